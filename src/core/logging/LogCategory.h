@@ -1,6 +1,8 @@
 #pragma once
 
 #include <array>
+#include <nlohmann/json_fwd.hpp>
+
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -54,5 +56,9 @@ std::string_view toToken(LogCategory category) noexcept;
 
 /// Exact, case-sensitive match of a case name; anything else gives no category.
 std::optional<LogCategory> logCategoryFromToken(std::string_view token) noexcept;
+
+/// Stored form: the token text; any other text is a reading error.
+void to_json(nlohmann::json& json, const LogCategory& value);
+void from_json(const nlohmann::json& json, LogCategory& value);
 
 } // namespace ov

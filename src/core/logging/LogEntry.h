@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/logging/HashMix.h"
 #include "core/logging/LogCategory.h"
 #include "core/logging/LogLevel.h"
 
@@ -24,11 +25,8 @@ template <>
 struct std::hash<ov::LogEntry> {
     std::size_t operator()(const ov::LogEntry& entry) const noexcept {
         std::size_t seed = std::hash<std::string>{}(entry.message);
-        const auto mix = [&seed](std::size_t value) {
-            seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
-        };
-        mix(static_cast<std::size_t>(entry.level));
-        mix(static_cast<std::size_t>(entry.category));
+        seed = ov::logging_detail::hashMix(seed, static_cast<std::size_t>(entry.level));
+        seed = ov::logging_detail::hashMix(seed, static_cast<std::size_t>(entry.category));
         return seed;
     }
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <cstdint>
 #include <optional>
 
@@ -24,5 +26,9 @@ constexpr std::optional<LogLevel> logLevelFromRawValue(std::int64_t rawValue) no
     }
     return static_cast<LogLevel>(rawValue);
 }
+
+/// Stored form: the raw value as a bare integer; a number outside 0 to 4 is a reading error.
+void to_json(nlohmann::json& json, const LogLevel& value);
+void from_json(const nlohmann::json& json, LogLevel& value);
 
 } // namespace ov

@@ -2,6 +2,8 @@
 
 #include "core/logging/LogLevel.h"
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -54,5 +56,9 @@ constexpr std::optional<LogVerbosity> logVerbosityFromToken(std::string_view tok
     }
     return std::nullopt;
 }
+
+/// Stored form: the token text; any other text is a reading error.
+void to_json(nlohmann::json& json, const LogVerbosity& value);
+void from_json(const nlohmann::json& json, LogVerbosity& value);
 
 } // namespace ov
