@@ -1,0 +1,94 @@
+#include "platform/logging/LogLineFormatter.h"
+
+#include <fmt/format.h>
+
+#include <atomic>
+#include <cstdlib>
+
+namespace ov {
+namespace {
+
+// tzset() re-reads TZ and /etc/localtime; once a second is enough to follow a change of zone
+// without a file check per line.
+void refreshSystemTimeZoneAtMostOncePerSecond(std::time_t now) {
+    static std::atomic<std::time_t> lastRefresh{0};
+    if (lastRefresh.exchange(now, std::memory_order_relaxed) != now) {
+        ::tzset();
+    }
+}
+
+} // namespace
+
+void LogTimeZone::localTime(std::time_t time, std::tm& fields, long& offsetSeconds) const {
+    if (fixed_) {
+        const std::time_t shifted = time + static_cast<std::time_t>(fixed_->count());
+        ::gmtime_r(&shifted, &fields);
+        offsetSeconds = static_cast<long>(fixed_->count());
+        return;
+    }
+    refreshSystemTimeZoneAtMostOncePerSecond(time);
+    ::localtime_r(&time, &fields);
+    offsetSeconds = fields.tm_gmtoff;
+}
+
+const char* paddedLevelName(LogLevel level) noexcept {
+    switch (level) {
+    case LogLevel::trace:
+        return "TRACE";
+    case LogLevel::debug:
+        return "DEBUG";
+    case LogLevel::info:
+        return "INFO ";
+    case LogLevel::warning:
+        return "WARN ";
+    case LogLevel::error:
+        return "ERROR";
+    }
+    return "ERROR";
+}
+
+std::string LogLineFormatter::timestamp(std::chrono::system_clock::time_point date) const {
+    using namespace std::chrono;
+    const auto sinceEpoch = date.time_since_epoch();
+    auto wholeSeconds = duration_cast<seconds>(sinceEpoch);
+    auto millis = duration_cast<milliseconds>(sinceEpoch - wholeSeconds).count();
+    if (millis < 0) { // times before 1970 round towards the earlier second
+        wholeSeconds -= seconds(1);
+        millis += 1000;
+    }
+    std::tm fields{};
+    long offset = 0;
+    timeZone_.localTime(static_cast<std::time_t>(wholeSeconds.count()), fields, offset);
+    const char sign = offset < 0 ? '-' : '+';
+    const long magnitude = offset < 0 ? -offset : offset;
+    return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}.{:03}{}{:02}:{:02}", fields.tm_year + 1900,
+                       fields.tm_mon + 1, fields.tm_mday, fields.tm_hour, fields.tm_min, fields.tm_sec, millis,
+                       sign, magnitude / 3600, (magnitude % 3600) / 60);
+}
+
+std::string LogLineFormatter::line(const LogEntry& entry, std::chrono::system_clock::time_point date) const {
+    std::string text = timestamp(date);
+    text += ' ';
+    text += paddedLevelName(entry.level);
+    text += " [";
+    text += toToken(entry.category);
+    text += "] ";
+    text.reserve(text.size() + entry.message.size() + 1);
+    // CR LF and lone CR both end a line; every line after the first is indented by four blanks.
+    const std::string& message = entry.message;
+    for (std::size_t i = 0; i < message.size(); ++i) {
+        const char c = message[i];
+        if (c == '\r' || c == '\n') {
+            if (c == '\r' && i + 1 < message.size() && message[i + 1] == '\n') {
+                ++i;
+            }
+            text += "\n    ";
+        } else {
+            text += c;
+        }
+    }
+    text += '\n';
+    return text;
+}
+
+} // namespace ov

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "core/logging/LogEntry.h"
+
+#include <chrono>
+#include <ctime>
+#include <optional>
+#include <string>
+
+namespace ov {
+
+/// The time zone of log time stamps: either the system's current zone, re-read at most once a
+/// second so that a change of zone applies to later lines, or a fixed offset (tests, diagnostics).
+class LogTimeZone {
+public:
+    static LogTimeZone current() { return LogTimeZone(std::nullopt); }
+    static LogTimeZone fixedOffset(std::chrono::seconds offsetFromUtc) { return LogTimeZone(offsetFromUtc); }
+
+    /// Breaks `time` into local calendar fields and the offset from UTC in seconds.
+    void localTime(std::time_t time, std::tm& fields, long& offsetSeconds) const;
+
+private:
+    explicit LogTimeZone(std::optional<std::chrono::seconds> fixed) : fixed_(fixed) {}
+    std::optional<std::chrono::seconds> fixed_;
+};
+
+/// Turns an entry and the wall-clock time it was recorded at into one log file line:
+///   2025-01-31T09:05:07.042+01:00 INFO  [app] message
+/// Continuation lines of a multi-line message are indented by four blanks; the line ends with a
+/// line feed. Readers (diagnostics, people, scripts) rely on exactly this shape.
+class LogLineFormatter {
+public:
+    explicit LogLineFormatter(LogTimeZone timeZone) : timeZone_(timeZone) {}
+
+    std::string line(const LogEntry& entry, std::chrono::system_clock::time_point date) const;
+
+    /// "yyyy-MM-dd'T'HH:mm:ss.SSSxxx" in this formatter's zone; UTC is written as +00:00.
+    std::string timestamp(std::chrono::system_clock::time_point date) const;
+
+private:
+    LogTimeZone timeZone_;
+};
+
+/// The level name padded to five characters: "TRACE", "DEBUG", "INFO ", "WARN ", "ERROR".
+const char* paddedLevelName(LogLevel level) noexcept;
+
+} // namespace ov

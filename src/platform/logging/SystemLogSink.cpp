@@ -1,0 +1,185 @@
+#include "platform/logging/SystemLogSink.h"
+
+#include "platform/logging/LogFileLayout.h"
+#include "platform/logging/LogFileWriter.h"
+
+#include <fmt/format.h>
+
+#include <cstdlib>
+
+#include <pthread.h>
+#include <unistd.h>
+
+namespace ov {
+namespace {
+
+void writeToStandardError(const std::string& text) {
+    [[maybe_unused]] const auto written = ::write(STDERR_FILENO, text.data(), text.size());
+}
+
+} // namespace
+
+SystemLogSink::SystemLogSink(std::filesystem::path folder, std::optional<Role> role, std::string subsystem,
+                             ByteCount capacity)
+    : SystemLogSink(std::move(folder), role, std::move(subsystem), capacity, Options{}) {}
+
+SystemLogSink::SystemLogSink(std::filesystem::path folder, std::optional<Role> role, std::string subsystem,
+                             ByteCount capacity, Options options)
+    : folder_(std::move(folder)), subsystem_(std::move(subsystem)), capacity_(capacity.bytes()),
+      options_(std::move(options)), role_(role) {
+    if (options_.queueLimit == 0) {
+        options_.queueLimit = 1;
+    }
+    drainThread_ = std::jthread([this](std::stop_token stop) { drain(stop); });
+}
+
+SystemLogSink::~SystemLogSink() {
+    {
+        std::lock_guard lock(queueLock_);
+        finished_ = true;
+    }
+    queueChanged_.notify_all();
+    drainThread_.join();
+}
+
+std::filesystem::path SystemLogSink::defaultFolder(const std::string& appName) {
+    std::filesystem::path state;
+    if (const char* xdg = std::getenv("XDG_STATE_HOME"); xdg != nullptr && xdg[0] == '/') {
+        state = xdg;
+    } else {
+        const char* home = std::getenv("HOME");
+        state = std::filesystem::path(home != nullptr ? home : "/") / ".local" / "state";
+    }
+    return state / appName / "Logs";
+}
+
+std::string SystemLogSink::baseName(std::optional<Role> role) {
+    if (!role) {
+        return "Onboarding";
+    }
+    return *role == Role::display ? "Display" : "Computer";
+}
+
+void SystemLogSink::record(LogEntry entry) {
+    std::optional<Role> role;
+    {
+        std::lock_guard lock(configurationLock_);
+        if (!includes(verbosity_, entry.level)) {
+            return;
+        }
+        role = role_;
+    }
+    enqueue(EntryItem{std::move(entry), std::chrono::system_clock::now(), role});
+}
+
+void SystemLogSink::switchRole(std::optional<Role> role) {
+    std::lock_guard lock(configurationLock_);
+    role_ = role;
+}
+
+void SystemLogSink::setVerbosity(LogVerbosity verbosity) {
+    {
+        std::lock_guard lock(configurationLock_);
+        if (verbosity_ == verbosity) {
+            return;
+        }
+        verbosity_ = verbosity;
+    }
+    info(LogCategory::diagnostics, "Log level: " + std::string(toToken(verbosity)));
+}
+
+LogVerbosity SystemLogSink::verbosity() const {
+    std::lock_guard lock(configurationLock_);
+    return verbosity_;
+}
+
+void SystemLogSink::enqueue(Item item) {
+    std::unique_lock lock(queueLock_);
+    if (finished_) {
+        lock.unlock();
+        if (auto* barrier = std::get_if<Barrier>(&item)) {
+            barrier->done->set_value();
+        }
+        return;
+    }
+    if (queue_.size() >= options_.queueLimit) {
+        Item pushedOut = std::move(queue_.front());
+        queue_.pop_front();
+        if (auto* barrier = std::get_if<Barrier>(&pushedOut)) {
+            barrier->done->set_value(); // a flush must not wait for a barrier that will never come
+        } else {
+            ++droppedEntries_;
+        }
+    }
+    queue_.push_back(std::move(item));
+    lock.unlock();
+    queueChanged_.notify_one();
+}
+
+void SystemLogSink::flush() {
+    auto done = std::make_shared<std::promise<void>>();
+    auto finished = done->get_future();
+    enqueue(Barrier{std::move(done)});
+    finished.wait();
+}
+
+std::vector<std::filesystem::path> SystemLogSink::flushedLogFiles() {
+    flush();
+    return LogFileLayout::existingFiles(folder_);
+}
+
+void SystemLogSink::drain(std::stop_token) {
+    ::pthread_setname_np(::pthread_self(), "Orvane log");
+    if (options_.drainGate.valid()) {
+        options_.drainGate.wait();
+    }
+    const LogLineFormatter formatter(options_.timeZone);
+    const UnifiedLogWriter unifiedLog(subsystem_, UnifiedLogVisibility::redacted, options_.unifiedLog);
+    const auto failureOutput = options_.failureOutput;
+    const std::string subsystem = subsystem_;
+    const auto reportFailure = [failureOutput, subsystem, &unifiedLog](const std::string& failure) {
+        const std::string text = subsystem + " log: " + failure + "\n";
+        if (failureOutput) {
+            failureOutput(text);
+        } else {
+            writeToStandardError(text);
+        }
+        unifiedLog.write(LogEntry{LogLevel::error, LogCategory::diagnostics, failure});
+    };
+    std::unique_ptr<LogFileWriter> writer;
+
+    while (true) {
+        Item item;
+        std::int64_t dropped = 0;
+        {
+            std::unique_lock lock(queueLock_);
+            queueChanged_.wait(lock, [this] { return finished_ || !queue_.empty(); });
+            if (queue_.empty()) {
+                return; // finished and everything written
+            }
+            item = std::move(queue_.front());
+            queue_.pop_front();
+            if (std::holds_alternative<EntryItem>(item)) {
+                dropped = std::exchange(droppedEntries_, 0);
+            }
+        }
+        if (auto* barrier = std::get_if<Barrier>(&item)) {
+            barrier->done->set_value();
+            continue;
+        }
+        auto& entryItem = std::get<EntryItem>(item);
+        LogFileLayout layout{folder_, baseName(entryItem.role)};
+        if (!writer || writer->layout() != layout) {
+            writer = std::make_unique<LogFileWriter>(std::move(layout), capacity_, reportFailure);
+        }
+        if (dropped > 0) {
+            const LogEntry warning{LogLevel::warning, LogCategory::diagnostics,
+                                   fmt::format("{} log entries were dropped while logging fell behind", dropped)};
+            writer->append(formatter.line(warning, entryItem.date));
+        }
+        writer->append(formatter.line(entryItem.entry, entryItem.date));
+        unifiedLog.write(entryItem.entry);
+    }
+}
+
+} // namespace ov

@@ -1,0 +1,113 @@
+#pragma once
+
+#include "core/logging/LogSink.h"
+#include "core/logging/LogVerbosity.h"
+#include "core/peer/Role.h"
+#include "core/time/ByteCount.h"
+#include "platform/logging/LogLineFormatter.h"
+#include "platform/logging/UnifiedLogWriter.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <variant>
+#include <vector>
+
+namespace ov {
+
+/// The application's one log sink. Any thread may record at any time: `record` costs one lock, one
+/// clock read and a non-blocking enqueue, and never touches the disk. A drain thread writes each
+/// admitted entry to the role's log file and to the system log.
+///
+/// Memory is bounded: the queue keeps the newest `queueLimit` items (50,000) and pushes out the
+/// oldest when producers outrun the disk; the loss is written to the file as one warning before the
+/// next entry. `flush` waits until everything recorded before it has been written.
+class SystemLogSink final : public LogSink {
+public:
+    static constexpr ByteCount defaultCapacity{8'388'608};
+    static constexpr std::size_t defaultQueueLimit = 50'000;
+
+    struct Options {
+        std::size_t queueLimit = defaultQueueLimit;
+        LogTimeZone timeZone = LogTimeZone::current();
+        UnifiedLogWriter::Output unifiedLog = UnifiedLogWriter::live();
+        /// Where failures of the log files themselves are described (standard error by default).
+        std::function<void(const std::string&)> failureOutput;
+        /// Holds the drain back until released; lets tests fill the queue deterministically.
+        std::shared_future<void> drainGate;
+    };
+
+    SystemLogSink(std::filesystem::path folder, std::optional<Role> role, std::string subsystem,
+                  ByteCount capacity = defaultCapacity);
+    SystemLogSink(std::filesystem::path folder, std::optional<Role> role, std::string subsystem, ByteCount capacity,
+                  Options options);
+    /// Writes what is still queued, then stops the drain.
+    ~SystemLogSink() override;
+
+    SystemLogSink(const SystemLogSink&) = delete;
+    SystemLogSink& operator=(const SystemLogSink&) = delete;
+
+    /// "$XDG_STATE_HOME/<app>/Logs", with "~/.local/state" when XDG_STATE_HOME is unset or not
+    /// absolute. Not created here.
+    static std::filesystem::path defaultFolder(const std::string& appName);
+
+    const std::filesystem::path& folder() const noexcept { return folder_; }
+
+    void record(LogEntry entry) override;
+
+    /// Entries recorded from now on go to this role's files (none: the onboarding files). Entries
+    /// already queued keep the role they were recorded under.
+    void switchRole(std::optional<Role> role);
+    /// Logs "Log level: <verbosity>" when the value changed.
+    void setVerbosity(LogVerbosity verbosity);
+    LogVerbosity verbosity() const;
+
+    /// Returns once every item queued before the call was handled (or pushed out of a full queue).
+    void flush();
+    /// Flushes, then lists the log files that exist (see `LogFileLayout::existingFiles`).
+    std::vector<std::filesystem::path> flushedLogFiles();
+
+    /// The file base name for a role: "Display", "Computer" or, with no role, "Onboarding".
+    static std::string baseName(std::optional<Role> role);
+
+private:
+    struct EntryItem {
+        LogEntry entry;
+        std::chrono::system_clock::time_point date;
+        std::optional<Role> role;
+    };
+    struct Barrier {
+        std::shared_ptr<std::promise<void>> done;
+    };
+    using Item = std::variant<EntryItem, Barrier>;
+
+    void enqueue(Item item);
+    void drain(std::stop_token stop);
+
+    std::filesystem::path folder_;
+    std::string subsystem_;
+    std::int64_t capacity_;
+    Options options_;
+
+    mutable std::mutex configurationLock_;
+    LogVerbosity verbosity_ = LogVerbosity::standard;
+    std::optional<Role> role_;
+
+    std::mutex queueLock_;
+    std::condition_variable queueChanged_;
+    std::deque<Item> queue_;
+    bool finished_ = false;
+    std::int64_t droppedEntries_ = 0; // guarded by queueLock_
+
+    std::jthread drainThread_;
+};
+
+} // namespace ov

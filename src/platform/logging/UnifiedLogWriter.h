@@ -1,0 +1,39 @@
+#pragma once
+
+#include "core/logging/LogEntry.h"
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace ov {
+
+/// Whether system-log messages carry their text in the clear or as "<private>".
+enum class UnifiedLogVisibility { readable, redacted };
+
+/// The second output of the log sink: the systemd journal when one runs, else standard error.
+/// Levels map to syslog priorities (trace and debug: debug, info: info, warning: notice, error:
+/// error). With `redacted` visibility the system log gets "<private>" in place of the message; the
+/// log file always has the full text.
+class UnifiedLogWriter {
+public:
+    /// Receives one message with its syslog priority, category and the subsystem name.
+    using Output = std::function<void(int priority, LogCategory category, std::string_view subsystem,
+                                      std::string_view message)>;
+
+    explicit UnifiedLogWriter(std::string subsystem, UnifiedLogVisibility visibility = UnifiedLogVisibility::redacted,
+                              Output output = live());
+
+    void write(const LogEntry& entry) const;
+
+    /// The journal when its socket exists, otherwise standard error.
+    static Output live();
+    static int priority(LogLevel level) noexcept;
+
+private:
+    std::string subsystem_;
+    UnifiedLogVisibility visibility_;
+    Output output_;
+};
+
+} // namespace ov

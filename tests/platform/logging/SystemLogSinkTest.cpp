@@ -1,0 +1,201 @@
+#include "platform/logging/SystemLogSink.h"
+
+#include "platform/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <fstream>
+#include <sstream>
+
+namespace ov {
+namespace {
+
+using testing::TemporaryFolder;
+
+std::vector<std::string> lines(const std::filesystem::path& path) {
+    std::ifstream file(path);
+    std::vector<std::string> result;
+    for (std::string line; std::getline(file, line);) {
+        result.push_back(line);
+    }
+    return result;
+}
+
+/// The part of a line after the time stamp: "INFO  [app] message".
+std::string withoutTimestamp(const std::string& line) { return line.substr(line.find(' ') + 1); }
+
+struct SystemLogSinkFixture : ::testing::Test {
+    TemporaryFolder temporary;
+    std::filesystem::path folder = temporary.path() / "Logs";
+    std::mutex unifiedLock;
+    std::vector<std::string> unified;
+    std::promise<void> gate;
+
+    SystemLogSink::Options options(bool gated = false) {
+        SystemLogSink::Options result;
+        result.timeZone = LogTimeZone::fixedOffset(std::chrono::seconds(0));
+        result.unifiedLog = [this](int, LogCategory category, std::string_view, std::string_view message) {
+            std::lock_guard lock(unifiedLock);
+            unified.push_back(std::string(toToken(category)) + " " + std::string(message));
+        };
+        if (gated) {
+            result.drainGate = gate.get_future().share();
+        }
+        return result;
+    }
+};
+
+TEST_F(SystemLogSinkFixture, WritesAdmittedEntriesToTheRoleFileAndPrivatelyToTheSystemLog) {
+    SystemLogSink sink(folder, Role::display, "app.orvane", SystemLogSink::defaultCapacity, options());
+    sink.trace(LogCategory::app, "hidden trace");
+    sink.debug(LogCategory::app, "hidden debug");
+    sink.info(LogCategory::sessions, "first\nsecond");
+    sink.error(LogCategory::transport, "broken");
+    const auto files = sink.flushedLogFiles();
+    ASSERT_EQ(files, std::vector{folder / "Display.log"});
+    const auto written = lines(folder / "Display.log");
+    ASSERT_EQ(written.size(), 3u);
+    EXPECT_EQ(written[1], "    second");
+    EXPECT_EQ(withoutTimestamp(written[0]), "INFO  [sessions] first");
+    EXPECT_EQ(withoutTimestamp(written[2]), "ERROR [transport] broken");
+    std::lock_guard lock(unifiedLock);
+    EXPECT_EQ(unified, (std::vector<std::string>{"sessions <private>", "transport <private>"}));
+}
+
+TEST_F(SystemLogSinkFixture, VerbosityChangesAreLoggedOnceAndAdmitLowerLevels) {
+    SystemLogSink sink(folder, Role::display, "app.orvane", SystemLogSink::defaultCapacity, options());
+    sink.setVerbosity(LogVerbosity::debug);
+    sink.setVerbosity(LogVerbosity::debug);
+    sink.trace(LogCategory::cursor, "now visible");
+    sink.flush();
+    const auto written = lines(folder / "Display.log");
+    ASSERT_EQ(written.size(), 2u);
+    EXPECT_EQ(withoutTimestamp(written[0]), "INFO  [diagnostics] Log level: debug");
+    EXPECT_EQ(withoutTimestamp(written[1]), "TRACE [cursor] now visible");
+}
+
+TEST_F(SystemLogSinkFixture, AFullQueueDropsTheOldestAndTheLossIsReportedBeforeTheNextEntry) {
+    auto sink = std::make_unique<SystemLogSink>(folder, Role::display, "app.orvane",
+                                                SystemLogSink::defaultCapacity, options(true));
+    // Entries below the verbosity are never queued, so they cannot be counted as dropped.
+    sink->debug(LogCategory::app, "not admitted");
+    for (int i = 0; i < 50'000; ++i) {
+        sink->info(LogCategory::app, std::to_string(i));
+    }
+    sink->info(LogCategory::app, "newest");
+    gate.set_value();
+    sink.reset(); // writes everything still queued (a flush now could push out one more entry)
+    const auto written = lines(folder / "Display.log");
+    ASSERT_EQ(written.size(), 50'001u);
+    EXPECT_EQ(withoutTimestamp(written[0]),
+              "WARN  [diagnostics] 1 log entries were dropped while logging fell behind");
+    // The warning carries the date of the entry it precedes.
+    EXPECT_EQ(written[0].substr(0, 29), written[1].substr(0, 29));
+    EXPECT_EQ(withoutTimestamp(written[1]), "INFO  [app] 1");
+    EXPECT_EQ(withoutTimestamp(written.back()), "INFO  [app] newest");
+    std::lock_guard lock(unifiedLock);
+    EXPECT_EQ(unified.size(), 50'000u); // the loss warning goes to the file only
+}
+
+TEST_F(SystemLogSinkFixture, AFlushWhoseBarrierIsPushedOutReturnsAtOnce) {
+    auto gatedOptions = options(true);
+    gatedOptions.queueLimit = 3;
+    SystemLogSink sink(folder, Role::display, "app.orvane", SystemLogSink::defaultCapacity, gatedOptions);
+    std::atomic<bool> flushed{false};
+    std::thread flusher([&] {
+        sink.flush();
+        flushed = true;
+    });
+    // Each new entry pushes the oldest item out of the three-item queue; soon that is the barrier.
+    const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!flushed && std::chrono::steady_clock::now() < giveUpAt) {
+        sink.info(LogCategory::app, "filler");
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(flushed.load());
+    flusher.join(); // returns although the drain has not written anything yet
+    EXPECT_FALSE(std::filesystem::exists(folder / "Display.log"));
+    gate.set_value();
+}
+
+TEST_F(SystemLogSinkFixture, QueuedEntriesKeepTheRoleTheyWereRecordedUnder) {
+    SystemLogSink sink(folder, Role::display, "app.orvane", SystemLogSink::defaultCapacity, options(true));
+    sink.info(LogCategory::app, "as display");
+    sink.switchRole(std::nullopt);
+    sink.info(LogCategory::onboarding, "while onboarding");
+    gate.set_value();
+    EXPECT_EQ(sink.flushedLogFiles(), (std::vector{folder / "Display.log", folder / "Onboarding.log"}));
+    EXPECT_EQ(withoutTimestamp(lines(folder / "Display.log").at(0)), "INFO  [app] as display");
+    EXPECT_EQ(withoutTimestamp(lines(folder / "Onboarding.log").at(0)), "INFO  [onboarding] while onboarding");
+}
+
+TEST_F(SystemLogSinkFixture, FailuresOfTheLogFilesGoToStandardErrorAndTheSystemLogOnly) {
+    std::ofstream(folder).put('x'); // the folder's place is taken by a file
+    std::vector<std::string> failures;
+    auto failingOptions = options();
+    failingOptions.failureOutput = [&failures](const std::string& text) { failures.push_back(text); };
+    SystemLogSink sink(folder, Role::display, "app.orvane", SystemLogSink::defaultCapacity, failingOptions);
+    sink.info(LogCategory::app, "lost from the file");
+    sink.flush();
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].rfind("app.orvane log: The log folder could not be created: ", 0), 0u) << failures[0];
+    std::lock_guard lock(unifiedLock);
+    ASSERT_EQ(unified.size(), 2u);
+    EXPECT_EQ(unified[0], "diagnostics <private>"); // the failure, as an error
+    EXPECT_EQ(unified[1], "app <private>");         // the entry still reaches the system log
+}
+
+TEST(SystemLogSinkTest, DefaultFolderFollowsTheStateHome) {
+    ::setenv("XDG_STATE_HOME", "/state", 1);
+    EXPECT_EQ(SystemLogSink::defaultFolder("orvane"), std::filesystem::path("/state/orvane/Logs"));
+    ::setenv("XDG_STATE_HOME", "relative", 1);
+    ::setenv("HOME", "/home/u", 1);
+    EXPECT_EQ(SystemLogSink::defaultFolder("orvane"), std::filesystem::path("/home/u/.local/state/orvane/Logs"));
+    ::unsetenv("XDG_STATE_HOME");
+}
+
+} // namespace
+} // namespace ov
+
+namespace ov {
+namespace {
+
+// Tools outside this program read the files: a script with a regular expression and the standard
+// ISO 8601 parser must understand every line, in the local zone of the machine too.
+TEST(SystemLogSinkTest, LinesParseWithPythonsRegexAndIsoParser) {
+    if (std::system("command -v python3 >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "python3 is not installed";
+    }
+    TemporaryFolder temporary;
+    {
+        SystemLogSink::Options options;
+        options.unifiedLog = nullptr;
+        SystemLogSink sink(temporary.path(), Role::display, "app.orvane", SystemLogSink::defaultCapacity, options);
+        sink.info(LogCategory::app, "message");
+        sink.warning(LogCategory::speedTest, "two\nlines");
+        sink.error(LogCategory::userInterface, "last");
+    }
+    const std::string script = R"(
+import re, sys, datetime
+pattern = re.compile(r'^(\S+) (TRACE|DEBUG|INFO |WARN |ERROR) \[(\w+)\] (.*)$')
+count = 0
+for line in open(sys.argv[1], encoding='utf-8'):
+    line = line.rstrip('\n')
+    if line.startswith('    '):
+        continue
+    match = pattern.match(line)
+    assert match, line
+    stamp = datetime.datetime.fromisoformat(match.group(1))
+    assert stamp.tzinfo is not None, line
+    count += 1
+assert count == 3, count
+)";
+    const auto scriptPath = temporary.path() / "check.py";
+    std::ofstream(scriptPath) << script;
+    const std::string command = "python3 " + scriptPath.string() + " " + (temporary.path() / "Display.log").string();
+    EXPECT_EQ(std::system(command.c_str()), 0);
+}
+
+} // namespace
+} // namespace ov
