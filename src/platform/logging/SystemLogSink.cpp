@@ -111,9 +111,12 @@ void SystemLogSink::enqueue(Item item) {
             ++droppedEntries_;
         }
     }
+    const bool wasEmpty = queue_.empty();
     queue_.push_back(std::move(item));
     lock.unlock();
-    queueChanged_.notify_one();
+    if (wasEmpty) { // the drain only ever waits on an empty queue
+        queueChanged_.notify_one();
+    }
 }
 
 void SystemLogSink::flush() {
@@ -148,8 +151,9 @@ void SystemLogSink::drain(std::stop_token) {
     };
     std::unique_ptr<LogFileWriter> writer;
 
+    // Items are taken in batches: one lock and at most one wake-up per batch, not per entry.
+    std::deque<Item> batch;
     while (true) {
-        Item item;
         std::int64_t dropped = 0;
         {
             std::unique_lock lock(queueLock_);
@@ -157,28 +161,30 @@ void SystemLogSink::drain(std::stop_token) {
             if (queue_.empty()) {
                 return; // finished and everything written
             }
-            item = std::move(queue_.front());
-            queue_.pop_front();
-            if (std::holds_alternative<EntryItem>(item)) {
-                dropped = std::exchange(droppedEntries_, 0);
+            batch.swap(queue_);
+            dropped = std::exchange(droppedEntries_, 0);
+        }
+        for (auto& item : batch) {
+            if (auto* barrier = std::get_if<Barrier>(&item)) {
+                barrier->done->set_value();
+                continue;
             }
+            auto& entryItem = std::get<EntryItem>(item);
+            LogFileLayout layout{folder_, baseName(entryItem.role)};
+            if (!writer || writer->layout() != layout) {
+                writer = std::make_unique<LogFileWriter>(std::move(layout), capacity_, reportFailure);
+            }
+            if (dropped > 0) {
+                const LogEntry warning{
+                    LogLevel::warning, LogCategory::diagnostics,
+                    fmt::format("{} log entries were dropped while logging fell behind", dropped)};
+                writer->append(formatter.line(warning, entryItem.date));
+                dropped = 0;
+            }
+            writer->append(formatter.line(entryItem.entry, entryItem.date));
+            unifiedLog.write(entryItem.entry);
         }
-        if (auto* barrier = std::get_if<Barrier>(&item)) {
-            barrier->done->set_value();
-            continue;
-        }
-        auto& entryItem = std::get<EntryItem>(item);
-        LogFileLayout layout{folder_, baseName(entryItem.role)};
-        if (!writer || writer->layout() != layout) {
-            writer = std::make_unique<LogFileWriter>(std::move(layout), capacity_, reportFailure);
-        }
-        if (dropped > 0) {
-            const LogEntry warning{LogLevel::warning, LogCategory::diagnostics,
-                                   fmt::format("{} log entries were dropped while logging fell behind", dropped)};
-            writer->append(formatter.line(warning, entryItem.date));
-        }
-        writer->append(formatter.line(entryItem.entry, entryItem.date));
-        unifiedLog.write(entryItem.entry);
+        batch.clear();
     }
 }
 
