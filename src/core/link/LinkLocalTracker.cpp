@@ -1,0 +1,79 @@
+#include "core/link/LinkLocalTracker.h"
+
+#include "core/wake/HashMix.h"
+
+#include <fmt/format.h>
+
+namespace ov {
+
+LinkLocalCause SecureNeighborState::cause() const {
+    if (opmode == 1 && opstate == 0) {
+        return LinkLocalCause::cgaBroken();
+    }
+    return LinkLocalCause::unknown();
+}
+
+std::string SecureNeighborState::description() const {
+    const auto text = [](const std::optional<std::int64_t>& value) {
+        return value ? fmt::format("{}", *value) : std::string("?");
+    };
+    return fmt::format("SEND opmode {}, opstate {}", text(opmode), text(opstate));
+}
+
+std::optional<LinkLocalCause> LinkLocalVerdict::cause() const {
+    if (const auto* missing = std::get_if<Missing>(&value)) {
+        return missing->cause;
+    }
+    return std::nullopt;
+}
+
+void LinkLocalTracker::observe(const std::vector<std::string>& missing, const LinkLocalCause& cause,
+                               MonotonicInstant now, bool networkChanged) {
+    if (missing.empty()) {
+        verdict = LinkLocalVerdict::ok();
+        pendingInterfaces.clear();
+        pendingSince.reset();
+        return;
+    }
+    if (verdict.isMissing()) {
+        verdict = LinkLocalVerdict::missing(missing, cause);
+        return;
+    }
+    if (!pendingSince || networkChanged || pendingInterfaces != missing) {
+        pendingInterfaces = missing;
+        pendingSince = now;
+        return;
+    }
+    if (now - *pendingSince >= persistence) {
+        verdict = LinkLocalVerdict::missing(missing, cause);
+        pendingSince.reset();
+    }
+}
+
+} // namespace ov
+
+using namespace ov::hashmix;
+
+std::size_t std::hash<ov::LinkLocalCause>::operator()(const ov::LinkLocalCause& cause) const noexcept {
+    std::size_t seed = mix(0, cause.value.index());
+    if (const auto* off = std::get_if<ov::LinkLocalCause::IPv6Off>(&cause.value)) {
+        seed = mixRange(seed, off->services);
+    }
+    return seed;
+}
+
+std::size_t std::hash<ov::SecureNeighborState>::operator()(const ov::SecureNeighborState& state) const noexcept {
+    return mixIn(mixIn(0, state.opmode), state.opstate);
+}
+
+std::size_t std::hash<ov::LinkLocalVerdict>::operator()(const ov::LinkLocalVerdict& verdict) const noexcept {
+    std::size_t seed = mix(0, verdict.value.index());
+    if (const auto* missing = std::get_if<ov::LinkLocalVerdict::Missing>(&verdict.value)) {
+        seed = mixIn(mixRange(seed, missing->interfaces), missing->cause);
+    }
+    return seed;
+}
+
+std::size_t std::hash<ov::LinkLocalTracker>::operator()(const ov::LinkLocalTracker& tracker) const noexcept {
+    return mixIn(mixRange(mixIn(0, tracker.verdict), tracker.pendingInterfaces), tracker.pendingSince);
+}
