@@ -1,0 +1,65 @@
+#include "core/recovery/DisplayPictureRecovery.h"
+
+#include "core/wake/HashMix.h"
+
+namespace ov {
+
+PictureRequestDecision DisplayPictureRecovery::requestIfAllowed(MonotonicInstant now) {
+    if (lastRequestAt) {
+        const TimeSpan elapsed = now - *lastRequestAt;
+        if (elapsed < requestInterval) { // also when the clock reads before the last request
+            return {false, requestInterval - elapsed};
+        }
+    }
+    lastRequestAt = now;
+    owesOverlayPicture = false;
+    return {true, isAwaitingStandAloneFrame ? std::optional(requestInterval) : std::nullopt};
+}
+
+PictureRequestDecision DisplayPictureRecovery::connectionStarted(MonotonicInstant now) {
+    isAwaitingStandAloneFrame = true;
+    connectionGraceEndsAt = now + requestInterval;
+    return {false, requestInterval};
+}
+
+PictureRequestDecision DisplayPictureRecovery::layerFlushed(MonotonicInstant now) {
+    isAwaitingStandAloneFrame = true;
+    connectionGraceEndsAt.reset();
+    return requestIfAllowed(now);
+}
+
+PictureRequestDecision DisplayPictureRecovery::overlayReset(MonotonicInstant now) {
+    owesOverlayPicture = true;
+    return requestIfAllowed(now);
+}
+
+PictureRequestDecision DisplayPictureRecovery::checkDue(MonotonicInstant now) {
+    if (!isAwaitingStandAloneFrame && !owesOverlayPicture) {
+        return PictureRequestDecision::idle();
+    }
+    if (connectionGraceEndsAt && now < *connectionGraceEndsAt) {
+        return {false, *connectionGraceEndsAt - now};
+    }
+    connectionGraceEndsAt.reset();
+    return requestIfAllowed(now);
+}
+
+FrameAcceptance DisplayPictureRecovery::frameArrived(bool standsAlone) {
+    if (!isAwaitingStandAloneFrame) {
+        return FrameAcceptance::present;
+    }
+    if (!standsAlone) {
+        return FrameAcceptance::drop;
+    }
+    isAwaitingStandAloneFrame = false;
+    connectionGraceEndsAt.reset();
+    return FrameAcceptance::present;
+}
+
+} // namespace ov
+
+std::size_t std::hash<ov::DisplayPictureRecovery>::operator()(const ov::DisplayPictureRecovery& r) const noexcept {
+    using namespace ov::hashmix;
+    return mixIn(mixIn(mixIn(mixIn(0, r.isAwaitingStandAloneFrame), r.owesOverlayPicture), r.lastRequestAt),
+                 r.connectionGraceEndsAt);
+}
