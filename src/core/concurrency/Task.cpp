@@ -1,0 +1,63 @@
+#include "core/concurrency/Task.h"
+
+#include <asio/error.hpp>
+#include <asio/post.hpp>
+
+namespace ov::detail {
+
+void TaskCore::cancel() {
+    if (isFinished()) {
+        return;
+    }
+    // The signal belongs to the coroutine's executor: emitting it from here could race with the
+    // coroutine installing its next cancellation handler.
+    asio::post(executor_, [self = shared_from_this()] {
+        if (!self->isFinished()) {
+            self->signal_.emit(asio::cancellation_type::terminal);
+        }
+    });
+}
+
+bool TaskCore::isFinished() const {
+    const std::lock_guard lock(mutex_);
+    return finished_;
+}
+
+void TaskCore::markFinished() {
+    std::vector<std::pair<std::uint64_t, Waiter>> waiters;
+    {
+        const std::lock_guard lock(mutex_);
+        finished_ = true;
+        waiters.swap(waiters_);
+    }
+    for (auto& [id, waiter] : waiters) {
+        waiter(std::error_code());
+    }
+}
+
+void TaskCore::addWaiter(std::uint64_t id, Waiter waiter) {
+    std::unique_lock lock(mutex_);
+    if (finished_) {
+        lock.unlock();
+        waiter(std::error_code());
+        return;
+    }
+    waiters_.emplace_back(id, std::move(waiter));
+}
+
+void TaskCore::cancelWait(std::uint64_t id) {
+    Waiter cancelled;
+    {
+        const std::lock_guard lock(mutex_);
+        for (auto it = waiters_.begin(); it != waiters_.end(); ++it) {
+            if (it->first == id) {
+                cancelled = std::move(it->second);
+                waiters_.erase(it);
+                break;
+            }
+        }
+    }
+    cancelled(asio::error::operation_aborted);
+}
+
+} // namespace ov::detail
