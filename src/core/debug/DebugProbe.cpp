@@ -1,0 +1,26 @@
+#include "core/debug/DebugProbe.h"
+
+#include "core/logging/HashMix.h"
+
+namespace {
+
+template <typename... Visitors>
+struct Overloaded : Visitors... {
+    using Visitors::operator()...;
+};
+
+} // namespace
+
+std::size_t std::hash<ov::DebugProbe>::operator()(const ov::DebugProbe& probe) const noexcept {
+    using Probe = ov::DebugProbe;
+    const std::size_t payload = std::visit(
+        Overloaded{
+            [](const Probe::FrameDump& c) { return std::hash<std::optional<ov::FrameSequenceNumber>>{}(c.frame); },
+            [](const Probe::WindowSnapshot& c) { return std::hash<std::optional<std::string>>{}(c.computer); },
+            [](const Probe::FrameTrace& c) { return std::size_t{c.isEnabled}; },
+            [](const Probe::TileTint& c) { return std::size_t{c.isEnabled}; },
+            [](const auto&) { return std::size_t{0}; },
+        },
+        probe.value);
+    return ov::logging_detail::hashMix(probe.value.index(), payload);
+}
