@@ -1,10 +1,10 @@
 #pragma once
 
+#include "core/common/EnumTokens.h"
+
 #include <nlohmann/json_fwd.hpp>
 
 #include <cstdint>
-#include <optional>
-#include <string_view>
 
 namespace ov {
 
@@ -14,23 +14,12 @@ enum class BC7ProbeOverride : std::uint8_t {
     transient,
 };
 
-constexpr std::string_view toToken(BC7ProbeOverride value) noexcept {
-    return value == BC7ProbeOverride::fail ? "fail" : "transient";
-}
-
-/// Exact, case-sensitive match of "fail" or "transient".
-constexpr std::optional<BC7ProbeOverride> bc7ProbeOverrideFromToken(std::string_view token) noexcept {
-    if (token == "fail") {
-        return BC7ProbeOverride::fail;
-    }
-    if (token == "transient") {
-        return BC7ProbeOverride::transient;
-    }
-    return std::nullopt;
-}
+template <>
+struct EnumTokens<BC7ProbeOverride> {
+    static constexpr std::array<std::string_view, 2> tokens{"fail", "transient"};
+};
 
 /// Stored form: the token text; any other text is a reading error.
-void to_json(nlohmann::json& json, const BC7ProbeOverride& value);
-void from_json(const nlohmann::json& json, BC7ProbeOverride& value);
+OV_DECLARE_STORED_ENUM(BC7ProbeOverride);
 
 } // namespace ov

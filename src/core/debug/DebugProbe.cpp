@@ -1,6 +1,6 @@
 #include "core/debug/DebugProbe.h"
 
-#include "core/logging/HashMix.h"
+#include "core/common/HashCombine.h"
 
 namespace {
 
@@ -22,5 +22,7 @@ std::size_t std::hash<ov::DebugProbe>::operator()(const ov::DebugProbe& probe) c
             [](const auto&) { return std::size_t{0}; },
         },
         probe.value);
-    return ov::logging_detail::hashMix(probe.value.index(), payload);
+    std::size_t seed = probe.value.index();
+    ov::hashCombine(seed, payload);
+    return seed;
 }

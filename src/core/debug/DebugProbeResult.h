@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/debug/DebugProbe.h"
-#include "core/logging/HashMix.h"
+#include "core/common/HashCombine.h"
 
 #include <cstddef>
 #include <filesystem>
@@ -22,7 +22,8 @@ struct DebugProbeResult {
 template <>
 struct std::hash<ov::DebugProbeResult> {
     std::size_t operator()(const ov::DebugProbeResult& result) const noexcept {
-        return ov::logging_detail::hashMix(std::hash<ov::DebugProbe>{}(result.probe),
-                                           std::filesystem::hash_value(result.output));
+        std::size_t seed = std::hash<ov::DebugProbe>{}(result.probe);
+        ov::hashCombine(seed, std::filesystem::hash_value(result.output));
+        return seed;
     }
 };

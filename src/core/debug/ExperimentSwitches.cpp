@@ -1,6 +1,6 @@
 #include "core/debug/ExperimentSwitches.h"
 
-#include "core/logging/HashMix.h"
+#include "core/common/HashCombine.h"
 
 #include <array>
 #include <charconv>
@@ -129,7 +129,7 @@ void applyValued(ExperimentSwitches& switches, std::string_view name, std::strin
         }
     } else if (name == "bc7-probe") {
         const std::string lowered = lowercased(value);
-        switches.bc7ProbeOverride = bc7ProbeOverrideFromToken(lowered);
+        switches.bc7ProbeOverride = fromToken<BC7ProbeOverride>(lowered);
     }
 }
 
@@ -167,7 +167,6 @@ bool ExperimentSwitches::isEmpty() const { return *this == none; }
 } // namespace ov
 
 std::size_t std::hash<ov::ExperimentSwitches>::operator()(const ov::ExperimentSwitches& s) const noexcept {
-    using ov::logging_detail::hashMix;
     // Flags packed into one word in field order, then the valued fields.
     const bool flags[] = {
         s.forcesCapturedCursor,       s.injectsEncoderFailures,         s.hidesHardwareHEVCEncoder,
@@ -185,10 +184,6 @@ std::size_t std::hash<ov::ExperimentSwitches>::operator()(const ov::ExperimentSw
     for (const bool flag : flags) {
         packed = (packed << 1) | (flag ? 1 : 0);
     }
-    std::size_t seed = std::hash<std::uint64_t>{}(packed);
-    seed = hashMix(seed, static_cast<std::size_t>(s.colourTagOverride));
-    seed = hashMix(seed, std::hash<std::optional<ov::BitRate>>{}(s.bitRateOverride));
-    seed = hashMix(seed, std::hash<std::optional<std::int64_t>>{}(s.keyFrameIntervalSeconds));
-    seed = hashMix(seed, std::hash<std::optional<ov::BC7ProbeOverride>>{}(s.bc7ProbeOverride));
-    return seed;
+    return ov::hashValues(packed, s.colourTagOverride, s.bitRateOverride, s.keyFrameIntervalSeconds,
+                          s.bc7ProbeOverride);
 }

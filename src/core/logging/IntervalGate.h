@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/logging/HashMix.h"
+#include "core/common/HashCombine.h"
 #include "core/time/MonotonicInstant.h"
 #include "core/time/TimeSpan.h"
 
@@ -40,7 +40,6 @@ private:
 template <>
 struct std::hash<ov::IntervalGate> {
     std::size_t operator()(const ov::IntervalGate& gate) const noexcept {
-        return ov::logging_detail::hashMix(std::hash<ov::TimeSpan>{}(gate.interval()),
-                                           std::hash<std::optional<ov::MonotonicInstant>>{}(gate.lastAdmitted()));
+        return ov::hashValues(gate.interval(), gate.lastAdmitted());
     }
 };

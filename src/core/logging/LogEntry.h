@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/logging/HashMix.h"
+#include "core/common/HashCombine.h"
 #include "core/logging/LogCategory.h"
 #include "core/logging/LogLevel.h"
 
@@ -24,9 +24,6 @@ struct LogEntry {
 template <>
 struct std::hash<ov::LogEntry> {
     std::size_t operator()(const ov::LogEntry& entry) const noexcept {
-        std::size_t seed = std::hash<std::string>{}(entry.message);
-        seed = ov::logging_detail::hashMix(seed, static_cast<std::size_t>(entry.level));
-        seed = ov::logging_detail::hashMix(seed, static_cast<std::size_t>(entry.category));
-        return seed;
+        return ov::hashValues(entry.level, entry.category, entry.message);
     }
 };

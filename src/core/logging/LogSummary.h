@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/logging/HashMix.h"
+#include "core/common/HashCombine.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -22,7 +22,6 @@ struct LogSummary {
 template <typename Detail>
 struct std::hash<ov::LogSummary<Detail>> {
     std::size_t operator()(const ov::LogSummary<Detail>& summary) const {
-        return ov::logging_detail::hashMix(std::hash<std::int64_t>{}(summary.occurrences),
-                                           std::hash<Detail>{}(summary.latestDetail));
+        return ov::hashValues(summary.occurrences, summary.latestDetail);
     }
 };

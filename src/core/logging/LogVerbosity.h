@@ -1,12 +1,11 @@
 #pragma once
 
+#include "core/common/EnumTokens.h"
 #include "core/logging/LogLevel.h"
 
 #include <nlohmann/json_fwd.hpp>
 
 #include <cstdint>
-#include <optional>
-#include <string_view>
 
 namespace ov {
 
@@ -35,30 +34,12 @@ constexpr bool includes(LogVerbosity verbosity, LogLevel level) noexcept {
     return toRawValue(level) >= toRawValue(minimumLevel(verbosity));
 }
 
-constexpr std::string_view toToken(LogVerbosity verbosity) noexcept {
-    switch (verbosity) {
-    case LogVerbosity::standard:
-        return "standard";
-    case LogVerbosity::detailed:
-        return "detailed";
-    case LogVerbosity::debug:
-        return "debug";
-    }
-    return {};
-}
-
-/// Exact, case-sensitive match of "standard", "detailed" or "debug".
-constexpr std::optional<LogVerbosity> logVerbosityFromToken(std::string_view token) noexcept {
-    for (const LogVerbosity verbosity : {LogVerbosity::standard, LogVerbosity::detailed, LogVerbosity::debug}) {
-        if (toToken(verbosity) == token) {
-            return verbosity;
-        }
-    }
-    return std::nullopt;
-}
+template <>
+struct EnumTokens<LogVerbosity> {
+    static constexpr std::array<std::string_view, 3> tokens{"standard", "detailed", "debug"};
+};
 
 /// Stored form: the token text; any other text is a reading error.
-void to_json(nlohmann::json& json, const LogVerbosity& value);
-void from_json(const nlohmann::json& json, LogVerbosity& value);
+OV_DECLARE_STORED_ENUM(LogVerbosity);
 
 } // namespace ov

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/logging/HashMix.h"
+#include "core/common/HashCombine.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -71,10 +71,13 @@ struct std::hash<ov::OncePerKeyLogLimiter<Key, Hash, KeyEqual>> {
         // The set has no order, so its members are combined by a commutative sum.
         std::size_t keys = 0;
         for (const Key& key : limiter.reportedKeys()) {
-            keys += ov::logging_detail::hashMix(0, Hash{}(key));
+            std::size_t mixed = 0;
+            ov::hashCombine(mixed, Hash{}(key));
+            keys += mixed;
         }
-        std::size_t seed = std::hash<std::int64_t>{}(limiter.capacity());
-        seed = ov::logging_detail::hashMix(seed, keys);
-        return ov::logging_detail::hashMix(seed, limiter.hasReportedSuppression() ? 1 : 0);
+        std::size_t seed = ov::hashValues(limiter.capacity());
+        ov::hashCombine(seed, keys);
+        ov::hashCombine(seed, std::hash<bool>{}(limiter.hasReportedSuppression()));
+        return seed;
     }
 };

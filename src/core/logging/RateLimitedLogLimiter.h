@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/logging/HashMix.h"
+#include "core/common/HashCombine.h"
 #include "core/logging/LogSummary.h"
 #include "core/time/MonotonicInstant.h"
 #include "core/time/Saturating.h"
@@ -94,10 +94,6 @@ private:
 template <typename Detail>
 struct std::hash<ov::RateLimitedLogLimiter<Detail>> {
     std::size_t operator()(const ov::RateLimitedLogLimiter<Detail>& limiter) const {
-        using ov::logging_detail::hashMix;
-        std::size_t seed = std::hash<ov::TimeSpan>{}(limiter.interval());
-        seed = hashMix(seed, std::hash<std::optional<ov::MonotonicInstant>>{}(limiter.lastReport()));
-        seed = hashMix(seed, limiter.pending() ? std::hash<ov::LogSummary<Detail>>{}(*limiter.pending()) : 0);
-        return hashMix(seed, limiter.isFlushScheduled() ? 1 : 0);
+        return ov::hashValues(limiter.interval(), limiter.lastReport(), limiter.pending(), limiter.isFlushScheduled());
     }
 };

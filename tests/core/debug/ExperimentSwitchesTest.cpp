@@ -155,20 +155,21 @@ TEST(ExperimentSwitchesTest, NoneIsEmptyAndEveryValuedSwitchMakesItNonEmpty) {
 TEST(ColourTagOverrideTest, TokensAndStoredForms) {
     const char* const expected[] = {"automatic", "untagged",  "bt709",      "sRGB",
                                     "displayP3", "displayP3WithBT709Transfer", "bt601Matrix"};
-    ASSERT_EQ(allColourTagOverrides.size(), std::size(expected));
-    for (std::size_t index = 0; index < allColourTagOverrides.size(); ++index) {
+    constexpr auto all = allCases<ColourTagOverride>();
+    ASSERT_EQ(all.size(), std::size(expected));
+    for (std::size_t index = 0; index < all.size(); ++index) {
         SCOPED_TRACE(expected[index]);
-        EXPECT_EQ(toToken(allColourTagOverrides[index]), expected[index]);
-        EXPECT_EQ(colourTagOverrideFromToken(expected[index]), allColourTagOverrides[index]);
-        EXPECT_EQ(nlohmann::json(allColourTagOverrides[index]).get<ColourTagOverride>(), allColourTagOverrides[index]);
+        EXPECT_EQ(toToken(all[index]), expected[index]);
+        EXPECT_EQ(fromToken<ColourTagOverride>(expected[index]), all[index]);
+        EXPECT_EQ(nlohmann::json(all[index]).get<ColourTagOverride>(), all[index]);
     }
-    EXPECT_EQ(colourTagOverrideFromToken("srgb"), std::nullopt);
-    EXPECT_THROW(nlohmann::json("p3").get<ColourTagOverride>(), nlohmann::json::exception);
-    EXPECT_THROW(nlohmann::json(3).get<ColourTagOverride>(), nlohmann::json::exception);
+    EXPECT_EQ(fromToken<ColourTagOverride>("srgb"), std::nullopt);
+    EXPECT_THROW(nlohmann::json("p3").get<ColourTagOverride>(), std::exception);
+    EXPECT_THROW(nlohmann::json(3).get<ColourTagOverride>(), std::exception);
 
     EXPECT_EQ(nlohmann::json(BC7ProbeOverride::transient).dump(), "\"transient\"");
     EXPECT_EQ(nlohmann::json("fail").get<BC7ProbeOverride>(), BC7ProbeOverride::fail);
-    EXPECT_THROW(nlohmann::json("Fail").get<BC7ProbeOverride>(), nlohmann::json::exception);
+    EXPECT_THROW(nlohmann::json("Fail").get<BC7ProbeOverride>(), std::exception);
 }
 
 } // namespace

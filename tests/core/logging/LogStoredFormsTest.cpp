@@ -14,7 +14,7 @@ template <typename T>
 std::optional<T> readStored(const char* text) {
     try {
         return nlohmann::json::parse(text).get<T>();
-    } catch (const nlohmann::json::exception&) {
+    } catch (const std::exception&) {
         return std::nullopt;
     }
 }

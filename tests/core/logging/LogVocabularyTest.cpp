@@ -55,7 +55,7 @@ TEST(LogCategoryTest, AllCasesInOrderWithTheirTokens) {
         SCOPED_TRACE(expected[index]);
         EXPECT_EQ(static_cast<std::size_t>(allLogCategories[index]), index);
         EXPECT_EQ(toToken(allLogCategories[index]), expected[index]);
-        EXPECT_EQ(logCategoryFromToken(expected[index]), allLogCategories[index]);
+        EXPECT_EQ(fromToken<LogCategory>(expected[index]), allLogCategories[index]);
     }
 }
 
@@ -75,7 +75,7 @@ TEST(LogCategoryTest, FromTokenMatchesExactTextOnly) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.token);
-        EXPECT_EQ(logCategoryFromToken(c.token), c.expected);
+        EXPECT_EQ(fromToken<LogCategory>(c.token), c.expected);
     }
 }
 
@@ -116,7 +116,7 @@ TEST(LogVerbosityTest, TokensAreExact) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.token);
-        EXPECT_EQ(logVerbosityFromToken(c.token), c.expected);
+        EXPECT_EQ(fromToken<LogVerbosity>(c.token), c.expected);
         if (c.expected) {
             EXPECT_EQ(toToken(*c.expected), c.token);
         }
