@@ -2,6 +2,7 @@
 
 #include "core/debug/BC7ProbeOverride.h"
 #include "core/debug/ColourTagOverride.h"
+#include "core/format/ColourTags.h"
 #include "core/time/BitRate.h"
 
 #include <cstddef>
@@ -65,6 +66,11 @@ struct ExperimentSwitches {
     static ExperimentSwitches fromArguments(std::span<const std::string> arguments);
 
     bool isEmpty() const;
+
+    /// `standard` when the standard desktop colour is forced, `displayP3` otherwise.
+    constexpr DesktopColourSpace desktopColourSpace() const noexcept {
+        return forcesStandardColour ? DesktopColourSpace::standard : DesktopColourSpace::displayP3;
+    }
 
     bool operator==(const ExperimentSwitches&) const = default;
 };

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <limits>
 #include <set>
 #include <string>
@@ -170,6 +171,47 @@ TEST(ColourTagOverrideTest, TokensAndStoredForms) {
     EXPECT_EQ(nlohmann::json(BC7ProbeOverride::transient).dump(), "\"transient\"");
     EXPECT_EQ(nlohmann::json("fail").get<BC7ProbeOverride>(), BC7ProbeOverride::fail);
     EXPECT_THROW(nlohmann::json("Fail").get<BC7ProbeOverride>(), std::exception);
+}
+
+TEST(ColourTagOverrideTest, AppliedReplacesTheTagsItNames) {
+    using P = ColourPrimaries;
+    using T = TransferFunction;
+    using M = YCbCrMatrix;
+    const ColourTags inputs[] = {
+        ColourTags{},
+        ColourTags{P::displayP3, T::bt709, M::bt709},
+        ColourTags{P::bt709, T::sRGB, M::unspecified},
+    };
+    struct Case {
+        ColourTagOverride override;
+        std::optional<P> primaries; // none: unchanged
+        std::optional<T> transfer;
+        std::optional<M> matrix;
+    };
+    const Case cases[] = {
+        {ColourTagOverride::automatic, {}, {}, {}},
+        {ColourTagOverride::untagged, P::unspecified, T::unspecified, M::unspecified},
+        {ColourTagOverride::bt709, P::bt709, T::bt709, M::bt709},
+        {ColourTagOverride::sRGB, P::bt709, T::sRGB, M::bt709},
+        {ColourTagOverride::displayP3, P::displayP3, T::sRGB, M::bt709},
+        {ColourTagOverride::displayP3WithBT709Transfer, P::displayP3, T::bt709, M::bt709},
+        {ColourTagOverride::bt601Matrix, {}, {}, M::bt601},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(toToken(c.override)));
+        for (const ColourTags& input : inputs) {
+            const ColourTags expected{c.primaries.value_or(input.primaries), c.transfer.value_or(input.transfer),
+                                      c.matrix.value_or(input.matrix)};
+            EXPECT_EQ(applied(c.override, input), expected);
+        }
+    }
+}
+
+TEST(ExperimentSwitchesTest, DesktopColourSpaceFollowsTheStandardColourFlag) {
+    EXPECT_EQ(ExperimentSwitches::none.desktopColourSpace(), DesktopColourSpace::displayP3);
+    EXPECT_EQ(parse({arg("srgb-desktop")}).desktopColourSpace(), DesktopColourSpace::standard);
+    // The colour-tag override is a different switch and leaves the desktop alone.
+    EXPECT_EQ(parse({arg("colour-tags=srgb")}).desktopColourSpace(), DesktopColourSpace::displayP3);
 }
 
 } // namespace
