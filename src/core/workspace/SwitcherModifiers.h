@@ -1,0 +1,65 @@
+#pragma once
+
+#include "core/settings/EnumTokens.h"
+#include "core/workspace/ShortcutKey.h"
+#include "core/workspace/ShortcutModifiers.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace ov {
+
+/// What the window switcher's held modifiers collide with.
+enum class SwitcherModifierVerdict : std::uint8_t {
+    allowed,
+    needsModifier,
+    holdsShift,
+    appSwitcher,
+    tabs,
+    voiceOver,
+    forceQuit,
+};
+OV_DECLARE_ENUM_TOKENS(SwitcherModifierVerdict)
+SwitcherModifierVerdict switcherModifierVerdict(std::int64_t rawModifiers) noexcept;
+
+/// The modifiers held for the window switcher: the same four bits as `ShortcutModifiers`, judged
+/// by the switcher's own collision rules.
+class SwitcherModifiers {
+public:
+    constexpr SwitcherModifiers() noexcept = default;
+    constexpr explicit SwitcherModifiers(std::int64_t rawValue) noexcept : rawValue_(rawValue) {}
+    constexpr explicit SwitcherModifiers(ShortcutModifiers modifiers) noexcept : rawValue_(modifiers.rawValue()) {}
+
+    static const SwitcherModifiers defaultValue; ///< option
+
+    constexpr std::int64_t rawValue() const noexcept { return rawValue_; }
+    constexpr ShortcutModifiers shortcutModifiers() const noexcept { return ShortcutModifiers(rawValue_); }
+    constexpr bool contains(ShortcutModifiers member) const noexcept { return shortcutModifiers().contains(member); }
+
+    SwitcherModifierVerdict verdict() const noexcept { return switcherModifierVerdict(rawValue_); }
+    bool isValidSettingValue() const noexcept { return verdict() == SwitcherModifierVerdict::allowed; }
+    std::string token() const { return shortcutModifiers().token(); }
+
+    constexpr bool operator==(const SwitcherModifiers&) const noexcept = default;
+
+private:
+    std::int64_t rawValue_ = 0;
+};
+inline constexpr SwitcherModifiers SwitcherModifiers::defaultValue{ShortcutModifiers::optionBit};
+
+/// One step of the window switcher; both go with the tab key.
+enum class SwitcherStep : std::uint8_t { next, previous };
+OV_DECLARE_ENUM_TOKENS(SwitcherStep)
+constexpr ShortcutKey key(SwitcherStep) noexcept { return ShortcutKey::tab; }
+
+/// How one use of the window switcher ended.
+enum class WindowSwitcherOutcome : std::uint8_t { switched, quickSwitched, cancelled, failed };
+OV_DECLARE_ENUM_TOKENS(WindowSwitcherOutcome)
+
+} // namespace ov
+
+template <>
+struct std::hash<ov::SwitcherModifiers> {
+    std::size_t operator()(ov::SwitcherModifiers v) const noexcept { return std::hash<std::int64_t>{}(v.rawValue()); }
+};
