@@ -1,10 +1,9 @@
 #pragma once
 
-#include "core/settings/EnumTokens.h"
+#include "core/common/EnumTokens.h"
 
 #include <array>
 #include <cstdint>
-#include <functional>
 
 namespace ov {
 
@@ -31,7 +30,14 @@ enum class ShortcutKey : std::uint8_t {
     digit8,
     digit9,
 };
-OV_DECLARE_ENUM_TOKENS(ShortcutKey)
+
+template <>
+struct EnumTokens<ShortcutKey> {
+    static constexpr std::array<std::string_view, 20> tokens{
+        "leftArrow", "rightArrow", "upArrow", "downArrow", "u", "i", "j", "k", "p", "q",
+        "tab",       "1",          "2",       "3",         "4", "5", "6", "7", "8", "9",
+    };
+};
 
 inline constexpr std::array<ShortcutKey, 9> shortcutDigitKeys{
     ShortcutKey::digit1, ShortcutKey::digit2, ShortcutKey::digit3, ShortcutKey::digit4, ShortcutKey::digit5,

@@ -2,6 +2,8 @@
 
 #include "core/workspace/SwitcherModifiers.h"
 
+#include "core/common/StoredForm.h"
+
 #include <bit>
 
 namespace ov {
@@ -11,45 +13,7 @@ namespace {
 constexpr std::array<std::string_view, 4> memberNames{"control", "option", "shift", "command"};
 constexpr std::int64_t memberBits = 15;
 
-constexpr tokens::Table<ShortcutModifierVerdict, 8> shortcutVerdictTokens{{
-    {ShortcutModifierVerdict::allowed, "allowed"},
-    {ShortcutModifierVerdict::needsMoreModifiers, "needsMoreModifiers"},
-    {ShortcutModifierVerdict::missionControl, "missionControl"},
-    {ShortcutModifierVerdict::voiceOver, "voiceOver"},
-    {ShortcutModifierVerdict::voiceOverCommands, "voiceOverCommands"},
-    {ShortcutModifierVerdict::textEditing, "textEditing"},
-    {ShortcutModifierVerdict::desktopSwitch, "desktopSwitch"},
-    {ShortcutModifierVerdict::appShortcuts, "appShortcuts"},
-}};
-
-constexpr tokens::Table<SwitcherModifierVerdict, 7> switcherVerdictTokens{{
-    {SwitcherModifierVerdict::allowed, "allowed"},
-    {SwitcherModifierVerdict::needsModifier, "needsModifier"},
-    {SwitcherModifierVerdict::holdsShift, "holdsShift"},
-    {SwitcherModifierVerdict::appSwitcher, "appSwitcher"},
-    {SwitcherModifierVerdict::tabs, "tabs"},
-    {SwitcherModifierVerdict::voiceOver, "voiceOver"},
-    {SwitcherModifierVerdict::forceQuit, "forceQuit"},
-}};
-
-constexpr tokens::Table<SwitcherStep, 2> switcherStepTokens{{
-    {SwitcherStep::next, "next"},
-    {SwitcherStep::previous, "previous"},
-}};
-
-constexpr tokens::Table<WindowSwitcherOutcome, 4> windowSwitcherOutcomeTokens{{
-    {WindowSwitcherOutcome::switched, "switched"},
-    {WindowSwitcherOutcome::quickSwitched, "quickSwitched"},
-    {WindowSwitcherOutcome::cancelled, "cancelled"},
-    {WindowSwitcherOutcome::failed, "failed"},
-}};
-
 } // namespace
-
-OV_DEFINE_ENUM_TOKENS(ShortcutModifierVerdict, shortcutVerdictTokens)
-OV_DEFINE_ENUM_TOKENS(SwitcherModifierVerdict, switcherVerdictTokens)
-OV_DEFINE_ENUM_TOKENS(SwitcherStep, switcherStepTokens)
-OV_DEFINE_ENUM_TOKENS(WindowSwitcherOutcome, windowSwitcherOutcomeTokens)
 
 int ShortcutModifiers::count() const noexcept {
     return std::popcount(static_cast<std::uint64_t>(rawValue_ & memberBits));
@@ -168,6 +132,22 @@ SwitcherModifierVerdict switcherModifierVerdict(std::int64_t raw) noexcept {
     // Every other combination of the four members without shift (11 and up) is free. Negative
     // raw values lie outside the rule and are refused.
     return raw > 10 ? V::allowed : V::needsModifier;
+}
+
+void to_json(nlohmann::json& json, ShortcutModifiers value) {
+    json = value.rawValue();
+}
+
+void from_json(const nlohmann::json& json, ShortcutModifiers& value) {
+    value = ShortcutModifiers(stored::readInt64(json));
+}
+
+void to_json(nlohmann::json& json, SwitcherModifiers value) {
+    json = value.rawValue();
+}
+
+void from_json(const nlohmann::json& json, SwitcherModifiers& value) {
+    value = SwitcherModifiers(stored::readInt64(json));
 }
 
 } // namespace ov

@@ -1,8 +1,11 @@
 #pragma once
 
-#include "core/settings/EnumTokens.h"
+#include "core/common/EnumTokens.h"
 #include "core/workspace/ShortcutKey.h"
 
+#include <nlohmann/json_fwd.hpp>
+
+#include <array>
 #include <compare>
 #include <cstdint>
 #include <functional>
@@ -24,7 +27,13 @@ enum class ShortcutModifierVerdict : std::uint8_t {
     desktopSwitch,
     appShortcuts,
 };
-OV_DECLARE_ENUM_TOKENS(ShortcutModifierVerdict)
+template <>
+struct EnumTokens<ShortcutModifierVerdict> {
+    static constexpr std::array<std::string_view, 8> tokens{
+        "allowed",           "needsMoreModifiers", "missionControl", "voiceOver",
+        "voiceOverCommands", "textEditing",        "desktopSwitch",  "appShortcuts",
+    };
+};
 
 /// A set of modifier keys, one bit per key, over a signed 64-bit raw value. Bits above the four
 /// members are kept (they are stored) but never counted or named.
@@ -109,6 +118,10 @@ inline constexpr ShortcutModifiers ShortcutModifiers::workspacesDefault{11};
 ShortcutModifierVerdict shortcutModifierVerdict(ShortcutModifiers modifiers,
                                                 std::initializer_list<ShortcutKey> keys) noexcept;
 ShortcutModifierVerdict shortcutModifierVerdict(ShortcutModifiers modifiers, bool keysContainDigit) noexcept;
+
+/// Stored as the raw integer.
+void to_json(nlohmann::json& json, ShortcutModifiers value);
+void from_json(const nlohmann::json& json, ShortcutModifiers& value);
 
 } // namespace ov
 

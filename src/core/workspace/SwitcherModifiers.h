@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/settings/EnumTokens.h"
+#include "core/common/EnumTokens.h"
 #include "core/workspace/ShortcutKey.h"
 #include "core/workspace/ShortcutModifiers.h"
 
@@ -20,7 +20,12 @@ enum class SwitcherModifierVerdict : std::uint8_t {
     voiceOver,
     forceQuit,
 };
-OV_DECLARE_ENUM_TOKENS(SwitcherModifierVerdict)
+template <>
+struct EnumTokens<SwitcherModifierVerdict> {
+    static constexpr std::array<std::string_view, 7> tokens{
+        "allowed", "needsModifier", "holdsShift", "appSwitcher", "tabs", "voiceOver", "forceQuit",
+    };
+};
 SwitcherModifierVerdict switcherModifierVerdict(std::int64_t rawModifiers) noexcept;
 
 /// The modifiers held for the window switcher: the same four bits as `ShortcutModifiers`, judged
@@ -48,14 +53,24 @@ private:
 };
 inline constexpr SwitcherModifiers SwitcherModifiers::defaultValue{ShortcutModifiers::optionBit};
 
+/// Stored as the raw integer.
+void to_json(nlohmann::json& json, SwitcherModifiers value);
+void from_json(const nlohmann::json& json, SwitcherModifiers& value);
+
 /// One step of the window switcher; both go with the tab key.
 enum class SwitcherStep : std::uint8_t { next, previous };
-OV_DECLARE_ENUM_TOKENS(SwitcherStep)
+template <>
+struct EnumTokens<SwitcherStep> {
+    static constexpr std::array<std::string_view, 2> tokens{"next", "previous"};
+};
 constexpr ShortcutKey key(SwitcherStep) noexcept { return ShortcutKey::tab; }
 
 /// How one use of the window switcher ended.
 enum class WindowSwitcherOutcome : std::uint8_t { switched, quickSwitched, cancelled, failed };
-OV_DECLARE_ENUM_TOKENS(WindowSwitcherOutcome)
+template <>
+struct EnumTokens<WindowSwitcherOutcome> {
+    static constexpr std::array<std::string_view, 4> tokens{"switched", "quickSwitched", "cancelled", "failed"};
+};
 
 } // namespace ov
 
