@@ -1,6 +1,6 @@
 #include "core/desktop/DesktopGeometry.h"
 
-#include "core/settings/StoredIntegers.h"
+#include "core/settings/StoredReaders.h"
 
 #include <fmt/format.h>
 

@@ -1,5 +1,5 @@
 // Stored forms of the window return and full-screen window records.
-#include "core/settings/StoredIntegers.h"
+#include "core/settings/StoredReaders.h"
 #include "core/workspace/FullScreenWindowRecords.h"
 #include "core/workspace/WindowReturnRecords.h"
 
@@ -48,20 +48,7 @@ void readVersionedList(const nlohmann::json& json, List& value) {
     if (value.schemaVersion != List::currentVersion) {
         return;
     }
-    const auto& records = stored::requireKey(json, "records");
-    if (!records.is_array()) {
-        throw StoredFormError(StoredFormError::Kind::typeMismatch,
-                              "Expected to decode an array but found " + stored::kindName(records) + " instead.",
-                              "records");
-    }
-    value.records.reserve(records.size());
-    for (std::size_t index = 0; index < records.size(); ++index) {
-        try {
-            value.records.push_back(stored::read<typename decltype(value.records)::value_type>(records[index]));
-        } catch (const StoredFormError& error) {
-            throw error.nestedIn("records." + std::to_string(index));
-        }
-    }
+    value.records = stored::readListKey<typename decltype(value.records)::value_type>(json, "records");
 }
 
 } // namespace

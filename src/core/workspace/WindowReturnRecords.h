@@ -4,7 +4,7 @@
 #include "core/common/HashCombine.h"
 #include "core/desktop/DesktopGeometry.h"
 #include "core/identity/Identifier.h"
-#include "core/settings/WallClockDate.h"
+#include "core/time/WallClockDate.h"
 
 #include <nlohmann/json_fwd.hpp>
 

@@ -14,7 +14,7 @@ const InstallationID display = *InstallationID::fromString("7C9E6679-7425-40DE-9
 WindowReturnRecord returnRecord(std::optional<DesktopRect> evacuated) {
     return WindowReturnRecord{display,     4242,    -7,   1234567890123, "com.example.editor",
                               DesktopRect{{10, 20}, {800, 600}}, DesktopRect{{-1920, 0}, {1920, 1080}},
-                              evacuated,   WallClockDate{757382400.5}};
+                              evacuated,   WallClockDate(757382400.5)};
 }
 
 FullScreenWindowRecord fullScreenRecord(std::optional<DesktopRect> evacuated) {
