@@ -80,7 +80,7 @@ const Json& requireKey(const Json& record, std::string_view key) {
     const auto found = record.find(key);
     if (found == record.end()) {
         throw StoredFormError(StoredFormError::Kind::keyNotFound,
-                              "No value associated with key \"" + std::string(key) + "\".");
+                              "No value associated with key \"" + std::string(key) + "\".", std::string(key));
     }
     return *found;
 }
