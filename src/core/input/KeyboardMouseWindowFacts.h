@@ -1,0 +1,69 @@
+#pragma once
+
+#include "core/identity/Identifier.h"
+#include "core/input/detail/Hashing.h"
+#include "core/input/detail/TokenTable.h"
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace ov {
+
+/// What the stage windows report about themselves; decides whether this Mac's keyboard and mouse
+/// may be forwarded at all and whether control with an arrow key stays on this Mac.
+struct KeyboardMouseWindowFacts {
+    bool isAppActive = false;
+    std::vector<InstallationID> computers;
+    bool isFullScreen = false;
+    bool isPictureInPicture = false;
+    bool yieldsToPrompt = false;
+    bool hasAppWindowInFront = false;
+    bool isSeparate = false;
+    std::int64_t computerWindowCount = 0;
+
+    bool allowsForwarding(bool isScreenLocked) const noexcept {
+        return isAppActive && !computers.empty() && isFullScreen && !isPictureInPicture && !yieldsToPrompt &&
+               !hasAppWindowInFront && !isScreenLocked;
+    }
+    /// With separate full-screen windows, control with an arrow key moves between them on this Mac.
+    bool keepsSpaceKeys() const noexcept { return isSeparate && computerWindowCount >= 2; }
+
+    bool operator==(const KeyboardMouseWindowFacts&) const = default;
+};
+
+/// The state of one computer's keyboard-and-mouse channel; a tile takes input only when `ready`.
+enum class KeyboardMouseStatus { unavailable, waiting, ready, needsPermission, turnedOff };
+
+inline constexpr inputdetail::TokenTable<KeyboardMouseStatus, 5> keyboardMouseStatusTokens{{{
+    {KeyboardMouseStatus::unavailable, "unavailable"},
+    {KeyboardMouseStatus::waiting, "waiting"},
+    {KeyboardMouseStatus::ready, "ready"},
+    {KeyboardMouseStatus::needsPermission, "needsPermission"},
+    {KeyboardMouseStatus::turnedOff, "turnedOff"},
+}}};
+inline constexpr auto allKeyboardMouseStatuses = keyboardMouseStatusTokens.cases();
+constexpr std::string_view toToken(KeyboardMouseStatus v) noexcept { return keyboardMouseStatusTokens.token(v); }
+constexpr std::optional<KeyboardMouseStatus> keyboardMouseStatusFromToken(std::string_view t) noexcept {
+    return keyboardMouseStatusTokens.value(t);
+}
+
+} // namespace ov
+
+template <>
+struct std::hash<ov::KeyboardMouseWindowFacts> {
+    std::size_t operator()(const ov::KeyboardMouseWindowFacts& f) const noexcept {
+        std::size_t seed = ov::inputdetail::hashAll(f.isAppActive, f.computers.size());
+        for (const auto& c : f.computers) {
+            ov::inputdetail::hashInto(seed, c);
+        }
+        ov::inputdetail::hashInto(seed, f.isFullScreen);
+        ov::inputdetail::hashInto(seed, f.isPictureInPicture);
+        ov::inputdetail::hashInto(seed, f.yieldsToPrompt);
+        ov::inputdetail::hashInto(seed, f.hasAppWindowInFront);
+        ov::inputdetail::hashInto(seed, f.isSeparate);
+        ov::inputdetail::hashInto(seed, f.computerWindowCount);
+        return seed;
+    }
+};

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "core/input/NormalizedPoint.h"
+#include "core/input/detail/Hashing.h"
+#include "core/input/detail/TokenTable.h"
+#include "core/time/MonotonicInstant.h"
+
+#include <optional>
+#include <string_view>
+
+namespace ov {
+
+/// What one pointer sample does.
+enum class PointerPhase { move, press, release, cancel };
+/// The button of a pointer press or release.
+enum class PointerButton { primary, secondary };
+
+inline constexpr inputdetail::TokenTable<PointerPhase, 4> pointerPhaseTokens{{{
+    {PointerPhase::move, "move"},
+    {PointerPhase::press, "press"},
+    {PointerPhase::release, "release"},
+    {PointerPhase::cancel, "cancel"},
+}}};
+inline constexpr inputdetail::TokenTable<PointerButton, 2> pointerButtonTokens{{{
+    {PointerButton::primary, "primary"},
+    {PointerButton::secondary, "secondary"},
+}}};
+
+constexpr std::string_view toToken(PointerPhase v) noexcept { return pointerPhaseTokens.token(v); }
+constexpr std::string_view toToken(PointerButton v) noexcept { return pointerButtonTokens.token(v); }
+constexpr std::optional<PointerPhase> pointerPhaseFromToken(std::string_view t) noexcept {
+    return pointerPhaseTokens.value(t);
+}
+constexpr std::optional<PointerButton> pointerButtonFromToken(std::string_view t) noexcept {
+    return pointerButtonTokens.value(t);
+}
+
+/// One pointer sample a touch display sends to a computer. The constructor normalises the button
+/// so that equal gestures compare equal: presses and releases always name a button, moves never.
+struct PointerSample {
+    PointerPhase phase = PointerPhase::move;
+    std::optional<PointerButton> button;
+    NormalizedPoint point;
+    MonotonicInstant time;
+
+    PointerSample() = default;
+    PointerSample(PointerPhase phase, std::optional<PointerButton> button, NormalizedPoint point, MonotonicInstant time)
+        : phase(phase), button(button), point(point), time(time) {
+        switch (phase) {
+        case PointerPhase::press:
+        case PointerPhase::release:
+            if (!this->button) {
+                this->button = PointerButton::primary;
+            }
+            break;
+        case PointerPhase::move:
+            this->button.reset();
+            break;
+        case PointerPhase::cancel:
+            break;
+        }
+    }
+
+    bool operator==(const PointerSample&) const = default;
+};
+
+} // namespace ov
+
+template <>
+struct std::hash<ov::PointerSample> {
+    std::size_t operator()(const ov::PointerSample& s) const noexcept {
+        return ov::inputdetail::hashAll(s.phase, s.button, s.point, s.time);
+    }
+};

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "core/input/NormalizedPoint.h"
+#include "core/input/StageVector.h"
+#include "core/input/detail/Hashing.h"
+#include "core/input/detail/TokenTable.h"
+
+#include <optional>
+#include <string_view>
+
+namespace ov {
+
+/// A rectangle of the stage, in points.
+struct StageRect {
+    double x = 0;
+    double y = 0;
+    double width = 0;
+    double height = 0;
+
+    constexpr double maxX() const noexcept { return x + width; }
+    constexpr double maxY() const noexcept { return y + height; }
+
+    /// A stage position as a point of this rectangle, each coordinate clamped to 0...1; a
+    /// coordinate that is not finite (a zero-sized rectangle) becomes 0.5.
+    NormalizedPoint normalized(double px, double py) const noexcept;
+    /// A stage movement as fractions of this rectangle, each clamped to -1...1; non-finite gives 0.
+    PictureDelta fraction(StageVector vector) const noexcept;
+
+    bool operator==(const StageRect&) const = default;
+};
+
+/// What a computer may request for its stage window.
+enum class StagePlacement { fullScreen, pictureInPicture };
+
+inline constexpr inputdetail::TokenTable<StagePlacement, 2> stagePlacementTokens{{{
+    {StagePlacement::fullScreen, "fullScreen"},
+    {StagePlacement::pictureInPicture, "pictureInPicture"},
+}}};
+constexpr std::string_view toToken(StagePlacement v) noexcept { return stagePlacementTokens.token(v); }
+constexpr std::optional<StagePlacement> stagePlacementFromToken(std::string_view t) noexcept {
+    return stagePlacementTokens.value(t);
+}
+
+} // namespace ov
+
+template <>
+struct std::hash<ov::StageRect> {
+    std::size_t operator()(const ov::StageRect& r) const noexcept {
+        return ov::inputdetail::hashAll(r.x, r.y, r.width, r.height);
+    }
+};

@@ -1,0 +1,258 @@
+#include "core/input/DesktopInputEvent.h"
+#include "core/input/KeyboardEvent.h"
+#include "core/input/KeyboardMouseSample.h"
+#include "core/input/KeyboardMouseWindowFacts.h"
+#include "core/input/PenSample.h"
+#include "core/input/PointerSample.h"
+#include "core/input/StageVector.h"
+#include "core/input/TouchDelivery.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <vector>
+
+namespace ov {
+namespace {
+
+const MonotonicInstant t0{1'000'000'000};
+
+TEST(TouchSamples, PointerSampleNormalisesItsButton) {
+    EXPECT_EQ(PointerSample(PointerPhase::move, PointerButton::secondary, {}, t0).button, std::nullopt);
+    EXPECT_EQ(PointerSample(PointerPhase::press, std::nullopt, {}, t0).button, PointerButton::primary);
+    EXPECT_EQ(PointerSample(PointerPhase::release, std::nullopt, {}, t0).button, PointerButton::primary);
+    EXPECT_EQ(PointerSample(PointerPhase::cancel, std::nullopt, {}, t0).button, std::nullopt);
+    EXPECT_EQ(PointerSample(PointerPhase::cancel, PointerButton::secondary, {}, t0).button, PointerButton::secondary);
+}
+
+TEST(TouchSamples, PenSampleKeepsOnlyThePartsItsPhaseUses) {
+    const Stylus pressed{0.5, 1.0, 0.2, 0.1};
+    const PenSample enter(PenPhase::enter, {}, t0, pressed, std::nullopt);
+    EXPECT_EQ(enter.tool, PenTool::pen);
+    EXPECT_EQ(enter.stylus, std::nullopt);
+    EXPECT_EQ(PenSample(PenPhase::up, {}, t0, std::nullopt, std::nullopt).stylus, Stylus::resting);
+    EXPECT_EQ(PenSample(PenPhase::down, {}, t0, pressed, PenTool::eraser).stylus, pressed);
+    EXPECT_EQ(PenSample(PenPhase::down, {}, t0, pressed, PenTool::eraser).tool, std::nullopt);
+    EXPECT_EQ(PenSample(PenPhase::leave, {}, t0, pressed, PenTool::eraser).tool, std::nullopt);
+}
+
+TEST(TouchSamples, PoseStylusIsAlwaysFiniteAndInRange) {
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    constexpr double upright = std::numbers::pi / 2;
+    struct Case {
+        PenPose pose;
+        Stylus expected;
+    };
+    const Case cases[] = {
+        {{0, 0, 1, 0, 1, 0, 0}, {0, 1, 0, 0}},          // no maximum force
+        {{0, 0, 4, 2, 1, 0, 0}, {1, 1, 0, 0}},          // twice the maximum
+        {{0, 0, 1, 4, -1, 0, 0}, {0.25, 0, 0, 0}},      // negative altitude
+        {{0, 0, 0, 1, 2, 0, 0}, {0, upright, 0, 0}},    // above upright
+        {{0, 0, 0, 1, nan, inf, nan}, {0, upright, 0, 0}},
+        {{0, 0, inf, 1, 1, 0.5, -0.5}, {0, 1, 0.5, -0.5}}, // infinite quotient
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.pose.stylus(), c.expected);
+    }
+}
+
+TEST(TouchSamples, CentroidAndTokens) {
+    EXPECT_EQ(StageVector::centroid(std::vector<StageVector>{}), (StageVector{0, 0}));
+    EXPECT_EQ(StageVector::centroid(std::vector<StageVector>{{1, 2}, {3, 6}}), (StageVector{2, 4}));
+    EXPECT_EQ(gesturePhaseFromToken("cancelled"), GesturePhase::cancelled);
+    EXPECT_EQ(gesturePhaseFromToken("Began"), std::nullopt);
+    EXPECT_EQ(momentumPhaseFromToken("none"), MomentumPhase::none);
+    EXPECT_EQ(penPhaseFromToken("Hover"), std::nullopt);
+    EXPECT_EQ(touchSourceFromToken("pointerDevice"), TouchSource::pointerDevice);
+    EXPECT_EQ(toToken(PenPhase::leave), "leave");
+}
+
+TEST(KeyboardModel, ModifierAndFunctionKeys) {
+    EXPECT_EQ(KeyUsage(0xE5).modifier(), KeyModifiers::shift);
+    EXPECT_EQ(KeyUsage(0xE4).modifier(), KeyModifiers::control);
+    EXPECT_EQ(KeyUsage(0xE7).modifier(), KeyModifiers::command);
+    EXPECT_EQ(KeyUsage::capsLock.modifier(), std::nullopt);
+    EXPECT_EQ(KeyUsage::returnKey.modifier(), std::nullopt);
+    EXPECT_EQ(KeyUsage::function(0), std::nullopt);
+    EXPECT_EQ(KeyUsage::function(13), std::nullopt);
+    EXPECT_EQ(KeyUsage::function(1), KeyUsage(0x3A));
+    EXPECT_EQ(KeyUsage::function(12), KeyUsage(0x45));
+}
+
+TEST(KeyboardModel, TypingOnAUsLayout) {
+    struct Case {
+        const char* character;
+        std::optional<KeyTyping> expected;
+    };
+    const Case cases[] = {
+        {"A", KeyTyping{KeyUsage(0x04), true}},
+        {"a", KeyTyping{KeyUsage(0x04), false}},
+        {"z", KeyTyping{KeyUsage(0x1D), false}},
+        {"?", KeyTyping{KeyUsage(0x38), true}},
+        {" ", KeyTyping{KeyUsage(0x2C), false}},
+        {"\n", KeyTyping{KeyUsage(0x28), false}},
+        {"\r", KeyTyping{KeyUsage(0x28), false}},
+        {"@", KeyTyping{KeyUsage(0x1F), true}},
+        {"0", KeyTyping{KeyUsage(0x27), false}},
+        {"|", KeyTyping{KeyUsage(0x31), true}},
+        {"\xC3\xA9", std::nullopt},         // small e with acute accent
+        {"\xE2\x84\xAA", KeyTyping{KeyUsage(0x0E), true}}, // Kelvin sign lower-cases to k
+        {"\xC4\xB0", std::nullopt},         // capital I with dot above: i plus a combining dot
+        {"", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(KeyUsage::typing(c.character), c.expected) << c.character;
+    }
+}
+
+TEST(KeyboardModel, ReleaseOrderPutsModifierKeysLast) {
+    const std::vector<KeyUsage> keys{KeyUsage(0xE1), KeyUsage(0x04), KeyUsage(0xE7), KeyUsage(0x05)};
+    EXPECT_EQ(releaseOrder(keys), (std::vector<KeyUsage>{KeyUsage(0x04), KeyUsage(0x05), KeyUsage(0xE1), KeyUsage(0xE7)}));
+    EXPECT_NE(KeyboardEvent::down(KeyUsage(4), KeyModifiers::shift), KeyboardEvent::down(KeyUsage(4), {}));
+    EXPECT_NE(KeyboardEvent::down(KeyUsage(4), {}), KeyboardEvent::up(KeyUsage(4), {}));
+    const KeyModifiers all = KeyModifiers::control | KeyModifiers::option | KeyModifiers::command;
+    EXPECT_EQ(all.rawValue, 14);
+    EXPECT_TRUE(all.isSuperset(KeyModifiers::option));
+    EXPECT_EQ(all.subtracting(KeyModifiers::option).symmetricDifference(KeyModifiers::shift).rawValue, 11);
+}
+
+TEST(DesktopInput, ThousandthsRoundsHalvesAwayAndLimits) {
+    struct Case {
+        double value;
+        std::int32_t expected;
+    };
+    const Case cases[] = {
+        {1.2345, 1235},
+        {-1.2345, -1235},
+        {0.0004, 0},
+        {0.0005, 1},
+        {-0.0005, -1},
+        {12'000, 10'000'000},
+        {-12'000, -10'000'000},
+        {10'000, 10'000'000},
+        {1e300, 10'000'000},
+        {-1e300, -10'000'000},
+        {1e306, 0}, // the thousandfold overflows to infinity
+        {std::numeric_limits<double>::quiet_NaN(), 0},
+        {std::numeric_limits<double>::infinity(), 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(DesktopInputEvent::thousandths(c.value), c.expected) << c.value;
+    }
+}
+
+TEST(DesktopInput, ButtonsStatusesAndScrolls) {
+    EXPECT_EQ(desktopPointerButton(0), DesktopPointerButton::left);
+    EXPECT_EQ(desktopPointerButton(4), DesktopPointerButton::forward);
+    EXPECT_EQ(desktopPointerButton(5), std::nullopt);
+    EXPECT_EQ(desktopPointerButton(-1), std::nullopt);
+    EXPECT_NE(DesktopControlStatus::off(), DesktopControlStatus::off(DesktopControlEnd::declined));
+    EXPECT_NE(DesktopControlStatus::off(), DesktopControlStatus::active());
+    EXPECT_NE(std::hash<DesktopControlStatus>{}(DesktopControlStatus::off()),
+              std::hash<DesktopControlStatus>{}(DesktopControlStatus::off(DesktopControlEnd::declined)));
+    const DesktopScroll wheel{DesktopScrollUnit::pixel, 1, 2, std::nullopt, MomentumPhase::none};
+    DesktopScroll coasting = wheel;
+    coasting.momentum = MomentumPhase::changed;
+    EXPECT_NE(wheel, coasting);
+    EXPECT_EQ(DesktopInputEvent(DesktopInputEvent::ButtonUp{DesktopPointerButton::left}),
+              DesktopInputEvent(DesktopInputEvent::ButtonUp{DesktopPointerButton::left}));
+}
+
+TEST(WindowFacts, ForwardingNeedsEveryFavourableFact) {
+    const InstallationID a = InstallationID::random();
+    const KeyboardMouseWindowFacts good{true, {a}, true, false, false, false, false, 1};
+    EXPECT_TRUE(good.allowsForwarding(false));
+    EXPECT_FALSE(good.allowsForwarding(true)) << "locked screen";
+    auto pip = good;
+    pip.isPictureInPicture = true;
+    EXPECT_FALSE(pip.allowsForwarding(false));
+    auto none = good;
+    none.computers.clear();
+    EXPECT_FALSE(none.allowsForwarding(false));
+    auto prompt = good;
+    prompt.yieldsToPrompt = true;
+    EXPECT_FALSE(prompt.allowsForwarding(false));
+
+    auto separate = good;
+    separate.isSeparate = true;
+    EXPECT_FALSE(separate.keepsSpaceKeys());
+    separate.computerWindowCount = 2;
+    EXPECT_TRUE(separate.keepsSpaceKeys());
+    auto shared = good;
+    shared.computerWindowCount = 2;
+    EXPECT_FALSE(shared.keepsSpaceKeys());
+
+    EXPECT_EQ(keyboardMouseStatusFromToken("ready"), KeyboardMouseStatus::ready);
+    EXPECT_EQ(keyboardMouseStatusFromToken("Ready"), std::nullopt);
+    for (KeyboardMouseStatus s : allKeyboardMouseStatuses) {
+        EXPECT_EQ(keyboardMouseStatusFromToken(toToken(s)), s);
+    }
+}
+
+// Queue building as the channels do it: merging, then packing at most 64 per message.
+TEST(KeyboardMouseSamples, AppendMergesOnlyNeighbouringMovesAndPoints) {
+    const auto move = [](double dx, std::uint64_t t) {
+        return KeyboardMouseSample{KeyboardMouseEvent::Move{{dx, -dx}}, KeyModifiers(t), MonotonicInstant(t)};
+    };
+    const auto point = [](double x) { return KeyboardMouseSample{KeyboardMouseEvent::Point{{x, x}}, {}, t0}; };
+    const KeyboardMouseSample key{KeyboardMouseEvent::KeyDown{KeyUsage(4)}, {}, t0};
+
+    struct Case {
+        const char* name;
+        std::vector<KeyboardMouseSample> appended;
+        std::vector<KeyboardMouseSample> expected;
+    };
+    const Case cases[] = {
+        {"three moves", {move(0.1, 1), move(0.2, 2), move(0.3, 3)},
+         {KeyboardMouseSample{KeyboardMouseEvent::Move{{0.1 + 0.2 + 0.3, -0.1 - 0.2 - 0.3}}, KeyModifiers(3), MonotonicInstant(3)}}},
+        {"point point move move point", {point(0.1), point(0.2), move(0.1, 1), move(0.1, 2), point(0.3)},
+         {point(0.2), KeyboardMouseSample{KeyboardMouseEvent::Move{{0.2, -0.2}}, KeyModifiers(2), MonotonicInstant(2)}, point(0.3)}},
+        {"key between moves", {move(0.1, 1), key, move(0.1, 2)}, {move(0.1, 1), key, move(0.1, 2)}},
+        {"moves are not clamped", {move(0.9, 1), move(0.9, 2)},
+         {KeyboardMouseSample{KeyboardMouseEvent::Move{{1.8, -1.8}}, KeyModifiers(2), MonotonicInstant(2)}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<KeyboardMouseSample> queue;
+        for (const auto& s : c.appended) {
+            KeyboardMouseSample::append(s, queue);
+        }
+        EXPECT_EQ(queue, c.expected) << c.name;
+    }
+    std::vector<KeyboardMouseSample> empty;
+    EXPECT_FALSE(KeyboardMouseSample::append(move(1, 1), empty));
+    EXPECT_TRUE(KeyboardMouseSample::append(move(1, 2), empty));
+}
+
+TEST(KeyboardMouseSamples, MessagesCarryAtMost64Samples) {
+    struct Case {
+        std::size_t queued;
+        std::vector<std::size_t> messages;
+    };
+    const Case cases[] = {
+        {0, {}}, {1, {1}}, {63, {63}}, {64, {64}}, {65, {64, 1}}, {128, {64, 64}}, {200, {64, 64, 64, 8}},
+    };
+    for (const Case& c : cases) {
+        std::vector<KeyboardMouseSample> queue;
+        for (std::size_t i = 0; i < c.queued; ++i) {
+            // Alternate kinds so nothing merges.
+            KeyboardMouseSample::append(i % 2 ? KeyboardMouseSample{KeyboardMouseEvent::KeyUp{KeyUsage(4)}, {}, t0}
+                                              : KeyboardMouseSample{KeyboardMouseEvent::KeyDown{KeyUsage(4)}, {}, t0},
+                                        queue);
+        }
+        std::vector<std::size_t> sizes;
+        std::span<const KeyboardMouseSample> rest(queue);
+        while (!rest.empty()) {
+            const auto message = KeyboardMouseSample::nextMessage(rest);
+            sizes.push_back(message.size());
+            rest = rest.subspan(message.size());
+        }
+        EXPECT_EQ(sizes, c.messages) << c.queued;
+    }
+    EXPECT_EQ(DesktopInputEvent::maximumPerMessage, 64u);
+}
+
+} // namespace
+} // namespace ov
