@@ -75,8 +75,13 @@ std::optional<KeyboardMouseRouter::Delivery> KeyboardMouseRouter::release(const 
         delivery.samples.push_back(KeyboardMouseSample{event, KeyModifiers{}, now});
     };
     forEachInReleaseOrder(h.keys.view(), [&](KeyUsage key) { add(KeyboardMouseEvent::KeyUp{key}); });
-    for (const DesktopPointerButton b : h.buttons) {
-        add(KeyboardMouseEvent::ButtonUp{b});
+    // A button pressed twice without a lift is listed twice but is down only once on the
+    // computer: one button-up each, as the lift route sends.
+    for (std::size_t i = 0; i < h.buttons.size(); ++i) {
+        const DesktopPointerButton b = h.buttons[i];
+        if (std::find(h.buttons.begin(), h.buttons.begin() + i, b) == h.buttons.begin() + i) {
+            add(KeyboardMouseEvent::ButtonUp{b});
+        }
     }
     if (h.isScrolling) {
         add(KeyboardMouseEvent::Scroll{DesktopScroll{DesktopScrollUnit::pixel, 0, 0, GesturePhase::ended, MomentumPhase::none}});
