@@ -1,0 +1,139 @@
+// Per-event and per-refresh cost of the input model's hot paths: routing one captured event and
+// making one cursor frame. Counts heap allocations per call (global operator new is replaced in
+// this executable) and prints the time per call as a ratio against a raw loop doing the minimal
+// equivalent work, measured in the same run.
+#include "core/input/CursorMotionModel.h"
+#include "core/input/KeyboardMouseRouter.h"
+
+#include <fmt/core.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+namespace {
+std::atomic<std::uint64_t> allocations{0};
+}
+
+void* operator new(std::size_t size) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size == 0 ? 1 : size)) {
+        return p;
+    }
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+using namespace ov;
+using Clock = std::chrono::steady_clock;
+
+struct Measure {
+    double nanosecondsPerCall;
+    double allocationsPerCall;
+};
+
+template <typename Body>
+Measure measure(std::uint64_t calls, Body&& body) {
+    for (std::uint64_t i = 0; i < calls / 10; ++i) { // warm up: first-use allocations settle here
+        body(i);
+    }
+    const std::uint64_t before = allocations.load();
+    const auto start = Clock::now();
+    for (std::uint64_t i = 0; i < calls; ++i) {
+        body(i);
+    }
+    const auto elapsed = std::chrono::duration<double, std::nano>(Clock::now() - start).count();
+    return {elapsed / static_cast<double>(calls),
+            static_cast<double>(allocations.load() - before) / static_cast<double>(calls)};
+}
+
+volatile double sink = 0;
+
+void report(const char* what, Measure measured, Measure baseline) {
+    fmt::print("{:<34} {:8.1f} ns/call  {:5.2f} allocations/call  {:6.1f}x the raw loop ({:.1f} ns)\n", what,
+               measured.nanosecondsPerCall, measured.allocationsPerCall,
+               measured.nanosecondsPerCall / baseline.nanosecondsPerCall, baseline.nanosecondsPerCall);
+}
+
+void benchRoute() {
+    const InstallationID a = InstallationID::random();
+    const InstallationID b = InstallationID::random();
+    KeyboardMouseRouter::Facts facts{true,
+                                     {{a, {{0, 0, 1000, 800}, {0, 0, 1000, 800}}, true, PointerMotion::points, false},
+                                      {b, {{1000, 0, 1000, 800}, {1000, 0, 1000, 800}}, true, PointerMotion::points, false}},
+                                     false,
+                                     false};
+    KeyboardMouseRouter router;
+    constexpr std::uint64_t calls = 2'000'000;
+
+    // The minimal work of a move: find the tile, normalise the position, store one sample.
+    std::vector<KeyboardMouseSample> out(1);
+    const Measure raw = measure(calls, [&](std::uint64_t i) {
+        const double x = static_cast<double>(i % 2000);
+        const auto& tile = x < 1000 ? facts.tiles[0] : facts.tiles[1];
+        const NormalizedPoint p = tile.geometry.picture.normalized(x, 400);
+        out[0] = KeyboardMouseSample{KeyboardMouseEvent::Point{p}, {}, MonotonicInstant(i)};
+        sink = sink + out[0].time.nanoseconds();
+    });
+    const Measure moves = measure(calls, [&](std::uint64_t i) {
+        const auto outcome = router.route(LocalInput(LocalInput::Moved{}, static_cast<double>(i % 2000), 400), facts,
+                                          MonotonicInstant(i));
+        sink = sink + static_cast<double>(outcome.deliveries.size());
+    });
+    report("route: pointer move", moves, raw);
+
+    const Measure keys = measure(calls, [&](std::uint64_t i) {
+        const LocalInput input = (i % 2) ? LocalInput(LocalInput::KeyUp{KeyUsage(0x04)}, 500, 400)
+                                         : LocalInput(LocalInput::KeyDown{KeyUsage(0x04), false}, 500, 400);
+        const auto outcome = router.route(input, facts, MonotonicInstant(i));
+        sink = sink + static_cast<double>(outcome.deliveries.size());
+    });
+    report("route: key down / key up", keys, raw);
+}
+
+void benchFrame() {
+    constexpr std::int64_t period = 8'333'333;
+    constexpr std::int64_t refresh = 16'666'667;
+    CursorMotionModel model(CursorMotionPolicy{true});
+    std::uint64_t sampleIndex = 0;
+    const auto feed = [&](std::int64_t upTo) {
+        while (static_cast<std::int64_t>(sampleIndex) * period + 20'000'000 <= upTo) {
+            const std::int64_t sampled = static_cast<std::int64_t>(sampleIndex) * period;
+            model.receive(CursorSample(CursorPresence::visible({0.5 + 0.4 * ((sampleIndex % 200) / 200.0), 0.5}),
+                                       MonotonicInstant(static_cast<std::uint64_t>(sampled)),
+                                       MonotonicInstant(static_cast<std::uint64_t>(sampled + 20'000'000)), TimeSpan::zero));
+            ++sampleIndex;
+        }
+    };
+    constexpr std::uint64_t calls = 2'000'000;
+
+    // The minimal work of a frame: interpolate between two stored points.
+    const NormalizedPoint p0{0.1, 0.2};
+    const NormalizedPoint p1{0.3, 0.4};
+    const Measure raw = measure(calls, [&](std::uint64_t i) {
+        const double f = static_cast<double>(i % 97) / 97.0;
+        sink = sink + p0.x + (p1.x - p0.x) * f + p0.y + (p1.y - p0.y) * f;
+    });
+    std::int64_t now = 1'000'000'000;
+    const Measure frames = measure(calls, [&](std::uint64_t) {
+        now += refresh;
+        feed(now);
+        const CursorMotionFrame frame = model.frame(MonotonicInstant(static_cast<std::uint64_t>(now)), TimeSpan(refresh));
+        sink = sink + (frame.isAtRest ? 1 : 0);
+    });
+    report("frame(at:refreshPeriod:) + receive", frames, raw);
+}
+
+} // namespace
+
+int main() {
+    benchRoute();
+    benchFrame();
+    return 0;
+}
