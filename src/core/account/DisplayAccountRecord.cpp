@@ -19,32 +19,37 @@ std::optional<T> get(const PropertyList& dictionary, std::string_view key) {
     return std::nullopt;
 }
 
-// Optional keys: absent is fine (outer optional engaged, inner empty); a wrong kind is an error.
+// Optional keys: absent is fine (`out` left empty); a wrong kind answers false.
 template <class T>
-std::optional<std::optional<T>> getOptional(const PropertyList& dictionary, std::string_view key) {
+bool readOptional(const PropertyList& dictionary, std::string_view key, std::optional<T>& out) {
+    out.reset();
     const auto* value = dictionary.find(key);
     if (value == nullptr) {
-        return std::optional<T>();
+        return true;
     }
     if (const auto* typed = value->as<T>()) {
-        return std::optional<T>(*typed);
+        out = *typed;
+        return true;
     }
-    return std::nullopt;
+    return false;
 }
 
 // A Boolean, or the text "absent"; any other text is "not a Bluetooth setting".
-std::optional<std::optional<BluetoothKeyValue>> getBluetooth(const PropertyList& dictionary, std::string_view key) {
+bool readBluetooth(const PropertyList& dictionary, std::string_view key, std::optional<BluetoothKeyValue>& out) {
+    out.reset();
     const auto* value = dictionary.find(key);
     if (value == nullptr) {
-        return std::optional<BluetoothKeyValue>();
+        return true;
     }
     if (const auto* flag = value->as<bool>()) {
-        return std::optional(BluetoothKeyValue::value(*flag));
+        out = BluetoothKeyValue::value(*flag);
+        return true;
     }
     if (const auto* text = value->as<std::string>(); text != nullptr && *text == "absent") {
-        return std::optional(BluetoothKeyValue::absent());
+        out = BluetoothKeyValue::absent();
+        return true;
     }
-    return std::nullopt;
+    return false;
 }
 
 PropertyList bluetoothValue(const BluetoothKeyValue& value) {
@@ -71,15 +76,14 @@ std::optional<DisplayAccountRecord> decode(const PropertyList& root) {
     record.displayIdentity = *identity;
 
     const auto shortName = get<std::string>(*account, "shortName");
-    const auto uid = getOptional<std::int64_t>(*account, "uid");
-    const auto generatedUIDText = getOptional<std::string>(*account, "generatedUID");
-    if (!shortName || !uid || !generatedUIDText) {
+    std::optional<std::string> generatedUIDText;
+    if (!shortName || !readOptional(*account, "uid", record.account.uid) ||
+        !readOptional(*account, "generatedUID", generatedUIDText)) {
         return std::nullopt;
     }
     record.account.shortName = *shortName;
-    record.account.uid = *uid;
-    if (*generatedUIDText) {
-        const auto generatedUID = Uuid::fromString(**generatedUIDText);
+    if (generatedUIDText) {
+        const auto generatedUID = Uuid::fromString(*generatedUIDText);
         if (!generatedUID) {
             return std::nullopt;
         }
@@ -87,15 +91,14 @@ std::optional<DisplayAccountRecord> decode(const PropertyList& root) {
     }
 
     auto& saved = record.previous;
-    const auto autoLoginUser = getOptional<std::string>(*previous, "autoLoginUser");
     const auto savedKCPassword = get<bool>(*previous, "savedKCPassword");
-    const auto powerFailureRestart = getOptional<bool>(*previous, "powerFailureRestart");
-    const auto keyboard = getBluetooth(*previous, "bluetoothAutoSeekKeyboard");
-    const auto pointing = getBluetooth(*previous, "bluetoothAutoSeekPointingDevice");
     const auto firewallAllowed = get<bool>(*previous, "firewallAllowed");
     const auto* application = previous->find("application");
-    if (!autoLoginUser || !savedKCPassword || !powerFailureRestart || !keyboard || !pointing || !firewallAllowed ||
-        application == nullptr) {
+    if (!readOptional(*previous, "autoLoginUser", saved.autoLoginUser) || !savedKCPassword ||
+        !readOptional(*previous, "powerFailureRestart", saved.powerFailureRestart) ||
+        !readBluetooth(*previous, "bluetoothAutoSeekKeyboard", saved.bluetoothAutoSeekKeyboard) ||
+        !readBluetooth(*previous, "bluetoothAutoSeekPointingDevice", saved.bluetoothAutoSeekPointingDevice) ||
+        !firewallAllowed || application == nullptr) {
         return std::nullopt;
     }
     const auto originalPath = get<std::string>(*application, "originalPath");
@@ -104,11 +107,7 @@ std::optional<DisplayAccountRecord> decode(const PropertyList& root) {
     if (!originalPath || !ownerUID || !groupID) {
         return std::nullopt;
     }
-    saved.autoLoginUser = *autoLoginUser;
     saved.savedKCPassword = *savedKCPassword;
-    saved.powerFailureRestart = *powerFailureRestart;
-    saved.bluetoothAutoSeekKeyboard = *keyboard;
-    saved.bluetoothAutoSeekPointingDevice = *pointing;
     saved.firewallAllowed = *firewallAllowed;
     saved.application = {*originalPath, *ownerUID, *groupID};
     return record;
