@@ -4,10 +4,12 @@
 // errors name the failing element. Include only from .cpp files.
 
 #include "core/common/StoredForm.h"
+#include "core/identity/Uuid.h"
 
 #include <fmt/format.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <limits>
 #include <string>
 #include <vector>
@@ -36,6 +38,43 @@ Integer readNarrowKey(const Json& record, std::string_view key) {
     } catch (const StoredFormError& error) {
         throw error.nestedIn(std::string(key));
     }
+}
+
+/// Throws unless `value` is a keyed record (an empty one included).
+inline void requireRecord(const Json& value) {
+    if (!value.is_object()) {
+        throw StoredFormError(StoredFormError::Kind::typeMismatch,
+                              "Expected to decode a dictionary but found " + kindName(value) + " instead.");
+    }
+}
+
+/// The one key of `record` that names a case of a keyed union; keys that name no case are ignored.
+/// Throws "Invalid number of keys found, expected one." for none or several.
+inline std::string_view onlyCaseKey(const Json& record, std::initializer_list<std::string_view> cases) {
+    requireRecord(record);
+    std::string_view found;
+    int count = 0;
+    for (const auto name : cases) {
+        if (record.contains(name)) {
+            found = name;
+            ++count;
+        }
+    }
+    if (count != 1) {
+        throw StoredFormError(StoredFormError::Kind::typeMismatch, "Invalid number of keys found, expected one.");
+    }
+    return found;
+}
+
+/// The UUID a union case carries under "_0" of its payload record.
+inline Uuid readUuidPayload(const Json& payload) {
+    const Json& text = requireKey(payload, "_0");
+    const auto uuid = Uuid::fromString(readString(text));
+    if (!uuid) {
+        throw StoredFormError(StoredFormError::Kind::dataCorrupted, "Attempted to decode UUID from invalid UUID string.",
+                              "_0");
+    }
+    return *uuid;
 }
 
 /// A list under `key`, every element read with its own reader; one bad element fails the list.

@@ -127,28 +127,6 @@ nlohmann::json identityJson(const SavedScreen::Identity& identity) {
     return {{"screen", {{"_0", std::get<SavedScreen::ScreenIdentity>(identity).uuid.uuidString()}}}};
 }
 
-Uuid readUuid(const nlohmann::json& value) {
-    const auto text = stored::readString(value);
-    const auto uuid = Uuid::fromString(text);
-    if (!uuid) {
-        throw StoredFormError(StoredFormError::Kind::dataCorrupted, "Attempted to decode UUID from invalid UUID string.");
-    }
-    return *uuid;
-}
-
-Uuid readPayloadUuid(const nlohmann::json& payload, const std::string& caseName) {
-    try {
-        const auto& value = stored::requireKey(payload, "_0");
-        try {
-            return readUuid(value);
-        } catch (const StoredFormError& error) {
-            throw error.nestedIn("_0");
-        }
-    } catch (const StoredFormError& error) {
-        throw error.nestedIn(caseName);
-    }
-}
-
 } // namespace
 
 void to_json(nlohmann::json& json, const SavedScreen& value) {
@@ -158,19 +136,16 @@ void to_json(nlohmann::json& json, const SavedScreen& value) {
 void from_json(const nlohmann::json& json, SavedScreen& value) {
     const auto& identity = stored::requireKey(json, "identity");
     try {
-        if (!identity.is_object()) {
-            throw StoredFormError(StoredFormError::Kind::typeMismatch,
-                                  "Expected to decode a dictionary but found " + stored::kindName(identity) + " instead.");
-        }
-        const bool hasDisplay = identity.contains("display");
-        const bool hasScreen = identity.contains("screen");
-        if (hasDisplay == hasScreen) {
-            throw StoredFormError(StoredFormError::Kind::typeMismatch, "Invalid number of keys found, expected one.");
-        }
-        if (hasDisplay) {
-            value.identity = SavedScreen::DisplayIdentity{InstallationID(readPayloadUuid(identity["display"], "display"))};
-        } else {
-            value.identity = SavedScreen::ScreenIdentity{readPayloadUuid(identity["screen"], "screen")};
+        const auto caseName = stored::onlyCaseKey(identity, {"display", "screen"});
+        try {
+            const auto uuid = stored::readUuidPayload(identity[std::string(caseName)]);
+            if (caseName == "display") {
+                value.identity = SavedScreen::DisplayIdentity{InstallationID(uuid)};
+            } else {
+                value.identity = SavedScreen::ScreenIdentity{uuid};
+            }
+        } catch (const StoredFormError& error) {
+            throw error.nestedIn(std::string(caseName));
         }
     } catch (const StoredFormError& error) {
         throw error.nestedIn("identity");
