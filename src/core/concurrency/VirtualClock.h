@@ -1,0 +1,51 @@
+#pragma once
+
+#include "core/concurrency/ClockService.h"
+#include "core/concurrency/StepExecutor.h"
+#include "core/concurrency/detail/PendingCompletion.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <utility>
+
+namespace ov {
+
+/// A clock for tests that moves only when the test advances it. It works with a `StepExecutor`:
+/// `advance` wakes the sleepers in deadline order (equal deadlines in the order they began to
+/// sleep), sets `now()` to each deadline as it wakes it and runs the ready work before going on, so
+/// a sleeper that starts another sleep inside the advanced span wakes again within the same call,
+/// at its own deadline.
+class VirtualClock final : public ClockService {
+public:
+    explicit VirtualClock(StepExecutor& step, MonotonicInstant start = MonotonicInstant(0));
+    VirtualClock(const VirtualClock&) = delete;
+    VirtualClock& operator=(const VirtualClock&) = delete;
+    ~VirtualClock() override;
+
+    MonotonicInstant now() const override;
+    asio::awaitable<void> sleep(MonotonicInstant until) override;
+
+    /// Moves time forward by `span` (never backward), waking sleepers on the way.
+    void advance(TimeSpan span);
+    void advanceTo(MonotonicInstant instant);
+    std::size_t sleeperCount() const;
+
+private:
+    using Key = std::pair<MonotonicInstant, std::uint64_t>;
+    using Wake = detail::PendingCompletion<std::error_code>;
+    struct Sleepers {
+        std::mutex mutex;
+        MonotonicInstant now;
+        std::uint64_t lastID = 0;
+        std::map<Key, Wake> waiting;
+    };
+
+    StepExecutor& step_;
+    std::shared_ptr<Sleepers> sleepers_;  // cancellation handlers hold it weakly
+};
+
+} // namespace ov
