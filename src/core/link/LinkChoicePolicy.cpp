@@ -20,6 +20,17 @@ LinkReview move(const LinkInterface& interface) { return {LinkReview::Move{inter
 LinkReview measure(const LinkInterface& interface) { return {LinkReview::Measure{interface}}; }
 LinkReview stay() { return {LinkReview::Stay{}}; }
 
+LinkChoice unavailable(LinkUnavailability reason) { return LinkChoice{LinkChoice::Unavailable{std::move(reason)}}; }
+
+// GCC 12 takes the cable state copied into nested variants for uninitialised (a known false
+// positive of -Wmaybe-uninitialized with std::variant); the copy is of a fully built value.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+LinkChoice thunderboltNotUsable(const CableState& state) {
+    return unavailable(LinkUnavailability{LinkUnavailability::ThunderboltNotUsable{state}});
+}
+#pragma GCC diagnostic pop
+
 bool isDeviceCableOrThunderbolt(const LinkInterface& interface) {
     return interface.kind == LinkKind::deviceCable || interface.kind == LinkKind::thunderbolt;
 }
@@ -140,19 +151,17 @@ LinkChoice LinkChoicePolicy::choose(const LinkChoiceFacts& facts, const LinkPref
         }
         seen.push_back(sighting);
     }
-    const auto unavailable = [](LinkUnavailability reason) { return LinkChoice{LinkChoice::Unavailable{std::move(reason)}}; };
-    const auto thunderboltNotUsable = LinkUnavailability{LinkUnavailability::ThunderboltNotUsable{facts.cable.state}};
     if (seen.empty()) {
         return unavailable({LinkUnavailability::PeerNotSeen{}});
     }
     if (std::any_of(seen.begin(), seen.end(), [](const LinkInterface& i) {
             return i.kind == LinkKind::usbNetwork || i.kind == LinkKind::thunderbolt || i.isUnidentifiedBridge;
         })) {
-        return unavailable(thunderboltNotUsable);
+        return thunderboltNotUsable(facts.cable.state);
     }
     if (preferences.preferredClass != PreferredLinkClass::network &&
         (isLinked(facts.cable.state) || facts.cable.state.as<CableState::LinkedNotReady>() != nullptr)) {
-        return unavailable(thunderboltNotUsable);
+        return thunderboltNotUsable(facts.cable.state);
     }
     if (std::any_of(seen.begin(), seen.end(), [](const LinkInterface& i) { return i.kind != LinkKind::unknown; })) {
         return unavailable({LinkUnavailability::NetworkModeNotAllowed{}});
