@@ -1,0 +1,27 @@
+#include "core/common/StoredForm.h"
+#include "core/session/ConnectionSecurityPolicy.h"
+#include "core/session/PeerFarewell.h"
+#include "core/session/Permissions.h"
+#include "core/session/ReconnectPolicy.h"
+#include "core/session/SessionEndCause.h"
+#include "core/session/TouchSessionSettings.h"
+#include "core/session/WaitingScreenNotice.h"
+
+namespace ov {
+
+OV_DEFINE_STORED_ENUM(PeerFarewell)
+OV_DEFINE_STORED_ENUM(SessionFailure)
+OV_DEFINE_STORED_ENUM(ConnectionSecurityMode)
+OV_DEFINE_STORED_ENUM(UpdateRequirement)
+OV_DEFINE_STORED_ENUM(SessionEndCause)
+OV_DEFINE_STORED_ENUM(DisplaySessionEndCause)
+OV_DEFINE_STORED_ENUM(LossCause)
+OV_DEFINE_STORED_ENUM(DisplayHiddenReason)
+OV_DEFINE_STORED_ENUM(PermissionPrompt)
+OV_DEFINE_STORED_ENUM(ScreenRecordingProblem)
+OV_DEFINE_STORED_ENUM(ScreenRecordingPermission)
+OV_DEFINE_STORED_ENUM(LocalNetworkAccess)
+OV_DEFINE_STORED_ENUM(AccessibilityPermission)
+OV_DEFINE_STORED_ENUM(InputReadiness)
+
+} // namespace ov
