@@ -129,3 +129,30 @@ TEST(SessionUpkeepTest, MemberlessBodiesReportWhateverTheyCarry) {
 
 }  // namespace
 }  // namespace ov::wire
+
+#include "wire/control/Refusal.h"
+
+namespace ov::wire {
+namespace {
+
+TEST(RefusalTest, WritesReasonOnlyWhenSetAndBothVersionsAlways) {
+    expectRoundTrip(R"({"reason":"inUse","protocolVersion":3,"oldestProtocolVersion":1})",
+                    Refusal{WireRefusalReason::inUse, ProtocolVersions{3, 1}});
+    expectRoundTrip(R"({"protocolVersion":2,"oldestProtocolVersion":2})", Refusal{std::nullopt, ProtocolVersions{2, 2}});
+}
+
+TEST(RefusalTest, VersionFaultsAndUnknownReason) {
+    constexpr auto k = MessageKind::refusal;
+    EXPECT_WIRE_ERROR(decodeBody<Refusal>(R"({"protocolVersion":0,"oldestProtocolVersion":1})"),
+                      WireError::valueOutOfRange(k, "protocolVersion"));
+    EXPECT_WIRE_ERROR(decodeBody<Refusal>(R"({"protocolVersion":1,"oldestProtocolVersion":2})"),
+                      WireError::valueOutOfRange(k, "oldestProtocolVersion"));
+    EXPECT_WIRE_ERROR(decodeBody<Refusal>(R"({"reason":"inUse","protocolVersion":3})"),
+                      WireError::missingField(k, "oldestProtocolVersion"));
+    const auto decoded = decodeBody<Refusal>(R"({"reason":"tired","protocolVersion":3,"oldestProtocolVersion":1})");
+    EXPECT_EQ(decoded.body.reason, std::nullopt);
+    EXPECT_EQ(decoded.ignored, (Paths{"reason"}));
+}
+
+}  // namespace
+}  // namespace ov::wire
