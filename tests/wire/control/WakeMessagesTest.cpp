@@ -19,9 +19,9 @@ const Uuid kComputer = *Uuid::fromString("11111111-2222-3333-4444-555555555555")
 
 Bytes datagram(std::uint16_t code, std::string_view body, std::uint32_t declared) {
     const auto prefix = MessageEnvelope::prefix(code, declared);
-    Bytes out(prefix.begin(), prefix.end());
-    out.insert(out.end(), body.begin(), body.end());
-    return out;
+    std::string text(prefix.begin(), prefix.end());
+    text.append(body);
+    return Bytes(text.begin(), text.end());
 }
 Bytes datagram(std::uint16_t code, std::string_view body) {
     return datagram(code, body, static_cast<std::uint32_t>(body.size()));
