@@ -1,0 +1,107 @@
+#pragma once
+
+#include "core/wake/PeerIPAddress.h"
+#include "ports/channel/ChannelFailure.h"
+#include "ports/channel/NetworkInterfaceID.h"
+
+#include <asio/any_io_executor.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <variant>
+#include <vector>
+
+namespace ov {
+
+/// The state a byte channel reports; the adapter maps a state it does not know to `preparing`.
+struct ChannelState {
+    struct Waiting {
+        ChannelFailure failure;
+        friend bool operator==(const Waiting&, const Waiting&) = default;
+    };
+    struct Failed {
+        ChannelFailure failure;
+        friend bool operator==(const Failed&, const Failed&) = default;
+    };
+    struct Setup { friend bool operator==(Setup, Setup) = default; };
+    struct Preparing { friend bool operator==(Preparing, Preparing) = default; };
+    struct Ready { friend bool operator==(Ready, Ready) = default; };
+    struct Cancelled { friend bool operator==(Cancelled, Cancelled) = default; };
+
+    std::variant<Waiting, Failed, Setup, Preparing, Ready, Cancelled> value;
+
+    friend bool operator==(const ChannelState&, const ChannelState&) = default;
+};
+
+/// Observers of one channel; an absent handler stops those reports.
+struct ChannelHandlers {
+    std::function<void(const ChannelState&)> state;
+    std::function<void(bool)> viability;
+};
+
+/// What one receive delivered. `isFinal` without a failure is the peer's orderly end.
+template <class Content>
+struct ChannelReceived {
+    std::optional<Content> content;
+    bool isFinal = false;
+    std::optional<ChannelFailure> failure;
+
+    friend bool operator==(const ChannelReceived&, const ChannelReceived&) = default;
+};
+
+using ChannelBytes = std::vector<std::uint8_t>;
+
+/// One byte-stream connection. Handlers and completions run on `queue()`, one at a time; `send`
+/// may be called from any thread and queues the bytes in call order. At most one receive is
+/// outstanding; callers issue the next from inside the handler of the previous one.
+class ByteChannel {
+public:
+    /// Runs once the system has processed the bytes, with the failure when sending failed.
+    using Processed = std::move_only_function<void(std::optional<ChannelFailure>)>;
+    using ReceiveHandler = std::move_only_function<void(ChannelReceived<ChannelBytes>)>;
+
+    virtual ~ByteChannel() = default;
+
+    virtual asio::any_io_executor queue() const = 0;
+    /// The first available interface of the current path; none without a path or interface.
+    virtual std::optional<NetworkInterfaceID> interface() const = 0;
+    virtual std::optional<InterfaceMedium> interfaceMedium() const = 0;
+    /// The remote host's address, an IPv4-mapped IPv6 address given as IPv4 (see `unmappingIPv4`).
+    virtual std::optional<PeerIPAddress> peerAddress() const { return std::nullopt; }
+    /// Whether the current path is denied local-network access; false without a path.
+    virtual bool deniesLocalNetwork() const = 0;
+
+    /// Replaces both handlers.
+    virtual void route(ChannelHandlers handlers) = 0;
+    virtual void start() = 0;
+    /// The first call removes the handlers and cancels the connection; pending receive handlers are
+    /// never called after it. Later calls do nothing.
+    virtual void cancel() = 0;
+
+    /// Queues the bytes as one complete message of the stream (ownership passes, nothing is copied).
+    virtual void send(ChannelBytes bytes, Processed processed) = 0;
+    /// The same for bytes in several pieces, written in order.
+    virtual void sendParts(std::vector<ChannelBytes> parts, Processed processed) = 0;
+    /// Copies borrowed bytes (also none) into one piece and hands it to `sendParts`.
+    virtual void sendCopy(std::span<const std::uint8_t> bytes, Processed processed) {
+        std::vector<ChannelBytes> parts;
+        parts.emplace_back(bytes.begin(), bytes.end());
+        sendParts(std::move(parts), std::move(processed));
+    }
+
+    /// Exactly `count` bytes, or fewer with `isFinal` or a failure.
+    virtual void receiveExactly(std::size_t count, ReceiveHandler handler) = 0;
+    /// At least one and at most `count` bytes.
+    virtual void receiveUpTo(std::size_t count, ReceiveHandler handler) = 0;
+
+    /// Bytes sent and not yet acknowledged by the peer, where the channel can tell.
+    virtual std::optional<std::int64_t> unacknowledgedBytes() const { return std::nullopt; }
+};
+
+/// An IPv4-mapped IPv6 address (::ffff:a.b.c.d) as its four IPv4 bytes; any other address as it is.
+PeerIPAddress unmappingIPv4(const PeerIPAddress& address);
+
+} // namespace ov
