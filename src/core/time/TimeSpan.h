@@ -5,8 +5,11 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include <compare>
+#include <concepts>
 #include <cstdint>
 #include <functional>
+#include <limits>
+#include <type_traits>
 #include <string>
 
 namespace ov {
@@ -21,30 +24,40 @@ public:
 
     static const TimeSpan zero;
 
-    static constexpr TimeSpan microseconds(std::int64_t value) noexcept {
-        return TimeSpan(multiplyingSaturating(value, std::int64_t{1'000}));
+    // Integer counts of any integer type (so that `TimeSpan::seconds(5)` needs no cast) and
+    // doubles, each multiplied by the unit and saturated.
+    template <std::integral I>
+    static constexpr TimeSpan microseconds(I value) noexcept {
+        return TimeSpan(multiplyingSaturating(asInt64(value), std::int64_t{1'000}));
     }
-    static constexpr TimeSpan milliseconds(std::int64_t value) noexcept {
-        return TimeSpan(multiplyingSaturating(value, std::int64_t{1'000'000}));
+    template <std::integral I>
+    static constexpr TimeSpan milliseconds(I value) noexcept {
+        return TimeSpan(multiplyingSaturating(asInt64(value), std::int64_t{1'000'000}));
     }
-    static constexpr TimeSpan seconds(std::int64_t value) noexcept {
-        return TimeSpan(multiplyingSaturating(value, std::int64_t{1'000'000'000}));
+    template <std::integral I>
+    static constexpr TimeSpan seconds(I value) noexcept {
+        return TimeSpan(multiplyingSaturating(asInt64(value), std::int64_t{1'000'000'000}));
     }
     // Step by step, saturating after each step: equals the exact product saturated once.
-    static constexpr TimeSpan minutes(std::int64_t value) noexcept {
+    template <std::integral I>
+    static constexpr TimeSpan minutes(I value) noexcept {
         return TimeSpan(multiplyingSaturating(seconds(value).nanoseconds_, std::int64_t{60}));
     }
-    static constexpr TimeSpan hours(std::int64_t value) noexcept {
+    template <std::integral I>
+    static constexpr TimeSpan hours(I value) noexcept {
         return TimeSpan(multiplyingSaturating(minutes(value).nanoseconds_, std::int64_t{60}));
     }
-    static constexpr TimeSpan days(std::int64_t value) noexcept {
+    template <std::integral I>
+    static constexpr TimeSpan days(I value) noexcept {
         return TimeSpan(multiplyingSaturating(hours(value).nanoseconds_, std::int64_t{24}));
     }
-    static constexpr TimeSpan milliseconds(double value) noexcept {
-        return TimeSpan(saturatingInt64(value * 1e6));
+    template <std::floating_point F>
+    static constexpr TimeSpan milliseconds(F value) noexcept {
+        return TimeSpan(saturatingInt64(static_cast<double>(value) * 1e6));
     }
-    static constexpr TimeSpan seconds(double value) noexcept {
-        return TimeSpan(saturatingInt64(value * 1e9));
+    template <std::floating_point F>
+    static constexpr TimeSpan seconds(F value) noexcept {
+        return TimeSpan(saturatingInt64(static_cast<double>(value) * 1e9));
     }
 
     constexpr std::int64_t nanoseconds() const noexcept { return nanoseconds_; }
@@ -76,6 +89,16 @@ public:
     std::string description() const;
 
 private:
+    template <std::integral I>
+    static constexpr std::int64_t asInt64(I value) noexcept {
+        if constexpr (std::is_unsigned_v<I> && sizeof(I) >= sizeof(std::int64_t)) {
+            constexpr auto largest = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+            return value > largest ? std::numeric_limits<std::int64_t>::max() : static_cast<std::int64_t>(value);
+        } else {
+            return static_cast<std::int64_t>(value);
+        }
+    }
+
     std::int64_t nanoseconds_ = 0;
 };
 

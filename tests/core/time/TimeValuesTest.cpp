@@ -183,3 +183,19 @@ TEST(TimeValuesTest, StoredFormsAreBareIntegersAndOtherKindsAreRefused) {
 
 } // namespace
 } // namespace ov
+
+namespace ov {
+namespace {
+
+TEST(TimeSpanTest, AnyIntegerTypeConstructsWithoutCastsAndUnsignedSaturates) {
+    EXPECT_EQ(TimeSpan::seconds(5).nanoseconds(), 5'000'000'000);
+    EXPECT_EQ(TimeSpan::milliseconds(16u).nanoseconds(), 16'000'000);
+    EXPECT_EQ(TimeSpan::seconds(0.25).nanoseconds(), 250'000'000);
+    EXPECT_EQ(TimeSpan::seconds(0.25f).nanoseconds(), 250'000'000);
+    EXPECT_EQ(TimeSpan::microseconds(std::numeric_limits<std::uint64_t>::max()).nanoseconds(),
+              std::numeric_limits<std::int64_t>::max());
+    static_assert(TimeSpan::minutes(2) == TimeSpan::seconds(120));
+}
+
+} // namespace
+} // namespace ov
