@@ -146,7 +146,7 @@ TEST(SoundPacketHeaderTest, OpusAndSilencePayloads) {
     SoundPacketHeader opus = pcm(960);
     opus.format = WireSampleFormat::opus;
     const auto header = opus.encoded();
-    for (const auto [payload, expected] : {std::pair<std::size_t, std::size_t>{0, 49}, {1277, 1324}}) {
+    for (const auto& [payload, expected] : {std::pair<std::size_t, std::size_t>{0, 49}, {1277, 1324}}) {
         Bytes b(header.begin(), header.end());
         b.resize(48 + payload);
         EXPECT_WIRE_ERROR(SoundPacket{b}, WireError::soundLengthMismatch(48 + payload, expected));
