@@ -8,8 +8,8 @@
 
 namespace ov {
 
-VirtualClock::VirtualClock(StepExecutor& step, MonotonicInstant start)
-    : step_(step), sleepers_(std::make_shared<Sleepers>()) {
+VirtualClock::VirtualClock(StepExecutor& step, MonotonicInstant start, WallClockDate startDate)
+    : step_(step), start_(start), startDate_(startDate), sleepers_(std::make_shared<Sleepers>()) {
     sleepers_->now = start;
 }
 
@@ -24,6 +24,8 @@ VirtualClock::~VirtualClock() {
         wake(asio::error::operation_aborted);
     }
 }
+
+WallClockDate VirtualClock::wallTime() const { return startDate_.addingSeconds((now() - start_).seconds()); }
 
 MonotonicInstant VirtualClock::now() const {
     const std::lock_guard lock(sleepers_->mutex);

@@ -21,12 +21,15 @@ namespace ov {
 /// at its own deadline.
 class VirtualClock final : public ClockService {
 public:
-    explicit VirtualClock(StepExecutor& step, MonotonicInstant start = MonotonicInstant(0));
+    /// `startDate` is the wall-clock date at `start`; the wall clock moves with the virtual one.
+    explicit VirtualClock(StepExecutor& step, MonotonicInstant start = MonotonicInstant(0),
+                          WallClockDate startDate = WallClockDate(0.0));
     VirtualClock(const VirtualClock&) = delete;
     VirtualClock& operator=(const VirtualClock&) = delete;
     ~VirtualClock() override;
 
     MonotonicInstant now() const override;
+    WallClockDate wallTime() const override;
     asio::awaitable<void> sleep(MonotonicInstant until) override;
 
     /// Moves time forward by `span` (never backward), waking sleepers on the way.
@@ -45,6 +48,8 @@ private:
     };
 
     StepExecutor& step_;
+    MonotonicInstant start_;
+    WallClockDate startDate_;
     std::shared_ptr<Sleepers> sleepers_;  // cancellation handlers hold it weakly
 };
 

@@ -82,3 +82,37 @@ TEST_F(ConcurrencyVirtualClockTest, PastDeadlineWakesAtOnceAndCancelledSleepLeav
 
 } // namespace
 } // namespace ov
+
+namespace ov {
+namespace {
+
+// A one-shot timer through the clock seam: the work runs at its instant unless cancelled first.
+TEST_F(ConcurrencyVirtualClockTest, ClockTasksRunTheirWorkAtTheInstantUnlessCancelledFirst) {
+    const auto record = [this](std::string name) {
+        return [this, name]() -> asio::awaitable<void> {
+            woke.push_back(name + "@" + std::to_string((clock.now() - MonotonicInstant()).nanoseconds() / 1'000'000));
+            co_return;
+        };
+    };
+    auto later = clock.task(step.executor(), TimeSpan::milliseconds(30), record("later"));
+    auto atOnce = clock.task(step.executor(), TimeSpan::milliseconds(-5), record("negative"));
+    auto zero = clock.task(step.executor(), TimeSpan::zero, record("zero"));
+    auto cancelled = clock.task(step.executor(), at(10), record("cancelled"));
+    step.runReady();
+    EXPECT_EQ(woke, (std::vector<std::string>{"negative@0", "zero@0"}));
+
+    cancelled.cancel();
+    clock.advance(TimeSpan::milliseconds(40));
+    EXPECT_EQ(woke, (std::vector<std::string>{"negative@0", "zero@0", "later@30"}));
+}
+
+TEST(ConcurrencyVirtualClockWallTimeTest, WallTimeMovesWithTheVirtualClock) {
+    StepExecutor step;
+    VirtualClock clock(step, MonotonicInstant(5'000), WallClockDate(1000.0));
+    EXPECT_EQ(clock.wallTime(), WallClockDate(1000.0));
+    clock.advance(TimeSpan::milliseconds(1500));
+    EXPECT_EQ(clock.wallTime(), WallClockDate(1001.5));
+}
+
+} // namespace
+} // namespace ov
