@@ -1,0 +1,109 @@
+#pragma once
+
+#include "core/common/EnumTokens.h"
+#include "core/concurrency/AsyncQueue.h"
+#include "core/session/ConnectionSecurityPolicy.h"
+#include "core/time/MonotonicInstant.h"
+#include "ports/channel/NetworkInterfaceID.h"
+#include "ports/connection/ConnectionClosureCause.h"
+#include "wire/control/ProtocolVersions.h"
+#include "wire/framing/SessionToken.h"
+
+#include <array>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <variant>
+
+namespace ov::wire {
+class ControlMessage;
+struct DecodedControlMessage;
+} // namespace ov::wire
+
+namespace ov {
+
+/// One control message as read, with the names of its ignored and clamped fields. The decoded
+/// message is shared, not copied, as it passes from the transport through the registry to a session.
+struct ReceivedControlMessage {
+    std::shared_ptr<const wire::DecodedControlMessage> decoded;
+    MonotonicInstant arrival;
+
+    /// Equal when they arrived at the same instant and carry the same decoded message object.
+    friend bool operator==(const ReceivedControlMessage&, const ReceivedControlMessage&) = default;
+};
+
+/// Everything that happens on one control connection, in wire order; `closed` is always last.
+struct PeerConnectionEvent {
+    struct Received {
+        ReceivedControlMessage message;
+        friend bool operator==(const Received&, const Received&) = default;
+    };
+    /// A message of a kind this build does not know; its body was skipped and the connection stays.
+    struct SkippedUnknownMessage {
+        std::uint16_t kind = 0;
+        std::uint32_t length = 0;
+        friend bool operator==(const SkippedUnknownMessage&, const SkippedUnknownMessage&) = default;
+    };
+    struct ViabilityChanged {
+        bool isViable = true;
+        friend bool operator==(const ViabilityChanged&, const ViabilityChanged&) = default;
+    };
+    struct Closed {
+        ConnectionClosureCause cause;
+        friend bool operator==(const Closed&, const Closed&) = default;
+    };
+
+    std::variant<Received, SkippedUnknownMessage, ViabilityChanged, Closed> value;
+
+    friend bool operator==(const PeerConnectionEvent&, const PeerConnectionEvent&) = default;
+};
+
+enum class ControlSendFailureCase { connectionClosed, messageTooLarge };
+
+template <>
+struct EnumTokens<ControlSendFailureCase> {
+    static constexpr std::array<std::string_view, 2> tokens{"connectionClosed", "messageTooLarge"};
+};
+
+/// Thrown by `send` and `sendFinal`.
+class ControlSendFailure : public std::exception {
+public:
+    using Case = ControlSendFailureCase;
+    explicit ControlSendFailure(Case which) noexcept : which_(which) {}
+    Case which() const noexcept { return which_; }
+    const char* what() const noexcept override { return toToken(which_).data(); }
+
+private:
+    Case which_;
+};
+
+/// The control connection of one session with a peer. Every requirement may be called from any
+/// thread. It closes exactly once, for the first reason; `closed` is the last event and the
+/// events stream finishes right after it.
+class PeerConnection {
+public:
+    virtual ~PeerConnection() = default;
+
+    virtual wire::SessionToken sessionToken() const = 0;
+    virtual wire::ProtocolVersions peerVersions() const = 0;
+    virtual std::optional<NetworkInterfaceID> interface() const = 0;
+    virtual ConnectionSecurityMode securityMode() const = 0;
+    /// One stream per connection, unbounded, one consumer at a time.
+    virtual AsyncQueue<PeerConnectionEvent>& events() = 0;
+    /// Queues the encoded (and, when sealed, sealed) message; returns before it is written.
+    /// Throws `ControlSendFailure` (`connectionClosed`, `messageTooLarge`).
+    virtual void send(const wire::ControlMessage& message) = 0;
+    /// As `send`; `processed` runs on the channel's queue once the bytes were written or failed.
+    /// When the call throws, `processed` never runs.
+    virtual void sendFinal(const wire::ControlMessage& message, std::move_only_function<void()> processed) = 0;
+    /// Closes with `closedByThisMac(reason)`; later calls do nothing.
+    virtual void close(ConnectionCloseReason reason) = 0;
+};
+
+} // namespace ov
+
+template <>
+struct std::hash<ov::ControlSendFailureCase> : ov::TokenHash<ov::ControlSendFailureCase> {};
