@@ -1,0 +1,85 @@
+#include "platform/clock/MainQueueWatch.h"
+
+#include <chrono>
+
+#include <pthread.h>
+
+namespace ov {
+
+MainQueueWatch::MainQueueWatch(MainQueue& mainQueue, const ClockService& clock, bool runTicker)
+    : mainQueue_(mainQueue), clock_(clock) {
+    if (runTicker) {
+        ticker_ = std::jthread([this](std::stop_token stop) { this->runTicker(stop); });
+    }
+}
+
+MainQueueWatch::~MainQueueWatch() {
+    if (ticker_.joinable()) {
+        ticker_.request_stop();
+        wake_.notify_all();
+        ticker_.join();
+    }
+}
+
+void MainQueueWatch::setWatching(bool watching) {
+    {
+        std::lock_guard lock(state_->mutex);
+        if (state_->isWatching == watching) {
+            return;
+        }
+        state_->isWatching = watching;
+        state_->tally = LongIntervalTally{};
+    }
+    wake_.notify_all();
+}
+
+LongIntervalSummary MainQueueWatch::closeWindow() {
+    std::lock_guard lock(state_->mutex);
+    return state_->tally.closeWindow();
+}
+
+void MainQueueWatch::tick() {
+    {
+        std::lock_guard lock(state_->mutex);
+        if (!state_->isWatching || state_->isProbing) {
+            return; // dormant, or a probe is still in flight
+        }
+        state_->isProbing = true;
+    }
+    const MonotonicInstant postedAt = clock_.now();
+    mainQueue_.post([state = state_, &clock = clock_, postedAt] {
+        const TimeSpan lateness = clock.now() - postedAt;
+        std::lock_guard lock(state->mutex);
+        state->isProbing = false;
+        if (state->isWatching) {
+            state->tally.record(lateness);
+        }
+    });
+}
+
+void MainQueueWatch::runTicker(std::stop_token stop) {
+    ::pthread_setname_np(::pthread_self(), "ov-queue-watch");
+    std::mutex sleepLock;
+    while (!stop.stop_requested()) {
+        bool watching = false;
+        {
+            std::lock_guard lock(state_->mutex);
+            watching = state_->isWatching;
+        }
+        std::unique_lock lock(sleepLock);
+        if (!watching) {
+            // Dormant: wait until watching starts or the watch is destroyed.
+            wake_.wait(lock, stop, [this] {
+                std::lock_guard stateLock(state_->mutex);
+                return state_->isWatching;
+            });
+            continue;
+        }
+        wake_.wait_for(lock, stop, std::chrono::nanoseconds(interval.nanoseconds()), [] { return false; });
+        if (!stop.stop_requested()) {
+            tick();
+        }
+    }
+}
+
+} // namespace ov
