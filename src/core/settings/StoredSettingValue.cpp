@@ -3,6 +3,10 @@
 #include "core/common/HashCombine.h"
 #include "core/common/StoredForm.h"
 
+#include <cmath>
+#include <limits>
+#include <optional>
+
 namespace ov {
 
 void to_json(nlohmann::json& json, const StoredSettingValue& value) {
@@ -26,41 +30,65 @@ void to_json(nlohmann::json& json, const StoredSettingValue& value) {
         value.payload());
 }
 
-void from_json(const nlohmann::json& json, StoredSettingValue& value) {
+namespace {
+
+// The integer reading, without throwing: whole numbers within the signed 64-bit range.
+std::optional<std::int64_t> integerValue(const nlohmann::json& json) {
+    if (json.is_number_unsigned()) {
+        const auto value = json.get<std::uint64_t>();
+        if (value > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+            return std::nullopt;
+        }
+        return static_cast<std::int64_t>(value);
+    }
+    if (json.is_number_integer()) {
+        return json.get<std::int64_t>();
+    }
+    const double value = json.get<double>();
+    if (std::isfinite(value) && std::trunc(value) == value && value >= -9223372036854775808.0 &&
+        value < 9223372036854775808.0) {
+        return static_cast<std::int64_t>(value);
+    }
+    return std::nullopt;
+}
+
+// Flag first, then integer, then number: a stored flag never reads as 0 or 1, and a whole number
+// reads as an integer.
+StoredSettingValue read(const nlohmann::json& json) {
     if (json.is_boolean()) {
-        value = StoredSettingValue::flag(json.get<bool>());
-        return;
+        return StoredSettingValue::flag(json.get<bool>());
     }
     if (json.is_number()) {
-        try {
-            value = StoredSettingValue::integer(stored::readInt64(json));
-        } catch (const StoredFormError&) {
-            value = StoredSettingValue::number(json.get<double>());
+        if (const auto integer = integerValue(json)) {
+            return StoredSettingValue::integer(*integer);
         }
-        return;
+        return StoredSettingValue::number(json.get<double>());
     }
     if (json.is_string()) {
-        value = StoredSettingValue::text(json.get<std::string>());
-        return;
+        return StoredSettingValue::text(json.get<std::string>());
     }
     if (json.is_array()) {
         StoredSettingValue::List list;
         list.reserve(json.size());
         for (const auto& element : json) {
-            list.push_back(element.get<StoredSettingValue>());
+            list.push_back(read(element));
         }
-        value = StoredSettingValue::list(std::move(list));
-        return;
+        return StoredSettingValue::list(std::move(list));
     }
     if (json.is_object()) {
         StoredSettingValue::Record record;
         for (const auto& [key, element] : json.items()) {
-            record.emplace(key, element.get<StoredSettingValue>());
+            record.emplace(key, read(element));
         }
-        value = StoredSettingValue::record(std::move(record));
-        return;
+        return StoredSettingValue::record(std::move(record));
     }
     throw StoredFormError(StoredFormError::Kind::dataCorrupted, "Not a stored setting value");
+}
+
+} // namespace
+
+void from_json(const nlohmann::json& json, StoredSettingValue& value) {
+    value = read(json);
 }
 
 } // namespace ov

@@ -21,15 +21,15 @@ public:
     using Payload = std::variant<bool, std::int64_t, double, std::string, List, Record>;
 
     StoredSettingValue() = default;
-    static StoredSettingValue flag(bool value) { return StoredSettingValue(Payload(std::in_place_index<0>, value)); }
-    static StoredSettingValue integer(std::int64_t value) { return StoredSettingValue(Payload(std::in_place_index<1>, value)); }
-    static StoredSettingValue number(double value) { return StoredSettingValue(Payload(std::in_place_index<2>, value)); }
+    static StoredSettingValue flag(bool value) { return StoredSettingValue(std::in_place_index<0>, value); }
+    static StoredSettingValue integer(std::int64_t value) { return StoredSettingValue(std::in_place_index<1>, value); }
+    static StoredSettingValue number(double value) { return StoredSettingValue(std::in_place_index<2>, value); }
     static StoredSettingValue text(std::string value) {
-        return StoredSettingValue(Payload(std::in_place_index<3>, std::move(value)));
+        return StoredSettingValue(std::in_place_index<3>, std::move(value));
     }
-    static StoredSettingValue list(List value) { return StoredSettingValue(Payload(std::in_place_index<4>, std::move(value))); }
+    static StoredSettingValue list(List value) { return StoredSettingValue(std::in_place_index<4>, std::move(value)); }
     static StoredSettingValue record(Record value) {
-        return StoredSettingValue(Payload(std::in_place_index<5>, std::move(value)));
+        return StoredSettingValue(std::in_place_index<5>, std::move(value));
     }
 
     const Payload& payload() const noexcept { return payload_; }
@@ -37,7 +37,11 @@ public:
     friend bool operator==(const StoredSettingValue&, const StoredSettingValue&) = default;
 
 private:
-    explicit StoredSettingValue(Payload payload) : payload_(std::move(payload)) {}
+    // Builds the payload in place; moving a finished payload in trips GCC 12's false
+    // "maybe uninitialized" warning on the variant's members.
+    template <std::size_t Index, class Argument>
+    StoredSettingValue(std::in_place_index_t<Index> index, Argument&& argument)
+        : payload_(index, std::forward<Argument>(argument)) {}
     Payload payload_;
 };
 
