@@ -1,0 +1,109 @@
+// Per-packet cost of the display's sound model: the arrival verdict, the lateness of a capture
+// instant and recording it into the playout margin. Counts heap allocations per call (global
+// operator new is replaced in this executable) and prints the time per call against a raw loop
+// doing the minimal equivalent work (a compare, a subtraction, one histogram increment), measured in
+// the same run.
+#include "core/sound/SoundArrival.h"
+#include "core/sound/SoundClockMapping.h"
+#include "core/sound/SoundPlayoutMargin.h"
+
+#include <fmt/core.h>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+
+namespace {
+std::atomic<std::uint64_t> allocations{0};
+}
+
+void* operator new(std::size_t size) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size == 0 ? 1 : size)) {
+        return p;
+    }
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+using namespace ov;
+using Clock = std::chrono::steady_clock;
+
+struct Measure {
+    double nanosecondsPerCall;
+    double allocationsPerCall;
+};
+
+template <typename Body>
+Measure measure(std::uint64_t calls, Body&& body) {
+    for (std::uint64_t i = 0; i < calls / 10; ++i) { // warm up
+        body(i);
+    }
+    const std::uint64_t before = allocations.load();
+    const auto start = Clock::now();
+    for (std::uint64_t i = 0; i < calls; ++i) {
+        body(i);
+    }
+    const auto elapsed = std::chrono::duration<double, std::nano>(Clock::now() - start).count();
+    return {elapsed / static_cast<double>(calls),
+            static_cast<double>(allocations.load() - before) / static_cast<double>(calls)};
+}
+
+volatile std::int64_t sink = 0;
+
+void report(const char* what, Measure measured, Measure baseline) {
+    fmt::print("{:<36} {:8.1f} ns/call  {:5.2f} allocations/call  {:6.1f}x the raw loop ({:.1f} ns)\n", what,
+               measured.nanosecondsPerCall, measured.allocationsPerCall,
+               measured.nanosecondsPerCall / baseline.nanosecondsPerCall, baseline.nanosecondsPerCall);
+}
+
+} // namespace
+
+int main() {
+    constexpr std::uint64_t calls = 5'000'000;
+    constexpr std::int64_t packetNanoseconds = 10'000'000; // one Opus packet
+
+    std::array<std::int64_t, 256> bins{};
+    const Measure raw = measure(calls, [&](std::uint64_t i) {
+        const std::int64_t lateness = static_cast<std::int64_t>(i % 40) * 1'000'000;
+        bins[static_cast<std::size_t>(lateness / 1'000'000) & 255] += 1;
+        sink = sink + (static_cast<std::int64_t>(i) > sink ? 1 : 0);
+    });
+
+    SoundArrival arrival;
+    const Measure classify = measure(calls, [&](std::uint64_t i) {
+        const SoundPacketFacts packet{SoundStreamGeneration(1), {static_cast<std::uint32_t>(i)},
+                                      static_cast<std::int64_t>(i) * 480, 480, false, false};
+        const auto verdict = arrival.classify(packet, static_cast<std::int64_t>(i) * 480 - 4'800);
+        sink = sink + static_cast<std::int64_t>(verdict.kind);
+    });
+    report("SoundArrival::classify", classify, raw);
+
+    const auto mapping = SoundClockMapping::offset({TimeSpan::seconds(3L), TimeSpan::milliseconds(4L)});
+    const Measure lateness = measure(calls, [&](std::uint64_t i) {
+        const MonotonicInstant capture(static_cast<std::uint64_t>(i) * packetNanoseconds + 5'000'000'000ULL);
+        const MonotonicInstant arrived(static_cast<std::uint64_t>(i) * packetNanoseconds + 2'012'000'000ULL);
+        sink = sink + mapping.lateness(capture, arrived).nanoseconds();
+    });
+    report("SoundClockMapping::lateness", lateness, raw);
+
+    SoundPlayoutMargin margin(LinkKind::wifi);
+    const Measure record = measure(calls, [&](std::uint64_t i) {
+        const TimeSpan late(static_cast<std::int64_t>(i % 40) * 1'000'000 + 5'000'000);
+        margin.recordLateness(late, MonotonicInstant(static_cast<std::uint64_t>(i) * packetNanoseconds));
+    });
+    report("SoundPlayoutMargin::recordLateness", record, raw);
+    sink = sink + margin.margin.nanoseconds();
+
+    const Measure update = measure(calls / 25, [&](std::uint64_t i) {
+        margin.update(MonotonicInstant(static_cast<std::uint64_t>(i) * 250'000'000ULL), false);
+    });
+    report("SoundPlayoutMargin::update (tick)", update, raw);
+    return 0;
+}
