@@ -1,0 +1,105 @@
+#pragma once
+
+#include "core/format/FormatOffer.h"
+#include "ports/channel/NetworkInterfaceID.h"
+#include "ports/connection/ConnectionClosureCause.h"
+#include "ports/frame/FrameRecords.h"
+
+#include <asio/any_io_executor.hpp>
+#include <asio/awaitable.hpp>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace ov::wire {
+struct FrameHeader;
+struct FrameBodyChunk;
+struct WireTileLimits;
+} // namespace ov::wire
+
+namespace ov {
+
+struct StreamProfile;
+class FrameReceiver;
+class FrameDecoder;
+
+/// Takes one frame body, chunk by chunk: section 0 before section 1, offsets without gaps. Copies
+/// what it needs before returning. A chunk it cannot place marks the frame broken and the rest is
+/// ignored; the assembler then reports the frame as failed. Empty chunks are ignored.
+class FrameBodySink {
+public:
+    virtual ~FrameBodySink() = default;
+    virtual void write(const wire::FrameBodyChunk& chunk) = 0;
+};
+
+/// Called on the receiver's delivery queue, one frame at a time, in wire order.
+class FrameReceiverOutput {
+public:
+    virtual ~FrameReceiverOutput() = default;
+    /// A frame begins. With no sink the body is read and discarded and nothing more is said of it.
+    virtual FrameBodySink* frameReceiverBodySinkFor(FrameReceiver& receiver, const wire::FrameHeader& header) = 0;
+    virtual void frameReceiverDidFinish(FrameReceiver& receiver, const wire::FrameHeader& header) = 0;
+    /// The frame in progress will not complete; always before `didClose`.
+    virtual void frameReceiverDidAbandon(FrameReceiver& receiver, const wire::FrameHeader& header) = 0;
+    /// Always the last callback.
+    virtual void frameReceiverDidClose(FrameReceiver& receiver, const ConnectionClosureCause& cause) = 0;
+};
+
+/// Reads one video stream's frames and hands each to its output. Nothing is read before the first
+/// `attach`; attaching to a closed receiver delivers `didClose` at once (on the delivery queue).
+/// The receiver drops its output after `didClose`.
+class FrameReceiver {
+public:
+    virtual ~FrameReceiver() = default;
+    /// 0 to 15.
+    virtual std::uint8_t streamIndex() const = 0;
+    virtual std::optional<NetworkInterfaceID> interface() const = 0;
+    virtual asio::any_io_executor deliveryQueue() const = 0;
+    virtual void attach(std::shared_ptr<FrameReceiverOutput> output) = 0;
+    /// The largest frame body accepted from now on.
+    virtual void limitFrameLength(std::uint32_t byteCount) = 0;
+    /// The tile dimensions accepted in tile updates from now on.
+    virtual void admitTiles(const wire::WireTileLimits& limits) = 0;
+    /// Closes with `closedByThisMac(sessionEnded)`.
+    virtual void close() = 0;
+};
+
+/// Turns announced frames into display samples. Called on the receiver's delivery queue; per
+/// stream: `prepare`, then per frame `beginFrame` and, after an accepted begin, exactly one of
+/// `finishFrame` or `abandonFrame` (a `beginFrame` while a frame is open drops that frame first).
+class FrameAssembler {
+public:
+    virtual ~FrameAssembler() = default;
+    virtual std::vector<FormatOffer> offers() const = 0;
+    /// Returns when `offers` is final.
+    virtual asio::awaitable<void> settle() { co_return; }
+    /// Throws `FrameAssemblyFailure` (`unsupportedStream` for a profile it cannot take).
+    virtual void prepare(const StreamProfile& profile, CaptureGeneration generation) = 0;
+    virtual FrameAssemblyStart beginFrame(const wire::FrameHeader& header) = 0;
+    virtual FrameAssemblyResult finishFrame() = 0;
+    virtual void abandonFrame() = 0;
+    /// When present, samples go through this decoder before they are presented.
+    virtual FrameDecoder* decoder() { return nullptr; }
+};
+
+class FrameDecoderOutput {
+public:
+    virtual ~FrameDecoderOutput() = default;
+    virtual void frameDecoderDidFinish(FrameDecoder& decoder, FrameAssemblyResult result,
+                                       std::optional<OverlayPicture> pairedWith) = 0;
+};
+
+/// Decodes compressed samples on its own thread and reports on the attached queue.
+class FrameDecoder {
+public:
+    virtual ~FrameDecoder() = default;
+    virtual void attach(asio::any_io_executor deliveringOn, std::shared_ptr<FrameDecoderOutput> output) = 0;
+    /// The overlay travels with the frame unchanged.
+    virtual void decode(DisplaySample sample, std::optional<OverlayPicture> pairedWith) = 0;
+    /// Starts a new epoch: decodes handed in before it produce no output.
+    virtual void reset() = 0;
+};
+
+} // namespace ov
