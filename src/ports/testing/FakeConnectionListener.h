@@ -1,0 +1,45 @@
+#pragma once
+
+#include "ports/listener/ConnectionListener.h"
+
+#include <mutex>
+#include <optional>
+#include <set>
+
+namespace ov::testing {
+
+/// A listener driven by the test: it "listens" on the port it is given (or `automaticPort`), refuses
+/// fixed ports marked taken, and hands out the connections the test admits as `accepted` events.
+class FakeConnectionListener final : public ConnectionListener {
+public:
+    explicit FakeConnectionListener(ListeningPort automaticPort) : automaticPort_(automaticPort) {}
+
+    asio::awaitable<ListeningPort> start(ListeningPortChoice choice) override;
+    void setSecurity(const ListenerSecurity&) override;
+    AsyncQueue<ListenerEvent>& events() override { return events_; }
+    asio::awaitable<void> checkHealth() override;
+    asio::awaitable<void> stop() override;
+
+    // The system's side.
+    void takePort(ListeningPort port);
+    void admit(std::shared_ptr<DisplayPeerConnection> connection);
+    /// The listener fails; it reports `interrupted` and is not ready until checked.
+    void interrupt(ListenerFailure failure);
+
+    std::optional<ListeningPort> listeningPort() const;
+    int securityChanges() const;
+    int restarts() const;
+
+private:
+    ListeningPort automaticPort_;
+    AsyncQueue<ListenerEvent> events_;
+    mutable std::mutex mutex_;
+    std::set<std::int64_t> takenPorts_;
+    std::optional<ListeningPortChoice> choice_;
+    std::optional<ListeningPort> port_;
+    bool ready_ = false;
+    int securityChanges_ = 0;
+    int restarts_ = 0;
+};
+
+} // namespace ov::testing
