@@ -1,8 +1,9 @@
 // Per-packet cost of the display's sound model: the arrival verdict, the lateness of a capture
-// instant and recording it into the playout margin. Counts heap allocations per call (global
-// operator new is replaced in this executable) and prints the time per call against a raw loop
-// doing the minimal equivalent work (a compare, a subtraction, one histogram increment), measured in
-// the same run.
+// instant, recording it into the playout margin and counting it in the statistics window. Counts
+// heap allocations per call (global operator new is replaced in this executable) and prints the
+// time per call against a raw loop doing the minimal equivalent work (a compare, a subtraction, one
+// histogram increment), measured in the same run.
+#include "core/sound/DisplaySoundStatistics.h"
 #include "core/sound/SoundArrival.h"
 #include "core/sound/SoundClockMapping.h"
 #include "core/sound/SoundPlayoutMargin.h"
@@ -105,5 +106,13 @@ int main() {
         margin.update(MonotonicInstant(static_cast<std::uint64_t>(i) * 250'000'000ULL), false);
     });
     report("SoundPlayoutMargin::update (tick)", update, raw);
+
+    DisplaySoundWindow window(MonotonicInstant(0));
+    const Measure statistics = measure(calls, [&](std::uint64_t i) {
+        window.record(SoundArrivalVerdict::play(false));
+        window.recordCaptureToOutput(TimeSpan(static_cast<std::int64_t>(i % 50) * 1'000'000 + 40'000'000));
+    });
+    report("DisplaySoundWindow::record", statistics, raw);
+    sink = sink + window.close(MonotonicInstant(1), std::nullopt, std::nullopt).packets;
     return 0;
 }
