@@ -143,3 +143,14 @@ private:
 };
 
 } // namespace ov
+
+/// Hashes a summary of the state (equal states hash alike; unequal ones may collide).
+template <>
+struct std::hash<ov::DisplaySessionState> {
+    std::size_t operator()(const ov::DisplaySessionState& s) const noexcept {
+        std::size_t seed = ov::hashValues(static_cast<int>(s.stage.kind), s.tags, s.timers, s.liveConnection(),
+                                          s.spare ? std::optional(s.spare->id) : std::nullopt, s.hasPicture, s.hasStreamed);
+        ov::hashCombine(seed, ov::hashValues(s.lastEnd, s.powerRequest, s.endedWithSilentComputer, s.callsComputer));
+        return seed;
+    }
+};
