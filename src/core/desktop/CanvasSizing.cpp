@@ -89,9 +89,10 @@ PointSize raisedToHiDPIMinimum(PointSize size) noexcept {
         return size;
     }
     const auto longSide = std::max(size.width, size.height);
-    const auto raisedLong = roundedInteger(static_cast<double>(longSide) * static_cast<double>(smallestHiDPIShortSide) /
-                                               static_cast<double>(shortSide),
-                                           Rounding::toNearestOrAwayFromZero);
+    const auto raisedLong =
+        roundedInteger(static_cast<double>(longSide) * static_cast<double>(smallestHiDPIShortSide) /
+                           static_cast<double>(shortSide),
+                       Rounding::toNearestOrAwayFromZero);
     if (size.width < size.height) {
         return {smallestHiDPIShortSide, raisedLong};
     }
@@ -100,14 +101,17 @@ PointSize raisedToHiDPIMinimum(PointSize size) noexcept {
 
 PointSize cappedToLargestSide(PointSize size, DesktopScale desktopScale) noexcept {
     const auto f = factor(desktopScale);
-    const auto largest = std::max(saturatingProduct(size.width, f), saturatingProduct(size.height, f));
+    const auto largest =
+        std::max(saturatingProduct(size.width, f), saturatingProduct(size.height, f));
     if (largest <= largestPixelSide) {
         return size;
     }
     PointSize capped{
-        roundedInteger(static_cast<double>(size.width) * static_cast<double>(largestPixelSide) / static_cast<double>(largest),
+        roundedInteger(static_cast<double>(size.width) * static_cast<double>(largestPixelSide) /
+                           static_cast<double>(largest),
                        Rounding::down),
-        roundedInteger(static_cast<double>(size.height) * static_cast<double>(largestPixelSide) / static_cast<double>(largest),
+        roundedInteger(static_cast<double>(size.height) * static_cast<double>(largestPixelSide) /
+                           static_cast<double>(largest),
                        Rounding::down),
     };
     return desktopScale == DesktopScale::hiDPI ? atLeastOne(capped) : evenSides(capped);
@@ -118,10 +122,12 @@ std::optional<VirtualDisplayMode> standardFallback(const DisplayPanel& panel) {
         return std::nullopt;
     }
     const PointSize surface{panel.surfacePixelSize.width, panel.surfacePixelSize.height};
-    return modeAt60Hertz(cappedToLargestSide(evenSides(surface), DesktopScale::standard), DesktopScale::standard);
+    return modeAt60Hertz(cappedToLargestSide(evenSides(surface), DesktopScale::standard),
+                         DesktopScale::standard);
 }
 
-std::optional<VirtualDisplayMode> desktop(const DisplayPanel& panel, ScaleOption option, const HiDPIRefusals& refusals) {
+std::optional<VirtualDisplayMode> desktop(const DisplayPanel& panel, ScaleOption option,
+                                          const HiDPIRefusals& refusals) {
     if (!panel.isUsable()) {
         return std::nullopt;
     }
@@ -133,9 +139,11 @@ std::optional<VirtualDisplayMode> desktop(const DisplayPanel& panel, ScaleOption
         roundedInteger(static_cast<double>(base.height) * f, Rounding::toNearestOrAwayFromZero),
     };
     if (!hiDPI) {
-        return modeAt60Hertz(cappedToLargestSide(evenSides(scaled), DesktopScale::standard), DesktopScale::standard);
+        return modeAt60Hertz(cappedToLargestSide(evenSides(scaled), DesktopScale::standard),
+                             DesktopScale::standard);
     }
-    const auto size = cappedToLargestSide(raisedToHiDPIMinimum(atLeastOne(scaled)), DesktopScale::hiDPI);
+    const auto size =
+        cappedToLargestSide(raisedToHiDPIMinimum(atLeastOne(scaled)), DesktopScale::hiDPI);
     if (!refusals.contains(size)) {
         return modeAt60Hertz(size, DesktopScale::hiDPI);
     }
@@ -160,7 +168,8 @@ std::optional<DesktopSizing> sizing(const VirtualDisplayMode& mode) noexcept {
     const auto f = factor(mode.scale);
     std::int64_t w = 0;
     std::int64_t h = 0;
-    if (__builtin_mul_overflow(mode.size.width, f, &w) || __builtin_mul_overflow(mode.size.height, f, &h)) {
+    if (__builtin_mul_overflow(mode.size.width, f, &w) ||
+        __builtin_mul_overflow(mode.size.height, f, &h)) {
         return std::nullopt;
     }
     if (w < smallestPixelSide || h < smallestPixelSide || w % 2 != 0 || h % 2 != 0) {
@@ -181,7 +190,8 @@ std::optional<DesktopSizing> sizing(const VirtualDisplayMode& mode) noexcept {
         roundedInteger(static_cast<double>(mode.size.height) * p / q, Rounding::down),
     };
     start = mode.scale == DesktopScale::hiDPI ? atLeastOne(start) : evenSides(start);
-    return DesktopSizing{mode, VirtualDisplayMode{start, mode.scale, mode.refreshRate}, pixelCeiling};
+    return DesktopSizing{mode, VirtualDisplayMode{start, mode.scale, mode.refreshRate},
+                         pixelCeiling};
 }
 
 } // namespace CanvasSizing

@@ -9,9 +9,8 @@
 #include "core/display/PointSize.h"
 #include "core/time/RefreshRate.h"
 
-#include <nlohmann/json_fwd.hpp>
-
 #include <cstdint>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <unordered_set>
 #include <vector>
@@ -22,8 +21,7 @@ struct DisplayPanel;
 
 /// The user's scale choice for a display's virtual desktop.
 enum class ScaleOption : std::uint8_t { largerText, default_, moreSpace };
-template <>
-struct EnumTokens<ScaleOption> {
+template <> struct EnumTokens<ScaleOption> {
     static constexpr std::array<std::string_view, 3> tokens{"largerText", "default", "moreSpace"};
 };
 /// The factor the option applies to the surface size: 0.8, 1.0 or 1.25.
@@ -104,7 +102,8 @@ enum class Rounding { toNearestOrAwayFromZero, down };
 
 DesktopScale scale(BackingScale backing) noexcept;
 DesktopScale scale(const DisplayPanel& panel) noexcept;
-std::optional<VirtualDisplayMode> desktop(const DisplayPanel& panel, ScaleOption option, const HiDPIRefusals& refusals);
+std::optional<VirtualDisplayMode> desktop(const DisplayPanel& panel, ScaleOption option,
+                                          const HiDPIRefusals& refusals);
 std::optional<VirtualDisplayMode> standardFallback(const DisplayPanel& panel);
 std::vector<ScaleOptionPreview> previews(const DisplayPanel& panel, const HiDPIRefusals& refusals);
 std::optional<DesktopSizing> sizing(const VirtualDisplayMode& mode) noexcept;
@@ -118,20 +117,17 @@ PointSize cappedToLargestSide(PointSize size, DesktopScale scale) noexcept;
 
 } // namespace ov
 
-template <>
-struct std::hash<ov::VirtualDisplayMode> {
+template <> struct std::hash<ov::VirtualDisplayMode> {
     std::size_t operator()(const ov::VirtualDisplayMode& m) const noexcept {
         return ov::hashValues(m.size, m.scale, m.refreshRate);
     }
 };
-template <>
-struct std::hash<ov::DesktopSizing> {
+template <> struct std::hash<ov::DesktopSizing> {
     std::size_t operator()(const ov::DesktopSizing& s) const noexcept {
         return ov::hashValues(s.desktop, s.startMode, s.pixelCeiling);
     }
 };
-template <>
-struct std::hash<ov::HiDPIRefusals> {
+template <> struct std::hash<ov::HiDPIRefusals> {
     std::size_t operator()(const ov::HiDPIRefusals& r) const noexcept {
         // Order-free, as the set is.
         std::size_t sum = 0;
@@ -141,8 +137,7 @@ struct std::hash<ov::HiDPIRefusals> {
         return sum;
     }
 };
-template <>
-struct std::hash<ov::ScaleOptionPreview> {
+template <> struct std::hash<ov::ScaleOptionPreview> {
     std::size_t operator()(const ov::ScaleOptionPreview& p) const noexcept {
         return ov::hashValues(p.option, p.desktopSize);
     }

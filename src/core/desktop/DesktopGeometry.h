@@ -4,10 +4,9 @@
 #include "core/common/HashCombine.h"
 #include "core/display/PointSize.h"
 
-#include <nlohmann/json_fwd.hpp>
-
 #include <cstdint>
 #include <limits>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 
@@ -19,14 +18,16 @@ namespace DesktopArithmetic {
 constexpr std::int64_t sum(std::int64_t a, std::int64_t b) noexcept {
     std::int64_t result = 0;
     if (__builtin_add_overflow(a, b, &result)) {
-        return b > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+        return b > 0 ? std::numeric_limits<std::int64_t>::max()
+                     : std::numeric_limits<std::int64_t>::min();
     }
     return result;
 }
 constexpr std::int64_t difference(std::int64_t a, std::int64_t b) noexcept {
     std::int64_t result = 0;
     if (__builtin_sub_overflow(a, b, &result)) {
-        return b < 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+        return b < 0 ? std::numeric_limits<std::int64_t>::max()
+                     : std::numeric_limits<std::int64_t>::min();
     }
     return result;
 }
@@ -48,8 +49,12 @@ struct DesktopRect {
     DesktopPoint origin;
     PointSize size;
 
-    constexpr std::int64_t maxX() const noexcept { return DesktopArithmetic::sum(origin.x, size.width); }
-    constexpr std::int64_t maxY() const noexcept { return DesktopArithmetic::sum(origin.y, size.height); }
+    constexpr std::int64_t maxX() const noexcept {
+        return DesktopArithmetic::sum(origin.x, size.width);
+    }
+    constexpr std::int64_t maxY() const noexcept {
+        return DesktopArithmetic::sum(origin.y, size.height);
+    }
     constexpr bool isEmpty() const noexcept { return size.width < 1 || size.height < 1; }
     /// Overlap in an area: rectangles that only touch along an edge do not intersect.
     constexpr bool intersects(const DesktopRect& other) const noexcept {
@@ -64,7 +69,8 @@ struct DesktopRect {
         const auto twice = DesktopArithmetic::sum(amount, amount);
         return DesktopRect{
             {DesktopArithmetic::sum(origin.x, amount), DesktopArithmetic::sum(origin.y, amount)},
-            {DesktopArithmetic::difference(size.width, twice), DesktopArithmetic::difference(size.height, twice)},
+            {DesktopArithmetic::difference(size.width, twice),
+             DesktopArithmetic::difference(size.height, twice)},
         };
     }
 
@@ -76,8 +82,7 @@ struct DesktopRect {
 
 /// The side of the computer's screens on which a display lies.
 enum class DisplaySide : std::uint8_t { left, right, above, below };
-template <>
-struct EnumTokens<DisplaySide> {
+template <> struct EnumTokens<DisplaySide> {
     static constexpr std::array<std::string_view, 4> tokens{"left", "right", "above", "below"};
 };
 constexpr bool isBesideHorizontally(DisplaySide side) noexcept {
@@ -102,7 +107,8 @@ struct DisplayIdentityShift {
         return {value == std::numeric_limits<std::uint32_t>::max() ? value : value + 1};
     }
 
-    friend constexpr bool operator==(const DisplayIdentityShift&, const DisplayIdentityShift&) = default;
+    friend constexpr bool operator==(const DisplayIdentityShift&,
+                                     const DisplayIdentityShift&) = default;
 };
 inline constexpr DisplayIdentityShift DisplayIdentityShift::none{0};
 
@@ -121,21 +127,23 @@ void from_json(const nlohmann::json& json, DisplayIdentityShift& value);
 
 } // namespace ov
 
-template <>
-struct std::hash<ov::DesktopPoint> {
-    std::size_t operator()(const ov::DesktopPoint& p) const noexcept { return ov::hashValues(p.x, p.y); }
+template <> struct std::hash<ov::DesktopPoint> {
+    std::size_t operator()(const ov::DesktopPoint& p) const noexcept {
+        return ov::hashValues(p.x, p.y);
+    }
 };
-template <>
-struct std::hash<ov::DesktopRect> {
-    std::size_t operator()(const ov::DesktopRect& r) const noexcept { return ov::hashValues(r.origin, r.size); }
+template <> struct std::hash<ov::DesktopRect> {
+    std::size_t operator()(const ov::DesktopRect& r) const noexcept {
+        return ov::hashValues(r.origin, r.size);
+    }
 };
-template <>
-struct std::hash<ov::ArrangementRecord> {
+template <> struct std::hash<ov::ArrangementRecord> {
     std::size_t operator()(const ov::ArrangementRecord& r) const noexcept {
         return ov::hashValues(r.frame, r.side.has_value(), r.side.value_or(ov::DisplaySide::left));
     }
 };
-template <>
-struct std::hash<ov::DisplayIdentityShift> {
-    std::size_t operator()(ov::DisplayIdentityShift s) const noexcept { return std::hash<std::uint32_t>{}(s.value); }
+template <> struct std::hash<ov::DisplayIdentityShift> {
+    std::size_t operator()(ov::DisplayIdentityShift s) const noexcept {
+        return std::hash<std::uint32_t>{}(s.value);
+    }
 };

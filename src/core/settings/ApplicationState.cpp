@@ -26,7 +26,8 @@ void to_json(nlohmann::json& json, const ApplicationState& value) {
     for (const auto role : value.onboardedRoles) {
         roles.push_back(role);
     }
-    json = {{"onboardedRoles", std::move(roles)}, {"hasOfferedSmoothnessShare", value.hasOfferedSmoothnessShare}};
+    json = {{"onboardedRoles", std::move(roles)},
+            {"hasOfferedSmoothnessShare", value.hasOfferedSmoothnessShare}};
     stored::writeOptional(json, "role", value.role);
     stored::writeOptional(json, "resumeStep", value.resumeStep);
     stored::writeOptional(json, "displayStart", value.displayStart);
@@ -43,12 +44,14 @@ void from_json(const nlohmann::json& json, ApplicationState& value) {
     const auto roles = stored::readListKey<Role>(json, "onboardedRoles");
     state.onboardedRoles.insert(roles.begin(), roles.end());
     state.displayStart = stored::readOptionalKey<DisplayStartChoice>(json, "displayStart");
-    state.hasOfferedSmoothnessShare = stored::readOptionalKey<bool>(json, "hasOfferedSmoothnessShare").value_or(false);
+    state.hasOfferedSmoothnessShare =
+        stored::readOptionalKey<bool>(json, "hasOfferedSmoothnessShare").value_or(false);
     if (const auto* id = stored::optionalKey(json, "smoothnessContributorID")) {
         state.smoothnessContributorID = readUuid(*id);
         if (!state.smoothnessContributorID) {
             throw StoredFormError(StoredFormError::Kind::dataCorrupted,
-                                  "Attempted to decode UUID from invalid UUID string.", "smoothnessContributorID");
+                                  "Attempted to decode UUID from invalid UUID string.",
+                                  "smoothnessContributorID");
         }
     }
     state.setupGoal = stored::readOptionalKey<ComputerSetupGoal>(json, "setupGoal");
@@ -63,7 +66,8 @@ ApplicationState ApplicationState::readTolerantly(const nlohmann::json& stored) 
     state.role = tolerantToken<Role>(stored, "role");
     state.resumeStep = tolerantToken<OnboardingStep>(stored, "resumeStep");
     state.displayStart = tolerantToken<DisplayStartChoice>(stored, "displayStart");
-    if (const auto roles = stored.find("onboardedRoles"); roles != stored.end() && roles->is_array()) {
+    if (const auto roles = stored.find("onboardedRoles");
+        roles != stored.end() && roles->is_array()) {
         for (const auto& role : *roles) {
             if (role.is_string()) {
                 if (const auto parsed = fromToken<Role>(role.get<std::string>())) {
@@ -72,10 +76,12 @@ ApplicationState ApplicationState::readTolerantly(const nlohmann::json& stored) 
             }
         }
     }
-    if (const auto offered = stored.find("hasOfferedSmoothnessShare"); offered != stored.end() && offered->is_boolean()) {
+    if (const auto offered = stored.find("hasOfferedSmoothnessShare");
+        offered != stored.end() && offered->is_boolean()) {
         state.hasOfferedSmoothnessShare = offered->get<bool>();
     }
-    if (const auto id = stored.find("smoothnessContributorID"); id != stored.end() && id->is_string()) {
+    if (const auto id = stored.find("smoothnessContributorID");
+        id != stored.end() && id->is_string()) {
         state.smoothnessContributorID = Uuid::fromString(id->get<std::string>());
     }
     state.setupGoal = tolerantToken<ComputerSetupGoal>(stored, "setupGoal");

@@ -8,7 +8,6 @@
 #include "core/settings/SettingsMigration.h"
 
 #include <nlohmann/json_fwd.hpp>
-
 #include <optional>
 #include <set>
 
@@ -49,7 +48,8 @@ struct StoredSchemaStatus {
     /// The stored version for `older` and `newer`.
     std::optional<SettingsSchemaVersion> stored;
 
-    static StoredSchemaStatus comparing(std::optional<SettingsSchemaVersion> stored, SettingsSchemaVersion current) {
+    static StoredSchemaStatus comparing(std::optional<SettingsSchemaVersion> stored,
+                                        SettingsSchemaVersion current) {
         if (!stored) {
             return {Kind::empty, std::nullopt};
         }
@@ -68,8 +68,7 @@ void from_json(const nlohmann::json& json, ApplicationState& value);
 
 } // namespace ov
 
-template <>
-struct std::hash<ov::ApplicationState> {
+template <> struct std::hash<ov::ApplicationState> {
     std::size_t operator()(const ov::ApplicationState& s) const noexcept {
         std::size_t seed = 0;
         ov::hashCombine(seed, s.role ? static_cast<std::size_t>(*s.role) + 1 : 0);
@@ -79,14 +78,16 @@ struct std::hash<ov::ApplicationState> {
         }
         ov::hashCombine(seed, s.displayStart ? static_cast<std::size_t>(*s.displayStart) + 1 : 0);
         ov::hashCombine(seed, s.hasOfferedSmoothnessShare ? 1 : 0);
-        ov::hashCombine(seed, s.smoothnessContributorID ? std::hash<ov::Uuid>{}(*s.smoothnessContributorID) : 0);
+        ov::hashCombine(seed, s.smoothnessContributorID
+                                  ? std::hash<ov::Uuid>{}(*s.smoothnessContributorID)
+                                  : 0);
         ov::hashCombine(seed, s.setupGoal ? static_cast<std::size_t>(*s.setupGoal) + 1 : 0);
         return seed;
     }
 };
-template <>
-struct std::hash<ov::StoredSchemaStatus> {
+template <> struct std::hash<ov::StoredSchemaStatus> {
     std::size_t operator()(const ov::StoredSchemaStatus& s) const noexcept {
-        return static_cast<std::size_t>(s.kind) * 31 + (s.stored ? std::hash<ov::SettingsSchemaVersion>{}(*s.stored) : 0);
+        return static_cast<std::size_t>(s.kind) * 31 +
+               (s.stored ? std::hash<ov::SettingsSchemaVersion>{}(*s.stored) : 0);
     }
 };

@@ -5,9 +5,8 @@
 #include "core/identity/Identifier.h"
 #include "core/quality/QualityChoice.h"
 
-#include <nlohmann/json_fwd.hpp>
-
 #include <cstdint>
+#include <nlohmann/json_fwd.hpp>
 #include <variant>
 
 // Small values that per-display and screenshot settings are made of.
@@ -15,32 +14,28 @@ namespace ov {
 
 /// Whether the computer extends its desktop onto the display or mirrors a screen to it.
 enum class ScreenUse : std::uint8_t { extended, mirror };
-template <>
-struct EnumTokens<ScreenUse> {
+template <> struct EnumTokens<ScreenUse> {
     static constexpr std::array<std::string_view, 2> tokens{"extended", "mirror"};
 };
 
 enum class MirrorMemberKind : std::uint8_t { builtIn, external, display };
-template <>
-struct EnumTokens<MirrorMemberKind> {
+template <> struct EnumTokens<MirrorMemberKind> {
     static constexpr std::array<std::string_view, 3> tokens{"builtIn", "external", "display"};
 };
 
 enum class BrightnessSource : std::uint8_t { slider, keys };
-template <>
-struct EnumTokens<BrightnessSource> {
+template <> struct EnumTokens<BrightnessSource> {
     static constexpr std::array<std::string_view, 2> tokens{"slider", "keys"};
 };
 
 enum class AfterCapture : std::uint8_t { openEditor, copyAndClose, saveAndClose };
-template <>
-struct EnumTokens<AfterCapture> {
-    static constexpr std::array<std::string_view, 3> tokens{"openEditor", "copyAndClose", "saveAndClose"};
+template <> struct EnumTokens<AfterCapture> {
+    static constexpr std::array<std::string_view, 3> tokens{"openEditor", "copyAndClose",
+                                                            "saveAndClose"};
 };
 
 enum class ScreenRecordingFormat : std::uint8_t { video, gif };
-template <>
-struct EnumTokens<ScreenRecordingFormat> {
+template <> struct EnumTokens<ScreenRecordingFormat> {
     static constexpr std::array<std::string_view, 2> tokens{"video", "gif"};
 };
 
@@ -84,18 +79,28 @@ struct EncoderRestriction {
     /// Only for `lossless`: the reason the lossless choice is restricted.
     QualityRestriction losslessReason = QualityRestriction::linkTooSlowForLossless;
 
-    static constexpr EncoderRestriction lossless(QualityRestriction reason) noexcept { return {Kind::lossless, reason}; }
-    static constexpr EncoderRestriction of(Kind kind) noexcept { return {kind, QualityRestriction::linkTooSlowForLossless}; }
+    static constexpr EncoderRestriction lossless(QualityRestriction reason) noexcept {
+        return {Kind::lossless, reason};
+    }
+    static constexpr EncoderRestriction of(Kind kind) noexcept {
+        return {kind, QualityRestriction::linkTooSlowForLossless};
+    }
 
-    friend constexpr bool operator==(const EncoderRestriction& a, const EncoderRestriction& b) noexcept {
-        return a.kind == b.kind && (a.kind != Kind::lossless || a.losslessReason == b.losslessReason);
+    friend constexpr bool operator==(const EncoderRestriction& a,
+                                     const EncoderRestriction& b) noexcept {
+        return a.kind == b.kind &&
+               (a.kind != Kind::lossless || a.losslessReason == b.losslessReason);
     }
 };
-template <>
-struct EnumTokens<EncoderRestriction::Kind> {
+template <> struct EnumTokens<EncoderRestriction::Kind> {
     static constexpr std::array<std::string_view, 7> tokens{
-        "lossless",        "displayCannotDecodeVideo", "displayLacksHardwareHEVC", "computerLacksHardwareHEVC",
-        "failedInSession", "bc7NotOffered",            "bc7ComputerTooSlow",
+        "lossless",
+        "displayCannotDecodeVideo",
+        "displayLacksHardwareHEVC",
+        "computerLacksHardwareHEVC",
+        "failedInSession",
+        "bc7NotOffered",
+        "bc7ComputerTooSlow",
     };
 };
 
@@ -111,8 +116,7 @@ void from_json(const nlohmann::json& json, MirrorMember& value);
 
 } // namespace ov
 
-template <>
-struct std::hash<ov::MirrorMember> {
+template <> struct std::hash<ov::MirrorMember> {
     std::size_t operator()(const ov::MirrorMember& m) const noexcept {
         if (const auto* screen = std::get_if<ov::MirrorMember::Screen>(&m.member)) {
             return ov::hashValues(0, screen->uuid);
@@ -123,8 +127,7 @@ struct std::hash<ov::MirrorMember> {
         return std::hash<int>{}(2);
     }
 };
-template <>
-struct std::hash<ov::EncoderRestriction> {
+template <> struct std::hash<ov::EncoderRestriction> {
     std::size_t operator()(const ov::EncoderRestriction& r) const noexcept {
         std::size_t seed = std::hash<int>{}(static_cast<int>(r.kind));
         if (r.kind == ov::EncoderRestriction::Kind::lossless) {

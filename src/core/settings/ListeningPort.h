@@ -3,10 +3,9 @@
 #include "core/common/HashCombine.h"
 #include "core/time/MonotonicInstant.h"
 
-#include <nlohmann/json_fwd.hpp>
-
 #include <compare>
 #include <cstdint>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 
@@ -43,12 +42,15 @@ class ListeningPortChoice {
 public:
     constexpr ListeningPortChoice() noexcept = default; // automatic
     static constexpr ListeningPortChoice automatic() noexcept { return ListeningPortChoice(); }
-    static constexpr ListeningPortChoice fixed(ListeningPort port) noexcept { return ListeningPortChoice(port); }
+    static constexpr ListeningPortChoice fixed(ListeningPort port) noexcept {
+        return ListeningPortChoice(port);
+    }
 
     constexpr bool isAutomatic() const noexcept { return !port_.has_value(); }
     constexpr std::optional<ListeningPort> fixedPort() const noexcept { return port_; }
 
-    friend constexpr bool operator==(const ListeningPortChoice&, const ListeningPortChoice&) = default;
+    friend constexpr bool operator==(const ListeningPortChoice&,
+                                     const ListeningPortChoice&) = default;
 
 private:
     constexpr explicit ListeningPortChoice(ListeningPort port) noexcept : port_(port) {}
@@ -59,13 +61,16 @@ private:
 class ConnectionAdmission {
 public:
     static constexpr ConnectionAdmission admit() noexcept { return ConnectionAdmission(); }
-    static constexpr ConnectionAdmission refuse(MonotonicInstant until) noexcept { return ConnectionAdmission(until); }
+    static constexpr ConnectionAdmission refuse(MonotonicInstant until) noexcept {
+        return ConnectionAdmission(until);
+    }
 
     constexpr bool isAdmitted() const noexcept { return !until_.has_value(); }
     /// The instant before which the source is refused; none when admitted.
     constexpr std::optional<MonotonicInstant> refusedUntil() const noexcept { return until_; }
 
-    friend constexpr bool operator==(const ConnectionAdmission&, const ConnectionAdmission&) = default;
+    friend constexpr bool operator==(const ConnectionAdmission&,
+                                     const ConnectionAdmission&) = default;
 
 private:
     constexpr ConnectionAdmission() noexcept = default;
@@ -82,18 +87,17 @@ void from_json(const nlohmann::json& json, ListeningPortChoice& value);
 
 } // namespace ov
 
-template <>
-struct std::hash<ov::ListeningPort> {
-    std::size_t operator()(const ov::ListeningPort& v) const noexcept { return std::hash<std::int64_t>{}(v.number()); }
+template <> struct std::hash<ov::ListeningPort> {
+    std::size_t operator()(const ov::ListeningPort& v) const noexcept {
+        return std::hash<std::int64_t>{}(v.number());
+    }
 };
-template <>
-struct std::hash<ov::ListeningPortChoice> {
+template <> struct std::hash<ov::ListeningPortChoice> {
     std::size_t operator()(const ov::ListeningPortChoice& v) const noexcept {
         return v.fixedPort() ? std::hash<ov::ListeningPort>{}(*v.fixedPort()) * 31 + 1 : 0;
     }
 };
-template <>
-struct std::hash<ov::ConnectionAdmission> {
+template <> struct std::hash<ov::ConnectionAdmission> {
     std::size_t operator()(const ov::ConnectionAdmission& v) const noexcept {
         return v.refusedUntil() ? ov::hashValues(1, *v.refusedUntil()) : 0;
     }

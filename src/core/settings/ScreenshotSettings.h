@@ -41,9 +41,9 @@ struct ScreenshotSettings {
 
 /// The screenshot tool's capture modes, each with its own shortcut text.
 enum class CaptureMode : std::uint8_t { area, screen, text, record, repeatArea };
-template <>
-struct EnumTokens<CaptureMode> {
-    static constexpr std::array<std::string_view, 5> tokens{"area", "screen", "text", "record", "repeatArea"};
+template <> struct EnumTokens<CaptureMode> {
+    static constexpr std::array<std::string_view, 5> tokens{"area", "screen", "text", "record",
+                                                            "repeatArea"};
 };
 
 /// The field of `ScreenshotSettings` that holds the mode's shortcut text.
@@ -55,15 +55,16 @@ std::map<CaptureMode, CaptureShortcut> shortcuts(const ScreenshotSettings& setti
 
 } // namespace ov
 
-template <>
-struct std::hash<ov::ScreenshotSettings> {
+template <> struct std::hash<ov::ScreenshotSettings> {
     std::size_t operator()(const ov::ScreenshotSettings& s) const noexcept {
-        std::size_t seed = ov::hashValues(s.isEnabled, s.captureAreaKeys, s.captureScreenKeys, s.captureTextKeys,
-                                          s.recordScreenKeys, s.repeatAreaKeys, s.folder, s.afterCapture,
-                                          s.capturesWindowShadow, s.showsPointer, s.showsLoupe);
-        ov::hashCombine(seed, ov::hashValues(s.recordsMicrophone, s.recordsComputerSound, s.recordingFormat,
-                                             s.recordingMicrophone.has_value(), s.recordingMicrophone.value_or(""),
-                                             s.markColour, s.markSize, s.shapeTool, s.textLook, s.timerSeconds));
+        std::size_t seed =
+            ov::hashValues(s.isEnabled, s.captureAreaKeys, s.captureScreenKeys, s.captureTextKeys,
+                           s.recordScreenKeys, s.repeatAreaKeys, s.folder, s.afterCapture,
+                           s.capturesWindowShadow, s.showsPointer, s.showsLoupe);
+        ov::hashCombine(seed, ov::hashValues(s.recordsMicrophone, s.recordsComputerSound,
+                                             s.recordingFormat, s.recordingMicrophone.has_value(),
+                                             s.recordingMicrophone.value_or(""), s.markColour,
+                                             s.markSize, s.shapeTool, s.textLook, s.timerSeconds));
         return seed;
     }
 };

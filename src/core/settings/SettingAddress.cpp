@@ -8,7 +8,8 @@ namespace ov {
 
 std::optional<std::string> SettingAddress::userDefaultsKey() const {
     const auto& text = key.rawValue();
-    if (text.empty() || text.find(settingAddressSeparator) != std::string::npos || (link && !display)) {
+    if (text.empty() || text.find(settingAddressSeparator) != std::string::npos ||
+        (link && !display)) {
         return std::nullopt;
     }
     std::string result(settingUserDefaultsPrefix);
@@ -24,7 +25,8 @@ std::optional<std::string> SettingAddress::userDefaultsKey() const {
     return result;
 }
 
-std::optional<SettingAddress> SettingAddress::fromUserDefaultsKey(std::string_view userDefaultsKey) {
+std::optional<SettingAddress>
+SettingAddress::fromUserDefaultsKey(std::string_view userDefaultsKey) {
     if (!userDefaultsKey.starts_with(settingUserDefaultsPrefix)) {
         return std::nullopt;
     }
@@ -33,7 +35,8 @@ std::optional<SettingAddress> SettingAddress::fromUserDefaultsKey(std::string_vi
     std::size_t start = 0;
     while (true) {
         const auto end = rest.find(settingAddressSeparator, start);
-        parts.push_back(rest.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+        parts.push_back(rest.substr(start, end == std::string_view::npos ? std::string_view::npos
+                                                                         : end - start));
         if (end == std::string_view::npos || parts.size() > 3) {
             break;
         }

@@ -6,7 +6,6 @@
 #include "core/settings/SettingKey.h"
 
 #include <nlohmann/json_fwd.hpp>
-
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,8 +40,7 @@ void from_json(const nlohmann::json& json, SettingAddress& value);
 
 } // namespace ov
 
-template <>
-struct std::hash<ov::SettingAddress> {
+template <> struct std::hash<ov::SettingAddress> {
     std::size_t operator()(const ov::SettingAddress& a) const noexcept {
         std::size_t seed = std::hash<ov::SettingKey>{}(a.key);
         ov::hashCombine(seed, a.display ? std::hash<ov::InstallationID>{}(*a.display) : 0);

@@ -19,9 +19,10 @@ concept SettingValue = std::equality_comparable<T> && requires(const T& value) {
     { std::hash<T>{}(value) } -> std::convertible_to<std::size_t>;
 };
 
-template <SettingValue T>
-bool isValidSettingValue(const T& value) {
-    if constexpr (requires { { value.isValidSettingValue() } -> std::convertible_to<bool>; }) {
+template <SettingValue T> bool isValidSettingValue(const T& value) {
+    if constexpr (requires {
+                      { value.isValidSettingValue() } -> std::convertible_to<bool>;
+                  }) {
         return value.isValidSettingValue();
     } else {
         return true;
@@ -31,8 +32,7 @@ bool isValidSettingValue(const T& value) {
 /// One typed setting. The scope kind decides which address operations exist: a global setting has
 /// one address, a per-display one an address per display and a waiting address, a
 /// per-display-and-link one an address per display and link.
-template <SettingValue Value, SettingScopeKind Scope>
-struct SettingDefinition {
+template <SettingValue Value, SettingScopeKind Scope> struct SettingDefinition {
     using ValueType = Value;
     using ScopeKind = Scope;
 
@@ -42,7 +42,9 @@ struct SettingDefinition {
     SettingChangeTiming changeTiming = SettingChangeTiming::live;
     SettingsSection section = SettingsSection::general;
 
-    SettingDescriptor descriptor() const { return {key, Scope::scope, owner, changeTiming, section}; }
+    SettingDescriptor descriptor() const {
+        return {key, Scope::scope, owner, changeTiming, section};
+    }
 
     /// The stored value when there is one and it is valid; the default otherwise. Never falls
     /// back from one address to another.
@@ -53,25 +55,20 @@ struct SettingDefinition {
         return *stored;
     }
 
-    SettingAddress address() const
-        requires std::same_as<Scope, GlobalSettingScope>
-    {
+    SettingAddress address() const requires std::same_as<Scope, GlobalSettingScope> {
         return {key, std::nullopt, std::nullopt};
     }
-    SettingAddress address(InstallationID display) const
-        requires std::same_as<Scope, DisplaySettingScope>
-    {
+    SettingAddress
+    address(InstallationID display) const requires std::same_as<Scope, DisplaySettingScope> {
         return {key, display, std::nullopt};
     }
     /// Where a value chosen before any display was known waits until it is handed to a display.
-    SettingAddress waitingAddress() const
-        requires std::same_as<Scope, DisplaySettingScope>
-    {
+    SettingAddress waitingAddress() const requires std::same_as<Scope, DisplaySettingScope> {
         return {key, std::nullopt, std::nullopt};
     }
-    SettingAddress address(InstallationID display, LinkKind link) const
-        requires std::same_as<Scope, DisplayLinkSettingScope>
-    {
+    SettingAddress
+    address(InstallationID display,
+            LinkKind link) const requires std::same_as<Scope, DisplayLinkSettingScope> {
         return {key, display, link};
     }
 
@@ -80,8 +77,7 @@ struct SettingDefinition {
 
 } // namespace ov
 
-template <class Value, class Scope>
-struct std::hash<ov::SettingDefinition<Value, Scope>> {
+template <class Value, class Scope> struct std::hash<ov::SettingDefinition<Value, Scope>> {
     std::size_t operator()(const ov::SettingDefinition<Value, Scope>& d) const noexcept {
         return ov::hashValues(d.key, d.defaultValue, d.owner, d.changeTiming, d.section);
     }

@@ -32,8 +32,7 @@ struct SettingDescriptor {
 
 } // namespace ov
 
-template <>
-struct std::hash<ov::SettingDescriptor> {
+template <> struct std::hash<ov::SettingDescriptor> {
     std::size_t operator()(const ov::SettingDescriptor& d) const noexcept {
         return ov::hashValues(d.key, d.scope, d.owner, d.changeTiming, d.section);
     }

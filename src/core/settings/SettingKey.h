@@ -1,9 +1,8 @@
 #pragma once
 
-#include <nlohmann/json_fwd.hpp>
-
 #include <compare>
 #include <functional>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
 
@@ -30,7 +29,8 @@ void from_json(const nlohmann::json& json, SettingKey& value);
 
 } // namespace ov
 
-template <>
-struct std::hash<ov::SettingKey> {
-    std::size_t operator()(const ov::SettingKey& key) const noexcept { return std::hash<std::string>{}(key.rawValue()); }
+template <> struct std::hash<ov::SettingKey> {
+    std::size_t operator()(const ov::SettingKey& key) const noexcept {
+        return std::hash<std::string>{}(key.rawValue());
+    }
 };

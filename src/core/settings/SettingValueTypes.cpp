@@ -1,7 +1,8 @@
+#include "core/settings/SettingValueTypes.h"
+
 #include "core/common/StoredForm.h"
 #include "core/quality/CompressedLevelTable.h"
 #include "core/settings/ListeningPort.h"
-#include "core/settings/SettingValueTypes.h"
 
 #include <algorithm>
 
@@ -31,7 +32,8 @@ void from_json(const nlohmann::json& json, FrameRateCap& value) {
     const auto cap = frameRateCapFromRawValue(raw);
     if (!cap) {
         throw StoredFormError(StoredFormError::Kind::dataCorrupted,
-                              "Cannot initialize FrameRateCap from invalid raw value " + std::to_string(raw));
+                              "Cannot initialize FrameRateCap from invalid raw value " +
+                                  std::to_string(raw));
     }
     value = *cap;
 }
@@ -51,7 +53,8 @@ void from_json(const nlohmann::json& json, BitRateLimit& value) {
     } else if (kind == "limit") {
         value = BitRateLimit::limitOf(stored::readKey<BitRate>(json, "bitsPerSecond"));
     } else {
-        throw StoredFormError(StoredFormError::Kind::dataCorrupted, "Unknown bit-rate limit kind " + kind, "kind");
+        throw StoredFormError(StoredFormError::Kind::dataCorrupted,
+                              "Unknown bit-rate limit kind " + kind, "kind");
     }
 }
 
@@ -82,7 +85,8 @@ void from_json(const nlohmann::json& json, ListeningPortChoice& value) {
     } else if (kind == "fixed") {
         value = ListeningPortChoice::fixed(stored::readKey<ListeningPort>(json, "port"));
     } else {
-        throw StoredFormError(StoredFormError::Kind::dataCorrupted, "Unknown listening port kind " + kind, "kind");
+        throw StoredFormError(StoredFormError::Kind::dataCorrupted,
+                              "Unknown listening port kind " + kind, "kind");
     }
 }
 

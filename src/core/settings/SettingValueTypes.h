@@ -7,10 +7,9 @@
 #include "core/time/BitRate.h"
 #include "core/time/FrameRate.h"
 
-#include <nlohmann/json_fwd.hpp>
-
 #include <array>
 #include <cstdint>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <span>
 
@@ -19,9 +18,9 @@
 namespace ov {
 
 enum class EncoderPreference : std::uint8_t { automatic, lossless, hevc, h264, bc7 };
-template <>
-struct EnumTokens<EncoderPreference> {
-    static constexpr std::array<std::string_view, 5> tokens{"automatic", "lossless", "hevc", "h264", "bc7"};
+template <> struct EnumTokens<EncoderPreference> {
+    static constexpr std::array<std::string_view, 5> tokens{"automatic", "lossless", "hevc", "h264",
+                                                            "bc7"};
 };
 /// The codec asked of the computer: H.264 only when the user picked it, HEVC otherwise.
 constexpr CompressedCodec preferredCodec(EncoderPreference preference) noexcept {
@@ -29,8 +28,7 @@ constexpr CompressedCodec preferredCodec(EncoderPreference preference) noexcept 
 }
 
 enum class ColourMode : std::uint8_t { standard, full };
-template <>
-struct EnumTokens<ColourMode> {
+template <> struct EnumTokens<ColourMode> {
     static constexpr std::array<std::string_view, 2> tokens{"standard", "full"};
 };
 /// The layout of uncompressed frames in the colour mode.
@@ -39,15 +37,13 @@ constexpr PixelLayout rawPixelLayout(ColourMode mode) noexcept {
 }
 
 enum class StageLayout : std::uint8_t { separate, sideBySide };
-template <>
-struct EnumTokens<StageLayout> {
+template <> struct EnumTokens<StageLayout> {
     static constexpr std::array<std::string_view, 2> tokens{"separate", "sideBySide"};
 };
 
 /// The frame-rate ceiling chosen for a display; stored as its integer raw value.
 enum class FrameRateCap : std::uint8_t { thirty, fortyFive, sixty };
-template <>
-struct EnumTokens<FrameRateCap> {
+template <> struct EnumTokens<FrameRateCap> {
     static constexpr std::array<std::string_view, 3> tokens{"thirty", "fortyFive", "sixty"};
 };
 constexpr std::int64_t rawValue(FrameRateCap cap) noexcept {
@@ -77,7 +73,9 @@ public:
     static constexpr BitRateLimit automatic() noexcept { return BitRateLimit(); }
     static constexpr BitRateLimit limitOf(BitRate rate) noexcept { return BitRateLimit(rate); }
 
-    static constexpr bool isAllowed(BitRate rate) noexcept { return rate >= allowedMinimum && rate <= allowedMaximum; }
+    static constexpr bool isAllowed(BitRate rate) noexcept {
+        return rate >= allowedMinimum && rate <= allowedMaximum;
+    }
 
     constexpr bool isAutomatic() const noexcept { return !limit_.has_value(); }
     /// The fixed limit; none for automatic.
@@ -114,8 +112,7 @@ void from_json(const nlohmann::json& json, BitRateLimit& value);
 
 } // namespace ov
 
-template <>
-struct std::hash<ov::BitRateLimit> {
+template <> struct std::hash<ov::BitRateLimit> {
     std::size_t operator()(const ov::BitRateLimit& v) const noexcept {
         return v.limit() ? std::hash<ov::BitRate>{}(*v.limit()) * 31 + 1 : 0;
     }

@@ -1,7 +1,8 @@
+#include "core/settings/SettingVocabulary.h"
+
 #include "core/common/StoredForm.h"
 #include "core/settings/SettingDescriptor.h"
 #include "core/settings/SettingKey.h"
-#include "core/settings/SettingVocabulary.h"
 
 #include <algorithm>
 
@@ -16,7 +17,8 @@ OV_DEFINE_STORED_ENUM(SettingRestriction)
 
 std::vector<SettingsTab> settingsTabs(Role role) {
     if (role == Role::display) {
-        return {SettingsTab::general, SettingsTab::permissions, SettingsTab::advanced, SettingsTab::about};
+        return {SettingsTab::general, SettingsTab::permissions, SettingsTab::advanced,
+                SettingsTab::about};
     }
     const auto all = allCases<SettingsTab>();
     return {all.begin(), all.end()};
@@ -40,28 +42,33 @@ std::optional<SettingAddress> SettingDescriptor::address(InstallationID display)
 std::optional<SettingRestriction> SettingDescriptor::levelRestriction() const {
     static constexpr std::array<std::string_view, 3> compressedOnly{
         "advanced.frameRateCap", "advanced.bitRateLimit", "advanced.lowLatencyMode"};
-    if (std::find(compressedOnly.begin(), compressedOnly.end(), key.rawValue()) != compressedOnly.end()) {
+    if (std::find(compressedOnly.begin(), compressedOnly.end(), key.rawValue()) !=
+        compressedOnly.end()) {
         return SettingRestriction::compressedLevelsOnly;
     }
     return std::nullopt;
 }
 
 SettingAvailability SettingDescriptor::availability(QualityLevel level) const {
-    if (const auto restriction = levelRestriction(); restriction && level == QualityLevel::highest) {
+    if (const auto restriction = levelRestriction();
+        restriction && level == QualityLevel::highest) {
         return SettingAvailability::unavailable(*restriction);
     }
     return SettingAvailability::available();
 }
 
-SettingAvailability SettingDescriptor::availability(std::span<const QualityLevel> runningLevels) const {
+SettingAvailability
+SettingDescriptor::availability(std::span<const QualityLevel> runningLevels) const {
     const auto restriction = levelRestriction();
     if (!restriction || runningLevels.empty()) {
         return SettingAvailability::available();
     }
     // Applies as long as one running stream is compressed.
-    const bool allUncompressed = std::all_of(runningLevels.begin(), runningLevels.end(),
-                                             [](QualityLevel level) { return level == QualityLevel::highest; });
-    return allUncompressed ? SettingAvailability::unavailable(*restriction) : SettingAvailability::available();
+    const bool allUncompressed =
+        std::all_of(runningLevels.begin(), runningLevels.end(),
+                    [](QualityLevel level) { return level == QualityLevel::highest; });
+    return allUncompressed ? SettingAvailability::unavailable(*restriction)
+                           : SettingAvailability::available();
 }
 
 } // namespace ov

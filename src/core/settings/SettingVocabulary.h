@@ -3,9 +3,8 @@
 #include "core/common/EnumTokens.h"
 #include "core/peer/Role.h"
 
-#include <nlohmann/json_fwd.hpp>
-
 #include <cstdint>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <vector>
 
@@ -16,15 +15,14 @@ namespace ov {
 /// How a setting's values are addressed: one for the whole machine, one per display, or one per
 /// display and link.
 enum class SettingScope : std::uint8_t { global, perDisplay, perDisplayAndLink };
-template <>
-struct EnumTokens<SettingScope> {
-    static constexpr std::array<std::string_view, 3> tokens{"global", "perDisplay", "perDisplayAndLink"};
+template <> struct EnumTokens<SettingScope> {
+    static constexpr std::array<std::string_view, 3> tokens{"global", "perDisplay",
+                                                            "perDisplayAndLink"};
 };
 
 /// The role that may change a setting.
 enum class SettingOwner : std::uint8_t { computer, display, both };
-template <>
-struct EnumTokens<SettingOwner> {
+template <> struct EnumTokens<SettingOwner> {
     static constexpr std::array<std::string_view, 3> tokens{"computer", "display", "both"};
 };
 constexpr bool includes(SettingOwner owner, Role role) noexcept {
@@ -41,17 +39,23 @@ constexpr bool includes(SettingOwner owner, Role role) noexcept {
 
 /// When a changed value takes effect.
 enum class SettingChangeTiming : std::uint8_t { live, nextSession, relaunch };
-template <>
-struct EnumTokens<SettingChangeTiming> {
+template <> struct EnumTokens<SettingChangeTiming> {
     static constexpr std::array<std::string_view, 3> tokens{"live", "nextSession", "relaunch"};
 };
 
 /// The group a setting is shown and reset with.
-enum class SettingsSection : std::uint8_t { general, display, connection, shortcuts, power, remote, advanced };
-template <>
-struct EnumTokens<SettingsSection> {
-    static constexpr std::array<std::string_view, 7> tokens{"general", "display",  "connection", "shortcuts",
-                                                            "power",   "remote",   "advanced"};
+enum class SettingsSection : std::uint8_t {
+    general,
+    display,
+    connection,
+    shortcuts,
+    power,
+    remote,
+    advanced
+};
+template <> struct EnumTokens<SettingsSection> {
+    static constexpr std::array<std::string_view, 7> tokens{
+        "general", "display", "connection", "shortcuts", "power", "remote", "advanced"};
 };
 
 /// The tabs of a settings window.
@@ -68,10 +72,9 @@ enum class SettingsTab : std::uint8_t {
     advanced,
     about,
 };
-template <>
-struct EnumTokens<SettingsTab> {
+template <> struct EnumTokens<SettingsTab> {
     static constexpr std::array<std::string_view, 11> tokens{
-        "general", "display", "sound",   "camera",   "connection", "remote",
+        "general", "display",     "sound",   "camera",   "connection", "remote",
         "account", "permissions", "toolbox", "advanced", "about",
     };
 };
@@ -80,8 +83,7 @@ std::vector<SettingsTab> settingsTabs(Role role);
 
 /// Why a setting does not apply.
 enum class SettingRestriction : std::uint8_t { compressedLevelsOnly };
-template <>
-struct EnumTokens<SettingRestriction> {
+template <> struct EnumTokens<SettingRestriction> {
     static constexpr std::array<std::string_view, 1> tokens{"compressedLevelsOnly"};
 };
 
@@ -94,13 +96,17 @@ public:
     }
 
     constexpr bool isAvailable() const noexcept { return !restriction_.has_value(); }
-    constexpr std::optional<SettingRestriction> restriction() const noexcept { return restriction_; }
+    constexpr std::optional<SettingRestriction> restriction() const noexcept {
+        return restriction_;
+    }
 
-    friend constexpr bool operator==(const SettingAvailability&, const SettingAvailability&) = default;
+    friend constexpr bool operator==(const SettingAvailability&,
+                                     const SettingAvailability&) = default;
 
 private:
     constexpr SettingAvailability() noexcept = default;
-    constexpr explicit SettingAvailability(SettingRestriction restriction) noexcept : restriction_(restriction) {}
+    constexpr explicit SettingAvailability(SettingRestriction restriction) noexcept
+        : restriction_(restriction) {}
     std::optional<SettingRestriction> restriction_;
 };
 
@@ -129,8 +135,7 @@ OV_DECLARE_STORED_ENUM(SettingRestriction);
 
 } // namespace ov
 
-template <>
-struct std::hash<ov::SettingAvailability> {
+template <> struct std::hash<ov::SettingAvailability> {
     std::size_t operator()(const ov::SettingAvailability& a) const noexcept {
         return a.restriction() ? static_cast<std::size_t>(*a.restriction()) + 1 : 0;
     }

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/desktop/CanvasSizing.h"
 #include "core/link/LinkKind.h"
 #include "core/logging/LogVerbosity.h"
-#include "core/desktop/CanvasSizing.h"
 #include "core/peer/Role.h"
 #include "core/quality/QualityChoice.h"
 #include "core/settings/DisplaySettingValues.h"
@@ -33,16 +33,19 @@ public:
     static const SettingDefinition<bool, GlobalSettingScope>& opensAtLogin();
     static const SettingDefinition<bool, GlobalSettingScope>& showsMenuBarItem();
     static const SettingDefinition<bool, GlobalSettingScope>& returnsWindows();
-    static const SettingDefinition<FullScreenWindowRecords, GlobalSettingScope>& fullScreenWindows();
+    static const SettingDefinition<FullScreenWindowRecords, GlobalSettingScope>&
+    fullScreenWindows();
     static const SettingDefinition<WindowReturnRecords, GlobalSettingScope>& returningWindows();
     static const SettingDefinition<bool, GlobalSettingScope>& movesWindowsWithKeys();
     static const SettingDefinition<ShortcutModifiers, GlobalSettingScope>& moveWindowModifiers();
     static const SettingDefinition<bool, GlobalSettingScope>& snapsWindowsWithKeys();
     static const SettingDefinition<ShortcutModifiers, GlobalSettingScope>& snapWindowModifiers();
     static const SettingDefinition<bool, GlobalSettingScope>& showsPictureInPictureWithKeys();
-    static const SettingDefinition<ShortcutModifiers, GlobalSettingScope>& pictureInPictureModifiers();
+    static const SettingDefinition<ShortcutModifiers, GlobalSettingScope>&
+    pictureInPictureModifiers();
     static const SettingDefinition<bool, GlobalSettingScope>& controlsDisplayWithKeys();
-    static const SettingDefinition<ShortcutModifiers, GlobalSettingScope>& controlDisplayModifiers();
+    static const SettingDefinition<ShortcutModifiers, GlobalSettingScope>&
+    controlDisplayModifiers();
     static const SettingDefinition<bool, GlobalSettingScope>& switchesWindowsWithKeys();
     static const SettingDefinition<SwitcherModifiers, GlobalSettingScope>& switchWindowsModifiers();
     static const SettingDefinition<bool, GlobalSettingScope>& brightnessKeysControlDisplay();

@@ -8,10 +8,12 @@
 
 namespace ov {
 
-SettingsMigration SettingsMigration::renaming(std::vector<std::pair<SettingKey, SettingKey>> oldToNew,
-                                              SettingsSchemaVersion resultingVersion) {
+SettingsMigration
+SettingsMigration::renaming(std::vector<std::pair<SettingKey, SettingKey>> oldToNew,
+                            SettingsSchemaVersion resultingVersion) {
     std::unordered_map<SettingKey, SettingKey> renames(oldToNew.begin(), oldToNew.end());
-    return {resultingVersion, [renames = std::move(renames)](const StoredSettingValues& values, const KnownDisplays&) {
+    return {resultingVersion, [renames = std::move(renames)](const StoredSettingValues& values,
+                                                             const KnownDisplays&) {
                 StoredSettingValues result = values;
                 for (const auto& [address, unused] : values) {
                     const auto rename = renames.find(address.key);
@@ -31,29 +33,31 @@ SettingsMigration SettingsMigration::renaming(std::vector<std::pair<SettingKey, 
 
 SettingsMigration SettingsMigration::copyingToEveryDisplay(std::vector<SettingKey> keys,
                                                            SettingsSchemaVersion resultingVersion) {
-    return {resultingVersion, [keys = std::move(keys)](const StoredSettingValues& values, const KnownDisplays& known) {
-                KnownDisplays displays = known;
-                for (const auto& [address, unused] : values) {
-                    if (address.display) {
-                        displays.insert(*address.display);
-                    }
+    return {
+        resultingVersion,
+        [keys = std::move(keys)](const StoredSettingValues& values, const KnownDisplays& known) {
+            KnownDisplays displays = known;
+            for (const auto& [address, unused] : values) {
+                if (address.display) {
+                    displays.insert(*address.display);
                 }
-                // Global values stay where they are until some display is known.
-                if (displays.empty() || keys.empty()) {
-                    return values;
+            }
+            // Global values stay where they are until some display is known.
+            if (displays.empty() || keys.empty()) {
+                return values;
+            }
+            StoredSettingValues result = values;
+            for (const auto& key : keys) {
+                auto global = result.extract(SettingAddress{key, std::nullopt, std::nullopt});
+                if (global.empty()) {
+                    continue;
                 }
-                StoredSettingValues result = values;
-                for (const auto& key : keys) {
-                    auto global = result.extract(SettingAddress{key, std::nullopt, std::nullopt});
-                    if (global.empty()) {
-                        continue;
-                    }
-                    for (const auto& display : displays) {
-                        result.try_emplace(SettingAddress{key, display, std::nullopt}, global.mapped());
-                    }
+                for (const auto& display : displays) {
+                    result.try_emplace(SettingAddress{key, display, std::nullopt}, global.mapped());
                 }
-                return result;
-            }};
+            }
+            return result;
+        }};
 }
 
 namespace {
@@ -69,29 +73,31 @@ std::vector<SettingKey> keys(std::initializer_list<const char*> texts) {
 } // namespace
 
 const SettingsMigration& SettingsMigration::advancedPerDisplay() {
-    static const auto step = copyingToEveryDisplay(
-        keys({"advanced.encoder", "advanced.colour", "advanced.frameRateCap", "advanced.bitRateLimit",
-              "advanced.lowLatencyMode", "advanced.preferredLink", "advanced.remembersArrangement"}),
-        SettingsSchemaVersion{2});
+    static const auto step =
+        copyingToEveryDisplay(keys({"advanced.encoder", "advanced.colour", "advanced.frameRateCap",
+                                    "advanced.bitRateLimit", "advanced.lowLatencyMode",
+                                    "advanced.preferredLink", "advanced.remembersArrangement"}),
+                              SettingsSchemaVersion{2});
     return step;
 }
 
 const SettingsMigration& SettingsMigration::connectionPerDisplay() {
     static const auto step = copyingToEveryDisplay(
-        keys({"connection.prefersThunderbolt", "connection.allowsNetworkMode"}), SettingsSchemaVersion{3});
+        keys({"connection.prefersThunderbolt", "connection.allowsNetworkMode"}),
+        SettingsSchemaVersion{3});
     return step;
 }
 
 const SettingsMigration& SettingsMigration::shortcutsTab() {
-    static const auto step =
-        renaming({{SettingKey("general.movesWindowsWithKeys"), SettingKey("shortcuts.movesWindowsWithKeys")}},
-                 SettingsSchemaVersion{4});
+    static const auto step = renaming({{SettingKey("general.movesWindowsWithKeys"),
+                                        SettingKey("shortcuts.movesWindowsWithKeys")}},
+                                      SettingsSchemaVersion{4});
     return step;
 }
 
 const SettingsMigration& SettingsMigration::keepsDisplayPerDisplay() {
-    static const auto step =
-        copyingToEveryDisplay(keys({"advanced.keepsDisplayWhenDisconnected"}), SettingsSchemaVersion{5});
+    static const auto step = copyingToEveryDisplay(keys({"advanced.keepsDisplayWhenDisconnected"}),
+                                                   SettingsSchemaVersion{5});
     return step;
 }
 
@@ -107,12 +113,15 @@ std::unordered_set<SettingKey> catalogueKeys() {
 
 } // namespace
 
-SettingsMigrator::SettingsMigrator(SettingsSchemaVersion currentVersion, std::vector<SettingsMigration> migrations)
+SettingsMigrator::SettingsMigrator(SettingsSchemaVersion currentVersion,
+                                   std::vector<SettingsMigration> migrations)
     : SettingsMigrator(currentVersion, std::move(migrations), catalogueKeys()) {}
 
-SettingsMigrator::SettingsMigrator(SettingsSchemaVersion currentVersion, std::vector<SettingsMigration> migrations,
+SettingsMigrator::SettingsMigrator(SettingsSchemaVersion currentVersion,
+                                   std::vector<SettingsMigration> migrations,
                                    std::unordered_set<SettingKey> knownKeys)
-    : currentVersion(currentVersion), migrations(std::move(migrations)), knownKeys(std::move(knownKeys)) {}
+    : currentVersion(currentVersion), migrations(std::move(migrations)),
+      knownKeys(std::move(knownKeys)) {}
 
 const SettingsMigrator& SettingsMigrator::standard() {
     static const SettingsMigrator migrator(
@@ -152,7 +161,8 @@ std::int64_t versionsBetween(SettingsSchemaVersion from, SettingsSchemaVersion t
 
 } // namespace
 
-std::optional<std::vector<SettingsMigration>> SettingsMigrator::chain(SettingsSchemaVersion from) const {
+std::optional<std::vector<SettingsMigration>>
+SettingsMigrator::chain(SettingsSchemaVersion from) const {
     if (from >= currentVersion) {
         return std::nullopt;
     }
@@ -169,7 +179,8 @@ std::optional<std::vector<SettingsMigration>> SettingsMigrator::chain(SettingsSc
 
 SettingsMigrationResult SettingsMigrator::migrate(const StoredSettings& stored) const {
     if (!stored.schemaVersion) {
-        return {StoredSettings{currentVersion, stored.values, {}}, SettingsMigrationOutcome::initialised()};
+        return {StoredSettings{currentVersion, stored.values, {}},
+                SettingsMigrationOutcome::initialised()};
     }
     const auto version = *stored.schemaVersion;
     if (version == currentVersion) {
@@ -180,14 +191,16 @@ SettingsMigrationResult SettingsMigrator::migrate(const StoredSettings& stored) 
     }
     const auto steps = chain(version);
     if (!steps) {
-        return {StoredSettings{currentVersion, {}, {}}, SettingsMigrationOutcome::discarded(version)};
+        return {StoredSettings{currentVersion, {}, {}},
+                SettingsMigrationOutcome::discarded(version)};
     }
     auto values = stored.values;
     for (const auto& step : *steps) {
         values = step.apply(values, stored.knownDisplays);
     }
     std::erase_if(values, [&](const auto& entry) { return !knownKeys.contains(entry.first.key); });
-    return {StoredSettings{currentVersion, std::move(values), {}}, SettingsMigrationOutcome::migrated(version)};
+    return {StoredSettings{currentVersion, std::move(values), {}},
+            SettingsMigrationOutcome::migrated(version)};
 }
 
 void to_json(nlohmann::json& json, const SettingsSchemaVersion& value) {
@@ -203,7 +216,8 @@ OV_DEFINE_STORED_ENUM(SettingsReset)
 } // namespace ov
 
 std::size_t std::hash<ov::StoredSettings>::operator()(const ov::StoredSettings& s) const noexcept {
-    std::size_t seed = s.schemaVersion ? std::hash<ov::SettingsSchemaVersion>{}(*s.schemaVersion) + 1 : 0;
+    std::size_t seed =
+        s.schemaVersion ? std::hash<ov::SettingsSchemaVersion>{}(*s.schemaVersion) + 1 : 0;
     // Order-free sums, as the containers are unordered.
     std::size_t values = 0;
     for (const auto& [address, value] : s.values) {

@@ -6,11 +6,10 @@
 #include "core/settings/SettingKey.h"
 #include "core/settings/StoredSettingValue.h"
 
-#include <nlohmann/json_fwd.hpp>
-
 #include <compare>
 #include <cstdint>
 #include <functional>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -28,7 +27,8 @@ struct SettingsSchemaVersion {
 
     std::string description() const { return std::to_string(value); }
 
-    friend constexpr auto operator<=>(const SettingsSchemaVersion&, const SettingsSchemaVersion&) = default;
+    friend constexpr auto operator<=>(const SettingsSchemaVersion&,
+                                      const SettingsSchemaVersion&) = default;
 };
 inline constexpr SettingsSchemaVersion SettingsSchemaVersion::current{5};
 
@@ -47,12 +47,14 @@ struct StoredSettings {
 
 /// One step from one schema version to the next.
 struct SettingsMigration {
-    using Transform = std::function<StoredSettingValues(const StoredSettingValues&, const KnownDisplays&)>;
+    using Transform =
+        std::function<StoredSettingValues(const StoredSettingValues&, const KnownDisplays&)>;
 
     SettingsSchemaVersion resultingVersion;
     Transform transform;
 
-    StoredSettingValues apply(const StoredSettingValues& values, const KnownDisplays& knownDisplays) const {
+    StoredSettingValues apply(const StoredSettingValues& values,
+                              const KnownDisplays& knownDisplays) const {
         return transform(values, knownDisplays);
     }
 
@@ -61,7 +63,8 @@ struct SettingsMigration {
                                       SettingsSchemaVersion resultingVersion);
     /// Hands global values of the keys to every known display, leaving displays' own values alone.
     /// Nothing moves until some display is known.
-    static SettingsMigration copyingToEveryDisplay(std::vector<SettingKey> keys, SettingsSchemaVersion resultingVersion);
+    static SettingsMigration copyingToEveryDisplay(std::vector<SettingKey> keys,
+                                                   SettingsSchemaVersion resultingVersion);
 
     static const SettingsMigration& advancedPerDisplay();
     static const SettingsMigration& connectionPerDisplay();
@@ -71,14 +74,24 @@ struct SettingsMigration {
 
 /// What `migrate` did.
 struct SettingsMigrationOutcome {
-    enum class Kind : std::uint8_t { migrated, discarded, keptForNewerBuild, upToDate, initialised };
+    enum class Kind : std::uint8_t {
+        migrated,
+        discarded,
+        keptForNewerBuild,
+        upToDate,
+        initialised
+    };
 
     Kind kind = Kind::upToDate;
     /// The stored version for `migrated`, `discarded` and `keptForNewerBuild`.
     std::optional<SettingsSchemaVersion> version;
 
-    static SettingsMigrationOutcome migrated(SettingsSchemaVersion from) { return {Kind::migrated, from}; }
-    static SettingsMigrationOutcome discarded(SettingsSchemaVersion from) { return {Kind::discarded, from}; }
+    static SettingsMigrationOutcome migrated(SettingsSchemaVersion from) {
+        return {Kind::migrated, from};
+    }
+    static SettingsMigrationOutcome discarded(SettingsSchemaVersion from) {
+        return {Kind::discarded, from};
+    }
     static SettingsMigrationOutcome keptForNewerBuild(SettingsSchemaVersion stored) {
         return {Kind::keptForNewerBuild, stored};
     }
@@ -90,14 +103,16 @@ struct SettingsMigrationOutcome {
         return kind == Kind::migrated || kind == Kind::discarded || kind == Kind::initialised;
     }
 
-    friend bool operator==(const SettingsMigrationOutcome&, const SettingsMigrationOutcome&) = default;
+    friend bool operator==(const SettingsMigrationOutcome&,
+                           const SettingsMigrationOutcome&) = default;
 };
 
 struct SettingsMigrationResult {
     StoredSettings settings;
     SettingsMigrationOutcome outcome;
 
-    friend bool operator==(const SettingsMigrationResult&, const SettingsMigrationResult&) = default;
+    friend bool operator==(const SettingsMigrationResult&,
+                           const SettingsMigrationResult&) = default;
 };
 
 /// Brings stored settings of an older schema to the current one, step by step. Versions it cannot
@@ -109,8 +124,10 @@ struct SettingsMigrator {
     std::unordered_set<SettingKey> knownKeys;
 
     /// Known keys default to the keys of every descriptor in the catalogue.
-    SettingsMigrator(SettingsSchemaVersion currentVersion, std::vector<SettingsMigration> migrations);
-    SettingsMigrator(SettingsSchemaVersion currentVersion, std::vector<SettingsMigration> migrations,
+    SettingsMigrator(SettingsSchemaVersion currentVersion,
+                     std::vector<SettingsMigration> migrations);
+    SettingsMigrator(SettingsSchemaVersion currentVersion,
+                     std::vector<SettingsMigration> migrations,
                      std::unordered_set<SettingKey> knownKeys);
 
     static const SettingsMigrator& standard();
@@ -126,8 +143,7 @@ private:
 
 /// A group of settings a reset covers.
 enum class SettingsReset : std::uint8_t { advancedDefaults, allSettings };
-template <>
-struct EnumTokens<SettingsReset> {
+template <> struct EnumTokens<SettingsReset> {
     static constexpr std::array<std::string_view, 2> tokens{"advancedDefaults", "allSettings"};
 };
 constexpr bool covers(SettingsReset reset, const SettingDescriptor& descriptor) noexcept {
@@ -141,23 +157,23 @@ OV_DECLARE_STORED_ENUM(SettingsReset);
 
 } // namespace ov
 
-template <>
-struct std::hash<ov::SettingsSchemaVersion> {
-    std::size_t operator()(const ov::SettingsSchemaVersion& v) const noexcept { return std::hash<std::int64_t>{}(v.value); }
-};
-template <>
-struct std::hash<ov::StoredSettings> {
-    std::size_t operator()(const ov::StoredSettings& s) const noexcept;
-};
-template <>
-struct std::hash<ov::SettingsMigrationOutcome> {
-    std::size_t operator()(const ov::SettingsMigrationOutcome& o) const noexcept {
-        return static_cast<std::size_t>(o.kind) * 1000003u + (o.version ? std::hash<ov::SettingsSchemaVersion>{}(*o.version) : 0);
+template <> struct std::hash<ov::SettingsSchemaVersion> {
+    std::size_t operator()(const ov::SettingsSchemaVersion& v) const noexcept {
+        return std::hash<std::int64_t>{}(v.value);
     }
 };
-template <>
-struct std::hash<ov::SettingsMigrationResult> {
+template <> struct std::hash<ov::StoredSettings> {
+    std::size_t operator()(const ov::StoredSettings& s) const noexcept;
+};
+template <> struct std::hash<ov::SettingsMigrationOutcome> {
+    std::size_t operator()(const ov::SettingsMigrationOutcome& o) const noexcept {
+        return static_cast<std::size_t>(o.kind) * 1000003u +
+               (o.version ? std::hash<ov::SettingsSchemaVersion>{}(*o.version) : 0);
+    }
+};
+template <> struct std::hash<ov::SettingsMigrationResult> {
     std::size_t operator()(const ov::SettingsMigrationResult& r) const noexcept {
-        return std::hash<ov::StoredSettings>{}(r.settings) * 31 + std::hash<ov::SettingsMigrationOutcome>{}(r.outcome);
+        return std::hash<ov::StoredSettings>{}(r.settings) * 31 +
+               std::hash<ov::SettingsMigrationOutcome>{}(r.outcome);
     }
 };

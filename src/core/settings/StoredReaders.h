@@ -6,9 +6,8 @@
 #include "core/common/StoredForm.h"
 #include "core/identity/Uuid.h"
 
-#include <fmt/format.h>
-
 #include <cstdint>
+#include <fmt/format.h>
 #include <initializer_list>
 #include <limits>
 #include <string>
@@ -18,8 +17,7 @@ namespace ov::stored {
 
 /// An integer that must fit `Integer`; a number outside its range is a corrupted value, never
 /// wrapped or clamped.
-template <class Integer>
-Integer readNarrowInteger(const Json& value) {
+template <class Integer> Integer readNarrowInteger(const Json& value) {
     const auto number = readInt64(value);
     static_assert(sizeof(Integer) < sizeof(std::int64_t), "for integers narrower than 64 bits");
     if (number < static_cast<std::int64_t>(std::numeric_limits<Integer>::min()) ||
@@ -30,8 +28,7 @@ Integer readNarrowInteger(const Json& value) {
     return static_cast<Integer>(number);
 }
 
-template <class Integer>
-Integer readNarrowKey(const Json& record, std::string_view key) {
+template <class Integer> Integer readNarrowKey(const Json& record, std::string_view key) {
     const Json& value = requireKey(record, key);
     try {
         return readNarrowInteger<Integer>(value);
@@ -44,13 +41,15 @@ Integer readNarrowKey(const Json& record, std::string_view key) {
 inline void requireRecord(const Json& value) {
     if (!value.is_object()) {
         throw StoredFormError(StoredFormError::Kind::typeMismatch,
-                              "Expected to decode a dictionary but found " + kindName(value) + " instead.");
+                              "Expected to decode a dictionary but found " + kindName(value) +
+                                  " instead.");
     }
 }
 
 /// The one key of `record` that names a case of a keyed union; keys that name no case are ignored.
 /// Throws "Invalid number of keys found, expected one." for none or several.
-inline std::string_view onlyCaseKey(const Json& record, std::initializer_list<std::string_view> cases) {
+inline std::string_view onlyCaseKey(const Json& record,
+                                    std::initializer_list<std::string_view> cases) {
     requireRecord(record);
     std::string_view found;
     int count = 0;
@@ -61,7 +60,8 @@ inline std::string_view onlyCaseKey(const Json& record, std::initializer_list<st
         }
     }
     if (count != 1) {
-        throw StoredFormError(StoredFormError::Kind::typeMismatch, "Invalid number of keys found, expected one.");
+        throw StoredFormError(StoredFormError::Kind::typeMismatch,
+                              "Invalid number of keys found, expected one.");
     }
     return found;
 }
@@ -71,8 +71,8 @@ inline Uuid readUuidPayload(const Json& payload) {
     const Json& text = requireKey(payload, "_0");
     const auto uuid = Uuid::fromString(readString(text));
     if (!uuid) {
-        throw StoredFormError(StoredFormError::Kind::dataCorrupted, "Attempted to decode UUID from invalid UUID string.",
-                              "_0");
+        throw StoredFormError(StoredFormError::Kind::dataCorrupted,
+                              "Attempted to decode UUID from invalid UUID string.", "_0");
     }
     return *uuid;
 }
@@ -83,7 +83,9 @@ std::vector<Element> readListKey(const Json& record, std::string_view key) {
     const Json& list = requireKey(record, key);
     if (!list.is_array()) {
         throw StoredFormError(StoredFormError::Kind::typeMismatch,
-                              "Expected to decode an array but found " + kindName(list) + " instead.", std::string(key));
+                              "Expected to decode an array but found " + kindName(list) +
+                                  " instead.",
+                              std::string(key));
     }
     std::vector<Element> result;
     result.reserve(list.size());

@@ -93,7 +93,8 @@ void from_json(const nlohmann::json& json, StoredSettingValue& value) {
 
 } // namespace ov
 
-std::size_t std::hash<ov::StoredSettingValue>::operator()(const ov::StoredSettingValue& value) const noexcept {
+std::size_t
+std::hash<ov::StoredSettingValue>::operator()(const ov::StoredSettingValue& value) const noexcept {
     std::size_t seed = value.payload().index();
     std::visit(
         [&](const auto& payload) {

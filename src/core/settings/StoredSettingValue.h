@@ -1,19 +1,18 @@
 #pragma once
 
-#include <nlohmann/json_fwd.hpp>
-
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <variant>
 #include <vector>
 
 namespace ov {
 
-/// A setting value in neutral form: how the settings store keeps every typed value. Stored untagged;
-/// reading tries a flag, an integer, a number, a text, a list and a record in that order, so a
-/// stored flag never comes back as an integer and a whole number comes back as an integer.
+/// A setting value in neutral form: how the settings store keeps every typed value. Stored
+/// untagged; reading tries a flag, an integer, a number, a text, a list and a record in that order,
+/// so a stored flag never comes back as an integer and a whole number comes back as an integer.
 class StoredSettingValue {
 public:
     using List = std::vector<StoredSettingValue>;
@@ -21,13 +20,21 @@ public:
     using Payload = std::variant<bool, std::int64_t, double, std::string, List, Record>;
 
     StoredSettingValue() = default;
-    static StoredSettingValue flag(bool value) { return StoredSettingValue(std::in_place_index<0>, value); }
-    static StoredSettingValue integer(std::int64_t value) { return StoredSettingValue(std::in_place_index<1>, value); }
-    static StoredSettingValue number(double value) { return StoredSettingValue(std::in_place_index<2>, value); }
+    static StoredSettingValue flag(bool value) {
+        return StoredSettingValue(std::in_place_index<0>, value);
+    }
+    static StoredSettingValue integer(std::int64_t value) {
+        return StoredSettingValue(std::in_place_index<1>, value);
+    }
+    static StoredSettingValue number(double value) {
+        return StoredSettingValue(std::in_place_index<2>, value);
+    }
     static StoredSettingValue text(std::string value) {
         return StoredSettingValue(std::in_place_index<3>, std::move(value));
     }
-    static StoredSettingValue list(List value) { return StoredSettingValue(std::in_place_index<4>, std::move(value)); }
+    static StoredSettingValue list(List value) {
+        return StoredSettingValue(std::in_place_index<4>, std::move(value));
+    }
     static StoredSettingValue record(Record value) {
         return StoredSettingValue(std::in_place_index<5>, std::move(value));
     }
@@ -52,7 +59,6 @@ void from_json(const nlohmann::json& json, StoredSettingValue& value);
 
 } // namespace ov
 
-template <>
-struct std::hash<ov::StoredSettingValue> {
+template <> struct std::hash<ov::StoredSettingValue> {
     std::size_t operator()(const ov::StoredSettingValue& value) const noexcept;
 };

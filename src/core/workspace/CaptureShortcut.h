@@ -44,9 +44,9 @@ struct CaptureShortcut {
 
 } // namespace ov
 
-template <>
-struct std::hash<ov::CaptureShortcut> {
+template <> struct std::hash<ov::CaptureShortcut> {
     std::size_t operator()(const ov::CaptureShortcut& v) const noexcept {
-        return std::hash<std::int64_t>{}(v.modifiers.rawValue()) * 31 + std::hash<std::string>{}(v.key.name());
+        return std::hash<std::int64_t>{}(v.modifiers.rawValue()) * 31 +
+               std::hash<std::string>{}(v.key.name());
     }
 };

@@ -4,9 +4,8 @@
 #include "core/desktop/DesktopGeometry.h"
 #include "core/identity/Identifier.h"
 
-#include <nlohmann/json_fwd.hpp>
-
 #include <cstdint>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,7 +33,8 @@ struct FullScreenWindowRecords {
     std::int64_t schemaVersion = currentVersion;
     std::vector<FullScreenWindowRecord> records;
 
-    friend bool operator==(const FullScreenWindowRecords&, const FullScreenWindowRecords&) = default;
+    friend bool operator==(const FullScreenWindowRecords&,
+                           const FullScreenWindowRecords&) = default;
 };
 
 void to_json(nlohmann::json& json, const FullScreenWindowRecord& value);
@@ -44,15 +44,14 @@ void from_json(const nlohmann::json& json, FullScreenWindowRecords& value);
 
 } // namespace ov
 
-template <>
-struct std::hash<ov::FullScreenWindowRecord> {
+template <> struct std::hash<ov::FullScreenWindowRecord> {
     std::size_t operator()(const ov::FullScreenWindowRecord& r) const noexcept {
-        return ov::hashValues(r.display, r.window, r.process, r.processStart, r.bundleIdentifier, r.order,
-                              r.evacuatedFrame.has_value(), r.evacuatedFrame.value_or(ov::DesktopRect{}));
+        return ov::hashValues(r.display, r.window, r.process, r.processStart, r.bundleIdentifier,
+                              r.order, r.evacuatedFrame.has_value(),
+                              r.evacuatedFrame.value_or(ov::DesktopRect{}));
     }
 };
-template <>
-struct std::hash<ov::FullScreenWindowRecords> {
+template <> struct std::hash<ov::FullScreenWindowRecords> {
     std::size_t operator()(const ov::FullScreenWindowRecords& r) const noexcept {
         std::size_t seed = std::hash<std::int64_t>{}(r.schemaVersion);
         for (const auto& record : r.records) {

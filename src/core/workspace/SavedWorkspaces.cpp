@@ -2,12 +2,11 @@
 
 #include "core/settings/StoredReaders.h"
 
+#include <memory>
+#include <set>
 #include <unicode/brkiter.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
-
-#include <memory>
-#include <set>
 
 namespace ov {
 
@@ -20,7 +19,8 @@ bool isWhitespaceOrNewline(UChar32 c) {
         return true;
     }
     const auto category = u_charType(c);
-    return category == U_SPACE_SEPARATOR || category == U_LINE_SEPARATOR || category == U_PARAGRAPH_SEPARATOR;
+    return category == U_SPACE_SEPARATOR || category == U_LINE_SEPARATOR ||
+           category == U_PARAGRAPH_SEPARATOR;
 }
 
 icu::UnicodeString trimmed(const icu::UnicodeString& text) {
@@ -64,7 +64,8 @@ icu::UnicodeString firstCharacters(const icu::UnicodeString& text, std::size_t c
 std::optional<std::string> Workspace::nameFrom(std::string_view text) {
     // Invalid UTF-8 turns into replacement characters here, so such a name never equals its own
     // normalised form and is refused as a setting value.
-    const auto unicode = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    const auto unicode = icu::UnicodeString::fromUTF8(
+        icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
     const auto result = firstCharacters(trimmed(unicode), maxNameLength);
     if (result.isEmpty()) {
         return std::nullopt;
@@ -124,7 +125,8 @@ nlohmann::json identityJson(const SavedScreen::Identity& identity) {
     if (const auto* display = std::get_if<SavedScreen::DisplayIdentity>(&identity)) {
         return {{"display", {{"_0", display->installation.uuidString()}}}};
     }
-    return {{"screen", {{"_0", std::get<SavedScreen::ScreenIdentity>(identity).uuid.uuidString()}}}};
+    return {
+        {"screen", {{"_0", std::get<SavedScreen::ScreenIdentity>(identity).uuid.uuidString()}}}};
 }
 
 } // namespace
@@ -155,7 +157,7 @@ void from_json(const nlohmann::json& json, SavedScreen& value) {
 
 void to_json(nlohmann::json& json, const SavedWindow& value) {
     json = {
-        {"app", value.app}, {"title", value.title}, {"screen", value.screen},
+        {"app", value.app},     {"title", value.title}, {"screen", value.screen},
         {"frame", value.frame}, {"state", value.state},
     };
 }

@@ -5,9 +5,8 @@
 #include "core/identity/Identifier.h"
 #include "core/workspace/ShortcutKey.h"
 
-#include <nlohmann/json_fwd.hpp>
-
 #include <cstdint>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,9 +17,9 @@ namespace ov {
 
 /// The number a saved workspace is reopened by; "1" to "9".
 enum class WorkspaceNumber : std::uint8_t { one, two, three, four, five, six, seven, eight, nine };
-template <>
-struct EnumTokens<WorkspaceNumber> {
-    static constexpr std::array<std::string_view, 9> tokens{"1", "2", "3", "4", "5", "6", "7", "8", "9"};
+template <> struct EnumTokens<WorkspaceNumber> {
+    static constexpr std::array<std::string_view, 9> tokens{"1", "2", "3", "4", "5",
+                                                            "6", "7", "8", "9"};
 };
 constexpr std::optional<WorkspaceNumber> workspaceNumber(std::int64_t value) noexcept {
     if (value < 1 || value > 9) {
@@ -55,7 +54,8 @@ struct SavedApp {
 };
 
 struct SavedScreen {
-    /// A display of this system by its installation, or any other screen by the system's UUID of it.
+    /// A display of this system by its installation, or any other screen by the system's UUID of
+    /// it.
     struct DisplayIdentity {
         InstallationID installation;
         friend bool operator==(const DisplayIdentity&, const DisplayIdentity&) = default;
@@ -73,8 +73,7 @@ struct SavedScreen {
 };
 
 enum class SavedWindowState : std::uint8_t { windowed, fullScreen };
-template <>
-struct EnumTokens<SavedWindowState> {
+template <> struct EnumTokens<SavedWindowState> {
     static constexpr std::array<std::string_view, 2> tokens{"windowed", "fullScreen"};
 };
 
@@ -136,34 +135,32 @@ void from_json(const nlohmann::json& json, SavedWorkspaces& value);
 
 } // namespace ov
 
-template <>
-struct std::hash<ov::UnitRect> {
+template <> struct std::hash<ov::UnitRect> {
     std::size_t operator()(const ov::UnitRect& r) const noexcept {
         return ov::hashValues(ov::hashDouble(r.x), ov::hashDouble(r.y), ov::hashDouble(r.width),
                               ov::hashDouble(r.height));
     }
 };
-template <>
-struct std::hash<ov::SavedApp> {
-    std::size_t operator()(const ov::SavedApp& a) const noexcept { return ov::hashValues(a.bundleIdentifier, a.name); }
+template <> struct std::hash<ov::SavedApp> {
+    std::size_t operator()(const ov::SavedApp& a) const noexcept {
+        return ov::hashValues(a.bundleIdentifier, a.name);
+    }
 };
-template <>
-struct std::hash<ov::SavedScreen> {
+template <> struct std::hash<ov::SavedScreen> {
     std::size_t operator()(const ov::SavedScreen& s) const noexcept {
-        const auto& uuid = std::holds_alternative<ov::SavedScreen::DisplayIdentity>(s.identity)
-                               ? std::get<ov::SavedScreen::DisplayIdentity>(s.identity).installation.uuid()
-                               : std::get<ov::SavedScreen::ScreenIdentity>(s.identity).uuid;
+        const auto& uuid =
+            std::holds_alternative<ov::SavedScreen::DisplayIdentity>(s.identity)
+                ? std::get<ov::SavedScreen::DisplayIdentity>(s.identity).installation.uuid()
+                : std::get<ov::SavedScreen::ScreenIdentity>(s.identity).uuid;
         return ov::hashValues(s.identity.index(), uuid, s.name);
     }
 };
-template <>
-struct std::hash<ov::SavedWindow> {
+template <> struct std::hash<ov::SavedWindow> {
     std::size_t operator()(const ov::SavedWindow& w) const noexcept {
         return ov::hashValues(w.app, w.title, w.screen, w.frame, w.state);
     }
 };
-template <>
-struct std::hash<ov::Workspace> {
+template <> struct std::hash<ov::Workspace> {
     std::size_t operator()(const ov::Workspace& w) const noexcept {
         std::size_t seed = ov::hashValues(w.number, w.name);
         for (const auto& window : w.windows) {
@@ -172,8 +169,7 @@ struct std::hash<ov::Workspace> {
         return seed;
     }
 };
-template <>
-struct std::hash<ov::SavedWorkspaces> {
+template <> struct std::hash<ov::SavedWorkspaces> {
     std::size_t operator()(const ov::SavedWorkspaces& s) const noexcept {
         std::size_t seed = std::hash<std::int64_t>{}(s.schemaVersion);
         for (const auto& workspace : s.workspaces) {

@@ -31,8 +31,7 @@ enum class ShortcutKey : std::uint8_t {
     digit9,
 };
 
-template <>
-struct EnumTokens<ShortcutKey> {
+template <> struct EnumTokens<ShortcutKey> {
     static constexpr std::array<std::string_view, 20> tokens{
         "leftArrow", "rightArrow", "upArrow", "downArrow", "u", "i", "j", "k", "p", "q",
         "tab",       "1",          "2",       "3",         "4", "5", "6", "7", "8", "9",
@@ -40,8 +39,9 @@ struct EnumTokens<ShortcutKey> {
 };
 
 inline constexpr std::array<ShortcutKey, 9> shortcutDigitKeys{
-    ShortcutKey::digit1, ShortcutKey::digit2, ShortcutKey::digit3, ShortcutKey::digit4, ShortcutKey::digit5,
-    ShortcutKey::digit6, ShortcutKey::digit7, ShortcutKey::digit8, ShortcutKey::digit9,
+    ShortcutKey::digit1, ShortcutKey::digit2, ShortcutKey::digit3,
+    ShortcutKey::digit4, ShortcutKey::digit5, ShortcutKey::digit6,
+    ShortcutKey::digit7, ShortcutKey::digit8, ShortcutKey::digit9,
 };
 
 constexpr bool isDigit(ShortcutKey key) noexcept {

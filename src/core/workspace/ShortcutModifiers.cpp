@@ -1,8 +1,7 @@
 #include "core/workspace/ShortcutModifiers.h"
 
-#include "core/workspace/SwitcherModifiers.h"
-
 #include "core/common/StoredForm.h"
+#include "core/workspace/SwitcherModifiers.h"
 
 #include <bit>
 
@@ -40,7 +39,8 @@ std::optional<ShortcutModifiers> ShortcutModifiers::fromToken(std::string_view t
     std::size_t start = 0;
     while (true) {
         auto end = token.find('_', start);
-        auto part = token.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        auto part = token.substr(start, end == std::string_view::npos ? std::string_view::npos
+                                                                      : end - start);
         bool named = false;
         for (std::size_t i = 0; i < memberNames.size(); ++i) {
             if (part == memberNames[i]) {
@@ -66,7 +66,8 @@ std::optional<ShortcutModifiers> ShortcutModifiers::fromToken(std::string_view t
     return candidate;
 }
 
-ShortcutModifierVerdict shortcutModifierVerdict(ShortcutModifiers modifiers, bool keysContainDigit) noexcept {
+ShortcutModifierVerdict shortcutModifierVerdict(ShortcutModifiers modifiers,
+                                                bool keysContainDigit) noexcept {
     using V = ShortcutModifierVerdict;
     // The system shortcuts that these combinations would shadow.
     switch (modifiers.rawValue()) {
@@ -86,7 +87,8 @@ ShortcutModifierVerdict shortcutModifierVerdict(ShortcutModifiers modifiers, boo
     default:
         break;
     }
-    if (modifiers.count() < 2 && (keysContainDigit || !modifiers.contains(ShortcutModifiers::command))) {
+    if (modifiers.count() < 2 &&
+        (keysContainDigit || !modifiers.contains(ShortcutModifiers::command))) {
         return V::needsMoreModifiers;
     }
     return V::allowed;
@@ -102,8 +104,8 @@ ShortcutModifierVerdict shortcutModifierVerdict(ShortcutModifiers modifiers,
 }
 
 bool ShortcutModifiers::isValidSettingValue() const noexcept {
-    return shortcutModifierVerdict(*this, false) == ShortcutModifierVerdict::allowed
-        || shortcutModifierVerdict(*this, true) == ShortcutModifierVerdict::allowed;
+    return shortcutModifierVerdict(*this, false) == ShortcutModifierVerdict::allowed ||
+           shortcutModifierVerdict(*this, true) == ShortcutModifierVerdict::allowed;
 }
 
 SwitcherModifierVerdict switcherModifierVerdict(std::int64_t raw) noexcept {

@@ -3,13 +3,12 @@
 #include "core/common/EnumTokens.h"
 #include "core/workspace/ShortcutKey.h"
 
-#include <nlohmann/json_fwd.hpp>
-
 #include <array>
 #include <compare>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,8 +26,7 @@ enum class ShortcutModifierVerdict : std::uint8_t {
     desktopSwitch,
     appShortcuts,
 };
-template <>
-struct EnumTokens<ShortcutModifierVerdict> {
+template <> struct EnumTokens<ShortcutModifierVerdict> {
     static constexpr std::array<std::string_view, 8> tokens{
         "allowed",           "needsMoreModifiers", "missionControl", "voiceOver",
         "voiceOverCommands", "textEditing",        "desktopSwitch",  "appShortcuts",
@@ -106,7 +104,8 @@ inline constexpr ShortcutModifiers ShortcutModifiers::option{optionBit};
 inline constexpr ShortcutModifiers ShortcutModifiers::shift{shiftBit};
 inline constexpr ShortcutModifiers ShortcutModifiers::command{commandBit};
 inline constexpr std::array<ShortcutModifiers, 4> ShortcutModifiers::ordered{
-    ShortcutModifiers::control, ShortcutModifiers::option, ShortcutModifiers::shift, ShortcutModifiers::command};
+    ShortcutModifiers::control, ShortcutModifiers::option, ShortcutModifiers::shift,
+    ShortcutModifiers::command};
 inline constexpr ShortcutModifiers ShortcutModifiers::moveWindowDefault{11};
 inline constexpr ShortcutModifiers ShortcutModifiers::snapWindowDefault{13};
 inline constexpr ShortcutModifiers ShortcutModifiers::pictureInPictureDefault{11};
@@ -117,7 +116,8 @@ inline constexpr ShortcutModifiers ShortcutModifiers::workspacesDefault{11};
 /// own table of system shortcuts.
 ShortcutModifierVerdict shortcutModifierVerdict(ShortcutModifiers modifiers,
                                                 std::initializer_list<ShortcutKey> keys) noexcept;
-ShortcutModifierVerdict shortcutModifierVerdict(ShortcutModifiers modifiers, bool keysContainDigit) noexcept;
+ShortcutModifierVerdict shortcutModifierVerdict(ShortcutModifiers modifiers,
+                                                bool keysContainDigit) noexcept;
 
 /// Stored as the raw integer.
 void to_json(nlohmann::json& json, ShortcutModifiers value);
@@ -125,7 +125,8 @@ void from_json(const nlohmann::json& json, ShortcutModifiers& value);
 
 } // namespace ov
 
-template <>
-struct std::hash<ov::ShortcutModifiers> {
-    std::size_t operator()(ov::ShortcutModifiers v) const noexcept { return std::hash<std::int64_t>{}(v.rawValue()); }
+template <> struct std::hash<ov::ShortcutModifiers> {
+    std::size_t operator()(ov::ShortcutModifiers v) const noexcept {
+        return std::hash<std::int64_t>{}(v.rawValue());
+    }
 };

@@ -20,8 +20,7 @@ enum class SwitcherModifierVerdict : std::uint8_t {
     voiceOver,
     forceQuit,
 };
-template <>
-struct EnumTokens<SwitcherModifierVerdict> {
+template <> struct EnumTokens<SwitcherModifierVerdict> {
     static constexpr std::array<std::string_view, 7> tokens{
         "allowed", "needsModifier", "holdsShift", "appSwitcher", "tabs", "voiceOver", "forceQuit",
     };
@@ -34,16 +33,23 @@ class SwitcherModifiers {
 public:
     constexpr SwitcherModifiers() noexcept = default;
     constexpr explicit SwitcherModifiers(std::int64_t rawValue) noexcept : rawValue_(rawValue) {}
-    constexpr explicit SwitcherModifiers(ShortcutModifiers modifiers) noexcept : rawValue_(modifiers.rawValue()) {}
+    constexpr explicit SwitcherModifiers(ShortcutModifiers modifiers) noexcept
+        : rawValue_(modifiers.rawValue()) {}
 
     static const SwitcherModifiers defaultValue; ///< option
 
     constexpr std::int64_t rawValue() const noexcept { return rawValue_; }
-    constexpr ShortcutModifiers shortcutModifiers() const noexcept { return ShortcutModifiers(rawValue_); }
-    constexpr bool contains(ShortcutModifiers member) const noexcept { return shortcutModifiers().contains(member); }
+    constexpr ShortcutModifiers shortcutModifiers() const noexcept {
+        return ShortcutModifiers(rawValue_);
+    }
+    constexpr bool contains(ShortcutModifiers member) const noexcept {
+        return shortcutModifiers().contains(member);
+    }
 
     SwitcherModifierVerdict verdict() const noexcept { return switcherModifierVerdict(rawValue_); }
-    bool isValidSettingValue() const noexcept { return verdict() == SwitcherModifierVerdict::allowed; }
+    bool isValidSettingValue() const noexcept {
+        return verdict() == SwitcherModifierVerdict::allowed;
+    }
     std::string token() const { return shortcutModifiers().token(); }
 
     constexpr bool operator==(const SwitcherModifiers&) const noexcept = default;
@@ -59,22 +65,24 @@ void from_json(const nlohmann::json& json, SwitcherModifiers& value);
 
 /// One step of the window switcher; both go with the tab key.
 enum class SwitcherStep : std::uint8_t { next, previous };
-template <>
-struct EnumTokens<SwitcherStep> {
+template <> struct EnumTokens<SwitcherStep> {
     static constexpr std::array<std::string_view, 2> tokens{"next", "previous"};
 };
-constexpr ShortcutKey key(SwitcherStep) noexcept { return ShortcutKey::tab; }
+constexpr ShortcutKey key(SwitcherStep) noexcept {
+    return ShortcutKey::tab;
+}
 
 /// How one use of the window switcher ended.
 enum class WindowSwitcherOutcome : std::uint8_t { switched, quickSwitched, cancelled, failed };
-template <>
-struct EnumTokens<WindowSwitcherOutcome> {
-    static constexpr std::array<std::string_view, 4> tokens{"switched", "quickSwitched", "cancelled", "failed"};
+template <> struct EnumTokens<WindowSwitcherOutcome> {
+    static constexpr std::array<std::string_view, 4> tokens{"switched", "quickSwitched",
+                                                            "cancelled", "failed"};
 };
 
 } // namespace ov
 
-template <>
-struct std::hash<ov::SwitcherModifiers> {
-    std::size_t operator()(ov::SwitcherModifiers v) const noexcept { return std::hash<std::int64_t>{}(v.rawValue()); }
+template <> struct std::hash<ov::SwitcherModifiers> {
+    std::size_t operator()(ov::SwitcherModifiers v) const noexcept {
+        return std::hash<std::int64_t>{}(v.rawValue());
+    }
 };

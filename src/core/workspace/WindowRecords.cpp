@@ -36,19 +36,18 @@ namespace {
 // Both record lists are versioned the same way: only the version this build knows is read, and a
 // list of another version keeps that version with no records, so a newer build's list is never
 // misread.
-template <class List>
-void writeVersionedList(nlohmann::json& json, const List& value) {
+template <class List> void writeVersionedList(nlohmann::json& json, const List& value) {
     json = {{"schemaVersion", value.schemaVersion}, {"records", value.records}};
 }
 
-template <class List>
-void readVersionedList(const nlohmann::json& json, List& value) {
+template <class List> void readVersionedList(const nlohmann::json& json, List& value) {
     value.schemaVersion = stored::readKey<std::int64_t>(json, "schemaVersion");
     value.records.clear();
     if (value.schemaVersion != List::currentVersion) {
         return;
     }
-    value.records = stored::readListKey<typename decltype(value.records)::value_type>(json, "records");
+    value.records =
+        stored::readListKey<typename decltype(value.records)::value_type>(json, "records");
 }
 
 } // namespace

@@ -6,9 +6,8 @@
 #include "core/identity/Identifier.h"
 #include "core/time/WallClockDate.h"
 
-#include <nlohmann/json_fwd.hpp>
-
 #include <cstdint>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -44,9 +43,9 @@ struct WindowReturnRecords {
 
 /// A count of windows as analytics reports it.
 enum class WindowCountBucket : std::uint8_t { none, one, upToFive, upToTwenty, moreThanTwenty };
-template <>
-struct EnumTokens<WindowCountBucket> {
-    static constexpr std::array<std::string_view, 5> tokens{"none", "one", "upToFive", "upToTwenty", "moreThanTwenty"};
+template <> struct EnumTokens<WindowCountBucket> {
+    static constexpr std::array<std::string_view, 5> tokens{"none", "one", "upToFive", "upToTwenty",
+                                                            "moreThanTwenty"};
 };
 constexpr WindowCountBucket windowCountBucket(std::int64_t count) noexcept {
     if (count <= 0) {
@@ -74,11 +73,12 @@ struct WindowReturnSummary {
     static constexpr WindowReturnSummary counting(std::int64_t returned, std::int64_t leftAlone,
                                                   std::int64_t fullScreenReturned,
                                                   std::int64_t fullScreenLeftAlone) noexcept {
-        return {windowCountBucket(returned), windowCountBucket(leftAlone), windowCountBucket(fullScreenReturned),
-                windowCountBucket(fullScreenLeftAlone)};
+        return {windowCountBucket(returned), windowCountBucket(leftAlone),
+                windowCountBucket(fullScreenReturned), windowCountBucket(fullScreenLeftAlone)};
     }
 
-    friend constexpr bool operator==(const WindowReturnSummary&, const WindowReturnSummary&) = default;
+    friend constexpr bool operator==(const WindowReturnSummary&,
+                                     const WindowReturnSummary&) = default;
 };
 
 void to_json(nlohmann::json& json, const WindowReturnRecord& value);
@@ -88,16 +88,14 @@ void from_json(const nlohmann::json& json, WindowReturnRecords& value);
 
 } // namespace ov
 
-template <>
-struct std::hash<ov::WindowReturnRecord> {
+template <> struct std::hash<ov::WindowReturnRecord> {
     std::size_t operator()(const ov::WindowReturnRecord& r) const noexcept {
-        return ov::hashValues(r.display, r.window, r.process, r.processStart, r.bundleIdentifier, r.frame,
-                              r.displayFrame, r.evacuatedFrame.has_value(), r.evacuatedFrame.value_or(ov::DesktopRect{}),
-                              r.rememberedAt);
+        return ov::hashValues(r.display, r.window, r.process, r.processStart, r.bundleIdentifier,
+                              r.frame, r.displayFrame, r.evacuatedFrame.has_value(),
+                              r.evacuatedFrame.value_or(ov::DesktopRect{}), r.rememberedAt);
     }
 };
-template <>
-struct std::hash<ov::WindowReturnRecords> {
+template <> struct std::hash<ov::WindowReturnRecords> {
     std::size_t operator()(const ov::WindowReturnRecords& r) const noexcept {
         std::size_t seed = std::hash<std::int64_t>{}(r.schemaVersion);
         for (const auto& record : r.records) {
@@ -106,8 +104,7 @@ struct std::hash<ov::WindowReturnRecords> {
         return seed;
     }
 };
-template <>
-struct std::hash<ov::WindowReturnSummary> {
+template <> struct std::hash<ov::WindowReturnSummary> {
     std::size_t operator()(const ov::WindowReturnSummary& s) const noexcept {
         return ov::hashValues(s.returned, s.leftAlone, s.fullScreenReturned, s.fullScreenLeftAlone);
     }

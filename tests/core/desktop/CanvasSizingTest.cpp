@@ -3,9 +3,8 @@
 #include "core/display/DisplayPanel.h"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
-
 #include <limits>
+#include <nlohmann/json.hpp>
 
 namespace ov {
 namespace {
@@ -13,8 +12,10 @@ namespace {
 using namespace CanvasSizing;
 
 DisplayPanel panel(PointSize surface, double backing) {
-    const PixelSize pixels{roundedInteger(static_cast<double>(surface.width) * backing, Rounding::toNearestOrAwayFromZero),
-                           roundedInteger(static_cast<double>(surface.height) * backing, Rounding::toNearestOrAwayFromZero)};
+    const PixelSize pixels{roundedInteger(static_cast<double>(surface.width) * backing,
+                                          Rounding::toNearestOrAwayFromZero),
+                           roundedInteger(static_cast<double>(surface.height) * backing,
+                                          Rounding::toNearestOrAwayFromZero)};
     return DisplayPanel(pixels, pixels, surface, BackingScale{backing}, true, RefreshRate(120));
 }
 
@@ -48,7 +49,11 @@ TEST(CanvasSizing, DesktopModesFromPanelAndOption) {
         {"portrait short side raised", {400, 800}, 2.0, ScaleOption::default_, hiDPI(526, 1052)},
         {"hiDPI capped", {5000, 2000}, 2.0, ScaleOption::default_, hiDPI(4096, 1638)},
         {"standard more space", {1921, 1081}, 1.0, ScaleOption::moreSpace, standard(2400, 1350)},
-        {"standard odd after factor", {1366, 768}, 1.0, ScaleOption::largerText, standard(1092, 614)},
+        {"standard odd after factor",
+         {1366, 768},
+         1.0,
+         ScaleOption::largerText,
+         standard(1092, 614)},
         {"standard capped", {10000, 4000}, 1.0, ScaleOption::default_, standard(8192, 3276)},
         {"unusable panel", {0, 900}, 2.0, ScaleOption::default_, std::nullopt},
     };
@@ -69,7 +74,8 @@ TEST(CanvasSizing, RefusedHiDPISizesStepToEvenThenToStandard) {
     // An even size that is refused has no even step left.
     HiDPIRefusals evenRefused;
     evenRefused.insert({1440, 900});
-    EXPECT_EQ(desktop(panel({1440, 900}, 2.0), ScaleOption::default_, evenRefused), standard(2880, 1800));
+    EXPECT_EQ(desktop(panel({1440, 900}, 2.0), ScaleOption::default_, evenRefused),
+              standard(2880, 1800));
 }
 
 TEST(CanvasSizing, PreviewsListEveryOptionOfAUsablePanel) {
@@ -107,7 +113,8 @@ TEST(CanvasSizing, StartSizingKeepsInsideTheEnvelope) {
             continue;
         }
         EXPECT_EQ(result->desktop, c.mode);
-        EXPECT_EQ(result->startMode, (VirtualDisplayMode{*c.start, c.mode.scale, c.mode.refreshRate}))
+        EXPECT_EQ(result->startMode,
+                  (VirtualDisplayMode{*c.start, c.mode.scale, c.mode.refreshRate}))
             << c.mode.size.description();
         EXPECT_EQ(result->pixelCeiling, c.ceiling);
         EXPECT_EQ(result->startsSmall(), *c.start != c.mode.size);
@@ -116,7 +123,8 @@ TEST(CanvasSizing, StartSizingKeepsInsideTheEnvelope) {
 
 TEST(CanvasSizing, Steps) {
     EXPECT_EQ(raisedToHiDPIMinimum({500, 500}), (PointSize{526, 526}));
-    EXPECT_EQ(raisedToHiDPIMinimum({526, 300}), (PointSize{922, 526})); // the short side is the height
+    EXPECT_EQ(raisedToHiDPIMinimum({526, 300}),
+              (PointSize{922, 526})); // the short side is the height
     EXPECT_EQ(raisedToHiDPIMinimum({0, 300}), (PointSize{0, 300}));
     EXPECT_EQ(raisedToHiDPIMinimum({800, 526}), (PointSize{800, 526}));
     EXPECT_EQ(cappedToLargestSide({8192, 10}, DesktopScale::standard), (PointSize{8192, 10}));

@@ -3,9 +3,8 @@
 #include "core/common/StoredFormError.h"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
-
 #include <limits>
+#include <nlohmann/json.hpp>
 
 namespace ov {
 namespace {
@@ -44,16 +43,18 @@ TEST(DesktopRect, IntersectionNeedsAnAreaInCommon) {
         bool intersects;
     };
     const Case cases[] = {
-        {rect(0, 0, 100, 100), rect(100, 0, 50, 50), false},  // shares an edge only
+        {rect(0, 0, 100, 100), rect(100, 0, 50, 50), false}, // shares an edge only
         {rect(0, 0, 100, 100), rect(99, 99, 10, 10), true},
         {rect(0, 0, 100, 100), rect(0, 100, 100, 10), false},
-        {rect(0, 0, 0, 100), rect(0, 0, 0, 100), false},      // no width: not even itself
+        {rect(0, 0, 0, 100), rect(0, 0, 0, 100), false}, // no width: not even itself
         {rect(0, 0, 100, -5), rect(-10, -10, 200, 200), false},
         {rect(-1920, 0, 1920, 1080), rect(-10, 10, 20, 20), true},
-        {rect(maxI - 5, 0, 10, 10), rect(maxI - 1, 0, 10, 10), true}, // saturated edges still overlap
+        {rect(maxI - 5, 0, 10, 10), rect(maxI - 1, 0, 10, 10),
+         true}, // saturated edges still overlap
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(c.a.intersects(c.b), c.intersects) << c.a.description() << " / " << c.b.description();
+        EXPECT_EQ(c.a.intersects(c.b), c.intersects)
+            << c.a.description() << " / " << c.b.description();
         EXPECT_EQ(c.b.intersects(c.a), c.intersects);
     }
 }
@@ -74,13 +75,15 @@ TEST(DesktopGeometry, Descriptions) {
 TEST(DesktopGeometry, StoredFormsRoundTrip) {
     const auto frame = rect(-1920, 40, 1920, 1080);
     nlohmann::json json = frame;
-    EXPECT_EQ(json, nlohmann::json::parse(R"({"origin":{"x":-1920,"y":40},"size":{"width":1920,"height":1080}})"));
+    EXPECT_EQ(json, nlohmann::json::parse(
+                        R"({"origin":{"x":-1920,"y":40},"size":{"width":1920,"height":1080}})"));
     EXPECT_EQ(json.get<DesktopRect>(), frame);
 
     const ArrangementRecord withSide{frame, DisplaySide::above};
     const ArrangementRecord withoutSide{frame, std::nullopt};
     nlohmann::json flat = withSide;
-    EXPECT_EQ(flat, nlohmann::json::parse(R"({"x":-1920,"y":40,"width":1920,"height":1080,"side":"above"})"));
+    EXPECT_EQ(flat, nlohmann::json::parse(
+                        R"({"x":-1920,"y":40,"width":1920,"height":1080,"side":"above"})"));
     EXPECT_EQ(flat.get<ArrangementRecord>(), withSide);
     nlohmann::json noSide = withoutSide;
     EXPECT_FALSE(noSide.contains("side"));
@@ -89,9 +92,9 @@ TEST(DesktopGeometry, StoredFormsRoundTrip) {
 
 TEST(DesktopGeometry, DamagedArrangementRecordsFailToRead) {
     for (const char* text : {
-             R"({"x":0,"y":0,"width":10})",                          // missing height
-             R"({"x":0,"y":0,"width":10,"height":1.5})",             // not an integer
-             R"({"x":0,"y":0,"width":10,"height":true})",            // a flag is no number
+             R"({"x":0,"y":0,"width":10})",                           // missing height
+             R"({"x":0,"y":0,"width":10,"height":1.5})",              // not an integer
+             R"({"x":0,"y":0,"width":10,"height":true})",             // a flag is no number
              R"({"x":0,"y":0,"width":10,"height":10,"side":"Left"})", // names no side
              R"({"x":0,"y":0,"width":10,"height":10,"side":1})",
          }) {

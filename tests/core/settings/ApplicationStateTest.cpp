@@ -1,5 +1,6 @@
-#include "core/common/StoredFormError.h"
 #include "core/settings/ApplicationState.h"
+
+#include "core/common/StoredFormError.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -47,7 +48,8 @@ TEST(ApplicationState, OnboardingNeeds) {
 
 TEST(ApplicationState, StrictStoredFormRoundTrips) {
     const nlohmann::json initial = ApplicationState::initial;
-    EXPECT_EQ(initial, nlohmann::json::parse(R"({"onboardedRoles":[],"hasOfferedSmoothnessShare":false})"));
+    EXPECT_EQ(initial,
+              nlohmann::json::parse(R"({"onboardedRoles":[],"hasOfferedSmoothnessShare":false})"));
     EXPECT_EQ(initial.get<ApplicationState>(), ApplicationState::initial);
 
     const nlohmann::json json = full();
@@ -57,7 +59,9 @@ TEST(ApplicationState, StrictStoredFormRoundTrips) {
     EXPECT_EQ(json.get<ApplicationState>(), full());
     EXPECT_EQ(ApplicationState::readTolerantly(json), full());
     // An absent flag reads as false.
-    EXPECT_EQ(nlohmann::json::parse(R"({"onboardedRoles":["display"]})").get<ApplicationState>().hasOfferedSmoothnessShare,
+    EXPECT_EQ(nlohmann::json::parse(R"({"onboardedRoles":["display"]})")
+                  .get<ApplicationState>()
+                  .hasOfferedSmoothnessShare,
               false);
 }
 
@@ -75,20 +79,36 @@ TEST(ApplicationState, TolerantReadingOfDamagedAndPartialDocuments) {
         ApplicationState tolerant;
     };
     const Case cases[] = {
-        {"unknown role text in the list", R"({"role":"display","onboardedRoles":["display","tablet"]})", false,
-         with([](auto& s) { s.role = Role::display; s.onboardedRoles = {Role::display}; })},
-        {"role is a number", R"({"role":3,"onboardedRoles":["computer"],"hasOfferedSmoothnessShare":true})", false,
-         with([](auto& s) { s.onboardedRoles = {Role::computer}; s.hasOfferedSmoothnessShare = true; })},
-        {"role names no role", R"({"role":"Display","onboardedRoles":[]})", false, ApplicationState::initial},
+        {"unknown role text in the list",
+         R"({"role":"display","onboardedRoles":["display","tablet"]})", false, with([](auto& s) {
+             s.role = Role::display;
+             s.onboardedRoles = {Role::display};
+         })},
+        {"role is a number",
+         R"({"role":3,"onboardedRoles":["computer"],"hasOfferedSmoothnessShare":true})", false,
+         with([](auto& s) {
+             s.onboardedRoles = {Role::computer};
+             s.hasOfferedSmoothnessShare = true;
+         })},
+        {"role names no role", R"({"role":"Display","onboardedRoles":[]})", false,
+         ApplicationState::initial},
         {"no onboarded roles", R"({"role":"computer","setupGoal":"display"})", false,
-         with([](auto& s) { s.role = Role::computer; s.setupGoal = ComputerSetupGoal::display; })},
-        {"onboarded roles not a list", R"({"onboardedRoles":"display","displayStart":"whenOpened"})", false,
+         with([](auto& s) {
+             s.role = Role::computer;
+             s.setupGoal = ComputerSetupGoal::display;
+         })},
+        {"onboarded roles not a list",
+         R"({"onboardedRoles":"display","displayStart":"whenOpened"})", false,
          with([](auto& s) { s.displayStart = DisplayStartChoice::whenOpened; })},
-        {"flag as integer", R"({"onboardedRoles":[],"hasOfferedSmoothnessShare":1})", false, ApplicationState::initial},
-        {"contributor not a UUID", R"({"onboardedRoles":[],"smoothnessContributorID":"abc","resumeStep":"waiting"})", false,
+        {"flag as integer", R"({"onboardedRoles":[],"hasOfferedSmoothnessShare":1})", false,
+         ApplicationState::initial},
+        {"contributor not a UUID",
+         R"({"onboardedRoles":[],"smoothnessContributorID":"abc","resumeStep":"waiting"})", false,
          with([](auto& s) { s.resumeStep = OnboardingStep::waiting; })},
-        {"unknown resume step", R"({"onboardedRoles":[],"resumeStep":"finale"})", false, ApplicationState::initial},
-        {"unknown goal", R"({"onboardedRoles":[],"setupGoal":5})", false, ApplicationState::initial},
+        {"unknown resume step", R"({"onboardedRoles":[],"resumeStep":"finale"})", false,
+         ApplicationState::initial},
+        {"unknown goal", R"({"onboardedRoles":[],"setupGoal":5})", false,
+         ApplicationState::initial},
         {"extra keys", R"({"onboardedRoles":["computer"],"future":{"x":1}})", true,
          with([](auto& s) { s.onboardedRoles = {Role::computer}; })},
         {"empty record", R"({})", false, ApplicationState::initial},
@@ -109,8 +129,10 @@ TEST(ApplicationState, TolerantReadingOfDamagedAndPartialDocuments) {
 TEST(StoredSchemaStatus, ComparesWithTheCurrentVersion) {
     using K = StoredSchemaStatus::Kind;
     const SettingsSchemaVersion five{5};
-    EXPECT_EQ(StoredSchemaStatus::comparing(five, five), (StoredSchemaStatus{K::current, std::nullopt}));
-    EXPECT_EQ(StoredSchemaStatus::comparing(std::nullopt, five), (StoredSchemaStatus{K::empty, std::nullopt}));
+    EXPECT_EQ(StoredSchemaStatus::comparing(five, five),
+              (StoredSchemaStatus{K::current, std::nullopt}));
+    EXPECT_EQ(StoredSchemaStatus::comparing(std::nullopt, five),
+              (StoredSchemaStatus{K::empty, std::nullopt}));
     EXPECT_EQ(StoredSchemaStatus::comparing(SettingsSchemaVersion{4}, five),
               (StoredSchemaStatus{K::older, SettingsSchemaVersion{4}}));
     EXPECT_EQ(StoredSchemaStatus::comparing(SettingsSchemaVersion{6}, five),

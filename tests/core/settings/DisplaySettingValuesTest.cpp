@@ -1,9 +1,9 @@
-#include "core/common/StoredFormError.h"
 #include "core/settings/DisplaySettingValues.h"
+
+#include "core/common/StoredFormError.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-
 #include <unordered_set>
 
 namespace ov {
@@ -15,14 +15,16 @@ TEST(MirrorMember, StoredFormHasExactlyOneCaseKey) {
     const std::pair<MirrorMember, const char*> cases[] = {
         {MirrorMember::automatic(), R"({"automatic":{}})"},
         {MirrorMember::screen(uuid), R"({"screen":{"_0":"16FD2706-8BAF-433B-82EB-8C7FADA847DA"}})"},
-        {MirrorMember::display(InstallationID(uuid)), R"({"display":{"_0":"16FD2706-8BAF-433B-82EB-8C7FADA847DA"}})"},
+        {MirrorMember::display(InstallationID(uuid)),
+         R"({"display":{"_0":"16FD2706-8BAF-433B-82EB-8C7FADA847DA"}})"},
     };
     for (const auto& [member, text] : cases) {
         EXPECT_EQ(nlohmann::json(member), nlohmann::json::parse(text));
         EXPECT_EQ(nlohmann::json::parse(text).get<MirrorMember>(), member) << text;
     }
     // Keys that name no case are ignored.
-    EXPECT_EQ(nlohmann::json::parse(R"({"automatic":{},"note":1})").get<MirrorMember>(), MirrorMember::automatic());
+    EXPECT_EQ(nlohmann::json::parse(R"({"automatic":{},"note":1})").get<MirrorMember>(),
+              MirrorMember::automatic());
     EXPECT_NE(MirrorMember::screen(uuid), MirrorMember::display(InstallationID(uuid)));
 }
 
@@ -32,7 +34,8 @@ TEST(MirrorMember, DamagedRecordsAreRefused) {
         const char* description; // empty: any reason
     };
     const Case cases[] = {
-        {R"({"automatic":{},"screen":{"_0":"16FD2706-8BAF-433B-82EB-8C7FADA847DA"}})", "Invalid number of keys found, expected one."},
+        {R"({"automatic":{},"screen":{"_0":"16FD2706-8BAF-433B-82EB-8C7FADA847DA"}})",
+         "Invalid number of keys found, expected one."},
         {R"({})", "Invalid number of keys found, expected one."},
         {R"({"other":{}})", "Invalid number of keys found, expected one."},
         {R"({"screen":{}})", ""},
@@ -63,7 +66,8 @@ TEST(EncoderRestriction, LosslessReasonsAreDistinct) {
     EXPECT_NE(withDisplay, failed);
     EXPECT_EQ(inSession, EncoderRestriction::lossless(QualityRestriction::rawFailedInSession));
     // A payload-free case ignores whatever reason field it carries.
-    EXPECT_EQ(failed, (EncoderRestriction{K::failedInSession, QualityRestriction::displayCannotDecode}));
+    EXPECT_EQ(failed,
+              (EncoderRestriction{K::failedInSession, QualityRestriction::displayCannotDecode}));
     std::unordered_set<EncoderRestriction> set{inSession, withDisplay, failed, failed};
     EXPECT_EQ(set.size(), 3u);
 }

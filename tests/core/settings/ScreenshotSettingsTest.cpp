@@ -1,4 +1,5 @@
 #include "core/settings/ScreenshotSettings.h"
+
 #include "core/settings/SettingsCatalog.h"
 
 #include <gtest/gtest.h>
@@ -10,16 +11,26 @@ using C = SettingsCatalog;
 
 ScreenshotSettings fromCatalogueDefaults() {
     return ScreenshotSettings{
-        C::screenshotsEnabled().defaultValue,   C::captureAreaKeys().defaultValue,
-        C::captureScreenKeys().defaultValue,    C::captureTextKeys().defaultValue,
-        C::recordScreenKeys().defaultValue,     C::repeatAreaKeys().defaultValue,
-        C::screenshotFolder().defaultValue,     C::afterCapture().defaultValue,
-        C::capturesWindowShadow().defaultValue, C::recordingShowsPointer().defaultValue,
-        C::showsCaptureLoupe().defaultValue,    C::recordsMicrophone().defaultValue,
-        C::recordsComputerSound().defaultValue, C::recordingFormat().defaultValue,
-        C::recordingMicrophone().defaultValue,  C::markColour().defaultValue,
-        C::markSize().defaultValue,             C::shapeTool().defaultValue,
-        C::textLook().defaultValue,             C::timerSeconds().defaultValue,
+        C::screenshotsEnabled().defaultValue,
+        C::captureAreaKeys().defaultValue,
+        C::captureScreenKeys().defaultValue,
+        C::captureTextKeys().defaultValue,
+        C::recordScreenKeys().defaultValue,
+        C::repeatAreaKeys().defaultValue,
+        C::screenshotFolder().defaultValue,
+        C::afterCapture().defaultValue,
+        C::capturesWindowShadow().defaultValue,
+        C::recordingShowsPointer().defaultValue,
+        C::showsCaptureLoupe().defaultValue,
+        C::recordsMicrophone().defaultValue,
+        C::recordsComputerSound().defaultValue,
+        C::recordingFormat().defaultValue,
+        C::recordingMicrophone().defaultValue,
+        C::markColour().defaultValue,
+        C::markSize().defaultValue,
+        C::shapeTool().defaultValue,
+        C::textLook().defaultValue,
+        C::timerSeconds().defaultValue,
     };
 }
 
@@ -46,7 +57,8 @@ TEST(ScreenshotSettings, CatalogueDefaultsMatchTheFieldTable) {
     fieldByField.textLook = "plain";
     fieldByField.timerSeconds = 5;
     EXPECT_EQ(fromCatalogueDefaults(), fieldByField);
-    EXPECT_EQ(std::hash<ScreenshotSettings>{}(fromCatalogueDefaults()), std::hash<ScreenshotSettings>{}(fieldByField));
+    EXPECT_EQ(std::hash<ScreenshotSettings>{}(fromCatalogueDefaults()),
+              std::hash<ScreenshotSettings>{}(fieldByField));
 }
 
 TEST(ScreenshotSettings, AbsentAndEmptyMicrophoneDiffer) {

@@ -1,11 +1,11 @@
+#include "core/settings/SettingValueTypes.h"
+
 #include "core/common/StoredFormError.h"
 #include "core/quality/CompressedLevelTable.h"
 #include "core/settings/ListeningPort.h"
-#include "core/settings/SettingValueTypes.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-
 #include <vector>
 
 namespace ov {
@@ -29,7 +29,8 @@ TEST(BitRateLimit, ValidityAndLimitingAtTheRangeEnds) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.limit.isValidSettingValue(), c.valid) << nlohmann::json(c.limit).dump();
-        EXPECT_EQ(c.limit.limiting(BitRate(c.rate)), BitRate(c.limited)) << nlohmann::json(c.limit).dump();
+        EXPECT_EQ(c.limit.limiting(BitRate(c.rate)), BitRate(c.limited))
+            << nlohmann::json(c.limit).dump();
     }
     EXPECT_EQ(BitRateLimit::automatic().limit(), std::nullopt);
     EXPECT_EQ(BitRateLimit::suggestedLimit, BitRate(200'000'000));
@@ -37,7 +38,8 @@ TEST(BitRateLimit, ValidityAndLimitingAtTheRangeEnds) {
 
 TEST(BitRateLimit, StartingLimitFollowsTheHighestRunningCompressedLevel) {
     using L = QualityLevel;
-    const auto high = std::clamp(CompressedLevelTable::high.averageBitRate, BitRate(5'000'000), BitRate(500'000'000));
+    const auto high = std::clamp(CompressedLevelTable::high.averageBitRate, BitRate(5'000'000),
+                                 BitRate(500'000'000));
     struct Case {
         std::vector<L> levels;
         BitRate expected;
@@ -46,7 +48,9 @@ TEST(BitRateLimit, StartingLimitFollowsTheHighestRunningCompressedLevel) {
         {{}, high},
         {{L::highest}, high},
         {{L::highest, L::highest}, high},
-        {{L::low, L::high}, std::max(CompressedLevelTable::low.averageBitRate, CompressedLevelTable::high.averageBitRate)},
+        {{L::low, L::high},
+         std::max(CompressedLevelTable::low.averageBitRate,
+                  CompressedLevelTable::high.averageBitRate)},
         {{L::low}, CompressedLevelTable::low.averageBitRate},
         {{L::medium, L::highest}, CompressedLevelTable::medium.averageBitRate},
     };
@@ -56,15 +60,19 @@ TEST(BitRateLimit, StartingLimitFollowsTheHighestRunningCompressedLevel) {
 }
 
 TEST(BitRateLimit, StoredForm) {
-    EXPECT_EQ(nlohmann::json(BitRateLimit::automatic()), nlohmann::json::parse(R"({"kind":"automatic"})"));
+    EXPECT_EQ(nlohmann::json(BitRateLimit::automatic()),
+              nlohmann::json::parse(R"({"kind":"automatic"})"));
     const auto limit = BitRateLimit::limitOf(BitRate(42'000'000));
-    EXPECT_EQ(nlohmann::json(limit), nlohmann::json::parse(R"({"kind":"limit","bitsPerSecond":42000000})"));
+    EXPECT_EQ(nlohmann::json(limit),
+              nlohmann::json::parse(R"({"kind":"limit","bitsPerSecond":42000000})"));
     EXPECT_EQ(nlohmann::json(limit).get<BitRateLimit>(), limit);
     // An out-of-range limit still reads; the catalogue judges it.
-    EXPECT_EQ(nlohmann::json::parse(R"({"kind":"limit","bitsPerSecond":1000000,"extra":1})").get<BitRateLimit>(),
+    EXPECT_EQ(nlohmann::json::parse(R"({"kind":"limit","bitsPerSecond":1000000,"extra":1})")
+                  .get<BitRateLimit>(),
               BitRateLimit::limitOf(BitRate(1'000'000)));
-    for (const char* text : {R"({"kind":"limit"})", R"({"kind":"Automatic"})", R"({"bitsPerSecond":5})",
-                             R"({"kind":"limit","bitsPerSecond":true})", R"("automatic")"}) {
+    for (const char* text :
+         {R"({"kind":"limit"})", R"({"kind":"Automatic"})", R"({"bitsPerSecond":5})",
+          R"({"kind":"limit","bitsPerSecond":true})", R"("automatic")"}) {
         EXPECT_THROW(nlohmann::json::parse(text).get<BitRateLimit>(), StoredFormError) << text;
     }
 }
@@ -82,14 +90,17 @@ TEST(ListeningPort, RangeAndStoredForms) {
         EXPECT_EQ(error.description(), "Port outside 1024...65535");
     }
 
-    EXPECT_EQ(nlohmann::json(ListeningPortChoice::automatic()), nlohmann::json::parse(R"({"kind":"automatic"})"));
+    EXPECT_EQ(nlohmann::json(ListeningPortChoice::automatic()),
+              nlohmann::json::parse(R"({"kind":"automatic"})"));
     const auto fixed = ListeningPortChoice::fixed(*ListeningPort::fromNumber(51000));
     EXPECT_EQ(nlohmann::json(fixed), nlohmann::json::parse(R"({"kind":"fixed","port":51000})"));
     EXPECT_EQ(nlohmann::json(fixed).get<ListeningPortChoice>(), fixed);
     EXPECT_EQ(fixed.fixedPort()->number(), 51000);
     EXPECT_EQ(ListeningPortChoice::automatic().fixedPort(), std::nullopt);
-    for (const char* text : {R"({"kind":"fixed"})", R"({"kind":"fixed","port":80})", R"({"kind":"any"})"}) {
-        EXPECT_THROW(nlohmann::json::parse(text).get<ListeningPortChoice>(), StoredFormError) << text;
+    for (const char* text :
+         {R"({"kind":"fixed"})", R"({"kind":"fixed","port":80})", R"({"kind":"any"})"}) {
+        EXPECT_THROW(nlohmann::json::parse(text).get<ListeningPortChoice>(), StoredFormError)
+            << text;
     }
 }
 
@@ -119,8 +130,10 @@ TEST(FrameRateCap, IntegerRawValues) {
 
 TEST(ConnectionAdmission, CasesCompareByPayload) {
     EXPECT_EQ(ConnectionAdmission::admit(), ConnectionAdmission::admit());
-    EXPECT_EQ(ConnectionAdmission::refuse(MonotonicInstant(5)), ConnectionAdmission::refuse(MonotonicInstant(5)));
-    EXPECT_NE(ConnectionAdmission::refuse(MonotonicInstant(5)), ConnectionAdmission::refuse(MonotonicInstant(6)));
+    EXPECT_EQ(ConnectionAdmission::refuse(MonotonicInstant(5)),
+              ConnectionAdmission::refuse(MonotonicInstant(5)));
+    EXPECT_NE(ConnectionAdmission::refuse(MonotonicInstant(5)),
+              ConnectionAdmission::refuse(MonotonicInstant(6)));
     EXPECT_NE(ConnectionAdmission::refuse(MonotonicInstant(0)), ConnectionAdmission::admit());
     EXPECT_EQ(ConnectionAdmission::refuse(MonotonicInstant(9)).refusedUntil(), MonotonicInstant(9));
 }

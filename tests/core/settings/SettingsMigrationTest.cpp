@@ -1,6 +1,7 @@
+#include "core/settings/SettingsMigration.h"
+
 #include "core/common/StoredFormError.h"
 #include "core/settings/SettingsCatalog.h"
-#include "core/settings/SettingsMigration.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -50,7 +51,8 @@ TEST(SettingsMigrator, EveryStoredVersionAsOneTable) {
         values.erase(global("no.such.setting"));
         return values;
     };
-    // Version 2 skips the first copy step: the encoder stays global (and then survives, being known).
+    // Version 2 skips the first copy step: the encoder stays global (and then survives, being
+    // known).
     auto fromTwo = afterAllSteps;
     fromTwo.erase(at("advanced.encoder", displayA));
     fromTwo.erase(at("advanced.encoder", displayB));
@@ -80,11 +82,17 @@ TEST(SettingsMigrator, EveryStoredVersionAsOneTable) {
         {3, SettingsMigrationOutcome::migrated({3}), {five, fromThree, {}}},
         {4, SettingsMigrationOutcome::migrated({4}), {five, fromFour, {}}},
         {5, SettingsMigrationOutcome::upToDate(), {five, stored, known}},
-        {7, SettingsMigrationOutcome::keptForNewerBuild({7}), {SettingsSchemaVersion{7}, stored, known}},
-        {std::numeric_limits<std::int64_t>::min(), SettingsMigrationOutcome::discarded({std::numeric_limits<std::int64_t>::min()}), {five, {}, {}}},
+        {7,
+         SettingsMigrationOutcome::keptForNewerBuild({7}),
+         {SettingsSchemaVersion{7}, stored, known}},
+        {std::numeric_limits<std::int64_t>::min(),
+         SettingsMigrationOutcome::discarded({std::numeric_limits<std::int64_t>::min()}),
+         {five, {}, {}}},
     };
     for (const auto& c : cases) {
-        StoredSettings input{c.version ? std::optional(SettingsSchemaVersion{*c.version}) : std::nullopt, stored, known};
+        StoredSettings input{c.version ? std::optional(SettingsSchemaVersion{*c.version})
+                                       : std::nullopt,
+                             stored, known};
         const auto result = SettingsMigrator::standard().migrate(input);
         const auto label = c.version ? std::to_string(*c.version) : std::string("none");
         EXPECT_EQ(result.outcome, c.outcome) << label;
@@ -95,30 +103,34 @@ TEST(SettingsMigrator, EveryStoredVersionAsOneTable) {
             expectedValues = onlyKnown(expectedValues);
         }
         EXPECT_EQ(result.settings.values, expectedValues) << label;
-        EXPECT_EQ(result.outcome.needsWrite(), c.outcome.kind == SettingsMigrationOutcome::Kind::migrated ||
-                                                   c.outcome.kind == SettingsMigrationOutcome::Kind::discarded ||
-                                                   c.outcome.kind == SettingsMigrationOutcome::Kind::initialised);
+        EXPECT_EQ(result.outcome.needsWrite(),
+                  c.outcome.kind == SettingsMigrationOutcome::Kind::migrated ||
+                      c.outcome.kind == SettingsMigrationOutcome::Kind::discarded ||
+                      c.outcome.kind == SettingsMigrationOutcome::Kind::initialised);
     }
 }
 
 TEST(SettingsMigrator, CopyStepsWaitForAKnownDisplay) {
-    const StoredSettings stored{SettingsSchemaVersion{2},
-                                {{global("connection.prefersThunderbolt"), StoredSettingValue::flag(true)},
-                                 {global("advanced.keepsDisplayWhenDisconnected"), StoredSettingValue::flag(true)}},
-                                {}};
+    const StoredSettings stored{
+        SettingsSchemaVersion{2},
+        {{global("connection.prefersThunderbolt"), StoredSettingValue::flag(true)},
+         {global("advanced.keepsDisplayWhenDisconnected"), StoredSettingValue::flag(true)}},
+        {}};
     const auto result = SettingsMigrator::standard().migrate(stored);
     EXPECT_EQ(result.outcome, SettingsMigrationOutcome::migrated({2}));
     EXPECT_EQ(result.settings.values, stored.values);
 }
 
 TEST(SettingsMigrator, RenamingKeepsAValueAlreadyAtTheNewKey) {
-    const StoredSettings stored{SettingsSchemaVersion{3},
-                                {{global("general.movesWindowsWithKeys"), StoredSettingValue::flag(false)},
-                                 {global("shortcuts.movesWindowsWithKeys"), StoredSettingValue::flag(true)}},
-                                {}};
+    const StoredSettings stored{
+        SettingsSchemaVersion{3},
+        {{global("general.movesWindowsWithKeys"), StoredSettingValue::flag(false)},
+         {global("shortcuts.movesWindowsWithKeys"), StoredSettingValue::flag(true)}},
+        {}};
     const auto result = SettingsMigrator::standard().migrate(stored);
     EXPECT_EQ(result.settings.values,
-              (StoredSettingValues{{global("shortcuts.movesWindowsWithKeys"), StoredSettingValue::flag(true)}}));
+              (StoredSettingValues{
+                  {global("shortcuts.movesWindowsWithKeys"), StoredSettingValue::flag(true)}}));
 }
 
 TEST(SettingsMigrator, CopyKeepsDisplaysOwnValues) {
@@ -142,7 +154,8 @@ TEST(SettingsMigrator, Chains) {
     ASSERT_TRUE(fromOne);
     ASSERT_EQ(fromOne->size(), 4u);
     for (std::size_t i = 0; i < fromOne->size(); ++i) {
-        EXPECT_EQ((*fromOne)[i].resultingVersion, SettingsSchemaVersion{static_cast<std::int64_t>(i) + 2});
+        EXPECT_EQ((*fromOne)[i].resultingVersion,
+                  SettingsSchemaVersion{static_cast<std::int64_t>(i) + 2});
     }
     EXPECT_EQ(standard.chain({4})->size(), 1u);
     EXPECT_FALSE(standard.chain({5}));
@@ -152,11 +165,13 @@ TEST(SettingsMigrator, Chains) {
 
     // A gap in the steps makes every older version unbridgeable, so it is discarded.
     const SettingsMigrator gapped(SettingsSchemaVersion{5},
-                                  {SettingsMigration::advancedPerDisplay(), SettingsMigration::shortcutsTab(),
+                                  {SettingsMigration::advancedPerDisplay(),
+                                   SettingsMigration::shortcutsTab(),
                                    SettingsMigration::keepsDisplayPerDisplay()});
     EXPECT_FALSE(gapped.chain({1}));
     EXPECT_TRUE(gapped.chain({3}));
-    EXPECT_EQ(gapped.migrate({SettingsSchemaVersion{2}, {}, {}}).outcome, SettingsMigrationOutcome::discarded({2}));
+    EXPECT_EQ(gapped.migrate({SettingsSchemaVersion{2}, {}, {}}).outcome,
+              SettingsMigrationOutcome::discarded({2}));
 }
 
 TEST(StoredSettingValue, ReadsEachFormInOrder) {
@@ -169,13 +184,16 @@ TEST(StoredSettingValue, ReadsEachFormInOrder) {
         {"0", StoredSettingValue::integer(0)},
         {"1", StoredSettingValue::integer(1)},
         {"3", StoredSettingValue::integer(3)},
-        {"-9223372036854775808", StoredSettingValue::integer(std::numeric_limits<std::int64_t>::min())},
+        {"-9223372036854775808",
+         StoredSettingValue::integer(std::numeric_limits<std::int64_t>::min())},
         {"18446744073709551615", StoredSettingValue::number(18446744073709551615.0)},
         {"2.5", StoredSettingValue::number(2.5)},
         {"\"hevc\"", StoredSettingValue::text("hevc")},
-        {"[false, 2]", StoredSettingValue::list({StoredSettingValue::flag(false), StoredSettingValue::integer(2)})},
-        {R"({"a": 1.5, "b": 2})", StoredSettingValue::record({{"a", StoredSettingValue::number(1.5)},
-                                                               {"b", StoredSettingValue::integer(2)}})},
+        {"[false, 2]", StoredSettingValue::list(
+                           {StoredSettingValue::flag(false), StoredSettingValue::integer(2)})},
+        {R"({"a": 1.5, "b": 2})",
+         StoredSettingValue::record(
+             {{"a", StoredSettingValue::number(1.5)}, {"b", StoredSettingValue::integer(2)}})},
     };
     for (const auto& c : cases) {
         const auto read = nlohmann::json::parse(c.text).get<StoredSettingValue>();
@@ -203,7 +221,8 @@ TEST(SettingAddress, UserDefaultsKeysRoundTripInCanonicalFormOnly) {
         {at("advanced.encoder", displayA), "setting.advanced.encoder@" + upper},
         {SettingAddress{SettingKey("connection.quality"), displayA, LinkKind::wifi},
          "setting.connection.quality@" + upper + "@wifi"},
-        {SettingAddress{SettingKey("advanced.encoder"), std::nullopt, LinkKind::wifi}, std::nullopt},
+        {SettingAddress{SettingKey("advanced.encoder"), std::nullopt, LinkKind::wifi},
+         std::nullopt},
         {global(""), std::nullopt},
         {global("odd@key"), std::nullopt},
     };
@@ -214,16 +233,16 @@ TEST(SettingAddress, UserDefaultsKeysRoundTripInCanonicalFormOnly) {
         }
     }
     const std::vector<std::string> notSettingKeys{
-             "setting.advanced.encoder@7c9e6679-7425-40de-944b-e07fc1f90ae7", // lower-case UUID
-             "setting.advanced.encoder@not-a-uuid",
-             "setting.connection.quality@" + upper + "@WiFi",
-             "setting.connection.quality@" + upper + "@wifi@extra",
-             "setting.",
-             "setting.@" + upper,
-             "settings.general.opensAtLogin",
-             "general.opensAtLogin",
-             "setting.advanced.encoder@",
-         };
+        "setting.advanced.encoder@7c9e6679-7425-40de-944b-e07fc1f90ae7", // lower-case UUID
+        "setting.advanced.encoder@not-a-uuid",
+        "setting.connection.quality@" + upper + "@WiFi",
+        "setting.connection.quality@" + upper + "@wifi@extra",
+        "setting.",
+        "setting.@" + upper,
+        "settings.general.opensAtLogin",
+        "general.opensAtLogin",
+        "setting.advanced.encoder@",
+    };
     for (const auto& key : notSettingKeys) {
         EXPECT_FALSE(SettingAddress::fromUserDefaultsKey(key)) << key;
     }
@@ -232,12 +251,15 @@ TEST(SettingAddress, UserDefaultsKeysRoundTripInCanonicalFormOnly) {
 TEST(SettingAddress, StoredForm) {
     const SettingAddress full{SettingKey("connection.quality"), displayA, LinkKind::thunderbolt};
     nlohmann::json json = full;
-    EXPECT_EQ(json, nlohmann::json::parse(
-                        R"({"key":"connection.quality","display":"7C9E6679-7425-40DE-944B-E07FC1F90AE7","link":"thunderbolt"})"));
+    EXPECT_EQ(
+        json,
+        nlohmann::json::parse(
+            R"({"key":"connection.quality","display":"7C9E6679-7425-40DE-944B-E07FC1F90AE7","link":"thunderbolt"})"));
     EXPECT_EQ(json.get<SettingAddress>(), full);
     EXPECT_EQ(nlohmann::json(global("a.b")), nlohmann::json::parse(R"({"key":"a.b"})"));
-    for (const char* text : {R"({"display":"7C9E6679-7425-40DE-944B-E07FC1F90AE7"})", R"({"key":"a.b","display":"x"})",
-                             R"({"key":"a.b","link":"cable"})", R"({"key":1})"}) {
+    for (const char* text :
+         {R"({"display":"7C9E6679-7425-40DE-944B-E07FC1F90AE7"})", R"({"key":"a.b","display":"x"})",
+          R"({"key":"a.b","link":"cable"})", R"({"key":1})"}) {
         EXPECT_THROW(nlohmann::json::parse(text).get<SettingAddress>(), StoredFormError) << text;
     }
 }

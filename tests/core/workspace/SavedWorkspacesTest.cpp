@@ -1,5 +1,6 @@
-#include "core/common/StoredFormError.h"
 #include "core/workspace/SavedWorkspaces.h"
+
+#include "core/common/StoredFormError.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -8,16 +9,18 @@ namespace ov {
 namespace {
 
 SavedWindow window(SavedScreen::Identity identity) {
-    return SavedWindow{SavedApp{"com.example.mail", "Mail"}, "Inbox", SavedScreen{identity, "Orvane display"},
-                       UnitRect{0, 0.25, 0.5, 0.75}, SavedWindowState::fullScreen};
+    return SavedWindow{SavedApp{"com.example.mail", "Mail"}, "Inbox",
+                       SavedScreen{identity, "Orvane display"}, UnitRect{0, 0.25, 0.5, 0.75},
+                       SavedWindowState::fullScreen};
 }
 
 const auto installation = *InstallationID::fromString("7C9E6679-7425-40DE-944B-E07FC1F90AE7");
 const auto screenUuid = *Uuid::fromString("16FD2706-8BAF-433B-82EB-8C7FADA847DA");
 
 Workspace workspace(WorkspaceNumber number, std::string name, std::size_t windows = 1) {
-    return Workspace{number, std::move(name),
-                     std::vector<SavedWindow>(windows, window(SavedScreen::DisplayIdentity{installation}))};
+    return Workspace{
+        number, std::move(name),
+        std::vector<SavedWindow>(windows, window(SavedScreen::DisplayIdentity{installation}))};
 }
 
 std::string repeated(std::string_view character, std::size_t count) {
@@ -33,7 +36,8 @@ TEST(Workspace, NameIsTrimmedAndCutToWholeCharacters) {
         std::string input;
         std::optional<std::string> name;
     };
-    const std::string family = "\U0001F468\u200D\U0001F469\u200D\U0001F467"; // one character, many scalars
+    const std::string family =
+        "\U0001F468\u200D\U0001F469\u200D\U0001F467"; // one character, many scalars
     const Case cases[] = {
         {"Work", "Work"},
         {"  Work\n", "Work"},
@@ -44,7 +48,8 @@ TEST(Workspace, NameIsTrimmedAndCutToWholeCharacters) {
         {repeated("a", 41), repeated("a", 40)},
         {repeated("\u00E9", 45), repeated("\u00E9", 40)},
         {repeated(family, 41), repeated(family, 40)},
-        {"e\u0301" + repeated("x", 40), "e\u0301" + repeated("x", 39)}, // a combining accent stays with its letter
+        {"e\u0301" + repeated("x", 40),
+         "e\u0301" + repeated("x", 39)}, // a combining accent stays with its letter
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Workspace::nameFrom(c.input), c.name) << c.input;
@@ -59,13 +64,22 @@ TEST(SavedWorkspaces, ValidityRules) {
     };
     const Case cases[] = {
         {"empty", SavedWorkspaces{}, true},
-        {"one and nine", SavedWorkspaces{1, {workspace(WorkspaceNumber::one, "A"), workspace(WorkspaceNumber::nine, "B")}}, true},
-        {"two threes", SavedWorkspaces{1, {workspace(WorkspaceNumber::three, "A"), workspace(WorkspaceNumber::three, "B")}}, false},
-        {"blank at the start", SavedWorkspaces{1, {workspace(WorkspaceNumber::one, " Work")}}, false},
+        {"one and nine",
+         SavedWorkspaces{
+             1, {workspace(WorkspaceNumber::one, "A"), workspace(WorkspaceNumber::nine, "B")}},
+         true},
+        {"two threes",
+         SavedWorkspaces{
+             1, {workspace(WorkspaceNumber::three, "A"), workspace(WorkspaceNumber::three, "B")}},
+         false},
+        {"blank at the start", SavedWorkspaces{1, {workspace(WorkspaceNumber::one, " Work")}},
+         false},
         {"blank at the end", SavedWorkspaces{1, {workspace(WorkspaceNumber::one, "Work ")}}, false},
         {"empty name", SavedWorkspaces{1, {workspace(WorkspaceNumber::one, "")}}, false},
-        {"40 characters", SavedWorkspaces{1, {workspace(WorkspaceNumber::one, repeated("\u00E9", 40))}}, true},
-        {"41 characters", SavedWorkspaces{1, {workspace(WorkspaceNumber::one, repeated("a", 41))}}, false},
+        {"40 characters",
+         SavedWorkspaces{1, {workspace(WorkspaceNumber::one, repeated("\u00E9", 40))}}, true},
+        {"41 characters", SavedWorkspaces{1, {workspace(WorkspaceNumber::one, repeated("a", 41))}},
+         false},
         {"invalid UTF-8", SavedWorkspaces{1, {workspace(WorkspaceNumber::one, "Wo\xC3rk")}}, false},
         {"30 windows", SavedWorkspaces{1, {workspace(WorkspaceNumber::one, "A", 30)}}, true},
         {"31 windows", SavedWorkspaces{1, {workspace(WorkspaceNumber::one, "A", 31)}}, false},
@@ -78,13 +92,15 @@ TEST(SavedWorkspaces, ValidityRules) {
 
 TEST(SavedWorkspaces, StoredFormRoundTripsBothScreenKinds) {
     SavedWorkspaces value{1,
-                          {Workspace{WorkspaceNumber::four, "Studio",
+                          {Workspace{WorkspaceNumber::four,
+                                     "Studio",
                                      {window(SavedScreen::DisplayIdentity{installation}),
                                       window(SavedScreen::ScreenIdentity{screenUuid})}}}};
     nlohmann::json json = value;
     EXPECT_EQ(json["workspaces"][0]["number"], "4");
-    EXPECT_EQ(json["workspaces"][0]["windows"][0]["screen"]["identity"],
-              nlohmann::json::parse(R"({"display":{"_0":"7C9E6679-7425-40DE-944B-E07FC1F90AE7"}})"));
+    EXPECT_EQ(
+        json["workspaces"][0]["windows"][0]["screen"]["identity"],
+        nlohmann::json::parse(R"({"display":{"_0":"7C9E6679-7425-40DE-944B-E07FC1F90AE7"}})"));
     EXPECT_EQ(json["workspaces"][0]["windows"][1]["screen"]["identity"],
               nlohmann::json::parse(R"({"screen":{"_0":"16FD2706-8BAF-433B-82EB-8C7FADA847DA"}})"));
     EXPECT_EQ(json["workspaces"][0]["windows"][0]["state"], "fullScreen");
@@ -94,7 +110,8 @@ TEST(SavedWorkspaces, StoredFormRoundTripsBothScreenKinds) {
 }
 
 TEST(SavedWorkspaces, AnotherVersionIsNotRead) {
-    const auto json = nlohmann::json::parse(R"({"schemaVersion":2,"workspaces":[{"number":"zero"}]})");
+    const auto json =
+        nlohmann::json::parse(R"({"schemaVersion":2,"workspaces":[{"number":"zero"}]})");
     const auto value = json.get<SavedWorkspaces>();
     EXPECT_EQ(value.schemaVersion, 2);
     EXPECT_TRUE(value.workspaces.empty());
@@ -112,18 +129,26 @@ TEST(SavedWorkspaces, DamagedRecordsFailTheWholeValue) {
         {"no version", nlohmann::json::json_pointer("/schemaVersion"), std::nullopt, ""},
         {"no workspaces", nlohmann::json::json_pointer("/workspaces"), std::nullopt, ""},
         {"number 0", nlohmann::json::json_pointer("/workspaces/0/number"), nlohmann::json("0"), ""},
-        {"number as integer", nlohmann::json::json_pointer("/workspaces/0/number"), nlohmann::json(1), ""},
-        {"no title", nlohmann::json::json_pointer("/workspaces/0/windows/0/title"), std::nullopt, ""},
-        {"frame width text", nlohmann::json::json_pointer("/workspaces/0/windows/0/frame/width"), nlohmann::json("1"), ""},
-        {"state unknown", nlohmann::json::json_pointer("/workspaces/0/windows/0/state"), nlohmann::json("minimised"), ""},
-        {"identity with both keys", nlohmann::json::json_pointer("/workspaces/0/windows/0/screen/identity/screen"),
+        {"number as integer", nlohmann::json::json_pointer("/workspaces/0/number"),
+         nlohmann::json(1), ""},
+        {"no title", nlohmann::json::json_pointer("/workspaces/0/windows/0/title"), std::nullopt,
+         ""},
+        {"frame width text", nlohmann::json::json_pointer("/workspaces/0/windows/0/frame/width"),
+         nlohmann::json("1"), ""},
+        {"state unknown", nlohmann::json::json_pointer("/workspaces/0/windows/0/state"),
+         nlohmann::json("minimised"), ""},
+        {"identity with both keys",
+         nlohmann::json::json_pointer("/workspaces/0/windows/0/screen/identity/screen"),
          nlohmann::json::parse(R"({"_0":"16FD2706-8BAF-433B-82EB-8C7FADA847DA"})"),
          "Invalid number of keys found, expected one."},
-        {"identity with no key", nlohmann::json::json_pointer("/workspaces/0/windows/0/screen/identity"),
+        {"identity with no key",
+         nlohmann::json::json_pointer("/workspaces/0/windows/0/screen/identity"),
          nlohmann::json::object(), "Invalid number of keys found, expected one."},
-        {"identity without payload", nlohmann::json::json_pointer("/workspaces/0/windows/0/screen/identity/display"),
+        {"identity without payload",
+         nlohmann::json::json_pointer("/workspaces/0/windows/0/screen/identity/display"),
          nlohmann::json::object(), ""},
-        {"identity not a UUID", nlohmann::json::json_pointer("/workspaces/0/windows/0/screen/identity/display/_0"),
+        {"identity not a UUID",
+         nlohmann::json::json_pointer("/workspaces/0/windows/0/screen/identity/display/_0"),
          nlohmann::json("display-1"), ""},
     };
     for (const auto& c : cases) {

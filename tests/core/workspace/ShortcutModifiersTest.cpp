@@ -1,5 +1,6 @@
-#include "core/workspace/CaptureShortcut.h"
 #include "core/workspace/ShortcutModifiers.h"
+
+#include "core/workspace/CaptureShortcut.h"
 #include "core/workspace/SwitcherModifiers.h"
 
 #include <gtest/gtest.h>
@@ -39,7 +40,9 @@ TEST(ShortcutModifiers, VerdictOfEveryCombinationWithAndWithoutDigits) {
     for (const auto& c : cases) {
         ShortcutModifiers m(c.raw);
         EXPECT_EQ(shortcutModifierVerdict(m, {ShortcutKey::leftArrow}), c.withoutDigits) << c.raw;
-        EXPECT_EQ(shortcutModifierVerdict(m, {ShortcutKey::digit3, ShortcutKey::leftArrow}), c.withDigit) << c.raw;
+        EXPECT_EQ(shortcutModifierVerdict(m, {ShortcutKey::digit3, ShortcutKey::leftArrow}),
+                  c.withDigit)
+            << c.raw;
         bool valid = c.withoutDigits == V::allowed || c.withDigit == V::allowed;
         EXPECT_EQ(m.isValidSettingValue(), valid) << c.raw;
     }
@@ -72,8 +75,9 @@ TEST(ShortcutModifiers, TokenRoundTripsForEverySet) {
 }
 
 TEST(ShortcutModifiers, NonCanonicalTokensAreRefused) {
-    for (std::string_view token : {"command_control", "option_control", "control__option", "control_control",
-                                   "_control", "control_", "Control", "ctrl", "control option"}) {
+    for (std::string_view token :
+         {"command_control", "option_control", "control__option", "control_control", "_control",
+          "control_", "Control", "ctrl", "control option"}) {
         EXPECT_FALSE(ShortcutModifiers::fromToken(token)) << token;
     }
     EXPECT_EQ(ShortcutModifiers::fromToken(""), ShortcutModifiers());
@@ -90,8 +94,9 @@ TEST(ShortcutModifiers, CountIgnoresOutsideBits) {
 TEST(SwitcherModifiers, VerdictsOfEveryCombination) {
     using S = SwitcherModifierVerdict;
     const S expected[16] = {
-        S::needsModifier, S::tabs,       S::allowed,    S::voiceOver,  S::holdsShift, S::holdsShift,
-        S::holdsShift,    S::holdsShift, S::appSwitcher, S::allowed,   S::forceQuit,  S::allowed,
+        S::needsModifier, S::tabs,       S::allowed,    S::voiceOver,
+        S::holdsShift,    S::holdsShift, S::holdsShift, S::holdsShift,
+        S::appSwitcher,   S::allowed,    S::forceQuit,  S::allowed,
         S::holdsShift,    S::holdsShift, S::holdsShift, S::holdsShift,
     };
     std::vector<std::int64_t> valid;
