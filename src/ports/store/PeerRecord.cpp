@@ -1,0 +1,73 @@
+#include "ports/store/PeerRecord.h"
+
+#include "core/common/HashCombine.h"
+#include "core/common/StoredForm.h"
+#include "core/settings/StoredReaders.h"
+
+namespace ov {
+
+PeerRecord PeerRecord::make(InstallationID peer, std::optional<ArrangementRecord> arrangement,
+                            DisplayIdentityShift identityShift, std::vector<LinkMeasurement> measurements,
+                            bool declinesAutomaticConnection, std::optional<std::string> name,
+                            std::optional<MacModelFamily> modelFamily, std::optional<AppVersion> appVersion) {
+    PeerRecord record;
+    record.peer = peer;
+    record.arrangement = std::move(arrangement);
+    record.identityShift = identityShift;
+    record.measurements = std::move(measurements);
+    record.declinesAutomaticConnection = declinesAutomaticConnection;
+    record.name = std::move(name);
+    record.modelFamily = modelFamily;
+    record.appVersion = std::move(appVersion);
+    return record;
+}
+
+void to_json(nlohmann::json& json, const PeerRecord& value) {
+    json = nlohmann::json::object();
+    json["peer"] = value.peer;
+    stored::writeOptional(json, "arrangement", value.arrangement);
+    json["identityShift"] = value.identityShift;
+    json["measurements"] = value.measurements;
+    json["declinesAutomaticConnection"] = value.declinesAutomaticConnection;
+    stored::writeOptional(json, "name", value.name);
+    stored::writeOptional(json, "modelFamily", value.modelFamily);
+    stored::writeOptional(json, "appVersion", value.appVersion);
+    stored::writeOptional(json, "reconnectsAfterStop", value.reconnectsAfterStop);
+    stored::writeOptional(json, "reconnectsAfterUpdateUntil", value.reconnectsAfterUpdateUntil);
+}
+
+void from_json(const nlohmann::json& json, PeerRecord& value) {
+    stored::requireRecord(json);
+    PeerRecord record;
+    record.peer = stored::readKey<InstallationID>(json, "peer");
+    record.arrangement = stored::readOptionalKey<ArrangementRecord>(json, "arrangement");
+    record.identityShift = stored::readKey<DisplayIdentityShift>(json, "identityShift");
+    record.measurements = stored::readListKey<LinkMeasurement>(json, "measurements");
+    record.declinesAutomaticConnection = stored::readKey<bool>(json, "declinesAutomaticConnection");
+    record.name = stored::readOptionalKey<std::string>(json, "name");
+    record.modelFamily = stored::readOptionalKey<MacModelFamily>(json, "modelFamily");
+    record.appVersion = stored::readOptionalKey<AppVersion>(json, "appVersion");
+    record.reconnectsAfterStop = stored::readOptionalKey<bool>(json, "reconnectsAfterStop");
+    record.reconnectsAfterUpdateUntil = stored::readOptionalKey<WallClockDate>(json, "reconnectsAfterUpdateUntil");
+    value = std::move(record);
+}
+
+} // namespace ov
+
+std::size_t std::hash<ov::PeerRecord>::operator()(const ov::PeerRecord& r) const noexcept {
+    std::size_t seed = ov::hashValues(r.peer);
+    ov::hashCombine(seed, r.arrangement ? std::hash<ov::ArrangementRecord>{}(*r.arrangement) + 1 : 0);
+    ov::hashCombine(seed, std::hash<ov::DisplayIdentityShift>{}(r.identityShift));
+    for (const auto& measurement : r.measurements) {
+        ov::hashCombine(seed, std::hash<ov::LinkMeasurement>{}(measurement));
+    }
+    ov::hashCombine(seed, r.declinesAutomaticConnection ? 1 : 0);
+    ov::hashCombine(seed, r.name ? std::hash<std::string>{}(*r.name) + 1 : 0);
+    ov::hashCombine(seed, r.modelFamily ? static_cast<std::size_t>(*r.modelFamily) + 1 : 0);
+    ov::hashCombine(seed, r.appVersion ? std::hash<ov::AppVersion>{}(*r.appVersion) + 1 : 0);
+    ov::hashCombine(seed, r.reconnectsAfterStop ? static_cast<std::size_t>(*r.reconnectsAfterStop) + 1 : 0);
+    ov::hashCombine(seed, r.reconnectsAfterUpdateUntil
+                              ? std::hash<ov::WallClockDate>{}(*r.reconnectsAfterUpdateUntil) + 1
+                              : 0);
+    return seed;
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "core/desktop/DesktopGeometry.h"
+#include "core/identity/Identifier.h"
+#include "core/link/LinkMeasurement.h"
+#include "core/peer/AppVersion.h"
+#include "core/peer/MacModelFamily.h"
+#include "core/time/WallClockDate.h"
+#include "ports/identity/ConnectionIdentity.h"
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ov {
+
+/// What the application remembers about one peer installation; the store keeps one per peer and
+/// derives the record's storage key from `peer`.
+struct PeerRecord {
+    InstallationID peer;
+    std::optional<ArrangementRecord> arrangement;
+    DisplayIdentityShift identityShift;
+    std::vector<LinkMeasurement> measurements;
+    bool declinesAutomaticConnection = false;
+    std::optional<std::string> name;
+    std::optional<MacModelFamily> modelFamily;
+    std::optional<AppVersion> appVersion;
+    /// Absent until decided; an absent choice differs from a stored false.
+    std::optional<bool> reconnectsAfterStop;
+    std::optional<WallClockDate> reconnectsAfterUpdateUntil;
+
+    /// The reconnection fields start absent.
+    static PeerRecord make(InstallationID peer, std::optional<ArrangementRecord> arrangement,
+                           DisplayIdentityShift identityShift, std::vector<LinkMeasurement> measurements,
+                           bool declinesAutomaticConnection, std::optional<std::string> name,
+                           std::optional<MacModelFamily> modelFamily, std::optional<AppVersion> appVersion);
+
+    friend bool operator==(const PeerRecord&, const PeerRecord&) = default;
+};
+
+/// Keys are the field names. "peer", "identityShift", "measurements" and
+/// "declinesAutomaticConnection" are required; an optional field is written only when present and
+/// reads as absent when its key is missing.
+void to_json(nlohmann::json& json, const PeerRecord& value);
+void from_json(const nlohmann::json& json, PeerRecord& value);
+
+/// One computer allowed to use this display's file sharing. The store keeps its own stored form.
+struct FilesApproval {
+    PeerIdentityKey computerKey;
+    std::string name;
+
+    friend bool operator==(const FilesApproval&, const FilesApproval&) = default;
+};
+
+} // namespace ov
+
+template <>
+struct std::hash<ov::PeerRecord> {
+    std::size_t operator()(const ov::PeerRecord& record) const noexcept;
+};
+template <>
+struct std::hash<ov::FilesApproval> {
+    std::size_t operator()(const ov::FilesApproval& approval) const noexcept {
+        return ov::hashValues(approval.computerKey, approval.name);
+    }
+};

@@ -1,0 +1,96 @@
+#include "ports/store/PeerRecord.h"
+#include "ports/store/PeerRecordStoreContract.h"
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+namespace ov::testing {
+namespace {
+
+const char* const peerText = "A0000000-0000-4000-8000-000000000001";
+
+nlohmann::json minimalStored() {
+    return {{"peer", peerText}, {"identityShift", 4}, {"measurements", nlohmann::json::array()},
+            {"declinesAutomaticConnection", false}};
+}
+
+TEST(PeerRecord, StoredFormRoundTripsAndLeavesAbsentFieldsOut) {
+    const auto full = fullPeerRecord(peerID(peerText));
+    const nlohmann::json stored = full;
+    for (const auto* key : {"peer", "arrangement", "identityShift", "measurements", "declinesAutomaticConnection",
+                            "name", "modelFamily", "appVersion", "reconnectsAfterStop", "reconnectsAfterUpdateUntil"}) {
+        EXPECT_TRUE(stored.contains(key)) << key;
+    }
+    EXPECT_EQ(stored.at("peer"), peerText);
+    EXPECT_EQ(stored.at("identityShift"), 3);
+    EXPECT_EQ(stored.get<PeerRecord>(), full);
+    EXPECT_EQ(std::hash<PeerRecord>{}(stored.get<PeerRecord>()), std::hash<PeerRecord>{}(full));
+
+    const nlohmann::json bare = minimalStored().get<PeerRecord>();
+    EXPECT_EQ(bare, minimalStored()) << "no key for an absent field";
+}
+
+TEST(PeerRecord, OnlyTheFourRequiredKeysAreNeeded) {
+    const auto record = minimalStored().get<PeerRecord>();
+    EXPECT_EQ(record.peer, peerID(peerText));
+    EXPECT_EQ(record.identityShift, DisplayIdentityShift{4});
+    EXPECT_EQ(record.arrangement, std::nullopt);
+    EXPECT_EQ(record.name, std::nullopt);
+    EXPECT_EQ(record.appVersion, std::nullopt);
+    EXPECT_EQ(record.reconnectsAfterStop, std::nullopt);
+    EXPECT_EQ(record.reconnectsAfterUpdateUntil, std::nullopt);
+
+    struct Case {
+        const char* what;
+        nlohmann::json stored;
+    };
+    std::vector<Case> refused;
+    for (const auto* key : {"peer", "identityShift", "measurements", "declinesAutomaticConnection"}) {
+        auto stored = minimalStored();
+        stored.erase(key);
+        refused.push_back({key, stored});
+    }
+    auto notUuid = minimalStored();
+    notUuid["peer"] = "not a uuid";
+    refused.push_back({"peer is not a UUID", notUuid});
+    auto flagAsNumber = minimalStored();
+    flagAsNumber["declinesAutomaticConnection"] = 0;
+    refused.push_back({"declines as a number", flagAsNumber});
+    auto negativeShift = minimalStored();
+    negativeShift["identityShift"] = -1;
+    refused.push_back({"negative shift", negativeShift});
+    refused.push_back({"not a record", nlohmann::json::array()});
+    for (const auto& item : refused) {
+        EXPECT_ANY_THROW((void)item.stored.get<PeerRecord>()) << item.what;
+    }
+}
+
+TEST(PeerRecord, AnAbsentReconnectionChoiceDiffersFromFalse) {
+    auto undecided = minimalStored().get<PeerRecord>();
+    auto declined = undecided;
+    declined.reconnectsAfterStop = false;
+    EXPECT_NE(undecided, declined);
+    EXPECT_NE(std::hash<PeerRecord>{}(undecided), std::hash<PeerRecord>{}(declined));
+    auto stored = minimalStored();
+    stored["reconnectsAfterStop"] = false;
+    EXPECT_EQ(stored.get<PeerRecord>(), declined);
+}
+
+TEST(PeerRecord, MakeLeavesTheReconnectionFieldsAbsent) {
+    const auto record = PeerRecord::make(peerID(peerText), std::nullopt, DisplayIdentityShift{1}, {}, true, "Mini",
+                                         MacModelFamily::macMini, std::nullopt);
+    EXPECT_EQ(record.reconnectsAfterStop, std::nullopt);
+    EXPECT_EQ(record.reconnectsAfterUpdateUntil, std::nullopt);
+    EXPECT_TRUE(record.declinesAutomaticConnection);
+}
+
+TEST(FilesApproval, ComparesKeyBytesThenName) {
+    const auto key = [](std::uint8_t fill) { return *PeerIdentityKey::fromBytes(std::vector<std::uint8_t>(32, fill)); };
+    EXPECT_EQ((FilesApproval{key(1), "Ann"}), (FilesApproval{key(1), "Ann"}));
+    EXPECT_NE((FilesApproval{key(1), "Ann"}), (FilesApproval{key(2), "Ann"}));
+    EXPECT_NE((FilesApproval{key(1), "Ann"}), (FilesApproval{key(1), "Bob"}));
+}
+
+} // namespace
+} // namespace ov::testing
