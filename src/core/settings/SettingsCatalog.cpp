@@ -562,6 +562,13 @@ SettingsCatalog::workspaceModifiers() {
     return definition;
 }
 
+const SettingDefinition<RemoteDeviceSettings, GlobalSettingScope>& SettingsCatalog::remoteDevice() {
+    static const SettingDefinition<RemoteDeviceSettings, GlobalSettingScope> definition{
+        SettingKey("remote.device"), RemoteDeviceSettings::standard(), SettingOwner::display,
+        SettingChangeTiming::live, SettingsSection::remote};
+    return definition;
+}
+
 std::span<const SettingDescriptor> SettingsCatalog::screenshotDescriptors() {
     static const std::vector<SettingDescriptor> list{
         screenshotsEnabled().descriptor(),

@@ -5,6 +5,7 @@
 #include "core/logging/LogVerbosity.h"
 #include "core/peer/Role.h"
 #include "core/quality/QualityChoice.h"
+#include "core/session/RemoteDeviceSettings.h"
 #include "core/settings/DisplaySettingValues.h"
 #include "core/settings/ListeningPort.h"
 #include "core/settings/SettingDefinition.h"
@@ -115,6 +116,10 @@ public:
     static const SettingDefinition<SavedWorkspaces, GlobalSettingScope>& workspaces();
     static const SettingDefinition<bool, GlobalSettingScope>& opensWorkspacesWithKeys();
     static const SettingDefinition<ShortcutModifiers, GlobalSettingScope>& workspaceModifiers();
+
+    /// The remote device's settings. Outside `all()`: no descriptor, so look-ups, the owner filter
+    /// and resets do not see it, and a migration drops a value stored under it.
+    static const SettingDefinition<RemoteDeviceSettings, GlobalSettingScope>& remoteDevice();
 
     /// The 78 descriptors in catalogue order: general to remote settings, then the screenshot
     /// settings, then the workspace settings.

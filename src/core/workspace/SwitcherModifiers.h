@@ -4,6 +4,7 @@
 #include "core/workspace/ShortcutKey.h"
 #include "core/workspace/ShortcutModifiers.h"
 
+#include <concepts>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -62,6 +63,13 @@ inline constexpr SwitcherModifiers SwitcherModifiers::defaultValue{ShortcutModif
 /// Stored as the raw integer.
 void to_json(nlohmann::json& json, SwitcherModifiers value);
 void from_json(const nlohmann::json& json, SwitcherModifiers& value);
+
+/// A setting value that holds hot-key modifiers: it gives its bits as shortcut modifiers.
+template <class T>
+concept HotKeyModifierSetting = requires(const T& value) {
+    { value.shortcutModifiers() } -> std::same_as<ShortcutModifiers>;
+};
+static_assert(HotKeyModifierSetting<ShortcutModifiers> && HotKeyModifierSetting<SwitcherModifiers>);
 
 /// One step of the window switcher; both go with the tab key.
 enum class SwitcherStep : std::uint8_t { next, previous };

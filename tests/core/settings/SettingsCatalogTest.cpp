@@ -248,6 +248,22 @@ TEST(SettingsCatalog, DescriptorLookUp) {
     EXPECT_FALSE(SettingsCatalog::descriptor(SettingKey("")));
 }
 
+TEST(SettingsCatalog, RemoteDeviceStaysOutsideTheList) {
+    const auto& remoteDevice = SettingsCatalog::remoteDevice();
+    EXPECT_EQ(
+        remoteDevice.descriptor(),
+        (SettingDescriptor{SettingKey("remote.device"), SettingScope::global, SettingOwner::display,
+                           SettingChangeTiming::live, SettingsSection::remote}));
+    EXPECT_EQ(remoteDevice.defaultValue, RemoteDeviceSettings::standard());
+    EXPECT_EQ(remoteDevice.resolve(std::nullopt), RemoteDeviceSettings::standard());
+    for (const auto& descriptor : SettingsCatalog::all()) {
+        EXPECT_NE(descriptor.key, remoteDevice.key);
+    }
+    for (const auto& descriptor : SettingsCatalog::descriptors(Role::display)) {
+        EXPECT_NE(descriptor.key, remoteDevice.key);
+    }
+}
+
 TEST(SettingDefinition, ResolveFallsBackToTheDefaultForMissingAndInvalidValues) {
     const auto& limit = SettingsCatalog::bitRateLimit();
     EXPECT_EQ(limit.resolve(std::nullopt), BitRateLimit::automatic());
