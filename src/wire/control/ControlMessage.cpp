@@ -55,15 +55,23 @@ MessageKind ControlMessage::kind() const noexcept {
     return std::visit([](const auto& body) { return std::decay_t<decltype(body)>::kind; }, body_);
 }
 
+/// Bodies are written into this thread's scratch buffer, which keeps its capacity, and copied
+/// out at their exact length: one allocation per message however the body grew.
+static std::vector<std::uint8_t>& scratch(std::size_t reserved) {
+    thread_local std::vector<std::uint8_t> buffer;
+    buffer.assign(reserved, 0);
+    return buffer;
+}
+
 std::vector<std::uint8_t> ControlMessage::encodedBody() const {
-    std::vector<std::uint8_t> out;
+    auto& out = scratch(0);
     std::visit([&out](const auto& body) { appendBody(body, out); }, body_);
-    return out;
+    return std::vector<std::uint8_t>(out.begin(), out.end());
 }
 
 std::vector<std::uint8_t> ControlMessage::encoded() const {
     // The body is written after room for the prefix, which is filled in once its length is known.
-    std::vector<std::uint8_t> out(MessageEnvelope::prefixLength);
+    auto& out = scratch(MessageEnvelope::prefixLength);
     std::visit([&out](const auto& body) { appendBody(body, out); }, body_);
     const MessageKind messageKind = kind();
     const std::uint64_t length = out.size() - MessageEnvelope::prefixLength;
@@ -72,7 +80,7 @@ std::vector<std::uint8_t> ControlMessage::encoded() const {
         throw WireError::messageTooLarge(rawValue(messageKind), length, limit);
     }
     MessageEnvelope::writePrefix(rawValue(messageKind), static_cast<std::uint32_t>(length), out);
-    return out;
+    return std::vector<std::uint8_t>(out.begin(), out.end());
 }
 
 DecodedControlMessage ControlMessage::decode(MessageKind kind, std::span<const std::uint8_t> body) {

@@ -116,7 +116,14 @@ std::optional<WireDesktopSample> WireDesktopSample::read(FieldReader& reader) {
 }
 
 void DesktopInput::write(ObjectFields& fields) const {
-    fields.samples(samples, [](ObjectFields& inner, const WireDesktopSample& s) { s.write(inner); });
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const auto* down = std::get_if<WireDesktopSample::KeyDown>(&samples[i].value);
+        const auto* up = std::get_if<WireDesktopSample::KeyUp>(&samples[i].value);
+        if ((down != nullptr && down->usage == 0) || (up != nullptr && up->usage == 0)) {
+            refuseSample(kind, i, "usage");
+        }
+    }
+    writeBatch(fields, kind, samples, [](ObjectFields& inner, const WireDesktopSample& s) { s.write(inner); });
 }
 
 DesktopInput DesktopInput::read(FieldReader& reader) {

@@ -197,7 +197,20 @@ std::vector<KeyEvents> KeyEvents::messages(const std::vector<WireKeySample>& sam
 }
 
 void KeyEvents::write(ObjectFields& fields) const {
-    fields.samples(samples, [](ObjectFields& inner, const WireKeySample& s) { s.write(inner); });
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        std::visit(
+            [&](const auto& e) {
+                if constexpr (std::is_same_v<std::decay_t<decltype(e)>, WireKeyEvent::Text>) {
+                    if (e.text.empty() || e.text.size() > WireKeySample::maximumTextBytes) {
+                        refuseSample(kind, i, "text");
+                    }
+                } else if (e.usage == 0) {
+                    refuseSample(kind, i, "usage");
+                }
+            },
+            samples[i].event.value);
+    }
+    writeBatch(fields, kind, samples, [](ObjectFields& inner, const WireKeySample& s) { s.write(inner); });
 }
 
 KeyEvents KeyEvents::read(FieldReader& reader) {

@@ -115,7 +115,15 @@ std::optional<WireKeyboardMouseSample> WireKeyboardMouseSample::read(FieldReader
 }
 
 void KeyboardMouseInput::write(ObjectFields& fields) const {
-    fields.samples(samples, [](ObjectFields& inner, const WireKeyboardMouseSample& s) { s.write(inner); });
+    using Event = WireKeyboardMouseEvent;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const auto* down = std::get_if<Event::KeyDown>(&samples[i].event.value);
+        const auto* up = std::get_if<Event::KeyUp>(&samples[i].event.value);
+        if ((down != nullptr && down->usage == 0) || (up != nullptr && up->usage == 0)) {
+            refuseSample(kind, i, "usage");
+        }
+    }
+    writeBatch(fields, kind, samples, [](ObjectFields& inner, const WireKeyboardMouseSample& s) { s.write(inner); });
 }
 
 KeyboardMouseInput KeyboardMouseInput::read(FieldReader& reader) {

@@ -45,7 +45,7 @@ WirePointerSample WirePointerSample::read(FieldReader& reader) {
 }
 
 void PointerEvents::write(ObjectFields& fields) const {
-    fields.samples(samples, [](ObjectFields& inner, const WirePointerSample& s) { s.write(inner); });
+    writeBatch(fields, kind, samples, [](ObjectFields& inner, const WirePointerSample& s) { s.write(inner); });
 }
 
 PointerEvents PointerEvents::read(FieldReader& reader) {
@@ -102,7 +102,7 @@ WirePenSample WirePenSample::read(FieldReader& reader) {
 }
 
 void PenEvents::write(ObjectFields& fields) const {
-    fields.samples(samples, [](ObjectFields& inner, const WirePenSample& s) { s.write(inner); });
+    writeBatch(fields, kind, samples, [](ObjectFields& inner, const WirePenSample& s) { s.write(inner); });
 }
 
 PenEvents PenEvents::read(FieldReader& reader) {

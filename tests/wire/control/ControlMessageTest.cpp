@@ -189,18 +189,22 @@ TEST(ControlMessageTest, KindsOfOtherChannelsAndBadTextAreRefused) {
 }
 
 TEST(ControlMessageTest, ABodyAsLongAsItsLimitIsSentAndOneByteMoreIsRefused) {
-    // Texts of at most 256 bytes each: 64 of them come near the 16,384-byte limit, and the
-    // last one is then stretched to meet it exactly.
+    // Texts of at most 256 bytes each: 64 of them come near the 16,384-byte limit, and are
+    // then lengthened, each within its own limit, to meet it exactly.
     KeyEvents full;
     for (int i = 0; i < 64; ++i) {
         full.samples.push_back({WireKeyEvent::text(std::string(200, 'k')), MonotonicInstant(1)});
     }
-    const std::size_t base = ControlMessage{full}.encodedBody().size();
-    ASSERT_LT(base, 16'384U);
-    const std::size_t shortBy = 16'384U - base;
-    full.samples.back().event = WireKeyEvent::text(std::string(200 + shortBy, 'k'));
+    std::size_t missing = 16'384U - ControlMessage{full}.encodedBody().size();
+    for (auto& sample : full.samples) {
+        const std::size_t extra = std::min<std::size_t>(missing, 56);
+        sample.event = WireKeyEvent::text(std::string(200 + extra, 'k'));
+        missing -= extra;
+    }
+    ASSERT_EQ(missing, 0U);
     EXPECT_EQ(ControlMessage{full}.encoded().size(), 6U + 16'384U);
-    full.samples.back().event = WireKeyEvent::text(std::string(201 + shortBy, 'k'));
+    // One more byte: a line break is written as two.
+    full.samples.front().event = WireKeyEvent::text(std::string(255, 'k') + "\n");
     EXPECT_WIRE_ERROR(ControlMessage{full}.encoded(), WireError::messageTooLarge(rawValue(MessageKind::keyEvents), 16'385, 16'384));
 }
 
