@@ -105,3 +105,50 @@ struct DisplayAccountPlan {
 };
 
 } // namespace ov
+
+template <>
+struct std::hash<ov::ApplicationRelocation> {
+    std::size_t operator()(const ov::ApplicationRelocation& r) const noexcept {
+        if (const auto* move = std::get_if<ov::ApplicationRelocation::Move>(&r.value)) {
+            return ov::hashValues(0, move->from, move->to);
+        }
+        return ov::hashValues(1, r.destination());
+    }
+};
+template <>
+struct std::hash<ov::ApplicationReturn> {
+    std::size_t operator()(const ov::ApplicationReturn& r) const noexcept {
+        if (const auto* back = std::get_if<ov::ApplicationReturn::MoveBack>(&r.value)) {
+            return ov::hashValues(0, back->from, back->to);
+        }
+        return ov::hashValues(1, std::get<ov::ApplicationReturn::Reown>(r.value).at);
+    }
+};
+template <>
+struct std::hash<ov::BluetoothRestore> {
+    std::size_t operator()(const ov::BluetoothRestore& r) const noexcept { return ov::hashValues(r.setting, r.value); }
+};
+template <>
+struct std::hash<ov::DisplayAccountRestore> {
+    std::size_t operator()(const ov::DisplayAccountRestore& r) const noexcept {
+        std::size_t seed = ov::hashValues(r.record, r.logsOutFirst, r.deletesAccount, r.restoresAutoLogin,
+                                          r.turnsOffAutoLoginThroughSysadminctl, r.turnsOffPowerFailureRestart,
+                                          r.removesFirewallAllowance, r.firewallApplication, r.application, r.removesRecord);
+        for (const auto& restore : r.bluetooth) {
+            ov::hashCombine(seed, std::hash<ov::BluetoothRestore>{}(restore));
+        }
+        return seed;
+    }
+};
+template <>
+struct std::hash<ov::DisplayAccountSetUp> {
+    std::size_t operator()(const ov::DisplayAccountSetUp& s) const noexcept {
+        std::size_t seed = ov::hashValues(s.record, s.replacing, s.usesEmptyPassword, s.savesKCPassword,
+                                          s.turnsOnPowerFailureRestart, s.allowsFirewall, s.application, s.systemVersion,
+                                          s.systemBuild, s.restarts);
+        for (const auto setting : s.bluetoothTurnedOff) {
+            ov::hashCombine(seed, std::hash<ov::BluetoothAssistantSetting>{}(setting));
+        }
+        return seed;
+    }
+};

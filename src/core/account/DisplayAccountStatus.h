@@ -110,3 +110,26 @@ private:
 };
 
 } // namespace ov
+
+template <>
+struct std::hash<ov::DisplayAccountEnvironment> {
+    std::size_t operator()(const ov::DisplayAccountEnvironment& e) const noexcept {
+        return ov::hashValues(e.value.index(), e.record());
+    }
+};
+template <>
+struct std::hash<ov::DisplayAccountStatus> {
+    std::size_t operator()(const ov::DisplayAccountStatus& s) const noexcept {
+        std::size_t seed = ov::hashValues(s.value.index());
+        if (const auto* notSetUp = std::get_if<ov::DisplayAccountStatus::NotSetUp>(&s.value)) {
+            ov::hashCombine(seed, std::hash<ov::DisplayAccountAvailability>{}(notSetUp->availability));
+        } else if (const auto* attention = std::get_if<ov::DisplayAccountStatus::Attention>(&s.value)) {
+            ov::hashCombine(seed, std::hash<ov::DisplayAccountAttention>{}(attention->attention));
+        }
+        return seed;
+    }
+};
+template <>
+struct std::hash<ov::DisplayAccountSetUpProgress> {
+    std::size_t operator()(const ov::DisplayAccountSetUpProgress& p) const noexcept { return ov::hashValues(p.startedStep); }
+};

@@ -367,3 +367,17 @@ TEST(DisplayAccountChangesTest, ListAndProgress) {
 
 } // namespace
 } // namespace ov
+
+namespace ov {
+namespace {
+
+TEST(DisplayAccountPlanTest, EqualPlansHashAlike) {
+    const auto a = DisplayAccountPlan::setUp(freshFacts(), identity, now);
+    const auto b = DisplayAccountPlan::setUp(freshFacts(), identity, now);
+    EXPECT_EQ(std::hash<DisplayAccountSetUp>{}(a), std::hash<DisplayAccountSetUp>{}(b));
+    EXPECT_EQ(std::hash<DisplayAccountRestore>{}(DisplayAccountPlan::rollback(a)),
+              std::hash<DisplayAccountRestore>{}(DisplayAccountPlan::rollback(b)));
+}
+
+} // namespace
+} // namespace ov
