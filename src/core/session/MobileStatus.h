@@ -23,7 +23,8 @@ struct MobileStatus {
     Kind kind = Kind::noComputerFound;
     std::optional<QualityLevel> suggested; ///< for `slowConnection` only
 
-    static constexpr MobileStatus of(Kind kind) noexcept { return {kind == Kind::slowConnection ? Kind::pictureFailed : kind}; }
+    /// Every case but `slowConnection`, which carries its suggested level.
+    static constexpr MobileStatus of(Kind kind) noexcept { return {kind, std::nullopt}; }
     static constexpr MobileStatus slowConnection(QualityLevel suggested) noexcept { return {Kind::slowConnection, suggested}; }
 
     friend constexpr bool operator==(const MobileStatus&, const MobileStatus&) = default;
