@@ -99,3 +99,19 @@ struct ComputerGreeting {
 };
 
 }  // namespace ov::wire
+
+template <>
+struct std::hash<ov::wire::GreetingIdentity> {
+    std::size_t operator()(const ov::wire::GreetingIdentity& g) const noexcept {
+        std::size_t seed = 0;
+        ov::wire::detail::hashCombine(seed, g.installation);
+        ov::wire::detail::hashCombine(seed, g.name);
+        ov::wire::detail::hashCombine(seed, g.appVersion);
+        ov::wire::detail::hashCombine(seed, g.build);
+        ov::wire::detail::hashCombine(seed, g.protocolVersions);
+        ov::wire::detail::hashCombine(seed, g.model);
+        ov::wire::detail::hashCombine(seed, g.modelIdentifier);
+        ov::wire::detail::hashCombine(seed, g.systemVersion);
+        return seed;
+    }
+};

@@ -33,8 +33,11 @@ struct WireTileGrid {
     constexpr std::uint64_t blockCount() const noexcept { return std::uint64_t{blockColumns} * blockRows; }
     constexpr std::uint64_t bitmapBytes() const noexcept { return (tileCount() + 7) / 8; }
 
-    /// Blocks in the tile with that number (row by row).
+    /// Blocks in the tile with that number (row by row); 0 for a tile outside the grid.
     constexpr std::uint64_t blocksInTile(std::uint64_t tile) const noexcept {
+        if (tile >= tileCount()) {
+            return 0;
+        }
         const std::uint64_t column = tile % tileColumns;
         const std::uint64_t row = tile / tileColumns;
         const std::uint64_t across = std::min<std::uint64_t>(16, blockColumns - 16 * column);

@@ -242,3 +242,20 @@ TEST(WireColourTagsTest, CodesTokensAndJson) {
 
 }  // namespace
 }  // namespace ov::wire
+
+namespace ov::wire {
+namespace {
+
+TEST(WireDescriptionsTest, EqualValuesHashAlike) {
+    const WirePanel a{2560, 1600, 1280, 800, 2000, 60, true, 0, WirePhysicalSize{300, 200}};
+    WirePanel b = a;
+    EXPECT_EQ(std::hash<WirePanel>{}(a), std::hash<WirePanel>{}(b));
+    b.physicalSize.reset();
+    EXPECT_NE(a, b);
+    const WireFormatOffer offer{WireCodec::hevc, WirePixelLayout::nv12VideoRange, 3840, 2160};
+    EXPECT_EQ(std::hash<WireFormatOffer>{}(offer), std::hash<WireFormatOffer>{}(WireFormatOffer(offer)));
+    EXPECT_EQ(std::hash<GreetingIdentity>{}(GreetingIdentity{}), std::hash<GreetingIdentity>{}(GreetingIdentity{}));
+}
+
+}  // namespace
+}  // namespace ov::wire

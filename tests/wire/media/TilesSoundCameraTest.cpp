@@ -243,3 +243,17 @@ TEST(CameraFrameTest, DecodingAndGatheringInPieces) {
 
 }  // namespace
 }  // namespace ov::wire
+
+namespace ov::wire {
+namespace {
+
+TEST(WireTileGridTest, TilesOutsideTheGridHoldNoBlocks) {
+    EXPECT_EQ(WireTileGrid(0, 0).blocksInTile(0), 0u);
+    EXPECT_EQ(WireTileGrid(64, 64).blocksInTile(1), 0u);
+    // A descriptor asked for the bands of another picture size does not divide by zero.
+    const auto [frame, d] = fixtures::tiles(128, 64);
+    EXPECT_EQ(d.bands(0, 0).front().uncompressedLength, 0u);
+}
+
+}  // namespace
+}  // namespace ov::wire
