@@ -26,8 +26,13 @@
 #include "wire/control/SoundMessages.h"
 #include "wire/control/SpeedTestMessages.h"
 #include "wire/control/StagePresentation.h"
+#include "wire/control/Greetings.h"
+#include "wire/control/SessionSettings.h"
 #include "wire/control/StatisticsReport.h"
+#include "wire/control/StreamAnnouncement.h"
 #include "wire/control/WakeAddresses.h"
+#include "wire/control/WireDescriptions.h"
+#include "wire/files/FilesSharingState.h"
 #include "wire/framing/MessageKind.h"
 #include "wire/text/ControlBody.h"
 
@@ -41,17 +46,18 @@ struct DecodedControlMessage;
 class ControlMessage {
 public:
     using Body = std::variant<
-        Refusal, FrameAccepted, PictureRequest, TimeProbe, TimeReply, HealthBeat, StatisticsReport,
-        CursorShape, CursorPosition, OverlayState, SpeedTestStart, SpeedTestCancel, SpeedTestReport, SleepNotice,
-        GoodbyeNotice, LockState, BrightnessState, BrightnessRequest, SoundState, SoundVolumeState, SoundVolumeRequest,
-        MicrophoneState, CameraState, CameraFormatRequest, TilesReceived, PointerEvents, Scroll, Magnify, PenEvents,
-        DisplayRequest, KeyboardState, KeyEvents, TextFocus, ComputerLockState, PowerRequest,
-        WakeAddresses, StagePresentationRequest, StagePresentationState, DesktopControlRequest, DesktopControlState,
-        DesktopInput, KeyboardMouseState, KeyboardMouseInput, WireRemoteScreens, WireRemoteScreenChoice,
-        ComputerWakeAddresses, WakeNotice, MicrophonePermissionRequest, CameraPermissionRequest, CameraPictureRequest,
+        DisplayGreeting, ComputerGreeting, Refusal, PanelChanged, SurfaceChanged, StreamAnnouncement, FrameAccepted,
+        PictureRequest, TimeProbe, TimeReply, HealthBeat, StatisticsReport, CursorShape, CursorPosition, OverlayState,
+        SpeedTestStart, SpeedTestCancel, SpeedTestReport, SleepNotice, GoodbyeNotice, LockState, BrightnessState,
+        BrightnessRequest, SoundState, SoundVolumeState, SoundVolumeRequest, MicrophoneState, CameraState,
+        CameraFormatRequest, TilesReceived, PointerEvents, Scroll, Magnify, PenEvents, SessionSettings, DisplayRequest,
+        KeyboardState, KeyEvents, TextFocus, ComputerLockState, PowerRequest, WakeAddresses, StagePresentationRequest,
+        StagePresentationState, DesktopControlRequest, DesktopControlState, DesktopInput, KeyboardMouseState,
+        KeyboardMouseInput, FilesSharingState, WireRemoteScreens, WireRemoteScreenChoice, ComputerWakeAddresses,
+        WakeNotice, MicrophonePermissionRequest, CameraPermissionRequest, CameraPictureRequest,
         MicrophonePermissionWithdrawal, CameraPermissionWithdrawal, WakeRequest, AppCloseRequest>;
 
-    /// How many control messages this build can carry.
+    /// How many control messages there are: one per control kind.
     static constexpr std::size_t caseCount = std::variant_size_v<Body>;
 
     template <class T>

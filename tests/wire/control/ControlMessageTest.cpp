@@ -20,8 +20,24 @@ struct Sample {
     std::string body;
 };
 const std::vector<Sample>& samples() {
+    static const std::string identity =
+        R"("installation":"0a1b2c3d-4e5f-6071-8293-a4b5c6d7e8f9","name":"Desk","appVersion":"1.0","build":7,)"
+        R"("protocolVersion":3,"oldestProtocolVersion":1,"linkClass":"wifi")";
+    static const std::string panel =
+        R"({"pixelWidth":2560,"pixelHeight":1600,"pointWidth":1280,"pointHeight":800,"scaleThousandths":2000,)"
+        R"("refreshRate":60,"nativeModeActive":true,"notchPixelHeight":0})";
+    static const std::string surface = R"({"pixelWidth":2,"pixelHeight":2,"pointWidth":2,"pointHeight":2})";
     static const std::vector<Sample> all{
+        {MessageKind::displayGreeting, "{" + identity + "}"},
+        {MessageKind::computerGreeting, "{" + identity + "}"},
         {MessageKind::refusal, R"({"reason":"inUse","protocolVersion":3,"oldestProtocolVersion":1})"},
+        {MessageKind::panelChanged,
+         R"({"panel":)" + panel + R"(,"surface":)" + surface + R"(,"formats":[{"codec":"raw","layout":"bgra"}]})"},
+        {MessageKind::surfaceChanged, R"({"surface":)" + surface + "}"},
+        {MessageKind::streamAnnouncement,
+         R"({"generation":5,"codec":"hevc","layout":"nv12VideoRange","width":1920,"height":1080,"colour":)"
+         R"({"primaries":"bt709","transfer":"bt709","matrix":"bt709","chromaLocation":"left"},"quality":"high",)"
+         R"("videoStreams":1,"stripes":1})"},
         {MessageKind::frameAccepted, R"({"generation":3,"sequence":9})"},
         {MessageKind::pictureRequest, R"({"reason":"stageResumed"})"},
         {MessageKind::timeProbe, R"({"probe":7,"sent":18446744073709551615})"},
@@ -51,6 +67,7 @@ const std::vector<Sample>& samples() {
         {MessageKind::scroll, R"({"phase":"changed","momentum":"none","dx":-5,"dy":6,"x":1,"y":2,"time":3})"},
         {MessageKind::magnify, R"({"phase":"began","delta":1000,"time":3})"},
         {MessageKind::penEvents, R"({"samples":[{"phase":"down","x":1,"y":2,"time":3,"pressure":4,"altitude":5,"azimuth":6,"roll":7}]})"},
+        {MessageKind::sessionSettings, R"({"input":"ready","sound":true,"microphone":false,"camera":true,"level":"high"})"},
         {MessageKind::displayRequest, R"({"action":"quality","level":"high"})"},
         {MessageKind::keyboardState, R"({"onScreen":true})"},
         {MessageKind::keyEvents, R"({"samples":[{"event":"text","text":"hi","time":3}]})"},
@@ -65,6 +82,7 @@ const std::vector<Sample>& samples() {
         {MessageKind::desktopInput, R"({"samples":[{"event":"keyDown","usage":4,"modifiers":["shift"]}]})"},
         {MessageKind::keyboardMouseState, R"({"state":"ready"})"},
         {MessageKind::keyboardMouseInput, R"({"samples":[{"event":"point","x":1,"y":2,"time":3}]})"},
+        {MessageKind::filesSharingState, R"({"sharing":"on"})"},
         {MessageKind::remoteScreens,
          R"({"screens":[{"id":9,"name":"LG","x":1512,"y":0,"width":2560,"height":1440,"pixelsWide":2560,"pixelsHigh":1440,)"
          R"("kind":"external","isMain":false}],"shown":9,"cause":"pointer"})"},
@@ -82,12 +100,6 @@ const std::vector<Sample>& samples() {
     return all;
 }
 
-/// The control kinds whose bodies this build does not carry yet.
-const std::set<MessageKind> notYetCarried{MessageKind::displayGreeting, MessageKind::computerGreeting,
-                                          MessageKind::panelChanged,    MessageKind::surfaceChanged,
-                                          MessageKind::streamAnnouncement, MessageKind::sessionSettings,
-                                          MessageKind::filesSharingState};
-
 ConnectionPreamble controlPreamble(ChannelKind channel = ChannelKind::control()) {
     return {{3, 1}, *SessionToken::fromBytes(Bytes(16, 9)), channel, std::nullopt};
 }
@@ -98,7 +110,7 @@ TEST(ControlMessageTest, EveryCaseRoundTripsThroughItsEnvelopeAndTheChannelReade
         controlKinds += travelsOnControlChannel(row.kind) ? 1 : 0;
     }
     EXPECT_EQ(controlKinds, 61U);
-    EXPECT_EQ(ControlMessage::caseCount + notYetCarried.size(), 61U);
+    EXPECT_EQ(ControlMessage::caseCount, 61U);
     ASSERT_EQ(samples().size(), ControlMessage::caseCount);
 
     // Each role's reader takes the messages its peer sends; "either" kinds go to both.
