@@ -6,6 +6,7 @@
 #include "core/time/MonotonicInstant.h"
 #include "ports/channel/NetworkInterfaceID.h"
 #include "ports/connection/ConnectionClosureCause.h"
+#include "wire/control/ControlMessage.h"
 #include "wire/control/ProtocolVersions.h"
 #include "wire/framing/SessionToken.h"
 
@@ -18,20 +19,17 @@
 #include <string_view>
 #include <variant>
 
-namespace ov::wire {
-class ControlMessage;
-struct DecodedControlMessage;
-} // namespace ov::wire
-
 namespace ov {
 
-/// One control message as read, with the names of its ignored and clamped fields. The decoded
-/// message is shared, not copied, as it passes from the transport through the registry to a session.
+/// One control message as read, with the names of its ignored and clamped fields and the instant
+/// this machine read it. Moved, not copied, from the transport through the registry to a session.
 struct ReceivedControlMessage {
-    std::shared_ptr<const wire::DecodedControlMessage> decoded;
+    wire::DecodedControlMessage decoded;
     MonotonicInstant arrival;
 
-    /// Equal when they arrived at the same instant and carry the same decoded message object.
+    const wire::ControlMessage& message() const noexcept { return decoded.message; }
+
+    /// Equal when the decoded messages (with their field lists) and the arrival instants are.
     friend bool operator==(const ReceivedControlMessage&, const ReceivedControlMessage&) = default;
 };
 

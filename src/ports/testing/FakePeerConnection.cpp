@@ -15,6 +15,12 @@ void FakePeerConnection::admitSend(const wire::ControlMessage& message) {
     if (std::exchange(failNextEncoding_, false)) {
         throw ControlSendFailure(ControlSendFailure::Case::messageTooLarge);
     }
+    // Encoded as the transport would, so that a message the wire refuses is refused here too.
+    try {
+        static_cast<void>(message.encoded());
+    } catch (const wire::WireError&) {
+        throw ControlSendFailure(ControlSendFailure::Case::messageTooLarge);
+    }
     ++sent_;
     auto observer = sendObserver_;
     lock.unlock();

@@ -21,6 +21,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace ov::testing {
 
 template <class Harness>
@@ -32,6 +35,23 @@ protected:
 
     static bool isClosed(const PeerConnectionEvent& event, const ConnectionClosureCause& cause) {
         return event == PeerConnectionEvent{PeerConnectionEvent::Closed{cause}};
+    }
+
+    static wire::ControlMessage smallMessage() { return wire::HealthBeat{}; }
+
+    /// 64 typed texts of 256 bytes each: more than the kind's 16,384-byte body limit.
+    static wire::ControlMessage oversizedMessage() {
+        std::vector<wire::WireKeySample> samples(64, wire::WireKeySample{wire::WireKeyEvent::text(std::string(256, 'a')), {}});
+        return wire::KeyEvents{std::move(samples)};
+    }
+
+    static std::optional<ControlSendFailure::Case> sendFailure(auto&& send) {
+        try {
+            send();
+        } catch (const ControlSendFailure& failure) {
+            return failure.which();
+        }
+        return std::nullopt;
     }
 };
 
@@ -94,8 +114,41 @@ TYPED_TEST_P(PeerConnectionContract, ChannelEndsGiveTheirCauses) {
     }
 }
 
+TYPED_TEST_P(PeerConnectionContract, ProcessedRunsOnceOnTheChannelQueueAfterAFinalSend) {
+    auto& connection = this->harness.connection();
+    int processed = 0;
+    connection.send(this->smallMessage());
+    connection.sendFinal(this->smallMessage(), [&processed] { ++processed; });
+    EXPECT_EQ(processed, 0) << "ran inline in the caller";
+    this->harness.steps.runReady();
+    EXPECT_EQ(processed, 1);
+    connection.close(ConnectionCloseReason::sessionEnded);
+    this->harness.steps.runReady();
+    EXPECT_EQ(processed, 1);
+}
+
+TYPED_TEST_P(PeerConnectionContract, SendsThatThrowNeverRunProcessedAndSayWhy) {
+    auto& connection = this->harness.connection();
+    int processed = 0;
+    const auto countProcessed = [&processed] { ++processed; };
+
+    EXPECT_EQ(this->sendFailure([&] { connection.send(this->oversizedMessage()); }), ControlSendFailure::Case::messageTooLarge);
+    EXPECT_EQ(this->sendFailure([&] { connection.sendFinal(this->oversizedMessage(), countProcessed); }),
+              ControlSendFailure::Case::messageTooLarge);
+    EXPECT_EQ(this->sendFailure([&] { connection.send(this->smallMessage()); }), std::nullopt)
+        << "a message too large leaves the connection open";
+
+    connection.close(ConnectionCloseReason::sessionEnded);
+    EXPECT_EQ(this->sendFailure([&] { connection.send(this->smallMessage()); }), ControlSendFailure::Case::connectionClosed);
+    EXPECT_EQ(this->sendFailure([&] { connection.sendFinal(this->smallMessage(), countProcessed); }),
+              ControlSendFailure::Case::connectionClosed);
+    this->harness.steps.runReady();
+    EXPECT_EQ(processed, 0);
+}
+
 REGISTER_TYPED_TEST_SUITE_P(PeerConnectionContract, ClosingTwiceYieldsOneClosedEventLast,
                             UnknownKindIsSkippedAndTheNextMessageArrives,
-                            ViabilityIsReportedOnChangeOnlyAndNeverAfterTheEnd, ChannelEndsGiveTheirCauses);
+                            ViabilityIsReportedOnChangeOnlyAndNeverAfterTheEnd, ChannelEndsGiveTheirCauses,
+                            ProcessedRunsOnceOnTheChannelQueueAfterAFinalSend, SendsThatThrowNeverRunProcessedAndSayWhy);
 
 } // namespace ov::testing
