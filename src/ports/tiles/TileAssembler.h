@@ -1,0 +1,65 @@
+#pragma once
+
+#include "core/blockvideo/BC7ProbeAnswer.h"
+#include "core/blockvideo/TileBitmap.h"
+#include "core/concurrency/AsyncQueue.h"
+#include "ports/frame/FrameRecords.h"
+#include "ports/tiles/TileRecords.h"
+
+#include <asio/any_io_executor.hpp>
+#include <asio/awaitable.hpp>
+
+#include <memory>
+#include <variant>
+
+namespace ov {
+
+class TileAssembler;
+
+/// Called on the queue given to `prepare`.
+class TileAssemblerOutput {
+public:
+    virtual ~TileAssemblerOutput() = default;
+    /// A composed overlay ready to show on its own.
+    virtual void tileAssemblerDidCompose(TileAssembler& assembler, const OverlayPicture& overlay) = 0;
+    /// An overlay that belongs to this video frame; the two are shown together.
+    virtual void tileAssemblerDidPrepare(TileAssembler& assembler, const OverlayPicture& overlay,
+                                         FrameSequenceNumber forVideo) = 0;
+    virtual void tileAssemblerDidFail(TileAssembler& assembler, const TileAssemblyFailure& failure) = 0;
+};
+
+/// Turns tile-update frames into composed overlay pictures. `beginTiles`, the body sink,
+/// `finishTiles` and `abandonTiles` run on the pipeline's queue; composing runs on the
+/// assembler's own thread ("Tile compose").
+class TileAssembler {
+public:
+    virtual ~TileAssembler() = default;
+    /// Throws `TileAssemblyFailure`: `unsupportedStream` when the block has neither the skip nor the
+    /// overlay flag or no grid fits its raster and stage tile; `gpuFailed` without a usable GPU.
+    virtual void prepare(const TileOverlayStream& stream, asio::any_io_executor deliveringOn,
+                         std::shared_ptr<TileAssemblerOutput> output) = 0;
+    /// Drops a body still open from an earlier frame first.
+    virtual TileAssemblyStart beginTiles(const wire::FrameHeader& header) = 0;
+    /// Hands the accepted body to the composing thread; the result comes through the output.
+    virtual void finishTiles() = 0;
+    virtual void abandonTiles() = 0;
+    /// These tiles are invalid as of that video frame; a bitmap of another capacity than the
+    /// prepared grid's tile count invalidates every tile. Before `prepare` it does nothing.
+    virtual void invalidate(const TileBitmap& tiles, FrameSequenceNumber video) = 0;
+    virtual void resize(PixelSize toStageTile) = 0;
+    /// A new epoch for the same stream: the body in progress and the count of waiting bodies go.
+    virtual void reset() = 0;
+    /// A new epoch without a stream: until the next `prepare`, `beginTiles` refuses `notPrepared`.
+    virtual void close() = 0;
+};
+
+/// Decides whether this machine can decode block video at all.
+class BlockDecodeProbe {
+public:
+    virtual ~BlockDecodeProbe() = default;
+    virtual asio::awaitable<BC7ProbeAnswer> run() = 0;
+    /// One element each time the set of GPUs changes; the caller probes again.
+    virtual AsyncQueue<std::monostate> deviceChanges() = 0;
+};
+
+} // namespace ov
