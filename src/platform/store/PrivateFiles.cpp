@@ -1,0 +1,170 @@
+#include "platform/store/PrivateFiles.h"
+
+#include <fmt/format.h>
+
+#include <cerrno>
+#include <utility>
+#include <string>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace ov::privateFiles {
+
+namespace {
+
+std::error_code lastError() { return {errno, std::generic_category()}; }
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd) noexcept : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const noexcept { return fd_; }
+    int release() noexcept { return std::exchange(fd_, -1); }
+
+private:
+    int fd_;
+};
+
+std::error_code ensureOne(const std::filesystem::path& folder) {
+    if (::mkdir(folder.c_str(), 0700) == 0) {
+        return {};
+    }
+    if (errno != EEXIST) {
+        return lastError();
+    }
+    struct stat status {};
+    if (::lstat(folder.c_str(), &status) != 0) {
+        return lastError();
+    }
+    if (!S_ISDIR(status.st_mode) || status.st_uid != ::geteuid()) {
+        return {EPERM, std::generic_category()};
+    }
+    return {};
+}
+
+} // namespace
+
+std::error_code ensureFolder(const std::filesystem::path& folder) {
+    const auto parent = folder.parent_path();
+    if (!parent.empty() && parent != folder) {
+        struct stat status {};
+        if (::stat(parent.c_str(), &status) != 0) {
+            if (errno != ENOENT) {
+                return lastError();
+            }
+            if (auto error = ensureFolder(parent)) {
+                return error;
+            }
+        }
+    }
+    if (auto error = ensureOne(folder)) {
+        return error;
+    }
+    // Anything this process keeps here is private: narrow a folder someone widened.
+    struct stat status {};
+    if (::lstat(folder.c_str(), &status) != 0) {
+        return lastError();
+    }
+    if ((status.st_mode & 0077) != 0 && ::chmod(folder.c_str(), status.st_mode & 0700) != 0) {
+        return lastError();
+    }
+    return {};
+}
+
+std::error_code replaceFile(const std::filesystem::path& file, std::span<const std::uint8_t> bytes) {
+    const auto folder = file.parent_path();
+    std::string pattern = (folder / ("." + file.filename().string() + ".XXXXXX")).string();
+    Descriptor temporary(::mkostemp(pattern.data(), O_CLOEXEC));
+    if (temporary.get() < 0) {
+        return lastError();
+    }
+    auto fail = [&](std::error_code error) {
+        ::unlink(pattern.c_str());
+        return error;
+    };
+    if (::fchmod(temporary.get(), 0600) != 0) {
+        return fail(lastError());
+    }
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const auto result = ::write(temporary.get(), bytes.data() + written, bytes.size() - written);
+        if (result < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return fail(lastError());
+        }
+        written += static_cast<std::size_t>(result);
+    }
+    if (::fsync(temporary.get()) != 0) {
+        return fail(lastError());
+    }
+    if (::close(temporary.release()) != 0) {
+        return fail(lastError());
+    }
+    if (::rename(pattern.c_str(), file.c_str()) != 0) {
+        return fail(lastError());
+    }
+    // The rename itself survives a crash only once the folder is on disk.
+    Descriptor directory(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (directory.get() >= 0) {
+        ::fsync(directory.get());
+    }
+    return {};
+}
+
+ReadResult readFile(const std::filesystem::path& file, std::size_t limit) {
+    ReadResult result;
+    Descriptor fd(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (fd.get() < 0) {
+        result.error = lastError();
+        return result;
+    }
+    struct stat status {};
+    if (::fstat(fd.get(), &status) != 0) {
+        result.error = lastError();
+        return result;
+    }
+    if (!S_ISREG(status.st_mode) || status.st_uid != ::geteuid()) {
+        result.error = {EPERM, std::generic_category()};
+        return result;
+    }
+    if (static_cast<std::uint64_t>(status.st_size) > limit) {
+        result.error = {EFBIG, std::generic_category()};
+        return result;
+    }
+    result.bytes.resize(static_cast<std::size_t>(status.st_size));
+    std::size_t done = 0;
+    while (done < result.bytes.size()) {
+        const auto got = ::read(fd.get(), result.bytes.data() + done, result.bytes.size() - done);
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            result.error = lastError();
+            result.bytes.clear();
+            return result;
+        }
+        if (got == 0) {
+            break;
+        }
+        done += static_cast<std::size_t>(got);
+    }
+    result.bytes.resize(done);
+    return result;
+}
+
+std::string describe(std::string_view what, const std::filesystem::path& path, std::error_code error) {
+    return fmt::format("{}: {}: {}", what, path.string(), error.message());
+}
+
+} // namespace ov::privateFiles

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace ov::privateFiles {
+
+/// Makes the folder (and missing parents) with mode 0700. An existing folder of this user's with a
+/// wider mode is narrowed to 0700; a folder of another user, or a symbolic link in its place,
+/// fails with `EPERM`.
+std::error_code ensureFolder(const std::filesystem::path& folder);
+
+/// Replaces the file with the bytes in one step: a temporary 0600 file beside it, written,
+/// fsynced and renamed over the file, then the folder fsynced. Readers see the old or the new
+/// content, never a mix; on failure the old file stays as it was.
+std::error_code replaceFile(const std::filesystem::path& file, std::span<const std::uint8_t> bytes);
+
+/// The whole content of a regular file of this user's, opened without following a symbolic link.
+/// `ENOENT` when it does not exist.
+struct ReadResult {
+    std::vector<std::uint8_t> bytes;
+    std::error_code error;
+};
+ReadResult readFile(const std::filesystem::path& file, std::size_t limit);
+
+/// "<what>: <path>: <reason>" for log lines.
+std::string describe(std::string_view what, const std::filesystem::path& path, std::error_code error);
+
+} // namespace ov::privateFiles
