@@ -11,6 +11,11 @@ if(ORVANE_SANITIZE)
   target_compile_options(orvane_settings INTERFACE
     -fsanitize=${ORVANE_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
   target_link_options(orvane_settings INTERFACE -fsanitize=${ORVANE_SANITIZE})
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND ORVANE_SANITIZE MATCHES "undefined")
+    # Clang 14's function-type check cannot lay out coroutine frames ("Cannot represent a
+    # difference across sections"); every other undefined-behaviour check stays on.
+    target_compile_options(orvane_settings INTERFACE -fno-sanitize=function)
+  endif()
 endif()
 
 # orvane_module(<name> [DEPS <targets>...])

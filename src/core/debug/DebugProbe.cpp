@@ -1,20 +1,13 @@
 #include "core/debug/DebugProbe.h"
 
 #include "core/common/HashCombine.h"
+#include "core/common/Overloaded.h"
 
-namespace {
-
-template <typename... Visitors>
-struct Overloaded : Visitors... {
-    using Visitors::operator()...;
-};
-
-} // namespace
 
 std::size_t std::hash<ov::DebugProbe>::operator()(const ov::DebugProbe& probe) const noexcept {
     using Probe = ov::DebugProbe;
     const std::size_t payload = std::visit(
-        Overloaded{
+        ov::Overloaded{
             [](const Probe::FrameDump& c) { return std::hash<std::optional<ov::FrameSequenceNumber>>{}(c.frame); },
             [](const Probe::WindowSnapshot& c) { return std::hash<std::optional<std::string>>{}(c.computer); },
             [](const Probe::FrameTrace& c) { return std::size_t{c.isEnabled}; },

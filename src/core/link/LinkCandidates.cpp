@@ -54,7 +54,8 @@ PathMeasurements PathMeasurements::forgivingFailures(const std::vector<LinkInter
                                                      MonotonicInstant now) const {
     PathMeasurements copy = *this;
     std::erase_if(copy.failed, [&](const auto& entry) {
-        const auto& [kind, failedAt] = entry;
+        const LinkKind kind = entry.first; // a plain variable: clang 14 cannot capture bindings
+        const MonotonicInstant failedAt = entry.second;
         const bool recent = now < failedAt + forgiveness;
         const bool sighted = std::any_of(interfaces.begin(), interfaces.end(),
                                          [&](const LinkInterface& i) { return i.isLive && i.kind == kind; });

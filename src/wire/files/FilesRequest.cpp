@@ -1,5 +1,7 @@
 #include "wire/files/FilesRequest.h"
 
+#include "core/common/Overloaded.h"
+
 #include "wire/files/FilesFields.h"
 #include "wire/files/FilesLimits.h"
 #include "wire/text/FieldReader.h"
@@ -11,13 +13,6 @@ namespace {
 
 constexpr MessageKind kKind = FilesRequest::kind;
 using namespace filesFields;
-
-template <class... Ts>
-struct Overloaded : Ts... {
-    using Ts::operator()...;
-};
-template <class... Ts>
-Overloaded(Ts...) -> Overloaded<Ts...>;
 
 void check(const FilesRequest& request) {
     checkRange(kKind, "id", request.id, 1, UINT32_MAX);

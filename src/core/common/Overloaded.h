@@ -1,0 +1,14 @@
+#pragma once
+
+namespace ov {
+
+/// Builds one visitor for std::visit from several lambdas, one per alternative.
+template <class... Visitors>
+struct Overloaded : Visitors... {
+    using Visitors::operator()...;
+};
+// Clang 14 does not deduce aggregate template arguments without a guide.
+template <class... Visitors>
+Overloaded(Visitors...) -> Overloaded<Visitors...>;
+
+} // namespace ov
