@@ -2,6 +2,11 @@
 
 #include "platform/logging/LogFileLayout.h"
 #include "platform/logging/LogFileWriter.h"
+#include "core/settings/SettingsCatalog.h"
+#include "ports/store/SettingsStore.h"
+#include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
+#include <asio/io_context.hpp>
 
 #include <fmt/format.h>
 
@@ -33,7 +38,56 @@ SystemLogSink::SystemLogSink(std::filesystem::path folder, std::optional<Role> r
     drainThread_ = std::jthread([this](std::stop_token stop) { drain(stop); });
 }
 
+/// The background task that follows the verbosity setting: its own small context and thread, so
+/// that the sink needs no executor from its owner. Stopping closes the change stream, which ends
+/// the task, and joins the thread.
+class SystemLogSink::VerbosityFollower {
+public:
+    VerbosityFollower(SystemLogSink& sink, SettingsStore& store) {
+        // Subscribed before the first read: no change made meanwhile is missed.
+        auto changes = store.changes();
+        changesFeeder_ = changes.feeder();
+        asio::co_spawn(context_, follow(sink, store, std::move(changes)), asio::detached);
+        thread_ = std::jthread([this] {
+            ::pthread_setname_np(::pthread_self(), "ov-log-level");
+            context_.run();
+        });
+    }
+    ~VerbosityFollower() {
+        changesFeeder_.close();
+        thread_.join();
+    }
+    VerbosityFollower(const VerbosityFollower&) = delete;
+    VerbosityFollower& operator=(const VerbosityFollower&) = delete;
+
+private:
+    static asio::awaitable<void> follow(SystemLogSink& sink, SettingsStore& store, AsyncQueue<SettingAddress> changes) {
+        const auto& setting = SettingsCatalog::logVerbosity();
+        const auto address = setting.address();
+        sink.setVerbosity(setting.resolve(co_await store.value<LogVerbosity>(address)));
+        while (auto changed = co_await changes.next()) {
+            if (*changed == address) {
+                sink.setVerbosity(setting.resolve(co_await store.value<LogVerbosity>(address)));
+            }
+        }
+    }
+
+    asio::io_context context_{1};
+    AsyncQueue<SettingAddress>::Feeder changesFeeder_;
+    std::jthread thread_;
+};
+
+void SystemLogSink::followVerbosity(SettingsStore& store) {
+    std::lock_guard lock(followerLock_);
+    follower_.reset();
+    follower_ = std::make_unique<VerbosityFollower>(*this, store);
+}
+
 SystemLogSink::~SystemLogSink() {
+    {
+        std::lock_guard lock(followerLock_);
+        follower_.reset();
+    }
     {
         std::lock_guard lock(queueLock_);
         finished_ = true;

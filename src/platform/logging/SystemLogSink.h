@@ -23,6 +23,8 @@
 
 namespace ov {
 
+class SettingsStore;
+
 /// The application's one log sink. Any thread may record at any time: `record` costs one lock, one
 /// clock read and a non-blocking enqueue, and never touches the disk. A drain thread writes each
 /// admitted entry to the role's log file and to the system log.
@@ -69,6 +71,10 @@ public:
     /// Logs "Log level: <verbosity>" when the value changed.
     void setVerbosity(LogVerbosity verbosity);
     LogVerbosity verbosity() const;
+    /// Keeps the verbosity equal to the stored "advanced.logVerbosity" (its global value; none
+    /// stored means standard) from now on, on a thread of its own, until the sink goes or another
+    /// store is followed. The store must outlive the following.
+    void followVerbosity(SettingsStore& store);
 
     /// Returns once every item queued before the call was handled (or pushed out of a full queue).
     void flush();
@@ -108,6 +114,10 @@ private:
     std::int64_t droppedEntries_ = 0; // guarded by queueLock_
 
     std::jthread drainThread_;
+
+    class VerbosityFollower;
+    std::mutex followerLock_;
+    std::unique_ptr<VerbosityFollower> follower_; // guarded by followerLock_
 };
 
 } // namespace ov
