@@ -1,0 +1,213 @@
+#include "platform/files/FileTreeResolver.h"
+
+#include "platform/files/FileTreeErrors.h"
+
+#include <atomic>
+#include <bit>
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace ov {
+namespace {
+
+std::atomic<bool> kernelLacksOpenat2{false};
+
+void appendLittleEndian(FileTreeVersion& bytes, std::int64_t value) {
+    auto bits = static_cast<std::uint64_t>(value);
+    for (int index = 0; index < 8; ++index) {
+        bytes.push_back(static_cast<std::uint8_t>(bits & 0xFF));
+        bits >>= 8;
+    }
+}
+
+bool isWritable(int folder, const char* name) {
+    return ::faccessat(folder, name, W_OK, AT_EACCESS) == 0;
+}
+
+bool isValidUtf8(std::string_view text) {
+    std::size_t index = 0;
+    while (index < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[index]);
+        std::size_t length = 0;
+        std::uint32_t scalar = 0;
+        if (lead < 0x80) {
+            ++index;
+            continue;
+        } else if ((lead & 0xE0) == 0xC0) {
+            length = 2;
+            scalar = lead & 0x1F;
+        } else if ((lead & 0xF0) == 0xE0) {
+            length = 3;
+            scalar = lead & 0x0F;
+        } else if ((lead & 0xF8) == 0xF0) {
+            length = 4;
+            scalar = lead & 0x07;
+        } else {
+            return false;
+        }
+        if (index + length > text.size()) {
+            return false;
+        }
+        for (std::size_t next = 1; next < length; ++next) {
+            const auto byte = static_cast<unsigned char>(text[index + next]);
+            if ((byte & 0xC0) != 0x80) {
+                return false;
+            }
+            scalar = (scalar << 6) | (byte & 0x3F);
+        }
+        const bool overlong = (length == 2 && scalar < 0x80) || (length == 3 && scalar < 0x800) ||
+                              (length == 4 && scalar < 0x10000);
+        if (overlong || scalar > 0x10FFFF || (scalar >= 0xD800 && scalar <= 0xDFFF)) {
+            return false;
+        }
+        index += length;
+    }
+    return true;
+}
+
+} // namespace
+
+int openBeneath(int folder, const char* name, int flags, unsigned mode) {
+    if (!kernelLacksOpenat2.load(std::memory_order_relaxed)) {
+        struct open_how how {};
+        how.flags = static_cast<std::uint64_t>(flags | O_NOFOLLOW | O_CLOEXEC);
+        how.mode = mode;
+        how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+        const auto result = ::syscall(SYS_openat2, folder, name, &how, sizeof how);
+        if (result >= 0 || errno != ENOSYS) {
+            return static_cast<int>(result);
+        }
+        kernelLacksOpenat2.store(true, std::memory_order_relaxed);
+    }
+    // The names reaching here are single valid names (no "/", never ".."), so a step cannot climb
+    // out; O_NOFOLLOW refuses a link as the last and only component.
+    return ::openat(folder, name, flags | O_NOFOLLOW | O_CLOEXEC, mode);
+}
+
+FileTreeResolver::FileTreeResolver(std::filesystem::path top, std::optional<OtherAppsData> otherAppsData)
+    : top_(std::move(top)), otherAppsData_(std::move(otherAppsData)) {}
+
+std::shared_ptr<OpenDescriptor> FileTreeResolver::openTop() const {
+    // The top itself may be reached through a link; everything below it may not.
+    const int raw = ::open(top_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (raw < 0) {
+        throw fileTreeFailure(errno);
+    }
+    return OpenDescriptor::make(raw);
+}
+
+void FileTreeResolver::checkEntry(std::string_view name, int folder) const {
+    if (otherAppsData_) {
+        otherAppsData_->checkEntry(name, folder);
+    }
+}
+
+std::shared_ptr<OpenDescriptor> FileTreeResolver::walk(const FilePath& path, std::size_t count) const {
+    auto current = openTop();
+    for (std::size_t index = 0; index < count; ++index) {
+        const auto& name = path.names()[index].rawValue();
+        checkEntry(name, current->raw());
+        const int next = openBeneath(current->raw(), name.c_str(), O_RDONLY | O_DIRECTORY);
+        if (next < 0) {
+            throw fileTreeFailure(errno);
+        }
+        current = OpenDescriptor::make(next);
+    }
+    return current;
+}
+
+std::shared_ptr<OpenDescriptor> FileTreeResolver::openFolder(const FileTreeLocation& location) const {
+    const auto& names = location.path.names();
+    if (names.empty() && location.item != 0) {
+        throw FileTreeFailure(FileRequestOutcome::invalid);
+    }
+    auto folder = walk(location.path, names.size());
+    if (!names.empty() && FileStatus::ofDescriptor(folder->raw()).inode != location.item) {
+        throw FileTreeFailure(FileRequestOutcome::moved);
+    }
+    return folder;
+}
+
+std::optional<FileTreeResolver::Parent> FileTreeResolver::openParent(const FileTreeLocation& location) const {
+    const auto& names = location.path.names();
+    if (names.empty()) {
+        if (location.item != 0) {
+            throw FileTreeFailure(FileRequestOutcome::invalid);
+        }
+        return std::nullopt;
+    }
+    auto parent = walk(location.path, names.size() - 1);
+    if (location.item == 0) {
+        throw FileTreeFailure(FileRequestOutcome::invalid);
+    }
+    const auto& name = names.back();
+    auto entry = status(name, parent->raw());
+    if (entry.inode != location.item) {
+        throw FileTreeFailure(FileRequestOutcome::moved);
+    }
+    return Parent{std::move(parent), name, entry};
+}
+
+FileTreeItem FileTreeResolver::topItem() const {
+    const auto top = openTop();
+    const auto status = FileStatus::ofDescriptor(top->raw());
+    auto name = top_.filename().string();
+    if (name.empty()) {
+        name = top_.parent_path().filename().string();
+    }
+    return FileTreeItem{.id = 0,
+                        .name = std::move(name),
+                        .isFolder = true,
+                        .size = std::nullopt,
+                        .modified = status.modified,
+                        .created = status.created,
+                        .version = version(status),
+                        .isHidden = false,
+                        .isReadOnly = !isWritable(top->raw(), ".")};
+}
+
+FileStatus FileTreeResolver::status(const FileItemName& name, int folder) {
+    auto entry = FileStatus::of(folder, name.rawValue());
+    if (!entry.isRegularFile() && !entry.isFolder()) {
+        throw FileTreeFailure(FileRequestOutcome::notFound);
+    }
+    return entry;
+}
+
+std::optional<FileTreeItem> FileTreeResolver::item(std::string_view name, const FileStatus& status, int folder) {
+    if ((!status.isRegularFile() && !status.isFolder()) || !FileItemName::isValid(name) || !isValidUtf8(name)) {
+        return std::nullopt;
+    }
+    const std::string terminated(name);
+    FileTreeItem result{.id = status.inode,
+                        .name = terminated,
+                        .isFolder = status.isFolder(),
+                        .size = std::nullopt,
+                        .modified = status.modified,
+                        .created = status.created,
+                        .version = version(status),
+                        .isHidden = name.front() == '.',
+                        .isReadOnly = false};
+    if (status.isRegularFile()) {
+        result.size = static_cast<std::uint64_t>(std::max<std::int64_t>(status.size, 0));
+    }
+    result.isReadOnly = status.isImmutable || !isWritable(folder, terminated.c_str());
+    return result;
+}
+
+FileTreeVersion FileTreeResolver::version(const FileStatus& status) {
+    FileTreeVersion bytes;
+    bytes.reserve(24);
+    appendLittleEndian(bytes, status.modified);
+    appendLittleEndian(bytes, std::max<std::int64_t>(status.size, 0));
+    appendLittleEndian(bytes, status.changed);
+    return bytes;
+}
+
+} // namespace ov

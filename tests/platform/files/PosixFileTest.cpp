@@ -1,0 +1,309 @@
+#include "platform/files/FileTreeTestSupport.h"
+#include "platform/files/PosixFileReader.h"
+#include "platform/files/PosixFileUpload.h"
+#include "platform/files/PosixRoot.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <functional>
+#include <limits>
+#include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace ov {
+namespace {
+
+using testing::entriesBelow;
+using testing::inodeOf;
+using testing::nameOf;
+using testing::pathOf;
+using testing::readFile;
+using testing::writeFile;
+namespace fs = std::filesystem;
+
+constexpr std::uint64_t twoTo63 = std::uint64_t{1} << 63;
+
+FileRequestOutcome outcomeOf(const std::function<void()>& operation) {
+    try {
+        operation();
+    } catch (const FileTreeFailure& failure) {
+        return failure.outcome();
+    }
+    return FileRequestOutcome::ok;
+}
+
+std::span<const std::byte> bytesOf(const std::string& text) { return std::as_bytes(std::span(text)); }
+
+class PosixFileTest : public ::testing::Test {
+protected:
+    PosixFileTest() : top(folder.path() / "home"), root(top, std::nullopt) {
+        fs::create_directories(top / "docs");
+        writeFile(top / "docs" / "hundred", std::string(100, 'h'));
+        writeFile(top / "docs" / "four", "four");
+    }
+
+    FileTreeLocation at(const std::vector<std::string>& names) const {
+        fs::path path = top;
+        for (const auto& name : names) {
+            path /= name;
+        }
+        return FileTreeLocation{FileTreeVolume::homeID, pathOf(names), inodeOf(path)};
+    }
+    std::shared_ptr<FileTreeReader> reader(const std::string& name) const {
+        const auto location = at({"docs", name});
+        return root.openForReading(location, root.stat(location).version);
+    }
+    std::shared_ptr<FileTreeUpload> upload(const std::string& name, std::uint64_t size,
+                                           std::optional<FileTreeReplacement> replacing = std::nullopt,
+                                           std::int64_t modified = 1'650'000'000'000'000'001) const {
+        return root.beginUpload(at({"docs"}), nameOf(name), size, modified, replacing);
+    }
+
+    testing::TemporaryFolder folder;
+    fs::path top;
+    PosixRoot root;
+};
+
+TEST_F(PosixFileTest, OpeningChecksKindIdAndEveryByteOfTheVersion) {
+    const auto location = at({"docs", "hundred"});
+    const auto version = root.stat(location).version;
+    ASSERT_EQ(version.size(), 24u);
+    for (std::size_t index = 0; index < version.size(); ++index) {
+        auto other = version;
+        other[index] ^= 0x01;
+        EXPECT_EQ(outcomeOf([&] { root.openForReading(location, other); }), FileRequestOutcome::changed) << index;
+    }
+    EXPECT_EQ(outcomeOf([&] { root.openForReading(location, {}); }), FileRequestOutcome::changed);
+    EXPECT_NE(root.openForReading(location, version), nullptr);
+
+    EXPECT_EQ(outcomeOf([&] { root.openForReading(at({"docs"}), root.stat(at({"docs"})).version); }),
+              FileRequestOutcome::invalid);
+    EXPECT_EQ(outcomeOf([&] { root.openForReading({1, FilePath(), 0}, version); }), FileRequestOutcome::invalid);
+}
+
+TEST_F(PosixFileTest, ReadsFillTheBufferUntilTheEndOfTheFile) {
+    const auto hundred = reader("hundred");
+    std::vector<std::byte> large(262'144);
+    struct Case {
+        std::size_t bufferSize;
+        std::uint64_t offset;
+        std::size_t expected;
+    };
+    for (const auto& c : std::vector<Case>{{262'144, 0, 100}, {10, 95, 5}, {10, 100, 0}, {10, 5000, 0},
+                                           {100, 0, 100}, {1, 99, 1}, {10, twoTo63 - 1, 0}}) {
+        EXPECT_EQ(hundred->read(std::span(large).first(c.bufferSize), c.offset), c.expected)
+            << c.bufferSize << " at " << c.offset;
+    }
+    std::vector<std::byte> ten(10);
+    EXPECT_EQ(reader("four")->read(ten, 0), 4u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(ten.data()), 4), "four");
+
+    EXPECT_EQ(outcomeOf([&] { hundred->read(ten, twoTo63); }), FileRequestOutcome::invalid);
+    EXPECT_EQ(outcomeOf([&] { hundred->read(ten, std::numeric_limits<std::uint64_t>::max()); }), FileRequestOutcome::invalid);
+    EXPECT_EQ(outcomeOf([&] { hundred->read(std::span<std::byte>(), 0); }), FileRequestOutcome::cancelled)
+        << "a buffer without storage";
+
+    hundred->close();
+    EXPECT_EQ(outcomeOf([&] { hundred->read(ten, 0); }), FileRequestOutcome::cancelled);
+    EXPECT_NO_THROW(hundred->close());
+}
+
+// A close racing reads never closes the descriptor under a running read: every read returns the
+// whole piece or `cancelled`, never a failure of a closed (or reused) descriptor.
+TEST_F(PosixFileTest, CloseRacingReadsEndsThemAsCancelled) {
+    for (int round = 0; round < 20; ++round) {
+        const auto file = reader("hundred");
+        std::jthread readerThread([&] {
+            std::vector<std::byte> buffer(100);
+            for (int index = 0; index < 200; ++index) {
+                try {
+                    ASSERT_EQ(file->read(buffer, 0), 100u);
+                } catch (const FileTreeFailure& failure) {
+                    ASSERT_EQ(failure.outcome(), FileRequestOutcome::cancelled);
+                    return;
+                }
+            }
+        });
+        file->close();
+    }
+}
+
+TEST_F(PosixFileTest, AnUploadIsInvisibleUntilCommittedAndThenHoldsExactlyItsBytes) {
+    if (!testing::hasTool("sha256sum") || !testing::hasTool("stat")) {
+        GTEST_SKIP() << "no sha256sum or stat";
+    }
+    std::string content;
+    for (std::uint32_t index = 0; index < 300'000; ++index) {
+        content += static_cast<char>((index * 7919) % 251);
+    }
+    writeFile(folder.path() / "expected", content);
+    const auto before = entriesBelow(top);
+
+    const auto pending = upload("new.bin", content.size());
+    // Pieces in any order.
+    pending->write(bytesOf(content).subspan(262'144), 262'144);
+    pending->write(bytesOf(content).first(100'000), 0);
+    pending->write(bytesOf(content).subspan(100'000, 162'144), 100'000);
+    EXPECT_EQ(entriesBelow(top), before) << "nothing under any name before the commit";
+
+    const auto item = pending->commit();
+    EXPECT_EQ(item.name, "new.bin");
+    EXPECT_EQ(item.id, inodeOf(top / "docs" / "new.bin"));
+    EXPECT_EQ(item.size, content.size());
+    EXPECT_EQ(item.modified, 1'650'000'000'000'000'001);
+    EXPECT_EQ(testing::statNanoseconds(top / "docs" / "new.bin", "%.9Y"), 1'650'000'000'000'000'001);
+    EXPECT_EQ(testing::sha256sumOf(top / "docs" / "new.bin"), testing::sha256sumOf(folder.path() / "expected"));
+    EXPECT_EQ(item, root.stat(at({"docs", "new.bin"})));
+    auto after = before;
+    after.push_back("docs/new.bin");
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(entriesBelow(top), after) << "no part file is left behind";
+}
+
+TEST_F(PosixFileTest, ACommitWithoutWritesMakesAnEmptyFileWithTheGivenTime) {
+    const auto item = upload("empty", 0, std::nullopt, 1'000'000'000'500'000'000)->commit();
+    EXPECT_EQ(item.size, 0u);
+    EXPECT_EQ(readFile(top / "docs" / "empty"), "");
+    if (testing::hasTool("stat")) {
+        EXPECT_EQ(testing::statNanoseconds(top / "docs" / "empty", "%.9Y"), 1'000'000'000'500'000'000);
+    }
+    if (testing::hasTool("sha256sum")) {
+        EXPECT_EQ(testing::sha256sumOf(top / "docs" / "empty"),
+                  "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    }
+}
+
+TEST_F(PosixFileTest, WritesNeverReachPastTheAnnouncedSize) {
+    const auto pending = upload("bounded", 10);
+    struct Case {
+        std::size_t length;
+        std::uint64_t offset;
+        FileRequestOutcome expected;
+    };
+    const std::string bytes(16, 'b');
+    for (const auto& c : std::vector<Case>{{11, 0, FileRequestOutcome::invalid},
+                                           {1, 10, FileRequestOutcome::invalid},
+                                           {2, 9, FileRequestOutcome::invalid},
+                                           {1, twoTo63, FileRequestOutcome::invalid},
+                                           {1, std::numeric_limits<std::uint64_t>::max(), FileRequestOutcome::invalid},
+                                           {10, 0, FileRequestOutcome::ok},
+                                           {1, 9, FileRequestOutcome::ok}}) {
+        EXPECT_EQ(outcomeOf([&] { pending->write(bytesOf(bytes).first(c.length), c.offset); }), c.expected)
+            << c.length << " at " << c.offset;
+    }
+    EXPECT_EQ(pending->commit().size, 10u);
+    EXPECT_EQ(readFile(top / "docs" / "bounded"), std::string(10, 'b'));
+}
+
+TEST_F(PosixFileTest, ACommitOntoATakenNameFailsAndTheUploadIsOver) {
+    const auto before = entriesBelow(top);
+    const auto pending = upload("four", 3);
+    pending->write(bytesOf("new"), 0);
+    EXPECT_EQ(outcomeOf([&] { pending->commit(); }), FileRequestOutcome::exists);
+    EXPECT_EQ(readFile(top / "docs" / "four"), "four") << "the taken item is untouched";
+    EXPECT_EQ(entriesBelow(top), before) << "the part file is gone";
+
+    EXPECT_EQ(outcomeOf([&] { pending->write(bytesOf("x"), 0); }), FileRequestOutcome::cancelled);
+    EXPECT_EQ(outcomeOf([&] { pending->commit(); }), FileRequestOutcome::cancelled);
+    EXPECT_NO_THROW(pending->discard());
+}
+
+TEST_F(PosixFileTest, AReplacementCommitsOnlyOverTheItemTheComputerSaw) {
+    struct Case {
+        const char* what;
+        std::function<void()> meanwhile;
+    };
+    const std::vector<Case> conflicts{
+        {"changed", [&] { writeFile(top / "docs" / "four", "FOUR!"); }},
+        {"removed", [&] { fs::remove(top / "docs" / "four"); }},
+        {"replaced", [&] {
+             writeFile(top / "docs" / "other", "four");
+             fs::rename(top / "docs" / "other", top / "docs" / "four");
+         }},
+    };
+    for (const auto& c : conflicts) {
+        writeFile(top / "docs" / "four", "four");
+        const auto current = at({"docs", "four"});
+        const FileTreeReplacement replacement{current.item, root.stat(current).version};
+        const auto pending = upload("four", 3, replacement);
+        pending->write(bytesOf("new"), 0);
+        c.meanwhile();
+        const auto during = entriesBelow(top);
+        EXPECT_EQ(outcomeOf([&] { pending->commit(); }), FileRequestOutcome::conflict) << c.what;
+        EXPECT_NE(readFile(top / "docs" / "four"), "new") << c.what;
+        EXPECT_EQ(entriesBelow(top), during) << c.what << ": nothing left behind";
+    }
+
+    writeFile(top / "docs" / "four", "four");
+    const auto current = at({"docs", "four"});
+    const auto pending = upload("four", 3, FileTreeReplacement{current.item, root.stat(current).version});
+    pending->write(bytesOf("new"), 0);
+    const auto item = pending->commit();
+    EXPECT_EQ(readFile(top / "docs" / "four"), "new");
+    EXPECT_NE(item.id, current.item) << "the replaced file is a new item";
+    EXPECT_EQ(entriesBelow(top), (std::vector<std::string>{"docs", "docs/four", "docs/hundred"}));
+}
+
+TEST_F(PosixFileTest, DiscardLeavesNothingAndEndsTheUpload) {
+    const auto before = entriesBelow(top);
+    const auto pending = upload("gone", 4);
+    pending->write(bytesOf("gone"), 0);
+    pending->discard();
+    EXPECT_EQ(entriesBelow(top), before);
+    EXPECT_EQ(outcomeOf([&] { pending->write(bytesOf("x"), 0); }), FileRequestOutcome::cancelled);
+    EXPECT_EQ(outcomeOf([&] { pending->commit(); }), FileRequestOutcome::cancelled);
+    EXPECT_NO_THROW(pending->discard());
+
+    // Dropped without either: the anonymous part file goes with its descriptor.
+    upload("dropped", 4)->write(bytesOf("drop"), 0);
+    EXPECT_EQ(entriesBelow(top), before);
+}
+
+TEST_F(PosixFileTest, ATimeBefore1970ThatIsNotAWholeSecondIsRefusedAtCommit) {
+    const auto before = entriesBelow(top);
+    EXPECT_EQ(outcomeOf([&] { upload("old", 0, std::nullopt, -1'500'000'000)->commit(); }), FileRequestOutcome::invalid);
+    EXPECT_EQ(entriesBelow(top), before);
+    EXPECT_EQ(upload("older", 0, std::nullopt, -2'000'000'000)->commit().modified, -2'000'000'000);
+}
+
+TEST_F(PosixFileTest, CommitChecksTheTargetFolderAgain) {
+    const auto pending = upload("late", 0);
+    fs::rename(top / "docs", top / "away");
+    fs::create_directory(top / "docs");
+    EXPECT_EQ(outcomeOf([&] { pending->commit(); }), FileRequestOutcome::moved);
+    EXPECT_FALSE(fs::exists(top / "away" / "late"));
+    EXPECT_FALSE(fs::exists(top / "docs" / "late"));
+}
+
+TEST_F(PosixFileTest, BeginRefusesWhatTheVolumeCannotHold) {
+    const auto before = entriesBelow(top);
+    EXPECT_EQ(outcomeOf([&] { upload("huge", std::uint64_t{1} << 62); }), FileRequestOutcome::noSpace);
+    EXPECT_EQ(entriesBelow(top), before) << "no part file";
+
+    struct Case {
+        bool isFat;
+        std::uint64_t blockSize;
+        std::uint64_t blocks;
+        std::uint64_t size;
+        std::optional<FileRequestOutcome> expected;
+    };
+    const std::vector<Case> cases{
+        {true, 4096, 1u << 30, 4'294'967'296, FileRequestOutcome::tooLarge},
+        {true, 4096, 1u << 30, 4'294'967'295, std::nullopt},
+        {false, 4096, 1u << 30, 4'294'967'296, std::nullopt},
+        {false, 4096, 10, 40'961, FileRequestOutcome::noSpace},
+        {false, 4096, 10, 40'960, std::nullopt},
+        {true, 4096, 10, 4'294'967'296, FileRequestOutcome::tooLarge},
+        {false, std::uint64_t{1} << 40, std::uint64_t{1} << 40, std::numeric_limits<std::uint64_t>::max(), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto verdict = PosixFileUpload::spaceVerdict(c.isFat, c.blockSize, c.blocks, c.size);
+        EXPECT_EQ(verdict ? std::optional(verdict->outcome()) : std::nullopt, c.expected) << c.size;
+    }
+}
+
+} // namespace
+} // namespace ov
