@@ -1,0 +1,39 @@
+#pragma once
+
+#include "wire/framing/FunctionRef.h"
+#include "wire/text/WireError.h"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+
+namespace ov {
+
+/// The plaintext layer between a byte channel and a deframer: plain, or opened record by record on a
+/// sealed connection. Chosen once per connection.
+class ByteSource {
+public:
+    using Body = wire::FunctionRef<void(std::span<const std::uint8_t>)>;
+
+    virtual ~ByteSource() = default;
+
+    /// Hands the plaintext of `data` to `body` in order, possibly in several calls; rethrows what
+    /// `body` throws and throws its own failures.
+    virtual void read(std::span<const std::uint8_t> data, Body body) = 0;
+    /// What is wrong if the stream ends now (a sealed record cut short), else none.
+    virtual std::optional<wire::WireError> failureAtEnd() const = 0;
+
+    /// `read`, with every failure classified: a wire error as it is, a sealing failure as its wire
+    /// error, anything else (such as a closed connection stopping its reader) as `otherwise`.
+    std::optional<wire::WireError> feed(std::span<const std::uint8_t> data, std::optional<wire::WireError> otherwise,
+                                        Body body);
+};
+
+/// Passes the bytes through unchanged.
+class PlainByteSource final : public ByteSource {
+public:
+    void read(std::span<const std::uint8_t> data, Body body) override { body(data); }
+    std::optional<wire::WireError> failureAtEnd() const override { return std::nullopt; }
+};
+
+} // namespace ov

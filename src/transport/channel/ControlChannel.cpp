@@ -1,0 +1,208 @@
+#include "transport/channel/ControlChannel.h"
+
+#include "transport/channel/ChannelOutcome.h"
+#include "transport/sealing/SealedChannel.h"
+#include "transport/sealing/SealingFailure.h"
+
+namespace ov {
+
+struct ControlChannel::Private {};
+
+std::shared_ptr<ControlChannel> ControlChannel::make(std::shared_ptr<ByteChannel> channel,
+                                                     wire::ControlChannelReader reader,
+                                                     std::shared_ptr<SealedChannel> sealing, std::int64_t readLength,
+                                                     std::shared_ptr<ClockService> clock, std::shared_ptr<LogSink> log,
+                                                     OnClose onClose) {
+    return std::make_shared<ControlChannel>(Private{}, std::move(channel), std::move(reader), std::move(sealing),
+                                            readLength, std::move(clock), std::move(log), std::move(onClose));
+}
+
+ControlChannel::ControlChannel(Private, std::shared_ptr<ByteChannel> channel, wire::ControlChannelReader reader,
+                               std::shared_ptr<SealedChannel> sealing, std::int64_t readLength,
+                               std::shared_ptr<ClockService> clock, std::shared_ptr<LogSink> log, OnClose onClose)
+    : channel_(std::move(channel)),
+      sealing_(std::move(sealing)),
+      source_(SealedChannel::byteSource(sealing_)),
+      readLength_(readLength),
+      clock_(std::move(clock)),
+      log_(std::move(log)),
+      onClose_(std::move(onClose)),
+      state_(State{std::move(reader)}) {}
+
+bool ControlChannel::isClosed() const {
+    return state_.withLock([](const State& state) { return state.isClosed; });
+}
+
+void ControlChannel::start() {
+    std::weak_ptr<ControlChannel> weak = weak_from_this();
+    ChannelHandlers handlers;
+    handlers.state = [weak](const ChannelState& state) {
+        auto self = weak.lock();
+        if (!self) {
+            return;
+        }
+        std::optional<ChannelFailure> failure;
+        if (const auto* waiting = std::get_if<ChannelState::Waiting>(&state.value)) {
+            failure = waiting->failure;
+        } else if (const auto* failed = std::get_if<ChannelState::Failed>(&state.value)) {
+            failure = failed->failure;
+        } else {
+            return;
+        }
+        self->close(ChannelOutcome::closureCause(failure, self->channel_->deniesLocalNetwork()));
+    };
+    handlers.viability = [weak](bool isViable) {
+        auto self = weak.lock();
+        if (!self) {
+            return;
+        }
+        const bool changed = self->state_.withLock([&](State& state) {
+            if (state.isClosed || state.isViable == isViable) {
+                return false;
+            }
+            state.isViable = isViable;
+            return true;
+        });
+        if (changed) {
+            self->events_.push(PeerConnectionEvent{PeerConnectionEvent::ViabilityChanged{isViable}});
+        }
+    };
+    channel_->route(std::move(handlers));
+    receive();
+}
+
+void ControlChannel::receive() {
+    channel_->receiveUpTo(static_cast<std::size_t>(readLength_),
+                          [weak = weak_from_this()](ChannelReceived<ChannelBytes> received) {
+                              if (auto self = weak.lock()) {
+                                  self->process(std::move(received));
+                              }
+                          });
+}
+
+void ControlChannel::process(ChannelReceived<ChannelBytes> received) {
+    if (received.content && !received.content->empty()) {
+        const MonotonicInstant arrival = clock_->now();
+        auto reader = state_.withLock([](State& state) { return std::exchange(state.reader, std::nullopt); });
+        if (!reader) {
+            return; // closed meanwhile
+        }
+        std::optional<wire::WireError> error;
+        try {
+            source_->read(*received.content, [&](std::span<const std::uint8_t> plaintext) {
+                reader->read(plaintext, [&](const wire::ControlChannelEvent& event) { deliver(event, arrival); });
+            });
+        } catch (const wire::WireError& wireError) {
+            error = wireError;
+        } catch (const SealingFailure& failure) {
+            log_->warning(LogCategory::transport, "A sealed control record failed: " + failure.description());
+            error = failure.wireError();
+        } catch (...) {
+            error = wire::WireError::readerStopped();
+        }
+        state_.withLock([&](State& state) { state.reader = std::move(reader); });
+        if (error) {
+            close(ConnectionClosureCause::protocolViolation(std::move(*error)));
+            return;
+        }
+    }
+    if (received.isFinal) {
+        if (!received.failure) {
+            if (auto error = source_->failureAtEnd()) {
+                close(ConnectionClosureCause::protocolViolation(std::move(*error)));
+                return;
+            }
+        }
+        close(ChannelOutcome::closureCause(received.failure, channel_->deniesLocalNetwork()));
+        return;
+    }
+    if (!isClosed()) {
+        receive();
+    }
+}
+
+void ControlChannel::deliver(const wire::ControlChannelEvent& event, MonotonicInstant arrival) {
+    if (const auto* message = std::get_if<wire::ControlChannelEvent::Message>(&event.value)) {
+        noteFields(message->message, true);
+        noteFields(message->message, false);
+        auto decoded = std::make_shared<const wire::DecodedControlMessage>(message->message);
+        events_.push(PeerConnectionEvent{PeerConnectionEvent::Received{ReceivedControlMessage{std::move(decoded), arrival}}});
+        return;
+    }
+    if (const auto* skipped = std::get_if<wire::ControlChannelEvent::Skipped>(&event.value)) {
+        const auto decision = state_.withLock([&](State& state) { return state.unknownKinds.decide(skipped->kind); });
+        if (decision == OncePerKeyLogDecision::report) {
+            log_->info(LogCategory::transport,
+                       "Skipped a control message of unknown kind " + std::to_string(skipped->kind));
+        } else if (decision == OncePerKeyLogDecision::reportSuppression) {
+            log_->info(LogCategory::transport, "Further unknown control message kinds are not logged");
+        }
+        events_.push(PeerConnectionEvent{PeerConnectionEvent::SkippedUnknownMessage{skipped->kind, skipped->length}});
+    }
+}
+
+void ControlChannel::noteFields(const wire::DecodedControlMessage& decoded, bool ignored) {
+    const auto& names = ignored ? decoded.ignoredFields : decoded.clampedFields;
+    if (names.empty()) {
+        return;
+    }
+    const std::string word = ignored ? "ignored" : "clamped to this build's range";
+    const std::string code = std::to_string(wire::rawValue(decoded.message.kind()));
+    for (const auto& name : names) {
+        const std::string key = code + ":" + name;
+        const auto decision = state_.withLock([&](State& state) {
+            return (ignored ? state.ignoredFields : state.clampedFields).decide(key);
+        });
+        if (decision == OncePerKeyLogDecision::report) {
+            log_->info(LogCategory::transport, "Field " + name + " of control message kind " + code + " was " + word);
+        } else if (decision == OncePerKeyLogDecision::reportSuppression) {
+            log_->info(LogCategory::transport, "Further control message fields " + word + " are not logged");
+        }
+    }
+}
+
+void ControlChannel::send(const wire::ControlMessage& message) {
+    write(message, [](std::optional<ChannelFailure>) {});
+}
+
+void ControlChannel::sendFinal(const wire::ControlMessage& message, std::move_only_function<void()> processed) {
+    write(message, [processed = std::move(processed)](std::optional<ChannelFailure>) mutable { processed(); });
+}
+
+void ControlChannel::write(const wire::ControlMessage& message, ByteChannel::Processed processed) {
+    if (isClosed()) {
+        throw ControlSendFailure(ControlSendFailure::Case::connectionClosed);
+    }
+    std::vector<std::uint8_t> bytes;
+    try {
+        bytes = message.encoded();
+    } catch (...) {
+        throw ControlSendFailure(ControlSendFailure::Case::messageTooLarge);
+    }
+    if (!sealing_) {
+        channel_->send(std::move(bytes), std::move(processed));
+        return;
+    }
+    try {
+        sealing_->writeCut(bytes, *channel_, std::move(processed));
+    } catch (const SealingFailure& failure) {
+        close(ConnectionClosureCause::protocolViolation(failure.wireError()));
+        throw ControlSendFailure(ControlSendFailure::Case::connectionClosed);
+    }
+}
+
+void ControlChannel::close(const ConnectionClosureCause& cause) {
+    const bool wasOpen = state_.withLock([](State& state) { return !std::exchange(state.isClosed, true); });
+    if (!wasOpen) {
+        return;
+    }
+    channel_->cancel();
+    log_->info(LogCategory::transport, "Control channel closed: " + cause.description());
+    events_.push(PeerConnectionEvent{PeerConnectionEvent::Closed{cause}});
+    events_.close();
+    if (onClose_) {
+        onClose_(cause);
+    }
+}
+
+} // namespace ov

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "core/concurrency/AsyncQueue.h"
+#include "core/concurrency/ClockService.h"
+#include "core/concurrency/LockedValue.h"
+#include "core/logging/LogSink.h"
+#include "core/logging/OncePerKeyLogLimiter.h"
+#include "ports/channel/ByteChannel.h"
+#include "ports/connection/PeerConnection.h"
+#include "transport/channel/ByteSource.h"
+#include "wire/control/ControlChannelReader.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace ov {
+
+class SealedChannel;
+
+/// Carries one session's control messages over its control connection, plain or sealed: every
+/// arrival becomes a `PeerConnectionEvent`, sends are encoded (and sealed) in call order, and the
+/// end is reported once, as the last event. Reading is one receive at a time, each asking for at
+/// most `readLength` bytes. Messages of unknown kinds are skipped, never an error; field notes and
+/// unknown kinds are logged at most 16 distinct times each.
+class ControlChannel : public std::enable_shared_from_this<ControlChannel> {
+public:
+    using OnClose = std::function<void(const ConnectionClosureCause&)>;
+
+    static std::shared_ptr<ControlChannel> make(std::shared_ptr<ByteChannel> channel, wire::ControlChannelReader reader,
+                                                std::shared_ptr<SealedChannel> sealing, std::int64_t readLength,
+                                                std::shared_ptr<ClockService> clock, std::shared_ptr<LogSink> log,
+                                                OnClose onClose);
+
+    AsyncQueue<PeerConnectionEvent>& events() noexcept { return events_; }
+    bool isClosed() const;
+    bool isSealed() const noexcept { return sealing_ != nullptr; }
+    const std::shared_ptr<ByteChannel>& channel() const noexcept { return channel_; }
+
+    /// Installs the connection's handlers and asks for the first bytes. Called once.
+    void start();
+    /// Throws `ControlSendFailure`: `connectionClosed` (nothing written), `messageTooLarge`.
+    void send(const wire::ControlMessage& message);
+    /// As `send`; `processed` runs once the last byte was handed on or the write failed.
+    void sendFinal(const wire::ControlMessage& message, std::move_only_function<void()> processed);
+    /// Only the first call has an effect.
+    void close(const ConnectionClosureCause& cause);
+
+    struct Private;
+    ControlChannel(Private, std::shared_ptr<ByteChannel> channel, wire::ControlChannelReader reader,
+                   std::shared_ptr<SealedChannel> sealing, std::int64_t readLength, std::shared_ptr<ClockService> clock,
+                   std::shared_ptr<LogSink> log, OnClose onClose);
+
+private:
+    struct State {
+        std::optional<wire::ControlChannelReader> reader;
+        bool isClosed = false;
+        bool isViable = true;
+        OncePerKeyLogLimiter<std::uint16_t> unknownKinds{16};
+        OncePerKeyLogLimiter<std::string> ignoredFields{16};
+        OncePerKeyLogLimiter<std::string> clampedFields{16};
+    };
+
+    void receive();
+    void process(ChannelReceived<ChannelBytes> received);
+    void deliver(const wire::ControlChannelEvent& event, MonotonicInstant arrival);
+    void noteFields(const wire::DecodedControlMessage& decoded, bool ignored);
+    void write(const wire::ControlMessage& message, ByteChannel::Processed processed);
+
+    std::shared_ptr<ByteChannel> channel_;
+    AsyncQueue<PeerConnectionEvent> events_;
+    std::shared_ptr<SealedChannel> sealing_;
+    std::unique_ptr<ByteSource> source_;
+    std::int64_t readLength_;
+    std::shared_ptr<ClockService> clock_;
+    std::shared_ptr<LogSink> log_;
+    OnClose onClose_;
+    LockedValue<State> state_;
+};
+
+} // namespace ov

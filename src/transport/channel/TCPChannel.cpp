@@ -1,0 +1,331 @@
+#include "transport/channel/TCPChannel.h"
+
+#include "transport/channel/ChannelOutcome.h"
+
+#include <asio/bind_executor.hpp>
+#include <asio/dispatch.hpp>
+#include <asio/post.hpp>
+#include <asio/read.hpp>
+#include <asio/write.hpp>
+
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+namespace ov {
+
+struct TCPChannel::Private {};
+
+namespace {
+
+std::optional<PeerIPAddress> addressOf(const asio::ip::address& address) {
+    if (address.is_v4()) {
+        const auto bytes = address.to_v4().to_bytes();
+        return PeerIPAddress::fromOctets(bytes);
+    }
+    const auto bytes = address.to_v6().to_bytes();
+    auto peer = PeerIPAddress::fromOctets(bytes);
+    return peer ? std::optional(unmappingIPv4(*peer)) : std::nullopt;
+}
+
+bool sameAddress(const sockaddr* candidate, const PeerIPAddress& local) {
+    if (candidate == nullptr) {
+        return false;
+    }
+    const auto octets = local.octets();
+    if (candidate->sa_family == AF_INET && octets.size() == 4) {
+        const auto* v4 = reinterpret_cast<const sockaddr_in*>(candidate);
+        return std::memcmp(&v4->sin_addr, octets.data(), 4) == 0;
+    }
+    if (candidate->sa_family == AF_INET6 && octets.size() == 16) {
+        const auto* v6 = reinterpret_cast<const sockaddr_in6*>(candidate);
+        return std::memcmp(&v6->sin6_addr, octets.data(), 16) == 0;
+    }
+    return false;
+}
+
+InterfaceMedium mediumOf(const std::string& name, unsigned flags) {
+    if ((flags & IFF_LOOPBACK) != 0U) {
+        return InterfaceMedium::loopback;
+    }
+    std::error_code error;
+    const std::filesystem::path device = std::filesystem::path("/sys/class/net") / name;
+    if (std::filesystem::exists(device / "wireless", error) || std::filesystem::exists(device / "phy80211", error)) {
+        return InterfaceMedium::wifi;
+    }
+    if (name.starts_with("wwan")) {
+        return InterfaceMedium::cellular;
+    }
+    std::ifstream type(device / "type");
+    int hardwareType = 0;
+    if (type >> hardwareType && hardwareType == 1) { // an Ethernet-framed device
+        return InterfaceMedium::wired;
+    }
+    return InterfaceMedium::other;
+}
+
+/// The interface that holds the connection's local address, from the system's interface list.
+void findInterface(const PeerIPAddress& local, std::optional<NetworkInterfaceID>& interface,
+                   std::optional<InterfaceMedium>& medium) {
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0) {
+        return;
+    }
+    for (const ifaddrs* entry = list; entry != nullptr; entry = entry->ifa_next) {
+        if (sameAddress(entry->ifa_addr, local)) {
+            interface = NetworkInterfaceID{entry->ifa_name};
+            medium = mediumOf(entry->ifa_name, entry->ifa_flags);
+            break;
+        }
+    }
+    freeifaddrs(list);
+}
+
+ChannelFailure cancelledFailure() {
+    return ChannelFailure{ChannelFailure::Cause::other, "cancelled"};
+}
+
+} // namespace
+
+std::shared_ptr<TCPChannel> TCPChannel::make(asio::ip::tcp::socket socket, Strand queue) {
+    return std::make_shared<TCPChannel>(Private{}, std::move(socket), std::move(queue));
+}
+
+TCPChannel::TCPChannel(Private, asio::ip::tcp::socket socket, Strand queue)
+    : queue_(std::move(queue)), socket_(std::move(socket)) {
+    std::error_code error;
+    socket_.set_option(asio::ip::tcp::no_delay(true), error);
+    const auto remote = socket_.remote_endpoint(error);
+    if (!error) {
+        peer_ = addressOf(remote.address());
+    }
+    const auto local = socket_.local_endpoint(error);
+    if (!error) {
+        if (auto address = addressOf(local.address())) {
+            findInterface(*address, interface_, medium_);
+        }
+    }
+}
+
+TCPChannel::~TCPChannel() {
+    std::error_code error;
+    socket_.close(error);
+}
+
+void TCPChannel::route(ChannelHandlers handlers) {
+    if (isCancelled()) {
+        return;
+    }
+    handlers_.withLock([&](ChannelHandlers& stored) { stored = std::move(handlers); });
+}
+
+void TCPChannel::start() {
+    asio::post(queue_, [weak = weak_from_this()] {
+        auto self = weak.lock();
+        if (!self || self->isCancelled()) {
+            return;
+        }
+        auto handler = self->handlers_.withLock([](const ChannelHandlers& h) { return h.state; });
+        if (handler) {
+            handler(ChannelState{ChannelState::Ready{}});
+        }
+    });
+}
+
+void TCPChannel::cancel() {
+    if (cancelled_.exchange(true, std::memory_order_acq_rel)) {
+        return;
+    }
+    handlers_.withLock([](ChannelHandlers& stored) { stored = ChannelHandlers{}; });
+    asio::post(queue_, [self = shared_from_this()] {
+        std::error_code error;
+        self->socket_.shutdown(asio::ip::tcp::socket::shutdown_both, error);
+        self->socket_.close(error);
+        self->pump(); // settles what is still queued
+    });
+}
+
+void TCPChannel::send(ChannelBytes bytes, Processed processed) {
+    std::vector<ChannelBytes> parts;
+    parts.push_back(std::move(bytes));
+    enqueue(Write{std::move(parts), std::move(processed), false});
+}
+
+void TCPChannel::sendParts(std::vector<ChannelBytes> parts, Processed processed) {
+    enqueue(Write{std::move(parts), std::move(processed), false});
+}
+
+void TCPChannel::sendEnd(Processed processed) {
+    enqueue(Write{{}, std::move(processed), true});
+}
+
+void TCPChannel::enqueue(Write write) {
+    bool startPump = false;
+    {
+        const std::lock_guard lock(writesMutex_);
+        writes_.push_back(std::move(write));
+        if (!isWriting_) {
+            isWriting_ = true;
+            startPump = true;
+        }
+    }
+    if (startPump) {
+        asio::post(queue_, [weak = weak_from_this()] {
+            if (auto self = weak.lock()) {
+                self->pump();
+            }
+        });
+    }
+}
+
+void TCPChannel::pump() {
+    for (;;) {
+        Write write;
+        {
+            const std::lock_guard lock(writesMutex_);
+            if (writes_.empty()) {
+                isWriting_ = false;
+                return;
+            }
+            write = std::move(writes_.front());
+            writes_.pop_front();
+        }
+        if (isCancelled()) {
+            if (write.processed) {
+                write.processed(cancelledFailure());
+            }
+            continue;
+        }
+        if (write.isEnd) {
+            std::error_code error;
+            socket_.shutdown(asio::ip::tcp::socket::shutdown_send, error);
+            if (write.processed) {
+                write.processed(error ? std::optional(ChannelOutcome::failure(error)) : std::nullopt);
+            }
+            continue;
+        }
+        auto done = [weak = weak_from_this(), processed = std::move(write.processed)](const std::error_code& error,
+                                                                                     std::size_t) mutable {
+            auto self = weak.lock();
+            std::optional<ChannelFailure> failure;
+            if (error) {
+                failure = (self && !self->isCancelled()) ? ChannelOutcome::failure(error) : cancelledFailure();
+                if (self) {
+                    self->reportFailure(error);
+                }
+            }
+            if (processed) {
+                processed(std::move(failure));
+            }
+            if (self) {
+                self->pump();
+            }
+        };
+        if (write.parts.size() == 1) {
+            const auto buffer = asio::buffer(write.parts.front());
+            asio::async_write(socket_, buffer,
+                              asio::bind_executor(queue_, [parts = std::move(write.parts), done = std::move(done)](
+                                                              const std::error_code& error, std::size_t n) mutable {
+                                  done(error, n);
+                              }));
+        } else {
+            std::vector<asio::const_buffer> buffers;
+            buffers.reserve(write.parts.size());
+            for (const auto& part : write.parts) {
+                buffers.emplace_back(asio::buffer(part));
+            }
+            asio::async_write(socket_, buffers,
+                              asio::bind_executor(queue_, [parts = std::move(write.parts), done = std::move(done)](
+                                                              const std::error_code& error, std::size_t n) mutable {
+                                  done(error, n);
+                              }));
+        }
+        return;
+    }
+}
+
+void TCPChannel::reportFailure(const std::error_code& error) {
+    if (failureReported_ || isCancelled()) {
+        return;
+    }
+    failureReported_ = true;
+    auto handler = handlers_.withLock([](const ChannelHandlers& h) { return h.state; });
+    if (handler) {
+        handler(ChannelState{ChannelState::Failed{ChannelOutcome::failure(error)}});
+    }
+}
+
+void TCPChannel::receiveUpTo(std::size_t count, ReceiveHandler handler) {
+    asio::dispatch(queue_, [weak = weak_from_this(), count, handler = std::move(handler)]() mutable {
+        auto self = weak.lock();
+        if (!self || self->isCancelled() || count == 0) {
+            return;
+        }
+        // The buffer lives with the operation, so a channel released meanwhile leaves it valid.
+        auto buffer = std::make_shared<std::vector<std::uint8_t>>(count);
+        auto* channel = self.get();
+        channel->socket_.async_read_some(
+            asio::buffer(*buffer),
+            asio::bind_executor(channel->queue_, [weak, buffer, handler = std::move(handler)](
+                                                     const std::error_code& error, std::size_t n) mutable {
+                auto self = weak.lock();
+                if (!self || self->isCancelled()) {
+                    return;
+                }
+                ChannelReceived<ChannelBytes> received;
+                if (n > 0) {
+                    buffer->resize(n);
+                    received.content = std::move(*buffer);
+                }
+                if (error == asio::error::eof) {
+                    received.isFinal = true;
+                } else if (error) {
+                    received.isFinal = true;
+                    received.failure = ChannelOutcome::failure(error);
+                }
+                handler(std::move(received));
+                if (error && error != asio::error::eof) {
+                    self->reportFailure(error);
+                }
+            }));
+    });
+}
+
+void TCPChannel::receiveExactly(std::size_t count, ReceiveHandler handler) {
+    asio::dispatch(queue_, [weak = weak_from_this(), count, handler = std::move(handler)]() mutable {
+        auto self = weak.lock();
+        if (!self || self->isCancelled()) {
+            return;
+        }
+        auto buffer = std::make_shared<std::vector<std::uint8_t>>(count);
+        auto* channel = self.get();
+        asio::async_read(
+            channel->socket_, asio::buffer(*buffer), asio::transfer_exactly(count),
+            asio::bind_executor(channel->queue_, [weak, buffer, handler = std::move(handler)](
+                                                     const std::error_code& error, std::size_t n) mutable {
+                auto self = weak.lock();
+                if (!self || self->isCancelled()) {
+                    return;
+                }
+                ChannelReceived<ChannelBytes> received;
+                buffer->resize(n);
+                received.content = std::move(*buffer);
+                if (error == asio::error::eof) {
+                    received.isFinal = true;
+                } else if (error) {
+                    received.isFinal = true;
+                    received.failure = ChannelOutcome::failure(error);
+                }
+                handler(std::move(received));
+                if (error && error != asio::error::eof) {
+                    self->reportFailure(error);
+                }
+            }));
+    });
+}
+
+} // namespace ov

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "core/concurrency/LockedValue.h"
+#include "ports/channel/ByteChannel.h"
+
+#include <asio/ip/tcp.hpp>
+#include <asio/strand.hpp>
+
+#include <atomic>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+namespace ov {
+
+/// The one adapter between a TCP socket and the transport: every reader and writer of this side
+/// reaches the network through it. Adds no framing. All socket work and every handler and
+/// completion run on the connection's strand; `send`, `route`, `cancel` and the accessors may be
+/// called from any thread. Sends are written in call order, one at a time. The socket is an
+/// accepted one, so `start` reports `ready` at once; a socket error is reported as `failed` once.
+///
+/// Own through `make` (completions hold it weakly); releasing the last owner closes the socket.
+class TCPChannel final : public ByteChannel, public std::enable_shared_from_this<TCPChannel> {
+public:
+    using Strand = asio::strand<asio::any_io_executor>;
+
+    /// Turns on TCP_NODELAY and reads the path's interface, medium and peer once.
+    static std::shared_ptr<TCPChannel> make(asio::ip::tcp::socket socket, Strand queue);
+    ~TCPChannel() override;
+
+    asio::any_io_executor queue() const override { return queue_; }
+    std::optional<NetworkInterfaceID> interface() const override { return interface_; }
+    std::optional<InterfaceMedium> interfaceMedium() const override { return medium_; }
+    std::optional<PeerIPAddress> peerAddress() const override { return peer_; }
+    /// This system has no per-application local-network setting.
+    bool deniesLocalNetwork() const override { return false; }
+
+    void route(ChannelHandlers handlers) override;
+    void start() override;
+    void cancel() override;
+
+    void send(ChannelBytes bytes, Processed processed) override;
+    void sendParts(std::vector<ChannelBytes> parts, Processed processed) override;
+    /// Shuts the sending side down after everything queued before it (the orderly end of a stream).
+    void sendEnd(Processed processed);
+
+    void receiveExactly(std::size_t count, ReceiveHandler handler) override;
+    void receiveUpTo(std::size_t count, ReceiveHandler handler) override;
+
+    struct Private;
+    TCPChannel(Private, asio::ip::tcp::socket socket, Strand queue);
+
+private:
+    struct Write {
+        std::vector<ChannelBytes> parts;
+        Processed processed;
+        bool isEnd = false;
+    };
+
+    void enqueue(Write write);
+    void pump();
+    void reportFailure(const std::error_code& error);
+    bool isCancelled() const noexcept { return cancelled_.load(std::memory_order_acquire); }
+
+    Strand queue_;
+    asio::ip::tcp::socket socket_;
+    std::optional<NetworkInterfaceID> interface_;
+    std::optional<InterfaceMedium> medium_;
+    std::optional<PeerIPAddress> peer_;
+    LockedValue<ChannelHandlers> handlers_{ChannelHandlers{}};
+    std::atomic<bool> cancelled_{false};
+    bool failureReported_ = false; // on the strand
+
+    std::mutex writesMutex_;
+    std::deque<Write> writes_;
+    bool isWriting_ = false;
+};
+
+} // namespace ov

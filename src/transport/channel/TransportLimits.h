@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstdint>
+
+namespace ov {
+
+/// The byte sizes that bound what one receive asks for and what one sealed record carries. Every
+/// buffer the transport sizes from a read is at most one of these.
+struct TransportLimits {
+    /// Each receive on control, video, files and clipboard connections.
+    static constexpr std::int64_t maximumReadLength = 262'144;
+    /// Each receive on a sound connection.
+    static constexpr std::int64_t soundReadLength = 65'536;
+    /// Each receive of an end watch, on connections where this machine only sends.
+    static constexpr std::int64_t senderReadLength = 4'096;
+    /// The largest plaintext put into one sealed record when a long message is cut.
+    static constexpr std::int64_t sealedRecordLength = 1'048'576;
+};
+
+} // namespace ov

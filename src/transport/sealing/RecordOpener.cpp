@@ -1,0 +1,101 @@
+#include "transport/sealing/RecordOpener.h"
+
+#include "transport/sealing/SealingFailure.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace ov {
+
+using wire::SealedRecord;
+
+RecordOpener::RecordOpener(const crypto::SymmetricKey& key, KeyUpdateLimits limits)
+    : state_{key, 0, 0, limits}, cipher_(crypto::AesGcmCipher::Direction::open, key) {}
+
+void RecordOpener::open(std::span<const std::uint8_t> bytes, Body body) {
+    if (failed_) {
+        throw SealingFailure(SealingFailure::Case::recordRejected);
+    }
+    while (!bytes.empty()) {
+        if (headerCount_ < header_.size()) {
+            const std::size_t n = std::min(header_.size() - headerCount_, bytes.size());
+            std::memcpy(header_.data() + headerCount_, bytes.data(), n);
+            headerCount_ += n;
+            bytes = bytes.subspan(n);
+            if (headerCount_ < header_.size()) {
+                return;
+            }
+            const std::uint32_t length = static_cast<std::uint32_t>(header_[0]) |
+                                         static_cast<std::uint32_t>(header_[1]) << 8U |
+                                         static_cast<std::uint32_t>(header_[2]) << 16U |
+                                         static_cast<std::uint32_t>(header_[3]) << 24U;
+            if (static_cast<std::int64_t>(length) > SealedRecord::maximumPlaintextLength) {
+                failed_ = true;
+                throw SealingFailure::recordTooLarge(length);
+            }
+            bodyLength_ = length + SealedRecord::tagLength;
+            pending_ = 0;
+        }
+        if (pending_ == 0 && bytes.size() >= bodyLength_) {
+            // The whole record is at hand: open it straight from the input.
+            const auto sealedBody = bytes.first(bodyLength_);
+            bytes = bytes.subspan(bodyLength_);
+            complete(sealedBody, body);
+            continue;
+        }
+        const std::size_t n = std::min(bodyLength_ - pending_, bytes.size());
+        if (record_.size() < pending_ + n) {
+            record_.resize(std::max(pending_ + n, std::min(bodyLength_, record_.size() * 2)));
+        }
+        std::memcpy(record_.data() + pending_, bytes.data(), n);
+        pending_ += n;
+        bytes = bytes.subspan(n);
+        if (pending_ == bodyLength_) {
+            complete(std::span<const std::uint8_t>(record_).first(bodyLength_), body);
+        }
+    }
+}
+
+void RecordOpener::complete(std::span<const std::uint8_t> sealedBody, Body& body) {
+    const std::size_t length = sealedBody.size() - SealedRecord::tagLength;
+    if (record_.size() < length) {
+        record_.resize(length);
+    }
+    const std::span<std::uint8_t> plaintext = std::span<std::uint8_t>(record_).first(length);
+    const auto nonce = SealedRecord::nonce(state_.records);
+    bool authentic = false;
+    try {
+        authentic = cipher_.open(nonce, header_, sealedBody, plaintext);
+    } catch (const crypto::CryptoFailure&) {
+        authentic = false;
+    }
+    if (!authentic) {
+        failed_ = true;
+        throw SealingFailure(SealingFailure::Case::recordRejected);
+    }
+    if (state_.advance(static_cast<std::int64_t>(length))) {
+        cipher_.rekey(state_.key);
+    }
+    headerCount_ = 0;
+    pending_ = 0;
+    body(std::span<const std::uint8_t>(plaintext));
+}
+
+std::optional<std::vector<std::uint8_t>> RecordOpener::openOnlyRecord(std::span<const std::uint8_t> data) {
+    std::optional<std::vector<std::uint8_t>> plaintext;
+    int records = 0;
+    try {
+        open(data, [&](std::span<const std::uint8_t> bytes) {
+            ++records;
+            plaintext.emplace(bytes.begin(), bytes.end());
+        });
+    } catch (...) {
+        return std::nullopt;
+    }
+    if (records != 1 || isInsideRecord()) {
+        return std::nullopt;
+    }
+    return plaintext;
+}
+
+} // namespace ov
