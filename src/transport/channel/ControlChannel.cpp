@@ -125,8 +125,7 @@ void ControlChannel::deliver(const wire::ControlChannelEvent& event, MonotonicIn
     if (const auto* message = std::get_if<wire::ControlChannelEvent::Message>(&event.value)) {
         noteFields(message->message, true);
         noteFields(message->message, false);
-        auto decoded = std::make_shared<const wire::DecodedControlMessage>(message->message);
-        events_.push(PeerConnectionEvent{PeerConnectionEvent::Received{ReceivedControlMessage{std::move(decoded), arrival}}});
+        events_.push(PeerConnectionEvent{PeerConnectionEvent::Received{ReceivedControlMessage{message->message, arrival}}});
         return;
     }
     if (const auto* skipped = std::get_if<wire::ControlChannelEvent::Skipped>(&event.value)) {

@@ -111,7 +111,7 @@ TEST_F(ControlChannelTest, messagesOfOneBatchShareTheirArrivalAndEmptyContentOnl
     for (std::size_t i = 0; i < 2; ++i) {
         const auto& received = std::get<PeerConnectionEvent::Received>(all[i].value).message;
         EXPECT_EQ(received.arrival, MonotonicInstant(99));
-        EXPECT_EQ(received.decoded->message, ControlMessage(TimeProbe{static_cast<std::uint32_t>(i + 1), (i + 1) * 10}));
+        EXPECT_EQ(received.message(), ControlMessage(TimeProbe{static_cast<std::uint32_t>(i + 1), (i + 1) * 10}));
     }
 }
 
@@ -197,7 +197,7 @@ TEST_F(ControlChannelTest, sealedMessagesTravelBothWaysInRecordsSplitAnywhere) {
     }
     auto all = events();
     ASSERT_EQ(all.size(), 2U);
-    EXPECT_EQ(std::get<PeerConnectionEvent::Received>(all[1].value).message.decoded->message,
+    EXPECT_EQ(std::get<PeerConnectionEvent::Received>(all[1].value).message.message(),
               ControlMessage(TimeProbe{6, 60}));
 
     bool processed = false;
