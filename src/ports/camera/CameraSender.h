@@ -35,5 +35,9 @@ public:
     virtual void close() = 0;
 };
 
+/// Whether a frame can go out as a camera frame: its header passes the camera prefix's own
+/// checks and its lease holds sections of exactly the lengths the header states.
+bool isWellFormedCameraFrame(const OutboundFrame& frame) noexcept;
+
 } // namespace ov
 

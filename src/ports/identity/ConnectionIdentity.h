@@ -38,6 +38,13 @@ struct ConnectionIdentitySeed {
     friend bool operator==(const ConnectionIdentitySeed&, const ConnectionIdentitySeed&) = default;
 };
 
+/// A display's identity as its signature proved it during the files handshake.
+struct SignedDisplayIdentity {
+    PeerIdentityKey identityKey;
+    InstallationID installationID;
+    friend bool operator==(const SignedDisplayIdentity&, const SignedDisplayIdentity&) = default;
+};
+
 /// What the listener uses to answer sealed offers.
 struct ListenerSecurity {
     bool requiresEncryption = false;
@@ -83,5 +90,12 @@ struct std::hash<ov::PeerIdentityKey> {
             seed = seed * 131U + byte;
         }
         return seed;
+    }
+};
+template <>
+struct std::hash<ov::SignedDisplayIdentity> {
+    std::size_t operator()(const ov::SignedDisplayIdentity& identity) const noexcept {
+        return std::hash<ov::PeerIdentityKey>{}(identity.identityKey) * 31U +
+               std::hash<ov::InstallationID>{}(identity.installationID);
     }
 };
