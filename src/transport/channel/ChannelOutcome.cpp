@@ -4,7 +4,20 @@
 
 namespace ov {
 
-std::optional<std::string> ChannelOutcome::systemCode(const std::error_code& error) {
+namespace {
+
+/// Asio reports socket errors in a category of its own; they are the system's error numbers.
+std::error_code normalised(const std::error_code& error) {
+    if (error.category() == asio::error::get_system_category()) {
+        return {error.value(), std::system_category()};
+    }
+    return error;
+}
+
+} // namespace
+
+std::optional<std::string> ChannelOutcome::systemCode(const std::error_code& raw) {
+    const std::error_code error = normalised(raw);
     if (!error) {
         return std::nullopt;
     }
@@ -18,7 +31,8 @@ std::optional<std::string> ChannelOutcome::systemCode(const std::error_code& err
     return std::nullopt;
 }
 
-ChannelFailure ChannelOutcome::failure(const std::error_code& error) {
+ChannelFailure ChannelOutcome::failure(const std::error_code& raw) {
+    const std::error_code error = normalised(raw);
     ChannelFailure failure = ChannelFailure::fromErrorCode(error);
     if (auto code = systemCode(error)) {
         failure.logText = *code + " (" + error.message() + ")";

@@ -49,6 +49,7 @@ TEST(ChannelOutcomeTest, socketErrorsMapBySymbolAndNameTheirSystemCode) {
         {std::error_code(ECONNREFUSED, std::system_category()), Cause::refused, "POSIX " + std::to_string(ECONNREFUSED)},
         {std::error_code(ETIMEDOUT, std::system_category()), Cause::other, "POSIX " + std::to_string(ETIMEDOUT)},
         {asio::error::host_not_found, Cause::other, "DNS " + std::to_string(int(asio::error::host_not_found))},
+        {asio::error::connection_reset, Cause::endedByPeer, "POSIX " + std::to_string(ECONNRESET)},
         {asio::error::eof, Cause::other, std::nullopt},
     };
     for (const auto& row : rows) {

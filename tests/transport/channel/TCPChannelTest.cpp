@@ -1,0 +1,140 @@
+#include "transport/channel/TCPChannel.h"
+
+#include <asio/connect.hpp>
+#include <asio/io_context.hpp>
+#include <asio/read.hpp>
+#include <asio/write.hpp>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <thread>
+
+namespace ov {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using asio::ip::tcp;
+
+/// One accepted loopback connection wrapped in a channel, and the socket of its peer.
+class TCPChannelTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        tcp::acceptor acceptor(io, tcp::endpoint(asio::ip::address_v4::loopback(), 0));
+        peer.connect(acceptor.local_endpoint());
+        tcp::socket accepted(io);
+        acceptor.accept(accepted);
+        channel = TCPChannel::make(std::move(accepted), asio::make_strand(io.get_executor()));
+        thread = std::jthread([this] {
+            auto guard = asio::make_work_guard(io);
+            io.run();
+        });
+    }
+    void TearDown() override {
+        channel.reset();
+        io.stop();
+    }
+
+    /// Waits for one receive's result.
+    ChannelReceived<ChannelBytes> receiveUpTo(std::size_t n) {
+        std::promise<ChannelReceived<ChannelBytes>> result;
+        channel->receiveUpTo(n, [&](ChannelReceived<ChannelBytes> received) { result.set_value(std::move(received)); });
+        auto future = result.get_future();
+        EXPECT_EQ(future.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+        return future.get();
+    }
+
+    asio::io_context io;
+    tcp::socket peer{io};
+    std::shared_ptr<TCPChannel> channel;
+    std::jthread thread;
+};
+
+TEST_F(TCPChannelTest, describesItsLoopbackPathAndSendsInOrder) {
+    EXPECT_EQ(channel->interfaceMedium(), InterfaceMedium::loopback);
+    ASSERT_TRUE(channel->interface());
+    EXPECT_EQ(channel->interface()->systemName, "lo");
+    const auto address = channel->peerAddress();
+    ASSERT_TRUE(address);
+    EXPECT_EQ(Bytes(address->octets().begin(), address->octets().end()), (Bytes{127, 0, 0, 1}));
+    EXPECT_FALSE(channel->deniesLocalNetwork());
+
+    std::promise<int> done;
+    std::atomic<int> completed = 0;
+    for (int i = 0; i < 50; ++i) {
+        std::vector<ChannelBytes> parts{ChannelBytes{static_cast<std::uint8_t>(i)}, ChannelBytes(999, 7)};
+        channel->sendParts(std::move(parts), [&](std::optional<ChannelFailure> failure) {
+            EXPECT_FALSE(failure);
+            if (++completed == 50) {
+                done.set_value(0);
+            }
+        });
+    }
+    Bytes all(50 * 1000);
+    asio::read(peer, asio::buffer(all));
+    for (int i = 0; i < 50; ++i) {
+        EXPECT_EQ(all[static_cast<std::size_t>(i) * 1000], i);
+    }
+    EXPECT_EQ(done.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+}
+
+TEST_F(TCPChannelTest, receivesAtMostTheAskedLengthThenTheOrderlyEnd) {
+    const Bytes sent(10'000, 3);
+    asio::write(peer, asio::buffer(sent));
+    Bytes got;
+    while (got.size() < sent.size()) {
+        auto received = receiveUpTo(4096);
+        ASSERT_TRUE(received.content);
+        EXPECT_LE(received.content->size(), 4096U);
+        EXPECT_FALSE(received.isFinal);
+        got.insert(got.end(), received.content->begin(), received.content->end());
+    }
+    EXPECT_EQ(got, sent);
+    peer.shutdown(tcp::socket::shutdown_send);
+    const auto end = receiveUpTo(4096);
+    EXPECT_TRUE(end.isFinal);
+    EXPECT_FALSE(end.failure);
+}
+
+TEST_F(TCPChannelTest, aResetConnectionEndsByThePeer) {
+    std::promise<ChannelState> failed;
+    channel->route({[&](const ChannelState& state) {
+                        if (std::holds_alternative<ChannelState::Failed>(state.value)) {
+                            failed.set_value(state);
+                        }
+                    },
+                    nullptr});
+    peer.set_option(asio::socket_base::linger(true, 0));
+    peer.close(); // an abortive close: the channel sees a reset
+    const auto received = receiveUpTo(4096);
+    EXPECT_TRUE(received.isFinal);
+    ASSERT_TRUE(received.failure);
+    EXPECT_EQ(received.failure->cause, ChannelFailure::Cause::endedByPeer);
+    auto state = failed.get_future();
+    ASSERT_EQ(state.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+}
+
+TEST_F(TCPChannelTest, afterCancelNoReceiveOrStateReachesAnyHandler) {
+    std::atomic<int> calls = 0;
+    channel->route({[&](const ChannelState&) { ++calls; }, [&](bool) { ++calls; }});
+    channel->receiveUpTo(100, [&](ChannelReceived<ChannelBytes>) { ++calls; });
+    channel->cancel();
+    channel->cancel();
+    channel->route({[&](const ChannelState&) { ++calls; }, nullptr});
+    channel->receiveUpTo(100, [&](ChannelReceived<ChannelBytes>) { ++calls; });
+    channel->start();
+    std::promise<std::optional<ChannelFailure>> sent;
+    channel->send(ChannelBytes{1}, [&](std::optional<ChannelFailure> failure) { sent.set_value(failure); });
+    // The send still completes, with a failure, so its owner learns of it.
+    auto future = sent.get_future();
+    ASSERT_EQ(future.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_TRUE(future.get());
+    Bytes one(1);
+    std::error_code error;
+    asio::read(peer, asio::buffer(one), error);
+    EXPECT_TRUE(error); // the channel closed its socket
+    EXPECT_EQ(calls.load(), 0);
+}
+
+} // namespace
+} // namespace ov
