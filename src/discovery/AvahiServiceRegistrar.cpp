@@ -1,0 +1,227 @@
+#include "discovery/AvahiServiceRegistrar.h"
+
+#include <avahi-client/client.h>
+#include <avahi-client/publish.h>
+#include <avahi-common/alternative.h>
+#include <avahi-common/error.h>
+#include <avahi-common/malloc.h>
+#include <avahi-common/strlst.h>
+#include <avahi-common/thread-watch.h>
+
+namespace ov {
+
+struct AvahiServiceRegistrar::Entry {
+    AvahiServiceRegistrar* owner = nullptr;
+    std::uint64_t number = 0;
+    AvahiEntryGroup* group = nullptr;
+    std::string name;
+    std::string type;
+    std::uint16_t port = 0;
+    AvahiIfIndex interfaceIndex = AVAHI_IF_UNSPEC;
+    AvahiStringList* text = nullptr;
+
+    ~Entry() {
+        if (group != nullptr) {
+            avahi_entry_group_free(group);
+        }
+        avahi_string_list_free(text);
+    }
+};
+
+namespace {
+
+/// The TXT bytes as Avahi's list of strings; zero-length strings are left out, and an empty list
+/// is written by the daemon as the single zero byte.
+AvahiStringList* stringList(const std::vector<std::uint8_t>& bytes) {
+    AvahiStringList* list = nullptr;
+    std::size_t offset = 0;
+    while (offset < bytes.size()) {
+        const std::size_t length = bytes[offset];
+        if (length > bytes.size() - offset - 1) {
+            break;
+        }
+        if (length > 0) {
+            list = avahi_string_list_add_arbitrary(list, bytes.data() + offset + 1, length);
+        }
+        offset += 1 + length;
+    }
+    return avahi_string_list_reverse(list);
+}
+
+int addService(AvahiServiceRegistrar::Entry& entry) {
+    const int error = avahi_entry_group_add_service_strlst(entry.group, entry.interfaceIndex, AVAHI_PROTO_UNSPEC,
+                                                           AvahiPublishFlags{}, entry.name.c_str(),
+                                                           entry.type.c_str(), nullptr, nullptr, entry.port,
+                                                           entry.text);
+    if (error != AVAHI_OK) {
+        return error;
+    }
+    return avahi_entry_group_commit(entry.group);
+}
+
+} // namespace
+
+struct AvahiCallbacks {
+    static void client(AvahiClient* client, AvahiClientState state, void* context) {
+        auto* self = static_cast<AvahiServiceRegistrar*>(context);
+        if (state != AVAHI_CLIENT_FAILURE && state != AVAHI_CLIENT_CONNECTING) {
+            return;
+        }
+        // The daemon went away: its registrations are gone with it.
+        for (auto& [number, entry] : self->entries_) {
+            (void)entry;
+            self->reply({number, DNSReplyFlags{}, DNSServiceOutcome::daemonUnavailable(), std::nullopt});
+        }
+        (void)client;
+    }
+
+    static void group(AvahiEntryGroup* group, AvahiEntryGroupState state, void* context) {
+        auto* entry = static_cast<AvahiServiceRegistrar::Entry*>(context);
+        auto* self = entry->owner;
+        switch (state) {
+        case AVAHI_ENTRY_GROUP_ESTABLISHED:
+            self->reply({entry->number, DNSReplyFlags{DNSReplyFlags::add}, DNSServiceOutcome::success(), entry->name});
+            break;
+        case AVAHI_ENTRY_GROUP_COLLISION: {
+            // Another host holds the name: take the next one the daemon would choose, as a
+            // registration without the no-rename flag does by itself.
+            char* alternative = avahi_alternative_service_name(entry->name.c_str());
+            entry->name = alternative;
+            avahi_free(alternative);
+            avahi_entry_group_reset(group);
+            const int error = addService(*entry);
+            if (error != AVAHI_OK) {
+                self->reply({entry->number, DNSReplyFlags{}, DNSServiceOutcome::fromAvahiError(error), std::nullopt});
+            }
+            break;
+        }
+        case AVAHI_ENTRY_GROUP_FAILURE:
+            self->reply({entry->number, DNSReplyFlags{},
+                         DNSServiceOutcome::fromAvahiError(avahi_client_errno(avahi_entry_group_get_client(group))),
+                         std::nullopt});
+            break;
+        case AVAHI_ENTRY_GROUP_UNCOMMITED:
+        case AVAHI_ENTRY_GROUP_REGISTERING:
+            break;
+        }
+    }
+};
+
+namespace {
+
+class PollLock {
+public:
+    explicit PollLock(AvahiThreadedPoll* poll) : poll_(poll) { avahi_threaded_poll_lock(poll_); }
+    ~PollLock() { avahi_threaded_poll_unlock(poll_); }
+    PollLock(const PollLock&) = delete;
+    PollLock& operator=(const PollLock&) = delete;
+
+private:
+    AvahiThreadedPoll* poll_;
+};
+
+} // namespace
+
+AvahiServiceRegistrar::AvahiServiceRegistrar() {
+    poll_ = avahi_threaded_poll_new();
+    if (poll_ == nullptr) {
+        return;
+    }
+    // Without failing: the client waits for a daemon that is not there yet and follows restarts.
+    client_ = avahi_client_new(avahi_threaded_poll_get(poll_), AVAHI_CLIENT_NO_FAIL, &AvahiCallbacks::client, this,
+                               &clientError_);
+    avahi_threaded_poll_start(poll_);
+}
+
+AvahiServiceRegistrar::~AvahiServiceRegistrar() {
+    if (poll_ == nullptr) {
+        return;
+    }
+    avahi_threaded_poll_stop(poll_);
+    entries_.clear();
+    if (client_ != nullptr) {
+        avahi_client_free(client_);
+    }
+    avahi_threaded_poll_free(poll_);
+}
+
+void AvahiServiceRegistrar::setReplyHandler(ReplyHandler handler) {
+    std::lock_guard lock(handlerMutex_);
+    handler_ = std::move(handler);
+}
+
+void AvahiServiceRegistrar::reply(RegistrationReply reply) {
+    ReplyHandler handler;
+    {
+        std::lock_guard lock(handlerMutex_);
+        handler = handler_;
+    }
+    if (handler) {
+        handler(std::move(reply));
+    }
+}
+
+DNSServiceOutcome AvahiServiceRegistrar::registerService(std::uint64_t number, const BonjourServiceType& type,
+                                                         const ServiceRegistration& registration,
+                                                         std::uint32_t interfaceIndex) {
+    if (poll_ == nullptr || client_ == nullptr) {
+        return DNSServiceOutcome::daemonUnavailable();
+    }
+    PollLock lock(poll_);
+    if (avahi_client_get_state(client_) != AVAHI_CLIENT_S_RUNNING) {
+        return DNSServiceOutcome::daemonUnavailable();
+    }
+    auto entry = std::make_unique<Entry>();
+    entry->owner = this;
+    entry->number = number;
+    entry->name = registration.name;
+    entry->type = type.rawValue();
+    entry->port = registration.port;
+    entry->interfaceIndex = interfaceIndex == 0 ? AVAHI_IF_UNSPEC : static_cast<AvahiIfIndex>(interfaceIndex);
+    entry->text = stringList(registration.textRecord);
+    entry->group = avahi_entry_group_new(client_, &AvahiCallbacks::group, entry.get());
+    if (entry->group == nullptr) {
+        return DNSServiceOutcome::fromAvahiError(avahi_client_errno(client_));
+    }
+    const int error = addService(*entry);
+    if (error != AVAHI_OK) {
+        return DNSServiceOutcome::fromAvahiError(error);
+    }
+    entries_[number] = std::move(entry);
+    return DNSServiceOutcome::success();
+}
+
+DNSServiceOutcome AvahiServiceRegistrar::updateTextRecord(std::uint64_t number,
+                                                          const std::vector<std::uint8_t>& textRecord) {
+    if (poll_ == nullptr) {
+        return DNSServiceOutcome::daemonUnavailable();
+    }
+    PollLock lock(poll_);
+    const auto found = entries_.find(number);
+    if (found == entries_.end()) {
+        return DNSServiceOutcome::failed(AVAHI_ERR_INVALID_OBJECT);
+    }
+    Entry& entry = *found->second;
+    AvahiStringList* text = stringList(textRecord);
+    const int error = avahi_entry_group_update_service_txt_strlst(entry.group, entry.interfaceIndex,
+                                                                  AVAHI_PROTO_UNSPEC, AvahiPublishFlags{},
+                                                                  entry.name.c_str(), entry.type.c_str(), nullptr, text);
+    if (error != AVAHI_OK) {
+        avahi_string_list_free(text);
+        return DNSServiceOutcome::fromAvahiError(error);
+    }
+    // Kept for a re-registration after a name conflict.
+    avahi_string_list_free(entry.text);
+    entry.text = text;
+    return DNSServiceOutcome::success();
+}
+
+void AvahiServiceRegistrar::remove(std::uint64_t number) {
+    if (poll_ == nullptr) {
+        return;
+    }
+    PollLock lock(poll_);
+    entries_.erase(number);
+}
+
+} // namespace ov
