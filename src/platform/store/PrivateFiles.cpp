@@ -80,15 +80,25 @@ std::error_code ensureFolder(const std::filesystem::path& folder) {
     return {};
 }
 
-std::error_code replaceFile(const std::filesystem::path& file, std::span<const std::uint8_t> bytes) {
-    const auto folder = file.parent_path();
-    std::string pattern = (folder / ("." + file.filename().string() + ".XXXXXX")).string();
-    Descriptor temporary(::mkostemp(pattern.data(), O_CLOEXEC));
+namespace {
+
+void syncFolder(const std::filesystem::path& folder) {
+    Descriptor directory(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (directory.get() >= 0) {
+        ::fsync(directory.get());
+    }
+}
+
+// A complete 0600 temporary file beside `file`, on disk; its path, or the error.
+std::error_code writeTemporary(const std::filesystem::path& file, std::span<const std::uint8_t> bytes,
+                               std::string& temporaryPath) {
+    temporaryPath = (file.parent_path() / ("." + file.filename().string() + ".XXXXXX")).string();
+    Descriptor temporary(::mkostemp(temporaryPath.data(), O_CLOEXEC));
     if (temporary.get() < 0) {
         return lastError();
     }
     auto fail = [&](std::error_code error) {
-        ::unlink(pattern.c_str());
+        ::unlink(temporaryPath.c_str());
         return error;
     };
     if (::fchmod(temporary.get(), 0600) != 0) {
@@ -111,15 +121,39 @@ std::error_code replaceFile(const std::filesystem::path& file, std::span<const s
     if (::close(temporary.release()) != 0) {
         return fail(lastError());
     }
-    if (::rename(pattern.c_str(), file.c_str()) != 0) {
-        return fail(lastError());
+    return {};
+}
+
+} // namespace
+
+std::error_code replaceFile(const std::filesystem::path& file, std::span<const std::uint8_t> bytes) {
+    std::string temporary;
+    if (auto error = writeTemporary(file, bytes, temporary)) {
+        return error;
+    }
+    if (::rename(temporary.c_str(), file.c_str()) != 0) {
+        const auto error = lastError();
+        ::unlink(temporary.c_str());
+        return error;
     }
     // The rename itself survives a crash only once the folder is on disk.
-    Descriptor directory(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (directory.get() >= 0) {
-        ::fsync(directory.get());
-    }
+    syncFolder(file.parent_path());
     return {};
+}
+
+std::error_code createFile(const std::filesystem::path& file, std::span<const std::uint8_t> bytes) {
+    std::string temporary;
+    if (auto error = writeTemporary(file, bytes, temporary)) {
+        return error;
+    }
+    // A hard link never replaces an existing name: the file appears whole, or not at all.
+    const int linked = ::link(temporary.c_str(), file.c_str());
+    const auto error = linked == 0 ? std::error_code() : lastError();
+    ::unlink(temporary.c_str());
+    if (!error) {
+        syncFolder(file.parent_path());
+    }
+    return error;
 }
 
 ReadResult readFile(const std::filesystem::path& file, std::size_t limit) {

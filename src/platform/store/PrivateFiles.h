@@ -20,6 +20,9 @@ std::error_code ensureFolder(const std::filesystem::path& folder);
 /// content, never a mix; on failure the old file stays as it was.
 std::error_code replaceFile(const std::filesystem::path& file, std::span<const std::uint8_t> bytes);
 
+/// Makes the file with the bytes, complete or not at all; `EEXIST` when it already exists.
+std::error_code createFile(const std::filesystem::path& file, std::span<const std::uint8_t> bytes);
+
 /// The whole content of a regular file of this user's, opened without following a symbolic link.
 /// `ENOENT` when it does not exist.
 struct ReadResult {

@@ -1,0 +1,152 @@
+#include "platform/security/SecretFileKeychain.h"
+
+#include "platform/store/PrivateFiles.h"
+
+#include <fmt/format.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace ov {
+
+namespace {
+
+// Secrets are small; a bigger file is not one of ours.
+constexpr std::size_t secretLimit = 1024 * 1024;
+
+std::int32_t statusOf(std::error_code error) {
+    if (!error) {
+        return keychainStatus::success;
+    }
+    switch (error.value()) {
+    case ENOENT:
+        return keychainStatus::itemNotFound;
+    case EEXIST:
+        return keychainStatus::duplicateItem;
+    case EACCES:
+    case EPERM:
+        return keychainStatus::authFailed;
+    case EROFS:
+        return keychainStatus::notAvailable;
+    default:
+        return static_cast<std::int32_t>(error.value());
+    }
+}
+
+bool isPlain(char c, bool first) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+           (c == '.' && !first);
+}
+
+} // namespace
+
+std::optional<std::filesystem::path> SecretFileKeychain::defaultFolder() {
+    if (const char* data = std::getenv("XDG_DATA_HOME"); data != nullptr && std::filesystem::path(data).is_absolute()) {
+        return std::filesystem::path(data) / "orvane" / "Keychain";
+    }
+    if (const char* home = std::getenv("HOME"); home != nullptr && std::filesystem::path(home).is_absolute()) {
+        return std::filesystem::path(home) / ".local" / "share" / "orvane" / "Keychain";
+    }
+    return std::nullopt;
+}
+
+SecretFileKeychain::SecretFileKeychain(std::optional<std::filesystem::path> folder) : folder_(std::move(folder)) {}
+
+std::string SecretFileKeychain::fileName(const std::string& text) {
+    if (text.empty()) {
+        return "%";
+    }
+    std::string name;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (isPlain(c, i == 0)) {
+            name += c;
+        } else {
+            name += fmt::format("%{:02X}", static_cast<unsigned char>(c));
+        }
+    }
+    return name;
+}
+
+SecretFileKeychain::Match SecretFileKeychain::copyMatching(const KeychainQuery& query) const {
+    if (!folder_) {
+        return {keychainStatus::noSuchKeychain, std::nullopt};
+    }
+    if (!query.account) {
+        return {keychainStatus::param, std::nullopt};
+    }
+    auto read = privateFiles::readFile(*folder_ / fileName(query.service) / fileName(*query.account), secretLimit);
+    if (read.error) {
+        return {statusOf(read.error), std::nullopt};
+    }
+    return {keychainStatus::success, std::move(read.bytes)};
+}
+
+std::int32_t SecretFileKeychain::update(const KeychainQuery& query, const std::vector<std::uint8_t>& bytes) const {
+    if (!folder_) {
+        return keychainStatus::noSuchKeychain;
+    }
+    if (!query.account) {
+        return keychainStatus::param;
+    }
+    const auto service = *folder_ / fileName(query.service);
+    const auto file = service / fileName(*query.account);
+    struct stat status {};
+    if (::lstat(file.c_str(), &status) != 0) {
+        return statusOf({errno, std::generic_category()});
+    }
+    if (const auto error = privateFiles::ensureFolder(service)) {
+        return statusOf(error);
+    }
+    return statusOf(privateFiles::replaceFile(file, bytes));
+}
+
+std::int32_t SecretFileKeychain::add(const KeychainQuery& query, const std::vector<std::uint8_t>& bytes) const {
+    if (!folder_) {
+        return keychainStatus::noSuchKeychain;
+    }
+    if (!query.account) {
+        return keychainStatus::param;
+    }
+    const auto service = *folder_ / fileName(query.service);
+    if (const auto error = privateFiles::ensureFolder(service)) {
+        return statusOf(error);
+    }
+    return statusOf(privateFiles::createFile(service / fileName(*query.account), bytes));
+}
+
+std::int32_t SecretFileKeychain::remove(const KeychainQuery& query) const {
+    if (!folder_) {
+        return keychainStatus::noSuchKeychain;
+    }
+    const auto service = *folder_ / fileName(query.service);
+    if (query.account) {
+        if (::unlink((service / fileName(*query.account)).c_str()) != 0) {
+            return statusOf({errno, std::generic_category()});
+        }
+        return keychainStatus::success;
+    }
+    std::error_code error;
+    std::filesystem::directory_iterator entries(service, error);
+    if (error) {
+        return statusOf(error);
+    }
+    bool removedAny = false;
+    for (const auto& entry : entries) {
+        const auto name = entry.path().filename().string();
+        if (name.starts_with(".")) {
+            continue;  // a write in progress of another store
+        }
+        if (::unlink(entry.path().c_str()) != 0) {
+            return statusOf({errno, std::generic_category()});
+        }
+        removedAny = true;
+    }
+    return removedAny ? keychainStatus::success : keychainStatus::itemNotFound;
+}
+
+} // namespace ov

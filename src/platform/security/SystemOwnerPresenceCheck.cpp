@@ -1,0 +1,21 @@
+#include "platform/security/SystemOwnerPresenceCheck.h"
+
+#include "platform/security/LocalAuthenticationOutcome.h"
+
+namespace ov {
+
+OwnerPresenceMethod SystemOwnerPresenceCheck::method() const {
+    const auto context = session_.makeContext()();
+    const bool passcodeSet = LocalAuthenticationOutcome::passcodeSet(*context);
+    const bool biometryReady =
+        context->canEvaluate(OwnerPresencePolicy::deviceOwnerAuthenticationWithBiometrics).canEvaluate;
+    return LocalAuthenticationOutcome::method(passcodeSet, biometryReady, context->biometryType());
+}
+
+asio::awaitable<OwnerPresenceResult> SystemOwnerPresenceCheck::confirm(std::string reason) {
+    return session_.confirm(OwnerPresencePolicy::deviceOwnerAuthentication, std::move(reason));
+}
+
+asio::awaitable<void> SystemOwnerPresenceCheck::endTrust() { return session_.invalidate(); }
+
+} // namespace ov

@@ -1,0 +1,185 @@
+#include "platform/TemporaryFolder.h"
+#include "platform/security/KeychainSecureStore.h"
+#include "ports/security/SecureStoreContract.h"
+
+#include <asio/detached.hpp>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace ov {
+namespace {
+
+using testing::awaitResult;
+using Bytes = std::vector<std::uint8_t>;
+
+struct KeychainHarness {
+    testing::TemporaryFolder temporary;
+    KeychainSecureStore secure{"app.orvane.Orvane", temporary.path() / "data" / "orvane" / "Keychain"};
+    ErasableSecureStore& store() { return secure; }
+};
+
+} // namespace
+
+namespace testing {
+using KeychainStoreTypes = ::testing::Types<KeychainHarness>;
+INSTANTIATE_TYPED_TEST_SUITE_P(Keychain, SecureStoreContract, KeychainStoreTypes);
+} // namespace testing
+
+namespace {
+
+mode_t modeOf(const std::filesystem::path& path) {
+    struct stat status {};
+    EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
+    return status.st_mode & 07777;
+}
+
+TEST(KeychainSecureStore, SecretsAreOwnerOnlyFilesThatNoKeyTextCanLeave) {
+    testing::TemporaryFolder temporary;
+    const auto folder = temporary.path() / "Keychain";
+    KeychainSecureStore store("app.orvane.Orvane", folder);
+    awaitResult(store.setSecret(Bytes(32, 7), SecretKey::connectionIdentity()));
+    awaitResult(store.setSecret(Bytes{1}, SecretKey{"../../escape"}));
+    awaitResult(store.setSecret(Bytes{2}, SecretKey{""}));
+
+    const auto service = folder / "app.orvane.Orvane";
+    EXPECT_EQ(modeOf(folder), 0700U);
+    EXPECT_EQ(modeOf(service), 0700U);
+    EXPECT_EQ(modeOf(service / "connection.identity"), 0600U);
+    EXPECT_TRUE(std::filesystem::exists(service / "%2E.%2F..%2Fescape"));
+    EXPECT_TRUE(std::filesystem::exists(service / "%"));
+    EXPECT_FALSE(std::filesystem::exists(temporary.path() / "escape"));
+    EXPECT_EQ(awaitResult(store.secret(SecretKey{"../../escape"})), Bytes{1});
+    EXPECT_EQ(awaitResult(store.secret(SecretKey{""})), Bytes{2});
+}
+
+TEST(KeychainSecureStore, ReadsSubmittedAfterWritesSeeThem) {
+    testing::TemporaryFolder temporary;
+    KeychainSecureStore store("svc", temporary.path());
+    asio::io_context callers;
+    std::vector<std::optional<Bytes>> seen(20);
+    for (std::uint8_t i = 0; i < 20; ++i) {
+        asio::co_spawn(callers, store.setSecret(Bytes{i}, SecretKey{"k"}), asio::detached);
+        asio::co_spawn(callers, store.secret(SecretKey{"k"}), [&seen, i](std::exception_ptr, std::optional<Bytes> bytes) {
+            seen[i] = std::move(bytes);
+        });
+    }
+    callers.run();
+    for (std::uint8_t i = 0; i < 20; ++i) {
+        EXPECT_EQ(seen[i], Bytes{i});
+    }
+}
+
+TEST(KeychainSecureStore, WithoutAKeychainFolderEveryOperationIsUnavailable) {
+    KeychainSecureStore store("svc", std::nullopt);
+    for (auto operation : {+[](KeychainSecureStore& s) { (void)awaitResult(s.secret(SecretKey{"k"})); },
+                           +[](KeychainSecureStore& s) { awaitResult(s.setSecret(Bytes{1}, SecretKey{"k"})); },
+                           +[](KeychainSecureStore& s) { awaitResult(s.removeSecret(SecretKey{"k"})); }}) {
+        try {
+            operation(store);
+            ADD_FAILURE() << "no keychain to reach";
+        } catch (const SecureStoreFailure& failure) {
+            EXPECT_EQ(failure, SecureStoreFailure::unavailable());
+        }
+    }
+}
+
+TEST(KeychainItems, StatusesMapOntoTheThreeFailures) {
+    struct Case {
+        std::int32_t status;
+        SecureStoreFailure expected;
+    };
+    const Case cases[] = {
+        {-25308, SecureStoreFailure::accessDenied()}, {-25293, SecureStoreFailure::accessDenied()},
+        {-128, SecureStoreFailure::accessDenied()},   {-25294, SecureStoreFailure::unavailable()},
+        {-25291, SecureStoreFailure::unavailable()},  {-25299, SecureStoreFailure::unexpected(-25299)},
+        {-50, SecureStoreFailure::unexpected(-50)},   {28, SecureStoreFailure::unexpected(28)},
+    };
+    for (const auto& item : cases) {
+        EXPECT_EQ(KeychainItems::failure(item.status), item.expected) << item.status;
+    }
+}
+
+/// A context on a machine with a passcode: items under an owner check carry access control.
+class PasscodeContext final : public OwnerPresenceContext {
+public:
+    Capability canEvaluate(OwnerPresencePolicy) override { return {true, std::nullopt}; }
+    void evaluate(OwnerPresencePolicy, const std::string&, Reply reply) override { reply(true, std::nullopt); }
+    void invalidate() override {}
+    BiometryType biometryType() const override { return BiometryType::none; }
+};
+
+TEST(KeychainItems, AFailedReplacementUnderAnOwnerCheckPutsTheOldSecretBack) {
+    testing::TemporaryFolder temporary;
+    const SecretFileKeychain keychain(temporary.path());
+    PasscodeContext context;
+    auto items = KeychainItems::standard("svc", KeychainProtection::ownerPresence(true), &context, keychain);
+    std::vector<KeychainItemProtection> protections;
+    const Bytes refused{9, 9};
+    items.addItem = [&](const KeychainQuery& query, const Bytes& bytes, const KeychainItemProtection& protection) {
+        protections.push_back(protection);
+        return bytes == refused ? keychainStatus::interactionNotAllowed : keychain.add(query, bytes);
+    };
+
+    ASSERT_TRUE(items.write(Bytes{1, 2}, "secret").has_value());
+    ASSERT_TRUE(items.write(Bytes{3, 4}, "secret").has_value()) << "removed and added again";
+    EXPECT_EQ(items.read("secret").value(), Bytes({3, 4}));
+
+    const auto failed = items.write(refused, "secret");
+    ASSERT_FALSE(failed.has_value());
+    EXPECT_EQ(failed.error(), SecureStoreFailure::accessDenied()) << "the add's own failure";
+    EXPECT_EQ(items.read("secret").value(), Bytes({3, 4})) << "the old secret is back";
+    for (const auto& protection : protections) {
+        EXPECT_EQ(protection, (KeychainItemProtection{KeychainAccessibility::whenPasscodeSetThisDeviceOnly,
+                                                      KeychainAccessControl::userPresence}));
+    }
+}
+
+TEST(KeychainSecureStore, TheSessionFormOnThisSystemWritesWithoutAnOwnerCheck) {
+    testing::TemporaryFolder temporary;
+    OwnerPresenceSession session;  // no check available here: noLock, the body runs
+    KeychainSecureStore store("svc", KeychainProtection::ownerPresence(false), session,
+                              [] { return std::string("read the secret"); }, temporary.path());
+    awaitResult(store.setSecret(Bytes{5}, SecretKey{"k"}));
+    awaitResult(store.setSecret(Bytes{6}, SecretKey{"k"}));
+    EXPECT_EQ(awaitResult(store.secret(SecretKey{"k"})), Bytes{6});
+    awaitResult(store.removeAllSecrets());
+    EXPECT_EQ(awaitResult(store.secret(SecretKey{"k"})), std::nullopt);
+    EXPECT_EQ(KeychainProtection::ownerPresence(false).itemProtection(false),
+              (KeychainItemProtection{KeychainAccessibility::whenUnlockedThisDeviceOnly, std::nullopt}));
+}
+
+/// A context whose owner always says no.
+class RefusingContext final : public OwnerPresenceContext {
+public:
+    Capability canEvaluate(OwnerPresencePolicy) override { return {true, std::nullopt}; }
+    void evaluate(OwnerPresencePolicy, const std::string&, Reply reply) override {
+        reply(false, OwnerPresenceError{true, OwnerPresenceError::userCancel});
+    }
+    void invalidate() override {}
+    BiometryType biometryType() const override { return BiometryType::none; }
+};
+
+TEST(KeychainSecureStore, ACancelledOwnerCheckDeniesReadsAndWritesButNotRemovals) {
+    testing::TemporaryFolder temporary;
+    OwnerPresenceSession session([] { return std::make_shared<RefusingContext>(); }, [] { return std::uint64_t{0}; });
+    KeychainSecureStore store("svc", KeychainProtection::ownerPresence(true), session,
+                              [] { return std::string("reason"); }, temporary.path());
+    const SecretFileKeychain keychain(temporary.path());
+    ASSERT_EQ(keychain.add({"svc", "k"}, Bytes{1}), keychainStatus::success);
+    for (auto operation : {+[](KeychainSecureStore& s) { (void)awaitResult(s.secret(SecretKey{"k"})); },
+                           +[](KeychainSecureStore& s) { awaitResult(s.setSecret(Bytes{2}, SecretKey{"k"})); }}) {
+        try {
+            operation(store);
+            ADD_FAILURE() << "the owner refused";
+        } catch (const SecureStoreFailure& failure) {
+            EXPECT_EQ(failure, SecureStoreFailure::accessDenied());
+        }
+    }
+    EXPECT_EQ(keychain.copyMatching({"svc", "k"}).bytes, Bytes{1}) << "untouched";
+    awaitResult(store.removeSecret(SecretKey{"k"}));
+    EXPECT_EQ(keychain.copyMatching({"svc", "k"}).status, keychainStatus::itemNotFound);
+}
+
+} // namespace
+} // namespace ov
