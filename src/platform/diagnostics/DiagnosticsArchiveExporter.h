@@ -1,0 +1,85 @@
+#pragma once
+
+#include "platform/diagnostics/CrashReportLocator.h"
+#include "platform/diagnostics/HostFacts.h"
+#include "platform/logging/LogLineFormatter.h"
+#include "ports/system/Diagnostics.h"
+
+#include <asio/thread_pool.hpp>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace ov {
+
+class LogSink;
+
+/// Writes the diagnostics archive: masked copies of the log files and recent crash reports and a
+/// "Summary.txt", staged in a private temporary folder and packed into one zip at the destination.
+/// File work runs on the exporter's own thread, one export at a time; the caller's coroutine is
+/// suspended, not blocked. Logs one line in `diagnostics` either way.
+class DiagnosticsArchiveExporter final : public DiagnosticsExporter {
+public:
+    struct Environment {
+        /// The log files, once everything logged so far is on disk (blocking; called on the
+        /// exporter's own thread).
+        std::function<std::vector<std::filesystem::path>()> logFiles;
+        std::function<std::optional<VPNConfigurations>()> vpnConfigurations = [] { return std::nullopt; };
+        std::function<HostFacts(std::optional<VPNConfigurations>)> hostFacts = &HostFacts::current;
+        std::function<WallClockDate()> now;
+        LogTimeZone timeZone = LogTimeZone::current();
+        std::filesystem::path temporaryFolder = std::filesystem::temp_directory_path();
+    };
+
+    DiagnosticsArchiveExporter(std::string productName, CrashReportLocator crashReports, LogSink& log,
+                               Environment environment);
+    ~DiagnosticsArchiveExporter() override;
+
+    /// Throws `DiagnosticsExportError`.
+    asio::awaitable<std::filesystem::path> exportArchive(DiagnosticsSummary summary,
+                                                         std::filesystem::path destination) override;
+
+    /// One export's inputs, run synchronously.
+    struct Job {
+        std::string productName;
+        std::filesystem::path destination;
+        DiagnosticsSummary summary;
+        std::vector<std::filesystem::path> logFiles;
+        std::vector<std::filesystem::path> crashReports;
+        HostFacts host;
+        WallClockDate exportedAt;
+        LogTimeZone timeZone = LogTimeZone::current();
+        std::filesystem::path temporaryFolder;
+
+        struct Written {
+            std::filesystem::path archive;
+        };
+        struct Failed {
+            DiagnosticsExportFailure failure;
+            std::string reason;
+        };
+        using Outcome = std::variant<Written, Failed>;
+
+        Outcome run() const;
+    };
+
+    /// The copy of a file's bytes that goes into the archive: unchanged without an at sign, else
+    /// decoded as UTF-8 (invalid sequences replaced) with every e-mail address masked.
+    static std::string maskedContents(const std::string& bytes);
+
+private:
+    asio::awaitable<Job::Outcome> gather(DiagnosticsSummary summary, std::filesystem::path destination,
+                                         WallClockDate exportedAt);
+
+    std::string productName_;
+    CrashReportLocator crashReports_;
+    LogSink& log_;
+    Environment environment_;
+    asio::thread_pool queue_{1};
+};
+
+} // namespace ov

@@ -1,0 +1,252 @@
+#include "core/logging/testing/RecordingLogSink.h"
+#include "platform/diagnostics/CrashReportLocator.h"
+#include "platform/diagnostics/DiagnosticsArchiveExporter.h"
+#include "platform/files/FileTreeTestSupport.h"
+
+#include <asio/co_spawn.hpp>
+#include <asio/io_context.hpp>
+#include <gtest/gtest.h>
+
+#include <exception>
+#include <map>
+#include <sstream>
+#include <variant>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace ov {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::commandOutput;
+using testing::quoted;
+using testing::readFile;
+using testing::writeFile;
+
+void setModified(const fs::path& path, double unixSeconds) {
+    const timespec times[2] = {{.tv_sec = 0, .tv_nsec = UTIME_OMIT},
+                               {.tv_sec = static_cast<time_t>(unixSeconds), .tv_nsec = 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+TEST(CrashReportLocatorTest, FindsTheNewestReportsOfOwnProcessesInsideTheWindow) {
+    testing::TemporaryFolder folder;
+    const auto first = folder.path() / "user";
+    const auto second = folder.path() / "system";
+    fs::create_directories(first);
+    fs::create_directories(second);
+    const double now = 1'800'000'000;
+    const double cutoff = now - 30 * 86400;
+
+    struct File {
+        fs::path folder;
+        const char* name;
+        double modified;
+        bool expected;
+    };
+    const std::vector<File> files{
+        {first, "Orvane-2026-01.ips", cutoff, true},              // exactly at the cutoff
+        {first, "Orvane-2026-02.ips", cutoff - 1, false},         // a second older
+        {first, "Orvane_hang.HANG", now - 10, true},              // extension in capitals
+        {first, "Orvane.spin", now - 20, true},
+        {first, "OrvaneHelper-1.crash", now, false},              // another process
+        {first, "Orvane", now, false},
+        {first, "Orvane-notes.txt", now, false},
+        {second, "Orvane-x.diag", now - 5, true},
+        {second, "orvane-lower.crash", now, false},               // the name is case-sensitive
+    };
+    for (const auto& file : files) {
+        writeFile(file.folder / file.name, "report");
+        setModified(file.folder / file.name, file.modified);
+    }
+    fs::create_directory(first / "Orvane-folder.crash");
+    fs::create_symlink(first / "Orvane.spin", first / "Orvane-link.crash");
+
+    const CrashReportLocator locator({"", "Orvane"}, {first, folder.path() / "missing", second});
+    EXPECT_EQ(locator.processNames(), std::vector<std::string>{"Orvane"});
+    EXPECT_EQ(locator.recentReports(WallClockDate::fromUnixSeconds(now)),
+              (std::vector<fs::path>{second / "Orvane-x.diag", first / "Orvane_hang.HANG", first / "Orvane.spin",
+                                     first / "Orvane-2026-01.ips"}));
+
+    EXPECT_TRUE(CrashReportLocator({"Orvane"}, {first, second}, CrashReportLocator::defaultMaximumAge, -3)
+                    .recentReports(WallClockDate::fromUnixSeconds(now))
+                    .empty());
+
+    // Eleven within the window: the ten newest.
+    const auto many = folder.path() / "many";
+    fs::create_directories(many);
+    for (int index = 0; index < 11; ++index) {
+        const auto path = many / ("Orvane-" + std::to_string(index) + ".crash");
+        writeFile(path, "r");
+        setModified(path, now - 100 + index);
+    }
+    const auto newest = CrashReportLocator({"Orvane"}, {many}).recentReports(WallClockDate::fromUnixSeconds(now));
+    ASSERT_EQ(newest.size(), 10u);
+    EXPECT_EQ(newest.front(), many / "Orvane-10.crash");
+    EXPECT_EQ(newest.back(), many / "Orvane-1.crash");
+}
+
+/// Runs one export to its end on a private executor.
+fs::path exportNow(DiagnosticsArchiveExporter& exporter, const DiagnosticsSummary& summary, const fs::path& destination) {
+    asio::io_context context;
+    std::variant<std::monostate, fs::path, std::exception_ptr> result;
+    asio::co_spawn(context, exporter.exportArchive(summary, destination),
+                   [&](std::exception_ptr error, fs::path archive) {
+                       if (error) {
+                           result = error;
+                       } else {
+                           result = archive;
+                       }
+                   });
+    context.run();
+    if (auto* error = std::get_if<std::exception_ptr>(&result)) {
+        std::rethrow_exception(*error);
+    }
+    return std::get<fs::path>(result);
+}
+
+class DiagnosticsArchiveTest : public ::testing::Test {
+protected:
+    DiagnosticsArchiveTest() {
+        fs::create_directories(logs);
+        fs::create_directories(crashes);
+        fs::create_directories(temporary);
+    }
+
+    DiagnosticsArchiveExporter exporter(std::vector<fs::path> logFiles) {
+        DiagnosticsArchiveExporter::Environment environment;
+        environment.logFiles = [logFiles] { return logFiles; };
+        environment.hostFacts = [](std::optional<VPNConfigurations> vpn) {
+            auto facts = HostFacts::current(vpn);
+            facts.uptime = TimeSpan::minutes(90);
+            return facts;
+        };
+        environment.now = [] { return WallClockDate::fromUnixSeconds(1'797'092'612); };
+        environment.timeZone = LogTimeZone::fixedOffset(std::chrono::hours(1));
+        environment.temporaryFolder = temporary;
+        return DiagnosticsArchiveExporter("Orvane", CrashReportLocator({"orvane"}, {crashes}), log, environment);
+    }
+
+    static DiagnosticsSummary summary(std::optional<Role> role) {
+        return DiagnosticsSummary{.role = role, .appVersion = AppVersion::parse("2.1", "345").value(), .systemVersion = {1, 2, 3}};
+    }
+
+    /// Every member of the archive as Python's zipfile reads it, with its bytes in hexadecimal.
+    std::map<std::string, std::string> members(const fs::path& archive) const {
+        const auto output = commandOutput(
+            "python3 -c 'import sys, zipfile\n"
+            "z = zipfile.ZipFile(sys.argv[1])\n"
+            "for n in z.namelist(): print(n + \"\\t\" + z.read(n).hex())' " +
+            quoted(archive));
+        EXPECT_TRUE(output.has_value()) << "python could not read " << archive;
+        std::map<std::string, std::string> result;
+        std::istringstream lines(output.value_or(""));
+        for (std::string line; std::getline(lines, line);) {
+            const auto tab = line.find('\t');
+            result[line.substr(0, tab)] = tab == std::string::npos ? "" : line.substr(tab + 1);
+        }
+        return result;
+    }
+    static std::vector<std::string> namesOf(const std::map<std::string, std::string>& members) {
+        std::vector<std::string> names;
+        for (const auto& [name, bytes] : members) {
+            names.push_back(name);
+        }
+        return names;
+    }
+
+    static std::string hex(const std::string& bytes) {
+        std::string text;
+        for (const unsigned char byte : bytes) {
+            text += fmt::format("{:02x}", byte);
+        }
+        return text;
+    }
+
+    testing::TemporaryFolder folder;
+    fs::path logs = folder.path() / "logs";
+    fs::path crashes = folder.path() / "crashes";
+    fs::path temporary = folder.path() / "tmp";
+    RecordingLogSink log;
+};
+
+TEST_F(DiagnosticsArchiveTest, TheArchiveHoldsMaskedLogsCrashReportsAndTheSummary) {
+    if (!testing::hasTool("python3")) {
+        GTEST_SKIP() << "no python3";
+    }
+    const std::string plain = "2026-12-12T17:00:00.000+01:00 INFO  [app] \xFF\xFE not text, no address\n";
+    const std::string withAddress = "line by jane.doe@example.com \xFF end\n";
+    writeFile(logs / "Display-previous.log", plain);
+    writeFile(logs / "Display.log", withAddress);
+    fs::create_directories(folder.path() / "elsewhere");
+    writeFile(folder.path() / "elsewhere" / "Display.log", "a second file of the same name");
+    writeFile(crashes / "orvane-2026-12-12.crash", "crashed for bob@example.org");
+    setModified(crashes / "orvane-2026-12-12.crash", 1'797'092'000);
+
+    auto exporter = this->exporter({logs / "Display-previous.log", logs / "Display.log", folder.path() / "elsewhere" / "Display.log"});
+    const auto destination = folder.path() / "out" / "new folder" / "diagnostics.zip";
+    EXPECT_EQ(exportNow(exporter, summary(Role::display), destination), destination);
+
+    const std::string root = "Orvane-Diagnostics-display-2026-12-12-172332/";
+    const auto archive = members(destination);
+    EXPECT_EQ(namesOf(archive), (std::vector<std::string>{root, root + "Crash Reports/", root + "Crash Reports/orvane-2026-12-12.crash",
+                                                             root + "Logs/", root + "Logs/Display-previous.log",
+                                                             root + "Logs/Display.log", root + "Summary.txt"}));
+    EXPECT_EQ(archive.at(root + "Logs/Display-previous.log"), hex(plain)) << "byte for byte";
+    EXPECT_EQ(archive.at(root + "Logs/Display.log"), hex("line by j\u2026@example.com \uFFFD end\n"));
+    EXPECT_EQ(archive.at(root + "Crash Reports/orvane-2026-12-12.crash"), hex("crashed for b\u2026@example.org"));
+    const auto summaryText = archive.at(root + "Summary.txt");
+    EXPECT_NE(summaryText.find(hex("[Logs]\nDisplay-previous.log\nDisplay.log\n\n[Crash reports]\norvane-2026-12-12.crash\n\n[Notes]\n1 log files could not be read\n")),
+              std::string::npos);
+    EXPECT_EQ(log.messages(LogCategory::diagnostics), std::vector<std::string>{"Diagnostics exported to diagnostics.zip"});
+    EXPECT_TRUE(fs::is_empty(temporary)) << "no staging folder is left";
+}
+
+TEST_F(DiagnosticsArchiveTest, WithoutRoleOrCrashReportsTheArchiveHasNeitherAndReplacesAnOldOne) {
+    if (!testing::hasTool("python3")) {
+        GTEST_SKIP() << "no python3";
+    }
+    const auto destination = folder.path() / "diagnostics.zip";
+    writeFile(destination, "an older file");
+    auto exporter = this->exporter({});
+    exportNow(exporter, summary(std::nullopt), destination);
+    const std::string root = "Orvane-Diagnostics-2026-12-12-172332/";
+    const auto archive = members(destination);
+    EXPECT_EQ(namesOf(archive), (std::vector<std::string>{root, root + "Logs/", root + "Summary.txt"}));
+    const auto summaryText = archive.at(root + "Summary.txt");
+    EXPECT_NE(summaryText.find(hex("[Logs]\nno entries yet\n\n[Crash reports]\nnone\n")), std::string::npos);
+}
+
+TEST_F(DiagnosticsArchiveTest, NoReadableLogIsAFailureThatLeavesNothingBehind) {
+    auto exporter = this->exporter({logs / "missing.log", logs / "gone.log"});
+    const auto destination = folder.path() / "diagnostics.zip";
+    try {
+        exportNow(exporter, summary(Role::display), destination);
+        FAIL() << "exported without logs";
+    } catch (const DiagnosticsExportError& error) {
+        EXPECT_EQ(error.which(), DiagnosticsExportFailure::logsUnavailable);
+    }
+    EXPECT_EQ(log.messages(LogCategory::diagnostics),
+              std::vector<std::string>{"Diagnostics could not be exported: none of 2 log files could be read"});
+    EXPECT_FALSE(fs::exists(destination));
+    EXPECT_TRUE(fs::is_empty(temporary));
+}
+
+TEST_F(DiagnosticsArchiveTest, ADestinationThatCannotBeWrittenIsAWriteFailure) {
+    writeFile(logs / "Display.log", "x");
+    writeFile(folder.path() / "file", "not a folder");
+    auto exporter = this->exporter({logs / "Display.log"});
+    try {
+        exportNow(exporter, summary(Role::computer), folder.path() / "file" / "diagnostics.zip");
+        FAIL() << "exported below a file";
+    } catch (const DiagnosticsExportError& error) {
+        EXPECT_EQ(error.which(), DiagnosticsExportFailure::writeFailed);
+    }
+    ASSERT_EQ(log.entries().size(), 1u);
+    EXPECT_EQ(log.entries().front().level, LogLevel::error);
+    EXPECT_TRUE(fs::is_empty(temporary));
+}
+
+} // namespace
+} // namespace ov

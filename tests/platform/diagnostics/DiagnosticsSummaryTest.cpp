@@ -1,0 +1,207 @@
+#include "platform/diagnostics/ArchiveNaming.h"
+#include "platform/diagnostics/DiagnosticsRedaction.h"
+#include "platform/diagnostics/DiagnosticsReport.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <limits>
+
+namespace ov {
+namespace {
+
+TEST(DiagnosticsRedactionTest, AddressesKeepTheirFirstCharacterAndDomain) {
+    struct Case {
+        const char* text;
+        const char* expected;
+    };
+    const std::vector<Case> cases{
+        {"no address here", "no address here"},
+        {"mail jane.doe+tag@Example.co.uk now", "mail j\u2026@Example.co.uk now"},
+        {"TOM@EXAMPLE.COM", "T\u2026@EXAMPLE.COM"},
+        {"a@b.c", "a@b.c"},                                   // no final part of two letters
+        {"x@host", "x@host"},
+        {"x@y@example.com", "x@y\u2026@example.com"},         // the first at sign has no domain
+        {"u@mail.example.com2x", "u\u2026@mail.example.com2x"}, // the letters of the last label only
+        {"u@a.bc.1d", "u\u2026@a.bc.1d"},
+        {"two a@ex.org, b_c@ex.net.", "two a\u2026@ex.org, b\u2026@ex.net."},
+        {"@example.com alone", "@example.com alone"},
+        {"(j@x.io)", "(j\u2026@x.io)"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(DiagnosticsRedaction::maskingEmails(c.text), c.expected) << c.text;
+    }
+    const auto masked = DiagnosticsRedaction::maskingEmails("j\u2026@x.io");
+    EXPECT_EQ(DiagnosticsRedaction::maskingEmails(masked), masked) << "masking twice changes nothing";
+
+    // A long run of local-part characters with at signs but no domain stays linear.
+    std::string hostile(1'000'000, 'a');
+    for (std::size_t index = 500; index < hostile.size(); index += 1000) {
+        hostile[index] = '@';
+    }
+    EXPECT_EQ(DiagnosticsRedaction::maskingEmails(hostile), hostile);
+}
+
+TEST(DiagnosticsRedactionTest, KeysNamingASecretAreRecognisedWhateverTheirPunctuation) {
+    struct Case {
+        const char* key;
+        bool secret;
+    };
+    const std::vector<Case> cases{
+        {"account.password", true},   {"remote.API-Key", true},  {"api_key", true},
+        {"sessionToken", true},       {"user.e-mail", true},     {"Hardware.Identifier", true},
+        {"files.sharesWithComputers", false}, {"display.quality", false}, {"api.keyboard", true},
+        {"p\u00E4ssword", false},     {"pass\u2014word", true},  {"", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(DiagnosticsRedaction::isSecretKey(c.key), c.secret) << c.key;
+    }
+}
+
+HostFacts hostFacts() {
+    return HostFacts{.systemDescription = "Debian GNU/Linux 12 (bookworm) (kernel 6.1.0)",
+                     .processorCount = 8,
+                     .activeProcessorCount = 6,
+                     .physicalMemory = ByteCount(17'179'869'184),
+                     .thermalState = "unknown",
+                     .isLowPowerModeEnabled = false,
+                     .uptime = TimeSpan::minutes(90),
+                     .vpnConfigurations = std::nullopt};
+}
+
+// 2026-12-12 16:23:32 UTC, 17:23:32 one hour east.
+const WallClockDate exportedAt = WallClockDate::fromUnixSeconds(1'797'092'612);
+
+TEST(DiagnosticsReportTest, AnEmptySummaryPrintsEveryPlaceholder) {
+    DiagnosticsReport report{.product = "Orvane",
+                             .summary = DiagnosticsSummary{.role = std::nullopt,
+                                                           .appVersion = AppVersion::parse("2.1", "345").value(),
+                                                           .systemVersion = {12, 0, 3}},
+                             .host = hostFacts(),
+                             .exportedAt = exportedAt,
+                             .timeZone = LogTimeZone::fixedOffset(std::chrono::hours(1))};
+    EXPECT_EQ(report.text(),
+              "Orvane diagnostics\n"
+              "Exported: 2026-12-12T17:23:32+01:00\n"
+              "\n[App]\nVersion: 2.1 (345)\nRole: not chosen\n"
+              "\n[System]\nmacOS: 12.0.3 (Debian GNU/Linux 12 (bookworm) (kernel 6.1.0))\nModel: unknown\n"
+              "Processors: 8, 6 active\nMemory: 16.0 GB\nThermal state: unknown\nLow Power Mode: off\nUptime: 1.5 h\n"
+              "\n[Peers]\nnone\n"
+              "\n[Last speed test]\nnone\n"
+              "\n[Settings]\nnone\n"
+              "\n[Logs]\nno entries yet\n"
+              "\n[Crash reports]\nnone\n");
+}
+
+TEST(DiagnosticsReportTest, AFullSummaryMasksAddressesAndRedactsSecretSettings) {
+    LinkMeasurement measurement;
+    measurement.link = LinkKind::thunderbolt;
+    measurement.sustainedRate = std::nullopt;
+    measurement.burstRate = BitRate(2'345'600'000);
+    measurement.delay = {TimeSpan(1'234'000), TimeSpan(5'000'000), TimeSpan(12'345'678)};
+    measurement.stallCount = 3;
+    measurement.hasPeriodicStalls = true;
+    measurement.duration = TimeSpan::seconds(10);
+    measurement.measuredAt = WallClockDate::fromUnixSeconds(1'797'000'000);
+    measurement.encoderFrameTime = TimeSpan(4'500'000);
+
+    DiagnosticsReport report{
+        .product = "Orvane",
+        .summary = DiagnosticsSummary{
+            .role = Role::display,
+            .appVersion = AppVersion::parse("2.1", "345").value(),
+            .systemVersion = {14, 2, 1},
+            .modelIdentifier = "Mac14,2",
+            .peers = {{"Studio of anna@example.com", LinkKind::wifi, QualityLevel::high},
+                      {"Laptop", std::nullopt, QualityLevel::medium},
+                      {"Spare", LinkKind::ethernet, std::nullopt}},
+            .settings = {{"account.password", "plain"}, {"remote.apiKey", "k"}, {"owner", "bob@example.org"}},
+            .lastSpeedTest = SpeedTestResult{measurement, QualityLevel::highest},
+            .account = {{"shortName", "orvane"}, {"contact", "carol@example.net"}}},
+        .host = hostFacts(),
+        .exportedAt = exportedAt,
+        .timeZone = LogTimeZone::fixedOffset(std::chrono::seconds(0)),
+        .logFiles = {"Display-previous.log", "Display.log"},
+        .crashReports = {"orvane-2026-12-01.crash"},
+        .notes = {"1 log files could not be read"}};
+    report.host.vpnConfigurations = VPNConfigurations{2, 1};
+
+    EXPECT_EQ(report.text(),
+              "Orvane diagnostics\n"
+              "Exported: 2026-12-12T16:23:32+00:00\n"
+              "\n[App]\nVersion: 2.1 (345)\nRole: display\n"
+              "\n[System]\nmacOS: 14.2.1 (Debian GNU/Linux 12 (bookworm) (kernel 6.1.0))\nModel: Mac14,2\n"
+              "Processors: 8, 6 active\nMemory: 16.0 GB\nThermal state: unknown\nLow Power Mode: off\nUptime: 1.5 h\n"
+              "VPN services: 2, 1 connected\n"
+              "\n[Peers]\n- Studio of a\u2026@example.com: link wifi, quality high\n"
+              "- Laptop: not connected, quality medium\n- Spare: link ethernet\n"
+              "\n[Last speed test]\nLink: thunderbolt\nSustained rate: not measured\nBurst rate: 2345.6 Mbit/s\n"
+              "Delay: median 1.23 ms, 95th percentile 5.00 ms, worst 12.35 ms\nStalls: 3, periodic\n"
+              "Duration: 10.0 s\nEncoder frame time: 4.50 ms\nMeasured: 2026-12-11T14:40:00+00:00\n"
+              "Recommended level: highest\n"
+              "\n[Account]\nshortName: orvane\ncontact: c\u2026@example.net\n"
+              "\n[Settings]\naccount.password: <redacted>\nremote.apiKey: <redacted>\nowner: b\u2026@example.org\n"
+              "\n[Logs]\nDisplay-previous.log\nDisplay.log\n"
+              "\n[Crash reports]\norvane-2026-12-01.crash\n"
+              "\n[Notes]\n1 log files could not be read\n");
+}
+
+TEST(ArchiveNamingTest, SlugsKeepAsciiLettersAndDigitsJoinedByOneHyphen) {
+    struct Case {
+        const char* text;
+        const char* expected;
+    };
+    const std::vector<Case> cases{
+        {" Tom's  Mac 2 ", "Toms-Mac-2"},
+        {"Tom\u2019s Mac", "Toms-Mac"},
+        {"Orvane", "Orvane"},
+        {"\u00C9cran", "cran"},
+        {"\u00E9\u00E8", ""},
+        {"e\u0301t\u00E9", "t"},  // a letter with a combining accent is one character of two scalars
+        {"a\r\nb", "a-b"},
+        {"--a__b..", "a-b"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ArchiveNaming::slug(c.text), c.expected) << c.text;
+    }
+}
+
+TEST(ArchiveNamingTest, TheBaseNameJoinsProductDiagnosticsRoleAndLocalTime) {
+    const auto zone = LogTimeZone::fixedOffset(std::chrono::hours(1));
+    EXPECT_EQ(ArchiveNaming::baseName("Orvane", "display", exportedAt, zone), "Orvane-Diagnostics-display-2026-12-12-172332");
+    EXPECT_EQ(ArchiveNaming::baseName("Orvane", std::nullopt, exportedAt, zone), "Orvane-Diagnostics-2026-12-12-172332");
+    EXPECT_EQ(ArchiveNaming::baseName(" Tom's  Mac 2 ", "computer", exportedAt, zone),
+              "Toms-Mac-2-Diagnostics-computer-2026-12-12-172332");
+    EXPECT_EQ(ArchiveNaming::baseName("\u00C9\u00E9", std::nullopt, exportedAt, zone), "Diagnostics-2026-12-12-172332");
+    EXPECT_EQ(ArchiveNaming::stamp(exportedAt, LogTimeZone::fixedOffset(std::chrono::hours(-10))), "2026-12-12-062332");
+}
+
+} // namespace
+} // namespace ov
+
+namespace ov {
+namespace {
+
+TEST(HostFactsTest, CurrentFactsAgreeWithTheKernel) {
+    const auto facts = HostFacts::current(VPNConfigurations{3, 1});
+    EXPECT_GE(facts.processorCount, facts.activeProcessorCount);
+    EXPECT_GE(facts.activeProcessorCount, 1);
+    EXPECT_GT(facts.uptime.nanoseconds(), 0);
+    EXPECT_EQ(facts.thermalState, "unknown");
+    EXPECT_EQ(facts.vpnConfigurations, (VPNConfigurations{3, 1}));
+    EXPECT_NE(facts.systemDescription.find("(kernel "), std::string::npos);
+
+    std::ifstream meminfo("/proc/meminfo");
+    std::string key;
+    std::int64_t kibibytes = 0;
+    while (meminfo >> key >> kibibytes && key != "MemTotal:") {
+        meminfo.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+    }
+    if (key == "MemTotal:") {
+        EXPECT_EQ(facts.physicalMemory.bytes() / 1024, kibibytes) << "the installed memory, not a failed reading";
+    }
+}
+
+} // namespace
+} // namespace ov
