@@ -1,0 +1,270 @@
+// GCC 12 wrongly takes the empty optional that ends a queue of shared pointers for one read
+// before it is set (a false positive of -Wmaybe-uninitialized inside the queue's inlined end).
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+#include "transport/media/ChannelFrameReceiver.h"
+
+#include "transport/channel/ChannelOutcome.h"
+#include "transport/sealing/SealedChannel.h"
+
+#include <asio/post.hpp>
+
+namespace ov {
+
+struct ChannelFrameReceiver::Private {};
+
+namespace {
+/// Thrown out of the event handler to stop reading a chunk once the receiver has closed.
+struct StoppedReading {};
+} // namespace
+
+std::shared_ptr<ChannelFrameReceiver> ChannelFrameReceiver::make(std::shared_ptr<ByteChannel> channel,
+                                                                 wire::MessageReader reader,
+                                                                 std::shared_ptr<SealedChannel> sealing,
+                                                                 std::uint8_t streamIndex, std::int64_t readLength,
+                                                                 std::shared_ptr<LogSink> log) {
+    auto receiver = std::make_shared<ChannelFrameReceiver>(Private{}, std::move(channel), std::move(reader),
+                                                           std::move(sealing), streamIndex, readLength, std::move(log));
+    receiver->route();
+    return receiver;
+}
+
+ChannelFrameReceiver::ChannelFrameReceiver(Private, std::shared_ptr<ByteChannel> channel, wire::MessageReader reader,
+                                           std::shared_ptr<SealedChannel> sealing, std::uint8_t streamIndex,
+                                           std::int64_t readLength, std::shared_ptr<LogSink> log)
+    : streamIndex_(streamIndex),
+      interface_(channel->interface()),
+      channel_(std::move(channel)),
+      source_(SealedChannel::byteSource(std::move(sealing))),
+      readLength_(readLength),
+      log_(std::move(log)),
+      state_(State{nullptr, std::move(reader)}) {}
+
+void ChannelFrameReceiver::route() {
+    ChannelHandlers handlers;
+    handlers.state = [weak = weak_from_this()](const ChannelState& state) {
+        auto self = weak.lock();
+        if (!self) {
+            return;
+        }
+        std::optional<ChannelFailure> failure;
+        if (const auto* waiting = std::get_if<ChannelState::Waiting>(&state.value)) {
+            failure = waiting->failure;
+        } else if (const auto* failed = std::get_if<ChannelState::Failed>(&state.value)) {
+            failure = failed->failure;
+        } else {
+            return;
+        }
+        self->close(ChannelOutcome::closureCause(failure, self->channel_->deniesLocalNetwork()));
+    };
+    channel_->route(std::move(handlers));
+}
+
+void ChannelFrameReceiver::attach(std::shared_ptr<FrameReceiverOutput> output) {
+    enum class Next { announceClosure, startReceiving, nothing };
+    std::optional<ConnectionClosureCause> cause;
+    const Next next = state_.withLock([&](State& state) {
+        state.output = output;
+        if (state.closure) {
+            if (state.isClosureAnnounced) {
+                cause = state.closure;
+                return Next::announceClosure;
+            }
+            return Next::nothing;
+        }
+        if (!state.isReceiving) {
+            state.isReceiving = true;
+            return Next::startReceiving;
+        }
+        return Next::nothing;
+    });
+    if (next == Next::startReceiving) {
+        receive();
+    } else if (next == Next::announceClosure && output) {
+        asio::post(channel_->queue(), [self = shared_from_this(), output, cause = *cause] {
+            output->frameReceiverDidClose(*self, cause);
+        });
+    }
+}
+
+void ChannelFrameReceiver::limitFrameLength(std::uint32_t byteCount) {
+    state_.withLock([&](State& state) { state.frameLimit = byteCount; });
+}
+
+void ChannelFrameReceiver::admitTiles(const wire::WireTileLimits& limits) {
+    state_.withLock([&](State& state) { state.tileLimits = limits; });
+}
+
+bool ChannelFrameReceiver::isClosed() const {
+    return state_.withLock([](const State& state) { return state.closure.has_value(); });
+}
+
+void ChannelFrameReceiver::receive() {
+    channel_->receiveUpTo(static_cast<std::size_t>(readLength_),
+                          [weak = weak_from_this()](ChannelReceived<ChannelBytes> received) {
+                              if (auto self = weak.lock()) {
+                                  self->process(std::move(received));
+                              }
+                          });
+}
+
+void ChannelFrameReceiver::process(ChannelReceived<ChannelBytes> received) {
+    if (received.content && !received.content->empty()) {
+        if (!consume(*received.content)) {
+            return;
+        }
+    }
+    if (received.isFinal) {
+        if (!received.failure) {
+            if (auto error = source_->failureAtEnd()) {
+                close(ConnectionClosureCause::protocolViolation(std::move(*error)));
+                return;
+            }
+        }
+        close(ChannelOutcome::closureCause(received.failure, channel_->deniesLocalNetwork()));
+        return;
+    }
+    if (isClosed()) {
+        return;
+    }
+    asio::post(channel_->queue(), [weak = weak_from_this()] {
+        if (auto self = weak.lock()) {
+            self->receive();
+        }
+    });
+}
+
+bool ChannelFrameReceiver::consume(const ChannelBytes& chunk) {
+    std::optional<wire::MessageReader> reader;
+    std::optional<FrameInProgress> frame;
+    std::shared_ptr<FrameReceiverOutput> output;
+    state_.withLock([&](State& state) {
+        if (state.closure || !state.reader) {
+            return;
+        }
+        auto limits = state.reader->limits();
+        if (state.frameLimit) {
+            limits.maximumFrameLength = *state.frameLimit;
+        }
+        if (state.tileLimits) {
+            limits.tiles = state.tileLimits;
+        }
+        state.reader->setLimits(limits);
+        reader = std::exchange(state.reader, std::nullopt);
+        frame = state.frame;
+        output = state.output;
+    });
+    if (!reader) {
+        return false;
+    }
+    auto handle = [&](const wire::MessageEvent& event) {
+        if (const auto* skipped = std::get_if<wire::MessageEvent::Skipped>(&event.value)) {
+            const auto decision = state_.withLock([&](State& state) { return state.unknownKinds.decide(skipped->kind); });
+            if (decision == OncePerKeyLogDecision::report) {
+                log_->info(LogCategory::transport, "Video stream " + std::to_string(streamIndex_) +
+                                                       " skipped a message of unknown kind " +
+                                                       std::to_string(skipped->kind));
+            }
+        } else if (const auto* started = std::get_if<wire::MessageEvent::FrameStarted>(&event.value)) {
+            if (output) {
+                FrameBodySink* sink = output->frameReceiverBodySinkFor(*this, *started->header);
+                frame = FrameInProgress{*started->header, sink, output};
+            }
+        } else if (const auto* bytes = std::get_if<wire::MessageEvent::FrameBytes>(&event.value)) {
+            if (frame && frame->sink != nullptr) {
+                frame->sink->write(bytes->chunk);
+            }
+        } else if (std::holds_alternative<wire::MessageEvent::FrameFinished>(event.value)) {
+            if (frame && frame->sink != nullptr) {
+                frame->output->frameReceiverDidFinish(*this, frame->header);
+            }
+            frame.reset();
+        }
+        if (isClosed()) {
+            throw StoppedReading{};
+        }
+    };
+    auto error = source_->feed(chunk, std::nullopt, [&](std::span<const std::uint8_t> plaintext) {
+        reader->read(plaintext, handle);
+    });
+    state_.withLock([&](State& state) {
+        state.reader = std::move(reader);
+        // A close meanwhile took the frame for its announcement; do not bring it back.
+        if (!state.isClosureAnnounced) {
+            state.frame = std::move(frame);
+        }
+    });
+    if (error) {
+        close(ConnectionClosureCause::protocolViolation(std::move(*error)));
+        return false;
+    }
+    return !isClosed();
+}
+
+void ChannelFrameReceiver::close() {
+    close(ConnectionClosureCause::closedByThisMac(ConnectionCloseReason::sessionEnded));
+}
+
+void ChannelFrameReceiver::close(const ConnectionClosureCause& cause) {
+    const bool first = state_.withLock([&](State& state) {
+        if (state.closure) {
+            return false;
+        }
+        state.closure = cause;
+        return true;
+    });
+    if (!first) {
+        return;
+    }
+    channel_->cancel();
+    log_->info(LogCategory::transport, "Video stream " + std::to_string(streamIndex_) + " closed: " + cause.description());
+    asio::post(channel_->queue(), [self = shared_from_this(), cause] {
+        std::optional<FrameInProgress> frame;
+        std::shared_ptr<FrameReceiverOutput> output;
+        self->state_.withLock([&](State& state) {
+            frame = std::exchange(state.frame, std::nullopt);
+            output = state.output;
+            state.isClosureAnnounced = true;
+        });
+        if (frame && frame->sink != nullptr) {
+            frame->output->frameReceiverDidAbandon(*self, frame->header);
+        }
+        if (output) {
+            output->frameReceiverDidClose(*self, cause);
+        }
+    });
+}
+
+bool FrameReceiverSet::adopt(const std::shared_ptr<IncomingVideoStream>& receiver) {
+    std::shared_ptr<IncomingVideoStream> replaced;
+    const bool adopted = state_.withLock([&](State& state) {
+        if (state.isClosed) {
+            return false;
+        }
+        auto& slot = state.receivers[receiver->streamIndex()];
+        replaced = std::exchange(slot, receiver);
+        return true;
+    });
+    if (!adopted) {
+        return false;
+    }
+    if (replaced) {
+        replaced->close(ConnectionClosureCause::closedByThisMac(ConnectionCloseReason::superseded));
+    }
+    stream_.push(receiver);
+    return true;
+}
+
+void FrameReceiverSet::closeAll(const ConnectionClosureCause& cause) {
+    std::map<std::uint8_t, std::shared_ptr<IncomingVideoStream>> receivers;
+    state_.withLock([&](State& state) {
+        state.isClosed = true;
+        receivers.swap(state.receivers);
+    });
+    stream_.close();
+    for (auto& [index, receiver] : receivers) {
+        receiver->close(cause);
+    }
+}
+
+} // namespace ov

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "core/concurrency/AsyncQueue.h"
+#include "core/concurrency/LockedValue.h"
+#include "core/logging/LogSink.h"
+#include "core/logging/OncePerKeyLogLimiter.h"
+#include "ports/channel/ByteChannel.h"
+#include "ports/frame/FramePath.h"
+#include "transport/channel/ByteSource.h"
+#include "transport/channel/ClosableConnection.h"
+#include "wire/framing/MessageReader.h"
+#include "wire/media/FrameHeader.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+
+namespace ov {
+
+class SealedChannel;
+
+/// The transport's receiver of one video stream: a frame receiver that its peer connection can close.
+class IncomingVideoStream : public FrameReceiver, public ClosableConnection {
+public:
+    using FrameReceiver::close;
+    using ClosableConnection::close;
+    virtual bool isClosed() const = 0;
+};
+
+/// Reads one video stream's connection, plain or sealed, and hands each frame to its output: the
+/// header (for a body sink), the body chunk by chunk as slices of the received bytes, then the
+/// finish. One receive is outstanding at a time and the next is asked for only after the previous
+/// chunk was handed on in full, so a slow output slows the computer through TCP itself. Every output
+/// call runs on the channel's queue, in wire order; the closure is announced once, last, after a
+/// half-received frame was abandoned.
+class ChannelFrameReceiver final : public IncomingVideoStream, public std::enable_shared_from_this<ChannelFrameReceiver> {
+public:
+    /// `reader` stands after the connection preamble; `sealing` is the session's join sealing, if any.
+    static std::shared_ptr<ChannelFrameReceiver> make(std::shared_ptr<ByteChannel> channel, wire::MessageReader reader,
+                                                      std::shared_ptr<SealedChannel> sealing, std::uint8_t streamIndex,
+                                                      std::int64_t readLength, std::shared_ptr<LogSink> log);
+
+    std::uint8_t streamIndex() const override { return streamIndex_; }
+    std::optional<NetworkInterfaceID> interface() const override { return interface_; }
+    asio::any_io_executor deliveryQueue() const override { return channel_->queue(); }
+    void attach(std::shared_ptr<FrameReceiverOutput> output) override;
+    void limitFrameLength(std::uint32_t byteCount) override;
+    void admitTiles(const wire::WireTileLimits& limits) override;
+    void close() override;
+    void close(const ConnectionClosureCause& cause) override;
+    bool isClosed() const override;
+
+    struct Private;
+    ChannelFrameReceiver(Private, std::shared_ptr<ByteChannel> channel, wire::MessageReader reader,
+                         std::shared_ptr<SealedChannel> sealing, std::uint8_t streamIndex, std::int64_t readLength,
+                         std::shared_ptr<LogSink> log);
+
+private:
+    struct FrameInProgress {
+        wire::FrameHeader header;
+        FrameBodySink* sink = nullptr;
+        std::shared_ptr<FrameReceiverOutput> output;
+    };
+    struct State {
+        std::shared_ptr<FrameReceiverOutput> output;
+        std::optional<wire::MessageReader> reader;
+        std::optional<FrameInProgress> frame;
+        std::optional<std::uint32_t> frameLimit;
+        std::optional<wire::WireTileLimits> tileLimits;
+        bool isReceiving = false;
+        std::optional<ConnectionClosureCause> closure;
+        bool isClosureAnnounced = false;
+        OncePerKeyLogLimiter<std::uint16_t> unknownKinds{16};
+    };
+
+    void route();
+    void receive();
+    void process(ChannelReceived<ChannelBytes> received);
+    bool consume(const ChannelBytes& chunk);
+
+    std::uint8_t streamIndex_;
+    std::optional<NetworkInterfaceID> interface_;
+    std::shared_ptr<ByteChannel> channel_;
+    std::unique_ptr<ByteSource> source_;
+    std::int64_t readLength_;
+    std::shared_ptr<LogSink> log_;
+    LockedValue<State> state_;
+};
+
+/// The video-stream receivers of one session, one per stream index: a newer receiver for an index
+/// replaces (and closes as superseded) the older. After `closeAll` it takes none.
+class FrameReceiverSet {
+public:
+    AsyncQueue<std::shared_ptr<FrameReceiver>>& stream() noexcept { return stream_; }
+    /// False (keeping nothing) once closed; the caller then closes the receiver itself.
+    bool adopt(const std::shared_ptr<IncomingVideoStream>& receiver);
+    void closeAll(const ConnectionClosureCause& cause);
+
+private:
+    struct State {
+        std::map<std::uint8_t, std::shared_ptr<IncomingVideoStream>> receivers;
+        bool isClosed = false;
+    };
+    AsyncQueue<std::shared_ptr<FrameReceiver>> stream_;
+    LockedValue<State> state_{State{}};
+};
+
+} // namespace ov
