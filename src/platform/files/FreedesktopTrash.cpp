@@ -34,7 +34,8 @@ std::shared_ptr<OpenDescriptor> openOrMake(int folder, const char* name) {
     return OpenDescriptor::make(raw);
 }
 
-std::optional<TrashFolders> openTrash(const std::filesystem::path& trash, bool create) {
+/// `inSharedPlace`: a trash at the top of a file system others can write must be private too.
+std::optional<TrashFolders> openTrash(const std::filesystem::path& trash, bool create, bool inSharedPlace) {
     if (create) {
         std::error_code ignored;
         std::filesystem::create_directories(trash.parent_path(), ignored);
@@ -47,6 +48,12 @@ std::optional<TrashFolders> openTrash(const std::filesystem::path& trash, bool c
         return std::nullopt;
     }
     const auto folder = OpenDescriptor::make(raw);
+    // A trash another user made (or opened to others) in a shared place is not this user's.
+    struct stat record {};
+    if (::fstat(folder->raw(), &record) != 0 || record.st_uid != ::geteuid() ||
+        (inSharedPlace && (record.st_mode & 0077) != 0)) {
+        return std::nullopt;
+    }
     return TrashFolders{openOrMake(folder->raw(), "files"), openOrMake(folder->raw(), "info"), {}};
 }
 
@@ -70,12 +77,12 @@ std::optional<TrashFolders> openTopTrash(const std::filesystem::path& top) {
     const auto sharedTrash = top / ".Trash";
     // A shared ".Trash" counts only as a real sticky folder, never through a link.
     if (::lstat(sharedTrash.c_str(), &shared) == 0 && S_ISDIR(shared.st_mode) && (shared.st_mode & S_ISVTX) != 0) {
-        if (auto folders = openTrash(sharedTrash / uid, true)) {
+        if (auto folders = openTrash(sharedTrash / uid, true, true)) {
             folders->relativeTo = top;
             return folders;
         }
     }
-    if (auto folders = openTrash(top / (".Trash-" + uid), true)) {
+    if (auto folders = openTrash(top / (".Trash-" + uid), true, true)) {
         folders->relativeTo = top;
         return folders;
     }
@@ -161,7 +168,7 @@ void FreedesktopTrash::moveToTrash(const PosixRoot::TrashItem& item) const {
     }
     const auto device = static_cast<std::uint64_t>(entry.st_dev);
 
-    std::optional<TrashFolders> folders = openTrash(homeTrash_, true);
+    std::optional<TrashFolders> folders = openTrash(homeTrash_, true, false);
     if (!folders || deviceOf(folders->files->raw()) != device) {
         folders = openTopTrash(topOfFileSystem(item.path.parent_path(), device));
         if (!folders || deviceOf(folders->files->raw()) != device) {

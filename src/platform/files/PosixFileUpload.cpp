@@ -65,7 +65,7 @@ std::optional<FileTreeFailure> PosixFileUpload::spaceVerdict(bool isFat, std::ui
 PosixFileUpload::PosixFileUpload(Target target, std::uint64_t size, PartFile part)
     : target_(std::move(target)), size_(size), part_(std::optional<PartFile>(std::move(part))) {}
 
-std::shared_ptr<PosixFileUpload> PosixFileUpload::begin(Target target, std::uint64_t size) {
+std::shared_ptr<PosixFileUpload> PosixFileUpload::begin(Target target, std::uint64_t size, PartFiles partFiles) {
     auto folder = target.resolver.openFolder(target.folder);
     target.resolver.checkEntry(target.name.rawValue(), folder->raw());
 
@@ -80,7 +80,12 @@ std::shared_ptr<PosixFileUpload> PosixFileUpload::begin(Target target, std::uint
     }
 
     PartFile part;
-    const int anonymous = ::openat(folder->raw(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
+    int anonymous = -1;
+    if (partFiles == PartFiles::anonymousWherePossible) {
+        anonymous = ::openat(folder->raw(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
+    } else {
+        errno = EOPNOTSUPP;
+    }
     if (anonymous >= 0) {
         part.file = OpenDescriptor::make(anonymous);
     } else if (errno == EOPNOTSUPP || errno == EISDIR) {

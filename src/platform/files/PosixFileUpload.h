@@ -28,10 +28,15 @@ public:
         std::optional<FileTreeReplacement> replacing;
     };
 
+    /// Where the part file lives: anonymous where the file system allows, or always a hidden named
+    /// file in the target folder (the fallback, which tests also drive directly).
+    enum class PartFiles { anonymousWherePossible, named };
+
     /// Opens the target folder (with the walk's checks), refuses names in other applications'
     /// data, a size a FAT volume cannot hold (`tooLarge`) or more than the free space (`noSpace`),
     /// and creates the empty part file. A failure leaves nothing behind.
-    static std::shared_ptr<PosixFileUpload> begin(Target target, std::uint64_t size);
+    static std::shared_ptr<PosixFileUpload> begin(Target target, std::uint64_t size,
+                                                  PartFiles partFiles = PartFiles::anonymousWherePossible);
 
     /// Offsets of 2^63 or more, and bytes reaching past the announced size, are `invalid`.
     void write(std::span<const std::byte> bytes, std::uint64_t offset) override;

@@ -278,6 +278,64 @@ TEST_F(PosixFileTest, CommitChecksTheTargetFolderAgain) {
     EXPECT_FALSE(fs::exists(top / "docs" / "late"));
 }
 
+// Where a file system has no anonymous files, the part file is a hidden name in the target folder;
+// it never shows under the target name and is gone after every ending.
+TEST_F(PosixFileTest, NamedPartFilesEndAsAnonymousOnesDo) {
+    const auto named = [&](const std::string& name, std::uint64_t size, std::optional<FileTreeReplacement> replacing = std::nullopt) {
+        return PosixFileUpload::begin(PosixFileUpload::Target{root.resolver(), at({"docs"}), nameOf(name), 1'000'000'000, replacing},
+                                      size, PosixFileUpload::PartFiles::named);
+    };
+    const auto before = entriesBelow(top);
+    const auto partFiles = [&] {
+        std::vector<std::string> parts;
+        for (const auto& entry : entriesBelow(top)) {
+            if (entry.starts_with("docs/" + std::string(PosixFileUpload::temporaryPrefix))) {
+                parts.push_back(entry);
+            }
+        }
+        return parts;
+    };
+
+    const auto pending = named("new", 3);
+    pending->write(bytesOf("new"), 0);
+    EXPECT_EQ(partFiles().size(), 1u);
+    EXPECT_FALSE(fs::exists(top / "docs" / "new"));
+    EXPECT_EQ(pending->commit().size, 3u);
+    EXPECT_EQ(readFile(top / "docs" / "new"), "new");
+    EXPECT_TRUE(partFiles().empty());
+
+    const auto taken = named("four", 1);
+    EXPECT_EQ(outcomeOf([&] { taken->commit(); }), FileRequestOutcome::exists);
+    EXPECT_EQ(readFile(top / "docs" / "four"), "four");
+    EXPECT_TRUE(partFiles().empty());
+
+    const auto four = at({"docs", "four"});
+    const auto stale = named("four", 1, FileTreeReplacement{four.item, {}});
+    EXPECT_EQ(outcomeOf([&] { stale->commit(); }), FileRequestOutcome::conflict);
+    EXPECT_TRUE(partFiles().empty());
+
+    const auto replacing = named("four", 4, FileTreeReplacement{four.item, root.stat(four).version});
+    replacing->write(bytesOf("FOUR"), 0);
+    EXPECT_NE(replacing->commit().id, four.item);
+    EXPECT_EQ(readFile(top / "docs" / "four"), "FOUR");
+
+    named("dropped", 1)->discard();
+    EXPECT_TRUE(partFiles().empty());
+
+    // A file that took the part file's name is not this upload's to remove.
+    const auto displaced = named("other", 1);
+    const auto part = partFiles().at(0);
+    writeFile(folder.path() / "foreign", "foreign");
+    fs::rename(folder.path() / "foreign", top / part);
+    displaced->discard();
+    EXPECT_EQ(readFile(top / part), "foreign");
+    fs::remove(top / part);
+    auto after = before;
+    after.push_back("docs/new");
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(entriesBelow(top), after);
+}
+
 TEST_F(PosixFileTest, BeginRefusesWhatTheVolumeCannotHold) {
     const auto before = entriesBelow(top);
     EXPECT_EQ(outcomeOf([&] { upload("huge", std::uint64_t{1} << 62); }), FileRequestOutcome::noSpace);

@@ -411,3 +411,63 @@ TEST_F(PosixRootTest, TheFreedesktopTrashRecordsWhereEachItemCameFrom) {
 
 } // namespace
 } // namespace ov
+
+namespace ov {
+namespace {
+
+namespace fs = std::filesystem;
+
+// An item on another file system than the home trash goes to the trash at the top of its own file
+// system, recorded relative to that top, and never crosses file systems.
+TEST(FreedesktopTrashTest, AnItemOnAnotherFileSystemGoesToThatFileSystemsTrash) {
+    struct stat shm {};
+    struct stat tmp {};
+    testing::TemporaryFolder home;
+    if (::stat("/dev/shm", &shm) != 0 || ::stat(home.path().c_str(), &tmp) != 0 || shm.st_dev == tmp.st_dev ||
+        ::access("/dev/shm", W_OK) != 0) {
+        GTEST_SKIP() << "no second writable file system at /dev/shm";
+    }
+    std::string pattern = "/dev/shm/orvane-test-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    const fs::path top = pattern;
+    const fs::path topTrash = fs::path("/dev/shm") / (".Trash-" + std::to_string(::getuid()));
+    const bool trashExisted = fs::exists(topTrash);
+    const auto cleanUp = [&] {
+        std::error_code ignored;
+        fs::remove_all(top, ignored);
+        if (trashExisted) {
+            fs::remove_all(topTrash / "files" / "on-shm.txt", ignored);
+            fs::remove(topTrash / "info" / "on-shm.txt.trashinfo", ignored);
+        } else {
+            fs::remove_all(topTrash, ignored);
+        }
+    };
+
+    testing::writeFile(top / "on-shm.txt", "elsewhere");
+    const PosixRoot root(top, std::nullopt);
+    const FreedesktopTrash trash(home.path() / "Trash");
+    const FileTreeLocation item{1, testing::pathOf({"on-shm.txt"}), testing::inodeOf(top / "on-shm.txt")};
+    if (!trashExisted) {
+        // A trash folder others may write into is not used.
+        ASSERT_TRUE(fs::create_directory(topTrash));
+        fs::permissions(topTrash, fs::perms::all);
+        EXPECT_EQ(outcomeOf([&] { root.trash(item, std::nullopt, trash.remover()); }), FileRequestOutcome::failed);
+        EXPECT_TRUE(fs::exists(top / "on-shm.txt"));
+        EXPECT_TRUE(fs::is_empty(topTrash));
+        fs::remove(topTrash);
+    }
+    root.trash(FileTreeLocation{1, testing::pathOf({"on-shm.txt"}), testing::inodeOf(top / "on-shm.txt")}, std::nullopt,
+               trash.remover());
+
+    EXPECT_FALSE(fs::exists(top / "on-shm.txt"));
+    EXPECT_EQ(testing::readFile(topTrash / "files" / "on-shm.txt"), "elsewhere");
+    EXPECT_NE(testing::readFile(topTrash / "info" / "on-shm.txt.trashinfo")
+                  .find("Path=" + top.filename().string() + "/on-shm.txt\n"),
+              std::string::npos);
+    EXPECT_EQ(fs::status(topTrash).permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_FALSE(fs::exists(home.path() / "Trash" / "files" / "on-shm.txt"));
+    cleanUp();
+}
+
+} // namespace
+} // namespace ov
