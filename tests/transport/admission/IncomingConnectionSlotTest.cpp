@@ -1,4 +1,4 @@
-#include "transport/admission/ClosableConnection.h"
+#include "transport/channel/ClosableConnection.h"
 #include "transport/admission/IncomingConnectionSlot.h"
 
 #include "core/concurrency/StepExecutor.h"
