@@ -1,0 +1,143 @@
+// GCC 12 sees through the queue's end-of-stream completion and wrongly reports the empty optional
+// it hands over as maybe uninitialised.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+#include "transport/admission/ChannelDisplayPeerConnection.h"
+
+
+#include "core/identity/FrameSequenceNumber.h" // CameraSender.h uses it without including it
+#include "ports/camera/CameraSender.h"
+#include "ports/files/FilesConnection.h"
+#include "ports/frame/FramePath.h"
+#include "ports/sound/MicrophonePorts.h"
+#include "ports/sound/SoundPorts.h"
+#include "transport/channel/ControlChannel.h"
+#include "transport/sealing/SealedChannel.h"
+
+namespace ov {
+
+struct ChannelDisplayPeerConnection::Private {};
+
+template <class Port>
+ChannelDisplayPeerConnection::Slot<Port> ChannelDisplayPeerConnection::makeSlot(bool isAdmitting) {
+    return Slot<Port>(isAdmitting, [](const std::shared_ptr<ClosableConnection>& connection) -> std::shared_ptr<Port> {
+        if constexpr (std::is_polymorphic_v<Port>) {
+            return std::dynamic_pointer_cast<Port>(connection);
+        } else {
+            return nullptr;
+        }
+    });
+}
+
+// The clipboard's port has no definition in this build: its slot never publishes anything.
+template <>
+ChannelDisplayPeerConnection::Slot<ClipboardChannel> ChannelDisplayPeerConnection::makeSlot<ClipboardChannel>(bool isAdmitting) {
+    return Slot<ClipboardChannel>(isAdmitting, [](const std::shared_ptr<ClosableConnection>&) { return std::shared_ptr<ClipboardChannel>(); });
+}
+
+namespace {
+const SessionProtection::Records* records(const SessionProtection& protection) {
+    return std::get_if<SessionProtection::Records>(&protection.value);
+}
+} // namespace
+
+std::shared_ptr<ChannelDisplayPeerConnection> ChannelDisplayPeerConnection::make(
+    std::shared_ptr<ByteChannel> channel, const wire::ConnectionPreamble& preamble, wire::ControlChannelReader reader,
+    const SessionProtection& protection, std::int64_t readLength, std::shared_ptr<ClockService> clock,
+    std::shared_ptr<LogSink> log) {
+    auto peer = std::make_shared<ChannelDisplayPeerConnection>(Private{}, channel, preamble, protection);
+    std::shared_ptr<SealedChannel> sealing;
+    if (const auto* sealed = records(protection)) {
+        sealing = std::make_shared<SealedChannel>(sealed->session.controlKeys, KeyUpdateLimits::standard());
+    }
+    std::weak_ptr<ChannelDisplayPeerConnection> weak = peer;
+    peer->control_ = ControlChannel::make(std::move(channel), std::move(reader), std::move(sealing), readLength,
+                                          std::move(clock), std::move(log), [weak](const ConnectionClosureCause& cause) {
+                                              if (auto self = weak.lock()) {
+                                                  self->controlClosed(cause);
+                                              }
+                                          });
+    return peer;
+}
+
+ChannelDisplayPeerConnection::ChannelDisplayPeerConnection(Private, const std::shared_ptr<ByteChannel>& channel,
+                                                           const wire::ConnectionPreamble& preamble,
+                                                           const SessionProtection& protection)
+    : sessionToken_(preamble.sessionToken),
+      peerVersions_(preamble.versions),
+      interface_(channel->interface()),
+      interfaceMedium_(channel->interfaceMedium()),
+      peerAddress_(channel->peerAddress()),
+      securityMode_(records(protection) && records(protection)->session.sealsData ? ConnectionSecurityMode::sealed
+                                                                                  : ConnectionSecurityMode::plain),
+      isControlSealed_(records(protection) != nullptr),
+      sound_(makeSlot<SoundReceiver>(true)),
+      microphone_(makeSlot<MicrophoneSender>(true)),
+      camera_(makeSlot<CameraSender>(false)),
+      files_(makeSlot<FilesConnection>(false)),
+      clipboard_(makeSlot<ClipboardChannel>(true)) {}
+
+void ChannelDisplayPeerConnection::start() { control_->start(); }
+
+AsyncQueue<PeerConnectionEvent>& ChannelDisplayPeerConnection::events() { return control_->events(); }
+
+void ChannelDisplayPeerConnection::send(const wire::ControlMessage& message) { control_->send(message); }
+
+void ChannelDisplayPeerConnection::sendFinal(const wire::ControlMessage& message, std::move_only_function<void()> processed) {
+    control_->sendFinal(message, std::move(processed));
+}
+
+void ChannelDisplayPeerConnection::close(ConnectionCloseReason reason) {
+    control_->close(ConnectionClosureCause::closedByThisMac(reason));
+}
+
+bool ChannelDisplayPeerConnection::isControlClosed() const { return control_->isClosed(); }
+
+void ChannelDisplayPeerConnection::closeControl(const ConnectionClosureCause& cause) { control_->close(cause); }
+
+void ChannelDisplayPeerConnection::admitCameraConnections(bool admitted) {
+    camera_.setAdmitting(admitted, ConnectionClosureCause::closedByThisMac(ConnectionCloseReason::sessionEnded));
+}
+
+void ChannelDisplayPeerConnection::admitFilesConnections(const std::optional<PeerIdentityKey>& from) {
+    filesKey_.withLock([&](std::optional<PeerIdentityKey>& key) { key = from; });
+    files_.setAdmitting(from.has_value(), ConnectionClosureCause::closedByThisMac(ConnectionCloseReason::sessionEnded));
+}
+
+bool ChannelDisplayPeerConnection::adoptVideoStream(std::uint8_t streamIndex, const std::shared_ptr<ClosableConnection>& receiver) {
+    auto port = std::dynamic_pointer_cast<FrameReceiver>(receiver);
+    if (!port) {
+        return false;
+    }
+    std::shared_ptr<ClosableConnection> displaced;
+    const bool adopted = video_.withLock([&](VideoState& state) {
+        if (state.isClosed) {
+            return false;
+        }
+        videoStreams_.push(port);
+        displaced = std::exchange(state.receivers[streamIndex], receiver);
+        return true;
+    });
+    if (displaced) {
+        displaced->close(ConnectionClosureCause::closedByThisMac(ConnectionCloseReason::superseded));
+    }
+    return adopted;
+}
+
+void ChannelDisplayPeerConnection::controlClosed(const ConnectionClosureCause& cause) {
+    auto receivers = video_.withLock([](VideoState& state) {
+        state.isClosed = true;
+        return std::exchange(state.receivers, {});
+    });
+    videoStreams_.close();
+    for (auto& [index, receiver] : receivers) {
+        receiver->close(cause);
+    }
+    sound_.close(cause);
+    microphone_.close(cause);
+    camera_.close(cause);
+    files_.close(cause);
+    clipboard_.close(cause);
+}
+
+} // namespace ov

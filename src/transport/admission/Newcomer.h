@@ -1,0 +1,93 @@
+#pragma once
+
+#include "core/concurrency/ClockService.h"
+#include "core/concurrency/LockedValue.h"
+#include "core/concurrency/Task.h"
+#include "core/session/UnprovenConnectionBackoff.h"
+#include "ports/channel/ByteChannel.h"
+#include "transport/admission/PreambleVetting.h"
+#include "wire/text/WireError.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace ov {
+
+/// Reads a connection preamble: the 28-byte fixed part, then exactly the rest it declares (at most
+/// 256 bytes in all, so a newcomer never buffers more than that).
+struct PreambleExchange {
+    struct Preamble {
+        wire::ConnectionPreamble preamble; ///< without its security part
+        std::vector<std::uint8_t> bytes;   ///< all the preamble's bytes
+    };
+    struct Ended {
+        std::optional<ChannelFailure> failure;
+        bool hadBytes = false;
+    };
+    struct Violated {
+        wire::WireError error;
+    };
+    using Outcome = std::variant<Preamble, Ended, Violated>;
+
+    /// `completion` runs on the channel's queue.
+    static void readPreamble(ByteChannel& channel, std::move_only_function<void(Outcome)> completion);
+};
+
+/// An accepted connection that has not yet proved it speaks this protocol. Within its deadline it
+/// must deliver a valid preamble and, for a join or files offer, the proof the challenge asks for.
+/// It settles exactly once: proven, or unproven with the ending that feeds the source's back-off.
+/// Writes no log of its own and holds nothing of the listener.
+class Newcomer : public std::enable_shared_from_this<Newcomer> {
+public:
+    struct Proven {
+        wire::ConnectionPreamble preamble;
+        std::vector<std::uint8_t> bytes;
+        std::optional<JoinChallenge> join;
+        std::optional<FilesChallenge> files;
+    };
+    using Outcome = std::variant<Proven, UnprovenEnding>;
+    using Vet = std::function<PreambleVetting(std::span<const std::uint8_t>)>;
+    using Completion = std::move_only_function<void(const std::shared_ptr<Newcomer>&, Outcome)>;
+
+    struct Settlement {
+        Task<void> watchdog;
+        Completion completion;
+    };
+
+    static std::shared_ptr<Newcomer> make(std::shared_ptr<ByteChannel> channel, std::optional<std::string> peerHost);
+
+    const std::shared_ptr<ByteChannel>& channel() const noexcept { return channel_; }
+    const std::optional<std::string>& peerHost() const noexcept { return peerHost_; }
+
+    /// Arms the deadline on `executor` and starts the channel.
+    void start(ClockService& clock, const asio::any_io_executor& executor, MonotonicInstant deadline, Vet vet,
+               Completion completion);
+    /// The first call settles the newcomer silently and hands back its watchdog and completion (the
+    /// caller cancels them and the channel, and never calls the completion); later calls give none.
+    std::optional<Settlement> claimSettlement();
+
+    struct Private;
+    Newcomer(Private, std::shared_ptr<ByteChannel> channel, std::optional<std::string> peerHost);
+
+private:
+    struct State {
+        Vet vet;
+        Completion completion;
+        Task<void> watchdog;
+        bool isSettled = false;
+    };
+
+    void connectionChanged(const ChannelState& state);
+    void vetPreamble(PreambleExchange::Preamble read);
+    void settle(Outcome outcome);
+
+    std::shared_ptr<ByteChannel> channel_;
+    std::optional<std::string> peerHost_;
+    LockedValue<State> state_;
+};
+
+} // namespace ov

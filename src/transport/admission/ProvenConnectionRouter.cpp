@@ -1,0 +1,161 @@
+#include "transport/admission/ProvenConnectionRouter.h"
+
+#include "core/logging/LogSink.h"
+#include "ports/channel/ByteChannel.h"
+#include "transport/admission/ChannelDisplayPeerConnection.h"
+#include "transport/admission/SessionTable.h"
+#include "transport/channel/PreambleReader.h"
+#include "transport/sealing/SealedChannel.h"
+
+#include <fmt/format.h>
+
+namespace ov {
+
+using wire::ChannelKind;
+using wire::ConnectionPreamble;
+
+ProvenConnectionRouter::ProvenConnectionRouter(std::shared_ptr<SessionTable> sessions, std::shared_ptr<ClockService> clock,
+                                               std::shared_ptr<LogSink> log, DataConnectionMakers makers)
+    : sessions_(std::move(sessions)), clock_(std::move(clock)), log_(std::move(log)), makers_(std::move(makers)) {}
+
+std::shared_ptr<ChannelDisplayPeerConnection> ProvenConnectionRouter::route(const std::shared_ptr<ByteChannel>& channel,
+                                                                            Newcomer::Proven proven,
+                                                                            const SealedAdmission& admission) const {
+    switch (proven.preamble.channel.which) {
+        case ChannelKind::Case::control: return routeControl(channel, proven, admission);
+        case ChannelKind::Case::files: routeFiles(channel, proven); return nullptr;
+        default: routeData(channel, std::move(proven)); return nullptr;
+    }
+}
+
+std::shared_ptr<ChannelDisplayPeerConnection> ProvenConnectionRouter::routeControl(const std::shared_ptr<ByteChannel>& channel,
+                                                                                   const Newcomer::Proven& proven,
+                                                                                   const SealedAdmission& admission) const {
+    wire::ControlChannelReader reader(wire::WireRole::display, true);
+    ConnectionPreamble preamble;
+    try {
+        preamble = consumePreamble(reader, proven.bytes);
+    } catch (const std::exception&) {
+        channel->cancel();
+        return nullptr;
+    }
+    auto decision = admission.control(preamble, proven.bytes);
+    if (auto* close = std::get_if<ControlAdmission::Close>(&decision.value)) {
+        log_->info(LogCategory::transport, "Answered a control connection this Mac does not admit in its security mode, and closed it");
+        channel->send(std::move(close->after), [channel](std::optional<ChannelFailure>) { channel->cancel(); });
+        return nullptr;
+    }
+    auto& admit = std::get<ControlAdmission::Admit>(decision.value);
+    std::optional<SessionSecret> secret;
+    if (const auto* records = std::get_if<SessionProtection::Records>(&admit.protection.value)) {
+        secret = records->session.joinSecret();
+    }
+    auto peer = ChannelDisplayPeerConnection::make(channel, preamble, std::move(reader), admit.protection, readLength_, clock_, log_);
+    if (!sessions_->admit(peer, std::move(secret), *log_)) {
+        return nullptr;
+    }
+    channel->send(std::move(admit.answer), [](std::optional<ChannelFailure>) {});
+    peer->start();
+    return peer;
+}
+
+namespace {
+
+std::string connectionName(const ChannelKind& channel) {
+    switch (channel.which) {
+        case ChannelKind::Case::video: return fmt::format("video stream {}", channel.stream);
+        case ChannelKind::Case::sound: return "a sound connection";
+        case ChannelKind::Case::microphone: return "a microphone connection";
+        case ChannelKind::Case::clipboard: return "a clipboard channel";
+        default: return "a connection";
+    }
+}
+
+} // namespace
+
+void ProvenConnectionRouter::routeData(const std::shared_ptr<ByteChannel>& channel, Newcomer::Proven proven) const {
+    const ChannelKind kind = proven.preamble.channel;
+    wire::MessageReader reader(wire::WireRole::display, wire::MessageReader::Start::preamble(), wire::MessageLimits::standard());
+    std::shared_ptr<ChannelDisplayPeerConnection> peer;
+    try {
+        (void)consumePreamble(reader, proven.bytes);
+        peer = std::static_pointer_cast<ChannelDisplayPeerConnection>(
+            sessions_->peer(proven.preamble, proven.join ? &*proven.join : nullptr));
+    } catch (const std::exception&) {
+        peer = nullptr;
+    }
+    const DataConnectionMakers::Make* make = nullptr;
+    switch (kind.which) {
+        case ChannelKind::Case::video: make = &makers_.video; break;
+        case ChannelKind::Case::sound: make = &makers_.sound; break;
+        case ChannelKind::Case::microphone: make = &makers_.microphone; break;
+        case ChannelKind::Case::camera: make = &makers_.camera; break;
+        default: break;
+    }
+    if (!peer || make == nullptr || !*make) {
+        if (kind.which == ChannelKind::Case::camera) {
+            log_->info(LogCategory::transport, "Closed a camera connection: no live session has its token and its security mode");
+        } else {
+            log_->info(LogCategory::transport,
+                       fmt::format("Closed {}: no live session has its token and its security mode", connectionName(kind)));
+        }
+        channel->cancel();
+        return;
+    }
+    if (kind.which == ChannelKind::Case::camera && !peer->admitsCameraConnection()) {
+        log_->info(LogCategory::transport, "Closed a camera connection: its session does not admit the camera");
+        channel->cancel();
+        return;
+    }
+    std::shared_ptr<SealedChannel> sealing = proven.join ? proven.join->sealing : nullptr;
+    BuiltDataConnection built = (*make)(channel, std::move(reader), std::move(sealing), kind.stream);
+    bool adopted = false;
+    switch (kind.which) {
+        case ChannelKind::Case::video: adopted = peer->adoptVideoStream(kind.stream, built.connection); break;
+        case ChannelKind::Case::sound: adopted = peer->adoptSound(built.connection); break;
+        case ChannelKind::Case::microphone: adopted = peer->adoptMicrophone(built.connection); break;
+        case ChannelKind::Case::camera: adopted = peer->adoptCamera(built.connection); break;
+        default: break;
+    }
+    if (!adopted) {
+        built.connection->close(ConnectionClosureCause::closedByThisMac(ConnectionCloseReason::sessionEnded));
+        return;
+    }
+    if (!proven.join) {
+        channel->send(ConnectionPreamble{wire::ProtocolVersions::thisBuild(), proven.preamble.sessionToken, kind, std::nullopt}.encoded(),
+                      [](std::optional<ChannelFailure>) {});
+    }
+    if (built.start) {
+        built.start();
+    }
+}
+
+void ProvenConnectionRouter::routeFiles(const std::shared_ptr<ByteChannel>& channel, const Newcomer::Proven& proven) const {
+    wire::MessageReader reader(wire::WireRole::display, wire::MessageReader::Start::preamble(), wire::MessageLimits::standard());
+    const auto refuse = [&] {
+        log_->info(LogCategory::transport, "Closed a files connection that did not prove a Computer's key");
+        channel->cancel();
+    };
+    if (!proven.files || !makers_.files || proven.files->peer->sessionToken() != proven.preamble.sessionToken) {
+        refuse();
+        return;
+    }
+    try {
+        (void)consumePreamble(reader, proven.bytes);
+    } catch (const std::exception&) {
+        refuse();
+        return;
+    }
+    auto peer = std::static_pointer_cast<ChannelDisplayPeerConnection>(proven.files->peer);
+    BuiltDataConnection built = makers_.files(channel, std::move(reader), *proven.files);
+    if (!peer->adoptFiles(built.connection)) {
+        log_->info(LogCategory::transport, "Closed a files connection: its session no longer admits files");
+        built.connection->close(ConnectionClosureCause::closedByThisMac(ConnectionCloseReason::sessionEnded));
+        return;
+    }
+    if (built.start) {
+        built.start();
+    }
+}
+
+} // namespace ov
