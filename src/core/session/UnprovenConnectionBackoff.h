@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/common/HashCombine.h"
+#include "core/settings/ListeningPort.h" // ConnectionAdmission
 #include "core/time/MonotonicInstant.h"
 #include "core/time/Saturating.h"
 #include "core/time/TimeSpan.h"
@@ -42,16 +43,6 @@ struct UnprovenConnectionLimits {
 
 /// How an unproven connection ended; only silence until the proof deadline counts against a source.
 enum class UnprovenEnding { silentUntilProofDeadline, closedWithoutData, declined };
-
-struct ConnectionAdmission {
-    std::optional<MonotonicInstant> refusedUntil; ///< none: `admit`
-
-    static constexpr ConnectionAdmission admit() noexcept { return {}; }
-    static constexpr ConnectionAdmission refuse(MonotonicInstant until) noexcept { return {until}; }
-    constexpr bool admits() const noexcept { return !refusedUntil; }
-
-    friend constexpr bool operator==(const ConnectionAdmission&, const ConnectionAdmission&) = default;
-};
 
 /// Per source (remote host), the connections that never proved themselves. From the third such
 /// failure the source is refused for 1 s, doubling up to 30 s; it is forgotten 60 s after its last

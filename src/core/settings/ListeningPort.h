@@ -66,6 +66,7 @@ public:
     }
 
     constexpr bool isAdmitted() const noexcept { return !until_.has_value(); }
+    constexpr bool admits() const noexcept { return isAdmitted(); }
     /// The instant before which the source is refused; none when admitted.
     constexpr std::optional<MonotonicInstant> refusedUntil() const noexcept { return until_; }
 
