@@ -1,0 +1,173 @@
+#include "transport/computer/TestComputer.h"
+
+#include "transport/sealing/SealingFailure.h"
+#include "wire/framing/SealedRecord.h"
+
+#include <asio/connect.hpp>
+#include <asio/read.hpp>
+#include <asio/write.hpp>
+#include <sys/socket.h>
+#include <sys/time.h>
+
+namespace ov::computer {
+
+using wire::ConnectionPreamble;
+
+TestComputerConnection::TestComputerConnection(const std::string& host, std::uint16_t port,
+                                               std::chrono::milliseconds receiveTimeout)
+    : socket_(io_) {
+    std::error_code error;
+    asio::ip::tcp::resolver resolver(io_);
+    const auto endpoints = resolver.resolve(host, std::to_string(port), error);
+    if (!error) {
+        asio::connect(socket_, endpoints, error);
+    }
+    if (error) {
+        throw Failure("could not connect: " + error.message());
+    }
+    socket_.set_option(asio::ip::tcp::no_delay(true));
+    timeval timeout{};
+    timeout.tv_sec = static_cast<time_t>(receiveTimeout.count() / 1000);
+    timeout.tv_usec = static_cast<suseconds_t>((receiveTimeout.count() % 1000) * 1000);
+    ::setsockopt(socket_.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+}
+
+TestComputerConnection::~TestComputerConnection() {
+    std::error_code ignored;
+    socket_.close(ignored);
+}
+
+void TestComputerConnection::sendRaw(std::span<const std::uint8_t> bytes) {
+    std::error_code error;
+    asio::write(socket_, asio::buffer(bytes.data(), bytes.size()), error);
+    if (error) {
+        throw Failure("could not send: " + error.message());
+    }
+}
+
+std::vector<std::uint8_t> TestComputerConnection::receiveRaw(std::size_t count) {
+    std::vector<std::uint8_t> bytes(count);
+    std::error_code error;
+    asio::read(socket_, asio::buffer(bytes), error);
+    if (error) {
+        throw Failure("the display ended the connection or stayed silent: " + error.message());
+    }
+    return bytes;
+}
+
+bool TestComputerConnection::waitForEnd() {
+    std::array<std::uint8_t, 4096> buffer{};
+    for (;;) {
+        std::error_code error;
+        socket_.read_some(asio::buffer(buffer), error);
+        if (error == asio::error::eof || error == asio::error::connection_reset) {
+            return true;
+        }
+        if (error) {
+            return false; // the receive timed out: the connection is still open
+        }
+    }
+}
+
+ConnectionPreamble TestComputerConnection::readAnswer(std::vector<std::uint8_t>& bytes) {
+    bytes = receiveRaw(ConnectionPreamble::encodedLength);
+    const auto fixed = ConnectionPreamble::decode(bytes);
+    if (fixed.length > ConnectionPreamble::encodedLength) {
+        const auto rest = receiveRaw(fixed.length - ConnectionPreamble::encodedLength);
+        bytes.insert(bytes.end(), rest.begin(), rest.end());
+    }
+    return ConnectionPreamble::decode(bytes, wire::WireRole::display);
+}
+
+ConnectionPreamble TestComputerConnection::openPlain(wire::SessionToken token, wire::ChannelKind channel,
+                                                     wire::ProtocolVersions versions) {
+    sendRaw(ConnectionPreamble{versions, token, channel, std::nullopt}.encoded());
+    std::vector<std::uint8_t> bytes;
+    auto answer = readAnswer(bytes);
+    if (channel == wire::ChannelKind::control()) {
+        reader_.emplace(wire::WireRole::computer, false);
+    }
+    return answer;
+}
+
+TestComputerConnection::SessionOutcome TestComputerConnection::openSealed(wire::SessionToken token, bool sealsData,
+                                                                          const std::optional<PeerIdentityKey>& pinnedKey) {
+    const SessionOffer offer(token, sealsData);
+    sendRaw(offer.preamble());
+    std::vector<std::uint8_t> bytes;
+    auto answer = readAnswer(bytes);
+    if (!answer.security || !std::holds_alternative<wire::PreambleSecurity::Answer>(answer.security->value)) {
+        return SessionOutcome{std::nullopt, answer};
+    }
+    auto session = offer.verify(bytes, pinnedKey);
+    seal(session.controlKeys);
+    reader_.emplace(wire::WireRole::computer, false);
+    return SessionOutcome{session, std::nullopt};
+}
+
+void TestComputerConnection::join(wire::SessionToken token, wire::ChannelKind channel, const SessionSecret& secret) {
+    const JoinOffer offer(token, channel);
+    sendRaw(offer.preamble());
+    std::vector<std::uint8_t> bytes;
+    (void)readAnswer(bytes);
+    seal(offer.keys(bytes, secret));
+    const auto proof = sealer_->seal({});
+    sendRaw(proof.bytes);
+}
+
+void TestComputerConnection::seal(const TrafficKeys& keys) {
+    sealer_ = std::make_unique<RecordSealer>(keys.sending, KeyUpdateLimits::standard());
+    opener_ = std::make_unique<RecordOpener>(keys.receiving, KeyUpdateLimits::standard());
+}
+
+void TestComputerConnection::sendFramed(std::span<const std::uint8_t> bytes) {
+    if (!sealer_) {
+        sendRaw(bytes);
+        return;
+    }
+    do {
+        const auto part = bytes.first(std::min<std::size_t>(bytes.size(), wire::SealedRecord::maximumPlaintextLength));
+        sendRaw(sealer_->seal(part).bytes);
+        bytes = bytes.subspan(part.size());
+    } while (!bytes.empty());
+}
+
+void TestComputerConnection::sendControl(const wire::ControlMessage& message) { sendFramed(message.encoded()); }
+
+std::vector<std::uint8_t> TestComputerConnection::receivePlaintext() {
+    std::vector<std::uint8_t> plaintext;
+    std::array<std::uint8_t, 65536> buffer{};
+    while (plaintext.empty()) {
+        std::error_code error;
+        const std::size_t count = socket_.read_some(asio::buffer(buffer), error);
+        if (error) {
+            throw Failure("the display ended the connection or stayed silent: " + error.message());
+        }
+        const auto received = std::span<const std::uint8_t>(buffer).first(count);
+        if (!opener_) {
+            plaintext.assign(received.begin(), received.end());
+        } else {
+            opener_->open(received, [&](std::span<const std::uint8_t> opened) { plaintext.insert(plaintext.end(), opened.begin(), opened.end()); });
+        }
+    }
+    return plaintext;
+}
+
+wire::DecodedControlMessage TestComputerConnection::receiveControl() {
+    if (!reader_) {
+        throw Failure("not a control connection");
+    }
+    while (pending_.empty()) {
+        const auto bytes = receivePlaintext();
+        reader_->read(std::span<const std::uint8_t>(bytes), [&](const wire::ControlChannelEvent& event) {
+            if (const auto* message = std::get_if<wire::ControlChannelEvent::Message>(&event.value)) {
+                pending_.push_back(message->message);
+            }
+        });
+    }
+    auto next = std::move(pending_.front());
+    pending_.erase(pending_.begin());
+    return next;
+}
+
+} // namespace ov::computer

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "transport/computer/ComputerHandshakes.h"
+#include "transport/sealing/RecordOpener.h"
+#include "transport/sealing/RecordSealer.h"
+#include "wire/control/ControlChannelReader.h"
+#include "wire/control/ControlMessage.h"
+#include "wire/framing/ConnectionPreamble.h"
+
+#include <asio/io_context.hpp>
+#include <asio/ip/tcp.hpp>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ov::computer {
+
+/// One connection of a computer to a display, spoken the computer's way: the preamble (plain, a
+/// session offer or a join offer), the display's answer, and then framed control messages, plain
+/// or in sealed records. Blocking, with a receive timeout, so that tests and the command-line tool
+/// can drive it step by step. Not thread-safe.
+class TestComputerConnection {
+public:
+    /// Thrown when the display ends the connection, a receive times out or an answer is not what
+    /// the computer asked for.
+    class Failure : public std::runtime_error {
+    public:
+        using std::runtime_error::runtime_error;
+    };
+
+    /// Connects over TCP; throws `Failure` when the display cannot be reached.
+    TestComputerConnection(const std::string& host, std::uint16_t port,
+                           std::chrono::milliseconds receiveTimeout = std::chrono::milliseconds(10'000));
+    ~TestComputerConnection();
+
+    /// Sends raw bytes as they are (a preamble, garbage, anything).
+    void sendRaw(std::span<const std::uint8_t> bytes);
+    /// Reads exactly `count` raw bytes.
+    std::vector<std::uint8_t> receiveRaw(std::size_t count);
+    /// Whether the display closed the connection (reads until the end or the timeout).
+    bool waitForEnd();
+
+    /// Sends a preamble without a security part and reads the display's answer preamble.
+    wire::ConnectionPreamble openPlain(wire::SessionToken token, wire::ChannelKind channel,
+                                       wire::ProtocolVersions versions = wire::ProtocolVersions::thisBuild());
+    /// Sends a session offer, checks the display's signed answer and seals from then on. An answer
+    /// that is not a session answer (`encryptionRequired`, plain) is returned in `refusal`.
+    struct SessionOutcome {
+        std::optional<ComputerSession> session;
+        std::optional<wire::ConnectionPreamble> refusal;
+    };
+    SessionOutcome openSealed(wire::SessionToken token, bool sealsData, const std::optional<PeerIdentityKey>& pinnedKey = std::nullopt);
+    /// Joins a sealed-data session with a further connection, proves the keys and seals from then on.
+    void join(wire::SessionToken token, wire::ChannelKind channel, const SessionSecret& secret);
+
+    /// Encodes the message and sends it, in a sealed record when the connection is sealed.
+    void sendControl(const wire::ControlMessage& message);
+    /// Sends already framed bytes, sealed when the connection is sealed.
+    void sendFramed(std::span<const std::uint8_t> bytes);
+    /// The next control message from the display (skipping unknown kinds).
+    wire::DecodedControlMessage receiveControl();
+    /// The next plaintext bytes the display sent (opened when sealed), at least one.
+    std::vector<std::uint8_t> receivePlaintext();
+
+    bool isSealed() const noexcept { return sealer_ != nullptr; }
+    const RecordSealer* sealer() const noexcept { return sealer_.get(); }
+
+private:
+    wire::ConnectionPreamble readAnswer(std::vector<std::uint8_t>& bytes);
+    void seal(const TrafficKeys& keys);
+
+    asio::io_context io_;
+    asio::ip::tcp::socket socket_;
+    std::unique_ptr<RecordSealer> sealer_;
+    std::unique_ptr<RecordOpener> opener_;
+    std::optional<wire::ControlChannelReader> reader_;
+    std::vector<wire::DecodedControlMessage> pending_;
+};
+
+} // namespace ov::computer

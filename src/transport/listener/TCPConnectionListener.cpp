@@ -1,0 +1,468 @@
+#include "transport/listener/TCPConnectionListener.h"
+
+#include "core/logging/LogSink.h"
+#include "ports/identity/ConnectionIdentity.h"
+#include "transport/admission/ChannelDisplayPeerConnection.h"
+#include "transport/admission/SessionTable.h"
+#include "transport/channel/ChannelOutcome.h"
+#include "transport/channel/TCPChannel.h"
+#include "transport/listener/IncomingConnectionTally.h"
+
+#include <asio/co_spawn.hpp>
+#include <asio/ip/v6_only.hpp>
+#include <asio/detached.hpp>
+#include <asio/post.hpp>
+#include <asio/use_awaitable.hpp>
+#include <fmt/format.h>
+
+namespace ov {
+
+struct TCPConnectionListener::Private {};
+
+struct TCPConnectionListener::Platform {
+    explicit Platform(asio::any_io_executor executor) : acceptor(std::move(executor)) {}
+    asio::ip::tcp::acceptor acceptor;
+};
+
+namespace {
+
+std::string failureText(const ListenerFailure& failure) {
+    if (failure.which() == ListenerFailure::Case::portInUse && failure.port()) {
+        return fmt::format("portInUse({})", failure.port()->number());
+    }
+    return "failed";
+}
+
+std::string hostOf(const asio::ip::address& address) {
+    if (address.is_v6() && address.to_v6().is_v4_mapped()) {
+        return asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6()).to_string();
+    }
+    return address.to_string();
+}
+
+} // namespace
+
+ListenerFailure ListenerSystemAnswers::failure(const std::optional<std::error_code>& error, const ListeningPortChoice& choice) {
+    if (error && *error == std::errc::address_in_use && choice.fixedPort()) {
+        return ListenerFailure::portInUse(*choice.fixedPort());
+    }
+    return ListenerFailure::failed();
+}
+
+std::string ListenerSystemAnswers::describe(const std::optional<std::error_code>& error) {
+    if (!error) {
+        return "no error from the system";
+    }
+    if (const auto code = ChannelOutcome::systemCode(*error)) {
+        return fmt::format("{}: {}", *code, error->message());
+    }
+    return error->message();
+}
+
+std::shared_ptr<TCPConnectionListener> TCPConnectionListener::make(asio::any_io_executor executor,
+                                                                   std::shared_ptr<ClockService> clock,
+                                                                   std::shared_ptr<LogSink> log, Options options) {
+    return std::make_shared<TCPConnectionListener>(Private{}, std::move(executor), std::move(clock), std::move(log),
+                                                   std::move(options));
+}
+
+TCPConnectionListener::TCPConnectionListener(Private, asio::any_io_executor executor, std::shared_ptr<ClockService> clock,
+                                             std::shared_ptr<LogSink> log, Options options)
+    : executor_(executor),
+      queue_(asio::make_strand(executor)),
+      clock_(clock),
+      log_(log),
+      router_(std::make_shared<SessionTable>(), clock, log, std::move(options.makers)),
+      tally_(IncomingConnectionTally::make(*clock, *log, executor)),
+      bindAddress_(options.bindAddress),
+      state_(State{}) {}
+
+TCPConnectionListener::~TCPConnectionListener() {
+    auto [platform, restart, newcomers] = state_.withLock([](State& state) {
+        return std::tuple(std::exchange(state.listener, nullptr), std::move(state.restart), std::exchange(state.newcomers, {}));
+    });
+    restart.cancel();
+    tearDown(platform);
+    for (auto& [key, newcomer] : newcomers) {
+        settleSilently(newcomer);
+    }
+    events_.close();
+}
+
+asio::awaitable<ListeningPort> TCPConnectionListener::start(ListeningPortChoice choice) {
+    AsyncQueue<StartResult> completion(StreamBuffering::bufferingOldest(1));
+    launch(choice, completion.feeder());
+    auto result = co_await completion.next(asio::use_awaitable);
+    if (!result) {
+        throw ListenerFailure::failed();
+    }
+    if (auto* failure = std::get_if<ListenerFailure>(&*result)) {
+        throw *failure;
+    }
+    co_return std::get<ListeningPort>(*result);
+}
+
+void TCPConnectionListener::setSecurity(const ListenerSecurity& security) {
+    SealedAdmission admission(security, *log_);
+    state_.withLock([&](State& state) { state.admission = std::move(admission); });
+}
+
+void TCPConnectionListener::launch(ListeningPortChoice choice, std::optional<PendingStart> completion) {
+    struct Taken {
+        std::int64_t generation;
+        std::shared_ptr<Platform> old;
+        Task<void> restart;
+        std::optional<PendingStart> oldStart;
+        std::optional<ListeningPort> reuse;
+    };
+    Taken taken = state_.withLock([&](State& state) {
+        state.generation += 1;
+        Taken result{state.generation, std::exchange(state.listener, nullptr), std::move(state.restart),
+                     std::exchange(state.pendingStart, std::move(completion)), std::nullopt};
+        state.choice = choice;
+        if (choice.isAutomatic()) {
+            result.reuse = state.assignedPort;
+        }
+        state.isRebinding = result.reuse.has_value();
+        return result;
+    });
+    taken.restart.cancel();
+    tearDown(taken.old);
+    if (taken.oldStart) {
+        taken.oldStart->push(ListenerFailure::failed());
+    }
+
+    std::uint16_t port = 0;
+    if (choice.fixedPort()) {
+        port = static_cast<std::uint16_t>(choice.fixedPort()->number());
+    } else if (taken.reuse) {
+        port = static_cast<std::uint16_t>(taken.reuse->number());
+    }
+    auto platform = std::make_shared<Platform>(queue_);
+    std::error_code error;
+    const asio::ip::tcp::endpoint endpoint(bindAddress_, port);
+    platform->acceptor.open(endpoint.protocol(), error);
+    if (!error && bindAddress_.is_v6()) {
+        platform->acceptor.set_option(asio::ip::v6_only(false), error);
+        error = {};
+    }
+    if (!error) {
+        platform->acceptor.set_option(asio::socket_base::reuse_address(true), error);
+    }
+    if (!error) {
+        platform->acceptor.bind(endpoint, error);
+    }
+    if (!error) {
+        platform->acceptor.listen(asio::socket_base::max_listen_connections, error);
+    }
+    if (error) {
+        std::error_code ignored;
+        platform->acceptor.close(ignored);
+        asio::post(queue_, [weak = weak_from_this(), generation = taken.generation, error] {
+            if (auto self = weak.lock()) {
+                self->failed(generation, error);
+            }
+        });
+        return;
+    }
+    const bool stored = state_.withLock([&](State& state) {
+        if (state.generation != taken.generation) {
+            return false;
+        }
+        state.listener = platform;
+        return true;
+    });
+    if (!stored) {
+        tearDown(platform);
+        return;
+    }
+    std::optional<std::uint16_t> boundPort;
+    const auto local = platform->acceptor.local_endpoint(error);
+    if (!error) {
+        boundPort = local.port();
+    }
+    asio::post(queue_, [weak = weak_from_this(), generation = taken.generation, boundPort, platform] {
+        if (auto self = weak.lock()) {
+            self->becameReady(generation, boundPort);
+            self->acceptLoop(platform, generation);
+        }
+    });
+}
+
+void TCPConnectionListener::acceptLoop(std::shared_ptr<Platform> platform, std::int64_t generation) {
+    platform->acceptor.async_accept(asio::make_strand(executor_), [weak = weak_from_this(), platform, generation](
+                                                                      std::error_code error, asio::ip::tcp::socket socket) {
+        auto self = weak.lock();
+        if (!self) {
+            return;
+        }
+        if (error == asio::error::operation_aborted || !platform->acceptor.is_open()) {
+            return;
+        }
+        if (error) {
+            // Running out of descriptors and the like: the listener fails and starts again.
+            self->failed(generation, error);
+            return;
+        }
+        self->admit(std::move(socket), generation);
+        self->acceptLoop(platform, generation);
+    });
+}
+
+void TCPConnectionListener::becameReady(std::int64_t generation, std::optional<std::uint16_t> port) {
+    const bool current = state_.withLock([&](const State& state) { return state.generation == generation; });
+    if (!current) {
+        return;
+    }
+    const auto listening = port ? ListeningPort::fromNumber(*port) : std::nullopt;
+    if (!listening) {
+        log_->warning(LogCategory::transport, fmt::format("The listener became ready on port {}, which it cannot advertise",
+                                                          port ? std::to_string(*port) : std::string("none")));
+        failed(generation, std::nullopt);
+        return;
+    }
+    enum class Report { started, resumed, stale };
+    std::optional<PendingStart> pending;
+    const Report report = state_.withLock([&](State& state) {
+        if (state.generation != generation) {
+            return Report::stale;
+        }
+        state.readyGeneration = generation;
+        state.isInterrupted = false;
+        state.isRebinding = false;
+        if (!state.choice || state.choice->isAutomatic()) {
+            state.assignedPort = listening;
+        }
+        if (state.pendingStart) {
+            pending = std::exchange(state.pendingStart, std::nullopt);
+            return Report::started;
+        }
+        return Report::resumed;
+    });
+    switch (report) {
+        case Report::started:
+            log_->info(LogCategory::transport, fmt::format("Listening on port {}", listening->number()));
+            pending->push(*listening);
+            break;
+        case Report::resumed:
+            log_->info(LogCategory::transport, fmt::format("Listening again on port {}", listening->number()));
+            events_.push(ListenerEvent{ListenerEvent::Listening{*listening}});
+            break;
+        case Report::stale: break;
+    }
+}
+
+void TCPConnectionListener::failed(std::int64_t generation, std::optional<std::error_code> error) {
+    enum class Next { failStart, interrupt, takeNewPort, stale };
+    struct Decision {
+        Next next = Next::stale;
+        std::shared_ptr<Platform> platform;
+        std::optional<PendingStart> pending;
+        ListeningPortChoice choice;
+        bool isNew = false;
+    };
+    Decision decision = state_.withLock([&](State& state) {
+        Decision d;
+        if (state.generation != generation || !state.choice) {
+            return d;
+        }
+        d.platform = std::exchange(state.listener, nullptr);
+        d.choice = *state.choice;
+        if (state.isRebinding && error && *error == std::errc::address_in_use) {
+            state.assignedPort.reset();
+            d.pending = std::exchange(state.pendingStart, std::nullopt);
+            d.next = Next::takeNewPort;
+        } else if (!state.pendingStart) {
+            d.isNew = !state.isInterrupted;
+            state.isInterrupted = true;
+            d.next = Next::interrupt;
+        } else {
+            d.pending = std::exchange(state.pendingStart, std::nullopt);
+            state.choice.reset();
+            d.next = Next::failStart;
+        }
+        return d;
+    });
+    tearDown(decision.platform);
+    switch (decision.next) {
+        case Next::failStart: {
+            const auto failure = ListenerSystemAnswers::failure(error, decision.choice);
+            log_->warning(LogCategory::transport, fmt::format("Could not listen: {} ({})", failureText(failure),
+                                                              ListenerSystemAnswers::describe(error)));
+            decision.pending->push(failure);
+            break;
+        }
+        case Next::interrupt:
+            if (decision.isNew) {
+                const auto failure = ListenerSystemAnswers::failure(error, decision.choice);
+                log_->warning(LogCategory::transport,
+                              fmt::format("The listener failed: {} ({}); it starts again in {}", failureText(failure),
+                                          ListenerSystemAnswers::describe(error), restartDelay.description()));
+                events_.push(ListenerEvent{ListenerEvent::Interrupted{failure}});
+            }
+            scheduleRestart(generation);
+            break;
+        case Next::takeNewPort:
+            log_->warning(LogCategory::transport, "The port this Mac listened on is taken; listening on a new one");
+            launch(decision.choice, std::move(decision.pending));
+            break;
+        case Next::stale: break;
+    }
+}
+
+void TCPConnectionListener::scheduleRestart(std::int64_t generation) {
+    std::weak_ptr<TCPConnectionListener> weak = weak_from_this();
+    Task<void> task = clock_->task(executor_, restartDelay, [weak, generation]() -> asio::awaitable<void> {
+        if (auto self = weak.lock()) {
+            const auto choice = self->state_.withLock([&](State& state) -> std::optional<ListeningPortChoice> {
+                if (state.generation != generation) {
+                    return std::nullopt;
+                }
+                state.restart.release();
+                return state.choice;
+            });
+            if (choice) {
+                self->launch(*choice, std::nullopt);
+            }
+        }
+        co_return;
+    });
+    Task<void> unused = state_.withLock([&](State& state) {
+        if (state.generation == generation && state.choice) {
+            std::swap(state.restart, task);
+        }
+        return std::move(task);
+    });
+    unused.cancel();
+}
+
+asio::awaitable<void> TCPConnectionListener::checkHealth() {
+    const auto relaunch = state_.withLock([](State& state) -> std::optional<ListeningPortChoice> {
+        state.backOff.forgetAll();
+        if (!state.choice || state.restart || state.pendingStart) {
+            return std::nullopt;
+        }
+        const bool ready = state.listener && state.listener->acceptor.is_open() && state.readyGeneration == state.generation;
+        return ready ? std::nullopt : state.choice;
+    });
+    if (relaunch) {
+        log_->info(LogCategory::transport, "The listener was not ready; starting it again");
+        launch(*relaunch, std::nullopt);
+    }
+    co_return;
+}
+
+asio::awaitable<void> TCPConnectionListener::stop() {
+    auto [platform, restart, newcomers, pending] = state_.withLock([](State& state) {
+        state.choice.reset();
+        state.generation += 1;
+        state.isInterrupted = false;
+        return std::tuple(std::exchange(state.listener, nullptr), std::move(state.restart), std::exchange(state.newcomers, {}),
+                          std::exchange(state.pendingStart, std::nullopt));
+    });
+    restart.cancel();
+    tearDown(platform);
+    for (auto& [key, newcomer] : newcomers) {
+        settleSilently(newcomer);
+    }
+    if (pending) {
+        pending->push(ListenerFailure::failed());
+    }
+    co_return;
+}
+
+void TCPConnectionListener::admit(asio::ip::tcp::socket socket, std::int64_t generation) {
+    std::optional<std::string> host;
+    std::error_code error;
+    const auto remote = socket.remote_endpoint(error);
+    if (!error) {
+        host = hostOf(remote.address());
+    }
+    auto strand = asio::make_strand(executor_);
+    auto channel = TCPChannel::make(std::move(socket), strand);
+    auto newcomer = Newcomer::make(channel, host);
+    const MonotonicInstant now = clock_->now();
+    std::optional<SealedAdmission> admission;
+    const bool accepted = state_.withLock([&](State& state) {
+        if (state.generation != generation || !state.choice || state.newcomers.size() >= maximumNewcomers) {
+            return false;
+        }
+        if (host && !state.backOff.admission(*host, now).admits()) {
+            return false;
+        }
+        state.newcomers.emplace(newcomer.get(), newcomer);
+        admission = state.admission;
+        return true;
+    });
+    tally_->count(accepted ? IncomingConnectionTally::Event::accepted() : IncomingConnectionTally::Event::refused());
+    if (!accepted) {
+        (void)newcomer->claimSettlement();
+        channel->cancel();
+        return;
+    }
+    std::weak_ptr<TCPConnectionListener> weak = weak_from_this();
+    auto sessions = router_.sessions();
+    newcomer->start(
+        *clock_, strand, now + UnprovenConnectionLimits::proofDeadline,
+        [admission = std::move(*admission), sessions](std::span<const std::uint8_t> bytes) { return admission.vet(bytes, *sessions); },
+        [weak](const std::shared_ptr<Newcomer>& settled, Newcomer::Outcome outcome) {
+            if (auto self = weak.lock()) {
+                self->settle(settled, std::move(outcome));
+            }
+        });
+}
+
+void TCPConnectionListener::settle(const std::shared_ptr<Newcomer>& newcomer, Newcomer::Outcome outcome) {
+    const auto* ending = std::get_if<UnprovenEnding>(&outcome);
+    tally_->count(ending ? IncomingConnectionTally::Event::unproven(*ending) : IncomingConnectionTally::Event::proven());
+    const MonotonicInstant now = clock_->now();
+    std::optional<SealedAdmission> admission;
+    std::optional<MonotonicInstant> refusedUntil;
+    const bool present = state_.withLock([&](State& state) {
+        if (state.newcomers.erase(newcomer.get()) == 0) {
+            return false;
+        }
+        if (newcomer->peerHost()) {
+            if (ending) {
+                state.backOff.recordUnproven(*newcomer->peerHost(), *ending, now);
+                refusedUntil = state.backOff.admission(*newcomer->peerHost(), now).refusedUntil();
+            } else {
+                state.backOff.recordProven(*newcomer->peerHost(), now);
+            }
+        }
+        admission = state.admission;
+        return true;
+    });
+    if (!present || ending) {
+        newcomer->channel()->cancel();
+        if (refusedUntil) {
+            log_->warning(LogCategory::transport,
+                          fmt::format("Refusing connections from one source for {}: they keep failing to prove themselves",
+                                      (*refusedUntil - now).description()));
+        }
+        return;
+    }
+    auto peer = router_.route(newcomer->channel(), std::move(std::get<Newcomer::Proven>(outcome)), *admission);
+    if (peer) {
+        events_.push(ListenerEvent{ListenerEvent::Accepted{peer}});
+    }
+}
+
+void TCPConnectionListener::tearDown(const std::shared_ptr<Platform>& platform) {
+    if (!platform) {
+        return;
+    }
+    asio::post(platform->acceptor.get_executor(), [platform] {
+        std::error_code ignored;
+        platform->acceptor.close(ignored);
+    });
+}
+
+void TCPConnectionListener::settleSilently(const std::shared_ptr<Newcomer>& newcomer) {
+    if (auto settlement = newcomer->claimSettlement()) {
+        settlement->watchdog.cancel();
+    }
+    newcomer->channel()->cancel();
+}
+
+} // namespace ov

@@ -1,0 +1,116 @@
+#pragma once
+
+#include "core/concurrency/ClockService.h"
+#include "core/concurrency/LockedValue.h"
+#include "core/concurrency/Task.h"
+#include "core/session/UnprovenConnectionBackoff.h"
+#include "ports/listener/ConnectionListener.h"
+#include "transport/admission/Newcomer.h"
+#include "transport/admission/ProvenConnectionRouter.h"
+#include "transport/admission/SealedAdmission.h"
+
+#include <asio/ip/address.hpp>
+#include <asio/ip/tcp.hpp>
+#include <asio/strand.hpp>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <system_error>
+
+namespace ov {
+
+class IncomingConnectionTally;
+class LogSink;
+
+/// The display's TCP server. Keeps listening through failures by relaunching itself one second
+/// after each, gives every accepted connection its own strand and 5 s to prove itself, refuses
+/// sources that keep failing to, bounds how many unproven connections are open at once, and hands
+/// proven connections to the router; a new session's peer connection is announced as `accepted`.
+/// Every decision is taken under one lock; nothing is called out while it is held. Launches carry
+/// a generation, so reports, timers and connections of an older launch change nothing.
+class TCPConnectionListener final : public ConnectionListener, public std::enable_shared_from_this<TCPConnectionListener> {
+public:
+    /// At most this many accepted connections may be unproven at once; more are refused at once,
+    /// so a flood of connections from many addresses cannot exhaust memory.
+    static constexpr std::size_t maximumNewcomers = 64;
+    static constexpr TimeSpan restartDelay = TimeSpan::seconds(1);
+
+    struct Options {
+        /// The address to listen on; any address (both families) by default.
+        asio::ip::address bindAddress = asio::ip::address_v6::any();
+        DataConnectionMakers makers;
+    };
+
+    static std::shared_ptr<TCPConnectionListener> make(asio::any_io_executor executor, std::shared_ptr<ClockService> clock,
+                                                       std::shared_ptr<LogSink> log, Options options);
+    static std::shared_ptr<TCPConnectionListener> make(asio::any_io_executor executor, std::shared_ptr<ClockService> clock,
+                                                       std::shared_ptr<LogSink> log) {
+        return make(std::move(executor), std::move(clock), std::move(log), Options{});
+    }
+    ~TCPConnectionListener() override;
+
+    asio::awaitable<ListeningPort> start(ListeningPortChoice choice) override;
+    void setSecurity(const ListenerSecurity& security) override;
+    AsyncQueue<ListenerEvent>& events() override { return events_; }
+    asio::awaitable<void> checkHealth() override;
+    asio::awaitable<void> stop() override;
+
+    /// The live sessions, for those that look into the listener (tests, diagnostics).
+    const std::shared_ptr<SessionTable>& sessions() const noexcept { return router_.sessions(); }
+
+    struct Private;
+    TCPConnectionListener(Private, asio::any_io_executor executor, std::shared_ptr<ClockService> clock,
+                          std::shared_ptr<LogSink> log, Options options);
+
+private:
+    using StartResult = std::variant<ListeningPort, ListenerFailure>;
+    using PendingStart = AsyncQueue<StartResult>::Feeder;
+    struct Platform;
+
+    struct State {
+        std::optional<ListeningPortChoice> choice;
+        std::shared_ptr<Platform> listener;
+        std::int64_t generation = 0;
+        std::optional<PendingStart> pendingStart;
+        Task<void> restart;
+        bool isInterrupted = false;
+        std::optional<ListeningPort> assignedPort;
+        bool isRebinding = false;
+        std::optional<std::int64_t> readyGeneration;
+        std::map<const Newcomer*, std::shared_ptr<Newcomer>> newcomers;
+        UnprovenConnectionBackoff<std::string> backOff;
+        SealedAdmission admission = SealedAdmission::plain();
+    };
+
+    void launch(ListeningPortChoice choice, std::optional<PendingStart> completion);
+    void acceptLoop(std::shared_ptr<Platform> platform, std::int64_t generation);
+    void becameReady(std::int64_t generation, std::optional<std::uint16_t> port);
+    void failed(std::int64_t generation, std::optional<std::error_code> error);
+    void scheduleRestart(std::int64_t generation);
+    void admit(asio::ip::tcp::socket socket, std::int64_t generation);
+    void settle(const std::shared_ptr<Newcomer>& newcomer, Newcomer::Outcome outcome);
+    static void tearDown(const std::shared_ptr<Platform>& platform);
+    static void settleSilently(const std::shared_ptr<Newcomer>& newcomer);
+
+    asio::any_io_executor executor_;
+    asio::strand<asio::any_io_executor> queue_;
+    AsyncQueue<ListenerEvent> events_;
+    std::shared_ptr<ClockService> clock_;
+    std::shared_ptr<LogSink> log_;
+    ProvenConnectionRouter router_;
+    std::shared_ptr<IncomingConnectionTally> tally_;
+    asio::ip::address bindAddress_;
+    LockedValue<State> state_;
+};
+
+/// How the listener reads the system's answers.
+struct ListenerSystemAnswers {
+    /// `portInUse(port)` for "address in use" on a fixed choice; `failed` otherwise.
+    static ListenerFailure failure(const std::optional<std::error_code>& error, const ListeningPortChoice& choice);
+    /// "no error from the system", or the error's code text and the system's description.
+    static std::string describe(const std::optional<std::error_code>& error);
+};
+
+} // namespace ov
