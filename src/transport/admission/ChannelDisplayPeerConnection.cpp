@@ -7,6 +7,7 @@
 
 #include "core/identity/FrameSequenceNumber.h" // CameraSender.h uses it without including it
 #include "ports/camera/CameraSender.h"
+#include "ports/clipboard/ClipboardChannel.h"
 #include "ports/files/FilesConnection.h"
 #include "ports/frame/FramePath.h"
 #include "ports/sound/MicrophonePorts.h"
@@ -21,18 +22,8 @@ struct ChannelDisplayPeerConnection::Private {};
 template <class Port>
 ChannelDisplayPeerConnection::Slot<Port> ChannelDisplayPeerConnection::makeSlot(bool isAdmitting) {
     return Slot<Port>(isAdmitting, [](const std::shared_ptr<ClosableConnection>& connection) -> std::shared_ptr<Port> {
-        if constexpr (std::is_polymorphic_v<Port>) {
-            return std::dynamic_pointer_cast<Port>(connection);
-        } else {
-            return nullptr;
-        }
+        return std::dynamic_pointer_cast<Port>(connection);
     });
-}
-
-// The clipboard's port has no definition in this build: its slot never publishes anything.
-template <>
-ChannelDisplayPeerConnection::Slot<ClipboardChannel> ChannelDisplayPeerConnection::makeSlot<ClipboardChannel>(bool isAdmitting) {
-    return Slot<ClipboardChannel>(isAdmitting, [](const std::shared_ptr<ClosableConnection>&) { return std::shared_ptr<ClipboardChannel>(); });
 }
 
 namespace {

@@ -15,12 +15,6 @@ namespace ov {
 
 class DisplayIdentity;
 
-/// A display whose signed files answer verified.
-struct SignedDisplayIdentity {
-    PeerIdentityKey identityKey;
-    InstallationID installationID;
-};
-
 /// The display's result of a files handshake.
 struct DisplayFilesSession {
     std::vector<std::uint8_t> answerPreamble; ///< 176 bytes
