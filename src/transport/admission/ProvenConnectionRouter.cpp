@@ -32,13 +32,14 @@ std::shared_ptr<ChannelDisplayPeerConnection> ProvenConnectionRouter::routeContr
                                                                                    const Newcomer::Proven& proven,
                                                                                    const SealedAdmission& admission) const {
     wire::ControlChannelReader reader(wire::WireRole::display, true);
-    ConnectionPreamble preamble;
     try {
-        preamble = consumePreamble(reader, proven.bytes);
+        (void)consumePreamble(reader, proven.bytes);
     } catch (const std::exception&) {
         channel->cancel();
         return nullptr;
     }
+    // The vetting decoded the whole preamble, security part included; the reader only the fixed part.
+    const ConnectionPreamble& preamble = proven.preamble;
     auto decision = admission.control(preamble, proven.bytes);
     if (auto* close = std::get_if<ControlAdmission::Close>(&decision.value)) {
         log_->info(LogCategory::transport, "Answered a control connection this Mac does not admit in its security mode, and closed it");

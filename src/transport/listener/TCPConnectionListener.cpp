@@ -26,6 +26,10 @@ struct TCPConnectionListener::Platform {
 
 namespace {
 
+bool isAddressInUse(const std::optional<std::error_code>& error) {
+    return error && (*error == std::errc::address_in_use || *error == asio::error::address_in_use);
+}
+
 std::string failureText(const ListenerFailure& failure) {
     if (failure.which() == ListenerFailure::Case::portInUse && failure.port()) {
         return fmt::format("portInUse({})", failure.port()->number());
@@ -43,7 +47,7 @@ std::string hostOf(const asio::ip::address& address) {
 } // namespace
 
 ListenerFailure ListenerSystemAnswers::failure(const std::optional<std::error_code>& error, const ListeningPortChoice& choice) {
-    if (error && *error == std::errc::address_in_use && choice.fixedPort()) {
+    if (isAddressInUse(error) && choice.fixedPort()) {
         return ListenerFailure::portInUse(*choice.fixedPort());
     }
     return ListenerFailure::failed();
@@ -268,7 +272,7 @@ void TCPConnectionListener::failed(std::int64_t generation, std::optional<std::e
         }
         d.platform = std::exchange(state.listener, nullptr);
         d.choice = *state.choice;
-        if (state.isRebinding && error && *error == std::errc::address_in_use) {
+        if (state.isRebinding && isAddressInUse(error)) {
             state.assignedPort.reset();
             d.pending = std::exchange(state.pendingStart, std::nullopt);
             d.next = Next::takeNewPort;

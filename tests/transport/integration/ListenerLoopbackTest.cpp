@@ -1,0 +1,253 @@
+// The real listener on a loopback address with an automatic port, driven by the test computer.
+
+#include "transport/computer/TestComputer.h"
+#include "transport/listener/TCPConnectionListener.h"
+
+#include "core/concurrency/IoRuntime.h"
+#include "core/logging/testing/RecordingLogSink.h"
+#include "platform/clock/UptimeClock.h"
+#include "ports/identity/ConnectionIdentity.h"
+#include "transport/admission/ChannelDisplayPeerConnection.h"
+#include "transport/admission/SessionTable.h"
+#include "transport/identity/SigningIdentitySeedFactory.h"
+#include "wire/control/ClockProbes.h"
+#include "wire/control/HealthBeat.h"
+
+#include <asio/co_spawn.hpp>
+#include <asio/use_future.hpp>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <iostream>
+#include <future>
+#include <thread>
+
+namespace ov {
+namespace {
+
+using namespace std::chrono_literals;
+using computer::TestComputerConnection;
+using wire::ChannelKind;
+using wire::ProtocolVersions;
+
+wire::ControlMessage healthBeat(std::uint32_t rate) {
+    wire::HealthBeat beat;
+    beat.captureRate = rate;
+    return wire::ControlMessage(beat);
+}
+
+struct LoopbackListener : ::testing::Test {
+    IoRuntime runtime{2};
+    std::shared_ptr<UptimeClock> clock = std::make_shared<UptimeClock>();
+    std::shared_ptr<RecordingLogSink> log = std::make_shared<RecordingLogSink>();
+    std::shared_ptr<TCPConnectionListener> listener;
+    std::uint16_t port = 0;
+    ConnectionIdentitySeed seed = SigningIdentitySeedFactory().makeSeed();
+    PeerIdentityKey displayKey = *SigningIdentitySeedFactory().identityKey(seed);
+
+    void SetUp() override {
+        runtime.start();
+        TCPConnectionListener::Options options;
+        options.bindAddress = asio::ip::make_address("127.0.0.1");
+        listener = TCPConnectionListener::make(runtime.executor(), clock, log, options);
+        port = static_cast<std::uint16_t>(run(listener->start(ListeningPortChoice::automatic())).number());
+    }
+    void TearDown() override {
+        if (HasFailure()) {
+            for (const auto& line : log->messages(LogCategory::transport)) {
+                std::cerr << "log: " << line << "\n";
+            }
+        }
+        run(listener->stop());
+        listener.reset();
+        runtime.stop();
+        runtime.join();
+    }
+
+    template <class T>
+    T run(asio::awaitable<T> awaitable) {
+        auto future = asio::co_spawn(runtime.executor(), std::move(awaitable), asio::use_future);
+        if (future.wait_for(20s) != std::future_status::ready) {
+            throw std::runtime_error("timed out");
+        }
+        return future.get();
+    }
+    void run(asio::awaitable<void> awaitable) {
+        auto future = asio::co_spawn(runtime.executor(), std::move(awaitable), asio::use_future);
+        ASSERT_EQ(future.wait_for(20s), std::future_status::ready);
+        future.get();
+    }
+
+    void requireEncryption(bool required) {
+        ListenerSecurity security;
+        security.requiresEncryption = required;
+        security.identitySeed = seed;
+        security.installationID = InstallationID::random();
+        listener->setSecurity(security);
+    }
+
+    /// The next session the listener announces.
+    std::shared_ptr<DisplayPeerConnection> nextAccepted() {
+        for (;;) {
+            auto event = run([this]() -> asio::awaitable<std::optional<ListenerEvent>> {
+                co_return co_await listener->events().next(asio::use_awaitable);
+            }());
+            if (!event) {
+                return nullptr;
+            }
+            if (auto* accepted = std::get_if<ListenerEvent::Accepted>(&event->value)) {
+                return accepted->connection;
+            }
+        }
+    }
+    std::optional<PeerConnectionEvent> nextEvent(PeerConnection& peer) {
+        return run([&peer]() -> asio::awaitable<std::optional<PeerConnectionEvent>> {
+            co_return co_await peer.events().next(asio::use_awaitable);
+        }());
+    }
+    std::unique_ptr<TestComputerConnection> connect(std::chrono::milliseconds timeout = 10'000ms) {
+        return std::make_unique<TestComputerConnection>("127.0.0.1", port, timeout);
+    }
+
+    /// Messages go both ways: the computer's arrives as an event, the display's reaches the computer.
+    void exchangeMessages(TestComputerConnection& computer, PeerConnection& peer) {
+        computer.sendControl(healthBeat(41));
+        const auto event = nextEvent(peer);
+        ASSERT_TRUE(event);
+        const auto* received = std::get_if<PeerConnectionEvent::Received>(&event->value);
+        ASSERT_NE(received, nullptr);
+        EXPECT_EQ(received->message.decoded.message, healthBeat(41));
+
+        const wire::ControlMessage probe(wire::TimeProbe{17, 12345});
+        peer.send(probe);
+        EXPECT_EQ(computer.receiveControl().message, probe);
+    }
+};
+
+TEST_F(LoopbackListener, APlainComputerIsAdmittedAndExchangesControlMessages) {
+    auto computer = connect();
+    const auto token = wire::SessionToken::random();
+    const auto answer = computer->openPlain(token, ChannelKind::control());
+    EXPECT_EQ(answer.sessionToken, token);
+    EXPECT_EQ(answer.versions, ProtocolVersions::thisBuild());
+    EXPECT_FALSE(answer.security);
+
+    const auto peer = nextAccepted();
+    ASSERT_TRUE(peer);
+    EXPECT_EQ(peer->sessionToken(), token);
+    EXPECT_EQ(peer->securityMode(), ConnectionSecurityMode::plain);
+    EXPECT_FALSE(peer->isControlSealed());
+    exchangeMessages(*computer, *peer);
+
+    computer.reset();
+    std::optional<PeerConnectionEvent> last;
+    while (auto event = nextEvent(*peer)) {
+        last = event;
+    }
+    ASSERT_TRUE(last);
+    EXPECT_EQ(std::get<PeerConnectionEvent::Closed>(last->value).cause, ConnectionClosureCause::endedByPeer());
+}
+
+TEST_F(LoopbackListener, ASealedComputerChecksTheSignedAnswerAndSealsBothWays) {
+    requireEncryption(true);
+    auto computer = connect();
+    const auto token = wire::SessionToken::random();
+    const auto outcome = computer->openSealed(token, true, displayKey);
+    ASSERT_TRUE(outcome.session) << "refused";
+
+    const auto peer = nextAccepted();
+    ASSERT_TRUE(peer);
+    EXPECT_EQ(peer->securityMode(), ConnectionSecurityMode::sealed);
+    EXPECT_TRUE(peer->isControlSealed());
+    exchangeMessages(*computer, *peer);
+    exchangeMessages(*computer, *peer);
+}
+
+TEST_F(LoopbackListener, WhileEncryptionIsRequiredAComputerTooOldToSealIsRefusedNotAdmittedInPlain) {
+    requireEncryption(true);
+    for (const ProtocolVersions versions : {ProtocolVersions{1, 1}, ProtocolVersions{3, 1}}) {
+        auto computer = connect();
+        const auto answer = computer->openPlain(wire::SessionToken::random(), ChannelKind::control(), versions);
+        ASSERT_TRUE(answer.security) << versions.current;
+        EXPECT_TRUE(std::holds_alternative<wire::PreambleSecurity::EncryptionRequired>(answer.security->value));
+        EXPECT_TRUE(computer->waitForEnd()) << versions.current;
+    }
+    EXPECT_TRUE(log->contains("Answered a control connection this Mac does not admit in its security mode, and closed it"));
+    EXPECT_EQ(listener->sessions()->count(), 0U);
+}
+
+TEST_F(LoopbackListener, ASecondControlConnectionReplacesAPlainSessionButNotASealedOne) {
+    const auto token = wire::SessionToken::random();
+    auto first = connect();
+    first->openPlain(token, ChannelKind::control());
+    const auto firstPeer = nextAccepted();
+    auto second = connect();
+    second->openPlain(token, ChannelKind::control());
+    const auto secondPeer = nextAccepted();
+    ASSERT_TRUE(firstPeer && secondPeer);
+    EXPECT_TRUE(first->waitForEnd());
+    std::optional<PeerConnectionEvent> last;
+    while (auto event = nextEvent(*firstPeer)) {
+        last = event;
+    }
+    EXPECT_EQ(std::get<PeerConnectionEvent::Closed>(last->value).cause,
+              ConnectionClosureCause::closedByThisMac(ConnectionCloseReason::superseded));
+
+    requireEncryption(false);
+    const auto sealedToken = wire::SessionToken::random();
+    auto sealed = connect();
+    ASSERT_TRUE(sealed->openSealed(sealedToken, false).session);
+    const auto sealedPeer = nextAccepted();
+    auto intruder = connect();
+    // No answer is sent: the connection just ends.
+    EXPECT_THROW((void)intruder->openSealed(sealedToken, false), TestComputerConnection::Failure);
+    EXPECT_TRUE(log->contains("Closed a control connection that carried the token of a live sealed session"));
+    exchangeMessages(*sealed, *sealedPeer);
+}
+
+TEST_F(LoopbackListener, ASilentConnectionIsClosedAtTheProofDeadline) {
+    auto computer = connect(10'000ms);
+    EXPECT_TRUE(computer->waitForEnd());
+}
+
+TEST_F(LoopbackListener, ASourceThatKeepsFailingIsRefusedForOneSecondThenTwo) {
+    const std::vector<std::uint8_t> garbage(28, 0x55);
+    const auto failOnce = [&] {
+        auto computer = connect();
+        computer->sendRaw(garbage);
+        EXPECT_TRUE(computer->waitForEnd());
+    };
+    failOnce();
+    failOnce();
+    failOnce(); // the third failure refuses the source for 1 s
+    EXPECT_TRUE(log->contains("Refusing connections from one source for 1000.0 ms: they keep failing to prove themselves"));
+    {
+        // Refused at once: the listener reads nothing, not even a valid preamble.
+        auto refused = connect();
+        refused->sendRaw(wire::ConnectionPreamble{ProtocolVersions::thisBuild(), wire::SessionToken::random(),
+                                                  ChannelKind::control(), std::nullopt}
+                             .encoded());
+        EXPECT_TRUE(refused->waitForEnd());
+    }
+    std::this_thread::sleep_for(1100ms);
+    failOnce(); // the fourth: 2 s
+    EXPECT_TRUE(log->contains("Refusing connections from one source for 2000.0 ms: they keep failing to prove themselves"));
+}
+
+TEST_F(LoopbackListener, AFixedPortAlreadyInUseFailsTheStartWithPortInUse) {
+    const auto taken = ListeningPort::fromNumber(port);
+    ASSERT_TRUE(taken);
+    TCPConnectionListener::Options options;
+    options.bindAddress = asio::ip::make_address("127.0.0.1");
+    auto second = TCPConnectionListener::make(runtime.executor(), clock, log, options);
+    try {
+        run(second->start(ListeningPortChoice::fixed(*taken)));
+        FAIL() << "started on a taken port";
+    } catch (const ListenerFailure& failure) {
+        EXPECT_EQ(failure, ListenerFailure::portInUse(*taken));
+    }
+    EXPECT_TRUE(log->contains(fmt::format("Could not listen: portInUse({})", port)));
+}
+
+} // namespace
+} // namespace ov
