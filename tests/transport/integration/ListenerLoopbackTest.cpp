@@ -249,5 +249,23 @@ TEST_F(LoopbackListener, AFixedPortAlreadyInUseFailsTheStartWithPortInUse) {
     EXPECT_TRUE(log->contains(fmt::format("Could not listen: portInUse({})", port)));
 }
 
+TEST_F(LoopbackListener, UnprovenConnectionsAreCappedWhateverTheirSource) {
+    // Connections that stay silent count against no source until their deadline, so only the cap
+    // stops a flood of them.
+    std::vector<std::unique_ptr<TestComputerConnection>> silent;
+    for (std::size_t index = 0; index < TCPConnectionListener::maximumNewcomers; ++index) {
+        silent.push_back(connect());
+    }
+    // The listener accepts in order on one queue: once the cap is reached, the next is closed unread.
+    auto overflow = connect(3'000ms);
+    EXPECT_TRUE(overflow->waitForEnd());
+    // The held ones are still open (each waits out its own deadline).
+    auto& first = *silent.front();
+    first.sendRaw(wire::ConnectionPreamble{ProtocolVersions::thisBuild(), wire::SessionToken::random(), ChannelKind::control(),
+                                           std::nullopt}
+                      .encoded());
+    EXPECT_FALSE(first.receiveRaw(28).empty());
+}
+
 } // namespace
 } // namespace ov
