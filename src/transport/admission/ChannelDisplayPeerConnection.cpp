@@ -1,6 +1,8 @@
 // GCC 12 sees through the queue's end-of-stream completion and wrongly reports the empty optional
 // it hands over as maybe uninitialised.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 #include "transport/admission/ChannelDisplayPeerConnection.h"
 
@@ -95,35 +97,8 @@ void ChannelDisplayPeerConnection::admitFilesConnections(const std::optional<Pee
     files_.setAdmitting(from.has_value(), ConnectionClosureCause::closedByThisMac(ConnectionCloseReason::sessionEnded));
 }
 
-bool ChannelDisplayPeerConnection::adoptVideoStream(std::uint8_t streamIndex, const std::shared_ptr<ClosableConnection>& receiver) {
-    auto port = std::dynamic_pointer_cast<FrameReceiver>(receiver);
-    if (!port) {
-        return false;
-    }
-    std::shared_ptr<ClosableConnection> displaced;
-    const bool adopted = video_.withLock([&](VideoState& state) {
-        if (state.isClosed) {
-            return false;
-        }
-        videoStreams_.push(port);
-        displaced = std::exchange(state.receivers[streamIndex], receiver);
-        return true;
-    });
-    if (displaced) {
-        displaced->close(ConnectionClosureCause::closedByThisMac(ConnectionCloseReason::superseded));
-    }
-    return adopted;
-}
-
 void ChannelDisplayPeerConnection::controlClosed(const ConnectionClosureCause& cause) {
-    auto receivers = video_.withLock([](VideoState& state) {
-        state.isClosed = true;
-        return std::exchange(state.receivers, {});
-    });
-    videoStreams_.close();
-    for (auto& [index, receiver] : receivers) {
-        receiver->close(cause);
-    }
+    receivers_.closeAll(cause);
     sound_.close(cause);
     microphone_.close(cause);
     camera_.close(cause);

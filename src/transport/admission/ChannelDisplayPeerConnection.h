@@ -6,10 +6,10 @@
 #include "transport/admission/SealedAdmission.h"
 #include "transport/admission/SessionPeer.h"
 #include "transport/channel/ClosableConnection.h"
+#include "transport/media/ChannelFrameReceiver.h"
 #include "wire/control/ControlChannelReader.h"
 
 #include <array>
-#include <map>
 #include <memory>
 
 namespace ov {
@@ -51,7 +51,7 @@ public:
     bool isControlSealed() const override { return isControlSealed_; }
     std::optional<InterfaceMedium> interfaceMedium() const override { return interfaceMedium_; }
     std::optional<PeerIPAddress> peerAddress() const override { return peerAddress_; }
-    AsyncQueue<std::shared_ptr<FrameReceiver>>& incomingVideoStreams() override { return videoStreams_; }
+    AsyncQueue<std::shared_ptr<FrameReceiver>>& incomingVideoStreams() override { return receivers_.stream(); }
     AsyncQueue<std::shared_ptr<SoundReceiver>>& incomingSoundConnections() override { return sound_.stream(); }
     AsyncQueue<std::shared_ptr<MicrophoneSender>>& incomingMicrophoneConnections() override { return microphone_.stream(); }
     AsyncQueue<std::shared_ptr<CameraSender>>& incomingCameraConnections() override { return camera_.stream(); }
@@ -68,7 +68,7 @@ public:
 
     /// The slots the router attaches data connections to. Each takes a connection that is also the
     /// slot's port; false when the slot is closed or not admitting (the caller then closes it).
-    bool adoptVideoStream(std::uint8_t streamIndex, const std::shared_ptr<ClosableConnection>& receiver);
+    bool adoptVideoStream(const std::shared_ptr<IncomingVideoStream>& receiver) { return receivers_.adopt(receiver); }
     bool adoptSound(const std::shared_ptr<ClosableConnection>& connection) { return sound_.adopt(connection); }
     bool adoptMicrophone(const std::shared_ptr<ClosableConnection>& connection) { return microphone_.adopt(connection); }
     bool adoptCamera(const std::shared_ptr<ClosableConnection>& connection) { return camera_.adopt(connection); }
@@ -85,11 +85,6 @@ private:
     template <class Port>
     static Slot<Port> makeSlot(bool isAdmitting);
 
-    struct VideoState {
-        std::map<std::uint8_t, std::shared_ptr<ClosableConnection>> receivers;
-        bool isClosed = false;
-    };
-
     void controlClosed(const ConnectionClosureCause& cause);
 
     const wire::SessionToken sessionToken_;
@@ -101,8 +96,7 @@ private:
     const bool isControlSealed_;
     std::shared_ptr<ControlChannel> control_;
 
-    AsyncQueue<std::shared_ptr<FrameReceiver>> videoStreams_;
-    LockedValue<VideoState> video_{VideoState{}};
+    FrameReceiverSet receivers_;
     Slot<SoundReceiver> sound_;
     Slot<MicrophoneSender> microphone_;
     Slot<CameraSender> camera_;

@@ -112,7 +112,11 @@ void ProvenConnectionRouter::routeData(const std::shared_ptr<ByteChannel>& chann
     BuiltDataConnection built = (*make)(channel, std::move(reader), std::move(sealing), kind.stream);
     bool adopted = false;
     switch (kind.which) {
-        case ChannelKind::Case::video: adopted = peer->adoptVideoStream(kind.stream, built.connection); break;
+        case ChannelKind::Case::video:
+            if (auto receiver = std::dynamic_pointer_cast<IncomingVideoStream>(built.connection)) {
+                adopted = peer->adoptVideoStream(receiver);
+            }
+            break;
         case ChannelKind::Case::sound: adopted = peer->adoptSound(built.connection); break;
         case ChannelKind::Case::microphone: adopted = peer->adoptMicrophone(built.connection); break;
         case ChannelKind::Case::camera: adopted = peer->adoptCamera(built.connection); break;

@@ -7,6 +7,7 @@
 #include "transport/channel/ChannelOutcome.h"
 #include "transport/channel/TCPChannel.h"
 #include "transport/listener/IncomingConnectionTally.h"
+#include "transport/media/ChannelFrameReceiver.h"
 
 #include <asio/co_spawn.hpp>
 #include <asio/ip/v6_only.hpp>
@@ -66,6 +67,14 @@ std::string ListenerSystemAnswers::describe(const std::optional<std::error_code>
 std::shared_ptr<TCPConnectionListener> TCPConnectionListener::make(asio::any_io_executor executor,
                                                                    std::shared_ptr<ClockService> clock,
                                                                    std::shared_ptr<LogSink> log, Options options) {
+    if (!options.makers.video) {
+        options.makers.video = [log](std::shared_ptr<ByteChannel> channel, wire::MessageReader reader,
+                                     std::shared_ptr<SealedChannel> sealing, std::uint8_t streamIndex) {
+            auto receiver = ChannelFrameReceiver::make(std::move(channel), std::move(reader), std::move(sealing), streamIndex,
+                                                       ProvenConnectionRouter::defaultReadLength, log);
+            return BuiltDataConnection{receiver, nullptr};
+        };
+    }
     return std::make_shared<TCPConnectionListener>(Private{}, std::move(executor), std::move(clock), std::move(log),
                                                    std::move(options));
 }

@@ -23,24 +23,41 @@ using wire::ChannelKind;
 using wire::ConnectionPreamble;
 using wire::ProtocolVersions;
 
-/// A data connection as the router sees it: closable, and the port of its slot.
-struct FakeData final : ClosableConnection, SoundReceiver, FrameReceiver, CameraSender {
+/// What became of one built data connection.
+struct Record {
     std::vector<ConnectionClosureCause> closes;
     int starts = 0;
-    std::uint8_t index = 0;
+};
 
-    void close(const ConnectionClosureCause& cause) override { closes.push_back(cause); }
+/// A data connection as the router sees it: closable, and the port of its slot.
+struct FakeData final : ClosableConnection, SoundReceiver, CameraSender {
+    explicit FakeData(std::shared_ptr<Record> record) : record(std::move(record)) {}
+    std::shared_ptr<Record> record;
+
+    void close(const ConnectionClosureCause& cause) override { record->closes.push_back(cause); }
     std::optional<NetworkInterfaceID> interface() const override { return std::nullopt; }
     asio::any_io_executor deliveryQueue() const override { return {}; }
     void attach(std::shared_ptr<SoundReceiverOutput>) override {}
     void close() override { close(ConnectionClosureCause::closedByThisMac(ConnectionCloseReason::sessionEnded)); }
-    std::uint8_t streamIndex() const override { return index; }
-    void attach(std::shared_ptr<FrameReceiverOutput>) override {}
-    void limitFrameLength(std::uint32_t) override {}
-    void admitTiles(const wire::WireTileLimits&) override {}
     std::int64_t maximumFramesInFlight() const override { return 1; }
     void attach(std::shared_ptr<CameraSenderOutput>, asio::any_io_executor) override {}
     void send(OutboundFrame) override {}
+};
+
+struct FakeVideo final : IncomingVideoStream {
+    FakeVideo(std::shared_ptr<Record> record, std::uint8_t index) : record(std::move(record)), index(index) {}
+    std::shared_ptr<Record> record;
+    std::uint8_t index;
+
+    void close(const ConnectionClosureCause& cause) override { record->closes.push_back(cause); }
+    void close() override { close(ConnectionClosureCause::closedByThisMac(ConnectionCloseReason::sessionEnded)); }
+    bool isClosed() const override { return !record->closes.empty(); }
+    std::uint8_t streamIndex() const override { return index; }
+    std::optional<NetworkInterfaceID> interface() const override { return std::nullopt; }
+    asio::any_io_executor deliveryQueue() const override { return {}; }
+    void attach(std::shared_ptr<FrameReceiverOutput>) override {}
+    void limitFrameLength(std::uint32_t) override {}
+    void admitTiles(const wire::WireTileLimits&) override {}
 };
 
 const auto superseded = ConnectionClosureCause::closedByThisMac(ConnectionCloseReason::superseded);
@@ -50,19 +67,21 @@ struct RouterFixture : ::testing::Test {
     asio::io_context io;
     std::shared_ptr<testing::FixedClock> clock = std::make_shared<testing::FixedClock>();
     std::shared_ptr<RecordingLogSink> log = std::make_shared<RecordingLogSink>();
-    std::vector<std::shared_ptr<FakeData>> built;
+    std::vector<std::shared_ptr<Record>> built;
     ProvenConnectionRouter router{std::make_shared<SessionTable>(), clock, log, makers()};
     SealedAdmission admission = SealedAdmission::plain();
     wire::SessionToken token = wire::SessionToken::random();
 
     DataConnectionMakers makers() {
-        const auto make = [this](std::shared_ptr<ByteChannel>, wire::MessageReader, std::shared_ptr<SealedChannel>, std::uint8_t index) {
-            auto data = std::make_shared<FakeData>();
-            data->index = index;
-            built.push_back(data);
-            return BuiltDataConnection{data, [data] { ++data->starts; }};
+        const auto make = [this](std::shared_ptr<ByteChannel>, wire::MessageReader, std::shared_ptr<SealedChannel>, std::uint8_t) {
+            auto record = built.emplace_back(std::make_shared<Record>());
+            return BuiltDataConnection{std::make_shared<FakeData>(record), [record] { ++record->starts; }};
         };
-        return DataConnectionMakers{make, make, make, make, nullptr};
+        const auto video = [this](std::shared_ptr<ByteChannel>, wire::MessageReader, std::shared_ptr<SealedChannel>, std::uint8_t index) {
+            auto record = built.emplace_back(std::make_shared<Record>());
+            return BuiltDataConnection{std::make_shared<FakeVideo>(record, index), nullptr};
+        };
+        return DataConnectionMakers{video, make, make, make, nullptr};
     }
     std::shared_ptr<FakeByteChannel> channel() { return std::make_shared<FakeByteChannel>(io.get_executor()); }
 

@@ -10,7 +10,9 @@
 #include "transport/admission/ChannelDisplayPeerConnection.h"
 #include "transport/admission/SessionTable.h"
 #include "transport/identity/SigningIdentitySeedFactory.h"
+#include "ports/frame/FramePath.h"
 #include "wire/control/ClockProbes.h"
+#include "wire/media/FrameHeader.h"
 #include "wire/control/HealthBeat.h"
 
 #include <asio/co_spawn.hpp>
@@ -19,6 +21,7 @@
 
 #include <chrono>
 #include <iostream>
+#include <mutex>
 #include <future>
 #include <thread>
 
@@ -265,6 +268,80 @@ TEST_F(LoopbackListener, UnprovenConnectionsAreCappedWhateverTheirSource) {
                                            std::nullopt}
                       .encoded());
     EXPECT_FALSE(first.receiveRaw(28).empty());
+}
+
+/// Collects the frames of one video stream as the display's picture pipeline would take them.
+struct CollectingOutput final : FrameReceiverOutput, FrameBodySink {
+    std::mutex mutex;
+    std::vector<std::uint8_t> body;
+    std::promise<wire::FrameHeader> finished;
+    std::promise<ConnectionClosureCause> closed;
+
+    FrameBodySink* frameReceiverBodySinkFor(FrameReceiver&, const wire::FrameHeader&) override { return this; }
+    void write(const wire::FrameBodyChunk& chunk) override {
+        const std::lock_guard lock(mutex);
+        body.insert(body.end(), chunk.bytes.begin(), chunk.bytes.end());
+    }
+    void frameReceiverDidFinish(FrameReceiver&, const wire::FrameHeader& header) override { finished.set_value(header); }
+    void frameReceiverDidAbandon(FrameReceiver&, const wire::FrameHeader&) override {}
+    void frameReceiverDidClose(FrameReceiver&, const ConnectionClosureCause& cause) override { closed.set_value(cause); }
+};
+
+/// A speed-test frame: the simplest frame with a body, here 1,000 bytes counting up.
+std::vector<std::uint8_t> speedTestFrame(std::vector<std::uint8_t>& payload) {
+    wire::FrameHeader header;
+    header.content = wire::FrameContent{wire::SpeedTestPayload{7, 1000}};
+    header.sequence = 1;
+    payload.resize(1000);
+    for (std::size_t index = 0; index < payload.size(); ++index) {
+        payload[index] = static_cast<std::uint8_t>(index);
+    }
+    std::vector<std::uint8_t> message(header.messagePrefixByteCount());
+    header.writeMessagePrefix(message);
+    message.insert(message.end(), payload.begin(), payload.end());
+    return message;
+}
+
+TEST_F(LoopbackListener, AJoinedVideoStreamOfASealedSessionCarriesSealedFramesToItsSession) {
+    requireEncryption(true);
+    const auto token = wire::SessionToken::random();
+    auto control = connect();
+    const auto outcome = control->openSealed(token, true, displayKey);
+    ASSERT_TRUE(outcome.session);
+    const auto peer = nextAccepted();
+    ASSERT_TRUE(peer);
+
+    // A plain stream of a session that seals its data finds no session.
+    auto plainStream = connect();
+    plainStream->sendRaw(wire::ConnectionPreamble{ProtocolVersions::thisBuild(), token, ChannelKind::video(0), std::nullopt}.encoded());
+    EXPECT_TRUE(plainStream->waitForEnd());
+    EXPECT_TRUE(log->contains("Closed video stream 0: no live session has its token and its security mode"));
+
+    auto stream = connect();
+    stream->join(token, ChannelKind::video(0), outcome.session->secret);
+    auto receiver = run([&]() -> asio::awaitable<std::optional<std::shared_ptr<FrameReceiver>>> {
+        co_return co_await peer->incomingVideoStreams().next(asio::use_awaitable);
+    }());
+    ASSERT_TRUE(receiver && *receiver);
+    EXPECT_EQ((*receiver)->streamIndex(), 0);
+    auto output = std::make_shared<CollectingOutput>();
+    auto finished = output->finished.get_future();
+    auto closed = output->closed.get_future();
+    (*receiver)->attach(output);
+
+    std::vector<std::uint8_t> payload;
+    stream->sendFramed(speedTestFrame(payload));
+    ASSERT_EQ(finished.wait_for(10s), std::future_status::ready);
+    {
+        const std::lock_guard lock(output->mutex);
+        EXPECT_EQ(output->body, payload);
+    }
+
+    // Ending the session closes its video stream with the same cause.
+    peer->close(ConnectionCloseReason::sessionEnded);
+    ASSERT_EQ(closed.wait_for(10s), std::future_status::ready);
+    EXPECT_EQ(closed.get(), ConnectionClosureCause::closedByThisMac(ConnectionCloseReason::sessionEnded));
+    EXPECT_TRUE(stream->waitForEnd());
 }
 
 } // namespace
