@@ -1,10 +1,10 @@
 #pragma once
 
+#include "core/common/HashCombine.h"
 #include "core/input/CursorPath.h"
 #include "core/input/CursorPlayoutClock.h"
 #include "core/input/CursorPresence.h"
 #include "core/input/CursorSample.h"
-#include "core/input/detail/Hashing.h"
 #include "core/time/MonotonicInstant.h"
 #include "core/time/TimeSpan.h"
 
@@ -86,6 +86,6 @@ struct std::hash<ov::CursorMotionPolicy> {
 template <>
 struct std::hash<ov::CursorMotionFrame> {
     std::size_t operator()(const ov::CursorMotionFrame& f) const noexcept {
-        return ov::inputdetail::hashAll(f.presence, f.isAtRest);
+        return ov::hashValues(f.presence, f.isAtRest);
     }
 };

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/common/HashCombine.h"
 #include "core/input/NormalizedPoint.h"
-#include "core/input/detail/Hashing.h"
 
 #include <optional>
 

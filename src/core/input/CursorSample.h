@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/common/HashCombine.h"
 #include "core/input/CursorPresence.h"
-#include "core/input/detail/Hashing.h"
 #include "core/time/MonotonicInstant.h"
 #include "core/time/TimeSpan.h"
 
@@ -40,6 +40,6 @@ struct CursorSample {
 template <>
 struct std::hash<ov::CursorSample> {
     std::size_t operator()(const ov::CursorSample& s) const noexcept {
-        return ov::inputdetail::hashAll(s.presence, s.sampledAt, s.arrivedAt, s.mappedOffset);
+        return ov::hashValues(s.presence, s.sampledAt, s.arrivedAt, s.mappedOffset);
     }
 };

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "core/common/HashCombine.h"
 #include "core/input/GesturePhase.h"
 #include "core/input/KeyModifiers.h"
 #include "core/input/KeyUsage.h"
-#include "core/input/detail/Hashing.h"
 #include "core/input/detail/TokenTable.h"
 
 #include <array>
@@ -139,27 +139,27 @@ struct DesktopControlStatus {
 template <>
 struct std::hash<ov::DesktopScroll> {
     std::size_t operator()(const ov::DesktopScroll& s) const noexcept {
-        return ov::inputdetail::hashAll(s.unit, s.dx, s.dy, s.phase, s.momentum);
+        return ov::hashValues(s.unit, s.dx, s.dy, s.phase, s.momentum);
     }
 };
 template <>
 struct std::hash<ov::DesktopInputEvent> {
     std::size_t operator()(const ov::DesktopInputEvent& e) const noexcept {
-        std::size_t seed = ov::inputdetail::hashAll(e.value().index());
+        std::size_t seed = ov::hashValues(e.value().index());
         std::visit(
             [&seed](const auto& c) {
                 using C = std::decay_t<decltype(c)>;
                 if constexpr (std::is_same_v<C, ov::DesktopInputEvent::Move>) {
-                    ov::inputdetail::hashInto(seed, c.dx);
-                    ov::inputdetail::hashInto(seed, c.dy);
+                    ov::hashInto(seed, c.dx);
+                    ov::hashInto(seed, c.dy);
                 } else if constexpr (std::is_same_v<C, ov::DesktopInputEvent::Scroll>) {
-                    ov::inputdetail::hashInto(seed, c.scroll);
+                    ov::hashInto(seed, c.scroll);
                 } else if constexpr (std::is_same_v<C, ov::DesktopInputEvent::KeyDown> ||
                                      std::is_same_v<C, ov::DesktopInputEvent::KeyUp>) {
-                    ov::inputdetail::hashInto(seed, c.key);
-                    ov::inputdetail::hashInto(seed, c.modifiers);
+                    ov::hashInto(seed, c.key);
+                    ov::hashInto(seed, c.modifiers);
                 } else {
-                    ov::inputdetail::hashInto(seed, c.button);
+                    ov::hashInto(seed, c.button);
                 }
             },
             e.value());
@@ -169,11 +169,11 @@ struct std::hash<ov::DesktopInputEvent> {
 template <>
 struct std::hash<ov::DesktopControlStatus> {
     std::size_t operator()(const ov::DesktopControlStatus& s) const noexcept {
-        std::size_t seed = ov::inputdetail::hashAll(s.kind);
+        std::size_t seed = ov::hashValues(s.kind);
         if (s.kind == ov::DesktopControlStatus::Kind::off) {
-            ov::inputdetail::hashInto(seed, s.ended.has_value());
+            ov::hashInto(seed, s.ended.has_value());
             if (s.ended) {
-                ov::inputdetail::hashInto(seed, *s.ended);
+                ov::hashInto(seed, *s.ended);
             }
         }
         return seed;

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "core/common/HashCombine.h"
 #include "core/input/KeyModifiers.h"
 #include "core/input/KeyUsage.h"
 #include "core/input/NormalizedPoint.h"
-#include "core/input/detail/Hashing.h"
 #include "core/time/MonotonicInstant.h"
 
 #include <optional>
@@ -73,28 +73,28 @@ struct std::hash<ov::KeyboardEvent> {
     std::size_t operator()(const ov::KeyboardEvent& e) const noexcept {
         const std::size_t index = e.value().index();
         if (const auto* d = std::get_if<ov::KeyboardEvent::Down>(&e.value())) {
-            return ov::inputdetail::hashAll(index, d->key, d->modifiers);
+            return ov::hashValues(index, d->key, d->modifiers);
         }
         if (const auto* u = std::get_if<ov::KeyboardEvent::Up>(&e.value())) {
-            return ov::inputdetail::hashAll(index, u->key, u->modifiers);
+            return ov::hashValues(index, u->key, u->modifiers);
         }
-        return ov::inputdetail::hashAll(index, std::get<ov::KeyboardEvent::Text>(e.value()).text);
+        return ov::hashValues(index, std::get<ov::KeyboardEvent::Text>(e.value()).text);
     }
 };
 template <>
 struct std::hash<ov::KeyboardSample> {
-    std::size_t operator()(const ov::KeyboardSample& s) const noexcept { return ov::inputdetail::hashAll(s.event, s.time); }
+    std::size_t operator()(const ov::KeyboardSample& s) const noexcept { return ov::hashValues(s.event, s.time); }
 };
 template <>
 struct std::hash<ov::NormalizedRect> {
     std::size_t operator()(const ov::NormalizedRect& r) const noexcept {
-        return ov::inputdetail::hashAll(r.origin, r.width, r.height);
+        return ov::hashValues(r.origin, r.width, r.height);
     }
 };
 template <>
 struct std::hash<ov::TextFocusReport> {
     std::size_t operator()(const ov::TextFocusReport& r) const noexcept {
-        return ov::inputdetail::hashAll(r.frame, r.caret.has_value(), r.caret.value_or(ov::NormalizedRect{}), r.isSecure,
-                                        r.reveals);
+        return ov::hashValues(r.frame, r.caret.has_value(), r.caret.value_or(ov::NormalizedRect{}), r.isSecure,
+                              r.reveals);
     }
 };

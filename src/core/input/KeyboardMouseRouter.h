@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/common/HashCombine.h"
 #include "core/identity/Identifier.h"
 #include "core/input/KeyboardMouseSample.h"
 #include "core/input/LocalInput.h"
@@ -7,7 +8,6 @@
 #include "core/input/PointerEcho.h"
 #include "core/input/StageRect.h"
 #include "core/input/detail/BoundedList.h"
-#include "core/input/detail/Hashing.h"
 #include "core/input/detail/TokenTable.h"
 #include "core/time/MonotonicInstant.h"
 
@@ -206,27 +206,27 @@ private:
 template <>
 struct std::hash<ov::KeyboardMouseTileGeometry> {
     std::size_t operator()(const ov::KeyboardMouseTileGeometry& g) const noexcept {
-        return ov::inputdetail::hashAll(g.frame, g.picture);
+        return ov::hashValues(g.frame, g.picture);
     }
 };
 template <>
 struct std::hash<ov::KeyboardMouseSwitch> {
     std::size_t operator()(const ov::KeyboardMouseSwitch& s) const noexcept {
-        return ov::inputdetail::hashAll(s.toComputer, s.source);
+        return ov::hashValues(s.toComputer, s.source);
     }
 };
 template <>
 struct std::hash<ov::KeyboardMouseRouter::Tile> {
     std::size_t operator()(const ov::KeyboardMouseRouter::Tile& t) const noexcept {
-        return ov::inputdetail::hashAll(t.computer, t.geometry, t.isReady, t.pointerMotion, t.takesCapsLockKey);
+        return ov::hashValues(t.computer, t.geometry, t.isReady, t.pointerMotion, t.takesCapsLockKey);
     }
 };
 template <>
 struct std::hash<ov::KeyboardMouseRouter::Delivery> {
     std::size_t operator()(const ov::KeyboardMouseRouter::Delivery& d) const noexcept {
-        std::size_t seed = ov::inputdetail::hashAll(d.computer, d.samples.size());
+        std::size_t seed = ov::hashValues(d.computer, d.samples.size());
         for (const auto& s : d.samples) {
-            ov::inputdetail::hashInto(seed, s);
+            ov::hashInto(seed, s);
         }
         return seed;
     }
@@ -234,6 +234,6 @@ struct std::hash<ov::KeyboardMouseRouter::Delivery> {
 template <>
 struct std::hash<ov::KeyboardMouseRouter::Echo> {
     std::size_t operator()(const ov::KeyboardMouseRouter::Echo& e) const noexcept {
-        return ov::inputdetail::hashAll(e.computer, e.pointer);
+        return ov::hashValues(e.computer, e.pointer);
     }
 };

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "core/common/HashCombine.h"
 #include "core/input/DesktopInputEvent.h"
 #include "core/input/GesturePhase.h"
 #include "core/input/KeyModifiers.h"
 #include "core/input/KeyUsage.h"
 #include "core/input/NormalizedPoint.h"
-#include "core/input/detail/Hashing.h"
 #include "core/time/MonotonicInstant.h"
 
 #include <algorithm>
@@ -110,24 +110,24 @@ struct KeyboardMouseSample {
 template <>
 struct std::hash<ov::KeyboardMouseEvent> {
     std::size_t operator()(const ov::KeyboardMouseEvent& e) const noexcept {
-        std::size_t seed = ov::inputdetail::hashAll(e.value.index());
+        std::size_t seed = ov::hashValues(e.value.index());
         std::visit(
             [&seed](const auto& c) {
                 using C = std::decay_t<decltype(c)>;
                 if constexpr (std::is_same_v<C, ov::KeyboardMouseEvent::Point>) {
-                    ov::inputdetail::hashInto(seed, c.point);
+                    ov::hashInto(seed, c.point);
                 } else if constexpr (std::is_same_v<C, ov::KeyboardMouseEvent::Move>) {
-                    ov::inputdetail::hashInto(seed, c.delta);
+                    ov::hashInto(seed, c.delta);
                 } else if constexpr (std::is_same_v<C, ov::KeyboardMouseEvent::ButtonDown> ||
                                      std::is_same_v<C, ov::KeyboardMouseEvent::ButtonUp>) {
-                    ov::inputdetail::hashInto(seed, c.button);
+                    ov::hashInto(seed, c.button);
                 } else if constexpr (std::is_same_v<C, ov::KeyboardMouseEvent::Scroll>) {
-                    ov::inputdetail::hashInto(seed, c.scroll);
+                    ov::hashInto(seed, c.scroll);
                 } else if constexpr (std::is_same_v<C, ov::KeyboardMouseEvent::Magnify>) {
-                    ov::inputdetail::hashInto(seed, c.phase);
-                    ov::inputdetail::hashInto(seed, c.delta);
+                    ov::hashInto(seed, c.phase);
+                    ov::hashInto(seed, c.delta);
                 } else {
-                    ov::inputdetail::hashInto(seed, c.key);
+                    ov::hashInto(seed, c.key);
                 }
             },
             e.value);
@@ -137,6 +137,6 @@ struct std::hash<ov::KeyboardMouseEvent> {
 template <>
 struct std::hash<ov::KeyboardMouseSample> {
     std::size_t operator()(const ov::KeyboardMouseSample& s) const noexcept {
-        return ov::inputdetail::hashAll(s.event, s.modifiers, s.time);
+        return ov::hashValues(s.event, s.modifiers, s.time);
     }
 };

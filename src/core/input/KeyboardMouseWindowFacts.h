@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/common/HashCombine.h"
 #include "core/identity/Identifier.h"
-#include "core/input/detail/Hashing.h"
 #include "core/input/detail/TokenTable.h"
 
 #include <cstdint>
@@ -54,16 +54,16 @@ constexpr std::optional<KeyboardMouseStatus> keyboardMouseStatusFromToken(std::s
 template <>
 struct std::hash<ov::KeyboardMouseWindowFacts> {
     std::size_t operator()(const ov::KeyboardMouseWindowFacts& f) const noexcept {
-        std::size_t seed = ov::inputdetail::hashAll(f.isAppActive, f.computers.size());
+        std::size_t seed = ov::hashValues(f.isAppActive, f.computers.size());
         for (const auto& c : f.computers) {
-            ov::inputdetail::hashInto(seed, c);
+            ov::hashInto(seed, c);
         }
-        ov::inputdetail::hashInto(seed, f.isFullScreen);
-        ov::inputdetail::hashInto(seed, f.isPictureInPicture);
-        ov::inputdetail::hashInto(seed, f.yieldsToPrompt);
-        ov::inputdetail::hashInto(seed, f.hasAppWindowInFront);
-        ov::inputdetail::hashInto(seed, f.isSeparate);
-        ov::inputdetail::hashInto(seed, f.computerWindowCount);
+        ov::hashInto(seed, f.isFullScreen);
+        ov::hashInto(seed, f.isPictureInPicture);
+        ov::hashInto(seed, f.yieldsToPrompt);
+        ov::hashInto(seed, f.hasAppWindowInFront);
+        ov::hashInto(seed, f.isSeparate);
+        ov::hashInto(seed, f.computerWindowCount);
         return seed;
     }
 };

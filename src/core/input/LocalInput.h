@@ -1,11 +1,11 @@
 #pragma once
 
+#include "core/common/HashCombine.h"
 #include "core/input/DesktopInputEvent.h"
 #include "core/input/GesturePhase.h"
 #include "core/input/KeyModifiers.h"
 #include "core/input/KeyUsage.h"
 #include "core/input/StageVector.h"
-#include "core/input/detail/Hashing.h"
 
 #include <optional>
 #include <variant>
@@ -69,29 +69,29 @@ struct LocalInput {
 template <>
 struct std::hash<ov::LocalInput> {
     std::size_t operator()(const ov::LocalInput& input) const noexcept {
-        std::size_t seed = ov::inputdetail::hashAll(input.action.index());
+        std::size_t seed = ov::hashValues(input.action.index());
         std::visit(
             [&seed](const auto& a) {
                 using A = std::decay_t<decltype(a)>;
                 if constexpr (std::is_same_v<A, ov::LocalInput::ButtonDown> || std::is_same_v<A, ov::LocalInput::ButtonUp>) {
-                    ov::inputdetail::hashInto(seed, a.button);
+                    ov::hashInto(seed, a.button);
                 } else if constexpr (std::is_same_v<A, ov::LocalInput::Scroll>) {
-                    ov::inputdetail::hashInto(seed, a.scroll);
+                    ov::hashInto(seed, a.scroll);
                 } else if constexpr (std::is_same_v<A, ov::LocalInput::Magnify>) {
-                    ov::inputdetail::hashInto(seed, a.phase);
-                    ov::inputdetail::hashInto(seed, a.delta);
+                    ov::hashInto(seed, a.phase);
+                    ov::hashInto(seed, a.delta);
                 } else if constexpr (std::is_same_v<A, ov::LocalInput::KeyDown>) {
-                    ov::inputdetail::hashInto(seed, a.key);
-                    ov::inputdetail::hashInto(seed, a.isRepeat);
+                    ov::hashInto(seed, a.key);
+                    ov::hashInto(seed, a.isRepeat);
                 } else if constexpr (std::is_same_v<A, ov::LocalInput::KeyUp>) {
-                    ov::inputdetail::hashInto(seed, a.key);
+                    ov::hashInto(seed, a.key);
                 }
             },
             input.action);
-        ov::inputdetail::hashInto(seed, input.x);
-        ov::inputdetail::hashInto(seed, input.y);
-        ov::inputdetail::hashInto(seed, input.modifiers);
-        ov::inputdetail::hashInto(seed, input.motion);
+        ov::hashInto(seed, input.x);
+        ov::hashInto(seed, input.y);
+        ov::hashInto(seed, input.modifiers);
+        ov::hashInto(seed, input.motion);
         return seed;
     }
 };

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/common/HashCombine.h"
 #include "core/input/CursorPresence.h"
 #include "core/input/PointerEcho.h"
-#include "core/input/detail/Hashing.h"
 #include "core/input/detail/TokenTable.h"
 #include "core/time/MonotonicInstant.h"
 #include "core/time/TimeSpan.h"
@@ -67,6 +67,6 @@ private:
 template <>
 struct std::hash<ov::LocalPointerEcho> {
     std::size_t operator()(const ov::LocalPointerEcho& e) const noexcept {
-        return ov::inputdetail::hashAll(e.pointer(), e.movedAt());
+        return ov::hashValues(e.pointer(), e.movedAt());
     }
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/input/detail/Hashing.h"
+#include "core/common/HashCombine.h"
 
 namespace ov {
 
@@ -23,9 +23,9 @@ struct PictureDelta {
 
 template <>
 struct std::hash<ov::NormalizedPoint> {
-    std::size_t operator()(const ov::NormalizedPoint& p) const noexcept { return ov::inputdetail::hashAll(p.x, p.y); }
+    std::size_t operator()(const ov::NormalizedPoint& p) const noexcept { return ov::hashValues(p.x, p.y); }
 };
 template <>
 struct std::hash<ov::PictureDelta> {
-    std::size_t operator()(const ov::PictureDelta& d) const noexcept { return ov::inputdetail::hashAll(d.dx, d.dy); }
+    std::size_t operator()(const ov::PictureDelta& d) const noexcept { return ov::hashValues(d.dx, d.dy); }
 };

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/common/HashCombine.h"
 #include "core/input/NormalizedPoint.h"
-#include "core/input/detail/Hashing.h"
 #include "core/input/detail/TokenTable.h"
 #include "core/time/MonotonicInstant.h"
 
@@ -86,12 +86,12 @@ struct PenSample {
 template <>
 struct std::hash<ov::Stylus> {
     std::size_t operator()(const ov::Stylus& s) const noexcept {
-        return ov::inputdetail::hashAll(s.pressure, s.altitude, s.azimuth, s.roll);
+        return ov::hashValues(s.pressure, s.altitude, s.azimuth, s.roll);
     }
 };
 template <>
 struct std::hash<ov::PenSample> {
     std::size_t operator()(const ov::PenSample& s) const noexcept {
-        return ov::inputdetail::hashAll(s.phase, s.point, s.time, s.stylus, s.tool);
+        return ov::hashValues(s.phase, s.point, s.time, s.stylus, s.tool);
     }
 };

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/common/HashCombine.h"
 #include "core/input/NormalizedPoint.h"
 #include "core/input/StageVector.h"
-#include "core/input/detail/Hashing.h"
 
 #include <optional>
 #include <variant>
@@ -49,8 +49,8 @@ template <>
 struct std::hash<ov::PointerEcho> {
     std::size_t operator()(const ov::PointerEcho& e) const noexcept {
         if (const auto* a = std::get_if<ov::PointerEcho::At>(&e.value())) {
-            return ov::inputdetail::hashAll(std::size_t{0}, a->point);
+            return ov::hashValues(std::size_t{0}, a->point);
         }
-        return ov::inputdetail::hashAll(std::size_t{1}, std::get<ov::PointerEcho::Motion>(e.value()).heldAt);
+        return ov::hashValues(std::size_t{1}, std::get<ov::PointerEcho::Motion>(e.value()).heldAt);
     }
 };

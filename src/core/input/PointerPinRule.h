@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/common/HashCombine.h"
 #include "core/input/StageRect.h"
 #include "core/input/StageVector.h"
-#include "core/input/detail/Hashing.h"
 #include "core/logging/IntervalGate.h"
 #include "core/time/MonotonicInstant.h"
 #include "core/time/TimeSpan.h"
@@ -49,6 +49,6 @@ private:
 template <>
 struct std::hash<ov::PointerPinRule> {
     std::size_t operator()(const ov::PointerPinRule& r) const noexcept {
-        return ov::inputdetail::hashAll(r.lastPin(), r.logGate());
+        return ov::hashValues(r.lastPin(), r.logGate());
     }
 };

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/common/HashCombine.h"
 #include "core/input/NormalizedPoint.h"
-#include "core/input/detail/Hashing.h"
 #include "core/input/detail/TokenTable.h"
 #include "core/time/MonotonicInstant.h"
 
@@ -69,6 +69,6 @@ struct PointerSample {
 template <>
 struct std::hash<ov::PointerSample> {
     std::size_t operator()(const ov::PointerSample& s) const noexcept {
-        return ov::inputdetail::hashAll(s.phase, s.button, s.point, s.time);
+        return ov::hashValues(s.phase, s.button, s.point, s.time);
     }
 };

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/common/HashCombine.h"
 #include "core/input/GesturePhase.h"
 #include "core/input/NormalizedPoint.h"
-#include "core/input/detail/Hashing.h"
 #include "core/time/MonotonicInstant.h"
 
 #include <optional>
@@ -33,12 +33,12 @@ struct MagnifySample {
 template <>
 struct std::hash<ov::ScrollSample> {
     std::size_t operator()(const ov::ScrollSample& s) const noexcept {
-        return ov::inputdetail::hashAll(s.phase, s.momentum, s.delta, s.origin, s.time);
+        return ov::hashValues(s.phase, s.momentum, s.delta, s.origin, s.time);
     }
 };
 template <>
 struct std::hash<ov::MagnifySample> {
     std::size_t operator()(const ov::MagnifySample& s) const noexcept {
-        return ov::inputdetail::hashAll(s.phase, s.delta, s.centre, s.time);
+        return ov::hashValues(s.phase, s.delta, s.centre, s.time);
     }
 };

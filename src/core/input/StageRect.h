@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/common/HashCombine.h"
 #include "core/input/NormalizedPoint.h"
 #include "core/input/StageVector.h"
-#include "core/input/detail/Hashing.h"
 #include "core/input/detail/TokenTable.h"
 
 #include <optional>
@@ -46,6 +46,6 @@ constexpr std::optional<StagePlacement> stagePlacementFromToken(std::string_view
 template <>
 struct std::hash<ov::StageRect> {
     std::size_t operator()(const ov::StageRect& r) const noexcept {
-        return ov::inputdetail::hashAll(r.x, r.y, r.width, r.height);
+        return ov::hashValues(r.x, r.y, r.width, r.height);
     }
 };

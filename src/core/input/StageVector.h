@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/input/detail/Hashing.h"
+#include "core/common/HashCombine.h"
 
 #include <cstddef>
 #include <ranges>
@@ -38,5 +38,5 @@ struct StageVector {
 
 template <>
 struct std::hash<ov::StageVector> {
-    std::size_t operator()(const ov::StageVector& v) const noexcept { return ov::inputdetail::hashAll(v.x, v.y); }
+    std::size_t operator()(const ov::StageVector& v) const noexcept { return ov::hashValues(v.x, v.y); }
 };

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/common/HashCombine.h"
 #include "core/input/PenSample.h"
-#include "core/input/detail/Hashing.h"
 #include "core/input/detail/TokenTable.h"
 #include "core/time/MonotonicInstant.h"
 
@@ -93,48 +93,48 @@ struct TouchDelivery {
 template <>
 struct std::hash<ov::PenPose> {
     std::size_t operator()(const ov::PenPose& p) const noexcept {
-        return ov::inputdetail::hashAll(p.x, p.y, p.force, p.maximumForce, p.altitude, p.azimuth, p.roll);
+        return ov::hashValues(p.x, p.y, p.force, p.maximumForce, p.altitude, p.azimuth, p.roll);
     }
 };
 template <>
 struct std::hash<ov::PenReading> {
-    std::size_t operator()(const ov::PenReading& r) const noexcept { return ov::inputdetail::hashAll(r.pose, r.time); }
+    std::size_t operator()(const ov::PenReading& r) const noexcept { return ov::hashValues(r.pose, r.time); }
 };
 template <>
 struct std::hash<ov::PenContact> {
     std::size_t operator()(const ov::PenContact& c) const noexcept {
-        std::size_t seed = ov::inputdetail::hashAll(c.earlier.size());
+        std::size_t seed = ov::hashValues(c.earlier.size());
         for (const auto& r : c.earlier) {
-            ov::inputdetail::hashInto(seed, r);
+            ov::hashInto(seed, r);
         }
-        ov::inputdetail::hashInto(seed, c.current);
+        ov::hashInto(seed, c.current);
         return seed;
     }
 };
 template <>
 struct std::hash<ov::TouchLocation> {
-    std::size_t operator()(const ov::TouchLocation& l) const noexcept { return ov::inputdetail::hashAll(l.x, l.y, l.time); }
+    std::size_t operator()(const ov::TouchLocation& l) const noexcept { return ov::hashValues(l.x, l.y, l.time); }
 };
 template <>
 struct std::hash<ov::FingerTouch> {
     std::size_t operator()(const ov::FingerTouch& f) const noexcept {
-        std::size_t seed = ov::inputdetail::hashAll(f.finger, f.earlier.size());
+        std::size_t seed = ov::hashValues(f.finger, f.earlier.size());
         for (const auto& l : f.earlier) {
-            ov::inputdetail::hashInto(seed, l);
+            ov::hashInto(seed, l);
         }
-        ov::inputdetail::hashInto(seed, f.current);
+        ov::hashInto(seed, f.current);
         return seed;
     }
 };
 template <>
 struct std::hash<ov::TouchDelivery> {
     std::size_t operator()(const ov::TouchDelivery& d) const noexcept {
-        std::size_t seed = ov::inputdetail::hashAll(d.stage, d.fingers.size());
+        std::size_t seed = ov::hashValues(d.stage, d.fingers.size());
         for (const auto& f : d.fingers) {
-            ov::inputdetail::hashInto(seed, f);
+            ov::hashInto(seed, f);
         }
-        ov::inputdetail::hashInto(seed, d.source);
-        ov::inputdetail::hashInto(seed, d.time);
+        ov::hashInto(seed, d.source);
+        ov::hashInto(seed, d.time);
         return seed;
     }
 };

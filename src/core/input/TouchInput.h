@@ -44,17 +44,17 @@ struct TouchInput {
 template <>
 struct std::hash<ov::TouchInput> {
     std::size_t operator()(const ov::TouchInput& input) const noexcept {
-        std::size_t seed = ov::inputdetail::hashAll(input.value.index());
+        std::size_t seed = ov::hashValues(input.value.index());
         std::visit(
             [&seed](const auto& c) {
                 using C = std::decay_t<decltype(c)>;
                 if constexpr (std::is_same_v<C, ov::TouchInput::Pointer> || std::is_same_v<C, ov::TouchInput::Pen>) {
-                    ov::inputdetail::hashInto(seed, c.samples.size());
+                    ov::hashInto(seed, c.samples.size());
                     for (const auto& s : c.samples) {
-                        ov::inputdetail::hashInto(seed, s);
+                        ov::hashInto(seed, s);
                     }
                 } else {
-                    ov::inputdetail::hashInto(seed, c.sample);
+                    ov::hashInto(seed, c.sample);
                 }
             },
             input.value);

@@ -1,6 +1,6 @@
 #include "core/link/LinkLocalTracker.h"
 
-#include "core/wake/HashMix.h"
+#include "core/common/HashCombine.h"
 
 #include <fmt/format.h>
 
@@ -52,28 +52,32 @@ void LinkLocalTracker::observe(const std::vector<std::string>& missing, const Li
 
 } // namespace ov
 
-using namespace ov::hashmix;
-
 std::size_t std::hash<ov::LinkLocalCause>::operator()(const ov::LinkLocalCause& cause) const noexcept {
-    std::size_t seed = mix(0, cause.value.index());
+    std::size_t seed = 0;
+    ov::hashCombine(seed, cause.value.index());
     if (const auto* off = std::get_if<ov::LinkLocalCause::IPv6Off>(&cause.value)) {
-        seed = mixRange(seed, off->services);
+        ov::hashRange(seed, off->services);
     }
     return seed;
 }
 
 std::size_t std::hash<ov::SecureNeighborState>::operator()(const ov::SecureNeighborState& state) const noexcept {
-    return mixIn(mixIn(0, state.opmode), state.opstate);
+    return ov::hashValues(state.opmode, state.opstate);
 }
 
 std::size_t std::hash<ov::LinkLocalVerdict>::operator()(const ov::LinkLocalVerdict& verdict) const noexcept {
-    std::size_t seed = mix(0, verdict.value.index());
+    std::size_t seed = 0;
+    ov::hashCombine(seed, verdict.value.index());
     if (const auto* missing = std::get_if<ov::LinkLocalVerdict::Missing>(&verdict.value)) {
-        seed = mixIn(mixRange(seed, missing->interfaces), missing->cause);
+        ov::hashRange(seed, missing->interfaces);
+        ov::hashInto(seed, missing->cause);
     }
     return seed;
 }
 
 std::size_t std::hash<ov::LinkLocalTracker>::operator()(const ov::LinkLocalTracker& tracker) const noexcept {
-    return mixIn(mixRange(mixIn(0, tracker.verdict), tracker.pendingInterfaces), tracker.pendingSince);
+    std::size_t seed = ov::hashValues(tracker.verdict);
+    ov::hashRange(seed, tracker.pendingInterfaces);
+    ov::hashInto(seed, tracker.pendingSince);
+    return seed;
 }

@@ -1,6 +1,6 @@
 #include "core/recovery/DisplayPictureRecovery.h"
 
-#include "core/wake/HashMix.h"
+#include "core/common/HashCombine.h"
 
 namespace ov {
 
@@ -59,7 +59,5 @@ FrameAcceptance DisplayPictureRecovery::frameArrived(bool standsAlone) {
 } // namespace ov
 
 std::size_t std::hash<ov::DisplayPictureRecovery>::operator()(const ov::DisplayPictureRecovery& r) const noexcept {
-    using namespace ov::hashmix;
-    return mixIn(mixIn(mixIn(mixIn(0, r.isAwaitingStandAloneFrame), r.owesOverlayPicture), r.lastRequestAt),
-                 r.connectionGraceEndsAt);
+    return ov::hashValues(r.isAwaitingStandAloneFrame, r.owesOverlayPicture, r.lastRequestAt, r.connectionGraceEndsAt);
 }

@@ -1,7 +1,7 @@
 #include "core/stream/RefreshGrid.h"
 
+#include "core/common/HashCombine.h"
 #include "core/time/Saturating.h"
-#include "core/wake/HashMix.h"
 
 #include <algorithm>
 
@@ -107,17 +107,18 @@ int RefreshHandOffPlan::handedOff(MonotonicInstant now, const std::optional<Refr
 
 } // namespace ov
 
-using namespace ov::hashmix;
-
 std::size_t std::hash<ov::LatchEdge>::operator()(const ov::LatchEdge& latch) const noexcept {
-    return mixIn(mixIn(0, latch.earliest), latch.latest);
+    return ov::hashValues(latch.earliest, latch.latest);
 }
 std::size_t std::hash<ov::RefreshGrid>::operator()(const ov::RefreshGrid& grid) const noexcept {
-    return mixIn(mixIn(0, grid.refresh()), grid.period());
+    return ov::hashValues(grid.refresh(), grid.period());
 }
 std::size_t std::hash<ov::RefreshHandOffPlan>::operator()(const ov::RefreshHandOffPlan& plan) const noexcept {
     if (!plan.last_) {
         return 0;
     }
-    return mixIn(mixIn(1, plan.last_->instant), plan.last_->sharesWindow);
+    std::size_t seed = 1;
+    ov::hashInto(seed, plan.last_->instant);
+    ov::hashInto(seed, plan.last_->sharesWindow);
+    return seed;
 }

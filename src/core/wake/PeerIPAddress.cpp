@@ -1,7 +1,7 @@
 #include "core/wake/PeerIPAddress.h"
 
+#include "core/common/HashCombine.h"
 #include "core/wake/HardwareAddress.h"
-#include "core/wake/HashMix.h"
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
@@ -56,5 +56,5 @@ PeerIPAddress PeerIPAddress::fromJson(const nlohmann::json& json) {
 } // namespace ov
 
 std::size_t std::hash<ov::PeerIPAddress>::operator()(const ov::PeerIPAddress& address) const noexcept {
-    return ov::hashmix::mixRange(0, address.octets());
+    return ov::hashOfRange(address.octets());
 }

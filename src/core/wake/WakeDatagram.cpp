@@ -1,6 +1,6 @@
 #include "core/wake/WakeDatagram.h"
 
-#include "core/wake/HashMix.h"
+#include "core/common/HashCombine.h"
 
 namespace ov {
 
@@ -17,9 +17,9 @@ std::vector<std::uint8_t> WakePacket::bytes() const {
 } // namespace ov
 
 std::size_t std::hash<ov::WakeDatagram>::operator()(const ov::WakeDatagram& datagram) const noexcept {
-    std::size_t seed = ov::hashmix::mixRange(0, datagram.bytes);
-    seed = ov::hashmix::mixIn(seed, datagram.port);
-    seed = ov::hashmix::mix(seed, datagram.network ? std::hash<ov::WakeNetwork>{}(*datagram.network) : 0);
-    seed = ov::hashmix::mix(seed, datagram.destination ? std::hash<ov::PeerIPAddress>{}(*datagram.destination) : 0);
+    std::size_t seed = ov::hashOfRange(datagram.bytes);
+    ov::hashInto(seed, datagram.port);
+    ov::hashCombine(seed, datagram.network ? std::hash<ov::WakeNetwork>{}(*datagram.network) : 0);
+    ov::hashCombine(seed, datagram.destination ? std::hash<ov::PeerIPAddress>{}(*datagram.destination) : 0);
     return seed;
 }

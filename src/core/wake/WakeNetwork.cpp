@@ -1,6 +1,6 @@
 #include "core/wake/WakeNetwork.h"
 
-#include "core/wake/HashMix.h"
+#include "core/common/HashCombine.h"
 
 #include <algorithm>
 
@@ -44,5 +44,5 @@ WakeNetwork WakeNetwork::unionWith(const WakeNetwork& other) const {
 } // namespace ov
 
 std::size_t std::hash<ov::WakeNetwork>::operator()(const ov::WakeNetwork& network) const noexcept {
-    return ov::hashmix::mixRange(ov::hashmix::mixRange(0, network.routers()), network.subnets());
+    return ov::hashOfRange(network.subnets(), ov::hashOfRange(network.routers()));
 }

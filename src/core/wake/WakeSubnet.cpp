@@ -1,7 +1,7 @@
 #include "core/wake/WakeSubnet.h"
 
+#include "core/common/HashCombine.h"
 #include "core/wake/HardwareAddress.h"
-#include "core/wake/HashMix.h"
 
 #include <bit>
 #include <nlohmann/json.hpp>
@@ -116,8 +116,8 @@ WakeSubnet WakeSubnet::fromJson(const nlohmann::json& json) {
 } // namespace ov
 
 std::size_t std::hash<ov::WakeSubnet>::operator()(const ov::WakeSubnet& subnet) const noexcept {
-    std::size_t seed = ov::hashmix::mixRange(0, subnet.prefix);
-    seed = ov::hashmix::mixIn(seed, subnet.length);
-    seed = ov::hashmix::mix(seed, subnet.router ? ov::hashmix::mixRange(1, *subnet.router) : 0);
+    std::size_t seed = ov::hashOfRange(subnet.prefix);
+    ov::hashInto(seed, subnet.length);
+    ov::hashCombine(seed, subnet.router ? ov::hashOfRange(*subnet.router, 1) : 0);
     return seed;
 }

@@ -1,6 +1,6 @@
 #include "core/wake/WakeTarget.h"
 
-#include "core/wake/HashMix.h"
+#include "core/common/HashCombine.h"
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
@@ -244,18 +244,19 @@ std::vector<HardwareAddress> ComputerWakeStatement::merged(const std::vector<Har
 } // namespace ov
 
 std::size_t std::hash<ov::WakeTarget>::operator()(const ov::WakeTarget& target) const noexcept {
-    using namespace ov::hashmix;
-    std::size_t seed = mixIn(0, target.peer);
-    seed = mixRange(seed, target.addresses);
-    seed = mix(seed, target.wakePort ? std::hash<std::uint16_t>{}(*target.wakePort) + 1 : 0);
-    seed = mixIn(seed, target.keptAt);
-    seed = mix(seed, target.routers ? mixRange(1, *target.routers) : 0);
-    seed = mix(seed, target.subnets ? mixRange(1, *target.subnets) : 0);
-    seed = mix(seed, target.hosts ? mixRange(1, *target.hosts) : 0);
+    std::size_t seed = ov::hashValues(target.peer);
+    ov::hashRange(seed, target.addresses);
+    ov::hashCombine(seed, target.wakePort ? std::hash<std::uint16_t>{}(*target.wakePort) + 1 : 0);
+    ov::hashInto(seed, target.keptAt);
+    ov::hashCombine(seed, target.routers ? ov::hashOfRange(*target.routers, 1) : 0);
+    ov::hashCombine(seed, target.subnets ? ov::hashOfRange(*target.subnets, 1) : 0);
+    ov::hashCombine(seed, target.hosts ? ov::hashOfRange(*target.hosts, 1) : 0);
     return seed;
 }
 
 std::size_t std::hash<ov::ComputerWakeStatement>::operator()(const ov::ComputerWakeStatement& statement) const noexcept {
-    using namespace ov::hashmix;
-    return mixRange(mixIn(mixRange(0, statement.addresses), statement.wakePort), statement.hosts);
+    std::size_t seed = ov::hashOfRange(statement.addresses);
+    ov::hashInto(seed, statement.wakePort);
+    ov::hashRange(seed, statement.hosts);
+    return seed;
 }
