@@ -11,13 +11,15 @@
 
 namespace ov::wire {
 
+using Paths = std::vector<std::string>;
+
 /// A body read the way the control decoder reads one: parsed, then read from a top-level
 /// reader of the body's kind, with the reader's ignored and clamped paths.
 template <class T>
 struct DecodedBody {
     T body;
-    std::vector<std::string> ignored;
-    std::vector<std::string> clamped;
+    Paths ignored;
+    Paths clamped;
 };
 
 template <ControlBody T>
@@ -40,11 +42,9 @@ void expectRoundTrip(std::string_view text, const T& expected) {
     SCOPED_TRACE(std::string(text));
     const auto decoded = decodeBody<T>(text);
     EXPECT_TRUE(decoded.body == expected);
-    EXPECT_TRUE(decoded.ignored.empty());
-    EXPECT_TRUE(decoded.clamped.empty());
+    EXPECT_EQ(decoded.ignored, Paths{});
+    EXPECT_EQ(decoded.clamped, Paths{});
     EXPECT_EQ(encodeBody(expected), text);
 }
-
-using Paths = std::vector<std::string>;
 
 }  // namespace ov::wire

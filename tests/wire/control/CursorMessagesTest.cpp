@@ -2,12 +2,10 @@
 
 #include <string>
 
-#include "InputMessageTestSupport.h"
+#include "wire/control/ControlBodyTestSupport.h"
 
 namespace ov::wire {
 namespace {
-
-using namespace inputtest;
 
 constexpr MessageKind kShape = MessageKind::cursorShape;
 constexpr MessageKind kPosition = MessageKind::cursorPosition;
@@ -24,11 +22,11 @@ std::string shapeBody(const std::string& image, const std::string& rest = "") {
 
 TEST(CursorShapeTest, RoundTripsImageAndNumbers) {
     const CursorShape shape{kPng, 32, 32, 1000, 2000, 0, 500000};
-    expectExactRoundTrip(shape, shapeBody(kPngText));
+    expectRoundTrip(shapeBody(kPngText), shape);
     for (std::size_t length = 8; length <= 11; ++length) {
         CursorShape padded = shape;
         padded.image.resize(length, 0x41);
-        EXPECT_EQ(read<CursorShape>(written(padded)).body, padded);
+        EXPECT_EQ(decodeBody<CursorShape>(encodeBody(padded)).body, padded);
     }
 }
 
@@ -51,13 +49,13 @@ TEST(CursorShapeTest, RefusesImagesAndSizesOutOfRange) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body.substr(0, 120));
-        EXPECT_WIRE_ERROR(read<CursorShape>(c.body), c.expected);
+        EXPECT_WIRE_ERROR(decodeBody<CursorShape>(c.body), c.expected);
     }
 }
 
 TEST(CursorShapeTest, TheWriterRefusesWhatTheReaderWould) {
     const CursorShape good{kPng, 512, 1, 1, 1'000'000, 1'000'000, 0};
-    EXPECT_NO_THROW(written(good));
+    EXPECT_NO_THROW(encodeBody(good));
     struct Case {
         const char* name;
         CursorShape shape;
@@ -76,18 +74,18 @@ TEST(CursorShapeTest, TheWriterRefusesWhatTheReaderWould) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_WIRE_ERROR(written(c.shape), c.expected);
+        EXPECT_WIRE_ERROR(encodeBody(c.shape), c.expected);
     }
 }
 
 TEST(CursorPositionTest, VisibleHiddenAndSampleInstants) {
-    expectExactRoundTrip(CursorPosition{7, CursorPlacement::visible(0, 1'000'000), 1},
-                         "{\"sequence\":7,\"visible\":true,\"xMillionths\":0,\"yMillionths\":1000000,\"sampled\":1}");
-    expectExactRoundTrip(CursorPosition{8, CursorPlacement::hidden(), std::nullopt}, "{\"sequence\":8,\"visible\":false}");
-    expectExactRoundTrip(CursorPosition{9, CursorPlacement::hidden(), 18446744073709551615ULL},
-                         "{\"sequence\":9,\"visible\":false,\"sampled\":18446744073709551615}");
+    expectRoundTrip("{\"sequence\":7,\"visible\":true,\"xMillionths\":0,\"yMillionths\":1000000,\"sampled\":1}",
+                    CursorPosition{7, CursorPlacement::visible(0, 1'000'000), 1});
+    expectRoundTrip("{\"sequence\":8,\"visible\":false}", CursorPosition{8, CursorPlacement::hidden(), std::nullopt});
+    expectRoundTrip("{\"sequence\":9,\"visible\":false,\"sampled\":18446744073709551615}",
+                    CursorPosition{9, CursorPlacement::hidden(), 18446744073709551615ULL});
 
-    const auto zero = read<CursorPosition>("{\"sequence\":1,\"visible\":false,\"xMillionths\":4,\"sampled\":0}");
+    const auto zero = decodeBody<CursorPosition>("{\"sequence\":1,\"visible\":false,\"xMillionths\":4,\"sampled\":0}");
     EXPECT_EQ(zero.body, (CursorPosition{1, CursorPlacement::hidden(), std::nullopt}));
     EXPECT_EQ(zero.ignored, Paths{});
 
@@ -105,14 +103,14 @@ TEST(CursorPositionTest, VisibleHiddenAndSampleInstants) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body);
-        EXPECT_WIRE_ERROR(read<CursorPosition>(c.body), c.expected);
+        EXPECT_WIRE_ERROR(decodeBody<CursorPosition>(c.body), c.expected);
     }
 }
 
 TEST(CursorPositionTest, TheWriterRefusesASampleInstantOfZero) {
     // A reader takes "sampled" 0 for no instant, so writing it would change the value in transit.
-    EXPECT_WIRE_ERROR(written(CursorPosition{1, CursorPlacement::hidden(), 0}), WireError::valueOutOfRange(kPosition, "sampled"));
-    EXPECT_WIRE_ERROR(written(CursorPosition{1, CursorPlacement::visible(1'000'001, 0), 5}),
+    EXPECT_WIRE_ERROR(encodeBody(CursorPosition{1, CursorPlacement::hidden(), 0}), WireError::valueOutOfRange(kPosition, "sampled"));
+    EXPECT_WIRE_ERROR(encodeBody(CursorPosition{1, CursorPlacement::visible(1'000'001, 0), 5}),
                       WireError::valueOutOfRange(kPosition, "xMillionths"));
 }
 

@@ -3,34 +3,33 @@
 
 #include <string>
 
-#include "InputMessageTestSupport.h"
+#include "wire/control/ControlBodyTestSupport.h"
 
 namespace ov::wire {
 namespace {
 
-using namespace inputtest;
-
 TEST(DesktopControlTest, StatesAndReasons) {
-    expectExactRoundTrip(DesktopControlRequest{true}, "{\"active\":true}");
-    EXPECT_WIRE_ERROR(read<DesktopControlRequest>("{}"), WireError::missingField(MessageKind::desktopControlRequest, "active"));
+    expectRoundTrip("{\"active\":true}", DesktopControlRequest{true});
+    EXPECT_WIRE_ERROR(decodeBody<DesktopControlRequest>("{}"), WireError::missingField(MessageKind::desktopControlRequest, "active"));
 
-    const auto held = read<DesktopControlState>("{\"state\":\"heldByOther\",\"ended\":\"declined\"}");
+    const auto held = decodeBody<DesktopControlState>("{\"state\":\"heldByOther\",\"ended\":\"declined\"}");
     EXPECT_EQ(held.body, DesktopControlState(WireDesktopControlState::heldByOther));
     EXPECT_EQ(held.ignored, (Paths{"ended"}));
 
-    const auto unknown = read<DesktopControlState>("{\"state\":\"paused\",\"ended\":\"declined\"}");
+    const auto unknown = decodeBody<DesktopControlState>("{\"state\":\"paused\",\"ended\":\"declined\"}");
     EXPECT_EQ(unknown.body, DesktopControlState(WireDesktopControlState::off, WireDesktopControlEnd::declined));
     EXPECT_EQ(unknown.ignored, (Paths{"state"}));
 
-    const auto strangeReason = read<DesktopControlState>("{\"state\":\"off\",\"ended\":\"bored\"}");
+    const auto strangeReason = decodeBody<DesktopControlState>("{\"state\":\"off\",\"ended\":\"bored\"}");
     EXPECT_EQ(strangeReason.body, DesktopControlState(WireDesktopControlState::off));
     EXPECT_EQ(strangeReason.ignored, (Paths{"ended"}));
 
-    EXPECT_WIRE_ERROR(read<DesktopControlState>("{\"ended\":\"declined\"}"),
+    EXPECT_WIRE_ERROR(decodeBody<DesktopControlState>("{\"ended\":\"declined\"}"),
                       WireError::missingField(MessageKind::desktopControlState, "state"));
-    expectExactRoundTrip(DesktopControlState(WireDesktopControlState::active, WireDesktopControlEnd::declined), "{\"state\":\"active\"}");
-    expectExactRoundTrip(DesktopControlState(WireDesktopControlState::off, WireDesktopControlEnd::lostPermission),
-                         "{\"state\":\"off\",\"ended\":\"lostPermission\"}");
+    expectRoundTrip("{\"state\":\"active\"}",
+                    DesktopControlState(WireDesktopControlState::active, WireDesktopControlEnd::declined));
+    expectRoundTrip("{\"state\":\"off\",\"ended\":\"lostPermission\"}",
+                    DesktopControlState(WireDesktopControlState::off, WireDesktopControlEnd::lostPermission));
 }
 
 TEST(DesktopInputTest, EveryEventRoundTripsInItsWritingOrder) {
@@ -44,16 +43,16 @@ TEST(DesktopInputTest, EveryEventRoundTripsInItsWritingOrder) {
         S{S::KeyDown{4, {WireKeyModifier::capsLock, WireKeyModifier::control}}},
         S{S::KeyUp{65535, {}}},
     }};
-    expectExactRoundTrip(input,
-                         "{\"samples\":[{\"event\":\"move\",\"dx\":-1500,\"dy\":2},{\"event\":\"down\",\"button\":\"back\"},"
-                         "{\"event\":\"up\",\"button\":\"forward\"},{\"event\":\"scroll\",\"unit\":\"pixel\",\"dx\":1,\"dy\":-2},"
-                         "{\"event\":\"scroll\",\"unit\":\"line\",\"dx\":3,\"dy\":4,\"phase\":\"changed\",\"momentum\":\"ended\"},"
-                         "{\"event\":\"keyDown\",\"usage\":4,\"modifiers\":[\"control\",\"capsLock\"]},"
-                         "{\"event\":\"keyUp\",\"usage\":65535}]}");
+    expectRoundTrip("{\"samples\":[{\"event\":\"move\",\"dx\":-1500,\"dy\":2},{\"event\":\"down\",\"button\":\"back\"},"
+                    "{\"event\":\"up\",\"button\":\"forward\"},{\"event\":\"scroll\",\"unit\":\"pixel\",\"dx\":1,\"dy\":-2},"
+                    "{\"event\":\"scroll\",\"unit\":\"line\",\"dx\":3,\"dy\":4,\"phase\":\"changed\",\"momentum\":\"ended\"},"
+                    "{\"event\":\"keyDown\",\"usage\":4,\"modifiers\":[\"control\",\"capsLock\"]},"
+                    "{\"event\":\"keyUp\",\"usage\":65535}]}",
+                    input);
 }
 
 TEST(DesktopInputTest, UnknownSamplesAreSkippedAndOtherFaultsFail) {
-    const auto r = read<DesktopInput>(
+    const auto r = decodeBody<DesktopInput>(
         "{\"samples\":[{\"event\":\"move\",\"dx\":12000000,\"dy\":0},{\"event\":\"teleport\",\"dx\":1},"
         "{\"event\":\"keyDown\",\"usage\":4},{\"event\":\"down\",\"button\":\"sixth\"},"
         "{\"event\":\"scroll\",\"unit\":\"page\",\"dx\":1,\"dy\":1},"
@@ -64,7 +63,7 @@ TEST(DesktopInputTest, UnknownSamplesAreSkippedAndOtherFaultsFail) {
     EXPECT_EQ(r.clamped, (Paths{"samples[0].dx"}));
     EXPECT_EQ(r.ignored, (Paths{"samples[1]", "samples[3]", "samples[4]", "samples[5].phase", "samples[5].momentum"}));
 
-    const auto allSkipped = read<DesktopInput>("{\"samples\":[{\"event\":\"teleport\"}]}");
+    const auto allSkipped = decodeBody<DesktopInput>("{\"samples\":[{\"event\":\"teleport\"}]}");
     EXPECT_TRUE(allSkipped.body.samples.empty());
 
     constexpr auto k = MessageKind::desktopInput;
@@ -81,12 +80,12 @@ TEST(DesktopInputTest, UnknownSamplesAreSkippedAndOtherFaultsFail) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sample);
-        EXPECT_WIRE_ERROR(read<DesktopInput>(std::string("{\"samples\":[") + c.sample + "]}"), c.expected);
+        EXPECT_WIRE_ERROR(decodeBody<DesktopInput>(std::string("{\"samples\":[") + c.sample + "]}"), c.expected);
     }
 }
 
 TEST(KeyboardMouseInputTest, SamplesReadThroughTheDesktopFormWithTheirOwnRules) {
-    const auto r = read<KeyboardMouseInput>(
+    const auto r = decodeBody<KeyboardMouseInput>(
         "{\"samples\":[{\"event\":\"move\",\"dx\":25000000,\"dy\":1,\"time\":0},"
         "{\"event\":\"magnify\",\"phase\":\"wobbling\",\"delta\":1},"
         "{\"event\":\"keyDown\",\"usage\":4,\"modifiers\":[\"shift\"]},"
@@ -120,7 +119,7 @@ TEST(KeyboardMouseInputTest, SamplesReadThroughTheDesktopFormWithTheirOwnRules) 
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sample);
-        EXPECT_WIRE_ERROR(read<KeyboardMouseInput>(std::string("{\"samples\":[") + c.sample + "]}"), c.expected);
+        EXPECT_WIRE_ERROR(decodeBody<KeyboardMouseInput>(std::string("{\"samples\":[") + c.sample + "]}"), c.expected);
     }
 }
 
@@ -134,11 +133,11 @@ TEST(KeyboardMouseInputTest, WritingPutsModifiersOnceAfterTheEvent) {
         {E{E::Up{WireMouseButton::middle}}, {}, std::nullopt},
         {E{E::KeyUp{4}}, {}, std::nullopt},
     }};
-    expectExactRoundTrip(input,
-                         "{\"samples\":[{\"event\":\"keyDown\",\"usage\":4,\"modifiers\":[\"option\"],\"time\":12},"
-                         "{\"event\":\"scroll\",\"unit\":\"pixel\",\"dx\":1,\"dy\":2,\"phase\":\"began\",\"modifiers\":[\"shift\"]},"
-                         "{\"event\":\"point\",\"x\":7,\"y\":8,\"time\":1},{\"event\":\"magnify\",\"phase\":\"ended\",\"delta\":5},"
-                         "{\"event\":\"up\",\"button\":\"middle\"},{\"event\":\"keyUp\",\"usage\":4}]}");
+    expectRoundTrip("{\"samples\":[{\"event\":\"keyDown\",\"usage\":4,\"modifiers\":[\"option\"],\"time\":12},"
+                    "{\"event\":\"scroll\",\"unit\":\"pixel\",\"dx\":1,\"dy\":2,\"phase\":\"began\",\"modifiers\":[\"shift\"]},"
+                    "{\"event\":\"point\",\"x\":7,\"y\":8,\"time\":1},{\"event\":\"magnify\",\"phase\":\"ended\",\"delta\":5},"
+                    "{\"event\":\"up\",\"button\":\"middle\"},{\"event\":\"keyUp\",\"usage\":4}]}",
+                    input);
 
     const auto [event, modifiers] = WireKeyboardMouseSample::split(WireDesktopSample{WireDesktopSample::KeyUp{9, {WireKeyModifier::shift}}});
     EXPECT_EQ(event, E{E::KeyUp{9}});
@@ -146,11 +145,11 @@ TEST(KeyboardMouseInputTest, WritingPutsModifiersOnceAfterTheEvent) {
 }
 
 TEST(KeyboardMouseStateTest, UnknownStatesReadAsTurnedOff) {
-    expectExactRoundTrip(KeyboardMouseState{WireKeyboardMouseState::needsPermission}, "{\"state\":\"needsPermission\"}");
-    const auto r = read<KeyboardMouseState>("{\"state\":\"sleepy\"}");
+    expectRoundTrip("{\"state\":\"needsPermission\"}", KeyboardMouseState{WireKeyboardMouseState::needsPermission});
+    const auto r = decodeBody<KeyboardMouseState>("{\"state\":\"sleepy\"}");
     EXPECT_EQ(r.body.state, WireKeyboardMouseState::turnedOff);
     EXPECT_EQ(r.ignored, (Paths{"state"}));
-    EXPECT_WIRE_ERROR(read<KeyboardMouseState>("{}"), WireError::missingField(MessageKind::keyboardMouseState, "state"));
+    EXPECT_WIRE_ERROR(decodeBody<KeyboardMouseState>("{}"), WireError::missingField(MessageKind::keyboardMouseState, "state"));
 }
 
 }  // namespace

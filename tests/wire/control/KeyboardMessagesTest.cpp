@@ -3,12 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "InputMessageTestSupport.h"
+#include "wire/control/ControlBodyTestSupport.h"
 
 namespace ov::wire {
 namespace {
-
-using namespace inputtest;
 
 constexpr MessageKind kKeys = MessageKind::keyEvents;
 
@@ -48,7 +46,7 @@ TEST(KeyEventsTest, PackingFillsBatchesByCountAndByCost) {
         EXPECT_EQ(batchSizes(messages), c.sizes);
         // Whatever the packing, each message fits its kind's body limit.
         for (const auto& m : messages) {
-            EXPECT_LE(written(m).size(), 16'384U);
+            EXPECT_LE(encodeBody(m).size(), 16'384U);
         }
     }
 }
@@ -85,18 +83,18 @@ TEST(KeyEventsTest, LongTextsAreCutIntoWholeCharacters) {
 }
 
 TEST(KeyEventsTest, ModifierSetsTravelInTheirFixedOrder) {
-    expectExactRoundTrip(KeyEvents{{{WireKeyEvent::down(0x28, {WireKeyModifier::command, WireKeyModifier::shift}), MonotonicInstant(5)},
-                                    {WireKeyEvent::up(0x28), MonotonicInstant(6)},
-                                    textSample("h\"i", 7)}},
-                         "{\"samples\":[{\"event\":\"down\",\"usage\":40,\"modifiers\":[\"shift\",\"command\"],\"time\":5},"
-                         "{\"event\":\"up\",\"usage\":40,\"time\":6},{\"event\":\"text\",\"text\":\"h\\\"i\",\"time\":7}]}");
+    expectRoundTrip("{\"samples\":[{\"event\":\"down\",\"usage\":40,\"modifiers\":[\"shift\",\"command\"],\"time\":5},"
+                    "{\"event\":\"up\",\"usage\":40,\"time\":6},{\"event\":\"text\",\"text\":\"h\\\"i\",\"time\":7}]}",
+                    KeyEvents{{{WireKeyEvent::down(0x28, {WireKeyModifier::command, WireKeyModifier::shift}), MonotonicInstant(5)},
+                               {WireKeyEvent::up(0x28), MonotonicInstant(6)},
+                               textSample("h\"i", 7)}});
 
-    const auto r = read<KeyEvents>(
+    const auto r = decodeBody<KeyEvents>(
         "{\"samples\":[{\"event\":\"down\",\"usage\":57,\"modifiers\":[\"shift\",\"hyper\",\"shift\"],\"time\":1}]}");
     EXPECT_EQ(r.body.samples.at(0).event, WireKeyEvent::down(57, {WireKeyModifier::shift}));
     EXPECT_EQ(r.ignored, (Paths{"samples[0].modifiers[1]"}));
 
-    const auto text = read<KeyEvents>("{\"samples\":[{\"event\":\"text\",\"text\":\"a\",\"usage\":4,\"modifiers\":[],\"time\":1}]}");
+    const auto text = decodeBody<KeyEvents>("{\"samples\":[{\"event\":\"text\",\"text\":\"a\",\"usage\":4,\"modifiers\":[],\"time\":1}]}");
     EXPECT_EQ(text.ignored, (Paths{"samples[0].modifiers", "samples[0].usage"}));
 }
 
@@ -123,37 +121,37 @@ TEST(KeyEventsTest, RefusedSamples) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sample);
-        EXPECT_WIRE_ERROR(read<KeyEvents>("{\"samples\":[" + c.sample + "]}"), c.expected);
+        EXPECT_WIRE_ERROR(decodeBody<KeyEvents>("{\"samples\":[" + c.sample + "]}"), c.expected);
     }
-    EXPECT_WIRE_ERROR(read<KeyboardState>("{\"onScreen\":1}"), WireError::wrongType(MessageKind::keyboardState, "onScreen"));
-    expectExactRoundTrip(KeyboardState{true}, "{\"onScreen\":true}");
-    expectExactRoundTrip(KeyboardState{false}, "{\"onScreen\":false}");
+    EXPECT_WIRE_ERROR(decodeBody<KeyboardState>("{\"onScreen\":1}"), WireError::wrongType(MessageKind::keyboardState, "onScreen"));
+    expectRoundTrip("{\"onScreen\":true}", KeyboardState{true});
+    expectRoundTrip("{\"onScreen\":false}", KeyboardState{false});
 }
 
 TEST(TextFocusTest, FieldFramesCaretsAndFlags) {
-    expectExactRoundTrip(TextFocus{}, "{}");
+    expectRoundTrip("{}", TextFocus{});
     const WireFocusedField field{{{1, 2}, 3, 4}, WirePictureRect{{5, 6}, 7, 8}, true, true};
-    expectExactRoundTrip(TextFocus{field},
-                         "{\"frame\":{\"x\":1,\"y\":2,\"width\":3,\"height\":4},\"caret\":{\"x\":5,\"y\":6,\"width\":7,\"height\":8},"
-                         "\"secure\":true,\"reveal\":true}");
+    expectRoundTrip("{\"frame\":{\"x\":1,\"y\":2,\"width\":3,\"height\":4},\"caret\":{\"x\":5,\"y\":6,\"width\":7,\"height\":8},"
+                    "\"secure\":true,\"reveal\":true}",
+                    TextFocus{field});
     const WireFocusedField plain{{{1, 2}, 3, 4}, std::nullopt, false, false};
-    expectExactRoundTrip(TextFocus{plain}, "{\"frame\":{\"x\":1,\"y\":2,\"width\":3,\"height\":4}}");
+    expectRoundTrip("{\"frame\":{\"x\":1,\"y\":2,\"width\":3,\"height\":4}}", TextFocus{plain});
 
-    const auto noFrame = read<TextFocus>("{\"caret\":{\"x\":5,\"y\":6,\"width\":7,\"height\":8}}");
+    const auto noFrame = decodeBody<TextFocus>("{\"caret\":{\"x\":5,\"y\":6,\"width\":7,\"height\":8}}");
     EXPECT_EQ(noFrame.body.field, std::nullopt);
     EXPECT_EQ(noFrame.ignored, (Paths{"caret"}));
 
-    const auto wide = read<TextFocus>("{\"frame\":{\"x\":1,\"y\":2,\"width\":1200000,\"height\":4,\"z\":0},\"secure\":false}");
+    const auto wide = decodeBody<TextFocus>("{\"frame\":{\"x\":1,\"y\":2,\"width\":1200000,\"height\":4,\"z\":0},\"secure\":false}");
     EXPECT_EQ(wide.body.field->frame.widthMillionths, 1'000'000U);
     EXPECT_FALSE(wide.body.field->isSecure);
     EXPECT_EQ(wide.clamped, (Paths{"frame.width"}));
     EXPECT_EQ(wide.ignored, (Paths{"frame.z"}));
 
     constexpr auto k = MessageKind::textFocus;
-    EXPECT_WIRE_ERROR(read<TextFocus>("{\"frame\":[]}"), WireError::wrongType(k, "frame"));
-    EXPECT_WIRE_ERROR(read<TextFocus>("{\"frame\":{\"x\":1,\"y\":2,\"width\":3,\"height\":4},\"caret\":{\"x\":1,\"y\":2,\"width\":3}}"),
+    EXPECT_WIRE_ERROR(decodeBody<TextFocus>("{\"frame\":[]}"), WireError::wrongType(k, "frame"));
+    EXPECT_WIRE_ERROR(decodeBody<TextFocus>("{\"frame\":{\"x\":1,\"y\":2,\"width\":3,\"height\":4},\"caret\":{\"x\":1,\"y\":2,\"width\":3}}"),
                       WireError::missingField(k, "caret.height"));
-    EXPECT_WIRE_ERROR(read<TextFocus>("{\"frame\":{\"x\":1,\"y\":2,\"width\":3,\"height\":4},\"reveal\":\"yes\"}"),
+    EXPECT_WIRE_ERROR(decodeBody<TextFocus>("{\"frame\":{\"x\":1,\"y\":2,\"width\":3,\"height\":4},\"reveal\":\"yes\"}"),
                       WireError::wrongType(k, "reveal"));
 }
 

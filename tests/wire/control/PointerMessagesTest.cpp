@@ -2,12 +2,10 @@
 
 #include <string>
 
-#include "InputMessageTestSupport.h"
+#include "wire/control/ControlBodyTestSupport.h"
 
 namespace ov::wire {
 namespace {
-
-using namespace inputtest;
 
 constexpr MessageKind kPointer = MessageKind::pointerEvents;
 constexpr MessageKind kPen = MessageKind::penEvents;
@@ -21,7 +19,7 @@ std::string batchOf(const std::string& sample, int count) {
 }
 
 TEST(PictureInputTest, PointsClampIntoThePictureAndReportTheirPaths) {
-    const auto r = read<PointerEvents>("{\"samples\":[{\"phase\":\"move\",\"x\":1500000,\"y\":-3,\"time\":5}]}");
+    const auto r = decodeBody<PointerEvents>("{\"samples\":[{\"phase\":\"move\",\"x\":1500000,\"y\":-3,\"time\":5}]}");
     ASSERT_EQ(r.body.samples.size(), 1U);
     EXPECT_EQ(r.body.samples[0].point, (WirePicturePoint{1'000'000, 0}));
     EXPECT_EQ(r.clamped, (Paths{"samples[0].x", "samples[0].y"}));
@@ -29,7 +27,7 @@ TEST(PictureInputTest, PointsClampIntoThePictureAndReportTheirPaths) {
 
 TEST(PictureInputTest, BatchLimitsAndElementFaults) {
     const std::string move = "{\"phase\":\"move\",\"x\":1,\"y\":2,\"time\":3}";
-    EXPECT_EQ(read<PointerEvents>(batchOf(move, 64)).body.samples.size(), 64U);
+    EXPECT_EQ(decodeBody<PointerEvents>(batchOf(move, 64)).body.samples.size(), 64U);
     struct Case {
         std::string body;
         WireError expected;
@@ -51,12 +49,12 @@ TEST(PictureInputTest, BatchLimitsAndElementFaults) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body);
-        EXPECT_WIRE_ERROR(read<PointerEvents>(c.body), c.expected);
+        EXPECT_WIRE_ERROR(decodeBody<PointerEvents>(c.body), c.expected);
     }
 }
 
 TEST(PictureInputTest, AnUnknownMemberOfALaterSampleIsReportedByItsPath) {
-    const auto r = read<PointerEvents>(
+    const auto r = decodeBody<PointerEvents>(
         "{\"samples\":[{\"phase\":\"move\",\"x\":1,\"y\":2,\"time\":3},{\"phase\":\"move\",\"x\":1,\"y\":2,\"time\":3,\"colour\":1}]}");
     EXPECT_EQ(r.ignored, (Paths{"samples[1].colour"}));
 }
@@ -74,7 +72,7 @@ TEST(PointerEventsTest, ButtonsFollowThePhase) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sample);
-        const auto r = read<PointerEvents>(std::string("{\"samples\":[") + c.sample + "]}");
+        const auto r = decodeBody<PointerEvents>(std::string("{\"samples\":[") + c.sample + "]}");
         EXPECT_EQ(r.body.samples.at(0).button, c.button);
         EXPECT_EQ(r.ignored, Paths{});
     }
@@ -88,51 +86,50 @@ TEST(PointerEventsTest, ButtonsFollowThePhase) {
 TEST(PointerEventsTest, WritesTheTableOrderAndReadsItBack) {
     PointerEvents events{{WirePointerSample(WirePointerPhase::press, WirePointerButton::secondary, {250000, 1000000}, MonotonicInstant(42)),
                           WirePointerSample(WirePointerPhase::move, std::nullopt, {0, 7}, MonotonicInstant(18446744073709551615ULL))}};
-    expectExactRoundTrip(events,
-                         "{\"samples\":[{\"phase\":\"press\",\"button\":\"secondary\",\"x\":250000,\"y\":1000000,\"time\":42},"
-                         "{\"phase\":\"move\",\"x\":0,\"y\":7,\"time\":18446744073709551615}]}");
+    expectRoundTrip("{\"samples\":[{\"phase\":\"press\",\"button\":\"secondary\",\"x\":250000,\"y\":1000000,\"time\":42},"
+                    "{\"phase\":\"move\",\"x\":0,\"y\":7,\"time\":18446744073709551615}]}",
+                    events);
 }
 
 TEST(PenEventsTest, StylusAndToolFollowThePhase) {
-    const auto hover = read<PenEvents>("{\"samples\":[{\"phase\":\"hover\",\"x\":1,\"y\":2,\"time\":3}]}");
+    const auto hover = decodeBody<PenEvents>("{\"samples\":[{\"phase\":\"hover\",\"x\":1,\"y\":2,\"time\":3}]}");
     EXPECT_EQ(hover.body.samples.at(0).stylus, WireStylus::resting());
     EXPECT_EQ(hover.body.samples.at(0).stylus->altitudeMicroradians, 1'570'796);
 
-    const auto leave = read<PenEvents>("{\"samples\":[{\"phase\":\"leave\",\"x\":1,\"y\":2,\"time\":3,\"pressure\":5}]}");
+    const auto leave = decodeBody<PenEvents>("{\"samples\":[{\"phase\":\"leave\",\"x\":1,\"y\":2,\"time\":3,\"pressure\":5}]}");
     EXPECT_EQ(leave.body.samples.at(0).stylus, std::nullopt);
     EXPECT_EQ(leave.ignored, (Paths{"samples[0].pressure"}));
 
-    const auto down = read<PenEvents>(
+    const auto down = decodeBody<PenEvents>(
         "{\"samples\":[{\"phase\":\"down\",\"x\":1,\"y\":2,\"time\":3,\"altitude\":2000000,\"roll\":-7000000,\"tool\":\"pen\"}]}");
     const WireStylus expected{0, 1'570'796, 0, -6'283'185};
     EXPECT_EQ(down.body.samples.at(0).stylus, expected);
     EXPECT_EQ(down.clamped, (Paths{"samples[0].altitude", "samples[0].roll"}));
     EXPECT_EQ(down.ignored, (Paths{"samples[0].tool"}));
 
-    const auto enter = read<PenEvents>("{\"samples\":[{\"phase\":\"enter\",\"x\":1,\"y\":2,\"time\":3,\"tool\":\"eraser\"}]}");
+    const auto enter = decodeBody<PenEvents>("{\"samples\":[{\"phase\":\"enter\",\"x\":1,\"y\":2,\"time\":3,\"tool\":\"eraser\"}]}");
     EXPECT_EQ(enter.body.samples.at(0).tool, WirePenTool::eraser);
     EXPECT_EQ(enter.body.samples.at(0).stylus, std::nullopt);
-    EXPECT_WIRE_ERROR(read<PenEvents>("{\"samples\":[{\"phase\":\"enter\",\"x\":1,\"y\":2,\"time\":3}]}"),
+    EXPECT_WIRE_ERROR(decodeBody<PenEvents>("{\"samples\":[{\"phase\":\"enter\",\"x\":1,\"y\":2,\"time\":3}]}"),
                       WireError::missingField(kPen, "samples[0].tool"));
-    EXPECT_WIRE_ERROR(read<PenEvents>("{\"samples\":[{\"phase\":\"enter\",\"x\":1,\"y\":2,\"time\":3,\"tool\":\"brush\"}]}"),
+    EXPECT_WIRE_ERROR(decodeBody<PenEvents>("{\"samples\":[{\"phase\":\"enter\",\"x\":1,\"y\":2,\"time\":3,\"tool\":\"brush\"}]}"),
                       WireError::unsupportedValue(kPen, "samples[0].tool"));
 }
 
 TEST(PenEventsTest, TheConstructorShapesWhatIsWritten) {
     const WirePicturePoint p{1, 2};
-    expectExactRoundTrip(PenEvents{{WirePenSample(WirePenPhase::enter, p, MonotonicInstant(3))}},
-                         "{\"samples\":[{\"phase\":\"enter\",\"x\":1,\"y\":2,\"time\":3,\"tool\":\"pen\"}]}");
-    expectExactRoundTrip(PenEvents{{WirePenSample(WirePenPhase::cancel, p, MonotonicInstant(3), WireStylus{9, 9, 9, 9})}},
-                         "{\"samples\":[{\"phase\":\"cancel\",\"x\":1,\"y\":2,\"time\":3}]}");
-    expectExactRoundTrip(
-        PenEvents{{WirePenSample(WirePenPhase::move, p, MonotonicInstant(3), WireStylus{500000, 100, -6283185, 6283185},
-                                 WirePenTool::eraser)}},
-        "{\"samples\":[{\"phase\":\"move\",\"x\":1,\"y\":2,\"time\":3,\"pressure\":500000,\"altitude\":100,"
-        "\"azimuth\":-6283185,\"roll\":6283185}]}");
+    expectRoundTrip("{\"samples\":[{\"phase\":\"enter\",\"x\":1,\"y\":2,\"time\":3,\"tool\":\"pen\"}]}",
+                    PenEvents{{WirePenSample(WirePenPhase::enter, p, MonotonicInstant(3))}});
+    expectRoundTrip("{\"samples\":[{\"phase\":\"cancel\",\"x\":1,\"y\":2,\"time\":3}]}",
+                    PenEvents{{WirePenSample(WirePenPhase::cancel, p, MonotonicInstant(3), WireStylus{9, 9, 9, 9})}});
+    expectRoundTrip("{\"samples\":[{\"phase\":\"move\",\"x\":1,\"y\":2,\"time\":3,\"pressure\":500000,\"altitude\":100,"
+                    "\"azimuth\":-6283185,\"roll\":6283185}]}",
+                    PenEvents{{WirePenSample(WirePenPhase::move, p, MonotonicInstant(3), WireStylus{500000, 100, -6283185, 6283185},
+                                             WirePenTool::eraser)}});
 }
 
 TEST(ScrollAndMagnifyTest, OptionalPointsAndClamps) {
-    const auto scroll = read<Scroll>("{\"phase\":\"changed\",\"momentum\":\"none\",\"dx\":2500000,\"dy\":-4,\"time\":9}");
+    const auto scroll = decodeBody<Scroll>("{\"phase\":\"changed\",\"momentum\":\"none\",\"dx\":2500000,\"dy\":-4,\"time\":9}");
     EXPECT_EQ(scroll.body.dxMillionths, 1'000'000);
     EXPECT_EQ(scroll.body.origin, std::nullopt);
     EXPECT_EQ(scroll.clamped, (Paths{"dx"}));
@@ -150,16 +147,16 @@ TEST(ScrollAndMagnifyTest, OptionalPointsAndClamps) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body);
-        EXPECT_WIRE_ERROR(read<Scroll>(c.body), c.expected);
+        EXPECT_WIRE_ERROR(decodeBody<Scroll>(c.body), c.expected);
     }
-    EXPECT_WIRE_ERROR(read<Magnify>("{\"phase\":\"began\",\"time\":1}"), WireError::missingField(MessageKind::magnify, "delta"));
+    EXPECT_WIRE_ERROR(decodeBody<Magnify>("{\"phase\":\"began\",\"time\":1}"), WireError::missingField(MessageKind::magnify, "delta"));
 
-    expectExactRoundTrip(Magnify{WireGesturePhase::ended, -250000, std::nullopt, MonotonicInstant(8)},
-                         "{\"phase\":\"ended\",\"delta\":-250000,\"time\":8}");
-    expectExactRoundTrip(Magnify{WireGesturePhase::began, 1, WirePicturePoint{3, 4}, MonotonicInstant(8)},
-                         "{\"phase\":\"began\",\"delta\":1,\"x\":3,\"y\":4,\"time\":8}");
-    expectExactRoundTrip(Scroll{WireGesturePhase::cancelled, WireMomentumPhase::began, -1000000, 5, WirePicturePoint{6, 7}, MonotonicInstant(1)},
-                         "{\"phase\":\"cancelled\",\"momentum\":\"began\",\"dx\":-1000000,\"dy\":5,\"x\":6,\"y\":7,\"time\":1}");
+    expectRoundTrip("{\"phase\":\"ended\",\"delta\":-250000,\"time\":8}",
+                    Magnify{WireGesturePhase::ended, -250000, std::nullopt, MonotonicInstant(8)});
+    expectRoundTrip("{\"phase\":\"began\",\"delta\":1,\"x\":3,\"y\":4,\"time\":8}",
+                    Magnify{WireGesturePhase::began, 1, WirePicturePoint{3, 4}, MonotonicInstant(8)});
+    expectRoundTrip("{\"phase\":\"cancelled\",\"momentum\":\"began\",\"dx\":-1000000,\"dy\":5,\"x\":6,\"y\":7,\"time\":1}",
+                    Scroll{WireGesturePhase::cancelled, WireMomentumPhase::began, -1000000, 5, WirePicturePoint{6, 7}, MonotonicInstant(1)});
 }
 
 }  // namespace
