@@ -44,6 +44,9 @@ void RecordOpener::open(std::span<const std::uint8_t> bytes, Body body) {
             continue;
         }
         const std::size_t n = std::min(bodyLength_ - pending_, bytes.size());
+        if (n == 0) {
+            break; // the header ended the input; the body comes with later bytes
+        }
         if (record_.size() < pending_ + n) {
             record_.resize(std::max(pending_ + n, std::min(bodyLength_, record_.size() * 2)));
         }
