@@ -7,11 +7,12 @@
 #include "core/time/MonotonicInstant.h"
 #include "core/time/TimeSpan.h"
 
+#include "support/RatioReporter.h"
+
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
 #include <cstdint>
-#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -69,34 +70,6 @@ void rawIncrement(benchmark::State& state) {
 }
 BENCHMARK(rawIncrement);
 
-// Prints as usual and keeps each benchmark's CPU time per iteration for the ratios (CPU time,
-// because the machine is shared and wall time counts other processes' turns).
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto& run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-                nanoseconds[run.benchmark_name()] =
-                    run.GetAdjustedCPUTime() * benchmark::GetTimeUnitMultiplier(benchmark::kNanosecond) /
-                    benchmark::GetTimeUnitMultiplier(run.time_unit);
-            }
-        }
-    }
-
-    void printRatio(const std::string& ours, const std::string& baseline) const {
-        const auto a = nanoseconds.find(ours);
-        const auto b = nanoseconds.find(baseline);
-        if (a == nanoseconds.end() || b == nanoseconds.end() || b->second <= 0) {
-            return;
-        }
-        fmt::print("{:<22} {:7.2f} ns = {:6.2f} x {:<16} ({:.2f} ns)\n", ours, a->second, a->second / b->second,
-                   baseline, b->second);
-    }
-
-    std::map<std::string, double> nanoseconds;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -104,7 +77,7 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
     }
-    RatioReporter reporter;
+    ov::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     fmt::print("\nRatio of ours to the raw baseline, CPU time per operation, same run:\n");
     reporter.printRatio("instantPlusSpan", "rawIntegerAdd");

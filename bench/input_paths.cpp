@@ -5,53 +5,20 @@
 #include "core/input/CursorMotionModel.h"
 #include "core/input/KeyboardMouseRouter.h"
 
+#include "support/CallMeasure.h"
+
 #include <fmt/core.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
-#include <new>
 #include <vector>
-
-namespace {
-std::atomic<std::uint64_t> allocations{0};
-}
-
-void* operator new(std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size)) {
-        return p;
-    }
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
 using namespace ov;
-using Clock = std::chrono::steady_clock;
 
-struct Measure {
-    double nanosecondsPerCall;
-    double allocationsPerCall;
-};
-
-template <typename Body>
-Measure measure(std::uint64_t calls, Body&& body) {
-    for (std::uint64_t i = 0; i < calls / 10; ++i) { // warm up: first-use allocations settle here
-        body(i);
-    }
-    const std::uint64_t before = allocations.load();
-    const auto start = Clock::now();
-    for (std::uint64_t i = 0; i < calls; ++i) {
-        body(i);
-    }
-    const auto elapsed = std::chrono::duration<double, std::nano>(Clock::now() - start).count();
-    return {elapsed / static_cast<double>(calls),
-            static_cast<double>(allocations.load() - before) / static_cast<double>(calls)};
-}
+using bench::Measure;
+using bench::measure;
 
 volatile double sink = 0;
 

@@ -7,55 +7,22 @@
 #include "wire/control/ControlMessage.h"
 #include "wire/text/StructuredTextParser.h"
 
+#include "support/CallMeasure.h"
+
 #include <fmt/core.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <new>
 #include <vector>
-
-namespace {
-std::atomic<std::uint64_t> allocations{0};
-}
-
-void* operator new(std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size)) {
-        return p;
-    }
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
 using namespace ov;
 using namespace ov::wire;
-using Clock = std::chrono::steady_clock;
 
-struct Measure {
-    double nanosecondsPerCall;
-    double allocationsPerCall;
-};
-
-template <typename Body>
-Measure measure(std::uint64_t calls, Body&& body) {
-    for (std::uint64_t i = 0; i < calls / 10; ++i) {
-        body();
-    }
-    const std::uint64_t before = allocations.load();
-    const auto start = Clock::now();
-    for (std::uint64_t i = 0; i < calls; ++i) {
-        body();
-    }
-    const auto elapsed = std::chrono::duration<double, std::nano>(Clock::now() - start).count();
-    return {elapsed / static_cast<double>(calls),
-            static_cast<double>(allocations.load() - before) / static_cast<double>(calls)};
-}
+using bench::Measure;
+using bench::measure;
 
 volatile std::size_t sink = 0;
 

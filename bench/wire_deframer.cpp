@@ -1,36 +1,14 @@
 // The message reader over raw video frames of 1 MiB and 4 MiB fed in 64 KiB pieces, as a
 // ratio against memcpy of the same bytes measured in the same run, and the heap allocations
 // it makes per frame once warmed up (expected: none; payloads are handed on as views).
-#include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
-#include <new>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
+#include "support/CallMeasure.h"
 #include "wire/framing/MessageReader.h"
-
-namespace {
-
-std::atomic<long> allocations{0};
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) {
-        return p;
-    }
-    throw std::bad_alloc();
-}
-// The replacement new above allocates with malloc, so free is the matching release.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -81,7 +59,7 @@ void BM_DeframeRawFrame(benchmark::State& state) {
     };
     readOnce();  // warm-up
 
-    const long allocationsBefore = allocations.load();
+    const std::uint64_t allocationsBefore = ov::bench::allocations();
     std::int64_t frames = 0;
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
@@ -93,7 +71,7 @@ void BM_DeframeRawFrame(benchmark::State& state) {
     state.SetBytesProcessed(frames * static_cast<std::int64_t>(stream.size()));
     state.counters["vs_memcpy"] = readerNs / memcpyNs;
     state.counters["allocs_per_frame"] =
-        static_cast<double>(allocations.load() - allocationsBefore) / static_cast<double>(frames);
+        static_cast<double>(ov::bench::allocations() - allocationsBefore) / static_cast<double>(frames);
     benchmark::DoNotOptimize(delivered);
 }
 
