@@ -5,6 +5,7 @@
 #include <limits>
 #include <string_view>
 
+#include "wire/text/Base64.h"
 #include "wire/text/FieldReader.h"
 #include "wire/text/ObjectFields.h"
 #include "wire/text/WireError.h"
@@ -13,81 +14,10 @@ namespace ov::wire {
 namespace {
 
 constexpr std::array<std::uint8_t, 8> pngSignature{0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
-constexpr std::string_view base64Alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 constexpr std::uint32_t millionths = 1'000'000;
 
 bool isPNG(const std::vector<std::uint8_t>& bytes) {
     return bytes.size() >= pngSignature.size() && std::equal(pngSignature.begin(), pngSignature.end(), bytes.begin());
-}
-
-/// Standard Base64 with its "=" padding, appended straight into the body.
-void appendBase64(const std::vector<std::uint8_t>& bytes, std::vector<std::uint8_t>& out) {
-    out.reserve(out.size() + (bytes.size() + 2) / 3 * 4);
-    std::size_t i = 0;
-    for (; i + 3 <= bytes.size(); i += 3) {
-        const std::uint32_t n = (std::uint32_t{bytes[i]} << 16) | (std::uint32_t{bytes[i + 1]} << 8) | bytes[i + 2];
-        out.push_back(static_cast<std::uint8_t>(base64Alphabet[(n >> 18) & 63]));
-        out.push_back(static_cast<std::uint8_t>(base64Alphabet[(n >> 12) & 63]));
-        out.push_back(static_cast<std::uint8_t>(base64Alphabet[(n >> 6) & 63]));
-        out.push_back(static_cast<std::uint8_t>(base64Alphabet[n & 63]));
-    }
-    const std::size_t rest = bytes.size() - i;
-    if (rest > 0) {
-        std::uint32_t n = std::uint32_t{bytes[i]} << 16;
-        if (rest == 2) {
-            n |= std::uint32_t{bytes[i + 1]} << 8;
-        }
-        out.push_back(static_cast<std::uint8_t>(base64Alphabet[(n >> 18) & 63]));
-        out.push_back(static_cast<std::uint8_t>(base64Alphabet[(n >> 12) & 63]));
-        out.push_back(rest == 2 ? static_cast<std::uint8_t>(base64Alphabet[(n >> 6) & 63]) : '=');
-        out.push_back('=');
-    }
-}
-
-constexpr std::array<std::int8_t, 256> base64Values = [] {
-    std::array<std::int8_t, 256> table{};
-    table.fill(-1);
-    for (std::size_t i = 0; i < base64Alphabet.size(); ++i) {
-        table[static_cast<std::uint8_t>(base64Alphabet[i])] = static_cast<std::int8_t>(i);
-    }
-    return table;
-}();
-
-/// Strict standard Base64: whole quads, padding only at the end, nothing outside the alphabet
-/// (no blanks, no line breaks).
-std::optional<std::vector<std::uint8_t>> decodeBase64(std::string_view text) {
-    if (text.size() % 4 != 0) {
-        return std::nullopt;
-    }
-    std::size_t padding = 0;
-    if (!text.empty() && text.back() == '=') {
-        padding = text.size() >= 2 && text[text.size() - 2] == '=' ? 2 : 1;
-    }
-    std::vector<std::uint8_t> bytes;
-    bytes.reserve(text.size() / 4 * 3);
-    for (std::size_t i = 0; i < text.size(); i += 4) {
-        const bool last = i + 4 == text.size();
-        const std::size_t digits = last ? 4 - padding : 4;
-        std::uint32_t n = 0;
-        for (std::size_t j = 0; j < 4; ++j) {
-            std::int8_t v = 0;
-            if (j < digits) {
-                v = base64Values[static_cast<std::uint8_t>(text[i + j])];
-                if (v < 0) {
-                    return std::nullopt;
-                }
-            }
-            n = (n << 6) | static_cast<std::uint32_t>(v);
-        }
-        bytes.push_back(static_cast<std::uint8_t>(n >> 16));
-        if (digits >= 3) {
-            bytes.push_back(static_cast<std::uint8_t>(n >> 8));
-        }
-        if (digits == 4) {
-            bytes.push_back(static_cast<std::uint8_t>(n));
-        }
-    }
-    return bytes;
 }
 
 [[noreturn]] void refuse(MessageKind kind, std::string_view field) {
@@ -118,7 +48,7 @@ void CursorShape::write(ObjectFields& fields) const {
     fields.key("image");
     auto& out = fields.bytes();
     out.push_back('"');
-    appendBase64(image, out);
+    Base64::append(image, out);
     out.push_back('"');
     fields.integer("pixelWidth", pixelWidth);
     fields.integer("pixelHeight", pixelHeight);
@@ -131,7 +61,7 @@ void CursorShape::write(ObjectFields& fields) const {
 CursorShape CursorShape::read(FieldReader& reader) {
     CursorShape shape;
     const std::string text = reader.string("image", maximumImageTextBytes);
-    auto image = decodeBase64(text);
+    auto image = Base64::decode(text, Base64::UnusedBits::ignored);
     if (!image || !isPNG(*image)) {
         reader.fail(FieldFault::unsupported, "image");
     }
