@@ -1,10 +1,10 @@
 #pragma once
 
+#include "core/common/EnumTokens.h"
 #include "core/common/HashCombine.h"
 #include "core/input/GesturePhase.h"
 #include "core/input/KeyModifiers.h"
 #include "core/input/KeyUsage.h"
-#include "core/input/detail/TokenTable.h"
 
 #include <array>
 #include <cstdint>
@@ -19,29 +19,22 @@ namespace ov {
 enum class DesktopPointerButton { left, right, middle, back, forward };
 enum class DesktopScrollUnit { line, pixel };
 
-inline constexpr inputdetail::TokenTable<DesktopPointerButton, 5> desktopPointerButtonTokens{{{
-    {DesktopPointerButton::left, "left"},
-    {DesktopPointerButton::right, "right"},
-    {DesktopPointerButton::middle, "middle"},
-    {DesktopPointerButton::back, "back"},
-    {DesktopPointerButton::forward, "forward"},
-}}};
-inline constexpr inputdetail::TokenTable<DesktopScrollUnit, 2> desktopScrollUnitTokens{{{
-    {DesktopScrollUnit::line, "line"},
-    {DesktopScrollUnit::pixel, "pixel"},
-}}};
-inline constexpr auto allDesktopPointerButtons = desktopPointerButtonTokens.cases();
-inline constexpr auto allDesktopScrollUnits = desktopScrollUnitTokens.cases();
-
-constexpr std::string_view toToken(DesktopPointerButton v) noexcept { return desktopPointerButtonTokens.token(v); }
-constexpr std::string_view toToken(DesktopScrollUnit v) noexcept { return desktopScrollUnitTokens.token(v); }
+template <>
+struct EnumTokens<DesktopPointerButton> {
+    static constexpr std::array<std::string_view, 5> tokens{"left", "right", "middle", "back", "forward"};
+};
+template <>
+struct EnumTokens<DesktopScrollUnit> {
+    static constexpr std::array<std::string_view, 2> tokens{"line", "pixel"};
+};
 
 /// The button of a platform button number: 0 left, 1 right, 2 middle, 3 back, 4 forward.
 constexpr std::optional<DesktopPointerButton> desktopPointerButton(std::int64_t buttonNumber) noexcept {
-    if (buttonNumber < 0 || buttonNumber >= static_cast<std::int64_t>(allDesktopPointerButtons.size())) {
+    constexpr auto buttons = allCases<DesktopPointerButton>();
+    if (buttonNumber < 0 || buttonNumber >= static_cast<std::int64_t>(buttons.size())) {
         return std::nullopt;
     }
-    return allDesktopPointerButtons[static_cast<std::size_t>(buttonNumber)];
+    return buttons[static_cast<std::size_t>(buttonNumber)];
 }
 
 /// One scroll step, in thousandths of a line or pixel. `phase` is a trackpad gesture's phase
@@ -108,13 +101,10 @@ private:
 };
 
 enum class DesktopControlEnd { backToFullScreen, declined, lostPermission };
-inline constexpr inputdetail::TokenTable<DesktopControlEnd, 3> desktopControlEndTokens{{{
-    {DesktopControlEnd::backToFullScreen, "backToFullScreen"},
-    {DesktopControlEnd::declined, "declined"},
-    {DesktopControlEnd::lostPermission, "lostPermission"},
-}}};
-inline constexpr auto allDesktopControlEnds = desktopControlEndTokens.cases();
-constexpr std::string_view toToken(DesktopControlEnd v) noexcept { return desktopControlEndTokens.token(v); }
+template <>
+struct EnumTokens<DesktopControlEnd> {
+    static constexpr std::array<std::string_view, 3> tokens{"backToFullScreen", "declined", "lostPermission"};
+};
 
 /// The state of desktop control that this Mac reports to one computer.
 struct DesktopControlStatus {

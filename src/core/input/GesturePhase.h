@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/input/detail/TokenTable.h"
+#include "core/common/EnumTokens.h"
 
 #include <optional>
 #include <string_view>
@@ -14,26 +14,13 @@ enum class GesturePhase { began, changed, ended, cancelled };
 /// still drive it.
 enum class MomentumPhase { none, began, changed, ended };
 
-inline constexpr inputdetail::TokenTable<GesturePhase, 4> gesturePhaseTokens{{{
-    {GesturePhase::began, "began"},
-    {GesturePhase::changed, "changed"},
-    {GesturePhase::ended, "ended"},
-    {GesturePhase::cancelled, "cancelled"},
-}}};
-inline constexpr inputdetail::TokenTable<MomentumPhase, 4> momentumPhaseTokens{{{
-    {MomentumPhase::none, "none"},
-    {MomentumPhase::began, "began"},
-    {MomentumPhase::changed, "changed"},
-    {MomentumPhase::ended, "ended"},
-}}};
-
-constexpr std::string_view toToken(GesturePhase v) noexcept { return gesturePhaseTokens.token(v); }
-constexpr std::string_view toToken(MomentumPhase v) noexcept { return momentumPhaseTokens.token(v); }
-constexpr std::optional<GesturePhase> gesturePhaseFromToken(std::string_view t) noexcept {
-    return gesturePhaseTokens.value(t);
-}
-constexpr std::optional<MomentumPhase> momentumPhaseFromToken(std::string_view t) noexcept {
-    return momentumPhaseTokens.value(t);
-}
+template <>
+struct EnumTokens<GesturePhase> {
+    static constexpr std::array<std::string_view, 4> tokens{"began", "changed", "ended", "cancelled"};
+};
+template <>
+struct EnumTokens<MomentumPhase> {
+    static constexpr std::array<std::string_view, 4> tokens{"none", "began", "changed", "ended"};
+};
 
 } // namespace ov

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/common/EnumTokens.h"
 #include "core/common/HashCombine.h"
 #include "core/identity/Identifier.h"
 #include "core/input/KeyboardMouseSample.h"
@@ -8,7 +9,6 @@
 #include "core/input/PointerEcho.h"
 #include "core/input/StageRect.h"
 #include "core/input/detail/BoundedList.h"
-#include "core/input/detail/TokenTable.h"
 #include "core/time/MonotonicInstant.h"
 
 #include <array>
@@ -28,17 +28,10 @@ struct KeyboardMouseTileGeometry {
 };
 
 enum class KeyboardMouseSwitchSource { shortcut, click };
-inline constexpr inputdetail::TokenTable<KeyboardMouseSwitchSource, 2> keyboardMouseSwitchSourceTokens{{{
-    {KeyboardMouseSwitchSource::shortcut, "shortcut"},
-    {KeyboardMouseSwitchSource::click, "click"},
-}}};
-inline constexpr auto allKeyboardMouseSwitchSources = keyboardMouseSwitchSourceTokens.cases();
-constexpr std::string_view toToken(KeyboardMouseSwitchSource v) noexcept {
-    return keyboardMouseSwitchSourceTokens.token(v);
-}
-constexpr std::optional<KeyboardMouseSwitchSource> keyboardMouseSwitchSourceFromToken(std::string_view t) noexcept {
-    return keyboardMouseSwitchSourceTokens.value(t);
-}
+template <>
+struct EnumTokens<KeyboardMouseSwitchSource> {
+    static constexpr std::array<std::string_view, 2> tokens{"shortcut", "click"};
+};
 
 /// A switch of the keyboard and mouse between this Mac and the computers.
 struct KeyboardMouseSwitch {

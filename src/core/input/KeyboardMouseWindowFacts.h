@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/common/EnumTokens.h"
 #include "core/common/HashCombine.h"
 #include "core/identity/Identifier.h"
-#include "core/input/detail/TokenTable.h"
 
 #include <cstdint>
 #include <optional>
@@ -36,18 +36,10 @@ struct KeyboardMouseWindowFacts {
 /// The state of one computer's keyboard-and-mouse channel; a tile takes input only when `ready`.
 enum class KeyboardMouseStatus { unavailable, waiting, ready, needsPermission, turnedOff };
 
-inline constexpr inputdetail::TokenTable<KeyboardMouseStatus, 5> keyboardMouseStatusTokens{{{
-    {KeyboardMouseStatus::unavailable, "unavailable"},
-    {KeyboardMouseStatus::waiting, "waiting"},
-    {KeyboardMouseStatus::ready, "ready"},
-    {KeyboardMouseStatus::needsPermission, "needsPermission"},
-    {KeyboardMouseStatus::turnedOff, "turnedOff"},
-}}};
-inline constexpr auto allKeyboardMouseStatuses = keyboardMouseStatusTokens.cases();
-constexpr std::string_view toToken(KeyboardMouseStatus v) noexcept { return keyboardMouseStatusTokens.token(v); }
-constexpr std::optional<KeyboardMouseStatus> keyboardMouseStatusFromToken(std::string_view t) noexcept {
-    return keyboardMouseStatusTokens.value(t);
-}
+template <>
+struct EnumTokens<KeyboardMouseStatus> {
+    static constexpr std::array<std::string_view, 5> tokens{"unavailable", "waiting", "ready", "needsPermission", "turnedOff"};
+};
 
 } // namespace ov
 

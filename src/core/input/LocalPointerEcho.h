@@ -3,7 +3,6 @@
 #include "core/common/HashCombine.h"
 #include "core/input/CursorPresence.h"
 #include "core/input/PointerEcho.h"
-#include "core/input/detail/TokenTable.h"
 #include "core/time/MonotonicInstant.h"
 #include "core/time/TimeSpan.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/common/EnumTokens.h"
 #include "core/common/HashCombine.h"
 #include "core/input/NormalizedPoint.h"
-#include "core/input/detail/TokenTable.h"
 #include "core/time/MonotonicInstant.h"
 
 #include <optional>
@@ -15,24 +15,14 @@ enum class PenPhase { down, move, up, hover, cancel, enter, leave };
 /// Which end of the pencil draws.
 enum class PenTool { pen, eraser };
 
-inline constexpr inputdetail::TokenTable<PenPhase, 7> penPhaseTokens{{{
-    {PenPhase::down, "down"},
-    {PenPhase::move, "move"},
-    {PenPhase::up, "up"},
-    {PenPhase::hover, "hover"},
-    {PenPhase::cancel, "cancel"},
-    {PenPhase::enter, "enter"},
-    {PenPhase::leave, "leave"},
-}}};
-inline constexpr inputdetail::TokenTable<PenTool, 2> penToolTokens{{{
-    {PenTool::pen, "pen"},
-    {PenTool::eraser, "eraser"},
-}}};
-
-constexpr std::string_view toToken(PenPhase v) noexcept { return penPhaseTokens.token(v); }
-constexpr std::string_view toToken(PenTool v) noexcept { return penToolTokens.token(v); }
-constexpr std::optional<PenPhase> penPhaseFromToken(std::string_view t) noexcept { return penPhaseTokens.value(t); }
-constexpr std::optional<PenTool> penToolFromToken(std::string_view t) noexcept { return penToolTokens.value(t); }
+template <>
+struct EnumTokens<PenPhase> {
+    static constexpr std::array<std::string_view, 7> tokens{"down", "move", "up", "hover", "cancel", "enter", "leave"};
+};
+template <>
+struct EnumTokens<PenTool> {
+    static constexpr std::array<std::string_view, 2> tokens{"pen", "eraser"};
+};
 
 /// The pencil's pressure (0 to 1) and angles in radians (altitude 0 lying flat to pi/2 upright).
 struct Stylus {

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/common/EnumTokens.h"
 #include "core/common/HashCombine.h"
 #include "core/input/NormalizedPoint.h"
-#include "core/input/detail/TokenTable.h"
 #include "core/time/MonotonicInstant.h"
 
 #include <optional>
@@ -15,25 +15,14 @@ enum class PointerPhase { move, press, release, cancel };
 /// The button of a pointer press or release.
 enum class PointerButton { primary, secondary };
 
-inline constexpr inputdetail::TokenTable<PointerPhase, 4> pointerPhaseTokens{{{
-    {PointerPhase::move, "move"},
-    {PointerPhase::press, "press"},
-    {PointerPhase::release, "release"},
-    {PointerPhase::cancel, "cancel"},
-}}};
-inline constexpr inputdetail::TokenTable<PointerButton, 2> pointerButtonTokens{{{
-    {PointerButton::primary, "primary"},
-    {PointerButton::secondary, "secondary"},
-}}};
-
-constexpr std::string_view toToken(PointerPhase v) noexcept { return pointerPhaseTokens.token(v); }
-constexpr std::string_view toToken(PointerButton v) noexcept { return pointerButtonTokens.token(v); }
-constexpr std::optional<PointerPhase> pointerPhaseFromToken(std::string_view t) noexcept {
-    return pointerPhaseTokens.value(t);
-}
-constexpr std::optional<PointerButton> pointerButtonFromToken(std::string_view t) noexcept {
-    return pointerButtonTokens.value(t);
-}
+template <>
+struct EnumTokens<PointerPhase> {
+    static constexpr std::array<std::string_view, 4> tokens{"move", "press", "release", "cancel"};
+};
+template <>
+struct EnumTokens<PointerButton> {
+    static constexpr std::array<std::string_view, 2> tokens{"primary", "secondary"};
+};
 
 /// One pointer sample a touch display sends to a computer. The constructor normalises the button
 /// so that equal gestures compare equal: presses and releases always name a button, moves never.

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "core/common/EnumTokens.h"
 #include "core/common/HashCombine.h"
 #include "core/input/NormalizedPoint.h"
 #include "core/input/StageVector.h"
-#include "core/input/detail/TokenTable.h"
 
 #include <optional>
 #include <string_view>
@@ -32,14 +32,10 @@ struct StageRect {
 /// What a computer may request for its stage window.
 enum class StagePlacement { fullScreen, pictureInPicture };
 
-inline constexpr inputdetail::TokenTable<StagePlacement, 2> stagePlacementTokens{{{
-    {StagePlacement::fullScreen, "fullScreen"},
-    {StagePlacement::pictureInPicture, "pictureInPicture"},
-}}};
-constexpr std::string_view toToken(StagePlacement v) noexcept { return stagePlacementTokens.token(v); }
-constexpr std::optional<StagePlacement> stagePlacementFromToken(std::string_view t) noexcept {
-    return stagePlacementTokens.value(t);
-}
+template <>
+struct EnumTokens<StagePlacement> {
+    static constexpr std::array<std::string_view, 2> tokens{"fullScreen", "pictureInPicture"};
+};
 
 } // namespace ov
 

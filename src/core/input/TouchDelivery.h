@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/common/EnumTokens.h"
 #include "core/common/HashCombine.h"
 #include "core/input/PenSample.h"
-#include "core/input/detail/TokenTable.h"
 #include "core/time/MonotonicInstant.h"
 
 #include <cstdint>
@@ -17,25 +17,14 @@ enum class TouchStage { began, moved, ended, cancelled };
 /// What produced a touch delivery: fingers on the screen, or an attached mouse or trackpad.
 enum class TouchSource { finger, pointerDevice };
 
-inline constexpr inputdetail::TokenTable<TouchStage, 4> touchStageTokens{{{
-    {TouchStage::began, "began"},
-    {TouchStage::moved, "moved"},
-    {TouchStage::ended, "ended"},
-    {TouchStage::cancelled, "cancelled"},
-}}};
-inline constexpr inputdetail::TokenTable<TouchSource, 2> touchSourceTokens{{{
-    {TouchSource::finger, "finger"},
-    {TouchSource::pointerDevice, "pointerDevice"},
-}}};
-
-constexpr std::string_view toToken(TouchStage v) noexcept { return touchStageTokens.token(v); }
-constexpr std::string_view toToken(TouchSource v) noexcept { return touchSourceTokens.token(v); }
-constexpr std::optional<TouchStage> touchStageFromToken(std::string_view t) noexcept {
-    return touchStageTokens.value(t);
-}
-constexpr std::optional<TouchSource> touchSourceFromToken(std::string_view t) noexcept {
-    return touchSourceTokens.value(t);
-}
+template <>
+struct EnumTokens<TouchStage> {
+    static constexpr std::array<std::string_view, 4> tokens{"began", "moved", "ended", "cancelled"};
+};
+template <>
+struct EnumTokens<TouchSource> {
+    static constexpr std::array<std::string_view, 2> tokens{"finger", "pointerDevice"};
+};
 
 /// One physical reading of the pencil, in stage points and the touch screen's force units.
 struct PenPose {

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/common/EnumTokens.h"
 #include "core/time/MonotonicInstant.h"
 #include "core/time/TimeSpan.h"
-#include "core/wake/TokenTable.h"
 
 #include <cstdint>
 #include <functional>
@@ -70,22 +70,16 @@ struct LinkLocalVerdict {
 };
 
 enum class LinkLocalRepairFailure { cancelled, failed, damaged };
-inline constexpr auto linkLocalRepairFailureTokens = tokens::makeTable<LinkLocalRepairFailure>(
-    std::pair{LinkLocalRepairFailure::cancelled, "cancelled"}, std::pair{LinkLocalRepairFailure::failed, "failed"},
-    std::pair{LinkLocalRepairFailure::damaged, "damaged"});
-constexpr std::string_view toToken(LinkLocalRepairFailure value) noexcept { return linkLocalRepairFailureTokens.token(value); }
-constexpr std::optional<LinkLocalRepairFailure> linkLocalRepairFailureFromToken(std::string_view text) noexcept {
-    return linkLocalRepairFailureTokens.find(text);
-}
+template <>
+struct EnumTokens<LinkLocalRepairFailure> {
+    static constexpr std::array<std::string_view, 3> tokens{"cancelled", "failed", "damaged"};
+};
 
 enum class NeighborReply { silent, answering, unknown };
-inline constexpr auto neighborReplyTokens = tokens::makeTable<NeighborReply>(
-    std::pair{NeighborReply::silent, "silent"}, std::pair{NeighborReply::answering, "answering"},
-    std::pair{NeighborReply::unknown, "unknown"});
-constexpr std::string_view toToken(NeighborReply value) noexcept { return neighborReplyTokens.token(value); }
-constexpr std::optional<NeighborReply> neighborReplyFromToken(std::string_view text) noexcept {
-    return neighborReplyTokens.find(text);
-}
+template <>
+struct EnumTokens<NeighborReply> {
+    static constexpr std::array<std::string_view, 3> tokens{"silent", "answering", "unknown"};
+};
 
 /// Turns a gap in link-local addresses into a `missing` verdict only once it has lasted
 /// `persistence` with the same interfaces and no network change, so that the brief gaps of a link

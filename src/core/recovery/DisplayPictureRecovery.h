@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/common/EnumTokens.h"
 #include "core/time/MonotonicInstant.h"
 #include "core/time/TimeSpan.h"
-#include "core/wake/TokenTable.h"
 
 #include <cstdint>
 #include <functional>
@@ -22,12 +22,10 @@ struct PictureRequestDecision {
 };
 
 enum class FrameAcceptance { present, drop };
-inline constexpr auto frameAcceptanceTokens = tokens::makeTable<FrameAcceptance>(
-    std::pair{FrameAcceptance::present, "present"}, std::pair{FrameAcceptance::drop, "drop"});
-constexpr std::string_view toToken(FrameAcceptance value) noexcept { return frameAcceptanceTokens.token(value); }
-constexpr std::optional<FrameAcceptance> frameAcceptanceFromToken(std::string_view text) noexcept {
-    return frameAcceptanceTokens.find(text);
-}
+template <>
+struct EnumTokens<FrameAcceptance> {
+    static constexpr std::array<std::string_view, 2> tokens{"present", "drop"};
+};
 
 /// Decides when the display asks a computer for a stand-alone picture (never more than once per
 /// `requestInterval`, whatever asked), which frames to drop until one arrives, and when to look

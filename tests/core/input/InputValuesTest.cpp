@@ -62,11 +62,11 @@ TEST(TouchSamples, PoseStylusIsAlwaysFiniteAndInRange) {
 TEST(TouchSamples, CentroidAndTokens) {
     EXPECT_EQ(StageVector::centroid(std::vector<StageVector>{}), (StageVector{0, 0}));
     EXPECT_EQ(StageVector::centroid(std::vector<StageVector>{{1, 2}, {3, 6}}), (StageVector{2, 4}));
-    EXPECT_EQ(gesturePhaseFromToken("cancelled"), GesturePhase::cancelled);
-    EXPECT_EQ(gesturePhaseFromToken("Began"), std::nullopt);
-    EXPECT_EQ(momentumPhaseFromToken("none"), MomentumPhase::none);
-    EXPECT_EQ(penPhaseFromToken("Hover"), std::nullopt);
-    EXPECT_EQ(touchSourceFromToken("pointerDevice"), TouchSource::pointerDevice);
+    EXPECT_EQ(fromToken<GesturePhase>("cancelled"), GesturePhase::cancelled);
+    EXPECT_EQ(fromToken<GesturePhase>("Began"), std::nullopt);
+    EXPECT_EQ(fromToken<MomentumPhase>("none"), MomentumPhase::none);
+    EXPECT_EQ(fromToken<PenPhase>("Hover"), std::nullopt);
+    EXPECT_EQ(fromToken<TouchSource>("pointerDevice"), TouchSource::pointerDevice);
     EXPECT_EQ(toToken(PenPhase::leave), "leave");
 }
 
@@ -185,10 +185,10 @@ TEST(WindowFacts, ForwardingNeedsEveryFavourableFact) {
     shared.computerWindowCount = 2;
     EXPECT_FALSE(shared.keepsSpaceKeys());
 
-    EXPECT_EQ(keyboardMouseStatusFromToken("ready"), KeyboardMouseStatus::ready);
-    EXPECT_EQ(keyboardMouseStatusFromToken("Ready"), std::nullopt);
-    for (KeyboardMouseStatus s : allKeyboardMouseStatuses) {
-        EXPECT_EQ(keyboardMouseStatusFromToken(toToken(s)), s);
+    EXPECT_EQ(fromToken<KeyboardMouseStatus>("ready"), KeyboardMouseStatus::ready);
+    EXPECT_EQ(fromToken<KeyboardMouseStatus>("Ready"), std::nullopt);
+    for (KeyboardMouseStatus s : allCases<KeyboardMouseStatus>()) {
+        EXPECT_EQ(fromToken<KeyboardMouseStatus>(toToken(s)), s);
     }
 }
 

@@ -80,11 +80,11 @@ TEST(SecureNeighborStateTest, CauseAndDescription) {
 
 TEST(LinkLocalTokensTest, TokensAreCaseNamesAndReadExactly) {
     EXPECT_EQ(toToken(LinkLocalRepairFailure::damaged), "damaged");
-    EXPECT_EQ(linkLocalRepairFailureFromToken("cancelled"), LinkLocalRepairFailure::cancelled);
-    EXPECT_FALSE(linkLocalRepairFailureFromToken("Cancelled"));
-    EXPECT_EQ(neighborReplyFromToken("answering"), NeighborReply::answering);
-    EXPECT_FALSE(neighborReplyFromToken("quiet"));
-    EXPECT_EQ(neighborReplyTokens.all().size(), 3u);
+    EXPECT_EQ(fromToken<LinkLocalRepairFailure>("cancelled"), LinkLocalRepairFailure::cancelled);
+    EXPECT_FALSE(fromToken<LinkLocalRepairFailure>("Cancelled"));
+    EXPECT_EQ(fromToken<NeighborReply>("answering"), NeighborReply::answering);
+    EXPECT_FALSE(fromToken<NeighborReply>("quiet"));
+    EXPECT_EQ(allCases<NeighborReply>().size(), 3u);
 }
 
 } // namespace
