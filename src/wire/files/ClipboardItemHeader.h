@@ -6,6 +6,8 @@
 #include <string_view>
 #include <utility>
 
+#include "core/clipboard/ClipboardCaps.h"
+#include "core/clipboard/ClipboardKind.h"
 #include "wire/framing/MessageKind.h"
 #include "wire/text/WireToken.h"
 
@@ -23,15 +25,24 @@ struct WireTokenTable<ClipboardItemType> {
         {{E::text, "text"}, {E::url, "url"}, {E::png, "png"}, {E::jpeg, "jpeg"}}};
 };
 
-/// The longest item of a type, in bytes; a header announcing more is refused.
-constexpr std::uint32_t maximumLength(ClipboardItemType type) noexcept {
+/// The clipboard kind an item type carries.
+constexpr ClipboardKind clipboardKind(ClipboardItemType type) noexcept {
     switch (type) {
-        case ClipboardItemType::text: return 1'048'576;
-        case ClipboardItemType::url: return 8'192;
-        case ClipboardItemType::png:
-        case ClipboardItemType::jpeg: return 8'388'608;
+        case ClipboardItemType::text: return ClipboardKind::text;
+        case ClipboardItemType::url: return ClipboardKind::url;
+        case ClipboardItemType::png: return ClipboardKind::png;
+        case ClipboardItemType::jpeg: break;
     }
-    return 0;
+    return ClipboardKind::jpeg;
+}
+
+static_assert(ClipboardCaps::maximumTextLength <= UINT32_MAX && ClipboardCaps::maximumURLLength <= UINT32_MAX &&
+              ClipboardCaps::maximumPictureLength <= UINT32_MAX);
+
+/// The longest item of a type, in bytes, as the clipboard caps it; a header announcing more is
+/// refused.
+constexpr std::uint32_t maximumLength(ClipboardItemType type) noexcept {
+    return static_cast<std::uint32_t>(ClipboardCaps::maximumLength(clipboardKind(type)));
 }
 
 /// Announces a clipboard item; its bytes follow as `clipboardData` chunks carrying `id`.
