@@ -153,6 +153,10 @@ void ProvenConnectionRouter::routeFiles(const std::shared_ptr<ByteChannel>& chan
     }
     auto peer = std::static_pointer_cast<ChannelDisplayPeerConnection>(proven.files->peer);
     BuiltDataConnection built = makers_.files(channel, std::move(reader), *proven.files);
+    if (!built.connection) {
+        refuse();
+        return;
+    }
     if (!peer->adoptFiles(built.connection)) {
         log_->info(LogCategory::transport, "Closed a files connection: its session no longer admits files");
         built.connection->close(ConnectionClosureCause::closedByThisMac(ConnectionCloseReason::sessionEnded));

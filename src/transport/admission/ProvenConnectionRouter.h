@@ -29,6 +29,7 @@ struct BuiltDataConnection {
 struct DataConnectionMakers {
     using Make = std::function<BuiltDataConnection(std::shared_ptr<ByteChannel> channel, wire::MessageReader reader,
                                                    std::shared_ptr<SealedChannel> sealing, std::uint8_t streamIndex)>;
+    /// Builds nothing for a channel that cannot carry files (the router then refuses it).
     using MakeFiles = std::function<BuiltDataConnection(std::shared_ptr<ByteChannel> channel, wire::MessageReader reader,
                                                         const FilesChallenge& challenge)>;
     Make video;

@@ -6,6 +6,7 @@
 #include "transport/admission/SessionTable.h"
 #include "transport/channel/ChannelOutcome.h"
 #include "transport/channel/TCPChannel.h"
+#include "transport/files/TCPDisplayFilesConnection.h"
 #include "transport/listener/IncomingConnectionTally.h"
 #include "transport/media/ChannelFrameReceiver.h"
 
@@ -73,6 +74,20 @@ std::shared_ptr<TCPConnectionListener> TCPConnectionListener::make(asio::any_io_
             auto receiver = ChannelFrameReceiver::make(std::move(channel), std::move(reader), std::move(sealing), streamIndex,
                                                        ProvenConnectionRouter::defaultReadLength, log);
             return BuiltDataConnection{receiver, nullptr};
+        };
+    }
+    if (!options.makers.files) {
+        options.makers.files = [log, executor](std::shared_ptr<ByteChannel> channel, wire::MessageReader reader,
+                                               const FilesChallenge& challenge) {
+            // The orderly end of a files connection needs the TCP connection's own end of stream.
+            auto tcp = std::dynamic_pointer_cast<TCPChannel>(std::move(channel));
+            if (!tcp || !challenge.sealing) {
+                return BuiltDataConnection{};
+            }
+            auto connection = TCPDisplayFilesConnection::make(std::move(tcp), std::move(reader), challenge.sealing,
+                                                              challenge.handshake.computerKey, executor,
+                                                              ProvenConnectionRouter::defaultReadLength, log);
+            return BuiltDataConnection{connection, nullptr};
         };
     }
     return std::make_shared<TCPConnectionListener>(Private{}, std::move(executor), std::move(clock), std::move(log),

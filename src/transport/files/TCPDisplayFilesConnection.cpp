@@ -1,0 +1,289 @@
+#include "transport/files/TCPDisplayFilesConnection.h"
+
+#include "core/logging/LogSink.h"
+#include "transport/channel/ChannelOutcome.h"
+#include "transport/channel/TCPChannel.h"
+#include "transport/sealing/SealedChannel.h"
+#include "transport/sealing/SealingFailure.h"
+#include "wire/files/FileContent.h"
+#include "wire/files/FilesMessage.h"
+
+#include <asio/post.hpp>
+
+#include <stdexcept>
+#include <string>
+
+namespace ov {
+
+struct TCPDisplayFilesConnection::Private {};
+
+namespace {
+/// Thrown out of the event handler to stop reading a chunk once the connection has closed.
+struct StoppedReading {};
+} // namespace
+
+std::shared_ptr<TCPDisplayFilesConnection> TCPDisplayFilesConnection::make(
+    std::shared_ptr<TCPChannel> channel, wire::MessageReader reader, std::shared_ptr<SealedChannel> sealing,
+    PeerIdentityKey computerKey, const asio::any_io_executor& executor, std::int64_t readLength, std::shared_ptr<LogSink> log) {
+    // The channel belongs to the connection, so the end writer may hold it weakly.
+    SendEnd sendEnd = [weak = std::weak_ptr<TCPChannel>(channel)](ByteChannel::Processed processed) {
+        if (auto tcp = weak.lock()) {
+            tcp->sendEnd(std::move(processed));
+        }
+    };
+    return make(std::shared_ptr<ByteChannel>(std::move(channel)), std::move(sendEnd), std::move(reader), std::move(sealing),
+                std::move(computerKey), executor, readLength, std::move(log));
+}
+
+std::shared_ptr<TCPDisplayFilesConnection> TCPDisplayFilesConnection::make(
+    std::shared_ptr<ByteChannel> channel, SendEnd sendEnd, wire::MessageReader reader, std::shared_ptr<SealedChannel> sealing,
+    PeerIdentityKey computerKey, const asio::any_io_executor& executor, std::int64_t readLength, std::shared_ptr<LogSink> log) {
+    if (!sealing) {
+        throw std::invalid_argument("a files connection is always sealed");
+    }
+    auto connection = std::make_shared<TCPDisplayFilesConnection>(Private{}, std::move(channel), std::move(sendEnd),
+                                                                  std::move(reader), std::move(sealing),
+                                                                  std::move(computerKey), executor, readLength, std::move(log));
+    connection->route();
+    return connection;
+}
+
+TCPDisplayFilesConnection::TCPDisplayFilesConnection(Private, std::shared_ptr<ByteChannel> channel, SendEnd sendEnd,
+                                                     wire::MessageReader reader, std::shared_ptr<SealedChannel> sealing,
+                                                     PeerIdentityKey computerKey, const asio::any_io_executor& executor,
+                                                     std::int64_t readLength, std::shared_ptr<LogSink> log)
+    : computerKey_(std::move(computerKey)),
+      queue_(asio::make_strand(executor)),
+      channel_(std::move(channel)),
+      sendEnd_(std::move(sendEnd)),
+      sealing_(std::move(sealing)),
+      source_(SealedChannel::byteSource(sealing_)),
+      readLength_(readLength),
+      log_(std::move(log)),
+      state_(State{nullptr, std::move(reader)}) {}
+
+void TCPDisplayFilesConnection::route() {
+    ChannelHandlers handlers;
+    handlers.state = [weak = weak_from_this()](const ChannelState& state) {
+        auto self = weak.lock();
+        if (!self) {
+            return;
+        }
+        std::optional<ChannelFailure> failure;
+        if (const auto* waiting = std::get_if<ChannelState::Waiting>(&state.value)) {
+            failure = waiting->failure;
+        } else if (const auto* failed = std::get_if<ChannelState::Failed>(&state.value)) {
+            failure = failed->failure;
+        } else {
+            return;
+        }
+        self->close(ChannelOutcome::closureCause(failure, self->channel_->deniesLocalNetwork()));
+    };
+    channel_->route(std::move(handlers));
+}
+
+bool TCPDisplayFilesConnection::isClosed() const {
+    return state_.withLock([](const State& state) { return state.closure.has_value(); });
+}
+
+void TCPDisplayFilesConnection::attach(std::shared_ptr<FilesConnectionOutput> output) {
+    enum class Next { announceClosure, startReceiving, nothing };
+    std::optional<ConnectionClosureCause> cause;
+    const Next next = state_.withLock([&](State& state) {
+        if (state.closure) {
+            if (state.isClosureAnnounced) {
+                // Kept nowhere: an output that holds this connection would otherwise never be freed.
+                cause = state.closure;
+                return Next::announceClosure;
+            }
+            state.output = output;
+            return Next::nothing;
+        }
+        state.output = output;
+        if (!state.isReceiving) {
+            state.isReceiving = true;
+            return Next::startReceiving;
+        }
+        return Next::nothing;
+    });
+    if (next == Next::startReceiving) {
+        receive();
+    } else if (next == Next::announceClosure && output) {
+        asio::post(queue_, [self = shared_from_this(), output = std::move(output), cause = std::move(*cause)] {
+            output->filesConnectionDidClose(*self, cause);
+        });
+    }
+}
+
+void TCPDisplayFilesConnection::receive() {
+    channel_->receiveUpTo(static_cast<std::size_t>(readLength_),
+                          [weak = weak_from_this()](ChannelReceived<ChannelBytes> received) {
+                              auto self = weak.lock();
+                              if (!self) {
+                                  return;
+                              }
+                              auto* connection = self.get();
+                              asio::post(connection->queue_, [weak = std::move(weak), received = std::move(received)]() mutable {
+                                  if (auto self = weak.lock()) {
+                                      self->process(std::move(received));
+                                  }
+                              });
+                          });
+}
+
+void TCPDisplayFilesConnection::process(ChannelReceived<ChannelBytes> received) {
+    if (received.content && !received.content->empty()) {
+        if (!consume(*received.content)) {
+            return;
+        }
+    }
+    if (received.isFinal) {
+        if (!received.failure) {
+            if (auto error = source_->failureAtEnd()) {
+                close(ConnectionClosureCause::protocolViolation(std::move(*error)));
+                return;
+            }
+        }
+        close(ChannelOutcome::closureCause(received.failure, channel_->deniesLocalNetwork()));
+        return;
+    }
+    if (!isClosed()) {
+        receive();
+    }
+}
+
+bool TCPDisplayFilesConnection::consume(const ChannelBytes& chunk) {
+    std::optional<wire::MessageReader> reader;
+    std::shared_ptr<FilesConnectionOutput> output;
+    state_.withLock([&](State& state) {
+        reader = std::exchange(state.reader, std::nullopt);
+        output = state.output;
+    });
+    if (!reader) {
+        return false;
+    }
+    auto error = source_->feed(chunk, wire::WireError::readerStopped(), [&](std::span<const std::uint8_t> plaintext) {
+        reader->read(plaintext, [&](const wire::MessageEvent& event) {
+            handle(event, output);
+            if (isClosed()) {
+                throw StoppedReading{};
+            }
+        });
+    });
+    state_.withLock([&](State& state) { state.reader = std::move(reader); });
+    if (error) {
+        // After a close meanwhile this changes nothing: only the first close counts.
+        close(ConnectionClosureCause::protocolViolation(std::move(*error)));
+        return false;
+    }
+    return !isClosed();
+}
+
+void TCPDisplayFilesConnection::handle(const wire::MessageEvent& event, const std::shared_ptr<FilesConnectionOutput>& output) {
+    if (const auto* control = std::get_if<wire::MessageEvent::Control>(&event.value)) {
+        if (control->kind == wire::MessageKind::fileContent) {
+            // Without a service to take it, an upload chunk is not even parsed.
+            if (output) {
+                output->filesConnectionDidReceive(*this, wire::FileContent::read(control->body));
+            }
+            return;
+        }
+        const auto decoded = wire::FilesMessage::decode(control->kind, control->body);
+        if (const auto* request = std::get_if<wire::FilesRequest>(&decoded.message.value)) {
+            if (output) {
+                output->filesConnectionDidReceive(*this, *request);
+            }
+        } else if (std::holds_alternative<wire::FilesAsk>(decoded.message.value)) {
+            if (output) {
+                output->filesConnectionDidAsk(*this);
+            }
+        } else {
+            // Access states, replies and change notes travel only from this side.
+            throw wire::WireError::unexpectedMessage(wire::rawValue(control->kind));
+        }
+        return;
+    }
+    if (const auto* skipped = std::get_if<wire::MessageEvent::Skipped>(&event.value)) {
+        const auto decision = state_.withLock([&](State& state) { return state.unknownKinds.decide(skipped->kind); });
+        if (decision == OncePerKeyLogDecision::report) {
+            log_->info(LogCategory::transport,
+                       "The files connection skipped a message of unknown kind " + std::to_string(skipped->kind));
+        }
+    }
+}
+
+void TCPDisplayFilesConnection::send(const wire::FilesMessage& message) {
+    std::vector<std::uint8_t> bytes;
+    try {
+        bytes = message.encoded();
+    } catch (const std::exception&) {
+        log_->warning(LogCategory::transport, "A files message of kind " + std::to_string(wire::rawValue(message.kind())) +
+                                                  " could not be encoded; closing the files connection");
+        close(ConnectionClosureCause::closedByThisMac(ConnectionCloseReason::protocolViolation));
+        return;
+    }
+    write(bytes, [](std::optional<ChannelFailure>) {});
+}
+
+void TCPDisplayFilesConnection::sendContent(std::span<const std::uint8_t> message, Processed processed) {
+    write(message, [queue = queue_, processed = std::move(processed)](std::optional<ChannelFailure>) mutable {
+        if (processed) {
+            asio::post(queue, std::move(processed));
+        }
+    });
+}
+
+void TCPDisplayFilesConnection::write(std::span<const std::uint8_t> bytes, ByteChannel::Processed processed) {
+    if (isClosed()) {
+        return;
+    }
+    try {
+        sealing_->writeCut(bytes, *channel_, std::move(processed));
+    } catch (const SealingFailure& failure) {
+        close(ConnectionClosureCause::protocolViolation(failure.wireError()));
+    }
+}
+
+void TCPDisplayFilesConnection::close() {
+    const bool begins = state_.withLock([](State& state) {
+        if (state.closure || state.isEnding) {
+            return false;
+        }
+        state.isEnding = true;
+        return true;
+    });
+    if (!begins) {
+        return;
+    }
+    sendEnd_([weak = weak_from_this()](std::optional<ChannelFailure>) {
+        if (auto self = weak.lock()) {
+            self->close(ConnectionClosureCause::closedByThisMac(ConnectionCloseReason::sessionEnded));
+        }
+    });
+}
+
+void TCPDisplayFilesConnection::close(const ConnectionClosureCause& cause) {
+    const bool first = state_.withLock([&](State& state) {
+        if (state.closure) {
+            return false;
+        }
+        state.closure = cause;
+        return true;
+    });
+    if (!first) {
+        return;
+    }
+    channel_->cancel();
+    log_->info(LogCategory::transport, "The files connection closed: " + cause.description());
+    asio::post(queue_, [self = shared_from_this(), cause] {
+        auto output = self->state_.withLock([](State& state) {
+            state.isClosureAnnounced = true;
+            return std::exchange(state.output, nullptr);
+        });
+        if (output) {
+            output->filesConnectionDidClose(*self, cause);
+        }
+    });
+}
+
+} // namespace ov
