@@ -1,0 +1,91 @@
+#pragma once
+
+#include "core/concurrency/LockedValue.h"
+#include "core/logging/LogSink.h"
+#include "ports/channel/ByteChannel.h"
+#include "ports/sound/MicrophonePorts.h"
+#include "transport/channel/ClosableConnection.h"
+#include "wire/framing/MessageReader.h"
+#include "wire/media/SoundPacketHeader.h"
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace ov {
+
+class EndWatch;
+class SealedChannel;
+
+/// Writes this machine's microphone packets to one computer's microphone connection, plain or
+/// sealed. `send` copies the packet into one buffer (its 54-byte prefix, then the samples) and
+/// queues it; at most `maximumPacketsInFlight` are handed to the channel at once and at most
+/// `maximumPacketsWaiting` wait behind them. When a slow computer lets the queue fill, the oldest
+/// waiting packet is dropped and the one after it is marked discontinuous, so older sound is lost
+/// rather than delayed and the memory a slow computer costs stays bounded. Nothing is written
+/// before `start`; an end watch notices the computer going away.
+class ChannelMicrophoneSender final : public MicrophoneSender,
+                                      public ClosableConnection,
+                                      public std::enable_shared_from_this<ChannelMicrophoneSender> {
+public:
+    static constexpr std::int64_t defaultMaximumPacketsInFlight = 4;
+    static constexpr std::int64_t defaultMaximumPacketsWaiting = 16;
+
+    /// `reader` stands after the connection preamble (the watch reads with it); `sealing` is the
+    /// session's join sealing, if any.
+    static std::shared_ptr<ChannelMicrophoneSender> make(std::shared_ptr<ByteChannel> channel, wire::MessageReader reader,
+                                                         std::shared_ptr<SealedChannel> sealing,
+                                                         std::int64_t maximumPacketsInFlight,
+                                                         std::int64_t maximumPacketsWaiting, std::shared_ptr<LogSink> log);
+
+    /// Once the session adopted the sender: starts the watch and writes what waits.
+    void start();
+
+    std::optional<NetworkInterfaceID> interface() const override { return interface_; }
+    asio::any_io_executor deliveryQueue() const override { return channel_->queue(); }
+    std::int64_t maximumPacketsWaiting() const override { return maximumPacketsWaiting_; }
+    void attach(std::shared_ptr<MicrophoneSenderOutput> output) override;
+    MicrophoneSendOutcome send(const OutboundSoundPacket& packet) override;
+    void close() override;
+    void close(const ConnectionClosureCause& cause) override;
+
+    struct Private;
+    ChannelMicrophoneSender(Private, std::shared_ptr<ByteChannel> channel, wire::MessageReader reader,
+                            std::shared_ptr<SealedChannel> sealing, std::int64_t maximumPacketsInFlight,
+                            std::int64_t maximumPacketsWaiting, std::shared_ptr<LogSink> log);
+
+private:
+    /// One queued packet: its header and the whole message, prefix first, ready to send as it is.
+    struct Waiting {
+        wire::SoundPacketHeader header;
+        ChannelBytes message;
+    };
+    struct State {
+        std::shared_ptr<MicrophoneSenderOutput> output;
+        std::deque<Waiting> waiting;
+        std::int64_t inFlight = 0;
+        bool isWriting = false;
+        bool isPumpScheduled = false;
+        std::optional<ConnectionClosureCause> closure;
+        bool isClosureAnnounced = false;
+        bool hasReportedMalformedPacket = false;
+    };
+
+    void schedulePump();
+    void pump();
+    void finish(const std::optional<ChannelFailure>& failure);
+
+    std::optional<NetworkInterfaceID> interface_;
+    std::int64_t maximumPacketsInFlight_;
+    std::int64_t maximumPacketsWaiting_;
+    std::shared_ptr<ByteChannel> channel_;
+    std::shared_ptr<SealedChannel> sealing_;
+    std::shared_ptr<EndWatch> watch_;
+    std::shared_ptr<LogSink> log_;
+    LockedValue<State> state_;
+    std::vector<ChannelBytes> batch_; // the pump's, on the channel's queue only
+};
+
+} // namespace ov

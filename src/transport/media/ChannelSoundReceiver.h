@@ -1,0 +1,70 @@
+#pragma once
+
+#include "core/concurrency/LockedValue.h"
+#include "core/logging/LogSink.h"
+#include "core/logging/OncePerKeyLogLimiter.h"
+#include "ports/channel/ByteChannel.h"
+#include "ports/sound/SoundPorts.h"
+#include "transport/channel/ByteSource.h"
+#include "transport/channel/ClosableConnection.h"
+#include "wire/framing/MessageReader.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace ov {
+
+class SealedChannel;
+
+/// Reads one computer's sound connection, plain or sealed, and hands each sound packet to its
+/// output at once, on the channel's queue, with the samples still in the reader's buffer: nothing
+/// is gathered or copied on the way. One receive is outstanding at a time; reading starts with the
+/// first attached output. Whatever the reader or the sealing refuses closes the connection as a
+/// protocol violation; the closure is announced once, after the last packet.
+class ChannelSoundReceiver final : public SoundReceiver,
+                                   public ClosableConnection,
+                                   public std::enable_shared_from_this<ChannelSoundReceiver> {
+public:
+    /// `reader` stands after the connection preamble; `sealing` is the session's join sealing, if any.
+    static std::shared_ptr<ChannelSoundReceiver> make(std::shared_ptr<ByteChannel> channel, wire::MessageReader reader,
+                                                      std::shared_ptr<SealedChannel> sealing, std::int64_t readLength,
+                                                      std::shared_ptr<LogSink> log);
+
+    std::optional<NetworkInterfaceID> interface() const override { return interface_; }
+    asio::any_io_executor deliveryQueue() const override { return channel_->queue(); }
+    void attach(std::shared_ptr<SoundReceiverOutput> output) override;
+    void close() override;
+    void close(const ConnectionClosureCause& cause) override;
+    bool isClosed() const;
+
+    struct Private;
+    ChannelSoundReceiver(Private, std::shared_ptr<ByteChannel> channel, wire::MessageReader reader,
+                         std::shared_ptr<SealedChannel> sealing, std::int64_t readLength, std::shared_ptr<LogSink> log);
+
+private:
+    struct State {
+        std::shared_ptr<SoundReceiverOutput> output;
+        std::optional<wire::MessageReader> reader;
+        bool isReceiving = false;
+        std::optional<ConnectionClosureCause> closure;
+        bool isClosureAnnounced = false;
+        OncePerKeyLogLimiter<std::uint16_t> unknownKinds{16};
+    };
+
+    void route();
+    void receive();
+    void process(ChannelReceived<ChannelBytes> received);
+    bool consume(const ChannelBytes& chunk);
+
+    std::optional<NetworkInterfaceID> interface_;
+    std::shared_ptr<ByteChannel> channel_;
+    std::unique_ptr<ByteSource> source_;
+    std::int64_t readLength_;
+    std::string name_;
+    std::shared_ptr<LogSink> log_;
+    LockedValue<State> state_;
+};
+
+} // namespace ov
