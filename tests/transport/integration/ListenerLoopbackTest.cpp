@@ -235,6 +235,23 @@ TEST_F(LoopbackListener, ASourceThatKeepsFailingIsRefusedForOneSecondThenTwo) {
     std::this_thread::sleep_for(1100ms);
     failOnce(); // the fourth: 2 s
     EXPECT_TRUE(log->contains("Refusing connections from one source for 2000.0 ms: they keep failing to prove themselves"));
+
+    // A health check forgets every refusal: the source is heard again at once.
+    run(listener->checkHealth());
+    auto again = connect();
+    EXPECT_FALSE(again->openPlain(wire::SessionToken::random(), ChannelKind::control()).security);
+}
+
+TEST_F(LoopbackListener, AStoppedListenerTakesNoConnectionsAndClosesThoseBeingVetted) {
+    auto waiting = connect();
+    std::this_thread::sleep_for(50ms); // let the listener take it before it stops
+    run(listener->stop());
+    EXPECT_TRUE(waiting->waitForEnd());
+    EXPECT_THROW(connect(), TestComputerConnection::Failure);
+    // Started again, it binds the port it had.
+    EXPECT_EQ(run(listener->start(ListeningPortChoice::automatic())).number(), port);
+    auto later = connect();
+    EXPECT_FALSE(later->openPlain(wire::SessionToken::random(), ChannelKind::control()).security);
 }
 
 TEST_F(LoopbackListener, AFixedPortAlreadyInUseFailsTheStartWithPortInUse) {
