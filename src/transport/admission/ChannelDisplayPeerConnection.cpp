@@ -41,7 +41,7 @@ std::shared_ptr<ChannelDisplayPeerConnection> ChannelDisplayPeerConnection::make
     auto peer = std::make_shared<ChannelDisplayPeerConnection>(Private{}, channel, preamble, protection);
     std::shared_ptr<SealedChannel> sealing;
     if (const auto* sealed = records(protection)) {
-        sealing = std::make_shared<SealedChannel>(sealed->session.controlKeys, KeyUpdateLimits::standard());
+        sealing = std::make_shared<SealedChannel>(sealed->session.controlKeys, sealed->limits);
     }
     std::weak_ptr<ChannelDisplayPeerConnection> weak = peer;
     peer->control_ = ControlChannel::make(std::move(channel), std::move(reader), std::move(sealing), readLength,

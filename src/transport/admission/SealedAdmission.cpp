@@ -13,8 +13,8 @@ namespace ov {
 using wire::ConnectionPreamble;
 using wire::PreambleSecurity;
 
-SealedAdmission::SealedAdmission(const ListenerSecurity& security, LogSink& log)
-    : requiresEncryption_(security.requiresEncryption) {
+SealedAdmission::SealedAdmission(const ListenerSecurity& security, LogSink& log, KeyUpdateLimits limits)
+    : requiresEncryption_(security.requiresEncryption), limits_(limits) {
     if (security.identitySeed && security.installationID) {
         try {
             identity_ = std::make_shared<const DisplayIdentity>(*security.identitySeed, *security.installationID);
@@ -46,7 +46,7 @@ PreambleVetting SealedAdmission::vet(std::span<const std::uint8_t> bytes, Sessio
         try {
             auto joined = DisplayJoinHandshake::answer(bytes, *session->secret, versions);
             return {PreambleVetting::Join{
-                *preamble, JoinChallenge{session->peer, std::move(joined.answer), std::make_shared<SealedChannel>(joined.keys)}}};
+                *preamble, JoinChallenge{session->peer, std::move(joined.answer), std::make_shared<SealedChannel>(joined.keys, limits_)}}};
         } catch (const SealingFailure&) {
             return {PreambleVetting::Refuse{}};
         }
@@ -64,7 +64,7 @@ PreambleVetting SealedAdmission::vet(std::span<const std::uint8_t> bytes, Sessio
         }
         try {
             auto handshake = FilesHandshake::answer(bytes, *identity_, versions);
-            auto sealing = std::make_shared<SealedChannel>(handshake.keys);
+            auto sealing = std::make_shared<SealedChannel>(handshake.keys, limits_);
             return {PreambleVetting::Files{FilesChallenge{*preamble, session->peer, std::move(handshake), std::move(sealing)}}};
         } catch (const SealingFailure&) {
             return {PreambleVetting::Refuse{}};
@@ -106,7 +106,7 @@ ControlAdmission SealedAdmission::sealedControlAnswer(std::span<const std::uint8
     try {
         auto result = DisplaySessionHandshake::answer(bytes, *identity_, wire::ProtocolVersions::thisBuild());
         return {ControlAdmission::Admit{std::move(result.answer),
-                                        SessionProtection{SessionProtection::Records{std::move(result.session)}}}};
+                                        SessionProtection{SessionProtection::Records{std::move(result.session), limits_}}}};
     } catch (const SealingFailure&) {
         return {ControlAdmission::Close{std::move(plainAnswer)}};
     }

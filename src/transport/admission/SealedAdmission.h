@@ -19,6 +19,8 @@ struct ListenerSecurity;
 struct SessionProtection {
     struct Records {
         EstablishedSession session;
+        /// When the control connection's keys are replaced.
+        KeyUpdateLimits limits = KeyUpdateLimits::standard();
     };
     struct Plain {};
     std::variant<Records, Plain> value;
@@ -48,7 +50,8 @@ class SealedAdmission {
 public:
     /// No encryption required and no identity: the admission before any security is set.
     static SealedAdmission plain() { return SealedAdmission(); }
-    SealedAdmission(const ListenerSecurity& security, LogSink& log);
+    /// Every sealed connection it admits replaces its keys at `limits`.
+    SealedAdmission(const ListenerSecurity& security, LogSink& log, KeyUpdateLimits limits = KeyUpdateLimits::standard());
 
     bool requiresEncryption() const noexcept { return requiresEncryption_; }
     bool hasIdentity() const noexcept { return identity_ != nullptr; }
@@ -64,6 +67,7 @@ private:
 
     bool requiresEncryption_ = false;
     std::shared_ptr<const DisplayIdentity> identity_;
+    KeyUpdateLimits limits_ = KeyUpdateLimits::standard();
 };
 
 } // namespace ov

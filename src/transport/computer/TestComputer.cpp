@@ -116,8 +116,8 @@ void TestComputerConnection::join(wire::SessionToken token, wire::ChannelKind ch
 }
 
 void TestComputerConnection::seal(const TrafficKeys& keys) {
-    sealer_ = std::make_unique<RecordSealer>(keys.sending, KeyUpdateLimits::standard());
-    opener_ = std::make_unique<RecordOpener>(keys.receiving, KeyUpdateLimits::standard());
+    sealer_ = std::make_unique<RecordSealer>(keys.sending, limits_);
+    opener_ = std::make_unique<RecordOpener>(keys.receiving, limits_);
 }
 
 void TestComputerConnection::sendFramed(std::span<const std::uint8_t> bytes) {

@@ -67,6 +67,10 @@ public:
 
     bool isSealed() const noexcept { return sealer_ != nullptr; }
     const RecordSealer* sealer() const noexcept { return sealer_.get(); }
+    const RecordOpener* opener() const noexcept { return opener_.get(); }
+    /// When the keys of sealings begun after this call are replaced (the standard usage limits
+    /// unless changed); both ends must use the same.
+    void setKeyUpdateLimits(const KeyUpdateLimits& limits) noexcept { limits_ = limits; }
 
 private:
     wire::ConnectionPreamble readAnswer(std::vector<std::uint8_t>& bytes);
@@ -76,6 +80,7 @@ private:
     asio::ip::tcp::socket socket_;
     std::unique_ptr<RecordSealer> sealer_;
     std::unique_ptr<RecordOpener> opener_;
+    KeyUpdateLimits limits_ = KeyUpdateLimits::standard();
     std::optional<wire::ControlChannelReader> reader_;
     std::vector<wire::DecodedControlMessage> pending_;
 };

@@ -103,6 +103,7 @@ TCPConnectionListener::TCPConnectionListener(Private, asio::any_io_executor exec
       router_(std::make_shared<SessionTable>(), clock, log, std::move(options.makers)),
       tally_(IncomingConnectionTally::make(*clock, *log, executor)),
       bindAddress_(options.bindAddress),
+      keyUpdateLimits_(options.keyUpdateLimits),
       state_(State{}) {}
 
 TCPConnectionListener::~TCPConnectionListener() {
@@ -131,7 +132,7 @@ asio::awaitable<ListeningPort> TCPConnectionListener::start(ListeningPortChoice 
 }
 
 void TCPConnectionListener::setSecurity(const ListenerSecurity& security) {
-    SealedAdmission admission(security, *log_);
+    SealedAdmission admission(security, *log_, keyUpdateLimits_);
     state_.withLock([&](State& state) { state.admission = std::move(admission); });
 }
 

@@ -41,6 +41,9 @@ public:
         /// The address to listen on; any address (both families) by default.
         asio::ip::address bindAddress = asio::ip::address_v6::any();
         DataConnectionMakers makers;
+        /// When every sealed connection replaces its keys; the standard usage limits unless a test
+        /// needs to reach them.
+        KeyUpdateLimits keyUpdateLimits = KeyUpdateLimits::standard();
     };
 
     static std::shared_ptr<TCPConnectionListener> make(asio::any_io_executor executor, std::shared_ptr<ClockService> clock,
@@ -102,6 +105,7 @@ private:
     ProvenConnectionRouter router_;
     std::shared_ptr<IncomingConnectionTally> tally_;
     asio::ip::address bindAddress_;
+    KeyUpdateLimits keyUpdateLimits_;
     LockedValue<State> state_;
 };
 

@@ -10,6 +10,7 @@
 #include "transport/admission/ChannelDisplayPeerConnection.h"
 #include "transport/admission/SessionTable.h"
 #include "transport/identity/SigningIdentitySeedFactory.h"
+#include "transport/sealing/KeySchedule.h"
 #include "ports/frame/FramePath.h"
 #include "wire/control/ClockProbes.h"
 #include "wire/media/FrameHeader.h"
@@ -20,6 +21,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <functional>
 #include <iostream>
 #include <mutex>
 #include <future>
@@ -50,8 +53,16 @@ struct LoopbackListener : ::testing::Test {
 
     void SetUp() override {
         runtime.start();
+        listen(KeyUpdateLimits::standard());
+    }
+    /// A listener on an automatic loopback port whose sealed connections replace their keys at `limits`.
+    void listen(KeyUpdateLimits limits) {
+        if (listener) {
+            run(listener->stop());
+        }
         TCPConnectionListener::Options options;
         options.bindAddress = asio::ip::make_address("127.0.0.1");
+        options.keyUpdateLimits = limits;
         listener = TCPConnectionListener::make(runtime.executor(), clock, log, options);
         port = static_cast<std::uint16_t>(run(listener->start(ListeningPortChoice::automatic())).number());
     }
@@ -110,6 +121,17 @@ struct LoopbackListener : ::testing::Test {
     }
     std::unique_ptr<TestComputerConnection> connect(std::chrono::milliseconds timeout = 10'000ms) {
         return std::make_unique<TestComputerConnection>("127.0.0.1", port, timeout);
+    }
+    /// The cause of the session's end: its last event, once every event before it was taken.
+    std::optional<ConnectionClosureCause> closureOf(PeerConnection& peer) {
+        std::optional<PeerConnectionEvent> last;
+        while (auto event = nextEvent(peer)) {
+            last = event;
+        }
+        if (!last || !std::holds_alternative<PeerConnectionEvent::Closed>(last->value)) {
+            return std::nullopt;
+        }
+        return std::get<PeerConnectionEvent::Closed>(last->value).cause;
     }
 
     /// Messages go both ways: the computer's arrives as an event, the display's reaches the computer.
@@ -208,9 +230,23 @@ TEST_F(LoopbackListener, ASecondControlConnectionReplacesAPlainSessionButNotASea
     exchangeMessages(*sealed, *sealedPeer);
 }
 
-TEST_F(LoopbackListener, ASilentConnectionIsClosedAtTheProofDeadline) {
-    auto computer = connect(10'000ms);
-    EXPECT_TRUE(computer->waitForEnd());
+TEST_F(LoopbackListener, SilentConnectionsAreClosedAtTheProofDeadlineAndThreeRefuseTheirSourceForOneSecondThenTwo) {
+    // Only an ending at the proof deadline counts against a source, so the refusal after three
+    // silent connections shows that the deadline, not anything else, closed them.
+    std::vector<std::unique_ptr<TestComputerConnection>> silent;
+    for (int index = 0; index < 3; ++index) {
+        silent.push_back(connect(10'000ms));
+    }
+    for (auto& computer : silent) {
+        EXPECT_TRUE(computer->waitForEnd());
+    }
+    EXPECT_TRUE(log->contains("Refusing connections from one source for 1000.0 ms: they keep failing to prove themselves"));
+    EXPECT_FALSE(log->contains("Refusing connections from one source for 2000.0 ms: they keep failing to prove themselves"));
+
+    std::this_thread::sleep_for(1100ms);
+    auto fourth = connect(10'000ms);
+    EXPECT_TRUE(fourth->waitForEnd());
+    EXPECT_TRUE(log->contains("Refusing connections from one source for 2000.0 ms: they keep failing to prove themselves"));
 }
 
 TEST_F(LoopbackListener, ASourceThatKeepsFailingIsRefusedForOneSecondThenTwo) {
@@ -290,8 +326,9 @@ TEST_F(LoopbackListener, UnprovenConnectionsAreCappedWhateverTheirSource) {
 /// Collects the frames of one video stream as the display's picture pipeline would take them.
 struct CollectingOutput final : FrameReceiverOutput, FrameBodySink {
     std::mutex mutex;
+    std::condition_variable changed;
     std::vector<std::uint8_t> body;
-    std::promise<wire::FrameHeader> finished;
+    std::size_t finished = 0;
     std::promise<ConnectionClosureCause> closed;
 
     FrameBodySink* frameReceiverBodySinkFor(FrameReceiver&, const wire::FrameHeader&) override { return this; }
@@ -299,19 +336,32 @@ struct CollectingOutput final : FrameReceiverOutput, FrameBodySink {
         const std::lock_guard lock(mutex);
         body.insert(body.end(), chunk.bytes.begin(), chunk.bytes.end());
     }
-    void frameReceiverDidFinish(FrameReceiver&, const wire::FrameHeader& header) override { finished.set_value(header); }
+    void frameReceiverDidFinish(FrameReceiver&, const wire::FrameHeader&) override {
+        const std::lock_guard lock(mutex);
+        ++finished;
+        changed.notify_all();
+    }
     void frameReceiverDidAbandon(FrameReceiver&, const wire::FrameHeader&) override {}
     void frameReceiverDidClose(FrameReceiver&, const ConnectionClosureCause& cause) override { closed.set_value(cause); }
+
+    /// The bodies of the first `count` frames, once they are finished.
+    std::optional<std::vector<std::uint8_t>> bodiesOf(std::size_t count) {
+        std::unique_lock lock(mutex);
+        if (!changed.wait_for(lock, 10s, [&] { return finished >= count; })) {
+            return std::nullopt;
+        }
+        return body;
+    }
 };
 
-/// A speed-test frame: the simplest frame with a body, here 1,000 bytes counting up.
-std::vector<std::uint8_t> speedTestFrame(std::vector<std::uint8_t>& payload) {
+/// A speed-test frame: the simplest frame with a body, here 1,000 bytes counting up from `first`.
+std::vector<std::uint8_t> speedTestFrame(std::vector<std::uint8_t>& payload, std::uint8_t first = 0, std::uint64_t sequence = 1) {
     wire::FrameHeader header;
     header.content = wire::FrameContent{wire::SpeedTestPayload{7, 1000}};
-    header.sequence = 1;
+    header.sequence = sequence;
     payload.resize(1000);
     for (std::size_t index = 0; index < payload.size(); ++index) {
-        payload[index] = static_cast<std::uint8_t>(index);
+        payload[index] = static_cast<std::uint8_t>(first + index);
     }
     std::vector<std::uint8_t> message(header.messagePrefixByteCount());
     header.writeMessagePrefix(message);
@@ -342,23 +392,113 @@ TEST_F(LoopbackListener, AJoinedVideoStreamOfASealedSessionCarriesSealedFramesTo
     ASSERT_TRUE(receiver && *receiver);
     EXPECT_EQ((*receiver)->streamIndex(), 0);
     auto output = std::make_shared<CollectingOutput>();
-    auto finished = output->finished.get_future();
     auto closed = output->closed.get_future();
     (*receiver)->attach(output);
 
     std::vector<std::uint8_t> payload;
     stream->sendFramed(speedTestFrame(payload));
-    ASSERT_EQ(finished.wait_for(10s), std::future_status::ready);
-    {
-        const std::lock_guard lock(output->mutex);
-        EXPECT_EQ(output->body, payload);
-    }
+    EXPECT_EQ(output->bodiesOf(1), payload);
 
     // Ending the session closes its video stream with the same cause.
     peer->close(ConnectionCloseReason::sessionEnded);
     ASSERT_EQ(closed.wait_for(10s), std::future_status::ready);
     EXPECT_EQ(closed.get(), ConnectionClosureCause::closedByThisMac(ConnectionCloseReason::sessionEnded));
     EXPECT_TRUE(stream->waitForEnd());
+}
+
+TEST_F(LoopbackListener, ASealedSessionReplacesItsKeysAtTheUsageLimitsInStepAndGoesOn) {
+    struct Case {
+        const char* name;
+        KeyUpdateLimits limits;
+    };
+    const Case cases[] = {
+        {"every third record", KeyUpdateLimits{1'000'000'000, 3}},
+        {"every 64 plaintext bytes", KeyUpdateLimits{64, 1'000'000'000}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        listen(c.limits);
+        requireEncryption(true);
+        const auto token = wire::SessionToken::random();
+        auto control = connect();
+        control->setKeyUpdateLimits(c.limits);
+        const auto outcome = control->openSealed(token, true, displayKey);
+        ASSERT_TRUE(outcome.session);
+        const auto peer = nextAccepted();
+        ASSERT_TRUE(peer);
+        // Eight records each way pass either limit more than once; every message still opens, so
+        // the display replaced both of its keys at the same records as the computer.
+        for (int round = 0; round < 8; ++round) {
+            exchangeMessages(*control, *peer);
+        }
+        EXPECT_NE(control->sealer()->state().key, outcome.session->controlKeys.sending);
+        EXPECT_NE(control->opener()->state().key, outcome.session->controlKeys.receiving);
+
+        // A joined stream counts its own records from its proof on, and goes on past the limit too.
+        auto stream = connect();
+        stream->setKeyUpdateLimits(c.limits);
+        stream->join(token, ChannelKind::video(0), outcome.session->secret);
+        auto receiver = run([&]() -> asio::awaitable<std::optional<std::shared_ptr<FrameReceiver>>> {
+            co_return co_await peer->incomingVideoStreams().next(asio::use_awaitable);
+        }());
+        ASSERT_TRUE(receiver && *receiver);
+        auto output = std::make_shared<CollectingOutput>();
+        (*receiver)->attach(output);
+        std::vector<std::uint8_t> expected;
+        constexpr std::size_t frames = 6;
+        for (std::size_t index = 0; index < frames; ++index) {
+            std::vector<std::uint8_t> payload;
+            stream->sendFramed(speedTestFrame(payload, static_cast<std::uint8_t>(index * 3), index + 1));
+            expected.insert(expected.end(), payload.begin(), payload.end());
+        }
+        EXPECT_EQ(output->bodiesOf(frames), expected);
+        EXPECT_LT(stream->sealer()->state().records, frames + 1); // the count began again with a new key
+
+        peer->close(ConnectionCloseReason::sessionEnded);
+        EXPECT_TRUE(control->waitForEnd());
+    }
+}
+
+TEST_F(LoopbackListener, HowASessionEndsReachesItsEventsAsItsCause) {
+    requireEncryption(false);
+    using Computer = std::unique_ptr<TestComputerConnection>;
+    struct Case {
+        const char* name;
+        std::function<void(Computer&, DisplayPeerConnection&)> end;
+        ConnectionClosureCause expected;
+    };
+    const Case cases[] = {
+        {"the computer hangs up", [](Computer& computer, DisplayPeerConnection&) { computer.reset(); },
+         ConnectionClosureCause::endedByPeer()},
+        {"this Mac ends the session", [](Computer&, DisplayPeerConnection& peer) { peer.close(ConnectionCloseReason::sessionEnded); },
+         ConnectionClosureCause::closedByThisMac(ConnectionCloseReason::sessionEnded)},
+        {"a record that does not authenticate",
+         [](Computer& computer, DisplayPeerConnection&) { computer->sendRaw(std::vector<std::uint8_t>(20, 0)); },
+         ConnectionClosureCause::protocolViolation(wire::WireError::recordRejected())},
+        // No body follows: the header alone ends the session.
+        {"a header announcing 1,048,577 bytes",
+         [](Computer& computer, DisplayPeerConnection&) { computer->sendRaw(std::vector<std::uint8_t>{0x01, 0x00, 0x10, 0x00}); },
+         ConnectionClosureCause::protocolViolation(wire::WireError::recordTooLarge(1'048'577, 1'048'576))},
+        {"a hang-up inside a record",
+         [](Computer& computer, DisplayPeerConnection&) {
+             computer->sendRaw(std::vector<std::uint8_t>{0x05, 0x00});
+             computer.reset();
+         },
+         ConnectionClosureCause::protocolViolation(wire::WireError::truncated(20, 0))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto computer = connect();
+        ASSERT_TRUE(computer->openSealed(wire::SessionToken::random(), true, displayKey).session);
+        const auto peer = nextAccepted();
+        ASSERT_TRUE(peer);
+        exchangeMessages(*computer, *peer);
+        c.end(computer, *peer);
+        EXPECT_EQ(closureOf(*peer), c.expected);
+        if (computer) {
+            EXPECT_TRUE(computer->waitForEnd());
+        }
+    }
 }
 
 } // namespace
