@@ -30,8 +30,8 @@ struct AvahiServiceRegistrar::Entry {
 
 namespace {
 
-/// The TXT bytes as Avahi's list of strings; zero-length strings are left out, and an empty list
-/// is written by the daemon as the single zero byte.
+/// The TXT bytes as Avahi's list of strings, which holds them last string first; zero-length
+/// strings are left out, and an empty list is written by the daemon as the single zero byte.
 AvahiStringList* stringList(const std::vector<std::uint8_t>& bytes) {
     AvahiStringList* list = nullptr;
     std::size_t offset = 0;
@@ -45,18 +45,32 @@ AvahiStringList* stringList(const std::vector<std::uint8_t>& bytes) {
         }
         offset += 1 + length;
     }
-    return avahi_string_list_reverse(list);
+    return list;
 }
 
+/// How many other names a registration tries after local name conflicts before it gives up.
+constexpr int alternativeNameLimit = 100;
+
+/// Adds the service and commits it. A name that another registration of this computer holds is
+/// refused at once; like a registration on another computer's name (reported later through the
+/// group's collision state), it takes the next alternative name, as the daemon's own renaming does.
 int addService(AvahiServiceRegistrar::Entry& entry) {
-    const int error = avahi_entry_group_add_service_strlst(entry.group, entry.interfaceIndex, AVAHI_PROTO_UNSPEC,
-                                                           AvahiPublishFlags{}, entry.name.c_str(),
-                                                           entry.type.c_str(), nullptr, nullptr, entry.port,
-                                                           entry.text);
-    if (error != AVAHI_OK) {
-        return error;
+    for (int attempt = 0;; ++attempt) {
+        const int error = avahi_entry_group_add_service_strlst(entry.group, entry.interfaceIndex, AVAHI_PROTO_UNSPEC,
+                                                               AvahiPublishFlags{}, entry.name.c_str(),
+                                                               entry.type.c_str(), nullptr, nullptr, entry.port,
+                                                               entry.text);
+        if (error == AVAHI_ERR_COLLISION && attempt < alternativeNameLimit) {
+            char* alternative = avahi_alternative_service_name(entry.name.c_str());
+            entry.name = alternative;
+            avahi_free(alternative);
+            continue;
+        }
+        if (error != AVAHI_OK) {
+            return error;
+        }
+        return avahi_entry_group_commit(entry.group);
     }
-    return avahi_entry_group_commit(entry.group);
 }
 
 } // namespace
@@ -64,15 +78,20 @@ int addService(AvahiServiceRegistrar::Entry& entry) {
 struct AvahiCallbacks {
     static void client(AvahiClient* client, AvahiClientState state, void* context) {
         auto* self = static_cast<AvahiServiceRegistrar*>(context);
-        if (state != AVAHI_CLIENT_FAILURE && state != AVAHI_CLIENT_CONNECTING) {
+        if (state == AVAHI_CLIENT_S_RUNNING) {
             return;
         }
-        // The daemon went away: its registrations are gone with it.
-        for (auto& [number, entry] : self->entries_) {
-            (void)entry;
-            self->reply({number, DNSReplyFlags{}, DNSServiceOutcome::daemonUnavailable(), std::nullopt});
+        // The daemon went away, or is establishing its host name again (after a conflict, or when
+        // it came back); registrations made before point at a host name that may be gone. Drop
+        // them and let their owners register again once the daemon runs.
+        self->dropEntries();
+        if (state != AVAHI_CLIENT_FAILURE || client != self->client_) {
+            return;
         }
-        (void)client;
+        // A client that lost its daemon stays failed: only a new one waits for the daemon's return.
+        avahi_client_free(client);
+        self->client_ = nullptr;
+        self->connect();
     }
 
     static void group(AvahiEntryGroup* group, AvahiEntryGroupState state, void* context) {
@@ -127,10 +146,24 @@ AvahiServiceRegistrar::AvahiServiceRegistrar() {
     if (poll_ == nullptr) {
         return;
     }
-    // Without failing: the client waits for a daemon that is not there yet and follows restarts.
-    client_ = avahi_client_new(avahi_threaded_poll_get(poll_), AVAHI_CLIENT_NO_FAIL, &AvahiCallbacks::client, this,
-                               &clientError_);
+    connect();
     avahi_threaded_poll_start(poll_);
+}
+
+void AvahiServiceRegistrar::connect() {
+    // Without failing: the client waits for a daemon that is not there yet. When the bus itself is
+    // missing there is no client; the next registration tries again.
+    int error = 0;
+    client_ = avahi_client_new(avahi_threaded_poll_get(poll_), AVAHI_CLIENT_NO_FAIL, &AvahiCallbacks::client, this,
+                               &error);
+}
+
+void AvahiServiceRegistrar::dropEntries() {
+    // Their groups go now, while the client that owns them still exists.
+    for (const auto& [number, entry] : entries_) {
+        reply({number, DNSReplyFlags{}, DNSServiceOutcome::daemonUnavailable(), std::nullopt});
+    }
+    entries_.clear();
 }
 
 AvahiServiceRegistrar::~AvahiServiceRegistrar() {
@@ -164,11 +197,14 @@ void AvahiServiceRegistrar::reply(RegistrationReply reply) {
 DNSServiceOutcome AvahiServiceRegistrar::registerService(std::uint64_t number, const BonjourServiceType& type,
                                                          const ServiceRegistration& registration,
                                                          std::uint32_t interfaceIndex) {
-    if (poll_ == nullptr || client_ == nullptr) {
+    if (poll_ == nullptr) {
         return DNSServiceOutcome::daemonUnavailable();
     }
     PollLock lock(poll_);
-    if (avahi_client_get_state(client_) != AVAHI_CLIENT_S_RUNNING) {
+    if (client_ == nullptr) {
+        connect();
+    }
+    if (client_ == nullptr || avahi_client_get_state(client_) != AVAHI_CLIENT_S_RUNNING) {
         return DNSServiceOutcome::daemonUnavailable();
     }
     auto entry = std::make_unique<Entry>();

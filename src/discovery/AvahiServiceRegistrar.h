@@ -11,9 +11,10 @@ struct AvahiClient;
 
 namespace ov {
 
-/// Registrations through the Avahi daemon on the system bus. The client reconnects by itself when
-/// the daemon comes back; while it is away, registering answers `daemonUnavailable` and every live
-/// registration is reported failed the same way, so its owner retries.
+/// Registrations through the Avahi daemon on the system bus. When the daemon goes away (or takes a
+/// new host name) every live registration is reported failed with `daemonUnavailable`, so its owner
+/// retries; until the daemon runs again, registering answers the same. A lost connection is
+/// replaced by a new one that waits for the daemon's return.
 class AvahiServiceRegistrar final : public ServiceRegistrar {
 public:
     AvahiServiceRegistrar();
@@ -32,10 +33,13 @@ public:
 private:
     friend struct AvahiCallbacks;
     void reply(RegistrationReply reply);
+    /// Makes the client; under the poll's lock once the poll runs.
+    void connect();
+    /// Forgets every registration, reporting each as `daemonUnavailable`; under the poll's lock.
+    void dropEntries();
 
     AvahiThreadedPoll* poll_ = nullptr;
     AvahiClient* client_ = nullptr;
-    int clientError_ = 0;
     // Touched only under the poll's lock (or on its thread, which holds it).
     std::map<std::uint64_t, std::unique_ptr<Entry>> entries_;
     std::mutex handlerMutex_;

@@ -37,14 +37,14 @@ std::shared_ptr<DNSServiceAdvertiser> DNSServiceAdvertiser::make(const asio::any
         new DNSServiceAdvertiser(executor, std::move(serviceType), std::move(subject), clock, log, interfaceList,
                                  std::move(registrar), std::move(interfaceIndex)));
     std::weak_ptr<DNSServiceAdvertiser> weak = advertiser;
-    advertiser->registrar_->setReplyHandler([weak](RegistrationReply reply) {
-        if (auto self = weak.lock()) {
-            self->post([weak, reply = std::move(reply)] {
-                if (auto inner = weak.lock()) {
-                    inner->replyArrived(reply);
-                }
-            });
-        }
+    // No strong reference on the registrar's thread: were it the last one, the advertiser would end
+    // there, and stopping the registrar from its own thread cannot work.
+    advertiser->registrar_->setReplyHandler([weak, strand = advertiser->strand()](RegistrationReply reply) {
+        asio::post(strand, [weak, reply = std::move(reply)] {
+            if (auto inner = weak.lock()) {
+                inner->replyArrived(reply);
+            }
+        });
     });
     return advertiser;
 }

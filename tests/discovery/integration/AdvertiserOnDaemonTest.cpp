@@ -1,0 +1,273 @@
+// The display's advertiser against a real mDNS daemon, seen from another computer on the link.
+
+#include "discovery/AvahiServiceRegistrar.h"
+#include "discovery/BonjourInstanceName.h"
+#include "discovery/BonjourPeerAdvertiser.h"
+#include "discovery/integration/support/AvahiTools.h"
+#include "discovery/integration/support/MdnsHost.h"
+#include "discovery/integration/support/Sandbox.h"
+#include "discovery/integration/support/TextRecordQuery.h"
+
+#include "core/concurrency/IoRuntime.h"
+#include "core/logging/testing/RecordingLogSink.h"
+#include "platform/clock/UptimeClock.h"
+
+#include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
+#include <asio/use_future.hpp>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iostream>
+#include <mutex>
+
+namespace ov {
+namespace {
+
+using namespace std::chrono_literals;
+using sandbox::BrowsedService;
+using sandbox::MdnsHost;
+using sandbox::eventually;
+
+constexpr const char* serviceType = "_orvane._tcp";
+constexpr const char* installation = "5F0C3B1E-9A2D-4C7B-8E61-0D4A2F9B7C35";
+
+std::vector<std::string> sorted(std::vector<std::string> strings) {
+    std::sort(strings.begin(), strings.end());
+    return strings;
+}
+
+/// Every status the advertiser publishes, gathered as it comes.
+class StatusRecorder {
+public:
+    void follow(AsyncQueue<AdvertisementStatus> queue, const asio::any_io_executor& executor) {
+        asio::co_spawn(
+            executor,
+            [this, queue = std::move(queue)]() mutable -> asio::awaitable<void> {
+                while (auto status = co_await queue.next(asio::use_awaitable)) {
+                    std::lock_guard lock(mutex_);
+                    statuses_.push_back(*status);
+                }
+            },
+            asio::detached);
+    }
+    std::vector<AdvertisementStatus> statuses() const {
+        std::lock_guard lock(mutex_);
+        return statuses_;
+    }
+    bool contains(const AdvertisementStatus& status) const {
+        const auto all = statuses();
+        return std::find(all.begin(), all.end(), status) != all.end();
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<AdvertisementStatus> statuses_;
+};
+
+class AdvertiserOnDaemon : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!sandbox::unavailableReason().empty()) {
+            GTEST_SKIP() << sandbox::unavailableReason();
+        }
+        display.start();
+        peer.start();
+        runtime.start();
+        started = true;
+        advertiser = std::make_unique<BonjourPeerAdvertiser>(runtime.executor(),
+                                                             *BonjourServiceType::make(serviceType), clock, log,
+                                                             nullptr, std::make_unique<AvahiServiceRegistrar>());
+        recorder.follow(advertiser->statusUpdates(), runtime.executor());
+    }
+
+    void TearDown() override {
+        if (HasFailure()) {
+            for (const auto& line : log.messages(LogCategory::discovery)) {
+                std::cerr << "log: " << line << "\n";
+            }
+            std::cerr << display.logs() << peer.logs();
+        }
+        if (advertiser) {
+            run(advertiser->withdraw());
+            advertiser.reset();
+        }
+        if (started) {
+            runtime.stop();
+            runtime.join();
+        }
+    }
+
+    void run(asio::awaitable<void> awaitable) {
+        auto future = asio::co_spawn(runtime.executor(), std::move(awaitable), asio::use_future);
+        ASSERT_EQ(future.wait_for(20s), std::future_status::ready);
+        future.get();
+    }
+
+    static PeerAnnouncement announcement(std::string name, std::int64_t port) {
+        PeerAnnouncement announcement;
+        announcement.name = std::move(name);
+        announcement.installationID = *InstallationID::fromString(installation);
+        announcement.protocolVersion = ProtocolVersion{3};
+        announcement.port = *ListeningPort::fromNumber(port);
+        return announcement;
+    }
+
+    /// The instance as the peer resolves it, once it resolves with that TXT record.
+    std::optional<BrowsedService> seenByPeer(const std::string& name, const std::vector<std::string>& text) {
+        std::optional<BrowsedService> seen;
+        eventually([&] {
+            seen = sandbox::browseFor(peer, serviceType, name);
+            return seen && sorted(seen->text) == sorted(text);
+        });
+        return seen;
+    }
+
+    std::size_t logLines(const std::string& line) const {
+        const auto lines = log.messages(LogCategory::discovery);
+        return static_cast<std::size_t>(std::count(lines.begin(), lines.end(), line));
+    }
+
+    MdnsHost display = MdnsHost::display();
+    MdnsHost peer = MdnsHost::peer();
+    IoRuntime runtime{2};
+    bool started = false;
+    UptimeClock clock;
+    RecordingLogSink log;
+    StatusRecorder recorder;
+    std::unique_ptr<BonjourPeerAdvertiser> advertiser;
+};
+
+/// Facts of the announcement and the TXT strings another computer must read.
+struct AnnouncedFacts {
+    const char* label;
+    std::string name;
+    std::int64_t protocolVersion;
+    DeviceKind deviceKind;
+    bool isIPv6Off;
+    bool offersKeyboardMouse;
+    bool onDisplayInterface;
+    std::vector<std::string> text;
+};
+
+void PrintTo(const AnnouncedFacts& facts, std::ostream* out) { *out << facts.label; }
+
+class AdvertisedFacts : public AdvertiserOnDaemon, public ::testing::WithParamInterface<AnnouncedFacts> {};
+
+TEST_P(AdvertisedFacts, AnotherComputerResolvesTheInstanceOnTheListeningPortWithItsTextRecord) {
+    const AnnouncedFacts& facts = GetParam();
+    PeerAnnouncement announced = announcement(facts.name, 50'123);
+    announced.protocolVersion = ProtocolVersion{facts.protocolVersion};
+    announced.deviceKind = facts.deviceKind;
+    announced.isIPv6Off = facts.isIPv6Off;
+    announced.offersKeyboardMouse = facts.offersKeyboardMouse;
+    if (facts.onDisplayInterface) {
+        announced.interface = NetworkInterfaceID{sandbox::Layout::displayInterface};
+    }
+    run(advertiser->advertise(announced));
+
+    const std::string registeredName = BonjourInstanceName::registrable(facts.name);
+    ASSERT_TRUE(eventually([&] { return recorder.contains(AdvertisementStatus::registered(registeredName)); }));
+    const auto seen = seenByPeer(registeredName, facts.text);
+    ASSERT_TRUE(seen) << "the peer does not see \"" << registeredName << "\"";
+    EXPECT_EQ(sorted(seen->text), sorted(facts.text));
+    EXPECT_EQ(seen->port, 50'123);
+    EXPECT_EQ(seen->address, sandbox::Layout::displayAddress);
+    EXPECT_EQ(seen->hostName, display.hostName() + ".local");
+    EXPECT_EQ(seen->interface, sandbox::Layout::peerInterface);
+    EXPECT_FALSE(log.contains("renamed"));
+
+    // Byte for byte what the display encoded: strings in key order, none lost or added.
+    const auto onTheWire = sandbox::queryTextRecord(sandbox::Layout::peerNamespace, sandbox::Layout::displayAddress,
+                                                    registeredName, serviceType);
+    ASSERT_TRUE(onTheWire) << "no answer to a TXT query";
+    EXPECT_EQ(*onTheWire, BonjourPeerAdvertiser::textRecord(announced));
+}
+
+const std::string install = "install=5f0c3b1e-9a2d-4c7b-8e61-0d4a2f9b7c35";
+
+INSTANTIATE_TEST_SUITE_P(
+    Announcements, AdvertisedFacts,
+    ::testing::Values(
+        AnnouncedFacts{"Mac", "Studio Display", 3, DeviceKind::mac, false, false, false, {install, "protocol=3"}},
+        AnnouncedFacts{"IPadWithOptions", "Büro.Display \\ 2", 3, DeviceKind::iPad, true, true, false,
+                       {install, "protocol=3", "kind=iPad", "ipv6=off", "keyboardMouse=1"}},
+        AnnouncedFacts{"NoProtocolOnTheNamedInterface", std::string(70, 'x'), 0, DeviceKind::iPhone, false, false,
+                       true, {install, "kind=iPhone"}}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(AdvertiserOnDaemon, ATextOnlyChangeUpdatesTheRecordInPlaceAndWithdrawingRemovesIt) {
+    PeerAnnouncement announced = announcement("Studio Display", 50'124);
+    run(advertiser->advertise(announced));
+    ASSERT_TRUE(eventually([&] { return recorder.contains(AdvertisementStatus::registered("Studio Display")); }));
+    ASSERT_TRUE(seenByPeer("Studio Display", {install, "protocol=3"}));
+
+    announced.offersKeyboardMouse = true;
+    announced.isIPv6Off = true;
+    run(advertiser->advertise(announced));
+    const auto updated = seenByPeer("Studio Display", {install, "protocol=3", "ipv6=off", "keyboardMouse=1"});
+    ASSERT_TRUE(updated) << "the peer never saw the new TXT record";
+    EXPECT_EQ(updated->port, 50'124);
+    // Registering anew would have gone through "registering" again.
+    EXPECT_EQ(recorder.statuses(),
+              (std::vector{AdvertisementStatus::notAdvertised(), AdvertisementStatus::registering(),
+                           AdvertisementStatus::registered("Studio Display")}));
+    EXPECT_EQ(logLines("Advertisement: registering"), 1u);
+
+    run(advertiser->withdraw());
+    EXPECT_TRUE(eventually([&] { return !sandbox::browseFor(peer, serviceType, "Studio Display"); }))
+        << "the peer still sees the withdrawn instance";
+    EXPECT_EQ(recorder.statuses().back(), AdvertisementStatus::notAdvertised());
+}
+
+/// Where the name the display wants was already published.
+struct TakenName {
+    const char* label;
+    bool byAnotherComputer;
+};
+
+void PrintTo(const TakenName& taken, std::ostream* out) { *out << taken.label; }
+
+class NameTaken : public AdvertiserOnDaemon, public ::testing::WithParamInterface<TakenName> {};
+
+TEST_P(NameTaken, TheAdvertiserRegistersUnderTheSystemsNewNameAndSaysSo) {
+    const sandbox::PublishedService taken(GetParam().byAnotherComputer ? peer : display, "Studio Display",
+                                          serviceType, 9);
+    PeerAnnouncement announced = announcement("Studio Display", 50'125);
+    run(advertiser->advertise(announced));
+
+    ASSERT_TRUE(eventually([&] { return recorder.contains(AdvertisementStatus::registered("Studio Display #2")); }));
+    EXPECT_TRUE(log.contains("Advertisement registered as \"Studio Display #2\" after the system renamed it"));
+    const auto renamed = seenByPeer("Studio Display #2", {install, "protocol=3"});
+    ASSERT_TRUE(renamed);
+    EXPECT_EQ(renamed->port, 50'125);
+    const auto original = sandbox::browseFor(peer, serviceType, "Studio Display");
+    ASSERT_TRUE(original);
+    EXPECT_EQ(original->port, 9) << "the first holder of the name lost it";
+
+    // Later TXT changes reach the instance under its new name.
+    announced.offersKeyboardMouse = true;
+    run(advertiser->advertise(announced));
+    EXPECT_TRUE(seenByPeer("Studio Display #2", {install, "protocol=3", "keyboardMouse=1"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Holders, NameTaken,
+                         ::testing::Values(TakenName{"OnThisComputer", false}, TakenName{"ByAnotherComputer", true}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(AdvertiserOnDaemon, TheInstanceComesBackWhenTheDaemonRestarts) {
+    run(advertiser->advertise(announcement("Studio Display", 50'126)));
+    ASSERT_TRUE(eventually([&] { return recorder.contains(AdvertisementStatus::registered("Studio Display")); }));
+
+    display.stopDaemon();
+    ASSERT_TRUE(eventually([&] { return recorder.statuses().back() == AdvertisementStatus::registering(); }));
+    display.startDaemon();
+    ASSERT_TRUE(
+        eventually([&] { return recorder.statuses().back() == AdvertisementStatus::registered("Studio Display"); }));
+    const auto seen = seenByPeer("Studio Display", {install, "protocol=3"});
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(seen->port, 50'126);
+}
+
+} // namespace
+} // namespace ov

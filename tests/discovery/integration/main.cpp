@@ -1,0 +1,5 @@
+// The daemon tests run inside namespaces of their own, made before the first test starts.
+
+#include "discovery/integration/support/Sandbox.h"
+
+int main(int argc, char** argv) { return ov::sandbox::runTests(argc, argv); }
