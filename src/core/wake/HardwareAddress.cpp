@@ -81,7 +81,7 @@ HardwareAddress HardwareAddress::fromJson(const nlohmann::json& json) {
             return *address;
         }
     }
-    throw WakeRecordError("not a hardware address");
+    throw StoredFormError(StoredFormError::Kind::dataCorrupted, "not a hardware address");
 }
 
 } // namespace ov

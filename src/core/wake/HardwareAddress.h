@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/common/StoredFormError.h"
+
 #include <nlohmann/json_fwd.hpp>
 
 #include <array>
@@ -8,18 +10,10 @@
 #include <functional>
 #include <optional>
 #include <span>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
 namespace ov {
-
-/// A stored wake value that does not read back: carries the reader's description of what was wrong
-/// ("not a hardware address", "not an IP address", a missing key ...).
-class WakeRecordError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 /// A six-byte hardware (MAC) address. Its only text form is lower-case hexadecimal pairs joined by
 /// colons; reading accepts exactly that form so that stored addresses round-trip byte for byte.
@@ -50,7 +44,7 @@ public:
     constexpr auto operator<=>(const HardwareAddress&) const noexcept = default;
 
     nlohmann::json toJson() const;
-    /// Throws `WakeRecordError("not a hardware address")` for anything but the text form.
+    /// Throws `StoredFormError` ("not a hardware address") for anything but the text form.
     static HardwareAddress fromJson(const nlohmann::json& json);
 
 private:

@@ -1,7 +1,6 @@
 #include "core/wake/PeerIPAddress.h"
 
 #include "core/common/HashCombine.h"
-#include "core/wake/HardwareAddress.h"
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
@@ -44,13 +43,13 @@ PeerIPAddress PeerIPAddress::fromJson(const nlohmann::json& json) {
         std::size_t index = 0;
         for (const auto& element : json) {
             if (!element.is_number_unsigned() || element.get<std::uint64_t>() > 255) {
-                throw WakeRecordError("not an IP address");
+                throw StoredFormError(StoredFormError::Kind::dataCorrupted, "not an IP address");
             }
             octets[index++] = static_cast<std::uint8_t>(element.get<std::uint64_t>());
         }
         return *fromOctets(std::span<const std::uint8_t>(octets.data(), index));
     }
-    throw WakeRecordError("not an IP address");
+    throw StoredFormError(StoredFormError::Kind::dataCorrupted, "not an IP address");
 }
 
 } // namespace ov

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/common/StoredFormError.h"
+
 #include <nlohmann/json_fwd.hpp>
 
 #include <array>
@@ -28,7 +30,7 @@ public:
 
     /// The octets as a list of integers.
     nlohmann::json toJson() const;
-    /// Throws `WakeRecordError("not an IP address")` for a list of another length or non-byte entries.
+    /// Throws `StoredFormError` ("not an IP address") for a list of another length or non-byte entries.
     static PeerIPAddress fromJson(const nlohmann::json& json);
 
 private:

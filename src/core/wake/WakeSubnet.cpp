@@ -9,15 +9,20 @@
 namespace ov {
 namespace {
 
+using Kind = StoredFormError::Kind;
+
 std::vector<std::uint8_t> bytesFromJson(const nlohmann::json& json, const char* key) {
+    const auto notBytes = [key](Kind kind) {
+        return StoredFormError(kind, std::string("the value of \"") + key + "\" is not a list of bytes");
+    };
     if (!json.is_array()) {
-        throw WakeRecordError(std::string("the value of \"") + key + "\" is not a list of bytes");
+        throw notBytes(Kind::typeMismatch);
     }
     std::vector<std::uint8_t> bytes;
     bytes.reserve(json.size());
     for (const auto& element : json) {
         if (!element.is_number_unsigned() || element.get<std::uint64_t>() > 255) {
-            throw WakeRecordError(std::string("the value of \"") + key + "\" is not a list of bytes");
+            throw notBytes(Kind::dataCorrupted);
         }
         bytes.push_back(static_cast<std::uint8_t>(element.get<std::uint64_t>()));
     }
@@ -94,15 +99,16 @@ nlohmann::json WakeSubnet::toJson() const {
 
 WakeSubnet WakeSubnet::fromJson(const nlohmann::json& json) {
     if (!json.is_object()) {
-        throw WakeRecordError("a subnet is not a keyed record");
+        throw StoredFormError(Kind::typeMismatch, "a subnet is not a keyed record");
     }
     const auto prefix = json.find("prefix");
     const auto length = json.find("length");
     if (prefix == json.end()) {
-        throw WakeRecordError("a subnet has no \"prefix\"");
+        throw StoredFormError(Kind::keyNotFound, "a subnet has no \"prefix\"");
     }
     if (length == json.end() || !length->is_number_integer()) {
-        throw WakeRecordError("a subnet has no integer \"length\"");
+        throw StoredFormError(length == json.end() ? Kind::keyNotFound : Kind::typeMismatch,
+                              "a subnet has no integer \"length\"");
     }
     WakeSubnet subnet;
     subnet.prefix = bytesFromJson(*prefix, "prefix");

@@ -35,7 +35,7 @@ struct WakeSubnet {
 
     /// "prefix", "length" and, only when present, "router".
     nlohmann::json toJson() const;
-    /// Throws `WakeRecordError` when a required key is missing or of the wrong kind; the values
+    /// Throws `StoredFormError` when a required key is missing or of the wrong kind; the values
     /// themselves are not checked.
     static WakeSubnet fromJson(const nlohmann::json& json);
 };

@@ -8,10 +8,12 @@
 namespace ov {
 namespace {
 
+using Kind = StoredFormError::Kind;
+
 const nlohmann::json& required(const nlohmann::json& json, const char* key) {
     const auto found = json.find(key);
     if (found == json.end() || found->is_null()) {
-        throw WakeRecordError(std::string("a wake target has no \"") + key + "\"");
+        throw StoredFormError(Kind::keyNotFound, std::string("a wake target has no \"") + key + "\"");
     }
     return *found;
 }
@@ -23,7 +25,7 @@ const nlohmann::json* optionalKey(const nlohmann::json& json, const char* key) {
 
 const nlohmann::json& list(const nlohmann::json& json, const char* key) {
     if (!json.is_array()) {
-        throw WakeRecordError(std::string("the value of \"") + key + "\" is not a list");
+        throw StoredFormError(Kind::typeMismatch, std::string("the value of \"") + key + "\" is not a list");
     }
     return json;
 }
@@ -88,21 +90,24 @@ nlohmann::json WakeTarget::toJson() const {
 
 WakeTarget WakeTarget::fromJson(const nlohmann::json& json) {
     if (!json.is_object()) {
-        throw WakeRecordError("a wake target is not a keyed record");
+        throw StoredFormError(Kind::typeMismatch, "a wake target is not a keyed record");
     }
     WakeTarget target;
     try {
         target.peer = required(json, "display").get<InstallationID>();
         target.keptAt = required(json, "askedAt").get<WallClockDate>();
+    } catch (const nlohmann::json::type_error& error) {
+        throw StoredFormError(Kind::typeMismatch, error.what());
     } catch (const nlohmann::json::exception& error) {
-        throw WakeRecordError(error.what());
+        throw StoredFormError(Kind::dataCorrupted, error.what());
     }
     for (const auto& address : list(required(json, "addresses"), "addresses")) {
         target.addresses.push_back(HardwareAddress::fromJson(address));
     }
     if (const auto* port = optionalKey(json, "wakePort")) {
         if (!port->is_number_unsigned() || port->get<std::uint64_t>() > 65535) {
-            throw WakeRecordError("the value of \"wakePort\" is not a port");
+            throw StoredFormError(port->is_number() ? Kind::dataCorrupted : Kind::typeMismatch,
+                                  "the value of \"wakePort\" is not a port");
         }
         target.wakePort = static_cast<std::uint16_t>(port->get<std::uint64_t>());
     }
@@ -169,11 +174,12 @@ nlohmann::json WakeTargets::toJson() const {
 
 WakeTargets WakeTargets::fromJson(const nlohmann::json& json) {
     if (!json.is_object()) {
-        throw WakeRecordError("the wake targets are not a keyed record");
+        throw StoredFormError(Kind::typeMismatch, "the wake targets are not a keyed record");
     }
     const auto found = json.find("targets");
     if (found == json.end() || !found->is_array()) {
-        throw WakeRecordError("the wake targets have no \"targets\" list");
+        throw StoredFormError(found == json.end() ? Kind::keyNotFound : Kind::typeMismatch,
+                              "the wake targets have no \"targets\" list");
     }
     std::vector<WakeTarget> targets;
     targets.reserve(found->size());

@@ -42,7 +42,7 @@ struct WakeTarget {
     /// Keys "display", "addresses", "wakePort", "askedAt", "routers", "subnets", "hosts"; optional
     /// fields are written only when present.
     nlohmann::json toJson() const;
-    /// Throws `WakeRecordError` when a required key is missing or any address or host does not read.
+    /// Throws `StoredFormError` when a required key is missing or any address or host does not read.
     static WakeTarget fromJson(const nlohmann::json& json);
 };
 
@@ -73,7 +73,7 @@ public:
 
     /// A keyed record with the single key "targets".
     nlohmann::json toJson() const;
-    /// Throws `WakeRecordError` when "targets" is missing or any target fails to read.
+    /// Throws `StoredFormError` when "targets" is missing or any target fails to read.
     static WakeTargets fromJson(const nlohmann::json& json);
 
 private:

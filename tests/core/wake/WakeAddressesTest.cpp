@@ -69,7 +69,7 @@ TEST(HardwareAddressTest, StoredFormIsTheTextAndRefusesAnythingElse) {
         try {
             HardwareAddress::fromJson(bad);
             ADD_FAILURE() << bad.dump();
-        } catch (const WakeRecordError& error) {
+        } catch (const StoredFormError& error) {
             EXPECT_STREQ(error.what(), "not a hardware address");
         }
     }
@@ -96,7 +96,7 @@ TEST(PeerIPAddressTest, StoredFormIsTheOctetList) {
     EXPECT_EQ(v4.toJson(), nlohmann::json({192, 0, 2, 7}));
     EXPECT_EQ(PeerIPAddress::fromJson(v4.toJson()), v4);
     for (const auto& bad : {nlohmann::json({1, 2, 3}), nlohmann::json({1, 2, 3, 256}), nlohmann::json("10.0.0.1")}) {
-        EXPECT_THROW(PeerIPAddress::fromJson(bad), WakeRecordError) << bad.dump();
+        EXPECT_THROW(PeerIPAddress::fromJson(bad), StoredFormError) << bad.dump();
     }
 }
 
@@ -178,9 +178,9 @@ TEST(WakeSubnetTest, StoredFormWritesRouterOnlyWhenPresent) {
     EXPECT_EQ(noRouter.length, 99); // values are not checked
     EXPECT_FALSE(noRouter.toJson().contains("router"));
 
-    EXPECT_THROW(WakeSubnet::fromJson(nlohmann::json::parse(R"({"prefix":[1,2]})")), WakeRecordError);
-    EXPECT_THROW(WakeSubnet::fromJson(nlohmann::json::parse(R"({"length":3})")), WakeRecordError);
-    EXPECT_THROW(WakeSubnet::fromJson(nlohmann::json::parse(R"({"prefix":[300],"length":3})")), WakeRecordError);
+    EXPECT_THROW(WakeSubnet::fromJson(nlohmann::json::parse(R"({"prefix":[1,2]})")), StoredFormError);
+    EXPECT_THROW(WakeSubnet::fromJson(nlohmann::json::parse(R"({"length":3})")), StoredFormError);
+    EXPECT_THROW(WakeSubnet::fromJson(nlohmann::json::parse(R"({"prefix":[300],"length":3})")), StoredFormError);
 }
 
 TEST(WakeNetworkTest, RoutersDecideWhenPresentOtherwiseSubnets) {

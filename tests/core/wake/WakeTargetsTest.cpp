@@ -67,17 +67,17 @@ TEST(WakeTargetTest, OptionalKeysMayBeMissingRequiredOnesMayNot) {
     for (const char* key : {"display", "addresses", "askedAt"}) {
         auto broken = minimal;
         broken.erase(key);
-        EXPECT_THROW(WakeTarget::fromJson(broken), WakeRecordError) << key;
+        EXPECT_THROW(WakeTarget::fromJson(broken), StoredFormError) << key;
     }
     auto upperCase = minimal;
     upperCase["addresses"] = nlohmann::json({"00:1B:63:84:45:E6"});
-    EXPECT_THROW(WakeTarget::fromJson(upperCase), WakeRecordError);
+    EXPECT_THROW(WakeTarget::fromJson(upperCase), StoredFormError);
     auto shortHost = minimal;
     shortHost["hosts"] = nlohmann::json::parse("[[10,0,0]]");
-    EXPECT_THROW(WakeTarget::fromJson(shortHost), WakeRecordError);
+    EXPECT_THROW(WakeTarget::fromJson(shortHost), StoredFormError);
     auto badPort = minimal;
     badPort["wakePort"] = 70000;
-    EXPECT_THROW(WakeTarget::fromJson(badPort), WakeRecordError);
+    EXPECT_THROW(WakeTarget::fromJson(badPort), StoredFormError);
 }
 
 TEST(WakeTargetsTest, KeepReplacesSortsAndCapsAtThirtyTwo) {
@@ -159,8 +159,8 @@ TEST(WakeTargetsTest, StoredListFailsWholeWhenOneTargetFails) {
     EXPECT_EQ(WakeTargets::fromJson(json), targets);
     auto broken = json;
     broken["targets"][1].erase("askedAt");
-    EXPECT_THROW(WakeTargets::fromJson(broken), WakeRecordError);
-    EXPECT_THROW(WakeTargets::fromJson(nlohmann::json::object()), WakeRecordError);
+    EXPECT_THROW(WakeTargets::fromJson(broken), StoredFormError);
+    EXPECT_THROW(WakeTargets::fromJson(nlohmann::json::object()), StoredFormError);
 }
 
 TEST(ComputerWakeStatementTest, NeedsAHighPortAndAUsableAddress) {
