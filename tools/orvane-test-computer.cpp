@@ -1,10 +1,14 @@
 // orvane-test-computer: plays a computer against a display over TCP. It connects, sends the
 // connection preamble (plain, or a session offer with its own X25519 key), completes the
-// handshake, sends one control message and prints what the display sends back.
+// handshake, sends one control message and prints what the display sends back. With --files it
+// then opens a sealed files connection of the session under a fresh computer key (printed, so that
+// the display can be told to admit it), asks for the access state and prints the files messages
+// that come back.
 //
-//   orvane-test-computer HOST PORT [--sealed] [--control-only] [--version N] [--count N]
+//   orvane-test-computer HOST PORT [--sealed] [--control-only] [--version N] [--count N] [--files]
 
 #include "transport/computer/TestComputer.h"
+#include "transport/identity/SigningIdentitySeedFactory.h"
 #include "transport/sealing/SealingFailure.h"
 #include "wire/control/HealthBeat.h"
 
@@ -17,7 +21,7 @@
 namespace {
 
 int usage() {
-    std::cerr << "usage: orvane-test-computer HOST PORT [--sealed] [--control-only] [--version N] [--count N]\n";
+    std::cerr << "usage: orvane-test-computer HOST PORT [--sealed] [--control-only] [--version N] [--count N] [--files]\n";
     return 2;
 }
 
@@ -34,6 +38,7 @@ int main(int argc, char** argv) {
     bool sealsData = true;
     wire::ProtocolVersions versions = wire::ProtocolVersions::thisBuild();
     int count = 1;
+    bool files = false;
     for (int index = 3; index < argc; ++index) {
         const std::string option = argv[index];
         if (option == "--sealed") {
@@ -43,13 +48,15 @@ int main(int argc, char** argv) {
         } else if (option == "--version" && index + 1 < argc) {
             versions.current = static_cast<std::uint16_t>(std::atoi(argv[++index]));
             versions.oldestUnderstood = std::min<std::uint16_t>(versions.oldestUnderstood, versions.current);
+        } else if (option == "--files") {
+            files = true;
         } else if (option == "--count" && index + 1 < argc) {
             count = std::atoi(argv[++index]);
         } else {
             return usage();
         }
     }
-    if (port <= 0 || port > 65535) {
+    if (port <= 0 || port > 65535 || (files && !sealed)) {
         return usage();
     }
     try {
@@ -78,6 +85,30 @@ int main(int argc, char** argv) {
         for (int received = 0; received < count; ++received) {
             const auto message = connection.receiveControl();
             fmt::print("received message of kind {}\n", static_cast<unsigned>(message.message.kind()));
+        }
+        if (files) {
+            const SigningIdentitySeedFactory identities;
+            const auto seed = identities.makeSeed();
+            const auto key = identities.identityKey(seed);
+            std::string text;
+            for (const auto byte : key->bytes) {
+                text += fmt::format("{:02x}", byte);
+            }
+            fmt::print("computer files key {}\n", text);
+            computer::TestComputerConnection filesConnection(host, static_cast<std::uint16_t>(port));
+            const auto session = filesConnection.openFiles(token, seed);
+            fmt::print("files connection sealed with display installation {}\n", session.display.installationID.uuidString());
+            filesConnection.sendFiles(wire::FilesMessage{wire::FilesAsk{}});
+            fmt::print("sent a files ask\n");
+            for (int received = 0; received < count; ++received) {
+                const auto answer = filesConnection.receiveFiles();
+                if (const auto* message = std::get_if<wire::FilesMessage>(&answer)) {
+                    fmt::print("received files message of kind {}\n", static_cast<unsigned>(message->kind()));
+                } else {
+                    fmt::print("received {} bytes of file content\n",
+                               std::get<computer::TestComputerConnection::ReceivedFileContent>(answer).bytes.size());
+                }
+            }
         }
         return 0;
     } catch (const computer::TestComputerConnection::Failure& failure) {

@@ -115,6 +115,51 @@ void TestComputerConnection::join(wire::SessionToken token, wire::ChannelKind ch
     sendRaw(proof.bytes);
 }
 
+ComputerFilesSession TestComputerConnection::openFiles(wire::SessionToken token, const ConnectionIdentitySeed& identitySeed,
+                                                      const std::optional<PeerIdentityKey>& pinnedKey) {
+    const FilesHandshake::Offer offer(token, identitySeed, wire::ProtocolVersions::thisBuild());
+    sendRaw(offer.preamble());
+    std::vector<std::uint8_t> bytes;
+    (void)readAnswer(bytes);
+    auto session = offer.verify(bytes, std::nullopt, pinnedKey);
+    seal(session.keys);
+    sendRaw(sealer_->seal(session.proof).bytes);
+    filesReader_.emplace(wire::WireRole::computer, wire::MessageReader::Start::onChannel(wire::ChannelKind::files()));
+    return session;
+}
+
+void TestComputerConnection::sendFiles(const wire::FilesMessage& message) { sendFramed(message.encoded()); }
+
+void TestComputerConnection::sendFileContent(const wire::FileContentHeader& header, std::span<const std::uint8_t> bytes) {
+    auto message = header.messagePrefix(bytes.size());
+    message.insert(message.end(), bytes.begin(), bytes.end());
+    sendFramed(message);
+}
+
+TestComputerConnection::ReceivedFiles TestComputerConnection::receiveFiles() {
+    if (!filesReader_) {
+        throw Failure("not a files connection");
+    }
+    while (filesPending_.empty()) {
+        const auto bytes = receivePlaintext();
+        filesReader_->read(std::span<const std::uint8_t>(bytes), [&](const wire::MessageEvent& event) {
+            const auto* control = std::get_if<wire::MessageEvent::Control>(&event.value);
+            if (control == nullptr) {
+                return;
+            }
+            if (control->kind == wire::MessageKind::fileContent) {
+                const auto content = wire::FileContent::read(control->body);
+                filesPending_.emplace_back(ReceivedFileContent{content.header, {content.bytes.begin(), content.bytes.end()}});
+            } else {
+                filesPending_.emplace_back(wire::FilesMessage::decode(control->kind, control->body).message);
+            }
+        });
+    }
+    auto next = std::move(filesPending_.front());
+    filesPending_.erase(filesPending_.begin());
+    return next;
+}
+
 void TestComputerConnection::seal(const TrafficKeys& keys) {
     sealer_ = std::make_unique<RecordSealer>(keys.sending, limits_);
     opener_ = std::make_unique<RecordOpener>(keys.receiving, limits_);

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "transport/admission/FilesHandshake.h"
 #include "transport/computer/ComputerHandshakes.h"
 #include "transport/sealing/RecordOpener.h"
 #include "transport/sealing/RecordSealer.h"
 #include "wire/control/ControlChannelReader.h"
 #include "wire/control/ControlMessage.h"
+#include "wire/files/FileContent.h"
+#include "wire/files/FilesMessage.h"
 #include "wire/framing/ConnectionPreamble.h"
+#include "wire/framing/MessageReader.h"
 
 #include <asio/io_context.hpp>
 #include <asio/ip/tcp.hpp>
@@ -14,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace ov::computer {
@@ -56,6 +61,27 @@ public:
     /// Joins a sealed-data session with a further connection, proves the keys and seals from then on.
     void join(wire::SessionToken token, wire::ChannelKind channel, const SessionSecret& secret);
 
+    /// Opens a files connection of the session `token`: sends a files offer with the computer key
+    /// of `identitySeed`, checks the display's signed answer (against `pinnedKey` when given) and
+    /// sends the proof as the first sealed record; files messages travel sealed from then on.
+    /// Throws `SealingFailure` for an answer that does not check out and `Failure` when the display
+    /// ends the connection instead of answering (a declined or refused offer).
+    ComputerFilesSession openFiles(wire::SessionToken token, const ConnectionIdentitySeed& identitySeed,
+                                   const std::optional<PeerIdentityKey>& pinnedKey = std::nullopt);
+    /// A file chunk the display sent, copied out of the stream.
+    struct ReceivedFileContent {
+        wire::FileContentHeader header;
+        std::vector<std::uint8_t> bytes;
+        friend bool operator==(const ReceivedFileContent&, const ReceivedFileContent&) = default;
+    };
+    using ReceivedFiles = std::variant<wire::FilesMessage, ReceivedFileContent>;
+    /// Sends one files message (a request, an ask, or anything else a test wants to try).
+    void sendFiles(const wire::FilesMessage& message);
+    /// Sends one upload chunk of at most 1 MiB.
+    void sendFileContent(const wire::FileContentHeader& header, std::span<const std::uint8_t> bytes);
+    /// The next files message or file chunk from the display.
+    ReceivedFiles receiveFiles();
+
     /// Encodes the message and sends it, in a sealed record when the connection is sealed.
     void sendControl(const wire::ControlMessage& message);
     /// Sends already framed bytes, sealed when the connection is sealed.
@@ -83,6 +109,8 @@ private:
     KeyUpdateLimits limits_ = KeyUpdateLimits::standard();
     std::optional<wire::ControlChannelReader> reader_;
     std::vector<wire::DecodedControlMessage> pending_;
+    std::optional<wire::MessageReader> filesReader_;
+    std::vector<ReceivedFiles> filesPending_;
 };
 
 } // namespace ov::computer

@@ -1,0 +1,358 @@
+// Sealed files connections through the real listener on a loopback address with an automatic port,
+// driven by the test computer, with a stand-in file service on the display's side.
+
+#include "transport/computer/TestComputer.h"
+#include "transport/listener/TCPConnectionListener.h"
+
+#include "core/concurrency/IoRuntime.h"
+#include "core/logging/testing/RecordingLogSink.h"
+#include "platform/clock/UptimeClock.h"
+#include "ports/files/FilesConnection.h"
+#include "ports/listener/DisplayPeerConnection.h"
+#include "transport/identity/SigningIdentitySeedFactory.h"
+#include "transport/sealing/SealingFailure.h"
+#include "wire/files/FileContent.h"
+#include "wire/files/FilesMessage.h"
+
+#include <asio/co_spawn.hpp>
+#include <asio/use_future.hpp>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <future>
+#include <iostream>
+#include <mutex>
+
+namespace ov {
+namespace {
+
+using namespace std::chrono_literals;
+using Bytes = std::vector<std::uint8_t>;
+using computer::TestComputerConnection;
+using wire::ChannelKind;
+using wire::FilesMessage;
+using wire::FilesReply;
+using wire::FilesRequest;
+
+constexpr std::size_t mebibyte = 1'048'576;
+
+Bytes pattern(std::size_t size, std::uint8_t seed) {
+    Bytes bytes(size);
+    for (std::size_t i = 0; i < size; ++i) {
+        bytes[i] = static_cast<std::uint8_t>(i * 31 + seed);
+    }
+    return bytes;
+}
+
+FilesMessage okReply(std::uint32_t id) {
+    FilesReply reply;
+    reply.id = id;
+    reply.outcome = wire::WireFileOutcome::ok;
+    return FilesMessage{reply};
+}
+
+/// Stands in for the display's file service: answers lists, asks, uploads and commits at once,
+/// answers a read with its reply and the file's chunks followed by the orderly end, and keeps what
+/// was uploaded. Its calls arrive on the connection's queue; the test thread waits on them.
+class FakeFileService final : public FilesConnectionOutput {
+public:
+    explicit FakeFileService(Bytes file) : file_(std::move(file)) {}
+
+    void filesConnectionDidReceive(FilesConnection& connection, const FilesRequest& request) override {
+        note("request " + std::to_string(request.id));
+        if (!std::holds_alternative<FilesRequest::Read>(request.operation)) {
+            auto reply = okReply(request.id);
+            if (std::holds_alternative<FilesRequest::List>(request.operation)) {
+                std::get<FilesReply>(reply.value).items.emplace();
+            }
+            connection.send(reply);
+            return;
+        }
+        auto reply = okReply(request.id);
+        std::get<FilesReply>(reply.value).length = static_cast<std::uint32_t>(file_.size());
+        connection.send(reply);
+        // One buffer for every chunk: the connection seals it before `sendContent` returns.
+        Bytes buffer(wire::FileContentHeader::messagePrefixLength + mebibyte);
+        for (std::size_t offset = 0; offset < file_.size(); offset += mebibyte) {
+            const std::size_t length = std::min(mebibyte, file_.size() - offset);
+            const std::size_t prefix = wire::FileContentHeader{request.id, offset}.writeMessagePrefix(buffer, length);
+            std::copy_n(file_.begin() + static_cast<std::ptrdiff_t>(offset), length, buffer.begin() + static_cast<std::ptrdiff_t>(prefix));
+            connection.sendContent(std::span(buffer).first(prefix + length), [this] { note("processed"); });
+            std::ranges::fill(buffer, 0xee);
+        }
+        connection.close();
+    }
+    void filesConnectionDidAsk(FilesConnection& connection) override {
+        note("ask");
+        connection.send(FilesMessage{wire::FilesAccessState::notShared()});
+    }
+    void filesConnectionDidReceive(FilesConnection&, const wire::FileContent& content) override {
+        const std::lock_guard lock(mutex_);
+        if (content.header.offset != uploaded_.size()) {
+            events_.emplace_back("chunk out of order");
+        }
+        uploaded_.insert(uploaded_.end(), content.bytes.begin(), content.bytes.end());
+        changed_.notify_all();
+    }
+    void filesConnectionDidClose(FilesConnection&, const ConnectionClosureCause& cause) override {
+        note("close " + cause.description());
+    }
+
+    /// Waits until `done` holds for the events and the uploaded bytes (false after 20 s).
+    bool waitUntil(const std::function<bool(const std::vector<std::string>&, const Bytes&)>& done) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, 20s, [&] { return done(events_, uploaded_); });
+    }
+    bool waitFor(const std::string& event) {
+        return waitUntil([&](const std::vector<std::string>& events, const Bytes&) { return std::ranges::count(events, event) > 0; });
+    }
+    std::vector<std::string> events() const {
+        const std::lock_guard lock(mutex_);
+        return events_;
+    }
+    Bytes uploaded() const {
+        const std::lock_guard lock(mutex_);
+        return uploaded_;
+    }
+
+private:
+    void note(std::string event) {
+        const std::lock_guard lock(mutex_);
+        events_.push_back(std::move(event));
+        changed_.notify_all();
+    }
+
+    const Bytes file_;
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<std::string> events_;
+    Bytes uploaded_;
+};
+
+struct FilesLoopback : ::testing::Test {
+    IoRuntime runtime{2};
+    std::shared_ptr<UptimeClock> clock = std::make_shared<UptimeClock>();
+    std::shared_ptr<RecordingLogSink> log = std::make_shared<RecordingLogSink>();
+    std::shared_ptr<TCPConnectionListener> listener;
+    std::uint16_t port = 0;
+    SigningIdentitySeedFactory identities;
+    ConnectionIdentitySeed displaySeed = identities.makeSeed();
+    PeerIdentityKey displayKey = *identities.identityKey(displaySeed);
+    InstallationID installation = InstallationID::random();
+    ConnectionIdentitySeed computerSeed = identities.makeSeed();
+    PeerIdentityKey computerKey = *identities.identityKey(computerSeed);
+    Bytes file = pattern(3 * mebibyte + 5, 7);
+
+    /// A sealed session whose display admits files connections under `computerKey`.
+    struct Session {
+        wire::SessionToken token = wire::SessionToken::random();
+        std::unique_ptr<TestComputerConnection> control;
+        std::shared_ptr<DisplayPeerConnection> peer;
+    };
+    /// One files connection as both sides hold it.
+    struct Files {
+        std::unique_ptr<TestComputerConnection> computer;
+        std::shared_ptr<FilesConnection> connection;
+        std::shared_ptr<FakeFileService> service;
+    };
+
+    void SetUp() override {
+        runtime.start();
+        TCPConnectionListener::Options options;
+        options.bindAddress = asio::ip::make_address("127.0.0.1");
+        listener = TCPConnectionListener::make(runtime.executor(), clock, log, options);
+        port = static_cast<std::uint16_t>(run(listener->start(ListeningPortChoice::automatic())).number());
+        ListenerSecurity security;
+        security.requiresEncryption = true;
+        security.identitySeed = displaySeed;
+        security.installationID = installation;
+        listener->setSecurity(security);
+    }
+    void TearDown() override {
+        if (HasFailure()) {
+            for (const auto& line : log->messages(LogCategory::transport)) {
+                std::cerr << "log: " << line << "\n";
+            }
+        }
+        run(listener->stop());
+        listener.reset();
+        runtime.stop();
+        runtime.join();
+    }
+
+    template <class T>
+    T run(asio::awaitable<T> awaitable) {
+        auto future = asio::co_spawn(runtime.executor(), std::move(awaitable), asio::use_future);
+        if (future.wait_for(20s) != std::future_status::ready) {
+            throw std::runtime_error("timed out");
+        }
+        return future.get();
+    }
+    template <class T>
+    std::optional<T> next(AsyncQueue<T>& queue) {
+        return run([&queue]() -> asio::awaitable<std::optional<T>> { co_return co_await queue.next(asio::use_awaitable); }());
+    }
+    std::unique_ptr<TestComputerConnection> connect() { return std::make_unique<TestComputerConnection>("127.0.0.1", port); }
+
+    Session openSession() {
+        Session session;
+        session.control = connect();
+        if (!session.control->openSealed(session.token, true, displayKey).session) {
+            throw std::runtime_error("the sealed session was refused");
+        }
+        for (;;) {
+            auto event = next(listener->events());
+            if (!event) {
+                throw std::runtime_error("the listener ended");
+            }
+            if (auto* accepted = std::get_if<ListenerEvent::Accepted>(&event->value)) {
+                session.peer = accepted->connection;
+                break;
+            }
+        }
+        session.peer->admitFilesConnections(computerKey);
+        return session;
+    }
+    Files openFiles(Session& session) {
+        Files files;
+        files.computer = connect();
+        const auto proven = files.computer->openFiles(session.token, computerSeed, displayKey);
+        EXPECT_EQ(proven.display, (SignedDisplayIdentity{displayKey, installation}));
+        files.connection = next(session.peer->incomingFilesConnections()).value_or(nullptr);
+        if (!files.connection) {
+            throw std::runtime_error("no files connection reached the session");
+        }
+        EXPECT_EQ(files.connection->computerKey(), computerKey);
+        files.service = std::make_shared<FakeFileService>(file);
+        files.connection->attach(files.service);
+        return files;
+    }
+};
+
+TEST_F(FilesLoopback, RequestsRepliesAndUploadsTravelSealedAndTheOrderlyEndComesAfterEveryQueuedChunk) {
+    auto session = openSession();
+    auto files = openFiles(session);
+    auto& computer = *files.computer;
+
+    computer.sendFiles(FilesMessage{FilesRequest{5, FilesRequest::List{wire::FileAddress{1, {}, 1}, std::nullopt}}});
+    auto listed = okReply(5);
+    std::get<FilesReply>(listed.value).items.emplace();
+    EXPECT_EQ(std::get<FilesMessage>(computer.receiveFiles()), listed);
+    computer.sendFiles(FilesMessage{wire::FilesAsk{}});
+    EXPECT_EQ(std::get<FilesMessage>(computer.receiveFiles()), FilesMessage{wire::FilesAccessState::notShared()});
+
+    // An upload of 1 MiB and a bit: its first chunk is a message longer than one record.
+    const Bytes upload = pattern(mebibyte + 300'000, 99);
+    computer.sendFiles(FilesMessage{FilesRequest{6, FilesRequest::Upload{wire::FileAddress{1, {}, 1}, "upload.bin", upload.size(), 0, std::nullopt}}});
+    EXPECT_EQ(std::get<FilesMessage>(computer.receiveFiles()), okReply(6));
+    computer.sendFileContent({6, 0}, std::span(upload).first(mebibyte));
+    computer.sendFileContent({6, mebibyte}, std::span(upload).subspan(mebibyte));
+    ASSERT_TRUE(files.service->waitUntil([&](const auto&, const Bytes& uploaded) { return uploaded.size() >= upload.size(); }));
+    EXPECT_EQ(files.service->uploaded(), upload);
+
+    // A read answered with 3 MiB and 5 bytes of chunks, then the orderly end.
+    computer.sendFiles(FilesMessage{FilesRequest{
+        7, FilesRequest::Read{wire::FileAddress{1, {}, 2}, *wire::FileVersion::make(Bytes{1}), 0, static_cast<std::uint32_t>(file.size())}}});
+    auto readReply = okReply(7);
+    std::get<FilesReply>(readReply.value).length = static_cast<std::uint32_t>(file.size());
+    EXPECT_EQ(std::get<FilesMessage>(computer.receiveFiles()), readReply);
+    Bytes read;
+    while (read.size() < file.size()) {
+        const auto chunk = std::get<TestComputerConnection::ReceivedFileContent>(computer.receiveFiles());
+        EXPECT_EQ(chunk.header.request, 7U);
+        EXPECT_EQ(chunk.header.offset, read.size());
+        read.insert(read.end(), chunk.bytes.begin(), chunk.bytes.end());
+    }
+    EXPECT_EQ(read, file);
+    EXPECT_TRUE(computer.waitForEnd());
+    ASSERT_TRUE(files.service->waitFor("close closedByThisMac(sessionEnded)"));
+    const auto events = files.service->events();
+    EXPECT_EQ(std::ranges::count(events, std::string("processed")), 4);
+    EXPECT_EQ(events.back(), "close closedByThisMac(sessionEnded)");
+    EXPECT_EQ(std::ranges::count(events, std::string("chunk out of order")), 0);
+
+    // The session itself goes on, and takes a new files connection.
+    auto again = openFiles(session);
+    again.computer->sendFiles(FilesMessage{wire::FilesAsk{}});
+    EXPECT_EQ(std::get<FilesMessage>(again.computer->receiveFiles()), FilesMessage{wire::FilesAccessState::notShared()});
+}
+
+TEST_F(FilesLoopback, AFilesConnectionThatDoesNotProveTheAdmittedKeyIsClosedWithoutReachingItsSession) {
+    auto session = openSession();
+    const auto otherSeed = identities.makeSeed();
+    struct Case {
+        const char* name;
+        std::function<void(TestComputerConnection&)> attempt;
+    };
+    const Case cases[] = {
+        {"a files preamble without an offer",
+         [&](TestComputerConnection& computer) {
+             computer.sendRaw(wire::ConnectionPreamble{wire::ProtocolVersions::thisBuild(), session.token, ChannelKind::files(), std::nullopt}
+                                  .encoded());
+         }},
+        {"an offer under a key the session did not admit",
+         [&](TestComputerConnection& computer) { EXPECT_THROW(computer.openFiles(session.token, otherSeed), TestComputerConnection::Failure); }},
+        {"an offer whose token names no live session",
+         [&](TestComputerConnection& computer) {
+             EXPECT_THROW(computer.openFiles(wire::SessionToken::random(), computerSeed), TestComputerConnection::Failure);
+         }},
+        {"a proof that is not the admitted key's signature",
+         [&](TestComputerConnection& computer) {
+             const FilesHandshake::Offer offer(session.token, computerSeed, wire::ProtocolVersions::thisBuild());
+             computer.sendRaw(offer.preamble());
+             const auto answer = computer.receiveRaw(176);
+             auto proven = offer.verify(answer, installation, displayKey);
+             proven.proof[0] ^= 1;
+             RecordSealer sealer(proven.keys.sending, KeyUpdateLimits::standard());
+             computer.sendRaw(sealer.seal(proven.proof).bytes);
+         }},
+    };
+    for (const auto& c : cases) {
+        auto computer = connect();
+        c.attempt(*computer);
+        EXPECT_TRUE(computer->waitForEnd()) << c.name;
+    }
+    // All of them are turned away while they prove themselves: none is ever built or routed.
+    EXPECT_EQ(session.peer->incomingFilesConnections().bufferedCount(), 0U);
+    EXPECT_FALSE(log->contains("files connection"));
+
+    // The admitted key still opens a files connection of the session.
+    auto files = openFiles(session);
+    files.computer->sendFiles(FilesMessage{wire::FilesAsk{}});
+    EXPECT_EQ(std::get<FilesMessage>(files.computer->receiveFiles()), FilesMessage{wire::FilesAccessState::notShared()});
+}
+
+TEST_F(FilesLoopback, EveryEndOfAFilesConnectionReachesTheFileServiceWithItsCause) {
+    struct Case {
+        const char* name;
+        std::function<void(Session&, Files&)> end;
+        std::string close;
+        bool computerSeesEnd;
+    };
+    const Case cases[] = {
+        {"the computer closes its files connection", [](Session&, Files& files) { files.computer.reset(); }, "close endedByPeer", false},
+        {"the computer sends a reply, which only a display sends",
+         [](Session&, Files& files) { files.computer->sendFiles(okReply(3)); }, "close protocolViolation(unexpectedMessage)", true},
+        {"the session's control connection ends", [](Session& session, Files&) { session.control.reset(); }, "close endedByPeer", true},
+        {"the session withdraws the computer's files admission",
+         [](Session& session, Files&) { session.peer->admitFilesConnections(std::nullopt); }, "close closedByThisMac(sessionEnded)", true},
+        {"the session ends", [](Session& session, Files&) { session.peer->close(ConnectionCloseReason::sessionEnded); },
+         "close closedByThisMac(sessionEnded)", true},
+    };
+    for (const auto& c : cases) {
+        auto session = openSession();
+        auto files = openFiles(session);
+        c.end(session, files);
+        EXPECT_TRUE(files.service->waitFor(c.close)) << c.name;
+        if (c.computerSeesEnd) {
+            EXPECT_TRUE(files.computer->waitForEnd()) << c.name;
+        }
+        EXPECT_EQ(std::ranges::count_if(files.service->events(), [](const std::string& e) { return e.starts_with("close"); }), 1)
+            << c.name;
+    }
+}
+
+} // namespace
+} // namespace ov
