@@ -269,5 +269,23 @@ TEST_F(AdvertiserOnDaemon, TheInstanceComesBackWhenTheDaemonRestarts) {
     EXPECT_EQ(seen->port, 50'126);
 }
 
+TEST_F(AdvertiserOnDaemon, TheInstanceFollowsANewHostNameOfTheDaemon) {
+    run(advertiser->advertise(announcement("Studio Display", 50'127)));
+    ASSERT_TRUE(eventually([&] { return recorder.contains(AdvertisementStatus::registered("Studio Display")); }));
+    ASSERT_TRUE(seenByPeer("Studio Display", {install, "protocol=3"}));
+
+    const auto renamed = sandbox::runToEnd(sandbox::avahiTool(display, {"avahi-set-host-name", "orvane-renamed"}),
+                                           sandbox::Layout::root);
+    ASSERT_EQ(renamed.exitCode, 0) << renamed.output;
+    std::optional<BrowsedService> seen;
+    EXPECT_TRUE(eventually([&] {
+        seen = sandbox::browseFor(peer, serviceType, "Studio Display");
+        return seen && seen->hostName == "orvane-renamed.local";
+    })) << "the instance still points at " << (seen ? seen->hostName : "nothing");
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(seen->address, sandbox::Layout::displayAddress);
+    EXPECT_EQ(seen->port, 50'127);
+}
+
 } // namespace
 } // namespace ov
