@@ -6,7 +6,6 @@
 #include <avahi-common/error.h>
 #include <avahi-common/malloc.h>
 #include <avahi-common/strlst.h>
-#include <avahi-common/thread-watch.h>
 
 namespace ov {
 
@@ -76,24 +75,6 @@ int addService(AvahiServiceRegistrar::Entry& entry) {
 } // namespace
 
 struct AvahiCallbacks {
-    static void client(AvahiClient* client, AvahiClientState state, void* context) {
-        auto* self = static_cast<AvahiServiceRegistrar*>(context);
-        if (state == AVAHI_CLIENT_S_RUNNING) {
-            return;
-        }
-        // The daemon went away, or is establishing its host name again (after a conflict, or when
-        // it came back); registrations made before point at a host name that may be gone. Drop
-        // them and let their owners register again once the daemon runs.
-        self->dropEntries();
-        if (state != AVAHI_CLIENT_FAILURE || client != self->client_) {
-            return;
-        }
-        // A client that lost its daemon stays failed: only a new one waits for the daemon's return.
-        avahi_client_free(client);
-        self->client_ = nullptr;
-        self->connect();
-    }
-
     static void group(AvahiEntryGroup* group, AvahiEntryGroupState state, void* context) {
         auto* entry = static_cast<AvahiServiceRegistrar::Entry*>(context);
         auto* self = entry->owner;
@@ -126,37 +107,13 @@ struct AvahiCallbacks {
     }
 };
 
-namespace {
-
-class PollLock {
-public:
-    explicit PollLock(AvahiThreadedPoll* poll) : poll_(poll) { avahi_threaded_poll_lock(poll_); }
-    ~PollLock() { avahi_threaded_poll_unlock(poll_); }
-    PollLock(const PollLock&) = delete;
-    PollLock& operator=(const PollLock&) = delete;
-
-private:
-    AvahiThreadedPoll* poll_;
-};
-
-} // namespace
-
-AvahiServiceRegistrar::AvahiServiceRegistrar() {
-    poll_ = avahi_threaded_poll_new();
-    if (poll_ == nullptr) {
-        return;
-    }
-    connect();
-    avahi_threaded_poll_start(poll_);
-}
-
-void AvahiServiceRegistrar::connect() {
-    // Without failing: the client waits for a daemon that is not there yet. When the bus itself is
-    // missing there is no client; the next registration tries again.
-    int error = 0;
-    client_ = avahi_client_new(avahi_threaded_poll_get(poll_), AVAHI_CLIENT_NO_FAIL, &AvahiCallbacks::client, this,
-                               &error);
-}
+AvahiServiceRegistrar::AvahiServiceRegistrar()
+    : loop_("Orvane.Discovery.Advertiser", [this](AvahiClientLoop::Change) {
+          // The daemon went away, or is establishing its host name again (after a conflict, or when
+          // it came back); registrations made before point at a host name that may be gone. Drop
+          // them and let their owners register again once the daemon runs.
+          dropEntries();
+      }) {}
 
 void AvahiServiceRegistrar::dropEntries() {
     // Their groups go now, while the client that owns them still exists.
@@ -167,15 +124,8 @@ void AvahiServiceRegistrar::dropEntries() {
 }
 
 AvahiServiceRegistrar::~AvahiServiceRegistrar() {
-    if (poll_ == nullptr) {
-        return;
-    }
-    avahi_threaded_poll_stop(poll_);
+    loop_.stop();
     entries_.clear();
-    if (client_ != nullptr) {
-        avahi_client_free(client_);
-    }
-    avahi_threaded_poll_free(poll_);
 }
 
 void AvahiServiceRegistrar::setReplyHandler(ReplyHandler handler) {
@@ -197,14 +147,12 @@ void AvahiServiceRegistrar::reply(RegistrationReply reply) {
 DNSServiceOutcome AvahiServiceRegistrar::registerService(std::uint64_t number, const BonjourServiceType& type,
                                                          const ServiceRegistration& registration,
                                                          std::uint32_t interfaceIndex) {
-    if (poll_ == nullptr) {
+    if (!loop_.isUsable()) {
         return DNSServiceOutcome::daemonUnavailable();
     }
-    PollLock lock(poll_);
-    if (client_ == nullptr) {
-        connect();
-    }
-    if (client_ == nullptr || avahi_client_get_state(client_) != AVAHI_CLIENT_S_RUNNING) {
+    auto lock = loop_.lock();
+    AvahiClient* client = loop_.runningClient();
+    if (client == nullptr) {
         return DNSServiceOutcome::daemonUnavailable();
     }
     auto entry = std::make_unique<Entry>();
@@ -215,9 +163,9 @@ DNSServiceOutcome AvahiServiceRegistrar::registerService(std::uint64_t number, c
     entry->port = registration.port;
     entry->interfaceIndex = interfaceIndex == 0 ? AVAHI_IF_UNSPEC : static_cast<AvahiIfIndex>(interfaceIndex);
     entry->text = stringList(registration.textRecord);
-    entry->group = avahi_entry_group_new(client_, &AvahiCallbacks::group, entry.get());
+    entry->group = avahi_entry_group_new(client, &AvahiCallbacks::group, entry.get());
     if (entry->group == nullptr) {
-        return DNSServiceOutcome::fromAvahiError(avahi_client_errno(client_));
+        return DNSServiceOutcome::fromAvahiError(avahi_client_errno(client));
     }
     const int error = addService(*entry);
     if (error != AVAHI_OK) {
@@ -229,10 +177,10 @@ DNSServiceOutcome AvahiServiceRegistrar::registerService(std::uint64_t number, c
 
 DNSServiceOutcome AvahiServiceRegistrar::updateTextRecord(std::uint64_t number,
                                                           const std::vector<std::uint8_t>& textRecord) {
-    if (poll_ == nullptr) {
+    if (!loop_.isUsable()) {
         return DNSServiceOutcome::daemonUnavailable();
     }
-    PollLock lock(poll_);
+    auto lock = loop_.lock();
     const auto found = entries_.find(number);
     if (found == entries_.end()) {
         return DNSServiceOutcome::failed(AVAHI_ERR_INVALID_OBJECT);
@@ -253,10 +201,10 @@ DNSServiceOutcome AvahiServiceRegistrar::updateTextRecord(std::uint64_t number,
 }
 
 void AvahiServiceRegistrar::remove(std::uint64_t number) {
-    if (poll_ == nullptr) {
+    if (!loop_.isUsable()) {
         return;
     }
-    PollLock lock(poll_);
+    auto lock = loop_.lock();
     entries_.erase(number);
 }
 

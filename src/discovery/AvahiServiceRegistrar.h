@@ -1,13 +1,11 @@
 #pragma once
 
+#include "discovery/AvahiClientLoop.h"
 #include "discovery/ServiceRegistrar.h"
 
 #include <map>
 #include <memory>
 #include <mutex>
-
-struct AvahiThreadedPoll;
-struct AvahiClient;
 
 namespace ov {
 
@@ -33,17 +31,15 @@ public:
 private:
     friend struct AvahiCallbacks;
     void reply(RegistrationReply reply);
-    /// Makes the client; under the poll's lock once the poll runs.
-    void connect();
-    /// Forgets every registration, reporting each as `daemonUnavailable`; under the poll's lock.
+    /// Forgets every registration, reporting each as `daemonUnavailable`; under the loop's lock.
     void dropEntries();
 
-    AvahiThreadedPoll* poll_ = nullptr;
-    AvahiClient* client_ = nullptr;
-    // Touched only under the poll's lock (or on its thread, which holds it).
+    // Touched only under the loop's lock (or on its thread, which holds it).
     std::map<std::uint64_t, std::unique_ptr<Entry>> entries_;
     std::mutex handlerMutex_;
     ReplyHandler handler_;
+    // Made last: its client reports at once.
+    AvahiClientLoop loop_;
 };
 
 } // namespace ov
