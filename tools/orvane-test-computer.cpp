@@ -3,26 +3,84 @@
 // handshake, sends one control message and prints what the display sends back. With --files it
 // then opens a sealed files connection of the session under a fresh computer key (printed, so that
 // the display can be told to admit it), asks for the access state and prints the files messages
-// that come back.
+// that come back. With --browse it first finds the display on the local network: it browses for the
+// service type through the Avahi daemon, resolves the first instance (the one named NAME with
+// --name) and connects to it.
 //
-//   orvane-test-computer HOST PORT [--sealed] [--control-only] [--version N] [--count N] [--files]
+//   orvane-test-computer HOST PORT [OPTIONS]
+//   orvane-test-computer --browse TYPE [--name NAME] [--wait SECONDS] [OPTIONS]
+//   OPTIONS: [--sealed] [--control-only] [--version N] [--count N] [--files]
 
+#include "core/logging/LogSink.h"
+#include "discovery/AvahiDNSServiceDaemon.h"
+#include "discovery/ServiceInstanceFinder.h"
+#include "platform/clock/UptimeClock.h"
 #include "transport/computer/TestComputer.h"
 #include "transport/identity/SigningIdentitySeedFactory.h"
 #include "transport/sealing/SealingFailure.h"
 #include "wire/control/HealthBeat.h"
 
+#include <asio/co_spawn.hpp>
+#include <asio/executor_work_guard.hpp>
+#include <asio/io_context.hpp>
 #include <fmt/format.h>
 
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <string>
 
 namespace {
 
 int usage() {
-    std::cerr << "usage: orvane-test-computer HOST PORT [--sealed] [--control-only] [--version N] [--count N] [--files]\n";
+    std::cerr << "usage: orvane-test-computer HOST PORT [OPTIONS]\n"
+                 "       orvane-test-computer --browse TYPE [--name NAME] [--wait SECONDS] [OPTIONS]\n"
+                 "OPTIONS: [--sealed] [--control-only] [--version N] [--count N] [--files]\n";
     return 2;
+}
+
+/// Discovery's lines on standard error, so that a failed search says why.
+class StandardErrorLog final : public ov::LogSink {
+public:
+    void record(ov::LogEntry entry) override {
+        if (entry.level >= ov::LogLevel::info) {
+            fmt::print(stderr, "[{}] {}\n", ov::toToken(entry.category), entry.message);
+        }
+    }
+};
+
+/// Where the display was found, or none after saying why not.
+std::optional<std::pair<std::string, std::uint16_t>> browseForDisplay(const ov::BonjourServiceType& type,
+                                                                       const std::optional<std::string>& name,
+                                                                       int seconds) {
+    using namespace ov;
+    asio::io_context io;
+    auto working = asio::make_work_guard(io);
+    UptimeClock clock;
+    StandardErrorLog log;
+    auto finder = ServiceInstanceFinder::make(io.get_executor(), type, clock, log,
+                                              std::make_unique<AvahiDNSServiceDaemon>("Orvane.Discovery.TestComputer"));
+    std::optional<ServiceInstanceFinder::Result> result;
+    asio::co_spawn(io, finder->find(name, TimeSpan::seconds(seconds)),
+                   [&](std::exception_ptr, ServiceInstanceFinder::Result found) {
+                       result = std::move(found);
+                       working.reset();
+                   });
+    io.run();
+    if (!result || !result->instance) {
+        fmt::print(stderr, "no display of type {} found within {} s (browse {})\n", type.rawValue(), seconds,
+                   result ? toToken(result->state) : std::string_view("ended"));
+        return std::nullopt;
+    }
+    const ResolvedServiceInstance& found = *result->instance;
+    std::string text;
+    for (const auto& [key, value] : found.textRecord) {
+        text += fmt::format(" {}={}", key, value);
+    }
+    const std::string host = found.connectableHost();
+    fmt::print("found display \"{}\" on {} at {} port {}, TXT:{}\n", found.instance.name, found.hostTarget, host,
+               found.port, text);
+    return std::pair{host, found.port};
 }
 
 } // namespace
@@ -32,8 +90,21 @@ int main(int argc, char** argv) {
     if (argc < 3) {
         return usage();
     }
-    const std::string host = argv[1];
-    const int port = std::atoi(argv[2]);
+    std::string host;
+    int port = 0;
+    std::optional<BonjourServiceType> browsed;
+    std::optional<std::string> browsedName;
+    int wait = 10;
+    if (std::string(argv[1]) == "--browse") {
+        browsed = BonjourServiceType::make(argv[2]);
+        if (!browsed) {
+            std::cerr << "not a service type: " << argv[2] << "\n";
+            return usage();
+        }
+    } else {
+        host = argv[1];
+        port = std::atoi(argv[2]);
+    }
     bool sealed = false;
     bool sealsData = true;
     wire::ProtocolVersions versions = wire::ProtocolVersions::thisBuild();
@@ -41,7 +112,11 @@ int main(int argc, char** argv) {
     bool files = false;
     for (int index = 3; index < argc; ++index) {
         const std::string option = argv[index];
-        if (option == "--sealed") {
+        if (browsed && option == "--name" && index + 1 < argc) {
+            browsedName = argv[++index];
+        } else if (browsed && option == "--wait" && index + 1 < argc) {
+            wait = std::atoi(argv[++index]);
+        } else if (option == "--sealed") {
             sealed = true;
         } else if (option == "--control-only") {
             sealsData = false;
@@ -56,7 +131,21 @@ int main(int argc, char** argv) {
             return usage();
         }
     }
-    if (port <= 0 || port > 65535 || (files && !sealed)) {
+    if (files && !sealed) {
+        return usage();
+    }
+    if (browsed) {
+        if (wait <= 0) {
+            return usage();
+        }
+        const auto found = browseForDisplay(*browsed, browsedName, wait);
+        if (!found) {
+            return 1;
+        }
+        host = found->first;
+        port = found->second;
+    }
+    if (port <= 0 || port > 65535) {
         return usage();
     }
     try {
