@@ -3,13 +3,16 @@
 // handshake, sends one control message and prints what the display sends back. With --files it
 // then opens a sealed files connection of the session under a fresh computer key (printed, so that
 // the display can be told to admit it), asks for the access state and prints the files messages
-// that come back. With --browse it first finds the display on the local network: it browses for the
-// service type through the Avahi daemon, resolves the first instance (the one named NAME with
-// --name) and connects to it.
+// that come back. With --sound, --microphone or --camera it opens that connection of the session
+// (joined when the session seals its data) and sends N sound packets, or prints the N microphone
+// packets or camera frames it receives. With --browse it first finds the display on the local
+// network: it browses for the service type through the Avahi daemon, resolves the first instance
+// (the one named NAME with --name) and connects to it.
 //
 //   orvane-test-computer HOST PORT [OPTIONS]
 //   orvane-test-computer --browse TYPE [--name NAME] [--wait SECONDS] [OPTIONS]
 //   OPTIONS: [--sealed] [--control-only] [--version N] [--count N] [--files]
+//            [--sound N] [--microphone N] [--camera N]
 
 #include "core/logging/LogSink.h"
 #include "discovery/AvahiDNSServiceDaemon.h"
@@ -27,15 +30,18 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
 int usage() {
     std::cerr << "usage: orvane-test-computer HOST PORT [OPTIONS]\n"
                  "       orvane-test-computer --browse TYPE [--name NAME] [--wait SECONDS] [OPTIONS]\n"
-                 "OPTIONS: [--sealed] [--control-only] [--version N] [--count N] [--files]\n";
+                 "OPTIONS: [--sealed] [--control-only] [--version N] [--count N] [--files]\n"
+                 "         [--sound N] [--microphone N] [--camera N]\n";
     return 2;
 }
 
@@ -110,6 +116,9 @@ int main(int argc, char** argv) {
     wire::ProtocolVersions versions = wire::ProtocolVersions::thisBuild();
     int count = 1;
     bool files = false;
+    int soundPackets = 0;
+    int microphonePackets = 0;
+    int cameraFrames = 0;
     for (int index = 3; index < argc; ++index) {
         const std::string option = argv[index];
         if (browsed && option == "--name" && index + 1 < argc) {
@@ -127,6 +136,12 @@ int main(int argc, char** argv) {
             files = true;
         } else if (option == "--count" && index + 1 < argc) {
             count = std::atoi(argv[++index]);
+        } else if (option == "--sound" && index + 1 < argc) {
+            soundPackets = std::atoi(argv[++index]);
+        } else if (option == "--microphone" && index + 1 < argc) {
+            microphonePackets = std::atoi(argv[++index]);
+        } else if (option == "--camera" && index + 1 < argc) {
+            cameraFrames = std::atoi(argv[++index]);
         } else {
             return usage();
         }
@@ -151,6 +166,7 @@ int main(int argc, char** argv) {
     try {
         computer::TestComputerConnection connection(host, static_cast<std::uint16_t>(port));
         const auto token = wire::SessionToken::random();
+        std::optional<SessionSecret> secret;
         if (sealed) {
             const auto outcome = connection.openSealed(token, sealsData);
             if (!outcome.session) {
@@ -159,6 +175,9 @@ int main(int argc, char** argv) {
                 return 1;
             }
             fmt::print("sealed session with display installation {}\n", outcome.session->displayInstallation.uuidString());
+            if (sealsData) {
+                secret = outcome.session->secret;
+            }
         } else {
             const auto answer = connection.openPlain(token, wire::ChannelKind::control(), versions);
             if (answer.security) {
@@ -197,6 +216,42 @@ int main(int argc, char** argv) {
                     fmt::print("received {} bytes of file content\n",
                                std::get<computer::TestComputerConnection::ReceivedFileContent>(answer).bytes.size());
                 }
+            }
+        }
+        const auto openData = [&](wire::ChannelKind kind) {
+            auto data = std::make_unique<computer::TestComputerConnection>(host, static_cast<std::uint16_t>(port));
+            if (secret) {
+                data->join(token, kind, *secret);
+            } else {
+                data->openPlain(token, kind);
+            }
+            return data;
+        };
+        if (soundPackets > 0) {
+            auto sound = openData(wire::ChannelKind::sound());
+            const std::vector<std::uint8_t> silence(480 * 2 * 2); // 10 ms of stereo at 48 kHz
+            for (int index = 0; index < soundPackets; ++index) {
+                wire::SoundPacketHeader header;
+                header.frameCount = 480;
+                header.sequence = static_cast<std::uint32_t>(index);
+                header.firstFrameIndex = static_cast<std::uint64_t>(index) * 480;
+                sound->sendSound(header, silence);
+            }
+            fmt::print("sent {} sound packets\n", soundPackets);
+        }
+        if (microphonePackets > 0) {
+            auto microphone = openData(wire::ChannelKind::microphone());
+            for (int index = 0; index < microphonePackets; ++index) {
+                const auto packet = microphone->receiveMicrophonePacket();
+                fmt::print("received microphone packet {} of {} bytes\n", packet.header.sequence, packet.samples.size());
+            }
+        }
+        if (cameraFrames > 0) {
+            auto camera = openData(wire::ChannelKind::camera());
+            for (int index = 0; index < cameraFrames; ++index) {
+                const auto frame = camera->receiveCameraFrame();
+                fmt::print("received camera frame {} of {} bytes\n", frame.header.sequence,
+                           frame.parameterSets.size() + frame.accessUnit.size());
             }
         }
         return 0;

@@ -1,5 +1,7 @@
 #include "transport/computer/TestComputer.h"
 
+#include "ports/sound/SoundRecords.h"
+#include "transport/media/SoundWireImage.h"
 #include "transport/sealing/SealingFailure.h"
 #include "wire/framing/SealedRecord.h"
 
@@ -87,6 +89,7 @@ ConnectionPreamble TestComputerConnection::openPlain(wire::SessionToken token, w
     if (channel == wire::ChannelKind::control()) {
         reader_.emplace(wire::WireRole::computer, false);
     }
+    expectMedia(channel);
     return answer;
 }
 
@@ -113,6 +116,7 @@ void TestComputerConnection::join(wire::SessionToken token, wire::ChannelKind ch
     seal(offer.keys(bytes, secret));
     const auto proof = sealer_->seal({});
     sendRaw(proof.bytes);
+    expectMedia(channel);
 }
 
 ComputerFilesSession TestComputerConnection::openFiles(wire::SessionToken token, const ConnectionIdentitySeed& identitySeed,
@@ -212,6 +216,56 @@ wire::DecodedControlMessage TestComputerConnection::receiveControl() {
     }
     auto next = std::move(pending_.front());
     pending_.erase(pending_.begin());
+    return next;
+}
+
+void TestComputerConnection::expectMedia(wire::ChannelKind channel) {
+    if (channel == wire::ChannelKind::microphone() || channel == wire::ChannelKind::camera()) {
+        mediaReader_.emplace(wire::WireRole::computer, wire::MessageReader::Start::onChannel(channel));
+    }
+}
+
+bool TestComputerConnection::sendSound(const wire::SoundPacketHeader& header, std::span<const std::uint8_t> samples) {
+    return SoundWireImage::withMessage(OutboundSoundPacket{header, samples},
+                                       [&](std::span<const std::uint8_t> message) { sendFramed(message); });
+}
+
+void TestComputerConnection::readMedia() {
+    if (!mediaReader_) {
+        throw Failure("not a microphone or camera connection");
+    }
+    const auto bytes = receivePlaintext();
+    try {
+        mediaReader_->read(bytes, [&](const wire::MessageEvent& event) {
+            if (const auto* sound = std::get_if<wire::MessageEvent::Sound>(&event.value)) {
+                microphonePackets_.push_back({sound->packet->header, {sound->packet->samples.begin(), sound->packet->samples.end()}});
+            } else if (const auto* camera = std::get_if<wire::MessageEvent::Camera>(&event.value)) {
+                const auto& frame = *camera->frame;
+                cameraFrames_.push_back({frame.header,
+                                         {frame.parameterSets.begin(), frame.parameterSets.end()},
+                                         {frame.accessUnit.begin(), frame.accessUnit.end()}});
+            }
+        });
+    } catch (const wire::WireError& error) {
+        throw Failure(std::string("the display sent bytes a computer refuses: ") + error.what());
+    }
+}
+
+TestComputerConnection::ReceivedSoundPacket TestComputerConnection::receiveMicrophonePacket() {
+    while (microphonePackets_.empty()) {
+        readMedia();
+    }
+    auto next = std::move(microphonePackets_.front());
+    microphonePackets_.pop_front();
+    return next;
+}
+
+TestComputerConnection::ReceivedCameraFrame TestComputerConnection::receiveCameraFrame() {
+    while (cameraFrames_.empty()) {
+        readMedia();
+    }
+    auto next = std::move(cameraFrames_.front());
+    cameraFrames_.pop_front();
     return next;
 }
 

@@ -15,6 +15,7 @@
 #include <asio/ip/tcp.hpp>
 
 #include <chrono>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -91,6 +92,24 @@ public:
     /// The next plaintext bytes the display sent (opened when sealed), at least one.
     std::vector<std::uint8_t> receivePlaintext();
 
+    /// Sends one sound packet as a computer's sound connection does (sealed when joined); false,
+    /// sending nothing, when the header and the samples do not make a valid packet.
+    bool sendSound(const wire::SoundPacketHeader& header, std::span<const std::uint8_t> samples);
+    /// What a microphone or camera connection received from the display, its bytes copied.
+    struct ReceivedSoundPacket {
+        wire::SoundPacketHeader header;
+        std::vector<std::uint8_t> samples;
+    };
+    struct ReceivedCameraFrame {
+        wire::FrameHeader header;
+        std::vector<std::uint8_t> parameterSets;
+        std::vector<std::uint8_t> accessUnit;
+    };
+    /// The next packet of a microphone connection, or frame of a camera connection; throws
+    /// `Failure` on another kind of connection, at the end, or for bytes the computer refuses.
+    ReceivedSoundPacket receiveMicrophonePacket();
+    ReceivedCameraFrame receiveCameraFrame();
+
     bool isSealed() const noexcept { return sealer_ != nullptr; }
     const RecordSealer* sealer() const noexcept { return sealer_.get(); }
     const RecordOpener* opener() const noexcept { return opener_.get(); }
@@ -101,6 +120,8 @@ public:
 private:
     wire::ConnectionPreamble readAnswer(std::vector<std::uint8_t>& bytes);
     void seal(const TrafficKeys& keys);
+    void expectMedia(wire::ChannelKind channel);
+    void readMedia();
 
     asio::io_context io_;
     asio::ip::tcp::socket socket_;
@@ -111,6 +132,9 @@ private:
     std::vector<wire::DecodedControlMessage> pending_;
     std::optional<wire::MessageReader> filesReader_;
     std::vector<ReceivedFiles> filesPending_;
+    std::optional<wire::MessageReader> mediaReader_;
+    std::deque<ReceivedSoundPacket> microphonePackets_;
+    std::deque<ReceivedCameraFrame> cameraFrames_;
 };
 
 } // namespace ov::computer

@@ -8,7 +8,10 @@
 #include "transport/channel/TCPChannel.h"
 #include "transport/files/TCPDisplayFilesConnection.h"
 #include "transport/listener/IncomingConnectionTally.h"
+#include "transport/media/ChannelCameraSender.h"
 #include "transport/media/ChannelFrameReceiver.h"
+#include "transport/media/ChannelMicrophoneSender.h"
+#include "transport/media/ChannelSoundReceiver.h"
 
 #include <asio/co_spawn.hpp>
 #include <asio/ip/v6_only.hpp>
@@ -74,6 +77,32 @@ std::shared_ptr<TCPConnectionListener> TCPConnectionListener::make(asio::any_io_
             auto receiver = ChannelFrameReceiver::make(std::move(channel), std::move(reader), std::move(sealing), streamIndex,
                                                        ProvenConnectionRouter::defaultReadLength, log);
             return BuiltDataConnection{receiver, nullptr};
+        };
+    }
+    if (!options.makers.sound) {
+        options.makers.sound = [log](std::shared_ptr<ByteChannel> channel, wire::MessageReader reader,
+                                     std::shared_ptr<SealedChannel> sealing, std::uint8_t) {
+            auto receiver = ChannelSoundReceiver::make(std::move(channel), std::move(reader), std::move(sealing),
+                                                       ProvenConnectionRouter::defaultSoundReadLength, log);
+            return BuiltDataConnection{receiver, nullptr};
+        };
+    }
+    if (!options.makers.microphone) {
+        options.makers.microphone = [log](std::shared_ptr<ByteChannel> channel, wire::MessageReader reader,
+                                          std::shared_ptr<SealedChannel> sealing, std::uint8_t) {
+            auto sender = ChannelMicrophoneSender::make(std::move(channel), std::move(reader), std::move(sealing),
+                                                        ChannelMicrophoneSender::defaultMaximumPacketsInFlight,
+                                                        ChannelMicrophoneSender::defaultMaximumPacketsWaiting, log);
+            return BuiltDataConnection{sender, [sender] { sender->start(); }};
+        };
+    }
+    if (!options.makers.camera) {
+        // Each camera connection writes on a serial queue of its own, off its channel's queue.
+        options.makers.camera = [log, clock, executor](std::shared_ptr<ByteChannel> channel, wire::MessageReader reader,
+                                                       std::shared_ptr<SealedChannel> sealing, std::uint8_t) {
+            auto sender = ChannelCameraSender::make(std::move(channel), std::move(reader), std::move(sealing),
+                                                    asio::make_strand(executor), clock, log);
+            return BuiltDataConnection{sender, [sender] { sender->start(); }};
         };
     }
     if (!options.makers.files) {

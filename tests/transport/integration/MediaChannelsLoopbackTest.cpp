@@ -1,0 +1,361 @@
+// Sound, microphone and camera connections of plain and sealed sessions, through the real listener
+// on a loopback address, driven by the test computer.
+
+#include "transport/computer/TestComputer.h"
+#include "transport/listener/TCPConnectionListener.h"
+
+#include "core/concurrency/IoRuntime.h"
+#include "core/logging/testing/RecordingLogSink.h"
+#include "platform/clock/UptimeClock.h"
+#include "ports/camera/CameraSender.h"
+#include "ports/identity/ConnectionIdentity.h"
+#include "ports/listener/DisplayPeerConnection.h"
+#include "ports/sound/MicrophonePorts.h"
+#include "ports/sound/SoundPorts.h"
+#include "transport/identity/SigningIdentitySeedFactory.h"
+#include "wire/media/CameraFrame.h"
+
+#include <asio/co_spawn.hpp>
+#include <asio/use_future.hpp>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <future>
+#include <iostream>
+#include <mutex>
+
+namespace ov {
+namespace {
+
+using namespace std::chrono_literals;
+using computer::TestComputerConnection;
+using wire::ChannelKind;
+using Bytes = std::vector<std::uint8_t>;
+
+/// What one output heard, in order, for a test thread to wait on.
+class Journal {
+public:
+    void note(std::string line) {
+        {
+            const std::lock_guard lock(mutex_);
+            lines_.push_back(std::move(line));
+        }
+        changed_.notify_all();
+    }
+    /// The lines once there are at least `count`; what there is after 10 s otherwise.
+    std::vector<std::string> await(std::size_t count) {
+        std::unique_lock lock(mutex_);
+        changed_.wait_for(lock, 10s, [&] { return lines_.size() >= count; });
+        return lines_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<std::string> lines_;
+};
+
+struct SoundOutput final : SoundReceiverOutput {
+    Journal journal;
+    std::mutex mutex;
+    std::vector<wire::SoundPacketHeader> headers;
+    std::vector<Bytes> samples;
+
+    void soundReceiverDidReceive(SoundReceiver&, const wire::SoundPacket& packet) override {
+        {
+            const std::lock_guard lock(mutex);
+            headers.push_back(packet.header);
+            samples.emplace_back(packet.samples.begin(), packet.samples.end());
+        }
+        journal.note("packet " + std::to_string(packet.header.sequence));
+    }
+    void soundReceiverDidClose(SoundReceiver&, const ConnectionClosureCause& cause) override {
+        journal.note("close " + cause.description());
+    }
+};
+
+struct MicrophoneOutput final : MicrophoneSenderOutput {
+    Journal journal;
+    void microphoneSenderDidClose(MicrophoneSender&, const ConnectionClosureCause& cause) override {
+        journal.note("close " + cause.description());
+    }
+};
+
+struct CameraOutput final : CameraSenderOutput {
+    Journal journal;
+    std::mutex mutex;
+    std::vector<FrameSendCompletion> completions;
+
+    void cameraSenderDidComplete(CameraSender&, const FrameSendCompletion& completion) override {
+        {
+            const std::lock_guard lock(mutex);
+            completions.push_back(completion);
+        }
+        const auto failure = completion.outcome.failure();
+        journal.note("complete " + completion.sequence.description() + " " +
+                     (failure ? std::string(toToken(*failure)) : std::string("sent")));
+    }
+    void cameraSenderDidClose(CameraSender&, const ConnectionClosureCause& cause) override {
+        journal.note("close " + cause.description());
+    }
+};
+
+wire::SoundPacketHeader pcmHeader(std::uint32_t sequence, std::uint32_t frames, std::uint8_t channels = 2) {
+    wire::SoundPacketHeader header;
+    header.sequence = sequence;
+    header.frameCount = frames;
+    header.channels = channels;
+    header.firstFrameIndex = std::uint64_t{sequence} * frames;
+    return header;
+}
+
+Bytes samplesFor(const wire::SoundPacketHeader& header) {
+    Bytes samples(header.sampleLength().value_or(0));
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        samples[i] = static_cast<std::uint8_t>(header.sequence * 7 + i);
+    }
+    return samples;
+}
+
+/// An H.264 camera frame with two parameter sets and an access unit of `length` bytes.
+struct CameraPicture {
+    Bytes parameterSets = wire::ParameterSetSection::encode({{0x67, 0x42, 0x00, 0x1f}, {0x68, 0xce, 0x3c, 0x80}});
+    Bytes accessUnit;
+    wire::FrameHeader header;
+
+    CameraPicture(std::uint64_t sequence, std::size_t length) : accessUnit(length) {
+        for (std::size_t i = 0; i < length; ++i) {
+            accessUnit[i] = static_cast<std::uint8_t>(i * 31 + sequence);
+        }
+        header.content = wire::FrameContent{wire::CompressedPicture{
+            wire::WireCodec::h264, 1280, 720, 4, 2, static_cast<std::uint32_t>(parameterSets.size()),
+            static_cast<std::uint32_t>(length), {}}};
+        header.flags = wire::FrameFlags::standsAlone() | wire::FrameFlags::carriesParameterSets();
+        header.sequence = sequence;
+    }
+    OutboundFrame frame() const {
+        return OutboundFrame{header, std::make_shared<FrameLease>(nullptr, parameterSets, accessUnit, [] {})};
+    }
+};
+
+enum class Security { plain, sealed };
+
+struct MediaChannels : ::testing::TestWithParam<Security> {
+    IoRuntime runtime{2};
+    std::shared_ptr<UptimeClock> clock = std::make_shared<UptimeClock>();
+    std::shared_ptr<RecordingLogSink> log = std::make_shared<RecordingLogSink>();
+    std::shared_ptr<TCPConnectionListener> listener;
+    std::uint16_t port = 0;
+    ConnectionIdentitySeed seed = SigningIdentitySeedFactory().makeSeed();
+
+    // The session under test.
+    wire::SessionToken token = wire::SessionToken::random();
+    std::unique_ptr<TestComputerConnection> control;
+    std::optional<SessionSecret> secret;
+    std::shared_ptr<DisplayPeerConnection> peer;
+
+    void SetUp() override {
+        runtime.start();
+        TCPConnectionListener::Options options;
+        options.bindAddress = asio::ip::make_address("127.0.0.1");
+        listener = TCPConnectionListener::make(runtime.executor(), clock, log, options);
+        port = static_cast<std::uint16_t>(run(listener->start(ListeningPortChoice::automatic())).number());
+        openSession();
+    }
+    void TearDown() override {
+        if (HasFailure()) {
+            for (const auto& line : log->messages(LogCategory::transport)) {
+                std::cerr << "log: " << line << "\n";
+            }
+        }
+        run(listener->stop());
+        listener.reset();
+        peer.reset();
+        runtime.stop();
+        runtime.join();
+    }
+
+    template <class T>
+    T run(asio::awaitable<T> awaitable) {
+        auto future = asio::co_spawn(runtime.executor(), std::move(awaitable), asio::use_future);
+        if (future.wait_for(20s) != std::future_status::ready) {
+            throw std::runtime_error("timed out");
+        }
+        return future.get();
+    }
+
+    std::unique_ptr<TestComputerConnection> connect() { return std::make_unique<TestComputerConnection>("127.0.0.1", port); }
+
+    /// A session that seals its data when the test is about sealed sessions.
+    void openSession() {
+        control = connect();
+        if (GetParam() == Security::sealed) {
+            ListenerSecurity security;
+            security.requiresEncryption = true;
+            security.identitySeed = seed;
+            security.installationID = InstallationID::random();
+            listener->setSecurity(security);
+            auto outcome = control->openSealed(token, true);
+            ASSERT_TRUE(outcome.session);
+            secret = outcome.session->secret;
+        } else {
+            control->openPlain(token, ChannelKind::control());
+        }
+        for (;;) {
+            auto event = run([this]() -> asio::awaitable<std::optional<ListenerEvent>> {
+                co_return co_await listener->events().next(asio::use_awaitable);
+            }());
+            ASSERT_TRUE(event);
+            if (auto* accepted = std::get_if<ListenerEvent::Accepted>(&event->value)) {
+                peer = accepted->connection;
+                return;
+            }
+        }
+    }
+
+    /// A further connection of the session: joined when it seals its data, plain otherwise.
+    std::unique_ptr<TestComputerConnection> open(ChannelKind kind) {
+        auto connection = connect();
+        if (secret) {
+            connection->join(token, kind, *secret);
+        } else {
+            connection->openPlain(token, kind);
+        }
+        return connection;
+    }
+
+    template <class Port>
+    std::shared_ptr<Port> next(AsyncQueue<std::shared_ptr<Port>>& stream) {
+        auto value = run([&]() -> asio::awaitable<std::optional<std::shared_ptr<Port>>> {
+            co_return co_await stream.next(asio::use_awaitable);
+        }());
+        return value ? *value : nullptr;
+    }
+};
+
+TEST_P(MediaChannels, SoundPacketsReachTheSessionsSoundPortInOrderUntilTheComputerLeaves) {
+    auto sound = open(ChannelKind::sound());
+    const auto receiver = next(peer->incomingSoundConnections());
+    ASSERT_TRUE(receiver);
+    auto output = std::make_shared<SoundOutput>();
+    receiver->attach(output);
+
+    auto silent = pcmHeader(2, 480);
+    silent.flags = wire::SoundPacketFlags::silence();
+    const std::vector<wire::SoundPacketHeader> headers{pcmHeader(1, 480), silent, pcmHeader(3, 4'096), pcmHeader(4, 10, 1)};
+    for (const auto& header : headers) {
+        ASSERT_TRUE(sound->sendSound(header, samplesFor(header)));
+    }
+    EXPECT_EQ(output->journal.await(4), (std::vector<std::string>{"packet 1", "packet 2", "packet 3", "packet 4"}));
+    {
+        const std::lock_guard lock(output->mutex);
+        EXPECT_EQ(output->headers, headers);
+        for (std::size_t index = 0; index < headers.size(); ++index) {
+            EXPECT_EQ(output->samples[index], samplesFor(headers[index])) << index;
+        }
+    }
+
+    sound.reset();
+    EXPECT_EQ(output->journal.await(5).back(), "close endedByPeer");
+}
+
+TEST_P(MediaChannels, MicrophonePacketsReachTheComputerAndEndingTheSessionClosesTheConnection) {
+    auto microphone = open(ChannelKind::microphone());
+    const auto sender = next(peer->incomingMicrophoneConnections());
+    ASSERT_TRUE(sender);
+    auto output = std::make_shared<MicrophoneOutput>();
+    sender->attach(output);
+
+    const std::vector<wire::SoundPacketHeader> headers{pcmHeader(1, 480, 1), pcmHeader(2, 480, 1), pcmHeader(3, 960, 2)};
+    for (const auto& header : headers) {
+        const auto samples = samplesFor(header);
+        EXPECT_NE(sender->send(OutboundSoundPacket{header, samples}), MicrophoneSendOutcome::malformed);
+    }
+    for (const auto& header : headers) {
+        const auto packet = microphone->receiveMicrophonePacket();
+        EXPECT_EQ(packet.header, header);
+        EXPECT_EQ(packet.samples, samplesFor(header));
+    }
+
+    peer->close(ConnectionCloseReason::sessionEnded);
+    EXPECT_EQ(output->journal.await(1), std::vector<std::string>{"close closedByThisMac(sessionEnded)"});
+    EXPECT_TRUE(microphone->waitForEnd());
+    const auto header = pcmHeader(4, 480, 1);
+    const auto samples = samplesFor(header);
+    EXPECT_EQ(sender->send(OutboundSoundPacket{header, samples}), MicrophoneSendOutcome::connectionClosed);
+}
+
+TEST_P(MediaChannels, CameraFramesReachTheComputerWithTheirCompletionsOnceTheSessionAdmitsTheCamera) {
+    // Before the session admits the camera, a camera connection is turned away.
+    {
+        std::unique_ptr<TestComputerConnection> early;
+        try {
+            early = open(ChannelKind::camera());
+        } catch (const TestComputerConnection::Failure&) {
+            // A plain connection is closed before its answer.
+        }
+        EXPECT_TRUE(!early || early->waitForEnd());
+    }
+    EXPECT_TRUE(log->contains("Closed a camera connection: its session does not admit the camera"));
+
+    peer->admitCameraConnections(true);
+    auto camera = open(ChannelKind::camera());
+    const auto sender = next(peer->incomingCameraConnections());
+    ASSERT_TRUE(sender);
+    auto output = std::make_shared<CameraOutput>();
+    sender->attach(output, runtime.executor());
+
+    for (std::uint64_t sequence = 1; sequence <= 3; ++sequence) {
+        const CameraPicture picture(sequence, 500'000 * sequence); // the larger ones span two sealed records
+        sender->send(picture.frame());
+        const auto received = camera->receiveCameraFrame();
+        EXPECT_EQ(received.header, picture.header);
+        EXPECT_EQ(received.parameterSets, picture.parameterSets);
+        EXPECT_EQ(received.accessUnit, picture.accessUnit);
+        const auto lines = output->journal.await(sequence);
+        ASSERT_EQ(lines.size(), sequence);
+        EXPECT_EQ(lines.back(), "complete " + std::to_string(sequence) + " sent");
+        const std::lock_guard lock(output->mutex);
+        const auto* timings = std::get_if<FrameSendTimings>(&output->completions.back().outcome.value);
+        ASSERT_NE(timings, nullptr);
+        EXPECT_EQ(timings->bytes.bytes(),
+                  static_cast<std::int64_t>(134 + picture.parameterSets.size() + picture.accessUnit.size()));
+        EXPECT_LE(timings->started, timings->finished);
+    }
+
+    camera.reset();
+    EXPECT_EQ(output->journal.await(4).back(), "close endedByPeer");
+}
+
+TEST_P(MediaChannels, EndingTheSessionClosesItsSoundMicrophoneAndCameraWithItsCause) {
+    peer->admitCameraConnections(true);
+    auto sound = open(ChannelKind::sound());
+    auto microphone = open(ChannelKind::microphone());
+    auto camera = open(ChannelKind::camera());
+    const auto receiver = next(peer->incomingSoundConnections());
+    const auto microphoneSender = next(peer->incomingMicrophoneConnections());
+    const auto cameraSender = next(peer->incomingCameraConnections());
+    ASSERT_TRUE(receiver && microphoneSender && cameraSender);
+    auto soundOutput = std::make_shared<SoundOutput>();
+    auto microphoneOutput = std::make_shared<MicrophoneOutput>();
+    auto cameraOutput = std::make_shared<CameraOutput>();
+    receiver->attach(soundOutput);
+    microphoneSender->attach(microphoneOutput);
+    cameraSender->attach(cameraOutput, runtime.executor());
+
+    control.reset(); // the computer's control connection ends: so does its session
+    const std::vector<std::string> closed{"close endedByPeer"};
+    EXPECT_EQ(soundOutput->journal.await(1), closed);
+    EXPECT_EQ(microphoneOutput->journal.await(1), closed);
+    EXPECT_EQ(cameraOutput->journal.await(1), closed);
+    EXPECT_TRUE(sound->waitForEnd());
+    EXPECT_TRUE(microphone->waitForEnd());
+    EXPECT_TRUE(camera->waitForEnd());
+}
+
+INSTANTIATE_TEST_SUITE_P(Sessions, MediaChannels, ::testing::Values(Security::plain, Security::sealed),
+                         [](const auto& info) { return info.param == Security::plain ? "Plain" : "Sealed"; });
+
+} // namespace
+} // namespace ov
