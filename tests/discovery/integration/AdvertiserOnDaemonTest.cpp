@@ -1,142 +1,18 @@
 // The display's advertiser against a real mDNS daemon, seen from another computer on the link.
 
-#include "discovery/AvahiServiceRegistrar.h"
 #include "discovery/BonjourInstanceName.h"
-#include "discovery/BonjourPeerAdvertiser.h"
-#include "discovery/integration/support/AvahiTools.h"
-#include "discovery/integration/support/MdnsHost.h"
-#include "discovery/integration/support/Sandbox.h"
+#include "discovery/integration/support/AdvertiserOnDaemon.h"
 #include "discovery/integration/support/TextRecordQuery.h"
-
-#include "core/concurrency/IoRuntime.h"
-#include "core/logging/testing/RecordingLogSink.h"
-#include "platform/clock/UptimeClock.h"
-
-#include <asio/co_spawn.hpp>
-#include <asio/detached.hpp>
-#include <asio/use_future.hpp>
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <iostream>
-#include <mutex>
 
 namespace ov {
 namespace {
 
 using namespace std::chrono_literals;
+using sandbox::AdvertiserOnDaemon;
 using sandbox::BrowsedService;
-using sandbox::MdnsHost;
 using sandbox::eventually;
-
-constexpr const char* serviceType = "_orvane._tcp";
-constexpr const char* installation = "5F0C3B1E-9A2D-4C7B-8E61-0D4A2F9B7C35";
-
-std::vector<std::string> sorted(std::vector<std::string> strings) {
-    std::sort(strings.begin(), strings.end());
-    return strings;
-}
-
-/// Every status the advertiser publishes, gathered as it comes.
-class StatusRecorder {
-public:
-    void follow(AsyncQueue<AdvertisementStatus> queue, const asio::any_io_executor& executor) {
-        asio::co_spawn(
-            executor,
-            [this, queue = std::move(queue)]() mutable -> asio::awaitable<void> {
-                while (auto status = co_await queue.next(asio::use_awaitable)) {
-                    std::lock_guard lock(mutex_);
-                    statuses_.push_back(*status);
-                }
-            },
-            asio::detached);
-    }
-    std::vector<AdvertisementStatus> statuses() const {
-        std::lock_guard lock(mutex_);
-        return statuses_;
-    }
-    bool contains(const AdvertisementStatus& status) const {
-        const auto all = statuses();
-        return std::find(all.begin(), all.end(), status) != all.end();
-    }
-
-private:
-    mutable std::mutex mutex_;
-    std::vector<AdvertisementStatus> statuses_;
-};
-
-class AdvertiserOnDaemon : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (!sandbox::unavailableReason().empty()) {
-            GTEST_SKIP() << sandbox::unavailableReason();
-        }
-        display.start();
-        peer.start();
-        runtime.start();
-        started = true;
-        advertiser = std::make_unique<BonjourPeerAdvertiser>(runtime.executor(),
-                                                             *BonjourServiceType::make(serviceType), clock, log,
-                                                             nullptr, std::make_unique<AvahiServiceRegistrar>());
-        recorder.follow(advertiser->statusUpdates(), runtime.executor());
-    }
-
-    void TearDown() override {
-        if (HasFailure()) {
-            for (const auto& line : log.messages(LogCategory::discovery)) {
-                std::cerr << "log: " << line << "\n";
-            }
-            std::cerr << display.logs() << peer.logs();
-        }
-        if (advertiser) {
-            run(advertiser->withdraw());
-            advertiser.reset();
-        }
-        if (started) {
-            runtime.stop();
-            runtime.join();
-        }
-    }
-
-    void run(asio::awaitable<void> awaitable) {
-        auto future = asio::co_spawn(runtime.executor(), std::move(awaitable), asio::use_future);
-        ASSERT_EQ(future.wait_for(20s), std::future_status::ready);
-        future.get();
-    }
-
-    static PeerAnnouncement announcement(std::string name, std::int64_t port) {
-        PeerAnnouncement announcement;
-        announcement.name = std::move(name);
-        announcement.installationID = *InstallationID::fromString(installation);
-        announcement.protocolVersion = ProtocolVersion{3};
-        announcement.port = *ListeningPort::fromNumber(port);
-        return announcement;
-    }
-
-    /// The instance as the peer resolves it, once it resolves with that TXT record.
-    std::optional<BrowsedService> seenByPeer(const std::string& name, const std::vector<std::string>& text) {
-        std::optional<BrowsedService> seen;
-        eventually([&] {
-            seen = sandbox::browseFor(peer, serviceType, name);
-            return seen && sorted(seen->text) == sorted(text);
-        });
-        return seen;
-    }
-
-    std::size_t logLines(const std::string& line) const {
-        const auto lines = log.messages(LogCategory::discovery);
-        return static_cast<std::size_t>(std::count(lines.begin(), lines.end(), line));
-    }
-
-    MdnsHost display = MdnsHost::display();
-    MdnsHost peer = MdnsHost::peer();
-    IoRuntime runtime{2};
-    bool started = false;
-    UptimeClock clock;
-    RecordingLogSink log;
-    StatusRecorder recorder;
-    std::unique_ptr<BonjourPeerAdvertiser> advertiser;
-};
+using sandbox::serviceType;
+using sandbox::sorted;
 
 /// Facts of the announcement and the TXT strings another computer must read.
 struct AnnouncedFacts {
@@ -175,7 +51,7 @@ TEST_P(AdvertisedFacts, AnotherComputerResolvesTheInstanceOnTheListeningPortWith
     EXPECT_EQ(seen->address, sandbox::Layout::displayAddress);
     EXPECT_EQ(seen->hostName, display.hostName() + ".local");
     EXPECT_EQ(seen->interface, sandbox::Layout::peerInterface);
-    EXPECT_FALSE(log.contains("renamed"));
+    EXPECT_FALSE(log->contains("renamed"));
 
     // Byte for byte what the display encoded: strings in key order, none lost or added.
     const auto onTheWire = sandbox::queryTextRecord(sandbox::Layout::peerNamespace, sandbox::Layout::displayAddress,
@@ -237,7 +113,7 @@ TEST_P(NameTaken, TheAdvertiserRegistersUnderTheSystemsNewNameAndSaysSo) {
     run(advertiser->advertise(announced));
 
     ASSERT_TRUE(eventually([&] { return recorder.contains(AdvertisementStatus::registered("Studio Display #2")); }));
-    EXPECT_TRUE(log.contains("Advertisement registered as \"Studio Display #2\" after the system renamed it"));
+    EXPECT_TRUE(log->contains("Advertisement registered as \"Studio Display #2\" after the system renamed it"));
     const auto renamed = seenByPeer("Studio Display #2", {install, "protocol=3"});
     ASSERT_TRUE(renamed);
     EXPECT_EQ(renamed->port, 50'125);
