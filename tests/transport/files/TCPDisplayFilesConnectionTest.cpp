@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace ov {
 namespace {
@@ -352,6 +353,27 @@ TEST(TCPDisplayFilesConnectionTest, ChannelStatesAndFailedReceivesCloseWithTheCh
         EXPECT_EQ(h.service->calls, std::vector{"close " + c.cause.description()}) << c.name;
         EXPECT_EQ(h.channel->cancels, 1) << c.name;
     }
+}
+
+TEST(TCPDisplayFilesConnectionTest, AFailureOfTheServiceEndsTheConnectionAtOnceInsteadOfLeavingItsReaderBroken) {
+    struct FailingService final : FilesConnectionOutput {
+        void filesConnectionDidReceive(FilesConnection&, const wire::FilesRequest&) override { throw std::runtime_error("full"); }
+        void filesConnectionDidAsk(FilesConnection&) override { calls.emplace_back("ask"); }
+        void filesConnectionDidReceive(FilesConnection&, const wire::FileContent&) override {}
+        void filesConnectionDidClose(FilesConnection&, const ConnectionClosureCause& cause) override {
+            calls.push_back("close " + cause.description());
+        }
+        std::vector<std::string> calls;
+    };
+    Harness h;
+    auto service = std::make_shared<FailingService>();
+    h.connection->attach(service);
+    Bytes stream = listRequest(1);
+    const Bytes then = ask();
+    stream.insert(stream.end(), then.begin(), then.end());
+    h.deliver(h.sealed(stream));
+    EXPECT_EQ(service->calls, std::vector<std::string>{"close protocolViolation(readerStopped)"});
+    EXPECT_FALSE(h.channel->hasPendingReceive());
 }
 
 } // namespace
