@@ -6,7 +6,10 @@
 // allocations are counted through a replaced global operator new while frames flow; the sender
 // makes none then, so they are the display's.
 //
-// Rounds of frames, the fastest round kept (the machine is shared). Nothing here asserts a time.
+// Rounds of frames, the fastest round kept (the machine is shared); beside the throughput, the CPU
+// time of the display's threads a frame (the process less the sending thread), steadier when
+// others are busy.
+// Nothing here asserts a time.
 
 #include "core/concurrency/IoRuntime.h"
 #include "core/logging/LogSink.h"
@@ -33,6 +36,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <mutex>
 #include <new>
 #include <vector>
@@ -66,7 +70,7 @@ using ov::computer::TestComputerConnection;
 
 constexpr std::size_t frameLength = 1024 * 1024; // the whole video message: frame prefix and body
 constexpr std::size_t framesPerRound = 64;
-constexpr int rounds = 5;
+int rounds = 8; // or the first argument
 
 class QuietLog final : public ov::LogSink {
 public:
@@ -123,9 +127,18 @@ std::vector<std::uint8_t> videoMessage(std::uint64_t sequence) {
 
 struct Measured {
     double secondsPerFrame = 0;
+    double cpuSecondsPerFrame = 0; ///< the display's threads: the process less the sending thread
     double allocationsPerFrame = 0;
     bool completed = false;
 };
+
+double cpuSeconds(clockid_t clock) {
+    timespec now{};
+    clock_gettime(clock, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+/// CPU time of every thread but the calling one (the sender).
+double othersCpuSeconds() { return cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpuSeconds(CLOCK_THREAD_CPUTIME_ID); }
 
 /// The display's side: a listener on 127.0.0.1 and what it hands on.
 class Display {
@@ -203,7 +216,7 @@ private:
 /// Sends each round's bytes (made by `prepare`, untimed) and waits until the display finished its frames.
 template <class Prepare>
 Measured measure(TestComputerConnection& computer, CountingOutput& output, Prepare prepare) {
-    Measured best{1e9, 0, true};
+    Measured best{1e9, 1e9, 0, true};
     std::uint64_t counted = 0;
     std::size_t expected = output.finished();
     std::vector<std::uint8_t> bytes;
@@ -211,6 +224,7 @@ Measured measure(TestComputerConnection& computer, CountingOutput& output, Prepa
         prepare(bytes);
         expected += framesPerRound;
         const auto before = allocations.load();
+        const double cpuStart = othersCpuSeconds();
         const auto start = Clock::now();
         computer.sendRaw(bytes);
         if (!output.waitFor(expected)) {
@@ -218,8 +232,10 @@ Measured measure(TestComputerConnection& computer, CountingOutput& output, Prepa
             return Measured{};
         }
         const std::chrono::duration<double> elapsed = Clock::now() - start;
+        const double cpu = othersCpuSeconds() - cpuStart;
         counted += allocations.load() - before;
         best.secondsPerFrame = std::min(best.secondsPerFrame, elapsed.count() / framesPerRound);
+        best.cpuSecondsPerFrame = std::min(best.cpuSecondsPerFrame, cpu / framesPerRound);
     }
     best.allocationsPerFrame = static_cast<double>(counted) / (framesPerRound * rounds);
     return best;
@@ -235,7 +251,9 @@ Measured plainStream(Display& display) {
     auto output = display.nextStream(*peer);
     std::uint64_t sequence = 0;
     return measure(stream, *output, [&](std::vector<std::uint8_t>& bytes) {
-        bytes.clear();
+        if (!bytes.empty()) {
+            return; // the same frames again: the display does not look at their numbers
+        }
         for (std::size_t frame = 0; frame < framesPerRound; ++frame) {
             const auto message = videoMessage(++sequence);
             bytes.insert(bytes.end(), message.begin(), message.end());
@@ -338,14 +356,19 @@ void report(const char* name, const Measured& measured, const char* baselineName
         return;
     }
     const double mib = static_cast<double>(frameLength) / (1024.0 * 1024.0);
-    fmt::print("{:<14} {:7.0f} MiB/s = {:5.2f} x the time of {:<22} ({:7.0f} MiB/s); {:.2f} heap allocations per frame\n",
+    fmt::print("{:<14} {:7.0f} MiB/s = {:5.2f} x the time of {:<24} ({:7.0f} MiB/s); CPU {:6.1f} us a frame = {:5.2f} x; "
+               "{:.1f} heap allocations a frame\n",
                name, mib / measured.secondsPerFrame, measured.secondsPerFrame / baselineSeconds, baselineName,
-               mib / baselineSeconds, measured.allocationsPerFrame);
+               mib / baselineSeconds, measured.cpuSecondsPerFrame * 1e6, measured.cpuSecondsPerFrame / baselineSeconds,
+               measured.allocationsPerFrame);
 }
 
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (argc > 1) {
+        rounds = std::max(1, std::atoi(argv[1]));
+    }
     const double openssl = opensslOpenSeconds();
     const double copy = memcpySeconds();
     Measured sealed;

@@ -96,6 +96,10 @@ public:
     virtual void receiveExactly(std::size_t count, ReceiveHandler handler) = 0;
     /// At least one and at most `count` bytes.
     virtual void receiveUpTo(std::size_t count, ReceiveHandler handler) = 0;
+    /// Hands back the content of a receive once it has been read, so that a later receive can fill
+    /// the same storage instead of a new one. Optional for callers; a channel that cannot use it
+    /// drops it.
+    virtual void recycle(ChannelBytes bytes) { (void)bytes; }
 
     /// Bytes sent and not yet acknowledged by the peer, where the channel can tell.
     virtual std::optional<std::int64_t> unacknowledgedBytes() const { return std::nullopt; }

@@ -101,6 +101,7 @@ void ControlChannel::process(ChannelReceived<ChannelBytes> received) {
             error = wire::WireError::readerStopped();
         }
         state_.withLock([&](State& state) { state.reader = std::move(reader); });
+        channel_->recycle(std::move(*received.content));
         if (error) {
             close(ConnectionClosureCause::protocolViolation(std::move(*error)));
             return;

@@ -96,7 +96,7 @@ std::shared_ptr<TCPChannel> TCPChannel::make(asio::ip::tcp::socket socket, Stran
 }
 
 TCPChannel::TCPChannel(Private, asio::ip::tcp::socket socket, Strand queue)
-    : queue_(std::move(queue)), socket_(std::move(socket)) {
+    : queue_(std::move(queue)), queueExecutor_(queue_), socket_(std::move(socket)) {
     std::error_code error;
     socket_.set_option(asio::ip::tcp::no_delay(true), error);
     const auto remote = socket_.remote_endpoint(error);
@@ -265,21 +265,23 @@ void TCPChannel::receiveUpTo(std::size_t count, ReceiveHandler handler) {
         if (!self || self->isCancelled() || count == 0) {
             return;
         }
-        // The buffer lives with the operation, so a channel released meanwhile leaves it valid.
-        auto buffer = std::make_shared<std::vector<std::uint8_t>>(count);
         auto* channel = self.get();
+        ChannelBytes bytes = channel->spare_.withLock([](ChannelBytes& spare) { return std::exchange(spare, ChannelBytes{}); });
+        bytes.resize(count);
+        const auto buffer = asio::buffer(bytes);
+        // The bytes live with the operation (moving them keeps their storage where it is), so a
+        // channel released meanwhile leaves the buffer valid.
         channel->socket_.async_read_some(
-            asio::buffer(*buffer),
-            asio::bind_executor(channel->queue_, [weak, buffer, handler = std::move(handler)](
-                                                     const std::error_code& error, std::size_t n) mutable {
+            buffer, asio::bind_executor(channel->queue_, [weak, bytes = std::move(bytes), handler = std::move(handler)](
+                                                             const std::error_code& error, std::size_t n) mutable {
                 auto self = weak.lock();
                 if (!self || self->isCancelled()) {
                     return;
                 }
                 ChannelReceived<ChannelBytes> received;
                 if (n > 0) {
-                    buffer->resize(n);
-                    received.content = std::move(*buffer);
+                    bytes.resize(n);
+                    received.content = std::move(bytes);
                 }
                 if (error == asio::error::eof) {
                     received.isFinal = true;
@@ -293,6 +295,15 @@ void TCPChannel::receiveUpTo(std::size_t count, ReceiveHandler handler) {
                 }
             }));
     });
+}
+
+void TCPChannel::recycle(ChannelBytes bytes) {
+    spare_.withLock([&](ChannelBytes& spare) {
+        if (bytes.capacity() > spare.capacity()) {
+            spare.swap(bytes);
+        }
+    });
+    // The smaller of the two is released here, outside the lock.
 }
 
 void TCPChannel::receiveExactly(std::size_t count, ReceiveHandler handler) {

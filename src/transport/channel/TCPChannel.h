@@ -29,7 +29,7 @@ public:
     static std::shared_ptr<TCPChannel> make(asio::ip::tcp::socket socket, Strand queue);
     ~TCPChannel() override;
 
-    asio::any_io_executor queue() const override { return queue_; }
+    asio::any_io_executor queue() const override { return queueExecutor_; }
     std::optional<NetworkInterfaceID> interface() const override { return interface_; }
     std::optional<InterfaceMedium> interfaceMedium() const override { return medium_; }
     std::optional<PeerIPAddress> peerAddress() const override { return peer_; }
@@ -47,6 +47,8 @@ public:
 
     void receiveExactly(std::size_t count, ReceiveHandler handler) override;
     void receiveUpTo(std::size_t count, ReceiveHandler handler) override;
+    /// Keeps the largest vector handed back for the content of a later `receiveUpTo`.
+    void recycle(ChannelBytes bytes) override;
 
     struct Private;
     TCPChannel(Private, asio::ip::tcp::socket socket, Strand queue);
@@ -64,6 +66,8 @@ private:
     bool isCancelled() const noexcept { return cancelled_.load(std::memory_order_acquire); }
 
     Strand queue_;
+    // The strand as the port hands it out, wrapped once: wrapping it anew on every call allocates.
+    asio::any_io_executor queueExecutor_;
     asio::ip::tcp::socket socket_;
     std::optional<NetworkInterfaceID> interface_;
     std::optional<InterfaceMedium> medium_;
@@ -71,6 +75,10 @@ private:
     LockedValue<ChannelHandlers> handlers_{ChannelHandlers{}};
     std::atomic<bool> cancelled_{false};
     bool failureReported_ = false; // on the strand
+
+    // Storage handed back by a reader for the next `receiveUpTo` to read into: a receive then costs
+    // no allocation, and clearing only the part of the asked length beyond what the last one held.
+    LockedValue<ChannelBytes> spare_{ChannelBytes{}};
 
     std::mutex writesMutex_;
     std::deque<Write> writes_;

@@ -110,7 +110,9 @@ void ChannelFrameReceiver::receive() {
 
 void ChannelFrameReceiver::process(ChannelReceived<ChannelBytes> received) {
     if (received.content && !received.content->empty()) {
-        if (!consume(*received.content)) {
+        const bool goesOn = consume(*received.content);
+        channel_->recycle(std::move(*received.content));
+        if (!goesOn) {
             return;
         }
     }

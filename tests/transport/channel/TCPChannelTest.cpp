@@ -96,6 +96,41 @@ TEST_F(TCPChannelTest, receivesAtMostTheAskedLengthThenTheOrderlyEnd) {
     EXPECT_FALSE(end.failure);
 }
 
+TEST_F(TCPChannelTest, aReceiveFillsStorageHandedBackAndNeverTouchesContentKeptByItsReader) {
+    Bytes sent(30'000);
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+        sent[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
+    }
+    asio::write(peer, asio::buffer(sent));
+
+    auto first = receiveUpTo(100);
+    ASSERT_TRUE(first.content);
+    const Bytes kept = *first.content; // the reader keeps this one
+
+    ChannelBytes handedBack;
+    handedBack.reserve(8192);
+    const std::uint8_t* storage = handedBack.data();
+    channel->recycle(std::move(handedBack));
+    auto second = receiveUpTo(4096);
+    ASSERT_TRUE(second.content);
+    EXPECT_EQ(second.content->data(), storage);
+
+    Bytes got = *first.content;
+    got.insert(got.end(), second.content->begin(), second.content->end());
+    channel->recycle(std::move(*second.content));
+    // Shorter and longer receives after each other, each content handed back once read.
+    const std::size_t asked[] = {16, 8192, 1000, 65'536};
+    for (std::size_t round = 0; got.size() < sent.size(); ++round) {
+        auto received = receiveUpTo(asked[round % std::size(asked)]);
+        ASSERT_TRUE(received.content);
+        EXPECT_LE(received.content->size(), asked[round % std::size(asked)]);
+        got.insert(got.end(), received.content->begin(), received.content->end());
+        channel->recycle(std::move(*received.content));
+    }
+    EXPECT_EQ(got, sent);
+    EXPECT_EQ(*first.content, kept);
+}
+
 TEST_F(TCPChannelTest, aResetConnectionEndsByThePeer) {
     std::promise<ChannelState> failed;
     channel->route({[&](const ChannelState& state) {
