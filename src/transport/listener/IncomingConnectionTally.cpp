@@ -2,6 +2,7 @@
 
 #include "core/logging/LogSink.h"
 
+#include <asio/strand.hpp>
 #include <fmt/format.h>
 
 namespace ov {
@@ -11,8 +12,10 @@ std::shared_ptr<IncomingConnectionTally> IncomingConnectionTally::make(ClockServ
     return std::shared_ptr<IncomingConnectionTally>(new IncomingConnectionTally(clock, log, std::move(executor)));
 }
 
+// The summary task runs on a strand of its own: cancelling a task emits its signal on the task's
+// executor, which must not run that beside the task itself on another thread of the pool.
 IncomingConnectionTally::IncomingConnectionTally(ClockService& clock, LogSink& log, asio::any_io_executor executor)
-    : clock_(clock), log_(log), executor_(std::move(executor)), state_(State{}) {}
+    : clock_(clock), log_(log), executor_(asio::make_strand(std::move(executor))), state_(State{}) {}
 
 IncomingConnectionTally::~IncomingConnectionTally() {
     // The scheduled summary is cancelled outside the lock; counts since the last one are dropped.
