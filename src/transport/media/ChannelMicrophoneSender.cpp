@@ -60,7 +60,7 @@ ChannelMicrophoneSender::ChannelMicrophoneSender(Private, std::shared_ptr<ByteCh
       sealing_(sealing),
       watch_(EndWatch::make(channel, std::move(reader), sealing, "microphone", log)),
       log_(std::move(log)),
-      state_(State{}) {}
+      state_(State{nullptr, WaitingQueue(static_cast<std::size_t>(maximumPacketsWaiting_))}) {}
 
 void ChannelMicrophoneSender::start() {
     state_.withLock([](State& state) { state.isWriting = true; });
@@ -117,8 +117,7 @@ MicrophoneSendOutcome ChannelMicrophoneSender::send(const OutboundSoundPacket& p
         }
         auto result = MicrophoneSendOutcome::queued;
         if (static_cast<std::int64_t>(state.waiting.size()) >= maximumPacketsWaiting_) {
-            dropped = std::move(state.waiting.front().message);
-            state.waiting.pop_front();
+            dropped = state.waiting.take().message;
             result = MicrophoneSendOutcome::droppedOldest;
             if (!state.waiting.empty()) {
                 // The computer's playout learns that samples are missing before this packet.
@@ -128,7 +127,7 @@ MicrophoneSendOutcome ChannelMicrophoneSender::send(const OutboundSoundPacket& p
                                                 wire::MessageKind::microphonePacket, first.message.size() - prefixLength);
             }
         }
-        state.waiting.push_back(std::move(item));
+        state.waiting.push(std::move(item));
         return result;
     });
     if (outcome != MicrophoneSendOutcome::connectionClosed) {
@@ -167,8 +166,7 @@ void ChannelMicrophoneSender::pump() {
         }
         state.inFlight += count;
         for (std::int64_t index = 0; index < count; ++index) {
-            taken.push_back(std::move(state.waiting.front().message));
-            state.waiting.pop_front();
+            taken.push_back(state.waiting.take().message);
         }
     });
     for (auto& message : taken) {
@@ -206,13 +204,13 @@ void ChannelMicrophoneSender::close() {
 }
 
 void ChannelMicrophoneSender::close(const ConnectionClosureCause& cause) {
-    std::deque<Waiting> dropped; // released outside the lock
+    WaitingQueue dropped(0); // released outside the lock
     const bool first = state_.withLock([&](State& state) {
         if (state.closure) {
             return false;
         }
         state.closure = cause;
-        dropped.swap(state.waiting);
+        std::swap(dropped, state.waiting);
         return true;
     });
     if (!first) {

@@ -9,7 +9,6 @@
 #include "wire/media/SoundPacketHeader.h"
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -62,9 +61,33 @@ private:
         wire::SoundPacketHeader header;
         ChannelBytes message;
     };
+    /// The waiting packets, oldest first, in slots made once: queuing and dropping allocate nothing.
+    class WaitingQueue {
+    public:
+        explicit WaitingQueue(std::size_t capacity) : slots_(capacity) {}
+        std::size_t size() const noexcept { return count_; }
+        bool empty() const noexcept { return count_ == 0; }
+        Waiting& front() noexcept { return slots_[head_]; }
+        /// Only while fewer than the capacity wait.
+        void push(Waiting item) {
+            slots_[(head_ + count_) % slots_.size()] = std::move(item);
+            ++count_;
+        }
+        Waiting take() {
+            Waiting item = std::move(slots_[head_]);
+            head_ = (head_ + 1) % slots_.size();
+            --count_;
+            return item;
+        }
+
+    private:
+        std::vector<Waiting> slots_;
+        std::size_t head_ = 0;
+        std::size_t count_ = 0;
+    };
     struct State {
         std::shared_ptr<MicrophoneSenderOutput> output;
-        std::deque<Waiting> waiting;
+        WaitingQueue waiting;
         std::int64_t inFlight = 0;
         bool isWriting = false;
         bool isPumpScheduled = false;
