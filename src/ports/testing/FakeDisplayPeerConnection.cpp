@@ -1,10 +1,3 @@
-// GCC 12 follows the incoming streams' end-of-stream completion through its inlining and wrongly
-// warns that the empty optional of a shared pointer it hands to a waiting reader may be
-// uninitialised; nothing is read from it.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-
 #include "ports/testing/FakeDisplayPeerConnection.h"
 
 #include "ports/files/FilesConnection.h"

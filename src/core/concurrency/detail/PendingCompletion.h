@@ -7,6 +7,7 @@
 #include <asio/post.hpp>
 
 #include <functional>
+#include <type_traits>
 #include <utility>
 
 namespace ov::detail {
@@ -34,13 +35,17 @@ public:
 
     explicit operator bool() const noexcept { return static_cast<bool>(complete_); }
 
-    /// Posts the handler with `args`; a second call does nothing.
-    void operator()(Args... args) {
+    /// Posts the handler with `args`; a second call does nothing. The arguments are forwarded, not
+    /// taken by value: an extra by-value hop costs a move per completion, and GCC 12 misreads the
+    /// move of an empty optional through it as a read of uninitialised memory.
+    template <class... CallArgs>
+        requires std::is_invocable_v<std::move_only_function<void(Args...)>&, CallArgs...>
+    void operator()(CallArgs&&... args) {
         if (!complete_) {
             return;
         }
         auto complete = std::exchange(complete_, nullptr);
-        complete(std::move(args)...);
+        complete(std::forward<CallArgs>(args)...);
     }
 
 private:
