@@ -103,7 +103,10 @@ void ChannelSoundReceiver::receive() {
 void ChannelSoundReceiver::process(ChannelReceived<ChannelBytes> received) {
     // Packets that arrived with the end are delivered before the end is acted on.
     if (received.content && !received.content->empty()) {
-        if (!consume(*received.content)) {
+        const bool goesOn = consume(*received.content);
+        // The packets were handed on in place; the next receive can fill the same storage.
+        channel_->recycle(std::move(*received.content));
+        if (!goesOn) {
             return;
         }
     }
