@@ -1,6 +1,5 @@
 #include "transport/channel/ControlChannel.h"
 
-#include "transport/channel/ChannelOutcome.h"
 #include "transport/sealing/SealedChannel.h"
 #include "transport/sealing/SealingFailure.h"
 
@@ -20,10 +19,8 @@ std::shared_ptr<ControlChannel> ControlChannel::make(std::shared_ptr<ByteChannel
 ControlChannel::ControlChannel(Private, std::shared_ptr<ByteChannel> channel, wire::ControlChannelReader reader,
                                std::shared_ptr<SealedChannel> sealing, std::int64_t readLength,
                                std::shared_ptr<ClockService> clock, std::shared_ptr<LogSink> log, OnClose onClose)
-    : channel_(std::move(channel)),
-      sealing_(std::move(sealing)),
-      source_(SealedChannel::byteSource(sealing_)),
-      readLength_(readLength),
+    : sealing_(std::move(sealing)),
+      loop_(std::move(channel), SealedChannel::byteSource(sealing_), static_cast<std::size_t>(readLength)),
       clock_(std::move(clock)),
       log_(std::move(log)),
       onClose_(std::move(onClose)),
@@ -36,21 +33,8 @@ bool ControlChannel::isClosed() const {
 void ControlChannel::start() {
     std::weak_ptr<ControlChannel> weak = weak_from_this();
     ChannelHandlers handlers;
-    handlers.state = [weak](const ChannelState& state) {
-        auto self = weak.lock();
-        if (!self) {
-            return;
-        }
-        std::optional<ChannelFailure> failure;
-        if (const auto* waiting = std::get_if<ChannelState::Waiting>(&state.value)) {
-            failure = waiting->failure;
-        } else if (const auto* failed = std::get_if<ChannelState::Failed>(&state.value)) {
-            failure = failed->failure;
-        } else {
-            return;
-        }
-        self->close(ChannelOutcome::closureCause(failure, self->channel_->deniesLocalNetwork()));
-    };
+    handlers.state =
+        loop_.stateHandler(weak, [](ControlChannel& self, const ConnectionClosureCause& cause) { self.close(cause); });
     handlers.viability = [weak](bool isViable) {
         auto self = weak.lock();
         if (!self) {
@@ -67,59 +51,48 @@ void ControlChannel::start() {
             self->events_.push(PeerConnectionEvent{PeerConnectionEvent::ViabilityChanged{isViable}});
         }
     };
-    channel_->route(std::move(handlers));
+    loop_.channel()->route(std::move(handlers));
     receive();
 }
 
 void ControlChannel::receive() {
-    channel_->receiveUpTo(static_cast<std::size_t>(readLength_),
-                          [weak = weak_from_this()](ChannelReceived<ChannelBytes> received) {
-                              if (auto self = weak.lock()) {
-                                  self->process(std::move(received));
-                              }
-                          });
+    loop_.receive<&ControlChannel::process>(weak_from_this());
 }
 
 void ControlChannel::process(ChannelReceived<ChannelBytes> received) {
-    if (received.content && !received.content->empty()) {
-        const MonotonicInstant arrival = clock_->now();
-        auto reader = state_.withLock([](State& state) { return std::exchange(state.reader, std::nullopt); });
-        if (!reader) {
-            return; // closed meanwhile
-        }
-        std::optional<wire::WireError> error;
-        try {
-            source_->read(*received.content, [&](std::span<const std::uint8_t> plaintext) {
-                reader->read(plaintext, [&](const wire::ControlChannelEvent& event) { deliver(event, arrival); });
-            });
-        } catch (const wire::WireError& wireError) {
-            error = wireError;
-        } catch (const SealingFailure& failure) {
-            log_->warning(LogCategory::transport, "A sealed control record failed: " + failure.description());
-            error = failure.wireError();
-        } catch (...) {
-            error = wire::WireError::readerStopped();
-        }
-        state_.withLock([&](State& state) { state.reader = std::move(reader); });
-        channel_->recycle(std::move(*received.content));
-        if (error) {
-            close(ConnectionClosureCause::protocolViolation(std::move(*error)));
-            return;
-        }
-    }
-    if (received.isFinal) {
-        if (!received.failure) {
-            if (auto error = source_->failureAtEnd()) {
-                close(ConnectionClosureCause::protocolViolation(std::move(*error)));
-                return;
-            }
-        }
-        close(ChannelOutcome::closureCause(received.failure, channel_->deniesLocalNetwork()));
-        return;
-    }
-    if (!isClosed()) {
+    const bool goesOn = loop_.handle(
+        received, [this](const ChannelBytes& chunk) { return consume(chunk); },
+        [this](const ConnectionClosureCause& cause) { close(cause); });
+    if (goesOn && !isClosed()) {
         receive();
     }
+}
+
+bool ControlChannel::consume(const ChannelBytes& chunk) {
+    const MonotonicInstant arrival = clock_->now();
+    auto reader = state_.withLock([](State& state) { return std::exchange(state.reader, std::nullopt); });
+    if (!reader) {
+        return false; // closed meanwhile
+    }
+    std::optional<wire::WireError> error;
+    try {
+        loop_.source().read(chunk, [&](std::span<const std::uint8_t> plaintext) {
+            reader->read(plaintext, [&](const wire::ControlChannelEvent& event) { deliver(event, arrival); });
+        });
+    } catch (const wire::WireError& wireError) {
+        error = wireError;
+    } catch (const SealingFailure& failure) {
+        log_->warning(LogCategory::transport, "A sealed control record failed: " + failure.description());
+        error = failure.wireError();
+    } catch (...) {
+        error = wire::WireError::readerStopped();
+    }
+    state_.withLock([&](State& state) { state.reader = std::move(reader); });
+    if (error) {
+        close(ConnectionClosureCause::protocolViolation(std::move(*error)));
+        return false;
+    }
+    return true;
 }
 
 void ControlChannel::deliver(const wire::ControlChannelEvent& event, MonotonicInstant arrival) {
@@ -180,11 +153,11 @@ void ControlChannel::write(const wire::ControlMessage& message, ByteChannel::Pro
         throw ControlSendFailure(ControlSendFailure::Case::messageTooLarge);
     }
     if (!sealing_) {
-        channel_->send(std::move(bytes), std::move(processed));
+        loop_.channel()->send(std::move(bytes), std::move(processed));
         return;
     }
     try {
-        sealing_->writeCut(bytes, *channel_, std::move(processed));
+        sealing_->writeCut(bytes, *loop_.channel(), std::move(processed));
     } catch (const SealingFailure& failure) {
         close(ConnectionClosureCause::protocolViolation(failure.wireError()));
         throw ControlSendFailure(ControlSendFailure::Case::connectionClosed);
@@ -196,7 +169,7 @@ void ControlChannel::close(const ConnectionClosureCause& cause) {
     if (!wasOpen) {
         return;
     }
-    channel_->cancel();
+    loop_.channel()->cancel();
     log_->info(LogCategory::transport, "Control channel closed: " + cause.description());
     events_.push(PeerConnectionEvent{PeerConnectionEvent::Closed{cause}});
     events_.close();

@@ -7,7 +7,7 @@
 #include "core/logging/OncePerKeyLogLimiter.h"
 #include "ports/channel/ByteChannel.h"
 #include "ports/connection/PeerConnection.h"
-#include "transport/channel/ByteSource.h"
+#include "transport/channel/ReceiveLoop.h"
 #include "wire/control/ControlChannelReader.h"
 
 #include <cstdint>
@@ -37,7 +37,7 @@ public:
     AsyncQueue<PeerConnectionEvent>& events() noexcept { return events_; }
     bool isClosed() const;
     bool isSealed() const noexcept { return sealing_ != nullptr; }
-    const std::shared_ptr<ByteChannel>& channel() const noexcept { return channel_; }
+    const std::shared_ptr<ByteChannel>& channel() const noexcept { return loop_.channel(); }
 
     /// Installs the connection's handlers and asks for the first bytes. Called once.
     void start();
@@ -65,15 +65,14 @@ private:
 
     void receive();
     void process(ChannelReceived<ChannelBytes> received);
+    bool consume(const ChannelBytes& chunk);
     void deliver(const wire::ControlChannelEvent& event, MonotonicInstant arrival);
     void noteFields(const wire::DecodedControlMessage& decoded, bool ignored);
     void write(const wire::ControlMessage& message, ByteChannel::Processed processed);
 
-    std::shared_ptr<ByteChannel> channel_;
     AsyncQueue<PeerConnectionEvent> events_;
     std::shared_ptr<SealedChannel> sealing_;
-    std::unique_ptr<ByteSource> source_;
-    std::int64_t readLength_;
+    ReceiveLoop loop_;
     std::shared_ptr<ClockService> clock_;
     std::shared_ptr<LogSink> log_;
     OnClose onClose_;

@@ -1,6 +1,5 @@
 #include "transport/channel/EndWatch.h"
 
-#include "transport/channel/ChannelOutcome.h"
 #include "transport/channel/TransportLimits.h"
 #include "transport/sealing/SealedChannel.h"
 
@@ -17,8 +16,8 @@ std::shared_ptr<EndWatch> EndWatch::make(std::shared_ptr<ByteChannel> channel, w
 
 EndWatch::EndWatch(Private, std::shared_ptr<ByteChannel> channel, wire::MessageReader reader,
                    std::shared_ptr<SealedChannel> sealing, std::string name, std::shared_ptr<LogSink> log)
-    : channel_(std::move(channel)),
-      source_(SealedChannel::byteSource(std::move(sealing))),
+    : loop_(std::move(channel), SealedChannel::byteSource(std::move(sealing)),
+            static_cast<std::size_t>(TransportLimits::senderReadLength)),
       name_(std::move(name)),
       log_(std::move(log)),
       state_(State{std::move(reader), OncePerKeyLogLimiter<std::uint16_t>(16)}) {}
@@ -27,53 +26,30 @@ void EndWatch::start(Ended ended) {
     ended_ = std::move(ended);
     std::weak_ptr<EndWatch> weak = weak_from_this();
     ChannelHandlers handlers;
-    handlers.state = [weak](const ChannelState& state) {
-        auto self = weak.lock();
-        if (!self) {
-            return;
-        }
-        std::optional<ChannelFailure> failure;
-        if (const auto* waiting = std::get_if<ChannelState::Waiting>(&state.value)) {
-            failure = waiting->failure;
-        } else if (const auto* failed = std::get_if<ChannelState::Failed>(&state.value)) {
-            failure = failed->failure;
-        } else {
-            return;
-        }
-        self->ended_(ChannelOutcome::closureCause(failure, self->channel_->deniesLocalNetwork()));
-    };
-    channel_->route(std::move(handlers));
+    handlers.state =
+        loop_.stateHandler(weak, [](EndWatch& self, const ConnectionClosureCause& cause) { self.ended_(cause); });
+    loop_.channel()->route(std::move(handlers));
     receive();
 }
 
 void EndWatch::receive() {
-    std::weak_ptr<EndWatch> weak = weak_from_this();
-    channel_->receiveUpTo(static_cast<std::size_t>(TransportLimits::senderReadLength),
-                          [weak](ChannelReceived<ChannelBytes> received) {
-                              if (auto self = weak.lock()) {
-                                  self->step(std::move(received));
-                              }
-                          });
+    loop_.receive<&EndWatch::step>(weak_from_this());
 }
 
 void EndWatch::step(ChannelReceived<ChannelBytes> received) {
-    if (received.content && !received.content->empty()) {
-        if (auto error = readUnexpected(*received.content)) {
-            ended_(ConnectionClosureCause::protocolViolation(std::move(*error)));
-            return;
-        }
-    }
-    if (!received.isFinal) {
+    const bool goesOn = loop_.handle(
+        received,
+        [this](const ChannelBytes& content) {
+            if (auto error = readUnexpected(content)) {
+                ended_(ConnectionClosureCause::protocolViolation(std::move(*error)));
+                return false;
+            }
+            return true;
+        },
+        ended_);
+    if (goesOn) {
         receive();
-        return;
     }
-    if (!received.failure) {
-        if (auto error = source_->failureAtEnd()) {
-            ended_(ConnectionClosureCause::protocolViolation(std::move(*error)));
-            return;
-        }
-    }
-    ended_(ChannelOutcome::closureCause(received.failure, channel_->deniesLocalNetwork()));
 }
 
 std::optional<wire::WireError> EndWatch::readUnexpected(const ChannelBytes& content) {
@@ -81,7 +57,7 @@ std::optional<wire::WireError> EndWatch::readUnexpected(const ChannelBytes& cont
     if (!reader) {
         return std::nullopt;
     }
-    auto result = source_->feed(content, wire::WireError::readerStopped(), [&](std::span<const std::uint8_t> bytes) {
+    auto result = loop_.source().feed(content, wire::WireError::readerStopped(), [&](std::span<const std::uint8_t> bytes) {
         reader->read(bytes, [&](const wire::MessageEvent& event) {
             const auto* skipped = std::get_if<wire::MessageEvent::Skipped>(&event.value);
             if (skipped == nullptr) {

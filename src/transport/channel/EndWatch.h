@@ -5,7 +5,7 @@
 #include "core/logging/OncePerKeyLogLimiter.h"
 #include "ports/channel/ByteChannel.h"
 #include "ports/connection/ConnectionClosureCause.h"
-#include "transport/channel/ByteSource.h"
+#include "transport/channel/ReceiveLoop.h"
 #include "wire/framing/MessageReader.h"
 
 #include <cstdint>
@@ -46,8 +46,7 @@ private:
     void step(ChannelReceived<ChannelBytes> received);
     std::optional<wire::WireError> readUnexpected(const ChannelBytes& content);
 
-    std::shared_ptr<ByteChannel> channel_;
-    std::unique_ptr<ByteSource> source_;
+    ReceiveLoop loop_;
     std::string name_;
     std::shared_ptr<LogSink> log_;
     Ended ended_;

@@ -1,7 +1,6 @@
 #include "transport/files/TCPDisplayFilesConnection.h"
 
 #include "core/logging/LogSink.h"
-#include "transport/channel/ChannelOutcome.h"
 #include "transport/channel/TCPChannel.h"
 #include "transport/sealing/SealedChannel.h"
 #include "transport/sealing/SealingFailure.h"
@@ -54,32 +53,17 @@ TCPDisplayFilesConnection::TCPDisplayFilesConnection(Private, std::shared_ptr<By
                                                      std::int64_t readLength, std::shared_ptr<LogSink> log)
     : computerKey_(std::move(computerKey)),
       queue_(asio::make_strand(executor)),
-      channel_(std::move(channel)),
       sendEnd_(std::move(sendEnd)),
       sealing_(std::move(sealing)),
-      source_(SealedChannel::byteSource(sealing_)),
-      readLength_(readLength),
+      loop_(std::move(channel), SealedChannel::byteSource(sealing_), static_cast<std::size_t>(readLength)),
       log_(std::move(log)),
       state_(State{nullptr, std::move(reader)}) {}
 
 void TCPDisplayFilesConnection::route() {
     ChannelHandlers handlers;
-    handlers.state = [weak = weak_from_this()](const ChannelState& state) {
-        auto self = weak.lock();
-        if (!self) {
-            return;
-        }
-        std::optional<ChannelFailure> failure;
-        if (const auto* waiting = std::get_if<ChannelState::Waiting>(&state.value)) {
-            failure = waiting->failure;
-        } else if (const auto* failed = std::get_if<ChannelState::Failed>(&state.value)) {
-            failure = failed->failure;
-        } else {
-            return;
-        }
-        self->close(ChannelOutcome::closureCause(failure, self->channel_->deniesLocalNetwork()));
-    };
-    channel_->route(std::move(handlers));
+    handlers.state = loop_.stateHandler(
+        weak_from_this(), [](TCPDisplayFilesConnection& self, const ConnectionClosureCause& cause) { self.close(cause); });
+    loop_.channel()->route(std::move(handlers));
 }
 
 bool TCPDisplayFilesConnection::isClosed() const {
@@ -116,38 +100,24 @@ void TCPDisplayFilesConnection::attach(std::shared_ptr<FilesConnectionOutput> ou
 }
 
 void TCPDisplayFilesConnection::receive() {
-    channel_->receiveUpTo(static_cast<std::size_t>(readLength_),
-                          [weak = weak_from_this()](ChannelReceived<ChannelBytes> received) {
-                              auto self = weak.lock();
-                              if (!self) {
-                                  return;
-                              }
-                              auto* connection = self.get();
-                              asio::post(connection->queue_, [weak = std::move(weak), received = std::move(received)]() mutable {
-                                  if (auto self = weak.lock()) {
-                                      self->process(std::move(received));
-                                  }
-                              });
-                          });
+    loop_.receive<&TCPDisplayFilesConnection::arrive>(weak_from_this());
+}
+
+void TCPDisplayFilesConnection::arrive(ChannelReceived<ChannelBytes> received) {
+    asio::post(queue_, [weak = weak_from_this(), received = std::move(received)]() mutable {
+        if (auto self = weak.lock()) {
+            self->process(std::move(received));
+        }
+    });
 }
 
 void TCPDisplayFilesConnection::process(ChannelReceived<ChannelBytes> received) {
-    if (received.content && !received.content->empty()) {
-        if (!consume(*received.content)) {
-            return;
-        }
-    }
-    if (received.isFinal) {
-        if (!received.failure) {
-            if (auto error = source_->failureAtEnd()) {
-                close(ConnectionClosureCause::protocolViolation(std::move(*error)));
-                return;
-            }
-        }
-        close(ChannelOutcome::closureCause(received.failure, channel_->deniesLocalNetwork()));
-        return;
-    }
-    if (!isClosed()) {
+    // Requests are decoded into values and upload bytes live only during their call, so the chunk's
+    // storage can go back to the channel once read.
+    const bool goesOn = loop_.handle(
+        received, [this](const ChannelBytes& chunk) { return consume(chunk); },
+        [this](const ConnectionClosureCause& cause) { close(cause); });
+    if (goesOn && !isClosed()) {
         receive();
     }
 }
@@ -162,7 +132,7 @@ bool TCPDisplayFilesConnection::consume(const ChannelBytes& chunk) {
     if (!reader) {
         return false;
     }
-    auto error = source_->feed(chunk, wire::WireError::readerStopped(), [&](std::span<const std::uint8_t> plaintext) {
+    auto error = loop_.source().feed(chunk, wire::WireError::readerStopped(), [&](std::span<const std::uint8_t> plaintext) {
         reader->read(plaintext, [&](const wire::MessageEvent& event) {
             handle(event, output);
             if (isClosed()) {
@@ -238,7 +208,7 @@ void TCPDisplayFilesConnection::write(std::span<const std::uint8_t> bytes, ByteC
         return;
     }
     try {
-        sealing_->writeCut(bytes, *channel_, std::move(processed));
+        sealing_->writeCut(bytes, *loop_.channel(), std::move(processed));
     } catch (const SealingFailure& failure) {
         close(ConnectionClosureCause::protocolViolation(failure.wireError()));
     }
@@ -273,7 +243,7 @@ void TCPDisplayFilesConnection::close(const ConnectionClosureCause& cause) {
     if (!first) {
         return;
     }
-    channel_->cancel();
+    loop_.channel()->cancel();
     log_->info(LogCategory::transport, "The files connection closed: " + cause.description());
     asio::post(queue_, [self = shared_from_this(), cause] {
         auto output = self->state_.withLock([](State& state) {

@@ -4,8 +4,8 @@
 #include "core/logging/OncePerKeyLogLimiter.h"
 #include "ports/channel/ByteChannel.h"
 #include "ports/files/FilesConnection.h"
-#include "transport/channel/ByteSource.h"
 #include "transport/channel/ClosableConnection.h"
+#include "transport/channel/ReceiveLoop.h"
 #include "wire/framing/MessageReader.h"
 
 #include <asio/strand.hpp>
@@ -85,6 +85,8 @@ private:
 
     void route();
     void receive();
+    /// Moves a receive's result onto the connection's own queue.
+    void arrive(ChannelReceived<ChannelBytes> received);
     void process(ChannelReceived<ChannelBytes> received);
     bool consume(const ChannelBytes& chunk);
     void handle(const wire::MessageEvent& event, const std::shared_ptr<FilesConnectionOutput>& output);
@@ -92,11 +94,9 @@ private:
 
     const PeerIdentityKey computerKey_;
     asio::strand<asio::any_io_executor> queue_;
-    std::shared_ptr<ByteChannel> channel_;
     SendEnd sendEnd_;
     std::shared_ptr<SealedChannel> sealing_;
-    std::unique_ptr<ByteSource> source_;
-    std::int64_t readLength_;
+    ReceiveLoop loop_;
     std::shared_ptr<LogSink> log_;
     LockedValue<State> state_;
 };

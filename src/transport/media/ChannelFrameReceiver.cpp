@@ -4,7 +4,6 @@
 
 #include "transport/media/ChannelFrameReceiver.h"
 
-#include "transport/channel/ChannelOutcome.h"
 #include "transport/sealing/SealedChannel.h"
 
 #include <asio/post.hpp>
@@ -34,30 +33,15 @@ ChannelFrameReceiver::ChannelFrameReceiver(Private, std::shared_ptr<ByteChannel>
                                            std::int64_t readLength, std::shared_ptr<LogSink> log)
     : streamIndex_(streamIndex),
       interface_(channel->interface()),
-      channel_(std::move(channel)),
-      source_(SealedChannel::byteSource(std::move(sealing))),
-      readLength_(readLength),
+      loop_(std::move(channel), SealedChannel::byteSource(std::move(sealing)), static_cast<std::size_t>(readLength)),
       log_(std::move(log)),
       state_(State{nullptr, std::move(reader)}) {}
 
 void ChannelFrameReceiver::route() {
     ChannelHandlers handlers;
-    handlers.state = [weak = weak_from_this()](const ChannelState& state) {
-        auto self = weak.lock();
-        if (!self) {
-            return;
-        }
-        std::optional<ChannelFailure> failure;
-        if (const auto* waiting = std::get_if<ChannelState::Waiting>(&state.value)) {
-            failure = waiting->failure;
-        } else if (const auto* failed = std::get_if<ChannelState::Failed>(&state.value)) {
-            failure = failed->failure;
-        } else {
-            return;
-        }
-        self->close(ChannelOutcome::closureCause(failure, self->channel_->deniesLocalNetwork()));
-    };
-    channel_->route(std::move(handlers));
+    handlers.state = loop_.stateHandler(weak_from_this(),
+                                        [](ChannelFrameReceiver& self, const ConnectionClosureCause& cause) { self.close(cause); });
+    loop_.channel()->route(std::move(handlers));
 }
 
 void ChannelFrameReceiver::attach(std::shared_ptr<FrameReceiverOutput> output) {
@@ -81,7 +65,7 @@ void ChannelFrameReceiver::attach(std::shared_ptr<FrameReceiverOutput> output) {
     if (next == Next::startReceiving) {
         receive();
     } else if (next == Next::announceClosure && output) {
-        asio::post(channel_->queue(), [self = shared_from_this(), output, cause = *cause] {
+        asio::post(loop_.channel()->queue(), [self = shared_from_this(), output, cause = *cause] {
             output->frameReceiverDidClose(*self, cause);
         });
     }
@@ -100,36 +84,17 @@ bool ChannelFrameReceiver::isClosed() const {
 }
 
 void ChannelFrameReceiver::receive() {
-    channel_->receiveUpTo(static_cast<std::size_t>(readLength_),
-                          [weak = weak_from_this()](ChannelReceived<ChannelBytes> received) {
-                              if (auto self = weak.lock()) {
-                                  self->process(std::move(received));
-                              }
-                          });
+    loop_.receive<&ChannelFrameReceiver::process>(weak_from_this());
 }
 
 void ChannelFrameReceiver::process(ChannelReceived<ChannelBytes> received) {
-    if (received.content && !received.content->empty()) {
-        const bool goesOn = consume(*received.content);
-        channel_->recycle(std::move(*received.content));
-        if (!goesOn) {
-            return;
-        }
-    }
-    if (received.isFinal) {
-        if (!received.failure) {
-            if (auto error = source_->failureAtEnd()) {
-                close(ConnectionClosureCause::protocolViolation(std::move(*error)));
-                return;
-            }
-        }
-        close(ChannelOutcome::closureCause(received.failure, channel_->deniesLocalNetwork()));
+    const bool goesOn = loop_.handle(
+        received, [this](const ChannelBytes& chunk) { return consume(chunk); },
+        [this](const ConnectionClosureCause& cause) { close(cause); });
+    if (!goesOn || isClosed()) {
         return;
     }
-    if (isClosed()) {
-        return;
-    }
-    asio::post(channel_->queue(), [weak = weak_from_this()] {
+    asio::post(loop_.channel()->queue(), [weak = weak_from_this()] {
         if (auto self = weak.lock()) {
             self->receive();
         }
@@ -186,7 +151,7 @@ bool ChannelFrameReceiver::consume(const ChannelBytes& chunk) {
             throw StoppedReading{};
         }
     };
-    auto error = source_->feed(chunk, std::nullopt, [&](std::span<const std::uint8_t> plaintext) {
+    auto error = loop_.source().feed(chunk, std::nullopt, [&](std::span<const std::uint8_t> plaintext) {
         reader->read(plaintext, handle);
     });
     state_.withLock([&](State& state) {
@@ -218,9 +183,9 @@ void ChannelFrameReceiver::close(const ConnectionClosureCause& cause) {
     if (!first) {
         return;
     }
-    channel_->cancel();
+    loop_.channel()->cancel();
     log_->info(LogCategory::transport, "Video stream " + std::to_string(streamIndex_) + " closed: " + cause.description());
-    asio::post(channel_->queue(), [self = shared_from_this(), cause] {
+    asio::post(loop_.channel()->queue(), [self = shared_from_this(), cause] {
         std::optional<FrameInProgress> frame;
         std::shared_ptr<FrameReceiverOutput> output;
         self->state_.withLock([&](State& state) {

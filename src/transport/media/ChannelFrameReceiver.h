@@ -6,8 +6,8 @@
 #include "core/logging/OncePerKeyLogLimiter.h"
 #include "ports/channel/ByteChannel.h"
 #include "ports/frame/FramePath.h"
-#include "transport/channel/ByteSource.h"
 #include "transport/channel/ClosableConnection.h"
+#include "transport/channel/ReceiveLoop.h"
 #include "wire/framing/MessageReader.h"
 #include "wire/media/FrameHeader.h"
 
@@ -43,7 +43,7 @@ public:
 
     std::uint8_t streamIndex() const override { return streamIndex_; }
     std::optional<NetworkInterfaceID> interface() const override { return interface_; }
-    asio::any_io_executor deliveryQueue() const override { return channel_->queue(); }
+    asio::any_io_executor deliveryQueue() const override { return loop_.channel()->queue(); }
     void attach(std::shared_ptr<FrameReceiverOutput> output) override;
     void limitFrameLength(std::uint32_t byteCount) override;
     void admitTiles(const wire::WireTileLimits& limits) override;
@@ -81,9 +81,7 @@ private:
 
     std::uint8_t streamIndex_;
     std::optional<NetworkInterfaceID> interface_;
-    std::shared_ptr<ByteChannel> channel_;
-    std::unique_ptr<ByteSource> source_;
-    std::int64_t readLength_;
+    ReceiveLoop loop_;
     std::shared_ptr<LogSink> log_;
     LockedValue<State> state_;
 };

@@ -1,6 +1,5 @@
 #include "transport/media/ChannelSoundReceiver.h"
 
-#include "transport/channel/ChannelOutcome.h"
 #include "transport/sealing/SealedChannel.h"
 
 #include <asio/post.hpp>
@@ -32,31 +31,16 @@ ChannelSoundReceiver::ChannelSoundReceiver(Private, std::shared_ptr<ByteChannel>
                                            std::shared_ptr<SealedChannel> sealing, std::int64_t readLength,
                                            std::shared_ptr<LogSink> log)
     : interface_(channel->interface()),
-      channel_(std::move(channel)),
-      source_(SealedChannel::byteSource(std::move(sealing))),
-      readLength_(readLength),
+      loop_(std::move(channel), SealedChannel::byteSource(std::move(sealing)), static_cast<std::size_t>(readLength)),
       name_(connectionName(reader)),
       log_(std::move(log)),
       state_(State{nullptr, std::move(reader)}) {}
 
 void ChannelSoundReceiver::route() {
     ChannelHandlers handlers;
-    handlers.state = [weak = weak_from_this()](const ChannelState& state) {
-        auto self = weak.lock();
-        if (!self) {
-            return;
-        }
-        std::optional<ChannelFailure> failure;
-        if (const auto* waiting = std::get_if<ChannelState::Waiting>(&state.value)) {
-            failure = waiting->failure;
-        } else if (const auto* failed = std::get_if<ChannelState::Failed>(&state.value)) {
-            failure = failed->failure;
-        } else {
-            return;
-        }
-        self->close(ChannelOutcome::closureCause(failure, self->channel_->deniesLocalNetwork()));
-    };
-    channel_->route(std::move(handlers));
+    handlers.state = loop_.stateHandler(weak_from_this(),
+                                        [](ChannelSoundReceiver& self, const ConnectionClosureCause& cause) { self.close(cause); });
+    loop_.channel()->route(std::move(handlers));
 }
 
 void ChannelSoundReceiver::attach(std::shared_ptr<SoundReceiverOutput> output) {
@@ -81,7 +65,7 @@ void ChannelSoundReceiver::attach(std::shared_ptr<SoundReceiverOutput> output) {
     if (next == Next::startReceiving) {
         receive();
     } else if (next == Next::announceClosure && output) {
-        asio::post(channel_->queue(), [self = shared_from_this(), output, cause = *cause] {
+        asio::post(loop_.channel()->queue(), [self = shared_from_this(), output, cause = *cause] {
             output->soundReceiverDidClose(*self, cause);
         });
     }
@@ -92,38 +76,18 @@ bool ChannelSoundReceiver::isClosed() const {
 }
 
 void ChannelSoundReceiver::receive() {
-    channel_->receiveUpTo(static_cast<std::size_t>(readLength_),
-                          [weak = weak_from_this()](ChannelReceived<ChannelBytes> received) {
-                              if (auto self = weak.lock()) {
-                                  self->process(std::move(received));
-                              }
-                          });
+    loop_.receive<&ChannelSoundReceiver::process>(weak_from_this());
 }
 
 void ChannelSoundReceiver::process(ChannelReceived<ChannelBytes> received) {
-    // Packets that arrived with the end are delivered before the end is acted on.
-    if (received.content && !received.content->empty()) {
-        const bool goesOn = consume(*received.content);
-        // The packets were handed on in place; the next receive can fill the same storage.
-        channel_->recycle(std::move(*received.content));
-        if (!goesOn) {
-            return;
-        }
-    }
-    if (received.isFinal) {
-        if (!received.failure) {
-            if (auto error = source_->failureAtEnd()) {
-                close(ConnectionClosureCause::protocolViolation(std::move(*error)));
-                return;
-            }
-        }
-        close(ChannelOutcome::closureCause(received.failure, channel_->deniesLocalNetwork()));
+    // The packets are handed on in place, so the storage goes back to the channel once they were.
+    const bool goesOn = loop_.handle(
+        received, [this](const ChannelBytes& chunk) { return consume(chunk); },
+        [this](const ConnectionClosureCause& cause) { close(cause); });
+    if (!goesOn || isClosed()) {
         return;
     }
-    if (isClosed()) {
-        return;
-    }
-    asio::post(channel_->queue(), [weak = weak_from_this()] {
+    asio::post(loop_.channel()->queue(), [weak = weak_from_this()] {
         if (auto self = weak.lock()) {
             self->receive();
         }
@@ -156,7 +120,7 @@ bool ChannelSoundReceiver::consume(const ChannelBytes& chunk) {
             throw StoppedReading{};
         }
     };
-    auto error = source_->feed(chunk, std::nullopt, [&](std::span<const std::uint8_t> plaintext) {
+    auto error = loop_.source().feed(chunk, std::nullopt, [&](std::span<const std::uint8_t> plaintext) {
         reader->read(plaintext, handle);
     });
     state_.withLock([&](State& state) { state.reader = std::move(reader); });
@@ -182,9 +146,9 @@ void ChannelSoundReceiver::close(const ConnectionClosureCause& cause) {
     if (!first) {
         return;
     }
-    channel_->cancel();
+    loop_.channel()->cancel();
     log_->info(LogCategory::transport, "The " + name_ + " connection closed: " + cause.description());
-    asio::post(channel_->queue(), [self = shared_from_this(), cause] {
+    asio::post(loop_.channel()->queue(), [self = shared_from_this(), cause] {
         const auto output = self->state_.withLock([](State& state) {
             state.isClosureAnnounced = true;
             return state.output;

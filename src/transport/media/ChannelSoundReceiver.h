@@ -5,8 +5,8 @@
 #include "core/logging/OncePerKeyLogLimiter.h"
 #include "ports/channel/ByteChannel.h"
 #include "ports/sound/SoundPorts.h"
-#include "transport/channel/ByteSource.h"
 #include "transport/channel/ClosableConnection.h"
+#include "transport/channel/ReceiveLoop.h"
 #include "wire/framing/MessageReader.h"
 
 #include <cstdint>
@@ -33,7 +33,7 @@ public:
                                                       std::shared_ptr<LogSink> log);
 
     std::optional<NetworkInterfaceID> interface() const override { return interface_; }
-    asio::any_io_executor deliveryQueue() const override { return channel_->queue(); }
+    asio::any_io_executor deliveryQueue() const override { return loop_.channel()->queue(); }
     void attach(std::shared_ptr<SoundReceiverOutput> output) override;
     void close() override;
     void close(const ConnectionClosureCause& cause) override;
@@ -59,9 +59,7 @@ private:
     bool consume(const ChannelBytes& chunk);
 
     std::optional<NetworkInterfaceID> interface_;
-    std::shared_ptr<ByteChannel> channel_;
-    std::unique_ptr<ByteSource> source_;
-    std::int64_t readLength_;
+    ReceiveLoop loop_;
     std::string name_;
     std::shared_ptr<LogSink> log_;
     LockedValue<State> state_;

@@ -149,6 +149,21 @@ TEST(TCPDisplayFilesConnectionTest, ReadsOnlyOnceAttachedAndHandsRequestsAsksAnd
     EXPECT_FALSE(h.channel->hasPendingReceive());
 }
 
+TEST(TCPDisplayFilesConnectionTest, EveryChunkGoesBackToTheChannelOnceReadAlsoTheOneThatBreaksTheConnection) {
+    Harness h;
+    h.connection->attach(h.service);
+    const Bytes stream = h.sealed(listRequest(5));
+    h.deliver(stream, 9);
+    Bytes broken = h.sealed(listRequest(6));
+    broken[9] ^= 0x40;
+    h.deliver(broken);
+    EXPECT_EQ(h.service->calls.front(), "request 5");
+    ASSERT_EQ(h.service->closes.size(), 1U);
+    // Handed back in order, so the channel's next receive reuses the storage.
+    EXPECT_EQ(h.channel->recycled, (std::vector<Bytes>{Bytes(stream.begin(), stream.begin() + 9),
+                                                       Bytes(stream.begin() + 9, stream.end()), broken}));
+}
+
 TEST(TCPDisplayFilesConnectionTest, WhatTheComputerMayNotSendClosesTheConnectionAsAProtocolViolation) {
     struct Case {
         const char* name;

@@ -34,6 +34,7 @@ public:
     void sendParts(std::vector<ChannelBytes> parts, Processed processed) override;
     void receiveExactly(std::size_t count, ReceiveHandler handler) override { receiveUpTo(count, std::move(handler)); }
     void receiveUpTo(std::size_t count, ReceiveHandler handler) override;
+    void recycle(ChannelBytes bytes) override { recycled.push_back(std::move(bytes)); }
 
     /// Hands a result to the outstanding receive; false when none is outstanding.
     bool deliver(ChannelReceived<ChannelBytes> received);
@@ -51,6 +52,8 @@ public:
     bool hasPendingReceive() const { return pendingReceive_ != nullptr; }
     std::size_t pendingReceiveLength() const { return pendingLength_; }
     std::size_t receivesAsked = 0;
+    /// Every receive's content handed back, in order.
+    std::vector<ChannelBytes> recycled;
 
     bool denies = false;
     int starts = 0;
