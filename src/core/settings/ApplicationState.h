@@ -87,7 +87,6 @@ template <> struct std::hash<ov::ApplicationState> {
 };
 template <> struct std::hash<ov::StoredSchemaStatus> {
     std::size_t operator()(const ov::StoredSchemaStatus& s) const noexcept {
-        return static_cast<std::size_t>(s.kind) * 31 +
-               (s.stored ? std::hash<ov::SettingsSchemaVersion>{}(*s.stored) : 0);
+        return ov::hashValues(s.kind, s.stored);
     }
 };

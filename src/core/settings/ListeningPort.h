@@ -95,7 +95,7 @@ template <> struct std::hash<ov::ListeningPort> {
 };
 template <> struct std::hash<ov::ListeningPortChoice> {
     std::size_t operator()(const ov::ListeningPortChoice& v) const noexcept {
-        return v.fixedPort() ? std::hash<ov::ListeningPort>{}(*v.fixedPort()) * 31 + 1 : 0;
+        return ov::hashValues(v.fixedPort());
     }
 };
 template <> struct std::hash<ov::ConnectionAdmission> {

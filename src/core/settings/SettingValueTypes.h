@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/common/EnumTokens.h"
+#include "core/common/HashCombine.h"
 #include "core/format/CodecKind.h"
 #include "core/format/PixelLayout.h"
 #include "core/quality/QualityLevel.h"
@@ -114,6 +115,6 @@ void from_json(const nlohmann::json& json, BitRateLimit& value);
 
 template <> struct std::hash<ov::BitRateLimit> {
     std::size_t operator()(const ov::BitRateLimit& v) const noexcept {
-        return v.limit() ? std::hash<ov::BitRate>{}(*v.limit()) * 31 + 1 : 0;
+        return ov::hashValues(v.limit());
     }
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/common/HashCombine.h"
 #include "core/identity/Identifier.h"
 #include "core/settings/SettingAddress.h"
 #include "core/settings/SettingDescriptor.h"
@@ -173,7 +174,6 @@ template <> struct std::hash<ov::SettingsMigrationOutcome> {
 };
 template <> struct std::hash<ov::SettingsMigrationResult> {
     std::size_t operator()(const ov::SettingsMigrationResult& r) const noexcept {
-        return std::hash<ov::StoredSettings>{}(r.settings) * 31 +
-               std::hash<ov::SettingsMigrationOutcome>{}(r.outcome);
+        return ov::hashValues(r.settings, r.outcome);
     }
 };

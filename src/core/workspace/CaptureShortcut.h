@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/common/HashCombine.h"
 #include "core/workspace/ShortcutModifiers.h"
 
 #include <functional>
@@ -46,7 +47,6 @@ struct CaptureShortcut {
 
 template <> struct std::hash<ov::CaptureShortcut> {
     std::size_t operator()(const ov::CaptureShortcut& v) const noexcept {
-        return std::hash<std::int64_t>{}(v.modifiers.rawValue()) * 31 +
-               std::hash<std::string>{}(v.key.name());
+        return ov::hashValues(v.modifiers.rawValue(), v.key.name());
     }
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/common/EnumTokens.h"
+#include "core/common/HashCombine.h"
 
 #include <asio/awaitable.hpp>
 #include <fmt/format.h>
@@ -163,7 +164,7 @@ struct std::hash<ov::SecureStoreFailureCase> : ov::TokenHash<ov::SecureStoreFail
 template <>
 struct std::hash<ov::SecureStoreFailure> {
     std::size_t operator()(const ov::SecureStoreFailure& failure) const noexcept {
-        return std::hash<ov::SecureStoreFailureCase>{}(failure.which()) ^ std::hash<std::int32_t>{}(failure.status().value_or(0));
+        return ov::hashValues(failure.which(), failure.status());
     }
 };
 template <>

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 
+#include "core/common/HashCombine.h"
 #include "wire/control/EmptyControlBody.h"
 #include "wire/framing/MessageKind.h"
 #include "wire/text/WireToken.h"
@@ -93,7 +94,6 @@ struct CameraPermissionWithdrawal
 template <>
 struct std::hash<ov::wire::WireCameraFormat> {
     std::size_t operator()(const ov::wire::WireCameraFormat& f) const noexcept {
-        return std::hash<std::uint64_t>{}((std::uint64_t{f.width} << 32) ^ (std::uint64_t{f.height} << 8) ^
-                                          f.frameRate);
+        return ov::hashValues(f.width, f.height, f.frameRate);
     }
 };

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/common/HashCombine.h"
 #include "core/identity/Uuid.h"
 #include "wire/control/ProtocolVersions.h"
 #include "wire/control/WireDescriptions.h"
@@ -103,15 +104,7 @@ struct ComputerGreeting {
 template <>
 struct std::hash<ov::wire::GreetingIdentity> {
     std::size_t operator()(const ov::wire::GreetingIdentity& g) const noexcept {
-        std::size_t seed = 0;
-        ov::wire::detail::hashCombine(seed, g.installation);
-        ov::wire::detail::hashCombine(seed, g.name);
-        ov::wire::detail::hashCombine(seed, g.appVersion);
-        ov::wire::detail::hashCombine(seed, g.build);
-        ov::wire::detail::hashCombine(seed, g.protocolVersions);
-        ov::wire::detail::hashCombine(seed, g.model);
-        ov::wire::detail::hashCombine(seed, g.modelIdentifier);
-        ov::wire::detail::hashCombine(seed, g.systemVersion);
-        return seed;
+        return ov::hashValues(g.installation, g.name, g.appVersion, g.build, g.protocolVersions, g.model,
+                              g.modelIdentifier, g.systemVersion);
     }
 };

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 
+#include "core/common/HashCombine.h"
 #include "wire/control/PercentileSummary.h"
 #include "wire/framing/MessageKind.h"
 
@@ -60,8 +61,6 @@ struct HealthBeat {
 template <>
 struct std::hash<ov::wire::InputPostFigures> {
     std::size_t operator()(const ov::wire::InputPostFigures& f) const noexcept {
-        std::size_t h = std::hash<std::optional<std::uint64_t>>{}(f.posted);
-        h = h * 31 + std::hash<std::optional<std::uint64_t>>{}(f.dropped);
-        return h * 31 + (f.latency ? std::hash<ov::wire::PercentileSummary>{}(*f.latency) : 0x51u);
+        return ov::hashValues(f.posted, f.dropped, f.latency);
     }
 };

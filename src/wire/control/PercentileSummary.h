@@ -6,6 +6,8 @@
 #include <optional>
 #include <string_view>
 
+#include "core/common/HashCombine.h"
+
 namespace ov::wire {
 
 class ObjectFields;
@@ -32,7 +34,6 @@ std::optional<PercentileSummary> optionalPercentiles(FieldReader& reader, std::s
 template <>
 struct std::hash<ov::wire::PercentileSummary> {
     std::size_t operator()(const ov::wire::PercentileSummary& s) const noexcept {
-        const std::size_t a = std::hash<std::int64_t>{}(s.median);
-        return a ^ (std::hash<std::int64_t>{}(s.p95) + 0x9E3779B97F4A7C15ULL + (a << 6) + (a >> 2));
+        return ov::hashValues(s.median, s.p95);
     }
 };

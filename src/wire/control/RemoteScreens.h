@@ -7,6 +7,7 @@
 #include <variant>
 #include <vector>
 
+#include "core/common/HashCombine.h"
 #include "wire/framing/MessageKind.h"
 #include "wire/text/WireToken.h"
 
@@ -106,12 +107,6 @@ struct WireRemoteScreenChoice {
 template <>
 struct std::hash<ov::wire::WireRemoteScreen> {
     std::size_t operator()(const ov::wire::WireRemoteScreen& s) const noexcept {
-        std::size_t h = std::hash<std::string>{}(s.name);
-        for (const std::uint64_t v : {std::uint64_t{s.id}, std::uint64_t(std::uint32_t(s.x)), std::uint64_t(std::uint32_t(s.y)),
-                                      std::uint64_t{s.width}, std::uint64_t{s.height}, std::uint64_t{s.pixelsWide},
-                                      std::uint64_t{s.pixelsHigh}, std::uint64_t(s.kind), std::uint64_t(s.isMain)}) {
-            h = h * 1099511628211ULL ^ std::hash<std::uint64_t>{}(v);
-        }
-        return h;
+        return ov::hashValues(s.name, s.id, s.x, s.y, s.width, s.height, s.pixelsWide, s.pixelsHigh, s.kind, s.isMain);
     }
 };

@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/common/HashCombine.h"
 #include "wire/framing/MessageKind.h"
 #include "wire/text/WireToken.h"
 
@@ -81,8 +82,6 @@ struct SpeedTestReport {
 template <>
 struct std::hash<ov::wire::SpeedTestArrival> {
     std::size_t operator()(const ov::wire::SpeedTestArrival& a) const noexcept {
-        std::size_t h = std::hash<std::uint64_t>{}(a.firstByte);
-        h = h * 1099511628211ULL ^ std::hash<std::uint64_t>{}(a.lastByte);
-        return h * 1099511628211ULL ^ a.sequence;
+        return ov::hashValues(a.firstByte, a.lastByte, a.sequence);
     }
 };

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string_view>
 
+#include "core/common/HashCombine.h"
 #include "wire/control/PercentileSummary.h"
 #include "wire/framing/MessageKind.h"
 
@@ -88,7 +89,6 @@ struct StatisticsReport {
 template <>
 struct std::hash<ov::wire::SoundQueueSummary> {
     std::size_t operator()(const ov::wire::SoundQueueSummary& s) const noexcept {
-        const std::size_t a = std::hash<std::uint64_t>{}(s.median);
-        return a ^ (std::hash<std::uint64_t>{}(s.least) + 0x9E3779B97F4A7C15ULL + (a << 6) + (a >> 2));
+        return ov::hashValues(s.median, s.least);
     }
 };

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 
+#include "core/common/HashCombine.h"
 #include "wire/control/WireQualityLevel.h"
 #include "wire/framing/MessageKind.h"
 #include "wire/media/WireCodec.h"
@@ -81,7 +82,6 @@ struct StreamAnnouncement {
 template <>
 struct std::hash<ov::wire::WireTileBlock> {
     std::size_t operator()(const ov::wire::WireTileBlock& b) const noexcept {
-        return std::hash<std::uint64_t>{}((std::uint64_t{b.width} << 32) ^ (std::uint64_t{b.height} << 2) ^
-                                          (std::uint64_t{b.skip} << 1) ^ std::uint64_t{b.overlay});
+        return ov::hashValues(b.width, b.height, b.skip, b.overlay);
     }
 };

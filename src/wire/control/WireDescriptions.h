@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/common/HashCombine.h"
 #include "wire/framing/MessageKind.h"
 #include "wire/media/WireCodec.h"
 #include "wire/media/WirePixelLayout.h"
@@ -154,26 +155,14 @@ struct SurfaceChanged {
 
 }  // namespace ov::wire
 
-namespace ov::wire::detail {
-/// Mixes one more value into a running hash.
-template <class T>
-constexpr void hashCombine(std::size_t& seed, const T& value) noexcept {
-    seed ^= std::hash<T>{}(value) + 0x9E3779B97F4A7C15ULL + (seed << 6) + (seed >> 2);
-}
-}  // namespace ov::wire::detail
-
 template <>
 struct std::hash<ov::wire::WirePanel> {
     std::size_t operator()(const ov::wire::WirePanel& p) const noexcept {
-        std::size_t seed = 0;
-        for (const std::uint32_t v : {p.pixelWidth, p.pixelHeight, p.pointWidth, p.pointHeight, p.scaleThousandths,
-                                      p.refreshRate, p.notchPixelHeight}) {
-            ov::wire::detail::hashCombine(seed, v);
-        }
-        ov::wire::detail::hashCombine(seed, p.nativeModeActive);
+        std::size_t seed = ov::hashValues(p.pixelWidth, p.pixelHeight, p.pointWidth, p.pointHeight, p.scaleThousandths,
+                                          p.refreshRate, p.notchPixelHeight, p.nativeModeActive);
         if (p.physicalSize) {
-            ov::wire::detail::hashCombine(seed, p.physicalSize->widthMillimetres);
-            ov::wire::detail::hashCombine(seed, p.physicalSize->heightMillimetres);
+            ov::hashInto(seed, p.physicalSize->widthMillimetres);
+            ov::hashInto(seed, p.physicalSize->heightMillimetres);
         }
         return seed;
     }
@@ -182,43 +171,23 @@ struct std::hash<ov::wire::WirePanel> {
 template <>
 struct std::hash<ov::wire::WireSurface> {
     std::size_t operator()(const ov::wire::WireSurface& s) const noexcept {
-        std::size_t seed = 0;
-        for (const std::uint32_t v : {s.pixelWidth, s.pixelHeight, s.pointWidth, s.pointHeight}) {
-            ov::wire::detail::hashCombine(seed, v);
-        }
-        ov::wire::detail::hashCombine(seed, s.backingPixelWidth);
-        ov::wire::detail::hashCombine(seed, s.backingPixelHeight);
-        return seed;
+        return ov::hashValues(s.pixelWidth, s.pixelHeight, s.pointWidth, s.pointHeight, s.backingPixelWidth,
+                              s.backingPixelHeight);
     }
 };
 
 template <>
 struct std::hash<ov::wire::WireFormatOffer> {
     std::size_t operator()(const ov::wire::WireFormatOffer& o) const noexcept {
-        std::size_t seed = 0;
-        ov::wire::detail::hashCombine(seed, o.codec);
-        ov::wire::detail::hashCombine(seed, o.layout);
-        ov::wire::detail::hashCombine(seed, o.maximumWidth);
-        ov::wire::detail::hashCombine(seed, o.maximumHeight);
-        ov::wire::detail::hashCombine(seed, o.maximumFrameRate);
-        ov::wire::detail::hashCombine(seed, o.maximumPixelRate);
-        ov::wire::detail::hashCombine(seed, o.hardwareDecode);
-        ov::wire::detail::hashCombine(seed, o.hardwareDecodeAtMaximumSize);
-        return seed;
+        return ov::hashValues(o.codec, o.layout, o.maximumWidth, o.maximumHeight, o.maximumFrameRate,
+                              o.maximumPixelRate, o.hardwareDecode, o.hardwareDecodeAtMaximumSize);
     }
 };
 
 template <>
 struct std::hash<ov::wire::WireBC7Offer> {
     std::size_t operator()(const ov::wire::WireBC7Offer& o) const noexcept {
-        std::size_t seed = 0;
-        ov::wire::detail::hashCombine(seed, o.maximumWidth);
-        ov::wire::detail::hashCombine(seed, o.maximumHeight);
-        ov::wire::detail::hashCombine(seed, o.tileSize);
-        ov::wire::detail::hashCombine(seed, o.compression);
-        ov::wire::detail::hashCombine(seed, o.layer);
-        ov::wire::detail::hashCombine(seed, o.full);
-        ov::wire::detail::hashCombine(seed, o.composeRate);
-        return seed;
+        return ov::hashValues(o.maximumWidth, o.maximumHeight, o.tileSize, o.compression, o.layer, o.full,
+                              o.composeRate);
     }
 };

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <utility>
 
+#include "core/common/HashCombine.h"
 #include "wire/text/WireToken.h"
 
 namespace ov::wire {
@@ -73,8 +74,6 @@ struct std::hash<ov::wire::WirePicturePoint> {
 template <>
 struct std::hash<ov::wire::WirePictureRect> {
     std::size_t operator()(const ov::wire::WirePictureRect& r) const noexcept {
-        const std::size_t origin = std::hash<ov::wire::WirePicturePoint>{}(r.origin);
-        const std::size_t size = std::hash<std::uint64_t>{}((std::uint64_t{r.widthMillionths} << 32) | r.heightMillionths);
-        return origin ^ (size + 0x9e3779b97f4a7c15ULL + (origin << 6) + (origin >> 2));
+        return ov::hashValues(r.origin, r.widthMillionths, r.heightMillionths);
     }
 };

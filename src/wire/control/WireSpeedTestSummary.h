@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "core/common/HashCombine.h"
 #include "wire/control/WireQualityLevel.h"
 #include "wire/control/Greetings.h"
 
@@ -32,7 +33,6 @@ struct WireSpeedTestSummary {
 template <>
 struct std::hash<ov::wire::WireSpeedTestSummary> {
     std::size_t operator()(const ov::wire::WireSpeedTestSummary& s) const noexcept {
-        return std::hash<std::uint64_t>{}(s.date) ^ (static_cast<std::size_t>(s.link) << 8) ^
-               static_cast<std::size_t>(s.level);
+        return ov::hashValues(s.date, s.link, s.level);
     }
 };
