@@ -11,6 +11,21 @@ const ConnectionID connA = connection(0xA);
 const ConnectionID connB = connection(0xB);
 const ConnectionID connC = connection(0xC);
 
+// The first connection greets, announces generation 1 and shows its first picture, all at `t0`:
+// the display then streams from it, with effects 1 to 7 spent.
+std::vector<Step> streamingFromA(MonotonicInstant t0) {
+    return {
+        {ev::greeted(connA), t0, {{1, act::arm(T::livenessCheck, t0 + secs(2))}, {2, act::cue(ComputerWakeCue::greeted())}}},
+        {ev::announced(connA, 1), t0, {{3, A::ConfigureReceiver{connA, CaptureGeneration(1)}}}},
+        {ev::shown(connA, 1),
+         t0,
+         {{4, A::ConfirmFrameAccepted{connA, CaptureGeneration(1)}},
+          {5, A::RememberComputer{computerPeer().remembered()}},
+          {6, act::arm(T::pictureLasted, t0 + secs(30))},
+          {7, act::onStage()}}},
+    };
+}
+
 TEST(DisplaySessionTranscriptTest, WholeSessionWalkThrough) {
     auto state = macDisplay();
     const auto t0 = secondsAt(100);
@@ -54,15 +69,8 @@ TEST(DisplaySessionTranscriptTest, WholeSessionWalkThrough) {
 TEST(DisplaySessionTranscriptTest, SleepAndWakeWhileStreaming) {
     auto state = macDisplay();
     const auto t0 = secondsAt(10);
+    play(state, streamingFromA(t0));
     play(state, {
-        {ev::greeted(connA), t0, {{1, act::arm(T::livenessCheck, t0 + secs(2))}, {2, act::cue(ComputerWakeCue::greeted())}}},
-        {ev::announced(connA, 1), t0, {{3, A::ConfigureReceiver{connA, CaptureGeneration(1)}}}},
-        {ev::shown(connA, 1),
-         t0,
-         {{4, A::ConfirmFrameAccepted{connA, CaptureGeneration(1)}},
-          {5, A::RememberComputer{computerPeer().remembered()}},
-          {6, act::arm(T::pictureLasted, t0 + secs(30))},
-          {7, act::onStage()}}},
         {ev::slept(connA),
          secondsAt(11),
          {{8, A::ResetClockOffset{}}, {9, A::RemovePicture{}}, {10, act::cancel(T::pictureLasted)},
@@ -84,15 +92,8 @@ TEST(DisplaySessionTranscriptTest, SleepAndWakeWhileStreaming) {
 TEST(DisplaySessionTranscriptTest, SpareConnectionIsHandedOverByAnnouncementOrLoss) {
     auto state = macDisplay();
     const auto t0 = secondsAt(10);
+    play(state, streamingFromA(t0));
     play(state, {
-        {ev::greeted(connA), t0, {{1, act::arm(T::livenessCheck, t0 + secs(2))}, {2, act::cue(ComputerWakeCue::greeted())}}},
-        {ev::announced(connA, 1), t0, {{3, A::ConfigureReceiver{connA, CaptureGeneration(1)}}}},
-        {ev::shown(connA, 1),
-         t0,
-         {{4, A::ConfirmFrameAccepted{connA, CaptureGeneration(1)}},
-          {5, A::RememberComputer{computerPeer().remembered()}},
-          {6, act::arm(T::pictureLasted, t0 + secs(30))},
-          {7, act::onStage()}}},
         // A second connection greets while streaming: it waits as the spare.
         {ev::greeted(connB), secondsAt(11), {{8, act::cue(ComputerWakeCue::greeted())}, {9, act::onStage()}}},
         // A third one replaces the spare.
@@ -124,15 +125,8 @@ TEST(DisplaySessionTranscriptTest, SpareConnectionIsHandedOverByAnnouncementOrLo
 TEST(DisplaySessionTranscriptTest, IncompatibleGreetingWhileStreamingWithASpare) {
     auto state = macDisplay();
     const auto t0 = secondsAt(10);
+    play(state, streamingFromA(t0));
     play(state, {
-        {ev::greeted(connA), t0, {{1, act::arm(T::livenessCheck, t0 + secs(2))}, {2, act::cue(ComputerWakeCue::greeted())}}},
-        {ev::announced(connA, 1), t0, {{3, A::ConfigureReceiver{connA, CaptureGeneration(1)}}}},
-        {ev::shown(connA, 1),
-         t0,
-         {{4, A::ConfirmFrameAccepted{connA, CaptureGeneration(1)}},
-          {5, A::RememberComputer{computerPeer().remembered()}},
-          {6, act::arm(T::pictureLasted, t0 + secs(30))},
-          {7, act::onStage()}}},
         {ev::greeted(connB), secondsAt(11), {{8, act::cue(ComputerWakeCue::greeted())}, {9, act::onStage()}}},
         // The same computer comes back on a third connection after a downgrade to version 0.
         {ev::greeted(connC, LinkKind::wifi, LinkKind::wifi, computerPeer(1, range(0, 0))),

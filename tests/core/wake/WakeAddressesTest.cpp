@@ -4,6 +4,8 @@
 #include "core/wake/WakeNetwork.h"
 #include "core/wake/WakeSubnet.h"
 
+#include "WakeTestValues.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -15,9 +17,7 @@
 namespace ov {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-HardwareAddress mac(const char* text) { return *HardwareAddress::fromText(text); }
+using namespace ov::testing;
 
 TEST(HardwareAddressTest, BytesNeedExactlySixAndWriteLowerCaseHex) {
     EXPECT_FALSE(HardwareAddress::fromBytes(Bytes{1, 2, 3, 4, 5}));

@@ -1,5 +1,7 @@
 #include "core/wake/WakeRounds.h"
 
+#include "WakeTestValues.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -7,15 +9,7 @@
 namespace ov {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-HardwareAddress mac(const char* text) { return *HardwareAddress::fromText(text); }
-PeerIPAddress ip(Bytes octets) { return *PeerIPAddress::fromOctets(octets); }
-InstallationID peerNumber(int number) {
-    Uuid::Bytes bytes{};
-    bytes[15] = static_cast<std::uint8_t>(number);
-    return InstallationID(Uuid(bytes));
-}
+using namespace ov::testing;
 
 const HardwareAddress A = mac("00:00:00:00:00:0a");
 const HardwareAddress B = mac("00:00:00:00:00:0b");

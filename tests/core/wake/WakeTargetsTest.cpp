@@ -1,5 +1,7 @@
 #include "core/wake/WakeTarget.h"
 
+#include "WakeTestValues.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -9,16 +11,8 @@
 namespace ov {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using namespace ov::testing;
 
-HardwareAddress mac(const char* text) { return *HardwareAddress::fromText(text); }
-PeerIPAddress ip(Bytes octets) { return *PeerIPAddress::fromOctets(octets); }
-InstallationID peerNumber(int number) {
-    Uuid::Bytes bytes{};
-    bytes[15] = static_cast<std::uint8_t>(number);
-    bytes[14] = static_cast<std::uint8_t>(number >> 8);
-    return InstallationID(Uuid(bytes));
-}
 WakeTarget targetAt(int peer, double keptAt) {
     return WakeTarget::make(peerNumber(peer), {mac("00:1b:63:84:45:e6")}, std::nullopt, WallClockDate(keptAt),
                             std::nullopt);

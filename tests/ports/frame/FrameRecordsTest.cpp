@@ -1,5 +1,6 @@
 #include "ports/frame/CapturedFrame.h"
 #include "ports/frame/FrameRecords.h"
+#include "ports/testing/BlankPicture.h"
 
 #include <gtest/gtest.h>
 
@@ -11,17 +12,7 @@
 namespace ov {
 namespace {
 
-class SolidPicture final : public PixelBuffer {
-public:
-    explicit SolidPicture(PixelSize size) : size_(size) {}
-    PixelSize size() const override { return size_; }
-    PixelLayout layout() const override { return PixelLayout::bgra; }
-    std::size_t planeCount() const override { return 0; }
-    Plane plane(std::size_t) const override { return {}; }
-
-private:
-    PixelSize size_;
-};
+using testing::BlankPicture;
 
 TEST(FrameLeaseTest, ReleaseActionRunsExactlyOnce) {
     struct Case {
@@ -61,7 +52,7 @@ TEST(FrameLeaseTest, ReleaseActionRunsExactlyOnce) {
 }
 
 TEST(FrameLeaseTest, DestructionReleasesBeforeDroppingThePicture) {
-    auto picture = std::make_shared<SolidPicture>(PixelSize{4, 2});
+    auto picture = std::make_shared<BlankPicture>(PixelSize{4, 2});
     std::weak_ptr<PixelBuffer> watch = picture;
     bool pictureAliveAtRelease = false;
     {
@@ -119,7 +110,7 @@ TEST(FrameRecordsTest, ComposedOverlayEmptiness) {
 }
 
 TEST(FrameRecordsTest, PictureSampleCapsItsTimeAndNeedsAPicture) {
-    auto picture = std::make_shared<SolidPicture>(PixelSize{2, 2});
+    auto picture = std::make_shared<BlankPicture>(PixelSize{2, 2});
     const auto largest = DisplaySample::pictureSample(picture, std::numeric_limits<std::uint64_t>::max());
     EXPECT_EQ(largest.presentationNanoseconds, std::numeric_limits<std::int64_t>::max());
     EXPECT_TRUE(largest.displayImmediately);
@@ -136,7 +127,7 @@ TEST(FrameRecordsTest, CapturedFrameRasterComesFromItsPicture) {
     CapturedFrame frame;
     frame.lease = std::make_shared<FrameLease>(nullptr);
     EXPECT_EQ(frame.raster(), std::nullopt);
-    frame.lease = std::make_shared<FrameLease>(std::make_shared<SolidPicture>(PixelSize{640, 480}));
+    frame.lease = std::make_shared<FrameLease>(std::make_shared<BlankPicture>(PixelSize{640, 480}));
     EXPECT_EQ(frame.raster(), (PixelSize{640, 480}));
 }
 
