@@ -163,6 +163,8 @@ private:
     void forward(const LocalInput& input, const Facts& facts, MonotonicInstant now, Outcome& outcome);
 
     const Tile* pointerTile(const LocalInput& input, const Facts& facts) const noexcept;
+    /// Aims the event at `tile`'s computer; true, with the event consumed, when that tile takes input.
+    static bool claims(const Tile* tile, Outcome& outcome) noexcept;
     bool movesByMotion(const Tile& tile) const noexcept;
     bool edgePush(const Tile& tile, const std::optional<StageVector>& previous, const LocalInput& input,
                   StageVector motion) const noexcept;

@@ -27,14 +27,10 @@ void KeyboardMouseRouter::keyDown(KeyUsage key, bool isRepeat, const LocalInput&
         passThrough(input, outcome);
         return;
     }
-    if (t) {
-        outcome.over = t->computer;
-    }
-    if (!t || !t->isReady) {
+    if (!claims(t, outcome)) {
         passThrough(input, outcome);
         return;
     }
-    outcome.consumes = true;
     Held& h = heldEntry(t->computer);
     if (!h.keys.contains(key)) {
         h.keys.push_back(key);

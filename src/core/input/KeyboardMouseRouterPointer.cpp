@@ -15,6 +15,17 @@ const KeyboardMouseRouter::Tile* KeyboardMouseRouter::pointerTile(const LocalInp
     return tile(input, facts);
 }
 
+bool KeyboardMouseRouter::claims(const Tile* t, Outcome& outcome) noexcept {
+    if (t) {
+        outcome.over = t->computer;
+    }
+    if (!t || !t->isReady) {
+        return false;
+    }
+    outcome.consumes = true;
+    return true;
+}
+
 bool KeyboardMouseRouter::movesByMotion(const Tile& t) const noexcept {
     switch (t.pointerMotion) {
     case PointerMotion::moves:
@@ -60,15 +71,11 @@ void KeyboardMouseRouter::move(const LocalInput& input, const Facts& facts, Mono
     const std::optional<StageVector> previous = lastPointer_;
     lastPointer_ = input.location();
     const Tile* t = pointerTile(input, facts);
-    if (t) {
-        outcome.over = t->computer;
-    }
-    if (!t || !t->isReady) {
+    if (!claims(t, outcome)) {
         outcome.consumes = false;
         lastTile_.reset();
         return;
     }
-    outcome.consumes = true;
     if (input.motion && (movesByMotion(*t) || edgePush(*t, previous, input, *input.motion))) {
         outcome.echo = Echo{t->computer, PointerEcho::motion(input.location())};
         if (Held* h = findHeld(t->computer)) {
@@ -86,14 +93,10 @@ void KeyboardMouseRouter::move(const LocalInput& input, const Facts& facts, Mono
 void KeyboardMouseRouter::press(DesktopPointerButton button, const LocalInput& input, const Facts& facts,
                                 MonotonicInstant now, Outcome& outcome) {
     const Tile* t = pointerTile(input, facts);
-    if (t) {
-        outcome.over = t->computer;
-    }
-    if (!t || !t->isReady) {
+    if (!claims(t, outcome)) {
         passThrough(input, outcome);
         return;
     }
-    outcome.consumes = true;
     if (!facts.isSeparate) {
         // A click in a shared window moves the keyboard to the clicked computer.
         keyboardOwner_ = t->computer;
@@ -144,13 +147,9 @@ void KeyboardMouseRouter::scroll(const DesktopScroll& s, const LocalInput& input
     if (!t) {
         t = pointerTile(input, facts);
     }
-    if (t) {
-        outcome.over = t->computer;
-    }
-    if (!t || !t->isReady) {
+    if (!claims(t, outcome)) {
         return;
     }
-    outcome.consumes = true;
     place(input, *t, now, outcome);
     Held& h = heldEntry(t->computer);
     if (s.phase) {
@@ -169,13 +168,9 @@ void KeyboardMouseRouter::magnify(GesturePhase phase, double delta, const LocalI
     if (!t) {
         t = pointerTile(input, facts);
     }
-    if (t) {
-        outcome.over = t->computer;
-    }
-    if (!t || !t->isReady) {
+    if (!claims(t, outcome)) {
         return;
     }
-    outcome.consumes = true;
     place(input, *t, now, outcome);
     const bool continues = phase == GesturePhase::began || phase == GesturePhase::changed;
     heldEntry(t->computer).isMagnifying = continues;

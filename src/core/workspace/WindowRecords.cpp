@@ -4,27 +4,40 @@
 #include "core/workspace/WindowReturnRecords.h"
 
 namespace ov {
+namespace {
 
-void to_json(nlohmann::json& json, const WindowReturnRecord& value) {
-    json = {
+// Both records name their window alike: the display it is on, its number, and the process (with
+// its start time and bundle) that owns it.
+template <class Record> nlohmann::json windowKeys(const Record& value) {
+    return {
         {"display", value.display},
         {"window", value.window},
         {"process", value.process},
         {"processStart", value.processStart},
         {"bundleIdentifier", value.bundleIdentifier},
-        {"frame", value.frame},
-        {"displayFrame", value.displayFrame},
-        {"rememberedAt", value.rememberedAt},
     };
-    stored::writeOptional(json, "evacuatedFrame", value.evacuatedFrame);
 }
 
-void from_json(const nlohmann::json& json, WindowReturnRecord& value) {
+template <class Record> void readWindowKeys(const nlohmann::json& json, Record& value) {
     value.display = stored::readKey<InstallationID>(json, "display");
     value.window = stored::readNarrowKey<std::uint32_t>(json, "window");
     value.process = stored::readNarrowKey<std::int32_t>(json, "process");
     value.processStart = stored::readKey<std::int64_t>(json, "processStart");
     value.bundleIdentifier = stored::readKey<std::string>(json, "bundleIdentifier");
+}
+
+} // namespace
+
+void to_json(nlohmann::json& json, const WindowReturnRecord& value) {
+    json = windowKeys(value);
+    json["frame"] = value.frame;
+    json["displayFrame"] = value.displayFrame;
+    json["rememberedAt"] = value.rememberedAt;
+    stored::writeOptional(json, "evacuatedFrame", value.evacuatedFrame);
+}
+
+void from_json(const nlohmann::json& json, WindowReturnRecord& value) {
+    readWindowKeys(json, value);
     value.frame = stored::readKey<DesktopRect>(json, "frame");
     value.displayFrame = stored::readKey<DesktopRect>(json, "displayFrame");
     value.evacuatedFrame = stored::readOptionalKey<DesktopRect>(json, "evacuatedFrame");
@@ -61,23 +74,13 @@ void from_json(const nlohmann::json& json, WindowReturnRecords& value) {
 }
 
 void to_json(nlohmann::json& json, const FullScreenWindowRecord& value) {
-    json = {
-        {"display", value.display},
-        {"window", value.window},
-        {"process", value.process},
-        {"processStart", value.processStart},
-        {"bundleIdentifier", value.bundleIdentifier},
-        {"order", value.order},
-    };
+    json = windowKeys(value);
+    json["order"] = value.order;
     stored::writeOptional(json, "evacuatedFrame", value.evacuatedFrame);
 }
 
 void from_json(const nlohmann::json& json, FullScreenWindowRecord& value) {
-    value.display = stored::readKey<InstallationID>(json, "display");
-    value.window = stored::readNarrowKey<std::uint32_t>(json, "window");
-    value.process = stored::readNarrowKey<std::int32_t>(json, "process");
-    value.processStart = stored::readKey<std::int64_t>(json, "processStart");
-    value.bundleIdentifier = stored::readKey<std::string>(json, "bundleIdentifier");
+    readWindowKeys(json, value);
     value.order = stored::readKey<std::int64_t>(json, "order");
     value.evacuatedFrame = stored::readOptionalKey<DesktopRect>(json, "evacuatedFrame");
 }

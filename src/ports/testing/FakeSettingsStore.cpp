@@ -40,11 +40,12 @@ asio::awaitable<void> FakeSettingsStore::removeValue(SettingAddress at) {
     co_return;
 }
 
-asio::awaitable<void> FakeSettingsStore::removeValues(std::unordered_set<SettingKey> forKeys) {
+template <class Matches>
+void FakeSettingsStore::removeWhere(const Matches& matches) {
     const std::lock_guard lock(mutex_);
     std::vector<SettingAddress> removed;
     for (const auto& entry : values_) {
-        if (forKeys.contains(entry.first.key)) {
+        if (matches(entry.first)) {
             removed.push_back(entry.first);
         }
     }
@@ -53,22 +54,15 @@ asio::awaitable<void> FakeSettingsStore::removeValues(std::unordered_set<Setting
         unreadable_.erase(address);
         changes_.publish(address);
     }
+}
+
+asio::awaitable<void> FakeSettingsStore::removeValues(std::unordered_set<SettingKey> forKeys) {
+    removeWhere([&](const SettingAddress& address) { return forKeys.contains(address.key); });
     co_return;
 }
 
 asio::awaitable<void> FakeSettingsStore::removeValuesForDisplay(InstallationID display) {
-    const std::lock_guard lock(mutex_);
-    std::vector<SettingAddress> removed;
-    for (const auto& entry : values_) {
-        if (entry.first.display == display) {
-            removed.push_back(entry.first);
-        }
-    }
-    for (const auto& address : removed) {
-        values_.erase(address);
-        unreadable_.erase(address);
-        changes_.publish(address);
-    }
+    removeWhere([&](const SettingAddress& address) { return address.display == display; });
     co_return;
 }
 

@@ -38,6 +38,10 @@ public:
     int refusedWrites() const;
 
 private:
+    /// Removes and announces every stored value whose address matches.
+    template <class Matches>
+    void removeWhere(const Matches& matches);
+
     mutable std::mutex mutex_;
     Broadcast<SettingAddress> changes_;
     std::unordered_map<SettingAddress, StoredSettingValue> values_;
