@@ -91,12 +91,13 @@ ChannelFailure cancelledFailure() {
 
 } // namespace
 
-std::shared_ptr<TCPChannel> TCPChannel::make(asio::ip::tcp::socket socket, Strand queue) {
-    return std::make_shared<TCPChannel>(Private{}, std::move(socket), std::move(queue));
+std::shared_ptr<TCPChannel> TCPChannel::make(asio::ip::tcp::socket socket, Strand queue,
+                                             std::chrono::steady_clock::duration endLinger) {
+    return std::make_shared<TCPChannel>(Private{}, std::move(socket), std::move(queue), endLinger);
 }
 
-TCPChannel::TCPChannel(Private, asio::ip::tcp::socket socket, Strand queue)
-    : queue_(std::move(queue)), queueExecutor_(queue_), socket_(std::move(socket)) {
+TCPChannel::TCPChannel(Private, asio::ip::tcp::socket socket, Strand queue, std::chrono::steady_clock::duration endLinger)
+    : queue_(std::move(queue)), queueExecutor_(queue_), socket_(std::move(socket)), endLinger_(endLinger) {
     std::error_code error;
     socket_.set_option(asio::ip::tcp::no_delay(true), error);
     const auto remote = socket_.remote_endpoint(error);
@@ -142,11 +143,48 @@ void TCPChannel::cancel() {
     }
     handlers_.withLock([](ChannelHandlers& stored) { stored = ChannelHandlers{}; });
     asio::post(queue_, [self = shared_from_this()] {
-        std::error_code error;
-        self->socket_.shutdown(asio::ip::tcp::socket::shutdown_both, error);
-        self->socket_.close(error);
+        if (self->isEndSent_) {
+            self->closeAfterEnd();
+        } else {
+            std::error_code error;
+            self->socket_.shutdown(asio::ip::tcp::socket::shutdown_both, error);
+            self->socket_.close(error);
+        }
         self->pump(); // settles what is still queued
     });
+}
+
+void TCPChannel::closeAfterEnd() {
+    std::error_code error;
+    socket_.cancel(error); // the owner's reads end here; their completions see the channel cancelled
+    if (error) {
+        socket_.close(error);
+        return;
+    }
+    lingerDeadline_.emplace(queue_, endLinger_);
+    lingerDeadline_->async_wait(asio::bind_executor(queue_, [self = shared_from_this()](const std::error_code& error) {
+        if (error != asio::error::operation_aborted) {
+            std::error_code ignored;
+            self->socket_.close(ignored); // also ends the pending discard
+        }
+    }));
+    discarded_.resize(16 * 1024);
+    discardUntilEnd();
+}
+
+void TCPChannel::discardUntilEnd() {
+    socket_.async_read_some(asio::buffer(discarded_),
+                            asio::bind_executor(queue_, [self = shared_from_this()](const std::error_code& error, std::size_t) {
+                                if (!error) {
+                                    self->discardUntilEnd();
+                                    return;
+                                }
+                                // The peer's end, a failure, or the deadline: nothing is unread now.
+                                std::error_code ignored;
+                                self->lingerDeadline_->cancel();
+                                self->socket_.close(ignored);
+                                self->discarded_ = ChannelBytes{};
+                            }));
 }
 
 void TCPChannel::send(ChannelBytes bytes, Processed processed) {
@@ -203,6 +241,7 @@ void TCPChannel::pump() {
         if (write.isEnd) {
             std::error_code error;
             socket_.shutdown(asio::ip::tcp::socket::shutdown_send, error);
+            isEndSent_ = !error;
             if (write.processed) {
                 write.processed(error ? std::optional(ChannelOutcome::failure(error)) : std::nullopt);
             }

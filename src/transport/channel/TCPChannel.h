@@ -4,9 +4,11 @@
 #include "ports/channel/ByteChannel.h"
 
 #include <asio/ip/tcp.hpp>
+#include <asio/steady_timer.hpp>
 #include <asio/strand.hpp>
 
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -20,13 +22,23 @@ namespace ov {
 /// called from any thread. Sends are written in call order, one at a time. The socket is an
 /// accepted one, so `start` reports `ready` at once; a socket error is reported as `failed` once.
 ///
+/// Cancelling after the end of stream was sent closes gently: the socket goes on reading and
+/// discarding until the peer ends its own stream or `endLinger` passes, because closing a socket
+/// with unread bytes (or receiving bytes after closing) resets the connection and throws away what
+/// the peer has not yet received. Any other cancel closes at once.
+///
 /// Own through `make` (completions hold it weakly); releasing the last owner closes the socket.
 class TCPChannel final : public ByteChannel, public std::enable_shared_from_this<TCPChannel> {
 public:
     using Strand = asio::strand<asio::any_io_executor>;
 
+    /// Long enough for a peer on a slow path to read what is still in flight and answer the end with
+    /// its own; a peer that keeps sending is cut off then.
+    static constexpr std::chrono::steady_clock::duration defaultEndLinger = std::chrono::seconds(10);
+
     /// Turns on TCP_NODELAY and reads the path's interface, medium and peer once.
-    static std::shared_ptr<TCPChannel> make(asio::ip::tcp::socket socket, Strand queue);
+    static std::shared_ptr<TCPChannel> make(asio::ip::tcp::socket socket, Strand queue,
+                                            std::chrono::steady_clock::duration endLinger = defaultEndLinger);
     ~TCPChannel() override;
 
     asio::any_io_executor queue() const override { return queueExecutor_; }
@@ -51,7 +63,7 @@ public:
     void recycle(ChannelBytes bytes) override;
 
     struct Private;
-    TCPChannel(Private, asio::ip::tcp::socket socket, Strand queue);
+    TCPChannel(Private, asio::ip::tcp::socket socket, Strand queue, std::chrono::steady_clock::duration endLinger);
 
 private:
     struct Write {
@@ -63,6 +75,8 @@ private:
     void enqueue(Write write);
     void pump();
     void reportFailure(const std::error_code& error);
+    void closeAfterEnd();
+    void discardUntilEnd();
     bool isCancelled() const noexcept { return cancelled_.load(std::memory_order_acquire); }
 
     Strand queue_;
@@ -75,6 +89,13 @@ private:
     LockedValue<ChannelHandlers> handlers_{ChannelHandlers{}};
     std::atomic<bool> cancelled_{false};
     bool failureReported_ = false; // on the strand
+    bool isEndSent_ = false;        // on the strand
+
+    // The gentle close after the end of stream (on the strand): its deadline, and the one buffer
+    // that everything the peer still sends is read into and dropped.
+    std::chrono::steady_clock::duration endLinger_;
+    std::optional<asio::steady_timer> lingerDeadline_;
+    ChannelBytes discarded_;
 
     // Storage handed back by a reader for the next `receiveUpTo` to read into: a receive then costs
     // no allocation, and clearing only the part of the asked length beyond what the last one held.

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -24,7 +25,10 @@ protected:
         peer.connect(acceptor.local_endpoint());
         tcp::socket accepted(io);
         acceptor.accept(accepted);
-        channel = TCPChannel::make(std::move(accepted), asio::make_strand(io.get_executor()));
+        if (displaySendBuffer) {
+            accepted.set_option(asio::socket_base::send_buffer_size(*displaySendBuffer));
+        }
+        channel = TCPChannel::make(std::move(accepted), asio::make_strand(io.get_executor()), endLinger);
         thread = std::jthread([this] {
             auto guard = asio::make_work_guard(io);
             io.run();
@@ -44,6 +48,19 @@ protected:
         return future.get();
     }
 
+    /// Runs `step` on the channel's queue and waits until it has run, so that everything the channel
+    /// queued there before has run too.
+    void onQueue(std::function<void()> step) {
+        std::promise<void> done;
+        asio::post(channel->queue(), [&] {
+            step();
+            done.set_value();
+        });
+        ASSERT_EQ(done.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    }
+
+    std::optional<int> displaySendBuffer;
+    std::chrono::steady_clock::duration endLinger = TCPChannel::defaultEndLinger;
     asio::io_context io;
     tcp::socket peer{io};
     std::shared_ptr<TCPChannel> channel;
@@ -169,6 +186,89 @@ TEST_F(TCPChannelTest, afterCancelNoReceiveOrStateReachesAnyHandler) {
     asio::read(peer, asio::buffer(one), error);
     EXPECT_TRUE(error); // the channel closed its socket
     EXPECT_EQ(calls.load(), 0);
+}
+
+/// A display whose socket holds everything it sends before its peer reads a byte, so that the
+/// orderly end is reached with all of it still in flight.
+class TCPChannelEndTest : public TCPChannelTest {
+protected:
+    TCPChannelEndTest() { displaySendBuffer = 4 << 20; }
+
+    static std::uint8_t byteAt(std::size_t i) { return static_cast<std::uint8_t>(i * 13 + i / 4099); }
+
+    /// Queues `count` patterned bytes, then the end of stream, and cancels once the end has been
+    /// handed on, as a connection that ends itself in order does.
+    void sendThenEnd(std::size_t count) {
+        constexpr std::size_t chunk = 64 * 1024;
+        for (std::size_t at = 0; at < count; at += chunk) {
+            ChannelBytes bytes(std::min(chunk, count - at));
+            for (std::size_t i = 0; i < bytes.size(); ++i) {
+                bytes[i] = byteAt(at + i);
+            }
+            channel->send(std::move(bytes), nullptr);
+        }
+        std::promise<std::optional<ChannelFailure>> ended;
+        channel->sendEnd([&, weak = std::weak_ptr(channel)](std::optional<ChannelFailure> failure) {
+            if (auto self = weak.lock()) {
+                self->cancel();
+            }
+            ended.set_value(std::move(failure));
+        });
+        auto future = ended.get_future();
+        ASSERT_EQ(future.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+        EXPECT_FALSE(future.get());
+        onQueue([] {}); // the cancellation's own work on the queue has run
+    }
+
+    /// Reads until the stream ends, sending a little between reads; returns how it ended.
+    std::error_code readAllWhileSending(std::size_t expected) {
+        const Bytes little(64, 9);
+        Bytes piece(16 * 1024);
+        std::size_t total = 0;
+        std::size_t mismatches = 0;
+        std::error_code error;
+        while (!error) {
+            const std::size_t n = peer.read_some(asio::buffer(piece), error);
+            for (std::size_t i = 0; i < n; ++i) {
+                mismatches += piece[i] != byteAt(total + i) ? 1 : 0;
+            }
+            total += n;
+            std::error_code ignored;
+            asio::write(peer, asio::buffer(little), ignored);
+        }
+        EXPECT_EQ(total, expected);
+        EXPECT_EQ(mismatches, 0U);
+        return error;
+    }
+};
+
+TEST_F(TCPChannelEndTest, theOrderlyEndDeliversEverythingQueuedThoughThePeerKeepsSending) {
+    constexpr std::size_t count = 2 << 20;
+    const Bytes little(64, 9);
+    asio::write(peer, asio::buffer(little)); // unread by the display when it ends
+    sendThenEnd(count);
+    const auto end = readAllWhileSending(count);
+    EXPECT_EQ(end, asio::error::eof) << end.message();
+}
+
+class TCPChannelShortLingerTest : public TCPChannelEndTest {
+protected:
+    TCPChannelShortLingerTest() { endLinger = std::chrono::milliseconds(300); }
+};
+
+TEST_F(TCPChannelShortLingerTest, aPeerThatNeverEndsItsStreamIsCutOffAfterTheEnd) {
+    constexpr std::size_t count = 64 * 1024;
+    sendThenEnd(count);
+    const auto end = readAllWhileSending(count);
+    EXPECT_EQ(end, asio::error::eof) << end.message();
+    // The display drops whatever comes now, then gives up on the peer; only a safety bound here.
+    const Bytes more(4096, 5);
+    std::error_code error;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!error && std::chrono::steady_clock::now() < giveUp) {
+        asio::write(peer, asio::buffer(more), error);
+    }
+    EXPECT_TRUE(error == asio::error::connection_reset || error == asio::error::broken_pipe) << error.message();
 }
 
 } // namespace
