@@ -1,21 +1,13 @@
 // Sealed files connections through the real listener on a loopback address with an automatic port,
 // driven by the test computer, with a stand-in file service on the display's side.
 
-#include "transport/computer/TestComputer.h"
-#include "transport/listener/TCPConnectionListener.h"
+#include "support/LoopbackListenerFixture.h"
 
-#include "core/concurrency/IoRuntime.h"
-#include "core/logging/testing/RecordingLogSink.h"
-#include "platform/clock/UptimeClock.h"
 #include "ports/files/FilesConnection.h"
-#include "ports/listener/DisplayPeerConnection.h"
-#include "transport/identity/SigningIdentitySeedFactory.h"
 #include "transport/sealing/SealingFailure.h"
 #include "wire/files/FileContent.h"
 #include "wire/files/FilesMessage.h"
 
-#include <asio/co_spawn.hpp>
-#include <asio/use_future.hpp>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -131,16 +123,7 @@ private:
     Bytes uploaded_;
 };
 
-struct FilesLoopback : ::testing::Test {
-    IoRuntime runtime{2};
-    std::shared_ptr<UptimeClock> clock = std::make_shared<UptimeClock>();
-    std::shared_ptr<RecordingLogSink> log = std::make_shared<RecordingLogSink>();
-    std::shared_ptr<TCPConnectionListener> listener;
-    std::uint16_t port = 0;
-    SigningIdentitySeedFactory identities;
-    ConnectionIdentitySeed displaySeed = identities.makeSeed();
-    PeerIdentityKey displayKey = *identities.identityKey(displaySeed);
-    InstallationID installation = InstallationID::random();
+struct FilesLoopback : testing::LoopbackListenerFixture<> {
     ConnectionIdentitySeed computerSeed = identities.makeSeed();
     PeerIdentityKey computerKey = *identities.identityKey(computerSeed);
     Bytes file = pattern(3 * mebibyte + 5, 7);
@@ -159,42 +142,9 @@ struct FilesLoopback : ::testing::Test {
     };
 
     void SetUp() override {
-        runtime.start();
-        TCPConnectionListener::Options options;
-        options.bindAddress = asio::ip::make_address("127.0.0.1");
-        listener = TCPConnectionListener::make(runtime.executor(), clock, log, options);
-        port = static_cast<std::uint16_t>(run(listener->start(ListeningPortChoice::automatic())).number());
-        ListenerSecurity security;
-        security.requiresEncryption = true;
-        security.identitySeed = displaySeed;
-        security.installationID = installation;
-        listener->setSecurity(security);
+        LoopbackListenerFixture::SetUp();
+        requireEncryption(true);
     }
-    void TearDown() override {
-        if (HasFailure()) {
-            for (const auto& line : log->messages(LogCategory::transport)) {
-                std::cerr << "log: " << line << "\n";
-            }
-        }
-        run(listener->stop());
-        listener.reset();
-        runtime.stop();
-        runtime.join();
-    }
-
-    template <class T>
-    T run(asio::awaitable<T> awaitable) {
-        auto future = asio::co_spawn(runtime.executor(), std::move(awaitable), asio::use_future);
-        if (future.wait_for(20s) != std::future_status::ready) {
-            throw std::runtime_error("timed out");
-        }
-        return future.get();
-    }
-    template <class T>
-    std::optional<T> next(AsyncQueue<T>& queue) {
-        return run([&queue]() -> asio::awaitable<std::optional<T>> { co_return co_await queue.next(asio::use_awaitable); }());
-    }
-    std::unique_ptr<TestComputerConnection> connect() { return std::make_unique<TestComputerConnection>("127.0.0.1", port); }
 
     Session openSession() {
         Session session;
@@ -202,15 +152,9 @@ struct FilesLoopback : ::testing::Test {
         if (!session.control->openSealed(session.token, true, displayKey).session) {
             throw std::runtime_error("the sealed session was refused");
         }
-        for (;;) {
-            auto event = next(listener->events());
-            if (!event) {
-                throw std::runtime_error("the listener ended");
-            }
-            if (auto* accepted = std::get_if<ListenerEvent::Accepted>(&event->value)) {
-                session.peer = accepted->connection;
-                break;
-            }
+        session.peer = nextAccepted();
+        if (!session.peer) {
+            throw std::runtime_error("the listener ended");
         }
         session.peer->admitFilesConnections(computerKey);
         return session;

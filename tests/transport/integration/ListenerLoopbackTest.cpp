@@ -1,29 +1,20 @@
 // The real listener on a loopback address with an automatic port, driven by the test computer.
 
-#include "transport/computer/TestComputer.h"
-#include "transport/listener/TCPConnectionListener.h"
+#include "support/LoopbackListenerFixture.h"
 
-#include "core/concurrency/IoRuntime.h"
-#include "core/logging/testing/RecordingLogSink.h"
-#include "platform/clock/UptimeClock.h"
-#include "ports/identity/ConnectionIdentity.h"
 #include "transport/admission/ChannelDisplayPeerConnection.h"
 #include "transport/admission/SessionTable.h"
-#include "transport/identity/SigningIdentitySeedFactory.h"
 #include "transport/sealing/KeySchedule.h"
 #include "ports/frame/FramePath.h"
 #include "wire/control/ClockProbes.h"
 #include "wire/media/FrameHeader.h"
 #include "wire/control/HealthBeat.h"
 
-#include <asio/co_spawn.hpp>
-#include <asio/use_future.hpp>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <functional>
-#include <iostream>
 #include <mutex>
 #include <future>
 #include <thread>
@@ -42,86 +33,8 @@ wire::ControlMessage healthBeat(std::uint32_t rate) {
     return wire::ControlMessage(beat);
 }
 
-struct LoopbackListener : ::testing::Test {
-    IoRuntime runtime{2};
-    std::shared_ptr<UptimeClock> clock = std::make_shared<UptimeClock>();
-    std::shared_ptr<RecordingLogSink> log = std::make_shared<RecordingLogSink>();
-    std::shared_ptr<TCPConnectionListener> listener;
-    std::uint16_t port = 0;
-    ConnectionIdentitySeed seed = SigningIdentitySeedFactory().makeSeed();
-    PeerIdentityKey displayKey = *SigningIdentitySeedFactory().identityKey(seed);
-
-    void SetUp() override {
-        runtime.start();
-        listen(KeyUpdateLimits::standard());
-    }
-    /// A listener on an automatic loopback port whose sealed connections replace their keys at `limits`.
-    void listen(KeyUpdateLimits limits) {
-        if (listener) {
-            run(listener->stop());
-        }
-        TCPConnectionListener::Options options;
-        options.bindAddress = asio::ip::make_address("127.0.0.1");
-        options.keyUpdateLimits = limits;
-        listener = TCPConnectionListener::make(runtime.executor(), clock, log, options);
-        port = static_cast<std::uint16_t>(run(listener->start(ListeningPortChoice::automatic())).number());
-    }
-    void TearDown() override {
-        if (HasFailure()) {
-            for (const auto& line : log->messages(LogCategory::transport)) {
-                std::cerr << "log: " << line << "\n";
-            }
-        }
-        run(listener->stop());
-        listener.reset();
-        runtime.stop();
-        runtime.join();
-    }
-
-    template <class T>
-    T run(asio::awaitable<T> awaitable) {
-        auto future = asio::co_spawn(runtime.executor(), std::move(awaitable), asio::use_future);
-        if (future.wait_for(20s) != std::future_status::ready) {
-            throw std::runtime_error("timed out");
-        }
-        return future.get();
-    }
-    void run(asio::awaitable<void> awaitable) {
-        auto future = asio::co_spawn(runtime.executor(), std::move(awaitable), asio::use_future);
-        ASSERT_EQ(future.wait_for(20s), std::future_status::ready);
-        future.get();
-    }
-
-    void requireEncryption(bool required) {
-        ListenerSecurity security;
-        security.requiresEncryption = required;
-        security.identitySeed = seed;
-        security.installationID = InstallationID::random();
-        listener->setSecurity(security);
-    }
-
-    /// The next session the listener announces.
-    std::shared_ptr<DisplayPeerConnection> nextAccepted() {
-        for (;;) {
-            auto event = run([this]() -> asio::awaitable<std::optional<ListenerEvent>> {
-                co_return co_await listener->events().next(asio::use_awaitable);
-            }());
-            if (!event) {
-                return nullptr;
-            }
-            if (auto* accepted = std::get_if<ListenerEvent::Accepted>(&event->value)) {
-                return accepted->connection;
-            }
-        }
-    }
-    std::optional<PeerConnectionEvent> nextEvent(PeerConnection& peer) {
-        return run([&peer]() -> asio::awaitable<std::optional<PeerConnectionEvent>> {
-            co_return co_await peer.events().next(asio::use_awaitable);
-        }());
-    }
-    std::unique_ptr<TestComputerConnection> connect(std::chrono::milliseconds timeout = 10'000ms) {
-        return std::make_unique<TestComputerConnection>("127.0.0.1", port, timeout);
-    }
+struct LoopbackListener : testing::LoopbackListenerFixture<> {
+    std::optional<PeerConnectionEvent> nextEvent(PeerConnection& peer) { return next(peer.events()); }
     /// The cause of the session's end: its last event, once every event before it was taken.
     std::optional<ConnectionClosureCause> closureOf(PeerConnection& peer) {
         std::optional<PeerConnectionEvent> last;

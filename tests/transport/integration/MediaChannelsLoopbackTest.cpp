@@ -1,28 +1,17 @@
 // Sound, microphone and camera connections of plain and sealed sessions, through the real listener
 // on a loopback address, driven by the test computer.
 
-#include "transport/computer/TestComputer.h"
-#include "transport/listener/TCPConnectionListener.h"
+#include "support/LoopbackListenerFixture.h"
 
-#include "core/concurrency/IoRuntime.h"
-#include "core/logging/testing/RecordingLogSink.h"
-#include "platform/clock/UptimeClock.h"
 #include "ports/camera/CameraSender.h"
-#include "ports/identity/ConnectionIdentity.h"
-#include "ports/listener/DisplayPeerConnection.h"
 #include "ports/sound/MicrophonePorts.h"
 #include "ports/sound/SoundPorts.h"
-#include "transport/identity/SigningIdentitySeedFactory.h"
 #include "wire/media/CameraFrame.h"
 
-#include <asio/co_spawn.hpp>
-#include <asio/use_future.hpp>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <condition_variable>
-#include <future>
-#include <iostream>
 #include <mutex>
 
 namespace ov {
@@ -141,14 +130,7 @@ struct CameraPicture {
 
 enum class Security { plain, sealed };
 
-struct MediaChannels : ::testing::TestWithParam<Security> {
-    IoRuntime runtime{2};
-    std::shared_ptr<UptimeClock> clock = std::make_shared<UptimeClock>();
-    std::shared_ptr<RecordingLogSink> log = std::make_shared<RecordingLogSink>();
-    std::shared_ptr<TCPConnectionListener> listener;
-    std::uint16_t port = 0;
-    ConnectionIdentitySeed seed = SigningIdentitySeedFactory().makeSeed();
-
+struct MediaChannels : testing::LoopbackListenerFixture<::testing::TestWithParam<Security>> {
     // The session under test.
     wire::SessionToken token = wire::SessionToken::random();
     std::unique_ptr<TestComputerConnection> control;
@@ -156,62 +138,28 @@ struct MediaChannels : ::testing::TestWithParam<Security> {
     std::shared_ptr<DisplayPeerConnection> peer;
 
     void SetUp() override {
-        runtime.start();
-        TCPConnectionListener::Options options;
-        options.bindAddress = asio::ip::make_address("127.0.0.1");
-        listener = TCPConnectionListener::make(runtime.executor(), clock, log, options);
-        port = static_cast<std::uint16_t>(run(listener->start(ListeningPortChoice::automatic())).number());
+        LoopbackListenerFixture::SetUp();
         openSession();
     }
     void TearDown() override {
-        if (HasFailure()) {
-            for (const auto& line : log->messages(LogCategory::transport)) {
-                std::cerr << "log: " << line << "\n";
-            }
-        }
-        run(listener->stop());
-        listener.reset();
+        stopListener();
         peer.reset();
-        runtime.stop();
-        runtime.join();
+        stopRuntime();
     }
-
-    template <class T>
-    T run(asio::awaitable<T> awaitable) {
-        auto future = asio::co_spawn(runtime.executor(), std::move(awaitable), asio::use_future);
-        if (future.wait_for(20s) != std::future_status::ready) {
-            throw std::runtime_error("timed out");
-        }
-        return future.get();
-    }
-
-    std::unique_ptr<TestComputerConnection> connect() { return std::make_unique<TestComputerConnection>("127.0.0.1", port); }
 
     /// A session that seals its data when the test is about sealed sessions.
     void openSession() {
         control = connect();
         if (GetParam() == Security::sealed) {
-            ListenerSecurity security;
-            security.requiresEncryption = true;
-            security.identitySeed = seed;
-            security.installationID = InstallationID::random();
-            listener->setSecurity(security);
+            requireEncryption(true);
             auto outcome = control->openSealed(token, true);
             ASSERT_TRUE(outcome.session);
             secret = outcome.session->secret;
         } else {
             control->openPlain(token, ChannelKind::control());
         }
-        for (;;) {
-            auto event = run([this]() -> asio::awaitable<std::optional<ListenerEvent>> {
-                co_return co_await listener->events().next(asio::use_awaitable);
-            }());
-            ASSERT_TRUE(event);
-            if (auto* accepted = std::get_if<ListenerEvent::Accepted>(&event->value)) {
-                peer = accepted->connection;
-                return;
-            }
-        }
+        peer = nextAccepted();
+        ASSERT_TRUE(peer);
     }
 
     /// A further connection of the session: joined when it seals its data, plain otherwise.
@@ -225,12 +173,10 @@ struct MediaChannels : ::testing::TestWithParam<Security> {
         return connection;
     }
 
+    /// The next port the stream announces; none once it ended.
     template <class Port>
     std::shared_ptr<Port> next(AsyncQueue<std::shared_ptr<Port>>& stream) {
-        auto value = run([&]() -> asio::awaitable<std::optional<std::shared_ptr<Port>>> {
-            co_return co_await stream.next(asio::use_awaitable);
-        }());
-        return value ? *value : nullptr;
+        return LoopbackListenerFixture::next(stream).value_or(nullptr);
     }
 };
 
