@@ -3,7 +3,7 @@
 #include "core/logging/testing/RecordingLogSink.h"
 #include "transport/sealing/SealedChannel.h"
 
-#include "../support/FakeByteChannel.h"
+#include "../support/ChannelTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 using testing::FakeByteChannel;
+using testing::keysOf;
 using testing::FixedClock;
 using wire::ControlMessage;
 using wire::TimeProbe;
@@ -22,13 +23,6 @@ Bytes envelope(std::uint16_t kind, std::uint32_t length) {
                 static_cast<std::uint8_t>(kind), static_cast<std::uint8_t>(kind >> 8U)};
     bytes.resize(6 + length, '{');
     return bytes;
-}
-
-TrafficKeys keysOf(std::uint8_t a, std::uint8_t b) {
-    TrafficKeys keys;
-    keys.sending.fill(a);
-    keys.receiving.fill(b);
-    return keys;
 }
 
 class ControlChannelTest : public ::testing::Test {

@@ -3,7 +3,7 @@
 #include "core/logging/testing/RecordingLogSink.h"
 #include "transport/sealing/SealedChannel.h"
 
-#include "../support/FakeByteChannel.h"
+#include "../support/ChannelTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 using testing::FakeByteChannel;
+using testing::displayReader;
 
 Bytes envelope(std::uint16_t kind, std::uint32_t length) {
     Bytes bytes{static_cast<std::uint8_t>(length), static_cast<std::uint8_t>(length >> 8U),
@@ -21,17 +22,14 @@ Bytes envelope(std::uint16_t kind, std::uint32_t length) {
     return bytes;
 }
 
-class EndWatchTest : public ::testing::Test {
+class EndWatchTest : public testing::FakeChannelTest {
 protected:
     void start(std::shared_ptr<SealedChannel> sealing = nullptr) {
-        watch = EndWatch::make(channel, wire::MessageReader(wire::WireRole::display, wire::MessageReader::Start::onChannel(wire::ChannelKind::camera())),
+        watch = EndWatch::make(channel, displayReader(wire::ChannelKind::camera()),
                                std::move(sealing), "camera", log);
         watch->start([this](const ConnectionClosureCause& cause) { ends.push_back(cause); });
     }
 
-    asio::io_context io;
-    std::shared_ptr<FakeByteChannel> channel = std::make_shared<FakeByteChannel>(io.get_executor());
-    std::shared_ptr<RecordingLogSink> log = std::make_shared<RecordingLogSink>();
     std::shared_ptr<EndWatch> watch;
     std::vector<ConnectionClosureCause> ends;
 };

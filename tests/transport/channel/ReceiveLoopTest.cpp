@@ -2,7 +2,7 @@
 
 #include "transport/sealing/SealedChannel.h"
 
-#include "../support/FakeByteChannel.h"
+#include "../support/ChannelTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 using testing::FakeByteChannel;
+using testing::keysOf;
 
 /// Records what the loop hands it.
 struct Owner {
@@ -125,15 +126,12 @@ TEST_F(ReceiveLoopTest, contentIsReadThenHandedBackAndTheEndComesLast) {
 }
 
 TEST_F(ReceiveLoopTest, aSealedRecordCutShortByTheOrderlyEndIsAViolation) {
-    TrafficKeys keys;
-    keys.sending.fill(1);
-    keys.receiving.fill(2);
-    SealedChannel computer(TrafficKeys{keys.receiving, keys.sending});
+    SealedChannel computer(keysOf(2, 1));
     FakeByteChannel computerSide(io.get_executor());
     computer.writeCut(Bytes{1, 0, 0, 0, 0x48, 0xEE, 9}, computerSide, [](std::optional<ChannelFailure>) {});
     const Bytes record = computerSide.sentBytes();
 
-    auto loop = makeLoop(SealedChannel::byteSource(std::make_shared<SealedChannel>(keys)));
+    auto loop = makeLoop(SealedChannel::byteSource(std::make_shared<SealedChannel>(keysOf(1, 2))));
     EXPECT_EQ(loop.source().feed(std::span(record).first(record.size() - 3), std::nullopt, [](auto) {}), std::nullopt);
     EXPECT_EQ(loop.closureAtEnd(std::nullopt), ConnectionClosureCause::protocolViolation(wire::WireError::truncated(20, 0)));
     // A failing channel says why the stream ended; the cut record is a consequence.

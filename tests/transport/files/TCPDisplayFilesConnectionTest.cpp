@@ -6,7 +6,7 @@
 #include "wire/files/FilesMessage.h"
 #include "wire/framing/SealedRecord.h"
 
-#include "../support/FakeByteChannel.h"
+#include "../support/ChannelTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -18,15 +18,10 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 using testing::FakeByteChannel;
+using testing::keysOf;
+using testing::displayReader;
 using wire::MessageKind;
 using wire::WireError;
-
-TrafficKeys keysOf(std::uint8_t a, std::uint8_t b) {
-    TrafficKeys keys;
-    keys.sending.fill(a);
-    keys.receiving.fill(b);
-    return keys;
-}
 
 Bytes envelope(std::uint16_t kind, const Bytes& body) {
     const auto length = static_cast<std::uint32_t>(body.size());
@@ -73,7 +68,7 @@ struct Harness {
     Harness() {
         connection = TCPDisplayFilesConnection::make(
             channel, [this](ByteChannel::Processed processed) { ends.push_back(std::move(processed)); },
-            wire::MessageReader(wire::WireRole::display, wire::MessageReader::Start::onChannel(wire::ChannelKind::files())),
+            displayReader(wire::ChannelKind::files()),
             std::make_shared<SealedChannel>(keysOf(1, 2)), *PeerIdentityKey::fromBytes(Bytes(32, 9)), io.get_executor(),
             262'144, log);
     }

@@ -3,7 +3,7 @@
 #include "core/logging/testing/RecordingLogSink.h"
 #include "transport/sealing/SealedChannel.h"
 
-#include "../support/FakeByteChannel.h"
+#include "../support/ChannelTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,8 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 using testing::FakeByteChannel;
+using testing::keysOf;
+using testing::displayReader;
 using testing::FixedClock;
 
 wire::FrameHeader cameraHeader(std::uint64_t sequence, std::uint32_t parameterSetsLength, std::uint32_t accessUnitLength,
@@ -60,32 +62,17 @@ public:
     std::vector<FrameSendCompletion> completions;
 };
 
-TrafficKeys keysOf(std::uint8_t a, std::uint8_t b) {
-    TrafficKeys keys;
-    keys.sending.fill(a);
-    keys.receiving.fill(b);
-    return keys;
-}
-
-class ChannelCameraSenderTest : public ::testing::Test {
+class ChannelCameraSenderTest : public testing::FakeChannelTest {
 protected:
     std::shared_ptr<ChannelCameraSender> make(std::shared_ptr<SealedChannel> sealing = nullptr) {
         auto sender = ChannelCameraSender::make(
             channel,
-            wire::MessageReader(wire::WireRole::display, wire::MessageReader::Start::onChannel(wire::ChannelKind::camera())),
+            displayReader(wire::ChannelKind::camera()),
             std::move(sealing), io.get_executor(), clock, log);
         sender->attach(output, io.get_executor());
         return sender;
     }
-    void run() {
-        io.restart();
-        io.poll();
-    }
-
-    asio::io_context io;
-    std::shared_ptr<FakeByteChannel> channel = std::make_shared<FakeByteChannel>(io.get_executor());
     std::shared_ptr<FixedClock> clock = std::make_shared<FixedClock>();
-    std::shared_ptr<RecordingLogSink> log = std::make_shared<RecordingLogSink>();
     std::shared_ptr<RecordingOutput> output = std::make_shared<RecordingOutput>();
     EncodedFrame encoded{24, 5'000};
 };

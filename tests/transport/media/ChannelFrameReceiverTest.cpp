@@ -2,7 +2,7 @@
 
 #include "core/logging/testing/RecordingLogSink.h"
 
-#include "../support/FakeByteChannel.h"
+#include "../support/ChannelTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 using testing::FakeByteChannel;
+using testing::displayReader;
 
 Bytes frameMessage(std::uint64_t sequence, std::uint32_t length) {
     wire::FrameHeader header;
@@ -47,22 +48,14 @@ public:
     bool declineOdd = false;
 };
 
-class ChannelFrameReceiverTest : public ::testing::Test {
+class ChannelFrameReceiverTest : public testing::FakeChannelTest {
 protected:
     ChannelFrameReceiverTest() {
         receiver = ChannelFrameReceiver::make(
             channel,
-            wire::MessageReader(wire::WireRole::display, wire::MessageReader::Start::onChannel(wire::ChannelKind::video(15))),
+            displayReader(wire::ChannelKind::video(15)),
             nullptr, 15, 262'144, log);
     }
-    void run() {
-        io.restart();
-        io.poll();
-    }
-
-    asio::io_context io;
-    std::shared_ptr<FakeByteChannel> channel = std::make_shared<FakeByteChannel>(io.get_executor());
-    std::shared_ptr<RecordingLogSink> log = std::make_shared<RecordingLogSink>();
     std::shared_ptr<ChannelFrameReceiver> receiver;
     std::shared_ptr<RecordingOutput> output = std::make_shared<RecordingOutput>();
 };
@@ -129,7 +122,7 @@ TEST(FrameReceiverSetTest, aNewerReceiverForAnIndexSupersedesTheOlderAndNothingI
         auto channel = std::make_shared<FakeByteChannel>(io.get_executor());
         return ChannelFrameReceiver::make(
             channel,
-            wire::MessageReader(wire::WireRole::display, wire::MessageReader::Start::onChannel(wire::ChannelKind::video(index))),
+            displayReader(wire::ChannelKind::video(index)),
             nullptr, index, 262'144, log);
     };
     FrameReceiverSet set;

@@ -3,7 +3,7 @@
 #include "core/logging/testing/RecordingLogSink.h"
 #include "transport/sealing/SealedChannel.h"
 
-#include "../support/FakeByteChannel.h"
+#include "../support/ChannelTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +14,8 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 using testing::FakeByteChannel;
+using testing::keysOf;
+using testing::displayReader;
 
 wire::SoundPacketHeader pcmHeader(std::uint32_t sequence, std::uint32_t frames = 120, std::uint8_t channels = 1) {
     wire::SoundPacketHeader header;
@@ -46,33 +48,18 @@ public:
     std::vector<ConnectionClosureCause> causes;
 };
 
-TrafficKeys keysOf(std::uint8_t a, std::uint8_t b) {
-    TrafficKeys keys;
-    keys.sending.fill(a);
-    keys.receiving.fill(b);
-    return keys;
-}
-
-class ChannelMicrophoneSenderTest : public ::testing::Test {
+class ChannelMicrophoneSenderTest : public testing::FakeChannelTest {
 protected:
     std::shared_ptr<ChannelMicrophoneSender> make(std::shared_ptr<SealedChannel> sealing = nullptr) {
         return ChannelMicrophoneSender::make(
             channel,
-            wire::MessageReader(wire::WireRole::display, wire::MessageReader::Start::onChannel(wire::ChannelKind::microphone())),
+            displayReader(wire::ChannelKind::microphone()),
             std::move(sealing), 4, 16, log);
     }
     MicrophoneSendOutcome send(ChannelMicrophoneSender& sender, const wire::SoundPacketHeader& header) {
         const Bytes samples = samplesFor(header);
         return sender.send(OutboundSoundPacket{header, samples});
     }
-    void run() {
-        io.restart();
-        io.poll();
-    }
-
-    asio::io_context io;
-    std::shared_ptr<FakeByteChannel> channel = std::make_shared<FakeByteChannel>(io.get_executor());
-    std::shared_ptr<RecordingLogSink> log = std::make_shared<RecordingLogSink>();
     std::shared_ptr<RecordingOutput> output = std::make_shared<RecordingOutput>();
 };
 

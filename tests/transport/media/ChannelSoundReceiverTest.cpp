@@ -4,7 +4,7 @@
 #include "transport/media/SoundWireImage.h"
 #include "transport/sealing/SealedChannel.h"
 
-#include "../support/FakeByteChannel.h"
+#include "../support/ChannelTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,8 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 using testing::FakeByteChannel;
+using testing::keysOf;
+using testing::displayReader;
 
 wire::SoundPacketHeader pcmHeader(std::uint32_t sequence, std::uint32_t frames) {
     wire::SoundPacketHeader header;
@@ -70,29 +72,14 @@ public:
     std::vector<ConnectionClosureCause> causes;
 };
 
-TrafficKeys keysOf(std::uint8_t a, std::uint8_t b) {
-    TrafficKeys keys;
-    keys.sending.fill(a);
-    keys.receiving.fill(b);
-    return keys;
-}
-
-class ChannelSoundReceiverTest : public ::testing::Test {
+class ChannelSoundReceiverTest : public testing::FakeChannelTest {
 protected:
     std::shared_ptr<ChannelSoundReceiver> make(std::shared_ptr<SealedChannel> sealing = nullptr,
                                                wire::ChannelKind kind = wire::ChannelKind::sound()) {
         return ChannelSoundReceiver::make(
-            channel, wire::MessageReader(wire::WireRole::display, wire::MessageReader::Start::onChannel(kind)),
+            channel, displayReader(kind),
             std::move(sealing), 65'536, log);
     }
-    void run() {
-        io.restart();
-        io.poll();
-    }
-
-    asio::io_context io;
-    std::shared_ptr<FakeByteChannel> channel = std::make_shared<FakeByteChannel>(io.get_executor());
-    std::shared_ptr<RecordingLogSink> log = std::make_shared<RecordingLogSink>();
     std::shared_ptr<RecordingOutput> output = std::make_shared<RecordingOutput>();
 };
 

@@ -2,7 +2,7 @@
 #include "transport/sealing/SealedChannel.h"
 #include "transport/sealing/SealingFailure.h"
 
-#include "../support/FakeByteChannel.h"
+#include "../support/ChannelTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -11,13 +11,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 using testing::FakeByteChannel;
-
-TrafficKeys keysOf(std::uint8_t a, std::uint8_t b) {
-    TrafficKeys keys;
-    keys.sending.fill(a);
-    keys.receiving.fill(b);
-    return keys;
-}
+using testing::keysOf;
 
 /// The two ends of one link: what one seals the other opens.
 struct Link {
