@@ -1,9 +1,3 @@
-// GCC 12 sees through the queue's end-of-stream completion and wrongly reports the empty optional
-// it hands over as maybe uninitialised.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-
 #include "transport/admission/ChannelDisplayPeerConnection.h"
 
 

@@ -1,7 +1,3 @@
-// GCC 12 wrongly takes the empty optional that ends a queue of shared pointers for one read
-// before it is set (a false positive of -Wmaybe-uninitialized inside the queue's inlined end).
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-
 #include "transport/media/ChannelFrameReceiver.h"
 
 #include "transport/sealing/SealedChannel.h"
