@@ -11,6 +11,8 @@
 // others are busy.
 // Nothing here asserts a time.
 
+#include "support/CallMeasure.h"
+
 #include "core/concurrency/IoRuntime.h"
 #include "core/logging/LogSink.h"
 #include "platform/clock/UptimeClock.h"
@@ -30,7 +32,6 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -38,29 +39,7 @@
 #include <cstring>
 #include <ctime>
 #include <mutex>
-#include <new>
 #include <vector>
-
-namespace {
-std::atomic<std::uint64_t> allocations{0};
-} // namespace
-
-void* operator new(std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* memory = std::malloc(size == 0 ? 1 : size)) {
-        return memory;
-    }
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return ::operator new(size); }
-// The replacement new above allocates with malloc, so free is the matching release.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* memory) noexcept { std::free(memory); }
-void operator delete[](void* memory) noexcept { std::free(memory); }
-void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
-void operator delete[](void* memory, std::size_t) noexcept { std::free(memory); }
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -223,7 +202,7 @@ Measured measure(TestComputerConnection& computer, CountingOutput& output, Prepa
     for (int round = 0; round < rounds; ++round) {
         prepare(bytes);
         expected += framesPerRound;
-        const auto before = allocations.load();
+        const auto before = ov::bench::allocations();
         const double cpuStart = othersCpuSeconds();
         const auto start = Clock::now();
         computer.sendRaw(bytes);
@@ -233,7 +212,7 @@ Measured measure(TestComputerConnection& computer, CountingOutput& output, Prepa
         }
         const std::chrono::duration<double> elapsed = Clock::now() - start;
         const double cpu = othersCpuSeconds() - cpuStart;
-        counted += allocations.load() - before;
+        counted += ov::bench::allocations() - before;
         best.secondsPerFrame = std::min(best.secondsPerFrame, elapsed.count() / framesPerRound);
         best.cpuSecondsPerFrame = std::min(best.cpuSecondsPerFrame, cpu / framesPerRound);
     }

@@ -6,12 +6,13 @@
 #include "transport/sealing/RecordOpener.h"
 #include "transport/sealing/RecordSealer.h"
 
+#include "support/RatioReporter.h"
+
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 #include <openssl/evp.h>
 
 #include <cstdint>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -119,34 +120,17 @@ void opensslOpen(benchmark::State& state) {
 }
 BENCHMARK(opensslOpen);
 
-// Keeps each benchmark's CPU time per iteration for the ratios (CPU time, because the machine is
-// shared and wall time counts other processes' turns).
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto& run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-                nanoseconds[run.benchmark_name()] =
-                    run.GetAdjustedCPUTime() * benchmark::GetTimeUnitMultiplier(benchmark::kNanosecond) /
-                    benchmark::GetTimeUnitMultiplier(run.time_unit);
-            }
-        }
+// Throughput of ours and of the baseline, and how many times the baseline's time ours takes.
+void printThroughput(const ov::bench::RatioReporter& reporter, const std::string& ours, const std::string& baseline) {
+    const auto a = reporter.nanoseconds(ours);
+    const auto b = reporter.nanoseconds(baseline);
+    if (!a || !b || *b <= 0) {
+        return;
     }
-
-    void printRatio(const std::string& ours, const std::string& baseline) const {
-        const auto a = nanoseconds.find(ours);
-        const auto b = nanoseconds.find(baseline);
-        if (a == nanoseconds.end() || b == nanoseconds.end() || b->second <= 0) {
-            return;
-        }
-        const double mib = static_cast<double>(recordLength) / (1024.0 * 1024.0);
-        fmt::print("{:<12} {:8.0f} MiB/s = {:5.2f} x the time of {:<12} ({:8.0f} MiB/s)\n", ours,
-                   mib / (a->second * 1e-9), a->second / b->second, baseline, mib / (b->second * 1e-9));
-    }
-
-    std::map<std::string, double> nanoseconds;
-};
+    const double mib = static_cast<double>(recordLength) / (1024.0 * 1024.0);
+    fmt::print("{:<12} {:8.0f} MiB/s = {:5.2f} x the time of {:<12} ({:8.0f} MiB/s)\n", ours, mib / (*a * 1e-9),
+               *a / *b, baseline, mib / (*b * 1e-9));
+}
 
 } // namespace
 
@@ -155,11 +139,11 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
     }
-    RatioReporter reporter;
+    ov::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     fmt::print("\n64 KiB records, ours against OpenSSL's AES-256-GCM alone, CPU time, same run:\n");
-    reporter.printRatio("sealRecord", "opensslSeal");
-    reporter.printRatio("openRecord", "opensslOpen");
+    printThroughput(reporter, "sealRecord", "opensslSeal");
+    printThroughput(reporter, "openRecord", "opensslOpen");
     benchmark::Shutdown();
     return 0;
 }

@@ -2,7 +2,7 @@
 //
 // Including this header replaces the executable's global operator new with one that counts, so
 // include it in exactly one file of a benchmark executable (each bench/<name>.cpp is its own
-// executable). The count is relaxed and process-wide: measure on one thread.
+// executable). The count is relaxed and process-wide: it counts every thread's allocations.
 #pragma once
 
 #include <atomic>
