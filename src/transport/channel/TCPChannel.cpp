@@ -298,6 +298,21 @@ void TCPChannel::reportFailure(const std::error_code& error) {
     }
 }
 
+void TCPChannel::completeReceive(ChannelReceived<ChannelBytes> received, const std::error_code& error,
+                                 ReceiveHandler& handler) {
+    if (error) {
+        // The peer's end of stream ends the reading; anything else ends it as a failure too.
+        received.isFinal = true;
+        if (error != asio::error::eof) {
+            received.failure = ChannelOutcome::failure(error);
+        }
+    }
+    handler(std::move(received));
+    if (error && error != asio::error::eof) {
+        reportFailure(error);
+    }
+}
+
 void TCPChannel::receiveUpTo(std::size_t count, ReceiveHandler handler) {
     asio::dispatch(queue_, [weak = weak_from_this(), count, handler = std::move(handler)]() mutable {
         auto self = weak.lock();
@@ -322,16 +337,7 @@ void TCPChannel::receiveUpTo(std::size_t count, ReceiveHandler handler) {
                     bytes.resize(n);
                     received.content = std::move(bytes);
                 }
-                if (error == asio::error::eof) {
-                    received.isFinal = true;
-                } else if (error) {
-                    received.isFinal = true;
-                    received.failure = ChannelOutcome::failure(error);
-                }
-                handler(std::move(received));
-                if (error && error != asio::error::eof) {
-                    self->reportFailure(error);
-                }
+                self->completeReceive(std::move(received), error, handler);
             }));
     });
 }
@@ -364,16 +370,7 @@ void TCPChannel::receiveExactly(std::size_t count, ReceiveHandler handler) {
                 ChannelReceived<ChannelBytes> received;
                 buffer->resize(n);
                 received.content = std::move(*buffer);
-                if (error == asio::error::eof) {
-                    received.isFinal = true;
-                } else if (error) {
-                    received.isFinal = true;
-                    received.failure = ChannelOutcome::failure(error);
-                }
-                handler(std::move(received));
-                if (error && error != asio::error::eof) {
-                    self->reportFailure(error);
-                }
+                self->completeReceive(std::move(received), error, handler);
             }));
     });
 }

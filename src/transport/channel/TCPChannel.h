@@ -75,6 +75,8 @@ private:
     void enqueue(Write write);
     void pump();
     void reportFailure(const std::error_code& error);
+    /// Marks the end or failure a receive met and hands the result on, then reports a failure.
+    void completeReceive(ChannelReceived<ChannelBytes> received, const std::error_code& error, ReceiveHandler& handler);
     void closeAfterEnd();
     void discardUntilEnd();
     bool isCancelled() const noexcept { return cancelled_.load(std::memory_order_acquire); }
