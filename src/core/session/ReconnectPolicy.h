@@ -5,6 +5,7 @@
 #include "core/link/LinkKind.h"
 #include "core/peer/AppVersion.h"
 #include "core/peer/ProtocolVersionRange.h"
+#include "core/time/MonotonicInstant.h"
 #include "core/time/TimeSpan.h"
 
 #include <nlohmann/json_fwd.hpp>
@@ -70,6 +71,10 @@ struct FarewellTiming {
     static constexpr TimeSpan sendLimit = TimeSpan::seconds(1L);
 };
 
+struct LossEvidence;
+struct LossContext;
+struct LossVerdict;
+
 struct ReconnectPolicy {
     ReconnectPolicy() = delete;
 
@@ -85,6 +90,10 @@ struct ReconnectPolicy {
     static constexpr bool reportsUnansweredDials(LinkKind over) noexcept {
         return over == LinkKind::wifi || over == LinkKind::ethernet;
     }
+
+    /// The computer's judgement of one piece of loss evidence (core/session/LossVerdict.h): total,
+    /// never throws; instants saturate.
+    static LossVerdict verdict(const LossEvidence& on, const LossContext& in, MonotonicInstant at) noexcept;
 };
 
 } // namespace ov

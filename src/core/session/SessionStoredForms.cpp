@@ -1,4 +1,5 @@
 #include "core/common/StoredForm.h"
+#include "core/session/AttentionKind.h"
 #include "core/session/ConnectionSecurityPolicy.h"
 #include "core/session/PeerFarewell.h"
 #include "core/session/Permissions.h"
@@ -10,6 +11,8 @@
 namespace ov {
 
 OV_DEFINE_STORED_ENUM(PeerFarewell)
+OV_DEFINE_STORED_ENUM(AttentionSeverity)
+OV_DEFINE_STORED_ENUM(AttentionKind)
 OV_DEFINE_STORED_ENUM(SessionFailure)
 OV_DEFINE_STORED_ENUM(ConnectionSecurityMode)
 OV_DEFINE_STORED_ENUM(UpdateRequirement)

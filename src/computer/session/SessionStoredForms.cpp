@@ -1,0 +1,12 @@
+#include "computer/session/ComputerAttempt.h"
+#include "computer/session/ConnectedDetails.h"
+#include "computer/session/StreamInputs.h"
+#include "core/common/StoredForm.h"
+
+namespace ov {
+
+OV_DEFINE_STORED_ENUM(DesktopFit)
+OV_DEFINE_STORED_ENUM(StreamFailure)
+OV_DEFINE_STORED_ENUM(AutomaticConnectionReason)
+
+} // namespace ov
