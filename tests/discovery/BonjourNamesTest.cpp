@@ -64,6 +64,32 @@ TEST(BonjourInstanceName, RegistrableKeepsWholeCharactersWithinOneLabel) {
               std::string(40, 'a') + family + std::string(5, 'z'));
 }
 
+struct ClusterCase {
+    const char* what;
+    std::size_t lead;      // ASCII letters before the character
+    std::string character; // one user-perceived character that straddles byte 63
+};
+
+TEST(BonjourInstanceName, RegistrableNeverSplitsACharacterAtTheLabelLimit) {
+    const ClusterCase cases[] = {
+        // Two regional indicators make one flag; the first alone ends at byte 63.
+        {"flag", 59, "\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7"},
+        // A Devanagari consonant with its spacing vowel sign.
+        {"devanagari vowel sign", 60, "\xE0\xA4\x95\xE0\xA4\xBF"},
+        // A Korean syllable spelled as conjoining jamo: leading consonant, vowel, trailing consonant.
+        {"korean syllable", 57, "\xE1\x84\x92\xE1\x85\xA1\xE1\x86\xAB"},
+    };
+    for (const auto& c : cases) {
+        const std::string lead(c.lead, 'a');
+        EXPECT_EQ(BonjourInstanceName::registrable(lead + c.character + "zz"), lead) << c.what;
+        // With room for it, the character is kept whole.
+        const std::string shorter(40, 'a');
+        EXPECT_EQ(BonjourInstanceName::registrable(shorter + c.character + std::string(30, 'z')),
+                  shorter + c.character + std::string(63 - 40 - c.character.size(), 'z'))
+            << c.what;
+    }
+}
+
 TEST(BonjourInstanceName, RandomNamesAreLowerCaseHexOfTheAskedLength) {
     EXPECT_EQ(BonjourInstanceName::random(0), "");
     for (int round = 0; round < 20; ++round) {
