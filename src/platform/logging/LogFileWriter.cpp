@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <thread>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -38,10 +37,8 @@ void closeIfOpen(int& descriptor) {
 
 } // namespace
 
-LogFileWriter::LogFileWriter(LogFileLayout layout, std::int64_t capacity, FailureReporter reportFailure,
-                             std::chrono::milliseconds lockPatience)
-    : layout_(std::move(layout)), capacity_(capacity < 1 ? 1 : capacity), reportFailure_(std::move(reportFailure)),
-      lockPatience_(lockPatience) {}
+LogFileWriter::LogFileWriter(LogFileLayout layout, std::int64_t capacity, FailureReporter reportFailure)
+    : layout_(std::move(layout)), capacity_(capacity < 1 ? 1 : capacity), reportFailure_(std::move(reportFailure)) {}
 
 LogFileWriter::~LogFileWriter() {
     closeIfOpen(descriptor_);
@@ -105,35 +102,37 @@ void LogFileWriter::append(std::span<const std::uint8_t> bytes) {
 
 bool LogFileWriter::acquireLock() {
     const auto lockPath = layout_.lockFile();
-    if (lockDescriptor_ >= 0 && !refersToSameFile(lockDescriptor_, lockPath)) {
-        closeIfOpen(lockDescriptor_);
-    }
-    if (lockDescriptor_ < 0) {
-        if (!createFolder()) {
-            return false;
+    // A lock file replaced while this writer waited guards nothing; the lock is taken again on the
+    // file now at the path. Nobody replaces it in normal use, so a few rounds are plenty.
+    for (int round = 0; round < 4; ++round) {
+        if (lockDescriptor_ >= 0 && !refersToSameFile(lockDescriptor_, lockPath)) {
+            closeIfOpen(lockDescriptor_);
         }
-        lockDescriptor_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kFileMode);
         if (lockDescriptor_ < 0) {
-            fail("The log lock could not be opened: " + systemText(errno));
+            if (!createFolder()) {
+                return false;
+            }
+            lockDescriptor_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kFileMode);
+            if (lockDescriptor_ < 0) {
+                fail("The log lock could not be opened: " + systemText(errno));
+                return false;
+            }
+        }
+        // Waits as long as another process holds the lock: its append or rotation must finish first.
+        int result = 0;
+        while ((result = ::flock(lockDescriptor_, LOCK_EX)) != 0 && errno == EINTR) {
+        }
+        if (result != 0) {
+            fail("The log lock could not be taken: " + systemText(errno));
             return false;
         }
-    }
-    // Never wait without bound: a stuck process holding the lock must not stall our logging.
-    const auto giveUpAt = std::chrono::steady_clock::now() + lockPatience_;
-    while (true) {
-        if (::flock(lockDescriptor_, LOCK_EX | LOCK_NB) == 0) {
+        if (refersToSameFile(lockDescriptor_, lockPath)) {
             return true;
         }
-        const int error = errno;
-        if (error == EINTR) {
-            continue;
-        }
-        if (error != EWOULDBLOCK || std::chrono::steady_clock::now() >= giveUpAt) {
-            fail("The log lock could not be taken: " + systemText(error));
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        releaseLock();
     }
+    fail("The log lock could not be taken: the lock file keeps being replaced");
+    return false;
 }
 
 void LogFileWriter::releaseLock() { ::flock(lockDescriptor_, LOCK_UN); }

@@ -3,7 +3,6 @@
 #include "core/logging/LogOnChangeFilter.h"
 #include "platform/logging/LogFileLayout.h"
 
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -17,8 +16,10 @@ namespace ov {
 /// rotation it triggers) runs under an exclusive advisory lock on the lock file, and the live file
 /// is opened for appending, so lines from different processes never overwrite each other.
 ///
-/// Taking the lock never stalls logging: it is retried without blocking for at most `lockPatience`
-/// and the entry is then written without it. Files are created 0600 in a 0700 folder.
+/// An append waits for the lock as long as another process holds it: a line may be late, but going
+/// ahead without the lock could rotate at the same time as the other process and lose or empty the
+/// previous file. The entry is written without the lock only when the lock file cannot be opened or
+/// locked at all. Files are created 0600 in a 0700 folder.
 ///
 /// Failures never throw; each is described once (until an append succeeds again) to
 /// `reportFailure`. Used by one thread at a time: there is no internal lock.
@@ -26,10 +27,7 @@ class LogFileWriter {
 public:
     using FailureReporter = std::function<void(const std::string&)>;
 
-    static constexpr std::chrono::milliseconds defaultLockPatience{200};
-
-    LogFileWriter(LogFileLayout layout, std::int64_t capacity, FailureReporter reportFailure,
-                  std::chrono::milliseconds lockPatience = defaultLockPatience);
+    LogFileWriter(LogFileLayout layout, std::int64_t capacity, FailureReporter reportFailure);
     ~LogFileWriter();
     LogFileWriter(const LogFileWriter&) = delete;
     LogFileWriter& operator=(const LogFileWriter&) = delete;
@@ -51,7 +49,6 @@ private:
     LogFileLayout layout_;
     std::int64_t capacity_;
     FailureReporter reportFailure_;
-    std::chrono::milliseconds lockPatience_;
     LogOnChangeFilter<std::string> failures_;
     int descriptor_ = -1;
     int lockDescriptor_ = -1;

@@ -32,8 +32,7 @@ struct WriterFixture : ::testing::Test {
     LogFileLayout layout{temporary.path() / "Logs", "Display"};
 
     LogFileWriter makeWriter(std::int64_t capacity) {
-        return LogFileWriter(layout, capacity, [this](const std::string& text) { failures.push_back(text); },
-                             std::chrono::milliseconds(20));
+        return LogFileWriter(layout, capacity, [this](const std::string& text) { failures.push_back(text); });
     }
 };
 
@@ -125,18 +124,66 @@ TEST_F(WriterFixture, APersistingFailureIsReportedOnceUntilAnAppendSucceeds) {
     EXPECT_EQ(failures.size(), 2u);
 }
 
-TEST_F(WriterFixture, AHeldLockDelaysLoggingBoundedlyAndTheEntryIsStillWritten) {
-    auto writer = makeWriter(100);
-    writer.append("first\n");
-    // flock locks belong to the open file description, so a second open conflicts even here.
-    const int holder = ::open(layout.lockFile().c_str(), O_RDWR | O_CLOEXEC);
-    ASSERT_GE(holder, 0);
-    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
-    writer.append("second\n");
-    ::close(holder);
-    EXPECT_EQ(contents(layout.liveFile()), "first\nsecond\n");
-    ASSERT_EQ(failures.size(), 1u);
-    EXPECT_EQ(failures[0].rfind("The log lock could not be taken: ", 0), 0u) << failures[0];
+/// Another process that takes the lock file's lock and, while holding it, does what `work` says.
+/// Returns once the lock is held; `finish` waits for the process to end.
+struct LockHolder {
+    pid_t process = -1;
+
+    template <class Work> LockHolder(const std::filesystem::path& lockFile, Work work) {
+        int ready[2];
+        EXPECT_EQ(::pipe(ready), 0);
+        process = ::fork();
+        if (process == 0) {
+            ::close(ready[0]);
+            const int holder = ::open(lockFile.c_str(), O_RDWR | O_CLOEXEC);
+            if (holder < 0 || ::flock(holder, LOCK_EX) != 0) {
+                ::_exit(1);
+            }
+            const char byte = 'x';
+            if (::write(ready[1], &byte, 1) != 1) {
+                ::_exit(1);
+            }
+            work();
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        char byte = 0;
+        EXPECT_EQ(::read(ready[0], &byte, 1), 1);
+        ::close(ready[0]);
+    }
+
+    bool finish() const {
+        int status = 0;
+        return ::waitpid(process, &status, 0) == process && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+};
+
+void appendRaw(const std::filesystem::path& path, std::string_view text) {
+    const int file = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (file < 0 || ::write(file, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
+        ::_exit(1);
+    }
+    ::close(file);
+}
+
+TEST_F(WriterFixture, AnEntryThatRotatesWaitsForARotationInAnotherProcess) {
+    auto writer = makeWriter(20);
+    writer.append("0123456789abcdef\n");
+    // The other process is half-way through its own rotation, well past any short patience: the live
+    // file is already the previous one and the new live file is not there yet. Only after it has
+    // finished may this entry be placed, and it then rotates the holder's live file in turn.
+    const LockHolder holder(layout.lockFile(), [this] {
+        if (::rename(layout.liveFile().c_str(), layout.previousFile().c_str()) != 0) {
+            ::_exit(1);
+        }
+        ::usleep(700'000);
+        appendRaw(layout.liveFile(), "rotated by holder\n");
+    });
+    writer.append("waiter\n");
+    EXPECT_TRUE(holder.finish());
+    EXPECT_EQ(contents(layout.previousFile()), "rotated by holder\n");
+    EXPECT_EQ(contents(layout.liveFile()), "waiter\n");
+    EXPECT_TRUE(failures.empty());
 }
 
 TEST_F(WriterFixture, ExistingFilesListsOnlyWhatExists) {
@@ -152,7 +199,7 @@ TEST_F(WriterFixture, ExistingFilesListsOnlyWhatExists) {
 TEST_F(WriterFixture, TwoProcessesWritingTheSameFilesBreakNoLine) {
     constexpr int kLinesPerProcess = 2000;
     const auto writeLines = [this](char tag) {
-        LogFileWriter writer(layout, 16 * 1024, nullptr, std::chrono::seconds(5));
+        LogFileWriter writer(layout, 16 * 1024, nullptr);
         for (int i = 0; i < kLinesPerProcess; ++i) {
             writer.append(std::string(1, tag) + ':' + std::to_string(i) + ':' + std::string(40, tag) + '\n');
         }
