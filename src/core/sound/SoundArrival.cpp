@@ -24,8 +24,10 @@ SoundArrivalVerdict SoundArrival::classify(const SoundPacketFacts& packet,
         return SoundArrivalVerdict::newGeneration();
     }
     // Wrap-aware: just after 4,294,967,295 the expected number is small again, and a delayed packet
-    // from before the wrap must still read as older than it.
-    if (packet.sequence.precedes(*expected)) {
+    // from before the wrap must still read as older than it. Farther behind than any delay, the
+    // packet is a jump (forward by more than 2^31, or back) and goes on as a gap below.
+    const std::uint32_t behind = expected->value - packet.sequence.value;
+    if (behind != 0 && behind <= staleWindow) {
         return SoundArrivalVerdict::stale();
     }
     if (packet.isSilence) {

@@ -11,7 +11,14 @@ namespace ov {
 
 /// Sequencing of one sound stream: gives each arriving packet its verdict. Constant time, no
 /// allocation; sequence numbers are compared with wrap-around so the stream survives 2^32 packets.
+/// Only a packet a little behind the expected number is stale; a jump of any size within one
+/// generation, forward or back, is a gap from which sequencing starts afresh, so a stream never
+/// stays silent waiting for numbers it will not send.
 struct SoundArrival {
+    /// How far behind the expected number a delayed packet can be (over five minutes of packets in
+    /// either coding); a packet farther behind marks a jump.
+    static constexpr std::uint32_t staleWindow = 65'536;
+
     bool countsUnderruns = false;
     std::optional<SoundStreamGeneration> generation;
     std::optional<SoundSequenceNumber> expected;

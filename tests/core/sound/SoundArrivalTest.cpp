@@ -80,6 +80,28 @@ TEST(SoundArrivalTest, SequenceNumbersWrapAround) {
     });
 }
 
+TEST(SoundArrivalTest, AJumpFartherThanAnyDelayIsAGapAndSequencingStartsAfresh) {
+    // Serial-number order alone reads a forward jump of more than 2^31 as a packet from the past,
+    // and so would every packet after it: the sound would stay silent.
+    constexpr std::uint32_t halfRange = 0x8000'0000U;
+    runTranscript({
+        {packet(10, 0), std::nullopt, Verdict::newGeneration()},
+        {packet(11 + halfRange + 5, 960), std::nullopt, Verdict::afterGap(720)},
+        {packet(12 + halfRange + 5, 1'200), std::nullopt, Verdict::play(false)},
+        // Across the wrap as well.
+        {packet(12 + halfRange + 5 + 3'000'000'000U, 1'440), std::nullopt, Verdict::afterGap(0)},
+        {packet(13 + halfRange + 5 + 3'000'000'000U, 1'680), std::nullopt, Verdict::play(false)},
+    });
+    // A packet delayed by up to the stale window is still stale; one number more is a jump back.
+    const std::uint32_t window = SoundArrival::staleWindow;
+    runTranscript({
+        {packet(window + 100, 0), std::nullopt, Verdict::newGeneration()},
+        {packet(101, 240), std::nullopt, Verdict::stale()},
+        {packet(100, 240), std::nullopt, Verdict::afterGap(0)},
+        {packet(101, 480), std::nullopt, Verdict::play(false)},
+    });
+}
+
 TEST(SoundArrivalTest, UnderrunCountingFollowsSilence) {
     SoundArrival arrival;
     arrival.classify(silence(1, 0), std::nullopt);
