@@ -133,15 +133,15 @@ TCPConnectionListener::TCPConnectionListener(Private, asio::any_io_executor exec
       tally_(IncomingConnectionTally::make(*clock, *log, executor)),
       bindAddress_(options.bindAddress),
       keyUpdateLimits_(options.keyUpdateLimits),
-      state_(State{}) {}
+      state_(State{.newcomers = UnprovenConnectionTable(options.unproven)}) {}
 
 TCPConnectionListener::~TCPConnectionListener() {
     auto [platform, restart, newcomers] = state_.withLock([](State& state) {
-        return std::tuple(std::exchange(state.listener, nullptr), std::move(state.restart), std::exchange(state.newcomers, {}));
+        return std::tuple(std::exchange(state.listener, nullptr), std::move(state.restart), state.newcomers.takeAll());
     });
     restart.cancel();
     tearDown(platform);
-    for (auto& [key, newcomer] : newcomers) {
+    for (auto& newcomer : newcomers) {
         settleSilently(newcomer);
     }
     events_.close();
@@ -415,12 +415,12 @@ asio::awaitable<void> TCPConnectionListener::stop() {
         state.choice.reset();
         state.generation += 1;
         state.isInterrupted = false;
-        return std::tuple(std::exchange(state.listener, nullptr), std::move(state.restart), std::exchange(state.newcomers, {}),
+        return std::tuple(std::exchange(state.listener, nullptr), std::move(state.restart), state.newcomers.takeAll(),
                           std::exchange(state.pendingStart, std::nullopt));
     });
     restart.cancel();
     tearDown(platform);
-    for (auto& [key, newcomer] : newcomers) {
+    for (auto& newcomer : newcomers) {
         settleSilently(newcomer);
     }
     if (pending) {
@@ -441,14 +441,15 @@ void TCPConnectionListener::admit(asio::ip::tcp::socket socket, std::int64_t gen
     auto newcomer = Newcomer::make(channel, host);
     const MonotonicInstant now = clock_->now();
     std::optional<SealedAdmission> admission;
+    std::shared_ptr<Newcomer> displaced;
     const bool accepted = state_.withLock([&](State& state) {
-        if (state.generation != generation || !state.choice || state.newcomers.size() >= maximumNewcomers) {
+        if (state.generation != generation || !state.choice) {
             return false;
         }
         if (host && !state.backOff.admission(*host, now).admits()) {
             return false;
         }
-        state.newcomers.emplace(newcomer.get(), newcomer);
+        displaced = state.newcomers.enter(newcomer);
         admission = state.admission;
         return true;
     });
@@ -457,6 +458,12 @@ void TCPConnectionListener::admit(asio::ip::tcp::socket socket, std::int64_t gen
         (void)newcomer->claimSettlement();
         channel->cancel();
         return;
+    }
+    // A displaced connection had not proved itself when its room was needed; it does not count
+    // against its source, which may simply be slow, but it is closed like a silent one. One that
+    // was settling at that very moment is counted by its own settlement.
+    if (displaced && settleSilently(displaced)) {
+        tally_->count(IncomingConnectionTally::Event::unproven(UnprovenEnding::silentUntilProofDeadline));
     }
     std::weak_ptr<TCPConnectionListener> weak = weak_from_this();
     auto sessions = router_.sessions();
@@ -477,7 +484,7 @@ void TCPConnectionListener::settle(const std::shared_ptr<Newcomer>& newcomer, Ne
     std::optional<SealedAdmission> admission;
     std::optional<MonotonicInstant> refusedUntil;
     const bool present = state_.withLock([&](State& state) {
-        if (state.newcomers.erase(newcomer.get()) == 0) {
+        if (!state.newcomers.remove(newcomer.get())) {
             return false;
         }
         if (newcomer->peerHost()) {
@@ -516,11 +523,17 @@ void TCPConnectionListener::tearDown(const std::shared_ptr<Platform>& platform) 
     });
 }
 
-void TCPConnectionListener::settleSilently(const std::shared_ptr<Newcomer>& newcomer) {
-    if (auto settlement = newcomer->claimSettlement()) {
+bool TCPConnectionListener::settleSilently(const std::shared_ptr<Newcomer>& newcomer) {
+    auto settlement = newcomer->claimSettlement();
+    if (settlement) {
         settlement->watchdog.cancel();
     }
     newcomer->channel()->cancel();
+    return settlement.has_value();
+}
+
+std::size_t TCPConnectionListener::unprovenCount() const {
+    return state_.withLock([](const State& state) { return state.newcomers.count(); });
 }
 
 } // namespace ov

@@ -8,12 +8,12 @@
 #include "transport/admission/Newcomer.h"
 #include "transport/admission/ProvenConnectionRouter.h"
 #include "transport/admission/SealedAdmission.h"
+#include "transport/listener/UnprovenConnectionTable.h"
 
 #include <asio/ip/address.hpp>
 #include <asio/ip/tcp.hpp>
 #include <asio/strand.hpp>
 
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,15 +26,13 @@ class LogSink;
 
 /// The display's TCP server. Keeps listening through failures by relaunching itself one second
 /// after each, gives every accepted connection its own strand and 5 s to prove itself, refuses
-/// sources that keep failing to, bounds how many unproven connections are open at once, and hands
-/// proven connections to the router; a new session's peer connection is announced as `accepted`.
+/// sources that keep failing to, shares the room for unproven connections fairly among sources
+/// (see `UnprovenConnectionTable`), and hands proven connections to the router; a new session's
+/// peer connection is announced as `accepted`.
 /// Every decision is taken under one lock; nothing is called out while it is held. Launches carry
 /// a generation, so reports, timers and connections of an older launch change nothing.
 class TCPConnectionListener final : public ConnectionListener, public std::enable_shared_from_this<TCPConnectionListener> {
 public:
-    /// At most this many accepted connections may be unproven at once; more are refused at once,
-    /// so a flood of connections from many addresses cannot exhaust memory.
-    static constexpr std::size_t maximumNewcomers = 64;
     static constexpr TimeSpan restartDelay = TimeSpan::seconds(1);
 
     struct Options {
@@ -44,6 +42,9 @@ public:
         /// When every sealed connection replaces its keys; the standard usage limits unless a test
         /// needs to reach them.
         KeyUpdateLimits keyUpdateLimits = KeyUpdateLimits::standard();
+        /// How many accepted connections may be unproven at once, in all and from one source; a
+        /// flood of connections from many addresses then cannot exhaust memory or descriptors.
+        UnprovenConnectionTable::Limits unproven = UnprovenConnectionTable::Limits::standard();
     };
 
     static std::shared_ptr<TCPConnectionListener> make(asio::any_io_executor executor, std::shared_ptr<ClockService> clock,
@@ -62,6 +63,8 @@ public:
 
     /// The live sessions, for those that look into the listener (tests, diagnostics).
     const std::shared_ptr<SessionTable>& sessions() const noexcept { return router_.sessions(); }
+    /// How many accepted connections are still to prove themselves (tests, diagnostics).
+    std::size_t unprovenCount() const;
 
     struct Private;
     TCPConnectionListener(Private, asio::any_io_executor executor, std::shared_ptr<ClockService> clock,
@@ -82,7 +85,7 @@ private:
         std::optional<ListeningPort> assignedPort;
         bool isRebinding = false;
         std::optional<std::int64_t> readyGeneration;
-        std::map<const Newcomer*, std::shared_ptr<Newcomer>> newcomers;
+        UnprovenConnectionTable newcomers;
         UnprovenConnectionBackoff<std::string> backOff;
         SealedAdmission admission = SealedAdmission::plain();
     };
@@ -95,7 +98,8 @@ private:
     void admit(asio::ip::tcp::socket socket, std::int64_t generation);
     void settle(const std::shared_ptr<Newcomer>& newcomer, Newcomer::Outcome outcome);
     static void tearDown(const std::shared_ptr<Platform>& platform);
-    static void settleSilently(const std::shared_ptr<Newcomer>& newcomer);
+    /// Whether this call settled it (the first settlement wins; a later one only closes the channel).
+    static bool settleSilently(const std::shared_ptr<Newcomer>& newcomer);
 
     asio::any_io_executor executor_;
     asio::strand<asio::any_io_executor> queue_;

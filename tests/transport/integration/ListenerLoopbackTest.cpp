@@ -1,5 +1,6 @@
 // The real listener on a loopback address with an automatic port, driven by the test computer.
 
+#include "support/IdleConnectionFlood.h"
 #include "support/LoopbackListenerFixture.h"
 
 #include "transport/admission/ChannelDisplayPeerConnection.h"
@@ -12,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -218,22 +221,88 @@ TEST_F(LoopbackListener, AFixedPortAlreadyInUseFailsTheStartWithPortInUse) {
     EXPECT_TRUE(log->contains(fmt::format("Could not listen: portInUse({})", port)));
 }
 
-TEST_F(LoopbackListener, UnprovenConnectionsAreCappedWhateverTheirSource) {
-    // Connections that stay silent count against no source until their deadline, so only the cap
-    // stops a flood of them.
-    std::vector<std::unique_ptr<TestComputerConnection>> silent;
-    for (std::size_t index = 0; index < TCPConnectionListener::maximumNewcomers; ++index) {
-        silent.push_back(connect());
+/// Whether the display has closed `socket` (its end of stream or a reset is waiting); never blocks.
+bool isClosedByDisplay(asio::ip::tcp::socket& socket) {
+    socket.non_blocking(true);
+    std::array<std::uint8_t, 1> byte{};
+    std::error_code error;
+    const std::size_t read = socket.read_some(asio::buffer(byte), error);
+    return read == 0 && error && error != asio::error::would_block;
+}
+
+TEST_F(LoopbackListener, AFloodOfIdleConnectionsFromManySourcesLeavesARealComputerItsRoom) {
+    constexpr std::size_t room = UnprovenConnectionTable::Limits::standardTotal;
+    constexpr std::size_t share = UnprovenConnectionTable::Limits::standardPerSource;
+    const std::size_t descriptorsBefore = testing::openDescriptors();
+    // Twice the room, every source holding its whole share, each closed connection opened again
+    // 20 ms later: the room stays full and the flood displaces its own connections without end.
+    testing::IdleConnectionFlood flood({port, testing::loopbackSources(2, static_cast<int>(2 * room / share)), share, 20ms});
+    ASSERT_TRUE(eventually([&] { return listener->unprovenCount() == room && flood.closedByDisplay() >= room; }));
+
+    // The computer connects from 127.0.0.1, a source of its own, and must be answered at once.
+    const auto started = std::chrono::steady_clock::now();
+    auto computer = connect(2'000ms);
+    const auto token = wire::SessionToken::random();
+    EXPECT_EQ(computer->openPlain(token, ChannelKind::control()).sessionToken, token);
+    const auto waited = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
+    const auto peer = nextAccepted();
+    ASSERT_TRUE(peer);
+    EXPECT_EQ(peer->sessionToken(), token);
+    exchangeMessages(*computer, *peer);
+
+    // The flood goes on, but the display never holds more of it than the room, nor more memory.
+    const std::size_t heapBefore = testing::heapInUse();
+    const std::size_t closedBefore = flood.closedByDisplay();
+    std::size_t mostUnproven = 0;
+    std::size_t mostDescriptors = 0;
+    for (int sample = 0; sample < 50; ++sample) {
+        mostUnproven = std::max(mostUnproven, listener->unprovenCount());
+        mostDescriptors = std::max(mostDescriptors, testing::openDescriptors() - descriptorsBefore);
+        std::this_thread::sleep_for(10ms);
     }
-    // The listener accepts in order on one queue: once the cap is reached, the next is closed unread.
-    auto overflow = connect(3'000ms);
-    EXPECT_TRUE(overflow->waitForEnd());
-    // The held ones are still open (each waits out its own deadline).
-    auto& first = *silent.front();
-    first.sendRaw(wire::ConnectionPreamble{ProtocolVersions::thisBuild(), wire::SessionToken::random(), ChannelKind::control(),
-                                           std::nullopt}
-                      .encoded());
-    EXPECT_FALSE(first.receiveRaw(28).empty());
+    const auto grown = static_cast<std::int64_t>(testing::heapInUse()) - static_cast<std::int64_t>(heapBefore);
+    std::cout << "admitted after " << waited.count() << " us amid a flood of " << flood.connectionCount()
+              << " idle connections; " << flood.closedByDisplay() << " of them closed by the display in all, "
+              << flood.closedByDisplay() - closedBefore << " in the last 0.5 s; heap grew by " << grown
+              << " bytes meanwhile; at most " << mostDescriptors << " descriptors open for the flood and the session\n";
+    EXPECT_GT(flood.closedByDisplay(), closedBefore);
+    EXPECT_LE(mostUnproven, room);
+    EXPECT_LT(grown, 1 << 20);
+    // Both ends of what the display holds, and the flood's own: nothing grows with the connections made.
+    EXPECT_LE(mostDescriptors, flood.connectionCount() + room + 32);
+}
+
+TEST_F(LoopbackListener, ASourceHoldsOnlyItsShareOfUnprovenConnectionsEvenAfterProvingOne) {
+    constexpr std::size_t share = UnprovenConnectionTable::Limits::standardPerSource;
+    // The source proves one connection first, so the back-off trusts it for a while; that gives it
+    // no more room for silent ones.
+    auto computer = connect();
+    computer->openPlain(wire::SessionToken::random(), ChannelKind::control());
+    ASSERT_TRUE(nextAccepted());
+
+    asio::io_context io;
+    std::vector<asio::ip::tcp::socket> idle;
+    constexpr std::size_t extra = 4;
+    for (std::size_t index = 0; index < share + extra; ++index) {
+        idle.emplace_back(io).connect(asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
+    }
+    ASSERT_TRUE(eventually([&] { return listener->unprovenCount() == share; }));
+    // The longest-waiting ones made room for the newer ones.
+    EXPECT_TRUE(eventually([&] {
+        return std::all_of(idle.begin(), idle.begin() + extra, [](auto& socket) { return isClosedByDisplay(socket); });
+    }));
+    for (std::size_t index = extra; index < idle.size(); ++index) {
+        EXPECT_FALSE(isClosedByDisplay(idle[index])) << index;
+    }
+    // Another source is untouched by that source's share, and the source itself still gets in.
+    asio::ip::tcp::socket other(io);
+    other.open(asio::ip::tcp::v4());
+    other.bind(asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.2"), 0));
+    other.connect(asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
+    EXPECT_TRUE(eventually([&] { return listener->unprovenCount() == share + 1; }));
+    auto again = connect(2'000ms);
+    EXPECT_FALSE(again->openPlain(wire::SessionToken::random(), ChannelKind::control()).security);
+    EXPECT_FALSE(isClosedByDisplay(other));
 }
 
 /// Collects the frames of one video stream as the display's picture pipeline would take them.

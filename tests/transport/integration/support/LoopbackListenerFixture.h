@@ -21,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <thread>
 
 namespace ov::testing {
 
@@ -41,13 +42,17 @@ protected:
 
     /// A listener (in place of the one before) whose sealed connections replace their keys at `limits`.
     void listen(KeyUpdateLimits limits = KeyUpdateLimits::standard()) {
+        TCPConnectionListener::Options options;
+        options.keyUpdateLimits = limits;
+        listen(std::move(options));
+    }
+    /// A listener (in place of the one before) with `options`, on the loopback address.
+    void listen(TCPConnectionListener::Options options) {
         if (listener) {
             run(listener->stop());
         }
-        TCPConnectionListener::Options options;
         options.bindAddress = asio::ip::make_address("127.0.0.1");
-        options.keyUpdateLimits = limits;
-        listener = TCPConnectionListener::make(runtime.executor(), clock, log, options);
+        listener = TCPConnectionListener::make(runtime.executor(), clock, log, std::move(options));
         port = static_cast<std::uint16_t>(run(listener->start(ListeningPortChoice::automatic())).number());
     }
     void stopListener() {
@@ -97,6 +102,18 @@ protected:
             }
         }
         return nullptr;
+    }
+    /// Whether `condition` holds within 5 s (asked every 10 ms).
+    template <class Condition>
+    static bool eventually(Condition condition) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > until) {
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
     }
     std::unique_ptr<computer::TestComputerConnection> connect(
         std::chrono::milliseconds timeout = std::chrono::milliseconds(10'000)) {

@@ -1,0 +1,53 @@
+#include "transport/listener/UnprovenConnectionTable.h"
+
+#include <algorithm>
+
+namespace ov {
+
+UnprovenConnectionTable::UnprovenConnectionTable(Limits limits) : limits_(limits) {
+    // Bounds of zero would leave no room even for the connection being entered.
+    limits_.total = std::max<std::size_t>(limits_.total, 1);
+    limits_.perSource = std::clamp<std::size_t>(limits_.perSource, 1, limits_.total);
+    entries_.reserve(limits_.total);
+}
+
+std::shared_ptr<Newcomer> UnprovenConnectionTable::enter(std::shared_ptr<Newcomer> newcomer) {
+    const auto& host = newcomer->peerHost();
+    auto victim = entries_.end();
+    if (countFrom(host) >= limits_.perSource) {
+        victim = std::find_if(entries_.begin(), entries_.end(),
+                              [&](const std::shared_ptr<Newcomer>& entry) { return entry->peerHost() == host; });
+    } else if (entries_.size() >= limits_.total) {
+        victim = entries_.begin();
+    }
+    std::shared_ptr<Newcomer> displaced;
+    if (victim != entries_.end()) {
+        displaced = std::move(*victim);
+        entries_.erase(victim);
+    }
+    entries_.push_back(std::move(newcomer));
+    return displaced;
+}
+
+bool UnprovenConnectionTable::remove(const Newcomer* newcomer) {
+    const auto found = std::find_if(entries_.begin(), entries_.end(),
+                                    [&](const std::shared_ptr<Newcomer>& entry) { return entry.get() == newcomer; });
+    if (found == entries_.end()) {
+        return false;
+    }
+    entries_.erase(found);
+    return true;
+}
+
+std::vector<std::shared_ptr<Newcomer>> UnprovenConnectionTable::takeAll() {
+    std::vector<std::shared_ptr<Newcomer>> taken;
+    taken.swap(entries_);
+    return taken;
+}
+
+std::size_t UnprovenConnectionTable::countFrom(const std::optional<std::string>& host) const {
+    return static_cast<std::size_t>(std::count_if(
+        entries_.begin(), entries_.end(), [&](const std::shared_ptr<Newcomer>& entry) { return entry->peerHost() == host; }));
+}
+
+} // namespace ov
