@@ -97,14 +97,15 @@ std::shared_ptr<TCPChannel> TCPChannel::make(asio::ip::tcp::socket socket, Stran
 }
 
 TCPChannel::TCPChannel(Private, asio::ip::tcp::socket socket, Strand queue, std::chrono::steady_clock::duration endLinger)
-    : queue_(std::move(queue)), queueExecutor_(queue_), socket_(std::move(socket)), endLinger_(endLinger) {
+    : queue_(std::move(queue)), queueExecutor_(queue_),
+      socket_(std::make_shared<asio::ip::tcp::socket>(std::move(socket))), endLinger_(endLinger) {
     std::error_code error;
-    socket_.set_option(asio::ip::tcp::no_delay(true), error);
-    const auto remote = socket_.remote_endpoint(error);
+    socket_->set_option(asio::ip::tcp::no_delay(true), error);
+    const auto remote = socket_->remote_endpoint(error);
     if (!error) {
         peer_ = addressOf(remote.address());
     }
-    const auto local = socket_.local_endpoint(error);
+    const auto local = socket_->local_endpoint(error);
     if (!error) {
         if (auto address = addressOf(local.address())) {
             findInterface(*address, interface_, medium_);
@@ -113,8 +114,12 @@ TCPChannel::TCPChannel(Private, asio::ip::tcp::socket socket, Strand queue, std:
 }
 
 TCPChannel::~TCPChannel() {
-    std::error_code error;
-    socket_.close(error);
+    // On the strand, as all socket work: the last owner may let go on any thread while a step of an
+    // operation runs there. At once when this already runs on the strand.
+    asio::dispatch(queue_, [socket = std::move(socket_)] {
+        std::error_code error;
+        socket->close(error); // what is still in flight ends as aborted and lets the socket go
+    });
 }
 
 void TCPChannel::route(ChannelHandlers handlers) {
@@ -147,8 +152,8 @@ void TCPChannel::cancel() {
             self->closeAfterEnd();
         } else {
             std::error_code error;
-            self->socket_.shutdown(asio::ip::tcp::socket::shutdown_both, error);
-            self->socket_.close(error);
+            self->socket_->shutdown(asio::ip::tcp::socket::shutdown_both, error);
+            self->socket_->close(error);
         }
         self->pump(); // settles what is still queued
     });
@@ -156,16 +161,16 @@ void TCPChannel::cancel() {
 
 void TCPChannel::closeAfterEnd() {
     std::error_code error;
-    socket_.cancel(error); // the owner's reads end here; their completions see the channel cancelled
+    socket_->cancel(error); // the owner's reads end here; their completions see the channel cancelled
     if (error) {
-        socket_.close(error);
+        socket_->close(error);
         return;
     }
     lingerDeadline_.emplace(queue_, endLinger_);
     lingerDeadline_->async_wait(asio::bind_executor(queue_, [self = shared_from_this()](const std::error_code& error) {
         if (error != asio::error::operation_aborted) {
             std::error_code ignored;
-            self->socket_.close(ignored); // also ends the pending discard
+            self->socket_->close(ignored); // also ends the pending discard
         }
     }));
     discarded_.resize(16 * 1024);
@@ -173,7 +178,7 @@ void TCPChannel::closeAfterEnd() {
 }
 
 void TCPChannel::discardUntilEnd() {
-    socket_.async_read_some(asio::buffer(discarded_),
+    socket_->async_read_some(asio::buffer(discarded_),
                             asio::bind_executor(queue_, [self = shared_from_this()](const std::error_code& error, std::size_t) {
                                 if (!error) {
                                     self->discardUntilEnd();
@@ -182,7 +187,7 @@ void TCPChannel::discardUntilEnd() {
                                 // The peer's end, a failure, or the deadline: nothing is unread now.
                                 std::error_code ignored;
                                 self->lingerDeadline_->cancel();
-                                self->socket_.close(ignored);
+                                self->socket_->close(ignored);
                                 self->discarded_ = ChannelBytes{};
                             }));
 }
@@ -240,7 +245,7 @@ void TCPChannel::pump() {
         }
         if (write.isEnd) {
             std::error_code error;
-            socket_.shutdown(asio::ip::tcp::socket::shutdown_send, error);
+            socket_->shutdown(asio::ip::tcp::socket::shutdown_send, error);
             isEndSent_ = !error;
             if (write.processed) {
                 write.processed(error ? std::optional(ChannelOutcome::failure(error)) : std::nullopt);
@@ -266,9 +271,10 @@ void TCPChannel::pump() {
         };
         if (write.parts.size() == 1) {
             const auto buffer = asio::buffer(write.parts.front());
-            asio::async_write(socket_, buffer,
-                              asio::bind_executor(queue_, [parts = std::move(write.parts), done = std::move(done)](
-                                                              const std::error_code& error, std::size_t n) mutable {
+            asio::async_write(*socket_, buffer,
+                              asio::bind_executor(queue_, [socket = socket_, parts = std::move(write.parts),
+                                                           done = std::move(done)](const std::error_code& error,
+                                                                                   std::size_t n) mutable {
                                   done(error, n);
                               }));
         } else {
@@ -277,9 +283,10 @@ void TCPChannel::pump() {
             for (const auto& part : write.parts) {
                 buffers.emplace_back(asio::buffer(part));
             }
-            asio::async_write(socket_, buffers,
-                              asio::bind_executor(queue_, [parts = std::move(write.parts), done = std::move(done)](
-                                                              const std::error_code& error, std::size_t n) mutable {
+            asio::async_write(*socket_, buffers,
+                              asio::bind_executor(queue_, [socket = socket_, parts = std::move(write.parts),
+                                                           done = std::move(done)](const std::error_code& error,
+                                                                                   std::size_t n) mutable {
                                   done(error, n);
                               }));
         }
@@ -325,9 +332,10 @@ void TCPChannel::receiveUpTo(std::size_t count, ReceiveHandler handler) {
         const auto buffer = asio::buffer(bytes);
         // The bytes live with the operation (moving them keeps their storage where it is), so a
         // channel released meanwhile leaves the buffer valid.
-        channel->socket_.async_read_some(
-            buffer, asio::bind_executor(channel->queue_, [weak, bytes = std::move(bytes), handler = std::move(handler)](
-                                                             const std::error_code& error, std::size_t n) mutable {
+        channel->socket_->async_read_some(
+            buffer, asio::bind_executor(channel->queue_, [weak, socket = channel->socket_, bytes = std::move(bytes),
+                                                          handler = std::move(handler)](const std::error_code& error,
+                                                                                        std::size_t n) mutable {
                 auto self = weak.lock();
                 if (!self || self->isCancelled()) {
                     return;
@@ -360,8 +368,8 @@ void TCPChannel::receiveExactly(std::size_t count, ReceiveHandler handler) {
         auto buffer = std::make_shared<std::vector<std::uint8_t>>(count);
         auto* channel = self.get();
         asio::async_read(
-            channel->socket_, asio::buffer(*buffer), asio::transfer_exactly(count),
-            asio::bind_executor(channel->queue_, [weak, buffer, handler = std::move(handler)](
+            *channel->socket_, asio::buffer(*buffer), asio::transfer_exactly(count),
+            asio::bind_executor(channel->queue_, [weak, socket = channel->socket_, buffer, handler = std::move(handler)](
                                                      const std::error_code& error, std::size_t n) mutable {
                 auto self = weak.lock();
                 if (!self || self->isCancelled()) {

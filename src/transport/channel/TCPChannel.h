@@ -28,6 +28,9 @@ namespace ov {
 /// the peer has not yet received. Any other cancel closes at once.
 ///
 /// Own through `make` (completions hold it weakly); releasing the last owner closes the socket.
+/// The socket itself is held by every operation on it until that operation has completed: a read
+/// or write of several steps goes on touching the socket between its steps, so a channel released
+/// while one is under way must not take the socket with it.
 class TCPChannel final : public ByteChannel, public std::enable_shared_from_this<TCPChannel> {
 public:
     using Strand = asio::strand<asio::any_io_executor>;
@@ -84,7 +87,8 @@ private:
     Strand queue_;
     // The strand as the port hands it out, wrapped once: wrapping it anew on every call allocates.
     asio::any_io_executor queueExecutor_;
-    asio::ip::tcp::socket socket_;
+    // Shared with every operation in flight on it (see above); touched only on the strand once made.
+    std::shared_ptr<asio::ip::tcp::socket> socket_;
     std::optional<NetworkInterfaceID> interface_;
     std::optional<InterfaceMedium> medium_;
     std::optional<PeerIPAddress> peer_;

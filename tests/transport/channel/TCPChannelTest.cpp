@@ -10,6 +10,7 @@
 #include <functional>
 #include <future>
 #include <thread>
+#include <vector>
 
 namespace ov {
 namespace {
@@ -29,10 +30,12 @@ protected:
             accepted.set_option(asio::socket_base::send_buffer_size(*displaySendBuffer));
         }
         channel = TCPChannel::make(std::move(accepted), asio::make_strand(io.get_executor()), endLinger);
-        thread = std::jthread([this] {
-            auto guard = asio::make_work_guard(io);
-            io.run();
-        });
+        for (int index = 0; index < ioThreads; ++index) {
+            threads.emplace_back([this] {
+                auto guard = asio::make_work_guard(io);
+                io.run();
+            });
+        }
     }
     void TearDown() override {
         channel.reset();
@@ -50,9 +53,10 @@ protected:
 
     /// Runs `step` on the channel's queue and waits until it has run, so that everything the channel
     /// queued there before has run too.
-    void onQueue(std::function<void()> step) {
+    void onQueue(std::function<void()> step) { onQueue(channel->queue(), std::move(step)); }
+    void onQueue(const asio::any_io_executor& queue, std::function<void()> step) {
         std::promise<void> done;
-        asio::post(channel->queue(), [&] {
+        asio::post(queue, [&] {
             step();
             done.set_value();
         });
@@ -61,10 +65,11 @@ protected:
 
     std::optional<int> displaySendBuffer;
     std::chrono::steady_clock::duration endLinger = TCPChannel::defaultEndLinger;
+    int ioThreads = 1;
     asio::io_context io;
     tcp::socket peer{io};
     std::shared_ptr<TCPChannel> channel;
-    std::jthread thread;
+    std::vector<std::jthread> threads;
 };
 
 TEST_F(TCPChannelTest, describesItsLoopbackPathAndSendsInOrder) {
@@ -269,6 +274,73 @@ TEST_F(TCPChannelShortLingerTest, aPeerThatNeverEndsItsStreamIsCutOffAfterTheEnd
         asio::write(peer, asio::buffer(more), error);
     }
     EXPECT_TRUE(error == asio::error::connection_reset || error == asio::error::broken_pipe) << error.message();
+}
+
+/// A channel whose last owner lets go while one of its operations is between two steps: the queue
+/// is held while the peer makes the next step due, so that step runs only after the channel was
+/// closed and released. Two threads, so that one takes the socket's readiness while the queue is held.
+class TCPChannelReleasedMidOperationTest : public TCPChannelTest {
+protected:
+    TCPChannelReleasedMidOperationTest() { ioThreads = 2; }
+
+    /// On the channel's queue: cancels (unless told not to) and drops the test's owner, then lets the
+    /// peer act and gives the other thread time to take what the peer did.
+    void releaseWhile(bool cancelling, const std::function<void()>& peerAction) {
+        const std::weak_ptr<TCPChannel> weak = channel;
+        const auto queue = channel->queue();
+        onQueue(queue, [&, owner = std::exchange(channel, nullptr)]() mutable {
+            if (cancelling) {
+                owner->cancel();
+            }
+            owner.reset();
+            peerAction();
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        });
+        // The socket is closed, and nothing keeps the channel once its operations have ended.
+        Bytes piece(64 * 1024);
+        std::error_code error;
+        while (!error) {
+            (void)peer.read_some(asio::buffer(piece), error);
+        }
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!weak.expired() && std::chrono::steady_clock::now() < giveUp) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        EXPECT_TRUE(weak.expired());
+    }
+};
+
+TEST_F(TCPChannelReleasedMidOperationTest, aReadOfExactlyNBytesWhoseNextStepComesAfterTheCancelAndRelease) {
+    // As a newcomer's preamble read is when a byte arrives just as its proof deadline settles it.
+    std::atomic<int> calls = 0;
+    channel->receiveExactly(28, [&](ChannelReceived<ChannelBytes>) { ++calls; });
+    onQueue([] {}); // the read waits for its first byte
+    const Bytes one{7};
+    releaseWhile(true, [&] { asio::write(peer, asio::buffer(one)); });
+    EXPECT_EQ(calls.load(), 0);
+}
+
+TEST_F(TCPChannelReleasedMidOperationTest, aReadOfExactlyNBytesWhoseNextStepComesAfterTheLastOwnerLetGo) {
+    std::atomic<int> calls = 0;
+    channel->receiveExactly(28, [&](ChannelReceived<ChannelBytes>) { ++calls; });
+    onQueue([] {});
+    const Bytes one{7};
+    releaseWhile(false, [&] { asio::write(peer, asio::buffer(one)); });
+    EXPECT_EQ(calls.load(), 0);
+}
+
+TEST_F(TCPChannelReleasedMidOperationTest, aWriteLargerThanTheSocketTakesWhoseNextStepComesAfterTheClose) {
+    std::promise<std::optional<ChannelFailure>> written;
+    channel->send(ChannelBytes(8 << 20, 1), [&](std::optional<ChannelFailure> failure) { written.set_value(failure); });
+    // The write has filled both sockets' buffers and waits for room.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    releaseWhile(true, [&] {
+        Bytes piece(256 * 1024);
+        asio::read(peer, asio::buffer(piece));
+    });
+    auto future = written.get_future();
+    ASSERT_EQ(future.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_TRUE(future.get()); // the write ends as a failure, so its owner learns of it
 }
 
 } // namespace
