@@ -59,8 +59,6 @@ enum class LayoutInstability : std::uint8_t {
 
 OV_DECLARE_STORED_ENUM(LayoutInstability);
 
-using DisplayIDSet = std::unordered_set<SystemDisplayID>;
-
 /// One snapshot of the arrangement as seen from the virtual display.
 struct DisplayLayoutFacts {
     /// The virtual display's present frame.
@@ -94,8 +92,8 @@ struct DisplayLayoutFacts {
 
 namespace ov {
 template <> struct EnumTokens<computer::LayoutInstability> {
-    static constexpr std::array<std::string_view, 8> tokens{"inactive",    "offline",        "mainDisplay",
-                                                            "mirrored",    "emptyBounds",    "unintendedSize",
+    static constexpr std::array<std::string_view, 8> tokens{"inactive",       "offline",       "mainDisplay",
+                                                            "mirrored",       "emptyBounds",   "unintendedSize",
                                                             "unintendedMode", "otherMirrorSet"};
 };
 } // namespace ov
@@ -103,9 +101,9 @@ template <> struct EnumTokens<computer::LayoutInstability> {
 template <> struct std::hash<ov::computer::LayoutInstability> : ov::TokenHash<ov::computer::LayoutInstability> {};
 template <> struct std::hash<ov::computer::ArrangedDisplay> {
     std::size_t operator()(const ov::computer::ArrangedDisplay& d) const noexcept {
-        std::size_t seed = ov::hashValues(d.display, d.frame, d.isActive, d.isOnline, d.isMain, d.isInMirrorSet,
-                                          d.isOurs, d.isBuiltIn, d.isAsleep, d.name, d.pixelSize, d.scale,
-                                          static_cast<int>(d.colourSpace));
+        std::size_t seed =
+            ov::hashValues(d.display, d.frame, d.isActive, d.isOnline, d.isMain, d.isInMirrorSet, d.isOurs, d.isBuiltIn,
+                           d.isAsleep, d.name, d.pixelSize, d.scale, static_cast<int>(d.colourSpace));
         ov::hashCombine(seed, d.identity ? std::hash<ov::computer::VirtualDisplayIdentity>{}(*d.identity) : 0);
         ov::hashCombine(seed, d.uuid ? std::hash<ov::Uuid>{}(*d.uuid) : 0);
         ov::hashCombine(seed, d.mirrors ? std::hash<ov::computer::SystemDisplayID>{}(*d.mirrors) + 1 : 0);
@@ -114,9 +112,9 @@ template <> struct std::hash<ov::computer::ArrangedDisplay> {
 };
 template <> struct std::hash<ov::computer::DisplayLayoutFacts> {
     std::size_t operator()(const ov::computer::DisplayLayoutFacts& f) const noexcept {
-        std::size_t seed = ov::hashValues(f.bounds, f.isActive, f.isOnline, f.isMain, f.isMirrored,
-                                          f.isInIntendedMode, f.mainDisplay, f.mainDisplayBounds,
-                                          f.isOtherDisplayMirrored, f.isSystemAsleep, f.followsAppRunSet);
+        std::size_t seed =
+            ov::hashValues(f.bounds, f.isActive, f.isOnline, f.isMain, f.isMirrored, f.isInIntendedMode, f.mainDisplay,
+                           f.mainDisplayBounds, f.isOtherDisplayMirrored, f.isSystemAsleep, f.followsAppRunSet);
         ov::hashRange(seed, f.otherDisplays);
         return seed;
     }

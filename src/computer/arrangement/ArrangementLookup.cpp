@@ -8,8 +8,12 @@ namespace ov::computer::ArrangementLookup {
 
 namespace {
 
-std::int64_t plus(std::int64_t a, std::int64_t b) noexcept { return addingSaturating(a, b); }
-std::int64_t minus(std::int64_t a, std::int64_t b) noexcept { return subtractingSaturating(a, b); }
+std::int64_t plus(std::int64_t a, std::int64_t b) noexcept {
+    return addingSaturating(a, b);
+}
+std::int64_t minus(std::int64_t a, std::int64_t b) noexcept {
+    return subtractingSaturating(a, b);
+}
 
 DesktopPoint placeOnAxis(bool horizontal, std::int64_t along, std::int64_t across) noexcept {
     return horizontal ? DesktopPoint{along, across} : DesktopPoint{across, along};

@@ -27,7 +27,9 @@ struct PlacementBasis {
     /// The side, for the two kinds beside a display.
     DisplaySide side = DisplaySide::left;
 
-    static constexpr PlacementBasis besideMainDisplay(DisplaySide side) noexcept { return {Kind::besideMainDisplay, side}; }
+    static constexpr PlacementBasis besideMainDisplay(DisplaySide side) noexcept {
+        return {Kind::besideMainDisplay, side};
+    }
     static constexpr PlacementBasis besideNeighbour(DisplaySide side) noexcept { return {Kind::besideNeighbour, side}; }
     static constexpr PlacementBasis sameSize() noexcept { return {Kind::sameSize, DisplaySide::left}; }
 
@@ -38,7 +40,14 @@ struct PlacementBasis {
 
 /// A position for a remembered place, or why there is none.
 struct ArrangementLookupResult {
-    enum class Kind : std::uint8_t { position, noRecord, impossibleRecord, noNeighbour, occupied, occupiedByOurDisplay };
+    enum class Kind : std::uint8_t {
+        position,
+        noRecord,
+        impossibleRecord,
+        noNeighbour,
+        occupied,
+        occupiedByOurDisplay
+    };
     Kind kind = Kind::noRecord;
     DesktopPoint point;
     PlacementBasis basis;
@@ -81,7 +90,8 @@ std::optional<DisplaySide> side(const DesktopRect& a, const DesktopRect& b, std:
 std::optional<DisplayContact> strongestContact(const DesktopRect& a, std::span<const DesktopRect> among);
 /// The saved start, slid just far enough to share as much edge with the neighbour as before.
 std::int64_t crossAxisStart(AxisExtent saved, std::int64_t newLength, AxisExtent neighbour) noexcept;
-DesktopPoint place(PointSize size, const DesktopRect& beside, DisplaySide side, const DesktopRect& keepingContactOf) noexcept;
+DesktopPoint place(PointSize size, const DesktopRect& beside, DisplaySide side,
+                   const DesktopRect& keepingContactOf) noexcept;
 /// Empty, or overlapping the main display by more than the margin.
 bool isImpossible(const ArrangementRecord& record, const DesktopRect& mainDisplay) noexcept;
 ArrangementLookupResult position(const std::optional<ArrangementRecord>& record, PointSize size,

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_set>
 
 namespace ov::computer {
 
@@ -25,3 +26,7 @@ template <> struct std::hash<ov::computer::SystemDisplayID> {
         return std::hash<std::uint32_t>{}(id.rawValue);
     }
 };
+
+namespace ov::computer {
+using DisplayIDSet = std::unordered_set<SystemDisplayID>;
+} // namespace ov::computer

@@ -39,8 +39,8 @@ std::optional<VirtualDisplayIdentity> VirtualDisplayIdentity::fromMonitor(std::u
     return VirtualDisplayIdentity{serialNumber, DisplayIdentityShift{productID - baseProductID}};
 }
 
-std::optional<InstallationID> VirtualDisplayIdentity::installation(
-    std::span<const InstallationID> among) const noexcept {
+std::optional<InstallationID>
+VirtualDisplayIdentity::installation(std::span<const InstallationID> among) const noexcept {
     for (const auto& candidate : among) {
         if (serialNumberFor(candidate, shift) == serialNumber) {
             return candidate;

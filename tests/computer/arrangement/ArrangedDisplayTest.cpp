@@ -32,15 +32,29 @@ TEST(DisplayLayoutFacts, FirstFailingTestNamesTheInstability) {
     };
     const Case cases[] = {
         {"settled", [](DisplayLayoutFacts&) {}, std::nullopt, intended},
-        {"inactive and main", [](DisplayLayoutFacts& f) { f.isActive = false; f.isMain = true; },
+        {"inactive and main",
+         [](DisplayLayoutFacts& f) {
+             f.isActive = false;
+             f.isMain = true;
+         },
          LayoutInstability::inactive, intended},
         {"offline", [](DisplayLayoutFacts& f) { f.isOnline = false; }, LayoutInstability::offline, intended},
-        {"main and mirrored", [](DisplayLayoutFacts& f) { f.isMain = true; f.isMirrored = true; },
+        {"main and mirrored",
+         [](DisplayLayoutFacts& f) {
+             f.isMain = true;
+             f.isMirrored = true;
+         },
          LayoutInstability::mainDisplay, intended},
         {"mirrored", [](DisplayLayoutFacts& f) { f.isMirrored = true; }, LayoutInstability::mirrored, intended},
-        {"zero width, zero intended", [](DisplayLayoutFacts& f) { f.bounds.size = {0, 900}; },
+        {"zero width, zero intended",
+         [](DisplayLayoutFacts& f) {
+             f.bounds.size = {0, 900};
+         },
          LayoutInstability::emptyBounds, PointSize{0, 0}},
-        {"other size", [](DisplayLayoutFacts& f) { f.bounds.size = {1280, 800}; },
+        {"other size",
+         [](DisplayLayoutFacts& f) {
+             f.bounds.size = {1280, 800};
+         },
          LayoutInstability::unintendedSize, intended},
         {"other mode", [](DisplayLayoutFacts& f) { f.isInIntendedMode = false; }, LayoutInstability::unintendedMode,
          intended},

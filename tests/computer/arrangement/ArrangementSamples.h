@@ -9,7 +9,9 @@
 // case needs switched on by name.
 namespace ov::computer::samples {
 
-inline InstallationID installation(std::string_view text) { return *InstallationID::fromString(text); }
+inline InstallationID installation(std::string_view text) {
+    return *InstallationID::fromString(text);
+}
 
 inline const InstallationID& installationA() {
     static const auto value = installation("E621E1F8-C36C-495A-93FC-0C247A3E6E5F");
@@ -24,7 +26,9 @@ inline const InstallationID& installationC() {
     return value;
 }
 
-inline DesktopRect rect(std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h) { return {{x, y}, {w, h}}; }
+inline DesktopRect rect(std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h) {
+    return {{x, y}, {w, h}};
+}
 
 inline ArrangedDisplay display(std::uint32_t number, DesktopRect frame) {
     ArrangedDisplay d;
