@@ -381,7 +381,10 @@ bool writeValue(std::string& out, const PropertyList& list, int depth) {
                 }
                 out += fmt::format("{}<date>{}</date>\n", indent, *text);
             } else if constexpr (std::is_same_v<T, PropertyListData>) {
-                out += indent + "<data>" + value.base64 + "</data>\n";
+                // The text is kept as read, entities decoded, so it may hold markup characters.
+                out += indent + "<data>";
+                escapeInto(out, value.base64);
+                out += "</data>\n";
             } else if constexpr (std::is_same_v<T, PropertyList::Array>) {
                 out += indent + "<array>\n";
                 for (const auto& element : value) {

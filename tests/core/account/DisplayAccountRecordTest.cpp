@@ -103,6 +103,23 @@ TEST(PropertyListTest, DeepNestingIsRefused) {
     EXPECT_FALSE(PropertyList(WallClockDate(1e300)).xml());
 }
 
+TEST(PropertyListTest, WhatIsReadWritesBackToADocumentThatReadsTheSame) {
+    // The data text is kept as written, entities decoded: markup characters in it must be escaped
+    // again, or the written document no longer reads.
+    const char* documents[] = {
+        "<plist><data>&#60;</data></plist>",
+        "<plist><data>&lt;/data&gt;&amp;</data></plist>",
+        "<plist><dict><key>a&lt;b</key><data>AAE=</data><key>s</key><string>&lt;x&gt; &amp; y</string></dict></plist>",
+    };
+    for (const char* document : documents) {
+        const auto read = PropertyList::parseXML(document);
+        ASSERT_TRUE(read) << document;
+        const auto written = read->xml();
+        ASSERT_TRUE(written) << document;
+        EXPECT_EQ(PropertyList::parseXML(*written), read) << *written;
+    }
+}
+
 TEST(PropertyListTest, DatesAcrossTheCalendar) {
     struct Case {
         const char* text;
