@@ -18,6 +18,15 @@ namespace ov::stored {
 
 using Json = nlohmann::json;
 
+/// The deepest nesting of arrays and records accepted in a stored form read back from disk. Far
+/// beyond any form this program writes; the readers and the JSON values recurse once per level, so
+/// deeper input is damage, never a crash.
+inline constexpr int maximumNestingDepth = 64;
+
+/// Whether the JSON text nests arrays and objects more than `limit` levels deep; brackets inside
+/// strings do not count. Text that is not JSON may be answered either way: no reader accepts it.
+bool nestsDeeperThan(std::string_view text, int limit = maximumNestingDepth);
+
 /// The JSON kind's name, for type-mismatch descriptions.
 std::string kindName(const Json& value);
 

@@ -9,8 +9,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
+
+struct stat;
 
 namespace ov {
+
+class LogSink;
 
 /// One user-defaults domain on disk: a JSON object in one file, shared by every store of the
 /// process that opens the same file (`shared`), so that one store's write never overwrites
@@ -20,10 +25,16 @@ namespace ov {
 /// another process replaced the file since. Every change rewrites the whole document atomically:
 /// a temporary file beside it, fsync, rename, fsync of the folder. The file is 0600 in a 0700
 /// folder. Booleans, integers and floating-point numbers keep their JSON types (a whole double is
-/// written as "2.0"), so a reader tells them apart.
+/// written as "2.0"), so a reader tells them apart. Opening the document removes temporary files
+/// of its own that a write cut short by a crash left behind.
 ///
-/// A file that is not a JSON object reads as empty; the first change keeps it aside as
-/// "<file>.damaged" before writing the new document.
+/// Only a document that was read whole and is not a JSON object (or nests deeper than the stored
+/// forms' limit) is damaged: it reads as empty, and the first change keeps it aside as
+/// "<file>.damaged" before writing the new document. A document that cannot be read (too many
+/// open files, no permission, not a regular file, larger than any settings document) is never
+/// taken for damaged: reads keep what was read before (nothing, when nothing was), every access
+/// tries again, and changes fail until it can be read, so the file on disk is never replaced by a
+/// partial view of it.
 class DefaultsDocument {
 public:
     /// The one document of the process for this file, opened on first use.
@@ -39,15 +50,27 @@ public:
     std::optional<nlohmann::json> object(std::string_view key);
     /// Every key and value of the document (an object, possibly empty).
     nlohmann::json persistentDomain();
+    /// Why the document on disk could not be read on the last try; none when it was read, is
+    /// absent or is damaged.
+    std::optional<std::string> readFailure();
 
-    /// The outcome of a change: none when it reached the disk, else why it did not. The change is
-    /// kept in memory either way, so this process reads what it wrote.
-    using WriteFailure = std::optional<std::string>;
-    WriteFailure setObject(const std::string& key, nlohmann::json value);
-    WriteFailure removeObject(std::string_view key);
+    /// The outcome of a change. The change is kept in memory either way, so this process reads
+    /// what it wrote, until the document on disk can be read again after a read failure: then the
+    /// disk wins.
+    struct WriteOutcome {
+        /// Why the change did not reach the disk; none when it did.
+        std::optional<std::string> failure;
+        /// When the change replaced a damaged document: where it was kept and what was wrong.
+        std::optional<std::string> keptAside;
+
+        /// Both, as error lines in category `storage`.
+        void log(LogSink& sink) const;
+    };
+    WriteOutcome setObject(const std::string& key, nlohmann::json value);
+    WriteOutcome removeObject(std::string_view key);
     /// Several changes written as one replacement of the file.
     template <class Change>
-    WriteFailure change(Change&& body) {
+    WriteOutcome change(Change&& body) {
         const std::lock_guard lock(mutex_);
         refresh();
         body(values_);
@@ -64,15 +87,20 @@ private:
         friend bool operator==(const FileStamp&, const FileStamp&) = default;
     };
 
+    static FileStamp stampOf(const struct stat& status);
     void refresh();
-    WriteFailure save();
+    WriteOutcome save();
 
     const std::filesystem::path file_;
     std::mutex mutex_;
     nlohmann::json values_ = nlohmann::json::object();
+    /// The file `values_` were read from; none when it was absent.
     std::optional<FileStamp> loaded_;
     bool everLoaded_ = false;
-    bool damaged_ = false;
+    /// What is wrong with the damaged document of `loaded_`.
+    std::optional<std::string> damage_;
+    /// Why the last read failed; the next access reads again.
+    std::error_code readError_;
 };
 
 } // namespace ov

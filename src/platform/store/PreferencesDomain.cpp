@@ -12,7 +12,8 @@ PreferencesDomain::PreferencesDomain(const PreferencesSuite& suite, const std::f
 StoredSettingValueReading PreferencesDomain::storedValue(const std::string& key) const {
     const auto object = defaults->object(key);
     if (!object) {
-        return StoredSettingValueReading::absent();
+        // A document that cannot be read says nothing about the key: never report it absent.
+        return defaults->readFailure() ? StoredSettingValueReading::unreadable() : StoredSettingValueReading::absent();
     }
     StoredSettingValueReading reading;
     reading.stored = StoredValueCoding::storedValueFromPropertyList(*object);

@@ -23,6 +23,7 @@ struct PreferencesDomain {
     explicit PreferencesDomain(const PreferencesSuite& suite,
                                const std::filesystem::path& folder = PreferencesSuite::defaultFolder());
 
+    /// `unreadable` also when the key is not known and the document cannot be read.
     StoredSettingValueReading storedValue(const std::string& key) const;
     /// Every stored key and value (a JSON object).
     nlohmann::json persistentDomain() const;

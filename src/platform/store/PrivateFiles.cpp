@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace ov::privateFiles {
@@ -195,6 +196,40 @@ ReadResult readFile(const std::filesystem::path& file, std::size_t limit) {
     }
     result.bytes.resize(done);
     return result;
+}
+
+bool isTemporaryName(std::string_view name, std::optional<std::string_view> file) {
+    constexpr std::size_t suffix = 7;  // "." and the six characters mkstemp fills in
+    if (name.size() < 2 + suffix || name.front() != '.' || name[name.size() - suffix] != '.') {
+        return false;
+    }
+    for (const char c : name.substr(name.size() - suffix + 1)) {
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) {
+            return false;
+        }
+    }
+    return !file || name.substr(1, name.size() - 1 - suffix) == *file;
+}
+
+void removeTemporaries(const std::filesystem::path& folder, std::optional<std::string_view> file,
+                       std::chrono::seconds age) {
+    std::error_code error;
+    std::filesystem::directory_iterator entries(folder, error);
+    if (error) {
+        return;
+    }
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    for (const auto& entry : entries) {
+        const auto name = entry.path().filename().string();
+        struct stat status {};
+        if (!isTemporaryName(name, file) || ::lstat(entry.path().c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
+            continue;
+        }
+        if (status.st_mtim.tv_sec <= now.tv_sec - age.count()) {
+            ::unlink(entry.path().c_str());
+        }
+    }
 }
 
 std::string describe(std::string_view what, const std::filesystem::path& path, std::error_code error) {

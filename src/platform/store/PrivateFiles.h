@@ -1,10 +1,12 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -30,6 +32,16 @@ struct ReadResult {
     std::error_code error;
 };
 ReadResult readFile(const std::filesystem::path& file, std::size_t limit);
+
+/// Whether `name` is a temporary file that `replaceFile` or `createFile` makes beside a file of its
+/// folder: "." + the file's name + "." + six letters or digits; beside `file` alone when given.
+bool isTemporaryName(std::string_view name, std::optional<std::string_view> file = std::nullopt);
+
+/// Removes the temporary files in `folder` (those of `file` alone when given) last changed at least
+/// `age` ago. A write cut short by a crash leaves one behind, holding what was being written; a
+/// younger one may be another process's write in progress. Symbolic links and folders are left.
+void removeTemporaries(const std::filesystem::path& folder, std::optional<std::string_view> file,
+                       std::chrono::seconds age);
 
 /// "<what>: <path>: <reason>" for log lines.
 std::string describe(std::string_view what, const std::filesystem::path& path, std::error_code error);

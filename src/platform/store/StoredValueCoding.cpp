@@ -1,11 +1,19 @@
 #include "platform/store/StoredValueCoding.h"
 
+#include "core/common/StoredForm.h"
+
 #include <cstdint>
 #include <limits>
 
 namespace ov {
 
-std::optional<StoredSettingValue> StoredValueCoding::storedValueFromPropertyList(const nlohmann::json& object) {
+namespace {
+
+// `enclosing`: how many lists and records hold `object`.
+std::optional<StoredSettingValue> fromJson(const nlohmann::json& object, int enclosing) {
+    if (object.is_structured() && enclosing >= stored::maximumNestingDepth) {
+        return std::nullopt;
+    }
     switch (object.type()) {
     case nlohmann::json::value_t::string:
         return StoredSettingValue::text(object.get<std::string>());
@@ -26,7 +34,7 @@ std::optional<StoredSettingValue> StoredValueCoding::storedValueFromPropertyList
         StoredSettingValue::List list;
         list.reserve(object.size());
         for (const auto& element : object) {
-            auto converted = storedValueFromPropertyList(element);
+            auto converted = fromJson(element, enclosing + 1);
             if (!converted) {
                 return std::nullopt;
             }
@@ -37,7 +45,7 @@ std::optional<StoredSettingValue> StoredValueCoding::storedValueFromPropertyList
     case nlohmann::json::value_t::object: {
         StoredSettingValue::Record record;
         for (const auto& [key, element] : object.items()) {
-            auto converted = storedValueFromPropertyList(element);
+            auto converted = fromJson(element, enclosing + 1);
             if (!converted) {
                 return std::nullopt;
             }
@@ -48,6 +56,12 @@ std::optional<StoredSettingValue> StoredValueCoding::storedValueFromPropertyList
     default:
         return std::nullopt;
     }
+}
+
+} // namespace
+
+std::optional<StoredSettingValue> StoredValueCoding::storedValueFromPropertyList(const nlohmann::json& object) {
+    return fromJson(object, 0);
 }
 
 nlohmann::json StoredValueCoding::propertyList(const StoredSettingValue& value) {

@@ -14,7 +14,8 @@ namespace ov {
 /// types and stay three kinds of value: `true` never reads as 1, and 2.0 never as the integer 2.
 struct StoredValueCoding {
     /// Text, flag, number, integer, list or record; none for a null, for an integer beyond the
-    /// signed 64-bit range, or for a list or record holding any such value.
+    /// signed 64-bit range, for lists and records nested deeper than the stored forms' limit
+    /// (`stored::maximumNestingDepth`), or for a list or record holding any such value.
     static std::optional<StoredSettingValue> storedValueFromPropertyList(const nlohmann::json& object);
     /// Reads back as the same value through `storedValueFromPropertyList`.
     static nlohmann::json propertyList(const StoredSettingValue& value);

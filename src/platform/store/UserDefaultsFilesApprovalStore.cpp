@@ -92,9 +92,7 @@ asio::awaitable<void> UserDefaultsFilesApprovalStore::setApprovals(std::vector<F
         log_.error(LogCategory::storage, "The Allowed Computers could not be stored");
         co_return;
     }
-    if (const auto failure = domain_.defaults->setObject(approvalsKey, StoredValueCoding::propertyList(*stored))) {
-        log_.error(LogCategory::storage, *failure);
-    }
+    domain_.defaults->setObject(approvalsKey, StoredValueCoding::propertyList(*stored)).log(log_);
 }
 
 } // namespace ov

@@ -25,9 +25,7 @@ void UserDefaultsPeerRecordStore::logUnreadable(const std::string& key) {
 }
 
 void UserDefaultsPeerRecordStore::write(const std::string& key, nlohmann::json object) {
-    if (const auto failure = domain_.defaults->setObject(key, std::move(object))) {
-        log_.error(LogCategory::storage, *failure);
-    }
+    domain_.defaults->setObject(key, std::move(object)).log(log_);
 }
 
 std::optional<PeerRecord> UserDefaultsPeerRecordStore::decodeRecord(const std::string& key,
@@ -83,9 +81,7 @@ asio::awaitable<void> UserDefaultsPeerRecordStore::save(PeerRecord record) {
 
 asio::awaitable<void> UserDefaultsPeerRecordStore::removeRecord(InstallationID peer) {
     const std::lock_guard lock(mutex_);
-    if (const auto failure = domain_.defaults->removeObject(key(peer))) {
-        log_.error(LogCategory::storage, *failure);
-    }
+    domain_.defaults->removeObject(key(peer)).log(log_);
     co_return;
 }
 

@@ -66,6 +66,11 @@ StoredSettings UserDefaultsSettingsStore::storedSettings(const PreferencesDomain
 }
 
 void UserDefaultsSettingsStore::migrateStoredSettings(const SettingsMigrator& migrator) {
+    if (const auto failure = domain_.defaults->readFailure()) {
+        // Nothing is known of the stored settings: migrating now would take them for none.
+        log_.error(LogCategory::storage, *failure + "; the settings are not migrated now");
+        return;
+    }
     const auto stored = storedSettings(domain_);
     const auto result = migrator.migrate(stored);
     const auto current = migrator.currentVersion.description();
@@ -91,7 +96,7 @@ void UserDefaultsSettingsStore::migrateStoredSettings(const SettingsMigrator& mi
         break;
     }
     // One replacement of the document: a crash never leaves half-migrated settings behind.
-    const auto failure = domain_.defaults->change([&](nlohmann::json& values) {
+    domain_.defaults->change([&](nlohmann::json& values) {
         for (const auto& entry : stored.values) {
             if (const auto key = SettingAddressKey::key(entry.first)) {
                 values.erase(*key);
@@ -103,22 +108,15 @@ void UserDefaultsSettingsStore::migrateStoredSettings(const SettingsMigrator& mi
             }
         }
         values[schemaVersionKey] = result.settings.schemaVersion.value_or(migrator.currentVersion).value;
-    });
-    if (failure) {
-        log_.error(LogCategory::storage, *failure);
-    }
+    }).log(log_);
 }
 
 void UserDefaultsSettingsStore::write(const std::string& key, nlohmann::json object) {
-    if (const auto failure = domain_.defaults->setObject(key, std::move(object))) {
-        log_.error(LogCategory::storage, *failure);
-    }
+    domain_.defaults->setObject(key, std::move(object)).log(log_);
 }
 
 void UserDefaultsSettingsStore::remove(const std::string& key) {
-    if (const auto failure = domain_.defaults->removeObject(key)) {
-        log_.error(LogCategory::storage, *failure);
-    }
+    domain_.defaults->removeObject(key).log(log_);
 }
 
 asio::awaitable<void> UserDefaultsSettingsStore::readValue(SettingAddress at, SettingValueReading& reading) {

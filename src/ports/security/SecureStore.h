@@ -2,6 +2,7 @@
 
 #include "core/common/EnumTokens.h"
 #include "core/common/HashCombine.h"
+#include "core/common/StoredForm.h"
 
 #include <asio/awaitable.hpp>
 #include <fmt/format.h>
@@ -103,12 +104,16 @@ public:
     virtual asio::awaitable<void> removeSecret(SecretKey key) = 0;
 
     /// The key's bytes read as `Value`'s JSON coding: `absent` when nothing is stored, `damaged`
-    /// when the bytes do not decode. Failures of `secret` pass through unchanged.
+    /// when the bytes do not decode or nest deeper than the stored forms' limit. Failures of `secret` pass through unchanged.
     template <class Value>
     asio::awaitable<StoredRecord<Value>> record(SecretKey key) {
         const auto bytes = co_await secret(std::move(key));
         if (!bytes) {
             co_return StoredRecord<Value>::absent();
+        }
+        // Nesting deeper than any record is damage: the JSON values would recurse once per level.
+        if (stored::nestsDeeperThan(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()))) {
+            co_return StoredRecord<Value>::damaged();
         }
         try {
             const auto json = nlohmann::json::parse(bytes->begin(), bytes->end());

@@ -1,5 +1,6 @@
 #include "platform/store/StoreTestSupport.h"
 
+#include "core/common/StoredForm.h"
 #include "platform/store/DefaultsDocument.h"
 #include "platform/store/PreferencesDomain.h"
 #include "platform/store/SettingAddressKey.h"
@@ -50,9 +51,9 @@ TEST(StoredValueCoding, FlagsIntegersAndWholeNumbersStayApartThroughTheFile) {
     PreferencesFixture fixture;
     {
         const PreferencesDomain domain(fixture.suite, fixture.folder);
-        ASSERT_FALSE(domain.defaults->setObject("flag", StoredValueCoding::propertyList(StoredSettingValue::flag(true))));
-        ASSERT_FALSE(domain.defaults->setObject("one", StoredValueCoding::propertyList(StoredSettingValue::integer(1))));
-        ASSERT_FALSE(domain.defaults->setObject("two", StoredValueCoding::propertyList(StoredSettingValue::number(2.0))));
+        ASSERT_FALSE(domain.defaults->setObject("flag", StoredValueCoding::propertyList(StoredSettingValue::flag(true))).failure);
+        ASSERT_FALSE(domain.defaults->setObject("one", StoredValueCoding::propertyList(StoredSettingValue::integer(1))).failure);
+        ASSERT_FALSE(domain.defaults->setObject("two", StoredValueCoding::propertyList(StoredSettingValue::number(2.0))).failure);
     }
     // A new process: nothing cached.
     const PreferencesDomain domain(fixture.suite, fixture.folder);
@@ -72,6 +73,25 @@ TEST(StoredValueCoding, AListHoldingAnUnreadableObjectIsUnreadableAsAWhole) {
     const PreferencesDomain domain(fixture.suite, fixture.folder);
     EXPECT_EQ(domain.storedValue("dates").kind, Kind::unreadable);
     EXPECT_EQ(domain.storedValue("text").kind, Kind::value);
+}
+
+TEST(StoredValueCoding, ListsAndRecordsNestedBeyondTheLimitAreUnreadableNotACrash) {
+    const auto nested = [](std::size_t levels) {
+        std::string text;
+        for (std::size_t level = 0; level < levels; ++level) {
+            text += level % 2 == 0 ? "[" : "{\"k\":";
+        }
+        text += "1";
+        for (std::size_t level = levels; level > 0; --level) {
+            text += (level - 1) % 2 == 0 ? "]" : "}";
+        }
+        return nlohmann::json::parse(text);  // the parser itself does not recurse
+    };
+    const auto limit = static_cast<std::size_t>(stored::maximumNestingDepth);
+    EXPECT_TRUE(StoredValueCoding::storedValueFromPropertyList(nested(limit)).has_value());
+    for (const auto levels : {limit + 1, std::size_t{100'000}}) {
+        EXPECT_EQ(StoredValueCoding::storedValueFromPropertyList(nested(levels)), std::nullopt) << levels;
+    }
 }
 
 TEST(SettingAddressKey, KeysAndAddressesOnlyInTheCanonicalSpelling) {
@@ -159,8 +179,8 @@ TEST(DefaultsDocument, WritesAPrivateFileAtomicallyAndSharesOneCopyPerFile) {
     const PreferencesDomain second(fixture.suite, fixture.folder);
     ASSERT_EQ(first.defaults, second.defaults) << "two stores of one suite share one document";
 
-    ASSERT_FALSE(first.defaults->setObject("a", 1));
-    ASSERT_FALSE(second.defaults->setObject("b", 2));
+    ASSERT_FALSE(first.defaults->setObject("a", 1).failure);
+    ASSERT_FALSE(second.defaults->setObject("b", 2).failure);
     EXPECT_EQ(fixture.onDisk(), (nlohmann::json{{"a", 1}, {"b", 2}})) << "neither write lost the other";
     EXPECT_EQ(modeOf(fixture.file()), 0600U);
     EXPECT_EQ(modeOf(fixture.folder), 0700U);
@@ -174,7 +194,7 @@ TEST(DefaultsDocument, WritesAPrivateFileAtomicallyAndSharesOneCopyPerFile) {
 TEST(DefaultsDocument, ReadsFromMemoryUntilAnotherWriterReplacesTheFile) {
     PreferencesFixture fixture;
     const PreferencesDomain domain(fixture.suite, fixture.folder);
-    ASSERT_FALSE(domain.defaults->setObject("a", 1));
+    ASSERT_FALSE(domain.defaults->setObject("a", 1).failure);
 
     // The bytes change in place while the file keeps its size, inode and time: reads still come
     // from memory, so nothing re-read the file.
@@ -199,7 +219,7 @@ TEST(DefaultsDocument, ADamagedDocumentReadsEmptyAndIsKeptAsideOnTheNextWrite) {
     fixture.plantText("{\"a\": 1,");
     const PreferencesDomain domain(fixture.suite, fixture.folder);
     EXPECT_EQ(domain.defaults->object("a"), std::nullopt);
-    ASSERT_FALSE(domain.defaults->setObject("b", 2));
+    ASSERT_FALSE(domain.defaults->setObject("b", 2).failure);
     EXPECT_EQ(fixture.onDisk(), (nlohmann::json{{"b", 2}}));
     auto aside = fixture.file();
     aside += ".damaged";
@@ -214,9 +234,9 @@ TEST(DefaultsDocument, AFailedWriteIsReportedAndKeptInMemory) {
     }
     PreferencesFixture fixture;
     const PreferencesDomain domain(fixture.suite, fixture.folder);
-    ASSERT_FALSE(domain.defaults->setObject("a", 1));
+    ASSERT_FALSE(domain.defaults->setObject("a", 1).failure);
     std::filesystem::permissions(fixture.folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-    const auto failure = domain.defaults->setObject("a", 2);
+    const auto failure = domain.defaults->setObject("a", 2).failure;
     std::filesystem::permissions(fixture.folder, std::filesystem::perms::owner_all);
     ASSERT_TRUE(failure.has_value());
     EXPECT_NE(failure->find("The preferences cannot be written"), std::string::npos) << *failure;

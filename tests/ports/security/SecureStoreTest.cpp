@@ -1,3 +1,4 @@
+#include "core/common/StoredForm.h"
 #include "ports/security/OwnerPresence.h"
 #include "ports/security/SecureStoreContract.h"
 #include "ports/security/SharedIdentity.h"
@@ -54,6 +55,23 @@ TEST(FakeSecureStore, AFailingStorePassesItsFailureThroughTheRecordOperations) {
     EXPECT_THROW(awaitResult(store.setRecord(1, SecretKey{"k"})), SecureStoreFailure);
     store.failEveryOperation(std::nullopt);
     EXPECT_EQ(awaitResult(store.secret(SecretKey{"k"})), SecretBytes{1});
+}
+
+TEST(SecureStore, RecordsNestedBeyondTheLimitAreDamagedNotACrash) {
+    FakeSecureStore store;
+    const auto nested = [](std::size_t levels) {
+        const auto text = std::string(levels, '[') + std::string(levels, ']');
+        return SecretBytes(text.begin(), text.end());
+    };
+    const auto depth = static_cast<std::size_t>(stored::maximumNestingDepth);
+    awaitResult(store.setSecret(nested(depth), SecretKey{"k"}));
+    EXPECT_EQ(awaitResult(store.record<nlohmann::json>(SecretKey{"k"})).kind,
+              StoredRecord<nlohmann::json>::Kind::found);
+    for (const auto levels : {depth + 1, std::size_t{200'000}}) {
+        awaitResult(store.setSecret(nested(levels), SecretKey{"k"}));
+        EXPECT_EQ(awaitResult(store.record<nlohmann::json>(SecretKey{"k"})), StoredRecord<nlohmann::json>::damaged())
+            << levels;
+    }
 }
 
 TEST(OwnerPresenceResult, RawValuesAreTheCaseNames) {
