@@ -7,13 +7,17 @@ namespace ov {
 
 KeychainSecureStore::KeychainSecureStore(std::string service, std::optional<std::filesystem::path> folder)
     : service_(std::move(service)), protection_(KeychainProtection::thisDeviceAfterFirstUnlock()),
-      keychain_(std::move(folder)), queue_(std::make_unique<QueueExecutor>(service_ + ".secure-store")) {}
+      keychain_(std::move(folder)), queue_(std::make_unique<QueueExecutor>(service_ + ".secure-store")) {
+    keychain_.removeAbandonedWrites(service_);
+}
 
 KeychainSecureStore::KeychainSecureStore(std::string service, KeychainProtection protection,
                                          OwnerPresenceSession& session, std::function<std::string()> readReason,
                                          std::optional<std::filesystem::path> folder)
     : service_(std::move(service)), protection_(protection), keychain_(std::move(folder)), session_(&session),
-      readReason_(std::move(readReason)) {}
+      readReason_(std::move(readReason)) {
+    keychain_.removeAbandonedWrites(service_);
+}
 
 KeychainSecureStore::~KeychainSecureStore() = default;
 

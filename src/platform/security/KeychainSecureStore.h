@@ -20,7 +20,8 @@ namespace ov {
 /// - the session form runs them on an owner-presence session, after the owner check the
 ///   protection asks for (a cancelled check fails with `accessDenied` before any item is touched;
 ///   removals never ask).
-/// The store writes no log lines; callers log its failures.
+/// Opening a store removes the temporary files that writes cut short by a crash left in its
+/// service's folder. The store writes no log lines; callers log its failures.
 class KeychainSecureStore final : public ErasableSecureStore {
 public:
     explicit KeychainSecureStore(std::string service,

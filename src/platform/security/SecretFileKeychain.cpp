@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 
 #include <dirent.h>
@@ -35,6 +36,21 @@ std::int32_t statusOf(std::error_code error) {
     default:
         return static_cast<std::int32_t>(error.value());
     }
+}
+
+// A write takes milliseconds: a temporary file this old was left by a crash, not a writer at work.
+constexpr std::chrono::seconds abandonedAfter{60};
+
+// Removes what stands at `file` when it is a folder, the damage a write or removal replaces.
+// Success when there is no folder there.
+std::error_code removeFolderInPlace(const std::filesystem::path& file) {
+    struct stat status {};
+    if (::lstat(file.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+        return {};
+    }
+    std::error_code error;
+    std::filesystem::remove_all(file, error);
+    return error;
 }
 
 bool isPlain(char c, bool first) {
@@ -80,6 +96,9 @@ SecretFileKeychain::Match SecretFileKeychain::copyMatching(const KeychainQuery& 
         return {keychainStatus::param, std::nullopt};
     }
     auto read = privateFiles::readFile(*folder_ / fileName(query.service) / fileName(*query.account), secretLimit);
+    if (read.error.value() == EISDIR) {
+        return {keychainStatus::success, std::vector<std::uint8_t>()};
+    }
     if (read.error) {
         return {statusOf(read.error), std::nullopt};
     }
@@ -100,6 +119,9 @@ std::int32_t SecretFileKeychain::update(const KeychainQuery& query, const std::v
         return statusOf({errno, std::generic_category()});
     }
     if (const auto error = privateFiles::ensureFolder(service)) {
+        return statusOf(error);
+    }
+    if (const auto error = removeFolderInPlace(file)) {
         return statusOf(error);
     }
     return statusOf(privateFiles::replaceFile(file, bytes));
@@ -125,8 +147,15 @@ std::int32_t SecretFileKeychain::remove(const KeychainQuery& query) const {
     }
     const auto service = *folder_ / fileName(query.service);
     if (query.account) {
-        if (::unlink((service / fileName(*query.account)).c_str()) != 0) {
-            return statusOf({errno, std::generic_category()});
+        const auto file = service / fileName(*query.account);
+        if (::unlink(file.c_str()) != 0) {
+            const std::error_code error(errno, std::generic_category());
+            if (error.value() != EISDIR) {
+                return statusOf(error);
+            }
+            if (const auto removal = removeFolderInPlace(file)) {
+                return statusOf(removal);
+            }
         }
         return keychainStatus::success;
     }
@@ -138,15 +167,32 @@ std::int32_t SecretFileKeychain::remove(const KeychainQuery& query) const {
     bool removedAny = false;
     for (const auto& entry : entries) {
         const auto name = entry.path().filename().string();
-        if (name.starts_with(".")) {
-            continue;  // a write in progress of another store
+        const bool temporary = privateFiles::isTemporaryName(name);
+        if (name.starts_with(".") && !temporary) {
+            continue;  // not a name this keychain gives
         }
+        // A temporary file goes too, young or old: the write it belongs to may hold a secret.
         if (::unlink(entry.path().c_str()) != 0) {
-            return statusOf({errno, std::generic_category()});
+            const std::error_code error(errno, std::generic_category());
+            if (error.value() == ENOENT) {
+                continue;  // its write ended meanwhile
+            }
+            if (error.value() != EISDIR) {
+                return statusOf(error);
+            }
+            if (const auto removal = removeFolderInPlace(entry.path())) {
+                return statusOf(removal);
+            }
         }
-        removedAny = true;
+        removedAny = removedAny || !temporary;
     }
     return removedAny ? keychainStatus::success : keychainStatus::itemNotFound;
+}
+
+void SecretFileKeychain::removeAbandonedWrites(const std::string& service) const {
+    if (folder_) {
+        privateFiles::removeTemporaries(*folder_ / fileName(service), std::nullopt, abandonedAfter);
+    }
 }
 
 } // namespace ov

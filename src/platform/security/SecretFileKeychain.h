@@ -31,6 +31,9 @@ struct KeychainQuery {
 /// The secrets of this user as files: "<folder>/<service>/<account>", each 0600 in 0700 folders,
 /// names escaped so that no service or account text can leave its folder. Writes replace a file
 /// atomically; nothing is ever readable by another user.
+///
+/// A folder where a secret's file belongs is damage: it reads as an item without bytes (which no
+/// reader takes for a valid secret), and the next write or removal of that item replaces it.
 class SecretFileKeychain {
 public:
     /// "$XDG_DATA_HOME/orvane/Keychain", or "~/.local/share/orvane/Keychain" when XDG_DATA_HOME is
@@ -48,8 +51,14 @@ public:
     std::int32_t update(const KeychainQuery& query, const std::vector<std::uint8_t>& bytes) const;
     /// `duplicateItem` when the item exists.
     std::int32_t add(const KeychainQuery& query, const std::vector<std::uint8_t>& bytes) const;
-    /// Without an account, every item of the service. `itemNotFound` when nothing matched.
+    /// Without an account, every item of the service and every temporary file of a write to it.
+    /// `itemNotFound` when nothing matched.
     std::int32_t remove(const KeychainQuery& query) const;
+
+    /// Removes the temporary files of the service's items that a write cut short by a crash left
+    /// behind (they may hold a secret); one changed within the last minute may be a write at work
+    /// and stays.
+    void removeAbandonedWrites(const std::string& service) const;
 
     /// A service or account as one file name: letters, digits, "-", "_" and inner "." as they are,
     /// everything else (and a leading ".") as "%XX"; the empty text as "%".

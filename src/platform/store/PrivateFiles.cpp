@@ -169,6 +169,10 @@ ReadResult readFile(const std::filesystem::path& file, std::size_t limit) {
         result.error = lastError();
         return result;
     }
+    if (S_ISDIR(status.st_mode)) {
+        result.error = {EISDIR, std::generic_category()};
+        return result;
+    }
     if (!S_ISREG(status.st_mode) || status.st_uid != ::geteuid()) {
         result.error = {EPERM, std::generic_category()};
         return result;

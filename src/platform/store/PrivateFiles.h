@@ -26,7 +26,8 @@ std::error_code replaceFile(const std::filesystem::path& file, std::span<const s
 std::error_code createFile(const std::filesystem::path& file, std::span<const std::uint8_t> bytes);
 
 /// The whole content of a regular file of this user's, opened without following a symbolic link.
-/// `ENOENT` when it does not exist.
+/// `ENOENT` when it does not exist, `EISDIR` for a folder, `EPERM` for anything else that is not a
+/// regular file of this user's.
 struct ReadResult {
     std::vector<std::uint8_t> bytes;
     std::error_code error;

@@ -1,9 +1,13 @@
+#include "platform/DescriptorExhaustion.h"
 #include "platform/TemporaryFolder.h"
 #include "platform/security/KeychainSecureStore.h"
 #include "ports/security/SecureStoreContract.h"
 
 #include <asio/detached.hpp>
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
 
 #include <sys/stat.h>
 
@@ -179,6 +183,99 @@ TEST(KeychainSecureStore, ACancelledOwnerCheckDeniesReadsAndWritesButNotRemovals
     EXPECT_EQ(keychain.copyMatching({"svc", "k"}).bytes, Bytes{1}) << "untouched";
     awaitResult(store.removeSecret(SecretKey{"k"}));
     EXPECT_EQ(keychain.copyMatching({"svc", "k"}).status, keychainStatus::itemNotFound);
+}
+
+} // namespace
+} // namespace ov
+
+namespace ov {
+namespace {
+
+TEST(KeychainSecureStore, AFolderInASecretsPlaceReadsAsDamageAndIsReplacedOrRemoved) {
+    testing::TemporaryFolder temporary;
+    KeychainSecureStore store("svc", temporary.path());
+    const auto service = temporary.path() / "svc";
+    const auto blocked = [&](const char* name) {
+        std::filesystem::create_directories(service / name / "inner");
+        std::ofstream(service / name / "inner" / "file") << "x";
+    };
+
+    blocked("connection.identity");
+    EXPECT_EQ(awaitResult(store.secret(SecretKey::connectionIdentity())), Bytes{}) << "an item, but no secret";
+    EXPECT_EQ(awaitResult(store.record<std::map<std::string, int>>(SecretKey::connectionIdentity())),
+              (StoredRecord<std::map<std::string, int>>::damaged()));
+    awaitResult(store.setSecret(Bytes(32, 7), SecretKey::connectionIdentity()));
+    EXPECT_EQ(awaitResult(store.secret(SecretKey::connectionIdentity())), Bytes(32, 7));
+
+    blocked("removed");
+    awaitResult(store.removeSecret(SecretKey{"removed"}));
+    EXPECT_EQ(awaitResult(store.secret(SecretKey{"removed"})), std::nullopt);
+
+    // Under an owner check a replacement removes the item first, then adds the new one.
+    blocked("checked");
+    PasscodeContext context;
+    const SecretFileKeychain keychain(temporary.path());
+    const auto items = KeychainItems::standard("svc", KeychainProtection::ownerPresence(true), &context, keychain);
+    ASSERT_TRUE(items.write(Bytes{4}, "checked").has_value());
+    EXPECT_EQ(items.read("checked").value(), Bytes{4});
+
+    blocked("all");
+    awaitResult(store.removeAllSecrets());
+    EXPECT_TRUE(std::filesystem::is_empty(service));
+}
+
+TEST(KeychainSecureStore, TemporaryFilesOfCutShortWritesGoWhenItOpensAndAllGoWithEverySecret) {
+    testing::TemporaryFolder temporary;
+    const auto service = temporary.path() / "svc";
+    std::filesystem::create_directories(service);
+    const auto hourAgo = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+    const auto plant = [&](const std::string& name, bool old) {
+        std::ofstream(service / name) << "secret";
+        if (old) {
+            std::filesystem::last_write_time(service / name, hourAgo);
+        }
+    };
+    plant(".connection.identity.Ab12Cd", true);
+    plant(".other.Zz0099", true);
+    plant(".connection.identity.Xy78Wv", false);  // may be another store's write at work
+    plant(".not-ours", true);
+
+    KeychainSecureStore store("svc", temporary.path());
+    EXPECT_FALSE(std::filesystem::exists(service / ".connection.identity.Ab12Cd"));
+    EXPECT_FALSE(std::filesystem::exists(service / ".other.Zz0099"));
+    EXPECT_TRUE(std::filesystem::exists(service / ".connection.identity.Xy78Wv"));
+
+    awaitResult(store.setSecret(Bytes{1}, SecretKey{"k"}));
+    awaitResult(store.removeAllSecrets());
+    EXPECT_FALSE(std::filesystem::exists(service / ".connection.identity.Xy78Wv"));
+    EXPECT_FALSE(std::filesystem::exists(service / "k"));
+    EXPECT_TRUE(std::filesystem::exists(service / ".not-ours")) << "no name of this keychain";
+}
+
+TEST(KeychainSecureStore, WithoutFreeDescriptorsOperationsFailAndTheSecretStaysAsItWas) {
+    testing::TemporaryFolder temporary;
+    KeychainSecureStore store("svc", temporary.path());
+    awaitResult(store.setSecret(Bytes(32, 9), SecretKey::connectionIdentity()));
+
+    testing::DescriptorExhaustion exhaustion;
+    ASSERT_TRUE(exhaustion.active());
+    for (auto operation :
+         {+[](KeychainSecureStore& s) { (void)awaitResult(s.secret(SecretKey::connectionIdentity())); },
+          +[](KeychainSecureStore& s) { awaitResult(s.setSecret(Bytes(32, 1), SecretKey::connectionIdentity())); }}) {
+        try {
+            operation(store);
+            ADD_FAILURE() << "no descriptor to read or write with";
+        } catch (const SecureStoreFailure& failure) {
+            EXPECT_EQ(failure, SecureStoreFailure::unexpected(EMFILE));
+        }
+    }
+    exhaustion.release();
+    EXPECT_EQ(awaitResult(store.secret(SecretKey::connectionIdentity())), Bytes(32, 9));
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(temporary.path() / "svc")) {
+        ++entries;
+    }
+    EXPECT_EQ(entries, 1U) << "no temporary file was left";
 }
 
 } // namespace

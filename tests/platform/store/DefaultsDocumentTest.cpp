@@ -170,7 +170,7 @@ TEST(DefaultsDocument, ADocumentThatCannotBeReadIsNeitherReplacedNorKeptAside) {
     const auto outcome = domain.defaults->setObject("a", 1);
     ASSERT_TRUE(outcome.failure.has_value());
     EXPECT_EQ(*outcome.failure, "The preferences cannot be written, as the document cannot be read: " +
-                                    fixture.file().string() + ": Operation not permitted");
+                                    fixture.file().string() + ": Is a directory");
     EXPECT_EQ(outcome.keptAside, std::nullopt);
     EXPECT_TRUE(std::filesystem::is_directory(fixture.file()));
     EXPECT_FALSE(std::filesystem::exists(asideOf(fixture.file())));
