@@ -129,6 +129,69 @@ std::optional<TileGrid> TileGrid::make(PixelSize raster) noexcept {
 
 std::int64_t TileGrid::tileCount() const noexcept { return multiplyingSaturating(columns_, rows_); }
 
+std::optional<std::int64_t> TileGrid::index(TileCoordinate coordinate) const noexcept {
+    if (coordinate.column < 0 || coordinate.column >= columns_ || coordinate.row < 0 || coordinate.row >= rows_) {
+        return std::nullopt;
+    }
+    return coordinate.row * columns_ + coordinate.column;
+}
+
+TileBlocks TileGrid::blocks(std::int64_t tile) const noexcept {
+    const TileCoordinate at = coordinate(tile);
+    return {std::min(blocksPerTileSide, blockColumns() - at.column * blocksPerTileSide),
+            std::min(blocksPerTileSide, blockRows() - at.row * blocksPerTileSide)};
+}
+
+std::int64_t TileGrid::blockCount(const TileBitmap& tiles) const noexcept {
+    if (tiles.capacity() != tileCount() || columns_ <= 0 || rows_ <= 0) {
+        std::int64_t total = 0;
+        tiles.forEach([&](std::int64_t tile) {
+            if (tile < tileCount()) {
+                total += blockCount(tile);
+            }
+        });
+        return total;
+    }
+    // Every tile holds 16 x 16 blocks except those of the last column and the last row.
+    const std::int64_t lastWidth = blockColumns() - (columns_ - 1) * blocksPerTileSide;
+    const std::int64_t lastHeight = blockRows() - (rows_ - 1) * blocksPerTileSide;
+    const std::int64_t full = blocksPerTileSide * blocksPerTileSide;
+    std::int64_t total = tiles.count() * full;
+    if (lastWidth == blocksPerTileSide && lastHeight == blocksPerTileSide) {
+        return total;
+    }
+    const std::int64_t lastRow = (rows_ - 1) * columns_;
+    for (std::int64_t column = 0; column < columns_; ++column) {
+        if (tiles.contains(lastRow + column)) {
+            const std::int64_t width = column == columns_ - 1 ? lastWidth : blocksPerTileSide;
+            total += width * lastHeight - full;
+        }
+    }
+    for (std::int64_t row = 0; row + 1 < rows_; ++row) {
+        if (tiles.contains(row * columns_ + columns_ - 1)) {
+            total += lastWidth * blocksPerTileSide - full;
+        }
+    }
+    return total;
+}
+
+TileBitmap TileGrid::tiles(const PixelRect& rect) const {
+    TileBitmap result = emptyBitmap();
+    const std::int64_t left = std::max<std::int64_t>(rect.x, 0);
+    const std::int64_t right = std::min(addingSaturating(rect.x, rect.width), paddedRaster_.width);
+    const std::int64_t top = std::max<std::int64_t>(rect.y, 0);
+    const std::int64_t bottom = std::min(addingSaturating(rect.y, rect.height), paddedRaster_.height);
+    if (right - left <= 0 || bottom - top <= 0) {
+        return result;
+    }
+    for (std::int64_t row = top / tileSide; row <= (bottom - 1) / tileSide; ++row) {
+        for (std::int64_t column = left / tileSide; column <= (right - 1) / tileSide; ++column) {
+            result.insert(row * columns_ + column);
+        }
+    }
+    return result;
+}
+
 // MARK: Colour tags
 
 void to_json(nlohmann::json& json, const ColourTags& value) {
