@@ -22,6 +22,9 @@ public:
     virtual void read(std::span<const std::uint8_t> data, Body body) = 0;
     /// What is wrong if the stream ends now (a sealed record cut short), else none.
     virtual std::optional<wire::WireError> failureAtEnd() const = 0;
+    /// How many more received bytes this layer needs before it hands on the unit it has begun; 0
+    /// when it holds none (a plain source never does).
+    virtual std::size_t awaitedBytes() const { return 0; }
 
     /// `read`, with every failure classified: a wire error as it is, a sealing failure as its wire
     /// error, anything else (such as a closed connection stopping its reader) as `otherwise`.

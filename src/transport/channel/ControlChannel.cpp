@@ -3,6 +3,8 @@
 #include "transport/sealing/SealedChannel.h"
 #include "transport/sealing/SealingFailure.h"
 
+#include <algorithm>
+
 namespace ov {
 
 struct ControlChannel::Private {};
@@ -24,7 +26,9 @@ ControlChannel::ControlChannel(Private, std::shared_ptr<ByteChannel> channel, wi
       clock_(std::move(clock)),
       log_(std::move(log)),
       onClose_(std::move(onClose)),
-      state_(State{std::move(reader)}) {}
+      state_(State{std::move(reader)}) {
+    loop_.setReadLength(idleReadLength);
+}
 
 bool ControlChannel::isClosed() const {
     return state_.withLock([](const State& state) { return state.isClosed; });
@@ -86,6 +90,11 @@ bool ControlChannel::consume(const ChannelBytes& chunk) {
         error = failure.wireError();
     } catch (...) {
         error = wire::WireError::readerStopped();
+    }
+    if (!error) {
+        // Grows only while a large message is under way; the large buffer is let go after it.
+        const std::size_t awaited = std::max(loop_.source().awaitedBytes(), reader->awaitedBytes());
+        loop_.setReadLength(std::max(awaited, idleReadLength));
     }
     state_.withLock([&](State& state) { state.reader = std::move(reader); });
     if (error) {

@@ -22,12 +22,18 @@ class SealedChannel;
 
 /// Carries one session's control messages over its control connection, plain or sealed: every
 /// arrival becomes a `PeerConnectionEvent`, sends are encoded (and sealed) in call order, and the
-/// end is reported once, as the last event. Reading is one receive at a time, each asking for at
-/// most `readLength` bytes. Messages of unknown kinds are skipped, never an error; field notes and
-/// unknown kinds are logged at most 16 distinct times each.
+/// end is reported once, as the last event. Reading is one receive at a time of `idleReadLength`
+/// bytes, and of as many as the message (or sealed record) being read still needs, up to
+/// `readLength`, while one larger than that arrives: an idle session holds only the small buffer, and
+/// a stream of ordinary messages reads into the same one again without allocating. Messages of
+/// unknown kinds are skipped, never an error; field notes and unknown kinds are logged at most 16
+/// distinct times each.
 class ControlChannel : public std::enable_shared_from_this<ControlChannel> {
 public:
     using OnClose = std::function<void(const ConnectionClosureCause&)>;
+
+    /// Larger than any message a computer sends in the ordinary run of a session.
+    static constexpr std::size_t idleReadLength = 4096;
 
     static std::shared_ptr<ControlChannel> make(std::shared_ptr<ByteChannel> channel, wire::ControlChannelReader reader,
                                                 std::shared_ptr<SealedChannel> sealing, std::int64_t readLength,

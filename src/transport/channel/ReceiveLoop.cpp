@@ -8,7 +8,7 @@ namespace ov {
 
 ReceiveLoop::ReceiveLoop(std::shared_ptr<ByteChannel> channel, std::unique_ptr<ByteSource> source,
                          std::size_t readLength)
-    : channel_(std::move(channel)), source_(std::move(source)), readLength_(readLength) {}
+    : channel_(std::move(channel)), source_(std::move(source)), maximumReadLength_(readLength), readLength_(readLength) {}
 
 std::optional<ConnectionClosureCause> ReceiveLoop::closureOn(const ChannelState& state) const {
     std::optional<ChannelFailure> failure;

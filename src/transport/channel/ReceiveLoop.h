@@ -4,6 +4,7 @@
 #include "ports/connection/ConnectionClosureCause.h"
 #include "transport/channel/ByteSource.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -23,6 +24,13 @@ public:
 
     const std::shared_ptr<ByteChannel>& channel() const noexcept { return channel_; }
     ByteSource& source() const noexcept { return *source_; }
+
+    /// What the next receives ask for: `length`, at most the length the loop was made with. Content
+    /// larger than that is released when it comes back instead of being handed to the channel, so
+    /// a loop that went back to small reads keeps only small storage.
+    void setReadLength(std::size_t length) noexcept { readLength_ = std::min(length, maximumReadLength_); }
+    std::size_t readLength() const noexcept { return readLength_; }
+    std::size_t maximumReadLength() const noexcept { return maximumReadLength_; }
 
     /// The cause a state report ends the connection with (waiting or failed); none for other states.
     std::optional<ConnectionClosureCause> closureOn(const ChannelState& state) const;
@@ -66,7 +74,9 @@ public:
         // Bytes that arrived with the end are read before the end is acted on.
         if (received.content && !received.content->empty()) {
             const bool goesOn = read(*received.content);
-            channel_->recycle(std::move(*received.content));
+            if (received.content->capacity() <= readLength_ || readLength_ == maximumReadLength_) {
+                channel_->recycle(std::move(*received.content));
+            }
             if (!goesOn) {
                 return false;
             }
@@ -81,6 +91,7 @@ public:
 private:
     std::shared_ptr<ByteChannel> channel_;
     std::unique_ptr<ByteSource> source_;
+    std::size_t maximumReadLength_;
     std::size_t readLength_;
 };
 

@@ -31,6 +31,14 @@ public:
 
     /// True once a record's first header byte arrived and until the record opened.
     bool isInsideRecord() const noexcept { return headerCount_ > 0; }
+    /// How many more bytes the record begun needs (the rest of its header, or of its body and tag);
+    /// 0 between records.
+    std::size_t awaitedBytes() const noexcept {
+        if (headerCount_ == 0) {
+            return 0;
+        }
+        return headerCount_ < header_.size() ? header_.size() - headerCount_ : bodyLength_ - pending_;
+    }
     const TrafficKeyState& state() const noexcept { return state_; }
 
 private:

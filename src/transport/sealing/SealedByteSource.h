@@ -16,6 +16,7 @@ public:
     void read(std::span<const std::uint8_t> data, Body body) override;
     /// `truncated(20, 0)` while a record is begun and not complete.
     std::optional<wire::WireError> failureAtEnd() const override;
+    std::size_t awaitedBytes() const override;
 
 private:
     std::shared_ptr<SealedChannel> sealing_;

@@ -55,6 +55,10 @@ void SealedByteSource::read(std::span<const std::uint8_t> data, Body body) {
     sealing_->opener().withLock([&](RecordOpener& opener) { opener.open(data, body); });
 }
 
+std::size_t SealedByteSource::awaitedBytes() const {
+    return sealing_->opener().withLock([](const RecordOpener& opener) { return opener.awaitedBytes(); });
+}
+
 std::optional<wire::WireError> SealedByteSource::failureAtEnd() const {
     const bool inside = sealing_->opener().withLock([](const RecordOpener& opener) { return opener.isInsideRecord(); });
     if (inside) {

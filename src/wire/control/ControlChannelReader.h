@@ -47,6 +47,7 @@ public:
 
     bool isFailed() const noexcept { return reader.isFailed(); }
     bool isAtMessageBoundary() const noexcept { return reader.isAtMessageBoundary(); }
+    std::size_t awaitedBytes() const noexcept { return reader.awaitedBytes(); }
 
     MessageReader reader;
 };

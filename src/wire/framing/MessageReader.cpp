@@ -47,6 +47,22 @@ MessageReader::MessageReader(WireRole role, Start start, MessageLimits limits)
     staging_.reserve(kStagingReserve);
 }
 
+std::size_t MessageReader::awaitedBytes() const noexcept {
+    if (failure_) {
+        return 0;
+    }
+    switch (state_) {
+        case State::preamble: return staging_.empty() ? 0 : ConnectionPreamble::encodedLength - staging_.size();
+        case State::envelope: return staging_.empty() ? 0 : MessageEnvelope::prefixLength - staging_.size();
+        case State::preambleExtension:
+        case State::skipping: return remaining_;
+        case State::controlBody:
+        case State::fileContent:
+        case State::soundPacket: return length_ - body_.size();
+        default: return 0;
+    }
+}
+
 void MessageReader::read(std::span<const std::uint8_t> input, MessageHandler handler) {
     if (failure_) {
         throw *failure_;

@@ -67,6 +67,9 @@ public:
 
     bool isFailed() const noexcept { return failure_.has_value(); }
     bool isAtMessageBoundary() const noexcept { return state_ == State::envelope && !failure_ && staging_.empty(); }
+    /// How many more bytes the unit being gathered needs before it is handed on (a preamble, an
+    /// envelope, a body, a skipped body); 0 at a message boundary and for streamed frame payloads.
+    std::size_t awaitedBytes() const noexcept;
     const MessageLimits& limits() const noexcept { return limits_; }
     void setLimits(const MessageLimits& limits) { limits_ = limits; }
     const std::optional<ChannelKind>& channel() const noexcept { return channel_; }

@@ -90,7 +90,7 @@ TEST_F(ControlChannelTest, messagesOfOneBatchShareTheirArrivalAndEmptyContentOnl
     make();
     ASSERT_TRUE(channel->deliver({Bytes{}, false, std::nullopt}));
     EXPECT_EQ(channel->receivesAsked, 2U);
-    EXPECT_EQ(channel->pendingReceiveLength(), 262'144U);
+    EXPECT_EQ(channel->pendingReceiveLength(), ControlChannel::idleReadLength);
 
     Bytes batch = ControlMessage(TimeProbe{1, 10}).encoded();
     const Bytes second = ControlMessage(TimeProbe{2, 20}).encoded();
@@ -106,6 +106,45 @@ TEST_F(ControlChannelTest, messagesOfOneBatchShareTheirArrivalAndEmptyContentOnl
         const auto& received = std::get<PeerConnectionEvent::Received>(all[i].value).message;
         EXPECT_EQ(received.arrival, MonotonicInstant(99));
         EXPECT_EQ(received.message(), ControlMessage(TimeProbe{static_cast<std::uint32_t>(i + 1), (i + 1) * 10}));
+    }
+}
+
+TEST_F(ControlChannelTest, anIdleChannelReadsSmallAndGrowsOnlyWhileALargeMessageArrives) {
+    for (const bool sealed : {false, true}) {
+        SCOPED_TRACE(sealed ? "sealed" : "plain");
+        channel = std::make_shared<FakeByteChannel>(io.get_executor());
+        make(sealed ? std::make_shared<SealedChannel>(keysOf(1, 2)) : nullptr);
+        SealedChannel computer(keysOf(2, 1));
+        const auto onTheWire = [&](const Bytes& message) {
+            if (!sealed) {
+                return message;
+            }
+            FakeByteChannel computerSide(io.get_executor());
+            computer.writeCut(message, computerSide, [](std::optional<ChannelFailure>) {});
+            return computerSide.sentBytes();
+        };
+        const Bytes probe = onTheWire(ControlMessage(TimeProbe{1, 10}).encoded());
+        const Bytes large = onTheWire(envelope(0x7ff0, 60'000)); // skipped, but read whole
+
+        EXPECT_EQ(channel->pendingReceiveLength(), ControlChannel::idleReadLength);
+        channel->deliverBytes(probe);
+        EXPECT_EQ(channel->pendingReceiveLength(), ControlChannel::idleReadLength);
+        // Once the large message has begun, a receive asks for what it still needs.
+        channel->deliverBytes(std::span(large).first(1'000));
+        EXPECT_EQ(channel->pendingReceiveLength(), large.size() - 1'000);
+        channel->deliverBytes(std::span(large).subspan(1'000));
+        EXPECT_EQ(channel->pendingReceiveLength(), ControlChannel::idleReadLength);
+        channel->deliverBytes(onTheWire(ControlMessage(TimeProbe{2, 20}).encoded()));
+        EXPECT_EQ(channel->pendingReceiveLength(), ControlChannel::idleReadLength);
+
+        // Small buffers go back to the channel to be read into again; the large one is let go.
+        ASSERT_EQ(channel->recycled.size(), 3U);
+        EXPECT_EQ(channel->recycled[0].size(), probe.size());
+        EXPECT_EQ(channel->recycled[1].size(), 1'000U);
+        const auto all = events();
+        ASSERT_EQ(all.size(), 3U);
+        EXPECT_TRUE(std::holds_alternative<PeerConnectionEvent::SkippedUnknownMessage>(all[1].value));
+        EXPECT_EQ(std::get<PeerConnectionEvent::Received>(all[2].value).message.message(), ControlMessage(TimeProbe{2, 20}));
     }
 }
 
