@@ -4,6 +4,8 @@
 #include "transport/admission/PreambleVetting.h"
 #include "transport/admission/SessionPeer.h"
 
+#include <fmt/format.h>
+
 namespace ov {
 
 std::optional<SessionTable::Session> SessionTable::session(const wire::SessionToken& token) {
@@ -32,13 +34,16 @@ std::shared_ptr<SessionPeer> SessionTable::peer(const wire::ConnectionPreamble& 
 }
 
 bool SessionTable::admit(const std::shared_ptr<SessionPeer>& peer, std::optional<SessionSecret> secret, LogSink& log) {
-    enum class Old { none, plain, sealed };
+    enum class Old { none, plain, sealed, full };
     std::shared_ptr<SessionPeer> replaced;
     const Old old = sessions_.withLock([&](Map& sessions) {
         std::erase_if(sessions, [](const auto& entry) { return entry.second.peer->isControlClosed(); });
         const auto token = peer->sessionToken();
         const auto found = sessions.find(token);
         if (found == sessions.end()) {
+            if (sessions.size() >= maximumSessions_) {
+                return Old::full;
+            }
             sessions.emplace(token, Session{peer, std::move(secret)});
             return Old::none;
         }
@@ -49,6 +54,12 @@ bool SessionTable::admit(const std::shared_ptr<SessionPeer>& peer, std::optional
         return Old::plain;
     });
     switch (old) {
+        case Old::full:
+            log.warning(LogCategory::transport,
+                        fmt::format("Refused a control connection: this display already serves {} sessions, its most",
+                                    maximumSessions_));
+            peer->closeControl(ConnectionClosureCause::closedByThisMac(ConnectionCloseReason::sessionEnded));
+            return false;
         case Old::sealed:
             log.warning(LogCategory::transport, "Closed a control connection that carried the token of a live sealed session");
             peer->closeControl(ConnectionClosureCause::closedByThisMac(ConnectionCloseReason::sessionEnded));

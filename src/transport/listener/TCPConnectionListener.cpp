@@ -129,7 +129,7 @@ TCPConnectionListener::TCPConnectionListener(Private, asio::any_io_executor exec
       queue_(asio::make_strand(executor)),
       clock_(clock),
       log_(log),
-      router_(std::make_shared<SessionTable>(), clock, log, std::move(options.makers)),
+      router_(std::make_shared<SessionTable>(options.maximumSessions), clock, log, std::move(options.makers)),
       tally_(IncomingConnectionTally::make(*clock, *log, executor)),
       bindAddress_(options.bindAddress),
       keyUpdateLimits_(options.keyUpdateLimits),

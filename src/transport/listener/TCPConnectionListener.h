@@ -8,6 +8,7 @@
 #include "transport/admission/Newcomer.h"
 #include "transport/admission/ProvenConnectionRouter.h"
 #include "transport/admission/SealedAdmission.h"
+#include "transport/admission/SessionTable.h"
 #include "transport/listener/UnprovenConnectionTable.h"
 
 #include <asio/ip/address.hpp>
@@ -45,6 +46,8 @@ public:
         /// How many accepted connections may be unproven at once, in all and from one source; a
         /// flood of connections from many addresses then cannot exhaust memory or descriptors.
         UnprovenConnectionTable::Limits unproven = UnprovenConnectionTable::Limits::standard();
+        /// How many sessions this display serves at once; control connections beyond are refused.
+        std::size_t maximumSessions = SessionTable::standardMaximumSessions;
     };
 
     static std::shared_ptr<TCPConnectionListener> make(asio::any_io_executor executor, std::shared_ptr<ClockService> clock,

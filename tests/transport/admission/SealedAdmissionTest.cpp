@@ -239,6 +239,32 @@ TEST(SessionTableTest, ANewControlConnectionReplacesAPlainSessionButNotASealedOn
     EXPECT_EQ(sessions.session(token)->peer, newer);
 }
 
+TEST(SessionTableTest, ANewTokenBeyondTheMostSessionsIsRefusedUntilOneCloses) {
+    SessionTable sessions(2);
+    RecordingLogSink log;
+    const auto sessionEnded = ConnectionClosureCause::closedByThisMac(ConnectionCloseReason::sessionEnded);
+    auto first = std::make_shared<FakeSessionPeer>(wire::SessionToken::random(), false);
+    auto second = std::make_shared<FakeSessionPeer>(wire::SessionToken::random(), false);
+    ASSERT_TRUE(sessions.admit(first, std::nullopt, log));
+    ASSERT_TRUE(sessions.admit(second, std::nullopt, log));
+
+    auto third = std::make_shared<FakeSessionPeer>(wire::SessionToken::random(), false);
+    EXPECT_FALSE(sessions.admit(third, std::nullopt, log));
+    EXPECT_EQ(third->closes, std::vector{sessionEnded});
+    EXPECT_TRUE(log.contains("Refused a control connection: this display already serves 2 sessions, its most"));
+    EXPECT_EQ(sessions.count(), 2U);
+
+    // Replacing a live plain session adds none, so the table being full does not stop it.
+    auto replacement = std::make_shared<FakeSessionPeer>(second->sessionToken(), false);
+    EXPECT_TRUE(sessions.admit(replacement, std::nullopt, log));
+    EXPECT_TRUE(replacement->closes.empty());
+
+    first->closed = true;
+    auto fourth = std::make_shared<FakeSessionPeer>(wire::SessionToken::random(), false);
+    EXPECT_TRUE(sessions.admit(fourth, std::nullopt, log));
+    EXPECT_EQ(sessions.count(), 2U);
+}
+
 TEST(SessionTableTest, DataConnectionsFindOnlySessionsOfTheirSecurityMode) {
     SessionTable sessions;
     RecordingLogSink log;

@@ -11,6 +11,8 @@
 #include "wire/media/FrameHeader.h"
 #include "wire/control/HealthBeat.h"
 
+#include <asio/read.hpp>
+#include <asio/write.hpp>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -303,6 +305,61 @@ TEST_F(LoopbackListener, ASourceHoldsOnlyItsShareOfUnprovenConnectionsEvenAfterP
     auto again = connect(2'000ms);
     EXPECT_FALSE(again->openPlain(wire::SessionToken::random(), ChannelKind::control()).security);
     EXPECT_FALSE(isClosedByDisplay(other));
+}
+
+/// A plain control connection made straight on a socket, the least a computer needs to keep a
+/// session: true when the display answered its preamble.
+bool openIdleSession(asio::ip::tcp::socket& socket, std::uint16_t port) {
+    socket.connect(asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
+    const auto preamble = wire::ConnectionPreamble{ProtocolVersions::thisBuild(), wire::SessionToken::random(),
+                                                   ChannelKind::control(), std::nullopt}
+                              .encoded();
+    asio::write(socket, asio::buffer(preamble));
+    std::array<std::uint8_t, wire::ConnectionPreamble::encodedLength> answer{};
+    std::error_code error;
+    asio::read(socket, asio::buffer(answer), error);
+    return !error;
+}
+
+TEST_F(LoopbackListener, SessionsBeyondTheBoundAreRefusedIdleOnesHoldLittleAndAFreedSlotTakesTheNextComputer) {
+    constexpr std::size_t bound = 8;
+    TCPConnectionListener::Options options;
+    options.maximumSessions = bound;
+    listen(std::move(options));
+
+    asio::io_context io;
+    std::vector<asio::ip::tcp::socket> idle;
+    std::vector<std::shared_ptr<DisplayPeerConnection>> peers;
+    const std::size_t heapBefore = testing::heapInUse();
+    for (std::size_t index = 0; index < bound; ++index) {
+        ASSERT_TRUE(openIdleSession(idle.emplace_back(io), port)) << index;
+        peers.push_back(nextAccepted()); // held as the session registry holds them
+        ASSERT_TRUE(peers.back());
+    }
+    std::this_thread::sleep_for(50ms); // every control channel waits for its first bytes
+    const auto perSession = (static_cast<std::int64_t>(testing::heapInUse()) - static_cast<std::int64_t>(heapBefore)) /
+                            static_cast<std::int64_t>(bound);
+    std::cout << "an idle plain session holds " << perSession << " bytes of heap, both ends of its connection together\n";
+    EXPECT_LT(perSession, 32 * 1024);
+
+    // Many more than the bound, and every one of them refused.
+    for (std::size_t index = 0; index < 4 * bound; ++index) {
+        asio::ip::tcp::socket refused(io);
+        EXPECT_FALSE(openIdleSession(refused, port)) << index;
+    }
+    EXPECT_EQ(listener->sessions()->count(), bound);
+    EXPECT_TRUE(log->contains("Refused a control connection: this display already serves 8 sessions, its most"));
+
+    // One computer leaves, and the next one takes its slot.
+    idle.front().close();
+    EXPECT_EQ(closureOf(*peers.front()), ConnectionClosureCause::endedByPeer());
+    auto computer = connect(2'000ms);
+    const auto token = wire::SessionToken::random();
+    EXPECT_FALSE(computer->openPlain(token, ChannelKind::control()).security);
+    const auto peer = nextAccepted();
+    ASSERT_TRUE(peer);
+    EXPECT_EQ(peer->sessionToken(), token);
+    exchangeMessages(*computer, *peer);
 }
 
 /// Collects the frames of one video stream as the display's picture pipeline would take them.
