@@ -1,11 +1,8 @@
 #include "computer/session/ComputerSessionPhase.h"
 
 #include "computer/session/ComputerSessionState.h"
-#include "core/common/StoredForm.h"
 
 namespace ov {
-
-OV_DEFINE_STORED_ENUM(ConnectingStep)
 
 ComputerSessionPhase ComputerSessionState::phase() const {
     using P = ComputerSessionPhase;

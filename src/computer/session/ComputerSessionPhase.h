@@ -2,6 +2,7 @@
 
 #include "computer/session/ComputerAttempt.h"
 #include "computer/session/ConnectedDetails.h"
+#include "computer/session/ConnectingStep.h"
 #include "core/common/EnumTokens.h"
 #include "core/common/HashCombine.h"
 #include "core/session/LossVerdict.h"
@@ -14,24 +15,7 @@
 
 namespace ov {
 
-/// Which step of the set-up the interface shows.
-enum class ConnectingStep {
-    dialing,
-    exchangingGreetings,
-    measuringLink,
-    preparingDisplay,
-    waitingForPreviousSession,
-    startingPicture,
-    heldForSetup,
-};
-template <>
-struct EnumTokens<ConnectingStep> {
-    static constexpr std::array<std::string_view, 7> tokens{"dialing",          "exchangingGreetings",
-                                                            "measuringLink",    "preparingDisplay",
-                                                            "waitingForPreviousSession", "startingPicture",
-                                                            "heldForSetup"};
-};
-OV_DECLARE_STORED_ENUM(ConnectingStep);
+using ConnectingStep = computer::ConnectingStep;
 
 /// The phase of one display's session as the computer's interface shows it.
 struct ComputerSessionPhase {

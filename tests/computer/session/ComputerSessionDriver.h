@@ -87,6 +87,12 @@ public:
 
     /// Reduces and answers the effects' names.
     std::vector<std::string> reduce(const ComputerSessionEvent& event) {
+        // A firing that brings back a schedule's tag consumes that schedule.
+        if (const auto* fired = std::get_if<CE::TimerFired>(&event)) {
+            consume(fired->timer, fired->tag);
+        } else if (const auto* due = std::get_if<CE::LivenessCheckDue>(&event)) {
+            consume(ComputerSessionTimer::livenessCheck, due->tag);
+        }
         last = state.reduce(event, now);
         for (const auto& effect : last) {
             const std::string name = describe(effect.action);
@@ -109,7 +115,6 @@ public:
             return {};
         }
         const auto [tag, due] = found->second;
-        scheduled_.erase(found);
         now = std::max(now, due);
         return reduce(CE::TimerFired{timer, tag});
     }
@@ -237,6 +242,12 @@ public:
     }
 
 private:
+    void consume(ComputerSessionTimer timer, EffectTag tag) {
+        if (const auto found = scheduled_.find(timer); found != scheduled_.end() && found->second.first == tag) {
+            scheduled_.erase(found);
+        }
+    }
+
     std::map<ComputerSessionTimer, std::pair<EffectTag, MonotonicInstant>> scheduled_;
     std::map<std::uint64_t, std::string> issued_;
     std::map<std::uint64_t, EffectTag> latestTags_;
