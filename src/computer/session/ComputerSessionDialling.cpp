@@ -92,7 +92,10 @@ void ComputerSessionState::reviewSearch(PeerSearch search, MonotonicInstant now,
     switch (state.kind) {
     case PeerSearchState::Kind::found:
         disarm(Timer::search, into);
-        dial(now, into);
+        // A sleeping computer dials nobody: the search waits for the wake, which reaches out again.
+        if (!isAsleep_) {
+            dial(now, into);
+        }
         return;
     case PeerSearchState::Kind::searching:
         if (const auto review = search.nextReview(presence_.isLocalNetworkDenied, false, now)) {

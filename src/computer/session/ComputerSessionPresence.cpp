@@ -37,7 +37,9 @@ void ComputerSessionState::observePresence(const DisplayPresence& presence, Mono
     case Reach::searching:
         if (presence.dialableLink) {
             disarm(Timer::search, into);
-            dial(now, into);
+            if (!isAsleep_) {
+                dial(now, into); // no presence change dials while the computer sleeps
+            }
         } else if (presence.isLocalNetworkDenied != wasDenied) {
             reviewSearch(attempt_->reach.search, now, into);
         }
