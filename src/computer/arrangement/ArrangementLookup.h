@@ -100,3 +100,24 @@ ArrangementLookupResult position(const std::optional<ArrangementRecord>& record,
 } // namespace ArrangementLookup
 
 } // namespace ov::computer
+
+template <> struct std::hash<ov::computer::DisplayContact> {
+    std::size_t operator()(const ov::computer::DisplayContact& c) const noexcept {
+        return ov::hashValues(c.neighbour, c.side, c.sharedLength);
+    }
+};
+template <> struct std::hash<ov::computer::PlacementBasis> {
+    std::size_t operator()(const ov::computer::PlacementBasis& b) const noexcept {
+        using Kind = ov::computer::PlacementBasis::Kind;
+        return ov::hashValues(b.kind, b.kind == Kind::sameSize ? ov::DisplaySide::left : b.side);
+    }
+};
+template <> struct std::hash<ov::computer::ArrangementLookupResult> {
+    std::size_t operator()(const ov::computer::ArrangementLookupResult& r) const noexcept {
+        using Kind = ov::computer::ArrangementLookupResult::Kind;
+        if (r.kind != Kind::position) {
+            return std::hash<int>{}(static_cast<int>(r.kind));
+        }
+        return ov::hashValues(r.kind, r.point, r.basis);
+    }
+};

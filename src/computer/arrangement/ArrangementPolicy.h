@@ -2,6 +2,7 @@
 
 #include "computer/arrangement/ArrangedDisplay.h"
 #include "computer/arrangement/ArrangementLookup.h"
+#include "computer/arrangement/OrderFreeHash.h"
 #include "core/common/EnumTokens.h"
 #include "core/desktop/DesktopGeometry.h"
 #include "core/time/MonotonicInstant.h"
@@ -133,6 +134,7 @@ public:
     const std::optional<DisplayIDSet>& seenNeighbours() const noexcept { return seenNeighbours_; }
 
     friend bool operator==(const ArrangementPolicy&, const ArrangementPolicy&) = default;
+    friend struct std::hash<ArrangementPolicy>;
 
 private:
     void newPlacement(PointSize size, MonotonicInstant now);
@@ -187,3 +189,26 @@ template <> struct EnumTokens<computer::ArrangementNote::Kind> {
                                                              "ignoredUnstableLayout"};
 };
 } // namespace ov
+
+template <> struct std::hash<ov::computer::ArrangementNote> {
+    std::size_t operator()(const ov::computer::ArrangementNote& n) const noexcept {
+        return ov::hashValues(n.kind, n.point, n.secondPoint, n.record, n.remaining, n.instability);
+    }
+};
+template <> struct std::hash<ov::computer::ArrangementDecision> {
+    std::size_t operator()(const ov::computer::ArrangementDecision& d) const noexcept {
+        return ov::hashValues(d.move, d.save, d.discardsRecord, d.evaluateAfter, d.note);
+    }
+};
+template <> struct std::hash<ov::computer::ArrangementPolicy> {
+    std::size_t operator()(const ov::computer::ArrangementPolicy& p) const noexcept {
+        std::size_t seed = ov::hashValues(p.record_, p.remembersArrangement_, p.intendedSize_, p.target_,
+                                          p.isRestorePending_, p.reappliesLeft_, p.isHeldForMainDisplay_,
+                                          p.knownOrigin_, p.lastSeenOrigin_, p.guardEndsAt_, p.quietEndsAt_);
+        ov::hashCombine(seed,
+                        ov::hashValues(p.requestedOrigin_, p.refusedRecord_, p.formerMain_, p.notedInstability_,
+                                       p.acceptsNextStablePlace_, p.isWaitingForOurDisplay_, p.seesOtherMirrorSet_));
+        ov::hashCombine(seed, p.seenNeighbours_ ? ov::computer::orderFreeHash(*p.seenNeighbours_) + 1 : 0);
+        return seed;
+    }
+};

@@ -85,6 +85,7 @@ public:
     std::int64_t attemptsOnIdentity() const noexcept { return attemptsOnIdentity_; }
 
     friend bool operator==(const DisplayIdentitySetup&, const DisplayIdentitySetup&) = default;
+    friend struct std::hash<DisplayIdentitySetup>;
 
 private:
     /// The next identity, or none when its shift cannot be made.
@@ -109,3 +110,15 @@ template <> struct EnumTokens<computer::IdentityChangeReason> {
 } // namespace ov
 
 template <> struct std::hash<ov::computer::IdentityChangeReason> : ov::TokenHash<ov::computer::IdentityChangeReason> {};
+template <> struct std::hash<ov::computer::IdentitySetupStep> {
+    std::size_t operator()(const ov::computer::IdentitySetupStep& s) const noexcept {
+        return ov::hashValues(s.kind, s.after, s.status, s.identity, s.because, s.failure);
+    }
+};
+template <> struct std::hash<ov::computer::DisplayIdentitySetup> {
+    std::size_t operator()(const ov::computer::DisplayIdentitySetup& s) const noexcept {
+        return ov::hashValues(s.installation_, s.storedShift_, s.identity_, s.hasSeenIdentityThatNeverAppeared_,
+                              s.hasSeenIdentityThatNeverAppearedAwake_, s.identitiesTried_, s.attemptsOnIdentity_,
+                              s.storedShiftRefused_);
+    }
+};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "computer/arrangement/ArrangedDisplay.h"
+#include "computer/arrangement/OrderFreeHash.h"
 #include "core/desktop/DesktopGeometry.h"
 #include "core/identity/Identifier.h"
 #include "core/settings/DisplaySettingValues.h"
@@ -95,12 +96,7 @@ private:
 
 template <> struct std::hash<ov::computer::MirrorSet> {
     std::size_t operator()(const ov::computer::MirrorSet& set) const noexcept {
-        // Order-free over the followers, as the set is.
-        std::size_t followers = 0;
-        for (const auto id : set.followers) {
-            followers += std::hash<ov::computer::SystemDisplayID>{}(id)*0x9E3779B97F4A7C15ULL;
-        }
-        return ov::hashValues(set.master, followers);
+        return ov::hashValues(set.master, ov::computer::orderFreeHash(set.followers));
     }
 };
 template <> struct std::hash<ov::computer::MirroredDisplay> {
@@ -113,3 +109,10 @@ template <> struct std::hash<ov::computer::DisplayLayout> {
         return ov::hashOfRange(layout.displays);
     }
 };
+
+namespace ov::computer {
+/// An origin plan's hash, whatever the map's iteration order.
+inline std::size_t hashOf(const OriginPlan& plan) noexcept {
+    return orderFreeHash(plan, [](const auto& entry) { return hashValues(entry.first, entry.second); });
+}
+} // namespace ov::computer

@@ -2,6 +2,7 @@
 
 #include "computer/arrangement/ArrangedDisplay.h"
 #include "computer/arrangement/DisplayLayout.h"
+#include "computer/arrangement/OrderFreeHash.h"
 #include "core/identity/Identifier.h"
 
 #include <optional>
@@ -52,6 +53,7 @@ public:
     static std::optional<OriginPlan> makingMain(SystemDisplayID display, std::span<const ArrangedDisplay> displays);
 
     friend bool operator==(const MainDisplayHandOff&, const MainDisplayHandOff&) = default;
+    friend struct std::hash<MainDisplayHandOff>;
 
 private:
     struct Given {
@@ -73,3 +75,22 @@ private:
 };
 
 } // namespace ov::computer
+
+template <> struct std::hash<ov::computer::MainDisplayHandOff::Step> {
+    std::size_t operator()(const ov::computer::MainDisplayHandOff::Step& s) const noexcept {
+        return ov::hashValues(s.kind, ov::computer::hashOf(s.origins), s.main);
+    }
+};
+template <> struct std::hash<ov::computer::MainDisplayHandOff> {
+    std::size_t operator()(const ov::computer::MainDisplayHandOff& h) const noexcept {
+        std::size_t seed = 0;
+        if (h.given_) {
+            ov::hashCombine(seed, ov::hashValues(h.given_->from, h.given_->to, h.given_->origins.has_value(),
+                                                 h.given_->origins ? ov::computer::hashOf(*h.given_->origins) : 0));
+        }
+        if (h.leftBehindMain_) {
+            ov::hashCombine(seed, ov::hashValues(h.leftBehindMain_->display, h.leftBehindMain_->owner));
+        }
+        return seed;
+    }
+};

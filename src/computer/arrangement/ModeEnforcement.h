@@ -98,6 +98,7 @@ public:
     std::int64_t attempts() const noexcept { return attempts_; }
 
     friend bool operator==(const ModeEnforcement&, const ModeEnforcement&) = default;
+    friend struct std::hash<ModeEnforcement>;
 
 private:
     void settled();
@@ -115,3 +116,32 @@ private:
 };
 
 } // namespace ov::computer
+
+template <> struct std::hash<ov::computer::ObservedDisplayMode> {
+    std::size_t operator()(const ov::computer::ObservedDisplayMode& m) const noexcept {
+        return ov::hashValues(m.size, m.pixelSize);
+    }
+};
+template <> struct std::hash<ov::computer::DisplayModeObservation> {
+    std::size_t operator()(const ov::computer::DisplayModeObservation& o) const noexcept {
+        return ov::hashValues(o.currentMode, o.listsIntendedMode, o.isMirrored, o.mirrorsAnotherDisplay,
+                              o.keepsMirrorSet);
+    }
+};
+template <> struct std::hash<ov::computer::ModeCorrection> {
+    std::size_t operator()(const ov::computer::ModeCorrection& c) const noexcept {
+        return ov::hashValues(c.kind, c.attempt);
+    }
+};
+template <> struct std::hash<ov::computer::ModeCheck> {
+    std::size_t operator()(const ov::computer::ModeCheck& c) const noexcept {
+        return ov::hashValues(c.correction, c.detachesFromMirrorSet, c.refusedHiDPIMode, c.nextCheckAfter);
+    }
+};
+template <> struct std::hash<ov::computer::ModeEnforcement> {
+    std::size_t operator()(const ov::computer::ModeEnforcement& e) const noexcept {
+        return ov::hashValues(e.intendedMode_, e.consecutiveFailures_, e.hasSettled_, e.backOffEndsAt_,
+                              e.hasReportedRefusal_, e.pendingAttempt_, e.attempts_, e.settlingSince_,
+                              e.lastRepublication_);
+    }
+};

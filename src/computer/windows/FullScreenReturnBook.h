@@ -83,3 +83,14 @@ template <> struct EnumTokens<computer::FullScreenReturnEnd> {
                                                             "appHidden", "mirrored"};
 };
 } // namespace ov
+template <> struct std::hash<ov::computer::FullScreenReturnEnd> : ov::TokenHash<ov::computer::FullScreenReturnEnd> {};
+template <> struct std::hash<ov::computer::FullScreenReturnStep> {
+    std::size_t operator()(const ov::computer::FullScreenReturnStep& s) const noexcept {
+        return ov::hashValues(s.kind, s.record, s.window, s.from, s.end);
+    }
+};
+template <> struct std::hash<ov::computer::FullScreenReturnBook> {
+    std::size_t operator()(const ov::computer::FullScreenReturnBook& book) const noexcept {
+        return ov::hashOfRange(book.records());
+    }
+};

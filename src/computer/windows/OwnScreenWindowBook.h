@@ -59,6 +59,7 @@ public:
     void end(WindowIdentity window) { kept_.erase(window); }
 
     friend bool operator==(const OwnScreenWindowBook&, const OwnScreenWindowBook&) = default;
+    friend struct std::hash<OwnScreenWindowBook>;
 
 private:
     struct Kept {
@@ -83,3 +84,19 @@ template <> struct EnumTokens<computer::OwnScreenWindowSkip> {
     static constexpr std::array<std::string_view, 4> tokens{"closed", "notOnScreen", "screenGone", "alreadyBack"};
 };
 } // namespace ov
+template <> struct std::hash<ov::computer::OwnScreenWindowSkip> : ov::TokenHash<ov::computer::OwnScreenWindowSkip> {};
+template <> struct std::hash<ov::computer::OwnScreenWindowStep> {
+    std::size_t operator()(const ov::computer::OwnScreenWindowStep& s) const noexcept {
+        return ov::hashValues(s.kind, s.window, s.to, s.within, s.skipped, s.reason);
+    }
+};
+template <> struct std::hash<ov::computer::OwnScreenWindowBook> {
+    std::size_t operator()(const ov::computer::OwnScreenWindowBook& book) const noexcept {
+        std::size_t seed = 0;
+        for (const auto& [identity, kept] : book.kept_) {
+            ov::hashCombine(seed, ov::hashValues(identity, kept.frame, kept.display, kept.owner, kept.process));
+        }
+        ov::hashCombine(seed, ov::computer::orderFreeHash(book.readScreens_));
+        return seed;
+    }
+};

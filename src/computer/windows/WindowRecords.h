@@ -1,5 +1,6 @@
 #pragma once
 
+#include "computer/arrangement/OrderFreeHash.h"
 #include "computer/arrangement/SystemDisplayID.h"
 #include "core/common/HashCombine.h"
 #include "core/desktop/DesktopGeometry.h"
@@ -153,5 +154,16 @@ template <> struct std::hash<ov::computer::ListedProcess> {
 template <> struct std::hash<ov::computer::RememberedPlacement> {
     std::size_t operator()(const ov::computer::RememberedPlacement& p) const noexcept {
         return ov::hashValues(p.offset, p.size, p.displaySize);
+    }
+};
+template <> struct std::hash<ov::computer::WindowReturnContext> {
+    std::size_t operator()(const ov::computer::WindowReturnContext& c) const noexcept {
+        std::size_t seed = ov::hashOfRange(c.windows);
+        ov::hashRange(seed, c.screens);
+        ov::hashCombine(seed, ov::computer::orderFreeHash(c.processes, [](const auto& entry) {
+                            return ov::hashValues(entry.first, entry.second);
+                        }));
+        ov::hashCombine(seed, ov::hashValues(c.now, c.personSeenAt));
+        return seed;
     }
 };

@@ -82,6 +82,7 @@ public:
                                        const WindowReturnContext& context) const;
 
     friend bool operator==(const WindowReturnBook&, const WindowReturnBook&) = default;
+    friend struct std::hash<WindowReturnBook>;
 
 private:
     using Snapshot = std::unordered_map<WindowIdentity, WindowReturnRecord>;
@@ -105,3 +106,23 @@ template <> struct EnumTokens<computer::WindowReturnEnd> {
     static constexpr std::array<std::string_view, 3> tokens{"closed", "movedSinceEvacuation", "alreadyBack"};
 };
 } // namespace ov
+template <> struct std::hash<ov::computer::WindowReturnWait> : ov::TokenHash<ov::computer::WindowReturnWait> {};
+template <> struct std::hash<ov::computer::WindowReturnEnd> : ov::TokenHash<ov::computer::WindowReturnEnd> {};
+template <> struct std::hash<ov::computer::WindowReturnStep> {
+    std::size_t operator()(const ov::computer::WindowReturnStep& s) const noexcept {
+        return ov::hashValues(s.kind, s.window, s.to, s.identity, s.wait, s.end);
+    }
+};
+template <> struct std::hash<ov::computer::WindowReturnBook> {
+    std::size_t operator()(const ov::computer::WindowReturnBook& book) const noexcept {
+        const auto records = [](const auto& map) {
+            return ov::computer::orderFreeHash(
+                map, [](const auto& entry) { return std::hash<ov::WindowReturnRecord>{}(entry.second); });
+        };
+        std::size_t seed = records(book.records_);
+        ov::hashCombine(seed, ov::computer::orderFreeHash(book.snapshots_, [&](const auto& entry) {
+                            return ov::hashValues(entry.first, records(entry.second));
+                        }));
+        return seed;
+    }
+};

@@ -86,6 +86,39 @@ TEST(ArrangementPolicy, RestoresTheRememberedPlaceAndDefendsItWithinTheGuardWind
               noted(ArrangementNote::at(NoteKind::settled, {-1440, 90})));
 }
 
+TEST(ArrangementNote, DescriptionsForTheLog) {
+    struct Case {
+        ArrangementNote note;
+        const char* text;
+    };
+    const Case cases[] = {
+        {ArrangementNote::between(NoteKind::restoring, {0, 0}, {1920, 0}), "restoring (0, 0) -> (1920, 0)"},
+        {ArrangementNote::reapplying({1920, 0}, 1), "reapplying (1920, 0) (1 left)"},
+        {ArrangementNote::ignored(LayoutInstability::unintendedMode), "ignoredUnstableLayout unintendedMode"},
+        {ArrangementNote::at(NoteKind::settled, {-1440, 90}), "settled (-1440, 90)"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.note.description(), c.text);
+    }
+    const auto saved = ArrangementNote::about(NoteKind::saved, rightOfMain).description();
+    EXPECT_EQ(saved.rfind("saved ", 0), 0u) << saved;
+    EXPECT_NE(saved.find("right"), std::string::npos) << saved;
+}
+
+TEST(ArrangementPolicy, EqualStatesHashAlike) {
+    ArrangementPolicy first(rightOfMain, true);
+    ArrangementPolicy second(rightOfMain, true);
+    for (auto* policy : {&first, &second}) {
+        policy->displayAppeared(intended, at(0));
+        policy->evaluate(factsAt({3000, 500}), at(1));
+    }
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(std::hash<ArrangementPolicy>{}(first), std::hash<ArrangementPolicy>{}(second));
+    second.moveFinished({1920, 0});
+    EXPECT_NE(first, second);
+    EXPECT_NE(std::hash<ArrangementPolicy>{}(first), std::hash<ArrangementPolicy>{}(second));
+}
+
 TEST(ArrangementPolicy, QuietPeriodAsksForTheTimeLeft) {
     ArrangementPolicy policy(std::nullopt, true);
     policy.displayAppeared(intended, at(0));

@@ -76,6 +76,16 @@ TEST(DisplayLayout, MirrorSetsTheSystemReports) {
     EXPECT_FALSE(set.shares({}));
     EXPECT_TRUE(set.shares({id(7)}));
     EXPECT_FALSE(set.shares({id(8)}));
+
+    // Equal sets built in another order hash alike.
+    DisplayIDSet forwards;
+    DisplayIDSet backwards;
+    for (std::uint32_t n = 1; n <= 40; ++n) {
+        forwards.insert(id(n));
+        backwards.insert(id(41 - n));
+    }
+    EXPECT_EQ(std::hash<MirrorSet>{}(MirrorSet{id(7), forwards}), std::hash<MirrorSet>{}(MirrorSet{id(7), backwards}));
+    EXPECT_NE(std::hash<MirrorSet>{}(MirrorSet{id(7), forwards}), std::hash<MirrorSet>{}(MirrorSet{id(8), forwards}));
 }
 
 TEST(DisplayLayout, DisplayAsleep) {
