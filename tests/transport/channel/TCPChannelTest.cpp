@@ -24,12 +24,14 @@ protected:
     void SetUp() override {
         tcp::acceptor acceptor(io, tcp::endpoint(asio::ip::address_v4::loopback(), 0));
         peer.connect(acceptor.local_endpoint());
-        tcp::socket accepted(io);
+        // Accepted onto its own strand, as the listener accepts: the socket then holds that strand.
+        const auto queue = asio::make_strand(asio::any_io_executor(io.get_executor()));
+        tcp::socket accepted(queue);
         acceptor.accept(accepted);
         if (displaySendBuffer) {
             accepted.set_option(asio::socket_base::send_buffer_size(*displaySendBuffer));
         }
-        channel = TCPChannel::make(std::move(accepted), asio::make_strand(io.get_executor()), endLinger);
+        channel = TCPChannel::make(std::move(accepted), queue, endLinger);
         for (int index = 0; index < ioThreads; ++index) {
             threads.emplace_back([this] {
                 auto guard = asio::make_work_guard(io);
@@ -283,8 +285,9 @@ class TCPChannelReleasedMidOperationTest : public TCPChannelTest {
 protected:
     TCPChannelReleasedMidOperationTest() { ioThreads = 2; }
 
-    /// On the channel's queue: cancels (unless told not to) and drops the test's owner, then lets the
-    /// peer act and gives the other thread time to take what the peer did.
+    /// On the channel's queue: cancels (unless told not to), lets the peer act, gives the other
+    /// thread time to take what the peer did, and drops the test's owner. Cancelled, the channel's
+    /// close then runs first with the last reference; not cancelled, the channel goes right there.
     void releaseWhile(bool cancelling, const std::function<void()>& peerAction) {
         const std::weak_ptr<TCPChannel> weak = channel;
         const auto queue = channel->queue();
@@ -292,9 +295,9 @@ protected:
             if (cancelling) {
                 owner->cancel();
             }
-            owner.reset();
             peerAction();
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            owner.reset();
         });
         // The socket is closed, and nothing keeps the channel once its operations have ended.
         Bytes piece(64 * 1024);
@@ -335,8 +338,18 @@ TEST_F(TCPChannelReleasedMidOperationTest, aWriteLargerThanTheSocketTakesWhoseNe
     // The write has filled both sockets' buffers and waits for room.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     releaseWhile(true, [&] {
+        // Everything in flight, so that the display's socket has room again; no more can come
+        // while the queue is held.
+        peer.non_blocking(true);
         Bytes piece(256 * 1024);
-        asio::read(peer, asio::buffer(piece));
+        for (int round = 0; round < 2; ++round) {
+            std::error_code error;
+            while (!error) {
+                (void)peer.read_some(asio::buffer(piece), error);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        peer.non_blocking(false);
     });
     auto future = written.get_future();
     ASSERT_EQ(future.wait_for(std::chrono::seconds(10)), std::future_status::ready);
