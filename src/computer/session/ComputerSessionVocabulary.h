@@ -5,6 +5,7 @@
 #include "computer/session/StreamInputs.h"
 #include "core/common/EnumTokens.h"
 #include "core/common/HashCombine.h"
+#include "core/common/Overloaded.h"
 #include "core/display/DisplayPanel.h"
 #include "core/format/PeerCapabilities.h"
 #include "core/identity/Identifier.h"
@@ -208,3 +209,74 @@ struct std::hash<ov::DisplayPresence> {
 };
 template <>
 struct std::hash<ov::ComputerSessionTimer> : ov::TokenHash<ov::ComputerSessionTimer> {};
+template <>
+struct std::hash<ov::ComputerSessionEvent> {
+    std::size_t operator()(const ov::ComputerSessionEvent& event) const noexcept {
+        namespace E = ov::ComputerEvents;
+        const std::size_t payload = std::visit(
+            ov::Overloaded{
+                [](const E::ConnectRequested& e) { return ov::hashValues(e.origin); },
+                [](const E::StopRequested& e) { return ov::hashValues(e.cause); },
+                [](const E::PresenceChanged& e) { return ov::hashValues(e.presence); },
+                [](const E::CableChanged& e) { return ov::hashValues(e.state); },
+                [](const E::AccessChanged& e) { return ov::hashValues(e.block); },
+                [](const E::NetworkModeAllowedChanged& e) { return ov::hashValues(e.allowed); },
+                [](const E::PathOffered& e) {
+                    return e.offer ? ov::hashValues(e.offer->link, e.offer->movesThere) : std::size_t{0};
+                },
+                [](const E::PictureHeld& e) { return ov::hashValues(e.held); },
+                [](const E::CalledByDisplay& e) { return ov::hashValues(e.freshUntil); },
+                [](const E::DisplayAskedToSleep& e) { return ov::hashValues(e.connection); },
+                [](const E::DialFinished& e) { return ov::hashValues(e.tag, e.result); },
+                [](const E::DialUnanswered& e) { return ov::hashValues(e.tag, e.details); },
+                [](const E::DisplayGreeted& e) { return ov::hashValues(e.connection, e.facts); },
+                [](const E::DisplayFactsChanged& e) { return ov::hashValues(e.connection, e.panel, e.capabilities); },
+                [](const E::RefusedByDisplay& e) { return ov::hashValues(e.connection, e.refusal); },
+                [](const E::NoticeReceived& e) { return ov::hashValues(e.connection, e.notice); },
+                [](const E::DisplayWentAway& e) { return ov::hashValues(e.connection); },
+                [](const E::ConnectionEnded& e) { return ov::hashValues(e.connection, e.failure); },
+                [](const E::LinkMeasured& e) { return ov::hashValues(e.tag, e.outcome); },
+                [](const E::VirtualDisplayProgressed& e) { return ov::hashValues(e.tag, e.progress); },
+                [](const E::StreamConfigured& e) { return ov::hashValues(e.tag, e.outcome); },
+                [](const E::FrameAccepted& e) { return ov::hashValues(e.connection, e.generation); },
+                [](const E::StreamFailed& e) { return ov::hashValues(e.failure); },
+                [](const E::TimerFired& e) { return ov::hashValues(e.timer, e.tag); },
+                [](const E::LivenessCheckDue& e) { return ov::hashValues(e.tag, e.lastHeard); },
+                [](const auto&) { return std::size_t{0}; },
+            },
+            event);
+        return ov::hashValues(event.index(), payload);
+    }
+};
+
+template <>
+struct std::hash<ov::ComputerSessionAction> {
+    std::size_t operator()(const ov::ComputerSessionAction& action) const noexcept {
+        namespace A = ov::ComputerActions;
+        const std::size_t payload = std::visit(
+            ov::Overloaded{
+                [](const A::Dial& a) { return ov::hashValues(a.purpose); },
+                [](const A::Cancel& a) { return ov::hashValues(a.work); },
+                [](const A::ExpireDial& a) { return ov::hashValues(a.dial); },
+                [](const A::CloseConnection& a) { return ov::hashValues(a.connection); },
+                [](const A::Refuse& a) { return ov::hashValues(a.connection); },
+                [](const A::SendHealthBeat& a) { return ov::hashValues(a.connection); },
+                [](const A::AnnounceSleep& a) { return ov::hashValues(a.connection, a.screensOnly); },
+                [](const A::AnnounceWake& a) { return ov::hashValues(a.connection); },
+                [](const A::SayGoodbye& a) { return ov::hashValues(a.connection, a.farewell); },
+                [](const A::MeasureLink& a) { return ov::hashValues(a.connection); },
+                [](const A::ConfirmLink& a) { return ov::hashValues(a.connection); },
+                [](const A::CreateVirtualDisplay& a) { return ov::hashValues(a.inputs); },
+                [](const A::ReleaseVirtualDisplay& a) { return ov::hashValues(a.createdBy); },
+                [](const A::ConfigureStream& a) { return ov::hashValues(a.connection, a.inputs); },
+                [](const A::ArmTimer& a) { return ov::hashValues(a.timer, a.at); },
+                [](const A::CancelTimer& a) { return ov::hashValues(a.timer); },
+                [](const A::SetAutomaticConnection& a) { return ov::hashValues(a.allowed); },
+                [](const A::PathFailed& a) { return ov::hashValues(a.link); },
+                [](const A::SessionEnded& a) { return ov::hashValues(a.cause); },
+                [](const auto&) { return std::size_t{0}; },
+            },
+            action);
+        return ov::hashValues(action.index(), payload);
+    }
+};

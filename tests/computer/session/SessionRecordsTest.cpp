@@ -1,5 +1,6 @@
 #include "computer/session/ComputerAttempt.h"
 #include "computer/session/LiveConnection.h"
+#include "computer/session/ComputerSessionVocabulary.h"
 #include "computer/session/StreamInputs.h"
 #include "core/common/StoredForm.h"
 
@@ -78,6 +79,26 @@ TEST(SessionRecordsTest, OriginsInTheForeground) {
         EXPECT_EQ(ConnectOrigin::automatic(reason).isForeground(), !quiet) << toToken(reason);
         EXPECT_TRUE(ConnectOrigin::automatic(reason).isAutomatic());
     }
+}
+
+} // namespace
+} // namespace ov
+
+namespace ov {
+namespace {
+
+TEST(SessionRecordsTest, EqualEventsAndActionsHashAlike) {
+    const ConnectionID id = ConnectionID::random();
+    const ComputerSessionEvent first = ComputerEvents::ConnectionEnded{id, ConnectionFailure::Kind::silence};
+    const ComputerSessionEvent same = ComputerEvents::ConnectionEnded{id, ConnectionFailure::Kind::silence};
+    EXPECT_EQ(first, same);
+    EXPECT_EQ(std::hash<ComputerSessionEvent>{}(first), std::hash<ComputerSessionEvent>{}(same));
+    const ComputerSessionAction action = ComputerActions::AnnounceSleep{id, true};
+    const ComputerSessionEffect effect{EffectTag{EffectID{3}, {}}, action};
+    EXPECT_EQ(std::hash<ComputerSessionEffect>{}(effect),
+              std::hash<ComputerSessionEffect>{}(ComputerSessionEffect{EffectTag{EffectID{3}, {}}, action}));
+    EXPECT_NE(std::hash<ComputerSessionAction>{}(action),
+              std::hash<ComputerSessionAction>{}(ComputerActions::AnnounceSleep{id, false}));
 }
 
 } // namespace
