@@ -1,24 +1,35 @@
-// How much recording costs a caller, and how fast the drain writes lines to a file.
+// How much recording costs a caller, and how much the drain costs per line it writes to a file.
 //
-// Each figure is printed next to the machine's own limit measured in the same run:
+// Each figure is printed as a ratio (CPU time) to the machine's own limit measured in the same run:
 //   - record: against pushing the same entry onto a bare mutex-guarded deque (the least any
-//     thread-safe queue can cost);
-//   - drain: against writing the same formatted lines to a file with one write(2) per line.
+//     thread-safe queue can cost). Every thread flushes, untimed, after each run of recordings
+//     far shorter than the queue, so what is timed is an entry being queued, never one dropped;
+//   - drain: a batch of lines formatted into one buffer and appended by the file writer (lock,
+//     check of the file, rotation at 8 MiB, one write), against one write(2) of the same bytes per
+//     batch to a file opened for appending.
+#include "platform/logging/LogFileWriter.h"
 #include "platform/logging/LogLineFormatter.h"
 #include "platform/logging/SystemLogSink.h"
 
-#include <benchmark/benchmark.h>
+#include "support/CallMeasure.h"
+#include "support/RatioReporter.h"
 
-#include <cstdio>
+#include <benchmark/benchmark.h>
+#include <fmt/core.h>
+
 #include <deque>
-#include <map>
 #include <filesystem>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace {
+
+constexpr std::int64_t kCapacity = ov::SystemLogSink::defaultCapacity.bytes();
+constexpr int kRecordsBetweenFlushes = 1'000; // times 8 threads: far below the queue limit
 
 std::filesystem::path benchFolder() {
     static const auto folder = std::filesystem::temp_directory_path() / ("orvane-bench-" + std::to_string(::getpid()));
@@ -37,20 +48,25 @@ ov::SystemLogSink& sharedSink() {
 
 void BM_Record(benchmark::State& state) {
     auto& sink = sharedSink();
+    int sinceFlush = 0;
     for (auto _ : state) {
         sink.info(ov::LogCategory::pipeline, "frame 1234 shown 16.6 ms after its arrival");
+        if (++sinceFlush == kRecordsBetweenFlushes) {
+            state.PauseTiming();
+            sink.flush();
+            sinceFlush = 0;
+            state.ResumeTiming();
+        }
     }
     state.SetItemsProcessed(state.iterations());
-    if (state.thread_index() == 0) {
-        sink.flush();
-    }
+    sink.flush();
 }
-BENCHMARK(BM_Record)->Threads(1)->Threads(8)->UseRealTime();
+BENCHMARK(BM_Record)->Threads(1)->Threads(8);
 
 std::mutex baselineLock;
 std::deque<ov::LogEntry> baselineQueue;
 
-void BM_RecordBaselineMutexDeque(benchmark::State& state) {
+void BM_RecordBaseline(benchmark::State& state) {
     for (auto _ : state) {
         ov::LogEntry entry{ov::LogLevel::info, ov::LogCategory::pipeline, "frame 1234 shown 16.6 ms after its arrival"};
         std::lock_guard lock(baselineLock);
@@ -61,78 +77,81 @@ void BM_RecordBaselineMutexDeque(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_RecordBaselineMutexDeque)->Threads(1)->Threads(8)->UseRealTime();
+BENCHMARK(BM_RecordBaseline)->Threads(1)->Threads(8);
 
-void BM_DrainToFile(benchmark::State& state) {
-    constexpr int kLines = 20'000;
-    for (auto _ : state) {
-        ov::SystemLogSink::Options options;
-        options.unifiedLog = nullptr;
-        std::filesystem::remove_all(benchFolder());
-        ov::SystemLogSink sink(benchFolder(), ov::Role::display, "bench", ov::SystemLogSink::defaultCapacity, options);
-        for (int i = 0; i < kLines; ++i) {
-            sink.info(ov::LogCategory::pipeline, "frame shown 16.6 ms after its arrival");
-        }
-        sink.flush();
-    }
-    state.SetItemsProcessed(state.iterations() * kLines);
-}
-BENCHMARK(BM_DrainToFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+const ov::LogEntry kDrainEntry{ov::LogLevel::info, ov::LogCategory::pipeline, "frame shown 16.6 ms after its arrival"};
 
-void BM_DrainBaselineRawWrites(benchmark::State& state) {
-    constexpr int kLines = 20'000;
+/// What the drain does with one batch of `lines` entries.
+void BM_Drain(benchmark::State& state) {
+    const auto lines = static_cast<std::size_t>(state.range(0));
+    std::filesystem::remove_all(benchFolder() / "drain");
     const ov::LogLineFormatter formatter(ov::LogTimeZone::current());
-    const std::string line =
-        formatter.line({ov::LogLevel::info, ov::LogCategory::pipeline, "frame shown 16.6 ms after its arrival"},
-                       std::chrono::system_clock::now());
+    ov::LogFileWriter writer(ov::LogFileLayout{benchFolder() / "drain", "Display"}, kCapacity,
+                             [](const std::string& failure) { fmt::print(stderr, "{}\n", failure); });
+    std::string text;
+    std::vector<std::size_t> ends;
+    const auto date = std::chrono::system_clock::now();
+    const auto drainOneBatch = [&] {
+        text.clear();
+        ends.clear();
+        for (std::size_t i = 0; i < lines; ++i) {
+            formatter.appendLine(text, kDrainEntry, date);
+            ends.push_back(text.size());
+        }
+        writer.append(text, ends);
+    };
+    drainOneBatch(); // the buffers reach their size
+    const auto before = ov::bench::allocations();
+    for (auto _ : state) {
+        drainOneBatch();
+    }
+    state.counters["allocs_per_line"] =
+        static_cast<double>(ov::bench::allocations() - before) / static_cast<double>(state.iterations() * lines);
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(lines));
+}
+BENCHMARK(BM_Drain)->Arg(1)->Arg(16)->Arg(256);
+
+/// One write(2) of the same bytes per batch.
+void BM_DrainBaseline(benchmark::State& state) {
+    const auto lines = static_cast<std::size_t>(state.range(0));
+    const ov::LogLineFormatter formatter(ov::LogTimeZone::current());
+    const auto date = std::chrono::system_clock::now();
+    std::string text;
+    for (std::size_t i = 0; i < lines; ++i) {
+        formatter.appendLine(text, kDrainEntry, date);
+    }
     std::filesystem::create_directories(benchFolder());
     const auto path = benchFolder() / "raw.log";
+    const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0600);
+    std::int64_t size = 0;
     for (auto _ : state) {
-        const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0600);
-        for (int i = 0; i < kLines; ++i) {
-            benchmark::DoNotOptimize(::write(descriptor, line.data(), line.size()));
+        benchmark::DoNotOptimize(::write(descriptor, text.data(), text.size()));
+        size += static_cast<std::int64_t>(text.size());
+        if (size > kCapacity) { // the same file size as the writer keeps
+            state.PauseTiming();
+            benchmark::DoNotOptimize(::ftruncate(descriptor, 0));
+            size = 0;
+            state.ResumeTiming();
         }
-        ::close(descriptor);
     }
-    state.SetItemsProcessed(state.iterations() * kLines);
+    ::close(descriptor);
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(lines));
 }
-BENCHMARK(BM_DrainBaselineRawWrites)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-/// Prints each of ours as a ratio to its baseline from the same run.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto& run : runs) {
-            if (auto it = run.counters.find("items_per_second"); it != run.counters.end()) {
-                rate_[run.benchmark_name()] = it->second.value;
-            }
-        }
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        const auto ratio = [this](const std::string& ours, const std::string& base) {
-            if (rate_.count(ours) && rate_.count(base) && rate_[ours] > 0) {
-                std::printf("%-40s %.2fx the time of %s\n", ours.c_str(), rate_[base] / rate_[ours], base.c_str());
-            }
-        };
-        std::printf("\nRatios against this machine's own limit (1.00x = as fast as the baseline):\n");
-        ratio("BM_Record/real_time/threads:1", "BM_RecordBaselineMutexDeque/real_time/threads:1");
-        ratio("BM_Record/real_time/threads:8", "BM_RecordBaselineMutexDeque/real_time/threads:8");
-        ratio("BM_DrainToFile/real_time", "BM_DrainBaselineRawWrites/real_time");
-    }
-
-private:
-    std::map<std::string, double> rate_;
-};
+BENCHMARK(BM_DrainBaseline)->Arg(1)->Arg(16)->Arg(256);
 
 } // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    ov::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    fmt::print("\nRatios against this machine's own limit (CPU time; 1.00 x = as cheap as the baseline):\n");
+    reporter.printRatio("BM_Record/threads:1", "BM_RecordBaseline/threads:1");
+    reporter.printRatio("BM_Record/threads:8", "BM_RecordBaseline/threads:8");
+    for (const char* lines : {"1", "16", "256"}) {
+        reporter.printRatio(std::string("BM_Drain/") + lines, std::string("BM_DrainBaseline/") + lines);
+    }
     std::filesystem::remove_all(benchFolder());
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -18,14 +19,29 @@ constexpr mode_t kFolderMode = 0700;
 
 std::string systemText(int error) { return std::strerror(error); }
 
-/// True when `descriptor` and `path` can both be examined and name the same file.
-bool refersToSameFile(int descriptor, const std::filesystem::path& path) {
-    struct stat open {};
-    struct stat named {};
-    if (::fstat(descriptor, &open) != 0 || ::stat(path.c_str(), &named) != 0) {
+/// Where the file open on `descriptor` lives; none when it cannot be examined.
+template <typename Identity>
+Identity identityOf(int descriptor) {
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0) {
+        return {};
+    }
+    return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+}
+
+/// True when `path` names the file with `identity` (then `size`, when given, receives its size).
+template <typename Identity>
+bool namesFile(const std::filesystem::path& path, const Identity& identity, std::int64_t* size = nullptr) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0 || identity.inode == 0 ||
+        static_cast<std::uint64_t>(status.st_dev) != identity.device ||
+        static_cast<std::uint64_t>(status.st_ino) != identity.inode) {
         return false;
     }
-    return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+    if (size != nullptr) {
+        *size = status.st_size;
+    }
+    return true;
 }
 
 void closeIfOpen(int& descriptor) {
@@ -38,7 +54,9 @@ void closeIfOpen(int& descriptor) {
 } // namespace
 
 LogFileWriter::LogFileWriter(LogFileLayout layout, std::int64_t capacity, FailureReporter reportFailure)
-    : layout_(std::move(layout)), capacity_(capacity < 1 ? 1 : capacity), reportFailure_(std::move(reportFailure)) {}
+    : layout_(std::move(layout)), livePath_(layout_.liveFile()), previousPath_(layout_.previousFile()),
+      lockPath_(layout_.lockFile()), capacity_(capacity < 1 ? 1 : capacity),
+      reportFailure_(std::move(reportFailure)) {}
 
 LogFileWriter::~LogFileWriter() {
     closeIfOpen(descriptor_);
@@ -52,34 +70,80 @@ void LogFileWriter::fail(const std::string& text) {
 }
 
 void LogFileWriter::append(std::string_view text) {
-    append(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+    const std::size_t end = text.size();
+    append(text, std::span(&end, 1));
 }
 
 void LogFileWriter::append(std::span<const std::uint8_t> bytes) {
-    if (bytes.empty()) {
+    append(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+void LogFileWriter::append(std::string_view text, std::span<const std::size_t> entryEnds) {
+    if (text.empty()) {
         return;
     }
     const bool locked = acquireLock();
+    const auto finish = [this, locked] {
+        if (locked) {
+            releaseLock();
+        }
+    };
     if (!openLiveFileIfNeeded()) {
-        if (locked) {
-            releaseLock();
-        }
+        finish();
         return;
     }
-    if (static_cast<std::int64_t>(bytes.size()) > capacity_) {
-        fail(fmt::format("A log entry of {} bytes was cut to its newest {} bytes", bytes.size(), capacity_));
-        bytes = bytes.last(static_cast<std::size_t>(capacity_));
-    }
-    struct stat status {};
-    const std::int64_t size = ::fstat(descriptor_, &status) == 0 ? status.st_size : 0;
-    if (size + static_cast<std::int64_t>(bytes.size()) > capacity_ && !rotate()) {
-        if (locked) {
-            releaseLock();
-        }
-        return;
-    }
-    std::size_t written = 0;
+
+    // Consecutive entries that fit are written together; `runStart` is where the unwritten run begins.
+    std::size_t runStart = 0;
+    std::size_t entryStart = 0;
     bool complete = true;
+    const auto writeRun = [&](std::size_t upTo) {
+        if (upTo > runStart) {
+            complete = writeAll(text.substr(runStart, upTo - runStart));
+        }
+        runStart = upTo;
+        return complete;
+    };
+    std::size_t index = 0;
+    while (complete && entryStart < text.size()) {
+        std::size_t entryEnd = index < entryEnds.size() ? entryEnds[index++] : text.size();
+        entryEnd = std::min(std::max(entryEnd, entryStart), text.size());
+        if (entryEnd == entryStart) {
+            continue;
+        }
+        std::string_view entry = text.substr(entryStart, entryEnd - entryStart);
+        const bool oversized = static_cast<std::int64_t>(entry.size()) > capacity_;
+        const auto pending = static_cast<std::int64_t>(entryStart - runStart);
+        if (oversized || size_ + pending + static_cast<std::int64_t>(entry.size()) > capacity_) {
+            if (!writeRun(entryStart)) {
+                break;
+            }
+            if (oversized) {
+                fail(fmt::format("A log entry of {} bytes was cut to its newest {} bytes", entry.size(), capacity_));
+                entry = entry.substr(entry.size() - static_cast<std::size_t>(capacity_));
+            }
+            if (size_ + static_cast<std::int64_t>(entry.size()) > capacity_ && !rotate()) {
+                finish();
+                return;
+            }
+            if (oversized) {
+                complete = writeAll(entry);
+                runStart = entryEnd;
+            }
+        }
+        entryStart = entryEnd;
+    }
+    if (complete) {
+        writeRun(text.size());
+    }
+    if (complete) {
+        failures_.reset();
+    }
+    finish();
+}
+
+bool LogFileWriter::writeAll(std::string_view bytes) {
+    std::size_t written = 0;
     while (written < bytes.size()) {
         const ssize_t result = ::write(descriptor_, bytes.data() + written, bytes.size() - written);
         if (result < 0) {
@@ -87,27 +151,21 @@ void LogFileWriter::append(std::span<const std::uint8_t> bytes) {
                 continue;
             }
             fail("The log could not be written: " + systemText(errno));
-            complete = false;
-            break;
+            return false;
         }
         written += static_cast<std::size_t>(result);
+        size_ += result;
     }
-    if (complete) {
-        failures_.reset();
-    }
-    if (locked) {
-        releaseLock();
-    }
+    return true;
 }
 
 bool LogFileWriter::acquireLock() {
-    const auto lockPath = layout_.lockFile();
+    const auto& lockPath = lockPath_;
     // A lock file replaced while this writer waited guards nothing; the lock is taken again on the
     // file now at the path. Nobody replaces it in normal use, so a few rounds are plenty.
+    // The check after taking the lock is the one that counts, so a descriptor kept from the last
+    // append is not checked before it too.
     for (int round = 0; round < 4; ++round) {
-        if (lockDescriptor_ >= 0 && !refersToSameFile(lockDescriptor_, lockPath)) {
-            closeIfOpen(lockDescriptor_);
-        }
         if (lockDescriptor_ < 0) {
             if (!createFolder()) {
                 return false;
@@ -117,6 +175,7 @@ bool LogFileWriter::acquireLock() {
                 fail("The log lock could not be opened: " + systemText(errno));
                 return false;
             }
+            lockIdentity_ = identityOf<FileIdentity>(lockDescriptor_);
         }
         // Waits as long as another process holds the lock: its append or rotation must finish first.
         int result = 0;
@@ -126,10 +185,11 @@ bool LogFileWriter::acquireLock() {
             fail("The log lock could not be taken: " + systemText(errno));
             return false;
         }
-        if (refersToSameFile(lockDescriptor_, lockPath)) {
+        if (namesFile(lockPath, lockIdentity_)) {
             return true;
         }
         releaseLock();
+        closeIfOpen(lockDescriptor_);
     }
     fail("The log lock could not be taken: the lock file keeps being replaced");
     return false;
@@ -138,8 +198,9 @@ bool LogFileWriter::acquireLock() {
 void LogFileWriter::releaseLock() { ::flock(lockDescriptor_, LOCK_UN); }
 
 bool LogFileWriter::openLiveFileIfNeeded() {
-    const auto livePath = layout_.liveFile();
-    if (descriptor_ >= 0 && refersToSameFile(descriptor_, livePath)) {
+    const auto& livePath = livePath_;
+    // Called with the lock held: the size read here counts what other processes wrote since.
+    if (descriptor_ >= 0 && namesFile(livePath, liveIdentity_, &size_)) {
         return true;
     }
     closeIfOpen(descriptor_);
@@ -151,11 +212,17 @@ bool LogFileWriter::openLiveFileIfNeeded() {
         fail("The log file " + livePath.filename().string() + " could not be opened: " + systemText(errno));
         return false;
     }
+    struct stat status {};
+    const bool known = ::fstat(descriptor_, &status) == 0;
+    liveIdentity_ = known ? FileIdentity{static_cast<std::uint64_t>(status.st_dev),
+                                         static_cast<std::uint64_t>(status.st_ino)}
+                          : FileIdentity{};
+    size_ = known ? status.st_size : 0;
     return true;
 }
 
 bool LogFileWriter::rotate() {
-    if (::rename(layout_.liveFile().c_str(), layout_.previousFile().c_str()) == 0) {
+    if (::rename(livePath_.c_str(), previousPath_.c_str()) == 0) {
         closeIfOpen(descriptor_);
         return openLiveFileIfNeeded();
     }
@@ -164,6 +231,7 @@ bool LogFileWriter::rotate() {
         fail("The log could not be emptied after a failed rotation: " + systemText(errno));
         return false;
     }
+    size_ = 0;
     return true;
 }
 

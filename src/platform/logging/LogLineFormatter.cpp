@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <iterator>
 
 namespace ov {
 namespace {
@@ -48,6 +49,12 @@ const char* paddedLevelName(LogLevel level) noexcept {
 }
 
 std::string LogLineFormatter::timestamp(std::chrono::system_clock::time_point date) const {
+    std::string text;
+    appendTimestamp(text, date);
+    return text;
+}
+
+void LogLineFormatter::appendTimestamp(std::string& out, std::chrono::system_clock::time_point date) const {
     using namespace std::chrono;
     const auto sinceEpoch = date.time_since_epoch();
     auto wholeSeconds = duration_cast<seconds>(sinceEpoch);
@@ -56,39 +63,60 @@ std::string LogLineFormatter::timestamp(std::chrono::system_clock::time_point da
         wholeSeconds -= seconds(1);
         millis += 1000;
     }
-    std::tm fields{};
-    long offset = 0;
-    timeZone_.localTime(static_cast<std::time_t>(wholeSeconds.count()), fields, offset);
-    const char sign = offset < 0 ? '-' : '+';
-    const long magnitude = offset < 0 ? -offset : offset;
-    return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}.{:03}{}{:02}:{:02}", fields.tm_year + 1900,
-                       fields.tm_mon + 1, fields.tm_mday, fields.tm_hour, fields.tm_min, fields.tm_sec, millis,
-                       sign, magnitude / 3600, (magnitude % 3600) / 60);
+    const auto second = static_cast<std::time_t>(wholeSeconds.count());
+    if (!cached_ || second != cachedSecond_) {
+        std::tm fields{};
+        long offset = 0;
+        timeZone_.localTime(second, fields, offset);
+        const char sign = offset < 0 ? '-' : '+';
+        const long magnitude = offset < 0 ? -offset : offset;
+        cachedDateTime_.clear();
+        fmt::format_to(std::back_inserter(cachedDateTime_), "{:04}-{:02}-{:02}T{:02}:{:02}:{:02}",
+                       fields.tm_year + 1900, fields.tm_mon + 1, fields.tm_mday, fields.tm_hour, fields.tm_min,
+                       fields.tm_sec);
+        cachedZone_.clear();
+        fmt::format_to(std::back_inserter(cachedZone_), "{}{:02}:{:02}", sign, magnitude / 3600,
+                       (magnitude % 3600) / 60);
+        cachedSecond_ = second;
+        cached_ = true;
+    }
+    const char millisText[] = {'.', static_cast<char>('0' + millis / 100), static_cast<char>('0' + millis / 10 % 10),
+                               static_cast<char>('0' + millis % 10)};
+    out += cachedDateTime_;
+    out.append(millisText, sizeof millisText);
+    out += cachedZone_;
 }
 
 std::string LogLineFormatter::line(const LogEntry& entry, std::chrono::system_clock::time_point date) const {
-    std::string text = timestamp(date);
-    text += ' ';
-    text += paddedLevelName(entry.level);
-    text += " [";
-    text += toToken(entry.category);
-    text += "] ";
-    text.reserve(text.size() + entry.message.size() + 1);
+    std::string text;
+    appendLine(text, entry, date);
+    return text;
+}
+
+void LogLineFormatter::appendLine(std::string& out, const LogEntry& entry,
+                                  std::chrono::system_clock::time_point date) const {
+    appendTimestamp(out, date);
+    out += ' ';
+    out += paddedLevelName(entry.level);
+    out += " [";
+    out += toToken(entry.category);
+    out += "] ";
     // CR LF and lone CR both end a line; every line after the first is indented by four blanks.
     const std::string& message = entry.message;
+    std::size_t plainStart = 0;
     for (std::size_t i = 0; i < message.size(); ++i) {
         const char c = message[i];
         if (c == '\r' || c == '\n') {
+            out.append(message, plainStart, i - plainStart);
             if (c == '\r' && i + 1 < message.size() && message[i + 1] == '\n') {
                 ++i;
             }
-            text += "\n    ";
-        } else {
-            text += c;
+            out += "\n    ";
+            plainStart = i + 1;
         }
     }
-    text += '\n';
-    return text;
+    out.append(message, plainStart, message.size() - plainStart);
+    out += '\n';
 }
 
 } // namespace ov

@@ -28,17 +28,27 @@ private:
 ///   2025-01-31T09:05:07.042+01:00 INFO  [app] message
 /// Continuation lines of a multi-line message are indented by four blanks; the line ends with a
 /// line feed. Readers (diagnostics, people, scripts) rely on exactly this shape.
+///
+/// Lines of the same second share their date, time and zone: the formatter keeps the last second
+/// it broke into fields, so one formatter serves one thread at a time.
 class LogLineFormatter {
 public:
     explicit LogLineFormatter(LogTimeZone timeZone) : timeZone_(timeZone) {}
 
     std::string line(const LogEntry& entry, std::chrono::system_clock::time_point date) const;
+    /// Appends the same line to `out`, so that a batch of lines can share one buffer.
+    void appendLine(std::string& out, const LogEntry& entry, std::chrono::system_clock::time_point date) const;
 
     /// "yyyy-MM-dd'T'HH:mm:ss.SSSxxx" in this formatter's zone; UTC is written as +00:00.
     std::string timestamp(std::chrono::system_clock::time_point date) const;
+    void appendTimestamp(std::string& out, std::chrono::system_clock::time_point date) const;
 
 private:
     LogTimeZone timeZone_;
+    mutable bool cached_ = false;
+    mutable std::time_t cachedSecond_ = 0;
+    mutable std::string cachedDateTime_; ///< "yyyy-MM-ddTHH:mm:ss" of `cachedSecond_`
+    mutable std::string cachedZone_;     ///< "+hh:mm"
 };
 
 /// The level name padded to five characters: "TRACE", "DEBUG", "INFO ", "WARN ", "ERROR".

@@ -204,6 +204,26 @@ void SystemLogSink::drain(std::stop_token) {
         unifiedLog.write(LogEntry{LogLevel::error, LogCategory::diagnostics, failure});
     };
     std::unique_ptr<LogFileWriter> writer;
+    std::optional<Role> writerRole;
+
+    // The lines of a batch are formatted into one buffer and reach the file in one append: one lock,
+    // one check of the file and one write for the lot. A barrier or a change of role writes what
+    // came before it first; a very large batch is written in parts so the buffer stays small.
+    constexpr std::size_t partLimit = 256 * 1024;
+    std::string lines;
+    std::vector<std::size_t> lineEnds;
+    std::vector<const LogEntry*> forSystemLog; // after the file, so a failure of the file is told first
+    const auto writeLines = [&] {
+        if (writer && !lines.empty()) {
+            writer->append(lines, lineEnds);
+        }
+        for (const LogEntry* entry : forSystemLog) {
+            unifiedLog.write(*entry);
+        }
+        lines.clear();
+        lineEnds.clear();
+        forSystemLog.clear();
+    };
 
     // Items are taken in batches: one lock and at most one wake-up per batch, not per entry.
     std::deque<Item> batch;
@@ -220,24 +240,33 @@ void SystemLogSink::drain(std::stop_token) {
         }
         for (auto& item : batch) {
             if (auto* barrier = std::get_if<Barrier>(&item)) {
+                writeLines();
                 barrier->done->set_value();
                 continue;
             }
             auto& entryItem = std::get<EntryItem>(item);
-            LogFileLayout layout{folder_, baseName(entryItem.role)};
-            if (!writer || writer->layout() != layout) {
-                writer = std::make_unique<LogFileWriter>(std::move(layout), capacity_, reportFailure);
+            if (!writer || writerRole != entryItem.role) {
+                writeLines();
+                writer = std::make_unique<LogFileWriter>(LogFileLayout{folder_, baseName(entryItem.role)}, capacity_,
+                                                         reportFailure);
+                writerRole = entryItem.role;
             }
             if (dropped > 0) {
                 const LogEntry warning{
                     LogLevel::warning, LogCategory::diagnostics,
                     fmt::format("{} log entries were dropped while logging fell behind", dropped)};
-                writer->append(formatter.line(warning, entryItem.date));
+                formatter.appendLine(lines, warning, entryItem.date);
+                lineEnds.push_back(lines.size());
                 dropped = 0;
             }
-            writer->append(formatter.line(entryItem.entry, entryItem.date));
-            unifiedLog.write(entryItem.entry);
+            formatter.appendLine(lines, entryItem.entry, entryItem.date);
+            lineEnds.push_back(lines.size());
+            forSystemLog.push_back(&entryItem.entry);
+            if (lines.size() >= partLimit) {
+                writeLines();
+            }
         }
+        writeLines();
         batch.clear();
     }
 }

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -96,6 +98,50 @@ TEST_F(WriterFixture, AnOversizedEntryKeepsItsNewestBytesAndSaysSo) {
     EXPECT_EQ(contents(layout.liveFile()), "123456789A");
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_EQ(failures[0], "A log entry of 11 bytes was cut to its newest 10 bytes");
+}
+
+TEST_F(WriterFixture, ABatchRotatesBetweenItsEntriesExactlyAsSingleAppendsWould) {
+    const std::vector<std::vector<std::string>> batches = {
+        {"aaa", "bbb", "cc", "dddd"},          // fits, fits, fits exactly, rotates
+        {"aaaaaa", "bbbbb", "cccccc", "dd"},   // rotates before the second and the third
+        {"aa", "0123456789AB", "bb"},          // an oversized entry in the middle is cut
+        {"aaaa", "", "bbbb", "0123456789"},    // an empty entry is skipped; a full one rotates
+    };
+    for (const auto& entries : batches) {
+        std::string text;
+        std::vector<std::size_t> ends;
+        for (const auto& entry : entries) {
+            text += entry;
+            ends.push_back(text.size());
+        }
+        std::filesystem::remove_all(layout.folder);
+        makeWriter(10).append(text, ends);
+        const auto batchedPrevious = contents(layout.previousFile());
+        const auto batchedLive = contents(layout.liveFile());
+        const auto batchedFailures = std::exchange(failures, {});
+
+        std::filesystem::remove_all(layout.folder);
+        auto single = makeWriter(10);
+        for (const auto& entry : entries) {
+            single.append(entry);
+        }
+        EXPECT_EQ(batchedPrevious, contents(layout.previousFile())) << text;
+        EXPECT_EQ(batchedLive, contents(layout.liveFile())) << text;
+        EXPECT_EQ(batchedFailures, std::exchange(failures, {})) << text;
+    }
+}
+
+TEST_F(WriterFixture, EachBatchCountsWhatOtherWritersAddedSinceTheLast) {
+    auto writer = makeWriter(10);
+    const std::vector<std::size_t> ends{3, 6};
+    writer.append("aaabbb", ends);
+    {
+        std::ofstream other(layout.liveFile(), std::ios::app); // another process, between two batches
+        other << "xx";
+    }
+    writer.append("cccddd", ends); // 8 + 3 would pass 10: rotates before "ccc"
+    EXPECT_EQ(contents(layout.previousFile()), "aaabbbxx");
+    EXPECT_EQ(contents(layout.liveFile()), "cccddd");
 }
 
 TEST_F(WriterFixture, ADeletedLiveFileIsCreatedAgain) {
