@@ -8,6 +8,8 @@
 #include "core/time/FrameRate.h"
 #include "core/time/WallClockDate.h"
 
+#include "core/common/HashCombine.h"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -99,4 +101,33 @@ struct SmoothnessResult {
     friend bool operator==(const SmoothnessResult&, const SmoothnessResult&) = default;
 };
 
+OV_DECLARE_STORED_ENUM(SmoothnessVerdict);
+OV_DECLARE_STORED_ENUM(SmoothnessShortfall);
+OV_DECLARE_STORED_ENUM(SmoothnessAdvice);
+OV_DECLARE_STORED_ENUM(SmoothnessInterruption);
+OV_DECLARE_STORED_ENUM(SmoothnessShareSource);
+OV_DECLARE_STORED_ENUM(SmoothnessShareFailure);
+
 } // namespace ov
+
+template <>
+struct std::hash<ov::SmoothnessStream> {
+    std::size_t operator()(const ov::SmoothnessStream& s) const noexcept {
+        return ov::hashValues(s.link, s.profile, s.desktop);
+    }
+};
+
+template <>
+struct std::hash<ov::SmoothnessMeasurement> {
+    std::size_t operator()(const ov::SmoothnessMeasurement& m) const noexcept {
+        return ov::hashValues(m.framesPerSecond, m.framesDropped, m.latency, m.displayWindows);
+    }
+};
+
+template <>
+struct std::hash<ov::SmoothnessResult> {
+    std::size_t operator()(const ov::SmoothnessResult& r) const noexcept {
+        return ov::hashValues(r.stream, r.targetFrameRate, r.measurement, r.verdict, r.shortfall, r.advice,
+                              r.checkedAt);
+    }
+};
