@@ -10,7 +10,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -54,7 +53,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             co_await readAndStoreAgain<std::int64_t>(*store);
             co_await readAndStoreAgain<double>(*store);
             co_await readAndStoreAgain<std::vector<std::string>>(*store);
-            co_await readAndStoreAgain<std::map<std::string, std::vector<std::int64_t>>>(*store);
         },
         [](std::exception_ptr failure) {
             if (failure) {

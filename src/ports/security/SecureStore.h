@@ -15,6 +15,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace ov {
@@ -103,8 +104,9 @@ public:
     /// Removing a key that holds nothing succeeds.
     virtual asio::awaitable<void> removeSecret(SecretKey key) = 0;
 
-    /// The key's bytes read as `Value`'s JSON coding: `absent` when nothing is stored, `damaged`
-    /// when the bytes do not decode or nest deeper than the stored forms' limit. Failures of `secret` pass through unchanged.
+    /// The key's bytes read as `Value`'s JSON coding (single numbers, flags and texts through the
+    /// core's strict readers): `absent` when nothing is stored, `damaged` when the bytes do not decode
+    /// or nest deeper than the stored forms' limit. Failures of `secret` pass through unchanged.
     template <class Value>
     asio::awaitable<StoredRecord<Value>> record(SecretKey key) {
         const auto bytes = co_await secret(std::move(key));
@@ -117,7 +119,7 @@ public:
         }
         try {
             const auto json = nlohmann::json::parse(bytes->begin(), bytes->end());
-            co_return StoredRecord<Value>::found(json.template get<Value>());
+            co_return StoredRecord<Value>::found(decodeRecord<Value>(json));
         } catch (const std::exception&) {
             co_return StoredRecord<Value>::damaged();
         }
@@ -135,6 +137,17 @@ public:
     }
 
 private:
+    // The core's readers refuse what does not fit (a fraction, a flag or a number beyond range
+    // read as an integer), where JSON's own conversion would truncate or overflow.
+    template <class Value>
+    static Value decodeRecord(const nlohmann::json& json) {
+        if constexpr (std::is_same_v<Value, std::int64_t> || std::is_same_v<Value, double> ||
+                      std::is_same_v<Value, bool> || std::is_same_v<Value, std::string>) {
+            return stored::read<Value>(json);
+        } else {
+            return json.template get<Value>();
+        }
+    }
     template <class Value>
     static std::optional<std::string> encodeRecord(const Value& value) {
         try {

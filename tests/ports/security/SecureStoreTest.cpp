@@ -74,6 +74,27 @@ TEST(SecureStore, RecordsNestedBeyondTheLimitAreDamagedNotACrash) {
     }
 }
 
+TEST(FakeSecureStore, ANumberThatIsNotAWholeSignedIntegerIsADamagedIntegerRecord) {
+    FakeSecureStore store;
+    struct Case {
+        const char* bytes;
+        StoredRecord<std::int64_t> expected;
+    };
+    const Case cases[] = {
+        {"42", StoredRecord<std::int64_t>::found(42)},
+        {"2.0", StoredRecord<std::int64_t>::found(2)},
+        {"2.5", StoredRecord<std::int64_t>::damaged()},
+        {"true", StoredRecord<std::int64_t>::damaged()},
+        {"1.5e300", StoredRecord<std::int64_t>::damaged()},
+        {"18446744073709551615", StoredRecord<std::int64_t>::damaged()},
+    };
+    for (const auto& c : cases) {
+        const std::string text = c.bytes;
+        awaitResult(store.setSecret(std::vector<std::uint8_t>(text.begin(), text.end()), SecretKey{"n"}));
+        EXPECT_EQ(awaitResult(store.record<std::int64_t>(SecretKey{"n"})), c.expected) << c.bytes;
+    }
+}
+
 TEST(OwnerPresenceResult, RawValuesAreTheCaseNames) {
     for (const auto result : allCases<OwnerPresenceResult>()) {
         EXPECT_EQ(fromToken<OwnerPresenceResult>(toToken(result)), result);
