@@ -230,7 +230,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         });
     io.restart();
     io.poll();
-    if (settlements > 1 || ((join || files) && honest && !proven)) {
+    // An honest offer for the first video stream or for files, with nothing added onto its proof,
+    // is answered and proven: the seeds that say so reach both proofs.
+    const bool honestOnly = size == 2 && second == 0;
+    if (settlements > 1 || ((join || files) && (honest || honestOnly) && !proven)) {
         __builtin_trap();
     }
     if (auto settlement = newcomer->claimSettlement()) {
