@@ -90,11 +90,9 @@ void ChannelFrameReceiver::process(ChannelReceived<ChannelBytes> received) {
     if (!goesOn || isClosed()) {
         return;
     }
-    asio::post(loop_.channel()->queue(), [weak = weak_from_this()] {
-        if (auto self = weak.lock()) {
-            self->receive();
-        }
-    });
+    // Asked for directly: a channel completes a receive on its queue, never inside the call, so
+    // this cannot recurse, and a post through the type-erased queue would cost allocations a chunk.
+    receive();
 }
 
 bool ChannelFrameReceiver::consume(const ChannelBytes& chunk) {
