@@ -26,6 +26,22 @@ struct StageRect {
     /// A stage movement as fractions of this rectangle, each clamped to -1...1; non-finite gives 0.
     PictureDelta fraction(StageVector vector) const noexcept;
 
+    /// The overlap of two rectangles; none when they do not overlap (touching edges included).
+    constexpr std::optional<StageRect> intersection(const StageRect& other) const noexcept {
+        const double left = x > other.x ? x : other.x;
+        const double top = y > other.y ? y : other.y;
+        const double right = maxX() < other.maxX() ? maxX() : other.maxX();
+        const double bottom = maxY() < other.maxY() ? maxY() : other.maxY();
+        if (left < right && top < bottom) {
+            return StageRect{left, top, right - left, bottom - top};
+        }
+        return std::nullopt;
+    }
+    /// The stage point at fractions (fx, fy) of the rectangle.
+    constexpr StageVector pointAtFraction(double fx, double fy) const noexcept {
+        return StageVector{x + fx * width, y + fy * height};
+    }
+
     bool operator==(const StageRect&) const = default;
 };
 
