@@ -38,12 +38,28 @@ function(orvane_module name)
   set_property(GLOBAL APPEND PROPERTY ORVANE_MODULES orvane_${name})
 endfunction()
 
-# orvane_test_suite(<name> LABEL unit|integration|e2e [DIR <folder>] [DEPS <targets>...])
+# Every unit suite, and every suite marked THREADED, can be built on its own: the sanitizer passes
+# build only what they run.
+add_custom_target(unit_tests)
+add_custom_target(threaded_tests)
+
+# Test suites compile as unity builds: the files of one folder are joined in batches of this many
+# (in name order), so the GoogleTest, JSON and message templates they share are compiled once a batch rather
+# than once a file. Two files of a batch then share one scope: names a test file defines at file
+# scope (in an anonymous namespace too) must not clash with another file's. A clash fails the build
+# with "redefinition of ..." and both files named; rename the helper, or list the file under
+# SEPARATE to compile it on its own.
+set(ORVANE_UNITY_BATCH 8 CACHE STRING "Test files joined into one compilation (0: no unity builds)")
+
+# orvane_test_suite(<name> LABEL unit|integration|e2e [THREADED] [DIR <folder>] [DEPS <targets>...]
+#                   [SEPARATE <files relative to DIR>...])
 #   One GoogleTest executable from every .cpp below DIR (default: the calling
 #   folder, leaving out its integration/ and e2e/ sub-folders, which make
-#   suites of their own), registered with CTest under the label.
+#   suites of their own), registered with CTest under the label. THREADED suites
+#   (those whose code runs threads) also carry the label "threaded" and run under
+#   the thread sanitizer in CI.
 function(orvane_test_suite name)
-  cmake_parse_arguments(T "" "LABEL;DIR;TIMEOUT" "DEPS" ${ARGN})
+  cmake_parse_arguments(T "THREADED" "LABEL;DIR;TIMEOUT" "DEPS;SEPARATE" ${ARGN})
   if(NOT T_DIR)
     set(T_DIR ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
@@ -57,9 +73,45 @@ function(orvane_test_suite name)
   if(NOT sources)
     return()  # a module whose tests are not written yet
   endif()
+  list(SORT sources)
   add_executable(${name} ${sources})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${T_DEPS} GTest::gmock GTest::gtest_main orvane_settings)
+  if(ORVANE_UNITY_BATCH GREATER 1)
+    # Batches never cross a folder, so a file added in one folder moves no other folder's files
+    # into new company: a clash it brings shows in its own folder.
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+    foreach(file IN LISTS T_SEPARATE)
+      if(NOT EXISTS ${T_DIR}/${file})
+        message(FATAL_ERROR "orvane_test_suite(${name}): SEPARATE names ${file}, not in ${T_DIR}")
+      endif()
+    endforeach()
+    list(TRANSFORM T_SEPARATE PREPEND ${T_DIR}/)
+    set(folders "")
+    foreach(src IN LISTS sources)
+      if(src IN_LIST T_SEPARATE)
+        continue()  # no group: compiled on its own
+      endif()
+      get_filename_component(folder ${src} DIRECTORY)
+      string(MAKE_C_IDENTIFIER "${folder}" key)
+      if(NOT DEFINED count_${key})
+        set(count_${key} 0)
+      endif()
+      math(EXPR batch "${count_${key}} / ${ORVANE_UNITY_BATCH}")
+      math(EXPR count_${key} "${count_${key}} + 1")
+      file(RELATIVE_PATH group ${T_DIR} ${folder})
+      string(MAKE_C_IDENTIFIER "f_${group}_${batch}" group)
+      set_source_files_properties(${src} PROPERTIES UNITY_GROUP ${group})
+    endforeach()
+  endif()
+  set(labels ${T_LABEL})
+  if(T_THREADED)
+    list(APPEND labels threaded)
+    add_dependencies(threaded_tests ${name})
+  endif()
+  if(T_LABEL STREQUAL "unit")
+    add_dependencies(unit_tests ${name})
+  endif()
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
-  set_tests_properties(${name} PROPERTIES LABELS "${T_LABEL}" TIMEOUT ${T_TIMEOUT})
+  set_tests_properties(${name} PROPERTIES LABELS "${labels}" TIMEOUT ${T_TIMEOUT})
 endfunction()
