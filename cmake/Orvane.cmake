@@ -81,6 +81,9 @@ function(orvane_test_suite name)
     # Batches never cross a folder, so a file added in one folder moves no other folder's files
     # into new company: a clash it brings shows in its own folder.
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+    # gcc takes a test file's anonymous namespace, once included into the batch, for one in a
+    # header and warns about every type that uses it; in a test executable that warning means nothing.
+    target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
     foreach(file IN LISTS T_SEPARATE)
       if(NOT EXISTS ${T_DIR}/${file})
         message(FATAL_ERROR "orvane_test_suite(${name}): SEPARATE names ${file}, not in ${T_DIR}")
