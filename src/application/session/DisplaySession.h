@@ -1,0 +1,223 @@
+#pragma once
+
+#include "application/session/DisplaySessionEnvironment.h"
+#include "application/session/DisplaySessionInput.h"
+#include "application/session/DisplaySessionMailbox.h"
+#include "application/session/DisplaySessionTimers.h"
+#include "application/session/FarewellDelivery.h"
+#include "application/session/IncomingVideoStream.h"
+#include "application/session/PicturePipeline.h"
+#include "application/session/SessionHandshake.h"
+#include "application/session/SessionStatus.h"
+#include "core/concurrency/Actor.h"
+#include "core/concurrency/Task.h"
+#include "core/input/CursorClockMapping.h"
+#include "core/session/ClockOffsetEstimator.h"
+#include "core/session/DisplaySessionState.h"
+
+#include <asio/any_io_executor.hpp>
+#include <asio/awaitable.hpp>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace ov {
+
+class StageSurface;
+
+/// The display-wide facts a session starts from; the registry fans their changes out as inputs.
+struct DisplaySessionFacts {
+    CableState cable;
+    std::optional<PanelBrightness> brightness;
+};
+
+/// One adopted connection of the computer and what the session keeps for it.
+struct DisplaySessionConnection {
+    std::shared_ptr<DisplayPeerConnection> connection;
+    std::shared_ptr<session::SessionHandshake> handshake;
+    std::shared_ptr<LockedValue<MonotonicInstant>> lastHeard;
+    std::optional<session::AnnouncedStream> announced;
+    std::optional<session::AnnouncedStream> configured;
+    /// The picture built for stream 0 while the surface is open.
+    struct Picture {
+        std::shared_ptr<session::PicturePipeline> pipeline;
+        int number = 0;
+        int maker = 0;
+        session::AnnouncedStream stream;
+    };
+    std::optional<Picture> picture;
+    struct FirstPicture {
+        CaptureGeneration generation;
+        FrameSequenceNumber sequence;
+    };
+    std::optional<FirstPicture> firstPicture;
+    std::map<std::uint8_t, std::shared_ptr<IncomingVideoStream>> streams;
+    std::shared_ptr<MicrophoneSender> microphone;
+    bool admitsCamera = false;
+    bool hasLastingPicture = false;
+    Task<void> intake;
+    Task<void> microphoneIntake;
+
+    void cancelIntakes();
+};
+
+/// The actor that serves one computer installation on this display. Everything that can change it
+/// arrives as one input in its mailbox; one consumer takes the inputs in order and handles each
+/// completely, every wait included, and then settles the display around the computer (panel hold,
+/// surface, devices, stage status) before it takes the next. The course of the session is the
+/// core reducer's; the session performs what the reducer decides, in the order decided.
+///
+/// Promises: inputs never overlap; every input, whatever it is, is followed by exactly one settle
+/// pass; a farewell is written before its connection closes, or the connection closes 1 s after
+/// the close at the latest; `quit` returns only after the quit was reduced and its farewells
+/// delivered. The session lives while its consumer runs: until its mailbox is finished.
+class DisplaySession final : public Actor, public std::enable_shared_from_this<DisplaySession> {
+public:
+    using BecameDormant = std::function<asio::awaitable<void>(InstallationID, std::shared_ptr<DisplaySessionMailbox>)>;
+
+    DisplaySession(const asio::any_io_executor& executor, InstallationID computer, DisplaySessionEnvironment environment,
+                   std::shared_ptr<SessionStageBoard> board, std::shared_ptr<SessionPowerActivities> activities,
+                   DisplaySessionFacts facts, BecameDormant becameDormant);
+
+    const std::shared_ptr<DisplaySessionMailbox>& mailbox() const noexcept { return mailbox_; }
+    InstallationID computer() const noexcept { return computer_; }
+
+    /// Starts the consumer; later calls do nothing.
+    void start();
+    /// Asks the session to end and returns once it has: its goodbyes said and written (each given
+    /// at most 1 s). Returns at once when the mailbox takes no more inputs.
+    asio::awaitable<void> quit();
+
+    // Read on the session's executor, or while it is idle.
+    const DisplaySessionState& state() const noexcept { return state_; }
+    int lifetime() const noexcept { return lifetime_; }
+    bool isDormant() const noexcept { return isDormant_; }
+    bool isAdopted(const ConnectionID& connection) const { return connections_.contains(connection); }
+    std::size_t connectionCount() const noexcept { return connections_.size(); }
+    bool hasSurface() const noexcept { return surface_ != nullptr; }
+    bool holdsPanelAwake() const noexcept { return holdsPanelAwake_; }
+    std::uint64_t settlePasses() const noexcept { return settlePasses_; }
+
+private:
+    using Connections = std::map<ConnectionID, DisplaySessionConnection>;
+
+    asio::awaitable<void> consume();
+    asio::awaitable<void> handle(DisplaySessionInput& input);
+
+    // Reduction and effects.
+    asio::awaitable<void> reduce(const DisplaySessionEvent& event);
+    asio::awaitable<void> perform(const DisplaySessionEffect& effect, ConnectionCloseReason closing);
+    asio::awaitable<void> timerFired(DisplaySessionTimer timer, EffectTag tag);
+
+    // Connections.
+    asio::awaitable<void> adopt(GreetedConnection& greeted);
+    void beginLifetime();
+    asio::awaitable<void> connectionClosed(const ConnectionID& connection, const ConnectionClosureCause& cause);
+    void close(const ConnectionID& connection, ConnectionCloseReason reason);
+    void forget(const ConnectionID& connection);
+    asio::awaitable<void> closeAfterFarewell(std::shared_ptr<DisplayPeerConnection> peer, ConnectionID connection,
+                                             ConnectionCloseReason reason, FarewellDelivery farewell,
+                                             MonotonicInstant deadline);
+    asio::awaitable<void> farewellsDelivered();
+
+    // Messages from the computer and what the session says.
+    asio::awaitable<void> receive(const wire::ControlMessage& message, const ConnectionID& connection,
+                                  MonotonicInstant arrivedAt);
+    asio::awaitable<void> respond(const session::MessageFromComputer& reading, const ConnectionID& connection,
+                                  MonotonicInstant arrivedAt);
+    void withdrawPermission(PermissionPrompt prompt);
+    void send(const wire::ControlMessage& message, const ConnectionID& connection);
+    void deliverFarewell(const wire::ControlMessage& message, const ConnectionID& connection);
+    void stateFacts(const ConnectionID& connection);
+    asio::awaitable<void> greetingStated(const ConnectionID& connection);
+    void pictureMissed(const ConnectionID& connection);
+    void panelChanged(const std::optional<DisplayPanel>& panel);
+    asio::awaitable<void> followComputerWake(ComputerWakeCue cue);
+
+    // Pictures.
+    void streamArrived(std::shared_ptr<FrameReceiver> receiver, const ConnectionID& connection);
+    void startPicture(const ConnectionID& connection);
+    asio::awaitable<void> pipelineReported(const session::PictureReport& report, int number,
+                                           const ConnectionID& connection);
+    void configureReceiver(const ConnectionID& connection, CaptureGeneration generation);
+    void confirmFrameAccepted(const ConnectionID& connection, CaptureGeneration generation);
+    void removePicture();
+    void stopPicture(DisplaySessionConnection& connection);
+
+    // This machine's facts told to the computer.
+    void lockChanged(bool locked);
+    void brightnessChanged(std::optional<PanelBrightness> brightness);
+    asio::awaitable<void> stepAway(bool away);
+    void requestComputerWake();
+    asio::awaitable<void> tellLock(const ConnectionID& connection);
+    void tellBrightness(const ConnectionID& connection);
+    void tellAway(const ConnectionID& connection);
+
+    // Devices.
+    asio::awaitable<void> microphoneConnectionArrived(std::shared_ptr<MicrophoneSender> sender,
+                                                      const ConnectionID& connection);
+    bool mayHearTheRoom(const ConnectionID& connection) const;
+
+    // Settling.
+    asio::awaitable<void> settle();
+    asio::awaitable<void> keepPanelAwake(bool wanted);
+    bool wantsSurface() const;
+    bool newcomerWantsSurface() const;
+    asio::awaitable<void> openSurface();
+    asio::awaitable<void> closeSurface();
+    asio::awaitable<void> planPanel();
+    void closeMicrophonesOffStage();
+    void admitCamerasOnStage();
+    asio::awaitable<void> releaseDesktopControlOffStage();
+    asio::awaitable<void> goDormant();
+    void publish();
+
+    DisplaySessionConnection* find(const ConnectionID& connection);
+    std::vector<ConnectionID> connectionIDs() const;
+    void startDetached(std::function<asio::awaitable<void>()> work);
+    LogSink& log() const { return *environment_.log; }
+    ClockService& clock() const { return *environment_.clock; }
+
+    const InstallationID computer_;
+    const std::shared_ptr<DisplaySessionMailbox> mailbox_;
+    const DisplaySessionEnvironment environment_;
+    const std::shared_ptr<SessionStageBoard> board_;
+    const std::shared_ptr<SessionPowerActivities> activities_;
+    const BecameDormant becameDormant_;
+
+    DisplaySessionState state_;
+    CableState cable_;
+    int lifetime_ = 0;
+    bool isDormant_ = false;
+    Connections connections_;
+    DisplaySessionTimers timers_;
+    std::shared_ptr<StageSurface> surface_;
+    Task<void> panelWatch_;
+    std::optional<DisplayPanel> panel_;
+    std::optional<DisplayPanel> statedPanel_;
+    bool awaitsFirstFrame_ = false;
+    bool holdsPanelAwake_ = false;
+    bool isScreenLocked_ = false;
+    std::optional<PanelBrightness> brightness_;
+    ClockOffsetEstimator clockOffsets_{Role::display};
+    CursorClockMapping cursorClock_;
+    std::uint32_t nextProbe_ = 0;
+    std::map<ConnectionID, FarewellDelivery> farewells_;
+    std::map<ConnectionID, Task<void>> farewellClosures_;
+    std::optional<wire::WireSleepReason> sleepReason_;
+    std::shared_ptr<session::PicturePipeline> pictureOwner_;
+    int nextPipeline_ = 0;
+    std::optional<TimeSpan> linkJitter_;
+    bool isSteppedAway_ = false;
+    bool asksDesktopControl_ = false;
+    std::optional<SessionStatus> published_;
+    std::uint64_t settlePasses_ = 0;
+    std::vector<Task<void>> detached_;
+    Task<void> consumer_;
+};
+
+} // namespace ov

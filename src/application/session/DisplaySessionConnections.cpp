@@ -1,0 +1,170 @@
+#include "application/session/DisplaySession.h"
+
+#include "ports/frame/FramePath.h"
+#include "ports/sound/MicrophonePorts.h"
+
+#include <asio/redirect_error.hpp>
+#include <asio/use_awaitable.hpp>
+
+namespace ov {
+
+namespace {
+namespace I = SessionInputs;
+namespace E = SessionEvents;
+
+/// Forwards each element of one of the peer connection's incoming streams to the mailbox until
+/// the stream ends or the task is cancelled.
+template <class Port, class MakeInput>
+asio::awaitable<void> forwardIncoming(AsyncQueue<std::shared_ptr<Port>>& incoming,
+                                      std::shared_ptr<DisplayPeerConnection> keepAlive,
+                                      std::shared_ptr<DisplaySessionMailbox> mailbox, MakeInput makeInput) {
+    for (;;) {
+        std::error_code error;
+        auto next = co_await incoming.next(asio::redirect_error(asio::use_awaitable, error));
+        if (error || !next) {
+            co_return;
+        }
+        mailbox->yield(makeInput(std::move(*next)));
+    }
+    (void)keepAlive;
+}
+} // namespace
+
+asio::awaitable<void> DisplaySession::adopt(GreetedConnection& greeted) {
+    if (state_.isEnded()) {
+        beginLifetime();
+    }
+    const ConnectionID id = greeted.id;
+    DisplaySessionConnection connection;
+    connection.connection = greeted.connection;
+    connection.handshake = std::move(greeted.handshake);
+    connection.lastHeard = std::move(greeted.lastHeard);
+    auto& peer = *greeted.connection;
+    connection.intake = spawnTask(strand(), [peer = greeted.connection, mailbox = mailbox_, id]() -> asio::awaitable<void> {
+        co_await forwardIncoming(peer->incomingVideoStreams(), peer, mailbox, [id](std::shared_ptr<FrameReceiver> r) {
+            return DisplaySessionInput(I::VideoStream{id, std::move(r)});
+        });
+    });
+    connection.microphoneIntake =
+        spawnTask(strand(), [peer = greeted.connection, mailbox = mailbox_, id]() -> asio::awaitable<void> {
+            co_await forwardIncoming(peer->incomingMicrophoneConnections(), peer, mailbox,
+                                     [id](std::shared_ptr<MicrophoneSender> s) {
+                                         return DisplaySessionInput(I::MicrophoneConnection{id, std::move(s)});
+                                     });
+        });
+    (void)peer;
+    connections_.insert_or_assign(id, std::move(connection));
+    log().info(LogCategory::displaySession,
+               "connection " + id.uuidString() + " of Computer " + computer_.uuidString() + " adopted");
+    co_await receive(greeted.greeting, id, greeted.arrival);
+}
+
+void DisplaySession::beginLifetime() {
+    state_ = DisplaySessionState(environment_.build, environment_.device, cable_, environment_.computerWake != nullptr);
+    ++lifetime_;
+    isDormant_ = false;
+    panel_.reset();
+    statedPanel_.reset();
+    clockOffsets_.reset();
+    cursorClock_ = CursorClockMapping();
+    mailbox_->setDormant(false);
+}
+
+asio::awaitable<void> DisplaySession::connectionClosed(const ConnectionID& connection,
+                                                       const ConnectionClosureCause& cause) {
+    if (!isAdopted(connection)) {
+        co_return;
+    }
+    log().info(LogCategory::displaySession, "connection " + connection.uuidString() + " closed: " + cause.description());
+    co_await reduce(E::ConnectionEnded{connection, sessionConnectionFailure(cause)});
+    forget(connection);
+}
+
+void DisplaySession::close(const ConnectionID& connection, ConnectionCloseReason reason) {
+    auto* adopted = find(connection);
+    if (!adopted) {
+        return;
+    }
+    auto peer = adopted->connection;
+    auto farewell = farewells_.extract(connection);
+    if (farewell.empty()) {
+        peer->close(reason);
+    } else {
+        const MonotonicInstant deadline = clock().now() + FarewellTiming::sendLimit;
+        // Closings that already ended leave the table here; `farewellsDelivered` waits for the rest.
+        std::erase_if(farewellClosures_, [](const auto& entry) { return entry.second.isFinished(); });
+        farewellClosures_.insert_or_assign(
+            connection, spawnTask(strand(), [peer, reason, delivery = std::move(farewell.mapped()), deadline,
+                                             clock = environment_.clock, executor = strand()]() -> asio::awaitable<void> {
+                co_await delivery.wait(deadline, *clock, executor);
+                peer->close(reason);
+            }));
+    }
+    forget(connection);
+}
+
+void DisplaySession::forget(const ConnectionID& connection) {
+    auto node = connections_.extract(connection);
+    if (node.empty()) {
+        return;
+    }
+    auto& removed = node.mapped();
+    removed.cancelIntakes();
+    if (removed.picture) {
+        stopPicture(removed);
+    }
+    for (auto& [index, stream] : removed.streams) {
+        if (auto receiver = stream->close()) {
+            receiver->close();
+        }
+    }
+    if (removed.microphone) {
+        removed.microphone->close();
+    }
+    if (const auto hub = environment_.desktopControl) {
+        startDetached([hub, computer = computer_, connection]() -> asio::awaitable<void> {
+            co_await hub->release(computer, connection);
+        });
+    }
+    mailbox_->release();
+}
+
+asio::awaitable<void> DisplaySession::farewellsDelivered() {
+    std::vector<TaskHandle<void>> closings;
+    for (const auto& [id, task] : farewellClosures_) {
+        closings.push_back(task.handle());
+    }
+    for (const auto& closing : closings) {
+        std::error_code error;
+        co_await closing.finished(asio::redirect_error(asio::use_awaitable, error));
+    }
+    std::erase_if(farewellClosures_, [](const auto& entry) { return entry.second.isFinished(); });
+}
+
+void DisplaySession::deliverFarewell(const wire::ControlMessage& message, const ConnectionID& connection) {
+    auto* adopted = find(connection);
+    if (!adopted) {
+        return;
+    }
+    try {
+        farewells_.insert_or_assign(connection, FarewellDelivery(message, *adopted->connection));
+    } catch (const ControlSendFailure& failure) {
+        log().warning(LogCategory::displaySession, std::string(wire::toToken(message.kind())) + " not sent on " +
+                                                       connection.uuidString() + ": " + failure.what());
+    }
+}
+
+void DisplaySession::send(const wire::ControlMessage& message, const ConnectionID& connection) {
+    auto* adopted = find(connection);
+    if (!adopted) {
+        return;
+    }
+    try {
+        adopted->connection->send(message);
+    } catch (const ControlSendFailure& failure) {
+        log().warning(LogCategory::displaySession, std::string(wire::toToken(message.kind())) + " not sent on " +
+                                                       connection.uuidString() + ": " + failure.what());
+    }
+}
+
+} // namespace ov

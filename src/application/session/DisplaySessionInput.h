@@ -1,0 +1,101 @@
+#pragma once
+
+#include "application/session/PicturePipeline.h"
+#include "application/session/SessionHandshake.h"
+#include "core/concurrency/AsyncQueue.h"
+#include "core/concurrency/LockedValue.h"
+#include "core/display/DisplayPanel.h"
+#include "core/identity/Identifier.h"
+#include "core/input/DesktopInputEvent.h"
+#include "core/link/CableState.h"
+#include "core/session/DisplaySessionEvent.h"
+#include "core/session/EffectTag.h"
+#include "core/sound/DisplayMicrophoneAvailability.h"
+#include "core/time/MonotonicInstant.h"
+#include "core/time/TimeSpan.h"
+#include "core/updates/PanelBrightness.h"
+#include "ports/connection/ConnectionClosureCause.h"
+#include "ports/listener/DisplayPeerConnection.h"
+#include "wire/control/ControlMessage.h"
+#include "wire/control/SessionNotices.h"
+
+#include <memory>
+#include <optional>
+#include <variant>
+
+namespace ov {
+
+class FrameReceiver;
+class MicrophoneSender;
+
+/// A connection whose computer has greeted, as the registry hands it to the computer's session.
+struct GreetedConnection {
+    ConnectionID id;
+    std::shared_ptr<DisplayPeerConnection> connection;
+    /// This connection's handshake as built at admission; the greeting is read through it.
+    std::shared_ptr<session::SessionHandshake> handshake;
+    wire::ControlMessage greeting;
+    /// Stamped by the registry's reader whenever the computer is heard on the connection.
+    std::shared_ptr<LockedValue<MonotonicInstant>> lastHeard;
+    MonotonicInstant arrival;
+};
+
+/// Resumes whoever waits in `DisplaySession::quit` once the session has handled its quit; also
+/// when the input is dropped unhandled (the mailbox finished first), so no quit waits forever.
+class QuitCompletion {
+public:
+    explicit QuitCompletion(AsyncQueue<bool>::Feeder feeder) : feeder_(std::move(feeder)) {}
+    QuitCompletion(const QuitCompletion&) = delete;
+    QuitCompletion& operator=(const QuitCompletion&) = delete;
+    ~QuitCompletion() { feeder_.close(); }
+    void resume() const { feeder_.close(); }
+
+private:
+    AsyncQueue<bool>::Feeder feeder_;
+};
+
+/// Everything that reaches a display session, one value per mailbox input.
+namespace SessionInputs {
+struct Adopt { GreetedConnection greeted; };
+struct Message { ConnectionID connection; wire::ControlMessage message; MonotonicInstant arrivedAt; };
+struct Closed { ConnectionID connection; ConnectionClosureCause cause; };
+struct VideoStream { ConnectionID connection; std::shared_ptr<FrameReceiver> receiver; };
+struct Pipeline { ConnectionID connection; int pipeline = 0; session::PictureReport report; };
+struct PictureMissed { ConnectionID connection; };
+struct TimerFired { DisplaySessionTimer timer = DisplaySessionTimer::livenessCheck; EffectTag tag; };
+struct PanelChanged { std::optional<DisplayPanel> panel; };
+struct GreetingStated { ConnectionID connection; };
+struct CableChanged { CableState cable; };
+struct LockChanged { bool locked = false; };
+struct BrightnessChanged { std::optional<PanelBrightness> brightness; };
+struct MicrophoneConnection { ConnectionID connection; std::shared_ptr<MicrophoneSender> sender; };
+struct MicrophoneChanged { DisplayMicrophoneAvailability availability = DisplayMicrophoneAvailability::ready; };
+struct Away { bool away = false; };
+struct DisplayWillSleep { std::optional<wire::WireSleepReason> reason; };
+struct DesktopControl { ConnectionID connection; DesktopControlStatus status; };
+struct LinkJitterChanged { std::optional<TimeSpan> jitter; };
+struct Quit { std::shared_ptr<QuitCompletion> completion; };
+struct StandAlonePictureWanted {};
+struct FirstFrameShownOnStage {};
+struct Reconnect {};
+struct WakeComputer {};
+/// The computer's connection sent more than the mailbox keeps for it: it is closed.
+struct Flooded { ConnectionID connection; };
+} // namespace SessionInputs
+
+using DisplaySessionInput =
+    std::variant<SessionInputs::Adopt, SessionInputs::Message, SessionInputs::Closed, SessionInputs::VideoStream,
+                 SessionInputs::Pipeline,
+                 SessionInputs::PictureMissed, SessionInputs::TimerFired, SessionInputs::PanelChanged,
+                 SessionInputs::GreetingStated, SessionInputs::CableChanged, SessionInputs::LockChanged,
+                 SessionInputs::BrightnessChanged, SessionInputs::MicrophoneConnection,
+                 SessionInputs::MicrophoneChanged, SessionInputs::Away, SessionInputs::DisplayWillSleep,
+                 SessionInputs::DesktopControl, SessionInputs::LinkJitterChanged, SessionInputs::Quit,
+                 SessionInputs::StandAlonePictureWanted, SessionInputs::FirstFrameShownOnStage,
+                 SessionInputs::Reconnect, SessionInputs::WakeComputer, SessionInputs::Flooded>;
+
+/// The connection whose computer produced the input, for the inputs a computer can send at its
+/// own pace (messages, media connections, picture reports); none for the display's own inputs.
+std::optional<ConnectionID> computerConnectionOf(const DisplaySessionInput& input) noexcept;
+
+} // namespace ov

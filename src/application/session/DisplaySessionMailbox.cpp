@@ -1,0 +1,121 @@
+#include "application/session/DisplaySessionMailbox.h"
+
+#include <asio/use_awaitable.hpp>
+
+namespace ov {
+
+std::optional<ConnectionID> computerConnectionOf(const DisplaySessionInput& input) noexcept {
+    namespace I = SessionInputs;
+    if (const auto* m = std::get_if<I::Message>(&input)) {
+        return m->connection;
+    }
+    if (const auto* v = std::get_if<I::VideoStream>(&input)) {
+        return v->connection;
+    }
+    if (const auto* p = std::get_if<I::PictureMissed>(&input)) {
+        return p->connection;
+    }
+    if (const auto* m = std::get_if<I::MicrophoneConnection>(&input)) {
+        return m->connection;
+    }
+    return std::nullopt;
+}
+
+bool DisplaySessionMailbox::push(DisplaySessionInput input) {
+    const auto from = computerConnectionOf(input);
+    if (!from) {
+        return inputs_.push(std::move(input)) == QueuePush::enqueued;
+    }
+    bool kept = false;
+    bool reportFlood = false;
+    {
+        const std::lock_guard lock(countMutex_);
+        if (fromComputers_ < computerInputLimit) {
+            ++fromComputers_;
+            kept = true;
+        } else {
+            reportFlood = flooded_.insert(*from).second;
+        }
+    }
+    if (!kept) {
+        if (reportFlood) {
+            inputs_.push(SessionInputs::Flooded{*from});
+        }
+        return false;
+    }
+    if (inputs_.push(std::move(input)) == QueuePush::enqueued) {
+        return true;
+    }
+    const std::lock_guard lock(countMutex_);
+    --fromComputers_;
+    return false;
+}
+
+bool DisplaySessionMailbox::yield(DisplaySessionInput input) {
+    return push(std::move(input));
+}
+
+void DisplaySessionMailbox::finish() {
+    inputs_.close();
+}
+
+bool DisplaySessionMailbox::bind(GreetedConnection greeted) {
+    // The adopt input goes in under the binding lock, so it is either in the stream before the
+    // mailbox retires or never posted.
+    return binding_.withLock([&](Binding& binding) {
+        if (binding.isRetired) {
+            return false;
+        }
+        ++binding.connections;
+        inputs_.push(SessionInputs::Adopt{std::move(greeted)});
+        return true;
+    });
+}
+
+void DisplaySessionMailbox::release() {
+    binding_.withLock([](Binding& binding) {
+        if (binding.connections > 0) {
+            --binding.connections;
+        }
+    });
+}
+
+void DisplaySessionMailbox::setDormant(bool dormant) {
+    binding_.withLock([dormant](Binding& binding) { binding.isDormant = dormant; });
+}
+
+bool DisplaySessionMailbox::retireIfIdle() {
+    return binding_.withLock([](Binding& binding) {
+        if (!binding.isDormant || binding.connections != 0 || binding.isRetired) {
+            return false;
+        }
+        binding.isRetired = true;
+        return true;
+    });
+}
+
+bool DisplaySessionMailbox::isRetired() const {
+    return binding_.withLock([](const Binding& binding) { return binding.isRetired; });
+}
+
+int DisplaySessionMailbox::boundConnections() const {
+    return binding_.withLock([](const Binding& binding) { return binding.connections; });
+}
+
+asio::awaitable<std::optional<DisplaySessionInput>> DisplaySessionMailbox::next() {
+    auto input = co_await inputs_.next(asio::use_awaitable);
+    if (input && computerConnectionOf(*input)) {
+        const std::lock_guard lock(countMutex_);
+        if (fromComputers_ > 0) {
+            --fromComputers_;
+        }
+    }
+    co_return input;
+}
+
+std::size_t DisplaySessionMailbox::queuedFromComputers() const {
+    const std::lock_guard lock(countMutex_);
+    return fromComputers_;
+}
+
+} // namespace ov

@@ -1,0 +1,308 @@
+#include "application/session/DisplaySession.h"
+
+#include "ports/sound/MicrophonePorts.h"
+
+namespace ov {
+
+namespace {
+namespace I = SessionInputs;
+namespace E = SessionEvents;
+namespace R = session::Reading;
+
+bool leavesForGood(const wire::GoodbyeNotice& goodbye) {
+    using G = wire::WireGoodbyeReason;
+    return goodbye.reason == G::disconnect || goodbye.reason == G::roleChange || goodbye.reason == G::stoppedSharing;
+}
+} // namespace
+
+asio::awaitable<void> DisplaySession::receive(const wire::ControlMessage& message, const ConnectionID& connection,
+                                              MonotonicInstant arrivedAt) {
+    auto* adopted = find(connection);
+    if (!adopted) {
+        co_return;
+    }
+    if (const auto* goodbye = message.as<wire::GoodbyeNotice>();
+        goodbye && leavesForGood(*goodbye) && adopted->hasLastingPicture && environment_.computerWake) {
+        co_await environment_.computerWake->forget(computer_);
+        adopted = find(connection);
+        if (!adopted) {
+            co_return;
+        }
+    }
+    const auto handshake = adopted->handshake;
+    const session::MessageFromComputer reading = handshake->receive(message, arrivedAt);
+    if (const auto* announced = std::get_if<R::StreamAnnounced>(&reading)) {
+        adopted->announced = announced->stream;
+    }
+    const auto event = handshake->sessionEvent(reading);
+    if (!event) {
+        co_await respond(reading, connection, arrivedAt);
+        co_return;
+    }
+    if (const auto* locked = std::get_if<R::ComputerLocked>(&reading)) {
+        log().info(LogCategory::displaySession,
+                   "Computer " + computer_.uuidString() + " says its screen is " +
+                       (locked->locked ? "locked" : "unlocked, or locked with its picture continuing") + " on " +
+                       connection.uuidString());
+    }
+    co_await reduce(*event);
+    if (std::holds_alternative<R::PowerRequested>(reading) && !state_.powerRequest) {
+        log().info(LogCategory::displaySession,
+                   "a request to sleep on " + connection.uuidString() + " was dropped: no picture shown on it");
+    }
+    if (std::holds_alternative<R::Greeted>(reading)) {
+        stateFacts(connection);
+    }
+}
+
+asio::awaitable<void> DisplaySession::respond(const session::MessageFromComputer& reading,
+                                              const ConnectionID& connection, MonotonicInstant arrivedAt) {
+    auto* adopted = find(connection);
+    if (!adopted) {
+        co_return;
+    }
+    const bool accepted = adopted->handshake->isComputerAccepted();
+    if (const auto* unsupported = std::get_if<R::UnsupportedStream>(&reading)) {
+        send(adopted->handshake->unsupportedStreamRefusal(), connection);
+        log().warning(LogCategory::displaySession, "stream " + std::to_string(unsupported->stream.generation.value()) +
+                                                       " refused on " + connection.uuidString() +
+                                                       ": it is not offered or exceeds this panel");
+    } else if (const auto* probe = std::get_if<R::TimeProbeAsked>(&reading)) {
+        const std::uint64_t received = arrivedAt.nanoseconds();
+        send(wire::TimeReply::answering(probe->probe, received, std::max(received, clock().now().nanoseconds())),
+             connection);
+    } else if (const auto* sample = std::get_if<R::ClockSampled>(&reading)) {
+        clockOffsets_.add(sample->sample);
+    } else if (const auto* withdrawn = std::get_if<R::PermissionWithdrawn>(&reading)) {
+        if (accepted) {
+            withdrawPermission(withdrawn->prompt);
+        }
+    } else if (const auto* desktop = std::get_if<R::DesktopControlRequested>(&reading)) {
+        if (accepted && environment_.desktopControl) {
+            asksDesktopControl_ = desktop->wanted;
+            if (!desktop->wanted) {
+                co_await environment_.desktopControl->release(computer_, connection);
+            }
+        }
+    } else if (std::holds_alternative<R::MicrophonePermissionRequested>(reading)) {
+        if (accepted && environment_.microphone) {
+            startDetached([hub = environment_.microphone, computer = computer_]() -> asio::awaitable<void> {
+                co_await hub->ask(computer);
+            });
+        }
+    } else if (std::holds_alternative<R::CameraPermissionRequested>(reading)) {
+        if (accepted && environment_.camera) {
+            startDetached([hub = environment_.camera, computer = computer_]() -> asio::awaitable<void> {
+                co_await hub->ask(computer);
+            });
+        }
+    }
+}
+
+void DisplaySession::withdrawPermission(PermissionPrompt prompt) {
+    const std::shared_ptr<SessionDeviceHub> hub =
+        prompt == PermissionPrompt::microphone ? std::shared_ptr<SessionDeviceHub>(environment_.microphone)
+                                               : environment_.camera;
+    if (!hub) {
+        return;
+    }
+    startDetached([hub, computer = computer_]() -> asio::awaitable<void> { co_await hub->withdraw(computer); });
+}
+
+void DisplaySession::stateFacts(const ConnectionID& connection) {
+    if (!statedPanel_ || !(surface_ && board_->otherComputerAwaitsFirstFrame(computer_))) {
+        statedPanel_ = panel_;
+    }
+    auto* adopted = find(connection);
+    if (!statedPanel_ || !adopted) {
+        return;
+    }
+    const bool greeting = !adopted->handshake->hasStated();
+    const auto statement = adopted->handshake->statement(*statedPanel_);
+    if (!statement) {
+        return;
+    }
+    send(*statement, connection);
+    if (greeting) {
+        mailbox_->yield(I::GreetingStated{connection});
+    }
+}
+
+asio::awaitable<void> DisplaySession::greetingStated(const ConnectionID& connection) {
+    co_await tellLock(connection);
+    tellBrightness(connection);
+    tellAway(connection);
+}
+
+asio::awaitable<void> DisplaySession::tellLock(const ConnectionID& connection) {
+    if (environment_.power) {
+        const ConsoleState console = co_await environment_.power->consoleState();
+        isScreenLocked_ = !console.isOnConsole || console.isScreenLocked;
+    }
+    const auto* adopted = find(connection);
+    if (isScreenLocked_ && adopted && adopted->handshake->hasStated()) {
+        send(wire::LockState{true}, connection);
+    }
+}
+
+void DisplaySession::tellBrightness(const ConnectionID& connection) {
+    const auto* adopted = find(connection);
+    if (brightness_ && adopted && adopted->handshake->hasStated()) {
+        send(wire::BrightnessState{brightness_->millionths()}, connection);
+    }
+}
+
+void DisplaySession::tellAway(const ConnectionID& connection) {
+    const auto* adopted = find(connection);
+    if (isSteppedAway_ && adopted && adopted->handshake->hasStated()) {
+        send(wire::SleepNotice{wire::WireSleepReason::away}, connection);
+    }
+}
+
+void DisplaySession::lockChanged(bool locked) {
+    if (locked == isScreenLocked_) {
+        return;
+    }
+    isScreenLocked_ = locked;
+    if (locked && environment_.desktopControl) {
+        startDetached([hub = environment_.desktopControl, computer = computer_]() -> asio::awaitable<void> {
+            co_await hub->locked(computer);
+        });
+    }
+    for (const auto& id : connectionIDs()) {
+        const auto* adopted = find(id);
+        if (!adopted || !adopted->handshake->hasStated()) {
+            continue;
+        }
+        send(wire::LockState{locked}, id);
+        if (!locked && adopted->picture) {
+            send(wire::PictureRequest{wire::WirePictureRequestReason::stageResumed}, id);
+        }
+    }
+}
+
+void DisplaySession::brightnessChanged(std::optional<PanelBrightness> brightness) {
+    if (brightness == brightness_) {
+        return;
+    }
+    brightness_ = brightness;
+    for (const auto& id : connectionIDs()) {
+        const auto* adopted = find(id);
+        if (adopted && adopted->handshake->hasStated()) {
+            send(wire::BrightnessState{brightness ? std::optional(brightness->millionths()) : std::nullopt}, id);
+        }
+    }
+}
+
+asio::awaitable<void> DisplaySession::stepAway(bool away) {
+    if (away == isSteppedAway_) {
+        co_return;
+    }
+    isSteppedAway_ = away;
+    std::vector<std::shared_ptr<MicrophoneSender>> microphones;
+    for (const auto& id : connectionIDs()) {
+        const auto* adopted = find(id);
+        if (!adopted) {
+            continue;
+        }
+        if (adopted->microphone) {
+            microphones.push_back(adopted->microphone);
+        }
+        if (!adopted->handshake->hasStated()) {
+            continue;
+        }
+        if (away) {
+            send(wire::SleepNotice{wire::WireSleepReason::away}, id);
+        } else {
+            send(wire::WakeNotice{}, id);
+            if (adopted->picture) {
+                send(wire::PictureRequest{wire::WirePictureRequestReason::stageResumed}, id);
+            }
+        }
+    }
+    if (const auto hub = environment_.microphone) {
+        for (const auto& microphone : microphones) {
+            co_await hub->setAway(microphone, away);
+        }
+    }
+}
+
+void DisplaySession::requestComputerWake() {
+    const auto live = state_.liveConnection();
+    const auto* adopted = live ? find(*live) : nullptr;
+    if (!adopted || !adopted->handshake->shares().secureScreen) {
+        return;
+    }
+    log().info(LogCategory::displaySession, "asking Computer " + computer_.uuidString() + " to wake its screens on " +
+                                                live->uuidString());
+    send(wire::WakeRequest{}, *live);
+}
+
+asio::awaitable<void> DisplaySession::followComputerWake(ComputerWakeCue cue) {
+    const auto wake = environment_.computerWake;
+    if (!wake) {
+        co_return;
+    }
+    switch (cue.kind) {
+    case ComputerWakeCue::Kind::pictureLasted:
+        if (auto* adopted = cue.connection ? find(*cue.connection) : nullptr) {
+            adopted->hasLastingPicture = true;
+            co_await wake->forget(computer_);
+        }
+        break;
+    case ComputerWakeCue::Kind::greeted:
+        if (wake->isCalling(computer_)) {
+            co_await wake->connected(computer_);
+        }
+        break;
+    case ComputerWakeCue::Kind::screensSlept:
+        if (wake->isCalling(computer_)) {
+            requestComputerWake();
+        }
+        break;
+    case ComputerWakeCue::Kind::onStage:
+        if (wake->isCalling(computer_)) {
+            co_await wake->finish(computer_);
+        }
+        break;
+    }
+}
+
+asio::awaitable<void> DisplaySession::microphoneConnectionArrived(std::shared_ptr<MicrophoneSender> sender,
+                                                                  const ConnectionID& connection) {
+    const auto hub = environment_.microphone;
+    if (!hub || !mayHearTheRoom(connection)) {
+        sender->close();
+        co_return;
+    }
+    auto* adopted = find(connection);
+    if (adopted->microphone && adopted->microphone != sender) {
+        adopted->microphone->close();
+    }
+    adopted->microphone = sender;
+    log().info(LogCategory::displaySession, "Computer " + computer_.uuidString() + " listens to the microphone on " +
+                                                connection.uuidString());
+    co_await hub->take(std::move(sender), computer_);
+}
+
+bool DisplaySession::mayHearTheRoom(const ConnectionID& connection) const {
+    const auto found = connections_.find(connection);
+    if (found == connections_.end()) {
+        return false;
+    }
+    const auto& handshake = *found->second.handshake;
+    const auto phase = state_.stagePhase();
+    const bool onStage = phase && (phase->kind == StagePhase::Kind::connected ||
+                                   phase->kind == StagePhase::Kind::computerLocked);
+    return handshake.isComputerAccepted() && handshake.shares().microphone && onStage &&
+           state_.liveConnection() == connection && surface_ != nullptr;
+}
+
+void DisplaySession::pictureMissed(const ConnectionID& connection) {
+    const auto* adopted = find(connection);
+    if (adopted && adopted->picture) {
+        send(wire::PictureRequest{wire::WirePictureRequestReason::needsStandAlone}, connection);
+    }
+}
+
+} // namespace ov

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "application/session/SessionHandshake.h"
+#include "core/identity/FrameSequenceNumber.h"
+#include "core/session/ClockOffsetEstimate.h"
+#include "core/session/DisplaySessionEvent.h"
+#include "ports/connection/ConnectionClosureCause.h"
+#include "wire/control/PictureControl.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+
+namespace ov {
+class FrameReceiver;
+class StageSurface;
+} // namespace ov
+
+namespace ov::session {
+
+/// What a picture pipeline reports to its session.
+namespace PictureReports {
+struct FirstFrameShown { CaptureGeneration generation; FrameSequenceNumber sequence; };
+struct PictureNeeded { wire::WirePictureRequestReason reason = wire::WirePictureRequestReason::needsStandAlone; };
+struct AssemblerRejected { std::string failure; };
+struct StreamClosed { ConnectionClosureCause cause; };
+struct PictureFailed {};
+} // namespace PictureReports
+
+using PictureReport = std::variant<PictureReports::FirstFrameShown, PictureReports::PictureNeeded,
+                                   PictureReports::AssemblerRejected, PictureReports::StreamClosed,
+                                   PictureReports::PictureFailed>;
+
+/// One computer connection's picture: reads stream 0, assembles and presents its frames on the
+/// stage surface, and reports through the function it was made with (from any thread).
+class PicturePipeline {
+public:
+    virtual ~PicturePipeline() = default;
+    virtual void configure(const AnnouncedStream& stream) = 0;
+    /// Stops for good; with a successor, the picture on screen stays until the successor's first.
+    virtual void stop(PicturePipeline* handingOverTo) = 0;
+    virtual void removePicture() = 0;
+    virtual void updateClockOffset(std::optional<ClockOffsetEstimate> offset) = 0;
+};
+
+/// Makes picture pipelines: the assembler makers that take each announced format.
+class PicturePipelineMaker {
+public:
+    virtual ~PicturePipelineMaker() = default;
+    /// The index of the maker that takes the stream's format; none when no maker does.
+    virtual std::optional<int> maker(const AnnouncedStream& stream) const = 0;
+    virtual std::shared_ptr<PicturePipeline> make(int maker, std::shared_ptr<FrameReceiver> stream, StageSurface& surface,
+                                                  std::function<void(PictureReport)> report) = 0;
+};
+
+} // namespace ov::session

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "core/display/DisplayPanel.h"
+#include "core/identity/Identifier.h"
+#include "core/session/ClockSample.h"
+#include "core/session/ComputerFacts.h"
+#include "core/session/DisplaySessionEvent.h"
+#include "core/session/PeerFarewell.h"
+#include "core/session/Permissions.h"
+#include "core/time/MonotonicInstant.h"
+#include "wire/control/ControlMessage.h"
+
+#include <optional>
+#include <utility>
+#include <variant>
+
+namespace ov::session {
+
+/// A stream the computer announced on a connection, as the session keeps it.
+struct AnnouncedStream {
+    CaptureGeneration generation;
+    std::uint8_t videoStreams = 1;
+
+    friend bool operator==(const AnnouncedStream&, const AnnouncedStream&) = default;
+};
+
+/// The connection handshake's reading of one control message from the computer: the cases the
+/// session reduces and the ones it answers itself.
+namespace Reading {
+struct Greeted { ComputerFacts facts; friend bool operator==(const Greeted&, const Greeted&) = default; };
+struct StreamAnnounced { AnnouncedStream stream; friend bool operator==(const StreamAnnounced&, const StreamAnnounced&) = default; };
+struct UnsupportedStream { AnnouncedStream stream; friend bool operator==(const UnsupportedStream&, const UnsupportedStream&) = default; };
+struct Refused { PeerRefusal refusal; friend bool operator==(const Refused&, const Refused&) = default; };
+struct TimeProbeAsked { wire::TimeProbe probe; friend bool operator==(const TimeProbeAsked&, const TimeProbeAsked&) = default; };
+struct ClockSampled { ClockSample sample; friend bool operator==(const ClockSampled&, const ClockSampled&) = default; };
+struct PowerRequested { DisplaySleepCause cause = DisplaySleepCause::computerAsleep; friend bool operator==(const PowerRequested&, const PowerRequested&) = default; };
+struct Notice { PeerNotice notice; friend bool operator==(const Notice&, const Notice&) = default; };
+struct ComputerLocked { bool locked = false; friend bool operator==(const ComputerLocked&, const ComputerLocked&) = default; };
+struct PermissionWithdrawn { PermissionPrompt prompt = PermissionPrompt::camera; friend bool operator==(const PermissionWithdrawn&, const PermissionWithdrawn&) = default; };
+struct DesktopControlRequested { bool wanted = false; friend bool operator==(const DesktopControlRequested&, const DesktopControlRequested&) = default; };
+struct MicrophonePermissionRequested { friend bool operator==(const MicrophonePermissionRequested&, const MicrophonePermissionRequested&) = default; };
+struct CameraPermissionRequested { friend bool operator==(const CameraPermissionRequested&, const CameraPermissionRequested&) = default; };
+struct ProtocolViolation { friend bool operator==(const ProtocolViolation&, const ProtocolViolation&) = default; };
+struct Ignored { friend bool operator==(const Ignored&, const Ignored&) = default; };
+} // namespace Reading
+
+using MessageFromComputer =
+    std::variant<Reading::Greeted, Reading::StreamAnnounced, Reading::UnsupportedStream, Reading::Refused,
+                 Reading::TimeProbeAsked, Reading::ClockSampled, Reading::PowerRequested, Reading::Notice,
+                 Reading::ComputerLocked, Reading::PermissionWithdrawn, Reading::DesktopControlRequested,
+                 Reading::MicrophonePermissionRequested, Reading::CameraPermissionRequested,
+                 Reading::ProtocolViolation, Reading::Ignored>;
+
+/// Which features the handshake agreed with the computer.
+struct SharedFeatures {
+    bool pictureInPicture = false;
+    bool camera = false;
+    bool microphone = false;
+    bool sound = false;
+    bool clipboard = false;
+    bool secureScreen = false;
+    bool closeApp = false;
+
+    friend bool operator==(const SharedFeatures&, const SharedFeatures&) = default;
+};
+
+/// What a display session needs of one connection's handshake: reading the computer's messages,
+/// the session event of a reading, the farewell and panel statements, and the agreed features.
+/// One handshake belongs to one connection and is touched only by its session.
+class SessionHandshake {
+public:
+    virtual ~SessionHandshake() = default;
+
+    /// Reads one message that arrived at `at`; always answers exactly one reading.
+    virtual MessageFromComputer receive(const wire::ControlMessage& message, MonotonicInstant at) = 0;
+    /// The reducer event of a reading, for the cases that change the session's course.
+    virtual std::optional<DisplaySessionEvent> sessionEvent(const MessageFromComputer& reading) const = 0;
+    /// The farewell message for a notice this display gives.
+    virtual wire::ControlMessage notice(PeerFarewell farewell) const = 0;
+    /// The statement of this panel: the greeting the first time, afterwards a change message when
+    /// something stated has changed, otherwise none.
+    virtual std::optional<wire::ControlMessage> statement(const DisplayPanel& panel) = 0;
+    /// Whether this display has stated its facts (its greeting went out).
+    virtual bool hasStated() const = 0;
+    /// The computer greeted and both protocol ranges meet.
+    virtual bool isComputerAccepted() const = 0;
+    virtual SharedFeatures shares() const = 0;
+    /// The link as this display sees it and as the computer said it sees it; none before the
+    /// computer's greeting was read.
+    virtual std::optional<std::pair<LinkKind, LinkKind>> linkViews() const = 0;
+    /// Why the computer last said it sleeps, as it told this display.
+    virtual std::optional<wire::WireSleepReason> computerSleepReason() const = 0;
+    /// The refusal sent to a computer whose protocol range this display does not meet.
+    virtual wire::ControlMessage incompatibleRefusal() const = 0;
+    /// The refusal message for a stream this display does not take.
+    virtual wire::ControlMessage unsupportedStreamRefusal() const = 0;
+};
+
+} // namespace ov::session

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "core/identity/Identifier.h"
+#include "core/peer/RememberedPeer.h"
+#include "core/session/DisplaySessionAction.h"
+#include "core/session/DisplaySessionEvent.h"
+#include "application/session/SessionStatus.h"
+
+#include <asio/awaitable.hpp>
+
+#include <memory>
+#include <optional>
+
+namespace ov {
+
+class MicrophoneSender;
+
+/// The display's power activities as one session uses them: the panel-awake hold, the computer's
+/// request to sleep the display, and relighting the panel.
+class SessionPowerActivities {
+public:
+    virtual ~SessionPowerActivities() = default;
+    virtual asio::awaitable<void> keepPanelAwake(bool wanted, InstallationID computer,
+                                                 std::optional<DisplaySleepCause> request, bool wentSilent,
+                                                 bool computerAsleep) = 0;
+    /// Drops the computer's held sleep request.
+    virtual asio::awaitable<void> forget(InstallationID computer) = 0;
+    virtual asio::awaitable<void> lightPanel() = 0;
+};
+
+/// The display's stage model as one session uses it: what the other computers show, and where a
+/// session publishes its own status.
+class SessionStageBoard {
+public:
+    virtual ~SessionStageBoard() = default;
+    virtual void publish(InstallationID computer, const SessionStatus& status) = 0;
+    virtual void rememberComputer(const RememberedPeer& peer) = 0;
+    /// Whether a computer other than `self` has a surface on the stage.
+    virtual bool otherComputerHasSurface(InstallationID self) const = 0;
+    /// Whether a computer other than `self` on the stage still waits for its first frame.
+    virtual bool otherComputerAwaitsFirstFrame(InstallationID self) const = 0;
+};
+
+/// Computer wake as one session uses it.
+class SessionComputerWake {
+public:
+    virtual ~SessionComputerWake() = default;
+    /// This display stops waking the computer (it left for good).
+    virtual asio::awaitable<void> forget(InstallationID computer) = 0;
+    /// Whether a wake call to the computer is under way.
+    virtual bool isCalling(InstallationID computer) const = 0;
+    /// The called computer connected: its call is admitted.
+    virtual asio::awaitable<void> connected(InstallationID computer) = 0;
+    /// The called computer is on the stage: its call ends as answered.
+    virtual asio::awaitable<void> finish(InstallationID computer) = 0;
+};
+
+/// The desktop-control hub as one session uses it: one computer at a time controls this machine.
+class SessionDesktopControl {
+public:
+    virtual ~SessionDesktopControl() = default;
+    /// Ends the computer's claim (on one connection, or on any with none).
+    virtual asio::awaitable<void> release(InstallationID computer, std::optional<ConnectionID> connection) = 0;
+    /// This machine's screen locked while the computer may hold control.
+    virtual asio::awaitable<void> locked(InstallationID computer) = 0;
+};
+
+/// A device hub (microphone or camera) as one session uses it for permissions.
+class SessionDeviceHub {
+public:
+    virtual ~SessionDeviceHub() = default;
+    /// Removes the computer from the askers of the permission prompt.
+    virtual asio::awaitable<void> withdraw(InstallationID computer) = 0;
+    /// Prompts for the permission on the computer's behalf.
+    virtual asio::awaitable<void> ask(InstallationID computer) = 0;
+};
+
+/// The microphone hub: lends this machine's microphone to computers.
+class SessionMicrophoneHub : public SessionDeviceHub {
+public:
+    /// Takes the computer's microphone connection; the hub closes it when it is done with it.
+    virtual asio::awaitable<void> take(std::shared_ptr<MicrophoneSender> sender, InstallationID computer) = 0;
+    virtual asio::awaitable<void> setAway(std::shared_ptr<MicrophoneSender> sender, bool away) = 0;
+};
+
+} // namespace ov

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "core/identity/Identifier.h"
+#include "core/link/LinkKind.h"
+#include "core/peer/PeerDescription.h"
+#include "core/session/MobileStatus.h"
+#include "core/session/StagePhase.h"
+#include "core/session/WaitingScreenNotice.h"
+
+#include <optional>
+
+namespace ov {
+
+/// What one display session shows of its computer on the stage: the stage phase, the link, the
+/// picture and the live connection's facts. Published after every settle pass; equal values mean
+/// nothing changed.
+struct SessionStatus {
+    PeerDescription peer;
+    int lifetime = 0;
+    std::optional<StagePhase> phase;
+    std::optional<ConnectionID> shownConnection;
+    std::optional<WaitingScreenNotice> waitingNotice;
+    std::optional<LinkKind> link;
+    bool keepsPanelAwake = false;
+    bool hasSurface = false;
+    bool awaitsFirstFrame = false;
+    bool isEncrypted = false;
+    std::optional<MobileStatus> mobileStatus;
+    bool isComputerUpdating = false;
+    bool canWakeComputer = false;
+    bool canCloseApp = false;
+
+    friend bool operator==(const SessionStatus&, const SessionStatus&) = default;
+};
+
+/// Of the display's view of a link and the computer's, the lower-ranked one; the display's on a tie.
+/// Ranks, lowest first: unknown, remote, deviceCable, usbNetwork, wifi, ethernet, thunderbolt.
+LinkKind sessionLink(LinkKind displayView, LinkKind computerView) noexcept;
+
+} // namespace ov

@@ -1,0 +1,176 @@
+#pragma once
+
+#include "application/session/DisplaySession.h"
+#include "core/concurrency/StepExecutor.h"
+#include "core/concurrency/VirtualClock.h"
+#include "core/logging/testing/RecordingLogSink.h"
+#include "ports/stage/StageSurface.h"
+#include "ports/testing/FakeDisplayPeerConnection.h"
+#include "ports/testing/FakeFrameReceiver.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ov::testing {
+
+/// Everything a session did that a test looks at, in the order it happened: messages sent
+/// ("C1 > timeProbe"), connections closed ("C1 closed(superseded)"), calls on the neighbours.
+class SessionTranscript {
+public:
+    void add(std::string line) { lines_.push_back(std::move(line)); }
+    /// The lines since the last call.
+    std::vector<std::string> take() {
+        std::vector<std::string> taken(lines_.begin() + static_cast<std::ptrdiff_t>(taken_), lines_.end());
+        taken_ = lines_.size();
+        return taken;
+    }
+    const std::vector<std::string>& all() const { return lines_; }
+
+private:
+    std::vector<std::string> lines_;
+    std::size_t taken_ = 0;
+};
+
+std::string sessionConnectionName(const ConnectionID& id);
+ConnectionID sessionConnection(std::uint8_t n);
+InstallationID sessionComputer(std::uint8_t n);
+PeerDescription sessionComputerPeer(std::uint8_t n);
+BuildVersions sessionBuild();
+
+/// A handshake that reads the few messages the tests send and states a greeting once.
+class ScriptedHandshake final : public session::SessionHandshake {
+public:
+    ScriptedHandshake(ConnectionID connection, LinkKind localLink, session::SharedFeatures features)
+        : connection_(connection), localLink_(localLink), features_(features) {}
+
+    session::MessageFromComputer receive(const wire::ControlMessage& message, MonotonicInstant at) override;
+    std::optional<DisplaySessionEvent> sessionEvent(const session::MessageFromComputer& reading) const override;
+    wire::ControlMessage notice(PeerFarewell farewell) const override;
+    std::optional<wire::ControlMessage> statement(const DisplayPanel& panel) override;
+    bool hasStated() const override { return stated_; }
+    bool isComputerAccepted() const override { return facts_.has_value(); }
+    session::SharedFeatures shares() const override { return features_; }
+    std::optional<std::pair<LinkKind, LinkKind>> linkViews() const override;
+    std::optional<wire::WireSleepReason> computerSleepReason() const override { return sleepReason_; }
+    wire::ControlMessage incompatibleRefusal() const override;
+    wire::ControlMessage unsupportedStreamRefusal() const override;
+
+private:
+    ConnectionID connection_;
+    LinkKind localLink_;
+    session::SharedFeatures features_;
+    std::optional<ComputerFacts> facts_;
+    std::optional<wire::WireSleepReason> sleepReason_;
+    bool stated_ = false;
+};
+
+/// The computer's greeting, a stream announcement and the notices the tests send.
+wire::ControlMessage computerGreetingMessage(std::uint8_t computer);
+wire::ControlMessage streamAnnouncementMessage(std::uint64_t generation);
+wire::ControlMessage goodbyeMessage(wire::WireGoodbyeReason reason);
+wire::ControlMessage sleepMessage();
+wire::ControlMessage wakeMessage();
+
+class RecordingPowerActivities final : public SessionPowerActivities {
+public:
+    explicit RecordingPowerActivities(SessionTranscript& transcript) : transcript_(transcript) {}
+    asio::awaitable<void> keepPanelAwake(bool wanted, InstallationID, std::optional<DisplaySleepCause>, bool,
+                                         bool computerAsleep) override;
+    asio::awaitable<void> forget(InstallationID) override;
+    asio::awaitable<void> lightPanel() override;
+
+private:
+    SessionTranscript& transcript_;
+};
+
+class RecordingStageBoard final : public SessionStageBoard {
+public:
+    explicit RecordingStageBoard(SessionTranscript& transcript) : transcript_(transcript) {}
+    void publish(InstallationID, const SessionStatus& status) override { statuses.push_back(status); }
+    void rememberComputer(const RememberedPeer&) override { transcript_.add("board remembers computer"); }
+    bool otherComputerHasSurface(InstallationID) const override { return otherHasSurface; }
+    bool otherComputerAwaitsFirstFrame(InstallationID) const override { return false; }
+
+    std::vector<SessionStatus> statuses;
+    bool otherHasSurface = false;
+
+private:
+    SessionTranscript& transcript_;
+};
+
+/// A stage with one surface per computer, a fixed planned panel and panel updates the test pushes.
+class ScriptedStage final : public StageSurfaceProvider {
+public:
+    explicit ScriptedStage(SessionTranscript& transcript);
+    asio::awaitable<std::shared_ptr<StageSurface>> openSurface(InstallationID installation) override;
+    asio::awaitable<void> closeSurface(InstallationID installation) override;
+    asio::awaitable<std::optional<DisplayPanel>> plannedPanel(InstallationID installation) override;
+    AsyncQueue<std::optional<DisplayPanel>> stagePanelUpdates() override { return AsyncQueue<std::optional<DisplayPanel>>(); }
+
+    static DisplayPanel panel();
+
+private:
+    SessionTranscript& transcript_;
+    std::shared_ptr<StageSurface> surface_;
+};
+
+/// Picture pipelines that record what the session asks of them; the test reports for them.
+class ScriptedPictures final : public session::PicturePipelineMaker {
+public:
+    explicit ScriptedPictures(SessionTranscript& transcript) : transcript_(transcript) {}
+    std::optional<int> maker(const session::AnnouncedStream&) const override { return 0; }
+    std::shared_ptr<session::PicturePipeline> make(int maker, std::shared_ptr<FrameReceiver> stream,
+                                                   StageSurface& surface,
+                                                   std::function<void(session::PictureReport)> report) override;
+    /// Reports as the newest pipeline.
+    void report(session::PictureReport report) const { reports_.back()(std::move(report)); }
+    int made() const { return static_cast<int>(reports_.size()); }
+
+private:
+    SessionTranscript& transcript_;
+    std::vector<std::function<void(session::PictureReport)>> reports_;
+};
+
+/// A display session on a step executor and a virtual clock, with recording neighbours.
+class SessionFixture : public ::testing::Test {
+protected:
+    SessionFixture();
+    ~SessionFixture() override;
+
+    /// Makes and starts the session with the environment as the test has set it up.
+    void startSession();
+    /// A new connection of the computer, greeted and bound to the session.
+    std::shared_ptr<FakeDisplayPeerConnection> connect(std::uint8_t n, session::SharedFeatures features = {});
+    void deliver(std::uint8_t n, wire::ControlMessage message);
+    void closedByTransport(std::uint8_t n, ConnectionClosureCause cause);
+    void yield(DisplaySessionInput input) { session->mailbox()->yield(std::move(input)); }
+    void run() { step.runReady(); }
+    void advance(TimeSpan span) {
+        clock->advance(span);
+        step.runReady();
+    }
+    std::vector<std::string> transcript() { return lines.take(); }
+    /// A video connection of stream index 0 arriving on connection `n`.
+    std::shared_ptr<FakeFrameReceiver> arriveVideo(std::uint8_t n);
+
+    StepExecutor step;
+    std::shared_ptr<VirtualClock> clock;
+    std::shared_ptr<RecordingLogSink> log = std::make_shared<RecordingLogSink>();
+    SessionTranscript lines;
+    std::shared_ptr<RecordingStageBoard> board = std::make_shared<RecordingStageBoard>(lines);
+    std::shared_ptr<RecordingPowerActivities> activities = std::make_shared<RecordingPowerActivities>(lines);
+    std::shared_ptr<ScriptedStage> stage = std::make_shared<ScriptedStage>(lines);
+    std::shared_ptr<ScriptedPictures> pictures = std::make_shared<ScriptedPictures>(lines);
+    DisplaySessionEnvironment environment;
+    InstallationID computer = sessionComputer(1);
+    std::shared_ptr<DisplaySession> session;
+    std::map<std::uint8_t, std::shared_ptr<FakeDisplayPeerConnection>> peers;
+    std::map<std::uint8_t, std::shared_ptr<LockedValue<MonotonicInstant>>> heard;
+    int dormantCalls = 0;
+};
+
+} // namespace ov::testing
