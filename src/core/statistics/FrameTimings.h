@@ -4,6 +4,7 @@
 #include "core/common/HashCombine.h"
 #include "core/peer/Role.h"
 #include "core/session/ClockOffsetEstimate.h"
+#include "core/statistics/FrameStageStamps.h"
 #include "core/time/MonotonicInstant.h"
 #include "core/time/TimeSpan.h"
 
@@ -13,28 +14,9 @@
 
 namespace ov {
 
-/// The ten stages of a picture frame: six stamped by the computer's clock, four by the display's.
-enum class FrameStage { composited, captured, admitted, packed, sendStarted, sendFinished, firstByte, lastByte, enqueued, estimatedRefresh };
-template <>
-struct EnumTokens<FrameStage> {
-    static constexpr std::array<std::string_view, 10> tokens{"composited", "captured",  "admitted", "packed",   "sendStarted",
-                                                             "sendFinished", "firstByte", "lastByte", "enqueued", "estimatedRefresh"};
-};
-
 constexpr Role stampingRole(FrameStage stage) noexcept {
     return stage >= FrameStage::firstByte ? Role::display : Role::computer;
 }
-
-/// The instants at which one frame passed each stage (absent when not stamped).
-struct FrameStageStamps {
-    std::array<std::optional<MonotonicInstant>, 10> stamps{};
-
-    std::optional<MonotonicInstant>& operator[](FrameStage stage) noexcept { return stamps[static_cast<std::size_t>(stage)]; }
-    const std::optional<MonotonicInstant>& operator[](FrameStage stage) const noexcept {
-        return stamps[static_cast<std::size_t>(stage)];
-    }
-    bool operator==(const FrameStageStamps&) const = default;
-};
 
 /// The eight latency measures between pairs of stages.
 enum class LatencyMeasure { captureToEnqueue, compositeToEnqueue, captureToRefresh, admission, encode, send, wire, assembly };
@@ -90,16 +72,6 @@ struct FrameTimings {
 
 } // namespace ov
 
-template <>
-struct std::hash<ov::FrameStageStamps> {
-    std::size_t operator()(const ov::FrameStageStamps& s) const noexcept {
-        std::size_t seed = 0;
-        for (const auto& stamp : s.stamps) {
-            ov::hashCombine(seed, std::hash<std::optional<ov::MonotonicInstant>>{}(stamp));
-        }
-        return seed;
-    }
-};
 template <>
 struct std::hash<ov::FrameTimings> {
     std::size_t operator()(const ov::FrameTimings& t) const noexcept {
