@@ -1,0 +1,325 @@
+#include "pipeline/picture/DisplayFlowState.h"
+
+#include "core/common/EnumTokens.h"
+#include "core/statistics/FrameTimings.h"
+#include "core/time/Saturating.h"
+
+#include <fmt/format.h>
+
+#include <limits>
+
+namespace ov {
+
+namespace {
+
+using Reason = wire::WirePictureRequestReason;
+
+LogEntry pipelineEntry(LogLevel level, std::string message) {
+    return LogEntry{level, LogCategory::pipeline, std::move(message)};
+}
+
+ByteCount cappedBodyLength(const wire::FrameHeader& header) noexcept {
+    constexpr auto largest = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+    return ByteCount(static_cast<std::int64_t>(std::min<std::uint64_t>(header.messageBodyLength(), largest)));
+}
+
+void increment(std::int64_t& counter) noexcept { counter = addingSaturating(counter, std::int64_t{1}); }
+
+std::optional<MonotonicInstant> headerStamp(std::uint64_t nanoseconds) noexcept {
+    return nanoseconds == 0 ? std::nullopt : std::optional(MonotonicInstant(nanoseconds));
+}
+
+} // namespace
+
+FrameStageStamps stampsCarriedBy(const wire::FrameHeader& header) noexcept {
+    FrameStageStamps stamps;
+    stamps.composited = headerStamp(header.stamps.displayed);
+    stamps.captured = headerStamp(header.stamps.captured);
+    stamps.admitted = headerStamp(header.stamps.admitted);
+    stamps.packed = headerStamp(header.stamps.packed);
+    stamps.sendStarted = headerStamp(header.stamps.sendStarted);
+    return stamps;
+}
+
+std::string describe(const FrameAssemblyFailure& failure) {
+    switch (failure.which()) {
+    case FrameAssemblyFailure::Case::formatCreationFailed:
+    case FrameAssemblyFailure::Case::sampleCreationFailed:
+    case FrameAssemblyFailure::Case::decodeFailed: return fmt::format("{} (status: {})", failure.what(), failure.status());
+    default: return failure.what();
+    }
+}
+
+std::int64_t ReceivedFrameTally::total() const noexcept {
+    return addingSaturating(addingSaturating(refused, droppedAwaitingStandAlone), addingSaturating(failedAssemblies, abandoned));
+}
+
+DisplayFlowState::DisplayFlowState(DisplayStages stages, const std::optional<DisplayTileParts>& tileParts,
+                                   MonotonicInstant openedAt)
+    : stages(std::move(stages)), window(openedAt, statisticsSampleCapacity) {
+    if (tileParts) {
+        tiles.emplace(*tileParts);
+    }
+}
+
+void DisplayFlowState::ask(PictureRequestDecision decision, Reason reason, DisplayFlowEffects& effects) const {
+    if (decision.sendsRequest) {
+        effects.event = DisplayPipelineEvent::pictureNeeded(reason);
+    }
+    if (decision.checkAfter) {
+        effects.pictureCheck = TimerRequest::schedule(*decision.checkAfter);
+    }
+}
+
+std::optional<DisplayConfiguration> DisplayFlowState::configure(const StreamProfile& profile,
+                                                                CaptureGeneration newGeneration, MonotonicInstant at) {
+    if (phase == Phase::stopped || !stages) {
+        return std::nullopt;
+    }
+    stream = profile;
+    DisplayConfiguration configuration{*stages, false, false, false, TimerRequest::unchanged(), {}};
+    configureTiles(profile, newGeneration, at, configuration.tileEffects);
+    if (phase == Phase::running && generation == newGeneration) {
+        return configuration;
+    }
+    if (current) {
+        current.reset();
+        increment(tally.abandoned);
+        configuration.abandonsFrame = true;
+    }
+    configuration.attaches = phase == Phase::waiting;
+    phase = Phase::running;
+    generation = newGeneration;
+    isPrepared = false;
+    unconfirmedFirstFrame.reset();
+    asksForPictureWhenPrepared = refusedAheadOfAnnouncement &&
+                                 *refusedAheadOfAnnouncement == static_cast<std::uint32_t>(newGeneration.value());
+    if (asksForPictureWhenPrepared) {
+        refusedAheadOfAnnouncement.reset();
+    }
+    refusalLog.reset();
+    failureLog.reset();
+    const PictureRequestDecision started = recovery.connectionStarted(at);
+    configuration.pictureCheck = started.checkAfter ? TimerRequest::schedule(*started.checkAfter) : TimerRequest::unchanged();
+    configuration.prepares = true;
+    return configuration;
+}
+
+void DisplayFlowState::configureTiles(const StreamProfile& profile, CaptureGeneration newGeneration,
+                                      MonotonicInstant at, DisplayFlowEffects& effects) {
+    if (!tiles) {
+        return;
+    }
+    if (tiles->configure(profile, newGeneration, effects.steps)) {
+        ask(recovery.overlayReset(at), Reason::overlayReset, effects);
+    }
+}
+
+void DisplayFlowState::preparationFinished(const std::optional<FrameAssemblyFailure>& failure, MonotonicInstant at,
+                                           DisplayFlowEffects& effects) {
+    const bool asks = asksForPictureWhenPrepared;
+    asksForPictureWhenPrepared = false;
+    if (failure) {
+        effects.log = pipelineEntry(LogLevel::error, "Assembler rejected the announced stream: " + describe(*failure));
+        effects.event = DisplayPipelineEvent::assemblerRejected(*failure);
+        effects.pictureCheck = TimerRequest::cancel();
+        return;
+    }
+    isPrepared = true;
+    if (asks) {
+        ask(recovery.layerFlushed(at), Reason::needsStandAlone, effects);
+    }
+}
+
+void DisplayFlowState::frameAccepted(const wire::FrameHeader& header, MonotonicInstant at) {
+    if (header.standsAlone() && recovery.isAwaitingStandAloneFrame) {
+        recovery.isAwaitingStandAloneFrame = false;
+        recovery.connectionGraceEndsAt.reset();
+    }
+    if (tiles && tiles->pairing && tiles->pairing->sequence == FrameSequenceNumber(header.sequence)) {
+        tiles->pairing->isAccepted = true;
+    }
+    FrameInProgress frame{header.sequence, stampsCarriedBy(header), cappedBodyLength(header)};
+    frame.stamps.firstByte = at;
+    current = frame;
+}
+
+void DisplayFlowState::frameRefused(FrameRefusal refusal, std::uint32_t captureGeneration, MonotonicInstant at,
+                                    DisplayFlowEffects& effects) {
+    increment(tally.refused);
+    if (refusalLog.decide(refusal) == OncePerKeyLogDecision::report) {
+        effects.log = pipelineEntry(LogLevel::warning,
+                                    fmt::format("Assembler refused a frame: {}", toToken(refusal)));
+    }
+    switch (refusal) {
+    case FrameRefusal::staleGeneration: return;
+    case FrameRefusal::doesNotMatchAnnouncement:
+        if (generation) {
+            const auto ahead = static_cast<std::int32_t>(captureGeneration - static_cast<std::uint32_t>(generation->value()));
+            if (ahead > 0) {
+                refusedAheadOfAnnouncement = captureGeneration;
+            }
+        }
+        return;
+    case FrameRefusal::notPrepared:
+    case FrameRefusal::awaitingStandAloneFrame:
+    case FrameRefusal::noSurfaceAvailable: ask(recovery.layerFlushed(at), Reason::needsStandAlone, effects); return;
+    }
+}
+
+void DisplayFlowState::assemblyFailed(const FrameAssemblyFailure& failure, MonotonicInstant at,
+                                      DisplayFlowEffects& effects) {
+    increment(tally.failedAssemblies);
+    if (failureLog.decide(failure) == OncePerKeyLogDecision::report) {
+        effects.log = pipelineEntry(LogLevel::warning, "Frame assembly failed: " + describe(failure));
+    }
+    ask(recovery.layerFlushed(at), Reason::needsStandAlone, effects);
+}
+
+void DisplayFlowState::presented(const PresentedFrame& frame, MonotonicInstant at, DisplayFlowEffects& effects) {
+    if (phase != Phase::running) {
+        return;
+    }
+    const bool showsNewContent = !lastPresentedSequence || *lastPresentedSequence != frame.sequence;
+    lastPresentedSequence = frame.sequence;
+    const FrameTimings timings = FrameTimings::from(frame.stamps, clockOffset);
+    window.recordFrame(timings, frame.stamps.enqueued.value_or(at), frame.stamps.captured, showsNewContent);
+    window.recordPresentation(frame.unshownBefore, frame.waitedForRefresh);
+    effects.completed = DisplayFlowEffects::Completed{frame.sequence, frame.stamps};
+    if (unconfirmedFirstFrame && unconfirmedFirstFrame->sequence == frame.sequence) {
+        effects.event = DisplayPipelineEvent::firstFrameShown(unconfirmedFirstFrame->generation, frame.sequence);
+        confirmedGeneration = unconfirmedFirstFrame->generation;
+        unconfirmedFirstFrame.reset();
+    }
+}
+
+void DisplayFlowState::presenterNeedsFreshPicture(PresenterRecovery presenterRecovery, MonotonicInstant at,
+                                                  DisplayFlowEffects& effects) {
+    if (phase != Phase::running) {
+        return;
+    }
+    window.recordLayerFlush();
+    unconfirmedFirstFrame.reset();
+    effects.log = pipelineEntry(LogLevel::info, fmt::format("Display layer flushed: {}",
+                                                            toToken(presenterRecovery)));
+    ask(recovery.layerFlushed(at), Reason::presenterFlushed, effects);
+}
+
+void DisplayFlowState::tilePreparationFailed(const TileAssemblyFailure& failure, DisplayFlowEffects& effects) {
+    if (tiles) {
+        tiles->stream.reset();
+        tiles->grid.reset();
+        increment(tiles->window.figures.failures);
+    }
+    effects.log = pipelineEntry(LogLevel::error,
+                                fmt::format("The tile composer cannot take the announced tiles: {}", failure.what()));
+}
+
+void DisplayFlowState::overlayComposed(const OverlayPicture& picture, MonotonicInstant at, DisplayFlowEffects& effects) {
+    if (phase != Phase::running || !tiles || !tiles->stream || picture.generation != tiles->stream->generation) {
+        return;
+    }
+    tiles->pictureComposed(picture, effects.steps);
+    if (auto stamps = tiles->takeUnreceiptedStamps(picture.sequence.value())) {
+        stamps->enqueued = at;
+        if (const auto typed = FrameTimings::from(*stamps, clockOffset).acceptedSample(LatencyMeasure::captureToEnqueue)) {
+            tiles->window.typedTimes.record(*typed);
+        }
+    }
+}
+
+void DisplayFlowState::overlayFailed(const TileAssemblyFailure& failure, MonotonicInstant at,
+                                     DisplayFlowEffects& effects) {
+    if (phase != Phase::running || !tiles) {
+        return;
+    }
+    tiles->failed(effects.steps);
+    if (tiles->failureLog.decide(failure) == OncePerKeyLogDecision::report) {
+        effects.log = pipelineEntry(LogLevel::warning, fmt::format("The BC7 overlay was reset: {}", failure.what()));
+    }
+    ask(recovery.overlayReset(at), Reason::overlayReset, effects);
+}
+
+void DisplayFlowState::resizeOverlay(PixelSize toStageTile, DisplayFlowEffects& effects) {
+    if (phase != Phase::stopped && tiles) {
+        tiles->resize(toStageTile, effects.steps);
+    }
+}
+
+std::shared_ptr<FrameAssembler> DisplayFlowState::chooseAssembler(const wire::FrameHeader& header) {
+    if (phase != Phase::running || !isPrepared || !stages) {
+        return nullptr;
+    }
+    if (recovery.isAwaitingStandAloneFrame && !header.standsAlone()) {
+        increment(tally.droppedAwaitingStandAlone);
+        return nullptr;
+    }
+    return stages->assembler;
+}
+
+FrameEnding DisplayFlowState::endFrame(const wire::FrameHeader& header, MonotonicInstant at) {
+    if (!stages) {
+        return {FrameEnding::Ignore{}};
+    }
+    if (phase == Phase::running && current && current->sequence == header.sequence) {
+        FrameInProgress frame = *current;
+        current.reset();
+        window.recordReceived(frame.bytes);
+        frame.stamps.lastByte = at;
+        return {FrameEnding::Assemble{std::move(frame), stages->assembler}};
+    }
+    current.reset();
+    return {FrameEnding::Abandon{stages->assembler}};
+}
+
+std::shared_ptr<FrameAssembler> DisplayFlowState::abandonFrame() {
+    if (current) {
+        current.reset();
+        increment(tally.abandoned);
+    }
+    return stages ? stages->assembler : nullptr;
+}
+
+void DisplayFlowState::noteFirstFrame(const DisplaySample& sample) {
+    if (generation && sample.generation == *generation && confirmedGeneration != generation && !unconfirmedFirstFrame) {
+        unconfirmedFirstFrame = FirstFrame{sample.generation, sample.sequence};
+    }
+}
+
+void DisplayFlowState::pictureCheckDue(MonotonicInstant at, DisplayFlowEffects& effects) {
+    if (phase != Phase::running || !isPrepared) {
+        return;
+    }
+    const bool awaited = recovery.isAwaitingStandAloneFrame;
+    ask(recovery.checkDue(at), awaited ? Reason::needsStandAlone : Reason::overlayReset, effects);
+}
+
+DisplayFlowState::Halt DisplayFlowState::halt() {
+    Halt halted{phase != Phase::stopped, stages, current.has_value(), refusedAheadOfAnnouncement};
+    phase = Phase::stopped;
+    stages.reset();
+    current.reset();
+    unconfirmedFirstFrame.reset();
+    return halted;
+}
+
+void DisplayFlowState::takeOver(const Halt& predecessor) {
+    if (phase == Phase::waiting && predecessor.refusedAheadOfAnnouncement) {
+        refusedAheadOfAnnouncement = predecessor.refusedAheadOfAnnouncement;
+    }
+}
+
+void DisplayFlowState::tileUpdateReceived(const wire::FrameHeader& header) { window.recordReceived(cappedBodyLength(header)); }
+
+void DisplayFlowState::recordCursor(const CursorSample& sample) { window.recordCursor(sample); }
+
+ReceivedFrameTally DisplayFlowState::closeTallyWindow() { return std::exchange(tally, ReceivedFrameTally{}); }
+
+DisplayStatistics DisplayFlowState::closeStatisticsWindow(MonotonicInstant at, LinkKind link,
+                                                          const ProcessResources& resources) {
+    const std::optional<QualityLevel> level = stream ? std::optional(stream->level) : std::nullopt;
+    const CodecKind codec = stream ? stream->encoding.codec() : CodecKind::raw;
+    return window.close(at, link, level, codec, clockOffset, resources);
+}
+
+} // namespace ov

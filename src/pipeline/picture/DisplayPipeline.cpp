@@ -1,0 +1,649 @@
+#include "pipeline/picture/DisplayPipeline.h"
+
+#include "core/common/Overloaded.h"
+
+#include <asio/post.hpp>
+
+namespace ov {
+
+/// Answers the ports on the pipeline's behalf, holding it weakly, so that no port keeps a released
+/// pipeline alive and no cycle runs through the assembler's decoder or the presenter.
+class DisplayPipeline::Relay final : public FrameReceiverOutput,
+                                     public FramePresenterOutput,
+                                     public FrameDecoderOutput,
+                                     public TileAssemblerOutput {
+public:
+    explicit Relay(std::weak_ptr<DisplayPipeline> pipeline) : pipeline_(std::move(pipeline)) {}
+
+    FrameBodySink* frameReceiverBodySinkFor(FrameReceiver&, const wire::FrameHeader& header) override {
+        const auto pipeline = pipeline_.lock();
+        return pipeline ? pipeline->bodySinkFor(header) : nullptr;
+    }
+    void frameReceiverDidFinish(FrameReceiver&, const wire::FrameHeader& header) override {
+        if (const auto pipeline = pipeline_.lock()) {
+            pipeline->didFinish(header);
+        }
+    }
+    void frameReceiverDidAbandon(FrameReceiver&, const wire::FrameHeader& header) override {
+        if (const auto pipeline = pipeline_.lock()) {
+            pipeline->didAbandon(header);
+        }
+    }
+    void frameReceiverDidClose(FrameReceiver&, const ConnectionClosureCause& cause) override {
+        if (const auto pipeline = pipeline_.lock()) {
+            pipeline->didClose(cause);
+        }
+    }
+    void framePresenterDidPresent(FramePresenter&, const PresentedFrame& frame) override {
+        if (const auto pipeline = pipeline_.lock()) {
+            pipeline->didPresent(frame);
+        }
+    }
+    void framePresenterNeedsFreshPicture(FramePresenter&, PresenterRecovery recovery) override {
+        if (const auto pipeline = pipeline_.lock()) {
+            pipeline->needsFreshPicture(recovery);
+        }
+    }
+    void frameDecoderDidFinish(FrameDecoder&, FrameAssemblyResult result, std::optional<OverlayPicture> pairedWith) override {
+        if (const auto pipeline = pipeline_.lock()) {
+            pipeline->decoderDidFinish(std::move(result), std::move(pairedWith));
+        }
+    }
+    void tileAssemblerDidCompose(TileAssembler&, const OverlayPicture& overlay) override {
+        if (const auto pipeline = pipeline_.lock()) {
+            pipeline->overlayDidCompose(overlay);
+        }
+    }
+    void tileAssemblerDidPrepare(TileAssembler&, const OverlayPicture& overlay, FrameSequenceNumber forVideo) override {
+        if (const auto pipeline = pipeline_.lock()) {
+            pipeline->overlayDidPrepare(overlay, forVideo);
+        }
+    }
+    void tileAssemblerDidFail(TileAssembler&, const TileAssemblyFailure& failure) override {
+        if (const auto pipeline = pipeline_.lock()) {
+            pipeline->overlayDidFail(failure);
+        }
+    }
+
+private:
+    std::weak_ptr<DisplayPipeline> pipeline_;
+};
+
+class DisplayPipeline::EffectsLease {
+public:
+    EffectsLease(LockedValue<std::vector<DisplayFlowEffects>>& spares, DisplayFlowEffects effects)
+        : spares_(&spares), effects_(std::move(effects)) {}
+    EffectsLease(const EffectsLease&) = delete;
+    EffectsLease& operator=(const EffectsLease&) = delete;
+    ~EffectsLease() {
+        effects_.clear();
+        spares_->withLock([this](std::vector<DisplayFlowEffects>& spares) { spares.push_back(std::move(effects_)); });
+    }
+    DisplayFlowEffects& operator*() noexcept { return effects_; }
+    DisplayFlowEffects* operator->() noexcept { return &effects_; }
+
+private:
+    LockedValue<std::vector<DisplayFlowEffects>>* spares_;
+    DisplayFlowEffects effects_;
+};
+
+namespace {
+
+/// Nesting deeper than this (a failed tile preparation inside a configuration) makes new effects.
+constexpr std::size_t keptEffects = 4;
+/// Enough for the longest step list of one tile-state step, so steady frames never grow it.
+constexpr std::size_t keptSteps = 8;
+
+/// The stages a sample's assembler left unstamped take the pipeline's own stamps of the frame.
+void fillMissingStamps(FrameStageStamps& stamps, const FrameStageStamps& from) {
+    for (std::size_t index = 0; index < EnumTokens<FrameStage>::tokens.size(); ++index) {
+        const auto stage = static_cast<FrameStage>(index);
+        if (!stamps[stage] && from[stage]) {
+            stamps[stage] = from[stage];
+        }
+    }
+}
+
+} // namespace
+
+std::shared_ptr<DisplayPipeline> DisplayPipeline::make(std::shared_ptr<FrameReceiver> receiver,
+                                                       std::shared_ptr<FrameAssembler> assembler,
+                                                       std::shared_ptr<FramePresenter> presenter,
+                                                       PipelineEnvironment environment,
+                                                       std::shared_ptr<DisplayPipelineOutput> output,
+                                                       std::optional<DisplayTileParts> tiles) {
+    auto pipeline = std::make_shared<DisplayPipeline>(Private{}, std::move(receiver), std::move(assembler),
+                                                      std::move(presenter), environment, std::move(output),
+                                                      std::move(tiles));
+    pipeline->start();
+    return pipeline;
+}
+
+DisplayPipeline::DisplayPipeline(Private, std::shared_ptr<FrameReceiver> receiver,
+                                 std::shared_ptr<FrameAssembler> assembler, std::shared_ptr<FramePresenter> presenter,
+                                 PipelineEnvironment environment, std::shared_ptr<DisplayPipelineOutput> output,
+                                 std::optional<DisplayTileParts> tiles)
+    : queue_(receiver->deliveryQueue()), receiver_(receiver), assembler_(assembler), presenter_(std::move(presenter)),
+      overlay_(tiles ? tiles->overlay : nullptr), tileAssembler_(tiles ? tiles->assembler : nullptr),
+      environment_(environment), output_(std::move(output)),
+      state_(DisplayFlowState(DisplayStages{std::move(receiver), std::move(assembler)}, tiles, environment.clock->now())),
+      hasTiles_(tiles.has_value()), tileTap_(std::make_shared<TileBodyTap>()) {
+    if (hasTiles_ && environment_.tap != nullptr) {
+        overlayTap_ = std::make_unique<LockedValue<OverlayTapRecord>>(OverlayTapRecord{});
+    }
+    spareEffects_.withLock([](std::vector<DisplayFlowEffects>& spares) {
+        spares.reserve(keptEffects * 2);
+        for (std::size_t index = 0; index < keptEffects; ++index) {
+            DisplayFlowEffects effects;
+            effects.steps.reserve(keptSteps);
+            spares.push_back(std::move(effects));
+        }
+    });
+}
+
+DisplayPipeline::~DisplayPipeline() = default;
+
+void DisplayPipeline::start() {
+    relay_ = std::make_shared<Relay>(weak_from_this());
+    const std::weak_ptr<DisplayPipeline> weak = weak_from_this();
+    auto pictureCheck = environment_.timers->makeTimer(queue_, [weak] {
+        if (const auto pipeline = weak.lock()) {
+            pipeline->pictureCheckFired();
+        }
+    });
+    pictureCheck_.withLock([&](std::shared_ptr<PipelineTimer>& timer) { timer = std::move(pictureCheck); });
+    if (hasTiles_) {
+        auto hold = environment_.timers->makeTimer(queue_, [weak] {
+            if (const auto pipeline = weak.lock()) {
+                pipeline->holdTimerFired();
+            }
+        });
+        holdTimer_.withLock([&](std::shared_ptr<PipelineTimer>& timer) { timer = std::move(hold); });
+    }
+}
+
+DisplayPipeline::EffectsLease DisplayPipeline::leaseEffects() {
+    auto effects = spareEffects_.withLock([](std::vector<DisplayFlowEffects>& spares) {
+        if (spares.empty()) {
+            return DisplayFlowEffects{};
+        }
+        DisplayFlowEffects taken = std::move(spares.back());
+        spares.pop_back();
+        return taken;
+    });
+    return EffectsLease(spareEffects_, std::move(effects));
+}
+
+// MARK: queued operations
+
+void DisplayPipeline::configure(const StreamProfile& profile, CaptureGeneration generation) {
+    asio::post(queue_, [self = shared_from_this(), profile, generation] { self->applyConfiguration(profile, generation); });
+}
+
+void DisplayPipeline::applyConfiguration(const StreamProfile& profile, CaptureGeneration generation) {
+    const MonotonicInstant at = now();
+    auto configuration =
+        state_.withLock([&](DisplayFlowState& state) { return state.configure(profile, generation, at); });
+    if (!configuration) {
+        return;
+    }
+    configuration->pictureCheck.apply(pictureCheck_.current().get());
+    if (configuration->abandonsFrame) {
+        configuration->stages.assembler->abandonFrame();
+    }
+    perform(configuration->tileEffects);
+    if (configuration->prepares) {
+        std::optional<FrameAssemblyFailure> failure;
+        try {
+            configuration->stages.assembler->prepare(profile, generation);
+        } catch (const FrameAssemblyFailure& thrown) {
+            failure = thrown;
+        }
+        auto effects = leaseEffects();
+        state_.withLock([&](DisplayFlowState& state) { state.preparationFinished(failure, at, *effects); });
+        perform(*effects);
+    }
+    if (configuration->attaches) {
+        presenter_->attach(queue_, relay_);
+        if (FrameDecoder* decoder = configuration->stages.assembler->decoder()) {
+            decoder->attach(queue_, relay_);
+        }
+        configuration->stages.receiver->attach(relay_);
+    }
+}
+
+void DisplayPipeline::removePicture() {
+    asio::post(queue_, [self = shared_from_this()] {
+        const auto assembler = self->state_.withLock(
+            [](DisplayFlowState& state) { return state.stages ? state.stages->assembler : nullptr; });
+        if (assembler) {
+            if (FrameDecoder* decoder = assembler->decoder()) {
+                decoder->reset();
+            }
+        }
+        self->presenter_->flush(true);
+    });
+}
+
+void DisplayPipeline::stop(std::shared_ptr<DisplayPipeline> handingOverTo) {
+    asio::post(queue_, [self = shared_from_this(), successor = std::move(handingOverTo)] { self->halt(successor, true); });
+}
+
+void DisplayPipeline::halt(const std::shared_ptr<DisplayPipeline>& successor, bool stopping) {
+    if (hasTiles_) {
+        auto effects = leaseEffects();
+        state_.withLock([&](DisplayFlowState& state) {
+            if (state.tiles) {
+                state.tiles->stop(effects->steps);
+            }
+        });
+        perform(*effects);
+    }
+    const DisplayFlowState::Halt halted = state_.withLock([](DisplayFlowState& state) { return state.halt(); });
+    if (halted.stages) {
+        if (halted.hadFrameInProgress) {
+            halted.stages->assembler->abandonFrame();
+        }
+        if (FrameDecoder* decoder = halted.stages->assembler->decoder()) {
+            decoder->reset();
+        }
+    }
+    TimerRequest::cancel().apply(pictureCheck_.current().get());
+    if (!stopping) {
+        return;
+    }
+    if (halted.stages) {
+        halted.stages->receiver->close();
+    }
+    if (successor) {
+        successor->state_.withLock([&](DisplayFlowState& state) { state.takeOver(halted); });
+    }
+}
+
+void DisplayPipeline::resizeOverlay(PixelSize toStageTile) {
+    asio::post(queue_, [self = shared_from_this(), toStageTile] {
+        auto effects = self->leaseEffects();
+        self->state_.withLock([&](DisplayFlowState& state) { state.resizeOverlay(toStageTile, *effects); });
+        self->perform(*effects);
+    });
+}
+
+// MARK: caller's thread
+
+void DisplayPipeline::updateClockOffset(const std::optional<ClockOffsetEstimate>& estimate) {
+    state_.withLock([&](DisplayFlowState& state) { state.clockOffset = estimate; });
+}
+
+void DisplayPipeline::recordCursor(const CursorSample& sample) {
+    state_.withLock([&](DisplayFlowState& state) { state.recordCursor(sample); });
+}
+
+DisplayStatistics DisplayPipeline::closeStatisticsWindow(LinkKind link, const ProcessResources& resources) {
+    const MonotonicInstant at = now();
+    return state_.withLock([&](DisplayFlowState& state) { return state.closeStatisticsWindow(at, link, resources); });
+}
+
+ReceivedFrameTally DisplayPipeline::closeTallyWindow() {
+    return state_.withLock([](DisplayFlowState& state) { return state.closeTallyWindow(); });
+}
+
+std::optional<DisplayTileStatistics> DisplayPipeline::closeTileWindow() {
+    return state_.withLock([](DisplayFlowState& state) -> std::optional<DisplayTileStatistics> {
+        if (!state.tiles) {
+            return std::nullopt;
+        }
+        return state.tiles->window.close();
+    });
+}
+
+DisplayFlowState::Phase DisplayPipeline::phase() const {
+    return state_.withLock([](const DisplayFlowState& state) { return state.phase; });
+}
+
+// MARK: effects
+
+void DisplayPipeline::perform(DisplayFlowEffects& effects) {
+    if (effects.log) {
+        environment_.log->record(*effects.log);
+    }
+    performSteps(effects.steps);
+    if (effects.event) {
+        report(*effects.event);
+    }
+    if (effects.completed && environment_.tap != nullptr) {
+        environment_.tap->observe(TappedFrame{TappedFrame::Completed{effects.completed->sequence, effects.completed->stamps}});
+    }
+    effects.pictureCheck.apply(pictureCheck_.current().get());
+}
+
+void DisplayPipeline::performSteps(DisplayTileSteps& steps) {
+    for (DisplayTileStep& step : steps) {
+        performStep(step);
+    }
+}
+
+void DisplayPipeline::performStep(DisplayTileStep& step) {
+    std::visit(Overloaded{
+                   [&](DisplayTileStep::Prepare& prepare) {
+                       if (!tileAssembler_) {
+                           return;
+                       }
+                       try {
+                           tileAssembler_->prepare(prepare.stream, queue_, relay_);
+                       } catch (const TileAssemblyFailure& failure) {
+                           auto effects = leaseEffects();
+                           state_.withLock([&](DisplayFlowState& state) { state.tilePreparationFailed(failure, *effects); });
+                           perform(*effects);
+                       }
+                   },
+                   [&](DisplayTileStep::Invalidate& invalidate) {
+                       if (tileAssembler_) {
+                           tileAssembler_->invalidate(invalidate.tiles, invalidate.video);
+                       }
+                   },
+                   [&](DisplayTileStep::Resize& resize) {
+                       if (tileAssembler_) {
+                           tileAssembler_->resize(resize.size);
+                       }
+                   },
+                   [&](DisplayTileStep::Show& show) {
+                       recordOverlayTap(show.picture);
+                       if (overlay_) {
+                           overlay_->present(std::move(show.picture));
+                       }
+                   },
+                   [&](DisplayTileStep::Present& present) {
+                       if (present.assembler) {
+                           presentFrame(present.frame, *present.assembler, std::move(present.change));
+                       }
+                   },
+                   [&](DisplayTileStep::Abandon& abandon) {
+                       if (abandon.assembler) {
+                           abandon.assembler->abandonFrame();
+                       }
+                   },
+                   [&](DisplayTileStep::HoldTimer& hold) { hold.request.apply(holdTimer_.current().get()); },
+                   [&](DisplayTileStep::Reset&) {
+                       if (tileAssembler_) {
+                           tileAssembler_->reset();
+                       }
+                   },
+                   [&](DisplayTileStep::Close&) {
+                       if (tileAssembler_) {
+                           tileAssembler_->close();
+                       }
+                   },
+               },
+               step.value);
+}
+
+void DisplayPipeline::report(const DisplayPipelineEvent& event) {
+    if (output_) {
+        output_->displayPipelineDidReport(event);
+    }
+}
+
+void DisplayPipeline::presentFrame(const FrameInProgress& frame, FrameAssembler& assembler,
+                                   std::optional<OverlayPicture> change) {
+    FrameAssemblyResult result = assembler.finishFrame();
+    if (auto* failure = std::get_if<FrameAssemblyFailure>(&result)) {
+        refuse(*failure, std::move(change));
+        return;
+    }
+    DisplaySample& sample = std::get<DisplaySample>(result);
+    fillMissingStamps(sample.stamps, frame.stamps);
+    state_.withLock([&](DisplayFlowState& state) { state.noteFirstFrame(sample); });
+    if (environment_.tap != nullptr) {
+        environment_.tap->observe(TappedFrame{TappedFrame::Assembled{sample, TappedStream(this)}});
+    }
+    // A compressed sample is decoded before it is shown, tiles or not: the presenters here draw
+    // only decoded pictures. The overlay change travels with it through the decoder.
+    if (FrameDecoder* decoder = assembler.decoder(); decoder != nullptr && !sample.holdsPicture()) {
+        decoder->decode(std::move(sample), std::move(change));
+        return;
+    }
+    show(std::move(sample), std::move(change));
+}
+
+void DisplayPipeline::show(DisplaySample sample, std::optional<OverlayPicture> change) {
+    if (change && overlay_) {
+        recordOverlayTap(change);
+        overlay_->present(std::move(*change), std::move(sample));
+        return;
+    }
+    presenter_->present(std::move(sample));
+}
+
+void DisplayPipeline::refuse(const FrameAssemblyFailure& failure, std::optional<OverlayPicture> change) {
+    const MonotonicInstant at = now();
+    {
+        auto effects = leaseEffects();
+        state_.withLock([&](DisplayFlowState& state) { state.assemblyFailed(failure, at, *effects); });
+        perform(*effects);
+    }
+    if (change) {
+        recordOverlayTap(change);
+        if (overlay_) {
+            overlay_->present(std::move(change));
+        }
+    }
+}
+
+void DisplayPipeline::recordOverlayTap(const std::optional<OverlayPicture>& picture) {
+    if (environment_.tap == nullptr || !overlayTap_) {
+        return;
+    }
+    ComposedOverlay whole = overlayTap_->withLock([&](OverlayTapRecord& record) { return record.apply(picture); });
+    environment_.tap->observe(TappedFrame{TappedFrame::OverlayComposed{std::move(whole), TappedStream(this)}});
+}
+
+// MARK: timers
+
+void DisplayPipeline::pictureCheckFired() {
+    const MonotonicInstant at = now();
+    auto effects = leaseEffects();
+    state_.withLock([&](DisplayFlowState& state) { state.pictureCheckDue(at, *effects); });
+    perform(*effects);
+}
+
+void DisplayPipeline::holdTimerFired() {
+    auto effects = leaseEffects();
+    state_.withLock([&](DisplayFlowState& state) {
+        if (state.tiles) {
+            state.tiles->endHold(false, effects->steps);
+        }
+    });
+    perform(*effects);
+}
+
+// MARK: receiving frames
+
+FrameBodySink* DisplayPipeline::bodySinkFor(const wire::FrameHeader& header) {
+    if (header.content.as<wire::WireTileUpdate>() != nullptr) {
+        return tileSinkFor(header);
+    }
+    if (hasTiles_) {
+        auto effects = leaseEffects();
+        state_.withLock([&](DisplayFlowState& state) {
+            if (state.phase == DisplayFlowState::Phase::running && state.tiles) {
+                state.tiles->videoHeaderArrived(header, effects->steps);
+            }
+        });
+        perform(*effects);
+    }
+    const auto assembler = state_.withLock([&](DisplayFlowState& state) { return state.chooseAssembler(header); });
+    if (!assembler) {
+        return nullptr;
+    }
+    const MonotonicInstant at = now();
+    const FrameAssemblyStart start = assembler->beginFrame(header);
+    if (FrameBodySink* const* sink = std::get_if<FrameBodySink*>(&start)) {
+        state_.withLock([&](DisplayFlowState& state) { state.frameAccepted(header, at); });
+        return *sink;
+    }
+    auto effects = leaseEffects();
+    state_.withLock([&](DisplayFlowState& state) {
+        state.frameRefused(std::get<FrameRefusal>(start), header.captureGeneration, at, *effects);
+    });
+    perform(*effects);
+    return nullptr;
+}
+
+FrameBodySink* DisplayPipeline::tileSinkFor(const wire::FrameHeader& header) {
+    const bool available = state_.withLock([](const DisplayFlowState& state) {
+        return state.phase == DisplayFlowState::Phase::running && state.tiles && state.tiles->stream;
+    });
+    if (!available || !tileAssembler_) {
+        return nullptr;
+    }
+    const TileAssemblyStart start = tileAssembler_->beginTiles(header);
+    FrameBodySink* const* inner = std::get_if<FrameBodySink*>(&start);
+    tileTap_->rearm(inner != nullptr ? *inner : nullptr);
+    state_.withLock([&](DisplayFlowState& state) {
+        if (state.tiles) {
+            state.tiles->tileFrame = DisplayTileState::TileFrame{header, tileTap_, inner != nullptr};
+        }
+    });
+    return tileTap_.get();
+}
+
+void DisplayPipeline::didFinish(const wire::FrameHeader& header) {
+    if (header.content.as<wire::WireTileUpdate>() != nullptr) {
+        tileFinished(header);
+        return;
+    }
+    const MonotonicInstant at = now();
+    FrameEnding ending = state_.withLock([&](DisplayFlowState& state) { return state.endFrame(header, at); });
+    std::visit(Overloaded{
+                   [&](FrameEnding::Assemble& assemble) {
+                       if (!hasTiles_) {
+                           presentFrame(assemble.frame, *assemble.assembler, std::nullopt);
+                           return;
+                       }
+                       auto effects = leaseEffects();
+                       state_.withLock([&](DisplayFlowState& state) {
+                           if (state.tiles) {
+                               state.tiles->videoFinished(assemble.frame, assemble.assembler, effects->steps);
+                           } else {
+                               effects->steps.push_back(DisplayTileStep{
+                                   DisplayTileStep::Present{assemble.frame, assemble.assembler, std::nullopt}});
+                           }
+                       });
+                       perform(*effects);
+                   },
+                   [](FrameEnding::Abandon& abandon) { abandon.assembler->abandonFrame(); },
+                   [](FrameEnding::Ignore&) {},
+               },
+               ending.value);
+}
+
+void DisplayPipeline::tileFinished(const wire::FrameHeader& header) {
+    const DisplayTileState::TileFinish finish = state_.withLock([&](DisplayFlowState& state) {
+        if (!state.tiles) {
+            return DisplayTileState::TileFinish{};
+        }
+        state.tileUpdateReceived(header);
+        return state.tiles->tileFinished(header);
+    });
+    if (finish.composes && tileAssembler_) {
+        tileAssembler_->finishTiles();
+    }
+    if (finish.receipt) {
+        report(*finish.receipt);
+    }
+}
+
+void DisplayPipeline::didAbandon(const wire::FrameHeader& header) {
+    if (header.content.as<wire::WireTileUpdate>() != nullptr) {
+        const bool accepted = state_.withLock([](DisplayFlowState& state) {
+            if (!state.tiles || !state.tiles->tileFrame) {
+                return false;
+            }
+            const bool wasAccepted = state.tiles->tileFrame->isAccepted;
+            state.tiles->tileFrame.reset();
+            return wasAccepted;
+        });
+        if (accepted && tileAssembler_) {
+            tileAssembler_->abandonTiles();
+        }
+        return;
+    }
+    if (const auto assembler = state_.withLock([](DisplayFlowState& state) { return state.abandonFrame(); })) {
+        assembler->abandonFrame();
+    }
+    if (hasTiles_) {
+        auto effects = leaseEffects();
+        state_.withLock([&](DisplayFlowState& state) {
+            if (state.tiles) {
+                state.tiles->videoAbandoned(effects->steps);
+            }
+        });
+        perform(*effects);
+    }
+}
+
+void DisplayPipeline::didClose(const ConnectionClosureCause& cause) {
+    const bool wasLive = state_.withLock([](const DisplayFlowState& state) { return state.phase != DisplayFlowState::Phase::stopped; });
+    halt(nullptr, false);
+    if (wasLive) {
+        report(DisplayPipelineEvent::streamClosed(cause));
+    }
+}
+
+// MARK: presenting
+
+void DisplayPipeline::didPresent(const PresentedFrame& frame) {
+    const MonotonicInstant at = now();
+    auto effects = leaseEffects();
+    state_.withLock([&](DisplayFlowState& state) { state.presented(frame, at, *effects); });
+    perform(*effects);
+}
+
+void DisplayPipeline::needsFreshPicture(PresenterRecovery recovery) {
+    const MonotonicInstant at = now();
+    {
+        auto effects = leaseEffects();
+        state_.withLock([&](DisplayFlowState& state) { state.presenterNeedsFreshPicture(recovery, at, *effects); });
+        perform(*effects);
+    }
+    if (recovery == PresenterRecovery::retryFailed) {
+        report(DisplayPipelineEvent::pictureFailed());
+    }
+}
+
+void DisplayPipeline::decoderDidFinish(FrameAssemblyResult result, std::optional<OverlayPicture> pairedWith) {
+    if (auto* failure = std::get_if<FrameAssemblyFailure>(&result)) {
+        refuse(*failure, std::move(pairedWith));
+        return;
+    }
+    show(std::move(std::get<DisplaySample>(result)), std::move(pairedWith));
+}
+
+// MARK: tile overlay
+
+void DisplayPipeline::overlayDidCompose(const OverlayPicture& picture) {
+    const MonotonicInstant at = now();
+    auto effects = leaseEffects();
+    state_.withLock([&](DisplayFlowState& state) { state.overlayComposed(picture, at, *effects); });
+    perform(*effects);
+}
+
+void DisplayPipeline::overlayDidPrepare(const OverlayPicture& picture, FrameSequenceNumber forVideo) {
+    auto effects = leaseEffects();
+    state_.withLock([&](DisplayFlowState& state) {
+        if (state.phase == DisplayFlowState::Phase::running && state.tiles && state.tiles->stream &&
+            state.tiles->stream->generation == picture.generation) {
+            state.tiles->changePrepared(picture, forVideo, effects->steps);
+        }
+    });
+    perform(*effects);
+}
+
+void DisplayPipeline::overlayDidFail(const TileAssemblyFailure& failure) {
+    const MonotonicInstant at = now();
+    auto effects = leaseEffects();
+    state_.withLock([&](DisplayFlowState& state) { state.overlayFailed(failure, at, *effects); });
+    perform(*effects);
+}
+
+} // namespace ov

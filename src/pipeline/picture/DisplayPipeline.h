@@ -1,0 +1,128 @@
+#pragma once
+
+#include "core/concurrency/LockedValue.h"
+#include "pipeline/environment/PipelineEnvironment.h"
+#include "pipeline/picture/DisplayFlowState.h"
+
+#include <asio/any_io_executor.hpp>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace ov {
+
+/// Carries one video stream of one computer from its connection to the screen: the frame receiver
+/// delivers headers and bodies, the frame assembler turns bodies into samples, the assembler's
+/// decoder (when it has one) decodes compressed samples, and the presenter shows them; with tile
+/// parts it also drives a tile assembler and an overlay presenter, pairing each video frame with its
+/// tile overlay. Every decision is made by `DisplayFlowState` behind a lock; the pipeline reads the
+/// clock, calls ports in the order the effects ask, drives two timers and reports events to its
+/// output.
+///
+/// Promises: every port callback and timer handler runs on `queue()`, the receiver's delivery queue;
+/// `configure`, `removePicture`, `stop` and `resizeOverlay` hop onto it and run in call order; the
+/// state lock is never held while a port, the output, the log or the tap is called. Nothing reaches
+/// the pipeline before its first configuration attaches it. Ports hold the pipeline only weakly, so
+/// releasing it (after `stop`) ends it. A compressed sample always goes through the assembler's
+/// decoder before it is shown, with or without tile parts. Steady picture flow allocates nothing in
+/// the pipeline itself: effects are recycled and the tile body tap is reused.
+class DisplayPipeline final : public std::enable_shared_from_this<DisplayPipeline> {
+public:
+    static std::shared_ptr<DisplayPipeline> make(std::shared_ptr<FrameReceiver> receiver,
+                                                 std::shared_ptr<FrameAssembler> assembler,
+                                                 std::shared_ptr<FramePresenter> presenter,
+                                                 PipelineEnvironment environment,
+                                                 std::shared_ptr<DisplayPipelineOutput> output,
+                                                 std::optional<DisplayTileParts> tiles = std::nullopt);
+    ~DisplayPipeline();
+    DisplayPipeline(const DisplayPipeline&) = delete;
+    DisplayPipeline& operator=(const DisplayPipeline&) = delete;
+
+    const asio::any_io_executor& queue() const noexcept { return queue_; }
+    bool hasTiles() const noexcept { return hasTiles_; }
+
+    // Queued on `queue()`, in call order.
+    /// Applies a stream announcement.
+    void configure(const StreamProfile& profile, CaptureGeneration generation);
+    /// Takes the picture off the surface.
+    void removePicture();
+    /// Halts the pipeline; a successor takes over a generation refused ahead of its announcement.
+    void stop(std::shared_ptr<DisplayPipeline> handingOverTo = nullptr);
+    void resizeOverlay(PixelSize toStageTile);
+
+    // On the caller's thread, under the state lock only.
+    void updateClockOffset(const std::optional<ClockOffsetEstimate>& estimate);
+    void recordCursor(const CursorSample& sample);
+    DisplayStatistics closeStatisticsWindow(LinkKind link, const ProcessResources& resources);
+    ReceivedFrameTally closeTallyWindow();
+    /// None without tile parts.
+    std::optional<DisplayTileStatistics> closeTileWindow();
+    DisplayFlowState::Phase phase() const;
+
+    class Relay;
+
+private:
+    struct Private {};
+
+public:
+    DisplayPipeline(Private, std::shared_ptr<FrameReceiver> receiver, std::shared_ptr<FrameAssembler> assembler,
+                    std::shared_ptr<FramePresenter> presenter, PipelineEnvironment environment,
+                    std::shared_ptr<DisplayPipelineOutput> output, std::optional<DisplayTileParts> tiles);
+
+private:
+    friend class Relay;
+
+    /// Recycled effects: one per nesting level of a perform, kept for the next frame.
+    class EffectsLease;
+    EffectsLease leaseEffects();
+
+    void start();
+    void applyConfiguration(const StreamProfile& profile, CaptureGeneration generation);
+    void perform(DisplayFlowEffects& effects);
+    void performSteps(DisplayTileSteps& steps);
+    void performStep(DisplayTileStep& step);
+    void presentFrame(const FrameInProgress& frame, FrameAssembler& assembler, std::optional<OverlayPicture> change);
+    void show(DisplaySample sample, std::optional<OverlayPicture> change);
+    void refuse(const FrameAssemblyFailure& failure, std::optional<OverlayPicture> change);
+    void recordOverlayTap(const std::optional<OverlayPicture>& picture);
+    void report(const DisplayPipelineEvent& event);
+    void pictureCheckFired();
+    void holdTimerFired();
+    void halt(const std::shared_ptr<DisplayPipeline>& successor, bool stopping);
+    MonotonicInstant now() const { return environment_.clock->now(); }
+
+    // Port callbacks (through the relay).
+    FrameBodySink* bodySinkFor(const wire::FrameHeader& header);
+    FrameBodySink* tileSinkFor(const wire::FrameHeader& header);
+    void didFinish(const wire::FrameHeader& header);
+    void tileFinished(const wire::FrameHeader& header);
+    void didAbandon(const wire::FrameHeader& header);
+    void didClose(const ConnectionClosureCause& cause);
+    void didPresent(const PresentedFrame& frame);
+    void needsFreshPicture(PresenterRecovery recovery);
+    void decoderDidFinish(FrameAssemblyResult result, std::optional<OverlayPicture> pairedWith);
+    void overlayDidCompose(const OverlayPicture& picture);
+    void overlayDidPrepare(const OverlayPicture& picture, FrameSequenceNumber forVideo);
+    void overlayDidFail(const TileAssemblyFailure& failure);
+
+    asio::any_io_executor queue_;
+    std::shared_ptr<FrameReceiver> receiver_;
+    std::shared_ptr<FrameAssembler> assembler_;
+    std::shared_ptr<FramePresenter> presenter_;
+    std::shared_ptr<OverlayPresenter> overlay_;
+    std::shared_ptr<TileAssembler> tileAssembler_;
+    PipelineEnvironment environment_;
+    std::shared_ptr<DisplayPipelineOutput> output_;
+    LockedValue<DisplayFlowState> state_;
+    const bool hasTiles_;
+    LockedValue<std::shared_ptr<PipelineTimer>> pictureCheck_{nullptr};
+    LockedValue<std::shared_ptr<PipelineTimer>> holdTimer_{nullptr};
+    std::unique_ptr<LockedValue<OverlayTapRecord>> overlayTap_;
+    /// Handed out for every tile update; the receiver delivers one frame at a time.
+    std::shared_ptr<TileBodyTap> tileTap_;
+    std::shared_ptr<Relay> relay_;
+    LockedValue<std::vector<DisplayFlowEffects>> spareEffects_{{}};
+};
+
+} // namespace ov
