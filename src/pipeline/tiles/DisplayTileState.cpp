@@ -31,10 +31,15 @@ void addSaturating(ByteCount& counter, ByteCount amount) noexcept {
     counter = ByteCount(bytes);
 }
 
+// GCC 12 takes the alternatives a step's variant does not hold for uninitialised when a step is
+// moved into the list (a known false positive of -Wmaybe-uninitialized with std::variant).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 template <class Step>
 void append(DisplayTileSteps& into, Step step) {
     into.push_back(DisplayTileStep{std::move(step)});
 }
+#pragma GCC diagnostic pop
 
 } // namespace
 
