@@ -1,0 +1,379 @@
+// Per-frame and per-packet cost of the display's media pipelines, with the heap allocations of
+// each call counted (global operator new is replaced in this executable): one raw video frame from
+// receiver to presented report, one 20 ms PCM sound packet from receiver to player, one Opus packet
+// decoded, and one 5 ms microphone packet fanned out to three computers. Each is printed against a
+// baseline of the machine measured in the same run: uncontended lock round trips for the picture
+// (the pipeline takes a handful per frame), a copy of the packet's bytes for sound and microphone,
+// and libopus's own decoder for Opus.
+#include "core/concurrency/ClockService.h"
+#include "core/logging/LogSink.h"
+#include "pipeline/microphone/DisplayMicrophonePipeline.h"
+#include "pipeline/picture/DisplayPipeline.h"
+#include "pipeline/sound/DisplaySoundPipeline.h"
+#include "pipeline/sound/OpusSoundDecoder.h"
+#include "ports/testing/BlankPicture.h"
+#include "wire/framing/MessageReader.h"
+
+#include "support/CallMeasure.h"
+
+#include <asio/io_context.hpp>
+#include <fmt/core.h>
+#include <opus.h>
+
+#include <array>
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+using namespace ov;
+using bench::Measure;
+using bench::measure;
+
+volatile std::int64_t benchSink = 0;
+
+void report(const char* what, Measure measured, Measure baseline, const char* baselineName) {
+    fmt::print("{:<40} {:9.1f} ns/call  {:5.2f} allocations/call  {:6.2f}x {} ({:.1f} ns)\n", what,
+               measured.nanosecondsPerCall, measured.allocationsPerCall,
+               measured.nanosecondsPerCall / baseline.nanosecondsPerCall, baselineName, baseline.nanosecondsPerCall);
+}
+
+/// A clock that moves only when told, read without a lock.
+class SteppedClock final : public ClockService {
+public:
+    MonotonicInstant now() const override { return MonotonicInstant(nanoseconds); }
+    WallClockDate wallTime() const override { return WallClockDate(0.0); }
+    asio::awaitable<void> sleep(MonotonicInstant) override { co_return; }
+    std::uint64_t nanoseconds = 1'000'000'000;
+};
+
+/// Timers that never fire by themselves; the benchmark runs a timer's handler when it wants a tick.
+class HeldTimers final : public PipelineTimerFactory {
+public:
+    class Timer final : public PipelineTimer {
+    public:
+        void schedule(TimeSpan) override {}
+        void cancel() override {}
+    };
+    std::shared_ptr<PipelineTimer> makeTimer(asio::any_io_executor, std::function<void()> handler) override {
+        handlers.push_back(std::move(handler));
+        return std::make_shared<Timer>();
+    }
+    std::vector<std::function<void()>> handlers;
+};
+
+class QuietLog final : public LogSink {
+public:
+    void record(LogEntry) override {}
+};
+
+// MARK: picture
+
+/// A receiver that hands frames to its output synchronously, as the real one does on its queue.
+class DirectFrameReceiver final : public FrameReceiver {
+public:
+    explicit DirectFrameReceiver(asio::any_io_executor queue) : queue_(std::move(queue)) {}
+    std::uint8_t streamIndex() const override { return 0; }
+    std::optional<NetworkInterfaceID> interface() const override { return std::nullopt; }
+    asio::any_io_executor deliveryQueue() const override { return queue_; }
+    void attach(std::shared_ptr<FrameReceiverOutput> output) override { output_ = std::move(output); }
+    void limitFrameLength(std::uint32_t) override {}
+    void admitTiles(const wire::WireTileLimits&) override {}
+    void close() override {}
+
+    void deliver(const wire::FrameHeader& header, std::span<const std::uint8_t> body) {
+        if (FrameBodySink* sink = output_->frameReceiverBodySinkFor(*this, header)) {
+            sink->write(wire::FrameBodyChunk{0, 0, body});
+            output_->frameReceiverDidFinish(*this, header);
+        }
+    }
+
+private:
+    asio::any_io_executor queue_;
+    std::shared_ptr<FrameReceiverOutput> output_;
+};
+
+/// An assembler that copies nothing and hands out one pooled picture again and again.
+class PooledAssembler final : public FrameAssembler, private FrameBodySink {
+public:
+    std::vector<FormatOffer> offers() const override { return {}; }
+    void prepare(const StreamProfile&, CaptureGeneration) override {}
+    FrameAssemblyStart beginFrame(const wire::FrameHeader& header) override {
+        sequence_ = header.sequence;
+        return static_cast<FrameBodySink*>(this);
+    }
+    FrameAssemblyResult finishFrame() override {
+        DisplaySample sample;
+        sample.sampleBuffer.picture = picture_;
+        sample.sequence = FrameSequenceNumber(sequence_);
+        sample.generation = CaptureGeneration(1);
+        sample.standsAlone = true;
+        return sample;
+    }
+    void abandonFrame() override {}
+    void write(const wire::FrameBodyChunk& chunk) override { bytes_ += chunk.bytes.size(); }
+
+private:
+    std::shared_ptr<PixelBuffer> picture_ = std::make_shared<testing::BlankPicture>(PixelSize{1920, 1080});
+    std::uint64_t sequence_ = 0;
+    std::size_t bytes_ = 0;
+};
+
+/// A presenter that shows at once and reports each picture presented, synchronously.
+class ReportingPresenter final : public FramePresenter {
+public:
+    void attach(asio::any_io_executor, std::shared_ptr<FramePresenterOutput> output) override { output_ = std::move(output); }
+    void present(DisplaySample sample) override {
+        output_->framePresenterDidPresent(*this, PresentedFrame{sample.sequence, sample.stamps, 0, true});
+    }
+    void flush(bool) override {}
+
+private:
+    std::shared_ptr<FramePresenterOutput> output_;
+};
+
+class IgnoringOutput final : public DisplayPipelineOutput, public DisplaySoundPipelineOutput, public DisplayMicrophonePipelineOutput {
+public:
+    void displayPipelineDidReport(const DisplayPipelineEvent&) override { ++events; }
+    void displaySoundPipelineDidReport(const DisplaySoundPipelineEvent&) override { ++events; }
+    void displayMicrophonePipelineDidReport(const DisplayMicrophonePipelineEvent&) override { ++events; }
+    std::int64_t events = 0;
+};
+
+// MARK: sound
+
+class DirectSoundReceiver final : public SoundReceiver {
+public:
+    explicit DirectSoundReceiver(asio::any_io_executor queue) : queue_(std::move(queue)) {}
+    std::optional<NetworkInterfaceID> interface() const override { return std::nullopt; }
+    asio::any_io_executor deliveryQueue() const override { return queue_; }
+    void attach(std::shared_ptr<SoundReceiverOutput> output) override { output_ = std::move(output); }
+    void close() override {}
+    void deliver(const wire::SoundPacket& packet) { output_->soundReceiverDidReceive(*this, packet); }
+
+private:
+    asio::any_io_executor queue_;
+    std::shared_ptr<SoundReceiverOutput> output_;
+};
+
+/// A player whose output renders exactly what was written, 20 ms behind the clock.
+class RenderingPlayer final : public SoundPlayer {
+public:
+    explicit RenderingPlayer(const SteppedClock& clock) : clock_(clock) {}
+    void prepare(const SoundFormat&, asio::any_io_executor, std::shared_ptr<SoundPlayerOutput>) override {}
+    std::int64_t write(std::span<const std::uint8_t> samples, std::int64_t frames, std::int64_t at) override {
+        std::memcpy(ring_.data(), samples.data(), std::min(samples.size(), ring_.size()));
+        written_ = at + frames;
+        return frames;
+    }
+    void markSilence() override {}
+    void apply(const SoundCorrection&) override {}
+    void flush() override {}
+    void setVolume(const SoundVolume&) override {}
+    void startOutput() override {}
+    void stopOutput() override {}
+    SoundPlayerReading reading() override {
+        return SoundPlayerReading{SoundRenderPoint{clock_.now(), std::max<std::int64_t>(written_ - 4'800, 0),
+                                                   TimeSpan::milliseconds(10L)},
+                                  4'800, {}};
+    }
+    void close() override {}
+
+private:
+    const SteppedClock& clock_;
+    std::array<std::uint8_t, 3840> ring_{};
+    std::int64_t written_ = 0;
+};
+
+// MARK: microphone
+
+class SilentMicrophone final : public MicrophoneSource {
+public:
+    explicit SilentMicrophone(const SteppedClock& clock) : clock_(clock) {}
+    TimeSpan inputLatency() const override { return TimeSpan::milliseconds(5L); }
+    void prepare(asio::any_io_executor, std::shared_ptr<MicrophoneSourceOutput> output) override { output_ = std::move(output); }
+    std::int64_t drain(std::int64_t maximumFrames) override {
+        if (pending_ == 0) {
+            return 0;
+        }
+        pending_ = 0;
+        const std::int64_t frames = std::min<std::int64_t>(maximumFrames, 240);
+        output_->microphoneSourceDidDrain(*this, SoundChunk{samples_, frames, clock_.now(), 0});
+        return frames;
+    }
+    void stop() override {}
+    void arrive() { pending_ = 240; }
+
+private:
+    const SteppedClock& clock_;
+    std::shared_ptr<MicrophoneSourceOutput> output_;
+    std::array<float, 240> samples_{};
+    std::int64_t pending_ = 0;
+};
+
+class LinearEncoder final : public SoundEncoder {
+public:
+    void prepare(const SoundFormat&) override {}
+    std::int64_t delayFrames() const override { return 0; }
+    std::optional<std::int64_t> encode(const SoundChunk& chunk, std::span<std::uint8_t> destination) override {
+        const auto frames = std::min<std::size_t>(static_cast<std::size_t>(chunk.frames), destination.size() / 2);
+        for (std::size_t index = 0; index < frames; ++index) {
+            const auto value = static_cast<std::uint16_t>(static_cast<std::int16_t>(chunk.samples[index] * 32767.0F));
+            destination[2 * index] = static_cast<std::uint8_t>(value);
+            destination[2 * index + 1] = static_cast<std::uint8_t>(value >> 8);
+        }
+        return static_cast<std::int64_t>(frames * 2);
+    }
+    void reset() override {}
+};
+
+class CopyingSender final : public MicrophoneSender {
+public:
+    explicit CopyingSender(asio::any_io_executor queue) : queue_(std::move(queue)) {}
+    std::optional<NetworkInterfaceID> interface() const override { return std::nullopt; }
+    asio::any_io_executor deliveryQueue() const override { return queue_; }
+    std::int64_t maximumPacketsWaiting() const override { return 16; }
+    void attach(std::shared_ptr<MicrophoneSenderOutput>) override {}
+    MicrophoneSendOutcome send(const OutboundSoundPacket& packet) override {
+        std::memcpy(copy_.data(), packet.samples.data(), std::min(packet.samples.size(), copy_.size()));
+        return MicrophoneSendOutcome::queued;
+    }
+    void close() override {}
+
+private:
+    asio::any_io_executor queue_;
+    std::array<std::uint8_t, 480> copy_{};
+};
+
+} // namespace
+
+int main() {
+    asio::io_context context(1);
+    SteppedClock clock;
+    HeldTimers timers;
+    QuietLog log;
+    const PipelineEnvironment environment{&clock, &timers, &log, nullptr};
+    auto output = std::make_shared<IgnoringOutput>();
+
+    // Picture: one raw 1920 x 1080 frame's header and a 4 KiB chunk of its body.
+    constexpr std::uint64_t frames = 1'000'000;
+    std::mutex lock;
+    const Measure locks = measure(frames, [&] {
+        for (int round = 0; round < 6; ++round) {
+            const std::lock_guard guard(lock);
+            benchSink = benchSink + 1;
+        }
+    });
+    auto receiver = std::make_shared<DirectFrameReceiver>(context.get_executor());
+    auto picture = DisplayPipeline::make(receiver, std::make_shared<PooledAssembler>(),
+                                         std::make_shared<ReportingPresenter>(), environment, output);
+    picture->configure(StreamProfile::make(QualityLevel::highest, PixelSize{1920, 1080}, ColourTags::desktop,
+                                           StreamEncoding::raw(PixelLayout::bgra)),
+                       CaptureGeneration(1));
+    context.run();
+    wire::FrameHeader header;
+    header.content.value = wire::RawPicture::make(wire::WirePixelLayout::bgra, 1920, 1080, std::nullopt, 7680, 0, {});
+    header.captureGeneration = 1;
+    header.stamps.captured = 900'000'000;
+    const std::vector<std::uint8_t> chunk(4096, 0x40);
+    const Measure frame = measure(frames, [&](std::uint64_t i) {
+        header.sequence = i + 1;
+        clock.nanoseconds += 16'666'667;
+        receiver->deliver(header, chunk);
+    });
+    report("picture: raw frame received to presented", frame, locks, "six lock round trips");
+
+    // Sound: 20 ms stereo PCM packets, one a clock step, and a clock-loop tick every 250 ms.
+    const std::vector<std::uint8_t> payload(960 * 4, 0x21);
+    const Measure copyPacket = measure(frames, [&] {
+        std::array<std::uint8_t, 960 * 4> copy;
+        std::memcpy(copy.data(), payload.data(), copy.size());
+        benchSink = benchSink + copy[static_cast<std::size_t>(benchSink & 1023)];
+    });
+    auto soundReceiver = std::make_shared<DirectSoundReceiver>(context.get_executor());
+    auto player = std::make_shared<RenderingPlayer>(clock);
+    timers.handlers.clear();
+    auto sound = DisplaySoundPipeline::make(soundReceiver, player, SoundPlayoutMargin(LinkKind::ethernet), nullptr,
+                                            environment, output);
+    sound->start();
+    context.restart();
+    context.run();
+    const auto clockLoop = timers.handlers.back();
+    wire::SoundPacketHeader soundHeader;
+    soundHeader.frameCount = 960;
+    std::vector<std::uint8_t> body(wire::SoundPacketHeader::encodedLength + payload.size());
+    std::copy(payload.begin(), payload.end(), body.begin() + wire::SoundPacketHeader::encodedLength);
+    const Measure packet = measure(frames, [&](std::uint64_t i) {
+        soundHeader.sequence = static_cast<std::uint32_t>(i);
+        soundHeader.firstFrameIndex = i * 960;
+        soundHeader.captureTime = 500'000'000 + i * 20'000'000;
+        clock.nanoseconds += 20'000'000;
+        soundHeader.write(body);
+        soundReceiver->deliver(wire::SoundPacket(body));
+        if (i % 12 == 0) {
+            clockLoop();
+        }
+    });
+    report("sound: PCM packet received to player", packet, copyPacket, "a copy of its bytes");
+
+    // Opus: 20 ms stereo packets made by libopus from a tone, decoded by ours and by libopus.
+    int status = 0;
+    OpusEncoder* encoder = opus_encoder_create(48'000, 2, OPUS_APPLICATION_AUDIO, &status);
+    std::array<std::int16_t, 960 * 2> tone{};
+    for (std::size_t index = 0; index < tone.size(); ++index) {
+        tone[index] = static_cast<std::int16_t>((index * 37) % 2000 - 1000);
+    }
+    std::array<std::uint8_t, 1276> opusPacket{};
+    const int opusLength = opus_encode(encoder, tone.data(), 960, opusPacket.data(), opusPacket.size());
+    opus_encoder_destroy(encoder);
+    const std::span<const std::uint8_t> encoded(opusPacket.data(), static_cast<std::size_t>(std::max(opusLength, 0)));
+    constexpr std::uint64_t opusCalls = 50'000;
+    OpusDecoder* reference = opus_decoder_create(48'000, 2, &status);
+    std::array<std::int16_t, 960 * 2> decodedByLibrary{};
+    const Measure libraryDecode = measure(opusCalls, [&] {
+        benchSink = benchSink + opus_decode(reference, encoded.data(), static_cast<opus_int32>(encoded.size()),
+                                            decodedByLibrary.data(), 960, 0);
+    });
+    opus_decoder_destroy(reference);
+    OpusSoundDecoder ours;
+    ours.prepare(SoundFormat::wire);
+    std::vector<std::uint8_t> destination(960 * 4);
+    const Measure ourDecode = measure(opusCalls, [&] {
+        benchSink = benchSink + (ours.decode(encoded, 960, destination) ? 1 : 0);
+    });
+    report("opus: 20 ms packet decoded", ourDecode, libraryDecode, "libopus's opus_decode");
+
+    // Microphone: one 5 ms packet encoded once and handed to three computers.
+    const std::array<std::uint8_t, 480> micBytes{};
+    const Measure copyThree = measure(frames, [&] {
+        std::array<std::uint8_t, 480> copy;
+        for (int listener = 0; listener < 3; ++listener) {
+            std::memcpy(copy.data(), micBytes.data(), copy.size());
+            benchSink = benchSink + copy[static_cast<std::size_t>(listener)];
+        }
+    });
+    auto microphone = std::make_shared<SilentMicrophone>(clock);
+    timers.handlers.clear();
+    auto mic = DisplayMicrophonePipeline::make(context.get_executor(), microphone, std::make_shared<LinearEncoder>(),
+                                               environment, output);
+    for (int listener = 0; listener < 3; ++listener) {
+        mic->add(std::make_shared<CopyingSender>(context.get_executor()), false);
+    }
+    context.restart();
+    context.run();
+    const auto drain = timers.handlers.back();
+    const Measure micPacket = measure(frames, [&] {
+        clock.nanoseconds += 5'000'000;
+        microphone->arrive();
+        drain();
+    });
+    report("microphone: 5 ms packet to three senders", micPacket, copyThree, "three copies of its bytes");
+
+    sound->stop();
+    picture->stop();
+    mic->close();
+    context.restart();
+    context.run();
+    fmt::print("(events {}, sink {})\n", output->events, static_cast<std::int64_t>(benchSink));
+    return 0;
+}
