@@ -1,0 +1,98 @@
+#include "pipeline/picture/DisplayFlowState.h"
+#include "pipeline/support/PictureRig.h"
+
+#include <gtest/gtest.h>
+
+namespace ov::testing {
+namespace {
+
+struct FlowCase {
+    StepExecutor step;
+    MonotonicInstant at{5'000'000'000};
+    DisplayFlowState state{DisplayStages{std::make_shared<FakeFrameReceiver>(step.executor(), 0),
+                                         std::make_shared<FakeFrameAssembler>()},
+                           std::nullopt, at};
+    DisplayFlowEffects effects;
+
+    void refuse(FrameRefusal refusal, std::uint32_t generation) {
+        effects.clear();
+        state.frameRefused(refusal, generation, at, effects);
+    }
+};
+
+TEST(DisplayFlowState, AReAnnouncementChangesNothingAndANewGenerationAbandonsTheFrameInProgress) {
+    FlowCase flow;
+    const auto first = flow.state.configure(PictureScript::rawProfile(), CaptureGeneration(1), flow.at);
+    ASSERT_TRUE(first.has_value());
+    EXPECT_TRUE(first->prepares && first->attaches && !first->abandonsFrame);
+    EXPECT_EQ(first->pictureCheck, TimerRequest::schedule(TimeSpan::seconds(1L)));
+
+    flow.state.frameAccepted(PictureScript::raw(1), flow.at);
+    const auto same = flow.state.configure(PictureScript::rawProfile(), CaptureGeneration(1), flow.at);
+    EXPECT_TRUE(!same->prepares && !same->attaches && !same->abandonsFrame);
+    EXPECT_EQ(same->pictureCheck, TimerRequest::unchanged());
+    EXPECT_TRUE(flow.state.current.has_value());
+
+    const auto next = flow.state.configure(PictureScript::rawProfile(), CaptureGeneration(2), flow.at);
+    EXPECT_TRUE(next->prepares && !next->attaches && next->abandonsFrame);
+    EXPECT_EQ(flow.state.tally.abandoned, 1);
+
+    flow.state.halt();
+    EXPECT_FALSE(flow.state.configure(PictureScript::rawProfile(), CaptureGeneration(3), flow.at).has_value());
+}
+
+TEST(DisplayFlowState, RemembersOnlyRefusedGenerationsAheadOfTheAnnouncementAcrossThe32BitWrap) {
+    struct Case {
+        std::uint64_t configured;
+        std::uint32_t refused;
+        bool remembered;
+    };
+    const std::vector<Case> cases{
+        {6, 7, true}, {6, 6, false}, {6, 5, false}, {0xFFFF'FFFF, 1, true}, {0x1'0000'0003, 4, true}, {9, 2, false},
+    };
+    for (const auto& c : cases) {
+        FlowCase flow;
+        flow.state.configure(PictureScript::rawProfile(), CaptureGeneration(c.configured), flow.at);
+        flow.refuse(FrameRefusal::doesNotMatchAnnouncement, c.refused);
+        EXPECT_EQ(flow.state.refusedAheadOfAnnouncement.has_value(), c.remembered) << c.configured << " " << c.refused;
+        EXPECT_FALSE(flow.effects.event.has_value());
+    }
+}
+
+TEST(DisplayFlowState, LogsEachRefusalKindOncePerConfiguration) {
+    FlowCase flow;
+    flow.state.configure(PictureScript::rawProfile(), CaptureGeneration(1), flow.at);
+    flow.refuse(FrameRefusal::staleGeneration, 1);
+    EXPECT_TRUE(flow.effects.log.has_value());
+    flow.refuse(FrameRefusal::staleGeneration, 1);
+    EXPECT_FALSE(flow.effects.log.has_value());
+    flow.state.configure(PictureScript::rawProfile(), CaptureGeneration(2), flow.at);
+    flow.refuse(FrameRefusal::staleGeneration, 1);
+    ASSERT_TRUE(flow.effects.log.has_value());
+    EXPECT_EQ(flow.effects.log->message, "Assembler refused a frame: staleGeneration");
+    EXPECT_EQ(flow.state.tally.refused, 3);
+}
+
+TEST(DisplayFlowState, AFrameEndingWithAnotherSequenceIsAbandonedWithoutCountingIt) {
+    FlowCase flow;
+    flow.state.configure(PictureScript::rawProfile(), CaptureGeneration(1), flow.at);
+    flow.state.frameAccepted(PictureScript::raw(4), flow.at);
+    const FrameEnding ending = flow.state.endFrame(PictureScript::raw(5), flow.at);
+    EXPECT_TRUE(std::holds_alternative<FrameEnding::Abandon>(ending.value));
+    EXPECT_FALSE(flow.state.current.has_value());
+    EXPECT_EQ(flow.state.tally.total(), 0);
+}
+
+TEST(DisplayFlowState, StepsOutsideRunningChangeNothing) {
+    FlowCase flow;
+    flow.state.presented(PresentedFrame{FrameSequenceNumber(1), {}, 0, false}, flow.at, flow.effects);
+    flow.state.presenterNeedsFreshPicture(PresenterRecovery::layerFailed, flow.at, flow.effects);
+    flow.state.overlayFailed(TileAssemblyFailure(TileAssemblyFailure::Case::gpuFailed), flow.at, flow.effects);
+    EXPECT_TRUE(flow.effects.isEmpty());
+    EXPECT_EQ(describe(FrameAssemblyFailure(FrameAssemblyFailure::Case::formatCreationFailed, -12710)),
+              "formatCreationFailed (status: -12710)");
+    EXPECT_EQ(describe(FrameAssemblyFailure(FrameAssemblyFailure::Case::incompleteBody)), "incompleteBody");
+}
+
+} // namespace
+} // namespace ov::testing
