@@ -8,7 +8,7 @@ namespace {
 
 using namespace handshake_test;
 
-std::vector<wire::MessageKind> kindsOf(const std::vector<wire::ControlMessage>& messages) {
+std::vector<wire::MessageKind> statementKinds(const std::vector<wire::ControlMessage>& messages) {
     std::vector<wire::MessageKind> kinds;
     for (const auto& m : messages) {
         kinds.push_back(m.kind());
@@ -35,14 +35,14 @@ TEST(StandingStatements, ComeInTheirFixedOrder) {
     DisplayHandshake h = statedHandshake();
     const auto statements = standingStatements(h, everyStandingFact());
     using K = wire::MessageKind;
-    EXPECT_EQ(kindsOf(statements),
+    EXPECT_EQ(statementKinds(statements),
               (std::vector<K>{K::lockState, K::brightnessState, K::soundState, K::soundVolumeState, K::microphoneState,
                               K::cameraState, K::filesSharingState, K::sleepNotice, K::wakeAddresses,
                               K::stagePresentationState}));
     EXPECT_EQ(statements[7], wire::ControlMessage(wire::SleepNotice{wire::WireSleepReason::away}));
     EXPECT_EQ(statements[1], wire::ControlMessage(wire::BrightnessState{400'000}));
     // Told again with nothing changed: only the facts the handshake does not keep.
-    EXPECT_EQ(kindsOf(standingStatements(h, everyStandingFact())),
+    EXPECT_EQ(statementKinds(standingStatements(h, everyStandingFact())),
               (std::vector<K>{K::lockState, K::brightnessState, K::sleepNotice}));
 }
 
@@ -54,7 +54,7 @@ TEST(StandingStatements, AnUnlockedMacWithoutPowerOrPorts) {
     facts.brightness = PanelBrightness(1'000'000);
     facts.wake = StandingFacts::Wake{{HardwareAddress({2, 0, 0, 0, 0, 1})}, 9};
     using K = wire::MessageKind;
-    EXPECT_EQ(kindsOf(standingStatements(h, facts)),
+    EXPECT_EQ(statementKinds(standingStatements(h, facts)),
               (std::vector<K>{K::brightnessState, K::soundState, K::soundVolumeState, K::stagePresentationState}));
     EXPECT_EQ(standingStatements(h, facts).size(), 1u) << "brightness is told every time";
 

@@ -24,7 +24,7 @@ wire::StreamAnnouncement hevcAnnouncement(std::uint32_t width = 2560, std::uint3
     return a;
 }
 
-ConnectionOffers offering(std::vector<FormatOffer> formats, std::optional<BC7Offer> bc7 = std::nullopt) {
+ConnectionOffers offersStated(std::vector<FormatOffer> formats, std::optional<BC7Offer> bc7 = std::nullopt) {
     ConnectionOffers offers;
     offers.record(PeerCapabilities{std::move(formats), bc7}, 1);
     return offers;
@@ -88,28 +88,28 @@ TEST(ConnectionOffersJudging, AnnouncementsAgainstStatedOffers) {
 
     FormatOffer h264 = hevcOffer();
     h264.format = OfferedFormat::compressed(CompressedCodec::h264);
-    EXPECT_FALSE(offering({h264}).acceptsAnnouncement(hevc));
-    EXPECT_TRUE(offering({h264, hevcOffer({1920, 1080})}).acceptsAnnouncement(hevc)) << "sizes play no part here";
-    EXPECT_EQ(offering({hevcOffer({1920, 1080})}).problem(hevc), StreamAnnouncementProblem::exceedsOfferedLimits);
-    EXPECT_EQ(offering({hevcOffer({1440, 2560})}).problem(hevc), std::nullopt) << "either orientation";
+    EXPECT_FALSE(offersStated({h264}).acceptsAnnouncement(hevc));
+    EXPECT_TRUE(offersStated({h264, hevcOffer({1920, 1080})}).acceptsAnnouncement(hevc)) << "sizes play no part here";
+    EXPECT_EQ(offersStated({hevcOffer({1920, 1080})}).problem(hevc), StreamAnnouncementProblem::exceedsOfferedLimits);
+    EXPECT_EQ(offersStated({hevcOffer({1440, 2560})}).problem(hevc), std::nullopt) << "either orientation";
 
     auto raw = hevcAnnouncement();
     raw.codec = wire::WireCodec::raw;
     raw.layout = wire::WirePixelLayout::bgra;
-    EXPECT_FALSE(offering({rawOffer(PixelLayout::nv12VideoRange)}).acceptsAnnouncement(AnnouncedStream::from(raw)));
+    EXPECT_FALSE(offersStated({rawOffer(PixelLayout::nv12VideoRange)}).acceptsAnnouncement(AnnouncedStream::from(raw)));
 
     auto striped = hevcAnnouncement();
     striped.videoStreams = 2;
     striped.stripes = 2;
-    EXPECT_FALSE(offering({hevcOffer()}).acceptsAnnouncement(AnnouncedStream::from(striped)));
-    EXPECT_EQ(offering({hevcOffer()}).problem(AnnouncedStream::from(striped)), StreamAnnouncementProblem::exceedsOfferedLimits);
+    EXPECT_FALSE(offersStated({hevcOffer()}).acceptsAnnouncement(AnnouncedStream::from(striped)));
+    EXPECT_EQ(offersStated({hevcOffer()}).problem(AnnouncedStream::from(striped)), StreamAnnouncementProblem::exceedsOfferedLimits);
 }
 
 TEST(ConnectionOffersJudging, TileLimitsGrowAndNeverShrink) {
     const auto bc7 = [](std::int64_t w, std::int64_t h) {
         return BC7Offer{PixelSize{w, h}, 64, TileCompression::lz4, true, true, BitRate(0)};
     };
-    ConnectionOffers offers = offering({hevcOffer()}, bc7(2560, 1440));
+    ConnectionOffers offers = offersStated({hevcOffer()}, bc7(2560, 1440));
     auto tiled = hevcAnnouncement(1440, 2560);
     tiled.tiles = wire::WireTileBlock{1440, 2560, false, true};
     EXPECT_TRUE(offers.acceptsAnnouncement(AnnouncedStream::from(tiled)));
@@ -124,7 +124,7 @@ TEST(ConnectionOffersJudging, TileLimitsGrowAndNeverShrink) {
     EXPECT_EQ(offers.problem(AnnouncedStream::from(tiled)), StreamAnnouncementProblem::formatNotOffered)
         << "a tile layer without a BC7 offer now";
 
-    ConnectionOffers layerOnly = offering({hevcOffer()}, BC7Offer{PixelSize{2560, 1440}, 64, TileCompression::lz4, true,
+    ConnectionOffers layerOnly = offersStated({hevcOffer()}, BC7Offer{PixelSize{2560, 1440}, 64, TileCompression::lz4, true,
                                                                   false, BitRate(0)});
     auto fullPicture = hevcAnnouncement();
     fullPicture.tiles = wire::WireTileBlock{2560, 1440, true, false};
