@@ -1,0 +1,62 @@
+#include "application/handshake/FrameAssemblerFactory.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace ov {
+namespace {
+
+class OfferingOnlyAssembler final : public FrameAssembler {
+public:
+    explicit OfferingOnlyAssembler(std::vector<FormatOffer> offers) : offers_(std::move(offers)) {}
+    std::vector<FormatOffer> offers() const override { return offers_; }
+    void prepare(const StreamProfile&, CaptureGeneration) override {}
+    FrameAssemblyStart beginFrame(const wire::FrameHeader&) override { return {}; }
+    FrameAssemblyResult finishFrame() override { throw std::logic_error("no frames here"); }
+    void abandonFrame() override {}
+
+    std::vector<FormatOffer> offers_;
+};
+
+FormatOffer factoryOffer(OfferedFormat format) {
+    FormatOffer offer;
+    offer.format = format;
+    return offer;
+}
+
+TEST(FrameAssemblerFactory, OffersInMakerOrderAndTheFirstMakerOfAFormat) {
+    int made = 0;
+    const auto hevc = OfferedFormat::compressed(CompressedCodec::hevc);
+    const auto bgra = OfferedFormat::raw(PixelLayout::bgra);
+    FrameAssemblerFactory factory({
+        [&] {
+            ++made;
+            return std::make_shared<OfferingOnlyAssembler>(std::vector{factoryOffer(bgra)});
+        },
+        [&] {
+            ++made;
+            return std::make_shared<OfferingOnlyAssembler>(std::vector{factoryOffer(hevc)});
+        },
+        [&] {
+            ++made;
+            return std::make_shared<OfferingOnlyAssembler>(
+                std::vector{factoryOffer(hevc), factoryOffer(OfferedFormat::compressed(CompressedCodec::h264))});
+        },
+        [] { return std::shared_ptr<FrameAssembler>(); },
+    });
+    EXPECT_EQ(made, 3) << "each stating assembler is made once";
+    EXPECT_EQ(factory.makers().size(), 3u);
+    EXPECT_EQ(factory.offers().size(), 4u);
+    EXPECT_EQ(factory.maker(hevc), 1u) << "two makers offer HEVC: the first wins";
+    EXPECT_EQ(factory.maker(OfferedFormat::compressed(CompressedCodec::h264)), 2u);
+    EXPECT_EQ(factory.maker(OfferedFormat::raw(PixelLayout::nv12VideoRange)), std::nullopt);
+
+    // The stated offers are the stating assemblers' current ones.
+    static_cast<OfferingOnlyAssembler&>(*factory.makers()[0].stating).offers_.clear();
+    EXPECT_EQ(factory.offers().size(), 3u);
+    EXPECT_NE(factory.makers()[1].make(), factory.makers()[1].stating);
+}
+
+} // namespace
+} // namespace ov
