@@ -2,6 +2,7 @@
 
 #include "core/display/PixelSize.h"
 #include "core/format/PixelLayout.h"
+#include "wire/media/WireColourTags.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -23,6 +24,10 @@ public:
     virtual PixelLayout layout() const = 0;
     virtual std::size_t planeCount() const = 0;
     virtual Plane plane(std::size_t index) const = 0;
+    /// The colour tags attached to the picture (primaries, transfer, matrix, chroma location), so
+    /// that whoever shows it converts and shows its colours as the sender meant; untagged unless
+    /// the maker attached some.
+    virtual wire::WireColourTags colourAttachments() const { return wire::WireColourTags::untagged(); }
 };
 
 } // namespace ov

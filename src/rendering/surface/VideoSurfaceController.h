@@ -1,0 +1,144 @@
+#pragma once
+
+#include "core/concurrency/Broadcast.h"
+#include "core/concurrency/ClockService.h"
+#include "core/display/DisplayPanel.h"
+#include "core/logging/LogSink.h"
+#include "rendering/MainScheduler.h"
+#include "rendering/cursor/CursorLayerController.h"
+#include "rendering/cursor/CursorMotionInbox.h"
+#include "rendering/handoff/RefreshHandOff.h"
+#include "rendering/overlay/OverlayLayerController.h"
+#include "rendering/panel/ScreenDescription.h"
+#include "rendering/panel/SettledPanelReading.h"
+#include "rendering/picture/PictureLayerDriver.h"
+#include "rendering/refresh/ViewRefreshMonitor.h"
+#include "rendering/surface/VideoSurfaceView.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace ov::rendering {
+
+/// How every video surface presents pictures.
+struct PresentationOptions {
+    bool holdsForRefresh = true;
+    /// Only together with `holdsForRefresh`.
+    bool fillsEmptyWindows = true;
+    /// There is one refresh source on this platform; carried for the composition root.
+    bool prefersCoreVideoLink = false;
+    /// Carried to every surface; no surface behaviour depends on it.
+    bool decodesCompressedFrames = true;
+    std::function<void(const RefreshObservation&)> refreshObserver;
+};
+
+/// Where a computer's surface is, or would be, shown: its screen and its frame on that screen, in
+/// the screen description's global coordinates (y upwards).
+struct VideoSurfacePlan {
+    ScreenDescription screen;
+    ViewRect frame;
+};
+
+/// What every surface is built with: the clock, the log, the main thread, this machine's pointer
+/// and the maker of the platform view (the OpenGL widget, or the headless view of tests).
+struct SurfaceServices {
+    ClockService& clock;
+    LogSink& log;
+    MainScheduler& main;
+    PointerAccess pointer;
+    std::function<std::unique_ptr<VideoSurfaceView>(SurfaceLayers&)> makeView;
+    /// Starts watching the window system's screens and windows, calling the function at every
+    /// change that may move the stage to another screen; none where nothing is watched.
+    std::function<void(std::function<void()>)> watchScreens;
+};
+
+/// The surface to which an overlay presenter forwards, on the main thread.
+class OverlayHop {
+public:
+    virtual ~OverlayHop() = default;
+    virtual void forwardOverlay(const std::optional<OverlayPicture>& overlay) = 0;
+    virtual void forwardPicture(DisplaySample sample, OverlayPicture overlay) = 0;
+};
+
+/// One computer's video surface: its view and layers, the picture layer driver, the overlay and
+/// cursor layers, the refresh monitor of its screen and the refresh hand-off that holds pictures to
+/// the next refresh. Keeps the surface's panel facts current (read once the surface has settled)
+/// and closes everything in one step; closing is final. Main thread only.
+class VideoSurfaceController final : public HandOffTarget,
+                                     public OverlayHop,
+                                     public std::enable_shared_from_this<VideoSurfaceController> {
+public:
+    using PanelBroadcast = Broadcast<std::optional<DisplayPanel>>;
+
+    static std::shared_ptr<VideoSurfaceController> make(const SurfaceServices& services,
+                                                        std::shared_ptr<CursorMotionInbox> cursorInbox,
+                                                        const PresentationOptions& presentation,
+                                                        std::function<std::optional<VideoSurfacePlan>()> plan);
+    ~VideoSurfaceController() override;
+
+    // HandOffTarget
+    void showOverlay(const std::optional<OverlayPicture>& overlay) override;
+    std::optional<MonotonicInstant> showPicture(const DisplaySample& sample) override;
+    void pictureDidArrive() override;
+    void reportShown(const PresentedFrame& frame) override;
+    void flushPicture(bool removingPicture) override;
+    // OverlayHop
+    void forwardOverlay(const std::optional<OverlayPicture>& overlay) override;
+    void forwardPicture(DisplaySample sample, OverlayPicture overlay) override;
+
+    std::optional<DisplayPanel> readPanel();
+    void echoPointer(const std::optional<PointerEcho>& echo);
+    void applyCursor(const CursorState& state, bool hidesPointer);
+    void close();
+
+    bool isClosed() const noexcept { return isClosed_; }
+    RefreshHandOff* handOff() noexcept { return handOff_.get(); }
+    PictureLayerDriver& picture() noexcept { return *picture_; }
+    OverlayLayerController& overlay() noexcept { return *overlay_; }
+    CursorLayerController& cursor() noexcept { return *cursor_; }
+    RefreshMonitor& refreshMonitor() noexcept { return *refreshMonitor_; }
+    CursorMotionInbox& cursorInbox() noexcept { return *cursorInbox_; }
+    VideoSurfaceView& view() noexcept { return *view_; }
+    SurfaceLayers& layers() noexcept { return *layers_; }
+    PanelBroadcast& panels() noexcept { return panels_; }
+    bool hasPendingRead() const noexcept { return pendingRead_.has_value(); }
+
+    std::function<void(PresenterRecovery)> recoveryHandler;
+    std::function<void(const PresentedFrame&)> frameShownHandler;
+
+private:
+    struct Token {};
+    VideoSurfaceController(const SurfaceServices& services, std::shared_ptr<CursorMotionInbox> cursorInbox,
+                           const PresentationOptions& presentation, std::function<std::optional<VideoSurfacePlan>()> plan);
+    void finishConstruction();
+    void environmentDidChange();
+    void scheduleRead(MonotonicInstant at);
+    void cursorTick(const RefreshTick& tick);
+
+    ClockService& clock_;
+    LogSink& log_;
+    MainScheduler& main_;
+    PresentationOptions presentation_;
+    std::function<std::optional<VideoSurfacePlan>()> plan_;
+    std::shared_ptr<CursorMotionInbox> cursorInbox_;
+    PanelBroadcast panels_;
+    std::unique_ptr<SurfaceLayers> layers_;
+    std::unique_ptr<PictureLayerDriver> picture_;
+    std::unique_ptr<CursorLayerController> cursor_;
+    std::unique_ptr<VideoSurfaceView> view_;
+    std::shared_ptr<RefreshTimeline> timeline_;
+    std::unique_ptr<OverlayLayerController> overlay_;
+    std::unique_ptr<ViewRefreshMonitor> refreshMonitor_;
+    std::unique_ptr<RefreshHandOff> handOff_;
+    SettledPanelReading reading_;
+    std::optional<std::uint64_t> pendingRead_;
+    std::uint64_t readCount_ = 0;
+    bool isClosed_ = false;
+    SurfaceServices services_;
+};
+
+/// The "Panel ..." line written when a surface publishes its panel.
+std::string panelLogLine(const DisplayPanel& panel);
+
+} // namespace ov::rendering
