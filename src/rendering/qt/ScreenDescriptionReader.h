@@ -1,0 +1,40 @@
+#pragma once
+
+#include "rendering/cursor/CursorLayerController.h"
+#include "rendering/panel/ScreenDescription.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+
+class QScreen;
+
+namespace ov::rendering {
+
+/// Screens as the panel calculation sees them, read from Qt's screen information on the main
+/// thread: the frame turned to y upwards (the primary screen's top as the reference), the device
+/// pixel ratio as backing scale, the current mode as the one native mode (Qt names no other modes),
+/// its refresh rate and the physical size. No safe-area inset exists on this platform.
+namespace ScreenDescriptionReader {
+
+ScreenDescription describe(const QScreen& screen);
+/// A rectangle in Qt's global coordinates (y downwards), turned as `describe` turns frames.
+ViewRect globalFrame(const ViewRect& qtGlobal);
+/// The screen's name as its identity; none without a screen.
+std::optional<std::string> screenID(const QScreen* screen);
+
+} // namespace ScreenDescriptionReader
+
+/// The surface pixel size of a panel that fills the primary screen; none without a screen or panel.
+std::optional<PixelSize> mainScreenSurfacePixelSize();
+
+/// Calls `changed` on the main thread whenever screens come, go, move or change their mode, or the
+/// focused window changes (and so perhaps the stage's screen). The watch lasts as long as the
+/// application.
+void watchQtScreens(std::function<void()> changed);
+
+/// This machine's pointer through Qt: its global position, moving it, and the screen under a point.
+/// Mouse and pointer cannot be dissociated here; holding only parks the pointer.
+PointerAccess qtPointerAccess();
+
+} // namespace ov::rendering
