@@ -1,0 +1,75 @@
+#pragma once
+
+#include "application/services/ProductAnalytics.h"
+#include "application/services/RoleSettings.h"
+#include "application/services/StatisticsLine.h"
+#include "core/logging/LogSink.h"
+#include "core/peer/AppVersion.h"
+#include "core/peer/Role.h"
+#include "ports/system/Diagnostics.h"
+
+#include <asio/awaitable.hpp>
+
+#include <filesystem>
+#include <functional>
+#include <variant>
+#include <vector>
+
+namespace ov {
+
+/// A source of the account fields of a diagnostics summary.
+class AccountDiagnosticsSource {
+public:
+    virtual ~AccountDiagnosticsSource() = default;
+    virtual asio::awaitable<std::vector<DiagnosticsField>> accountFields() = 0;
+};
+
+/// How a diagnostics export ended: the archive written (where the exporter says), or a failure.
+struct DiagnosticsExportOutcome {
+    struct Exported {
+        std::filesystem::path archive;
+        friend bool operator==(const Exported&, const Exported&) = default;
+    };
+    struct Failed {
+        friend bool operator==(const Failed&, const Failed&) = default;
+    };
+    std::variant<Exported, Failed> value;
+
+    static DiagnosticsExportOutcome exported(std::filesystem::path archive) { return {Exported{std::move(archive)}}; }
+    static DiagnosticsExportOutcome failed() { return {Failed{}}; }
+
+    friend bool operator==(const DiagnosticsExportOutcome&, const DiagnosticsExportOutcome&) = default;
+};
+
+/// Gathers a diagnostics summary of the running role from its sources, exports it through the
+/// exporter port (the archive of logs, crash reports and the summary), records the analytics event
+/// of a successful export and logs the outcome; or reveals the log files. Keeps no state: calls may
+/// run at once from any task, and a failed export can simply be repeated. Nothing here throws.
+class DiagnosticsCollector {
+public:
+    using RevealLogFiles = std::function<asio::awaitable<void>()>;
+
+    struct Parts {
+        Role role;
+        AppVersion appVersion;
+        DiagnosticsExporter& exporter;
+        SystemInformationProvider& systemInformation;
+        SettingsDiagnosticsSource& settings;
+        AccountDiagnosticsSource* account = nullptr;
+        SessionDiagnosticsSource& sessions;
+        ProductAnalytics& analytics;
+        RevealLogFiles revealLogFiles;
+        LogSink& log;
+    };
+
+    explicit DiagnosticsCollector(Parts parts) : parts_(std::move(parts)) {}
+
+    asio::awaitable<DiagnosticsSummary> summary();
+    asio::awaitable<DiagnosticsExportOutcome> exportTo(std::filesystem::path destination);
+    asio::awaitable<void> revealLogs();
+
+private:
+    Parts parts_;
+};
+
+} // namespace ov

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "application/services/AnalyticsEvent.h"
+#include "application/services/SnapshotFacade.h"
+#include "application/stage/StageSnapshot.h"
+#include "core/identity/Identifier.h"
+#include "core/updates/ComputerRoleAvailability.h"
+
+#include <asio/awaitable.hpp>
+
+namespace ov {
+
+/// What the stage interface talks to: the current stage snapshot and the stage's intents. No
+/// intent throws.
+class StageFacade : public ScreenFacade<StageSnapshot> {
+public:
+    virtual asio::awaitable<void> openSystemSettings(SystemSettingsPane pane) = 0;
+    virtual asio::awaitable<void> retryAfterSafeStart() = 0;
+    /// Whether the Display account was logged out.
+    virtual asio::awaitable<bool> logOut(DisplayAccountLogOutOrigin origin) = 0;
+    virtual void returnToFullScreen(InstallationID computer) = 0;
+    virtual asio::awaitable<void> answerDesktopControl(bool allows) = 0;
+    virtual asio::awaitable<void> wakeComputer(InstallationID computer) = 0;
+};
+
+/// The desktop-control hub, as the stage facade reaches it: the user's answer to a computer's
+/// request to control this machine's desktop.
+class DesktopControlAnswers {
+public:
+    virtual ~DesktopControlAnswers() = default;
+    virtual asio::awaitable<void> answerPermission(bool allows) = 0;
+};
+
+/// The session registry, as the stage facade reaches it: wake a sleeping computer through its
+/// session (nothing happens for a computer without one).
+class ComputerWakeRequests {
+public:
+    virtual ~ComputerWakeRequests() = default;
+    virtual asio::awaitable<void> wakeComputer(InstallationID computer) = 0;
+};
+
+} // namespace ov

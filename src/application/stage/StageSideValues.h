@@ -1,0 +1,47 @@
+#pragma once
+
+#include "core/peer/PeerDescription.h"
+#include "core/peer/RememberedPeer.h"
+#include "core/quality/QualityLevel.h"
+#include "core/session/WaitingScreenNotice.h"
+#include "core/settings/ListeningPort.h"
+#include "core/statistics/LatencySummary.h"
+#include "core/time/ProgressFraction.h"
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+// The values the stage board derives for its other readers: onboarding's waiting step, the
+// Advanced settings' list of running sessions, and the figures of a remote picture.
+namespace ov {
+
+/// What the onboarding waiting step shows.
+struct OnboardingWaitingProgress {
+    std::optional<RememberedPeer> computer;
+    std::optional<ProgressFraction> computerSpeedTest;
+    DisplayVisibility visibility = DisplayVisibility::announcing();
+    bool isShowingPicture = false;
+
+    friend bool operator==(const OnboardingWaitingProgress&, const OnboardingWaitingProgress&) = default;
+};
+
+/// The computers whose picture runs now, and the port the display listens on.
+struct RunningSessionsOverview {
+    std::vector<PeerDescription> peers;
+    std::vector<ListeningPort> listeningPorts;
+
+    friend bool operator==(const RunningSessionsOverview&, const RunningSessionsOverview&) = default;
+};
+
+/// The current figures of a remote picture.
+struct RemotePictureFigures {
+    std::optional<QualityLevel> level;
+    std::int64_t framesPerSecond = 0;
+    std::optional<LatencySummary> latency;
+    std::int64_t framesReplaced = 0;
+
+    friend bool operator==(const RemotePictureFigures&, const RemotePictureFigures&) = default;
+};
+
+} // namespace ov

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "application/services/AnalyticsEvent.h"
+#include "core/identity/Identifier.h"
+#include "ports/system/Diagnostics.h"
+#include "ports/system/PermissionPorts.h"
+#include "ports/system/SystemPorts.h"
+
+#include <asio/awaitable.hpp>
+
+#include <deque>
+#include <mutex>
+#include <vector>
+
+namespace ov::servicetest {
+
+/// Keeps every event and set of user properties handed to it.
+class RecordingAnalytics final : public AnalyticsRecorder {
+public:
+    void record(const AnalyticsEvent& event) override {
+        const std::lock_guard lock(mutex);
+        events.push_back(event);
+    }
+    void setUserProperties(const AnalyticsUserProperties& given) override {
+        const std::lock_guard lock(mutex);
+        properties.push_back(given);
+    }
+    std::mutex mutex;
+    std::vector<AnalyticsEvent> events;
+    std::vector<AnalyticsUserProperties> properties;
+};
+
+/// Answers with fixed facts and a scripted list of process samples (the last one repeats).
+class FakeSystemInformation final : public SystemInformationProvider {
+public:
+    asio::awaitable<SystemInformation> systemInformation() override { co_return information; }
+    asio::awaitable<ProcessUsageSample> processUsage() override {
+        ++samplesTaken;
+        if (samples.size() > 1) {
+            auto sample = samples.front();
+            samples.pop_front();
+            co_return sample;
+        }
+        co_return samples.empty() ? ProcessUsageSample{} : samples.front();
+    }
+    void watchMainQueue(bool watching) override { watches.push_back(watching); }
+
+    SystemInformation information;
+    std::deque<ProcessUsageSample> samples;
+    int samplesTaken = 0;
+    std::vector<bool> watches;
+};
+
+class RecordingSettingsOpener final : public SystemSettingsOpener {
+public:
+    asio::awaitable<void> open(SystemSettingsPane pane) override {
+        opened.push_back(pane);
+        co_return;
+    }
+    std::vector<SystemSettingsPane> opened;
+};
+
+} // namespace ov::servicetest
