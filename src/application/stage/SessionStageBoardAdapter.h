@@ -1,0 +1,27 @@
+#pragma once
+
+#include "application/session/SessionNeighbours.h"
+#include "application/stage/StageBoard.h"
+
+namespace ov {
+
+/// The stage board as a display session reaches it: the session's status becomes its board entry,
+/// and the session reads what the other computers on the stage show. Usable from any session's
+/// actor; the board must outlive it.
+class SessionStageBoardAdapter final : public SessionStageBoard {
+public:
+    explicit SessionStageBoardAdapter(StageBoard& board) : board_(board) {}
+
+    void publish(InstallationID computer, const SessionStatus& status) override;
+    void rememberComputer(const RememberedPeer& peer) override { board_.rememberComputer(peer); }
+    bool otherComputerHasSurface(InstallationID self) const override;
+    bool otherComputerAwaitsFirstFrame(InstallationID self) const override;
+
+    /// The board entry of a session's status; facts the session does not state keep their defaults.
+    static DisplaySessionStatus boardStatus(InstallationID computer, const SessionStatus& status);
+
+private:
+    StageBoard& board_;
+};
+
+} // namespace ov
