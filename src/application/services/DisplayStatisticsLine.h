@@ -8,6 +8,7 @@
 #include "core/statistics/StatisticsFormat.h"
 #include "core/time/FrameRate.h"
 #include "core/time/Saturating.h"
+#include "pipeline/tiles/DisplayTileState.h"
 #include "wire/control/HealthBeat.h"
 
 #include <optional>
@@ -119,5 +120,8 @@ private:
 
     std::variant<Picture, Sound, Microphone, Camera> value_;
 };
+
+/// The statistics line of the display's windows, with the picture pipeline's tile statistics.
+using DisplayStatisticsLine = BasicDisplayStatisticsLine<DisplayTileStatistics>;
 
 } // namespace ov

@@ -17,20 +17,8 @@ namespace {
 using namespace servicetest;
 using ov::testing::takeReady;
 
-/// The tile record the picture pipeline keeps, field for field.
-struct TestTiles {
-    std::int64_t tileUpdates = 0;
-    ByteCount tileBytes;
-    std::int64_t refusedUpdates = 0;
-    std::int64_t receipts = 0;
-    std::optional<LatencySummary> compose;
-    std::int64_t holds = 0;
-    std::int64_t timerEnds = 0;
-    std::int64_t failures = 0;
-    std::optional<LatencySummary> typedToEnqueue;
-    ByteCount footprint;
-};
-using Line = BasicDisplayStatisticsLine<TestTiles>;
+using TestTiles = DisplayTileStatistics;
+using Line = DisplayStatisticsLine;
 using Readouts = std::map<InstallationID, OverlayReadout>;
 
 const InstallationID studio = InstallationID::fromString("00000000-0000-0000-0000-0000000000A1").value();
