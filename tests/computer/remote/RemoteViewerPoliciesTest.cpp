@@ -12,7 +12,7 @@ RemoteScreen screenAt(std::uint32_t id, std::int64_t x, std::int64_t y = 0, std:
     return screen;
 }
 
-std::vector<std::uint32_t> ids(const std::vector<RemoteScreen>& screens) {
+std::vector<std::uint32_t> viewerIDs(const std::vector<RemoteScreen>& screens) {
     std::vector<std::uint32_t> result;
     for (const auto& s : screens) {
         result.push_back(s.id);
@@ -22,7 +22,7 @@ std::vector<std::uint32_t> ids(const std::vector<RemoteScreen>& screens) {
 
 TEST(ScreenStepPolicyTest, OrdersAndWrapsInBothDirections) {
     const std::vector<RemoteScreen> screens{screenAt(5, 0), screenAt(7, -1920), screenAt(3, 0)};
-    EXPECT_EQ(ids(ScreenStepPolicy::ordered(screens)), (std::vector<std::uint32_t>{7, 3, 5}));
+    EXPECT_EQ(viewerIDs(ScreenStepPolicy::ordered(screens)), (std::vector<std::uint32_t>{7, 3, 5}));
     EXPECT_EQ(ScreenStepPolicy::screen(5, 1, screens), 7u);  // from the last to the first
     EXPECT_EQ(ScreenStepPolicy::screen(7, -1, screens), 5u); // from the first to the last
     EXPECT_EQ(ScreenStepPolicy::screen(7, 5, screens), 5u);  // 5 among 3 moves 2

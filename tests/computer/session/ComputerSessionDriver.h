@@ -36,6 +36,10 @@ inline ConnectionID connectionNamed(int n) {
     return *ConnectionID::fromString(text);
 }
 
+// The two connections most transcripts dial, shown as "A" and "B" in them.
+inline const ConnectionID A = connectionNamed(1);
+inline const ConnectionID B = connectionNamed(2);
+
 inline BuildVersions testBuild(std::int64_t current = 3, std::int64_t oldest = 1, bool development = false) {
     BuildVersions build;
     build.app.marketing = *MarketingVersion::parse(development ? "0.0" : "2.1");

@@ -6,8 +6,6 @@ namespace ov::testing {
 namespace {
 
 using T = ComputerSessionTimer;
-const ConnectionID A = connectionNamed(1);
-const ConnectionID B = connectionNamed(2);
 
 PathOffer offer(LinkKind link, bool movesThere = true) { return PathOffer{link, movesThere}; }
 

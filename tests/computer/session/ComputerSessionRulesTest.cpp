@@ -8,8 +8,6 @@ namespace ov::testing {
 namespace {
 
 using T = ComputerSessionTimer;
-const ConnectionID A = connectionNamed(1);
-const ConnectionID B = connectionNamed(2);
 
 /// One edge case: a script that sets the scene, then the event under test and its effects.
 struct Rule {

@@ -6,8 +6,6 @@ namespace ov::testing {
 namespace {
 
 using T = ComputerSessionTimer;
-const ConnectionID A = connectionNamed(1);
-const ConnectionID B = connectionNamed(2);
 
 TEST(ComputerSessionVocabularyTest, EventsActionsAndTimersInTheirOrder) {
     EXPECT_EQ(std::variant_size_v<ComputerSessionEvent>, 32u);

@@ -10,7 +10,6 @@ namespace {
 
 using P = ComputerSessionPhase;
 const SessionBlock revoked{ScreenRecordingProblem::revoked};
-const ConnectionID A = connectionNamed(1);
 
 TEST(SessionPhaseTest, PhasesAlongASession) {
     SessionDriver d;

@@ -9,7 +9,7 @@
 namespace ov {
 namespace {
 
-MonotonicInstant at(double seconds) { return MonotonicInstant{0} + TimeSpan::seconds(seconds); }
+MonotonicInstant recordsAt(double seconds) { return MonotonicInstant{0} + TimeSpan::seconds(seconds); }
 
 TEST(SessionRecordsTest, CurrentLinkIsTheLowerOfDialledAndSeen) {
     LiveConnection connection;
@@ -28,22 +28,22 @@ TEST(SessionRecordsTest, CurrentLinkIsTheLowerOfDialledAndSeen) {
 
 TEST(SessionRecordsTest, HearingCountsOnlyLaterInstants) {
     LiveConnection connection;
-    connection.liveness = ConnectionLiveness::heardAt(at(10));
-    connection.liveness.patientUntil = at(70);
+    connection.liveness = ConnectionLiveness::heardAt(recordsAt(10));
+    connection.liveness.patientUntil = recordsAt(70);
     connection.isDisplayAskedToSleep = true;
     const auto before = connection;
-    connection.hear(at(10));
-    connection.hear(at(9));
+    connection.hear(recordsAt(10));
+    connection.hear(recordsAt(9));
     EXPECT_EQ(connection, before);
 
-    connection.hear(at(11));
-    EXPECT_EQ(connection.liveness.lastHeard, at(11));
+    connection.hear(recordsAt(11));
+    EXPECT_EQ(connection.liveness.lastHeard, recordsAt(11));
     EXPECT_EQ(connection.liveness.patientUntil, std::nullopt);
     EXPECT_FALSE(connection.isDisplayAskedToSleep);
 
     // Without a patience running the sleep request stays.
     connection.isDisplayAskedToSleep = true;
-    connection.hear(at(12));
+    connection.hear(recordsAt(12));
     EXPECT_TRUE(connection.isDisplayAskedToSleep);
 }
 

@@ -8,24 +8,24 @@
 namespace ov {
 namespace {
 
-MonotonicInstant at(double seconds) { return MonotonicInstant(0) + TimeSpan::seconds(10 + seconds); }
-TimeSpan ms(double value) { return TimeSpan::milliseconds(value); }
+MonotonicInstant statisticsAt(double seconds) { return MonotonicInstant(0) + TimeSpan::seconds(10 + seconds); }
+TimeSpan statisticsMs(double value) { return TimeSpan::milliseconds(value); }
 
 TEST(ComputerStatisticsTest, LogLineKeysInOrder) {
-    ComputerStatisticsWindow window(at(0), 16);
-    window.recordCapture(at(0.0));
-    window.recordCapture(at(0.02));
-    window.recordCapture(at(0.1));
+    ComputerStatisticsWindow window(statisticsAt(0), 16);
+    window.recordCapture(statisticsAt(0.0));
+    window.recordCapture(statisticsAt(0.02));
+    window.recordCapture(statisticsAt(0.1));
     window.recordUnchangedFrame();
     FrameTimings timings;
-    timings.spans[static_cast<std::size_t>(LatencyMeasure::admission)] = ms(1.25);
-    timings.spans[static_cast<std::size_t>(LatencyMeasure::encode)] = ms(6);
+    timings.spans[static_cast<std::size_t>(LatencyMeasure::admission)] = statisticsMs(1.25);
+    timings.spans[static_cast<std::size_t>(LatencyMeasure::encode)] = statisticsMs(6);
     timings.spans[static_cast<std::size_t>(LatencyMeasure::send)] = TimeSpan::seconds(std::int64_t{6}); // beyond 5 s: not a sample
     window.recordSent(timings, ByteCount(125'000));
     window.recordReplaced();
     window.recordLinkBusySkip();
-    ProcessResources resources{12.25, ByteCount(3 * 1'048'576 + 600'000), {ms(70), ms(400), 2}};
-    const auto statistics = window.close(at(1), LinkKind::thunderbolt, QualityLevel::high, CodecKind::hevc, 2, resources);
+    ProcessResources resources{12.25, ByteCount(3 * 1'048'576 + 600'000), {statisticsMs(70), statisticsMs(400), 2}};
+    const auto statistics = window.close(statisticsAt(1), LinkKind::thunderbolt, QualityLevel::high, CodecKind::hevc, 2, resources);
     EXPECT_EQ(statistics.logLine(),
               "role=computer period_s=1.0 link=thunderbolt level=high codec=hevc capture_fps=3 capture_gap_max_ms=80.0 "
               "capture_gaps_50=1 capture_gap_at_ms=100.0 sck_idle=1 sent=1 replaced=1 encoder_busy=0 encode_held=0 "
@@ -35,8 +35,8 @@ TEST(ComputerStatisticsTest, LogLineKeysInOrder) {
 }
 
 TEST(ComputerStatisticsTest, EmptyAndZeroWindows) {
-    ComputerStatisticsWindow window(at(0), 4);
-    const auto empty = window.close(at(0), LinkKind::wifi, QualityLevel::low, CodecKind::h264, 0, ProcessResources{});
+    ComputerStatisticsWindow window(statisticsAt(0), 4);
+    const auto empty = window.close(statisticsAt(0), LinkKind::wifi, QualityLevel::low, CodecKind::h264, 0, ProcessResources{});
     EXPECT_TRUE(empty.isIdle);
     const std::string line = empty.logLine();
     for (const char* field : {"period_s=0.0", "capture_fps=0", "mbps=0.0", "idle=yes", "admission_p50_ms=-",
@@ -44,12 +44,12 @@ TEST(ComputerStatisticsTest, EmptyAndZeroWindows) {
         EXPECT_NE(line.find(field), std::string::npos) << field << " in " << line;
     }
     // The first gap of a window is measured from the last capture of the one before.
-    window.recordCapture(at(0.5));
-    window.close(at(1), LinkKind::wifi, QualityLevel::low, CodecKind::h264, 0, ProcessResources{});
-    window.recordCapture(at(1.2));
-    const auto next = window.close(at(2), LinkKind::wifi, QualityLevel::low, CodecKind::h264, 0, ProcessResources{});
-    EXPECT_EQ(next.captureGaps.longest, ms(700));
-    EXPECT_EQ(next.captureGaps.longestEndedAt, ms(200));
+    window.recordCapture(statisticsAt(0.5));
+    window.close(statisticsAt(1), LinkKind::wifi, QualityLevel::low, CodecKind::h264, 0, ProcessResources{});
+    window.recordCapture(statisticsAt(1.2));
+    const auto next = window.close(statisticsAt(2), LinkKind::wifi, QualityLevel::low, CodecKind::h264, 0, ProcessResources{});
+    EXPECT_EQ(next.captureGaps.longest, statisticsMs(700));
+    EXPECT_EQ(next.captureGaps.longestEndedAt, statisticsMs(200));
 }
 
 TEST(ComputerStatisticsTest, OneDecimalRounding) {
@@ -77,7 +77,7 @@ TEST(FrameLossWatchTest, StartsHoldsAndCalms) {
     FrameLossWatch watch;
     for (const auto& step : steps) {
         const auto sample = step.perSecond ? std::optional(FrameLossSample{*step.perSecond}) : std::nullopt;
-        const auto shown = watch.judge(sample, at(step.at));
+        const auto shown = watch.judge(sample, statisticsAt(step.at));
         EXPECT_EQ(shown ? std::optional(shown->droppedFramesPerSecond) : std::nullopt, step.shown) << "at " << step.at;
     }
 }
@@ -109,8 +109,8 @@ TEST(StreamReadoutTest, ConstructionAndHealth) {
     EXPECT_EQ(StreamReadout::isMoving(10, TimeSpan::seconds(std::int64_t{2})), true);
     EXPECT_EQ(StreamReadout::isMoving(10, TimeSpan::milliseconds(std::int64_t{999})), std::nullopt);
     EXPECT_EQ(StreamReadout::contentRateOf(25, TimeSpan::seconds(std::int64_t{2})), 13);
-    EXPECT_EQ(StreamReadout::latencyOf(ms(12), at(0), at(10)), ms(12));
-    EXPECT_EQ(StreamReadout::latencyOf(ms(12), at(0), at(10.001)), std::nullopt);
+    EXPECT_EQ(StreamReadout::latencyOf(statisticsMs(12), statisticsAt(0), statisticsAt(10)), statisticsMs(12));
+    EXPECT_EQ(StreamReadout::latencyOf(statisticsMs(12), statisticsAt(0), statisticsAt(10.001)), std::nullopt);
 
     struct Case {
         std::int64_t frameRate;
@@ -141,7 +141,7 @@ TEST(SessionStatisticsDigestTest, TypicalValues) {
     DisplayStatistics window;
     window.isIdle = false;
     window.deliveredRate = 60;
-    window.captureToEnqueue = LatencySummary{ms(9), ms(20)};
+    window.captureToEnqueue = LatencySummary{statisticsMs(9), statisticsMs(20)};
     digest.include(window);
     window.deliveredRate = 30;
     window.captureToEnqueue.reset();
@@ -150,7 +150,7 @@ TEST(SessionStatisticsDigestTest, TypicalValues) {
     window.deliveredRate = 1;
     digest.include(window);
     EXPECT_EQ(digest.typicalFrameRate(), 60);
-    EXPECT_EQ(digest.typicalLatency(), ms(9));
+    EXPECT_EQ(digest.typicalLatency(), statisticsMs(9));
     ComputerStatistics computer;
     computer.framesReplaced = std::numeric_limits<std::int64_t>::max();
     digest.include(computer);

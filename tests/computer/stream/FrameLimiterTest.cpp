@@ -6,8 +6,8 @@
 namespace ov {
 namespace {
 
-MonotonicInstant at(std::int64_t nanoseconds) { return MonotonicInstant(static_cast<std::uint64_t>(nanoseconds)); }
-TimeSpan ms(double milliseconds) { return TimeSpan::milliseconds(milliseconds); }
+MonotonicInstant limiterAt(std::int64_t nanoseconds) { return MonotonicInstant(static_cast<std::uint64_t>(nanoseconds)); }
+TimeSpan limiterMs(double milliseconds) { return TimeSpan::milliseconds(milliseconds); }
 
 TEST(FrameLimiterTest, ConstructionTable) {
     struct Case {
@@ -40,9 +40,9 @@ TEST(FrameLimiterTest, ConstructionTable) {
 TEST(FrameLimiterTest, AdmissionKeepsTheGridsPhase) {
     FrameLimiter limiter(FrameRate(30), RefreshRate(60));
     const std::int64_t interval = limiter.interval().nanoseconds();
-    ASSERT_TRUE(limiter.admits(at(1'000'000'000)));
+    ASSERT_TRUE(limiter.admits(limiterAt(1'000'000'000)));
     const MonotonicInstant deadline = *limiter.nextDeadline();
-    EXPECT_EQ(deadline, at(1'000'000'000 + interval));
+    EXPECT_EQ(deadline, limiterAt(1'000'000'000 + interval));
 
     struct Case {
         const char* name;
@@ -51,8 +51,8 @@ TEST(FrameLimiterTest, AdmissionKeepsTheGridsPhase) {
         std::int64_t nextSteps; ///< the deadline afterwards, in intervals after D
     };
     const Case cases[] = {
-        {"0.4 ms early counts as on time", -ms(0.4), true, 1},
-        {"0.6 ms early is refused", -ms(0.6), false, 0},
+        {"0.4 ms early counts as on time", -limiterMs(0.4), true, 1},
+        {"0.6 ms early is refused", -limiterMs(0.6), false, 0},
         {"on the deadline", TimeSpan::zero, true, 1},
         {"two and a half intervals late keeps the phase", TimeSpan(interval * 5 / 2), true, 3},
     };
@@ -64,7 +64,7 @@ TEST(FrameLimiterTest, AdmissionKeepsTheGridsPhase) {
     }
 
     FrameLimiter forced = limiter;
-    forced.recordAdmission(deadline - ms(5));
+    forced.recordAdmission(deadline - limiterMs(5));
     EXPECT_EQ(*forced.nextDeadline(), deadline + TimeSpan(interval)) << "a frame ahead of the grid moves it one step";
     forced.reset();
     EXPECT_FALSE(forced.nextDeadline());
@@ -73,24 +73,24 @@ TEST(FrameLimiterTest, AdmissionKeepsTheGridsPhase) {
 TEST(FrameLimiterTest, InactiveLimiterAdmitsEverything) {
     FrameLimiter limiter(FrameRate(60), RefreshRate(60));
     for (int frame = 0; frame < 5; ++frame) {
-        EXPECT_TRUE(limiter.admits(at(frame)));
+        EXPECT_TRUE(limiter.admits(limiterAt(frame)));
     }
-    limiter.recordAdmission(at(9));
+    limiter.recordAdmission(limiterAt(9));
     EXPECT_FALSE(limiter.nextDeadline());
-    EXPECT_EQ(limiter.nextDue(at(7)), at(7));
+    EXPECT_EQ(limiter.nextDue(limiterAt(7)), limiterAt(7));
 }
 
 TEST(LinkPaceTest, LearningFromEncodes) {
     FrameLimiter cap(FrameRate(30), RefreshRate(60));
     LinkPace pace;
-    pace.encoded(ms(20), at(100'000'000), cap);
-    EXPECT_EQ(pace.typicalEncode, ms(20));
+    pace.encoded(limiterMs(20), limiterAt(100'000'000), cap);
+    EXPECT_EQ(pace.typicalEncode, limiterMs(20));
     EXPECT_EQ(pace.typicalHold, TimeSpan(2 * 16'666'666)) << "20 ms occupies two capture intervals";
     EXPECT_EQ(pace.capHeld, 0) << "a limiter without a deadline holds nothing back";
 
-    ASSERT_TRUE(cap.admits(at(100'000'000)));
-    pace.encoded(ms(4), at(104'000'000), cap);
-    EXPECT_EQ(pace.typicalEncode, ms(20) + TimeSpan((ms(4) - ms(20)).nanoseconds() / 8));
+    ASSERT_TRUE(cap.admits(limiterAt(100'000'000)));
+    pace.encoded(limiterMs(4), limiterAt(104'000'000), cap);
+    EXPECT_EQ(pace.typicalEncode, limiterMs(20) + TimeSpan((limiterMs(4) - limiterMs(20)).nanoseconds() / 8));
     EXPECT_EQ(pace.typicalHold, TimeSpan(2 * 16'666'666) + TimeSpan((16'666'666 - 2 * 16'666'666) / 8));
     EXPECT_EQ(pace.capHeld, 1000 / 8) << "the limiter's deadline lay two intervals ahead of a one-interval encode";
 }
@@ -98,7 +98,7 @@ TEST(LinkPaceTest, LearningFromEncodes) {
 TEST(LinkPaceTest, CountingFramesLostBehindTheLink) {
     const FrameLimiter cap(FrameRate(30), RefreshRate(60));
     LinkPace pace;
-    const MonotonicInstant now = at(1'000'000'000);
+    const MonotonicInstant now = limiterAt(1'000'000'000);
     auto slot = pace.slot(now, cap);
     ASSERT_TRUE(slot);
     EXPECT_FALSE(pace.admitted(now, slot, cap)) << "a slot opened at now never counts a loss";
@@ -123,12 +123,12 @@ TEST(LinkPaceTest, CountingFramesLostBehindTheLink) {
 TEST(LinkPaceTest, HugeRatesNeverDivideByZero) {
     const FrameLimiter cap(FrameRate(5'000'000'000), RefreshRate(9'000'000'000));
     LinkPace pace;
-    auto slot = pace.slot(at(10), cap);
+    auto slot = pace.slot(limiterAt(10), cap);
     ASSERT_TRUE(slot);
-    pace.encoded(TimeSpan(7), at(20), cap);
+    pace.encoded(TimeSpan(7), limiterAt(20), cap);
     EXPECT_GE(slot->length(), TimeSpan::zero);
-    EXPECT_EQ(slot->elapsed(at(30)), TimeSpan(20));
-    pace.admitted(at(40), slot, cap);
+    EXPECT_EQ(slot->elapsed(limiterAt(30)), TimeSpan(20));
+    pace.admitted(limiterAt(40), slot, cap);
 }
 
 } // namespace

@@ -6,8 +6,8 @@
 namespace ov {
 namespace {
 
-using D = LockScreenDecision;
-MonotonicInstant at(double seconds) { return MonotonicInstant(0) + TimeSpan::seconds(50 + seconds); }
+using LockDecision = LockScreenDecision;
+MonotonicInstant lockAt(double seconds) { return MonotonicInstant(0) + TimeSpan::seconds(50 + seconds); }
 const TimeSpan oneSecond = TimeSpan::seconds(std::int64_t{1});
 const TimeSpan twoSeconds = TimeSpan::seconds(std::int64_t{2});
 
@@ -16,57 +16,57 @@ LockScreenFacts unlocked(bool hidesDesktop) { return {false, hidesDesktop, true,
 
 TEST(LockScreenCaptureTest, DesktopCaptureThatKeepsDeliveringIsShown) {
     LockScreenCapture lock;
-    EXPECT_EQ(lock.review(locked(), 10, false, at(0)), D::holdLock(oneSecond));
+    EXPECT_EQ(lock.review(locked(), 10, false, lockAt(0)), LockDecision::holdLock(oneSecond));
     EXPECT_TRUE(lock.holdsLock());
-    EXPECT_EQ(lock.due(14, at(0.5)), D::none());
-    EXPECT_EQ(lock.due(14, at(1)), D::tellLock(true));
+    EXPECT_EQ(lock.due(14, lockAt(0.5)), LockDecision::none());
+    EXPECT_EQ(lock.due(14, lockAt(1)), LockDecision::tellLock(true));
     EXPECT_EQ(lock.announcing(CaptureGeneration(3)), LockScreenAnnouncement::lockPicture);
-    EXPECT_EQ(lock.captureStopped(CaptureInterruption::stoppedByUserThroughSystem, CaptureGeneration(3), at(2)),
+    EXPECT_EQ(lock.captureStopped(CaptureInterruption::stoppedByUserThroughSystem, CaptureGeneration(3), lockAt(2)),
               std::nullopt);
-    EXPECT_EQ(lock.review(unlocked(true), 20, true, at(3)), D::tellLock(false));
+    EXPECT_EQ(lock.review(unlocked(true), 20, true, lockAt(3)), LockDecision::tellLock(false));
 }
 
 TEST(LockScreenCaptureTest, SilentDesktopCaptureTurnsToTheSecureScreen) {
     LockScreenCapture lock;
-    lock.review(locked(), 10, false, at(0));
-    EXPECT_EQ(lock.due(10, at(1)), D::captureSecureScreen(true, twoSeconds));
-    EXPECT_EQ(lock.secureScreenRequested(CaptureGeneration(4)), D::none());
-    EXPECT_EQ(lock.captureStarted(CaptureGeneration(5)), D::none());
-    EXPECT_EQ(lock.captureStarted(CaptureGeneration(4)), D::announceSecureScreen(CaptureGeneration(4)));
+    lock.review(locked(), 10, false, lockAt(0));
+    EXPECT_EQ(lock.due(10, lockAt(1)), LockDecision::captureSecureScreen(true, twoSeconds));
+    EXPECT_EQ(lock.secureScreenRequested(CaptureGeneration(4)), LockDecision::none());
+    EXPECT_EQ(lock.captureStarted(CaptureGeneration(5)), LockDecision::none());
+    EXPECT_EQ(lock.captureStarted(CaptureGeneration(4)), LockDecision::announceSecureScreen(CaptureGeneration(4)));
     EXPECT_EQ(lock.announcing(CaptureGeneration(4)), LockScreenAnnouncement::lockPicture);
-    EXPECT_EQ(lock.review(unlocked(false), 10, true, at(5)), D::endSecureScreen(false));
+    EXPECT_EQ(lock.review(unlocked(false), 10, true, lockAt(5)), LockDecision::endSecureScreen(false));
 }
 
 TEST(LockScreenCaptureTest, SecureScreenThatNeverStartsFallsBackToTheTile) {
     LockScreenCapture lock;
-    EXPECT_EQ(lock.review(locked(), 0, true, at(0)), D::captureSecureScreen(false, twoSeconds))
-        << "a lock already told goes to the secure screen at once";
-    EXPECT_EQ(lock.due(0, at(1.9)), D::none());
-    EXPECT_EQ(lock.due(0, at(2)), D::endSecureScreen(false));
-    EXPECT_EQ(lock.review(locked(), 0, true, at(3)), D::none()) << "no retry without a wake";
+    EXPECT_EQ(lock.review(locked(), 0, true, lockAt(0)), LockDecision::captureSecureScreen(false, twoSeconds))
+        << "a lock already told goes to the secure screen lock at once";
+    EXPECT_EQ(lock.due(0, lockAt(1.9)), LockDecision::none());
+    EXPECT_EQ(lock.due(0, lockAt(2)), LockDecision::endSecureScreen(false));
+    EXPECT_EQ(lock.review(locked(), 0, true, lockAt(3)), LockDecision::none()) << "no retry without a wake";
     lock.displaysSlept();
     LockScreenFacts asleep = locked();
     asleep.areDisplaysAwake = false;
-    EXPECT_EQ(lock.review(asleep, 0, true, at(4)), D::none());
-    lock.screensWoke(at(5));
-    EXPECT_EQ(lock.review(asleep, 0, true, at(6)), D::reviewAgain(oneSecond)) << "screens settling after a wake";
-    EXPECT_EQ(lock.review(locked(), 0, true, at(7)), D::captureSecureScreen(false, twoSeconds)) << "just woke";
+    EXPECT_EQ(lock.review(asleep, 0, true, lockAt(4)), LockDecision::none());
+    lock.screensWoke(lockAt(5));
+    EXPECT_EQ(lock.review(asleep, 0, true, lockAt(6)), LockDecision::reviewAgain(oneSecond)) << "screens settling after a wake";
+    EXPECT_EQ(lock.review(locked(), 0, true, lockAt(7)), LockDecision::captureSecureScreen(false, twoSeconds)) << "just woke";
     EXPECT_EQ(lock.announcing(CaptureGeneration(9)), LockScreenAnnouncement::replacesLockPicture);
     EXPECT_EQ(lock.announcing(CaptureGeneration(9)), LockScreenAnnouncement::desktopRetriesLockPicture);
 }
 
 TEST(LockScreenCaptureTest, WithholdingAndRemoval) {
     LockScreenCapture lock;
-    lock.review(locked(), 0, true, at(0));
+    lock.review(locked(), 0, true, lockAt(0));
     lock.secureScreenRequested(CaptureGeneration(2));
     lock.captureStarted(CaptureGeneration(2));
     LockScreenFacts withheld = locked();
     withheld.isWithheld = true;
-    EXPECT_EQ(lock.review(withheld, 0, true, at(1)), D::endSecureScreen(true));
-    EXPECT_EQ(lock.review(locked(), 0, true, at(2)), D::captureSecureScreen(false, twoSeconds)) << "may retry";
-    EXPECT_EQ(lock.secureScreenRequested(std::nullopt), D::endSecureScreen(false));
-    EXPECT_EQ(lock.displayRemoved(), D::none());
-    EXPECT_EQ(LockScreenCapture().displayRemoved(), D::none());
+    EXPECT_EQ(lock.review(withheld, 0, true, lockAt(1)), LockDecision::endSecureScreen(true));
+    EXPECT_EQ(lock.review(locked(), 0, true, lockAt(2)), LockDecision::captureSecureScreen(false, twoSeconds)) << "may retry";
+    EXPECT_EQ(lock.secureScreenRequested(std::nullopt), LockDecision::endSecureScreen(false));
+    EXPECT_EQ(lock.displayRemoved(), LockDecision::none());
+    EXPECT_EQ(LockScreenCapture().displayRemoved(), LockDecision::none());
 }
 
 TEST(CursorModeSelectionTest, SwitchesOnceToThePicture) {
@@ -119,7 +119,7 @@ TEST(SettleRuleTest, StillPeriodTranscript) {
     ASSERT_TRUE(rule);
     EXPECT_EQ(rule->frameInterval(), TimeSpan::milliseconds(std::int64_t{20}));
     const auto ms = [](std::int64_t v) { return TimeSpan::milliseconds(v); };
-    const MonotonicInstant t0 = at(0);
+    const MonotonicInstant t0 = lockAt(0);
     EXPECT_EQ(rule->checkDue(StillFrameReadiness::ready, t0), SettleDecision::idle()) << "no change seen";
     EXPECT_EQ(rule->pictureChanged(t0), (SettleDecision{std::nullopt, false, ms(50)}));
     EXPECT_EQ(rule->checkDue(StillFrameReadiness::ready, t0 + ms(30)), (SettleDecision{std::nullopt, false, ms(20)}));

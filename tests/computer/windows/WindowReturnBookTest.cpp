@@ -9,15 +9,15 @@ namespace ov::computer {
 namespace {
 
 using namespace samples;
-using End = WindowReturnEnd;
-using Wait = WindowReturnWait;
+using WindowEnd = WindowReturnEnd;
+using WindowWait = WindowReturnWait;
 
-const std::unordered_map<std::int32_t, ListedProcess> processes{
+const std::unordered_map<std::int32_t, ListedProcess> listedProcesses{
     {10, process("app.notes")}, {11, process("app.mail")}, {12, process("app.term")}};
 
 WindowReturnContext look(std::vector<ListedWindow> windows, std::vector<ScreenArea> screens, double now,
                          std::optional<double> personSeenAt = std::nullopt) {
-    return {std::move(windows), std::move(screens), processes, WallClockDate(now),
+    return {std::move(windows), std::move(screens), listedProcesses, WallClockDate(now),
             personSeenAt ? std::optional(WallClockDate(*personSeenAt)) : std::nullopt};
 }
 
@@ -34,7 +34,7 @@ WindowReturnRecord record(std::uint32_t number, std::int32_t pid, DesktopRect fr
             number,
             pid,
             100,
-            processes.at(pid).bundleIdentifier,
+            listedProcesses.at(pid).bundleIdentifier,
             frame,
             displayScreen().frame,
             std::nullopt,
@@ -85,8 +85,8 @@ TEST(WindowReturnBook, DisplayLeavesAndReturnsAndItsWindowsComeBack) {
              {ownScreen(), bigger}, 20, std::nullopt));
     EXPECT_EQ(steps, (std::vector<WindowReturnStep>{
                          WindowReturnStep::moving(shuffled, frame(1920 + 200, 200, 1600, 1200)),
-                         WindowReturnStep::ending({41, 11}, End::alreadyBack),
-                         WindowReturnStep::waiting({42, 12}, Wait::notOnScreen),
+                         WindowReturnStep::ending({41, 11}, WindowEnd::alreadyBack),
+                         WindowReturnStep::waiting({42, 12}, WindowWait::notOnScreen),
                      }));
     book.end({40, 11});
     book.end({40, 10});
@@ -106,7 +106,7 @@ TEST(WindowReturnBook, PersonMovedWindowsStayWhereTheyArePut) {
     };
     // Moved by a person after the evacuation: left alone.
     EXPECT_EQ(planWith(frame(500, 500, 800, 600), 20.0),
-              (std::vector{WindowReturnStep::ending({40, 10}, End::movedSinceEvacuation)}));
+              (std::vector{WindowReturnStep::ending({40, 10}, WindowEnd::movedSinceEvacuation)}));
     // Moved, but nobody has been seen: moved back.
     EXPECT_EQ(planWith(frame(500, 500, 800, 600), std::nullopt),
               (std::vector{WindowReturnStep::moving(window(40, 10, frame(500, 500, 800, 600)), notes.frame)}));
@@ -116,7 +116,7 @@ TEST(WindowReturnBook, PersonMovedWindowsStayWhereTheyArePut) {
               (std::vector{WindowReturnStep::moving(window(40, 10, whereRecordPuts), notes.frame)}));
     // Gone, or another process under the same id: closed.
     EXPECT_EQ(book.plan(installationA(), displayScreen(), look({}, withDisplay(), 30)),
-              (std::vector{WindowReturnStep::ending({40, 10}, End::closed)}));
+              (std::vector{WindowReturnStep::ending({40, 10}, WindowEnd::closed)}));
 }
 
 TEST(WindowReturnBook, EvacuationsNotReadYet) {
@@ -129,8 +129,8 @@ TEST(WindowReturnBook, EvacuationsNotReadYet) {
         book.plan(installationA(), displayScreen(),
                   look({window(40, 10, frame(100, 100, 800, 600), false), window(41, 11, frame(100, 100, 300, 300))},
                        withoutDisplay(), 20)),
-        (std::vector{WindowReturnStep::waiting({40, 10}, Wait::evacuationNotRead),
-                     WindowReturnStep::waiting({41, 11}, Wait::evacuationNotRead)}));
+        (std::vector{WindowReturnStep::waiting({40, 10}, WindowWait::evacuationNotRead),
+                     WindowReturnStep::waiting({41, 11}, WindowWait::evacuationNotRead)}));
     // Window 40 is on no listed screen: unchanged. Window 41 has gone before its evacuation was read.
     book.evacuated(std::vector<ListedWindow>{window(40, 10, frame(9000, 9000, 10, 10))}, withoutDisplay(),
                    std::nullopt);

@@ -25,7 +25,7 @@ EffectTag tag(std::uint64_t id, std::uint64_t generation = 0) { return {EffectID
 ProtocolVersionRange range(std::int64_t current, std::int64_t oldest) {
     return *ProtocolVersionRange::make(ProtocolVersion{current}, ProtocolVersion{oldest});
 }
-MonotonicInstant at(std::int64_t ms) { return MonotonicInstant(static_cast<std::uint64_t>(ms) * 1'000'000ULL); }
+MonotonicInstant vocabularyAt(std::int64_t ms) { return MonotonicInstant(static_cast<std::uint64_t>(ms) * 1'000'000ULL); }
 
 TEST(TimerBookTest, OnlyTheCurrentArmingFires) {
     TimerBook<T> book;
@@ -54,23 +54,23 @@ TEST(EffectTagTest, IssuerCountsUpAndStopsAtTheTop) {
 }
 
 TEST(ConnectionLivenessTest, SilenceSuspensionAndPatience) {
-    auto liveness = ConnectionLiveness::heardAt(at(1'000));
-    EXPECT_FALSE(liveness.isSilent(at(6'000)));
-    EXPECT_TRUE(liveness.isSilent(at(6'000) + TimeSpan(1)));
-    EXPECT_FALSE(liveness.isSilent(at(0))) << "an earlier instant is never silent";
+    auto liveness = ConnectionLiveness::heardAt(vocabularyAt(1'000));
+    EXPECT_FALSE(liveness.isSilent(vocabularyAt(6'000)));
+    EXPECT_TRUE(liveness.isSilent(vocabularyAt(6'000) + TimeSpan(1)));
+    EXPECT_FALSE(liveness.isSilent(vocabularyAt(0))) << "an earlier instant is never silent";
 
-    liveness.resume(at(7'000), TimeSpan::seconds(std::int64_t{20}));
-    EXPECT_FALSE(liveness.isSilent(at(26'999)));
-    EXPECT_TRUE(liveness.isSilent(at(27'000)));
-    liveness.hear(at(7'000));
+    liveness.resume(vocabularyAt(7'000), TimeSpan::seconds(std::int64_t{20}));
+    EXPECT_FALSE(liveness.isSilent(vocabularyAt(26'999)));
+    EXPECT_TRUE(liveness.isSilent(vocabularyAt(27'000)));
+    liveness.hear(vocabularyAt(7'000));
     EXPECT_TRUE(liveness.patientUntil) << "hearing at the same instant keeps the patience";
-    liveness.hear(at(8'000));
+    liveness.hear(vocabularyAt(8'000));
     EXPECT_FALSE(liveness.patientUntil);
 
-    liveness.resume(at(9'000), TimeSpan::zero);
+    liveness.resume(vocabularyAt(9'000), TimeSpan::zero);
     EXPECT_FALSE(liveness.patientUntil);
     liveness.suspend();
-    EXPECT_FALSE(liveness.isSilent(at(99'000)));
+    EXPECT_FALSE(liveness.isSilent(vocabularyAt(99'000)));
     EXPECT_EQ(ConnectionLiveness::nextCheck(MonotonicInstant(std::numeric_limits<std::uint64_t>::max() - 1)),
               MonotonicInstant(std::numeric_limits<std::uint64_t>::max()));
     for (const LinkKind link : {LinkKind::thunderbolt, LinkKind::usbNetwork, LinkKind::deviceCable, LinkKind::remote, LinkKind::unknown}) {

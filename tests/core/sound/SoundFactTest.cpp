@@ -5,13 +5,13 @@
 namespace ov {
 namespace {
 
-const DisplaySoundState ready{DisplaySoundAvailability::ready, SoundOutputClass::other, false};
+const DisplaySoundState readySound{DisplaySoundAvailability::ready, SoundOutputClass::other, false};
 const DisplaySoundState noOutput{DisplaySoundAvailability::noOutput, SoundOutputClass::other, false};
 const auto usable = SoundPlugInState::loaded({1}, SoundHandOverVersion{1});
 const auto tooNew = SoundPlugInState::loaded({2}, SoundHandOverVersion{1});
 
-SoundFactInputs inputs(SoundDisplayPresence presence = SoundDisplayPresence::connected) {
-    SoundDisplayFacts display{InstallationID(), "Studio", presence, true, ready, true};
+SoundFactInputs soundInputs(SoundDisplayPresence presence = SoundDisplayPresence::connected) {
+    SoundDisplayFacts display{InstallationID(), "Studio", presence, true, readySound, true};
     return SoundFactInputs{display, usable, std::nullopt, false, false, false};
 }
 
@@ -21,35 +21,35 @@ TEST(SoundFactTest, RulesInOrderOfPrecedence) {
         SoundFactInputs inputs;
         SoundFact fact;
     };
-    auto absentButOn = inputs(SoundDisplayPresence::absent);
+    auto absentButOn = soundInputs(SoundDisplayPresence::absent);
     absentButOn.isSwitchedOn = true;
     absentButOn.display.sharesSound = false;
     absentButOn.hasFailed = true;
-    auto absentOff = inputs(SoundDisplayPresence::absent);
-    auto silent = inputs();
+    auto absentOff = soundInputs(SoundDisplayPresence::absent);
+    auto silent = soundInputs();
     silent.display.sharesSound = false;
     silent.isDefaultOutput = true;
-    auto cannotPlay = inputs();
+    auto cannotPlay = soundInputs();
     cannotPlay.display.soundState = noOutput;
-    auto unknownState = inputs();
+    auto unknownState = soundInputs();
     unknownState.display.soundState = std::nullopt;
-    auto installing = inputs();
+    auto installing = soundInputs();
     installing.install = SoundInstallProgress::installing;
     installing.plugIn = tooNew;
-    auto failedAndTooNew = inputs();
+    auto failedAndTooNew = soundInputs();
     failedAndTooNew.install = SoundInstallProgress::failed;
     failedAndTooNew.plugIn = tooNew;
-    auto installFailed = inputs();
+    auto installFailed = soundInputs();
     installFailed.install = SoundInstallProgress::failed;
     installFailed.hasFailed = true;
-    auto playFailed = inputs();
+    auto playFailed = soundInputs();
     playFailed.hasFailed = true;
     playFailed.isDefaultOutput = true;
-    auto defaultOutput = inputs();
+    auto defaultOutput = soundInputs();
     defaultOutput.isDefaultOutput = true;
-    auto waiting = inputs(SoundDisplayPresence::reconnecting);
+    auto waiting = soundInputs(SoundDisplayPresence::reconnecting);
     waiting.isSwitchedOn = true;
-    auto onWithoutPlugIn = inputs();
+    auto onWithoutPlugIn = soundInputs();
     onWithoutPlugIn.isSwitchedOn = true;
     onWithoutPlugIn.plugIn = SoundPlugInState::notInstalled();
 
@@ -67,7 +67,7 @@ TEST(SoundFactTest, RulesInOrderOfPrecedence) {
         {"default output, switch off", defaultOutput, SoundFact::on()},
         {"reconnecting, switched on", waiting, SoundFact::starting(SoundStartStep::waitingForDevice)},
         {"switched on without a plug-in", onWithoutPlugIn, SoundFact::off()},
-        {"switched off", inputs(), SoundFact::off()},
+        {"switched off", soundInputs(), SoundFact::off()},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(SoundFact::from(c.inputs), c.fact) << c.name;

@@ -7,7 +7,7 @@ namespace {
 
 const ColourTags tags{ColourPrimaries::bt709, TransferFunction::bt709, YCbCrMatrix::bt709};
 
-CompressedEncoding compressed(CompressedCodec codec, std::int64_t megabits = 40, bool lowLatency = true) {
+CompressedEncoding compressedProfile(CompressedCodec codec, std::int64_t megabits = 40, bool lowLatency = true) {
     return CompressedEncoding{codec, BitRate(megabits * 1'000'000), FrameRate(60), lowLatency, std::nullopt};
 }
 
@@ -20,16 +20,16 @@ TEST(StreamProfileTest, OverridesAndEncodings) {
     const auto standard = StreamOverrides::standard();
     EXPECT_EQ(standard, (StreamOverrides{ColourMode::standard, FrameRateCap::sixty, BitRateLimit::automatic(), true,
                                          CompressedCodec::hevc}));
-    EXPECT_EQ(compressed(CompressedCodec::hevc).encodesInFlight(), 2);
-    EXPECT_FALSE(compressed(CompressedCodec::hevc).requestsLowLatencyRateControl());
-    EXPECT_EQ(compressed(CompressedCodec::h264).encodesInFlight(), 1);
-    EXPECT_TRUE(compressed(CompressedCodec::h264).requestsLowLatencyRateControl());
-    EXPECT_EQ(compressed(CompressedCodec::hevc, 40, false).encodesInFlight(), 1);
+    EXPECT_EQ(compressedProfile(CompressedCodec::hevc).encodesInFlight(), 2);
+    EXPECT_FALSE(compressedProfile(CompressedCodec::hevc).requestsLowLatencyRateControl());
+    EXPECT_EQ(compressedProfile(CompressedCodec::h264).encodesInFlight(), 1);
+    EXPECT_TRUE(compressedProfile(CompressedCodec::h264).requestsLowLatencyRateControl());
+    EXPECT_EQ(compressedProfile(CompressedCodec::hevc, 40, false).encodesInFlight(), 1);
 
     EXPECT_EQ(StreamEncoding::raw(PixelLayout::bgra).codec(), CodecKind::raw);
-    EXPECT_EQ(StreamEncoding::compressed(compressed(CompressedCodec::h264)).codec(), CodecKind::h264);
-    EXPECT_EQ(StreamEncoding::compressed(compressed(CompressedCodec::h264)).pixelLayout(), PixelLayout::nv12VideoRange);
-    EXPECT_EQ(StreamEncoding::compressed(compressed(CompressedCodec::h264)).maximumFramesInFlight(), 3);
+    EXPECT_EQ(StreamEncoding::compressed(compressedProfile(CompressedCodec::h264)).codec(), CodecKind::h264);
+    EXPECT_EQ(StreamEncoding::compressed(compressedProfile(CompressedCodec::h264)).pixelLayout(), PixelLayout::nv12VideoRange);
+    EXPECT_EQ(StreamEncoding::compressed(compressedProfile(CompressedCodec::h264)).maximumFramesInFlight(), 3);
     EXPECT_EQ(StreamEncoding::raw(PixelLayout::bgra).maximumFramesInFlight(), 1);
 }
 
@@ -49,7 +49,7 @@ TEST(StreamProfileTest, RawProfileFiguresAndTileLayers) {
     EXPECT_EQ(rawWithLayer.captureRaster, (PixelSize{2560, 1440}));
 
     const auto hevc = StreamProfile::make(QualityLevel::high, {1920, 1080}, tags,
-                                          StreamEncoding::compressed(compressed(CompressedCodec::hevc)), PixelSize{3840, 2160});
+                                          StreamEncoding::compressed(compressedProfile(CompressedCodec::hevc)), PixelSize{3840, 2160});
     EXPECT_EQ(hevc.captureRaster, (PixelSize{3840, 2160}));
     EXPECT_TRUE(hevc.refinesStillPictures());
     EXPECT_EQ(hevc.wireBitRate(), BitRate(40'000'000));
@@ -70,17 +70,17 @@ TEST(StreamProfileTest, RawProfileFiguresAndTileLayers) {
 }
 
 TEST(CompressionTargetTest, RetuningAndSourceRaster) {
-    const auto a = CompressionTarget::make({1920, 1080}, tags, StreamEncoding::compressed(compressed(CompressedCodec::hevc, 40)), true);
+    const auto a = CompressionTarget::make({1920, 1080}, tags, StreamEncoding::compressed(compressedProfile(CompressedCodec::hevc, 40)), true);
     EXPECT_EQ(a.sourceRaster, a.raster);
     EXPECT_FALSE(a.scalesInput());
-    const auto b = CompressionTarget::make({1920, 1080}, tags, StreamEncoding::compressed(compressed(CompressedCodec::hevc, 20)), true,
+    const auto b = CompressionTarget::make({1920, 1080}, tags, StreamEncoding::compressed(compressedProfile(CompressedCodec::hevc, 20)), true,
                                            PixelSize{3840, 2160});
     EXPECT_TRUE(a.isRetuning(b));
     const auto otherCodec =
-        CompressionTarget::make({1920, 1080}, tags, StreamEncoding::compressed(compressed(CompressedCodec::h264, 40)), true);
+        CompressionTarget::make({1920, 1080}, tags, StreamEncoding::compressed(compressedProfile(CompressedCodec::h264, 40)), true);
     EXPECT_FALSE(a.isRetuning(otherCodec));
     const auto otherRaster =
-        CompressionTarget::make({1280, 720}, tags, StreamEncoding::compressed(compressed(CompressedCodec::hevc, 40)), true);
+        CompressionTarget::make({1280, 720}, tags, StreamEncoding::compressed(compressedProfile(CompressedCodec::hevc, 40)), true);
     EXPECT_FALSE(a.isRetuning(otherRaster));
     const auto raw = CompressionTarget::make({1920, 1080}, tags, StreamEncoding::raw(PixelLayout::bgra), true);
     EXPECT_FALSE(raw.isRetuning(raw));

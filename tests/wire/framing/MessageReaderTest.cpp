@@ -71,7 +71,7 @@ std::vector<std::string> readWhole(MessageReader reader, const Bytes& stream) {
     return recorder.events;
 }
 
-Bytes patterned(std::size_t n, std::uint8_t seed) {
+Bytes readerPattern(std::size_t n, std::uint8_t seed) {
     Bytes b(n);
     for (std::size_t i = 0; i < n; ++i) b[i] = static_cast<std::uint8_t>(seed + i * 7);
     return b;
@@ -103,7 +103,7 @@ std::vector<StreamCase> recordedStreams() {
         Bytes s = preamble(ChannelKind::control(), PreambleSecurity::sessionOffer(key, true)).encoded();
         append(s, rawValue(MessageKind::healthBeat), bytesOf("{\"a\":1}"));
         append(s, rawValue(MessageKind::goodbyeNotice), {});
-        append(s, 300, patterned(5, 1));
+        append(s, 300, readerPattern(5, 1));
         append(s, 301, {});
         append(s, rawValue(MessageKind::refusal), bytesOf("{}"));
         cases.push_back({"control", WireRole::display, MessageReader::Start::preamble(), MessageLimits::standard(), s});
@@ -113,21 +113,21 @@ std::vector<StreamCase> recordedStreams() {
         limits.tiles = WireTileLimits{3840, 2160};
         Bytes s = preamble(ChannelKind::video(2)).encoded();
         const FrameHeader raw = nv12(64, 32);
-        const auto rawBytes = frameMessage(raw, patterned(64 * 32 + 64 * 16, 5));
+        const auto rawBytes = frameMessage(raw, readerPattern(64 * 32 + 64 * 16, 5));
         s.insert(s.end(), rawBytes.begin(), rawBytes.end());
         FrameHeader invalidated = compressed(WireCodec::hevc, 6, 300);
         invalidated.sequence = 8;
         invalidated.tileInvalidation = WireTileInvalidation{3, 2, Bytes{0x2D}};
-        const auto c = frameMessage(invalidated, patterned(306, 9));
+        const auto c = frameMessage(invalidated, readerPattern(306, 9));
         s.insert(s.end(), c.begin(), c.end());
         auto [tileHeader, descriptor] = tiles(200, 100, 40);
         tileHeader.sequence = 9;
         Bytes tilePayload = descriptor.encoded(tileHeader);
-        const Bytes bands = patterned(40, 3);
+        const Bytes bands = readerPattern(40, 3);
         tilePayload.insert(tilePayload.end(), bands.begin(), bands.end());
         const auto t = frameMessage(tileHeader, tilePayload);
         s.insert(s.end(), t.begin(), t.end());
-        append(s, 400, patterned(3, 3));
+        append(s, 400, readerPattern(3, 3));
         cases.push_back({"video", WireRole::display, MessageReader::Start::preamble(), limits, s});
     }
     {
@@ -138,7 +138,7 @@ std::vector<StreamCase> recordedStreams() {
             header.sequence = sequence;
             const auto prefix = header.messagePrefix(MessageKind::soundPacket, std::nullopt);
             s.insert(s.end(), prefix.begin(), prefix.end());
-            const Bytes samples = patterned(16, static_cast<std::uint8_t>(sequence));
+            const Bytes samples = readerPattern(16, static_cast<std::uint8_t>(sequence));
             s.insert(s.end(), samples.begin(), samples.end());
         }
         cases.push_back({"sound", WireRole::display, MessageReader::Start::onChannel(ChannelKind::sound()),
@@ -151,7 +151,7 @@ std::vector<StreamCase> recordedStreams() {
         const auto prefix = camera.cameraMessagePrefix();
         s.insert(s.end(), prefix.begin(), prefix.end());
         s.insert(s.end(), sets.begin(), sets.end());
-        const Bytes unit = patterned(200, 4);
+        const Bytes unit = readerPattern(200, 4);
         s.insert(s.end(), unit.begin(), unit.end());
         cases.push_back({"camera", WireRole::computer, MessageReader::Start::onChannel(ChannelKind::camera()),
                          MessageLimits::standard(), s});
@@ -292,7 +292,7 @@ TEST(MessageReaderTest, AcceptedEdgesOfTheKindTable) {
 TEST(MessageReaderTest, ExtensionAreasAreReadOnlyWithTileLimits) {
     FrameHeader c = compressed(WireCodec::hevc, 6, 30);
     c.tileInvalidation = WireTileInvalidation::everyTile(2, 2);
-    const Bytes stream = frameMessage(c, patterned(36, 1));
+    const Bytes stream = frameMessage(c, readerPattern(36, 1));
     MessageLimits tiled;
     tiled.tiles = WireTileLimits{64, 64};
     const MessageReader::Start video = MessageReader::Start::onChannel(ChannelKind::video(0));

@@ -11,7 +11,7 @@
 namespace ov {
 namespace {
 
-TimeSpan ms(double value) { return TimeSpan::milliseconds(value); }
+TimeSpan resultsMs(double value) { return TimeSpan::milliseconds(value); }
 const VirtualDisplayMode desktop{PointSize{1512, 982}, DesktopScale::hiDPI, RefreshRate(120)};
 
 SmoothnessResult resultOf(StreamEncoding encoding, std::optional<LatencySummary> latency, std::int64_t windows) {
@@ -45,7 +45,7 @@ TEST(SharedSmoothnessResultTest, LinkSpeedInHundreds) {
 }
 
 TEST(SharedSmoothnessResultTest, CodedParts) {
-    const auto compressed = shared(resultOf(hevc, LatencySummary{ms(12.5), ms(20)}, 4), BitRate::megabitsPerSecond(940));
+    const auto compressed = shared(resultOf(hevc, LatencySummary{resultsMs(12.5), resultsMs(20)}, 4), BitRate::megabitsPerSecond(940));
     EXPECT_EQ(compressed.stream.json(),
               R"({"link":"thunderbolt","linkMbps":900,"quality":"high","codec":"hevc","tileLayer":false,)"
               R"("fullColour":false,"width":3024,"height":1964,"desktop":{"width":1512,"height":982,"scale":2,)"
@@ -78,7 +78,7 @@ TEST(SharedSmoothnessResultTest, AnIndependentReaderAgrees) {
     if (std::system("python3 -c 'import json' >/dev/null 2>&1") != 0) {
         GTEST_SKIP() << "python3 is not available";
     }
-    const auto compressed = shared(resultOf(hevc, LatencySummary{ms(12.5), ms(20)}, 4), BitRate::megabitsPerSecond(940));
+    const auto compressed = shared(resultOf(hevc, LatencySummary{resultsMs(12.5), resultsMs(20)}, 4), BitRate::megabitsPerSecond(940));
     const auto raw = shared(resultOf(StreamEncoding::raw(PixelLayout::bgra), std::nullopt, 0), std::nullopt);
     char path[] = "/tmp/smoothness-XXXXXX";
     const int fd = ::mkstemp(path);

@@ -5,18 +5,18 @@
 namespace ov {
 namespace {
 
-MonotonicInstant at(double milliseconds) { return MonotonicInstant(0) + TimeSpan::milliseconds(10'000 + milliseconds); }
+MonotonicInstant ledgerAt(double milliseconds) { return MonotonicInstant(0) + TimeSpan::milliseconds(10'000 + milliseconds); }
 FrameSequenceNumber seq(std::uint64_t value) { return FrameSequenceNumber(value); }
-const TileGrid grid = *TileGrid::make({512, 512}); // 8 x 8 tiles
+const TileGrid ledgerGrid = *TileGrid::make({512, 512}); // 8 x 8 tiles
 
-TileBitmap tiles(std::vector<std::int64_t> indices) { return TileBitmap(grid.tileCount(), indices); }
+TileBitmap tiles(std::vector<std::int64_t> indices) { return TileBitmap(ledgerGrid.tileCount(), indices); }
 using Indices = std::vector<std::int64_t>;
 
 TEST(TileChangesTest, FromRectangles) {
-    const auto whole = TileChanges::of(std::nullopt, grid);
+    const auto whole = TileChanges::of(std::nullopt, ledgerGrid);
     EXPECT_EQ(whole.tiles.count(), 64);
     EXPECT_FALSE(whole.largeTiles) << "64 tiles are not more than 64";
-    const auto some = TileChanges::of(std::vector<PixelRect>{{0, 0, 10, 10}, {100, 100, 100, 10}}, grid);
+    const auto some = TileChanges::of(std::vector<PixelRect>{{0, 0, 10, 10}, {100, 100, 100, 10}}, ledgerGrid);
     EXPECT_EQ(some.tiles.indices(), (Indices{0, 9, 10, 11}));
     EXPECT_EQ(some.largestRegion, 3);
     const auto big = *TileGrid::make({1024, 1024});
@@ -27,14 +27,14 @@ TEST(TileChangesTest, FromRectangles) {
 }
 
 TEST(TileLedgerTest, FreshTilesAndBusyNeighbours) {
-    TileLedger ledger(grid, true);
-    ledger.noteChanges(TileChanges::of(tiles({9})), seq(1), at(0));
+    TileLedger ledger(ledgerGrid, true);
+    ledger.noteChanges(TileChanges::of(tiles({9})), seq(1), ledgerAt(0));
     EXPECT_EQ(ledger.fresh().indices(), (Indices{9}));
-    ledger.noteChanges(TileChanges::of(tiles({9, 10})), seq(2), at(49));
+    ledger.noteChanges(TileChanges::of(tiles({9, 10})), seq(2), ledgerAt(49));
     EXPECT_TRUE(ledger.fresh().isEmpty()) << "tile 9 changed 49 ms before: busy, and tile 10 is its neighbour";
-    ledger.noteChanges(TileChanges::of(tiles({9, 10})), seq(3), at(99));
+    ledger.noteChanges(TileChanges::of(tiles({9, 10})), seq(3), ledgerAt(99));
     EXPECT_EQ(ledger.fresh().indices(), (Indices{9, 10})) << "at 50 ms a tile is quiet";
-    ledger.noteChanges(TileChanges::of(tiles({0})), seq(2), at(200));
+    ledger.noteChanges(TileChanges::of(tiles({0})), seq(2), ledgerAt(200));
     EXPECT_EQ(ledger.newestChangeSequence(), seq(3)) << "an older report changes nothing";
     EXPECT_EQ(ledger.typedCandidates().indices(), (Indices{9, 10}));
     ledger.typedRuleLooked(tiles({9}));
@@ -42,14 +42,14 @@ TEST(TileLedgerTest, FreshTilesAndBusyNeighbours) {
 }
 
 TEST(TileLedgerTest, UpdatesInvalidationsAndEpochs) {
-    TileLedger ledger(grid, true);
+    TileLedger ledger(ledgerGrid, true);
     EXPECT_EQ(ledger.stale().count(), 64) << "every tile starts uncovered";
     EXPECT_EQ(ledger.invalidation(seq(1)), TileInvalidation::all()) << "the first hand-off owes all";
-    ledger.noteChanges(TileChanges::of(tiles({1, 2})), seq(2), at(0));
+    ledger.noteChanges(TileChanges::of(tiles({1, 2})), seq(2), ledgerAt(0));
     const auto ticket = ledger.requested(tiles({1, 2}), seq(2), TileTier::fast, TileUpdateKind::typed);
     EXPECT_TRUE(ledger.stale().isSubset(ledger.stale()));
     EXPECT_FALSE(ledger.stale().contains(1)) << "a pending update covers it";
-    ledger.noteChanges(TileChanges::of(tiles({2})), seq(3), at(10));
+    ledger.noteChanges(TileChanges::of(tiles({2})), seq(3), ledgerAt(10));
     EXPECT_TRUE(ledger.stale().contains(2)) << "the pending update is already outdated";
     EXPECT_EQ(ledger.handedOff(ticket, std::nullopt).indices(), (Indices{1, 2}));
     EXPECT_EQ(ledger.records()[1].content, seq(2));
@@ -64,7 +64,7 @@ TEST(TileLedgerTest, UpdatesInvalidationsAndEpochs) {
     EXPECT_EQ(ledger.invalidation(seq(4)), TileInvalidation::all()) << "a frame newer than the newest report";
 
     // An update superseded by a later invalidation keeps the tile's state when handed off.
-    ledger.noteChanges(TileChanges::of(tiles({5})), seq(5), at(20));
+    ledger.noteChanges(TileChanges::of(tiles({5})), seq(5), ledgerAt(20));
     const auto late = ledger.requested(tiles({5}), seq(4), TileTier::better, TileUpdateKind::settle);
     EXPECT_EQ(ledger.invalidation(seq(6)), TileInvalidation::all());
     EXPECT_EQ(ledger.superseded(late).indices(), (Indices{5}));
@@ -79,26 +79,26 @@ TEST(TileLedgerTest, UpdatesInvalidationsAndEpochs) {
     EXPECT_TRUE(afterReset.handedOff(late, std::nullopt).isEmpty());
     EXPECT_EQ(afterReset, before) << "a ticket of an earlier epoch changes nothing";
     EXPECT_EQ(afterReset.superseded(late), late.tiles);
-    EXPECT_EQ(afterReset.records()[5].lastChangeAt, at(20)) << "stillness still counts from the last real change";
-    EXPECT_TRUE(afterReset.settleEligible(at(100), TimeSpan::milliseconds(std::int64_t{150}), TileTier::better)
+    EXPECT_EQ(afterReset.records()[5].lastChangeAt, ledgerAt(20)) << "stillness still counts from the last real change";
+    EXPECT_TRUE(afterReset.settleEligible(ledgerAt(100), TimeSpan::milliseconds(std::int64_t{150}), TileTier::better)
                     .isEmpty() == false);
-    EXPECT_FALSE(afterReset.settleEligible(at(100), TimeSpan::milliseconds(std::int64_t{150}), TileTier::better)
+    EXPECT_FALSE(afterReset.settleEligible(ledgerAt(100), TimeSpan::milliseconds(std::int64_t{150}), TileTier::better)
                      .contains(5));
-    EXPECT_EQ(afterReset.nextEligibility(at(100), TimeSpan::milliseconds(std::int64_t{150})), at(150));
+    EXPECT_EQ(afterReset.nextEligibility(ledgerAt(100), TimeSpan::milliseconds(std::int64_t{150})), ledgerAt(150));
 
-    TileLedger unlisted(grid, false);
-    unlisted.noteChanges(TileChanges::of(tiles({1})), seq(1), at(0));
+    TileLedger unlisted(ledgerGrid, false);
+    unlisted.noteChanges(TileChanges::of(tiles({1})), seq(1), ledgerAt(0));
     unlisted.invalidation(seq(1));
     EXPECT_EQ(unlisted.invalidation(seq(1)), TileInvalidation::all());
 }
 
 TEST(TileLedgerTest, DensityRankingAndSharpness) {
-    TileLedger ledger(grid, true);
+    TileLedger ledger(ledgerGrid, true);
     ledger.noteDensity(tiles({3, 4, 7}), {5, 9});
     EXPECT_EQ(ledger.rankedByDensity(tiles({1, 3, 4, 7})), (Indices{4, 3, 1, 7}));
     EXPECT_EQ(ledger.density(99), 0);
     EXPECT_FALSE(ledger.isSharp(TileTier::fast));
-    const auto all = ledger.requested(grid.allTiles(), seq(0), TileTier::better, TileUpdateKind::settle);
+    const auto all = ledger.requested(ledgerGrid.allTiles(), seq(0), TileTier::better, TileUpdateKind::settle);
     ledger.handedOff(all, std::nullopt);
     EXPECT_TRUE(ledger.isSharp(TileTier::better));
     ledger.heldByVideo(ledger.requested(tiles({0}), seq(0), TileTier::fast, TileUpdateKind::settle));
