@@ -23,7 +23,11 @@ bool isComputerLocked(const DisplaySessionState& state) {
 
 void DisplaySessionConnection::cancelIntakes() {
     intake.cancel();
+    soundIntake.cancel();
     microphoneIntake.cancel();
+    cameraIntake.cancel();
+    filesIntake.cancel();
+    clipboardIntake.cancel();
 }
 
 DisplaySession::DisplaySession(const asio::any_io_executor& executor, InstallationID computer,
@@ -98,6 +102,16 @@ asio::awaitable<void> DisplaySession::handle(DisplaySessionInput& input) {
         brightnessChanged(b->brightness);
     } else if (auto* m = std::get_if<I::MicrophoneConnection>(&input)) {
         co_await microphoneConnectionArrived(std::move(m->sender), m->connection);
+    } else if (auto* s = std::get_if<I::SoundConnection>(&input)) {
+        soundConnectionArrived(std::move(s->receiver), s->connection);
+    } else if (const auto* s = std::get_if<I::SoundPipeline>(&input)) {
+        soundPipelineReported(s->report, s->stream, s->connection);
+    } else if (auto* c = std::get_if<I::Camera>(&input)) {
+        co_await cameraConnectionArrived(std::move(c->sender), c->connection);
+    } else if (auto* f = std::get_if<I::Files>(&input)) {
+        co_await filesConnectionArrived(std::move(f->files), f->connection);
+    } else if (auto* c = std::get_if<I::ClipboardChannel>(&input)) {
+        co_await clipboardChannelArrived(std::move(c->channel), c->connection);
     } else if (std::get_if<I::MicrophoneChanged>(&input)) {
         // What the computers are told of the microphone is restated by the microphone hub's own
         // statement; the session keeps nothing of it.
@@ -115,6 +129,9 @@ asio::awaitable<void> DisplaySession::handle(DisplaySessionInput& input) {
         }
     } else if (const auto* j = std::get_if<I::LinkJitterChanged>(&input)) {
         linkJitter_ = j->jitter;
+        if (sound_) {
+            sound_->pipeline->updateLinkJitter(j->jitter);
+        }
     } else if (auto* q = std::get_if<I::Quit>(&input)) {
         co_await reduce(E::QuitRequested{});
         co_await farewellsDelivered();
@@ -224,6 +241,9 @@ asio::awaitable<void> DisplaySession::perform(const DisplaySessionEffect& effect
             if (connection.picture) {
                 connection.picture->pipeline->updateClockOffset(std::nullopt);
             }
+        }
+        if (sound_) {
+            sound_->pipeline->updateClockOffset(std::nullopt);
         }
     }
 }

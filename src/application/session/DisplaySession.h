@@ -8,6 +8,7 @@
 #include "application/session/IncomingVideoStream.h"
 #include "application/session/PicturePipeline.h"
 #include "application/session/SessionHandshake.h"
+#include "application/session/SoundPipeline.h"
 #include "application/session/SessionStatus.h"
 #include "core/concurrency/Actor.h"
 #include "core/concurrency/Task.h"
@@ -58,9 +59,14 @@ struct DisplaySessionConnection {
     std::map<std::uint8_t, std::shared_ptr<IncomingVideoStream>> streams;
     std::shared_ptr<MicrophoneSender> microphone;
     bool admitsCamera = false;
+    bool admitsFiles = false;
     bool hasLastingPicture = false;
     Task<void> intake;
+    Task<void> soundIntake;
     Task<void> microphoneIntake;
+    Task<void> cameraIntake;
+    Task<void> filesIntake;
+    Task<void> clipboardIntake;
 
     void cancelIntakes();
 };
@@ -100,6 +106,7 @@ public:
     std::size_t connectionCount() const noexcept { return connections_.size(); }
     bool hasSurface() const noexcept { return surface_ != nullptr; }
     bool holdsPanelAwake() const noexcept { return holdsPanelAwake_; }
+    bool playsSound() const noexcept { return sound_.has_value(); }
     std::uint64_t settlePasses() const noexcept { return settlePasses_; }
 
 private:
@@ -161,6 +168,19 @@ private:
     asio::awaitable<void> microphoneConnectionArrived(std::shared_ptr<MicrophoneSender> sender,
                                                       const ConnectionID& connection);
     bool mayHearTheRoom(const ConnectionID& connection) const;
+    bool maySeeTheRoom(const ConnectionID& connection) const;
+    bool isPictureShown(const ConnectionID& connection) const;
+    bool showsComputer(const ConnectionID& connection) const;
+    void soundConnectionArrived(std::shared_ptr<SoundReceiver> receiver, const ConnectionID& connection);
+    void soundPipelineReported(const session::SoundReport& report, int number, const ConnectionID& connection);
+    void endSound();
+    asio::awaitable<void> cameraConnectionArrived(std::shared_ptr<CameraSender> sender, const ConnectionID& connection);
+    asio::awaitable<void> filesConnectionArrived(std::shared_ptr<FilesConnection> files, const ConnectionID& connection);
+    asio::awaitable<void> clipboardChannelArrived(std::shared_ptr<ClipboardChannel> channel,
+                                                  const ConnectionID& connection);
+    asio::awaitable<void> desktopControlRequested(bool active, const ConnectionID& connection);
+    asio::awaitable<void> appCloseRequested(const ConnectionID& connection);
+    void adoptClockSample(const ClockSample& sample);
 
     // Settling.
     asio::awaitable<void> settle();
@@ -172,6 +192,7 @@ private:
     asio::awaitable<void> planPanel();
     void closeMicrophonesOffStage();
     void admitCamerasOnStage();
+    void admitFilesOnStage();
     asio::awaitable<void> releaseDesktopControlOffStage();
     asio::awaitable<void> goDormant();
     void publish();
@@ -210,6 +231,14 @@ private:
     std::map<ConnectionID, Task<void>> farewellClosures_;
     std::optional<wire::WireSleepReason> sleepReason_;
     std::shared_ptr<session::PicturePipeline> pictureOwner_;
+    struct SoundStream {
+        std::shared_ptr<session::SoundPipeline> pipeline;
+        ConnectionID connection;
+        int number = 0;
+    };
+    std::optional<SoundStream> sound_;
+    int nextSoundStream_ = 0;
+    bool soundPlayerFailed_ = false;
     int nextPipeline_ = 0;
     std::optional<TimeSpan> linkJitter_;
     bool isSteppedAway_ = false;

@@ -1,7 +1,11 @@
 #include "application/session/DisplaySession.h"
 
 #include "ports/frame/FramePath.h"
+#include "ports/camera/CameraSender.h"
+#include "ports/clipboard/ClipboardChannel.h"
+#include "ports/files/FilesConnection.h"
 #include "ports/sound/MicrophonePorts.h"
+#include "ports/sound/SoundPorts.h"
 
 #include <asio/redirect_error.hpp>
 #include <asio/use_awaitable.hpp>
@@ -50,6 +54,34 @@ asio::awaitable<void> DisplaySession::adopt(GreetedConnection& greeted) {
             co_await forwardIncoming(peer->incomingMicrophoneConnections(), peer, mailbox,
                                      [id](std::shared_ptr<MicrophoneSender> s) {
                                          return DisplaySessionInput(I::MicrophoneConnection{id, std::move(s)});
+                                     });
+        });
+    connection.soundIntake =
+        spawnTask(strand(), [peer = greeted.connection, mailbox = mailbox_, id]() -> asio::awaitable<void> {
+            co_await forwardIncoming(peer->incomingSoundConnections(), peer, mailbox,
+                                     [id](std::shared_ptr<SoundReceiver> r) {
+                                         return DisplaySessionInput(I::SoundConnection{id, std::move(r)});
+                                     });
+        });
+    connection.cameraIntake =
+        spawnTask(strand(), [peer = greeted.connection, mailbox = mailbox_, id]() -> asio::awaitable<void> {
+            co_await forwardIncoming(peer->incomingCameraConnections(), peer, mailbox,
+                                     [id](std::shared_ptr<CameraSender> s) {
+                                         return DisplaySessionInput(I::Camera{id, std::move(s)});
+                                     });
+        });
+    connection.filesIntake =
+        spawnTask(strand(), [peer = greeted.connection, mailbox = mailbox_, id]() -> asio::awaitable<void> {
+            co_await forwardIncoming(peer->incomingFilesConnections(), peer, mailbox,
+                                     [id](std::shared_ptr<FilesConnection> f) {
+                                         return DisplaySessionInput(I::Files{id, std::move(f)});
+                                     });
+        });
+    connection.clipboardIntake =
+        spawnTask(strand(), [peer = greeted.connection, mailbox = mailbox_, id]() -> asio::awaitable<void> {
+            co_await forwardIncoming(peer->incomingClipboardChannels(), peer, mailbox,
+                                     [id](std::shared_ptr<ClipboardChannel> c) {
+                                         return DisplaySessionInput(I::ClipboardChannel{id, std::move(c)});
                                      });
         });
     (void)peer;
@@ -110,6 +142,9 @@ void DisplaySession::forget(const ConnectionID& connection) {
     }
     auto& removed = node.mapped();
     removed.cancelIntakes();
+    if (sound_ && sound_->connection == connection) {
+        endSound();
+    }
     if (removed.picture) {
         stopPicture(removed);
     }

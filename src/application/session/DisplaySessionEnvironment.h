@@ -2,12 +2,14 @@
 
 #include "application/session/PicturePipeline.h"
 #include "application/session/SessionNeighbours.h"
+#include "application/session/SoundPipeline.h"
 #include "core/concurrency/ClockService.h"
 #include "core/link/LinkKind.h"
 #include "core/logging/LogSink.h"
 #include "core/session/ReconnectPolicy.h"
 #include "ports/power/PowerService.h"
 
+#include <functional>
 #include <memory>
 
 namespace ov {
@@ -29,7 +31,12 @@ struct DisplaySessionEnvironment {
     std::shared_ptr<session::PicturePipelineMaker> pictures;
     std::shared_ptr<PanelBrightnessControl> brightness;
     std::shared_ptr<SessionMicrophoneHub> microphone;
-    std::shared_ptr<SessionDeviceHub> camera;
+    std::shared_ptr<SessionCameraHub> camera;
+    std::shared_ptr<session::SoundPipelineMaker> sounds;
+    std::shared_ptr<SessionFilesHost> files;
+    std::shared_ptr<SessionClipboardHost> clipboard;
+    /// Closes this application when a computer that agreed to it asks.
+    std::function<asio::awaitable<void>()> closeApp;
     std::shared_ptr<SessionDesktopControl> desktopControl;
     std::shared_ptr<SessionComputerWake> computerWake;
 };

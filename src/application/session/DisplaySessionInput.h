@@ -2,6 +2,7 @@
 
 #include "application/session/PicturePipeline.h"
 #include "application/session/SessionHandshake.h"
+#include "application/session/SoundPipeline.h"
 #include "core/concurrency/AsyncQueue.h"
 #include "core/concurrency/LockedValue.h"
 #include "core/display/DisplayPanel.h"
@@ -27,6 +28,10 @@ namespace ov {
 
 class FrameReceiver;
 class MicrophoneSender;
+class SoundReceiver;
+class CameraSender;
+class FilesConnection;
+class ClipboardChannel;
 
 /// A connection whose computer has greeted, as the registry hands it to the computer's session.
 struct GreetedConnection {
@@ -69,6 +74,11 @@ struct CableChanged { CableState cable; };
 struct LockChanged { bool locked = false; };
 struct BrightnessChanged { std::optional<PanelBrightness> brightness; };
 struct MicrophoneConnection { ConnectionID connection; std::shared_ptr<MicrophoneSender> sender; };
+struct SoundConnection { ConnectionID connection; std::shared_ptr<SoundReceiver> receiver; };
+struct SoundPipeline { ConnectionID connection; int stream = 0; session::SoundReport report; };
+struct Camera { ConnectionID connection; std::shared_ptr<CameraSender> sender; };
+struct Files { ConnectionID connection; std::shared_ptr<FilesConnection> files; };
+struct ClipboardChannel { ConnectionID connection; std::shared_ptr<ov::ClipboardChannel> channel; };
 struct MicrophoneChanged { DisplayMicrophoneAvailability availability = DisplayMicrophoneAvailability::ready; };
 struct Away { bool away = false; };
 struct DisplayWillSleep { std::optional<wire::WireSleepReason> reason; };
@@ -89,6 +99,8 @@ using DisplaySessionInput =
                  SessionInputs::PictureMissed, SessionInputs::TimerFired, SessionInputs::PanelChanged,
                  SessionInputs::GreetingStated, SessionInputs::CableChanged, SessionInputs::LockChanged,
                  SessionInputs::BrightnessChanged, SessionInputs::MicrophoneConnection,
+                 SessionInputs::SoundConnection, SessionInputs::SoundPipeline, SessionInputs::Camera,
+                 SessionInputs::Files, SessionInputs::ClipboardChannel,
                  SessionInputs::MicrophoneChanged, SessionInputs::Away, SessionInputs::DisplayWillSleep,
                  SessionInputs::DesktopControl, SessionInputs::LinkJitterChanged, SessionInputs::Quit,
                  SessionInputs::StandAlonePictureWanted, SessionInputs::FirstFrameShownOnStage,

@@ -18,6 +18,18 @@ std::optional<ConnectionID> computerConnectionOf(const DisplaySessionInput& inpu
     if (const auto* m = std::get_if<I::MicrophoneConnection>(&input)) {
         return m->connection;
     }
+    if (const auto* s = std::get_if<I::SoundConnection>(&input)) {
+        return s->connection;
+    }
+    if (const auto* c = std::get_if<I::Camera>(&input)) {
+        return c->connection;
+    }
+    if (const auto* f = std::get_if<I::Files>(&input)) {
+        return f->connection;
+    }
+    if (const auto* c = std::get_if<I::ClipboardChannel>(&input)) {
+        return c->connection;
+    }
     return std::nullopt;
 }
 

@@ -72,18 +72,15 @@ asio::awaitable<void> DisplaySession::respond(const session::MessageFromComputer
         send(wire::TimeReply::answering(probe->probe, received, std::max(received, clock().now().nanoseconds())),
              connection);
     } else if (const auto* sample = std::get_if<R::ClockSampled>(&reading)) {
-        clockOffsets_.add(sample->sample);
+        adoptClockSample(sample->sample);
     } else if (const auto* withdrawn = std::get_if<R::PermissionWithdrawn>(&reading)) {
         if (accepted) {
             withdrawPermission(withdrawn->prompt);
         }
     } else if (const auto* desktop = std::get_if<R::DesktopControlRequested>(&reading)) {
-        if (accepted && environment_.desktopControl) {
-            asksDesktopControl_ = desktop->wanted;
-            if (!desktop->wanted) {
-                co_await environment_.desktopControl->release(computer_, connection);
-            }
-        }
+        co_await desktopControlRequested(desktop->wanted, connection);
+    } else if (std::holds_alternative<R::AppCloseRequested>(reading)) {
+        co_await appCloseRequested(connection);
     } else if (std::holds_alternative<R::MicrophonePermissionRequested>(reading)) {
         if (accepted && environment_.microphone) {
             startDetached([hub = environment_.microphone, computer = computer_]() -> asio::awaitable<void> {
@@ -220,6 +217,9 @@ asio::awaitable<void> DisplaySession::stepAway(bool away) {
             }
         }
     }
+    if (sound_) {
+        sound_->pipeline->pause(away);
+    }
     if (const auto hub = environment_.microphone) {
         for (const auto& microphone : microphones) {
             co_await hub->setAway(microphone, away);
@@ -282,7 +282,7 @@ asio::awaitable<void> DisplaySession::microphoneConnectionArrived(std::shared_pt
     adopted->microphone = sender;
     log().info(LogCategory::displaySession, "Computer " + computer_.uuidString() + " listens to the microphone on " +
                                                 connection.uuidString());
-    co_await hub->take(std::move(sender), computer_);
+    co_await hub->listen(std::move(sender), computer_, isSteppedAway_);
 }
 
 bool DisplaySession::mayHearTheRoom(const ConnectionID& connection) const {

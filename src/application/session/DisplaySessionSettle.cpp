@@ -30,6 +30,7 @@ asio::awaitable<void> DisplaySession::settle() {
     closeMicrophonesOffStage();
     co_await releaseDesktopControlOffStage();
     admitCamerasOnStage();
+    admitFilesOnStage();
     publish();
     if (state_.isEnded() && !isDormant_) {
         co_await goDormant();
@@ -156,8 +157,7 @@ asio::awaitable<void> DisplaySession::releaseDesktopControlOffStage() {
 
 void DisplaySession::admitCamerasOnStage() {
     for (auto& [id, connection] : connections_) {
-        const bool shown = state_.shownConnection() == id && surface_ != nullptr;
-        const bool wanted = environment_.camera && connection.handshake->shares().camera && shown;
+        const bool wanted = maySeeTheRoom(id);
         if (wanted != connection.admitsCamera) {
             connection.admitsCamera = wanted;
             connection.connection->admitCameraConnections(wanted);

@@ -8,6 +8,7 @@
 #include "core/session/PeerFarewell.h"
 #include "core/session/Permissions.h"
 #include "core/time/MonotonicInstant.h"
+#include "ports/identity/ConnectionIdentity.h"
 #include "wire/control/ControlMessage.h"
 
 #include <optional>
@@ -39,6 +40,7 @@ struct ComputerLocked { bool locked = false; friend bool operator==(const Comput
 struct PermissionWithdrawn { PermissionPrompt prompt = PermissionPrompt::camera; friend bool operator==(const PermissionWithdrawn&, const PermissionWithdrawn&) = default; };
 struct DesktopControlRequested { bool wanted = false; friend bool operator==(const DesktopControlRequested&, const DesktopControlRequested&) = default; };
 struct MicrophonePermissionRequested { friend bool operator==(const MicrophonePermissionRequested&, const MicrophonePermissionRequested&) = default; };
+struct AppCloseRequested { friend bool operator==(const AppCloseRequested&, const AppCloseRequested&) = default; };
 struct CameraPermissionRequested { friend bool operator==(const CameraPermissionRequested&, const CameraPermissionRequested&) = default; };
 struct ProtocolViolation { friend bool operator==(const ProtocolViolation&, const ProtocolViolation&) = default; };
 struct Ignored { friend bool operator==(const Ignored&, const Ignored&) = default; };
@@ -49,10 +51,13 @@ using MessageFromComputer =
                  Reading::TimeProbeAsked, Reading::ClockSampled, Reading::PowerRequested, Reading::Notice,
                  Reading::ComputerLocked, Reading::PermissionWithdrawn, Reading::DesktopControlRequested,
                  Reading::MicrophonePermissionRequested, Reading::CameraPermissionRequested,
+                 Reading::AppCloseRequested,
                  Reading::ProtocolViolation, Reading::Ignored>;
 
 /// Which features the handshake agreed with the computer.
 struct SharedFeatures {
+    bool keyboardMouse = false;
+    bool desktopControl = false;
     bool pictureInPicture = false;
     bool camera = false;
     bool microphone = false;
@@ -85,6 +90,12 @@ public:
     /// The computer greeted and both protocol ranges meet.
     virtual bool isComputerAccepted() const = 0;
     virtual SharedFeatures shares() const = 0;
+    /// The computer is in its first set-up.
+    virtual bool isComputerInSetup() const = 0;
+    /// The computer's greeting facts, once read.
+    virtual std::optional<ComputerFacts> computer() const = 0;
+    /// The identity key the computer's files connections prove; none when it shares no files.
+    virtual std::optional<PeerIdentityKey> computerFilesKey() const = 0;
     /// The link as this display sees it and as the computer said it sees it; none before the
     /// computer's greeting was read.
     virtual std::optional<std::pair<LinkKind, LinkKind>> linkViews() const = 0;

@@ -8,11 +8,19 @@
 
 #include <asio/awaitable.hpp>
 
+#include "core/input/DesktopInputEvent.h"
+#include "core/peer/PeerDescription.h"
+
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace ov {
 
+class CameraSender;
+class ClipboardChannel;
+class FilesConnection;
 class MicrophoneSender;
 
 /// The display's power activities as one session uses them: the panel-awake hold, the computer's
@@ -63,6 +71,11 @@ public:
     virtual asio::awaitable<void> release(InstallationID computer, std::optional<ConnectionID> connection) = 0;
     /// This machine's screen locked while the computer may hold control.
     virtual asio::awaitable<void> locked(InstallationID computer) = 0;
+    /// Asks to start (`active`) or stop control; `tell` gets every status the hub reports, now or
+    /// later, from any thread.
+    virtual asio::awaitable<void> request(bool active, InstallationID computer, std::string name,
+                                          ConnectionID connection, bool isLocked,
+                                          std::function<void(DesktopControlStatus)> tell) = 0;
 };
 
 /// A device hub (microphone or camera) as one session uses it for permissions.
@@ -78,9 +91,31 @@ public:
 /// The microphone hub: lends this machine's microphone to computers.
 class SessionMicrophoneHub : public SessionDeviceHub {
 public:
-    /// Takes the computer's microphone connection; the hub closes it when it is done with it.
-    virtual asio::awaitable<void> take(std::shared_ptr<MicrophoneSender> sender, InstallationID computer) = 0;
+    /// Lends the microphone over the computer's connection; the hub closes it when done with it.
+    virtual asio::awaitable<void> listen(std::shared_ptr<MicrophoneSender> sender, InstallationID computer,
+                                         bool away) = 0;
     virtual asio::awaitable<void> setAway(std::shared_ptr<MicrophoneSender> sender, bool away) = 0;
+};
+
+/// The camera hub: lends this machine's camera to computers.
+class SessionCameraHub : public SessionDeviceHub {
+public:
+    /// Streams the camera over the computer's camera connection.
+    virtual asio::awaitable<void> listen(std::shared_ptr<CameraSender> sender, InstallationID computer) = 0;
+};
+
+/// Serves this machine's shared files to approved computers.
+class SessionFilesHost {
+public:
+    virtual ~SessionFilesHost() = default;
+    virtual asio::awaitable<void> serve(std::shared_ptr<FilesConnection> connection, PeerDescription computer) = 0;
+};
+
+/// Serves one clipboard channel of one computer.
+class SessionClipboardHost {
+public:
+    virtual ~SessionClipboardHost() = default;
+    virtual asio::awaitable<void> serve(std::shared_ptr<ClipboardChannel> channel, PeerDescription computer) = 0;
 };
 
 } // namespace ov

@@ -128,6 +128,9 @@ session::MessageFromComputer ScriptedHandshake::receive(const wire::ControlMessa
     if (const auto* probe = message.as<wire::TimeProbe>()) {
         return R::TimeProbeAsked{*probe};
     }
+    if (const auto* desktop = message.as<wire::DesktopControlRequest>(); desktop && features_.desktopControl) {
+        return R::DesktopControlRequested{desktop->active};
+    }
     if (const auto* lock = message.as<wire::ComputerLockState>()) {
         return R::ComputerLocked{lock->locked};
     }
@@ -255,17 +258,21 @@ void SessionFixture::startSession() {
     step.runReady();
 }
 
-std::shared_ptr<FakeDisplayPeerConnection> SessionFixture::connect(std::uint8_t n, session::SharedFeatures features) {
+std::shared_ptr<FakeDisplayPeerConnection> SessionFixture::connect(std::uint8_t n, session::SharedFeatures features,
+                                                                   bool sealed, bool inSetup) {
     const ConnectionID id = sessionConnection(n);
-    auto peer = std::make_shared<FakeDisplayPeerConnection>(step.executor(), FakePeerConnection::Facts{});
+    FakeDisplayPeerConnection::DisplayFacts displayFacts;
+    displayFacts.isControlSealed = sealed;
+    auto peer = std::make_shared<FakeDisplayPeerConnection>(step.executor(), FakePeerConnection::Facts{}, displayFacts);
     const std::string name = sessionConnectionName(id);
     peer->onSend([this, name](const wire::ControlMessage& message) {
         lines.add(name + " > " + std::string(wire::toToken(message.kind())));
     });
     peers[n] = peer;
     heard[n] = std::make_shared<LockedValue<MonotonicInstant>>(clock->now());
-    GreetedConnection greeted{id, peer, std::make_shared<ScriptedHandshake>(id, LinkKind::wifi, features),
-                              computerGreetingMessage(1), heard[n], clock->now()};
+    handshakes[n] = std::make_shared<ScriptedHandshake>(id, LinkKind::wifi, features);
+    handshakes[n]->inSetup = inSetup;
+    GreetedConnection greeted{id, peer, handshakes[n], computerGreetingMessage(1), heard[n], clock->now()};
     EXPECT_TRUE(session->mailbox()->bind(std::move(greeted)));
     step.runReady();
     return peer;

@@ -54,6 +54,12 @@ public:
     bool hasStated() const override { return stated_; }
     bool isComputerAccepted() const override { return facts_.has_value(); }
     session::SharedFeatures shares() const override { return features_; }
+    bool isComputerInSetup() const override { return inSetup; }
+    std::optional<ComputerFacts> computer() const override { return facts_; }
+    std::optional<PeerIdentityKey> computerFilesKey() const override { return filesKey; }
+
+    bool inSetup = false;
+    std::optional<PeerIdentityKey> filesKey;
     std::optional<std::pair<LinkKind, LinkKind>> linkViews() const override;
     std::optional<wire::WireSleepReason> computerSleepReason() const override { return sleepReason_; }
     wire::ControlMessage incompatibleRefusal() const override;
@@ -144,7 +150,8 @@ protected:
     /// Makes and starts the session with the environment as the test has set it up.
     void startSession();
     /// A new connection of the computer, greeted and bound to the session.
-    std::shared_ptr<FakeDisplayPeerConnection> connect(std::uint8_t n, session::SharedFeatures features = {});
+    std::shared_ptr<FakeDisplayPeerConnection> connect(std::uint8_t n, session::SharedFeatures features = {},
+                                                       bool sealed = false, bool inSetup = false);
     void deliver(std::uint8_t n, wire::ControlMessage message);
     void closedByTransport(std::uint8_t n, ConnectionClosureCause cause);
     void yield(DisplaySessionInput input) { session->mailbox()->yield(std::move(input)); }
@@ -170,6 +177,7 @@ protected:
     std::shared_ptr<DisplaySession> session;
     std::map<std::uint8_t, std::shared_ptr<FakeDisplayPeerConnection>> peers;
     std::map<std::uint8_t, std::shared_ptr<LockedValue<MonotonicInstant>>> heard;
+    std::map<std::uint8_t, std::shared_ptr<ScriptedHandshake>> handshakes;
     int dormantCalls = 0;
 };
 

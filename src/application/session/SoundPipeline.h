@@ -1,0 +1,47 @@
+#pragma once
+
+#include "core/session/ClockOffsetEstimate.h"
+#include "core/time/TimeSpan.h"
+#include "ports/connection/ConnectionClosureCause.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+
+namespace ov {
+class SoundReceiver;
+} // namespace ov
+
+namespace ov::session {
+
+/// What a sound pipeline reports to its session.
+namespace SoundReports {
+struct PlayerFailed { std::string failure; };
+struct StreamEnded { ConnectionClosureCause cause; };
+struct PlayerReconfigured {};
+} // namespace SoundReports
+
+using SoundReport = std::variant<SoundReports::PlayerFailed, SoundReports::StreamEnded, SoundReports::PlayerReconfigured>;
+
+/// The computer's sound played on this machine; reports through the function it was made with.
+class SoundPipeline {
+public:
+    virtual ~SoundPipeline() = default;
+    virtual void start() = 0;
+    virtual void stop() = 0;
+    virtual void pause(bool paused) = 0;
+    virtual void updateLinkJitter(std::optional<TimeSpan> jitter) = 0;
+    virtual void updateClockOffset(std::optional<ClockOffsetEstimate> offset) = 0;
+};
+
+/// Makes sound pipelines; present only on a display that plays sound.
+class SoundPipelineMaker {
+public:
+    virtual ~SoundPipelineMaker() = default;
+    virtual std::shared_ptr<SoundPipeline> make(std::shared_ptr<SoundReceiver> receiver,
+                                                std::function<void(SoundReport)> report) = 0;
+};
+
+} // namespace ov::session

@@ -1,0 +1,257 @@
+#include "SessionTestKit.h"
+
+#include "ports/sound/MicrophonePorts.h"
+#include "ports/sound/SoundPorts.h"
+#include "ports/testing/FakeCameraSender.h"
+#include "ports/testing/FakeClipboardChannel.h"
+#include "ports/testing/FakeMicrophoneSender.h"
+
+#include <gmock/gmock.h>
+
+namespace ov::testing {
+namespace {
+
+using ::testing::ElementsAre;
+namespace P = session::PictureReports;
+
+class RecordingHubs final : public SessionCameraHub, public SessionMicrophoneHub, public SessionDesktopControl {
+public:
+    explicit RecordingHubs(SessionTranscript& transcript) : transcript_(transcript) {}
+    asio::awaitable<void> withdraw(InstallationID) override {
+        transcript_.add("hub withdraws");
+        co_return;
+    }
+    asio::awaitable<void> ask(InstallationID) override {
+        transcript_.add("hub asks");
+        co_return;
+    }
+    asio::awaitable<void> listen(std::shared_ptr<CameraSender>, InstallationID) override {
+        transcript_.add("camera lent");
+        co_return;
+    }
+    asio::awaitable<void> listen(std::shared_ptr<MicrophoneSender>, InstallationID, bool away) override {
+        transcript_.add(std::string("microphone lent") + (away ? " (away)" : ""));
+        co_return;
+    }
+    asio::awaitable<void> setAway(std::shared_ptr<MicrophoneSender>, bool away) override {
+        transcript_.add(std::string("microphone away ") + (away ? "on" : "off"));
+        co_return;
+    }
+    asio::awaitable<void> release(InstallationID, std::optional<ConnectionID> connection) override {
+        transcript_.add(std::string("desktop control released") + (connection ? " on a connection" : ""));
+        co_return;
+    }
+    asio::awaitable<void> locked(InstallationID) override {
+        transcript_.add("desktop control locked");
+        co_return;
+    }
+    asio::awaitable<void> request(bool active, InstallationID, std::string name, ConnectionID, bool,
+                                  std::function<void(DesktopControlStatus)> tell) override {
+        transcript_.add(std::string("desktop control ") + (active ? "asked" : "stopped") + " by " + name);
+        tell(active ? DesktopControlStatus::active() : DesktopControlStatus::off(DesktopControlEnd::declined));
+        co_return;
+    }
+
+private:
+    SessionTranscript& transcript_;
+};
+
+class RecordingSound final : public session::SoundPipelineMaker {
+public:
+    explicit RecordingSound(SessionTranscript& transcript) : transcript_(transcript) {}
+    class Pipeline final : public session::SoundPipeline {
+    public:
+        explicit Pipeline(SessionTranscript& transcript) : transcript_(transcript) {}
+        void start() override { transcript_.add("sound started"); }
+        void stop() override { transcript_.add("sound stopped"); }
+        void pause(bool paused) override { transcript_.add(paused ? "sound paused" : "sound resumed"); }
+        void updateLinkJitter(std::optional<TimeSpan>) override {}
+        void updateClockOffset(std::optional<ClockOffsetEstimate>) override {}
+
+    private:
+        SessionTranscript& transcript_;
+    };
+    std::shared_ptr<session::SoundPipeline> make(std::shared_ptr<SoundReceiver>,
+                                                 std::function<void(session::SoundReport)> report) override {
+        reports.push_back(std::move(report));
+        return std::make_shared<Pipeline>(transcript_);
+    }
+    std::vector<std::function<void(session::SoundReport)>> reports;
+
+private:
+    SessionTranscript& transcript_;
+};
+
+class QuietSoundReceiver final : public SoundReceiver {
+public:
+    explicit QuietSoundReceiver(asio::any_io_executor queue) : queue_(std::move(queue)) {}
+    std::optional<NetworkInterfaceID> interface() const override { return std::nullopt; }
+    asio::any_io_executor deliveryQueue() const override { return queue_; }
+    void attach(std::shared_ptr<SoundReceiverOutput>) override {}
+    void close() override { closed = true; }
+    bool closed = false;
+
+private:
+    asio::any_io_executor queue_;
+};
+
+class DisplaySessionIntakes : public SessionFixture {
+protected:
+    DisplaySessionIntakes() {
+        environment.camera = hubs;
+        environment.microphone = hubs;
+        environment.desktopControl = hubs;
+        environment.sounds = sounds;
+    }
+
+    void showPicture(std::uint8_t n, session::SharedFeatures features, bool sealed = false) {
+        connect(n, features, sealed);
+        deliver(n, streamAnnouncementMessage(n));
+        arriveVideo(n);
+        pictures->report(P::FirstFrameShown{CaptureGeneration(n), FrameSequenceNumber(0)});
+        run();
+        transcript();
+    }
+
+    std::shared_ptr<RecordingHubs> hubs = std::make_shared<RecordingHubs>(lines);
+    std::shared_ptr<RecordingSound> sounds = std::make_shared<RecordingSound>(lines);
+};
+
+session::SharedFeatures everyFeature() {
+    session::SharedFeatures features;
+    features.camera = features.microphone = features.sound = features.clipboard = features.desktopControl = true;
+    return features;
+}
+
+TEST_F(DisplaySessionIntakes, CameraIsLentOnlyWhileThePictureIsShown) {
+    startSession();
+    connect(1, everyFeature());
+    auto early = std::make_shared<FakeCameraSender>();
+    yield(SessionInputs::Camera{sessionConnection(1), early});
+    run();
+    EXPECT_TRUE(early->isClosed());
+    EXPECT_FALSE(log->contains("streams the camera"));
+    EXPECT_FALSE(peers[1]->arriveCameraConnection(std::make_shared<FakeCameraSender>(), [](const auto&) {}))
+        << "camera connections are not admitted before the picture is shown";
+
+    deliver(1, streamAnnouncementMessage(1));
+    arriveVideo(1);
+    pictures->report(P::FirstFrameShown{CaptureGeneration(1), FrameSequenceNumber(0)});
+    run();
+    transcript();
+    auto camera = std::make_shared<FakeCameraSender>();
+    EXPECT_TRUE(peers[1]->arriveCameraConnection(camera, FakeDisplayPeerConnection::enderOf(camera)));
+    run();
+    EXPECT_THAT(transcript(), ElementsAre("camera lent"));
+    EXPECT_TRUE(log->contains("streams the camera on " + sessionConnection(1).uuidString()));
+}
+
+TEST_F(DisplaySessionIntakes, MicrophoneIsLentOnStageAndTakenBackWhenTheComputerSleeps) {
+    startSession();
+    connect(1, everyFeature());
+    auto early = std::make_shared<FakeMicrophoneSender>(step.executor());
+    EXPECT_TRUE(peers[1]->arriveMicrophoneConnection(early, FakeDisplayPeerConnection::enderOf(early)));
+    run();
+    EXPECT_THAT(transcript(), ElementsAre("panel awake held", "surface opened", "C1 > displayGreeting"))
+        << "not lent while connecting";
+    EXPECT_EQ(early->send(OutboundSoundPacket{}), MicrophoneSendOutcome::connectionClosed);
+
+    deliver(1, streamAnnouncementMessage(1));
+    arriveVideo(1);
+    pictures->report(P::FirstFrameShown{CaptureGeneration(1), FrameSequenceNumber(0)});
+    run();
+    transcript();
+    auto microphone = std::make_shared<FakeMicrophoneSender>(step.executor());
+    EXPECT_TRUE(peers[1]->arriveMicrophoneConnection(microphone, FakeDisplayPeerConnection::enderOf(microphone)));
+    run();
+    EXPECT_THAT(transcript(), ElementsAre("microphone lent"));
+
+    yield(SessionInputs::Away{true});
+    run();
+    EXPECT_THAT(transcript(), ElementsAre("C1 > sleepNotice", "microphone away on"));
+    yield(SessionInputs::Away{false});
+    run();
+    EXPECT_THAT(transcript(), ElementsAre("C1 > wakeNotice", "C1 > pictureRequest", "microphone away off"));
+    EXPECT_NE(microphone->send(OutboundSoundPacket{}), MicrophoneSendOutcome::connectionClosed);
+
+    // Off the stage the microphone is taken back.
+    deliver(1, sleepMessage());
+    EXPECT_EQ(microphone->send(OutboundSoundPacket{}), MicrophoneSendOutcome::connectionClosed);
+}
+
+TEST_F(DisplaySessionIntakes, ClipboardChannelsAreClosedWithoutAHost) {
+    startSession();
+    connect(1, everyFeature());
+    auto channel = std::make_shared<FakeClipboardChannel>(step.executor());
+    EXPECT_TRUE(peers[1]->arriveClipboardChannel(channel, FakeDisplayPeerConnection::enderOf(channel)));
+    run();
+    EXPECT_TRUE(channel->isClosed());
+}
+
+TEST_F(DisplaySessionIntakes, SoundPlaysFromItsConnectionAndEndsWithIt) {
+    startSession();
+    showPicture(1, everyFeature());
+    auto refused = std::make_shared<QuietSoundReceiver>(step.executor());
+    yield(SessionInputs::SoundConnection{sessionConnection(7), refused});
+    run();
+    EXPECT_TRUE(refused->closed) << "a connection the session does not hold";
+
+    yield(SessionInputs::SoundConnection{sessionConnection(1), std::make_shared<QuietSoundReceiver>(step.executor())});
+    run();
+    EXPECT_THAT(transcript(), ElementsAre("sound started"));
+    EXPECT_TRUE(session->playsSound());
+
+    // A report of an older stream is dropped; the current one's end ends the sound.
+    yield(SessionInputs::SoundPipeline{sessionConnection(1), 99, session::SoundReports::PlayerReconfigured{}});
+    run();
+    EXPECT_FALSE(log->contains("follows a change"));
+
+    closedByTransport(1, ConnectionClosureCause::linkLost());
+    EXPECT_THAT(transcript(), ElementsAre("sound stopped", "pipeline 1 stopped", "desktop control released on a connection"));
+    EXPECT_FALSE(session->playsSound());
+}
+
+TEST_F(DisplaySessionIntakes, SoundNeedsTheAgreedFeature) {
+    startSession();
+    showPicture(1, session::SharedFeatures{});
+    auto receiver = std::make_shared<QuietSoundReceiver>(step.executor());
+    yield(SessionInputs::SoundConnection{sessionConnection(1), receiver});
+    run();
+    EXPECT_TRUE(receiver->closed);
+    EXPECT_FALSE(session->playsSound());
+}
+
+struct DesktopControlCase {
+    const char* name;
+    bool sealed;
+    bool pictureShown;
+    std::vector<std::string> expected;
+};
+
+class DisplaySessionDesktopControl : public DisplaySessionIntakes,
+                                     public ::testing::WithParamInterface<DesktopControlCase> {};
+
+TEST_P(DisplaySessionDesktopControl, StartsOnlyOverASealedConnectionWithThePictureShown) {
+    const auto& c = GetParam();
+    startSession();
+    if (c.pictureShown) {
+        showPicture(1, everyFeature(), c.sealed);
+    } else {
+        connect(1, everyFeature(), c.sealed);
+        transcript();
+    }
+    deliver(1, wire::DesktopControlRequest{true});
+    EXPECT_EQ(transcript(), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DisplaySessionDesktopControl,
+    ::testing::Values(
+        DesktopControlCase{"sealedAndShown", true, true,
+                           {"desktop control asked by Studio", "C1 > desktopControlState"}},
+        DesktopControlCase{"plainAndShown", false, true, {"C1 > desktopControlState"}},
+        DesktopControlCase{"sealedNotShown", true, false, {"C1 > desktopControlState"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace ov::testing
