@@ -1,0 +1,118 @@
+#include "SessionTestKit.h"
+
+#include <gmock/gmock.h>
+
+namespace ov::testing {
+namespace {
+
+using ::testing::ElementsAre;
+namespace P = session::PictureReports;
+
+class DisplaySessionLifecycle : public SessionFixture {
+protected:
+    void showPicture(std::uint8_t n, std::uint64_t generation) {
+        deliver(n, streamAnnouncementMessage(generation));
+        arriveVideo(n);
+        pictures->report(P::FirstFrameShown{CaptureGeneration(generation), FrameSequenceNumber(0)});
+        run();
+    }
+};
+
+TEST_F(DisplaySessionLifecycle, AdoptingAfterTheEndBeginsANewLifetime) {
+    startSession();
+    connect(1);
+    showPicture(1, 1);
+    deliver(1, goodbyeMessage(wire::WireGoodbyeReason::disconnect));
+    ASSERT_TRUE(session->isDormant());
+    EXPECT_EQ(dormantCalls, 1);
+    EXPECT_EQ(session->lifetime(), 0);
+    transcript();
+
+    connect(2);
+    EXPECT_EQ(session->lifetime(), 1);
+    EXPECT_FALSE(session->isDormant());
+    EXPECT_FALSE(session->mailbox()->retireIfIdle()) << "the mailbox is no longer dormant";
+    EXPECT_TRUE(session->state().isConnecting());
+    EXPECT_THAT(transcript(), ElementsAre("panel awake held", "surface opened", "C2 > displayGreeting"));
+}
+
+TEST_F(DisplaySessionLifecycle, NewerConnectionSupersedesTheLiveOneWhenItStreams) {
+    startSession();
+    connect(1);
+    showPicture(1, 1);
+    connect(2);
+    EXPECT_TRUE(session->isAdopted(sessionConnection(1)));
+    EXPECT_TRUE(session->isAdopted(sessionConnection(2)));
+    transcript();
+
+    deliver(2, streamAnnouncementMessage(2));
+    EXPECT_EQ(peers[1]->closureCause(), ConnectionClosureCause::closedByThisMac(ConnectionCloseReason::superseded));
+    EXPECT_FALSE(session->isAdopted(sessionConnection(1)));
+    EXPECT_EQ(session->state().liveConnection(), sessionConnection(2));
+    // The transport's later report of that closure changes nothing.
+    closedByTransport(1, ConnectionClosureCause::closedByThisMac(ConnectionCloseReason::superseded));
+    EXPECT_EQ(session->state().liveConnection(), sessionConnection(2));
+}
+
+TEST_F(DisplaySessionLifecycle, ReconnectClosesTheLiveConnectionAsALinkChange) {
+    startSession();
+    yield(SessionInputs::Reconnect{});
+    run();
+    connect(1);
+    yield(SessionInputs::Reconnect{});
+    run();
+    EXPECT_EQ(peers[1]->closureCause(), ConnectionClosureCause::closedByThisMac(ConnectionCloseReason::linkChanged));
+}
+
+TEST_F(DisplaySessionLifecycle, ComputerLockIsLoggedAndFollowedOnTheStage) {
+    startSession();
+    connect(1);
+    showPicture(1, 1);
+    transcript();
+    deliver(1, wire::ComputerLockState{true, false});
+    EXPECT_TRUE(log->contains("Computer " + computer.uuidString() + " says its screen is locked on " +
+                              sessionConnection(1).uuidString()));
+    EXPECT_TRUE(log->contains("the lock screen of Computer " + computer.uuidString() + " is shown"));
+    EXPECT_EQ(board->statuses.back().phase, StagePhase::computerLocked());
+    EXPECT_THAT(transcript(), ElementsAre("pipeline 1 removes its picture"));
+}
+
+TEST_F(DisplaySessionLifecycle, ThisMachinesLockIsToldToEveryStatedConnection) {
+    startSession();
+    connect(1);
+    showPicture(1, 1);
+    transcript();
+    yield(SessionInputs::LockChanged{true});
+    yield(SessionInputs::LockChanged{true});
+    yield(SessionInputs::LockChanged{false});
+    run();
+    EXPECT_THAT(transcript(), ElementsAre("C1 > lockState", "C1 > lockState", "C1 > pictureRequest"));
+}
+
+TEST_F(DisplaySessionLifecycle, StaleTimerFiringsAreDropped) {
+    startSession();
+    connect(1);
+    showPicture(1, 1);
+    transcript();
+    // A firing with a tag the reducer never armed changes nothing and sends nothing.
+    yield(SessionInputs::TimerFired{DisplaySessionTimer::livenessCheck,
+                                    EffectTag{EffectID{999}, SessionStateGeneration(0)}});
+    run();
+    EXPECT_THAT(transcript(), ElementsAre());
+    advance(TimeSpan::seconds(2L));
+    EXPECT_THAT(transcript(), ElementsAre("C1 > timeProbe")) << "the armed check still fires once";
+}
+
+TEST_F(DisplaySessionLifecycle, MessagesOnConnectionsNotAdoptedAreDropped) {
+    startSession();
+    connect(1);
+    transcript();
+    yield(SessionInputs::Message{sessionConnection(5), streamAnnouncementMessage(1), clock->now()});
+    yield(SessionInputs::Closed{sessionConnection(5), ConnectionClosureCause::linkLost()});
+    run();
+    EXPECT_THAT(transcript(), ElementsAre());
+    EXPECT_TRUE(session->state().isConnecting());
+}
+
+} // namespace
+} // namespace ov::testing
