@@ -56,6 +56,7 @@ struct DisplaySessionConnection {
         FrameSequenceNumber sequence;
     };
     std::optional<FirstPicture> firstPicture;
+    std::optional<std::uint64_t> cursorSequence;
     std::map<std::uint8_t, std::shared_ptr<IncomingVideoStream>> streams;
     std::shared_ptr<MicrophoneSender> microphone;
     bool admitsCamera = false;
@@ -181,6 +182,8 @@ private:
     asio::awaitable<void> desktopControlRequested(bool active, const ConnectionID& connection);
     asio::awaitable<void> appCloseRequested(const ConnectionID& connection);
     void adoptClockSample(const ClockSample& sample);
+    void movePointer(const session::Reading::CursorMoved& cursor, const ConnectionID& connection,
+                     MonotonicInstant arrivedAt);
 
     // Settling.
     asio::awaitable<void> settle();

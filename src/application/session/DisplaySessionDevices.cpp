@@ -4,6 +4,7 @@
 #include "ports/clipboard/ClipboardChannel.h"
 #include "ports/files/FilesConnection.h"
 #include "ports/sound/SoundPorts.h"
+#include "ports/stage/StageSurface.h"
 
 namespace ov {
 
@@ -183,6 +184,26 @@ asio::awaitable<void> DisplaySession::appCloseRequested(const ConnectionID& conn
     log().info(LogCategory::displaySession, "Computer " + computer_.uuidString() + " closes this app on " +
                                                 connection.uuidString());
     co_await environment_.closeApp();
+}
+
+void DisplaySession::movePointer(const session::Reading::CursorMoved& cursor, const ConnectionID& connection,
+                                 MonotonicInstant arrivedAt) {
+    auto* adopted = find(connection);
+    if (!adopted || state_.liveConnection() != connection) {
+        return;
+    }
+    // Positions overtaken by a newer one, or repeated, are never played.
+    if (adopted->cursorSequence && *adopted->cursorSequence >= cursor.sequence) {
+        return;
+    }
+    adopted->cursorSequence = cursor.sequence;
+    const CursorSample sample = cursorClock_.sample(cursor.presence, cursor.sampledAt, arrivedAt, clockOffsets_.estimate());
+    if (surface_) {
+        surface_->cursorPresenter().updatePresence(sample);
+    }
+    if (adopted->picture) {
+        adopted->picture->pipeline->recordCursor(sample);
+    }
 }
 
 void DisplaySession::adoptClockSample(const ClockSample& sample) {

@@ -79,6 +79,8 @@ asio::awaitable<void> DisplaySession::respond(const session::MessageFromComputer
         }
     } else if (const auto* desktop = std::get_if<R::DesktopControlRequested>(&reading)) {
         co_await desktopControlRequested(desktop->wanted, connection);
+    } else if (const auto* cursor = std::get_if<R::CursorMoved>(&reading)) {
+        movePointer(*cursor, connection, arrivedAt);
     } else if (std::holds_alternative<R::AppCloseRequested>(reading)) {
         co_await appCloseRequested(connection);
     } else if (std::holds_alternative<R::MicrophonePermissionRequested>(reading)) {

@@ -187,6 +187,7 @@ void DisplaySession::publish() {
             if (const auto views = handshake.linkViews()) {
                 status.link = sessionLink(views->first, views->second);
             }
+            status.awaitsSetup = handshake.isComputerInSetup() && !connection.announced;
             status.isEncrypted = connection.connection->securityMode() == ConnectionSecurityMode::sealed;
             status.canWakeComputer = handshake.shares().secureScreen &&
                                      handshake.computerSleepReason() == wire::WireSleepReason::displaySleep;

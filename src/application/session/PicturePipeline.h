@@ -2,6 +2,7 @@
 
 #include "application/session/SessionHandshake.h"
 #include "core/identity/FrameSequenceNumber.h"
+#include "core/input/CursorSample.h"
 #include "core/session/ClockOffsetEstimate.h"
 #include "core/session/DisplaySessionEvent.h"
 #include "ports/connection/ConnectionClosureCause.h"
@@ -43,6 +44,8 @@ public:
     virtual void stop(PicturePipeline* handingOverTo) = 0;
     virtual void removePicture() = 0;
     virtual void updateClockOffset(std::optional<ClockOffsetEstimate> offset) = 0;
+    /// The computer's cursor as it was when the picture being assembled was taken.
+    virtual void recordCursor(const CursorSample& sample) = 0;
 };
 
 /// Makes picture pipelines: the assembler makers that take each announced format.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/display/DisplayPanel.h"
+#include "core/input/CursorPresence.h"
 #include "core/identity/Identifier.h"
 #include "core/session/ClockSample.h"
 #include "core/session/ComputerFacts.h"
@@ -40,6 +41,12 @@ struct ComputerLocked { bool locked = false; friend bool operator==(const Comput
 struct PermissionWithdrawn { PermissionPrompt prompt = PermissionPrompt::camera; friend bool operator==(const PermissionWithdrawn&, const PermissionWithdrawn&) = default; };
 struct DesktopControlRequested { bool wanted = false; friend bool operator==(const DesktopControlRequested&, const DesktopControlRequested&) = default; };
 struct MicrophonePermissionRequested { friend bool operator==(const MicrophonePermissionRequested&, const MicrophonePermissionRequested&) = default; };
+struct CursorMoved {
+    std::uint64_t sequence = 0;
+    CursorPresence presence;
+    std::optional<MonotonicInstant> sampledAt;  ///< on the computer's clock
+    friend bool operator==(const CursorMoved&, const CursorMoved&) = default;
+};
 struct AppCloseRequested { friend bool operator==(const AppCloseRequested&, const AppCloseRequested&) = default; };
 struct CameraPermissionRequested { friend bool operator==(const CameraPermissionRequested&, const CameraPermissionRequested&) = default; };
 struct ProtocolViolation { friend bool operator==(const ProtocolViolation&, const ProtocolViolation&) = default; };
@@ -51,7 +58,7 @@ using MessageFromComputer =
                  Reading::TimeProbeAsked, Reading::ClockSampled, Reading::PowerRequested, Reading::Notice,
                  Reading::ComputerLocked, Reading::PermissionWithdrawn, Reading::DesktopControlRequested,
                  Reading::MicrophonePermissionRequested, Reading::CameraPermissionRequested,
-                 Reading::AppCloseRequested,
+                 Reading::AppCloseRequested, Reading::CursorMoved,
                  Reading::ProtocolViolation, Reading::Ignored>;
 
 /// Which features the handshake agreed with the computer.

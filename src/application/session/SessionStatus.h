@@ -24,6 +24,7 @@ struct SessionStatus {
     bool keepsPanelAwake = false;
     bool hasSurface = false;
     bool awaitsFirstFrame = false;
+    bool awaitsSetup = false;
     bool isEncrypted = false;
     std::optional<MobileStatus> mobileStatus;
     bool isComputerUpdating = false;

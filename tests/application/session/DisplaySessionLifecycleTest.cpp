@@ -103,6 +103,25 @@ TEST_F(DisplaySessionLifecycle, StaleTimerFiringsAreDropped) {
     EXPECT_THAT(transcript(), ElementsAre("C1 > timeProbe")) << "the armed check still fires once";
 }
 
+TEST_F(DisplaySessionLifecycle, CursorPositionsPlayInSequenceOnTheLiveConnectionOnly) {
+    startSession();
+    connect(1);
+    showPicture(1, 1);
+    connect(2);
+    transcript();
+    const auto position = [](std::uint64_t sequence) {
+        wire::CursorPosition cursor;
+        cursor.sequence = sequence;
+        return cursor;
+    };
+    deliver(1, position(5));
+    deliver(1, position(5));  // repeated
+    deliver(1, position(4));  // overtaken
+    deliver(2, position(9));  // not the live connection
+    deliver(1, position(6));
+    EXPECT_THAT(transcript(), ElementsAre("pipeline 1 records cursor hidden", "pipeline 1 records cursor hidden"));
+}
+
 TEST_F(DisplaySessionLifecycle, MessagesOnConnectionsNotAdoptedAreDropped) {
     startSession();
     connect(1);

@@ -51,6 +51,10 @@ public:
     }
     void removePicture() override { transcript_.add("pipeline " + std::to_string(number_) + " removes its picture"); }
     void updateClockOffset(std::optional<ClockOffsetEstimate>) override {}
+    void recordCursor(const CursorSample& sample) override {
+        transcript_.add("pipeline " + std::to_string(number_) + " records cursor " +
+                        (sample.presence.isVisible() ? "visible" : "hidden"));
+    }
 
 private:
     SessionTranscript& transcript_;
@@ -130,6 +134,9 @@ session::MessageFromComputer ScriptedHandshake::receive(const wire::ControlMessa
     }
     if (const auto* desktop = message.as<wire::DesktopControlRequest>(); desktop && features_.desktopControl) {
         return R::DesktopControlRequested{desktop->active};
+    }
+    if (const auto* cursor = message.as<wire::CursorPosition>()) {
+        return R::CursorMoved{cursor->sequence, CursorPresence::hidden(), std::nullopt};
     }
     if (const auto* lock = message.as<wire::ComputerLockState>()) {
         return R::ComputerLocked{lock->locked};
