@@ -221,7 +221,7 @@ asio::awaitable<void> DisplaySession::perform(const DisplaySessionEffect& effect
     } else if (const auto* w = std::get_if<A::FollowComputerWake>(&action)) {
         co_await followComputerWake(w->cue);
     } else if (const auto* t = std::get_if<A::ArmTimer>(&action)) {
-        timers_.arm(t->timer, effect.tag, t->at, strand(), clock(), mailbox_);
+        timers_.arm(t->timer, effect.tag, t->at, strand(), environment_.clock, mailbox_);
     } else if (const auto* t = std::get_if<A::CancelTimer>(&action)) {
         timers_.cancel(t->timer);
     } else if (const auto* e = std::get_if<A::SessionEnded>(&action)) {

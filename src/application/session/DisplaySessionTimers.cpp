@@ -5,11 +5,13 @@
 namespace ov {
 
 void DisplaySessionTimers::arm(DisplaySessionTimer timer, EffectTag tag, MonotonicInstant at,
-                               const asio::any_io_executor& executor, ClockService& clock,
+                               const asio::any_io_executor& executor, std::shared_ptr<ClockService> clock,
                                std::shared_ptr<DisplaySessionMailbox> mailbox) {
-    // Assigning over the earlier sleeper cancels it.
-    sleepers_[timer] = spawnTask(executor, [&clock, at, timer, tag, mailbox = std::move(mailbox)]() -> asio::awaitable<void> {
-        co_await clock.sleep(at);
+    // Assigning over the earlier sleeper cancels it. The sleeper holds what it uses: it may still
+    // be unwinding its cancellation after the session let it go.
+    sleepers_[timer] = spawnTask(executor, [clock = std::move(clock), at, timer, tag,
+                                            mailbox = std::move(mailbox)]() -> asio::awaitable<void> {
+        co_await clock->sleep(at);
         mailbox->yield(SessionInputs::TimerFired{timer, tag});
     });
 }

@@ -21,7 +21,7 @@ class DisplaySessionMailbox;
 class DisplaySessionTimers {
 public:
     void arm(DisplaySessionTimer timer, EffectTag tag, MonotonicInstant at, const asio::any_io_executor& executor,
-             ClockService& clock, std::shared_ptr<DisplaySessionMailbox> mailbox);
+             std::shared_ptr<ClockService> clock, std::shared_ptr<DisplaySessionMailbox> mailbox);
     /// Nothing when the timer is not armed.
     void cancel(DisplaySessionTimer timer);
     void cancelAll();
