@@ -228,7 +228,7 @@ asio::awaitable<std::optional<DisplayPanel>> ScriptedStage::plannedPanel(Install
 
 DisplayPanel ScriptedStage::panel() {
     return DisplayPanel(PixelSize{2880, 1800}, PixelSize{2880, 1800}, PointSize{1440, 900}, BackingScale{2.0}, true,
-                        RefreshRate{});
+                        RefreshRate(60), PhysicalSize{302.0, 189.0});
 }
 
 std::shared_ptr<session::PicturePipeline> ScriptedPictures::make(int, std::shared_ptr<FrameReceiver>, StageSurface&,

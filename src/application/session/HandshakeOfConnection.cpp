@@ -1,0 +1,105 @@
+#include "application/session/HandshakeOfConnection.h"
+
+namespace ov {
+
+namespace {
+namespace C = FromComputer;
+namespace R = session::Reading;
+
+session::AnnouncedStream sessionStream(const AnnouncedStream& stream) {
+    const auto streams = std::clamp<std::int64_t>(stream.videoStreams, 1, 16);
+    return session::AnnouncedStream{stream.generation, static_cast<std::uint8_t>(streams)};
+}
+
+session::MessageFromComputer sessionReading(const MessageFromComputer& message) {
+    if (const auto* m = std::get_if<C::Greeted>(&message)) {
+        return R::Greeted{m->facts};
+    }
+    if (const auto* m = std::get_if<C::StreamAnnounced>(&message)) {
+        return R::StreamAnnounced{sessionStream(m->stream)};
+    }
+    if (const auto* m = std::get_if<C::UnsupportedStream>(&message)) {
+        return R::UnsupportedStream{sessionStream(m->stream)};
+    }
+    if (const auto* m = std::get_if<C::Refused>(&message)) {
+        return R::Refused{m->refusal};
+    }
+    if (const auto* m = std::get_if<C::TimeProbe>(&message)) {
+        return R::TimeProbeAsked{m->probe};
+    }
+    if (const auto* m = std::get_if<C::ClockSampled>(&message)) {
+        return R::ClockSampled{m->sample};
+    }
+    if (const auto* m = std::get_if<C::CursorPositioned>(&message)) {
+        return R::CursorMoved{m->sequence, m->presence, m->sampledAt};
+    }
+    if (const auto* m = std::get_if<C::PowerRequested>(&message)) {
+        return R::PowerRequested{m->cause};
+    }
+    if (const auto* m = std::get_if<C::Notice>(&message)) {
+        return R::Notice{m->notice};
+    }
+    if (const auto* m = std::get_if<C::ComputerLocked>(&message)) {
+        return R::ComputerLocked{m->locked};
+    }
+    if (const auto* m = std::get_if<C::PermissionWithdrawn>(&message)) {
+        return R::PermissionWithdrawn{m->prompt};
+    }
+    if (const auto* m = std::get_if<C::DesktopControlRequested>(&message)) {
+        return R::DesktopControlRequested{m->active};
+    }
+    if (std::holds_alternative<C::MicrophonePermissionRequested>(message)) {
+        return R::MicrophonePermissionRequested{};
+    }
+    if (std::holds_alternative<C::CameraPermissionRequested>(message)) {
+        return R::CameraPermissionRequested{};
+    }
+    if (std::holds_alternative<C::AppCloseRequested>(message)) {
+        return R::AppCloseRequested{};
+    }
+    if (std::holds_alternative<C::ProtocolViolation>(message)) {
+        return R::ProtocolViolation{};
+    }
+    return R::Ignored{};
+}
+} // namespace
+
+session::MessageFromComputer HandshakeOfConnection::receive(const wire::ControlMessage& message, MonotonicInstant at) {
+    last_ = handshake_.receive(message, at);
+    return sessionReading(last_);
+}
+
+std::optional<DisplaySessionEvent> HandshakeOfConnection::sessionEvent(const session::MessageFromComputer&) const {
+    return handshake_.sessionEvent(last_);
+}
+
+wire::ControlMessage HandshakeOfConnection::notice(PeerFarewell farewell) const {
+    return handshake_.notice(PeerNotice::of(farewell));
+}
+
+std::optional<wire::ControlMessage> HandshakeOfConnection::statement(const DisplayPanel& panel) {
+    return handshake_.statement(panel, formatOffers_, std::nullopt);
+}
+
+session::SharedFeatures HandshakeOfConnection::shares() const {
+    session::SharedFeatures features;
+    features.keyboardMouse = handshake_.sharesKeyboardMouse;
+    features.desktopControl = handshake_.sharesDesktopControl;
+    features.pictureInPicture = handshake_.sharesPictureInPicture;
+    features.camera = handshake_.sharesCamera;
+    features.microphone = handshake_.sharesMicrophone;
+    features.sound = handshake_.sharesSound;
+    features.clipboard = handshake_.sharesClipboard;
+    features.secureScreen = handshake_.sharesSecureScreen;
+    features.closeApp = handshake_.sharesCloseApp;
+    return features;
+}
+
+std::optional<std::pair<LinkKind, LinkKind>> HandshakeOfConnection::linkViews() const {
+    if (!handshake_.computer) {
+        return std::nullopt;
+    }
+    return std::pair(handshake_.linkView, handshake_.computer->linkView);
+}
+
+} // namespace ov

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "application/handshake/DisplayHandshake.h"
+#include "application/session/SessionHandshake.h"
+#include "core/format/FormatOffer.h"
+
+#include <vector>
+
+namespace ov {
+
+/// A connection's display handshake as its session uses it: the computer's messages read into the
+/// session's vocabulary, the farewell and panel statements, and the agreed features. The session
+/// asks for the event of a reading right after making it, so the reading kept is the last one.
+class HandshakeOfConnection final : public session::SessionHandshake {
+public:
+    /// `formatOffers` are the display's format offers stated with each panel.
+    HandshakeOfConnection(DisplayHandshake handshake, std::vector<FormatOffer> formatOffers)
+        : handshake_(std::move(handshake)), formatOffers_(std::move(formatOffers)) {}
+
+    session::MessageFromComputer receive(const wire::ControlMessage& message, MonotonicInstant at) override;
+    std::optional<DisplaySessionEvent> sessionEvent(const session::MessageFromComputer& reading) const override;
+    wire::ControlMessage notice(PeerFarewell farewell) const override;
+    std::optional<wire::ControlMessage> statement(const DisplayPanel& panel) override;
+    bool hasStated() const override { return handshake_.hasStatedGreeting(); }
+    bool isComputerAccepted() const override { return handshake_.isComputerAccepted(); }
+    session::SharedFeatures shares() const override;
+    bool isComputerInSetup() const override { return handshake_.isComputerInSetup; }
+    std::optional<ComputerFacts> computer() const override { return handshake_.computer; }
+    std::optional<PeerIdentityKey> computerFilesKey() const override { return handshake_.computerFilesKey; }
+    std::optional<std::pair<LinkKind, LinkKind>> linkViews() const override;
+    std::optional<wire::WireSleepReason> computerSleepReason() const override {
+        return handshake_.computerSleepReason;
+    }
+    wire::ControlMessage incompatibleRefusal() const override { return handshake_.incompatibilityRefusal(); }
+    wire::ControlMessage unsupportedStreamRefusal() const override { return handshake_.unsupportedStreamRefusal(); }
+
+    const DisplayHandshake& handshake() const noexcept { return handshake_; }
+
+private:
+    DisplayHandshake handshake_;
+    std::vector<FormatOffer> formatOffers_;
+    MessageFromComputer last_ = FromComputer::Ignored{};
+};
+
+} // namespace ov

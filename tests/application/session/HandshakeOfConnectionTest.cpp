@@ -1,0 +1,46 @@
+#include "SessionTestKit.h"
+
+#include "../handshake/HandshakeFixtures.h"
+#include "application/session/HandshakeOfConnection.h"
+
+#include <gmock/gmock.h>
+
+namespace ov::testing {
+namespace {
+
+using ::testing::ElementsAre;
+
+class SessionWithDisplayHandshake : public SessionFixture {
+protected:
+    std::shared_ptr<FakeDisplayPeerConnection> connectWithHandshake(std::uint8_t n) {
+        const ConnectionID id = sessionConnection(n);
+        auto peer = std::make_shared<FakeDisplayPeerConnection>(step.executor(), FakePeerConnection::Facts{});
+        peer->onSend([this](const wire::ControlMessage& m) { lines.add("C1 > " + std::string(wire::toToken(m.kind()))); });
+        DisplayHandshake handshake = handshake_test::offeringEverything();
+        handshake.connection = id;
+        auto adapter = std::make_shared<HandshakeOfConnection>(
+            std::move(handshake), std::vector<FormatOffer>{handshake_test::hevcOffer()});
+        EXPECT_TRUE(session->mailbox()->bind(GreetedConnection{
+            id, peer, adapter, handshake_test::computerGreeting(handshake_test::everyComputerFeature()),
+            std::make_shared<LockedValue<MonotonicInstant>>(clock->now()), clock->now()}));
+        run();
+        return peer;
+    }
+};
+
+TEST_F(SessionWithDisplayHandshake, GreetsStatesItsGreetingAndEndsOnTheComputersGoodbye) {
+    startSession();
+    auto peer = connectWithHandshake(1);
+    EXPECT_THAT(transcript(), ElementsAre("panel awake held", "surface opened", "C1 > displayGreeting"));
+    ASSERT_TRUE(session->state().computer.has_value());
+    EXPECT_EQ(session->state().computer->name, "Laptop");
+    EXPECT_TRUE(session->state().isConnecting());
+
+    yield(SessionInputs::Message{sessionConnection(1), wire::GoodbyeNotice{wire::WireGoodbyeReason::quit}, clock->now()});
+    run();
+    EXPECT_THAT(transcript(), ElementsAre("panel awake released", "surface closed", "dormant"));
+    EXPECT_TRUE(peer->isClosed());
+}
+
+} // namespace
+} // namespace ov::testing
