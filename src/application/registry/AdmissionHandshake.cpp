@@ -1,0 +1,130 @@
+#include "application/registry/AdmissionHandshake.h"
+
+#include "core/peer/TextPrefix.h"
+#include "wire/control/FeatureOffers.h"
+
+#include <algorithm>
+
+namespace ov {
+
+namespace {
+
+std::uint16_t wireVersion(ProtocolVersion version) {
+    return static_cast<std::uint16_t>(std::clamp<std::int64_t>(version.number, 1, 65535));
+}
+
+} // namespace
+
+std::vector<std::string> AdmissionHandshake::offeredFeatures() const {
+    using wire::FeatureOffers;
+    const bool sound = offers.sound;
+    const std::pair<bool, std::string_view> table[] = {
+        {sound, FeatureOffers::sound},
+        {offers.microphone, FeatureOffers::microphone},
+        {offers.camera, FeatureOffers::camera},
+        // Touch is offered by touch devices only; this display never does.
+        {false, FeatureOffers::touch},
+        {offers.power, FeatureOffers::power},
+        {offers.files, FeatureOffers::files},
+        {requiresEncryption, FeatureOffers::encryptionRequired},
+        {offers.pictureInPicture, FeatureOffers::pictureInPicture},
+        {offers.desktopControl, FeatureOffers::desktopControl},
+        {offers.keyboardMouse, FeatureOffers::keyboardMouse},
+        // The secure screen belongs to touch devices too.
+        {false, FeatureOffers::secureScreen},
+        {offers.remote, FeatureOffers::remote},
+        {offers.remote && offers.clipboard, FeatureOffers::clipboard},
+        {sound && offers.opusSound, FeatureOffers::opusSound},
+        {offers.computerWake, FeatureOffers::computerWake},
+        {offers.closeApp, FeatureOffers::closeApp},
+    };
+    std::vector<std::string> names;
+    for (const auto& [offered, name] : table) {
+        if (offered) {
+            names.emplace_back(name);
+        }
+    }
+    return names;
+}
+
+wire::ControlMessage AdmissionHandshake::provisionalGreeting() const {
+    std::optional<wire::WireDeviceKind> deviceKind;
+    if (device == DeviceKind::iPad) {
+        deviceKind = wire::WireDeviceKind::iPad;
+    } else if (device == DeviceKind::iPhone) {
+        deviceKind = wire::WireDeviceKind::iPhone;
+    }
+    return wire::DisplayGreeting::make(greetingIdentity(local, systemVersion), wireLinkClass(linkView), std::nullopt,
+                                       std::nullopt, std::nullopt, std::nullopt, std::nullopt, offeredFeatures(),
+                                       deviceKind, app);
+}
+
+wire::GreetingIdentity greetingIdentity(const PeerDescription& peer, const std::optional<SystemVersion>& systemVersion) {
+    wire::GreetingIdentity identity;
+    identity.installation = peer.installationID.uuid();
+    identity.name = prefix(peer.name, wire::GreetingIdentity::maximumNameBytes);
+    identity.appVersion = prefix(peer.appVersion.marketing.description(), wire::GreetingIdentity::maximumDescriptorBytes);
+    identity.build = static_cast<std::uint32_t>(std::clamp<std::int64_t>(peer.appVersion.build, 0, 4'294'967'295LL));
+    identity.protocolVersions = {wireVersion(peer.protocolVersions.current()),
+                                 wireVersion(peer.protocolVersions.oldestUnderstood())};
+    identity.model = std::string(modelToken(peer.modelFamily));
+    if (peer.modelIdentifier) {
+        identity.modelIdentifier = prefix(*peer.modelIdentifier, wire::GreetingIdentity::maximumDescriptorBytes);
+    }
+    if (systemVersion) {
+        identity.systemVersion = prefix(systemVersion->description(), wire::GreetingIdentity::maximumDescriptorBytes);
+    }
+    return identity;
+}
+
+wire::WireLinkClass wireLinkClass(LinkKind kind) noexcept {
+    switch (kind) {
+    case LinkKind::unknown: return wire::WireLinkClass::unknown;
+    case LinkKind::deviceCable: return wire::WireLinkClass::deviceCable;
+    case LinkKind::usbNetwork: return wire::WireLinkClass::usbNetwork;
+    case LinkKind::wifi: return wire::WireLinkClass::wifi;
+    case LinkKind::ethernet: return wire::WireLinkClass::ethernet;
+    case LinkKind::thunderbolt: return wire::WireLinkClass::thunderbolt;
+    case LinkKind::remote: return wire::WireLinkClass::remote;
+    }
+    return wire::WireLinkClass::unknown;
+}
+
+LinkKind linkKind(wire::WireLinkClass linkClass) noexcept {
+    switch (linkClass) {
+    case wire::WireLinkClass::unknown: return LinkKind::unknown;
+    case wire::WireLinkClass::deviceCable: return LinkKind::deviceCable;
+    case wire::WireLinkClass::usbNetwork: return LinkKind::usbNetwork;
+    case wire::WireLinkClass::wifi: return LinkKind::wifi;
+    case wire::WireLinkClass::ethernet: return LinkKind::ethernet;
+    case wire::WireLinkClass::thunderbolt: return LinkKind::thunderbolt;
+    case wire::WireLinkClass::remote: return LinkKind::remote;
+    }
+    return LinkKind::unknown;
+}
+
+std::optional<ComputerFacts> ComputerFacts::make(const wire::ComputerGreeting& greeting) {
+    const auto& identity = greeting.identity;
+    const auto range = ProtocolVersionRange::make(ProtocolVersion{identity.protocolVersions.current},
+                                                  ProtocolVersion{identity.protocolVersions.oldestUnderstood});
+    if (identity.protocolVersions.oldestUnderstood == 0 || !range) {
+        return std::nullopt;
+    }
+    ComputerFacts facts;
+    facts.peer.installationID = InstallationID(identity.installation);
+    facts.peer.name = identity.name;
+    facts.peer.role = Role::computer;
+    facts.peer.modelFamily = macModelFamily(identity.model);
+    facts.peer.appVersion.marketing = MarketingVersion::parse(identity.appVersion).value_or(MarketingVersion::development());
+    facts.peer.appVersion.build = identity.build;
+    facts.peer.protocolVersions = *range;
+    // A computer that names a platform is not a Mac, whatever its identity says.
+    facts.peer.platform = greeting.platform ? ComputerPlatform::windows : ComputerPlatform::mac;
+    facts.peer.modelIdentifier = identity.modelIdentifier;
+    facts.linkView = linkKind(greeting.linkClass);
+    facts.offersTouch = std::ranges::find(greeting.offeredFeatures, wire::FeatureOffers::touch) !=
+                        greeting.offeredFeatures.end();
+    return facts;
+}
+
+} // namespace ov

@@ -1,0 +1,878 @@
+#include "application/registry/DisplaySessionRegistry.h"
+
+#include "core/link/LinkCandidates.h"
+#include "core/link/LinkChoicePolicy.h"
+#include "core/settings/SettingsCatalog.h"
+
+#include <asio/strand.hpp>
+#include <asio/use_awaitable.hpp>
+#include <fmt/format.h>
+
+#include <set>
+
+namespace ov {
+
+namespace {
+
+constexpr LogCategory registryLog = LogCategory::displaySession;
+
+std::string failureText(const ListenerFailure& failure) {
+    if (failure.which() == ListenerFailure::Case::portInUse && failure.port()) {
+        return fmt::format("portInUse({})", failure.port()->number());
+    }
+    return "failed";
+}
+
+template <class T, class Definition>
+asio::awaitable<T> globalSetting(SettingsStore& settings, const Definition& definition) {
+    // Kept apart from the awaiting expression: gcc 12 mishandles temporaries that share a full
+    // expression with co_await.
+    SettingAddress address = definition.address();
+    std::optional<T> stored = co_await settings.value<T>(std::move(address));
+    co_return definition.resolve(stored);
+}
+
+} // namespace
+
+struct DisplaySessionRegistry::Private {};
+
+/// Reads one admitted connection until it ends: waits at most the greeting deadline for the
+/// computer's greeting, starts routing the greeted connection and then carries every message and
+/// the end to the session through the connection's inbox.
+class DisplaySessionRegistry::GreetingReader {
+public:
+    GreetingReader(std::weak_ptr<DisplaySessionRegistry> registry, ConnectionID id,
+                   std::shared_ptr<DisplayPeerConnection> connection, AdmissionHandshake handshake,
+                   std::shared_ptr<ClockService> clock, std::shared_ptr<LogSink> log, asio::any_io_executor pool)
+        : registry_(std::move(registry)), id_(id), connection_(std::move(connection)), handshake_(std::move(handshake)),
+          clock_(std::move(clock)), log_(std::move(log)), pool_(std::move(pool)) {}
+
+    asio::awaitable<void> read() {
+        Task<void> deadline = closeUnlessGreeted();
+        std::optional<ConnectionClosureCause> cause;
+        auto& events = connection_->events();
+        while (!cause) {
+            auto event = co_await events.next(asio::use_awaitable);
+            if (!event) {
+                break;
+            }
+            if (auto* received = std::get_if<PeerConnectionEvent::Received>(&event->value)) {
+                receive(std::move(received->message), deadline);
+            } else if (auto* skipped = std::get_if<PeerConnectionEvent::SkippedUnknownMessage>(&event->value)) {
+                if (reportedKinds_.insert(skipped->kind).second) {
+                    log_->info(registryLog, fmt::format("skipped message kind {} of {} bytes on {}", skipped->kind,
+                                                        skipped->length, id_.description()));
+                }
+            } else if (auto* viability = std::get_if<PeerConnectionEvent::ViabilityChanged>(&event->value)) {
+                log_->debug(registryLog, fmt::format("connection {} viable: {}", id_.description(), viability->isViable));
+            } else if (auto* closed = std::get_if<PeerConnectionEvent::Closed>(&event->value)) {
+                cause = closed->cause;
+            }
+        }
+        if (!cause) {
+            cause = ConnectionClosureCause::endedByPeer();
+        }
+        if (inbox_) {
+            inbox_->submit({RoutedSessionInput::Closed{id_, *cause}});
+        }
+        deadline.cancel();
+        if (auto registry = registry_.lock()) {
+            const auto id = id_;
+            auto ending = registry->onStrand([registry, id] { registry->readerEnded(id); });
+            co_await std::move(ending);
+        }
+    }
+
+private:
+    Task<void> closeUnlessGreeted() {
+        const auto until = clock_->now() + ReconnectPolicy::greetingDeadline;
+        return spawnTask(asio::make_strand(pool_), [clock = clock_, log = log_, connection = connection_, id = id_,
+                                                    until]() -> asio::awaitable<void> {
+            co_await clock->sleep(until);
+            log->warning(registryLog, "connection " + id.description() + " closed: no greeting in time");
+            connection->close(ConnectionCloseReason::peerSilent);
+        });
+    }
+
+    void receive(ReceivedControlMessage message, Task<void>& deadline) {
+        if (inbox_) {
+            lastHeard_->withLock([&](MonotonicInstant& heard) { heard = std::max(heard, message.arrival); });
+            inbox_->submit({RoutedSessionInput::Message{id_, std::move(message.decoded.message), message.arrival}});
+            return;
+        }
+        // Nothing reaches a session before the computer has said who it is.
+        const auto* greeting = message.message().as<wire::ComputerGreeting>();
+        if (!greeting) {
+            return;
+        }
+        deadline.cancel();
+        greeted(*greeting, std::move(message));
+    }
+
+    void greeted(const wire::ComputerGreeting& greeting, ReceivedControlMessage message) {
+        const auto facts = ComputerFacts::make(greeting);
+        if (!facts) {
+            connection_->close(ConnectionCloseReason::protocolViolation);
+            return;
+        }
+        lastHeard_ = std::make_shared<LockedValue<MonotonicInstant>>(message.arrival);
+        RoutedConnection routed{id_, connection_, handshake_, std::move(message.decoded.message), lastHeard_,
+                                message.arrival};
+        inbox_ = std::make_shared<RoutingInbox>();
+        spawnTask(asio::make_strand(pool_), [registry = registry_, inbox = inbox_, routed = std::move(routed),
+                                             peer = facts->peer.remembered()]() mutable -> asio::awaitable<void> {
+            std::shared_ptr<RoutedSession> session;
+            if (auto strong = registry.lock()) {
+                auto routing = strong->onStrand([strong, routed = std::move(routed), peer = std::move(peer)]() mutable {
+                    return strong->route(std::move(routed), std::move(peer));
+                });
+                session = co_await std::move(routing);
+            }
+            inbox->deliver(std::move(session));
+        }).release();
+    }
+
+    std::weak_ptr<DisplaySessionRegistry> registry_;
+    ConnectionID id_;
+    std::shared_ptr<DisplayPeerConnection> connection_;
+    AdmissionHandshake handshake_;
+    std::shared_ptr<ClockService> clock_;
+    std::shared_ptr<LogSink> log_;
+    asio::any_io_executor pool_;
+    std::set<std::uint16_t> reportedKinds_;
+    std::shared_ptr<RoutingInbox> inbox_;
+    std::shared_ptr<LockedValue<MonotonicInstant>> lastHeard_;
+};
+
+std::shared_ptr<DisplaySessionRegistry> DisplaySessionRegistry::make(asio::any_io_executor executor,
+                                                                     DisplayReachabilityServices services,
+                                                                     RegistryEnvironment environment) {
+    return std::make_shared<DisplaySessionRegistry>(Private{}, std::move(executor), std::move(services),
+                                                    std::move(environment));
+}
+
+DisplaySessionRegistry::DisplaySessionRegistry(Private, asio::any_io_executor executor,
+                                               DisplayReachabilityServices services, RegistryEnvironment environment)
+    : Actor(executor), services_(std::move(services)), environment_(std::move(environment)) {}
+
+DisplaySessionRegistry::~DisplaySessionRegistry() = default;
+
+// MARK: - Public operations (each hops onto the strand)
+
+asio::awaitable<void> DisplaySessionRegistry::start() {
+    auto self = shared_from_this();
+    return onStrand([self] { return self->startSequence(); });
+}
+
+asio::awaitable<void> DisplaySessionRegistry::allowAdvertising() {
+    auto self = shared_from_this();
+    return onStrand([self]() -> asio::awaitable<void> {
+        co_await self->startSequence();
+        if (self->mayAdvertise_) {
+            co_return;
+        }
+        self->mayAdvertise_ = true;
+        co_await self->availabilityChanged();
+        co_await self->advertiseOnStrand();
+        self->publishReachability();
+    });
+}
+
+asio::awaitable<void> DisplaySessionRegistry::withdrawAdvertising() {
+    auto self = shared_from_this();
+    return onStrand([self]() -> asio::awaitable<void> {
+        if (!self->mayAdvertise_) {
+            co_return;
+        }
+        self->mayAdvertise_ = false;
+        self->environment_.log->info(registryLog, "the advertisement is withdrawn until onboarding allows it again");
+        co_await self->availabilityChanged();
+        co_await self->withdrawAdvertisement();
+        self->publishReachability();
+    });
+}
+
+asio::awaitable<void> DisplaySessionRegistry::advertise() {
+    auto self = shared_from_this();
+    return onStrand([self] { return self->advertiseOnStrand(); });
+}
+
+asio::awaitable<void> DisplaySessionRegistry::prepareToQuit(wire::WireGoodbyeReason reason) {
+    auto self = shared_from_this();
+    return onStrand([self, reason]() -> asio::awaitable<void> {
+        if (self->isStopped_) {
+            co_return;
+        }
+        self->isStopped_ = true;
+        co_await self->availabilityChanged();
+
+        // Every session says goodbye at once; the slowest gets the farewell limit and no more.
+        std::vector<std::shared_ptr<RoutedSession>> sessions;
+        for (const auto& [computer, session] : self->sessions_) {
+            sessions.push_back(session);
+        }
+        const std::size_t count = sessions.size();
+        if (count > 0) {
+            AsyncQueue<bool> finished;
+            const auto feeder = finished.feeder();
+            for (const auto& session : sessions) {
+                // Released: cutting the wait short never cuts a session's own farewell short.
+                spawnTask(asio::make_strand(self->pool()), [session, reason, feeder]() -> asio::awaitable<void> {
+                    co_await session->quit(reason);
+                    feeder.push(true);
+                }).release();
+            }
+            const auto until = self->environment_.clock->now() + FarewellTiming::sendLimit;
+            Task<void> deadline = spawnTask(asio::make_strand(self->pool()),
+                                            [clock = self->environment_.clock, until, feeder]() -> asio::awaitable<void> {
+                                                co_await clock->sleep(until);
+                                                feeder.push(false);
+                                            });
+            std::size_t done = 0;
+            while (done < count) {
+                const auto next = co_await finished.next(asio::use_awaitable);
+                if (!next || !*next) {
+                    break;
+                }
+                ++done;
+            }
+            deadline.cancel();
+        }
+
+        self->closeUnrouted();
+        self->listenerRetry_.cancel();
+        if (self->services_.local) {
+            co_await self->services_.local->advertiser->withdraw();
+            co_await self->services_.local->listener->stop();
+        }
+        self->environment_.log->info(registryLog, fmt::format("said goodbye to {} Computers before quitting", count));
+    });
+}
+
+asio::awaitable<void> DisplaySessionRegistry::holdForUpdate(bool hold) {
+    auto self = shared_from_this();
+    return onStrand([self, hold]() -> asio::awaitable<void> {
+        if (hold == self->isHeldForUpdate_) {
+            co_return;
+        }
+        self->isHeldForUpdate_ = hold;
+        self->environment_.log->info(registryLog, hold ? "installing an update: taking no Computer until it relaunched"
+                                                       : "the update hold ended");
+        co_await self->availabilityChanged();
+        if (hold) {
+            co_await self->withdrawAdvertisement();
+        } else {
+            co_await self->advertiseOnStrand();
+        }
+        self->publishReachability();
+    });
+}
+
+asio::awaitable<void> DisplaySessionRegistry::stepAway(std::optional<InstallationID> keeping) {
+    auto self = shared_from_this();
+    return onStrand([self, keeping] {
+        auto away = self->steppedAway_.value_or(SteppedAway{});
+        away.kept = keeping;
+        if (keeping && away.told.erase(*keeping) > 0) {
+            if (auto it = self->sessions_.find(*keeping); it != self->sessions_.end()) {
+                it->second->post({RoutedSessionInput::Away{false}});
+            }
+        }
+        for (const auto& [computer, session] : self->sessions_) {
+            if (keeping && computer == *keeping) {
+                continue;
+            }
+            if (away.told.insert(computer).second) {
+                session->post({RoutedSessionInput::Away{true}});
+            }
+        }
+        self->steppedAway_ = std::move(away);
+    });
+}
+
+asio::awaitable<void> DisplaySessionRegistry::sleepUntilActive() {
+    auto self = shared_from_this();
+    return onStrand([self] { return self->leaveConsole(std::string("the device is locked")); });
+}
+
+asio::awaitable<void> DisplaySessionRegistry::becomeActive() {
+    auto self = shared_from_this();
+    return onStrand([self]() -> asio::awaitable<void> {
+        if (self->isOffConsole_) {
+            std::string because = "the device is unlocked";
+            co_await self->returnToConsole(std::move(because));
+        } else if (self->services_.local) {
+            co_await self->services_.local->listener->checkHealth();
+        }
+        if (auto away = std::exchange(self->steppedAway_, std::nullopt)) {
+            for (const auto& computer : away->told) {
+                if (auto it = self->sessions_.find(computer); it != self->sessions_.end()) {
+                    it->second->post({RoutedSessionInput::Away{false}});
+                }
+            }
+        }
+    });
+}
+
+asio::awaitable<void> DisplaySessionRegistry::disconnect(InstallationID computer) {
+    auto self = shared_from_this();
+    return onStrand([self, computer]() -> asio::awaitable<void> {
+        auto it = self->sessions_.find(computer);
+        if (it != self->sessions_.end()) {
+            const auto session = it->second;
+            co_await session->quit(wire::WireGoodbyeReason::disconnect);
+        }
+    });
+}
+
+asio::awaitable<void> DisplaySessionRegistry::reconnect(InstallationID computer) {
+    auto self = shared_from_this();
+    return onStrand([self, computer] {
+        if (auto it = self->sessions_.find(computer); it != self->sessions_.end()) {
+            it->second->post({RoutedSessionInput::Reconnect{}});
+        }
+    });
+}
+
+asio::awaitable<void> DisplaySessionRegistry::powerChanged(PowerEvent event) {
+    auto self = shared_from_this();
+    return onStrand([self, event] { return self->powerChangedOnStrand(event); });
+}
+
+asio::awaitable<DisplayVisibility> DisplaySessionRegistry::visibility() {
+    auto self = shared_from_this();
+    return onStrand([self] { return self->currentVisibility(); });
+}
+
+asio::awaitable<std::optional<ListeningPort>> DisplaySessionRegistry::listeningPort() {
+    auto self = shared_from_this();
+    return onStrand([self] { return self->port_; });
+}
+
+asio::awaitable<std::size_t> DisplaySessionRegistry::sessionCount() {
+    auto self = shared_from_this();
+    return onStrand([self] { return self->sessions_.size(); });
+}
+
+asio::awaitable<std::size_t> DisplaySessionRegistry::unroutedCount() {
+    auto self = shared_from_this();
+    return onStrand([self] { return self->unrouted_.size(); });
+}
+
+asio::awaitable<ListenerSecurity> DisplaySessionRegistry::listenerSecurity() {
+    auto self = shared_from_this();
+    return onStrand([self] { return self->security_; });
+}
+
+asio::awaitable<std::optional<DisplaySessionRegistry::LocalDisplay>> DisplaySessionRegistry::localDisplay() {
+    auto self = shared_from_this();
+    return onStrand([self] { return self->local_; });
+}
+
+// MARK: - Start
+
+asio::awaitable<void> DisplaySessionRegistry::startSequence() {
+    if (isStarted_) {
+        co_return;
+    }
+    isStarted_ = true;
+
+    const auto information = co_await services_.systemInformation->systemInformation();
+    const auto installation = co_await services_.settings->installationID();
+    LocalDisplay local;
+    local.peer.installationID = installation;
+    local.peer.name = information.computerName;
+    local.peer.role = Role::display;
+    local.peer.modelFamily = information.modelFamily;
+    local.peer.appVersion = environment_.build.app;
+    local.peer.protocolVersions = environment_.build.protocols;
+    local.peer.platform = ComputerPlatform::mac;
+    local.peer.modelIdentifier = information.modelIdentifier;
+    local.systemVersion = information.systemVersion;
+    local_ = local;
+    environment_.board->setSettingsApp(information.systemVersion.usesSystemSettings() ? SettingsAppStyle::systemSettings
+                                                                                      : SettingsAppStyle::systemPreferences);
+
+    auto& settings = *services_.settings;
+    const bool showsStatistics = co_await globalSetting<bool>(settings, SettingsCatalog::showsStatisticsOverlay());
+    const auto layout = co_await globalSetting<StageLayout>(settings, SettingsCatalog::stageLayout());
+    const bool encrypts = co_await globalSetting<bool>(settings, SettingsCatalog::encryptsConnections());
+
+    std::optional<ConnectionIdentitySeed> seed;
+    if (services_.identity) {
+        seed = co_await services_.identity->load();
+    }
+    security_ = ListenerSecurity{encrypts, std::move(seed), installation};
+
+    const auto lastComputer = co_await environment_.peers->lastComputer();
+    const auto facts = co_await services_.linkInspector->currentFacts();
+    cable_ = facts.cable;
+
+    const auto console = co_await environment_.power->consoleState();
+    isScreenLocked_ = console.hidesDesktop();
+    isOffConsole_ = !console.isOnConsole;
+
+    environment_.board->setStartFacts(showsStatistics, layout, lastComputer, listeningLink(facts));
+    watch();
+    co_await startListening();
+}
+
+void DisplaySessionRegistry::watch() {
+    auto follow = [this](auto makeQueue, auto handle) {
+        std::weak_ptr<DisplaySessionRegistry> weak = weak_from_this();
+        watches_.push_back(spawnTask(
+            asio::make_strand(pool()),
+            [weak, makeQueue = std::move(makeQueue), handle = std::move(handle)]() mutable -> asio::awaitable<void> {
+                auto&& queue = makeQueue();
+                while (auto value = co_await queue.next(asio::use_awaitable)) {
+                    auto registry = weak.lock();
+                    if (!registry) {
+                        continue;
+                    }
+                    auto handling = registry->onStrand(
+                        [&registry, &handle, &value]() -> asio::awaitable<void> { return handle(*registry, std::move(*value)); });
+                    co_await std::move(handling);
+                }
+            }));
+    };
+
+    follow([inspector = services_.linkInspector] { return inspector->factUpdates(); },
+           [](DisplaySessionRegistry& registry, LinkFacts facts) { return registry.linkFactsChanged(std::move(facts)); });
+    follow([power = environment_.power] { return power->events(); },
+           [](DisplaySessionRegistry& registry, PowerEvent event) { return registry.powerChangedOnStrand(event); });
+    if (services_.local) {
+        follow([advertiser = services_.local->advertiser] { return advertiser->statusUpdates(); },
+               [](DisplaySessionRegistry& registry, AdvertisementStatus status) -> asio::awaitable<void> {
+                   registry.handleAdvertisementStatus(std::move(status));
+                   co_return;
+               });
+        follow([listener = services_.local->listener]() -> AsyncQueue<ListenerEvent>& { return listener->events(); },
+               [](DisplaySessionRegistry& registry, ListenerEvent event) {
+                   return registry.handleListenerEvent(std::move(event));
+               });
+    }
+}
+
+// MARK: - Listening and reachability
+
+asio::awaitable<void> DisplaySessionRegistry::startListening() {
+    if (!services_.local || isStopped_ || isOffConsole_) {
+        co_return;
+    }
+    const auto choice = co_await globalSetting<ListeningPortChoice>(*services_.settings, SettingsCatalog::listeningPort());
+    auto listener = services_.local->listener;
+    listener->setSecurity(security_);
+    std::optional<ListeningPort> port;
+    std::optional<ListenerFailure> failure;
+    try {
+        port = co_await listener->start(choice);
+    } catch (const ListenerFailure& thrown) {
+        failure = thrown;
+    }
+    if (port) {
+        co_await listening(*port);
+        co_return;
+    }
+    isListenerDown_ = true;
+    if (listenerFailures_.admits(*failure)) {
+        environment_.log->error(registryLog, "the listener is down: " + failureText(*failure));
+    }
+    publishReachability();
+    retryListening(false);
+}
+
+asio::awaitable<void> DisplaySessionRegistry::listening(ListeningPort port) {
+    port_ = port;
+    isListenerDown_ = false;
+    listenerFailures_.reset();
+    environment_.log->info(registryLog, fmt::format("listening on port {}", port.number()));
+    co_await advertiseOnStrand();
+    publishReachability();
+}
+
+void DisplaySessionRegistry::listenerFailed(const ListenerFailure& failure) {
+    isListenerDown_ = true;
+    if (listenerFailures_.admits(failure)) {
+        environment_.log->error(registryLog, "the listener is down: " + failureText(failure));
+    }
+    publishReachability();
+    retryListening(true);
+}
+
+void DisplaySessionRegistry::retryListening(bool checkingHealthOnly) {
+    listenerRetry_.cancel();
+    const auto until = environment_.clock->now() + TimeSpan::seconds(1);
+    std::weak_ptr<DisplaySessionRegistry> weak = weak_from_this();
+    listenerRetry_ = spawnTask(asio::make_strand(pool()), [weak, clock = environment_.clock, until,
+                                                           checkingHealthOnly]() -> asio::awaitable<void> {
+        co_await clock->sleep(until);
+        auto registry = weak.lock();
+        if (!registry) {
+            co_return;
+        }
+        auto retry = registry->onStrand([registry, checkingHealthOnly]() -> asio::awaitable<void> {
+            if (!checkingHealthOnly) {
+                co_await registry->startListening();
+            } else if (registry->services_.local) {
+                co_await registry->services_.local->listener->checkHealth();
+            }
+        });
+        co_await std::move(retry);
+    });
+}
+
+DisplayVisibility DisplaySessionRegistry::currentVisibility() const {
+    if (isListenerDown_) {
+        return DisplayVisibility::hidden(DisplayHiddenReason::listenerUnavailable);
+    }
+    if (std::holds_alternative<AdvertisementStatus::Registered>(advertisement_.value)) {
+        const bool heldBack = isSilent_ || isOffConsole_ || isHeldForUpdate_;
+        return mayAdvertise_ && !heldBack ? DisplayVisibility::visible() : DisplayVisibility::announcing();
+    }
+    if (const auto* refused = std::get_if<AdvertisementStatus::Refused>(&advertisement_.value)) {
+        return DisplayVisibility::hidden(refused->refusal == AdvertisementRefusal::refusedBySystem
+                                             ? DisplayHiddenReason::registrationRefused
+                                             : DisplayHiddenReason::localNetworkDenied);
+    }
+    return DisplayVisibility::announcing();
+}
+
+void DisplaySessionRegistry::publishReachability() {
+    environment_.board->publishReachability(currentVisibility(), port_);
+}
+
+std::optional<LinkKind> DisplaySessionRegistry::listeningLink(const LinkFacts& facts) {
+    LinkChoiceFacts choice;
+    for (const auto& interface : facts.interfaces) {
+        if (interface.hasActiveLink && interface.hasLinkLocalAddress) {
+            choice.sightings.push_back(LinkInterface{LinkInterfaceID{interface.interface.systemName}, interface.kind, true, false});
+        }
+    }
+    choice.cable = CableObservation{facts.cable, MonotonicInstant(0)};
+    choice.measured = PathMeasurements::none();
+    const auto candidates = LinkChoicePolicy::candidates(choice, LinkPreferences::standard());
+    if (candidates.empty()) {
+        return std::nullopt;
+    }
+    return candidates.front().kind;
+}
+
+// MARK: - Advertising
+
+asio::awaitable<void> DisplaySessionRegistry::advertiseOnStrand() {
+    if (!mayAdvertise_ || isSilent_ || isOffConsole_ || isHeldForUpdate_ || isStopped_ || !port_ || !local_ ||
+        !services_.local) {
+        co_return;
+    }
+    PeerAnnouncement announcement;
+    announcement.name = local_->peer.name;
+    announcement.installationID = local_->peer.installationID;
+    announcement.protocolVersion = local_->peer.protocolVersions.current();
+    announcement.port = *port_;
+    announcement.deviceKind = environment_.device;
+    announcement.isIPv6Off = isIPv6Off_;
+    announcement.offersKeyboardMouse = environment_.offers.keyboardMouse;
+    co_await services_.local->advertiser->advertise(std::move(announcement));
+}
+
+asio::awaitable<void> DisplaySessionRegistry::withdrawAdvertisement() {
+    if (services_.local) {
+        co_await services_.local->advertiser->withdraw();
+    }
+}
+
+asio::awaitable<void> DisplaySessionRegistry::availabilityChanged() {
+    // The display-wide power activities follow availability; until they are assembled here there
+    // is nothing to converge.
+    co_return;
+}
+
+// MARK: - Facts
+
+asio::awaitable<void> DisplaySessionRegistry::handleListenerEvent(ListenerEvent event) {
+    if (auto* accepted = std::get_if<ListenerEvent::Accepted>(&event.value)) {
+        co_await admit(std::move(accepted->connection));
+    } else if (auto* listeningEvent = std::get_if<ListenerEvent::Listening>(&event.value)) {
+        co_await listening(listeningEvent->port);
+    } else if (auto* interrupted = std::get_if<ListenerEvent::Interrupted>(&event.value)) {
+        listenerFailed(interrupted->failure);
+    }
+}
+
+void DisplaySessionRegistry::handleAdvertisementStatus(AdvertisementStatus status) {
+    advertisement_ = std::move(status);
+    if (const auto* refused = std::get_if<AdvertisementStatus::Refused>(&advertisement_.value)) {
+        environment_.log->warning(registryLog, "the advertisement was refused: " + std::string(toToken(refused->refusal)));
+    }
+    publishReachability();
+}
+
+asio::awaitable<void> DisplaySessionRegistry::linkFactsChanged(LinkFacts facts) {
+    environment_.board->setListeningLink(listeningLink(facts));
+    if (facts.cable != cable_) {
+        cable_ = facts.cable;
+        tellEverySession({RoutedSessionInput::CableChanged{cable_}});
+    }
+    co_return;
+}
+
+asio::awaitable<void> DisplaySessionRegistry::powerChangedOnStrand(PowerEvent event) {
+    switch (event) {
+    case PowerEvent::systemWillSleep:
+        co_await sleepDeliberately(wire::WireSleepReason::systemSleep);
+        break;
+    case PowerEvent::screensDidSleep:
+        co_await sleepDeliberately(wire::WireSleepReason::displaySleep);
+        break;
+    case PowerEvent::systemDidWake:
+    case PowerEvent::screensDidWake:
+        if (services_.local) {
+            co_await services_.local->listener->checkHealth();
+        }
+        if (isSilent_) {
+            isSilent_ = false;
+            environment_.log->info(registryLog, "awake: visible to Computers again");
+            co_await availabilityChanged();
+            co_await advertiseOnStrand();
+            publishReachability();
+        }
+        break;
+    case PowerEvent::screenLocked:
+    case PowerEvent::screenUnlocked:
+        co_await consoleChanged();
+        break;
+    case PowerEvent::sessionLeftConsole: {
+        std::string because = "this session left the console";
+        co_await leaveConsole(std::move(because));
+        co_await consoleChanged();
+        break;
+    }
+    case PowerEvent::sessionReturnedToConsole: {
+        co_await consoleChanged();
+        std::string because = "this session is on the console again";
+        co_await returnToConsole(std::move(because));
+        break;
+    }
+    case PowerEvent::willPowerOff:
+        break;
+    }
+}
+
+asio::awaitable<void> DisplaySessionRegistry::sleepDeliberately(wire::WireSleepReason reason) {
+    // A sleep without a session changes nothing here.
+    if (isSilent_ || sessions_.empty()) {
+        co_return;
+    }
+    isSilent_ = true;
+    environment_.log->info(registryLog, "asleep during a session: telling every Computer and going silent until the screens wake");
+    co_await endEverySession(reason);
+    publishReachability();
+}
+
+asio::awaitable<void> DisplaySessionRegistry::leaveConsole(std::string because) {
+    if (isOffConsole_) {
+        co_return;
+    }
+    isOffConsole_ = true;
+    environment_.log->info(registryLog, because + ": telling every Computer and closing until it returns");
+    co_await endEverySession(std::nullopt);
+    listenerRetry_.cancel();
+    if (services_.local) {
+        co_await services_.local->listener->stop();
+    }
+    port_.reset();
+    publishReachability();
+}
+
+asio::awaitable<void> DisplaySessionRegistry::returnToConsole(std::string because) {
+    if (!isOffConsole_) {
+        co_return;
+    }
+    isOffConsole_ = false;
+    environment_.log->info(registryLog, because);
+    co_await availabilityChanged();
+    if (isStarted_) {
+        co_await startListening();
+    }
+    publishReachability();
+}
+
+asio::awaitable<void> DisplaySessionRegistry::consoleChanged() {
+    const auto console = co_await environment_.power->consoleState();
+    const bool locked = console.hidesDesktop();
+    if (locked == isScreenLocked_) {
+        co_return;
+    }
+    isScreenLocked_ = locked;
+    environment_.log->info(registryLog, locked ? "the screen is locked or shows another session" : "the screen is unlocked");
+    tellEverySession({RoutedSessionInput::LockChanged{locked}});
+}
+
+// MARK: - Admission
+
+asio::awaitable<void> DisplaySessionRegistry::admit(std::shared_ptr<DisplayPeerConnection> connection) {
+    if (isStopped_ || isSilent_ || isOffConsole_ || isHeldForUpdate_ || !local_) {
+        connection->close(ConnectionCloseReason::sessionEnded);
+        co_return;
+    }
+    if (unrouted_.size() >= maximumUnrouted) {
+        // Each refusal is cheap and the count says how many; one line per burst is enough.
+        if (unroutedRefusals_++ == 0) {
+            environment_.log->warning(
+                registryLog, fmt::format("{} connections already wait for a greeting or a session: closing new ones",
+                                         maximumUnrouted));
+        }
+        connection->close(ConnectionCloseReason::sessionEnded);
+        co_return;
+    }
+    unroutedRefusals_ = 0;
+
+    co_await environment_.power->lightPanel();
+    const auto id = ConnectionID::random();
+    const auto link = co_await linkKindOf(*connection);
+
+    AdmissionHandshake handshake;
+    handshake.connection = id;
+    handshake.local = local_->peer;
+    handshake.systemVersion = local_->systemVersion;
+    handshake.linkView = link;
+    handshake.offers = environment_.offers;
+    handshake.app = environment_.app;
+    handshake.device = environment_.device;
+    handshake.requiresEncryption = security_.requiresEncryption;
+    handshake.isSealed = connection->securityMode() == ConnectionSecurityMode::sealed;
+
+    try {
+        connection->send(handshake.provisionalGreeting());
+    } catch (const ControlSendFailure& failure) {
+        environment_.log->warning(registryLog, "provisional greeting not sent on " + id.description() + ": " +
+                                                   std::string(toToken(failure.which())));
+    }
+    unrouted_[id] = connection;
+
+    const auto interface = connection->interface();
+    const auto medium = connection->interfaceMedium();
+    environment_.log->info(registryLog, fmt::format("connection {} accepted over {} on {} ({})", id.description(),
+                                                    toToken(link), interface ? interface->systemName : "none",
+                                                    medium ? toToken(*medium) : std::string_view("none")));
+
+    auto reader = std::make_shared<GreetingReader>(weak_from_this(), id, connection, std::move(handshake),
+                                                   environment_.clock, environment_.log, pool());
+    readers_[id] = spawnTask(asio::make_strand(pool()), [reader]() { return reader->read(); });
+}
+
+asio::awaitable<LinkKind> DisplaySessionRegistry::linkKindOf(const DisplayPeerConnection& connection) {
+    if (!services_.local) {
+        co_return LinkKind::remote;
+    }
+    const auto interface = connection.interface();
+    if (!interface) {
+        co_return LinkKind::unknown;
+    }
+    const auto medium = connection.interfaceMedium();
+    const LinkKind kind = co_await services_.linkInspector->linkKind(*interface, medium);
+    co_return kind;
+}
+
+void DisplaySessionRegistry::readerEnded(const ConnectionID& connection) {
+    unrouted_.erase(connection);
+    if (auto it = readers_.find(connection); it != readers_.end()) {
+        // The reader is finishing on its own; dropping its handle must not cancel it.
+        it->second.release();
+        readers_.erase(it);
+    }
+}
+
+void DisplaySessionRegistry::closeUnrouted() {
+    for (const auto& [id, connection] : unrouted_) {
+        connection->close(ConnectionCloseReason::sessionEnded);
+    }
+    unrouted_.clear();
+}
+
+// MARK: - Routing
+
+bool DisplaySessionRegistry::mayRoute(const ConnectionID& connection) const {
+    return unrouted_.contains(connection) && !isStopped_ && !isSilent_ && !isOffConsole_ && !isHeldForUpdate_;
+}
+
+bool DisplaySessionRegistry::admits(const RememberedPeer&) const {
+    // Only displays of other device kinds ask the user about unknown computers.
+    return true;
+}
+
+asio::awaitable<std::shared_ptr<RoutedSession>> DisplaySessionRegistry::route(RoutedConnection connection,
+                                                                               RememberedPeer peer) {
+    const auto id = connection.id;
+    const auto peerConnection = connection.connection;
+    if (mayRoute(id)) {
+        if (auto it = sessions_.find(peer.installationID); it != sessions_.end() && it->second->bind(connection)) {
+            unrouted_.erase(id);
+            co_return it->second;
+        }
+    }
+    if (mayRoute(id) && admits(peer) && mayRoute(id)) {
+        unrouted_.erase(id);
+        std::weak_ptr<DisplaySessionRegistry> weak = weak_from_this();
+        RoutedSessionSeed seed{peer.installationID, cable_,
+                               [weak](InstallationID computer, std::shared_ptr<RoutedSession> session) {
+                                   if (auto registry = weak.lock()) {
+                                       registry->post([registry, computer, session = std::move(session)] {
+                                           registry->sessionWentDormant(computer, session);
+                                       });
+                                   }
+                               }};
+        auto session = environment_.makeSession(std::move(seed));
+        sessions_[peer.installationID] = session;
+        co_await session->start();
+        if (linkJitter_) {
+            session->post({RoutedSessionInput::LinkJitterChanged{linkJitter_}});
+        }
+        if (session->bind(std::move(connection))) {
+            tellAwayAtStart(peer.installationID);
+            co_return session;
+        }
+        peerConnection->close(ConnectionCloseReason::sessionEnded);
+        co_return nullptr;
+    }
+    unrouted_.erase(id);
+    peerConnection->close(ConnectionCloseReason::sessionEnded);
+    co_return nullptr;
+}
+
+void DisplaySessionRegistry::sessionWentDormant(InstallationID computer, const std::shared_ptr<RoutedSession>& session) {
+    auto it = sessions_.find(computer);
+    if (it == sessions_.end() || it->second != session || !session->retireIfIdle()) {
+        return;
+    }
+    session->finishInputs();
+    sessions_.erase(it);
+    if (steppedAway_) {
+        steppedAway_->told.erase(computer);
+    }
+    environment_.board->remove(computer);
+}
+
+void DisplaySessionRegistry::tellEverySession(const RoutedSessionInput& input) {
+    for (const auto& [computer, session] : sessions_) {
+        session->post(input);
+    }
+}
+
+void DisplaySessionRegistry::tellAwayAtStart(const InstallationID& computer) {
+    if (!steppedAway_ || steppedAway_->kept == computer) {
+        return;
+    }
+    if (auto it = sessions_.find(computer); it != sessions_.end() && steppedAway_->told.insert(computer).second) {
+        it->second->post({RoutedSessionInput::Away{true}});
+    }
+}
+
+asio::awaitable<void> DisplaySessionRegistry::endEverySession(std::optional<wire::WireSleepReason> reason) {
+    co_await availabilityChanged();
+    tellEverySession({RoutedSessionInput::DisplayWillSleep{reason}});
+    closeUnrouted();
+    co_await withdrawAdvertisement();
+}
+
+} // namespace ov

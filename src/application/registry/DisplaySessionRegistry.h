@@ -1,0 +1,210 @@
+#pragma once
+
+#include "application/registry/AdmissionHandshake.h"
+#include "application/registry/ConnectionIdentityVault.h"
+#include "application/registry/RegistryBoard.h"
+#include "application/registry/RoutedSession.h"
+#include "application/registry/RoutingInbox.h"
+#include "core/concurrency/Actor.h"
+#include "core/concurrency/ClockService.h"
+#include "core/concurrency/Task.h"
+#include "core/link/CableState.h"
+#include "core/logging/LogOnChangeFilter.h"
+#include "core/logging/LogSink.h"
+#include "core/peer/PeerDescription.h"
+#include "core/peer/SystemVersion.h"
+#include "core/session/ReconnectPolicy.h"
+#include "core/session/WaitingScreenNotice.h"
+#include "ports/identity/PeerAdvertiser.h"
+#include "ports/link/LinkPorts.h"
+#include "ports/listener/ConnectionListener.h"
+#include "ports/power/PowerService.h"
+#include "ports/sound/SoundPorts.h"
+#include "ports/store/PeerRecordStore.h"
+#include "ports/store/SettingsStore.h"
+#include "ports/system/Diagnostics.h"
+#include "wire/control/SessionNotices.h"
+
+#include <asio/any_io_executor.hpp>
+#include <asio/awaitable.hpp>
+
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <vector>
+
+namespace ov {
+
+/// The listener and its advertisement; without them the display never listens.
+struct LocalAdmission {
+    std::shared_ptr<ConnectionListener> listener;
+    std::shared_ptr<PeerAdvertiser> advertiser;
+};
+
+/// The ports that make the display reachable.
+struct DisplayReachabilityServices {
+    std::optional<LocalAdmission> local;
+    std::shared_ptr<LinkInspector> linkInspector;
+    std::shared_ptr<PowerSourceMonitor> powerSource;  // optional
+    std::shared_ptr<SettingsStore> settings;
+    std::shared_ptr<SystemInformationProvider> systemInformation;
+    std::shared_ptr<SoundOutputMonitor> soundOutput;  // optional
+    std::optional<ConnectionIdentityVault> identity;
+};
+
+/// What the registry is given besides its ports: the clock and log every task uses, the power
+/// service, remembered computers, the stage facts it keeps, this build and what it offers, and the
+/// way to make the session of a computer.
+struct RegistryEnvironment {
+    std::shared_ptr<ClockService> clock;
+    std::shared_ptr<LogSink> log;
+    std::shared_ptr<PowerService> power;
+    std::shared_ptr<PeerRecordStore> peers;
+    std::shared_ptr<RegistryBoard> board;
+    BuildVersions build;
+    DisplayFeatureOffers offers;
+    std::optional<wire::WireDisplayApp> app;
+    DeviceKind device = DeviceKind::mac;
+    RoutedSessionMaker makeSession;
+};
+
+/// The display's server: one actor for the life of the process that listens for computers,
+/// advertises the display, admits every accepted connection with a provisional greeting, gives the
+/// computer `ReconnectPolicy::greetingDeadline` to greet, and routes each greeted connection to the
+/// one session of its computer's installation. It follows the platform's facts and tells every
+/// session, holds for updates, steps away and says goodbye to every computer before quitting.
+///
+/// Promises: a connection is never routed while the registry is stopped, silent, off the console or
+/// held for an update; at most `maximumUnrouted` admitted connections wait for their greeting or
+/// routing at once (more are closed unread); goodbyes before quitting take at most
+/// `FarewellTiming::sendLimit` however many sessions there are. Tasks it starts hold it weakly.
+class DisplaySessionRegistry final : public Actor, public std::enable_shared_from_this<DisplaySessionRegistry> {
+public:
+    /// Admitted connections waiting for a greeting or a session, at most; the listener's own
+    /// session table keeps far fewer live, so this only bounds what a fault could pile up.
+    static constexpr std::size_t maximumUnrouted = 64;
+
+    /// This display's description of itself.
+    struct LocalDisplay {
+        PeerDescription peer;
+        SystemVersion systemVersion;
+        friend bool operator==(const LocalDisplay&, const LocalDisplay&) = default;
+    };
+
+    /// Which computer was kept and which were told when the display stepped away.
+    struct SteppedAway {
+        std::optional<InstallationID> kept;
+        std::set<InstallationID> told;
+    };
+
+    static std::shared_ptr<DisplaySessionRegistry> make(asio::any_io_executor executor, DisplayReachabilityServices services,
+                                                        RegistryEnvironment environment);
+    ~DisplaySessionRegistry();
+
+    /// The start sequence, once; later calls return at once.
+    asio::awaitable<void> start();
+    /// Starts the registry and opens the advertising gate.
+    asio::awaitable<void> allowAdvertising();
+    asio::awaitable<void> withdrawAdvertising();
+    /// Announces the display when every condition holds.
+    asio::awaitable<void> advertise();
+
+    /// Stops for good: says goodbye to every computer with `reason` in parallel, for at most
+    /// `FarewellTiming::sendLimit`, closes what is not routed and withdraws the display.
+    asio::awaitable<void> prepareToQuit(wire::WireGoodbyeReason reason = wire::WireGoodbyeReason::quit);
+    /// While held, no computer is taken and the display is not advertised.
+    asio::awaitable<void> holdForUpdate(bool hold);
+    asio::awaitable<void> stepAway(std::optional<InstallationID> keeping);
+    asio::awaitable<void> sleepUntilActive();
+    asio::awaitable<void> becomeActive();
+    asio::awaitable<void> disconnect(InstallationID computer);
+    asio::awaitable<void> reconnect(InstallationID computer);
+    asio::awaitable<void> powerChanged(PowerEvent event);
+
+    // Readouts, for the interface and tests.
+    asio::awaitable<DisplayVisibility> visibility();
+    asio::awaitable<std::optional<ListeningPort>> listeningPort();
+    asio::awaitable<std::size_t> sessionCount();
+    asio::awaitable<std::size_t> unroutedCount();
+    asio::awaitable<ListenerSecurity> listenerSecurity();
+    asio::awaitable<std::optional<LocalDisplay>> localDisplay();
+
+    /// The listening link: the kind of the first link a computer would use, from the live
+    /// interfaces with a link-local address.
+    static std::optional<LinkKind> listeningLink(const LinkFacts& facts);
+
+    struct Private;
+    DisplaySessionRegistry(Private, asio::any_io_executor executor, DisplayReachabilityServices services,
+                           RegistryEnvironment environment);
+
+private:
+    class GreetingReader;
+
+    // Everything below runs on the strand.
+    asio::awaitable<void> startSequence();
+    void watch();
+    asio::awaitable<void> startListening();
+    asio::awaitable<void> listening(ListeningPort port);
+    void listenerFailed(const ListenerFailure& failure);
+    void retryListening(bool checkingHealthOnly);
+    DisplayVisibility currentVisibility() const;
+    void publishReachability();
+    asio::awaitable<void> advertiseOnStrand();
+    asio::awaitable<void> withdrawAdvertisement();
+    asio::awaitable<void> availabilityChanged();
+
+    asio::awaitable<void> handleListenerEvent(ListenerEvent event);
+    void handleAdvertisementStatus(AdvertisementStatus status);
+    asio::awaitable<void> linkFactsChanged(LinkFacts facts);
+    asio::awaitable<void> powerChangedOnStrand(PowerEvent event);
+    asio::awaitable<void> sleepDeliberately(wire::WireSleepReason reason);
+    asio::awaitable<void> leaveConsole(std::string because);
+    asio::awaitable<void> returnToConsole(std::string because);
+    asio::awaitable<void> consoleChanged();
+
+    asio::awaitable<void> admit(std::shared_ptr<DisplayPeerConnection> connection);
+    asio::awaitable<LinkKind> linkKindOf(const DisplayPeerConnection& connection);
+    asio::awaitable<std::shared_ptr<RoutedSession>> route(RoutedConnection connection, RememberedPeer peer);
+    bool mayRoute(const ConnectionID& connection) const;
+    bool admits(const RememberedPeer& peer) const;
+    void sessionWentDormant(InstallationID computer, const std::shared_ptr<RoutedSession>& session);
+    void readerEnded(const ConnectionID& connection);
+    void tellEverySession(const RoutedSessionInput& input);
+    void tellAwayAtStart(const InstallationID& computer);
+    asio::awaitable<void> endEverySession(std::optional<wire::WireSleepReason> reason);
+    void closeUnrouted();
+
+    asio::any_io_executor pool() const { return strand().get_inner_executor(); }
+
+    DisplayReachabilityServices services_;
+    RegistryEnvironment environment_;
+
+    std::map<InstallationID, std::shared_ptr<RoutedSession>> sessions_;
+    std::map<ConnectionID, std::shared_ptr<DisplayPeerConnection>> unrouted_;
+    std::map<ConnectionID, Task<void>> readers_;
+    std::optional<LocalDisplay> local_;
+    bool isStarted_ = false;
+    bool isStopped_ = false;
+    bool mayAdvertise_ = false;
+    bool isSilent_ = false;
+    bool isOffConsole_ = false;
+    bool isHeldForUpdate_ = false;
+    bool hasSessionOnStage_ = false;
+    std::optional<ListeningPort> port_;
+    ListenerSecurity security_ = ListenerSecurity::plain();
+    bool isListenerDown_ = false;
+    LogOnChangeFilter<ListenerFailure> listenerFailures_;
+    AdvertisementStatus advertisement_ = AdvertisementStatus::notAdvertised();
+    CableState cable_ = CableState::unknown();
+    bool isScreenLocked_ = false;
+    std::vector<Task<void>> watches_;
+    Task<void> listenerRetry_;
+    std::optional<TimeSpan> linkJitter_;
+    bool isIPv6Off_ = false;
+    std::optional<SteppedAway> steppedAway_;
+    std::size_t unroutedRefusals_ = 0;
+};
+
+} // namespace ov

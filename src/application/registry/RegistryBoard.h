@@ -1,0 +1,35 @@
+#pragma once
+
+#include "core/identity/Identifier.h"
+#include "core/link/LinkKind.h"
+#include "core/peer/RememberedPeer.h"
+#include "core/session/WaitingScreenNotice.h"
+#include "core/settings/ListeningPort.h"
+#include "core/settings/SettingValueTypes.h"
+#include "core/updates/ComputerRoleAvailability.h"
+
+#include <optional>
+
+namespace ov {
+
+/// The facts of the stage model the registry keeps current for the interface: how reachable the
+/// display is, on which port and link it listens, and what it found at start. Each call is one
+/// atomic change of the model; callable from any task.
+class RegistryBoard {
+public:
+    virtual ~RegistryBoard() = default;
+
+    virtual void publishReachability(DisplayVisibility visibility, std::optional<ListeningPort> port) = 0;
+    virtual void setListeningLink(std::optional<LinkKind> link) = 0;
+    virtual void setSettingsApp(SettingsAppStyle style) = 0;
+    /// The stored layout: when it differs from the board's, every computer's window goes full
+    /// screen and the placement for desktop control is cleared before the layout changes.
+    virtual void setStartFacts(bool showsStatistics, StageLayout layout, std::optional<RememberedPeer> expectedComputer,
+                               std::optional<LinkKind> listeningLink) = 0;
+    /// The computer leaves the stage.
+    virtual void remove(InstallationID computer) = 0;
+    /// Whether a held update may go on: no computer is on the stage.
+    virtual bool hasComputers() const = 0;
+};
+
+} // namespace ov

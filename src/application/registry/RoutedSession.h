@@ -1,0 +1,104 @@
+#pragma once
+
+#include "application/registry/AdmissionHandshake.h"
+#include "core/concurrency/LockedValue.h"
+#include "core/identity/Identifier.h"
+#include "core/link/CableState.h"
+#include "core/time/MonotonicInstant.h"
+#include "core/time/TimeSpan.h"
+#include "ports/connection/ConnectionClosureCause.h"
+#include "ports/listener/DisplayPeerConnection.h"
+#include "wire/control/ControlMessage.h"
+#include "wire/control/SessionNotices.h"
+
+#include <asio/awaitable.hpp>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <variant>
+
+namespace ov {
+
+/// A greeted connection as the registry hands it to the session of its computer installation: the
+/// connection, the display's side of its handshake, the greeting that named the computer and when
+/// the computer was last heard on it.
+struct RoutedConnection {
+    ConnectionID id;
+    std::shared_ptr<DisplayPeerConnection> connection;
+    AdmissionHandshake handshake;
+    /// The whole `computerGreeting` control message.
+    wire::ControlMessage greeting;
+    /// Raised by the connection's reader with every later message.
+    std::shared_ptr<LockedValue<MonotonicInstant>> lastHeard;
+    MonotonicInstant arrival;
+};
+
+/// What the registry puts into a session's mailbox besides the adoption of a connection: the
+/// messages and end of each routed connection, and the display-wide facts it fans out.
+struct RoutedSessionInput {
+    struct Message {
+        ConnectionID connection;
+        wire::ControlMessage message;
+        MonotonicInstant arrivedAt;
+    };
+    struct Closed {
+        ConnectionID connection;
+        ConnectionClosureCause cause;
+    };
+    struct CableChanged {
+        CableState cable;
+    };
+    struct LinkJitterChanged {
+        std::optional<TimeSpan> jitter;
+    };
+    struct DisplayWillSleep {
+        std::optional<wire::WireSleepReason> reason;
+    };
+    struct Away {
+        bool isAway = false;
+    };
+    struct LockChanged {
+        bool isLocked = false;
+    };
+    struct Reconnect {};
+
+    std::variant<Message, Closed, CableChanged, LinkJitterChanged, DisplayWillSleep, Away, LockChanged, Reconnect> value;
+};
+
+/// What the registry asks of the one session of a computer installation. Every call may be made
+/// from any task; inputs are taken in the order they were posted, and none of them blocks.
+class RoutedSession {
+public:
+    virtual ~RoutedSession() = default;
+
+    /// Starts consuming the mailbox.
+    virtual asio::awaitable<void> start() = 0;
+    /// Counts the connection and posts its adoption ahead of every later input; false once the
+    /// mailbox is retired (the connection is then not the session's).
+    virtual bool bind(RoutedConnection connection) = 0;
+    /// Posts one input; an input to a mailbox that takes no more is dropped.
+    virtual void post(RoutedSessionInput input) = 0;
+    /// Retires the mailbox when the session is dormant and holds no connection; true when this
+    /// call retired it. A retired mailbox never binds again.
+    virtual bool retireIfIdle() = 0;
+    /// Ends the session's input stream after the inputs already in it.
+    virtual void finishInputs() = 0;
+    /// Says goodbye with `reason` on every connection and returns once the session has handled
+    /// it (its farewells written or given their time); at once when the session has ended.
+    virtual asio::awaitable<void> quit(wire::WireGoodbyeReason reason) = 0;
+};
+
+/// What a new session starts from.
+struct RoutedSessionSeed {
+    InstallationID computer;
+    CableState cable;
+    /// Called (from any task) with the session itself when it went dormant, so the registry can
+    /// retire it unless a newer session of the installation has taken its place.
+    std::function<void(InstallationID, std::shared_ptr<RoutedSession>)> becameDormant;
+};
+
+/// Makes the session of one computer installation.
+using RoutedSessionMaker = std::function<std::shared_ptr<RoutedSession>(RoutedSessionSeed)>;
+
+} // namespace ov
