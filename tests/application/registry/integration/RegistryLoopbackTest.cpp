@@ -136,6 +136,18 @@ protected:
         return *greeting;
     }
 
+    /// Whether the display ends a new connection without greeting it (its answer to the preamble
+    /// may or may not arrive before the end).
+    static bool endsWithoutGreeting(TestComputerConnection& computer) {
+        try {
+            computer.openPlain(wire::SessionToken::random(), ChannelKind::control());
+            (void)computer.receiveControl();
+            return false;
+        } catch (const TestComputerConnection::Failure&) {
+            return true;
+        }
+    }
+
     std::size_t sessionCount() { return run(registry->sessionCount()); }
     std::size_t lines(std::string_view text) {
         std::size_t count = 0;
@@ -186,7 +198,8 @@ TEST_F(RegistryLoopback, AComputerGetsTheProvisionalGreetingAndItsGreetedConnect
     // Later messages follow the adoption into the session's mailbox.
     computer->sendControl(wire::ControlMessage(wire::WakeNotice{}));
     ASSERT_TRUE(eventually([&] { return session->seen().size() == 2; }));
-    const auto* message = std::get_if<RoutedSessionInput::Message>(&session->seen().back().input->value);
+    const auto seen = session->seen();
+    const auto* message = std::get_if<RoutedSessionInput::Message>(&seen.back().input->value);
     ASSERT_NE(message, nullptr);
     EXPECT_EQ(message->message, wire::ControlMessage(wire::WakeNotice{}));
 }
@@ -250,8 +263,7 @@ TEST_F(RegistryLoopback, AHeldUpdateRefusesComputersAndWithdrawsTheAdvertisement
     EXPECT_EQ(advertiser->withdrawals(), 1);
 
     auto computer = connect();
-    computer->openPlain(wire::SessionToken::random(), ChannelKind::control());
-    EXPECT_THROW((void)computer->receiveControl(), TestComputerConnection::Failure);
+    EXPECT_TRUE(endsWithoutGreeting(*computer));
     EXPECT_EQ(lines("accepted over"), 0U);
     EXPECT_TRUE(sessions.made().empty());
 

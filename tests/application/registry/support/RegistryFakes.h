@@ -220,11 +220,13 @@ public:
             co_await clock->sleepFor(*quitDelay);
         }
         for (const auto& connection : connections) {
+            // The goodbye is the last message: the connection closes once it was written.
             try {
-                connection->send(wire::GoodbyeNotice{reason});
+                connection->sendFinal(wire::GoodbyeNotice{reason},
+                                      [connection] { connection->close(ConnectionCloseReason::sessionEnded); });
             } catch (const ControlSendFailure&) {
+                connection->close(ConnectionCloseReason::sessionEnded);
             }
-            connection->close(ConnectionCloseReason::sessionEnded);
         }
     }
 
