@@ -440,6 +440,26 @@ void DisplaySessionRegistry::watch() {
            [](DisplaySessionRegistry& registry, LinkFacts facts) { return registry.linkFactsChanged(std::move(facts)); });
     follow([power = environment_.power] { return power->events(); },
            [](DisplaySessionRegistry& registry, PowerEvent event) { return registry.powerChangedOnStrand(event); });
+    if (environment_.sleepControl) {
+        follow([reception = environment_.sleepControl] { return reception->wakeCalls(); },
+               [](DisplaySessionRegistry& registry, std::vector<std::uint8_t> datagram) {
+                   return registry.wakeCallReceived(std::move(datagram));
+               });
+    }
+    if (environment_.brightness) {
+        follow([control = environment_.brightness] { return control->brightnessUpdates(); },
+               [](DisplaySessionRegistry& registry, std::optional<PanelBrightness> brightness) -> asio::awaitable<void> {
+                   registry.brightnessChanged(brightness);
+                   co_return;
+               });
+    }
+    if (services_.soundOutput) {
+        follow([monitor = services_.soundOutput] { return monitor->outputUpdates(); },
+               [](DisplaySessionRegistry& registry, SoundOutput output) -> asio::awaitable<void> {
+                   registry.soundOutputChanged(std::move(output));
+                   co_return;
+               });
+    }
     if (services_.local) {
         follow([advertiser = services_.local->advertiser] { return advertiser->statusUpdates(); },
                [](DisplaySessionRegistry& registry, AdvertisementStatus status) -> asio::awaitable<void> {
@@ -607,6 +627,39 @@ void DisplaySessionRegistry::handleAdvertisementStatus(AdvertisementStatus statu
     publishReachability();
 }
 
+asio::awaitable<void> DisplaySessionRegistry::wakeCallReceived(std::vector<std::uint8_t> datagram) {
+    // Unsigned datagrams from anyone: only a computer this machine waits for is heard, and the panel
+    // lights at most once per interval however many calls come.
+    if (!wakeCalls_.take(datagram, environment_.clock->now())) {
+        co_return;
+    }
+    environment_.log->info(LogCategory::power, "a wake call from a Computer this Mac waits for: the screens wake");
+    co_await environment_.power->lightPanel();
+}
+
+void DisplaySessionRegistry::brightnessChanged(std::optional<PanelBrightness> brightness) {
+    if (!brightness) {
+        if (!brightness_) {
+            return;
+        }
+        environment_.log->info(registryLog, "the panel's brightness cannot be changed");
+    } else if (!brightness_) {
+        environment_.log->info(registryLog, "the panel's brightness can be changed");
+    } else if (brightness_->millionths() == brightness->millionths()) {
+        return;
+    }
+    brightness_ = brightness;
+    tellEverySession({RoutedSessionInput::BrightnessChanged{brightness}});
+}
+
+void DisplaySessionRegistry::soundOutputChanged(SoundOutput output) {
+    if (output == soundOutput_) {
+        return;
+    }
+    soundOutput_ = output;
+    tellEverySession({RoutedSessionInput::SoundOutputChanged{std::move(output)}});
+}
+
 asio::awaitable<void> DisplaySessionRegistry::linkFactsChanged(LinkFacts facts) {
     environment_.board->setListeningLink(listeningLink(facts));
     if (facts.cable != cable_) {
@@ -631,6 +684,7 @@ asio::awaitable<void> DisplaySessionRegistry::powerChangedOnStrand(PowerEvent ev
         }
         if (isSilent_) {
             isSilent_ = false;
+            wakeCalls_.forgetCallers();
             environment_.log->info(registryLog, "awake: visible to Computers again");
             co_await availabilityChanged();
             co_await advertiseOnStrand();
@@ -664,6 +718,12 @@ asio::awaitable<void> DisplaySessionRegistry::sleepDeliberately(wire::WireSleepR
         co_return;
     }
     isSilent_ = true;
+    // The computers whose pictures kept the panel lit may wake it while this machine is silent.
+    std::set<InstallationID> callers;
+    for (const auto& [computer, session] : sessions_) {
+        callers.insert(computer);
+    }
+    wakeCalls_.waitFor(callers);
     environment_.log->info(registryLog, "asleep during a session: telling every Computer and going silent until the screens wake");
     co_await endEverySession(reason);
     publishReachability();
@@ -814,7 +874,7 @@ asio::awaitable<std::shared_ptr<RoutedSession>> DisplaySessionRegistry::route(Ro
     if (mayRoute(id) && admits(peer) && mayRoute(id)) {
         unrouted_.erase(id);
         std::weak_ptr<DisplaySessionRegistry> weak = weak_from_this();
-        RoutedSessionSeed seed{peer.installationID, cable_,
+        RoutedSessionSeed seed{peer.installationID, cable_, brightness_, soundOutput_,
                                [weak](InstallationID computer, std::shared_ptr<RoutedSession> session) {
                                    if (auto registry = weak.lock()) {
                                        registry->post([registry, computer, session = std::move(session)] {

@@ -5,6 +5,7 @@
 #include "application/registry/RegistryBoard.h"
 #include "application/registry/RoutedSession.h"
 #include "application/registry/RoutingInbox.h"
+#include "application/registry/WakeCallGate.h"
 #include "core/concurrency/Actor.h"
 #include "core/concurrency/ClockService.h"
 #include "core/concurrency/Task.h"
@@ -18,7 +19,9 @@
 #include "ports/identity/PeerAdvertiser.h"
 #include "ports/link/LinkPorts.h"
 #include "ports/listener/ConnectionListener.h"
+#include "ports/power/PanelBrightnessControl.h"
 #include "ports/power/PowerService.h"
+#include "ports/power/WakePorts.h"
 #include "ports/sound/SoundPorts.h"
 #include "ports/store/PeerRecordStore.h"
 #include "ports/store/SettingsStore.h"
@@ -61,6 +64,9 @@ struct RegistryEnvironment {
     std::shared_ptr<ClockService> clock;
     std::shared_ptr<LogSink> log;
     std::shared_ptr<PowerService> power;
+    /// Where wake calls arrive; without it none is heard.
+    std::shared_ptr<WakeReception> sleepControl;      // optional
+    std::shared_ptr<PanelBrightnessControl> brightness;  // optional
     std::shared_ptr<PeerRecordStore> peers;
     std::shared_ptr<RegistryBoard> board;
     BuildVersions build;
@@ -157,6 +163,9 @@ private:
 
     asio::awaitable<void> handleListenerEvent(ListenerEvent event);
     void handleAdvertisementStatus(AdvertisementStatus status);
+    asio::awaitable<void> wakeCallReceived(std::vector<std::uint8_t> datagram);
+    void brightnessChanged(std::optional<PanelBrightness> brightness);
+    void soundOutputChanged(SoundOutput output);
     asio::awaitable<void> linkFactsChanged(LinkFacts facts);
     asio::awaitable<void> powerChangedOnStrand(PowerEvent event);
     asio::awaitable<void> sleepDeliberately(wire::WireSleepReason reason);
@@ -198,6 +207,9 @@ private:
     LogOnChangeFilter<ListenerFailure> listenerFailures_;
     AdvertisementStatus advertisement_ = AdvertisementStatus::notAdvertised();
     CableState cable_ = CableState::unknown();
+    std::optional<PanelBrightness> brightness_;
+    SoundOutput soundOutput_ = SoundOutput::none();
+    WakeCallGate wakeCalls_;
     bool isScreenLocked_ = false;
     std::vector<Task<void>> watches_;
     Task<void> listenerRetry_;

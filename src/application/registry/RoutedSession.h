@@ -4,6 +4,8 @@
 #include "core/concurrency/LockedValue.h"
 #include "core/identity/Identifier.h"
 #include "core/link/CableState.h"
+#include "core/sound/SoundOutput.h"
+#include "core/updates/PanelBrightness.h"
 #include "core/time/MonotonicInstant.h"
 #include "core/time/TimeSpan.h"
 #include "ports/connection/ConnectionClosureCause.h"
@@ -61,9 +63,17 @@ struct RoutedSessionInput {
     struct LockChanged {
         bool isLocked = false;
     };
+    struct BrightnessChanged {
+        std::optional<PanelBrightness> brightness;
+    };
+    struct SoundOutputChanged {
+        SoundOutput output;
+    };
     struct Reconnect {};
 
-    std::variant<Message, Closed, CableChanged, LinkJitterChanged, DisplayWillSleep, Away, LockChanged, Reconnect> value;
+    std::variant<Message, Closed, CableChanged, LinkJitterChanged, DisplayWillSleep, Away, LockChanged, BrightnessChanged,
+                 SoundOutputChanged, Reconnect>
+        value;
 };
 
 /// What the registry asks of the one session of a computer installation. Every call may be made
@@ -93,6 +103,8 @@ public:
 struct RoutedSessionSeed {
     InstallationID computer;
     CableState cable;
+    std::optional<PanelBrightness> brightness;
+    SoundOutput soundOutput = SoundOutput::none();
     /// Called (from any task) with the session itself when it went dormant, so the registry can
     /// retire it unless a newer session of the installation has taken its place.
     std::function<void(InstallationID, std::shared_ptr<RoutedSession>)> becameDormant;

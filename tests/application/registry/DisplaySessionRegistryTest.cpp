@@ -13,6 +13,7 @@
 #include "ports/testing/FakePowerService.h"
 #include "ports/testing/FakeSettingsStore.h"
 #include "wire/control/FeatureOffers.h"
+#include "wire/control/WakeDatagrams.h"
 
 #include <gtest/gtest.h>
 
@@ -41,6 +42,8 @@ protected:
         environment.clock = clock;
         environment.log = log;
         environment.power = power;
+        environment.sleepControl = wakeReception;
+        environment.brightness = brightness;
         environment.peers = std::make_shared<testing::FakePeerRecordStore>();
         environment.board = board;
         environment.build = BuildVersions{AppVersion{MarketingVersion(1, 2, 0), 42},
@@ -108,6 +111,9 @@ protected:
     std::shared_ptr<testing::RegistryFakeSystemInformation> system = std::make_shared<testing::RegistryFakeSystemInformation>();
     std::shared_ptr<testing::RegistryFakeAdvertiser> advertiser = std::make_shared<testing::RegistryFakeAdvertiser>();
     std::shared_ptr<testing::FakeConnectionListener> listener = std::make_shared<testing::FakeConnectionListener>(*ListeningPort::fromNumber(5900));
+    std::shared_ptr<testing::RegistryFakeWakeReception> wakeReception = std::make_shared<testing::RegistryFakeWakeReception>();
+    std::shared_ptr<testing::FakePanelBrightness> brightness =
+        std::make_shared<testing::FakePanelBrightness>(PanelBrightness(500'000));
     std::shared_ptr<testing::RecordingRegistryBoard> board = std::make_shared<testing::RecordingRegistryBoard>();
     testing::RecordingSessionMaker sessions;
     std::map<const void*, std::vector<wire::ControlMessage>> sent;
@@ -444,6 +450,54 @@ TEST_F(RegistrySteps, SleepDuringASessionGoesSilentUntilTheScreensWake) {
     EXPECT_EQ(lines("awake: visible to Computers again"), 1U);
     EXPECT_TRUE(advertiser->isAdvertised());
     EXPECT_FALSE(arrive()->isClosed());
+}
+
+// MARK: - Platform facts
+
+TEST_F(RegistrySteps, WakeCallsAreHeardOnlyFromComputersWaitedForWhileSilent) {
+    startAdvertising();
+    const Uuid shown = Uuid::random();
+    greeted(shown);
+    const auto lit = power->panelLightings();
+    const auto callFrom = [&](const Uuid& computer) {
+        wakeReception->call(wire::WakeCall{computer}.datagram());
+        step.runReady();
+    };
+    callFrom(shown);
+    EXPECT_EQ(power->panelLightings(), lit);  // not silent: nobody is waited for
+
+    power->report(PowerEvent::screensDidSleep);
+    step.runReady();
+    callFrom(Uuid::random());
+    wakeReception->call({0x01, 0x02});
+    step.runReady();
+    EXPECT_EQ(power->panelLightings(), lit);
+    for (int i = 0; i < 20; ++i) {
+        callFrom(shown);
+    }
+    EXPECT_EQ(power->panelLightings(), lit + 1);
+    EXPECT_EQ(log->messages(LogCategory::power),
+              std::vector<std::string>{"a wake call from a Computer this Mac waits for: the screens wake"});
+    clock->advance(WakeCallGate::interval);
+    callFrom(shown);
+    EXPECT_EQ(power->panelLightings(), lit + 2);
+}
+
+TEST_F(RegistrySteps, BrightnessChangesReachSessionsAndNewSessionsStartFromTheLastOne) {
+    startAdvertising();
+    EXPECT_EQ(lines("the panel's brightness can be changed"), 1U);
+    greeted(Uuid::random());
+    EXPECT_EQ(sessions.made().front()->seed().brightness, PanelBrightness(500'000));
+    brightness->setBrightness(PanelBrightness(700'000));
+    brightness->setBrightness(PanelBrightness(700'000));
+    step.runReady();
+    const auto seen = sessions.made().front()->seen();
+    const auto told = std::ranges::count_if(seen, [](const auto& s) {
+        return s.input && std::holds_alternative<RoutedSessionInput::BrightnessChanged>(s.input->value);
+    });
+    EXPECT_EQ(told, 1);
+    greeted(Uuid::random());
+    EXPECT_EQ(sessions.made().back()->seed().brightness, PanelBrightness(700'000));
 }
 
 } // namespace

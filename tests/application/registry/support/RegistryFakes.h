@@ -6,6 +6,7 @@
 #include "core/concurrency/AsyncQueue.h"
 #include "ports/identity/PeerAdvertiser.h"
 #include "ports/link/LinkPorts.h"
+#include "ports/power/WakePorts.h"
 #include "ports/system/Diagnostics.h"
 
 #include <algorithm>
@@ -62,6 +63,30 @@ public:
         facts.systemVersion = SystemVersion{14, 2, 1};
         return facts;
     }();
+};
+
+/// Wake calls the test sends.
+class RegistryFakeWakeReception final : public WakeReception {
+public:
+    asio::awaitable<std::vector<HardwareAddress>> wakeAddresses() override { co_return std::vector<HardwareAddress>{}; }
+    asio::awaitable<std::vector<PeerIPAddress>> wakeHosts() override { co_return std::vector<PeerIPAddress>{}; }
+    std::optional<std::uint16_t> openWakeCallPort() override { return std::nullopt; }
+    AsyncQueue<std::vector<std::uint8_t>> wakeCalls() override {
+        AsyncQueue<std::vector<std::uint8_t>> queue;
+        const std::lock_guard lock(mutex_);
+        feeders_.push_back(queue.feeder());
+        return queue;
+    }
+    void call(const std::vector<std::uint8_t>& datagram) {
+        const std::lock_guard lock(mutex_);
+        for (const auto& feeder : feeders_) {
+            feeder.push(datagram);
+        }
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<AsyncQueue<std::vector<std::uint8_t>>::Feeder> feeders_;
 };
 
 /// Records what is announced and withdrawn; statuses are published by the test.
