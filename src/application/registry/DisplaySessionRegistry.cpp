@@ -339,6 +339,46 @@ asio::awaitable<void> DisplaySessionRegistry::powerChanged(PowerEvent event) {
     return onStrand([self, event] { return self->powerChangedOnStrand(event); });
 }
 
+asio::awaitable<void> DisplaySessionRegistry::requireEncryption(bool required) {
+    auto self = shared_from_this();
+    return onStrand([self, required] {
+        self->security_.requiresEncryption = required;
+        if (self->services_.local) {
+            self->services_.local->listener->setSecurity(self->security_);
+        }
+        self->environment_.log->info(registryLog, std::string("new connections are ") +
+                                                      (required ? "accepted encrypted only" : "accepted plain or encrypted"));
+    });
+}
+
+void DisplaySessionRegistry::followLinkLocal(AsyncQueue<LinkLocalVerdict> verdicts) {
+    std::weak_ptr<DisplaySessionRegistry> weak = weak_from_this();
+    auto shared = std::make_shared<AsyncQueue<LinkLocalVerdict>>(std::move(verdicts));
+    auto task = spawnTask(asio::make_strand(pool()), [weak, shared]() -> asio::awaitable<void> {
+        while (auto verdict = co_await shared->next(asio::use_awaitable)) {
+            auto registry = weak.lock();
+            if (!registry) {
+                continue;
+            }
+            const auto cause = verdict->cause();
+            const bool isOff = cause && std::holds_alternative<LinkLocalCause::IPv6Off>(cause->value);
+            auto following = registry->onStrand([registry, isOff]() -> asio::awaitable<void> {
+                if (isOff == registry->isIPv6Off_) {
+                    co_return;
+                }
+                registry->isIPv6Off_ = isOff;
+                co_await registry->advertiseOnStrand();
+            });
+            co_await std::move(following);
+        }
+    });
+    post([weak, task = std::make_shared<Task<void>>(std::move(task))]() mutable {
+        if (auto registry = weak.lock()) {
+            registry->linkLocalWatch_ = std::move(*task);
+        }
+    });
+}
+
 asio::awaitable<DisplayVisibility> DisplaySessionRegistry::visibility() {
     auto self = shared_from_this();
     return onStrand([self] { return self->currentVisibility(); });

@@ -10,6 +10,7 @@
 #include "core/concurrency/ClockService.h"
 #include "core/concurrency/Task.h"
 #include "core/link/CableState.h"
+#include "core/link/LinkLocalTracker.h"
 #include "core/logging/LogOnChangeFilter.h"
 #include "core/logging/LogSink.h"
 #include "core/peer/PeerDescription.h"
@@ -129,6 +130,13 @@ public:
     asio::awaitable<void> reconnect(InstallationID computer);
     asio::awaitable<void> powerChanged(PowerEvent event);
 
+    /// A running change of whether new connections must be encrypted; applies to connections the
+    /// listener accepts from now on.
+    asio::awaitable<void> requireEncryption(bool required);
+    /// Keeps the advertisement's IPv6 flag in step with the link-local verdicts (replacing the
+    /// follower before).
+    void followLinkLocal(AsyncQueue<LinkLocalVerdict> verdicts);
+
     // Readouts, for the interface and tests.
     asio::awaitable<DisplayVisibility> visibility();
     asio::awaitable<std::optional<ListeningPort>> listeningPort();
@@ -213,6 +221,7 @@ private:
     bool isScreenLocked_ = false;
     std::vector<Task<void>> watches_;
     Task<void> listenerRetry_;
+    Task<void> linkLocalWatch_;
     std::optional<TimeSpan> linkJitter_;
     bool isIPv6Off_ = false;
     std::optional<SteppedAway> steppedAway_;

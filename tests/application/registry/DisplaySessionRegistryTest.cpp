@@ -500,5 +500,38 @@ TEST_F(RegistrySteps, BrightnessChangesReachSessionsAndNewSessionsStartFromTheLa
     EXPECT_EQ(sessions.made().back()->seed().brightness, PanelBrightness(700'000));
 }
 
+// MARK: - Running settings
+
+TEST_F(RegistrySteps, EncryptionRequiredAtRunTimeReachesTheListenerAndIsSaid) {
+    startAdvertising();
+    const auto changes = listener->securityChanges();
+    runToEnd(step, registry->requireEncryption(true));
+    EXPECT_TRUE(runToEnd(step, registry->listenerSecurity()).requiresEncryption);
+    EXPECT_EQ(listener->securityChanges(), changes + 1);
+    EXPECT_EQ(lines("new connections are accepted encrypted only"), 1U);
+    runToEnd(step, registry->requireEncryption(false));
+    EXPECT_EQ(lines("new connections are accepted plain or encrypted"), 1U);
+}
+
+TEST_F(RegistrySteps, TheAdvertisementSaysWhetherIPv6IsOffAndChangesOnlyWithIt) {
+    startAdvertising();
+    AsyncQueue<LinkLocalVerdict> verdicts;
+    const auto feeder = verdicts.feeder();
+    registry->followLinkLocal(std::move(verdicts));
+    step.runReady();
+    const auto before = advertiser->announcements().size();
+    feeder.push(LinkLocalVerdict::missing({"en0"}, LinkLocalCause::ipv6Off({"Ethernet"})));
+    step.runReady();
+    ASSERT_EQ(advertiser->announcements().size(), before + 1);
+    EXPECT_TRUE(advertiser->announcements().back().isIPv6Off);
+    feeder.push(LinkLocalVerdict::missing({"en0"}, LinkLocalCause::ipv6Off({"Ethernet"})));
+    step.runReady();
+    EXPECT_EQ(advertiser->announcements().size(), before + 1);
+    feeder.push(LinkLocalVerdict::missing({"en0"}, LinkLocalCause::cgaBroken()));
+    step.runReady();
+    ASSERT_EQ(advertiser->announcements().size(), before + 2);
+    EXPECT_FALSE(advertiser->announcements().back().isIPv6Off);
+}
+
 } // namespace
 } // namespace ov
