@@ -384,6 +384,8 @@ TEST_F(RegistrySteps, QuittingWaitsForSlowGoodbyesNoLongerThanTheFarewellLimit) 
     for (const auto& session : sessions.made()) {
         EXPECT_EQ(session->quitReasons(), std::vector{wire::WireGoodbyeReason::update});
     }
+    // The sessions' own farewells still end, after the registry has gone on.
+    clock->advance(TimeSpan::seconds(30));
 }
 
 TEST_F(RegistrySteps, HoldingForAnUpdateLogsOnceAndReleasingAdvertisesAgain) {
