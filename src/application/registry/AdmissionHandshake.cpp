@@ -54,10 +54,12 @@ wire::ControlMessage AdmissionHandshake::provisionalGreeting() const {
     } else if (device == DeviceKind::iPhone) {
         deviceKind = wire::WireDeviceKind::iPhone;
     }
-    return wire::DisplayGreeting::make(greetingIdentity(local, systemVersion), wireLinkClass(linkView), std::nullopt,
+    return wire::DisplayGreeting::make(admission::greetingIdentity(local, systemVersion), admission::wireLinkClass(linkView), std::nullopt,
                                        std::nullopt, std::nullopt, std::nullopt, std::nullopt, offeredFeatures(),
                                        deviceKind, app);
 }
+
+namespace admission {
 
 wire::GreetingIdentity greetingIdentity(const PeerDescription& peer, const std::optional<SystemVersion>& systemVersion) {
     wire::GreetingIdentity identity;
@@ -103,7 +105,7 @@ LinkKind linkKind(wire::WireLinkClass linkClass) noexcept {
     return LinkKind::unknown;
 }
 
-std::optional<ComputerFacts> ComputerFacts::make(const wire::ComputerGreeting& greeting) {
+std::optional<ComputerFacts> computerFacts(const wire::ComputerGreeting& greeting) {
     const auto& identity = greeting.identity;
     const auto range = ProtocolVersionRange::make(ProtocolVersion{identity.protocolVersions.current},
                                                   ProtocolVersion{identity.protocolVersions.oldestUnderstood});
@@ -126,5 +128,7 @@ std::optional<ComputerFacts> ComputerFacts::make(const wire::ComputerGreeting& g
                         greeting.offeredFeatures.end();
     return facts;
 }
+
+} // namespace admission
 
 } // namespace ov

@@ -4,6 +4,7 @@
 #include "core/link/LinkKind.h"
 #include "core/peer/PeerDescription.h"
 #include "core/peer/SystemVersion.h"
+#include "core/session/ComputerFacts.h"
 #include "wire/control/ControlMessage.h"
 #include "wire/control/Greetings.h"
 
@@ -56,8 +57,10 @@ struct AdmissionHandshake {
     friend bool operator==(const AdmissionHandshake&, const AdmissionHandshake&) = default;
 };
 
-/// How a display or computer names itself on the wire: texts cut to their wire limits, versions
-/// clamped to 1...65535, the model as its family token.
+namespace admission {
+
+/// How a display names itself on the wire: texts cut to their wire limits, versions clamped to
+/// 1...65535, the model as its family token.
 wire::GreetingIdentity greetingIdentity(const PeerDescription& peer, const std::optional<SystemVersion>& systemVersion);
 
 /// The link kind as the wire names it, case by case.
@@ -66,14 +69,8 @@ LinkKind linkKind(wire::WireLinkClass linkClass) noexcept;
 
 /// What routing needs of a computer's greeting. None when its identity names no valid protocol
 /// range: such a greeting is a protocol violation.
-struct ComputerFacts {
-    PeerDescription peer;
-    LinkKind linkView = LinkKind::unknown;
-    bool offersTouch = false;
+std::optional<ComputerFacts> computerFacts(const wire::ComputerGreeting& greeting);
 
-    static std::optional<ComputerFacts> make(const wire::ComputerGreeting& greeting);
-
-    friend bool operator==(const ComputerFacts&, const ComputerFacts&) = default;
-};
+} // namespace admission
 
 } // namespace ov

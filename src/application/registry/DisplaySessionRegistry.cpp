@@ -110,7 +110,7 @@ private:
     }
 
     void greeted(const wire::ComputerGreeting& greeting, ReceivedControlMessage message) {
-        const auto facts = ComputerFacts::make(greeting);
+        const auto facts = admission::computerFacts(greeting);
         if (!facts) {
             connection_->close(ConnectionCloseReason::protocolViolation);
             return;
