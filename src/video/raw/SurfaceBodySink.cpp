@@ -1,0 +1,69 @@
+#include "video/raw/SurfaceBodySink.h"
+
+#include "wire/framing/MessageReader.h"
+
+namespace ov::video {
+
+SurfaceBodySink::SurfaceBodySink(Private, std::shared_ptr<DisplaySurface> surface, bool isPlanar, StridedPlaneCopy primary,
+                                 StridedPlaneCopy secondary)
+    : surface_(std::move(surface)), isPlanar_(isPlanar), primary_(primary), secondary_(secondary) {}
+
+std::unique_ptr<SurfaceBodySink> SurfaceBodySink::make(std::shared_ptr<DisplaySurface> surface,
+                                                       const RawPictureGeometry& geometry, const wire::RawPicture& picture) {
+    if (!surface) {
+        return nullptr;
+    }
+    const auto strides = geometry.strides(*surface);
+    if (!strides || surface->lock() != 0) {
+        return nullptr;
+    }
+    const bool planar = geometry.layout == PixelLayout::nv12VideoRange;
+    const auto w = geometry.size.width;
+    const auto h = geometry.size.height;
+    const StridedPlaneCopy primary{planar ? w : w * 4, picture.primaryBytesPerRow, strides->primary, h};
+    const StridedPlaneCopy secondary = planar ? StridedPlaneCopy{w, picture.secondaryBytesPerRow, strides->secondary, h / 2}
+                                              : StridedPlaneCopy{0, picture.secondaryBytesPerRow, strides->secondary, 0};
+    return std::make_unique<SurfaceBodySink>(Private{}, std::move(surface), planar, primary, secondary);
+}
+
+SurfaceBodySink::~SurfaceBodySink() { close(); }
+
+bool SurfaceBodySink::isComplete(const Progress& progress) const noexcept {
+    return !progress.isCorrupt && progress.primaryReceived == primary_.sourceLength() &&
+           progress.secondaryReceived == secondary_.sourceLength();
+}
+
+void SurfaceBodySink::write(const wire::FrameBodyChunk& chunk) {
+    if (chunk.bytes.empty()) {
+        return;
+    }
+    progress_.withLock([&](Progress& progress) {
+        if (!progress.isOpen || progress.isCorrupt) {
+            return;
+        }
+        const auto offset = static_cast<std::int64_t>(chunk.offset);
+        const auto end = offset + static_cast<std::int64_t>(chunk.bytes.size());
+        if (chunk.section == 0 && offset == progress.primaryReceived && end <= primary_.sourceLength()) {
+            primary_.copy(chunk.bytes, offset, isPlanar_ ? surface_->baseAddressOfPlane(0) : surface_->baseAddress());
+            progress.primaryReceived = end;
+        } else if (chunk.section == 1 && progress.primaryReceived == primary_.sourceLength() &&
+                   offset == progress.secondaryReceived && end <= secondary_.sourceLength()) {
+            secondary_.copy(chunk.bytes, offset, isPlanar_ ? surface_->baseAddressOfPlane(1) : nullptr);
+            progress.secondaryReceived = end;
+        } else {
+            progress.isCorrupt = true;
+        }
+    });
+}
+
+bool SurfaceBodySink::close() {
+    return progress_.withLock([&](Progress& progress) {
+        if (progress.isOpen) {
+            progress.isOpen = false;
+            surface_->unlock();
+        }
+        return isComplete(progress);
+    });
+}
+
+} // namespace ov::video

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "core/concurrency/LockedValue.h"
+#include "ports/frame/FramePath.h"
+#include "video/raw/StridedPlaneCopy.h"
+#include "video/surface/DisplaySurface.h"
+#include "video/surface/RawPictureGeometry.h"
+#include "wire/media/FrameContent.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace ov::video {
+
+/// The body sink a raw frame assembler lends for one frame: it keeps the frame's surface locked for
+/// writing and copies each chunk of a plane straight into it, row by row with the surface's own
+/// strides. The body must arrive whole and in order (section 0, then section 1, no gaps, no
+/// overruns); anything else marks the frame corrupt and the rest is ignored.
+///
+/// Promises: every body byte is copied at most once and never outside the surface's planes; the
+/// surface is unlocked exactly once (at the first close, or when the sink goes away); writes and
+/// closes from different threads are serialised, so a close never unlocks mid-copy.
+class SurfaceBodySink final : public FrameBodySink {
+public:
+    /// The sink for one frame; none when the surface cannot take the picture or cannot be locked.
+    static std::unique_ptr<SurfaceBodySink> make(std::shared_ptr<DisplaySurface> surface, const RawPictureGeometry& geometry,
+                                                 const wire::RawPicture& picture);
+    ~SurfaceBodySink() override;
+
+    void write(const wire::FrameBodyChunk& chunk) override;
+    /// Unlocks the surface (once) and answers whether the body arrived complete and intact.
+    bool close();
+
+    const StridedPlaneCopy& primary() const noexcept { return primary_; }
+    const StridedPlaneCopy& secondary() const noexcept { return secondary_; }
+
+    struct Private {};
+    SurfaceBodySink(Private, std::shared_ptr<DisplaySurface> surface, bool isPlanar, StridedPlaneCopy primary,
+                    StridedPlaneCopy secondary);
+
+private:
+    struct Progress {
+        std::int64_t primaryReceived = 0;
+        std::int64_t secondaryReceived = 0;
+        bool isOpen = true;
+        bool isCorrupt = false;
+    };
+    bool isComplete(const Progress& progress) const noexcept;
+
+    std::shared_ptr<DisplaySurface> surface_;
+    bool isPlanar_;
+    StridedPlaneCopy primary_;
+    StridedPlaneCopy secondary_;
+    LockedValue<Progress> progress_{Progress{}};
+};
+
+} // namespace ov::video

@@ -1,0 +1,108 @@
+#include "video/surface/DisplaySurfaceRing.h"
+
+#include <limits>
+
+namespace ov::video {
+
+DisplaySurfaceRing::DisplaySurfaceRing(std::shared_ptr<DisplaySurfaceBudget> budget, SurfaceMaker maker)
+    : budget_(std::move(budget)), maker_(std::move(maker)) {}
+
+DisplaySurfaceRing::~DisplaySurfaceRing() { releaseAll(); }
+
+std::shared_ptr<DisplaySurface> DisplaySurfaceRing::makeSurface(const RawPictureGeometry& geometry) {
+    auto made = DisplaySurface::make(geometry.pixelFormat(), geometry.size.width, geometry.size.height);
+    if (made.status != 0) {
+        throw SurfaceCreationFailure(made.status);
+    }
+    if (!made.surface) {
+        throw SurfaceCreationFailure(SurfaceStatus::allocationFailed);
+    }
+    if (!geometry.strides(*made.surface)) {
+        throw SurfaceCreationFailure(SurfaceStatus::invalidAttributes);
+    }
+    return std::move(made.surface);
+}
+
+std::shared_ptr<DisplaySurface> DisplaySurfaceRing::make(const RawPictureGeometry& geometry) const {
+    return maker_ ? maker_(geometry) : makeSurface(geometry);
+}
+
+void DisplaySurfaceRing::releaseAll() {
+    budget_->release(heldBytes_);
+    geometry_.reset();
+    slots_.clear();
+    cursor_ = 0;
+    capacityLimit_ = standardCapacityLimit;
+    heldBytes_ = 0;
+}
+
+void DisplaySurfaceRing::rebuild(const RawPictureGeometry& geometry) {
+    releaseAll();
+    // The base surfaces are counted like any other: a stream whose pictures the budget cannot take
+    // three times over is refused before a byte is allocated.
+    const auto estimate = static_cast<std::int64_t>(
+        DisplaySurface::allocationSizeFor(geometry.pixelFormat(), geometry.size.width, geometry.size.height));
+    std::int64_t reserved = 0;
+    if (estimate > 0) {
+        if (estimate > std::numeric_limits<std::int64_t>::max() / baseCount || !budget_->reserve(estimate * baseCount)) {
+            throw SurfaceCreationFailure(SurfaceStatus::allocationFailed);
+        }
+        reserved = estimate * baseCount;
+    }
+    std::vector<Slot> made;
+    made.reserve(standardCapacityLimit);
+    std::int64_t bytes = 0;
+    try {
+        for (std::int64_t index = 0; index < baseCount; ++index) {
+            auto surface = make(geometry);
+            bytes += static_cast<std::int64_t>(surface->allocationSize());
+            made.push_back(Slot{std::move(surface), std::nullopt, std::nullopt});
+        }
+    } catch (...) {
+        budget_->release(reserved);
+        throw;
+    }
+    if (bytes > reserved) {
+        budget_->hold(bytes - reserved);
+    } else {
+        budget_->release(reserved - bytes);
+    }
+    slots_ = std::move(made);
+    geometry_ = geometry;
+    heldBytes_ = bytes;
+}
+
+DisplaySurfaceRing::Claim DisplaySurfaceRing::claimFreeSlot() {
+    const auto count = static_cast<std::int64_t>(slots_.size());
+    for (std::int64_t i = 0; i < count; ++i) {
+        const auto index = (cursor_ + i) % count;
+        if (!slots_[static_cast<std::size_t>(index)].surface->isInUse()) {
+            return {Claim::Case::claimed, index, 0};
+        }
+    }
+    if (!geometry_ || count == 0) {
+        return {};
+    }
+    const auto size = static_cast<std::int64_t>(slots_.back().surface->allocationSize());
+    if (count >= capacityLimit_ || !budget_->reserve(size)) {
+        return {};
+    }
+    std::shared_ptr<DisplaySurface> surface;
+    try {
+        surface = make(*geometry_);
+    } catch (const SurfaceCreationFailure& failure) {
+        budget_->release(size);
+        capacityLimit_ = count;
+        return {Claim::Case::growthFailed, 0, failure.status()};
+    }
+    slots_.push_back(Slot{std::move(surface), std::nullopt, std::nullopt});
+    heldBytes_ += size;
+    return {Claim::Case::grew, count, 0};
+}
+
+void DisplaySurfaceRing::advancePast(std::int64_t slot) noexcept {
+    const auto count = std::max<std::int64_t>(static_cast<std::int64_t>(slots_.size()), 1);
+    cursor_ = (slot + 1) % count;
+}
+
+} // namespace ov::video

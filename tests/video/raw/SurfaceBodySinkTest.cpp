@@ -1,0 +1,105 @@
+#include "video/raw/SurfaceBodySink.h"
+
+#include "video/support/VideoTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace ov::video {
+namespace {
+
+using videotest::patternBytes;
+
+TEST(StridedPlaneCopyTest, CopiesVisibleBytesRowByRowAndDropsPadding) {
+    struct Case {
+        std::int64_t visible, source, destination, rows;
+        std::int64_t offset;
+        std::size_t length;
+    };
+    const Case cases[] = {
+        {7680, 7680, 7680, 4, 0, 7680 * 4},         // equal strides: one block copy to the last picture byte
+        {7680, 8192, 7680, 4, 0, 8192 * 4},         // 512 padding bytes of each row dropped
+        {10, 16, 12, 5, 13, 20},                    // a run straddling rows, starting in the padding
+        {10, 16, 32, 5, 5, 11},                     // ending exactly at a row boundary
+        {10, 12, 12, 3, 20, 16},                    // equal strides: the last row's padding is clipped
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.source << " -> " << c.destination << " at " << c.offset);
+        const StridedPlaneCopy copy{c.visible, c.source, c.destination, c.rows};
+        const auto source = patternBytes(static_cast<std::size_t>(c.source * c.rows), 9);
+        // The destination is exactly as large as the plane must be, so an overrun reaches the guard.
+        const auto planeBytes = static_cast<std::size_t>(c.destination * (c.rows - 1) + c.visible);
+        std::vector<std::uint8_t> destination(planeBytes + 64, 0xEE);
+        copy.copy(std::span(source).subspan(static_cast<std::size_t>(c.offset), c.length), c.offset, destination.data());
+        for (std::size_t index = planeBytes; index < destination.size(); ++index) {
+            ASSERT_EQ(destination[index], 0xEE) << "written past the plane at " << index;
+        }
+        for (std::int64_t p = c.offset; p < c.offset + static_cast<std::int64_t>(c.length); ++p) {
+            const auto row = p / c.source;
+            const auto column = p % c.source;
+            if (column < c.visible) {
+                EXPECT_EQ(destination[static_cast<std::size_t>(row * c.destination + column)], source[static_cast<std::size_t>(p)]);
+            }
+        }
+    }
+}
+
+struct SinkFixture : ::testing::Test {
+    RawPictureGeometry geometry{PixelLayout::nv12VideoRange, {64, 16}};
+    std::shared_ptr<DisplaySurface> surface =
+        DisplaySurface::make(SurfacePixelFormat::nv12VideoRange, 64, 16).surface;
+    wire::RawPicture picture = *videotest::rawHeader(PixelLayout::nv12VideoRange, 64, 16, 80, 72).content.as<wire::RawPicture>();
+    std::vector<std::uint8_t> luma = patternBytes(80 * 16, 1);
+    std::vector<std::uint8_t> chroma = patternBytes(72 * 8, 2);
+};
+
+TEST_F(SinkFixture, BodiesOutOfOrderOrOfTheWrongLengthAreCorrupt) {
+    struct Case {
+        const char* name;
+        std::vector<wire::FrameBodyChunk> chunks;
+        bool intact;
+    };
+    const auto span = [](const std::vector<std::uint8_t>& bytes, std::size_t from, std::size_t to) {
+        return std::span<const std::uint8_t>(bytes).subspan(from, to - from);
+    };
+    const Case cases[] = {
+        {"whole", {{0, 0, span(luma, 0, luma.size())}, {1, 0, span(chroma, 0, chroma.size())}}, true},
+        {"section 1 first", {{1, 0, span(chroma, 0, 10)}, {0, 0, span(luma, 0, luma.size())}}, false},
+        {"section 1 before section 0 is complete",
+         {{0, 0, span(luma, 0, 100)}, {1, 0, span(chroma, 0, chroma.size())}, {0, 100, span(luma, 100, luma.size())}},
+         false},
+        {"one byte short", {{0, 0, span(luma, 0, luma.size())}, {1, 0, span(chroma, 0, chroma.size() - 1)}}, false},
+        {"a gap", {{0, 0, span(luma, 0, 100)}, {0, 101, span(luma, 101, luma.size())}}, false},
+        {"a repeat", {{0, 0, span(luma, 0, 100)}, {0, 0, span(luma, 0, 100)}}, false},
+        {"an overrun", {{0, 0, span(luma, 0, luma.size())}, {1, 0, span(chroma, 0, chroma.size())}, {1, chroma.size(), span(chroma, 0, 1)}}, false},
+        {"an unknown section", {{0, 0, span(luma, 0, luma.size())}, {2, 0, span(chroma, 0, 1)}}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto sink = SurfaceBodySink::make(surface, geometry, picture);
+        ASSERT_NE(sink, nullptr);
+        EXPECT_TRUE(surface->isInUse());
+        for (const auto& chunk : c.chunks) {
+            sink->write(chunk);
+        }
+        sink->write(wire::FrameBodyChunk{5, 0, {}}); // empty chunks change nothing, even after corruption
+        EXPECT_EQ(sink->close(), c.intact);
+        EXPECT_EQ(sink->close(), c.intact);
+        EXPECT_EQ(surface->lock(), 0) << "the sink left the surface locked";
+        surface->unlock();
+    }
+}
+
+TEST_F(SinkFixture, NoSinkForASurfaceThatIsLockedOrUnfit) {
+    ASSERT_EQ(surface->lock(), 0);
+    EXPECT_EQ(SurfaceBodySink::make(surface, geometry, picture), nullptr);
+    surface->unlock();
+    const RawPictureGeometry larger{PixelLayout::nv12VideoRange, {128, 16}};
+    EXPECT_EQ(SurfaceBodySink::make(surface, larger, picture), nullptr);
+    auto sink = SurfaceBodySink::make(surface, geometry, picture);
+    ASSERT_NE(sink, nullptr);
+    sink.reset();
+    EXPECT_FALSE(surface->isInUse());
+}
+
+} // namespace
+} // namespace ov::video
