@@ -7,12 +7,16 @@
 // (joined when the session seals its data) and sends N sound packets, or prints the N microphone
 // packets or camera frames it receives. With --browse it first finds the display on the local
 // network: it browses for the service type through the Avahi daemon, resolves the first instance
-// (the one named NAME with --name) and connects to it.
+// (the one named NAME with --name) and connects to it. With --raw N it announces a raw stream and
+// sends N frames of a moving test pattern on video stream 0 (--layout nv12 or bgra, --size WxH,
+// --rate FPS); with --h264 FILE it announces an H.264 stream of --size and sends the file's access
+// units, parameter sets and access unit in the wire's two sections, at --rate.
 //
 //   orvane-test-computer HOST PORT [OPTIONS]
 //   orvane-test-computer --browse TYPE [--name NAME] [--wait SECONDS] [OPTIONS]
 //   OPTIONS: [--sealed] [--control-only] [--version N] [--count N] [--files]
 //            [--sound N] [--microphone N] [--camera N]
+//            [--raw N | --h264 FILE] [--layout nv12|bgra] [--size WxH] [--rate FPS]
 
 #include "core/logging/LogSink.h"
 #include "discovery/AvahiDNSServiceDaemon.h"
@@ -21,15 +25,24 @@
 #include "transport/computer/TestComputer.h"
 #include "transport/identity/SigningIdentitySeedFactory.h"
 #include "transport/sealing/SealingFailure.h"
+#include "video/compressed/AnnexB.h"
+#include "video/raw/RawPictureDescription.h"
 #include "wire/control/HealthBeat.h"
+#include "wire/control/StreamAnnouncement.h"
+#include "wire/media/CameraFrame.h"
 
 #include <asio/co_spawn.hpp>
 #include <asio/executor_work_guard.hpp>
 #include <asio/io_context.hpp>
 #include <fmt/format.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
+#include <iterator>
+#include <thread>
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,7 +54,8 @@ int usage() {
     std::cerr << "usage: orvane-test-computer HOST PORT [OPTIONS]\n"
                  "       orvane-test-computer --browse TYPE [--name NAME] [--wait SECONDS] [OPTIONS]\n"
                  "OPTIONS: [--sealed] [--control-only] [--version N] [--count N] [--files]\n"
-                 "         [--sound N] [--microphone N] [--camera N]\n";
+                 "         [--sound N] [--microphone N] [--camera N]\n"
+                 "         [--raw N | --h264 FILE] [--layout nv12|bgra] [--size WxH] [--rate FPS]\n";
     return 2;
 }
 
@@ -54,6 +68,135 @@ public:
         }
     }
 };
+
+/// What a video stream of the test computer sends.
+struct VideoPlan {
+    int rawFrames = 0;
+    std::optional<std::string> h264File;
+    ov::PixelLayout layout = ov::PixelLayout::nv12VideoRange;
+    std::uint32_t width = 1280;
+    std::uint32_t height = 720;
+    int rate = 30;
+};
+
+/// Frame `index` of a test pattern: a luma ramp with a bright bar that moves one step a frame, and
+/// chroma bands that scroll; in the wire's layout with rows padded to 64 bytes.
+std::vector<std::uint8_t> patternFrame(const VideoPlan& plan, int index, ov::wire::FrameHeader& header) {
+    using namespace ov;
+    const video::RawPictureGeometry geometry{plan.layout, {plan.width, plan.height}};
+    const auto padded = [](std::int64_t bytes) { return (bytes + 63) / 64 * 64; };
+    const video::RawPictureGeometry::PlaneStrides strides{padded(geometry.visibleRowBytes(0)),
+                                                          plan.layout == PixelLayout::bgra ? 0 : padded(plan.width)};
+    const auto colour = video::RawPictureDescription::capturedDesktopTags(ColourTags::desktop, ColourTags::desktop, plan.layout,
+                                                                         wire::WireChromaLocation::left);
+    header.content.value = *video::RawPictureDescription::picture(geometry, strides, colour);
+    const auto& picture = *header.content.as<wire::RawPicture>();
+    std::vector<std::uint8_t> body(picture.primaryPlaneLength() + picture.secondaryPlaneLength());
+    const auto bar = static_cast<std::uint32_t>(index * 8) % plan.width;
+    for (std::uint32_t row = 0; row < plan.height; ++row) {
+        for (std::uint32_t column = 0; column < plan.width; ++column) {
+            const bool inBar = column >= bar && column < bar + plan.width / 16;
+            const auto ramp = static_cast<std::uint8_t>(16 + (column * 219) / plan.width);
+            if (plan.layout == PixelLayout::bgra) {
+                auto* pixel = &body[row * picture.primaryBytesPerRow + column * 4];
+                pixel[0] = inBar ? 255 : static_cast<std::uint8_t>((row * 255) / plan.height);
+                pixel[1] = inBar ? 255 : ramp;
+                pixel[2] = inBar ? 255 : static_cast<std::uint8_t>(255 - ramp);
+                pixel[3] = 255;
+            } else {
+                body[row * picture.primaryBytesPerRow + column] = inBar ? 235 : ramp;
+            }
+        }
+    }
+    if (plan.layout == PixelLayout::nv12VideoRange) {
+        auto* chroma = body.data() + picture.primaryPlaneLength();
+        for (std::uint32_t row = 0; row < plan.height / 2; ++row) {
+            for (std::uint32_t column = 0; column < plan.width / 2; ++column) {
+                const auto band = static_cast<std::uint8_t>(((row + static_cast<std::uint32_t>(index)) / 32) % 4);
+                chroma[row * picture.secondaryBytesPerRow + column * 2] = static_cast<std::uint8_t>(64 + band * 32);
+                chroma[row * picture.secondaryBytesPerRow + column * 2 + 1] = static_cast<std::uint8_t>(192 - band * 32);
+            }
+        }
+    }
+    return body;
+}
+
+/// Sends one video frame: the message prefix and the two sections.
+void sendVideoFrame(ov::computer::TestComputerConnection& stream, const ov::wire::FrameHeader& header,
+                    std::span<const std::uint8_t> first, std::span<const std::uint8_t> second) {
+    auto message = header.messagePrefix();
+    message.insert(message.end(), first.begin(), first.end());
+    message.insert(message.end(), second.begin(), second.end());
+    stream.sendFramed(message);
+}
+
+/// Announces the stream on the control connection and sends its frames on video stream 0.
+int sendVideo(const VideoPlan& plan, ov::computer::TestComputerConnection& control,
+              ov::computer::TestComputerConnection& stream) {
+    using namespace ov;
+    wire::StreamAnnouncement announcement;
+    announcement.generation = 1;
+    announcement.codec = plan.h264File ? wire::WireCodec::h264 : wire::WireCodec::raw;
+    announcement.layout = plan.layout == PixelLayout::bgra && !plan.h264File ? wire::WirePixelLayout::bgra
+                                                                             : wire::WirePixelLayout::nv12VideoRange;
+    announcement.width = plan.width;
+    announcement.height = plan.height;
+    announcement.colour = wire::WireColourTags{wire::WireColourPrimaries::bt709, wire::WireTransferFunction::bt709,
+                                               wire::WireYCbCrMatrix::bt709, wire::WireChromaLocation::left};
+    announcement.frameRateCap = static_cast<std::uint32_t>(plan.rate);
+    control.sendControl(wire::ControlMessage(announcement));
+    const auto period = std::chrono::microseconds(1'000'000 / std::max(plan.rate, 1));
+    auto due = std::chrono::steady_clock::now();
+    const auto pace = [&] {
+        due += period;
+        std::this_thread::sleep_until(due);
+    };
+    if (!plan.h264File) {
+        for (int index = 0; index < plan.rawFrames; ++index) {
+            wire::FrameHeader header;
+            header.sequence = static_cast<std::uint64_t>(index);
+            header.captureGeneration = 1;
+            header.flags = wire::FrameFlags::standsAlone();
+            const auto body = patternFrame(plan, index, header);
+            const auto& picture = *header.content.as<wire::RawPicture>();
+            const auto split = static_cast<std::size_t>(picture.primaryPlaneLength());
+            sendVideoFrame(stream, header, std::span(body).first(split), std::span(body).subspan(split));
+            pace();
+        }
+        fmt::print("sent {} raw frames of {}x{}\n", plan.rawFrames, plan.width, plan.height);
+        return 0;
+    }
+    std::ifstream file(*plan.h264File, std::ios::binary);
+    if (!file) {
+        fmt::print(stderr, "cannot read {}\n", *plan.h264File);
+        return 1;
+    }
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    const auto units = video::AnnexB::cutH264(bytes);
+    std::uint64_t sequence = 0;
+    for (const auto& unit : units) {
+        const auto sets = unit.parameterSets.empty() ? std::vector<std::uint8_t>{}
+                                                     : wire::ParameterSetSection::encode(unit.parameterSets);
+        wire::CompressedPicture picture;
+        picture.codec = wire::WireCodec::h264;
+        picture.width = plan.width;
+        picture.height = plan.height;
+        picture.unitLengthSize = 4;
+        picture.parameterSetCount = static_cast<std::uint8_t>(unit.parameterSets.size());
+        picture.parameterSetsLength = static_cast<std::uint32_t>(sets.size());
+        picture.accessUnitLength = static_cast<std::uint32_t>(unit.lengthPrefixed.size());
+        picture.colour = announcement.colour;
+        wire::FrameHeader header;
+        header.content.value = picture;
+        header.sequence = sequence++;
+        header.captureGeneration = 1;
+        header.flags = wire::FrameFlags{(unit.isIDR ? 1u : 0u) | (unit.parameterSets.empty() ? 0u : 2u)};
+        sendVideoFrame(stream, header, sets, unit.lengthPrefixed);
+        pace();
+    }
+    fmt::print("sent {} H.264 frames of {}x{}\n", units.size(), plan.width, plan.height);
+    return 0;
+}
 
 /// Where the display was found, or none after saying why not.
 std::optional<std::pair<std::string, std::uint16_t>> browseForDisplay(const ov::BonjourServiceType& type,
@@ -119,6 +262,7 @@ int main(int argc, char** argv) {
     int soundPackets = 0;
     int microphonePackets = 0;
     int cameraFrames = 0;
+    VideoPlan video;
     for (int index = 3; index < argc; ++index) {
         const std::string option = argv[index];
         if (browsed && option == "--name" && index + 1 < argc) {
@@ -142,6 +286,27 @@ int main(int argc, char** argv) {
             microphonePackets = std::atoi(argv[++index]);
         } else if (option == "--camera" && index + 1 < argc) {
             cameraFrames = std::atoi(argv[++index]);
+        } else if (option == "--raw" && index + 1 < argc) {
+            video.rawFrames = std::atoi(argv[++index]);
+        } else if (option == "--h264" && index + 1 < argc) {
+            video.h264File = argv[++index];
+        } else if (option == "--layout" && index + 1 < argc) {
+            const std::string layout = argv[++index];
+            if (layout != "nv12" && layout != "bgra") {
+                return usage();
+            }
+            video.layout = layout == "bgra" ? PixelLayout::bgra : PixelLayout::nv12VideoRange;
+        } else if (option == "--size" && index + 1 < argc) {
+            unsigned width = 0;
+            unsigned height = 0;
+            if (std::sscanf(argv[++index], "%ux%u", &width, &height) != 2 || width < 2 || height < 2 || width > 16384 ||
+                height > 16384) {
+                return usage();
+            }
+            video.width = width;
+            video.height = height;
+        } else if (option == "--rate" && index + 1 < argc) {
+            video.rate = std::atoi(argv[++index]);
         } else {
             return usage();
         }
@@ -244,6 +409,12 @@ int main(int argc, char** argv) {
             for (int index = 0; index < microphonePackets; ++index) {
                 const auto packet = microphone->receiveMicrophonePacket();
                 fmt::print("received microphone packet {} of {} bytes\n", packet.header.sequence, packet.samples.size());
+            }
+        }
+        if (video.rawFrames > 0 || video.h264File) {
+            auto stream = openData(wire::ChannelKind::video(0));
+            if (const auto failed = sendVideo(video, connection, *stream); failed != 0) {
+                return failed;
             }
         }
         if (cameraFrames > 0) {

@@ -208,7 +208,8 @@ FrameAssemblyResult RawFrameAssembler::finishFrame() {
         std::shared_ptr<DisplaySurface> surface;
         wire::WireColourTags colour;
         PixelLayout layout = PixelLayout::nv12VideoRange;
-        wire::FrameHeader header;
+        std::uint64_t sequence = 0;
+        wire::FrameStamps stamps;
         CaptureGeneration generation;
         PixelSize pictureSize;
         bool beginsNewFormat = false;
@@ -232,8 +233,8 @@ FrameAssemblyResult RawFrameAssembler::finishFrame() {
             slot.colour = frame.colour;
         }
         state.ring->advancePast(frame.slot);
-        Finished finished{slot.surface,  frame.colour,         geometry.layout,      std::move(frame.header),
-                          state.expectation->generation, geometry.size, state.beginsNewFormat};
+        Finished finished{slot.surface,        frame.colour,  geometry.layout,       frame.header.sequence,
+                          frame.header.stamps, state.expectation->generation, geometry.size, state.beginsNewFormat};
         state.beginsNewFormat = false;
         return finished;
     });
@@ -245,13 +246,13 @@ FrameAssemblyResult RawFrameAssembler::finishFrame() {
         auto picture = DisplaySampleMaker::taggedBuffer(finished.surface, finished.colour, finished.layout);
         DisplaySample sample;
         sample.sampleBuffer = DisplaySample::pictureSample(std::move(picture), clock_->now().nanoseconds());
-        sample.sequence = FrameSequenceNumber{finished.header.sequence};
+        sample.sequence = FrameSequenceNumber{finished.sequence};
         sample.generation = finished.generation;
         sample.codec = CodecKind::raw;
         sample.pictureSize = finished.pictureSize;
         sample.standsAlone = true;
         sample.beginsNewFormat = finished.beginsNewFormat;
-        const auto& stamps = finished.header.stamps;
+        const auto& stamps = finished.stamps;
         sample.stamps.composited = stampOf(stamps.displayed);
         sample.stamps.captured = stampOf(stamps.captured);
         sample.stamps.admitted = stampOf(stamps.admitted);
