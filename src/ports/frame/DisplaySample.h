@@ -5,6 +5,7 @@
 #include "core/identity/FrameSequenceNumber.h"
 #include "core/identity/Generation.h"
 #include "core/statistics/FrameStageStamps.h"
+#include "ports/frame/CompressedFormatDescription.h"
 #include "ports/frame/FrameLease.h"
 
 #include <cstdint>
@@ -45,7 +46,10 @@ private:
 /// What a display sample holds: a decoded picture, or compressed data still to be decoded.
 struct SampleBuffer {
     std::shared_ptr<PixelBuffer> picture;
+    /// The undecoded access unit, in the lease's second section.
     std::shared_ptr<FrameLease> compressed;
+    /// What the undecoded access unit is; shared by every sample of one format.
+    std::shared_ptr<const CompressedFormatDescription> format;
     /// Presentation time on a 1,000,000,000 timescale.
     std::int64_t presentationNanoseconds = 0;
     /// Shown as soon as it reaches the picture layer.

@@ -3,7 +3,9 @@
 
 #include "transport/integration/support/LoopbackListenerFixture.h"
 #include "core/stream/StreamProfile.h"
+#include "video/compressed/CompressedFrameAssembler.h"
 #include "video/raw/RawFrameAssembler.h"
+#include "video/support/FFmpegStreams.h"
 
 #include <gtest/gtest.h>
 
@@ -102,6 +104,41 @@ TEST_F(TestComputerVideo, RawTestPatternFramesArriveAsPictures) {
         };
         EXPECT_LT(at(90, 40), at(90, 300));
         EXPECT_EQ(first.colourAttachments().primaries, wire::WireColourPrimaries::bt709);
+    }
+}
+
+TEST_F(TestComputerVideo, AnH264FileCutIntoTheWiresSectionsArrivesAsSamples) {
+    const auto file = videotest::FFmpegStreams::folder() / "loopback.264";
+    if (!videotest::FFmpegStreams::run("-f lavfi -i testsrc2=size=640x360:rate=60 -frames:v 12 -c:v libx264 -bf 0 -g 6 "
+                                       "-pix_fmt yuv420p " + file.string())) {
+        GTEST_SKIP() << "the ffmpeg command line with libx264 is not available";
+    }
+    auto exited = runTestComputer("--h264 " + file.string() + " --size 640x360 --rate 120");
+    const auto peer = nextAccepted();
+    ASSERT_TRUE(peer);
+    auto stream = next(peer->incomingVideoStreams());
+    ASSERT_TRUE(stream && *stream);
+    FormatOffer offer;
+    offer.format = OfferedFormat::compressed(CompressedCodec::h264);
+    offer.limits.maximumSize = PixelSize{4096, 2304};
+    CompressedFrameAssembler assembler(log, clock, HardwareDecodeCapability::fixed({offer}), false);
+    CompressedEncoding encoding;
+    encoding.codec = CompressedCodec::h264;
+    encoding.frameRateLimit = FrameRate{60};
+    assembler.prepare(StreamProfile::make(QualityLevel::high, {640, 360}, ColourTags::desktop, StreamEncoding::compressed(encoding)),
+                      CaptureGeneration(1));
+    auto output = std::make_shared<AssemblingOutput>(assembler);
+    auto closed = output->closed.get_future();
+    (*stream)->attach(output);
+    EXPECT_EQ(exited.get(), 0);
+    ASSERT_EQ(closed.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    const auto results = output->takeResults();
+    ASSERT_EQ(results.size(), 12u);
+    for (std::size_t index = 0; index < results.size(); ++index) {
+        const auto* sample = std::get_if<DisplaySample>(&results[index]);
+        ASSERT_NE(sample, nullptr) << index << ": " << std::get<FrameAssemblyFailure>(results[index]).what();
+        EXPECT_EQ(sample->standsAlone, index % 6 == 0) << index;
+        EXPECT_EQ(sample->codec, CodecKind::h264);
     }
 }
 

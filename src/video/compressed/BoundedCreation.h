@@ -1,0 +1,79 @@
+#pragma once
+
+#include "core/concurrency/ClockService.h"
+#include "core/time/TimeSpan.h"
+
+#include <asio/any_io_executor.hpp>
+#include <asio/associated_executor.hpp>
+#include <asio/async_result.hpp>
+#include <asio/post.hpp>
+#include <asio/use_awaitable.hpp>
+
+#include <pthread.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+namespace ov::video {
+
+/// Runs a blocking creation job (one that may hang inside a codec library) on a thread of its own
+/// and lets the caller wait for it with a deadline that covers only the creation step: once the job
+/// reports `created`, the caller waits for the rest however long it takes; if it does not report in
+/// time the caller gets no answer and goes on, and the job's thread finishes (or hangs) alone.
+namespace BoundedCreation {
+
+template <class Answer>
+asio::awaitable<std::optional<Answer>> run(ClockService& clock, asio::any_io_executor executor, TimeSpan deadline,
+                                           std::function<Answer(std::function<void()> created)> job) {
+    struct Shared {
+        std::mutex mutex;
+        std::function<void(std::optional<Answer>)> resume;
+        std::atomic<bool> created{false};
+        Task<void> timer;
+
+        void answer(std::optional<Answer> value) {
+            std::function<void(std::optional<Answer>)> taken;
+            {
+                const std::lock_guard lock(mutex);
+                taken = std::move(resume);
+                resume = nullptr;
+            }
+            if (taken) {
+                taken(std::move(value));
+            }
+        }
+    };
+    auto shared = std::make_shared<Shared>();
+    // Not a coroutine itself: the awaitable is the initiation's, which runs when it is awaited.
+    return asio::async_initiate<decltype(asio::use_awaitable), void(std::optional<Answer>)>(
+        [&clock, executor = std::move(executor), deadline, shared, job = std::move(job)](auto handler) mutable {
+            auto held = std::make_shared<decltype(handler)>(std::move(handler));
+            shared->resume = [held](std::optional<Answer> value) {
+                asio::post(asio::get_associated_executor(*held),
+                           [held, value = std::move(value)]() mutable { std::move (*held)(std::move(value)); });
+            };
+            std::thread([shared, job = std::move(job)] {
+                ::pthread_setname_np(::pthread_self(), "codec creation");
+                auto answer = job([shared] { shared->created = true; });
+                shared->answer(std::move(answer));
+            }).detach();
+            const auto wait = deadline.nanoseconds() < 0 ? TimeSpan{} : deadline;
+            auto timer = clock.task(executor, wait, [weak = std::weak_ptr<Shared>(shared)]() -> asio::awaitable<void> {
+                if (const auto shared = weak.lock(); shared && !shared->created) {
+                    shared->answer(std::nullopt);
+                }
+                co_return;
+            });
+            const std::lock_guard lock(shared->mutex);
+            shared->timer = std::move(timer);
+        },
+        asio::use_awaitable);
+}
+
+} // namespace BoundedCreation
+
+} // namespace ov::video

@@ -1,0 +1,123 @@
+#include "video/compressed/CompressedDecoderAnswer.h"
+
+#include "video/compressed/PictureDecodingSession.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cmath>
+
+#if defined(OV_VIDEO_HAS_LIBVA)
+#include <va/va.h>
+#include <va/va_drm.h>
+#endif
+
+namespace ov::video {
+
+bool isHardwareDecodeSupported(CompressedCodec codec) {
+#if defined(OV_VIDEO_HAS_LIBVA)
+    const auto path = DecompressionSessions::hardwareDevicePath();
+    if (!path) {
+        return false;
+    }
+    const int fd = ::open(path->c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    bool supported = false;
+    if (VADisplay display = vaGetDisplayDRM(fd); display != nullptr) {
+        int major = 0;
+        int minor = 0;
+        if (vaInitialize(display, &major, &minor) == VA_STATUS_SUCCESS) {
+            std::vector<VAProfile> profiles(static_cast<std::size_t>(std::max(vaMaxNumProfiles(display), 1)));
+            int count = 0;
+            if (vaQueryConfigProfiles(display, profiles.data(), &count) == VA_STATUS_SUCCESS) {
+                const auto wanted = codec == CompressedCodec::h264 ? VAProfileH264High : VAProfileHEVCMain;
+                for (int index = 0; index < count; ++index) {
+                    supported = supported || profiles[static_cast<std::size_t>(index)] == wanted;
+                }
+            }
+            vaTerminate(display);
+        }
+    }
+    ::close(fd);
+    return supported;
+#else
+    (void)codec;
+    return false;
+#endif
+}
+
+std::vector<FormatOffer> CompressedDecoderAnswer::offersFor(std::optional<bool> h264InHardware,
+                                                            std::optional<FormatLimits> hevc, bool hidesHEVC) {
+    std::vector<FormatOffer> offers;
+    if (hevc) {
+        FormatOffer offer;
+        offer.format = OfferedFormat::compressed(CompressedCodec::hevc);
+        offer.limits = *hevc;
+        offer.isHardwareAccelerated = !hidesHEVC;
+        offers.push_back(offer);
+    }
+    FormatOffer h264;
+    h264.format = OfferedFormat::compressed(CompressedCodec::h264);
+    h264.limits = h264Limits;
+    h264.isHardwareAccelerated = h264InHardware ? *h264InHardware : isHardwareDecodeSupported(CompressedCodec::h264);
+    offers.push_back(h264);
+    return offers;
+}
+
+std::optional<PixelSize> CompressedDecoderAnswer::raster(PixelSize surface, PixelSize within) {
+    if (surface.width <= 1 || surface.height <= 1) {
+        return std::nullopt;
+    }
+    const auto box = surface.width >= surface.height ? within : within.transposed();
+    const double scale = std::min({1.0, static_cast<double>(box.width) / static_cast<double>(surface.width),
+                                   static_cast<double>(box.height) / static_cast<double>(surface.height)});
+    const auto width = static_cast<std::int64_t>(std::round(static_cast<double>(surface.width) * scale));
+    const auto height = static_cast<std::int64_t>(std::round(static_cast<double>(surface.height) * scale));
+    if (width <= 1 || height <= 1) {
+        return std::nullopt;
+    }
+    return PixelSize{width / 2 * 2, height / 2 * 2};
+}
+
+asio::awaitable<CompressedDecoderAnswer> CompressedDecoderAnswer::measure(std::optional<PixelSize> surface,
+                                                                         ExperimentSwitches experiments,
+                                                                         std::shared_ptr<LogSink> log) {
+    std::optional<bool> h264InHardware;
+    if (surface && raster(*surface, h264Limits.maximumSize.value_or(PixelSize{}))) {
+        // Without a VA-API device no hardware session can open at any raster: the check's answer is known.
+        h264InHardware = isHardwareDecodeSupported(CompressedCodec::h264);
+    }
+    std::optional<FormatLimits> hevc;
+    if (isHardwareDecodeSupported(CompressedCodec::hevc)) {
+        hevc = FormatLimits{hevcLimitBox, FrameRate{60}};
+    }
+    if (experiments.hidesDisplayHardwareHEVC) {
+        log->warning(LogCategory::compressedVideo,
+                     "This Display states no hardware HEVC decoder: the display-no-hevc experiment is on");
+    }
+    co_return CompressedDecoderAnswer{offersFor(h264InHardware, hevc, experiments.hidesDisplayHardwareHEVC)};
+}
+
+HardwareDecodeCapability makeCapability(std::vector<FormatOffer> measured, std::shared_ptr<H264DecoderProbe> probe,
+                                        std::shared_ptr<LogSink> log) {
+    if (!probe) {
+        return HardwareDecodeCapability::fixed(std::move(measured));
+    }
+    probe->start(log);
+    HardwareDecodeCapability capability;
+    capability.offers = [measured = std::move(measured), probe] {
+        const auto answer = probe->remembered();
+        const bool hardware = answer && answer->which == H264DecoderProbe::Answer::Case::hardware;
+        auto offers = measured;
+        for (auto& offer : offers) {
+            offer.decodesMaximumSizeInHardware = offer.format == OfferedFormat::compressed(CompressedCodec::h264) && hardware;
+        }
+        return offers;
+    };
+    capability.settle = [probe, log]() -> asio::awaitable<void> { co_await probe->answer(log); };
+    return capability;
+}
+
+} // namespace ov::video

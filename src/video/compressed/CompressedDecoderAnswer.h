@@ -1,0 +1,48 @@
+#pragma once
+
+#include "core/debug/ExperimentSwitches.h"
+#include "core/format/FormatOffer.h"
+#include "core/logging/LogSink.h"
+#include "video/compressed/CompressedFrameAssembler.h"
+#include "video/compressed/H264DecoderProbe.h"
+
+#include <asio/awaitable.hpp>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace ov::video {
+
+/// Whether this machine's VA-API device decodes a codec; false without a device.
+bool isHardwareDecodeSupported(CompressedCodec codec);
+
+/// The compressed formats this display offers, decided once at start: H.264 always (4096 × 2304 at
+/// 60), HEVC (5120 × 2880 at 60) only when the machine decodes it in hardware; the hardware flags
+/// follow what VA-API really decodes here.
+struct CompressedDecoderAnswer {
+    std::vector<FormatOffer> offers;
+    friend bool operator==(const CompressedDecoderAnswer&, const CompressedDecoderAnswer&) = default;
+
+    static inline const FormatLimits h264Limits{PixelSize{4096, 2304}, FrameRate{60}};
+    static inline const PixelSize hevcLimitBox{5120, 2880};
+
+    /// [HEVC, H.264] or [H.264]: HEVC when limits are given (hardware unless hidden), H.264 always,
+    /// hardware as measured or, when unmeasured, as the device says.
+    static std::vector<FormatOffer> offersFor(std::optional<bool> h264InHardware, std::optional<FormatLimits> hevc,
+                                              bool hidesHEVC);
+    /// The surface fitted into the box turned to its orientation, never enlarged, sides even; none for
+    /// a side of 1 or less.
+    static std::optional<PixelSize> raster(PixelSize surface, PixelSize within);
+    /// Measures the decoders: the hardware decode check at the main screen's raster for H.264, the
+    /// device's HEVC support for HEVC.
+    static asio::awaitable<CompressedDecoderAnswer> measure(std::optional<PixelSize> surface, ExperimentSwitches experiments,
+                                                            std::shared_ptr<LogSink> log);
+};
+
+/// The measured offers with the probe's answer applied: H.264's `decodesMaximumSizeInHardware` is
+/// true once the probe said hardware, every other offer's false.
+HardwareDecodeCapability makeCapability(std::vector<FormatOffer> measured, std::shared_ptr<H264DecoderProbe> probe,
+                                        std::shared_ptr<LogSink> log);
+
+} // namespace ov::video

@@ -1,0 +1,251 @@
+#include "video/compressed/CompressedFrameAssembler.h"
+
+#include "core/quality/H264LevelLimits.h"
+#include "core/stream/StreamProfile.h"
+#include "video/compressed/CompressedSampleBuilder.h"
+#include "wire/framing/MessageReader.h"
+
+#include <fmt/format.h>
+
+namespace ov::video {
+
+std::string_view displayName(CompressedCodec codec) noexcept { return codec == CompressedCodec::hevc ? "HEVC" : "H.264"; }
+
+HardwareDecodeCapability HardwareDecodeCapability::fixed(std::vector<FormatOffer> offers) {
+    return {[offers = std::move(offers)] { return offers; }, {}};
+}
+
+/// The sink of one accepted frame: writes under its frame's token only.
+class CompressedFrameAssembler::Sink final : public FrameBodySink {
+public:
+    Sink(std::uint64_t token, std::shared_ptr<LockedValue<AssemblyState>> state) : token_(token), state_(std::move(state)) {}
+    void write(const wire::FrameBodyChunk& chunk) override {
+        state_->withLock([&](AssemblyState& state) { state.write(chunk, token_); });
+    }
+
+private:
+    std::uint64_t token_;
+    std::shared_ptr<LockedValue<AssemblyState>> state_;
+};
+
+void CompressedFrameAssembler::AssemblyState::dropFrame() {
+    if (frame) {
+        frame.reset();
+        decoding.awaitsStandAloneFrame = true;
+    }
+}
+
+void CompressedFrameAssembler::AssemblyState::write(const wire::FrameBodyChunk& chunk, std::uint64_t token) {
+    if (!frame || frame->token != token || frame->isBroken) {
+        return;
+    }
+    auto* buffer = chunk.section == 0 ? &parameterSetBuffer : chunk.section == 1 ? &accessUnitBuffer : nullptr;
+    const std::uint64_t limit = chunk.section == 0 ? frame->picture.parameterSetsLength : frame->picture.accessUnitLength;
+    if (buffer == nullptr || chunk.offset != buffer->size() || chunk.offset + chunk.bytes.size() > limit) {
+        frame->isBroken = true;
+        return;
+    }
+    buffer->insert(buffer->end(), chunk.bytes.begin(), chunk.bytes.end());
+}
+
+std::uint64_t CompressedFrameAssembler::largestAccessUnit(PixelSize raster) noexcept {
+    const auto pixels = static_cast<std::uint64_t>(std::max<std::int64_t>(raster.width, 0)) *
+                        static_cast<std::uint64_t>(std::max<std::int64_t>(raster.height, 0));
+    return 3 * (pixels / 2) + 1'048'576;
+}
+
+CompressedFrameAssembler::CompressedFrameAssembler(std::shared_ptr<LogSink> log, std::shared_ptr<ClockService> clock,
+                                                   HardwareDecodeCapability capability, bool decodesPictures,
+                                                   int decoderThreads)
+    : capability_(std::move(capability)), log_(std::move(log)),
+      state_(std::make_shared<LockedValue<AssemblyState>>(AssemblyState{})),
+      decoder_(decodesPictures ? CompressedFrameDecoder::make(log_, std::move(clock), decoderThreads) : nullptr) {}
+
+CompressedFrameAssembler::~CompressedFrameAssembler() = default;
+
+asio::awaitable<void> CompressedFrameAssembler::settle() {
+    if (capability_.settle) {
+        co_await capability_.settle();
+    }
+}
+
+void CompressedFrameAssembler::prepare(const StreamProfile& profile, CaptureGeneration generation) {
+    const auto* encoding = profile.encoding.compressedEncoding();
+    if (encoding == nullptr) {
+        throw FrameAssemblyFailure(FrameAssemblyFailure::Case::unsupportedStream);
+    }
+    const auto offers = capability_.offers();
+    const auto offer = std::find_if(offers.begin(), offers.end(), [&](const FormatOffer& candidate) {
+        return candidate.format == OfferedFormat::compressed(encoding->codec);
+    });
+    if (offer == offers.end()) {
+        throw FrameAssemblyFailure(FrameAssemblyFailure::Case::unsupportedStream);
+    }
+    const auto raster = profile.raster;
+    const auto side = [](std::int64_t value) { return value >= 2 && value <= 16'384 && value % 2 == 0; };
+    bool encodable = side(raster.width) && side(raster.height);
+    if (encodable && encoding->codec == CompressedCodec::h264) {
+        encodable = H264LevelLimits::macroblockCount(raster) <= H264LevelLimits::macroblockCount(H264LevelLimits::maximumSize);
+    }
+    if (!encodable || !offer->limits.admitsInEitherOrientation(raster, encoding->frameRateLimit)) {
+        throw FrameAssemblyFailure(FrameAssemblyFailure::Case::unsupportedStream);
+    }
+    const PreparedStream stream{encoding->codec, raster, generation};
+    state_->withLock([&](AssemblyState& state) {
+        state.dropFrame();
+        if (!state.stream || state.stream->codec != stream.codec || state.stream->raster != stream.raster) {
+            state.decoding = DecodingContext{};
+        }
+        state.stream = stream;
+    });
+}
+
+FrameAssemblyStart CompressedFrameAssembler::beginFrame(const wire::FrameHeader& header) {
+    const auto admission = state_->withLock([&](AssemblyState& state) -> std::variant<std::uint64_t, FrameRefusal> {
+        state.dropFrame();
+        if (!state.stream) {
+            return FrameRefusal::notPrepared;
+        }
+        const auto& stream = *state.stream;
+        const auto difference = static_cast<std::int32_t>(static_cast<std::uint32_t>(stream.generation.value()) -
+                                                          header.captureGeneration);
+        if (difference > 0) {
+            return FrameRefusal::staleGeneration;
+        }
+        if (difference < 0) {
+            state.decoding.awaitsStandAloneFrame = true;
+            return FrameRefusal::doesNotMatchAnnouncement;
+        }
+        const auto* picture = header.content.as<wire::CompressedPicture>();
+        const auto codec = stream.codec == CompressedCodec::h264 ? wire::WireCodec::h264 : wire::WireCodec::hevc;
+        if (picture == nullptr || picture->codec != codec || std::int64_t{picture->width} != stream.raster.width ||
+            std::int64_t{picture->height} != stream.raster.height ||
+            picture->accessUnitLength > largestAccessUnit(stream.raster) ||
+            picture->parameterSetsLength > maximumParameterSetsLength) {
+            state.decoding.awaitsStandAloneFrame = true;
+            return FrameRefusal::doesNotMatchAnnouncement;
+        }
+        const bool standsAlone = header.standsAlone();
+        if (!standsAlone && state.decoding.awaitsStandAloneFrame) {
+            return FrameRefusal::awaitingStandAloneFrame;
+        }
+        const auto token = state.nextToken++;
+        state.parameterSetBuffer.clear();
+        state.accessUnitBuffer.clear();
+        // Both lengths were checked against what the prepared raster can need, so this reserves
+        // no more than that before the bytes arrive.
+        state.parameterSetBuffer.reserve(picture->parameterSetsLength);
+        state.accessUnitBuffer.reserve(picture->accessUnitLength);
+        state.frame = FrameInProgress{token, header.sequence, standsAlone,
+                                      header.flags.contains(wire::FrameFlags::carriesParameterSets()), *picture, false};
+        return token;
+    });
+    if (const auto* refusal = std::get_if<FrameRefusal>(&admission)) {
+        return *refusal;
+    }
+    retiredSink_ = std::move(sink_);
+    sink_ = std::make_unique<Sink>(std::get<std::uint64_t>(admission), state_);
+    return sink_.get();
+}
+
+FrameAssemblyResult CompressedFrameAssembler::finishFrame() {
+    struct Finished {
+        FrameInProgress frame;
+        PreparedStream stream;
+        DecodingContext decoding;
+        std::vector<std::uint8_t> parameterSetSection;
+        std::vector<std::uint8_t> accessUnit;
+    };
+    auto taken = state_->withLock([&](AssemblyState& state) -> std::optional<Finished> {
+        if (!state.frame || !state.stream) {
+            return std::nullopt;
+        }
+        auto frame = *state.frame;
+        state.frame.reset();
+        if (frame.isBroken || state.parameterSetBuffer.size() < frame.picture.parameterSetsLength ||
+            state.accessUnitBuffer.size() < frame.picture.accessUnitLength) {
+            state.decoding.awaitsStandAloneFrame = true;
+            return std::nullopt;
+        }
+        return Finished{frame, *state.stream, state.decoding, std::move(state.parameterSetBuffer),
+                        std::move(state.accessUnitBuffer)};
+    });
+    if (!taken) {
+        return FrameAssemblyFailure(FrameAssemblyFailure::Case::incompleteBody);
+    }
+    auto& finished = *taken;
+    auto context = finished.decoding;
+    const auto& picture = finished.frame.picture;
+    bool newFormat = false;
+    std::optional<FrameAssemblyResult> result;
+    if (!finished.frame.carriesParameterSets) {
+        if (!context.format) {
+            context = DecodingContext{};
+            result = FrameAssemblyFailure(FrameAssemblyFailure::Case::invalidParameterSets);
+        }
+    } else if (!context.format || !context.parameterSetSection || *context.parameterSetSection != finished.parameterSetSection ||
+               context.unitLengthSize != picture.unitLengthSize || context.colour != picture.colour) {
+        auto made = CompressedSampleBuilder::makeFormat(finished.stream.codec, finished.parameterSetSection,
+                                                        picture.parameterSetCount, picture.unitLengthSize, picture.colour);
+        if (auto* failure = std::get_if<FrameAssemblyFailure>(&made)) {
+            context = DecodingContext{};
+            result = *failure;
+        } else {
+            auto format = std::get<std::shared_ptr<const CompressedFormatDescription>>(std::move(made));
+            if (format->dimensions != finished.stream.raster) {
+                context = DecodingContext{};
+                result = FrameAssemblyFailure(FrameAssemblyFailure::Case::unsupportedStream);
+            } else {
+                context = DecodingContext{std::move(format),
+                                          std::make_shared<const std::vector<std::uint8_t>>(finished.parameterSetSection),
+                                          picture.unitLengthSize,
+                                          picture.colour, true};
+                newFormat = true;
+            }
+        }
+    }
+    if (!result) {
+        auto sample = CompressedSampleBuilder::makeSample(finished.accessUnit, context.format, finished.frame.standsAlone);
+        if (auto* failure = std::get_if<FrameAssemblyFailure>(&sample)) {
+            context.awaitsStandAloneFrame = true;
+            result = *failure;
+        } else {
+            context.awaitsStandAloneFrame = false;
+            DisplaySample display;
+            display.sampleBuffer = std::get<SampleBuffer>(std::move(sample));
+            display.sequence = FrameSequenceNumber(finished.frame.sequence);
+            display.generation = finished.stream.generation;
+            display.codec = finished.stream.codec == CompressedCodec::h264 ? CodecKind::h264 : CodecKind::hevc;
+            display.pictureSize = finished.stream.raster;
+            display.standsAlone = finished.frame.standsAlone;
+            display.beginsNewFormat = newFormat;
+            result = std::move(display);
+        }
+    }
+    const auto format = newFormat ? context.format : nullptr;
+    state_->withLock([&](AssemblyState& state) {
+        if (state.stream == finished.stream) {
+            state.decoding = std::move(context);
+        }
+        finished.parameterSetSection.clear();
+        finished.accessUnit.clear();
+        state.parameterSetBuffer = std::move(finished.parameterSetSection);
+        state.accessUnitBuffer = std::move(finished.accessUnit);
+    });
+    if (format) {
+        log_->info(LogCategory::compressedVideo,
+                   fmt::format("Format for {} {}×{}: {}", displayName(format->codec), finished.stream.raster.width,
+                               finished.stream.raster.height,
+                               FormatColourDescription::text(FormatColourDescription::describe(*format))));
+    }
+    return std::move(*result);
+}
+
+void CompressedFrameAssembler::abandonFrame() {
+    state_->withLock([](AssemblyState& state) {
+        state.frame.reset();
+        state.decoding.awaitsStandAloneFrame = true;
+    });
+}
+
+} // namespace ov::video

@@ -1,0 +1,331 @@
+#include "video/compressed/PictureDecodingSession.h"
+
+#include "video/colour/ColourAttachments.h"
+#include "video/compressed/AnnexB.h"
+
+#include <fmt/format.h>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/hwcontext.h>
+#include <libavutil/log.h>
+#include <libavutil/pixdesc.h>
+}
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+namespace ov::video {
+
+std::optional<SampleParts> SampleParts::copying(const DisplaySample& sample) {
+    const auto& buffer = sample.sampleBuffer;
+    if (!buffer.format || !buffer.compressed || buffer.compressed->isReleased() ||
+        buffer.compressed->secondSection().empty()) {
+        return std::nullopt;
+    }
+    SampleParts parts;
+    parts.format = buffer.format;
+    parts.lease = buffer.compressed;
+    parts.accessUnit = buffer.compressed->secondSection();
+    parts.sequence = sample.sequence;
+    parts.generation = sample.generation;
+    parts.codec = sample.codec;
+    parts.pictureSize = sample.pictureSize;
+    parts.standsAlone = sample.standsAlone;
+    parts.beginsNewFormat = sample.beginsNewFormat;
+    parts.stamps = sample.stamps;
+    return parts;
+}
+
+FrameAssemblyResult DecodeAnswer::result(std::uint64_t nowNanoseconds) const {
+    const auto fill = [](DisplaySample& sample, const SampleParts& parts) {
+        sample.sequence = parts.sequence;
+        sample.generation = parts.generation;
+        sample.codec = parts.codec;
+        sample.pictureSize = parts.pictureSize;
+        sample.standsAlone = parts.standsAlone;
+        sample.beginsNewFormat = parts.beginsNewFormat;
+        sample.stamps = parts.stamps;
+    };
+    if (const auto* picture = std::get_if<Picture>(&value)) {
+        if (!picture->picture) {
+            return FrameAssemblyFailure(FrameAssemblyFailure::Case::sampleCreationFailed,
+                                        FrameAssemblyFailure::invalidSampleDataStatus);
+        }
+        try {
+            DisplaySample sample;
+            sample.sampleBuffer = DisplaySample::pictureSample(picture->picture, nowNanoseconds);
+            fill(sample, picture->parts);
+            return sample;
+        } catch (const FrameAssemblyFailure& failure) {
+            return failure;
+        }
+    }
+    if (const auto* unit = std::get_if<AccessUnit>(&value)) {
+        // The undecoded sample goes on as it is: its bytes are already the sample's own.
+        DisplaySample sample;
+        sample.sampleBuffer.compressed = unit->parts.lease;
+        sample.sampleBuffer.format = unit->parts.format;
+        sample.sampleBuffer.displayImmediately = true;
+        fill(sample, unit->parts);
+        sample.beginsNewFormat = unit->beginsNewFormat;
+        return sample;
+    }
+    return std::get<FrameAssemblyFailure>(value);
+}
+
+namespace DecompressionSessions {
+
+std::optional<std::string> hardwareDevicePath() {
+    std::error_code error;
+    for (int node = 128; node < 136; ++node) {
+        const auto path = fmt::format("/dev/dri/renderD{}", node);
+        if (std::filesystem::exists(path, error)) {
+            return path;
+        }
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+std::vector<std::uint8_t> annexBParameterSets(const CompressedFormatDescription& format) {
+    std::vector<std::uint8_t> out;
+    for (const auto& set : format.parameterSets) {
+        AnnexB::appendWithStartCode(out, set);
+    }
+    return out;
+}
+
+} // namespace
+
+Opened open(const CompressedFormatDescription& format, bool requiresHardware, int threadCount) {
+    // Failures reach the display as statuses; libavcodec's own chatter would only fill the terminal.
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { av_log_set_level(AV_LOG_FATAL); });
+    const auto* codec = avcodec_find_decoder(format.codec == CompressedCodec::h264 ? AV_CODEC_ID_H264 : AV_CODEC_ID_HEVC);
+    if (codec == nullptr) {
+        return {nullptr, AVERROR_DECODER_NOT_FOUND};
+    }
+    AVCodecContext* context = avcodec_alloc_context3(codec);
+    if (context == nullptr) {
+        return {nullptr, AVERROR(ENOMEM)};
+    }
+    if (requiresHardware) {
+        const auto device = hardwareDevicePath();
+        AVBufferRef* hardware = nullptr;
+        if (!device || av_hwdevice_ctx_create(&hardware, AV_HWDEVICE_TYPE_VAAPI, device->c_str(), nullptr, 0) < 0) {
+            avcodec_free_context(&context);
+            return {nullptr, AVERROR(ENODEV)};
+        }
+        context->hw_device_ctx = hardware;
+    }
+    const auto extradata = annexBParameterSets(format);
+    context->extradata = static_cast<std::uint8_t*>(av_mallocz(extradata.size() + AV_INPUT_BUFFER_PADDING_SIZE));
+    if (context->extradata == nullptr) {
+        avcodec_free_context(&context);
+        return {nullptr, AVERROR(ENOMEM)};
+    }
+    std::memcpy(context->extradata, extradata.data(), extradata.size());
+    context->extradata_size = static_cast<int>(extradata.size());
+    context->flags |= AV_CODEC_FLAG_LOW_DELAY;
+    context->thread_type = FF_THREAD_SLICE;
+    context->thread_count = threadCount > 0 ? threadCount : static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+    context->width = static_cast<int>(format.dimensions.width);
+    context->height = static_cast<int>(format.dimensions.height);
+    if (const int status = avcodec_open2(context, codec, nullptr); status < 0) {
+        avcodec_free_context(&context);
+        return {nullptr, status};
+    }
+    return {context, 0};
+}
+
+void close(AVCodecContext*& context) noexcept {
+    if (context != nullptr) {
+        avcodec_free_context(&context);
+    }
+}
+
+} // namespace DecompressionSessions
+
+PictureDecodingSession::PictureDecodingSession(std::shared_ptr<LogSink> log, int threadCount)
+    : log_(std::move(log)), threadCount_(threadCount), packet_(av_packet_alloc()), frame_(av_frame_alloc()) {}
+
+PictureDecodingSession::~PictureDecodingSession() {
+    closeSession();
+    av_packet_free(&packet_);
+    av_frame_free(&frame_);
+}
+
+void PictureDecodingSession::closeSession() {
+    DecompressionSessions::close(session_);
+    sessionFormat_.reset();
+}
+
+DecodeAnswer PictureDecodingSession::handToLayer(SampleParts parts, const std::string& reason) {
+    closeSession();
+    leavesToLayer_ = true;
+    log_->warning(LogCategory::compressedVideo,
+                  fmt::format("The layer decodes this {} stream, unplaced and uncounted: {} (D241)", toToken(parts.codec), reason));
+    return {DecodeAnswer::AccessUnit{std::move(parts), true}};
+}
+
+std::shared_ptr<DisplaySurface> PictureDecodingSession::pooledSurface(std::int64_t width, std::int64_t height) {
+    for (const auto& surface : pool_) {
+        if (surface->width() == width && surface->height() == height && !surface->isInUse()) {
+            return surface;
+        }
+    }
+    std::erase_if(pool_, [&](const auto& surface) { return surface->width() != width || surface->height() != height; });
+    // Decoded pictures a pipeline and a presenter may hold at once; beyond that a frame waits for none.
+    constexpr std::size_t poolLimit = 8;
+    if (pool_.size() >= poolLimit) {
+        return nullptr;
+    }
+    auto made = DisplaySurface::make(SurfacePixelFormat::nv12VideoRange, width, height);
+    if (!made.surface) {
+        return nullptr;
+    }
+    pool_.push_back(made.surface);
+    return made.surface;
+}
+
+bool PictureDecodingSession::sendAndReceive(const SampleParts& parts, bool withParameterSets, std::int32_t& status) {
+    // The access unit in start-code form, behind the format's parameter sets when they are new to
+    // the decoder; the buffer is reused from frame to frame.
+    packetBytes_.clear();
+    if (withParameterSets) {
+        for (const auto& set : parts.format->parameterSets) {
+            AnnexB::appendWithStartCode(packetBytes_, set);
+        }
+    }
+    const auto lengthSize = parts.format->unitLengthSize;
+    std::size_t position = 0;
+    const auto unit = parts.accessUnit;
+    while (position < unit.size()) {
+        if (unit.size() - position < lengthSize) {
+            status = DecodeStatus::badData;
+            return false;
+        }
+        std::size_t length = 0;
+        for (std::size_t index = 0; index < lengthSize; ++index) {
+            length = (length << 8) | unit[position + index];
+        }
+        position += lengthSize;
+        if (length > unit.size() - position) {
+            status = DecodeStatus::badData;
+            return false;
+        }
+        AnnexB::appendWithStartCode(packetBytes_, unit.subspan(position, length));
+        position += length;
+    }
+    packetBytes_.resize(packetBytes_.size() + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+    packet_->data = packetBytes_.data();
+    packet_->size = static_cast<int>(packetBytes_.size() - AV_INPUT_BUFFER_PADDING_SIZE);
+    packet_->flags = parts.standsAlone ? AV_PKT_FLAG_KEY : 0;
+    status = avcodec_send_packet(session_, packet_);
+    av_packet_unref(packet_);
+    if (status < 0) {
+        return false;
+    }
+    status = avcodec_receive_frame(session_, frame_);
+    if (status < 0) {
+        return false;
+    }
+    if (frame_->decode_error_flags != 0 || (frame_->flags & AV_FRAME_FLAG_CORRUPT) != 0) {
+        av_frame_unref(frame_);
+        status = DecodeStatus::badData;
+        return false;
+    }
+    return true;
+}
+
+DecodeAnswer PictureDecodingSession::decode(std::optional<SampleParts> maybeParts) {
+    if (!maybeParts) {
+        return {FrameAssemblyFailure(FrameAssemblyFailure::Case::incompleteBody)};
+    }
+    auto& parts = *maybeParts;
+    if (leavesToLayer_) {
+        if (!parts.beginsNewFormat) {
+            return {DecodeAnswer::AccessUnit{std::move(parts), false}};
+        }
+        leavesToLayer_ = false;
+    }
+    if (brokenBy_ && !parts.standsAlone) {
+        return {FrameAssemblyFailure(FrameAssemblyFailure::Case::decodeFailed, *brokenBy_)};
+    }
+    bool newParameterSets = false;
+    if (!session_ || sessionFormat_ != parts.format) {
+        const bool accepts = session_ && sessionFormat_ && sessionFormat_->codec == parts.format->codec &&
+                             sessionFormat_->dimensions == parts.format->dimensions;
+        if (accepts) {
+            sessionFormat_ = parts.format;
+            newParameterSets = true;
+        } else {
+            closeSession();
+            const auto opened = DecompressionSessions::open(*parts.format, false, threadCount_);
+            if (opened.context == nullptr) {
+                return handToLayer(std::move(parts), "no decoder opens for it");
+            }
+            session_ = opened.context;
+            sessionFormat_ = parts.format;
+            log_->info(LogCategory::compressedVideo,
+                       fmt::format("The Display decodes {} itself, so its pictures are placed like raw frames (D241)",
+                                   toToken(parts.codec)));
+        }
+    }
+    std::int32_t status = 0;
+    if (!sendAndReceive(parts, newParameterSets, status)) {
+        if (status == AVERROR(EAGAIN) || status >= 0) {
+            status = DecodeStatus::badData;
+        }
+        if (parts.standsAlone) {
+            return handToLayer(std::move(parts), fmt::format("a frame that stands alone failed to decode (status {})", status));
+        }
+        brokenBy_ = status;
+        return {FrameAssemblyFailure(FrameAssemblyFailure::Case::decodeFailed, status)};
+    }
+    brokenBy_.reset();
+    const auto width = static_cast<std::int64_t>(frame_->width);
+    const auto height = static_cast<std::int64_t>(frame_->height);
+    auto surface = pooledSurface(width, height);
+    const auto format = static_cast<AVPixelFormat>(frame_->format);
+    if (!surface || (format != AV_PIX_FMT_YUV420P && format != AV_PIX_FMT_YUVJ420P && format != AV_PIX_FMT_NV12)) {
+        av_frame_unref(frame_);
+        return {FrameAssemblyFailure(FrameAssemblyFailure::Case::formatCreationFailed, DecodeStatus::formatCreationFailed)};
+    }
+    // Into the pooled NV12 surface: luma row by row, chroma interleaved.
+    auto* luma = surface->baseAddressOfPlane(0);
+    const auto lumaStride = surface->bytesPerRowOfPlane(0);
+    for (std::int64_t row = 0; row < height; ++row) {
+        std::memcpy(luma + row * lumaStride, frame_->data[0] + row * frame_->linesize[0], static_cast<std::size_t>(width));
+    }
+    auto* chroma = surface->baseAddressOfPlane(1);
+    const auto chromaStride = surface->bytesPerRowOfPlane(1);
+    const auto chromaWidth = (width + 1) / 2;
+    for (std::int64_t row = 0; row < (height + 1) / 2; ++row) {
+        auto* out = chroma + row * chromaStride;
+        if (format == AV_PIX_FMT_NV12) {
+            std::memcpy(out, frame_->data[1] + row * frame_->linesize[1], static_cast<std::size_t>(chromaWidth * 2));
+            continue;
+        }
+        const auto* u = frame_->data[1] + row * frame_->linesize[1];
+        const auto* v = frame_->data[2] + row * frame_->linesize[2];
+        for (std::int64_t column = 0; column < chromaWidth; ++column) {
+            out[2 * column] = u[column];
+            out[2 * column + 1] = v[column];
+        }
+    }
+    av_frame_unref(frame_);
+    const auto& colour = parts.format->colour;
+    ColourAttachments::ensure(AttachmentKey::colourPrimaries, attachmentValue(colour.primaries), *surface);
+    ColourAttachments::ensure(AttachmentKey::transferFunction, attachmentValue(colour.transfer), *surface);
+    ColourAttachments::ensure(AttachmentKey::yCbCrMatrix, attachmentValue(colour.matrix), *surface);
+    ColourAttachments::ensure(AttachmentKey::chromaLocationTopField, attachmentValue(colour.chromaLocation), *surface);
+    return {DecodeAnswer::Picture{std::move(surface), std::move(parts)}};
+}
+
+} // namespace ov::video

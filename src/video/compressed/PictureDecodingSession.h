@@ -1,0 +1,110 @@
+#pragma once
+
+#include "core/logging/LogSink.h"
+#include "ports/frame/CompressedFormatDescription.h"
+#include "ports/frame/DisplaySample.h"
+#include "ports/frame/FrameRecords.h"
+#include "video/surface/DisplaySurface.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <variant>
+#include <vector>
+
+struct AVCodecContext;
+struct AVFrame;
+struct AVPacket;
+
+namespace ov::video {
+
+/// What the decoder needs of one assembled sample.
+struct SampleParts {
+    std::shared_ptr<const CompressedFormatDescription> format;
+    /// Keeps the access unit's bytes alive.
+    std::shared_ptr<FrameLease> lease;
+    std::span<const std::uint8_t> accessUnit;
+    FrameSequenceNumber sequence;
+    CaptureGeneration generation;
+    CodecKind codec = CodecKind::h264;
+    PixelSize pictureSize;
+    bool standsAlone = false;
+    bool beginsNewFormat = false;
+    FrameStageStamps stamps;
+
+    /// None when the sample has no format or no data.
+    static std::optional<SampleParts> copying(const DisplaySample& sample);
+};
+
+/// The decoder's answer for one sample.
+struct DecodeAnswer {
+    struct Picture {
+        std::shared_ptr<DisplaySurface> picture;
+        SampleParts parts;
+    };
+    struct AccessUnit {
+        SampleParts parts;
+        bool beginsNewFormat = false;
+    };
+    std::variant<Picture, AccessUnit, FrameAssemblyFailure> value;
+
+    /// The result the pipeline receives; `nowNanoseconds` stamps a decoded picture.
+    FrameAssemblyResult result(std::uint64_t nowNanoseconds) const;
+};
+
+/// Statuses of decode failures, kept from the display's historical status space.
+struct DecodeStatus {
+    static constexpr std::int32_t badData = -12909;
+    static constexpr std::int32_t formatCreationFailed = -12710;
+    /// The decoder had more waiting than it may hold; the frame was not decoded.
+    static constexpr std::int32_t backlogDropped = -12916;
+};
+
+/// Opens libavcodec decoders for a format. `requiresHardware` asks for VA-API; without a device or
+/// support for the stream it gives none. Used by the decoder, the decode checks and the H.264 probe.
+namespace DecompressionSessions {
+struct Opened {
+    AVCodecContext* context = nullptr; // owned by the caller: free with `close`
+    std::int32_t status = 0;
+};
+Opened open(const CompressedFormatDescription& format, bool requiresHardware, int threadCount);
+void close(AVCodecContext*& context) noexcept;
+/// The render node VA-API would use; none when the machine has none.
+std::optional<std::string> hardwareDevicePath();
+} // namespace DecompressionSessions
+
+/// The libavcodec decoder of one stream and every decision about it; lives on the decoder thread.
+/// Decodes each sample synchronously (low delay, slice threads only) into pooled NV12 surfaces
+/// tagged with the format's colour. A stream no decoder opens for, or a stand-alone frame that
+/// fails, goes undecoded to the display layer until a new format; a dependent frame that fails
+/// breaks the stream until a stand-alone frame decodes.
+class PictureDecodingSession {
+public:
+    explicit PictureDecodingSession(std::shared_ptr<LogSink> log, int threadCount = 0);
+    ~PictureDecodingSession();
+    PictureDecodingSession(const PictureDecodingSession&) = delete;
+    PictureDecodingSession& operator=(const PictureDecodingSession&) = delete;
+
+    DecodeAnswer decode(std::optional<SampleParts> parts);
+    DecodeAnswer handToLayer(SampleParts parts, const std::string& reason);
+
+private:
+    bool sendAndReceive(const SampleParts& parts, bool withParameterSets, std::int32_t& status);
+    std::shared_ptr<DisplaySurface> pooledSurface(std::int64_t width, std::int64_t height);
+    void closeSession();
+
+    std::shared_ptr<LogSink> log_;
+    int threadCount_;
+    AVCodecContext* session_ = nullptr;
+    std::shared_ptr<const CompressedFormatDescription> sessionFormat_;
+    AVPacket* packet_ = nullptr;
+    AVFrame* frame_ = nullptr;
+    std::vector<std::uint8_t> packetBytes_;
+    std::vector<std::shared_ptr<DisplaySurface>> pool_;
+    std::optional<std::int32_t> brokenBy_;
+    bool leavesToLayer_ = false;
+};
+
+} // namespace ov::video

@@ -1,0 +1,181 @@
+#include "video/compressed/BoundedCreation.h"
+#include "video/compressed/CompressedDecoderAnswer.h"
+#include "video/compressed/H264DecoderProbe.h"
+#include "video/compressed/ParameterSetFacts.h"
+
+#include "core/logging/testing/RecordingLogSink.h"
+#include "video/compressed/AnnexB.h"
+#include "video/support/FFmpegStreams.h"
+#include "video/support/VideoTestSupport.h"
+
+#include <asio/co_spawn.hpp>
+#include <asio/io_context.hpp>
+#include <asio/steady_timer.hpp>
+#include <asio/use_future.hpp>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <future>
+#include <semaphore>
+
+namespace ov::video {
+namespace {
+
+using videotest::FFmpegStreams;
+
+/// A clock whose waits never end within a test: deadlines pass only when a test says so.
+class FrozenClock final : public ClockService {
+public:
+    MonotonicInstant now() const override { return MonotonicInstant(0); }
+    WallClockDate wallTime() const override { return WallClockDate(0.0); }
+    asio::awaitable<void> sleep(MonotonicInstant) override {
+        asio::steady_timer timer(co_await asio::this_coro::executor, std::chrono::hours(1));
+        co_await timer.async_wait(asio::use_awaitable);
+    }
+};
+
+TEST(H264DecoderProbeTest, TheProbeFormatIsHighProfileLevel52At4096By2304) {
+    const auto facts = ParameterSetFacts::sequenceFacts(CompressedCodec::h264, H264DecoderProbe::probeSequenceParameterSet());
+    ASSERT_TRUE(facts);
+    EXPECT_EQ(*facts, (SequenceFacts{{4096, 2304}, 100, 52}));
+
+    // ffprobe reads the same from the parameter sets in front of a real 4096 x 2304 picture.
+    const auto picture = FFmpegStreams::folder() / "big.264";
+    if (!FFmpegStreams::run("-f lavfi -i color=c=gray:size=4096x2304 -frames:v 1 -c:v libx264 -profile:v high -level 5.2 "
+                            "-pix_fmt yuv420p " + picture.string())) {
+        GTEST_SKIP() << "the ffmpeg command line with libx264 is not available";
+    }
+    const auto stream = FFmpegStreams::read(picture);
+    std::vector<std::uint8_t> spliced;
+    AnnexB::appendWithStartCode(spliced, H264DecoderProbe::probeSequenceParameterSet());
+    AnnexB::appendWithStartCode(spliced, H264DecoderProbe::probePictureParameterSet());
+    for (const auto unit : AnnexB::nalUnits(stream)) {
+        if ((unit[0] & 0x1F) == 5) {
+            AnnexB::appendWithStartCode(spliced, unit);
+        }
+    }
+    const auto probeFile = FFmpegStreams::folder() / "probe.264";
+    std::ofstream(probeFile, std::ios::binary).write(reinterpret_cast<const char*>(spliced.data()),
+                                                     static_cast<std::streamsize>(spliced.size()));
+    const auto report = FFmpegStreams::folder() / "probe.txt";
+    ASSERT_EQ(std::system(("ffprobe -v quiet -show_entries stream=profile,level,width,height -of default=nw=1 " +
+                           probeFile.string() + " > " + report.string()).c_str()),
+              0);
+    const auto text = FFmpegStreams::read(report);
+    const std::string printed(text.begin(), text.end());
+    EXPECT_NE(printed.find("profile=High"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("level=52"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("width=4096"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("height=2304"), std::string::npos) << printed;
+}
+
+struct ProbeFixture : ::testing::Test {
+    ~ProbeFixture() override {
+        io.stop();
+        if (runner.joinable()) {
+            runner.join();
+        }
+    }
+    void run() {
+        runner = std::thread([this] { io.run(); });
+    }
+    H264DecoderProbe::Answer ask(H264DecoderProbe& probe) {
+        auto future = asio::co_spawn(io, probe.answer(log), asio::use_future);
+        EXPECT_EQ(future.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+        return future.get();
+    }
+
+    asio::io_context io;
+    asio::executor_work_guard<asio::io_context::executor_type> work{io.get_executor()};
+    std::thread runner;
+    std::shared_ptr<RecordingLogSink> log = std::make_shared<RecordingLogSink>();
+};
+
+TEST_F(ProbeFixture, ARealAnswerIsRememberedAndGivenToEveryAsker) {
+    int opened = 0;
+    auto probe = std::make_shared<H264DecoderProbe>(std::make_shared<FrozenClock>(), io.get_executor(),
+                                                    H264DecoderProbe::standardDeadline, [&opened] {
+                                                        ++opened;
+                                                        return H264DecoderProbe::Answer{H264DecoderProbe::Answer::Case::notHardware, 0};
+                                                    });
+    run();
+    EXPECT_EQ(ask(*probe).which, H264DecoderProbe::Answer::Case::notHardware);
+    EXPECT_EQ(ask(*probe).which, H264DecoderProbe::Answer::Case::notHardware);
+    EXPECT_EQ(opened, 1);
+    EXPECT_TRUE(log->contains("Hardware H.264 decoder at 4096×2304: the session is not hardware"));
+}
+
+TEST_F(ProbeFixture, AnAskerGetsTimedOutAtTheDeadlineAndALateAnswerIsStillRemembered) {
+    std::binary_semaphore release{0};
+    auto probe = std::make_shared<H264DecoderProbe>(std::make_shared<videotest::StillClock>(), io.get_executor(),
+                                                    H264DecoderProbe::standardDeadline, [&release] {
+                                                        release.acquire();
+                                                        return H264DecoderProbe::Answer{H264DecoderProbe::Answer::Case::hardware, 0};
+                                                    });
+    run();
+    EXPECT_EQ(ask(*probe).which, H264DecoderProbe::Answer::Case::timedOut);
+    EXPECT_TRUE(log->contains("no answer within 2000.0 ms; not remembered"));
+    EXPECT_EQ(ask(*probe).which, H264DecoderProbe::Answer::Case::timedOut); // overdue: answered at once
+    release.release();
+    for (int tries = 0; tries < 2000 && !probe->remembered(); ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(probe->remembered());
+    EXPECT_EQ(ask(*probe).which, H264DecoderProbe::Answer::Case::hardware);
+
+    const auto capability = makeCapability(CompressedDecoderAnswer::offersFor(false, FormatLimits{PixelSize{5120, 2880}, FrameRate{60}}, false),
+                                           probe, log);
+    const auto offers = capability.offers();
+    ASSERT_EQ(offers.size(), 2u);
+    EXPECT_FALSE(offers[0].decodesMaximumSizeInHardware);
+    EXPECT_TRUE(offers[1].decodesMaximumSizeInHardware);
+}
+
+TEST_F(ProbeFixture, BoundedCreationAnswersNothingWhenTheJobDoesNotCreateInTime) {
+    videotest::StillClock clock;
+    run();
+    std::binary_semaphore release{0};
+    auto late = asio::co_spawn(io,
+                               BoundedCreation::run<int>(clock, io.get_executor(), TimeSpan::seconds(2),
+                                                         [&release](std::function<void()>) {
+                                                             release.acquire();
+                                                             return 1;
+                                                         }),
+                               asio::use_future);
+    EXPECT_EQ(late.get(), std::nullopt);
+    release.release();
+    FrozenClock frozen;
+    auto created = asio::co_spawn(io,
+                                  BoundedCreation::run<int>(frozen, io.get_executor(), TimeSpan::seconds(2),
+                                                            [](std::function<void()> done) {
+                                                                done();
+                                                                return 7;
+                                                            }),
+                                  asio::use_future);
+    EXPECT_EQ(created.get(), std::optional<int>(7));
+}
+
+TEST(CompressedDecoderAnswerTest, OffersAndRastersFollowTheTables) {
+    const auto withHEVC = CompressedDecoderAnswer::offersFor(true, FormatLimits{PixelSize{5120, 2880}, FrameRate{60}}, true);
+    ASSERT_EQ(withHEVC.size(), 2u);
+    EXPECT_EQ(withHEVC[0].format, OfferedFormat::compressed(CompressedCodec::hevc));
+    EXPECT_FALSE(withHEVC[0].isHardwareAccelerated);
+    EXPECT_TRUE(withHEVC[1].isHardwareAccelerated);
+    EXPECT_EQ(withHEVC[1].limits, CompressedDecoderAnswer::h264Limits);
+    EXPECT_EQ(CompressedDecoderAnswer::offersFor(false, std::nullopt, false).size(), 1u);
+
+    struct Case {
+        PixelSize surface;
+        std::optional<PixelSize> raster;
+    };
+    const Case cases[] = {
+        {{2880, 1800}, PixelSize{2880, 1800}}, {{5120, 2880}, PixelSize{4096, 2304}}, {{3024, 1964}, PixelSize{3024, 1964}},
+        {{1800, 2880}, PixelSize{1800, 2880}}, {{1, 100}, std::nullopt},              {{8000, 2}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CompressedDecoderAnswer::raster(c.surface, {4096, 2304}), c.raster) << c.surface.description();
+    }
+}
+
+} // namespace
+} // namespace ov::video

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ov::videotest {
+
+/// Streams made by the ffmpeg command line, kept in a temporary folder for the test run.
+class FFmpegStreams {
+public:
+    static std::filesystem::path folder() {
+        static const auto made = [] {
+            auto path = std::filesystem::temp_directory_path() / ("orvane-video-" + std::to_string(::getpid()));
+            std::filesystem::create_directories(path);
+            return path;
+        }();
+        return made;
+    }
+
+    /// Runs the command (ffmpeg with its arguments); false when it failed or ffmpeg is missing.
+    static bool run(const std::string& arguments) {
+        return std::system(("ffmpeg -hide_banner -loglevel error -y " + arguments + " >/dev/null 2>&1").c_str()) == 0;
+    }
+
+    static std::vector<std::uint8_t> read(const std::filesystem::path& path) {
+        std::ifstream file(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    }
+
+    /// The reference H.264 stream of 1920 x 1080 test pictures (`frames` of them, an IDR every 30)
+    /// and its decoding to NV12 by the ffmpeg command line; none when ffmpeg cannot make them.
+    struct Reference {
+        std::vector<std::uint8_t> stream;
+        std::vector<std::uint8_t> nv12;
+    };
+    static std::optional<Reference> h264Reference(int frames) {
+        const auto stream = folder() / ("in-" + std::to_string(frames) + ".264");
+        const auto decoded = folder() / ("in-" + std::to_string(frames) + ".nv12");
+        if (!std::filesystem::exists(decoded)) {
+            if (!run("-f lavfi -i testsrc2=size=1920x1080:rate=60 -frames:v " + std::to_string(frames) +
+                     " -c:v libx264 -bf 0 -g 30 -pix_fmt yuv420p " + stream.string()) ||
+                !run("-i " + stream.string() + " -f rawvideo -pix_fmt nv12 " + decoded.string())) {
+                return std::nullopt;
+            }
+        }
+        return Reference{read(stream), read(decoded)};
+    }
+};
+
+} // namespace ov::videotest
