@@ -5,13 +5,16 @@
 namespace ov::video {
 
 std::shared_ptr<CompressedFrameDecoder> CompressedFrameDecoder::make(std::shared_ptr<LogSink> log,
-                                                                     std::shared_ptr<ClockService> clock, int threadCount) {
-    return std::make_shared<CompressedFrameDecoder>(Private{}, std::move(log), std::move(clock), threadCount);
+                                                                     std::shared_ptr<ClockService> clock, int threadCount,
+                                                                     std::function<void()> beforeEachDecode) {
+    return std::make_shared<CompressedFrameDecoder>(Private{}, std::move(log), std::move(clock), threadCount,
+                                                    std::move(beforeEachDecode));
 }
 
 CompressedFrameDecoder::CompressedFrameDecoder(Private, std::shared_ptr<LogSink> log, std::shared_ptr<ClockService> clock,
-                                               int threadCount)
-    : log_(std::move(log)), clock_(std::move(clock)), threadCount_(threadCount) {}
+                                               int threadCount, std::function<void()> beforeEachDecode)
+    : log_(std::move(log)), clock_(std::move(clock)), threadCount_(threadCount),
+      beforeEachDecode_(std::move(beforeEachDecode)) {}
 
 CompressedFrameDecoder::~CompressedFrameDecoder() {
     const bool started = shared_->progress.withLock([](const Progress& progress) { return progress.isStarted; });
@@ -71,9 +74,10 @@ void CompressedFrameDecoder::decode(DisplaySample sample, std::optional<OverlayP
     });
     if (admission.startThread) {
         thread_.start("picture decoder", [shared = shared_, weak = weak_from_this(), log = log_, clock = clock_,
-                                          threadCount = threadCount_]() -> CodecCommandThread<Command>::Handler {
+                                          threadCount = threadCount_,
+                                          hook = beforeEachDecode_]() -> CodecCommandThread<Command>::Handler {
             auto session = std::make_shared<PictureDecodingSession>(log, threadCount);
-            return [shared, weak, session, clock](Command& command) mutable {
+            return [shared, weak, session, clock, hook](Command& command) mutable {
                 if (command.stop) {
                     session.reset();
                     return false;
@@ -87,6 +91,9 @@ void CompressedFrameDecoder::decode(DisplaySample sample, std::optional<OverlayP
                 });
                 if (skipped) {
                     return true;
+                }
+                if (hook) {
+                    hook();
                 }
                 auto answer = session->decode(std::move(command.parts));
                 const auto self = weak.lock();

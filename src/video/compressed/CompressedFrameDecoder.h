@@ -10,6 +10,7 @@
 #include <asio/any_io_executor.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -30,8 +31,9 @@ class CompressedFrameDecoder final : public FrameDecoder, public std::enable_sha
 public:
     static constexpr std::size_t backlogLimit = 8;
 
+    /// `beforeEachDecode` runs on the decoder thread before each decode (tests hold the thread with it).
     static std::shared_ptr<CompressedFrameDecoder> make(std::shared_ptr<LogSink> log, std::shared_ptr<ClockService> clock,
-                                                        int threadCount = 0);
+                                                        int threadCount = 0, std::function<void()> beforeEachDecode = {});
     ~CompressedFrameDecoder() override;
 
     void attach(asio::any_io_executor deliveringOn, std::shared_ptr<FrameDecoderOutput> output) override;
@@ -39,7 +41,8 @@ public:
     void reset() override;
 
     struct Private {};
-    CompressedFrameDecoder(Private, std::shared_ptr<LogSink> log, std::shared_ptr<ClockService> clock, int threadCount);
+    CompressedFrameDecoder(Private, std::shared_ptr<LogSink> log, std::shared_ptr<ClockService> clock, int threadCount,
+                           std::function<void()> beforeEachDecode);
 
 private:
     struct Command {
@@ -72,6 +75,7 @@ private:
     std::shared_ptr<LogSink> log_;
     std::shared_ptr<ClockService> clock_;
     int threadCount_;
+    std::function<void()> beforeEachDecode_;
     std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
     CodecCommandThread<Command> thread_;
 };

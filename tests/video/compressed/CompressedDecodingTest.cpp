@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <semaphore>
 
 namespace ov::video {
 namespace {
@@ -226,6 +227,50 @@ TEST_F(CompressedDecoding, AResetDropsTheResultsOfEarlierDecodes) {
     io.restart();
     io.run_for(std::chrono::milliseconds(50));
     EXPECT_EQ(output->results.size(), 1u);
+}
+
+} // namespace
+} // namespace ov::video
+
+namespace ov::video {
+namespace {
+
+TEST_F(CompressedDecoding, ASlowDecoderDropsDependentFramesBeyondItsBacklogUntilAStandAloneFrame) {
+    std::counting_semaphore<> proceed{0};
+    std::counting_semaphore<> entered{0};
+    auto decoder = CompressedFrameDecoder::make(log, clock, 0, [&] {
+        entered.release();
+        proceed.acquire();
+    });
+    auto slowOutput = std::make_shared<CollectingDecoderOutput>();
+    decoder->attach(io.get_executor(), slowOutput);
+    std::vector<DisplaySample> samples;
+    for (std::size_t index = 0; index < 31; ++index) {
+        samples.push_back(std::get<DisplaySample>(std::get<FrameAssemblyResult>(assemble(frames[index]))));
+    }
+    decoder->decode(samples[0], std::nullopt); // the thread takes it and waits in the hook
+    ASSERT_TRUE(entered.try_acquire_for(std::chrono::seconds(20)));
+    for (std::size_t index = 1; index <= CompressedFrameDecoder::backlogLimit + 2; ++index) {
+        decoder->decode(samples[index], std::nullopt);
+    }
+    decoder->decode(samples[30], std::nullopt); // stands alone: what waits is dropped
+    proceed.release(100);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (slowOutput->results.size() < 4 && std::chrono::steady_clock::now() < until) {
+        io.restart();
+        io.run_for(std::chrono::milliseconds(20));
+    }
+    io.restart();
+    io.run_for(std::chrono::milliseconds(50));
+    ASSERT_EQ(slowOutput->results.size(), 4u);
+    // The two frames beyond the backlog are answered at once, before any picture.
+    for (std::size_t index = 0; index < 2; ++index) {
+        const auto* failure = std::get_if<FrameAssemblyFailure>(&slowOutput->results[index]);
+        ASSERT_NE(failure, nullptr);
+        EXPECT_EQ(*failure, FrameAssemblyFailure(FrameAssemblyFailure::Case::decodeFailed, DecodeStatus::backlogDropped));
+    }
+    expectReferencePicture(slowOutput->results[2], 0);
+    expectReferencePicture(slowOutput->results[3], 30);
 }
 
 } // namespace
