@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,8 +30,14 @@ public:
     }
 
     static std::vector<std::uint8_t> read(const std::filesystem::path& path) {
-        std::ifstream file(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+        std::ifstream file(path, std::ios::binary | std::ios::ate);
+        if (!file) {
+            return {};
+        }
+        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(file.tellg()));
+        file.seekg(0);
+        file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        return bytes;
     }
 
     /// The reference H.264 stream of 1920 x 1080 test pictures (`frames` of them, an IDR every 30)
@@ -40,6 +47,16 @@ public:
         std::vector<std::uint8_t> nv12;
     };
     static std::optional<Reference> h264Reference(int frames) {
+        // Read once per run: the decoded pictures take 3 MB a frame.
+        static std::map<int, std::optional<Reference>> made;
+        if (const auto found = made.find(frames); found != made.end()) {
+            return found->second;
+        }
+        return made[frames] = makeH264Reference(frames);
+    }
+
+private:
+    static std::optional<Reference> makeH264Reference(int frames) {
         const auto stream = folder() / ("in-" + std::to_string(frames) + ".264");
         const auto decoded = folder() / ("in-" + std::to_string(frames) + ".nv12");
         if (!std::filesystem::exists(decoded)) {
