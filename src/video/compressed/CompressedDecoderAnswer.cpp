@@ -1,6 +1,11 @@
 #include "video/compressed/CompressedDecoderAnswer.h"
 
+#include "video/compressed/BoundedCreation.h"
 #include "video/compressed/PictureDecodingSession.h"
+#include "video/encoder/SyntheticPicture.h"
+
+#include <asio/this_coro.hpp>
+#include <fmt/format.h>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -81,13 +86,36 @@ std::optional<PixelSize> CompressedDecoderAnswer::raster(PixelSize surface, Pixe
     return PixelSize{width / 2 * 2, height / 2 * 2};
 }
 
+asio::awaitable<std::optional<std::optional<bool>>> hardwareDecodeCheck(PixelSize raster, std::shared_ptr<ClockService> clock,
+                                                                        asio::any_io_executor executor,
+                                                                        std::shared_ptr<LogSink> log) {
+    return BoundedCreation::run<std::optional<bool>>(
+        *clock, executor, TimeSpan::seconds(2), [raster, clock, log](std::function<void()> created) -> std::optional<bool> {
+            const auto prefix = fmt::format("H.264 hardware decode at {}×{}", raster.width, raster.height);
+            auto format = SyntheticPicture::firstFormat(raster, clock, log);
+            created();
+            if (!format) {
+                log->info(LogCategory::compressedVideo, prefix + ": no test sample");
+                return std::nullopt;
+            }
+            auto opened = DecompressionSessions::open(*format, true, 1);
+            const bool opens = opened.context != nullptr;
+            DecompressionSessions::close(opened.context);
+            log->info(LogCategory::compressedVideo, prefix + (opens ? ": yes" : ": no"));
+            return opens;
+        });
+}
+
 asio::awaitable<CompressedDecoderAnswer> CompressedDecoderAnswer::measure(std::optional<PixelSize> surface,
                                                                          ExperimentSwitches experiments,
+                                                                         std::shared_ptr<ClockService> clock,
                                                                          std::shared_ptr<LogSink> log) {
     std::optional<bool> h264InHardware;
-    if (surface && raster(*surface, h264Limits.maximumSize.value_or(PixelSize{}))) {
-        // Without a VA-API device no hardware session can open at any raster: the check's answer is known.
-        h264InHardware = isHardwareDecodeSupported(CompressedCodec::h264);
+    if (surface) {
+        if (const auto checked = raster(*surface, h264Limits.maximumSize.value_or(PixelSize{}))) {
+            const auto answer = co_await hardwareDecodeCheck(*checked, clock, co_await asio::this_coro::executor, log);
+            h264InHardware = answer ? *answer : std::nullopt;
+        }
     }
     std::optional<FormatLimits> hevc;
     if (isHardwareDecodeSupported(CompressedCodec::hevc)) {

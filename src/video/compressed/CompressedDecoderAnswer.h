@@ -37,8 +37,16 @@ struct CompressedDecoderAnswer {
     /// Measures the decoders: the hardware decode check at the main screen's raster for H.264, the
     /// device's HEVC support for HEVC.
     static asio::awaitable<CompressedDecoderAnswer> measure(std::optional<PixelSize> surface, ExperimentSwitches experiments,
-                                                            std::shared_ptr<LogSink> log);
+                                                            std::shared_ptr<ClockService> clock, std::shared_ptr<LogSink> log);
 };
+
+/// One hardware decode check of H.264 at a raster: true when a VA-API session opens for the first
+/// frame the camera encoder makes at that raster, false when none opens, none when no test frame was
+/// made or the encoder was not created within 2 s (its thread is then left to finish alone).
+/// (The outer none: the deadline passed.)
+asio::awaitable<std::optional<std::optional<bool>>> hardwareDecodeCheck(PixelSize raster, std::shared_ptr<ClockService> clock,
+                                                                        asio::any_io_executor executor,
+                                                                        std::shared_ptr<LogSink> log);
 
 /// The measured offers with the probe's answer applied: H.264's `decodesMaximumSizeInHardware` is
 /// true once the probe said hardware, every other offer's false.

@@ -155,6 +155,22 @@ TEST_F(ProbeFixture, BoundedCreationAnswersNothingWhenTheJobDoesNotCreateInTime)
     EXPECT_EQ(created.get(), std::optional<int>(7));
 }
 
+TEST_F(ProbeFixture, MeasuringChecksTheScreensRasterAndOffersWhatThisMachineDecodes) {
+    auto clock = std::make_shared<FrozenClock>();
+    run();
+    auto measured = asio::co_spawn(io, CompressedDecoderAnswer::measure(PixelSize{2880, 1800}, ExperimentSwitches{}, clock, log),
+                                   asio::use_future);
+    ASSERT_EQ(measured.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    const auto answer = measured.get();
+    ASSERT_FALSE(answer.offers.empty());
+    const auto& h264 = answer.offers.back();
+    EXPECT_EQ(h264.format, OfferedFormat::compressed(CompressedCodec::h264));
+    const bool hardware = isHardwareDecodeSupported(CompressedCodec::h264);
+    EXPECT_EQ(h264.isHardwareAccelerated, hardware);
+    EXPECT_TRUE(log->contains(std::string("H.264 hardware decode at 2880×1800: ") + (hardware ? "yes" : "no")));
+    EXPECT_EQ(answer.offers.size(), isHardwareDecodeSupported(CompressedCodec::hevc) ? 2u : 1u);
+}
+
 TEST(CompressedDecoderAnswerTest, OffersAndRastersFollowTheTables) {
     const auto withHEVC = CompressedDecoderAnswer::offersFor(true, FormatLimits{PixelSize{5120, 2880}, FrameRate{60}}, true);
     ASSERT_EQ(withHEVC.size(), 2u);

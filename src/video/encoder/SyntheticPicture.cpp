@@ -1,0 +1,61 @@
+#include "video/encoder/SyntheticPicture.h"
+
+#include "video/compressed/CompressedSampleBuilder.h"
+#include "video/encoder/X264FrameEncoder.h"
+
+#include <algorithm>
+
+namespace ov::video::SyntheticPicture {
+
+std::shared_ptr<DisplaySurface> makeFlat(PixelSize raster) {
+    auto surface = DisplaySurface::make(SurfacePixelFormat::nv12VideoRange, raster.width, raster.height).surface;
+    if (!surface) {
+        return nullptr;
+    }
+    for (std::size_t plane = 0; plane < 2; ++plane) {
+        const auto bytes = surface->plane(plane);
+        std::fill(bytes.bytes.begin(), bytes.bytes.end(), std::uint8_t{128});
+    }
+    return surface;
+}
+
+std::optional<CompressedFormatDescription> firstFormat(PixelSize raster, const std::shared_ptr<ClockService>& clock,
+                                                      const std::shared_ptr<LogSink>& log) {
+    if (!CompressionSettings::isEncodable(raster, CompressedCodec::h264)) {
+        return std::nullopt;
+    }
+    auto picture = makeFlat(raster);
+    if (!picture) {
+        return std::nullopt;
+    }
+    CompressedEncoding encoding;
+    encoding.codec = CompressedCodec::h264;
+    encoding.averageBitRate = BitRate::megabitsPerSecond(20);
+    encoding.frameRateLimit = FrameRate{60};
+    X264FrameEncoder encoder(clock, log);
+    try {
+        encoder.prepare(CompressionTarget::make(raster, ColourTags::desktop, StreamEncoding::compressed(encoding), false), {},
+                        nullptr);
+    } catch (const FrameEncoderFailure&) {
+        return std::nullopt;
+    }
+    CapturedFrame frame;
+    frame.lease = std::make_shared<FrameLease>(std::move(picture));
+    EncodeRequest request;
+    request.standsAlone = true;
+    const auto outcome = encoder.encode(frame, request);
+    const auto* answer = std::get_if<EncodeAnswer>(&outcome.value);
+    const auto* encoded = answer ? std::get_if<OutboundFrame>(&answer->value) : nullptr;
+    if (encoded == nullptr) {
+        return std::nullopt;
+    }
+    const auto& content = *encoded->header.content.as<wire::CompressedPicture>();
+    auto format = CompressedSampleBuilder::makeFormat(CompressedCodec::h264, encoded->lease->firstSection(),
+                                                      content.parameterSetCount, content.unitLengthSize, content.colour);
+    if (const auto* made = std::get_if<std::shared_ptr<const CompressedFormatDescription>>(&format)) {
+        return **made;
+    }
+    return std::nullopt;
+}
+
+} // namespace ov::video::SyntheticPicture
