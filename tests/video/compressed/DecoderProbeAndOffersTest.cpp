@@ -106,17 +106,17 @@ TEST_F(ProbeFixture, ARealAnswerIsRememberedAndGivenToEveryAsker) {
 }
 
 TEST_F(ProbeFixture, AnAskerGetsTimedOutAtTheDeadlineAndALateAnswerIsStillRemembered) {
-    std::binary_semaphore release{0};
+    auto release = std::make_shared<std::binary_semaphore>(0);
     auto probe = std::make_shared<H264DecoderProbe>(std::make_shared<videotest::StillClock>(), io.get_executor(),
-                                                    H264DecoderProbe::standardDeadline, [&release] {
-                                                        release.acquire();
+                                                    H264DecoderProbe::standardDeadline, [release] {
+                                                        release->acquire();
                                                         return H264DecoderProbe::Answer{H264DecoderProbe::Answer::Case::hardware, 0};
                                                     });
     run();
     EXPECT_EQ(ask(*probe).which, H264DecoderProbe::Answer::Case::timedOut);
     EXPECT_TRUE(log->contains("no answer within 2000.0 ms; not remembered"));
     EXPECT_EQ(ask(*probe).which, H264DecoderProbe::Answer::Case::timedOut); // overdue: answered at once
-    release.release();
+    release->release();
     for (int tries = 0; tries < 2000 && !probe->remembered(); ++tries) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -134,16 +134,17 @@ TEST_F(ProbeFixture, AnAskerGetsTimedOutAtTheDeadlineAndALateAnswerIsStillRememb
 TEST_F(ProbeFixture, BoundedCreationAnswersNothingWhenTheJobDoesNotCreateInTime) {
     videotest::StillClock clock;
     run();
-    std::binary_semaphore release{0};
+    // Shared with the job's thread, which outlives the wait and this test.
+    auto release = std::make_shared<std::binary_semaphore>(0);
     auto late = asio::co_spawn(io,
                                BoundedCreation::run<int>(clock, io.get_executor(), TimeSpan::seconds(2),
-                                                         [&release](std::function<void()>) {
-                                                             release.acquire();
+                                                         [release](std::function<void()>) {
+                                                             release->acquire();
                                                              return 1;
                                                          }),
                                asio::use_future);
     EXPECT_EQ(late.get(), std::nullopt);
-    release.release();
+    release->release();
     FrozenClock frozen;
     auto created = asio::co_spawn(io,
                                   BoundedCreation::run<int>(frozen, io.get_executor(), TimeSpan::seconds(2),

@@ -16,12 +16,17 @@ namespace ov::videotest {
 class FFmpegStreams {
 public:
     static std::filesystem::path folder() {
-        static const auto made = [] {
-            auto path = std::filesystem::temp_directory_path() / ("orvane-video-" + std::to_string(::getpid()));
-            std::filesystem::create_directories(path);
-            return path;
-        }();
-        return made;
+        // Removed when the test run ends: the reference pictures take over 100 MB.
+        struct Folder {
+            std::filesystem::path path = std::filesystem::temp_directory_path() / ("orvane-video-" + std::to_string(::getpid()));
+            Folder() { std::filesystem::create_directories(path); }
+            ~Folder() {
+                std::error_code ignored;
+                std::filesystem::remove_all(path, ignored);
+            }
+        };
+        static const Folder made;
+        return made.path;
     }
 
     /// Runs the command (ffmpeg with its arguments); false when it failed or ffmpeg is missing.
