@@ -1,0 +1,121 @@
+#pragma once
+
+#include "core/concurrency/Actor.h"
+#include "core/concurrency/Task.h"
+#include "core/identity/Identifier.h"
+#include "core/input/DesktopInputEvent.h"
+#include "core/time/MonotonicInstant.h"
+#include "ports/identity/ConnectionIdentity.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace ov {
+
+class ClockService;
+class DesktopControlApprovalStore;
+class DesktopControlBoard;
+class DesktopInputPoster;
+class InputPostingPermission;
+class LogSink;
+
+/// Lets one computer at a time control this machine's desktop: its input is posted here as system
+/// events while its window shows in picture in picture.
+///
+/// Promises: a computer controls the desktop only over a sealed connection whose identity key the
+/// user approved (the approval is remembered), and only while the permission to post input is
+/// granted; only input from the claim's own connection is posted. At most one claim exists; other
+/// computers that ask meanwhile are told `heldByOther` and, when the claim ends, `off`. A claim
+/// waits at most 120 s for the approval and the grant, and ends on the computer's cancel, the
+/// user's refusal, a lost permission, a lock of this machine's screen, its session's release or
+/// its window's return to full screen; every end releases the keys and buttons held on this machine
+/// before the computer is told.
+class DesktopControlHub final : public Actor, public std::enable_shared_from_this<DesktopControlHub> {
+public:
+    using Tell = std::function<void(DesktopControlStatus)>;
+
+    static constexpr TimeSpan permissionWait = TimeSpan::seconds(120);
+    static constexpr TimeSpan waitingCheck = TimeSpan::seconds(1);
+    static constexpr TimeSpan activeCheck = TimeSpan::seconds(5);
+
+    static std::shared_ptr<DesktopControlHub> make(const asio::any_io_executor& executor,
+                                                   std::shared_ptr<DesktopInputPoster> poster,
+                                                   std::shared_ptr<InputPostingPermission> permission,
+                                                   std::shared_ptr<DesktopControlApprovalStore> approvals,
+                                                   std::shared_ptr<DesktopControlBoard> board,
+                                                   std::shared_ptr<ClockService> clock, std::shared_ptr<LogSink> log);
+
+    /// Starts following the stage placements; only the first call does anything.
+    void start();
+    /// The computer asks to start or stop controlling the desktop. `provenKey` is the identity key
+    /// the computer proved on a sealed control connection, none for a plain one; `tell` hands a
+    /// status to the computer's session and is called on the hub.
+    asio::awaitable<void> request(bool active, InstallationID computer, std::string name, ConnectionID connection,
+                                  std::optional<PeerIdentityKey> provenKey, bool isLocked, Tell tell);
+    void post(std::vector<DesktopInputEvent> events, InstallationID from, ConnectionID on);
+    /// The user's answer to the question on the stage: approves the computer (remembered) and lets
+    /// the system ask for the permission, or refuses.
+    asio::awaitable<void> answerPermission(bool allows);
+    /// The computer's session no longer serves desktop control on that connection (none: on any).
+    void release(InstallationID computer, std::optional<ConnectionID> connection);
+    /// This machine's screen locked while the computer's session ran.
+    void locked(InstallationID computer);
+    /// Ends the tasks; the owner calls it before dropping the hub.
+    void stop();
+
+private:
+    struct Claim {
+        InstallationID computer;
+        ConnectionID connection;
+        std::int64_t number = 0;
+        MonotonicInstant askedAt;
+        Tell tell;
+        PeerIdentityKey key;
+        std::string name;
+        bool isApproved = false;
+        bool isActive = false;
+        std::int64_t posted = 0;
+    };
+    struct Waiting {
+        ConnectionID connection;
+        Tell tell;
+    };
+
+    DesktopControlHub(const asio::any_io_executor& executor, std::shared_ptr<DesktopInputPoster> poster,
+                      std::shared_ptr<InputPostingPermission> permission,
+                      std::shared_ptr<DesktopControlApprovalStore> approvals, std::shared_ptr<DesktopControlBoard> board,
+                      std::shared_ptr<ClockService> clock, std::shared_ptr<LogSink> log);
+
+    asio::awaitable<void> start(bool active, InstallationID computer, std::string name, ConnectionID connection,
+                                std::optional<PeerIdentityKey> provenKey, bool isLocked, Tell tell);
+    void stopRequested(InstallationID computer, const Tell& tell);
+    asio::awaitable<bool> isApproved(const PeerIdentityKey& key);
+    void placementsChanged();
+    void watch(TimeSpan every);
+    asio::awaitable<bool> recheck();
+    void end(DesktopControlStatus status, bool keepsPlacement, bool cancelledByComputer);
+
+    const std::shared_ptr<DesktopInputPoster> poster_;
+    const std::shared_ptr<InputPostingPermission> permission_;
+    const std::shared_ptr<DesktopControlApprovalStore> approvals_;
+    const std::shared_ptr<DesktopControlBoard> board_;
+    const std::shared_ptr<ClockService> clock_;
+    const std::shared_ptr<LogSink> log_;
+
+    std::optional<Claim> claim_;
+    std::int64_t claims_ = 0;
+    std::int64_t dropped_ = 0;
+    std::unordered_map<InstallationID, Waiting> waiting_;
+    Task<void> check_;
+    Task<void> placementWatch_;
+};
+
+/// "active", "locked", "off", "off(declined)": a status as log lines write it.
+std::string describe(const DesktopControlStatus& status);
+
+} // namespace ov

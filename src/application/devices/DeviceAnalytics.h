@@ -1,0 +1,34 @@
+#pragma once
+
+#include "core/common/EnumTokens.h"
+
+#include <functional>
+#include <variant>
+
+namespace ov {
+
+/// How a computer's request to sleep this display was decided.
+enum class DisplayPowerRequestOutcome { screensSlept, otherComputerShowing, personActive, failed };
+
+template <>
+struct EnumTokens<DisplayPowerRequestOutcome> {
+    static constexpr std::array<std::string_view, 4> tokens{"screensSlept", "otherComputerShowing", "personActive",
+                                                            "failed"};
+};
+
+/// The product-analytics events the display-wide device services record. The composition root maps
+/// each onto the analytics vocabulary; recording returns at once and never fails toward the caller.
+struct DeviceAnalyticsEvent {
+    struct DisplayPowerRequestHandled {
+        DisplayPowerRequestOutcome outcome;
+        bool operator==(const DisplayPowerRequestHandled&) const = default;
+    };
+
+    std::variant<DisplayPowerRequestHandled> value;
+    bool operator==(const DeviceAnalyticsEvent&) const = default;
+};
+
+/// Where the device services hand their analytics events; empty records nothing.
+using DeviceAnalytics = std::function<void(const DeviceAnalyticsEvent&)>;
+
+} // namespace ov

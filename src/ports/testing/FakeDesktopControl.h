@@ -1,0 +1,55 @@
+#pragma once
+
+#include "ports/input/DesktopControlApprovalStore.h"
+#include "ports/input/DesktopInputPoster.h"
+#include "ports/input/InputPostingPermission.h"
+
+#include <mutex>
+#include <vector>
+
+namespace ov::testing {
+
+/// Records posted events and releases; the test reads them back.
+class FakeDesktopInputPoster final : public DesktopInputPoster {
+public:
+    void post(std::span<const DesktopInputEvent> events) override;
+    void releaseHeldInput() override;
+
+    std::vector<DesktopInputEvent> posted() const;
+    int releases() const;
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<DesktopInputEvent> posted_;
+    int releases_ = 0;
+};
+
+/// The Accessibility permission as the test sets it; counts the requests.
+class FakeInputPostingPermission final : public InputPostingPermission {
+public:
+    asio::awaitable<AccessibilityPermission> permission() override;
+    asio::awaitable<void> requestPermission() override;
+
+    void set(AccessibilityPermission permission);
+    int requests() const;
+
+private:
+    mutable std::mutex mutex_;
+    AccessibilityPermission permission_ = AccessibilityPermission::notGranted;
+    int requests_ = 0;
+};
+
+/// Desktop-control approvals in memory.
+class FakeDesktopControlApprovalStore final : public DesktopControlApprovalStore {
+public:
+    asio::awaitable<std::vector<DesktopControlApproval>> approvals() override;
+    asio::awaitable<void> setApprovals(std::vector<DesktopControlApproval> approvals) override;
+
+    std::vector<DesktopControlApproval> stored() const;
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<DesktopControlApproval> approvals_;
+};
+
+} // namespace ov::testing

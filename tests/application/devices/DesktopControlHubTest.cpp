@@ -1,0 +1,239 @@
+#include "application/devices/DesktopControlHub.h"
+
+#include "application/devices/DesktopControlBoard.h"
+#include "core/concurrency/Broadcast.h"
+#include "core/concurrency/StepExecutor.h"
+#include "core/concurrency/VirtualClock.h"
+#include "core/logging/testing/RecordingLogSink.h"
+#include "ports/testing/FakeDesktopControl.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ov {
+namespace {
+
+using testing::FakeDesktopControlApprovalStore;
+using testing::FakeDesktopInputPoster;
+using testing::FakeInputPostingPermission;
+using Status = DesktopControlStatus;
+
+/// A stage with separate windows: every computer shows its picture full screen unless the test
+/// says otherwise.
+class ControlBoardDouble final : public DesktopControlBoard {
+public:
+    void placeForControl(InstallationID computer) override {
+        if (placements[computer] == StagePlacement::pictureInPicture || !showsPicture) {
+            return;
+        }
+        placedForControl = computer;
+        setPlacement(computer, StagePlacement::pictureInPicture);
+    }
+    void endControl(InstallationID computer, bool keepingPicture) override {
+        asker.reset();
+        if (placedForControl == computer) {
+            placedForControl.reset();
+            if (!keepingPicture) {
+                setPlacement(computer, StagePlacement::fullScreen);
+            }
+        }
+    }
+    void askForDesktopControl(std::optional<std::string> name) override { asker = std::move(name); }
+    std::optional<StagePlacement> placement(InstallationID computer) const override {
+        const auto found = placements.find(computer);
+        if (found == placements.end()) {
+            return std::nullopt;
+        }
+        return found->second;
+    }
+    AsyncQueue<Placements> placementUpdates() override { return updates.makeStream(); }
+
+    void setPlacement(InstallationID computer, StagePlacement placement) {
+        placements[computer] = placement;
+        updates.publish(placements);
+    }
+
+    bool showsPicture = true;
+    Placements placements;
+    std::optional<InstallationID> placedForControl;
+    std::optional<std::string> asker;
+    Broadcast<Placements> updates = Broadcast<Placements>::withLatest({}, StreamBuffering::unbounded());
+};
+
+struct ControlComputer {
+    InstallationID id = InstallationID::random();
+    ConnectionID connection = ConnectionID::random();
+    PeerIdentityKey key{std::vector<std::uint8_t>(32, 7)};
+    std::vector<Status> told;
+};
+
+class DesktopControlHubTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        board->setPlacement(first.id, StagePlacement::fullScreen);
+        board->setPlacement(second.id, StagePlacement::fullScreen);
+        second.key = PeerIdentityKey{std::vector<std::uint8_t>(32, 9)};
+        hub->start();
+        step.runReady();
+    }
+
+    void ask(bool active, ControlComputer& computer, bool sealed = true, bool isLocked = false,
+             std::optional<ConnectionID> on = std::nullopt) {
+        // Made outside the coroutine: gcc 12 destroys a conditional's temporary twice inside one.
+        std::optional<PeerIdentityKey> proven;
+        if (sealed) {
+            proven = computer.key;
+        }
+        const ConnectionID connection = on.value_or(computer.connection);
+        DesktopControlHub::Tell tell = [&computer](Status status) { computer.told.push_back(status); };
+        auto task = spawnTask(step.executor(), [&]() -> asio::awaitable<void> {
+            co_await hub->request(active, computer.id, "Studio", connection, proven, isLocked, tell);
+        });
+        step.runReady();
+    }
+    void answer(bool allows) {
+        auto task = spawnTask(step.executor(), [&]() -> asio::awaitable<void> { co_await hub->answerPermission(allows); });
+        step.runReady();
+    }
+    void approve(const ControlComputer& computer) {
+        std::vector<DesktopControlApproval> list;
+        list.push_back(DesktopControlApproval{computer.key, "Studio"});
+        auto task = spawnTask(step.executor(), [&]() -> asio::awaitable<void> { co_await approvals->setApprovals(list); });
+        step.runReady();
+    }
+    void type(const ControlComputer& computer, std::optional<ConnectionID> on = std::nullopt) {
+        hub->post({DesktopInputEvent(DesktopInputEvent::KeyDown{KeyUsage(4), KeyModifiers()})}, computer.id,
+                  on.value_or(computer.connection));
+        step.runReady();
+    }
+
+    StepExecutor step;
+    std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>(step);
+    std::shared_ptr<FakeDesktopInputPoster> poster = std::make_shared<FakeDesktopInputPoster>();
+    std::shared_ptr<FakeInputPostingPermission> permission = std::make_shared<FakeInputPostingPermission>();
+    std::shared_ptr<FakeDesktopControlApprovalStore> approvals = std::make_shared<FakeDesktopControlApprovalStore>();
+    std::shared_ptr<ControlBoardDouble> board = std::make_shared<ControlBoardDouble>();
+    std::shared_ptr<RecordingLogSink> log = std::make_shared<RecordingLogSink>();
+    std::shared_ptr<DesktopControlHub> hub =
+        DesktopControlHub::make(step.executor(), poster, permission, approvals, board, clock, log);
+    ControlComputer first;
+    ControlComputer second;
+};
+
+TEST_F(DesktopControlHubTest, APlainConnectionNeverControlsTheDesktop) {
+    permission->set(AccessibilityPermission::granted);
+    approve(first);
+    ask(true, first, false);
+    EXPECT_EQ(first.told, std::vector<Status>{Status::off(DesktopControlEnd::declined)});
+    EXPECT_EQ(board->placement(first.id), StagePlacement::fullScreen);
+    type(first);
+    EXPECT_TRUE(poster->posted().empty());
+}
+
+TEST_F(DesktopControlHubTest, AnUnapprovedComputerWaitsForTheUserWhoseApprovalIsRemembered) {
+    permission->set(AccessibilityPermission::granted);
+    ask(true, first);
+    EXPECT_EQ(first.told.back(), Status::needsPermission());
+    EXPECT_EQ(board->asker, "Studio");
+    EXPECT_EQ(board->placement(first.id), StagePlacement::pictureInPicture);
+    type(first);
+    EXPECT_TRUE(poster->posted().empty());
+
+    answer(true);
+    ASSERT_EQ(approvals->stored().size(), 1u);
+    EXPECT_EQ(approvals->stored()[0].computerKey, first.key);
+    clock->advance(DesktopControlHub::waitingCheck);
+    EXPECT_EQ(first.told.back(), Status::active());
+    EXPECT_EQ(board->asker, std::nullopt);
+    type(first);
+    EXPECT_EQ(poster->posted().size(), 1u);
+
+    // Approved once, approved for good: the next claim starts at once.
+    ask(false, first);
+    ask(true, first);
+    EXPECT_EQ(first.told.back(), Status::active());
+}
+
+TEST_F(DesktopControlHubTest, AWaitingClaimEndsDeclinedAfterTwoMinutesOrOnRefusal) {
+    approve(first);
+    ask(true, first);
+    EXPECT_EQ(first.told.back(), Status::needsPermission());
+    clock->advance(TimeSpan::seconds(119));
+    EXPECT_EQ(first.told.back(), Status::needsPermission());
+    clock->advance(TimeSpan::seconds(1));
+    EXPECT_EQ(first.told.back(), Status::off(DesktopControlEnd::declined));
+    EXPECT_EQ(board->placement(first.id), StagePlacement::fullScreen);
+
+    ask(true, first);
+    answer(false);
+    EXPECT_EQ(first.told.back(), Status::off(DesktopControlEnd::declined));
+    EXPECT_EQ(permission->requests(), 0);
+}
+
+TEST_F(DesktopControlHubTest, OneComputerAtATimeAndOthersMustAskAgain) {
+    permission->set(AccessibilityPermission::granted);
+    approve(first);
+    ask(true, first);
+    ask(true, second);
+    EXPECT_EQ(second.told, std::vector<Status>{Status::heldByOther()});
+
+    // Asking again on a new connection changes nothing: input from it is dropped.
+    const auto newer = ConnectionID::random();
+    ask(true, first, true, false, newer);
+    EXPECT_EQ(first.told.back(), Status::active());
+    type(first, newer);
+    type(first);
+    hub->release(first.id, newer);
+    step.runReady();
+    EXPECT_EQ(first.told.back(), Status::active());
+
+    hub->release(first.id, first.connection);
+    step.runReady();
+    EXPECT_EQ(first.told.back(), Status::off());
+    EXPECT_EQ(second.told.back(), Status::off());
+    EXPECT_EQ(poster->releases(), 1);
+    EXPECT_TRUE(log->contains("ended (off): 1 events posted, 1 dropped"));
+}
+
+TEST_F(DesktopControlHubTest, FullScreenLockAndLostPermissionEndControl) {
+    permission->set(AccessibilityPermission::granted);
+    approve(first);
+
+    ask(true, first);
+    board->setPlacement(first.id, StagePlacement::fullScreen);
+    step.runReady();
+    EXPECT_EQ(first.told.back(), Status::off(DesktopControlEnd::backToFullScreen));
+
+    ask(true, first);
+    hub->locked(first.id);
+    step.runReady();
+    EXPECT_EQ(first.told.back(), Status::locked());
+    EXPECT_EQ(board->placement(first.id), StagePlacement::pictureInPicture);  // kept
+    EXPECT_EQ(board->placedForControl, std::nullopt);
+
+    // Already in picture in picture before the claim: left there when control ends.
+    ask(true, first);
+    permission->set(AccessibilityPermission::notGranted);
+    clock->advance(DesktopControlHub::activeCheck);
+    EXPECT_EQ(first.told.back(), Status::off(DesktopControlEnd::lostPermission));
+    EXPECT_EQ(board->placement(first.id), StagePlacement::pictureInPicture);
+}
+
+TEST_F(DesktopControlHubTest, ALockedScreenOrNoPictureMakesNoClaim) {
+    permission->set(AccessibilityPermission::granted);
+    approve(first);
+    ask(true, first, true, true);
+    EXPECT_EQ(first.told, std::vector<Status>{Status::locked()});
+    board->showsPicture = false;
+    ask(true, first);
+    EXPECT_EQ(first.told.back(), Status::off());
+    ask(true, second);
+    EXPECT_EQ(second.told.back(), Status::off());  // no claim was held
+}
+
+} // namespace
+} // namespace ov
