@@ -16,6 +16,14 @@ struct EnumTokens<DisplayPowerRequestOutcome> {
                                                             "failed"};
 };
 
+/// How a call to wake a computer ended.
+enum class ComputerWakeOutcome { connected, noAnswer };
+
+template <>
+struct EnumTokens<ComputerWakeOutcome> {
+    static constexpr std::array<std::string_view, 2> tokens{"connected", "noAnswer"};
+};
+
 /// The product-analytics events the display-wide device services record. The composition root maps
 /// each onto the analytics vocabulary; recording returns at once and never fails toward the caller.
 struct DeviceAnalyticsEvent {
@@ -24,7 +32,12 @@ struct DeviceAnalyticsEvent {
         bool operator==(const DisplayPowerRequestHandled&) const = default;
     };
 
-    std::variant<DisplayPowerRequestHandled> value;
+    struct ComputerWakeFinished {
+        ComputerWakeOutcome outcome;
+        bool operator==(const ComputerWakeFinished&) const = default;
+    };
+
+    std::variant<DisplayPowerRequestHandled, ComputerWakeFinished> value;
     bool operator==(const DeviceAnalyticsEvent&) const = default;
 };
 
