@@ -1,0 +1,124 @@
+#pragma once
+
+#include "application/devices/DeviceAnalytics.h"
+#include "core/concurrency/Actor.h"
+#include "core/concurrency/LockedValue.h"
+#include "core/concurrency/SerialTasks.h"
+#include "core/concurrency/Task.h"
+#include "core/identity/Identifier.h"
+#include "core/wake/WakeTarget.h"
+#include "ports/channel/NetworkInterfaceID.h"
+#include "ports/identity/ConnectionIdentity.h"
+#include "ports/link/LinkPorts.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace ov {
+
+class ClockService;
+class LogSink;
+
+/// Where a session sees a computer: an address on an interface.
+struct ComputerLink {
+    PeerIPAddress address;
+    NetworkInterfaceID interface;
+    bool operator==(const ComputerLink&) const = default;
+};
+
+/// What computer wake reads and writes of the stage.
+class ComputerWakeBoard {
+public:
+    virtual ~ComputerWakeBoard() = default;
+    /// The computers on stage at their lock screen now.
+    virtual std::unordered_set<InstallationID> lockedComputers() const = 0;
+    /// The computers being called, for the stage to show.
+    virtual void showCalled(std::unordered_set<InstallationID> computers) = 0;
+};
+
+/// Remembers how each computer whose picture lasted can be woken, and calls sleeping computers
+/// awake: rounds of wake-on-LAN packets and signed wake calls over one minute, on the networks
+/// where each computer was last seen, until it comes back or the round runs out.
+///
+/// Promises: at most 32 targets, none older than 30 days once the list is next kept or woken; the
+/// stored list is loaded before anything is saved over it, and saves reach the store in the order
+/// they were made; a computer is called by one round at a time; every call ends `connected`,
+/// `noAnswer` or, on `stop`, without an outcome. `isCalling` never waits for the actor.
+class ComputerWake final : public Actor, public std::enable_shared_from_this<ComputerWake> {
+public:
+    using AskToWake = std::function<asio::awaitable<void>(std::unordered_set<InstallationID>)>;
+
+    static constexpr double targetLifetime = WakeTargets::standardLifetime;
+
+    static std::shared_ptr<ComputerWake> make(const asio::any_io_executor& executor, ComputerWakePorts ports,
+                                              std::shared_ptr<ComputerWakeBoard> board,
+                                              std::shared_ptr<ClockService> clock, DeviceAnalytics analytics,
+                                              std::shared_ptr<LogSink> log);
+
+    /// Starts once, with a seed to sign the calls; without one the service never calls.
+    asio::awaitable<void> start(InstallationID display, std::optional<ConnectionIdentitySeed> seed, AskToWake askToWake);
+    bool isCalling(InstallationID computer) const;
+    /// One empty datagram to each address, so the neighbour table learns the computer.
+    asio::awaitable<void> reach(std::vector<PeerIPAddress> addresses);
+    /// Keeps or renews the computer's target; returns once the list was saved.
+    asio::awaitable<void> keep(InstallationID computer, ComputerWakeStatement statement, std::vector<ComputerLink> seenAt);
+    asio::awaitable<void> forget(InstallationID computer);
+    /// Calls every kept computer not in `showing` and not already being called.
+    asio::awaitable<void> wakeComputers(std::unordered_set<InstallationID> showing);
+    /// Every round ends and every call is dropped without an outcome.
+    void stop();
+    void connected(InstallationID computer);
+    void pictureShown(InstallationID computer);
+
+    /// The last round started, 0 before any (for tests and diagnostics).
+    asio::awaitable<std::int64_t> lastRound();
+
+private:
+    struct Call {
+        std::int64_t round = 0;
+        bool isAdmitted = false;
+        bool wasLocked = false;
+    };
+    using Calls = std::unordered_map<InstallationID, Call>;
+    struct Caller {
+        InstallationID display;
+        ConnectionIdentitySeed seed;
+    };
+
+    ComputerWake(const asio::any_io_executor& executor, ComputerWakePorts ports, std::shared_ptr<ComputerWakeBoard> board,
+                 std::shared_ptr<ClockService> clock, DeviceAnalytics analytics, std::shared_ptr<LogSink> log);
+
+    static asio::awaitable<void> run(std::weak_ptr<ComputerWake> weak, std::shared_ptr<ClockService> clock,
+                                     std::int64_t round, MonotonicInstant start);
+    asio::awaitable<std::optional<std::vector<WakeTarget>>> step(std::int64_t round);
+    asio::awaitable<bool> send(const std::vector<WakeTarget>& due, bool warned);
+    std::optional<std::vector<std::uint8_t>> signedCall(const WakeTarget& target) const;
+    void endRound(std::int64_t round);
+    void finish(InstallationID computer, ComputerWakeOutcome outcome);
+    asio::awaitable<void> loadOnce();
+    asio::awaitable<void> save();
+    void publishCalls();
+
+    const ComputerWakePorts ports_;
+    const std::shared_ptr<ComputerWakeBoard> board_;
+    const std::shared_ptr<ClockService> clock_;
+    const DeviceAnalytics analytics_;
+    const std::shared_ptr<LogSink> log_;
+    SerialTasks saves_;
+
+    WakeTargets targets_;
+    bool isLoaded_ = false;
+    std::optional<Caller> caller_;
+    AskToWake askToWake_;
+    LockedValue<Calls> calls_;
+    std::map<std::int64_t, Task<void>> rounds_;
+    std::int64_t lastRound_ = 0;
+};
+
+} // namespace ov

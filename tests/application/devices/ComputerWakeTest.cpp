@@ -1,0 +1,211 @@
+#include "application/devices/ComputerWake.h"
+
+#include "core/concurrency/StepExecutor.h"
+#include "core/concurrency/VirtualClock.h"
+#include "core/logging/testing/RecordingLogSink.h"
+#include "core/wake/WakeRounds.h"
+#include "ports/testing/FakePowerService.h"
+#include "ports/testing/FakeWakeNetwork.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace ov {
+namespace {
+
+using namespace ov::testing;
+
+HardwareAddress wakeMac(std::uint8_t last) { return HardwareAddress({0x3c, 0x22, 0xfb, 0x10, 0x20, last}); }
+
+class WakeBoardDouble final : public ComputerWakeBoard {
+public:
+    std::unordered_set<InstallationID> lockedComputers() const override { return locked; }
+    void showCalled(std::unordered_set<InstallationID> computers) override { called = std::move(computers); }
+
+    std::unordered_set<InstallationID> locked;
+    std::unordered_set<InstallationID> called;
+};
+
+class ComputerWakeTest : public ::testing::Test {
+protected:
+    void SetUp() override { marks->set(homeNetwork); }
+
+    template <class Make>
+    void finish(Make make) {
+        auto task = spawnTask(step.executor(), std::move(make));
+        step.runReady();
+        ASSERT_TRUE(task.isFinished());
+    }
+    void start(std::optional<ConnectionIdentitySeed> seed = ConnectionIdentitySeed{std::vector<std::uint8_t>(32, 1)}) {
+        finish([&]() -> asio::awaitable<void> {
+            co_await wake->start(display, seed, [this](std::unordered_set<InstallationID> computers) -> asio::awaitable<void> {
+                askedToWake.push_back(std::move(computers));
+                co_return;
+            });
+        });
+    }
+    void keep(InstallationID computer, std::uint8_t mac) {
+        auto statement = *ComputerWakeStatement::make({wakeMac(mac)}, 50000, {});
+        const std::vector<ComputerLink> links;
+        finish([&]() -> asio::awaitable<void> { co_await wake->keep(computer, statement, links); });
+    }
+    void wakeAll(std::unordered_set<InstallationID> showing = {}) {
+        finish([&]() -> asio::awaitable<void> { co_await wake->wakeComputers(showing); });
+    }
+    WakeTargets stored() {
+        WakeTargets result;
+        finish([&]() -> asio::awaitable<void> { result = co_await store->load(); });
+        return result;
+    }
+    std::size_t sentTo(std::uint16_t port) const {
+        const auto sent = sender->sent();
+        return static_cast<std::size_t>(
+            std::count_if(sent.begin(), sent.end(), [port](const WakeDatagram& d) { return d.port == port; }));
+    }
+    std::vector<ComputerWakeOutcome> outcomes() const {
+        std::vector<ComputerWakeOutcome> result;
+        for (const auto& event : recorded) {
+            result.push_back(std::get<DeviceAnalyticsEvent::ComputerWakeFinished>(event.value).outcome);
+        }
+        return result;
+    }
+
+    StepExecutor step;
+    std::shared_ptr<VirtualClock> clock =
+        std::make_shared<VirtualClock>(step, MonotonicInstant(), WallClockDate::fromUnixSeconds(1'800'000'000));
+    std::shared_ptr<FakeWakePacketSender> sender = std::make_shared<FakeWakePacketSender>();
+    std::shared_ptr<FakeWakeTargetStore> store = std::make_shared<FakeWakeTargetStore>();
+    std::shared_ptr<FakeNetworkMarkReader> marks = std::make_shared<FakeNetworkMarkReader>();
+    std::shared_ptr<FakeNeighbourAddressReader> neighbours = std::make_shared<FakeNeighbourAddressReader>();
+    std::shared_ptr<FakeIdentitySignatures> signatures = std::make_shared<FakeIdentitySignatures>();
+    std::shared_ptr<WakeBoardDouble> board = std::make_shared<WakeBoardDouble>();
+    std::shared_ptr<RecordingLogSink> log = std::make_shared<RecordingLogSink>();
+    std::vector<DeviceAnalyticsEvent> recorded;
+    std::vector<std::unordered_set<InstallationID>> askedToWake;
+    WakeNetwork homeNetwork{{wakeMac(0xee)}, {}};
+    InstallationID display = InstallationID::random();
+    InstallationID studio = InstallationID::random();
+    InstallationID laptop = InstallationID::random();
+    std::shared_ptr<ComputerWake> wake = ComputerWake::make(
+        step.executor(), ComputerWakePorts{sender, store, marks, neighbours, signatures}, board, clock,
+        [this](const DeviceAnalyticsEvent& event) { recorded.push_back(event); }, log);
+};
+
+TEST_F(ComputerWakeTest, AKeepBeforeStartAddsToTheStoredListInsteadOfReplacingIt) {
+    WakeTargets earlier;
+    earlier.keep(WakeTarget::make(laptop, {wakeMac(2)}, 50000, clock->wallTime(), homeNetwork));
+    finish([&]() -> asio::awaitable<void> { co_await store->save(earlier); });
+
+    keep(studio, 1);
+    const auto saved = stored();
+    EXPECT_NE(saved.target(laptop), nullptr);
+    ASSERT_NE(saved.target(studio), nullptr);
+    EXPECT_EQ(saved.target(studio)->network(), homeNetwork);
+    EXPECT_TRUE(log->contains("is kept with 1 addresses, 0 seen by this Mac, 0 IP addresses, by 1 routers"));
+}
+
+TEST_F(ComputerWakeTest, NothingIsCalledBeforeAStartWithASeed) {
+    keep(studio, 1);
+    wakeAll();
+    start(std::nullopt);
+    wakeAll();
+    clock->advance(TimeSpan::seconds(61));
+    EXPECT_TRUE(sender->sent().empty());
+    EXPECT_TRUE(board->called.empty());
+}
+
+TEST_F(ComputerWakeTest, ARoundSendsFourteenTimesAndEndsWithoutAnAnswer) {
+    start();
+    keep(studio, 1);
+    wakeAll();
+    EXPECT_TRUE(wake->isCalling(studio));
+    EXPECT_EQ(board->called, std::unordered_set<InstallationID>{studio});
+    EXPECT_EQ(sentTo(9), 1u);       // the magic packet at 0 s
+    EXPECT_EQ(sentTo(50000), 1u);   // and the signed call
+    clock->advance(TimeSpan::seconds(59));
+    EXPECT_TRUE(wake->isCalling(studio));
+    clock->advance(TimeSpan::seconds(1));
+    EXPECT_EQ(sentTo(9), WakeRounds::offsets.size());
+    EXPECT_FALSE(wake->isCalling(studio));
+    EXPECT_TRUE(board->called.empty());
+    EXPECT_EQ(outcomes(), std::vector<ComputerWakeOutcome>{ComputerWakeOutcome::noAnswer});
+    EXPECT_TRUE(log->contains("the call to Computer " + studio.uuidString() + " ended: noAnswer"));
+}
+
+TEST_F(ComputerWakeTest, AConnectedComputerEndsConnectedAtTheSecondLockedInstant) {
+    start();
+    keep(studio, 1);
+    wakeAll();
+    wake->connected(studio);
+    board->locked = {studio};
+    clock->advance(TimeSpan::seconds(2));  // seen locked once
+    EXPECT_TRUE(wake->isCalling(studio));
+    EXPECT_EQ(askedToWake.size(), 1u);
+    clock->advance(TimeSpan::seconds(3));  // and again
+    EXPECT_FALSE(wake->isCalling(studio));
+    EXPECT_EQ(outcomes(), std::vector<ComputerWakeOutcome>{ComputerWakeOutcome::connected});
+    const auto sends = sender->sent().size();
+    clock->advance(TimeSpan::seconds(60));  // the round stops without sending
+    EXPECT_EQ(sender->sent().size(), sends);
+}
+
+TEST_F(ComputerWakeTest, ASecondWakeCallsOnlyNewComputersUnderTheNextRound) {
+    start();
+    keep(studio, 1);
+    wakeAll();
+    wakeAll();
+    EXPECT_EQ(sentTo(9), 1u);
+    keep(laptop, 2);
+    wakeAll();
+    EXPECT_EQ(sentTo(9), 2u);
+    std::int64_t round = 0;
+    finish([&]() -> asio::awaitable<void> { round = co_await wake->lastRound(); });
+    EXPECT_EQ(round, 2);
+
+    wake->stop();
+    step.runReady();
+    EXPECT_FALSE(wake->isCalling(studio));
+    clock->advance(TimeSpan::seconds(61));
+    EXPECT_TRUE(outcomes().empty());
+    wakeAll({laptop});
+    finish([&]() -> asio::awaitable<void> { round = co_await wake->lastRound(); });
+    EXPECT_EQ(round, 3);
+    EXPECT_TRUE(wake->isCalling(studio));
+    EXPECT_FALSE(wake->isCalling(laptop));
+}
+
+TEST_F(ComputerWakeTest, ARefusedSignatureStillSendsTheMagicPackets) {
+    start();
+    keep(studio, 1);
+    signatures->refuse(true);
+    wakeAll();
+    EXPECT_EQ(sentTo(9), 1u);
+    EXPECT_EQ(sentTo(50000), 0u);
+}
+
+TEST_F(ComputerWakeTest, AKeepOnNoNetworkKeepsWhatWasKnown) {
+    start();
+    keep(studio, 1);
+    marks->set(WakeNetwork());
+    auto statement = *ComputerWakeStatement::make({wakeMac(3)}, 50001, {});
+    const std::vector<ComputerLink> links;
+    finish([&]() -> asio::awaitable<void> { co_await wake->keep(studio, statement, links); });
+    const auto saved = stored();
+    const auto* target = saved.target(studio);
+    ASSERT_NE(target, nullptr);
+    EXPECT_EQ(target->network(), homeNetwork);
+    EXPECT_EQ(target->addresses, (std::vector<HardwareAddress>{wakeMac(3), wakeMac(1)}));
+
+    // A computer first seen on no network is kept, but no round ever reaches it.
+    finish([&]() -> asio::awaitable<void> { co_await wake->keep(laptop, statement, links); });
+    marks->set(homeNetwork);
+    wakeAll({studio});
+    EXPECT_TRUE(wake->isCalling(laptop));
+    EXPECT_TRUE(sender->sent().empty());
+}
+
+} // namespace
+} // namespace ov
