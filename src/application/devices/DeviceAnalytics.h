@@ -37,7 +37,13 @@ struct DeviceAnalyticsEvent {
         bool operator==(const ComputerWakeFinished&) const = default;
     };
 
-    std::variant<DisplayPowerRequestHandled, ComputerWakeFinished> value;
+    /// The answer to the system's microphone prompt.
+    struct MicrophonePermissionAnswered {
+        bool granted = false;
+        bool operator==(const MicrophonePermissionAnswered&) const = default;
+    };
+
+    std::variant<DisplayPowerRequestHandled, ComputerWakeFinished, MicrophonePermissionAnswered> value;
     bool operator==(const DeviceAnalyticsEvent&) const = default;
 };
 

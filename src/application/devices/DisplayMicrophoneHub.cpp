@@ -1,0 +1,389 @@
+#include "application/devices/DisplayMicrophoneHub.h"
+
+#include "core/concurrency/ClockService.h"
+#include "core/logging/LogSink.h"
+#include "ports/system/PermissionPorts.h"
+
+#include <system_error>
+#include <utility>
+
+namespace ov {
+
+namespace {
+
+DisplayMicrophoneAvailability availabilityOf(MicrophonePermission permission) {
+    switch (permission) {
+    case MicrophonePermission::notDetermined:
+        return DisplayMicrophoneAvailability::notDetermined;
+    case MicrophonePermission::denied:
+        return DisplayMicrophoneAvailability::denied;
+    case MicrophonePermission::granted:
+        return DisplayMicrophoneAvailability::ready;
+    }
+    return DisplayMicrophoneAvailability::notDetermined;
+}
+
+std::string describe(const MicrophoneSourceFailure& failure) {
+    if (failure.which == MicrophoneSourceFailure::Case::noInputDevice) {
+        return "noInputDevice";
+    }
+    return "captureFailed(" + std::to_string(failure.status) + ")";
+}
+
+bool turnsOffMicrophone(const DeviceConsents& consents) { return consents.isTurnedOff(ConsentFeature::microphone); }
+
+} // namespace
+
+/// Forgets a held connection when it closes before the permission came.
+class DisplayMicrophoneHub::HeldListener final : public MicrophoneSenderOutput {
+public:
+    explicit HeldListener(std::weak_ptr<DisplayMicrophoneHub> hub) : hub_(std::move(hub)) {}
+
+    void microphoneSenderDidClose(MicrophoneSender& sender, const ConnectionClosureCause&) override {
+        if (auto hub = hub_.lock()) {
+            hub->Actor::post([hub, identity = &sender] { hub->forgetHeld(identity); });
+        }
+    }
+
+private:
+    std::weak_ptr<DisplayMicrophoneHub> hub_;
+};
+
+std::shared_ptr<DisplayMicrophoneHub> DisplayMicrophoneHub::make(const asio::any_io_executor& executor,
+                                                                 std::shared_ptr<MicrophonePermissionService> permission,
+                                                                 MicrophonePipeline::Maker makePipeline,
+                                                                 std::shared_ptr<ClockService> clock,
+                                                                 DeviceAnalytics analytics, std::shared_ptr<LogSink> log) {
+    return std::shared_ptr<DisplayMicrophoneHub>(new DisplayMicrophoneHub(
+        executor, std::move(permission), std::move(makePipeline), std::move(clock), std::move(analytics), std::move(log)));
+}
+
+DisplayMicrophoneHub::DisplayMicrophoneHub(const asio::any_io_executor& executor,
+                                           std::shared_ptr<MicrophonePermissionService> permission,
+                                           MicrophonePipeline::Maker makePipeline, std::shared_ptr<ClockService> clock,
+                                           DeviceAnalytics analytics, std::shared_ptr<LogSink> log)
+    : Actor(executor), permission_(std::move(permission)), makePipeline_(std::move(makePipeline)),
+      clock_(std::move(clock)), analytics_(std::move(analytics)), log_(std::move(log)),
+      availability_(Broadcast<DisplayMicrophoneAvailability>::withLatest(availabilityOf(permission_->microphone()),
+                                                                         StreamBuffering::bufferingNewest(1))),
+      prompt_(Broadcast<PermissionPromptState>::withLatest(PermissionPromptState::none,
+                                                           StreamBuffering::bufferingNewest(1))),
+      captureAvailability_(availabilityOf(permission_->microphone())) {}
+
+DisplayMicrophoneAvailability DisplayMicrophoneHub::availability() const { return *availability_.latest(); }
+
+AsyncQueue<DisplayMicrophoneAvailability> DisplayMicrophoneHub::availabilityUpdates() {
+    return availability_.makeStream();
+}
+
+PermissionPromptState DisplayMicrophoneHub::prompt() const { return *prompt_.latest(); }
+
+AsyncQueue<PermissionPromptState> DisplayMicrophoneHub::promptUpdates() { return prompt_.makeStream(); }
+
+void DisplayMicrophoneHub::start(std::shared_ptr<DeviceConsentState> consent) {
+    Actor::post([self = shared_from_this(), consent = std::move(consent)]() mutable {
+        if (!consent || self->consentWatch_ || self->isStopped_) {
+            return;
+        }
+        self->consent_ = std::move(consent);
+        self->isTurnedOff_ = turnsOffMicrophone(self->consent_->consents());
+        self->publishAvailability();
+        self->consentWatch_ = self->spawn([weak = self->weak_from_this(),
+                                           updates = self->consent_->consentUpdates()]() mutable -> asio::awaitable<void> {
+            for (;;) {
+                const auto consents = co_await updates.next();
+                if (!consents) {
+                    co_return;
+                }
+                if (auto hub = weak.lock()) {
+                    co_await hub->consentChanged(turnsOffMicrophone(*consents));
+                }
+            }
+        });
+    });
+}
+
+void DisplayMicrophoneHub::listen(std::shared_ptr<MicrophoneSender> sender, InstallationID computer, bool away) {
+    Actor::post([self = shared_from_this(), sender = std::move(sender), computer, away] {
+        if (self->isStopped_) {
+            sender->close();
+            return;
+        }
+        const MicrophoneSender* identity = sender.get();
+        self->held_.insert_or_assign(identity, sender);
+        self->heldComputers_.insert_or_assign(identity, computer);
+        if (away) {
+            self->heldAway_.insert(identity);
+        }
+        sender->attach(std::make_shared<HeldListener>(self->weak_from_this()));
+        self->publishPrompt();
+        // Whatever the permission: an undetermined one starts the prompt, a granted one hands over.
+        static_cast<void>(self->spawn([self]() -> asio::awaitable<void> { co_await self->askOnStrand(std::nullopt); })
+                              .release());
+    });
+}
+
+void DisplayMicrophoneHub::setAway(std::shared_ptr<MicrophoneSender> sender, bool away) {
+    Actor::post([self = shared_from_this(), sender = std::move(sender), away] {
+        const MicrophoneSender* identity = sender.get();
+        if (self->held_.contains(identity)) {
+            if (away) {
+                self->heldAway_.insert(identity);
+            } else {
+                self->heldAway_.erase(identity);
+            }
+        } else if (self->pipeline_) {
+            self->pipeline_->setAway(sender, away);
+        }
+    });
+}
+
+MicrophonePermission DisplayMicrophoneHub::currentPermission() const { return permission_->microphone(); }
+
+asio::awaitable<void> DisplayMicrophoneHub::ask(std::optional<InstallationID> computer) {
+    return onStrand([self = shared_from_this(), computer]() -> asio::awaitable<void> { co_await self->askOnStrand(computer); });
+}
+
+void DisplayMicrophoneHub::withdraw(InstallationID computer) {
+    Actor::post([self = shared_from_this(), computer] {
+        self->waiters_.askers.erase(computer);
+        self->publishPrompt();
+    });
+}
+
+void DisplayMicrophoneHub::stop() {
+    Actor::post([self = shared_from_this()] {
+        self->isStopped_ = true;
+        self->consentWatch_ = Task<void>();
+        self->retryDue_ = Task<void>();
+        self->recheckDue_ = Task<void>();
+        if (self->pipeline_) {
+            self->pipeline_->close();
+            self->pipeline_.reset();
+        }
+        self->reports_ = Task<void>();
+        auto held = std::exchange(self->held_, {});
+        self->heldComputers_.clear();
+        self->heldAway_.clear();
+        for (auto& [identity, sender] : held) {
+            sender->close();
+        }
+        self->publishPrompt();
+    });
+}
+
+asio::awaitable<std::vector<DisplayMicrophoneStatistics>> DisplayMicrophoneHub::closeSoundStatisticsWindows() {
+    return onStrand([self = shared_from_this()] {
+        std::vector<DisplayMicrophoneStatistics> lines;
+        if (self->pipeline_) {
+            const auto statistics = self->pipeline_->closeStatisticsWindow();
+            if (statistics.listeners > 0 || statistics.packets > 0) {
+                lines.push_back(statistics);
+            }
+        }
+        return lines;
+    });
+}
+
+asio::awaitable<void> DisplayMicrophoneHub::askOnStrand(std::optional<InstallationID> computer) {
+    if (isStopped_ || isTurnedOff_) {
+        co_return;
+    }
+    const auto permission = permission_->microphone();
+    if (computer && permission == MicrophonePermission::notDetermined) {
+        waiters_.askers.insert(*computer);
+        publishPrompt();
+    }
+    if (waiters_.isAsking) {
+        co_return;
+    }
+    if (permission != MicrophonePermission::notDetermined) {
+        decided(permission);
+        co_return;
+    }
+    waiters_.isAsking = true;
+    publishPrompt();
+    log_->info(LogCategory::sound, "asking macOS for the microphone");
+    const auto answer = co_await permission_->requestMicrophone();
+    waiters_.isAsking = false;
+    waiters_.askers.clear();
+    publishPrompt();
+    log_->info(LogCategory::sound, "macOS's microphone prompt was answered: " + std::string(toToken(answer)));
+    if (isStopped_) {
+        co_return;
+    }
+    if (answer != MicrophonePermission::notDetermined && analytics_) {
+        analytics_(DeviceAnalyticsEvent{DeviceAnalyticsEvent::MicrophonePermissionAnswered{answer == MicrophonePermission::granted}});
+    }
+    decided(answer);
+}
+
+void DisplayMicrophoneHub::publishAvailability() {
+    availability_.publishIfChanged(isTurnedOff_ ? DisplayMicrophoneAvailability::turnedOff : captureAvailability_);
+}
+
+void DisplayMicrophoneHub::publishPrompt() {
+    auto state = PermissionPromptState::none;
+    if (!isStopped_ && waiters_.isAsking) {
+        if (consent_) {
+            state = PermissionPromptState::shown;
+        } else {
+            state = waiters_.askers.empty() && heldComputers_.empty() ? PermissionPromptState::shown
+                                                                      : PermissionPromptState::holdingPictures;
+        }
+    }
+    prompt_.publishIfChanged(state);
+}
+
+void DisplayMicrophoneHub::decided(MicrophonePermission permission) {
+    if (isTurnedOff_) {
+        return;
+    }
+    if (permission == MicrophonePermission::granted) {
+        recheckDue_ = Task<void>();
+        recheck_ = CaptureRetry();
+        if (captureAvailability_ == DisplayMicrophoneAvailability::notDetermined ||
+            captureAvailability_ == DisplayMicrophoneAvailability::denied) {
+            captureAvailability_ = DisplayMicrophoneAvailability::ready;
+            publishAvailability();
+        }
+        if (!held_.empty()) {
+            auto& pipeline = runningPipeline();
+            for (auto& [identity, sender] : held_) {
+                pipeline.add(sender, heldAway_.contains(identity));
+            }
+            held_.clear();
+            heldComputers_.clear();
+            heldAway_.clear();
+        }
+        return;
+    }
+    const auto target = permission == MicrophonePermission::denied ? DisplayMicrophoneAvailability::denied
+                                                                   : DisplayMicrophoneAvailability::notDetermined;
+    if (captureAvailability_ != target) {
+        log_->info(LogCategory::sound, "the microphone is not allowed; " + std::to_string(held_.size()) +
+                                           " Computers hear nothing");
+        captureAvailability_ = target;
+        publishAvailability();
+    }
+    scheduleRecheck();
+}
+
+void DisplayMicrophoneHub::pipelineReported(const MicrophonePipelineEvent& event) {
+    if (isStopped_) {
+        return;
+    }
+    switch (event.kind) {
+    case MicrophonePipelineEvent::Kind::captureStarted:
+        retry_ = CaptureRetry();
+        retryDue_ = Task<void>();
+        captureAvailability_ = DisplayMicrophoneAvailability::ready;
+        publishAvailability();
+        return;
+    case MicrophonePipelineEvent::Kind::captureFailed:
+        if (!event.captureFailure || event.captureFailure->which == MicrophoneSourceFailure::Case::noInputDevice) {
+            log_->warning(LogCategory::sound, "this Mac has no microphone to capture");
+            captureAvailability_ = DisplayMicrophoneAvailability::noInput;
+        } else {
+            log_->error(LogCategory::sound, "the microphone could not be captured: " + describe(*event.captureFailure));
+            captureAvailability_ = DisplayMicrophoneAvailability::failed;
+        }
+        publishAvailability();
+        scheduleRetry();
+        return;
+    case MicrophonePipelineEvent::Kind::encoderFailed:
+        log_->error(LogCategory::sound, "the microphone could not be encoded: " + event.encoderFailure);
+        captureAvailability_ = DisplayMicrophoneAvailability::failed;
+        publishAvailability();
+        scheduleRetry();
+        return;
+    case MicrophonePipelineEvent::Kind::sendRefused:
+        log_->warning(LogCategory::sound, "a microphone packet was refused as malformed");
+        return;
+    }
+}
+
+void DisplayMicrophoneHub::scheduleRecheck() {
+    recheckDue_ = Task<void>();
+    if (held_.empty()) {
+        recheck_ = CaptureRetry();
+        return;
+    }
+    const auto delay = recheck_.failed();
+    recheckDue_ = clock_->task(strand(), delay, [weak = weak_from_this()]() -> asio::awaitable<void> {
+        if (auto hub = weak.lock(); hub && !hub->isStopped_ && !hub->waiters_.isAsking) {
+            hub->decided(hub->permission_->microphone());
+        }
+        co_return;
+    });
+}
+
+asio::awaitable<void> DisplayMicrophoneHub::consentChanged(bool turnedOff) {
+    return onStrand([self = shared_from_this(), turnedOff]() -> asio::awaitable<void> {
+        if (turnedOff == self->isTurnedOff_ || self->isStopped_) {
+            co_return;
+        }
+        self->isTurnedOff_ = turnedOff;
+        self->log_->info(LogCategory::sound,
+                         std::string("the microphone is turned ") + (turnedOff ? "off" : "on") + " on this device");
+        self->publishAvailability();
+        if (turnedOff) {
+            self->retryDue_ = Task<void>();
+            self->recheckDue_ = Task<void>();
+            self->retry_ = CaptureRetry();
+            self->recheck_ = CaptureRetry();
+            if (self->pipeline_) {
+                self->pipeline_->close();
+                self->pipeline_.reset();
+            }
+        } else if (!self->held_.empty()) {
+            co_await self->askOnStrand(std::nullopt);
+        }
+    });
+}
+
+void DisplayMicrophoneHub::scheduleRetry() {
+    const auto delay = retry_.failed();
+    retryDue_ = clock_->task(strand(), delay, [weak = weak_from_this()]() -> asio::awaitable<void> {
+        auto hub = weak.lock();
+        if (!hub) {
+            co_return;
+        }
+        if (!hub->isStopped_ && hub->pipeline_ && hub->pipeline_->awaitsCapture()) {
+            hub->log_->info(LogCategory::sound, "trying the microphone again");
+            hub->pipeline_->restartCapture();
+        } else {
+            hub->retry_ = CaptureRetry();
+        }
+    });
+}
+
+MicrophonePipeline& DisplayMicrophoneHub::runningPipeline() {
+    if (!pipeline_) {
+        // One queue and one consumer per pipeline: reports reach the hub in the order they were made.
+        AsyncQueue<MicrophonePipelineEvent> reports;
+        auto feeder = reports.feeder();
+        pipeline_ = makePipeline_([feeder](MicrophonePipelineEvent event) { feeder.push(std::move(event)); });
+        reports_ = spawn([weak = weak_from_this(), reports = std::move(reports)]() mutable -> asio::awaitable<void> {
+            for (;;) {
+                const auto event = co_await reports.next();
+                if (!event) {
+                    co_return;
+                }
+                if (auto hub = weak.lock()) {
+                    hub->pipelineReported(*event);
+                }
+            }
+        });
+    }
+    return *pipeline_;
+}
+
+void DisplayMicrophoneHub::forgetHeld(const MicrophoneSender* sender) {
+    held_.erase(sender);
+    heldComputers_.erase(sender);
+    heldAway_.erase(sender);
+    publishPrompt();
+}
+
+} // namespace ov
