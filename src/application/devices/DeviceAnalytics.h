@@ -24,6 +24,14 @@ struct EnumTokens<ComputerWakeOutcome> {
     static constexpr std::array<std::string_view, 2> tokens{"connected", "noAnswer"};
 };
 
+/// Why IPv6 link-local addresses went missing.
+enum class LinkLocalReason { cgaBroken, ipv6Off, unknown };
+
+template <>
+struct EnumTokens<LinkLocalReason> {
+    static constexpr std::array<std::string_view, 3> tokens{"cgaBroken", "ipv6Off", "unknown"};
+};
+
 /// The product-analytics events the display-wide device services record. The composition root maps
 /// each onto the analytics vocabulary; recording returns at once and never fails toward the caller.
 struct DeviceAnalyticsEvent {
@@ -43,7 +51,17 @@ struct DeviceAnalyticsEvent {
         bool operator==(const MicrophonePermissionAnswered&) const = default;
     };
 
-    std::variant<DisplayPowerRequestHandled, ComputerWakeFinished, MicrophonePermissionAnswered> value;
+    struct LinkLocalMissing {
+        LinkLocalReason reason;
+        bool operator==(const LinkLocalMissing&) const = default;
+    };
+    struct LinkLocalRestored {
+        bool operator==(const LinkLocalRestored&) const = default;
+    };
+
+    std::variant<DisplayPowerRequestHandled, ComputerWakeFinished, MicrophonePermissionAnswered, LinkLocalMissing,
+                 LinkLocalRestored>
+        value;
     bool operator==(const DeviceAnalyticsEvent&) const = default;
 };
 

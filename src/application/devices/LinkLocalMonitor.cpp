@@ -1,0 +1,188 @@
+#include "application/devices/LinkLocalMonitor.h"
+
+#include "core/concurrency/ClockService.h"
+#include "core/logging/LogSink.h"
+#include "ports/link/LinkPorts.h"
+#include "ports/system/SystemPorts.h"
+
+#include <algorithm>
+#include <string>
+#include <system_error>
+#include <utility>
+
+namespace ov {
+
+namespace {
+
+std::string joined(const std::vector<std::string>& parts, const std::string& separator) {
+    std::string text;
+    for (const auto& part : parts) {
+        if (!text.empty()) {
+            text += separator;
+        }
+        text += part;
+    }
+    return text;
+}
+
+LinkLocalReason reasonOf(const LinkLocalCause& cause) {
+    if (std::holds_alternative<LinkLocalCause::IPv6Off>(cause.value)) {
+        return LinkLocalReason::ipv6Off;
+    }
+    if (std::holds_alternative<LinkLocalCause::CgaBroken>(cause.value)) {
+        return LinkLocalReason::cgaBroken;
+    }
+    return LinkLocalReason::unknown;
+}
+
+} // namespace
+
+std::shared_ptr<LinkLocalMonitor> LinkLocalMonitor::make(const asio::any_io_executor& executor,
+                                                         std::shared_ptr<LinkInspector> inspector,
+                                                         std::shared_ptr<LinkLocalAddressService> addresses,
+                                                         std::shared_ptr<SystemEventSource> systemEvents,
+                                                         std::shared_ptr<ClockService> clock, DeviceAnalytics analytics,
+                                                         std::shared_ptr<LogSink> log) {
+    return std::shared_ptr<LinkLocalMonitor>(new LinkLocalMonitor(executor, std::move(inspector), std::move(addresses),
+                                                                  std::move(systemEvents), std::move(clock),
+                                                                  std::move(analytics), std::move(log)));
+}
+
+LinkLocalMonitor::LinkLocalMonitor(const asio::any_io_executor& executor, std::shared_ptr<LinkInspector> inspector,
+                                   std::shared_ptr<LinkLocalAddressService> addresses,
+                                   std::shared_ptr<SystemEventSource> systemEvents, std::shared_ptr<ClockService> clock,
+                                   DeviceAnalytics analytics, std::shared_ptr<LogSink> log)
+    : Actor(executor), inspector_(std::move(inspector)), addresses_(std::move(addresses)),
+      systemEvents_(std::move(systemEvents)), clock_(std::move(clock)), analytics_(std::move(analytics)),
+      log_(std::move(log)),
+      statuses_(Broadcast<LinkLocalStatus>::withLatest(LinkLocalStatus{}, StreamBuffering::bufferingNewest(1))) {}
+
+LinkLocalStatus LinkLocalMonitor::status() const { return *statuses_.latest(); }
+
+AsyncQueue<LinkLocalStatus> LinkLocalMonitor::statuses() { return statuses_.makeStream(); }
+
+void LinkLocalMonitor::start() {
+    Actor::post([self = shared_from_this()] {
+        if (self->hasStarted_) {
+            return;
+        }
+        self->hasStarted_ = true;
+        self->observations_.push_back(self->spawn(
+            [weak = self->weak_from_this(), updates = self->inspector_->factUpdates()]() mutable -> asio::awaitable<void> {
+                for (;;) {
+                    auto facts = co_await updates.next();
+                    if (!facts) {
+                        co_return;
+                    }
+                    if (auto monitor = weak.lock()) {
+                        monitor->check(*facts);
+                    }
+                }
+            }));
+        self->observations_.push_back(self->spawn(
+            [weak = self->weak_from_this(), events = self->systemEvents_->events()]() mutable -> asio::awaitable<void> {
+                for (;;) {
+                    const auto event = co_await events.next();
+                    if (!event) {
+                        co_return;
+                    }
+                    if (!std::holds_alternative<SystemEvent::AppBecameActive>(event->value)) {
+                        continue;
+                    }
+                    if (auto monitor = weak.lock()) {
+                        monitor->check(std::nullopt);
+                    }
+                }
+            }));
+    });
+}
+
+void LinkLocalMonitor::stop() {
+    Actor::post([self = shared_from_this()] {
+        self->observations_.clear();
+        self->polling_ = Task<void>();
+    });
+}
+
+void LinkLocalMonitor::check(const std::optional<LinkFacts>& given) {
+    const bool networkChanged = given && (!facts_ || !(*given == *facts_));
+    if (given) {
+        facts_ = given;
+    }
+    std::vector<std::string> lacking;
+    if (facts_) {
+        for (const auto& entry : facts_->interfaces) {
+            if (entry.kind != LinkKind::unknown && entry.hasIPv4Address && !entry.hasLinkLocalAddress) {
+                lacking.push_back(entry.interface.systemName);
+            }
+        }
+    }
+    std::sort(lacking.begin(), lacking.end());
+    std::optional<SecureNeighborState> state;
+    LinkLocalCause cause = LinkLocalCause::unknown();
+    if (!lacking.empty()) {
+        state = addresses_->secureNeighborState();
+        auto services = addresses_->servicesWithIPv6Off(lacking);
+        cause = services.empty() ? state->cause() : LinkLocalCause::ipv6Off(std::move(services));
+    }
+    const auto previous = tracker_.verdict;
+    tracker_.observe(lacking, cause, clock_->now(), networkChanged);
+    if (!(tracker_.verdict == previous)) {
+        report(previous, state);
+    }
+    auto status = *statuses_.latest();
+    status.verdict = tracker_.verdict;
+    if (!status.verdict.isMissing()) {
+        status.repairDidNotHelp = false;
+    }
+    statuses_.publishIfChanged(status);
+    schedule();
+}
+
+void LinkLocalMonitor::report(const LinkLocalVerdict& previous, const std::optional<SecureNeighborState>& state) {
+    const auto* missing = std::get_if<LinkLocalVerdict::Missing>(&tracker_.verdict.value);
+    if (!missing) {
+        if (const auto* was = std::get_if<LinkLocalVerdict::Missing>(&previous.value)) {
+            log_->info(LogCategory::link, "IPv6 link-local back on " + joined(was->interfaces, ", "));
+        }
+        if (analytics_) {
+            analytics_(DeviceAnalyticsEvent{DeviceAnalyticsEvent::LinkLocalRestored{}});
+        }
+        return;
+    }
+    std::vector<std::string> details{state ? state->description() : std::string("SEND state unread")};
+    if (const auto* off = std::get_if<LinkLocalCause::IPv6Off>(&missing->cause.value)) {
+        details.push_back("IPv6 off for " + joined(off->services, ", "));
+    }
+    log_->warning(LogCategory::link, "No IPv6 link-local on " + joined(missing->interfaces, ", ") + " (" +
+                                         joined(details, "; ") + ")");
+    if (!previous.isMissing() && analytics_) {
+        analytics_(DeviceAnalyticsEvent{DeviceAnalyticsEvent::LinkLocalMissing{reasonOf(missing->cause)}});
+    }
+}
+
+void LinkLocalMonitor::schedule() {
+    if (!tracker_.isWatching()) {
+        polling_ = Task<void>();
+        return;
+    }
+    if (polling_ && !polling_.isFinished()) {
+        return;
+    }
+    polling_ = spawn([weak = weak_from_this(), clock = clock_]() -> asio::awaitable<void> {
+        for (;;) {
+            try {
+                co_await clock->sleep(clock->now() + pollingInterval);
+            } catch (const std::system_error&) {
+                co_return;
+            }
+            auto monitor = weak.lock();
+            if (!monitor) {
+                co_return;
+            }
+            monitor->check(std::nullopt);
+        }
+    });
+}
+
+} // namespace ov

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "application/devices/DeviceAnalytics.h"
+#include "core/concurrency/Actor.h"
+#include "core/concurrency/Broadcast.h"
+#include "core/concurrency/Task.h"
+#include "core/link/LinkLocalTracker.h"
+#include "ports/link/LinkFacts.h"
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace ov {
+
+class ClockService;
+class LinkInspector;
+class LinkLocalAddressService;
+class LogSink;
+class SystemEventSource;
+
+/// Whether this machine's links carry their IPv6 link-local addresses, as the display shows it.
+/// This system has no repair of its own for missing addresses (the cause lies in the network
+/// configuration the user or the distribution manages), so `canRepair` stays false and nothing
+/// offers a repair; the fields keep the shape the settings and onboarding read.
+struct LinkLocalStatus {
+    LinkLocalVerdict verdict;
+    bool canRepair = false;
+    bool isRepairing = false;
+    bool repairDidNotHelp = false;
+
+    bool offersRepair() const {
+        const auto cause = verdict.cause();
+        return canRepair && cause && std::holds_alternative<LinkLocalCause::CgaBroken>(cause->value);
+    }
+    bool isMissing() const { return verdict.isMissing(); }
+    bool operator==(const LinkLocalStatus&) const = default;
+};
+
+/// Watches every classified interface that carries an IPv4 address for its IPv6 link-local address;
+/// when one lacks it for 15 s with the same interfaces, names the cause (IPv6 off in a network
+/// service, or unknown), publishes it, logs it and records it; it publishes the return as well.
+///
+/// Promises: brief gaps of a link coming up never warn; the status is published only when it
+/// changes; the network services are read only while some interface lacks its address, and it polls
+/// (every 5 s) only while a gap is being watched. It reports and never changes the system.
+class LinkLocalMonitor final : public Actor, public std::enable_shared_from_this<LinkLocalMonitor> {
+public:
+    static constexpr TimeSpan pollingInterval = TimeSpan::seconds(5);
+
+    static std::shared_ptr<LinkLocalMonitor> make(const asio::any_io_executor& executor,
+                                                  std::shared_ptr<LinkInspector> inspector,
+                                                  std::shared_ptr<LinkLocalAddressService> addresses,
+                                                  std::shared_ptr<SystemEventSource> systemEvents,
+                                                  std::shared_ptr<ClockService> clock, DeviceAnalytics analytics,
+                                                  std::shared_ptr<LogSink> log);
+
+    /// Read without waiting for the actor.
+    LinkLocalStatus status() const;
+    /// The status now, then every change.
+    AsyncQueue<LinkLocalStatus> statuses();
+    /// Follows the link facts and the application's activation; once per monitor.
+    void start();
+    void stop();
+
+private:
+    LinkLocalMonitor(const asio::any_io_executor& executor, std::shared_ptr<LinkInspector> inspector,
+                     std::shared_ptr<LinkLocalAddressService> addresses, std::shared_ptr<SystemEventSource> systemEvents,
+                     std::shared_ptr<ClockService> clock, DeviceAnalytics analytics, std::shared_ptr<LogSink> log);
+
+    // On the strand; none of them suspends.
+    void check(const std::optional<LinkFacts>& given);
+    void report(const LinkLocalVerdict& previous, const std::optional<SecureNeighborState>& state);
+    void schedule();
+
+    const std::shared_ptr<LinkInspector> inspector_;
+    const std::shared_ptr<LinkLocalAddressService> addresses_;
+    const std::shared_ptr<SystemEventSource> systemEvents_;
+    const std::shared_ptr<ClockService> clock_;
+    const DeviceAnalytics analytics_;
+    const std::shared_ptr<LogSink> log_;
+    Broadcast<LinkLocalStatus> statuses_;
+
+    LinkLocalTracker tracker_;
+    std::optional<LinkFacts> facts_;
+    bool hasStarted_ = false;
+    std::vector<Task<void>> observations_;
+    Task<void> polling_;
+};
+
+} // namespace ov

@@ -1,0 +1,51 @@
+#include "ports/testing/FakeLinkWatch.h"
+
+namespace ov::testing {
+
+asio::awaitable<LinkFacts> FakeLinkInspector::currentFacts() { co_return *facts_.latest(); }
+
+AsyncQueue<LinkFacts> FakeLinkInspector::factUpdates() { return facts_.makeStream(); }
+
+asio::awaitable<LinkKind> FakeLinkInspector::linkKind(NetworkInterfaceID, std::optional<InterfaceMedium>) {
+    co_return LinkKind::unknown;
+}
+
+void FakeLinkInspector::publish(LinkFacts facts) { facts_.publish(std::move(facts)); }
+
+SecureNeighborState FakeLinkLocalAddressService::secureNeighborState() {
+    const std::lock_guard lock(mutex_);
+    ++reads_;
+    return SecureNeighborState{};
+}
+
+std::vector<std::string> FakeLinkLocalAddressService::servicesWithIPv6Off(std::vector<std::string>) {
+    const std::lock_guard lock(mutex_);
+    return servicesOff_;
+}
+
+asio::awaitable<void> FakeLinkLocalAddressService::repair(const PrivilegedPrompt&) {
+    const std::lock_guard lock(mutex_);
+    ++repairs_;
+    co_return;
+}
+
+void FakeLinkLocalAddressService::setServicesWithIPv6Off(std::vector<std::string> services) {
+    const std::lock_guard lock(mutex_);
+    servicesOff_ = std::move(services);
+}
+
+int FakeLinkLocalAddressService::reads() const {
+    const std::lock_guard lock(mutex_);
+    return reads_;
+}
+
+int FakeLinkLocalAddressService::repairs() const {
+    const std::lock_guard lock(mutex_);
+    return repairs_;
+}
+
+AsyncQueue<SystemEvent> FakeSystemEventSource::events() { return events_.makeStream(); }
+
+void FakeSystemEventSource::send(SystemEvent event) { events_.publish(std::move(event)); }
+
+} // namespace ov::testing

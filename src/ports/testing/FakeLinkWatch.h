@@ -1,0 +1,54 @@
+#pragma once
+
+#include "core/concurrency/Broadcast.h"
+#include "ports/link/LinkPorts.h"
+#include "ports/system/SystemPorts.h"
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace ov::testing {
+
+/// Link facts the test publishes; every stream starts with the latest.
+class FakeLinkInspector final : public LinkInspector {
+public:
+    asio::awaitable<LinkFacts> currentFacts() override;
+    AsyncQueue<LinkFacts> factUpdates() override;
+    asio::awaitable<LinkKind> linkKind(NetworkInterfaceID of, std::optional<InterfaceMedium> reportedAs) override;
+
+    void publish(LinkFacts facts);
+
+private:
+    Broadcast<LinkFacts> facts_ = Broadcast<LinkFacts>::withLatest(LinkFacts::unread(), StreamBuffering::unbounded());
+};
+
+/// The link-local readings as the test sets them; counts how often they were read.
+class FakeLinkLocalAddressService final : public LinkLocalAddressService {
+public:
+    SecureNeighborState secureNeighborState() override;
+    std::vector<std::string> servicesWithIPv6Off(std::vector<std::string> among) override;
+    asio::awaitable<void> repair(const PrivilegedPrompt& prompt) override;
+
+    void setServicesWithIPv6Off(std::vector<std::string> services);
+    int reads() const;
+    int repairs() const;
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<std::string> servicesOff_;
+    int reads_ = 0;
+    int repairs_ = 0;
+};
+
+/// System events the test sends.
+class FakeSystemEventSource final : public SystemEventSource {
+public:
+    AsyncQueue<SystemEvent> events() override;
+    void send(SystemEvent event);
+
+private:
+    Broadcast<SystemEvent> events_{BroadcastReplay::nothing(), StreamBuffering::unbounded()};
+};
+
+} // namespace ov::testing

@@ -1,0 +1,148 @@
+#include "application/devices/LinkLocalMonitor.h"
+
+#include "core/concurrency/StepExecutor.h"
+#include "core/concurrency/VirtualClock.h"
+#include "core/logging/testing/RecordingLogSink.h"
+#include "ports/testing/FakeLinkWatch.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ov {
+namespace {
+
+using namespace ov::testing;
+
+ClassifiedInterface linkInterface(std::string name, LinkKind kind, bool ipv4, bool linkLocal) {
+    ClassifiedInterface entry;
+    entry.interface = NetworkInterfaceID{std::move(name)};
+    entry.kind = kind;
+    entry.hasActiveLink = true;
+    entry.hasIPv4Address = ipv4;
+    entry.hasLinkLocalAddress = linkLocal;
+    return entry;
+}
+
+LinkFacts factsWith(std::vector<ClassifiedInterface> interfaces) {
+    return LinkFacts::make(CableState::unknown(), std::move(interfaces));
+}
+
+class LinkLocalMonitorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        monitor->start();
+        step.runReady();
+    }
+    void publish(LinkFacts facts) {
+        inspector->publish(std::move(facts));
+        step.runReady();
+    }
+    std::vector<std::string> reasons() const {
+        std::vector<std::string> result;
+        for (const auto& event : recorded) {
+            if (const auto* missing = std::get_if<DeviceAnalyticsEvent::LinkLocalMissing>(&event.value)) {
+                result.push_back("missing " + std::string(toToken(missing->reason)));
+            } else {
+                result.push_back("restored");
+            }
+        }
+        return result;
+    }
+
+    StepExecutor step;
+    std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>(step);
+    std::shared_ptr<FakeLinkInspector> inspector = std::make_shared<FakeLinkInspector>();
+    std::shared_ptr<FakeLinkLocalAddressService> addresses = std::make_shared<FakeLinkLocalAddressService>();
+    std::shared_ptr<FakeSystemEventSource> events = std::make_shared<FakeSystemEventSource>();
+    std::shared_ptr<RecordingLogSink> log = std::make_shared<RecordingLogSink>();
+    std::vector<DeviceAnalyticsEvent> recorded;
+    std::shared_ptr<LinkLocalMonitor> monitor = LinkLocalMonitor::make(
+        step.executor(), inspector, addresses, events, clock,
+        [this](const DeviceAnalyticsEvent& event) { recorded.push_back(event); }, log);
+};
+
+TEST_F(LinkLocalMonitorTest, OnlyKnownInterfacesWithIPv4CanLack) {
+    publish(factsWith({linkInterface("enx1", LinkKind::unknown, true, false),
+                       linkInterface("eth0", LinkKind::ethernet, false, false),
+                       linkInterface("usb0", LinkKind::usbNetwork, true, true)}));
+    clock->advance(TimeSpan::seconds(60));
+    EXPECT_FALSE(monitor->status().isMissing());
+    EXPECT_EQ(addresses->reads(), 0);  // a healthy machine reads nothing more
+    EXPECT_EQ(clock->sleeperCount(), 0u);
+}
+
+TEST_F(LinkLocalMonitorTest, AGapIsReportedOnlyAfterFifteenSecondsOfTheSameInterfaces) {
+    publish(factsWith({linkInterface("usb0", LinkKind::usbNetwork, true, false)}));
+    clock->advance(TimeSpan::seconds(10));
+    // Different facts restart the window.
+    publish(factsWith({linkInterface("usb0", LinkKind::usbNetwork, true, false),
+                       linkInterface("eth1", LinkKind::ethernet, true, false)}));
+    clock->advance(TimeSpan::seconds(10));
+    EXPECT_FALSE(monitor->status().isMissing());
+    clock->advance(TimeSpan::seconds(5));
+    ASSERT_TRUE(monitor->status().isMissing());
+    EXPECT_EQ(monitor->status().verdict,
+              LinkLocalVerdict::missing({"eth1", "usb0"}, LinkLocalCause::unknown()));
+    EXPECT_EQ(log->messages(LogCategory::link),
+              std::vector<std::string>{"No IPv6 link-local on eth1, usb0 (SEND opmode ?, opstate ?)"});
+    EXPECT_EQ(reasons(), std::vector<std::string>{"missing unknown"});
+    EXPECT_FALSE(monitor->status().offersRepair());
+
+    // A new cause while missing: one more warning, no event.
+    addresses->setServicesWithIPv6Off({"Wired connection 1"});
+    clock->advance(TimeSpan::seconds(5));
+    EXPECT_TRUE(log->contains("(SEND opmode ?, opstate ?; IPv6 off for Wired connection 1)"));
+    EXPECT_EQ(reasons().size(), 1u);
+
+    publish(factsWith({linkInterface("usb0", LinkKind::usbNetwork, true, true)}));
+    EXPECT_FALSE(monitor->status().isMissing());
+    EXPECT_EQ(log->messages(LogCategory::link).back(), "IPv6 link-local back on eth1, usb0");
+    EXPECT_EQ(reasons(), (std::vector<std::string>{"missing unknown", "restored"}));
+    clock->advance(TimeSpan::seconds(30));
+    EXPECT_EQ(clock->sleeperCount(), 0u);  // polling stopped
+}
+
+TEST_F(LinkLocalMonitorTest, AShortGapLeavesNoTraceAndActivationIsNoNetworkChange) {
+    const auto lacking = factsWith({linkInterface("usb0", LinkKind::usbNetwork, true, false)});
+    publish(lacking);
+    clock->advance(TimeSpan::seconds(7));
+    events->send(SystemEvent{SystemEvent::AppBecameActive{}});
+    step.runReady();
+    clock->advance(TimeSpan::seconds(7));
+    publish(factsWith({linkInterface("usb0", LinkKind::usbNetwork, true, true)}));
+    EXPECT_FALSE(monitor->status().isMissing());
+    EXPECT_TRUE(log->entries().empty());
+    EXPECT_TRUE(recorded.empty());
+
+    auto updates = monitor->statuses();
+    std::size_t seen = 0;
+    auto reader = spawnTask(step.executor(), [&]() -> asio::awaitable<void> {
+        for (;;) {
+            if (!co_await updates.next()) {
+                co_return;
+            }
+            ++seen;
+        }
+    });
+    step.runReady();
+    publish(factsWith({linkInterface("usb0", LinkKind::usbNetwork, true, true)}));
+    publish(factsWith({linkInterface("usb0", LinkKind::wifi, true, true)}));
+    EXPECT_EQ(seen, 1u);  // the latest only: repeated checks with the same result publish nothing
+}
+
+TEST_F(LinkLocalMonitorTest, NothingIsRepairedOnThisSystem) {
+    publish(factsWith({linkInterface("usb0", LinkKind::usbNetwork, true, false)}));
+    clock->advance(TimeSpan::seconds(20));
+    EXPECT_TRUE(monitor->status().isMissing());
+    EXPECT_FALSE(monitor->status().canRepair);
+    EXPECT_EQ(addresses->repairs(), 0);
+    monitor->stop();
+    step.runReady();
+    EXPECT_EQ(clock->sleeperCount(), 0u);
+}
+
+} // namespace
+} // namespace ov
