@@ -51,6 +51,11 @@ struct DeviceAnalyticsEvent {
         bool operator==(const MicrophonePermissionAnswered&) const = default;
     };
 
+    /// The answer to the system's camera prompt.
+    struct CameraPermissionAnswered {
+        bool granted = false;
+        bool operator==(const CameraPermissionAnswered&) const = default;
+    };
     struct LinkLocalMissing {
         LinkLocalReason reason;
         bool operator==(const LinkLocalMissing&) const = default;
@@ -59,8 +64,8 @@ struct DeviceAnalyticsEvent {
         bool operator==(const LinkLocalRestored&) const = default;
     };
 
-    std::variant<DisplayPowerRequestHandled, ComputerWakeFinished, MicrophonePermissionAnswered, LinkLocalMissing,
-                 LinkLocalRestored>
+    std::variant<DisplayPowerRequestHandled, ComputerWakeFinished, MicrophonePermissionAnswered,
+                 CameraPermissionAnswered, LinkLocalMissing, LinkLocalRestored>
         value;
     bool operator==(const DeviceAnalyticsEvent&) const = default;
 };
