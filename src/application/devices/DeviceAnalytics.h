@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/common/EnumTokens.h"
+#include "core/input/KeyboardMouseRouter.h"
 
 #include <functional>
 #include <variant>
@@ -32,6 +33,14 @@ struct EnumTokens<LinkLocalReason> {
     static constexpr std::array<std::string_view, 3> tokens{"cgaBroken", "ipv6Off", "unknown"};
 };
 
+/// How forwarding began for a computer the first time local input passed over it.
+enum class DisplayKeyboardMouseOutcome { forwarded, needsPermission, turnedOff };
+
+template <>
+struct EnumTokens<DisplayKeyboardMouseOutcome> {
+    static constexpr std::array<std::string_view, 3> tokens{"forwarded", "needsPermission", "turnedOff"};
+};
+
 /// The product-analytics events the display-wide device services record. The composition root maps
 /// each onto the analytics vocabulary; recording returns at once and never fails toward the caller.
 struct DeviceAnalyticsEvent {
@@ -56,6 +65,15 @@ struct DeviceAnalyticsEvent {
         bool granted = false;
         bool operator==(const CameraPermissionAnswered&) const = default;
     };
+    struct DisplayKeyboardMouseStarted {
+        DisplayKeyboardMouseOutcome outcome;
+        bool operator==(const DisplayKeyboardMouseStarted&) const = default;
+    };
+    struct DisplayKeyboardMouseSwitched {
+        bool on = false;  ///< the input went to a computer
+        KeyboardMouseSwitchSource source = KeyboardMouseSwitchSource::shortcut;
+        bool operator==(const DisplayKeyboardMouseSwitched&) const = default;
+    };
     struct LinkLocalMissing {
         LinkLocalReason reason;
         bool operator==(const LinkLocalMissing&) const = default;
@@ -65,7 +83,8 @@ struct DeviceAnalyticsEvent {
     };
 
     std::variant<DisplayPowerRequestHandled, ComputerWakeFinished, MicrophonePermissionAnswered,
-                 CameraPermissionAnswered, LinkLocalMissing, LinkLocalRestored>
+                 CameraPermissionAnswered, DisplayKeyboardMouseStarted, DisplayKeyboardMouseSwitched, LinkLocalMissing,
+                 LinkLocalRestored>
         value;
     bool operator==(const DeviceAnalyticsEvent&) const = default;
 };

@@ -1,0 +1,342 @@
+#include "application/devices/KeyboardMouseForwarder.h"
+
+#include "application/devices/KeyboardMouseChannels.h"
+#include "core/concurrency/ClockService.h"
+#include "core/concurrency/MainQueue.h"
+#include "core/logging/LogSink.h"
+#include "ports/input/KeyboardMouseCapture.h"
+#include "ports/stage/StagePointerSurfaces.h"
+
+#include <cmath>
+#include <utility>
+
+namespace ov {
+
+namespace {
+
+std::string joined(const std::vector<std::string>& parts, const std::string& separator) {
+    std::string text;
+    for (const auto& part : parts) {
+        text += (text.empty() ? "" : separator) + part;
+    }
+    return text;
+}
+
+std::string inputKind(const LocalInput& input) {
+    if (std::holds_alternative<LocalInput::ButtonDown>(input.action) ||
+        std::holds_alternative<LocalInput::ButtonUp>(input.action)) {
+        return "a button";
+    }
+    if (std::holds_alternative<LocalInput::Scroll>(input.action)) {
+        return "a scroll";
+    }
+    if (std::holds_alternative<LocalInput::Magnify>(input.action)) {
+        return "a pinch";
+    }
+    return "a move";
+}
+
+bool isKey(const LocalInput& input) {
+    return std::holds_alternative<LocalInput::KeyDown>(input.action) ||
+           std::holds_alternative<LocalInput::KeyUp>(input.action);
+}
+
+std::string wholeNumber(double value) { return std::to_string(static_cast<long long>(std::round(value))); }
+
+} // namespace
+
+std::shared_ptr<KeyboardMouseForwarder> KeyboardMouseForwarder::make(std::shared_ptr<KeyboardMouseCapture> capture,
+                                                                     std::shared_ptr<StagePointerSurfaces> surfaces,
+                                                                     std::shared_ptr<KeyboardMouseChannels> channels,
+                                                                     std::shared_ptr<MainQueue> mainQueue,
+                                                                     std::shared_ptr<ClockService> clock,
+                                                                     DeviceAnalytics analytics,
+                                                                     std::shared_ptr<LogSink> log) {
+    return std::shared_ptr<KeyboardMouseForwarder>(new KeyboardMouseForwarder(
+        std::move(capture), std::move(surfaces), std::move(channels), std::move(mainQueue), std::move(clock),
+        std::move(analytics), std::move(log)));
+}
+
+KeyboardMouseForwarder::KeyboardMouseForwarder(std::shared_ptr<KeyboardMouseCapture> capture,
+                                               std::shared_ptr<StagePointerSurfaces> surfaces,
+                                               std::shared_ptr<KeyboardMouseChannels> channels,
+                                               std::shared_ptr<MainQueue> mainQueue, std::shared_ptr<ClockService> clock,
+                                               DeviceAnalytics analytics, std::shared_ptr<LogSink> log)
+    : capture_(std::move(capture)), surfaces_(std::move(surfaces)), channels_(std::move(channels)),
+      mainQueue_(std::move(mainQueue)), clock_(std::move(clock)), analytics_(std::move(analytics)),
+      log_(std::move(log)) {}
+
+void KeyboardMouseForwarder::attach(WindowFacts facts, PresentationChanged presentation) {
+    windowFacts_ = std::move(facts);
+    presentationChanged_ = std::move(presentation);
+    capture_->start([weak = weak_from_this()](const LocalInput& input) {
+        auto forwarder = weak.lock();
+        return forwarder ? forwarder->handle(input) : false;
+    });
+    // The callback may come from any thread, inside no lock: it only hops to the main thread.
+    channels_->observe([weak = weak_from_this(), queue = mainQueue_] {
+        queue->post([weak] {
+            if (auto forwarder = weak.lock()) {
+                forwarder->refresh();
+            }
+        });
+    });
+    refresh();
+}
+
+void KeyboardMouseForwarder::factsChanged() { refresh(); }
+
+void KeyboardMouseForwarder::refresh() {
+    const auto facts = routerFacts();
+    noteMotion(facts.tiles);
+    deliver(router_.refresh(facts, clock_->now()));
+    settle(facts);
+}
+
+bool KeyboardMouseForwarder::handle(const LocalInput& input) {
+    const auto facts = routerFacts();
+    noteMotion(facts.tiles);
+    const auto outcome = router_.route(input, facts, clock_->now());
+    noteReturns(outcome.deliveries, input, facts.tiles);
+    deliver(outcome.deliveries);
+    if (!isKey(input)) {
+        std::unordered_set<InstallationID> keeping;
+        if (outcome.over) {
+            keeping.insert(*outcome.over);
+        }
+        endEchoes(keeping, [&] {
+            return outcome.over ? inputKind(input) + " taken by " + outcome.over->uuidString() + "'s tile"
+                                : inputKind(input) + " that no tile took";
+        });
+    }
+    if (outcome.echo) {
+        surfaces_->echo(outcome.echo->pointer, outcome.echo->computer);
+        echoed_.insert(outcome.echo->computer);
+    }
+    if (outcome.over && !router_.isOnThisMac()) {
+        if (const auto status = channels_->noticeInput(*outcome.over); status && analytics_) {
+            std::optional<DisplayKeyboardMouseOutcome> started;
+            switch (*status) {
+            case KeyboardMouseStatus::ready:
+                started = DisplayKeyboardMouseOutcome::forwarded;
+                break;
+            case KeyboardMouseStatus::needsPermission:
+                started = DisplayKeyboardMouseOutcome::needsPermission;
+                break;
+            case KeyboardMouseStatus::turnedOff:
+                started = DisplayKeyboardMouseOutcome::turnedOff;
+                break;
+            default:
+                break;
+            }
+            if (started) {
+                analytics_(DeviceAnalyticsEvent{DeviceAnalyticsEvent::DisplayKeyboardMouseStarted{*started}});
+            }
+        }
+    }
+    if (outcome.switched) {
+        if (analytics_) {
+            analytics_(DeviceAnalyticsEvent{
+                DeviceAnalyticsEvent::DisplayKeyboardMouseSwitched{outcome.switched->toComputer, outcome.switched->source}});
+        }
+        settle(facts);
+    }
+    return outcome.consumes;
+}
+
+KeyboardMouseWindowFacts KeyboardMouseForwarder::currentWindowFacts() const {
+    if (windowFacts_) {
+        return windowFacts_();
+    }
+    KeyboardMouseWindowFacts defaults;
+    defaults.isSeparate = true;
+    return defaults;
+}
+
+KeyboardMouseRouter::Facts KeyboardMouseForwarder::routerFacts() const {
+    const auto window = currentWindowFacts();
+    KeyboardMouseRouter::Facts facts;
+    for (const auto& computer : window.computers) {
+        const auto geometry = surfaces_->geometry(computer);
+        if (!geometry) {
+            continue;
+        }
+        facts.tiles.push_back(KeyboardMouseRouter::Tile{computer, *geometry,
+                                                        channels_->status(computer) == KeyboardMouseStatus::ready,
+                                                        surfaces_->pointerMotion(computer),
+                                                        channels_->takesCapsLockKey(computer)});
+    }
+    facts.allowsForwarding = window.allowsForwarding(channels_->isScreenLocked());
+    facts.isSeparate = window.isSeparate;
+    facts.keepsSpaceKeys = window.isSeparate && window.computerWindowCount > 1;
+    return facts;
+}
+
+void KeyboardMouseForwarder::noteMotion(const std::vector<KeyboardMouseRouter::Tile>& tiles) {
+    const bool anyMoves = std::any_of(tiles.begin(), tiles.end(), [](const auto& tile) {
+        return tile.pointerMotion == PointerMotion::moves;
+    });
+    if (movingByMotion_.empty() && !anyMoves) {
+        return;
+    }
+    std::vector<InstallationID> gone;
+    for (const auto& computer : movingByMotion_) {
+        const bool hasTile =
+            std::any_of(tiles.begin(), tiles.end(), [&](const auto& tile) { return tile.computer == computer; });
+        if (!hasTile) {
+            gone.push_back(computer);
+        }
+    }
+    for (const auto& computer : gone) {
+        movingByMotion_.erase(computer);
+        logMotionEnd(computer, "its tile closed or left the key window");
+    }
+    for (const auto& tile : tiles) {
+        if (tile.pointerMotion == PointerMotion::moves) {
+            movingByMotion_.insert(tile.computer);
+        } else if (movingByMotion_.erase(tile.computer) > 0) {
+            logMotionEnd(tile.computer, tile.pointerMotion == PointerMotion::pointsOnly
+                                            ? "the cursor image went"
+                                            : "this Mac's pointer was put onto the Computer's");
+        }
+    }
+}
+
+void KeyboardMouseForwarder::deliver(const KeyboardMouseRouter::Deliveries& deliveries) {
+    for (const auto& delivery : deliveries) {
+        static_cast<void>(channels_->send(std::span<const KeyboardMouseSample>(delivery.samples.begin(), delivery.samples.end()),
+                                          delivery.computer));
+    }
+}
+
+void KeyboardMouseForwarder::settle(const KeyboardMouseRouter::Facts& facts) {
+    std::unordered_set<InstallationID> ready;
+    for (const auto& tile : facts.tiles) {
+        if (tile.isReady) {
+            ready.insert(tile.computer);
+        }
+    }
+    auto next = KeyboardMousePresentation::inactive;
+    bool forwarding = false;
+    std::unordered_set<InstallationID> keeping;
+    if (facts.allowsForwarding && !ready.empty()) {
+        if (router_.isOnThisMac()) {
+            next = KeyboardMousePresentation::thisMac;
+        } else {
+            next = KeyboardMousePresentation::forwarding;
+            forwarding = true;
+            keeping = ready;
+        }
+    }
+    endEchoes(keeping, [&] { return forwarding ? std::string("its tile left the key window or is not ready") : stopCause(facts); });
+    capture_->takeSystemKeys(forwarding);
+    if (next == presentation_) {
+        return;
+    }
+    log_->info(LogCategory::displaySession,
+               "keyboard and mouse: " + std::string(toToken(presentation_)) + " \u2192 " + std::string(toToken(next)) +
+                   ": " + (forwarding ? std::string("a ready Computer in the key stage window") : stopCause(facts)));
+    presentation_ = next;
+    surfaces_->showsLocalPointer(next == KeyboardMousePresentation::thisMac);
+    if (presentationChanged_) {
+        presentationChanged_(next);
+    }
+}
+
+void KeyboardMouseForwarder::noteReturns(const KeyboardMouseRouter::Deliveries& deliveries, const LocalInput& input,
+                                         const std::vector<KeyboardMouseRouter::Tile>& tiles) {
+    for (const auto& delivery : deliveries) {
+        for (const auto& sample : delivery.samples) {
+            if (std::holds_alternative<KeyboardMouseEvent::Move>(sample.event.value)) {
+                movedLast_.insert(delivery.computer);
+                continue;
+            }
+            if (!std::holds_alternative<KeyboardMouseEvent::Point>(sample.event.value) ||
+                movedLast_.erase(delivery.computer) == 0) {
+                continue;
+            }
+            const auto tile = std::find_if(tiles.begin(), tiles.end(),
+                                           [&](const auto& candidate) { return candidate.computer == delivery.computer; });
+            if (tile == tiles.end() ||
+                (tile->pointerMotion != PointerMotion::pointsOnly && tile->pointerMotion != PointerMotion::away) ||
+                !returnLogGate_.admits(clock_->now())) {
+                continue;
+            }
+            log_->info(LogCategory::displaySession,
+                       "keyboard and mouse: a point at " + wholeNumber(input.x) + ", " + wholeNumber(input.y) +
+                           " followed moves to " + delivery.computer.uuidString() + ": " +
+                           (tile->pointerMotion == PointerMotion::pointsOnly
+                                ? "its Computer draws no cursor through its messages"
+                                : "this Mac's pointer entered its tile while the Computer's pointer was on another of "
+                                  "its screens"));
+        }
+    }
+}
+
+void KeyboardMouseForwarder::endEchoes(const std::unordered_set<InstallationID>& keeping,
+                                       const std::function<std::string()>& because) {
+    std::vector<InstallationID> ended;
+    for (const auto& computer : echoed_) {
+        if (!keeping.contains(computer)) {
+            ended.push_back(computer);
+        }
+    }
+    for (const auto& computer : ended) {
+        if (movingByMotion_.erase(computer) > 0) {
+            logMotionEnd(computer, because());
+        }
+        surfaces_->echo(std::nullopt, computer);
+        echoed_.erase(computer);
+    }
+}
+
+std::string KeyboardMouseForwarder::stopCause(const KeyboardMouseRouter::Facts& facts) const {
+    const bool anyReady = std::any_of(facts.tiles.begin(), facts.tiles.end(), [](const auto& tile) { return tile.isReady; });
+    if (facts.allowsForwarding) {
+        return anyReady ? "switched to this Mac" : noReadyComputerCause();
+    }
+    const auto window = currentWindowFacts();
+    std::vector<std::string> reasons;
+    if (!window.isAppActive) {
+        reasons.emplace_back("the app is not active");
+    }
+    if (window.computers.empty()) {
+        reasons.emplace_back("no stage window is key");
+    }
+    if (!window.isFullScreen) {
+        reasons.emplace_back("the stage is not in full screen");
+    }
+    if (window.isPictureInPicture) {
+        reasons.emplace_back("a picture in picture shows");
+    }
+    if (window.yieldsToPrompt) {
+        reasons.emplace_back("the stage yields to a prompt");
+    }
+    if (window.hasAppWindowInFront) {
+        reasons.emplace_back("an app window is in front");
+    }
+    if (channels_->isScreenLocked()) {
+        reasons.emplace_back("the screen is locked");
+    }
+    return "forwarding stopped: " + (reasons.empty() ? std::string("no reason found") : joined(reasons, ", "));
+}
+
+std::string KeyboardMouseForwarder::noReadyComputerCause() const {
+    const auto window = currentWindowFacts();
+    if (window.computers.empty()) {
+        return "no picture in a key stage window";
+    }
+    std::vector<std::string> items;
+    for (const auto& computer : window.computers) {
+        items.push_back(computer.uuidString() + " " + std::string(toToken(channels_->status(computer))) + ", picture " +
+                        (surfaces_->geometry(computer) ? "placed" : "not placed"));
+    }
+    return "no ready Computer in the key stage window: " + joined(items, "; ");
+}
+
+void KeyboardMouseForwarder::logMotionEnd(InstallationID computer, const std::string& reason) {
+    log_->info(LogCategory::displaySession,
+               "keyboard and mouse: the pointer of " + computer.uuidString() + " no longer moves by motion: " + reason);
+}
+
+} // namespace ov

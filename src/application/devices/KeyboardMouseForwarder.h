@@ -1,0 +1,95 @@
+#pragma once
+
+#include "application/devices/DeviceAnalytics.h"
+#include "core/identity/Identifier.h"
+#include "core/input/KeyboardMouseRouter.h"
+#include "core/input/KeyboardMouseWindowFacts.h"
+#include "core/input/LocalInput.h"
+#include "core/logging/IntervalGate.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_set>
+
+namespace ov {
+
+class ClockService;
+class KeyboardMouseCapture;
+class KeyboardMouseChannels;
+class LogSink;
+class MainQueue;
+class StagePointerSurfaces;
+
+/// What the stage shows of keyboard-and-mouse forwarding.
+enum class KeyboardMousePresentation { inactive, forwarding, thisMac };
+
+template <>
+struct EnumTokens<KeyboardMousePresentation> {
+    static constexpr std::array<std::string_view, 3> tokens{"inactive", "forwarding", "thisMac"};
+};
+
+/// Takes this machine's captured keyboard and mouse, lets the router choose the computer under the
+/// pointer for each event, sends the samples through the channels, draws this machine's pointer
+/// over the computer's picture and tells the stage whether input is forwarded. It explains in the
+/// log why forwarding stopped and why a computer's pointer stopped moving by motion.
+///
+/// Everything runs on the main thread. Every press forwarded to a computer gets its release: the
+/// router holds what it pressed, and a refresh after any change of the window facts or of the
+/// channels releases what is held for computers that may no longer take input.
+class KeyboardMouseForwarder : public std::enable_shared_from_this<KeyboardMouseForwarder> {
+public:
+    using WindowFacts = std::function<KeyboardMouseWindowFacts()>;
+    using PresentationChanged = std::function<void(KeyboardMousePresentation)>;
+
+    static std::shared_ptr<KeyboardMouseForwarder> make(std::shared_ptr<KeyboardMouseCapture> capture,
+                                                        std::shared_ptr<StagePointerSurfaces> surfaces,
+                                                        std::shared_ptr<KeyboardMouseChannels> channels,
+                                                        std::shared_ptr<MainQueue> mainQueue,
+                                                        std::shared_ptr<ClockService> clock, DeviceAnalytics analytics,
+                                                        std::shared_ptr<LogSink> log);
+
+    /// The stage's window facts and where the presentation goes; starts the capture.
+    void attach(WindowFacts facts, PresentationChanged presentation);
+    void factsChanged();
+    /// True when the event is withheld from this machine.
+    bool handle(const LocalInput& input);
+    KeyboardMousePresentation presentation() const { return presentation_; }
+
+private:
+    KeyboardMouseForwarder(std::shared_ptr<KeyboardMouseCapture> capture, std::shared_ptr<StagePointerSurfaces> surfaces,
+                           std::shared_ptr<KeyboardMouseChannels> channels, std::shared_ptr<MainQueue> mainQueue,
+                           std::shared_ptr<ClockService> clock, DeviceAnalytics analytics, std::shared_ptr<LogSink> log);
+
+    KeyboardMouseWindowFacts currentWindowFacts() const;
+    KeyboardMouseRouter::Facts routerFacts() const;
+    void refresh();
+    void noteMotion(const std::vector<KeyboardMouseRouter::Tile>& tiles);
+    void deliver(const KeyboardMouseRouter::Deliveries& deliveries);
+    void settle(const KeyboardMouseRouter::Facts& facts);
+    void noteReturns(const KeyboardMouseRouter::Deliveries& deliveries, const LocalInput& input,
+                     const std::vector<KeyboardMouseRouter::Tile>& tiles);
+    void endEchoes(const std::unordered_set<InstallationID>& keeping, const std::function<std::string()>& because);
+    std::string stopCause(const KeyboardMouseRouter::Facts& facts) const;
+    std::string noReadyComputerCause() const;
+    void logMotionEnd(InstallationID computer, const std::string& reason);
+
+    const std::shared_ptr<KeyboardMouseCapture> capture_;
+    const std::shared_ptr<StagePointerSurfaces> surfaces_;
+    const std::shared_ptr<KeyboardMouseChannels> channels_;
+    const std::shared_ptr<MainQueue> mainQueue_;
+    const std::shared_ptr<ClockService> clock_;
+    const DeviceAnalytics analytics_;
+    const std::shared_ptr<LogSink> log_;
+
+    KeyboardMouseRouter router_;
+    WindowFacts windowFacts_;
+    PresentationChanged presentationChanged_;
+    KeyboardMousePresentation presentation_ = KeyboardMousePresentation::inactive;
+    std::unordered_set<InstallationID> echoed_;
+    std::unordered_set<InstallationID> movingByMotion_;
+    std::unordered_set<InstallationID> movedLast_;
+    IntervalGate returnLogGate_{TimeSpan::seconds(1)};
+};
+
+} // namespace ov

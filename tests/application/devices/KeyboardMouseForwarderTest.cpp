@@ -1,0 +1,135 @@
+#include "application/devices/KeyboardMouseForwarder.h"
+
+#include "application/devices/KeyboardMouseChannels.h"
+#include "core/concurrency/MainQueue.h"
+#include "core/concurrency/StepExecutor.h"
+#include "core/concurrency/VirtualClock.h"
+#include "core/logging/testing/RecordingLogSink.h"
+#include "ports/testing/FakeDisplayPeerConnection.h"
+#include "ports/testing/FakeKeyboardMouseStage.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ov {
+namespace {
+
+using namespace ov::testing;
+
+class KeyboardMouseForwarderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        connection = std::make_shared<FakeDisplayPeerConnection>(
+            wire.executor(), FakeDisplayPeerConnection::Facts{},
+            FakeDisplayPeerConnection::DisplayFacts{true, std::nullopt, std::nullopt});
+        connection->onSend([this](const wire::ControlMessage& message) {
+            if (message.as<wire::KeyboardMouseInput>()) {
+                ++messages;
+            }
+        });
+        surfaces->geometries[studio] = KeyboardMouseTileGeometry{{0, 0, 1000, 600}, {0, 0, 1000, 600}};
+        window.isAppActive = true;
+        window.computers = {studio};
+        window.isFullScreen = true;
+        window.isSeparate = true;
+        window.computerWindowCount = 1;
+    }
+    void attach() {
+        forwarder->attach([this] { return window; },
+                          [this](KeyboardMousePresentation presentation) { told.push_back(presentation); });
+    }
+    void makeReady() {
+        channels->update(studio, connection, false, std::nullopt);
+        channels->stated(KeyboardMouseStatus::ready, studio);
+        main->pump();
+    }
+    bool moveTo(double x, double y) { return capture->feed(LocalInput(LocalInput::Moved{}, x, y)); }
+    std::vector<std::string> lines() const { return log->messages(LogCategory::displaySession); }
+
+    StepExecutor wire;
+    StepExecutor step;
+    std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>(step);
+    std::shared_ptr<ManualMainQueue> main = std::make_shared<ManualMainQueue>();
+    std::shared_ptr<RecordingLogSink> log = std::make_shared<RecordingLogSink>();
+    std::shared_ptr<KeyboardMouseChannels> channels = KeyboardMouseChannels::make(log);
+    std::shared_ptr<FakeKeyboardMouseCapture> capture = std::make_shared<FakeKeyboardMouseCapture>();
+    std::shared_ptr<FakeStagePointerSurfaces> surfaces = std::make_shared<FakeStagePointerSurfaces>();
+    std::vector<DeviceAnalyticsEvent> recorded;
+    std::shared_ptr<KeyboardMouseForwarder> forwarder = KeyboardMouseForwarder::make(
+        capture, surfaces, channels, main, clock, [this](const DeviceAnalyticsEvent& event) { recorded.push_back(event); },
+        log);
+    std::shared_ptr<FakeDisplayPeerConnection> connection;
+    InstallationID studio = InstallationID::random();
+    KeyboardMouseWindowFacts window;
+    std::vector<KeyboardMousePresentation> told;
+    int messages = 0;
+};
+
+TEST_F(KeyboardMouseForwarderTest, WithoutWindowFactsNothingIsForwardedOrSaid) {
+    forwarder->factsChanged();
+    EXPECT_EQ(forwarder->presentation(), KeyboardMousePresentation::inactive);
+    EXPECT_TRUE(lines().empty());
+    makeReady();
+    EXPECT_FALSE(moveTo(10, 10));  // no handler yet
+    EXPECT_EQ(messages, 0);
+}
+
+TEST_F(KeyboardMouseForwarderTest, AReadyComputerInFullScreenTakesInputUntilTheStageLeavesFullScreen) {
+    attach();
+    EXPECT_EQ(forwarder->presentation(), KeyboardMousePresentation::inactive);
+    makeReady();  // the channel's change reaches the forwarder through the main queue
+    EXPECT_EQ(forwarder->presentation(), KeyboardMousePresentation::forwarding);
+    EXPECT_TRUE(capture->takesSystemKeys);
+    EXPECT_EQ(lines().back(), "keyboard and mouse: inactive \u2192 forwarding: a ready Computer in the key stage window");
+
+    EXPECT_TRUE(moveTo(500, 300));
+    EXPECT_EQ(messages, 1);
+    EXPECT_TRUE(surfaces->echoes.contains(studio));
+    ASSERT_EQ(recorded.size(), 1u);  // the first input over the computer, once
+    EXPECT_EQ(std::get<DeviceAnalyticsEvent::DisplayKeyboardMouseStarted>(recorded[0].value).outcome,
+              DisplayKeyboardMouseOutcome::forwarded);
+    moveTo(510, 300);
+    EXPECT_EQ(recorded.size(), 1u);
+
+    window.isFullScreen = false;
+    forwarder->factsChanged();
+    EXPECT_EQ(forwarder->presentation(), KeyboardMousePresentation::inactive);
+    EXPECT_FALSE(capture->takesSystemKeys);
+    EXPECT_EQ(lines().back(),
+              "keyboard and mouse: forwarding \u2192 inactive: forwarding stopped: the stage is not in full screen");
+    EXPECT_FALSE(surfaces->echoes.contains(studio));
+    EXPECT_EQ(told, (std::vector<KeyboardMousePresentation>{KeyboardMousePresentation::forwarding,
+                                                            KeyboardMousePresentation::inactive}));
+}
+
+TEST_F(KeyboardMouseForwarderTest, AWaitingComputerIsNamedAsTheReasonAndRecordsNothing) {
+    attach();
+    channels->update(studio, connection, false, std::nullopt);
+    main->pump();
+    moveTo(500, 300);
+    EXPECT_TRUE(recorded.empty());
+    window.isAppActive = false;
+    forwarder->factsChanged();
+    EXPECT_EQ(forwarder->presentation(), KeyboardMousePresentation::inactive);
+    EXPECT_TRUE(lines().empty());  // it never left inactive
+}
+
+TEST_F(KeyboardMouseForwarderTest, APointerMovedByMotionIsReportedOnceWhenItsTileLeaves) {
+    surfaces->motions[studio] = PointerMotion::moves;
+    attach();
+    makeReady();
+    window.computers = {};
+    forwarder->factsChanged();
+    forwarder->factsChanged();
+    std::size_t count = 0;
+    for (const auto& line : lines()) {
+        count += line.find("no longer moves by motion: its tile closed or left the key window") != std::string::npos;
+    }
+    EXPECT_EQ(count, 1u);
+}
+
+} // namespace
+} // namespace ov
