@@ -33,6 +33,11 @@ class ComputerWakeTest : public ::testing::Test {
 protected:
     void SetUp() override { marks->set(homeNetwork); }
 
+    void TearDown() override {
+        wake->stop();
+        step.runReady();
+    }
+
     template <class Make>
     void finish(Make make) {
         auto task = spawnTask(step.executor(), std::move(make));

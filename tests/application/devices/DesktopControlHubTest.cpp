@@ -81,6 +81,12 @@ protected:
         step.runReady();
     }
 
+    // Stopped and drained, as the registry does, so no task outlives the test.
+    void TearDown() override {
+        hub->stop();
+        step.runReady();
+    }
+
     void ask(bool active, ControlComputer& computer, bool sealed = true, bool isLocked = false,
              std::optional<ConnectionID> on = std::nullopt) {
         // Made outside the coroutine: gcc 12 destroys a conditional's temporary twice inside one.

@@ -61,6 +61,10 @@ protected:
             },
             clock, [this](const DeviceAnalyticsEvent& event) { recorded.push_back(event); }, log);
     }
+    void TearDown() override {
+        hub->stop();
+        step.runReady();
+    }
     void startWithCamera(PixelSize largest = PixelSize{1920, 1080}) {
         source->publish(CameraSourceState::availableCamera(CameraFormat{largest, FrameRate{30}}, false));
         hub->start(nullptr);

@@ -50,6 +50,10 @@ protected:
             },
             clock, [this](const DeviceAnalyticsEvent& event) { recorded.push_back(event); }, log);
     }
+    void TearDown() override {
+        hub->stop();
+        step.runReady();
+    }
     std::shared_ptr<FakeMicrophoneSender> connect(InstallationID computer, bool away = false) {
         auto sender = std::make_shared<FakeMicrophoneSender>(step.executor());
         hub->listen(sender, computer, away);

@@ -31,6 +31,11 @@ protected:
             [this](InstallationID computer) { return called && computer == asker; });
     }
 
+    void TearDown() override {
+        activities->stop();
+        step.runReady();
+    }
+
     /// Runs one operation to its end on the test's executor and answers its result.
     template <class Make>
     auto finish(Make make) {

@@ -36,6 +36,10 @@ protected:
         monitor->start();
         step.runReady();
     }
+    void TearDown() override {
+        monitor->stop();
+        step.runReady();
+    }
     void publish(LinkFacts facts) {
         inspector->publish(std::move(facts));
         step.runReady();
