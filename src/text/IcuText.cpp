@@ -1,0 +1,124 @@
+#include "text/IcuText.h"
+
+#include <unicode/listformatter.h>
+#include <unicode/locid.h>
+#include <unicode/measfmt.h>
+#include <unicode/measunit.h>
+#include <unicode/measure.h>
+#include <unicode/numberformatter.h>
+#include <unicode/plurrule.h>
+#include <unicode/unistr.h>
+
+#include <memory>
+#include <vector>
+
+namespace ov::icutext {
+
+namespace {
+
+icu::Locale icuLocale(std::string_view locale) {
+    UErrorCode status = U_ZERO_ERROR;
+    auto result = icu::Locale::forLanguageTag(icu::StringPiece(locale.data(), static_cast<int32_t>(locale.size())),
+                                              status);
+    if (U_FAILURE(status) || result.isBogus()) {
+        return icu::Locale(std::string(locale).c_str());
+    }
+    return result;
+}
+
+std::string utf8(const icu::UnicodeString& text) {
+    std::string out;
+    text.toUTF8String(out);
+    return out;
+}
+
+icu::UnicodeString unicode(std::string_view text) {
+    return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+}
+
+} // namespace
+
+std::string integer(std::int64_t value, std::string_view locale) {
+    UErrorCode status = U_ZERO_ERROR;
+    const auto formatter = icu::number::NumberFormatter::withLocale(icuLocale(locale))
+                               .precision(icu::number::Precision::integer());
+    auto text = formatter.formatInt(value, status).toString(status);
+    if (U_FAILURE(status)) {
+        return std::to_string(value);
+    }
+    return utf8(text);
+}
+
+std::string decimal(double value, int minFraction, int maxFraction, std::string_view locale) {
+    UErrorCode status = U_ZERO_ERROR;
+    const auto formatter = icu::number::NumberFormatter::withLocale(icuLocale(locale))
+                               .precision(icu::number::Precision::minMaxFraction(minFraction, maxFraction))
+                               .roundingMode(UNUM_ROUND_HALFEVEN);
+    auto text = formatter.formatDouble(value, status).toString(status);
+    if (U_FAILURE(status)) {
+        return std::to_string(value);
+    }
+    return utf8(text);
+}
+
+std::string pluralCategory(std::int64_t value, std::string_view locale) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::PluralRules> rules(icu::PluralRules::forLocale(icuLocale(locale), status));
+    if (U_FAILURE(status) || !rules) {
+        return "other";
+    }
+    const auto number = icu::number::NumberFormatter::withLocale(icuLocale(locale))
+                            .precision(icu::number::Precision::integer())
+                            .formatInt(value, status);
+    auto keyword = rules->select(number, status);
+    if (U_FAILURE(status)) {
+        return "other";
+    }
+    return utf8(keyword);
+}
+
+std::string list(std::span<const std::string> texts, std::string_view locale) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::ListFormatter> formatter(icu::ListFormatter::createInstance(icuLocale(locale), status));
+    std::vector<icu::UnicodeString> items;
+    items.reserve(texts.size());
+    for (const auto& text : texts) {
+        items.push_back(unicode(text));
+    }
+    icu::UnicodeString result;
+    if (U_SUCCESS(status) && formatter) {
+        formatter->format(items.data(), static_cast<int32_t>(items.size()), result, status);
+        if (U_SUCCESS(status)) {
+            return utf8(result);
+        }
+    }
+    std::string joined;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        joined += (i ? ", " : "") + texts[i];
+    }
+    return joined;
+}
+
+std::optional<std::string> minutesAndSeconds(std::int64_t minutes, std::int64_t seconds, std::string_view locale) {
+    UErrorCode status = U_ZERO_ERROR;
+    icu::MeasureFormat formatter(icuLocale(locale), UMEASFMT_WIDTH_NUMERIC, status);
+    if (U_FAILURE(status)) {
+        return std::nullopt;
+    }
+    icu::Measure measures[] = {
+        icu::Measure(icu::Formattable(minutes), icu::MeasureUnit::createMinute(status), status),
+        icu::Measure(icu::Formattable(seconds), icu::MeasureUnit::createSecond(status), status),
+    };
+    if (U_FAILURE(status)) {
+        return std::nullopt;
+    }
+    icu::UnicodeString result;
+    icu::FieldPosition position(icu::FieldPosition::DONT_CARE);
+    formatter.formatMeasures(measures, 2, result, position, status);
+    if (U_FAILURE(status) || result.isEmpty()) {
+        return std::nullopt;
+    }
+    return utf8(result);
+}
+
+} // namespace ov::icutext

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace ov::icutext {
+
+/// The catalogue's few uses of ICU, behind plain strings so that ICU's headers stay in one file.
+/// Locales are ICU or BCP 47 identifiers ("en", "de-DE", "fr_FR"). Formatters are made per call:
+/// these run when a screen changes, never per frame.
+
+/// The integer with the locale's grouping and digits.
+std::string integer(std::int64_t value, std::string_view locale);
+
+/// The double in the locale's decimal style, with `minFraction` to `maxFraction` fraction digits,
+/// rounded half to even at the last kept digit, trailing zeros beyond the minimum dropped.
+std::string decimal(double value, int minFraction, int maxFraction, std::string_view locale);
+
+/// The CLDR plural category ("zero", "one", "two", "few", "many", "other") of an integer.
+std::string pluralCategory(std::int64_t value, std::string_view locale);
+
+/// The texts joined as the language joins a list ("A, B, and C"); the text itself for one.
+std::string list(std::span<const std::string> texts, std::string_view locale);
+
+/// Minutes and seconds positionally ("1:05"), minutes never carried into hours; absent when the
+/// locale has no such pattern.
+std::optional<std::string> minutesAndSeconds(std::int64_t minutes, std::int64_t seconds, std::string_view locale);
+
+} // namespace ov::icutext
