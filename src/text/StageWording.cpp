@@ -1,0 +1,273 @@
+#include "text/StageWording.h"
+
+#include "text/BorrowedKeys.h"
+#include "text/CommonWording.h"
+#include "text/IcuText.h"
+#include "text/LinkWording.h"
+#include "text/StatusWording.h"
+#include "text/TextCatalog.h"
+#include "text/ValueFormat.h"
+
+namespace ov {
+
+#define OV_STAGE_WORDING_KEYS(X)                                                                             \
+    X(waitingFor, "stage.waitingFor")                                                                        \
+    X(wakingComputer, "stage.wakingComputer")                                                                \
+    X(isAsleep, "stage.isAsleep")                                                                            \
+    X(unlockToContinue, "stage.unlockToContinue")                                                            \
+    X(connectionLost, "stage.connectionLost")                                                                \
+    X(joined, "stage.joined")                                                                                \
+    X(scaledMode, "stage.scaledMode")                                                                        \
+    X(hiddenLocalNetwork, "stage.hiddenLocalNetwork")                                                        \
+    X(hiddenRefused, "stage.hiddenRefused")                                                                  \
+    X(hiddenListener, "stage.hiddenListener")                                                                \
+    X(quitTitle, "stage.quitTitle")                                                                          \
+    X(quitDisplayAccount, "stage.quitDisplayAccount")                                                        \
+    X(logOut, "stage.logOut")                                                                                \
+    X(logOutTitle, "stage.logOutTitle")                                                                      \
+    X(logOutMessage, "stage.logOutMessage")                                                                  \
+    X(logOutButton, "stage.logOutButton")                                                                    \
+    X(logOutFailed, "stage.logOutFailed")                                                                    \
+    X(quitOne, "stage.quitOne")                                                                              \
+    X(quitTwo, "stage.quitTwo")                                                                              \
+    X(quitMany, "stage.quitMany")                                                                            \
+    X(safeStart, "stage.safeStart")                                                                          \
+    X(linkLocalMissing, "stage.linkLocalMissing")                                                            \
+    X(finishSetup, "stage.finishSetup")                                                                      \
+    X(allowCamera, "stage.allowCamera")                                                                      \
+    X(allowMicrophone, "stage.allowMicrophone")                                                              \
+    X(chooseAllow, "stage.chooseAllow")                                                                      \
+    X(desktopControlTitle, "stage.desktopControlTitle")                                                      \
+    X(desktopControlBody, "stage.desktopControlBody")                                                        \
+    X(separateHint, "stage.separateHint")                                                                    \
+    X(keyboardMouseReady, "stage.keyboardMouseReady")                                                        \
+    X(keyboardMouseReadyClosesApp, "stage.keyboardMouseReadyClosesApp")                                      \
+    X(keyboardMouseNeedsPermission, "stage.keyboardMouseNeedsPermission")                                    \
+    X(signingIn, "stage.signingIn")                                                                          \
+    X(signingOut, "stage.signingOut")                                                                        \
+    X(restarting, "stage.restarting")                                                                        \
+    X(wake, "stage.wake")
+OV_TEXT_KEYS(StageWordingKey, OV_STAGE_WORDING_KEYS)
+#undef OV_STAGE_WORDING_KEYS
+
+namespace StageWording {
+
+namespace {
+
+using Key = StageWordingKey;
+
+const TextCatalog& catalog() { return TextCatalog::own(); }
+std::string text(Key key) { return catalog().string(key); }
+std::string named(Key key, const std::string& name) { return catalog().format(key, name); }
+std::string raw(std::string_view key) { return catalog().string(key); }
+std::string rawNamed(std::string_view key, const std::string& name) {
+    const std::string arguments[] = {name};
+    return catalog().fill(key, arguments);
+}
+
+template <class... Ts>
+struct Overloaded : Ts... {
+    using Ts::operator()...;
+};
+
+} // namespace
+
+std::string chooseAllow() { return text(Key::chooseAllow); }
+std::string desktopControlBody() { return text(Key::desktopControlBody); }
+std::string desktopControlNotNow() { return CommonWording::notNowTitle(); }
+std::string quitTitle() { return text(Key::quitTitle); }
+std::string quitButtonTitle() { return CommonWording::quitTitle(); }
+std::string quitDisplayAccountMessage() { return text(Key::quitDisplayAccount); }
+std::string logOutAction() { return text(Key::logOut); }
+std::string logOutQuestion() { return text(Key::logOutTitle); }
+std::string logOutMessage() { return text(Key::logOutMessage); }
+std::string logOutButtonTitle() { return text(Key::logOutButton); }
+std::string logOutFailed() { return text(Key::logOutFailed); }
+std::string cancelButtonTitle() { return CommonWording::cancelTitle(); }
+std::string settingsButtonLabel() { return CommonWording::settingsTitle(); }
+
+std::optional<std::string> title(const StagePhase& phase, const Name& computerName) {
+    switch (phase.kind) {
+    case StagePhase::Kind::waiting: return waitingTitle(computerName);
+    case StagePhase::Kind::connecting: return StatusWording::connecting();
+    case StagePhase::Kind::computerAsleep:
+        return named(Key::isAsleep, CommonWording::yourComputerStart(computerName));
+    case StagePhase::Kind::computerLocked: return lockedTitle(computerName);
+    case StagePhase::Kind::connected:
+    case StagePhase::Kind::lost: return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::string waitingTitle(const Name& computerName) {
+    return computerName ? named(Key::waitingFor, *computerName) : catalog().string(BorrowedKey::onboardingWaitingTitle);
+}
+
+std::string lockedTitle(const Name& computerName) {
+    return named(Key::unlockToContinue, CommonWording::yourComputer(computerName));
+}
+
+std::string wakingTitle(const std::string& computerName) { return named(Key::wakingComputer, computerName); }
+std::string finishSetup(const std::string& computerName) { return named(Key::finishSetup, computerName); }
+
+std::string allow(PermissionPrompt prompt) {
+    return prompt == PermissionPrompt::camera ? text(Key::allowCamera) : text(Key::allowMicrophone);
+}
+
+std::string desktopControlTitle(const std::string& computerName) {
+    return named(Key::desktopControlTitle, computerName);
+}
+
+std::string separateHint(const std::vector<std::string>& otherNames) {
+    return named(Key::separateHint, CommonWording::quotedList(otherNames));
+}
+
+std::optional<std::string> keyboardMouseHint(KeyboardMouseStatus status, const std::string& computerName,
+                                             bool canCloseApp) {
+    switch (status) {
+    case KeyboardMouseStatus::ready:
+        return named(canCloseApp ? Key::keyboardMouseReadyClosesApp : Key::keyboardMouseReady, computerName);
+    case KeyboardMouseStatus::needsPermission: return named(Key::keyboardMouseNeedsPermission, computerName);
+    case KeyboardMouseStatus::unavailable:
+    case KeyboardMouseStatus::waiting:
+    case KeyboardMouseStatus::turnedOff: return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> detail(const StagePhase& phase, std::optional<LinkKind> listeningOn) {
+    if (phase.kind == StagePhase::Kind::computerAsleep) {
+        return StatusWording::reconnectsOnWake();
+    }
+    if (phase.kind == StagePhase::Kind::waiting && listeningOn) {
+        return LinkWording::name(*listeningOn);
+    }
+    return std::nullopt;
+}
+
+std::string pill(LossCause cause, const Name& computerName) {
+    switch (cause) {
+    case LossCause::linkLost: return text(Key::connectionLost);
+    case LossCause::cableUnplugged: return raw("status.cableUnplugged");
+    case LossCause::computerQuit: return rawNamed("status.quitOn", CommonWording::yourComputer(computerName));
+    case LossCause::computerAsleep:
+        return rawNamed("status.wentToSleep", CommonWording::yourComputerStart(computerName));
+    case LossCause::computerSigningIn: return text(Key::signingIn);
+    case LossCause::computerSigningOut: return text(Key::signingOut);
+    case LossCause::computerRestarting: return named(Key::restarting, CommonWording::yourComputerStart(computerName));
+    }
+    return text(Key::connectionLost);
+}
+
+std::string wake(const Name& computerName) { return named(Key::wake, CommonWording::yourComputer(computerName)); }
+
+std::string qualityNamed(QualityLevel level) {
+    BorrowedKey key = BorrowedKey::qualityLow;
+    switch (level) {
+    case QualityLevel::low: key = BorrowedKey::qualityLow; break;
+    case QualityLevel::medium: key = BorrowedKey::qualityMedium; break;
+    case QualityLevel::high: key = BorrowedKey::qualityHigh; break;
+    case QualityLevel::highest: key = BorrowedKey::qualityHighest; break;
+    }
+    return catalog().format(BorrowedKey::qualityNamed, catalog().string(key));
+}
+
+std::string toast(const StageToast& toast) {
+    return std::visit(Overloaded{
+                          [](const StageToast::ComputerJoined& joinedToast) { return joined(joinedToast.name); },
+                          [](const StageToast::Connected& connected) {
+                              return ValueFormat::pair(LinkWording::connectedVia(connected.link),
+                                                       qualityNamed(connected.quality));
+                          },
+                      },
+                      toast.value);
+}
+
+std::string joined(const std::string& name) { return named(Key::joined, name); }
+
+std::string ipv6Off(const std::vector<std::string>& services, SettingsAppStyle settingsApp) {
+    const bool several = services.size() >= 2;
+    const bool settings = settingsApp == SettingsAppStyle::systemSettings;
+    const BorrowedKey key = settings ? (several ? BorrowedKey::ipv6OffSeveral : BorrowedKey::ipv6Off)
+                                     : (several ? BorrowedKey::ipv6OffSeveralPreferences
+                                                : BorrowedKey::ipv6OffPreferences);
+    return catalog().format(key, icutext::list(services, catalog().presentationLocale()));
+}
+
+std::string notice(const WaitingScreenNotice& notice, SettingsAppStyle settingsApp) {
+    return std::visit(
+        Overloaded{
+            [](const WaitingScreenNotice::NotVisible& hidden) {
+                switch (hidden.reason) {
+                case DisplayHiddenReason::localNetworkDenied: return text(Key::hiddenLocalNetwork);
+                case DisplayHiddenReason::registrationRefused: return text(Key::hiddenRefused);
+                case DisplayHiddenReason::listenerUnavailable: return text(Key::hiddenListener);
+                }
+                return text(Key::hiddenListener);
+            },
+            [settingsApp](const WaitingScreenNotice::LinkLocalMissing& missing) {
+                if (const auto* off = std::get_if<LinkLocalCause::IPv6Off>(&missing.cause.value)) {
+                    return ipv6Off(off->services, settingsApp);
+                }
+                return text(Key::linkLocalMissing);
+            },
+            [](const WaitingScreenNotice::Incompatible& incompatible) {
+                return incompatible.requirement == UpdateRequirement::peer ? raw("status.otherMacUpdate")
+                                                                           : raw("status.thisMacUpdate");
+            },
+            [](const WaitingScreenNotice::SpeedTest&) {
+                return catalog().string(BorrowedKey::onboardingTestingTitle);
+            },
+            [](const WaitingScreenNotice::SafeStart&) { return text(Key::safeStart); },
+            [](const WaitingScreenNotice::ScaledDisplayMode&) { return text(Key::scaledMode); },
+        },
+        notice.value);
+}
+
+std::optional<std::string> noticeActionTitle(const WaitingScreenNotice& notice, SettingsAppStyle settingsApp) {
+    using Result = std::optional<std::string>;
+    return std::visit(
+        Overloaded{
+            [](const WaitingScreenNotice::NotVisible& hidden) -> Result {
+                if (hidden.reason == DisplayHiddenReason::localNetworkDenied) {
+                    return CommonWording::openSystemSettingsTitle();
+                }
+                return std::nullopt;
+            },
+            [settingsApp](const WaitingScreenNotice::LinkLocalMissing& missing) -> Result {
+                if (std::holds_alternative<LinkLocalCause::IPv6Off>(missing.cause.value)) {
+                    return CommonWording::openTitle(settingsApp);
+                }
+                return CommonWording::settingsMenuTitle();
+            },
+            [](const WaitingScreenNotice::Incompatible&) -> Result { return std::nullopt; },
+            [](const WaitingScreenNotice::SpeedTest&) -> Result { return std::nullopt; },
+            [](const WaitingScreenNotice::SafeStart&) -> Result { return CommonWording::tryAgainTitle(); },
+            [](const WaitingScreenNotice::ScaledDisplayMode&) -> Result { return std::nullopt; },
+        },
+        notice.value);
+}
+
+std::optional<std::string> noticeSecondaryActionTitle(const WaitingScreenNotice& notice) {
+    if (std::holds_alternative<WaitingScreenNotice::SafeStart>(notice.value)) {
+        return CommonWording::settingsMenuTitle();
+    }
+    return std::nullopt;
+}
+
+std::string windowTitle(const Name& computerName) { return computerName ? *computerName : CommonWording::appName(); }
+
+std::string quitMessage(const std::vector<std::string>& computerNames) {
+    switch (computerNames.size()) {
+    case 0: return named(Key::quitOne, CommonWording::yourComputerStart());
+    case 1: return named(Key::quitOne, computerNames[0]);
+    case 2: return catalog().format(Key::quitTwo, computerNames[0], computerNames[1]);
+    default: return catalog().count(Key::quitMany, static_cast<std::int64_t>(computerNames.size()));
+    }
+}
+
+std::vector<std::string_view> keys() { return TextCatalog::keys<Key>(); }
+
+} // namespace StageWording
+
+} // namespace ov

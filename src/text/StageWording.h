@@ -1,0 +1,72 @@
+#pragma once
+
+// StagePhase.h uses std::variant without including it.
+#include <variant>
+
+#include "core/input/KeyboardMouseWindowFacts.h"
+#include "core/link/LinkKind.h"
+#include "core/session/Permissions.h"
+#include "core/session/SessionEndCause.h"
+#include "core/session/StagePhase.h"
+#include "core/session/WaitingScreenNotice.h"
+#include "core/updates/ComputerRoleAvailability.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ov {
+
+/// Everything written in or about a stage window: titles and detail lines, the pill of a lost
+/// picture, toasts, the waiting screen's notices and buttons, permission and desktop-control
+/// questions, the keyboard-and-mouse hint, the window title and the quit and log-out questions.
+namespace StageWording {
+
+using Name = std::optional<std::string>;
+
+std::string chooseAllow();
+std::string desktopControlBody();
+std::string desktopControlNotNow();
+std::string quitTitle();
+std::string quitButtonTitle();
+std::string quitDisplayAccountMessage();
+std::string logOutAction();
+std::string logOutQuestion();
+std::string logOutMessage();
+std::string logOutButtonTitle();
+std::string logOutFailed();
+std::string cancelButtonTitle();
+std::string settingsButtonLabel();
+
+std::optional<std::string> title(const StagePhase& phase, const Name& computerName);
+std::string waitingTitle(const Name& computerName);
+std::string lockedTitle(const Name& computerName);
+std::string wakingTitle(const std::string& computerName);
+std::string finishSetup(const std::string& computerName);
+std::string allow(PermissionPrompt prompt);
+std::string desktopControlTitle(const std::string& computerName);
+std::string separateHint(const std::vector<std::string>& otherNames);
+std::optional<std::string> keyboardMouseHint(KeyboardMouseStatus status, const std::string& computerName,
+                                             bool canCloseApp);
+std::optional<std::string> detail(const StagePhase& phase, std::optional<LinkKind> listeningOn);
+std::string pill(LossCause cause, const Name& computerName);
+std::string wake(const Name& computerName);
+std::string toast(const StageToast& toast);
+std::string joined(const std::string& name);
+std::string notice(const WaitingScreenNotice& notice, SettingsAppStyle settingsApp);
+std::optional<std::string> noticeActionTitle(const WaitingScreenNotice& notice, SettingsAppStyle settingsApp);
+std::optional<std::string> noticeSecondaryActionTitle(const WaitingScreenNotice& notice);
+std::string windowTitle(const Name& computerName);
+std::string quitMessage(const std::vector<std::string>& computerNames);
+
+/// The notice for network services with IPv6 turned off, shared with the settings' permission texts.
+std::string ipv6Off(const std::vector<std::string>& services, SettingsAppStyle settingsApp);
+/// "quality.named" filled with the level's name.
+std::string qualityNamed(QualityLevel level);
+
+std::vector<std::string_view> keys();
+
+} // namespace StageWording
+
+} // namespace ov

@@ -1,0 +1,150 @@
+#include "text/AttentionWording.h"
+#include "text/StageWording.h"
+#include "text/TextCatalog.h"
+#include "text/WaitingWording.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace ov {
+namespace {
+
+using StageName = std::optional<std::string>;
+
+TEST(StageWordingTest, KeyTablesHaveTheirCountsAndEnglishTexts) {
+    EXPECT_EQ(StageWording::keys().size(), 36u);
+    EXPECT_EQ(StageWording::keys().front(), "stage.waitingFor");
+    EXPECT_EQ(StageWording::keys().back(), "stage.wake");
+    EXPECT_EQ(AttentionWording::keys().size(), 10u);
+    EXPECT_EQ(WaitingWording::keys().size(), 5u);
+    EXPECT_EQ(WaitingWording::keys().front(), "mobile.waiting.deviceLinePad");
+    for (const auto& keys : {StageWording::keys(), AttentionWording::keys(), WaitingWording::keys()}) {
+        for (const auto key : keys) {
+            EXPECT_NE(TextCatalog::own().string(key), key);
+        }
+    }
+}
+
+TEST(StageWordingTest, TitlesUseTheRightFallbackForAMissingName) {
+    struct Case {
+        StagePhase phase;
+        StageName name;
+        std::optional<std::string> title;
+    };
+    const std::vector<Case> cases{
+        {StagePhase::waiting(), "Studio", "Waiting for Studio"},
+        {StagePhase::waiting(), std::nullopt, "Waiting for a computer"},
+        {StagePhase::connecting(), "Studio", "Connecting…"},
+        {StagePhase::computerAsleep(), std::nullopt, "Your computer is asleep"},
+        {StagePhase::computerAsleep(), "Studio", "Studio is asleep"},
+        {StagePhase::computerLocked(), std::nullopt, "Unlock your computer to continue"},
+        {StagePhase::connected(), "Studio", std::nullopt},
+        {StagePhase::lost(LossCause::linkLost), "Studio", std::nullopt},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(StageWording::title(cases[i].phase, cases[i].name), cases[i].title) << "case " << i;
+    }
+}
+
+TEST(StageWordingTest, PillsNameTheComputerWithTheirOwnFallbacks) {
+    struct Case {
+        LossCause cause;
+        const char* text;
+    };
+    const std::vector<Case> cases{
+        {LossCause::linkLost, "Connection lost"},
+        {LossCause::cableUnplugged, "The cable was unplugged"},
+        {LossCause::computerQuit, "Orvane quit on your computer"},
+        {LossCause::computerAsleep, "Your computer went to sleep"},
+        {LossCause::computerSigningIn, "Signing in…"},
+        {LossCause::computerSigningOut, "Signing out…"},
+        {LossCause::computerRestarting, "Your computer is restarting…"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(StageWording::pill(c.cause, std::nullopt), c.text);
+    }
+    EXPECT_EQ(StageWording::pill(LossCause::computerQuit, "Studio"), "Orvane quit on Studio");
+}
+
+TEST(StageWordingTest, QuitMessageNamesUpToTwoComputersThenCounts) {
+    EXPECT_EQ(StageWording::quitMessage({}), "Your computer will stop using this display.");
+    EXPECT_EQ(StageWording::quitMessage({"Studio"}), "Studio will stop using this display.");
+    EXPECT_EQ(StageWording::quitMessage({"Studio", "Air"}), "Studio and Air will stop using this display.");
+    EXPECT_EQ(StageWording::quitMessage({"A", "B", "C"}), "3 computers will stop using this display.");
+}
+
+TEST(StageWordingTest, NoticesAndTheirButtons) {
+    using N = WaitingScreenNotice;
+    const auto systemSettings = SettingsAppStyle::systemSettings;
+    const auto preferences = SettingsAppStyle::systemPreferences;
+    const N denied{N::NotVisible{DisplayHiddenReason::localNetworkDenied}};
+    const N oneService{N::LinkLocalMissing{LinkLocalCause::ipv6Off({"Wi-Fi"})}};
+    const N twoServices{N::LinkLocalMissing{LinkLocalCause::ipv6Off({"Wi-Fi", "Ethernet"})}};
+    const N cga{N::LinkLocalMissing{LinkLocalCause::cgaBroken()}};
+    const N safe{N::SafeStart{}};
+    const N scaled{N::ScaledDisplayMode{}};
+
+    EXPECT_EQ(StageWording::noticeActionTitle(denied, preferences), "Open System Settings");
+    EXPECT_EQ(StageWording::noticeActionTitle(oneService, preferences), "Open System Preferences");
+    EXPECT_EQ(StageWording::noticeActionTitle(oneService, systemSettings), "Open System Settings");
+    EXPECT_EQ(StageWording::noticeActionTitle(cga, systemSettings), "Settings…");
+    EXPECT_EQ(StageWording::noticeActionTitle(safe, systemSettings), "Try Again");
+    EXPECT_EQ(StageWording::noticeActionTitle(scaled, systemSettings), std::nullopt);
+    EXPECT_EQ(StageWording::noticeSecondaryActionTitle(safe), "Settings…");
+    EXPECT_EQ(StageWording::noticeSecondaryActionTitle(denied), std::nullopt);
+
+    EXPECT_EQ(StageWording::notice(oneService, systemSettings),
+              "IPv6 is turned off for Wi-Fi. Turn it on in System Settings.");
+    EXPECT_EQ(StageWording::notice(twoServices, preferences),
+              "IPv6 is turned off for Wi-Fi and Ethernet. Turn it on for them in System Preferences.");
+    EXPECT_EQ(StageWording::notice(cga, systemSettings), TextCatalog::own().string(std::string_view("stage.linkLocalMissing")));
+    EXPECT_EQ(StageWording::notice(N{N::Incompatible{UpdateRequirement::thisMac}}, systemSettings),
+              "This computer needs an update");
+}
+
+TEST(StageWordingTest, HintsDetailsToastsAndTitles) {
+    EXPECT_EQ(StageWording::keyboardMouseHint(KeyboardMouseStatus::ready, "Studio", false),
+              "Use this computer’s keyboard and mouse on Studio.");
+    EXPECT_NE(StageWording::keyboardMouseHint(KeyboardMouseStatus::ready, "Studio", true),
+              StageWording::keyboardMouseHint(KeyboardMouseStatus::ready, "Studio", false));
+    for (const auto status : {KeyboardMouseStatus::waiting, KeyboardMouseStatus::unavailable,
+                              KeyboardMouseStatus::turnedOff}) {
+        EXPECT_EQ(StageWording::keyboardMouseHint(status, "Studio", true), std::nullopt);
+    }
+    EXPECT_EQ(StageWording::detail(StagePhase::waiting(), std::nullopt), std::nullopt);
+    EXPECT_EQ(StageWording::detail(StagePhase::connected(), LinkKind::wifi), std::nullopt);
+    EXPECT_EQ(StageWording::detail(StagePhase::waiting(), LinkKind::wifi), "Wi-Fi");
+    EXPECT_EQ(StageWording::detail(StagePhase::computerAsleep(), std::nullopt), "Reconnects when it wakes");
+    EXPECT_EQ(StageWording::toast(StageToast{StageToast::Connected{LinkKind::thunderbolt, QualityLevel::highest}}),
+              "Connected via Thunderbolt · Highest quality");
+    EXPECT_EQ(StageWording::windowTitle(std::nullopt), "Orvane");
+    EXPECT_EQ(StageWording::windowTitle(std::string("Studio")), "Studio");
+    EXPECT_EQ(StageWording::separateHint({"A", "B"}), "“A” and “B” are shown in their own windows.");
+    EXPECT_EQ(StageWording::wake(std::nullopt), "Wake your computer");
+}
+
+TEST(WaitingWordingTest, LinesOfTheWaitingScreen) {
+    EXPECT_EQ(WaitingWording::deviceLine("Tab", DeviceKind::mac), "Open Orvane on Tab and choose this display.");
+    EXPECT_EQ(WaitingWording::deviceLine("Tab", DeviceKind::iPad), "Open Orvane on Tab and choose this display.");
+    EXPECT_EQ(WaitingWording::deviceLine("Phone", DeviceKind::iPhone), "Open Orvane on Phone and tap this display.");
+    EXPECT_EQ(WaitingWording::connecting(std::nullopt), "Connecting…");
+    EXPECT_EQ(WaitingWording::connecting(std::string("Studio")), "Connecting to Studio…");
+    EXPECT_EQ(WaitingWording::asleepTitle(std::nullopt), "Your computer is asleep");
+    EXPECT_EQ(WaitingWording::testingDetail(std::nullopt), "Your computer is measuring how fast this connection is.");
+    EXPECT_EQ(WaitingWording::getComputerAppLine(), "Get Orvane for your computer at orvane.example");
+}
+
+TEST(AttentionWordingTest, ItemsAndNotices) {
+    EXPECT_EQ(AttentionWording::screenRecording(ScreenRecordingProblem::revoked),
+              "Screen sharing permission was taken away.");
+    EXPECT_EQ(AttentionWording::bridge(LinkNotReadyReason::serviceDisabled), "The Thunderbolt bridge is turned off.");
+    EXPECT_EQ(AttentionWording::cable(PluggedCableCause::macWithoutThunderbolt),
+              "This computer has no Thunderbolt port, so the cable connects over USB.");
+    EXPECT_EQ(NoticeWording::versionAvailable(AppVersion{MarketingVersion(2, 1, 0), 512}), "Orvane 2.1 is available");
+    EXPECT_EQ(NoticeWording::updateOrvane("Tab"), "Update Orvane on Tab");
+}
+
+} // namespace
+} // namespace ov
