@@ -1,6 +1,9 @@
 #include "text/IcuText.h"
 
+#include <unicode/calendar.h>
+#include <unicode/gregocal.h>
 #include <unicode/listformatter.h>
+#include <unicode/timezone.h>
 #include <unicode/locid.h>
 #include <unicode/measfmt.h>
 #include <unicode/measunit.h>
@@ -119,6 +122,32 @@ std::optional<std::string> minutesAndSeconds(std::int64_t minutes, std::int64_t 
         return std::nullopt;
     }
     return utf8(result);
+}
+
+std::int64_t calendarDaysBetween(double fromUnixSeconds, double toUnixSeconds, std::string_view timeZone) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::TimeZone> zone(timeZone.empty() ? icu::TimeZone::createDefault()
+                                                         : icu::TimeZone::createTimeZone(unicode(timeZone)));
+    icu::GregorianCalendar calendar(zone.release(), status);
+    if (U_FAILURE(status)) {
+        return 0;
+    }
+    auto startOfDay = [&calendar, &status](double unixSeconds) {
+        calendar.setTime(unixSeconds * 1000.0, status);
+        calendar.set(UCAL_HOUR_OF_DAY, 0);
+        calendar.set(UCAL_MINUTE, 0);
+        calendar.set(UCAL_SECOND, 0);
+        calendar.set(UCAL_MILLISECOND, 0);
+        return calendar.getTime(status);
+    };
+    const UDate from = startOfDay(fromUnixSeconds);
+    const UDate to = startOfDay(toUnixSeconds);
+    if (U_FAILURE(status)) {
+        return 0;
+    }
+    calendar.setTime(from, status);
+    const std::int32_t days = calendar.fieldDifference(to, UCAL_DATE, status);
+    return U_FAILURE(status) ? 0 : days;
 }
 
 } // namespace ov::icutext

@@ -29,4 +29,9 @@ std::string list(std::span<const std::string> texts, std::string_view locale);
 /// locale has no such pattern.
 std::optional<std::string> minutesAndSeconds(std::int64_t minutes, std::int64_t seconds, std::string_view locale);
 
+/// Whole calendar days from the start of `from`'s day to the start of `to`'s day, both given as
+/// seconds since 1970, in the time zone `timeZone` (an Olson identifier; empty for this machine's);
+/// negative when `from` is later. Zero when the calendar cannot tell.
+std::int64_t calendarDaysBetween(double fromUnixSeconds, double toUnixSeconds, std::string_view timeZone);
+
 } // namespace ov::icutext
