@@ -1,0 +1,49 @@
+#pragma once
+
+#include "core/common/EnumTokens.h"
+#include "core/input/DesktopInputEvent.h"
+
+#include <array>
+#include <string_view>
+#include <vector>
+
+namespace ov {
+
+/// A desktop gesture made on a display.
+enum class DesktopGestureAction { missionControl, appWindows, spaceLeft, spaceRight };
+
+template <>
+struct EnumTokens<DesktopGestureAction> {
+    static constexpr std::array<std::string_view, 4> tokens{"missionControl", "appWindows", "spaceLeft", "spaceRight"};
+};
+
+/// Turns a display's desktop gesture into the keyboard shortcut the computer's desktop
+/// understands (Control and an arrow key), remembering whether Mission Control is open and which
+/// Control keys the display's user already holds, so that a held Control is not pressed again.
+class DesktopGestureForwarder {
+public:
+    struct Forwarded {
+        std::vector<DesktopInputEvent> keys;
+        /// The action actually performed.
+        DesktopGestureAction action = DesktopGestureAction::missionControl;
+
+        friend bool operator==(const Forwarded&, const Forwarded&) = default;
+    };
+
+    /// Every event from the display that is posted on the computer's desktop.
+    void noteSent(const DesktopInputEvent& event) noexcept;
+    Forwarded forward(DesktopGestureAction action);
+    void reset() noexcept;
+
+    bool isMissionControlOpen() const noexcept { return isMissionControlOpen_; }
+    bool holdsControl() const noexcept { return holdsLeftControl_ || holdsRightControl_; }
+
+    friend bool operator==(const DesktopGestureForwarder&, const DesktopGestureForwarder&) = default;
+
+private:
+    bool isMissionControlOpen_ = false;
+    bool holdsLeftControl_ = false;
+    bool holdsRightControl_ = false;
+};
+
+} // namespace ov
