@@ -1,8 +1,9 @@
 // Cost of the computer's per-request and per-event device rules: one file transfer governor
 // decision (the bucket refill and charge), and one desktop input event appended to the waiting
-// batch and handed out again in portions of 64. Both must allocate nothing once warmed up; the
-// time per call is printed against copying one input event into a reused list, measured in the
-// same run.
+// batch and handed out again in portions of 64, and the microphone resampler per sample of a
+// 10 ms chunk. None may allocate once warmed up; the time per call is printed against copying
+// one input event into a reused list, measured in the same run.
+#include "computer/devices/MicrophoneTimeline.h"
 #include "computer/files/FileTransferGovernor.h"
 #include "computer/input/DesktopInputBatch.h"
 
@@ -57,8 +58,22 @@ int main() {
         }
     });
 
+    // One 10 ms microphone chunk at 48 kHz, resampled at a step a little above 1.
+    std::vector<float> chunk(480);
+    for (std::size_t i = 0; i < chunk.size(); ++i) {
+        chunk[i] = static_cast<float>(i % 100) / 100.0f;
+    }
+    std::vector<float> resampled(static_cast<std::size_t>(MicrophoneResampler::outputCapacity(480)));
+    MicrophoneResampler resampler;
+    std::int64_t written = 0;
+    const Measure resample = measure(calls / 100, [&] { written += resampler.resample(chunk, 1.0007, resampled); });
+    const Measure perSample{resample.nanosecondsPerCall / static_cast<double>(chunk.size()),
+                            resample.allocationsPerCall};
+
     report("FileTransferGovernor.take", take, copy);
+    report("MicrophoneResampler.resample per sample", perSample, copy);
     report("DesktopInputBatch.append and take", event, copy);
-    fmt::print("governor granted {} of {} requests\n", granted, calls + calls / 10);
+    fmt::print("governor granted {} of {} requests; {} microphone frames written\n", granted, calls + calls / 10,
+               written);
     return 0;
 }
