@@ -47,6 +47,13 @@ struct FacadeOptions {
 
 class LiveStageFacadeTest : public ::testing::Test {
 protected:
+    // Releasing the facade cancels its followers; the executor must run once more so that they end.
+    void TearDown() override {
+        subscription.cancel();
+        facade.reset();
+        settle();
+    }
+
     void build() { build(FacadeOptions{}); }
     void build(FacadeOptions options) {
         readouts.emplace(BroadcastReplay::nothing(), StreamBuffering::unbounded());
