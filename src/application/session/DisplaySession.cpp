@@ -62,6 +62,21 @@ asio::awaitable<void> DisplaySession::quit() {
     [[maybe_unused]] auto end = co_await resumed.next(asio::use_awaitable);
 }
 
+void DisplaySession::stop() {
+    consumer_.cancel();
+    timers_.cancelAll();
+    panelWatch_.cancel();
+    for (auto& [id, connection] : connections_) {
+        connection.cancelIntakes();
+    }
+    for (auto& [id, closing] : farewellClosures_) {
+        closing.cancel();
+    }
+    for (auto& task : detached_) {
+        task.cancel();
+    }
+}
+
 asio::awaitable<void> DisplaySession::consume() {
     while (auto input = co_await mailbox_->next()) {
         co_await handle(*input);

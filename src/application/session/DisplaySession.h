@@ -98,6 +98,10 @@ public:
     /// Asks the session to end and returns once it has: its goodbyes said and written (each given
     /// at most 1 s). Returns at once when the mailbox takes no more inputs.
     asio::awaitable<void> quit();
+    /// The owner stopping the session: every task it started (consumer, timers, intakes, panel
+    /// watch, closings, hub calls) is cancelled and ends on the session's executor. Call on that
+    /// executor, or while it is idle.
+    void stop();
 
     // Read on the session's executor, or while it is idle.
     const DisplaySessionState& state() const noexcept { return state_; }

@@ -169,10 +169,11 @@ asio::awaitable<void> DisplaySession::desktopControlRequested(bool active, const
         co_return;
     }
     asksDesktopControl_ = asksDesktopControl_ || active;
-    co_await hub->request(active, computer_, state_.computer->name, connection, isScreenLocked_,
-                          [mailbox = mailbox_, connection](DesktopControlStatus status) {
-                              mailbox->yield(I::DesktopControl{connection, status});
-                          });
+    // Named, not a temporary of the awaited call: GCC 12 destroys such temporaries twice.
+    std::function<void(DesktopControlStatus)> tell = [mailbox = mailbox_, connection](DesktopControlStatus status) {
+        mailbox->yield(I::DesktopControl{connection, status});
+    };
+    co_await hub->request(active, computer_, state_.computer->name, connection, isScreenLocked_, tell);
 }
 
 asio::awaitable<void> DisplaySession::appCloseRequested(const ConnectionID& connection) {

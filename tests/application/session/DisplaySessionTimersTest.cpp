@@ -13,6 +13,11 @@ namespace {
 
 class DisplaySessionTimersTest : public ::testing::Test {
 protected:
+    ~DisplaySessionTimersTest() override {
+        timers.cancelAll();
+        step.runReady();
+    }
+
     EffectTag timerTag(std::uint64_t id) { return EffectTag{EffectID{id}, SessionStateGeneration(0)}; }
 
     /// The timer firings that reached the mailbox, in order.

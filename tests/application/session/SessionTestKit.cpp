@@ -250,6 +250,9 @@ SessionFixture::~SessionFixture() {
     if (session) {
         session->mailbox()->finish();
         step.runReady();
+        // What the session started ends before the executor stops running.
+        session->stop();
+        step.runReady();
     }
 }
 
