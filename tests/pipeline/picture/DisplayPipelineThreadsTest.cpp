@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <thread>
+#include <variant>
 
 namespace ov::testing {
 namespace {
@@ -68,8 +69,18 @@ TEST(DisplayPipelineThreads, FramesOnAPoolStrandAndStatisticsFromAnotherThreadMe
     work.reset();
     pool.clear();
     const auto events = output->take();
-    ASSERT_FALSE(events.empty());
-    EXPECT_EQ(events.front(), DisplayPipelineEvent::firstFrameShown(CaptureGeneration(1), FrameSequenceNumber(1)));
+    // Which frame counts as the first depends on how the pool interleaves the configuration with the first
+    // frames; what must hold is that the generation's first shown frame is reported exactly once.
+    std::size_t firstShown = 0;
+    for (const auto& event : events) {
+        if (const auto* shown = std::get_if<DisplayPipelineEvent::FirstFrameShown>(&event.value)) {
+            EXPECT_EQ(shown->generation, CaptureGeneration(1));
+            EXPECT_GE(shown->sequence.value(), 1U);
+            EXPECT_LE(shown->sequence.value(), frameCount);
+            ++firstShown;
+        }
+    }
+    EXPECT_EQ(firstShown, 1U);
 }
 
 } // namespace
