@@ -416,6 +416,11 @@ int main(int argc, char** argv) {
             if (const auto failed = sendVideo(video, connection, *stream); failed != 0) {
                 return failed;
             }
+            // Leaving at once would reset the control connection (its unread messages) and could end
+            // the session before the display has read the last frame: end the stream gently and wait
+            // until the display has read it to its end.
+            stream->finishSending();
+            stream->waitForEnd();
         }
         if (cameraFrames > 0) {
             auto camera = openData(wire::ChannelKind::camera());

@@ -71,6 +71,11 @@ bool TestComputerConnection::waitForEnd() {
     }
 }
 
+void TestComputerConnection::finishSending() {
+    std::error_code ignored;
+    socket_.shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
+}
+
 ConnectionPreamble TestComputerConnection::readAnswer(std::vector<std::uint8_t>& bytes) {
     bytes = receiveRaw(ConnectionPreamble::encodedLength);
     const auto fixed = ConnectionPreamble::decode(bytes);

@@ -48,6 +48,9 @@ public:
     std::vector<std::uint8_t> receiveRaw(std::size_t count);
     /// Whether the display closed the connection (reads until the end or the timeout).
     bool waitForEnd();
+    /// Ends the computer's side of the stream, so the display reads every byte sent before it sees
+    /// the end; the connection stays open for reading.
+    void finishSending();
 
     /// Sends a preamble without a security part and reads the display's answer preamble.
     wire::ConnectionPreamble openPlain(wire::SessionToken token, wire::ChannelKind channel,
