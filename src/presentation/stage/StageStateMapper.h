@@ -1,0 +1,50 @@
+#pragma once
+
+#include "application/stage/StageSnapshot.h"
+#include "application/stage/StageToastLedger.h"
+#include "presentation/stage/StageToastHints.h"
+#include "presentation/stage/StageViewState.h"
+
+#include <optional>
+#include <string>
+#include <unordered_set>
+
+namespace ov::presentation {
+
+using StageRequests = std::unordered_set<StageRequest>;
+
+/// The pure mapping from the stage snapshot to what the stage shows. No clock, no side effects:
+/// every text comes from the wording tables, every busy mark from the requests in flight. Built
+/// afresh for every mapping.
+class StageStateMapper {
+public:
+    StageStateMapper(const StageToastLedger& toasts, const StageToastHints& hints, const StageRequests& inFlight,
+                     std::optional<PermissionPrompt> hold, SettingsAppStyle settingsApp, bool isSeparate);
+
+    StageScreenState waitingScreen(const StageWaitingScreen& screen) const;
+    StageNoticeState notice(const WaitingScreenNotice& notice) const;
+    StageContentState content(const StageWindow& window) const;
+
+    /// The whole view state; `lingeringHold` is the view model's hold that outlived the snapshot's.
+    static StageViewState state(const StageSnapshot& snapshot, const StageToastLedger& toasts,
+                                const StageToastHints& hints, const StageRequests& inFlight,
+                                std::optional<PermissionPrompt> lingeringHold);
+
+    /// System symbol names of links and of computer model families (none for an unknown link).
+    static std::optional<std::string> linkSymbol(std::optional<LinkKind> link);
+    static std::string modelSymbol(MacModelFamily family);
+
+private:
+    StageScreenState speedTestScreen(double fraction, const std::optional<std::string>& name) const;
+    std::optional<StageActionState> action(std::optional<std::string> title, std::optional<StageRequest> request) const;
+    std::optional<StageToastItem> toast(const StageWindow& window) const;
+
+    const StageToastLedger& toasts_;
+    const StageToastHints& hints_;
+    const StageRequests& inFlight_;
+    std::optional<PermissionPrompt> hold_;
+    SettingsAppStyle settingsApp_;
+    bool isSeparate_;
+};
+
+} // namespace ov::presentation

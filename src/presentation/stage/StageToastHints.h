@@ -1,0 +1,38 @@
+#pragma once
+
+#include "application/stage/StageSnapshot.h"
+#include "application/stage/StageToastLedger.h"
+#include "core/identity/Identifier.h"
+#include "core/input/KeyboardMouseWindowFacts.h"
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace ov::presentation {
+
+/// The facts under a computer's "connected" toast, captured once when that toast first became
+/// showable, so the hint does not change while the toast stays up. In the separate layout with
+/// other computers showing a picture, the facts wait until the computer's window has settled in
+/// full screen: until then the toast stays hidden.
+struct StageToastHints {
+    struct Fixed {
+        std::int64_t sequence = 0;
+        std::vector<std::string> otherNames;
+        KeyboardMouseStatus keyboardMouse = KeyboardMouseStatus::unavailable;
+        bool canCloseApp = false;
+        friend bool operator==(const Fixed&, const Fixed&) = default;
+    };
+
+    std::map<InstallationID, Fixed> fixed;
+
+    /// Captures the facts of every connected toast whose sequence has none yet. Entries are never
+    /// removed; a stale one is ignored because its sequence no longer matches.
+    void fix(const StageSnapshot& snapshot, const StageToastLedger& toasts, const std::set<InstallationID>& inFullScreen);
+
+    friend bool operator==(const StageToastHints&, const StageToastHints&) = default;
+};
+
+} // namespace ov::presentation

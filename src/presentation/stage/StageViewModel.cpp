@@ -1,0 +1,141 @@
+#include "presentation/stage/StageViewModel.h"
+
+#include "core/common/Overloaded.h"
+
+#include <asio/strand.hpp>
+
+namespace ov::presentation {
+
+namespace {
+
+StageViewState firstState(const StageSnapshot& snapshot, StageToastLedger& toasts, StageToastHints& hints) {
+    toasts.record(snapshot.windows);
+    hints.fix(snapshot, toasts, {});
+    return StageStateMapper::state(snapshot, toasts, hints, {}, std::nullopt);
+}
+
+} // namespace
+
+StageViewModel::StageViewModel(StageFacade& facade, TimeSpan gearVisibleFor, Environment environment)
+    : facade_(facade), gearVisibleFor_(gearVisibleFor),
+      environment_{environment.main, asio::make_strand(environment.work), environment.clock},
+      snapshot_(facade.snapshot()), state_(firstState(snapshot_, toasts_, toastHints_)) {}
+
+std::shared_ptr<StageViewModel> StageViewModel::make(StageFacade& facade, TimeSpan gearVisibleFor,
+                                                     Environment environment) {
+    std::shared_ptr<StageViewModel> model(new StageViewModel(facade, gearVisibleFor, std::move(environment)));
+    model->subscription_ = facade.snapshots().subscribe(
+        [weak = std::weak_ptr<StageViewModel>(model)](const StageSnapshot& snapshot) {
+            if (auto self = weak.lock()) {
+                self->receive(snapshot);
+            }
+        });
+    return model;
+}
+
+StageViewModel::~StageViewModel() = default;
+
+void StageViewModel::receive(const StageSnapshot& snapshot) {
+    if (!snapshot.heldForPermission) {
+        if (snapshot_.heldForPermission) {
+            lingeringHold_ = snapshot_.heldForPermission;
+        }
+    } else {
+        lingeringHold_.reset();
+    }
+    snapshot_ = snapshot;
+    std::erase_if(inFullScreen_, [&](const InstallationID& id) {
+        return std::none_of(snapshot_.windows.begin(), snapshot_.windows.end(),
+                            [&](const StageWindow& w) { return w.computer.installationID == id; });
+    });
+    toasts_.record(snapshot_.windows);
+    refresh();
+}
+
+void StageViewModel::refresh() {
+    toastHints_.fix(snapshot_, toasts_, inFullScreen_);
+    state_.setValue(StageStateMapper::state(snapshot_, toasts_, toastHints_, inFlight_, lingeringHold_));
+}
+
+void StageViewModel::settledInFullScreen(const std::vector<InstallationID>& computers) {
+    bool added = false;
+    for (const auto& id : computers) {
+        added = inFullScreen_.insert(id).second || added;
+    }
+    if (added) {
+        refresh();
+    }
+}
+
+void StageViewModel::endLingeringHold() {
+    if (lingeringHold_) {
+        lingeringHold_.reset();
+        refresh();
+    }
+}
+
+void StageViewModel::revealGear() {
+    gearHideTime_ = environment_.clock.now() + gearVisibleFor_;
+    gearVisible_.setValue(true);
+    if (!gearFade_) {
+        armGearFade(gearHideTime_);
+    }
+}
+
+void StageViewModel::armGearFade(MonotonicInstant at) {
+    gearFade_ = spawnTask(environment_.work, [weak = weak_from_this(), &clock = environment_.clock,
+                                              &main = environment_.main, at]() -> asio::awaitable<void> {
+        co_await clock.sleep(at);
+        main.post([weak] {
+            if (auto self = weak.lock()) {
+                self->gearFadeWoke();
+            }
+        });
+    });
+}
+
+void StageViewModel::gearFadeWoke() {
+    // A later reveal moved the hiding time on: wait again, still one timer for the whole period.
+    if (gearHideTime_ > environment_.clock.now()) {
+        armGearFade(gearHideTime_);
+        return;
+    }
+    gearFade_ = Task<void>();
+    gearVisible_.setValue(false);
+}
+
+void StageViewModel::trigger(const StageRequest& request) {
+    if (!inFlight_.insert(request).second) {
+        return;
+    }
+    refresh();
+    auto self = shared_from_this();
+    spawnTask(environment_.work, [self, request]() -> asio::awaitable<void> {
+        // Whatever the intent does, the busy mark is cleared when it returns.
+        try {
+            co_await std::visit(
+            Overloaded{
+                [&](const StageRequest::OpenSystemSettings& open) { return self->facade_.openSystemSettings(open.pane); },
+                [&](const StageRequest::WakeComputer& wake) { return self->facade_.wakeComputer(wake.computer); },
+                [&](const StageRequest::RetryAfterSafeStart&) { return self->facade_.retryAfterSafeStart(); },
+                [&](const StageRequest::ShowSettings&) -> asio::awaitable<void> { co_return; },
+            },
+            request.value);
+        } catch (...) {
+        }
+        self->environment_.main.post([self, request] { self->finished(request); });
+    }).release();
+}
+
+void StageViewModel::finished(const StageRequest& request) {
+    inFlight_.erase(request);
+    refresh();
+}
+
+void StageViewModel::answerDesktopControl(bool allows) {
+    spawnTask(environment_.work, [self = shared_from_this(), allows]() -> asio::awaitable<void> {
+        co_await self->facade_.answerDesktopControl(allows);
+    }).release();
+}
+
+} // namespace ov::presentation

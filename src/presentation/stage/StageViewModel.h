@@ -1,0 +1,92 @@
+#pragma once
+
+#include "application/services/PublishedSnapshot.h"
+#include "application/stage/StageFacade.h"
+#include "application/stage/StageToastLedger.h"
+#include "core/concurrency/ClockService.h"
+#include "core/concurrency/MainQueue.h"
+#include "core/concurrency/Task.h"
+#include "presentation/stage/StageStateMapper.h"
+#include "presentation/stage/StageToastHints.h"
+#include "presentation/stage/StageViewState.h"
+
+#include <asio/any_io_executor.hpp>
+
+#include <memory>
+#include <optional>
+#include <set>
+#include <vector>
+
+namespace ov::presentation {
+
+/// The one object behind the whole stage. It follows the stage facade's snapshots, maps each into
+/// a `StageViewState` and publishes it only when it differs from the published one; keeps the gear
+/// button visible for a while after the pointer moved (one hiding timer per visible period however
+/// often the pointer moves); and runs the stage buttons' requests against the facade, marking each
+/// busy until the facade has answered (a second press of a busy request does nothing).
+///
+/// Threads: made, used and released on the main thread. The facade's intents and the gear's wait
+/// run as tasks on `work` and come back through `main`; a request in flight keeps the model alive
+/// until its intent returns, the gear timer does not.
+class StageViewModel : public std::enable_shared_from_this<StageViewModel> {
+public:
+    struct Environment {
+        MainQueue& main;
+        asio::any_io_executor work;
+        ClockService& clock;
+    };
+
+    /// The display shell passes 3 s for `gearVisibleFor`.
+    static std::shared_ptr<StageViewModel> make(StageFacade& facade, TimeSpan gearVisibleFor, Environment environment);
+    ~StageViewModel();
+    StageViewModel(const StageViewModel&) = delete;
+    StageViewModel& operator=(const StageViewModel&) = delete;
+
+    const StageViewState& state() const noexcept { return state_.value(); }
+    SnapshotPublisher<StageViewState> states() const { return state_.publisher(); }
+    bool isGearVisible() const noexcept { return gearVisible_.value(); }
+    SnapshotPublisher<bool> gearVisibility() const { return gearVisible_.publisher(); }
+    StageFacade& facade() const noexcept { return facade_; }
+
+    /// Shows the gear and restarts its time.
+    void revealGear();
+    /// Runs the request against the facade; returns at once.
+    void trigger(const StageRequest& request);
+    /// Passes the user's answer to the desktop-control question on; no busy marking.
+    void answerDesktopControl(bool allows);
+
+    // For the window set and the shell.
+    const std::set<InstallationID>& inFullScreen() const noexcept { return inFullScreen_; }
+    /// Adds the computers of windows that settled in full screen; refreshes only when one was missing.
+    void settledInFullScreen(const std::vector<InstallationID>& computers);
+    std::optional<PermissionPrompt> lingeringHold() const noexcept { return lingeringHold_; }
+    /// Ends a permission hold that outlived the snapshot's; refreshes only when one was lingering.
+    void endLingeringHold();
+    /// Maps the latest snapshot again and publishes the result when it changed.
+    void refresh();
+    bool isInFlight(const StageRequest& request) const { return inFlight_.contains(request); }
+
+private:
+    StageViewModel(StageFacade& facade, TimeSpan gearVisibleFor, Environment environment);
+    void receive(const StageSnapshot& snapshot);
+    void armGearFade(MonotonicInstant at);
+    void gearFadeWoke();
+    void finished(const StageRequest& request);
+
+    StageFacade& facade_;
+    const TimeSpan gearVisibleFor_;
+    Environment environment_;
+    StageSnapshot snapshot_;
+    StageToastLedger toasts_;
+    std::optional<PermissionPrompt> lingeringHold_;
+    std::set<InstallationID> inFullScreen_;
+    StageToastHints toastHints_;
+    StageRequests inFlight_;
+    PublishedSnapshot<StageViewState> state_;
+    PublishedSnapshot<bool> gearVisible_{false};
+    SnapshotSubscription subscription_;
+    MonotonicInstant gearHideTime_{0};
+    Task<void> gearFade_;
+};
+
+} // namespace ov::presentation

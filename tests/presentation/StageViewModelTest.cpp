@@ -1,0 +1,160 @@
+#include "presentation/stage/StageViewModel.h"
+
+#include "StageFacadeFake.h"
+#include "StageSnapshotBuilders.h"
+
+#include "core/concurrency/StepExecutor.h"
+#include "core/concurrency/VirtualClock.h"
+#include "text/StageWording.h"
+
+#include <gtest/gtest.h>
+
+namespace ov::presentation {
+namespace {
+
+using namespace testing;
+
+class StageViewModelTest : public ::testing::Test {
+protected:
+    void makeModel() {
+        model = StageViewModel::make(facade, TimeSpan::seconds(3), {main, step.executor(), clock});
+        published = model->states().subscribe([this](const StageViewState&) { ++publications; });
+        gear = model->gearVisibility().subscribe([this](bool visible) { gearChanges.push_back(visible); });
+        publications = 0;
+        gearChanges.clear();
+    }
+    void settle() {
+        while (step.runReady() + main.pump() > 0) {
+        }
+    }
+    void send(StageSnapshot snapshot) {
+        facade.published.setValue(std::move(snapshot));
+        settle();
+    }
+    void TearDown() override {
+        published.cancel();
+        gear.cancel();
+        model.reset();
+        settle();
+    }
+
+    StepExecutor step;
+    VirtualClock clock{step};
+    ManualMainQueue main;
+    StageFacadeFake facade;
+    std::shared_ptr<StageViewModel> model;
+    SnapshotSubscription published;
+    SnapshotSubscription gear;
+    int publications = 0;
+    std::vector<bool> gearChanges;
+};
+
+TEST_F(StageViewModelTest, PublishesOnlyWhenTheMappedStateChanges) {
+    makeModel();
+    StageSnapshot snapshot;
+    snapshot.windows.push_back(stageWindow(1, "Studio", StagePhase::connecting()));
+    send(snapshot);
+    EXPECT_EQ(publications, 1);
+    // The visibility of the waiting screen is not shown: a snapshot differing only there maps equal.
+    snapshot.waitingScreen.visibility = DisplayVisibility::visible();
+    send(snapshot);
+    EXPECT_EQ(publications, 1);
+    EXPECT_EQ(model->state().windows.size(), 1u);
+}
+
+TEST_F(StageViewModelTest, BusyRequestRunsOnceAndClearsWhenTheFacadeAnswers) {
+    StageSnapshot snapshot;
+    snapshot.windows.push_back(stageWindow(1, "Mini", StagePhase::computerAsleep()));
+    snapshot.windows.back().canWakeComputer = true;
+    facade.published.setValue(snapshot);
+    makeModel();
+    const auto wake = StageRequest::wakeComputer(computerID(1));
+    model->trigger(wake);
+    model->trigger(wake);
+    EXPECT_TRUE(model->state().windows[0].content.screen()->action->isBusy);
+    settle();
+    EXPECT_EQ(facade.woken, std::vector<InstallationID>{computerID(1)});
+    EXPECT_FALSE(model->isInFlight(wake));
+    EXPECT_FALSE(model->state().windows[0].content.screen()->action->isBusy);
+
+    model->trigger(StageRequest::showSettings());
+    settle();
+    EXPECT_FALSE(model->isInFlight(StageRequest::showSettings()));
+    model->trigger(StageRequest::openSystemSettings(SystemSettingsPane::network));
+    model->trigger(StageRequest::retryAfterSafeStart());
+    settle();
+    EXPECT_EQ(facade.opened, std::vector<SystemSettingsPane>{SystemSettingsPane::network});
+    EXPECT_EQ(facade.retries, 1);
+}
+
+TEST_F(StageViewModelTest, GearStaysWhileThePointerMovesAndHidesAfterTheLastMove) {
+    makeModel();
+    for (int i = 0; i < 1000; ++i) {  // every 10 ms for ten seconds
+        model->revealGear();
+        clock.advance(TimeSpan::milliseconds(10));
+        settle();
+        ASSERT_TRUE(model->isGearVisible());
+        ASSERT_LE(clock.sleeperCount(), 1u) << "one hiding timer per visible period";
+    }
+    clock.advance(TimeSpan::milliseconds(2980));
+    settle();
+    EXPECT_TRUE(model->isGearVisible());
+    clock.advance(TimeSpan::milliseconds(20));
+    settle();
+    EXPECT_FALSE(model->isGearVisible());
+    EXPECT_EQ(gearChanges, (std::vector<bool>{true, false}));
+}
+
+TEST_F(StageViewModelTest, PermissionHoldLingersUntilTheStageSettlesInFullScreen) {
+    StageSnapshot snapshot;
+    snapshot.windows.push_back(stageWindow(1, "Studio", StagePhase::connected()));
+    snapshot.heldForPermission = PermissionPrompt::camera;
+    facade.published.setValue(snapshot);
+    makeModel();
+    snapshot.heldForPermission.reset();
+    send(snapshot);
+    EXPECT_EQ(model->lingeringHold(), PermissionPrompt::camera);
+    EXPECT_NE(model->state().windows[0].content.screen(), nullptr);
+
+    snapshot.heldForPermission = PermissionPrompt::microphone;
+    send(snapshot);
+    EXPECT_EQ(model->lingeringHold(), std::nullopt);
+    snapshot.heldForPermission.reset();
+    send(snapshot);
+    EXPECT_EQ(model->lingeringHold(), PermissionPrompt::microphone);
+
+    model->endLingeringHold();
+    EXPECT_NE(model->state().windows[0].content.picture(), nullptr);
+}
+
+TEST_F(StageViewModelTest, DeferredToastNeedsFullScreenAgainAfterTheComputerReturns) {
+    StageSnapshot snapshot;
+    snapshot.windows.push_back(stageWindow(1, "Studio", StagePhase::connected()));
+    snapshot.windows.push_back(stageWindow(2, "Laptop", StagePhase::connected()));
+    snapshot.windows[0].toast = connectedToast();
+    facade.published.setValue(snapshot);
+    makeModel();
+    EXPECT_FALSE(model->state().windows[0].content.picture()->toast);
+    model->settledInFullScreen({computerID(1)});
+    EXPECT_TRUE(model->state().windows[0].content.picture()->toast);
+
+    auto gone = snapshot;
+    gone.windows.erase(gone.windows.begin());
+    send(gone);
+    EXPECT_FALSE(model->inFullScreen().contains(computerID(1)));
+    snapshot.windows[0].toast = connectedToast(LinkKind::ethernet);
+    send(snapshot);
+    EXPECT_FALSE(model->state().windows[0].content.picture()->toast);
+    model->settledInFullScreen({computerID(1)});
+    EXPECT_TRUE(model->state().windows[0].content.picture()->toast);
+}
+
+TEST_F(StageViewModelTest, DesktopControlAnswerGoesToTheFacade) {
+    makeModel();
+    model->answerDesktopControl(false);
+    settle();
+    EXPECT_EQ(facade.desktopAnswers, std::vector<bool>{false});
+}
+
+} // namespace
+} // namespace ov::presentation
