@@ -1,19 +1,35 @@
 #pragma once
 
+#include "core/common/EnumTokens.h"
 #include "core/desktop/DesktopGeometry.h"
 #include "core/display/PixelSize.h"
 #include "core/session/RemoteLimits.h"
 
+#include <nlohmann/json_fwd.hpp>
+
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ov {
 
 enum class RemoteScreenKind { builtIn, external, display };
+template <>
+struct EnumTokens<RemoteScreenKind> {
+    static constexpr std::array<std::string_view, 3> tokens{"builtIn", "external", "display"};
+};
+OV_DECLARE_STORED_ENUM(RemoteScreenKind);
+
 /// Why the shown screen is the one being shown.
 enum class RemoteScreenCause { start, chosen, pointer, removed };
+template <>
+struct EnumTokens<RemoteScreenCause> {
+    static constexpr std::array<std::string_view, 4> tokens{"start", "chosen", "pointer", "removed"};
+};
+OV_DECLARE_STORED_ENUM(RemoteScreenCause);
 
 struct RemoteScreen {
     std::uint32_t id = 0;
@@ -66,6 +82,10 @@ private:
 
 } // namespace ov
 
+template <>
+struct std::hash<ov::RemoteScreenKind> : ov::TokenHash<ov::RemoteScreenKind> {};
+template <>
+struct std::hash<ov::RemoteScreenCause> : ov::TokenHash<ov::RemoteScreenCause> {};
 template <>
 struct std::hash<ov::RemoteScreen> {
     std::size_t operator()(const ov::RemoteScreen& s) const noexcept {

@@ -4,6 +4,9 @@
 #include "core/session/PeerFarewell.h"
 #include "core/session/Permissions.h"
 #include "core/session/ReconnectPolicy.h"
+#include "core/session/RemoteConnectState.h"
+#include "core/session/RemoteScreenList.h"
+#include "core/session/RemoteStatus.h"
 #include "core/session/SessionEndCause.h"
 #include "core/session/TouchSessionSettings.h"
 #include "core/session/WaitingScreenNotice.h"
@@ -26,5 +29,13 @@ OV_DEFINE_STORED_ENUM(ScreenRecordingPermission)
 OV_DEFINE_STORED_ENUM(LocalNetworkAccess)
 OV_DEFINE_STORED_ENUM(AccessibilityPermission)
 OV_DEFINE_STORED_ENUM(InputReadiness)
+OV_DEFINE_STORED_ENUM(RemoteFailure)
+OV_DEFINE_STORED_ENUM(RemoteComputerStatus)
+OV_DEFINE_STORED_ENUM(RemoteSecureScreens)
+OV_DEFINE_STORED_ENUM(RemoteAccessState)
+OV_DEFINE_STORED_ENUM(RemoteAccessHint)
+OV_DEFINE_STORED_ENUM(RemoteScreenKind)
+OV_DEFINE_STORED_ENUM(RemoteScreenCause)
+OV_DEFINE_STORED_ENUM(RemoteConnectStage)
 
 } // namespace ov
