@@ -1,0 +1,106 @@
+#pragma once
+
+#include "core/time/TimeSpan.h"
+
+#include <pthread.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+
+namespace ov::blockvideo {
+
+/// A dedicated thread that runs commands one at a time, in the order they were queued. Posting never
+/// waits for the thread: a command is appended at once, or when its delay has passed, behind whatever
+/// was appended before. The handler is made on the thread itself and runs until it answers false;
+/// the thread then ends on its own (nothing joins it), after everything queued before that command.
+///
+/// Promises: commands posted one after another from one thread run in posting order; a delay of zero
+/// or less is no delay; commands posted after the handler ended are kept and never run.
+template <class Command>
+class CommandThread {
+public:
+    using Post = std::function<void(Command, TimeSpan)>;
+    using Handler = std::function<bool(Command&)>;
+
+    explicit CommandThread(std::string name) : name_(std::move(name)), inbox_(std::make_shared<Inbox>()) {}
+
+    /// Starts the thread; `makeHandler` runs first on it, with the thread's post function.
+    void start(std::function<Handler(Post)> makeHandler) {
+        std::thread thread([inbox = inbox_, makeHandler = std::move(makeHandler), name = name_]() mutable {
+            pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
+            Handler handler = makeHandler(postFunction(inbox));
+            makeHandler = nullptr;
+            while (true) {
+                Command command = inbox->take();
+                if (!handler(command)) {
+                    break;
+                }
+            }
+        });
+        thread.detach();
+    }
+
+    void post(Command command, TimeSpan delay = TimeSpan::zero) { inbox_->enqueue(std::move(command), delay); }
+    Post poster() const { return postFunction(inbox_); }
+
+private:
+    struct Inbox {
+        using Clock = std::chrono::steady_clock;
+
+        void enqueue(Command command, TimeSpan delay) {
+            {
+                const std::lock_guard lock(mutex);
+                if (delay.nanoseconds() > 0) {
+                    delayed.emplace(Clock::now() + std::chrono::nanoseconds(delay.nanoseconds()), std::move(command));
+                } else {
+                    ready.push_back(std::move(command));
+                }
+            }
+            wake.notify_one();
+        }
+
+        Command take() {
+            std::unique_lock lock(mutex);
+            while (true) {
+                const auto now = Clock::now();
+                while (!delayed.empty() && delayed.begin()->first <= now) {
+                    ready.push_back(std::move(delayed.begin()->second));
+                    delayed.erase(delayed.begin());
+                }
+                if (!ready.empty()) {
+                    Command command = std::move(ready.front());
+                    ready.pop_front();
+                    return command;
+                }
+                if (delayed.empty()) {
+                    wake.wait(lock);
+                } else {
+                    wake.wait_until(lock, delayed.begin()->first);
+                }
+            }
+        }
+
+        std::mutex mutex;
+        std::condition_variable wake;
+        std::deque<Command> ready;
+        std::multimap<Clock::time_point, Command> delayed;
+    };
+
+    static Post postFunction(const std::shared_ptr<Inbox>& inbox) {
+        return [inbox](Command command, TimeSpan delay) { inbox->enqueue(std::move(command), delay); };
+    }
+
+    std::string name_;
+    std::shared_ptr<Inbox> inbox_;
+};
+
+} // namespace ov::blockvideo

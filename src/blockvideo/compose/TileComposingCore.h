@@ -1,0 +1,127 @@
+#pragma once
+
+#include "blockvideo/bands/LZ4Band.h"
+#include "blockvideo/compose/ComposeSurface.h"
+#include "blockvideo/compose/ComposeValues.h"
+#include "blockvideo/compose/TileRenderEncoder.h"
+#include "core/time/ByteCount.h"
+#include "core/time/MonotonicInstant.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace ov::blockvideo {
+
+/// The state of one tile stream on its compose thread and the handler of every command of that
+/// thread: it decodes the LZ4 bands of each body into a block store of one 4,096-byte slot per tile
+/// (dropping tiles a newer video frame already painted over), marks the overlay regions that must be
+/// drawn again, keeps at most one render in flight, installs drawn surfaces when it finishes and
+/// answers strictly in the order the answers were owed.
+///
+/// Promises: confined to one thread, it takes no lock; every compose ends with exactly one
+/// `recycled` report; answers of an earlier epoch are never made; memory is bounded by the prepared
+/// grid (store, texture) and by the pool's limit (surfaces), except for the one render after a resize.
+class TileComposingCore {
+public:
+    using Report = std::function<void(TileComposeReport)>;
+    using Post = std::function<void(TileComposeCommand, TimeSpan)>;
+    using Clock = std::function<MonotonicInstant()>;
+
+    static constexpr TimeSpan retryDelay = TimeSpan::milliseconds(8);
+    static constexpr TimeSpan sweepDelay = TimeSpan::seconds(1);
+
+    TileComposingCore(Report report, Post post, Clock clock = uptime);
+    ~TileComposingCore();
+
+    /// Performs one command; false only for `stop`.
+    bool handle(TileComposeCommand& command);
+    ByteCount footprintBytes() const noexcept;
+
+    static MonotonicInstant uptime() noexcept;
+
+private:
+    struct Owed {
+        enum class Kind { prepared, failed, composed };
+        Kind kind = Kind::composed;
+        FrameSequenceNumber video;
+        std::vector<std::int64_t> regions;
+        std::optional<TileAssemblyFailure> failure;
+        /// None: ready; 0: waits for the next render to start; else the serial it waits for.
+        std::optional<std::uint64_t> render;
+        std::optional<OverlayPicture> picture;
+        TimeSpan composeTime;
+    };
+    struct Flight {
+        std::uint64_t serial = 0;
+        std::uint64_t epoch = 0;
+        std::vector<RenderTarget> targets;
+        FrameSequenceNumber sequence;
+        TimeSpan cpuWork;
+    };
+    struct Store {
+        explicit Store(const TileGrid& grid) : grid(grid) {}
+        TileGrid grid;
+        std::unique_ptr<std::uint8_t[]> memory;
+        LZ4BandReader reader;
+    };
+
+    void prepare(ComposeStream stream);
+    void compose(TileBody& body);
+    void invalidate(const TileBitmap& tiles, FrameSequenceNumber video);
+    void resize(const OverlayDrawable& drawable);
+    void fail(const TileAssemblyFailure& failure);
+    bool decodeBands(const TileBody& body, TileBitmap& accepted);
+
+    void forgetKeepingStream();
+    void forget();
+    void markChanged(const TileBitmap& tiles);
+    void releaseIfEmpty();
+
+    void startRender();
+    void finishRender(std::uint64_t serial, GpuWorkStatus status, TimeSpan gpuTime);
+    void flush();
+    void answerWaitingWithoutRender();
+    void scheduleSweep();
+    void owe(Owed answer);
+    std::vector<std::int64_t> regionsCarried(std::uint64_t serial) const;
+    OverlayContent shownRegions(const std::vector<std::int64_t>& regions, const ComposeStream& stream);
+    std::optional<RenderTarget> target(std::int64_t region);
+    OverlayPicture picture(FrameSequenceNumber sequence, OverlayContent content, TimeSpan composeTime) const;
+    std::shared_ptr<ComposeSurface> makeSurface(PixelSize size) const;
+    void releaseRegion(std::int64_t region);
+    bool isOverlay() const noexcept { return stream_ && stream_->presentation == TilePresentation::overlay; }
+    bool has(const std::vector<std::uint8_t>& set, std::int64_t region) const noexcept {
+        return region >= 0 && static_cast<std::size_t>(region) < set.size() && set[static_cast<std::size_t>(region)] != 0;
+    }
+
+    Report report_;
+    Post post_;
+    Clock clock_;
+    std::uint64_t epoch_ = 0;
+    std::optional<ComposeStream> stream_;
+    wire::WireColourTags colour_{};
+    std::optional<TileValidity> validity_;
+    std::unique_ptr<Store> store_;
+    std::unique_ptr<BlockTexture> blocks_;
+    std::vector<std::shared_ptr<ComposeSurface>> regions_;
+    std::shared_ptr<ComposeSurface> picture_;
+    SurfacePool pool_;
+    TileBitmap onShow_;
+    /// One flag per region (one for the picture).
+    std::vector<std::uint8_t> contentDirty_;
+    std::vector<std::uint8_t> staleDirty_;
+    TimeSpan pendingWork_;
+    bool ignoresSpareLimit_ = false;
+    std::vector<Owed> owed_;
+    std::optional<Flight> flight_;
+    std::uint64_t nextSerial_ = 0;
+    bool isRetryScheduled_ = false;
+    bool isSweepScheduled_ = false;
+    TileRenderEncoder renderer_;
+    std::vector<std::int64_t> scratchTiles_;
+};
+
+} // namespace ov::blockvideo

@@ -1,0 +1,69 @@
+#include "blockvideo/probe/ProbeComposition.h"
+
+#include "wire/framing/MessageReader.h"
+
+#include <chrono>
+
+namespace ov::blockvideo {
+
+ProbeComposition::ProbeComposition(std::shared_ptr<TileAssembler> composer) : composer_(std::move(composer)) {}
+
+void ProbeComposition::prepare(const TileOverlayStream& stream) {
+    composer_->prepare(stream, queue_.get_executor(), answers_);
+}
+
+ProbeComposition::Outcome ProbeComposition::compose(const WrittenTileUpdate& update, TimeSpan within) {
+    answers_->clear();
+    const TileAssemblyStart start = composer_->beginTiles(update.header);
+    if (const auto* refusal = std::get_if<TileRefusal>(&start)) {
+        return *refusal;
+    }
+    FrameBodySink* sink = std::get<FrameBodySink*>(start);
+    sink->write(wire::FrameBodyChunk{0, 0, update.descriptor});
+    sink->write(wire::FrameBodyChunk{1, 0, update.bands});
+    composer_->finishTiles();
+    auto outcome = answers_->wait(within);
+    return outcome ? std::move(*outcome) : Outcome{TimedOut{}};
+}
+
+void ProbeComposition::close() { composer_->close(); }
+
+void ProbeComposition::Answers::clear() {
+    const std::lock_guard lock(mutex_);
+    answers_.clear();
+    while (arrived_.try_acquire()) {
+    }
+}
+
+std::optional<ProbeComposition::Outcome> ProbeComposition::Answers::wait(TimeSpan within) {
+    if (!arrived_.try_acquire_for(std::chrono::nanoseconds(std::max<std::int64_t>(0, within.nanoseconds())))) {
+        return std::nullopt;
+    }
+    const std::lock_guard lock(mutex_);
+    if (answers_.empty()) {
+        return std::nullopt;
+    }
+    Outcome outcome = std::move(answers_.front());
+    answers_.pop_front();
+    return outcome;
+}
+
+void ProbeComposition::Answers::arrive(Outcome outcome) {
+    {
+        const std::lock_guard lock(mutex_);
+        answers_.push_back(std::move(outcome));
+    }
+    arrived_.release();
+}
+
+void ProbeComposition::Answers::tileAssemblerDidCompose(TileAssembler&, const OverlayPicture& overlay) {
+    arrive(overlay);
+}
+
+void ProbeComposition::Answers::tileAssemblerDidPrepare(TileAssembler&, const OverlayPicture&, FrameSequenceNumber) {}
+
+void ProbeComposition::Answers::tileAssemblerDidFail(TileAssembler&, const TileAssemblyFailure& failure) {
+    arrive(failure);
+}
+
+} // namespace ov::blockvideo
