@@ -1,0 +1,35 @@
+#include "presentation/prompts/DesktopControlQuestion.h"
+
+namespace ov::presentation {
+
+void DesktopControlQuestion::update(const std::optional<DesktopControlPermissionState>& question,
+                                    std::function<void(bool)> answer) {
+    if (question == shown_) {
+        return;
+    }
+    dismiss();
+    if (!question) {
+        return;
+    }
+    shown_ = question;
+    StageAlert alert{question->title, question->message, {question->openTitle, question->notNowTitle}, 1};
+    host_.show(alert, [this, answer = std::move(answer)](int response) {
+        if (response == StageAlert::firstButton) {
+            if (answer) {
+                answer(true);
+            }
+            return;
+        }
+        dismiss();
+        if (answer) {
+            answer(false);
+        }
+    });
+}
+
+void DesktopControlQuestion::dismiss() {
+    host_.dismiss();
+    shown_.reset();
+}
+
+} // namespace ov::presentation

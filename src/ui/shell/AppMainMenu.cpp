@@ -1,0 +1,171 @@
+#include "ui/shell/AppMainMenu.h"
+
+#include "core/concurrency/Task.h"
+#include "text/CommonWording.h"
+#include "text/MenuWording.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QWidget>
+
+namespace ov::ui {
+
+namespace {
+
+QString qt(const std::string& text) { return QString::fromStdString(text); }
+
+/// Sends a standard edit command to the widget with the focus, when it has that slot.
+void toFocus(const char* slot) {
+    if (QWidget* focus = QApplication::focusWidget()) {
+        QMetaObject::invokeMethod(focus, slot);
+    }
+}
+
+} // namespace
+
+AppMainMenu::AppMainMenu(AboutFacade& about, std::function<void(std::optional<SettingsTab>)> showSettings,
+                         std::function<void()> quit, asio::any_io_executor work)
+    : about_(about), showSettings_(std::move(showSettings)), quit_(std::move(quit)), work_(std::move(work)) {}
+
+AppMainMenu::~AppMainMenu() { delete menuBar_; }
+
+void AppMainMenu::install() {
+    if (menuBar_) {
+        return;
+    }
+    menuBar_ = new QMenuBar();
+    appMenu_ = menuBar_->addMenu(qt(CommonWording::appName()));
+    appMenu_->addAction(qt(MenuWording::aboutTitle()), this, [this] {
+        if (showSettings_) {
+            showSettings_(SettingsTab::about);
+        }
+    });
+    checkForUpdates_ = appMenu_->addAction(qt(MenuWording::checkForUpdatesTitle()), this, [this] {
+        spawnTask(work_, [&about = about_]() -> asio::awaitable<void> { co_await about.checkForUpdates(); }).release();
+    });
+    appMenu_->addSeparator();
+    settings_ = appMenu_->addAction(qt(MenuWording::settingsTitle()), this, [this] {
+        if (showSettings_) {
+            showSettings_(std::nullopt);
+        }
+    });
+    settings_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    appMenu_->addSeparator();
+    QAction* quit = appMenu_->addAction(qt(MenuWording::quitTitle()), this, [this] {
+        if (quit_) {
+            quit_();
+        }
+    });
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+
+    QMenu* edit = menuBar_->addMenu(qt(MenuWording::editTitle()));
+    edit->addAction(qt(MenuWording::undoTitle()), this, [] { toFocus("undo"); })->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    edit->addAction(qt(MenuWording::redoTitle()), this, [] { toFocus("redo"); })
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+    edit->addSeparator();
+    edit->addAction(qt(MenuWording::cutTitle()), this, [] { toFocus("cut"); })->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_X));
+    edit->addAction(qt(MenuWording::copyTitle()), this, [] { toFocus("copy"); })->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
+    edit->addAction(qt(MenuWording::pasteTitle()), this, [] { toFocus("paste"); })->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_V));
+    edit->addAction(qt(MenuWording::deleteTitle()), this, [] { toFocus("del"); });
+    edit->addAction(qt(MenuWording::selectAllTitle()), this, [] { toFocus("selectAll"); })
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
+
+    QMenu* window = menuBar_->addMenu(qt(MenuWording::windowTitle()));
+    window->addAction(qt(MenuWording::minimizeTitle()), this, [] {
+        if (QWidget* active = QApplication::activeWindow()) {
+            active->showMinimized();
+        }
+    })->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
+    window->addAction(qt(MenuWording::zoomTitle()), this, [] {
+        if (QWidget* active = QApplication::activeWindow()) {
+            active->isMaximized() ? active->showNormal() : active->showMaximized();
+        }
+    });
+    window->addSeparator();
+    fullScreen_ = window->addAction(qt(MenuWording::enterFullScreenTitle()), this, [] {
+        if (QWidget* active = QApplication::activeWindow()) {
+            active->isFullScreen() ? active->showNormal() : active->showFullScreen();
+        }
+    });
+    // Control-Command-F elsewhere; Ctrl stands in for Command, and Meta is the desktop's own here.
+    fullScreen_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
+    QObject::connect(window, &QMenu::aboutToShow, this, [this] { refreshFullScreenTitle(); });
+    window->addSeparator();
+    window->addAction(qt(MenuWording::bringAllToFrontTitle()), this, [] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top->isVisible()) {
+                top->raise();
+            }
+        }
+    });
+
+    QMenu* help = menuBar_->addMenu(qt(MenuWording::helpTitle()));
+    help->addAction(qt(MenuWording::helpItemTitle()), this, [this] {
+        spawnTask(work_, [&about = about_]() -> asio::awaitable<void> { co_await about.openWebsite(); }).release();
+    });
+
+    updates_ = about_.snapshots().subscribe([this](const AboutSnapshot& snapshot) {
+        const bool hidden = snapshot.update.kind() == UpdateStatus::Kind::disabled;
+        if (checkForUpdates_->isVisible() == hidden) {
+            checkForUpdates_->setVisible(!hidden);
+        }
+    });
+}
+
+void AppMainMenu::refreshFullScreenTitle() {
+    const QWidget* active = QApplication::activeWindow();
+    fullScreen_->setText(qt(active && active->isFullScreen() ? MenuWording::exitFullScreenTitle()
+                                                             : MenuWording::enterFullScreenTitle()));
+}
+
+void AppMainMenu::offerLogOut(std::function<bool()> isEnabled, std::function<void()> perform) {
+    if (logOut_ || !appMenu_) {
+        return;
+    }
+    const auto actions = appMenu_->actions();
+    const QString settingsTitle = qt(MenuWording::settingsTitle());
+    for (int i = 0; i < actions.size(); ++i) {
+        if (actions[i]->text() != settingsTitle) {
+            continue;
+        }
+        QAction* before = i + 1 < actions.size() ? actions[i + 1] : nullptr;
+        logOut_ = new QAction(qt(MenuWording::logOutToUseThisMacTitle()), appMenu_);
+        logOut_->setVisible(false);
+        logOutEnabled_ = std::move(isEnabled);
+        QObject::connect(logOut_, &QAction::triggered, this, [this, perform] {
+            if ((!logOutEnabled_ || logOutEnabled_()) && perform) {
+                perform();
+            }
+        });
+        QObject::connect(appMenu_, &QMenu::aboutToShow, this, [this] {
+            logOut_->setEnabled(!logOutEnabled_ || logOutEnabled_());
+        });
+        appMenu_->insertAction(before, logOut_);
+        return;
+    }
+}
+
+void AppMainMenu::showsLogOut(bool shows) {
+    if (logOut_) {
+        logOut_->setVisible(shows);
+    }
+}
+
+void AppMainMenu::installOn(QWidget& window) {
+    if (!menuBar_) {
+        return;
+    }
+    for (QAction* top : menuBar_->actions()) {
+        if (QMenu* menu = top->menu()) {
+            for (QAction* action : menu->actions()) {
+                if (!action->shortcut().isEmpty() && !window.actions().contains(action)) {
+                    window.addAction(action);
+                }
+            }
+        }
+    }
+}
+
+} // namespace ov::ui

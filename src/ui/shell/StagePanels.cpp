@@ -1,0 +1,232 @@
+#include "ui/shell/StagePanels.h"
+
+#include <QDialogButtonBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace ov::ui {
+
+namespace {
+
+/// A dialog whose Escape and close button go to a handler instead of closing it.
+class AnsweringDialog final : public QDialog {
+public:
+    std::function<void()> onEscape;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_Escape) {
+            if (onEscape) {
+                onEscape();
+            }
+            return;
+        }
+        QDialog::keyPressEvent(event);
+    }
+    void closeEvent(QCloseEvent* event) override {
+        event->ignore();
+        if (onEscape) {
+            onEscape();
+        }
+    }
+    void reject() override {
+        if (onEscape) {
+            onEscape();
+        }
+    }
+};
+
+QLabel* textLabel(const std::string& text, bool bold) {
+    auto* label = new QLabel(QString::fromStdString(text));
+    label->setWordWrap(true);
+    QFont font = label->font();
+    font.setBold(bold);
+    label->setFont(font);
+    return label;
+}
+
+void centre(QWidget& dialog, const QWidget* over, QScreen* screen) {
+    dialog.adjustSize();
+    QRect reference;
+    if (over) {
+        reference = over->frameGeometry();
+    } else if (screen) {
+        reference = screen->availableGeometry();
+    } else if (QScreen* primary = QGuiApplication::primaryScreen()) {
+        reference = primary->availableGeometry();
+    } else {
+        return;
+    }
+    const double x = reference.x() + reference.width() / 2.0 - dialog.width() / 2.0;
+    const double y = reference.y() + reference.height() / 2.0 - dialog.height() / 2.0;
+    dialog.move(static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)));
+}
+
+} // namespace
+
+StageAlertPanel::~StageAlertPanel() { delete dialog_.data(); }
+
+void StageAlertPanel::show(const presentation::StageAlert& alert, std::function<void(int)> answer) {
+    dismiss();
+    auto* dialog = new AnsweringDialog();
+    dialog->setWindowFlags(Qt::Dialog | Qt::WindowStaysOnTopHint);
+    dialog->setWindowTitle(QString::fromStdString(alert.message));
+    auto* layout = new QVBoxLayout(dialog);
+    layout->addWidget(textLabel(alert.message, true));
+    layout->addWidget(textLabel(alert.informative, false));
+    auto* buttons = new QHBoxLayout();
+    buttons->addStretch();
+    for (std::size_t i = 0; i < alert.buttons.size(); ++i) {
+        auto* button = new QPushButton(QString::fromStdString(alert.buttons[i]));
+        button->setObjectName(QStringLiteral("alertButton%1").arg(i));
+        if (i == 0) {
+            button->setDefault(true);
+        }
+        QObject::connect(button, &QPushButton::clicked, dialog, [this, i] { press(i); });
+        buttons->addWidget(button);
+    }
+    layout->addLayout(buttons);
+    escape_ = alert.escapeButton;
+    dialog->onEscape = [this] {
+        if (escape_) {
+            press(*escape_);
+        } else {
+            cancel();
+        }
+    };
+    answer_ = std::move(answer);
+    dialog_ = dialog;
+    dialog->setMinimumWidth(320);
+    centre(*dialog, nullptr, screen.data());
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+}
+
+void StageAlertPanel::press(std::size_t button) { answer(presentation::StageAlert::firstButton + static_cast<int>(button)); }
+
+void StageAlertPanel::answer(int response) {
+    // The handler may dismiss this alert or show another: take the answer out first.
+    auto handler = answer_;
+    if (handler) {
+        handler(response);
+    }
+}
+
+void StageAlertPanel::dismiss() {
+    answer_ = nullptr;
+    if (dialog_) {
+        dialog_->hide();
+        dialog_->deleteLater();
+    }
+    dialog_ = nullptr;
+}
+
+void StageAlertPanel::cancel() {
+    auto handler = std::exchange(answer_, nullptr);
+    dismiss();
+    if (handler) {
+        handler(presentation::StageAlert::cancelled);
+    }
+}
+
+bool StageAlertPanel::isShowing() const { return dialog_ && dialog_->isVisible(); }
+
+StageQuitPanel::~StageQuitPanel() { delete dialog_.data(); }
+
+void StageQuitPanel::fill(const presentation::StageQuitState& texts) {
+    if (QLayout* old = dialog_->layout()) {
+        QLayoutItem* item = nullptr;
+        while ((item = old->takeAt(0)) != nullptr) {
+            if (item->widget()) {
+                item->widget()->deleteLater();
+            }
+            if (item->layout()) {
+                QLayoutItem* inner = nullptr;
+                while ((inner = item->layout()->takeAt(0)) != nullptr) {
+                    if (inner->widget()) {
+                        inner->widget()->deleteLater();
+                    }
+                    delete inner;
+                }
+            }
+            delete item;
+        }
+        delete old;
+    }
+    auto* layout = new QVBoxLayout(dialog_);
+    auto* title = textLabel(texts.title, true);
+    title->setObjectName("quitTitle");
+    auto* message = textLabel(texts.message, false);
+    message->setObjectName("quitMessage");
+    layout->addWidget(title);
+    layout->addWidget(message);
+    const auto add = [&](const std::string& text, const char* name, const std::function<void()>& action) {
+        auto* button = new QPushButton(QString::fromStdString(text));
+        button->setObjectName(name);
+        QObject::connect(button, &QPushButton::clicked, dialog_, [action] {
+            if (action) {
+                action();
+            }
+        });
+        layout->addWidget(button);
+        return button;
+    };
+    add(texts.quitTitle, "quitButton", actions_.quit)->setDefault(true);
+    if (texts.logOutTitle && actions_.logOut) {
+        add(*texts.logOutTitle, "logOutButton", actions_.logOut);
+    }
+    add(texts.cancelTitle, "cancelButton", actions_.cancel);
+    dialog_->setFixedWidth(260);
+    dialog_->adjustSize();
+}
+
+void StageQuitPanel::open(const presentation::StageQuitState& texts, const presentation::StageQuitActions& actions) {
+    close();
+    actions_ = actions;
+    auto* dialog = new AnsweringDialog();
+    dialog->setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    dialog->onEscape = [cancel = actions.cancel] {
+        if (cancel) {
+            cancel();
+        }
+    };
+    dialog_ = dialog;
+    fill(texts);
+    centre(*dialog, over.data(), nullptr);
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+}
+
+void StageQuitPanel::replace(const presentation::StageQuitState& texts) {
+    if (dialog_) {
+        const QPoint at = dialog_->pos();
+        fill(texts);
+        dialog_->move(at);
+    }
+}
+
+void StageQuitPanel::bringToFront() {
+    if (dialog_) {
+        dialog_->raise();
+        dialog_->activateWindow();
+    }
+}
+
+void StageQuitPanel::close() {
+    if (dialog_) {
+        dialog_->hide();
+        dialog_->deleteLater();
+    }
+    dialog_ = nullptr;
+}
+
+} // namespace ov::ui

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "presentation/prompts/StageAlert.h"
+#include "presentation/prompts/StageQuitPrompt.h"
+
+#include <QDialog>
+#include <QPointer>
+
+#include <functional>
+
+class QLabel;
+class QScreen;
+class QVBoxLayout;
+
+namespace ov::ui {
+
+/// An alert panel above the stage windows on a given screen. Its buttons answer without closing
+/// it: the prompt that owns it decides when it goes (a question answered yes may stay until the
+/// stage drops it). Escape presses the alert's Escape button, or cancels.
+class StageAlertPanel final : public presentation::StageAlertHost {
+public:
+    StageAlertPanel() = default;
+    ~StageAlertPanel() override;
+
+    void show(const presentation::StageAlert& alert, std::function<void(int)> answer) override;
+    void dismiss() override;
+    void cancel() override;
+    bool isShowing() const override;
+
+    /// Where the next alert shows; none for the primary screen.
+    QPointer<QScreen> screen;
+    /// Presses a button as the user would (for tests): 0 for the first.
+    void press(std::size_t button);
+    QDialog* dialog() const noexcept { return dialog_.data(); }
+
+private:
+    void answer(int response);
+
+    QPointer<QDialog> dialog_;
+    std::function<void(int)> answer_;
+    std::optional<std::size_t> escape_;
+};
+
+/// The quit confirmation's panel: 260 points wide, the program's name as title, the texts and the
+/// quit, cancel and (in a kiosk) log-out buttons, centred over the window in view.
+class StageQuitPanel final : public presentation::StageQuitPanelHost {
+public:
+    ~StageQuitPanel() override;
+    void open(const presentation::StageQuitState& texts, const presentation::StageQuitActions& actions) override;
+    void replace(const presentation::StageQuitState& texts) override;
+    void bringToFront() override;
+    void close() override;
+
+    QPointer<QWidget> over;
+    QDialog* dialog() const noexcept { return dialog_.data(); }
+
+private:
+    void fill(const presentation::StageQuitState& texts);
+
+    QPointer<QDialog> dialog_;
+    presentation::StageQuitActions actions_;
+};
+
+} // namespace ov::ui

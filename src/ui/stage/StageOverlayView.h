@@ -1,0 +1,79 @@
+#pragma once
+
+#include "application/services/PublishedSnapshot.h"
+#include "presentation/stage/StageViewModel.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QVBoxLayout;
+class QTimer;
+
+namespace ov::ui {
+
+/// What a tile's overlay must offer its tile.
+class StageTileOverlay {
+public:
+    virtual ~StageTileOverlay() = default;
+    /// The computer the overlay shows from now on; none for the waiting screen.
+    virtual void bind(std::optional<InstallationID> computer) = 0;
+    virtual QWidget* widget() = 0;
+};
+
+/// The overlay of one stage tile: the message screen of a computer (or the waiting screen) with
+/// its detail line, notice box, speed test and buttons, or, over a picture, the toast, the pill and
+/// the statistics; and the gear button while the view model shows it. Buttons send their request
+/// to the view model, except the settings request, which opens the settings window itself. A toast
+/// shows for `toastDuration` and starts afresh whenever the item changes. Main thread only.
+class StageOverlayView final : public QWidget, public StageTileOverlay {
+public:
+    static constexpr int toastDurationMilliseconds = 4000;
+
+    StageOverlayView(std::shared_ptr<presentation::StageViewModel> model, std::function<void()> openSettings,
+                     QWidget* parent = nullptr);
+    ~StageOverlayView() override;
+
+    void bind(std::optional<InstallationID> computer) override;
+    QWidget* widget() override { return this; }
+
+    std::optional<InstallationID> computer() const noexcept { return computer_; }
+    /// The content shown now (for tests).
+    const std::optional<presentation::StageContentState>& shownContent() const noexcept { return shown_; }
+    bool showsToast() const noexcept { return toastVisible_; }
+    bool showsGear() const noexcept { return gearVisible_; }
+    QPushButton* actionButton() const noexcept { return action_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void render();
+    void showScreen(const presentation::StageScreenState& screen);
+    void clearScreen();
+    QPushButton* addButton(const presentation::StageActionState& action);
+    void press(const presentation::StageRequest& request);
+
+    std::shared_ptr<presentation::StageViewModel> model_;
+    std::function<void()> openSettings_;
+    std::optional<InstallationID> computer_;
+    std::optional<presentation::StageContentState> shown_;
+    std::optional<presentation::StageToastItem> toast_;
+    bool toastVisible_ = false;
+    bool gearVisible_ = false;
+    SnapshotSubscription states_;
+    SnapshotSubscription gear_;
+    QWidget* screenPanel_ = nullptr;
+    QVBoxLayout* screenLayout_ = nullptr;
+    QPushButton* action_ = nullptr;
+    QPushButton* gearButton_ = nullptr;
+    QTimer* toastTimer_ = nullptr;
+};
+
+} // namespace ov::ui

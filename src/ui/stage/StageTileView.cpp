@@ -1,0 +1,135 @@
+#include "ui/stage/StageTileView.h"
+
+#include "presentation/stage/StageWindowPlan.h"
+
+#include <QMouseEvent>
+
+namespace ov::ui {
+
+StageOverlayHost::StageOverlayHost(QWidget* parent) : QWidget(parent) {
+    setMouseTracking(true);
+    setAttribute(Qt::WA_TranslucentBackground);
+}
+
+void StageOverlayHost::setPassesClicksThrough(bool passes) {
+    if (passes == passesClicksThrough_) {
+        return;
+    }
+    passesClicksThrough_ = passes;
+    setAttribute(Qt::WA_TransparentForMouseEvents, passes);
+    updateCursor();
+}
+
+void StageOverlayHost::setShowsLocalPointer(bool shows) {
+    if (shows == showsLocalPointer_) {
+        return;
+    }
+    showsLocalPointer_ = shows;
+    updateCursor();
+}
+
+void StageOverlayHost::updateCursor() {
+    if (passesClicksThrough_ && !showsLocalPointer_) {
+        setCursor(Qt::BlankCursor);
+    } else {
+        unsetCursor();
+    }
+}
+
+void StageOverlayHost::mouseMoveEvent(QMouseEvent* event) {
+    QWidget::mouseMoveEvent(event);
+    if (onPointerMoved) {
+        onPointerMoved();
+    }
+}
+
+StageTileView::StageTileView(std::shared_ptr<presentation::StageViewModel> model,
+                             std::unique_ptr<StageTileOverlay> overlay, QWidget* parent)
+    : QWidget(parent), model_(std::move(model)), overlay_(std::move(overlay)) {
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, Qt::black);
+    setPalette(palette);
+    overlayHost_ = new StageOverlayHost(this);
+    overlayHost_->setGeometry(rect());
+    overlay_->widget()->setParent(overlayHost_);
+    overlay_->widget()->setGeometry(overlayHost_->rect());
+    overlay_->widget()->show();
+    overlayHost_->onPointerMoved = [weak = std::weak_ptr<presentation::StageViewModel>(model_)] {
+        if (auto model = weak.lock()) {
+            model->revealGear();
+        }
+    };
+}
+
+StageTileView::~StageTileView() {
+    detachVideo();
+    // The overlay widget is a child of the host; Qt deletes it with the host.
+    if (overlay_) {
+        overlay_->widget()->setParent(nullptr);
+    }
+}
+
+void StageTileView::bind(std::optional<InstallationID> computer, const StageVideoViews& videos) {
+    if (computer != computer_) {
+        computer_ = computer;
+        detachVideo();
+        overlay_->bind(computer);
+    }
+    if (computer_ && !videoView_) {
+        if (QWidget* view = videos.video(*computer_)) {
+            view->setParent(this);
+            view->setGeometry(rect());
+            view->show();
+            view->stackUnder(overlayHost_);
+            videoView_ = view;
+        }
+    }
+}
+
+void StageTileView::detachVideo() {
+    if (videoView_ && videoView_->parentWidget() == this) {
+        videoView_->hide();
+        videoView_->setParent(nullptr);
+    }
+    videoView_ = nullptr;
+}
+
+void StageTileView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    overlayHost_->setGeometry(rect());
+    overlay_->widget()->setGeometry(overlayHost_->rect());
+    if (videoView_ && videoView_->parentWidget() == this) {
+        videoView_->setGeometry(rect());
+    }
+}
+
+StageTileContainer::StageTileContainer(QWidget* parent) : QWidget(parent) {}
+
+void StageTileContainer::layoutTiles() {
+    for (QObject* child : children()) {
+        auto* tile = dynamic_cast<StageTileView*>(child);
+        if (!tile || !tile->slot) {
+            continue;
+        }
+        // Tiles span the full height, so the turn to y upwards changes nothing here.
+        const auto frames = presentation::StageWindowLayout::tiledFrames(
+            tile->slot->count, presentation::ShellRect{0, 0, static_cast<double>(width()), static_cast<double>(height())});
+        const int index = tile->slot->index;
+        if (index < 0 || index >= static_cast<int>(frames.size())) {
+            continue;
+        }
+        const auto& f = frames[static_cast<std::size_t>(index)];
+        const QRect frame(static_cast<int>(f.x), 0, static_cast<int>(f.width), static_cast<int>(f.height));
+        if (tile->geometry() != frame) {
+            tile->setGeometry(frame);
+        }
+    }
+}
+
+void StageTileContainer::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    layoutTiles();
+}
+
+} // namespace ov::ui

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "core/identity/Identifier.h"
+#include "presentation/stage/StageViewModel.h"
+#include "ui/stage/StageOverlayView.h"
+#include "ui/stage/StageVideoViews.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace ov::ui {
+
+/// A tile's place in its window.
+struct StageTileSlot {
+    int index = 0;
+    int count = 0;
+    bool operator==(const StageTileSlot&) const = default;
+};
+
+/// The layer above the picture that hosts the overlay. While clicks pass through it (over a
+/// picture) the mouse reaches the video view below; pointer moves reveal the gear otherwise.
+class StageOverlayHost final : public QWidget {
+public:
+    explicit StageOverlayHost(QWidget* parent);
+    bool passesClicksThrough() const noexcept { return passesClicksThrough_; }
+    void setPassesClicksThrough(bool passes);
+    bool showsLocalPointer() const noexcept { return showsLocalPointer_; }
+    void setShowsLocalPointer(bool shows);
+    std::function<void()> onPointerMoved;
+
+protected:
+    void mouseMoveEvent(QMouseEvent* event) override;
+
+private:
+    void updateCursor();
+    bool passesClicksThrough_ = false;
+    bool showsLocalPointer_ = false;
+};
+
+/// One computer's tile: the computer's video view at the bottom, the overlay host on top. Binding
+/// another computer detaches the old video view first; a video view that is not there yet is
+/// attached by a later bind of the same computer. Main thread only.
+class StageTileView final : public QWidget {
+public:
+    StageTileView(std::shared_ptr<presentation::StageViewModel> model, std::unique_ptr<StageTileOverlay> overlay,
+                  QWidget* parent = nullptr);
+    ~StageTileView() override;
+
+    void bind(std::optional<InstallationID> computer, const StageVideoViews& videos);
+    void detachVideo();
+
+    const std::optional<InstallationID>& computer() const noexcept { return computer_; }
+    bool showsPicture = false;
+    std::optional<StageTileSlot> slot;
+    StageOverlayHost& overlayHost() noexcept { return *overlayHost_; }
+    StageTileOverlay& overlay() noexcept { return *overlay_; }
+    QWidget* videoView() const noexcept { return videoView_.data(); }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    std::shared_ptr<presentation::StageViewModel> model_;
+    std::optional<InstallationID> computer_;
+    StageOverlayHost* overlayHost_ = nullptr;
+    std::unique_ptr<StageTileOverlay> overlay_;
+    QPointer<QWidget> videoView_;
+};
+
+/// Lays its tiles side by side by the one tiling rule: full height, whole-point widths, the last
+/// tile taking the rest; a tile without a slot, or with a slot out of range, stays where it is.
+class StageTileContainer final : public QWidget {
+public:
+    explicit StageTileContainer(QWidget* parent = nullptr);
+    void layoutTiles();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+};
+
+} // namespace ov::ui

@@ -1,0 +1,189 @@
+#include "UiTestSupport.h"
+
+#include "ui/stage/ShellCoordinates.h"
+
+#include <QGuiApplication>
+#include <QPushButton>
+#include <QScreen>
+
+#include <gtest/gtest.h>
+
+namespace ov::ui {
+namespace {
+
+using namespace testing;
+using presentation::testing::computerID;
+using presentation::testing::stageWindow;
+
+StageSnapshot stageWith(std::vector<StageWindow> windows, StageLayout layout) {
+    StageSnapshot snapshot;
+    snapshot.windows = std::move(windows);
+    snapshot.layout = layout;
+    return snapshot;
+}
+
+std::vector<int> tileWidths(const StageWindowController& controller) {
+    std::vector<StageTileView*> tiles = controller.tiles();
+    std::sort(tiles.begin(), tiles.end(), [](auto* a, auto* b) { return a->x() < b->x(); });
+    std::vector<int> widths;
+    for (auto* tile : tiles) {
+        widths.push_back(tile->width());
+    }
+    return widths;
+}
+
+TEST(StageWindowSetTest, WaitingStageIsOneFullScreenWindowWithTheWaitingScreen) {
+    ShellScene scene;
+    scene.shell->showStage();
+    scene.settle();
+    const auto& controllers = scene.shell->windows().controllers();
+    ASSERT_EQ(controllers.size(), 1u);
+    ASSERT_EQ(controllers[0]->tiles().size(), 1u);
+    EXPECT_FALSE(controllers[0]->tiles()[0]->computer());
+    EXPECT_EQ(controllers[0]->window().windowTitle().toStdString(), "Orvane");
+    EXPECT_TRUE(spinUntil([&] { return controllers[0]->isSettledInFullScreen(); })) << "the first title update wishes full screen";
+    EXPECT_EQ(scene.facade.appearances, 1);
+}
+
+TEST(StageWindowSetTest, SeparateLayoutGivesEachComputerItsOwnWindowAndReusesWindows) {
+    ShellScene scene;
+    scene.shell->showStage();
+    scene.send(stageWith({stageWindow(1, "Studio", StagePhase::connected()), stageWindow(2, "Laptop", StagePhase::connecting())},
+                         StageLayout::separate));
+    auto& set = scene.shell->windows();
+    ASSERT_EQ(set.controllers().size(), 2u);
+    EXPECT_EQ(set.controllers()[0]->window().windowTitle().toStdString(), "Studio");
+    EXPECT_EQ(set.controllers()[1]->window().windowTitle().toStdString(), "Laptop");
+    EXPECT_TRUE(set.controllers()[0]->tiles()[0]->showsPicture);
+    EXPECT_TRUE(set.controllers()[0]->tiles()[0]->overlayHost().passesClicksThrough());
+    EXPECT_FALSE(set.controllers()[1]->tiles()[0]->showsPicture);
+    EXPECT_TRUE(set.controllers()[0]->window().locksFullScreen);
+
+    const auto* reused = set.controllers()[0].get();
+    scene.send(stageWith({stageWindow(3, "Mini", StagePhase::connected())}, StageLayout::separate));
+    ASSERT_EQ(set.controllers().size(), 1u);
+    EXPECT_EQ(set.controllers()[0].get(), reused) << "a window no longer needed is reused before any is made";
+    EXPECT_EQ(set.controllers()[0]->tiles()[0]->computer(), computerID(3));
+}
+
+TEST(StageWindowSetTest, SideBySideTilesSettleAfterTheCountStopsChanging) {
+    ShellScene scene;
+    scene.send(stageWith({stageWindow(1, "A", StagePhase::connected()), stageWindow(2, "B", StagePhase::connected())},
+                         StageLayout::sideBySide));
+    scene.shell->showStage();
+    auto& set = scene.shell->windows();
+    ASSERT_EQ(set.controllers().size(), 1u);
+    auto& stage = *set.controllers()[0];
+    ASSERT_TRUE(spinUntil([&] { return stage.isSettledInFullScreen(); }));
+    EXPECT_EQ(set.settling().arrangedCount, 2);
+    const int width = stage.container().width();
+    EXPECT_EQ(tileWidths(stage), (std::vector<int>{width / 2, width - width / 2}));
+
+    scene.send(stageWith({stageWindow(1, "A", StagePhase::connected()), stageWindow(2, "B", StagePhase::connected()),
+                          stageWindow(3, "C", StagePhase::connected())},
+                         StageLayout::sideBySide));
+    ASSERT_EQ(stage.tiles().size(), 3u);
+    EXPECT_EQ(set.settling().awaitedCount, 3);
+    EXPECT_EQ(stage.tiles()[0]->slot, (StageTileSlot{0, 2})) << "A keeps its half until the delay ends";
+    EXPECT_EQ(stage.tiles()[2]->slot, (StageTileSlot{2, 3})) << "C takes its final slot at once";
+    EXPECT_TRUE(spinUntil([&] { return set.settling().arrangedCount == 3; }));
+    EXPECT_EQ(stage.tiles()[0]->slot, (StageTileSlot{0, 3}));
+    EXPECT_EQ(stage.window().windowTitle().toStdString(), "Orvane") << "several computers: the waiting title";
+}
+
+TEST(StageWindowSetTest, SwitchingLayoutsMovesTilesBetweenWindows) {
+    ShellScene scene;
+    scene.shell->showStage();
+    const auto two = {stageWindow(1, "A", StagePhase::connected()), stageWindow(2, "B", StagePhase::connected())};
+    scene.send(stageWith(two, StageLayout::separate));
+    auto& set = scene.shell->windows();
+    ASSERT_EQ(set.controllers().size(), 2u);
+    ASSERT_TRUE(spinUntil([&] { return set.isSettledInFullScreen() && !set.presentation().transitions.hasHolder(); }));
+    scene.send(stageWith(two, StageLayout::sideBySide));
+    ASSERT_EQ(set.controllers().size(), 1u);
+    EXPECT_EQ(set.controllers()[0]->tiles().size(), 2u);
+    ASSERT_TRUE(spinUntil([&] { return set.isSettledInFullScreen() && !set.presentation().transitions.hasHolder(); }));
+    scene.send(stageWith(two, StageLayout::separate));
+    ASSERT_EQ(set.controllers().size(), 2u);
+    EXPECT_EQ(set.controllers()[0]->tiles()[0]->computer(), computerID(1));
+    EXPECT_EQ(set.controllers()[1]->tiles()[0]->computer(), computerID(2));
+}
+
+TEST(StageWindowSetTest, PictureInPictureIsSmallFramelessAndReturnsOnClick) {
+    ShellScene scene;
+    scene.shell->showStage();
+    auto window = stageWindow(1, "Studio", StagePhase::connected());
+    scene.send(stageWith({window}, StageLayout::separate));
+    auto& set = scene.shell->windows();
+    ASSERT_TRUE(spinUntil([&] { return set.isSettledInFullScreen(); }));
+    window.placement = StagePlacement::pictureInPicture;
+    scene.send(stageWith({window}, StageLayout::separate));
+    auto& controller = *set.controllers()[0];
+    ASSERT_TRUE(spinUntil([&] { return controller.pictureInPicture().isActive(); }));
+    EXPECT_TRUE(controller.window().windowFlags() & Qt::FramelessWindowHint);
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_LE(controller.window().width(), available.width() / 2);
+    EXPECT_EQ(controller.window().geometry().right() + 1, available.right() + 1 - 16);
+
+    controller.pictureInPicture().pressed(QPointF(controller.window().geometry().center()), QPointF(50, 50));
+    controller.pictureInPicture().released();
+    EXPECT_EQ(scene.facade.returned, std::vector<InstallationID>{computerID(1)});
+}
+
+TEST(StageWindowSetTest, TileContainerTilesInWholePoints) {
+    offscreenApp();
+    StageTileContainer container;
+    container.resize(301, 100);
+    ShellScene scene;
+    std::vector<StageTileView*> tiles;
+    for (int i = 0; i < 3; ++i) {
+        auto* tile = new StageTileView(scene.shell->viewModel().shared_from_this(),
+                                       std::make_unique<StageOverlayView>(scene.shell->viewModel().shared_from_this(), nullptr),
+                                       &container);
+        tile->slot = StageTileSlot{i, 3};
+        tiles.push_back(tile);
+    }
+    auto* stray = new StageTileView(scene.shell->viewModel().shared_from_this(),
+                                    std::make_unique<StageOverlayView>(scene.shell->viewModel().shared_from_this(), nullptr),
+                                    &container);
+    stray->slot = StageTileSlot{3, 3};
+    stray->setGeometry(5, 5, 7, 7);
+    container.layoutTiles();
+    EXPECT_EQ(tiles[0]->geometry(), QRect(0, 0, 100, 100));
+    EXPECT_EQ(tiles[1]->geometry(), QRect(100, 0, 100, 100));
+    EXPECT_EQ(tiles[2]->geometry(), QRect(200, 0, 101, 100));
+    EXPECT_EQ(stray->geometry(), QRect(5, 5, 7, 7)) << "a slot out of range leaves the tile alone";
+}
+
+TEST(StageWindowSetTest, OverlayButtonsSendTheirRequests) {
+    ShellScene scene;
+    scene.shell->showStage();
+    auto asleep = stageWindow(1, "Mini", StagePhase::computerAsleep());
+    asleep.canWakeComputer = true;
+    scene.send(stageWith({asleep}, StageLayout::separate));
+    auto& tile = *scene.shell->windows().controllers()[0]->tiles()[0];
+    auto& overlay = dynamic_cast<StageOverlayView&>(tile.overlay());
+    ASSERT_NE(overlay.actionButton(), nullptr);
+    EXPECT_EQ(overlay.actionButton()->text().toStdString(), "Wake Mini");
+    overlay.actionButton()->click();
+    scene.settle();
+    EXPECT_EQ(scene.facade.woken, std::vector<InstallationID>{computerID(1)});
+}
+
+TEST(StageWindowSetTest, PlannedSurfaceOfAComputerJoiningSideBySide) {
+    ShellScene scene;
+    scene.shell->showStage();
+    scene.send(stageWith({stageWindow(1, "A", StagePhase::connected()), stageWindow(2, "B", StagePhase::connected())},
+                         StageLayout::sideBySide));
+    const QScreen& screen = *QGuiApplication::primaryScreen();
+    const auto frame = ShellCoordinates::frame(screen);
+    ASSERT_TRUE(spinUntil([&] { return scene.shell->windows().isSettledInFullScreen(); }));
+    const auto planned = scene.shell->windows().plannedSurface(computerID(3), screen);
+    ASSERT_TRUE(planned);
+    const double third = std::floor(frame.width / 3);
+    EXPECT_EQ(planned->x, frame.x + 2 * third);
+    EXPECT_EQ(planned->width, frame.width - 2 * third);
+}
+
+} // namespace
+} // namespace ov::ui

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "presentation/StageFacadeFake.h"
+#include "presentation/StageSnapshotBuilders.h"
+
+#include "core/concurrency/StepExecutor.h"
+#include "core/concurrency/VirtualClock.h"
+#include "presentation/quit/QuitOriginMonitor.h"
+#include "ui/shell/DisplayShell.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+
+#include <functional>
+#include <memory>
+
+namespace ov::ui::testing {
+
+/// The one application object of the suite, on Qt's offscreen platform.
+inline QApplication& offscreenApp() {
+    static QApplication* app = [] {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        static int argc = 1;
+        static char name[] = "ui_tests";
+        static char* argv[] = {name, nullptr};
+        return new QApplication(argc, argv);
+    }();
+    return *app;
+}
+
+/// Runs the event loop until the condition holds; a generous limit only guards against a hang.
+inline bool spinUntil(const std::function<bool()>& done, int limitMilliseconds = 5000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > limitMilliseconds) {
+            return false;
+        }
+        offscreenApp().processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+/// A display shell over a fake stage facade, with its executors driven by the test.
+struct ShellScene {
+    ShellScene() {
+        offscreenApp();
+        shell = DisplayShell::make({facade, origins, {main, step.executor(), clock}, nullptr, [this] { ++settingsOpened; }, {}, {}});
+    }
+    ~ShellScene() {
+        shell->closeStage();
+        shell.reset();
+        settle();
+        offscreenApp().processEvents();
+    }
+    void settle() {
+        while (step.runReady() + main.pump() > 0) {
+        }
+        offscreenApp().processEvents();
+    }
+    void send(StageSnapshot snapshot) {
+        facade.published.setValue(std::move(snapshot));
+        settle();
+    }
+
+    StepExecutor step;
+    VirtualClock clock{step};
+    ManualMainQueue main;
+    presentation::testing::StageFacadeFake facade;
+    presentation::QuitOriginMonitor origins{{[] { return 0.0; }, {}, {}}};
+    int settingsOpened = 0;
+    std::shared_ptr<DisplayShell> shell;
+};
+
+} // namespace ov::ui::testing
