@@ -1,0 +1,204 @@
+#include "app/ConnectCompositionRoot.h"
+
+#include "app/SessionAssembly.h"
+#include "app/host/ConsolePowerService.h"
+#include "app/host/HostSystemInformation.h"
+#include "app/host/InterfaceLinkInspector.h"
+#include "app/host/UnsharedIdentityStore.h"
+#include "app/stage/StageHostWindow.h"
+#include "application/registry/SharedIdentityAdoption.h"
+#include "core/settings/SettingsMigration.h"
+#include "discovery/AvahiServiceRegistrar.h"
+#include "discovery/BonjourPeerAdvertiser.h"
+#include "platform/clock/UptimeClock.h"
+#include "platform/logging/SystemLogSink.h"
+#include "platform/security/KeychainSecureStore.h"
+#include "platform/store/PreferencesSuite.h"
+#include "platform/store/UserDefaultsPeerRecordStore.h"
+#include "platform/store/UserDefaultsSettingsStore.h"
+#include "rendering/qt/QtMainScheduler.h"
+#include "rendering/qt/ScreenDescriptionReader.h"
+#include "rendering/surface/VideoStageSurfaceProvider.h"
+#include "text/WaitingWording.h"
+#include "transport/identity/SigningIdentitySeedFactory.h"
+#include "transport/listener/TCPConnectionListener.h"
+#include "wire/control/ProtocolVersions.h"
+
+#include <fmt/format.h>
+
+namespace ov::app {
+
+namespace {
+
+constexpr LogCategory appLog = LogCategory::app;
+
+/// Threads of the I/O runtime: the registry, sessions, listener and pipelines share them.
+constexpr unsigned ioThreads = 4;
+
+} // namespace
+
+ConnectCompositionRoot::ConnectCompositionRoot(ConnectEnvironment environment, std::shared_ptr<SystemLogSink> log,
+                                               Options options)
+    : environment_(std::move(environment)), log_(std::move(log)), options_(std::move(options)),
+      clock_(std::make_shared<UptimeClock>()), main_(std::make_unique<rendering::QtMainScheduler>()),
+      stage_(std::make_unique<StageHostWindow>(environment_.name, options_.headless)), runtime_(ioThreads),
+      control_(asio::make_strand(runtime_.executor())), self_(std::make_shared<ConnectCompositionRoot*>(this)) {
+    rendering::SurfaceServices services{*clock_, *log_, *main_, rendering::qtPointerAccess(), stage_->viewMaker(),
+                                        rendering::watchQtScreens};
+    rendering::PresentationOptions presentation;
+    presentation.holdsForRefresh = true;
+    presentation.fillsEmptyWindows = true;
+    presentation.prefersCoreVideoLink = false;
+    presentation.decodesCompressedFrames = true;
+    surfaces_ = std::make_shared<rendering::VideoStageSurfaceProvider>(
+        std::move(services), CursorMotionPolicy{.bridgesStalls = false}, stage_->placement(), std::move(presentation));
+    stage_->setWaitingLine(WaitingWording::title(std::nullopt));
+    runtime_.start();
+}
+
+ConnectCompositionRoot::~ConnectCompositionRoot() {
+    *self_ = nullptr;
+    stageFollower_.cancel();
+    for (auto& task : controlTasks_) {
+        task.cancel();
+    }
+    runtime_.stop();
+    runtime_.join();
+}
+
+void ConnectCompositionRoot::launch() {
+    stage_->show();
+    if (!environment_.serviceType()) {
+        log_->error(appLog, fmt::format("the display role cannot be built: \"{}\" is not a valid service type",
+                                        environment_.serviceTypeText));
+        finish(1);
+        return;
+    }
+    controlTasks_.emplace_back(control_.enqueue([this]() -> asio::awaitable<void> { return buildAndStart(); }));
+}
+
+asio::awaitable<void> ConnectCompositionRoot::buildAndStart() {
+    std::string failure;
+    try {
+        const auto suite = PreferencesSuite::named(environment_.identifier);
+        auto settings = std::make_shared<UserDefaultsSettingsStore>(suite, SettingsMigrator::standard(), *log_);
+        auto peers = std::make_shared<UserDefaultsPeerRecordStore>(suite, *log_);
+
+        ApplicationServices services;
+        services.clock = clock_;
+        services.log = log_;
+        services.settings = settings;
+        services.peers = peers;
+        services.power = std::make_shared<ConsolePowerService>(log_);
+        services.systemInformation = std::make_shared<HostSystemInformation>(clock_);
+        services.applicationState = co_await ApplicationStateController::load(runtime_.executor(), settings);
+        constexpr auto protocols = wire::ProtocolVersions::thisBuild();
+        services.build = BuildVersions{environment_.version,
+                                       *ProtocolVersionRange::make(ProtocolVersion{protocols.current},
+                                                                   ProtocolVersion{protocols.oldestUnderstood})};
+
+        ConnectionIdentityVault vault(std::make_shared<KeychainSecureStore>(environment_.identifier),
+                                      std::make_shared<SigningIdentitySeedFactory>(), log_);
+        SharedIdentityAdoption adoption(std::make_shared<UnsharedIdentityStore>(), settings, vault, false, log_);
+        co_await adoption.run();
+
+        DisplayPorts ports;
+        ports.listener = TCPConnectionListener::make(runtime_.executor(), clock_, log_);
+        ports.advertiser = std::make_shared<BonjourPeerAdvertiser>(runtime_.executor(), *environment_.serviceType(),
+                                                                    *clock_, *log_, nullptr,
+                                                                    std::make_unique<AvahiServiceRegistrar>());
+        ports.linkInspector = std::make_shared<InterfaceLinkInspector>();
+        ports.identity = vault;
+        ports.sessions = [this, services](StageBoard& board) {
+            return SessionAssembly::maker(SessionAssembly::Inputs{runtime_.executor(), services.clock, services.log,
+                                                                  services.power, services.peers, surfaces_, board,
+                                                                  services.build});
+        };
+        ports.offers = SessionAssembly::offers();
+
+        role_ = RoleApplication::display(runtime_.executor(), std::move(services), std::move(ports));
+        co_await role_->start();
+    } catch (const std::exception& error) {
+        failure = error.what();
+    }
+    std::weak_ptr<ConnectCompositionRoot*> weak = self_;
+    if (!failure.empty()) {
+        log_->error(appLog, "the display role cannot be built: " + failure);
+        main_->post([weak] {
+            if (auto root = weak.lock(); root && *root) {
+                (*root)->finish(1);
+            }
+        });
+        co_return;
+    }
+    log_->info(appLog, fmt::format("{} {} runs the display role", environment_.name, environment_.version.description()));
+    main_->post([weak] {
+        if (auto root = weak.lock(); root && *root) {
+            (*root)->followStage();
+        }
+    });
+}
+
+void ConnectCompositionRoot::followStage() {
+    if (!role_ || isQuitting_) {
+        return;
+    }
+    std::weak_ptr<ConnectCompositionRoot*> weak = self_;
+    auto states = role_->board().states.stream();
+    stageFollower_ = spawnTask(asio::make_strand(runtime_.executor()),
+                               [weak, states = std::move(states), main = main_.get()]() mutable -> asio::awaitable<void> {
+        while (auto state = co_await states.next(asio::use_awaitable)) {
+            std::optional<std::string> expected;
+            if (state->expectedComputer) {
+                expected = state->expectedComputer->name;
+            }
+            auto line = WaitingWording::title(expected);
+            main->post([weak, line = std::move(line)] {
+                if (auto root = weak.lock(); root && *root) {
+                    (*root)->stage_->setWaitingLine(line);
+                }
+            });
+        }
+    });
+}
+
+void ConnectCompositionRoot::quit(SessionEndCause cause) {
+    if (isQuitting_ || hasFinished_) {
+        return;
+    }
+    isQuitting_ = true;
+    stageFollower_.cancel();
+    controlTasks_.emplace_back(control_.enqueue([this, cause]() -> asio::awaitable<void> { return stop(cause); }));
+}
+
+asio::awaitable<void> ConnectCompositionRoot::stop(SessionEndCause cause) {
+    if (role_) {
+        try {
+            co_await role_->prepareToQuit(cause);
+        } catch (const std::exception& error) {
+            log_->error(appLog, std::string("quitting in order failed: ") + error.what());
+        }
+    }
+    std::weak_ptr<ConnectCompositionRoot*> weak = self_;
+    main_->post([weak] {
+        if (auto root = weak.lock(); root && *root) {
+            (*root)->finish(0);
+        }
+    });
+}
+
+void ConnectCompositionRoot::finish(int code) {
+    if (hasFinished_) {
+        return;
+    }
+    hasFinished_ = true;
+    if (code == 0) {
+        log_->info(appLog, "quitting");
+    }
+    log_->flush();
+    if (options_.exit) {
+        options_.exit(code);
+    }
+}
+
+} // namespace ov::app

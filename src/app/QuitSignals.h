@@ -1,0 +1,33 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+class QSocketNotifier;
+
+namespace ov::app {
+
+/// SIGTERM and SIGINT as events of the main thread: `blockEverywhere` (called first thing in
+/// `main`, before any thread exists) keeps both from ending the process or reaching any thread,
+/// and a `QuitSignals` then reads them from a signal descriptor on Qt's event loop and calls
+/// `received` with the signal's number, once per delivery.
+class QuitSignals {
+public:
+    /// Blocks SIGTERM and SIGINT in the calling thread, and so in every thread it starts later.
+    static void blockEverywhere();
+
+    /// Throws std::system_error when the descriptor cannot be made.
+    explicit QuitSignals(std::function<void(int)> received);
+    ~QuitSignals();
+    QuitSignals(const QuitSignals&) = delete;
+    QuitSignals& operator=(const QuitSignals&) = delete;
+
+private:
+    void readPending();
+
+    int descriptor_ = -1;
+    std::unique_ptr<QSocketNotifier> notifier_;
+    std::function<void(int)> received_;
+};
+
+} // namespace ov::app

@@ -1,0 +1,70 @@
+#include "app/RoleApplication.h"
+
+namespace ov::app {
+
+RoleApplication::RoleApplication(ApplicationServices services, std::unique_ptr<StageBoard> board)
+    : services_(std::move(services)), board_(std::move(board)),
+      registryBoard_(std::make_shared<StageRegistryBoard>(*board_)) {}
+
+std::unique_ptr<RoleApplication> RoleApplication::display(asio::any_io_executor executor, ApplicationServices services,
+                                                          DisplayPorts ports) {
+    auto role = std::make_unique<RoleApplication>(std::move(services), std::make_unique<StageBoard>());
+    const auto& made = role->services_;
+
+    DisplayReachabilityServices reachability;
+    reachability.local = LocalAdmission{ports.listener, ports.advertiser};
+    reachability.linkInspector = ports.linkInspector;
+    reachability.settings = made.settings;
+    reachability.systemInformation = made.systemInformation;
+    reachability.identity = std::move(ports.identity);
+
+    RegistryEnvironment environment;
+    environment.clock = made.clock;
+    environment.log = made.log;
+    environment.power = made.power;
+    environment.peers = made.peers;
+    environment.board = role->registryBoard_;
+    environment.build = made.build;
+    environment.offers = ports.offers;
+    environment.device = DeviceKind::mac;
+    environment.makeSession = ports.sessions(*role->board_);
+
+    role->listener_ = ports.listener;
+    role->registry_ = DisplaySessionRegistry::make(std::move(executor), std::move(reachability), std::move(environment));
+    return role;
+}
+
+asio::awaitable<void> RoleApplication::start() {
+    if (isStarted_) {
+        co_return;
+    }
+    isStarted_ = true;
+    // The display role is the only one this program plays: record it, then start the registry and
+    // let it advertise at once (there is no onboarding step to wait for).
+    const auto state = services_.applicationState->state.value();
+    if (!state.hasCompletedOnboarding(Role::display) || state.role != Role::display) {
+        co_await services_.applicationState->completeOnboarding(Role::display);
+    }
+    co_await registry_->start();
+    co_await registry_->allowAdvertising();
+}
+
+asio::awaitable<void> RoleApplication::prepareToQuit(SessionEndCause cause) {
+    co_await registry_->prepareToQuit(goodbyeReason(cause));
+    co_await listener_->stop();
+}
+
+wire::WireGoodbyeReason RoleApplication::goodbyeReason(SessionEndCause cause) {
+    switch (cause) {
+    case SessionEndCause::signingOut:
+        return wire::WireGoodbyeReason::signingOut;
+    case SessionEndCause::restarting:
+        return wire::WireGoodbyeReason::restarting;
+    case SessionEndCause::appUpdating:
+        return wire::WireGoodbyeReason::update;
+    default:
+        return wire::WireGoodbyeReason::quit;
+    }
+}
+
+} // namespace ov::app

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "app/ApplicationStateController.h"
+#include "app/StageRegistryBoard.h"
+#include "application/registry/DisplaySessionRegistry.h"
+#include "application/stage/StageBoard.h"
+#include "core/session/SessionEndCause.h"
+
+#include <asio/awaitable.hpp>
+
+#include <memory>
+
+namespace ov::app {
+
+/// The services the role is built from, made by the composition root.
+struct ApplicationServices {
+    std::shared_ptr<ClockService> clock;
+    std::shared_ptr<LogSink> log;
+    std::shared_ptr<SettingsStore> settings;
+    std::shared_ptr<PeerRecordStore> peers;
+    std::shared_ptr<PowerService> power;
+    std::shared_ptr<SystemInformationProvider> systemInformation;
+    std::shared_ptr<ApplicationStateController> applicationState;
+    BuildVersions build;
+};
+
+/// The ports of the display role: how it is reached and how its sessions are made.
+struct DisplayPorts {
+    std::shared_ptr<ConnectionListener> listener;
+    std::shared_ptr<PeerAdvertiser> advertiser;
+    std::shared_ptr<LinkInspector> linkInspector;
+    std::optional<ConnectionIdentityVault> identity;
+    /// Makes the session of a computer; given the stage board every session reports to.
+    std::function<RoutedSessionMaker(StageBoard&)> sessions;
+    DisplayFeatureOffers offers;
+};
+
+/// The display role for the life of the process: the stage board, the session registry and the
+/// application state, started in their fixed order and stopped in order before the process ends.
+///
+/// Promises: `start` runs once; advertising is allowed once the registry has started, since this
+/// program has no onboarding flow to wait for. `prepareToQuit` says goodbye to every computer with
+/// the cause's reason, withdraws the advertisement and stops listening; it returns within the
+/// registry's farewell limit and may be called more than once.
+class RoleApplication {
+public:
+    static std::unique_ptr<RoleApplication> display(asio::any_io_executor executor, ApplicationServices services,
+                                                    DisplayPorts ports);
+
+    asio::awaitable<void> start();
+    asio::awaitable<void> prepareToQuit(SessionEndCause cause);
+
+    StageBoard& board() noexcept { return *board_; }
+    const std::shared_ptr<DisplaySessionRegistry>& registry() const noexcept { return registry_; }
+    const ApplicationServices& services() const noexcept { return services_; }
+
+    /// The goodbye a session-end cause gives the computers.
+    static wire::WireGoodbyeReason goodbyeReason(SessionEndCause cause);
+
+    RoleApplication(ApplicationServices services, std::unique_ptr<StageBoard> board);
+
+private:
+    ApplicationServices services_;
+    std::unique_ptr<StageBoard> board_;
+    std::shared_ptr<StageRegistryBoard> registryBoard_;
+    std::shared_ptr<DisplaySessionRegistry> registry_;
+    std::shared_ptr<ConnectionListener> listener_;
+    bool isStarted_ = false;
+};
+
+} // namespace ov::app

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "application/registry/RegistryBoard.h"
+#include "application/stage/StageBoard.h"
+
+namespace ov::app {
+
+/// The registry's facts written into the stage board: each call is one update of the board, so the
+/// stage and its other readers see reachability, the listening link and the start facts change as
+/// one step. The board must outlive it.
+class StageRegistryBoard final : public RegistryBoard {
+public:
+    explicit StageRegistryBoard(StageBoard& board) : board_(board) {}
+
+    void publishReachability(DisplayVisibility visibility, std::optional<ListeningPort> port) override;
+    void setListeningLink(std::optional<LinkKind> link) override;
+    void setSettingsApp(SettingsAppStyle style) override;
+    void setStartFacts(bool showsStatistics, StageLayout layout, std::optional<RememberedPeer> expectedComputer,
+                       std::optional<LinkKind> listeningLink) override;
+    void remove(InstallationID computer) override { board_.remove(computer); }
+    bool hasComputers() const override { return !board_.states.value().computers.empty(); }
+
+private:
+    StageBoard& board_;
+};
+
+} // namespace ov::app
