@@ -10,12 +10,15 @@
 // (the one named NAME with --name) and connects to it. With --raw N it announces a raw stream and
 // sends N frames of a moving test pattern on video stream 0 (--layout nv12 or bgra, --size WxH,
 // --rate FPS); with --h264 FILE it announces an H.264 stream of --size and sends the file's access
-// units, parameter sets and access unit in the wire's two sections, at --rate.
+// units, parameter sets and access unit in the wire's two sections, at --rate. With --greet it
+// greets the display as a computer of a fresh installation right after opening the session (as a
+// real computer does, so the display routes it to a session); with --until-goodbye it reads the
+// display's control messages at the end until the display says goodbye, and prints the reason.
 //
 //   orvane-test-computer HOST PORT [OPTIONS]
 //   orvane-test-computer --browse TYPE [--name NAME] [--wait SECONDS] [OPTIONS]
-//   OPTIONS: [--sealed] [--control-only] [--version N] [--count N] [--files]
-//            [--sound N] [--microphone N] [--camera N]
+//   OPTIONS: [--sealed] [--control-only] [--version N] [--count N] [--files] [--greet]
+//            [--until-goodbye] [--sound N] [--microphone N] [--camera N]
 //            [--raw N | --h264 FILE] [--layout nv12|bgra] [--size WxH] [--rate FPS]
 
 #include "core/logging/LogSink.h"
@@ -27,7 +30,9 @@
 #include "transport/sealing/SealingFailure.h"
 #include "video/compressed/AnnexB.h"
 #include "video/raw/RawPictureDescription.h"
+#include "wire/control/Greetings.h"
 #include "wire/control/HealthBeat.h"
+#include "wire/control/SessionNotices.h"
 #include "wire/control/StreamAnnouncement.h"
 #include "wire/media/CameraFrame.h"
 
@@ -53,8 +58,8 @@ namespace {
 int usage() {
     std::cerr << "usage: orvane-test-computer HOST PORT [OPTIONS]\n"
                  "       orvane-test-computer --browse TYPE [--name NAME] [--wait SECONDS] [OPTIONS]\n"
-                 "OPTIONS: [--sealed] [--control-only] [--version N] [--count N] [--files]\n"
-                 "         [--sound N] [--microphone N] [--camera N]\n"
+                 "OPTIONS: [--sealed] [--control-only] [--version N] [--count N] [--files] [--greet]\n"
+                 "         [--until-goodbye] [--sound N] [--microphone N] [--camera N]\n"
                  "         [--raw N | --h264 FILE] [--layout nv12|bgra] [--size WxH] [--rate FPS]\n";
     return 2;
 }
@@ -262,6 +267,8 @@ int main(int argc, char** argv) {
     int soundPackets = 0;
     int microphonePackets = 0;
     int cameraFrames = 0;
+    bool greets = false;
+    bool untilGoodbye = false;
     VideoPlan video;
     for (int index = 3; index < argc; ++index) {
         const std::string option = argv[index];
@@ -278,6 +285,10 @@ int main(int argc, char** argv) {
             versions.oldestUnderstood = std::min<std::uint16_t>(versions.oldestUnderstood, versions.current);
         } else if (option == "--files") {
             files = true;
+        } else if (option == "--greet") {
+            greets = true;
+        } else if (option == "--until-goodbye") {
+            untilGoodbye = true;
         } else if (option == "--count" && index + 1 < argc) {
             count = std::atoi(argv[++index]);
         } else if (option == "--sound" && index + 1 < argc) {
@@ -350,6 +361,17 @@ int main(int argc, char** argv) {
                 return 1;
             }
             fmt::print("plain session, display protocol {}\n", answer.versions.current);
+        }
+        if (greets) {
+            wire::ComputerGreeting greeting;
+            greeting.identity.installation = Uuid::random();
+            greeting.identity.name = "Test Computer";
+            greeting.identity.appVersion = "1.0";
+            greeting.identity.build = 1;
+            greeting.identity.protocolVersions = versions;
+            greeting.linkClass = wire::WireLinkClass::ethernet;
+            connection.sendControl(wire::ControlMessage(greeting));
+            fmt::print("sent a greeting as installation {}\n", greeting.identity.installation.uuidString());
         }
         wire::HealthBeat beat;
         beat.captureRate = 60;
@@ -428,6 +450,18 @@ int main(int argc, char** argv) {
                 const auto frame = camera->receiveCameraFrame();
                 fmt::print("received camera frame {} of {} bytes\n", frame.header.sequence,
                            frame.parameterSets.size() + frame.accessUnit.size());
+            }
+        }
+        if (untilGoodbye) {
+            // Every message before the goodbye is read and passed over; the connection's receive
+            // timeout bounds each wait.
+            for (;;) {
+                const auto message = connection.receiveControl();
+                if (const auto* goodbye = message.message.as<wire::GoodbyeNotice>()) {
+                    fmt::print("received goodbye: {}\n",
+                               goodbye->reason ? std::string(wire::toToken(*goodbye->reason)) : std::string("no reason"));
+                    break;
+                }
             }
         }
         return 0;

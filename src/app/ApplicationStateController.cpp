@@ -15,7 +15,7 @@ ApplicationStateController::load(asio::any_io_executor executor, std::shared_ptr
 template <class Change>
 asio::awaitable<ApplicationState> ApplicationStateController::change(Change body) {
     auto self = shared_from_this();
-    co_return co_await onStrand([self, body = std::move(body)]() mutable -> asio::awaitable<ApplicationState> {
+    return onStrand([self, body = std::move(body)]() mutable -> asio::awaitable<ApplicationState> {
         const ApplicationState before = self->state.value();
         ApplicationState after = before;
         body(after);
@@ -29,14 +29,14 @@ asio::awaitable<ApplicationState> ApplicationStateController::change(Change body
 
 asio::awaitable<void> ApplicationStateController::setResumeStep(std::optional<OnboardingStep> step,
                                                                 std::optional<ComputerSetupGoal> goal) {
-    co_await change([&](ApplicationState& state) {
+    co_await change([=](ApplicationState& state) {
         state.resumeStep = step;
         state.setupGoal = goal;
     });
 }
 
 asio::awaitable<void> ApplicationStateController::confirmRole(Role role, std::optional<OnboardingStep> resumingAt) {
-    co_await change([&](ApplicationState& state) {
+    co_await change([=](ApplicationState& state) {
         state.role = role;
         state.resumeStep = resumingAt;
     });
@@ -44,14 +44,14 @@ asio::awaitable<void> ApplicationStateController::confirmRole(Role role, std::op
 
 asio::awaitable<void> ApplicationStateController::confirmDisplayStart(DisplayStartChoice start,
                                                                       std::optional<OnboardingStep> resumingAt) {
-    co_await change([&](ApplicationState& state) {
+    co_await change([=](ApplicationState& state) {
         state.displayStart = start;
         state.resumeStep = resumingAt;
     });
 }
 
 asio::awaitable<void> ApplicationStateController::completeOnboarding(Role role) {
-    co_await change([&](ApplicationState& state) {
+    co_await change([=](ApplicationState& state) {
         state.role = role;
         state.onboardedRoles.insert(role);
         state.resumeStep.reset();

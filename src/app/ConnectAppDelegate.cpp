@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 
@@ -72,8 +73,11 @@ int runDisplayApplication(int argc, char** argv) {
 
     QTimer::singleShot(0, [&root] { root.launch(); });
     const int code = QApplication::exec();
+    // The role has said goodbye and the log is written: the process ends here, as the system ends
+    // a quitting application, without unwinding tasks that may still wait on the I/O threads.
     log->flush();
-    return code;
+    std::fflush(nullptr);
+    std::_Exit(code);
 }
 
 } // namespace ov::app

@@ -56,8 +56,9 @@ std::expected<ConnectEnvironment, Failure> ConnectEnvironment::read(const nlohma
     }
     // The build number is a text, as bundles keep it; a JSON number is taken as well.
     std::string buildText;
-    if (const auto build = manifest.find("build"); build != manifest.end() && build->is_number_unsigned()) {
-        buildText = std::to_string(build->get<std::uint64_t>());
+    if (const auto build = manifest.find("build");
+        build != manifest.end() && build->is_number_integer() && build->get<std::int64_t>() >= 0) {
+        buildText = std::to_string(build->get<std::int64_t>());
     } else if (auto text = requiredText(manifest, "build")) {
         buildText = std::move(*text);
     } else {

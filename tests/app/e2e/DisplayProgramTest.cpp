@@ -1,0 +1,116 @@
+// The orvane program as a user runs it: it starts without a screen, advertises on the link, the
+// test computer on the other end finds it, connects and greets; SIGTERM ends it in order.
+
+#include "app/e2e/ProgramRun.h"
+
+#include "discovery/integration/support/AvahiTools.h"
+#include "discovery/integration/support/MdnsHost.h"
+#include "discovery/integration/support/Sandbox.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <iostream>
+#include <sys/wait.h>
+
+namespace ov {
+namespace {
+
+using namespace std::chrono_literals;
+using sandbox::eventually;
+
+constexpr const char* advertisedType = "_orvane._tcp";
+
+class DisplayProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!sandbox::unavailableReason().empty()) {
+            GTEST_SKIP() << sandbox::unavailableReason();
+        }
+        display.start();
+        peer.start();
+        program = std::make_unique<e2e::ProgramRun>(std::filesystem::path(sandbox::Layout::root) / "program", ORVANE_PROGRAM,
+                                                    display.busAddress());
+    }
+
+    void TearDown() override {
+        if (HasFailure() && program) {
+            std::cerr << "program log:\n" << program->log() << "program output:\n" << program->output();
+            if (computer) {
+                std::cerr << "test computer:\n" << computer->output();
+            }
+            std::cerr << display.logs() << peer.logs();
+        }
+        computer.reset();
+        program.reset();
+    }
+
+    /// The program, started and advertised on the link.
+    void startAdvertised() {
+        program->start();
+        ASSERT_TRUE(program->waitForLog(" runs the display role")) << "the display role did not start";
+        ASSERT_TRUE(program->waitForLog("Advertisement: registered(")) << "the display was not advertised";
+    }
+
+    /// The test computer on the peer: it browses for the display, then acts as `options` say.
+    void startComputer(std::vector<std::string> options) {
+        std::vector<std::string> arguments{ORVANE_TEST_COMPUTER, "--browse", advertisedType, "--wait", "20"};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        computer = std::make_unique<sandbox::ChildProcess>(
+            sandbox::avahiTool(peer, arguments, std::string(sandbox::Layout::root) + "/test-computer.out"));
+    }
+
+    std::string computerSaid() const { return computer ? computer->output() : std::string(); }
+
+    /// SIGTERM, then the time until the program ended and how it ended.
+    std::pair<std::chrono::milliseconds, std::optional<int>> terminate() {
+        const auto asked = std::chrono::steady_clock::now();
+        ::kill(program->pid(), SIGTERM);
+        const auto status = program->waitForEnd(10s);
+        return {std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked), status};
+    }
+
+    sandbox::MdnsHost display = sandbox::MdnsHost::display();
+    sandbox::MdnsHost peer = sandbox::MdnsHost::peer();
+    std::unique_ptr<e2e::ProgramRun> program;
+    std::unique_ptr<sandbox::ChildProcess> computer;
+};
+
+TEST_F(DisplayProgram, StartsHeadlessAdvertisesAndTheTestComputerFindsConnectsAndGreetsIt) {
+    startAdvertised();
+    startComputer({"--greet", "--count", "1"});
+    const auto status = computer->waitFor(40s);
+    ASSERT_TRUE(status) << "the test computer did not finish";
+    const auto said = computerSaid();
+    EXPECT_NE(said.find("found display"), std::string::npos);
+    EXPECT_NE(said.find(sandbox::Layout::displayAddress), std::string::npos) << "found over the link";
+    EXPECT_NE(said.find("plain session, display protocol 3"), std::string::npos);
+    EXPECT_NE(said.find("sent a greeting as installation "), std::string::npos);
+    EXPECT_NE(said.find("received message of kind"), std::string::npos) << "the display greeted back";
+    EXPECT_TRUE(program->waitForLog("accepted over ")) << "the registry admitted the computer";
+}
+
+TEST_F(DisplayProgram, SigtermEndsTheProgramInOrderAndItSaysSoInTheLog) {
+    startAdvertised();
+    const auto [took, status] = terminate();
+    ASSERT_TRUE(status) << "the program did not end after SIGTERM";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "exit status " << *status;
+    std::cout << "the program ended " << took.count() << " ms after SIGTERM\n";
+    const auto log = program->log();
+    EXPECT_EQ(e2e::occurrences(log, "asked to quit by signal 15"), 1U);
+    EXPECT_EQ(e2e::occurrences(log, "] quitting"), 1U);
+    EXPECT_LT(log.find("asked to quit by signal 15"), log.find("] quitting"));
+}
+
+TEST_F(DisplayProgram, SigintQuitsWithoutAskingAsSigtermDoes) {
+    startAdvertised();
+    ::kill(program->pid(), SIGINT);
+    const auto status = program->waitForEnd(10s);
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "exit status " << *status;
+    EXPECT_TRUE(program->waitForLog("asked to quit by signal 2"));
+    EXPECT_TRUE(program->waitForLog("] quitting"));
+}
+
+} // namespace
+} // namespace ov

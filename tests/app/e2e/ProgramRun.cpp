@@ -1,0 +1,57 @@
+#include "app/e2e/ProgramRun.h"
+
+#include "discovery/integration/support/AvahiTools.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <sstream>
+
+namespace ov::e2e {
+
+ProgramRun::ProgramRun(std::filesystem::path folder, std::string executable, std::string busAddress)
+    : folder_(std::move(folder)), executable_(std::move(executable)), busAddress_(std::move(busAddress)) {
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directories(folder_ / "runtime");
+    ::chmod((folder_ / "runtime").c_str(), 0700);
+}
+
+void ProgramRun::start() {
+    sandbox::SpawnOptions options;
+    options.arguments = {executable_};
+    // A debugger or checker to run the program under, for a person chasing a fault.
+    if (const char* wrapper = std::getenv("ORVANE_E2E_WRAPPER"); wrapper != nullptr && wrapper[0] != '\0') {
+        std::vector<std::string> words;
+        std::istringstream split(wrapper);
+        for (std::string word; split >> word;) {
+            words.push_back(word);
+        }
+        options.arguments.insert(options.arguments.begin(), words.begin(), words.end());
+    }
+    options.environment = {{"QT_QPA_PLATFORM", "offscreen"},
+                           {"DISPLAY", ""},
+                           {"WAYLAND_DISPLAY", ""},
+                           {"XDG_CONFIG_HOME", (folder_ / "config").string()},
+                           {"XDG_DATA_HOME", (folder_ / "data").string()},
+                           {"XDG_STATE_HOME", (folder_ / "state").string()},
+                           {"XDG_RUNTIME_DIR", (folder_ / "runtime").string()},
+                           {"DBUS_SYSTEM_BUS_ADDRESS", busAddress_}};
+    options.outputPath = (folder_ / "program.out").string();
+    process_ = std::make_unique<sandbox::ChildProcess>(options);
+}
+
+std::string ProgramRun::log() const { return sandbox::readFile((folder_ / "state" / "orvane" / "Logs" / "Display.log").string()); }
+
+bool ProgramRun::waitForLog(const std::string& line, std::chrono::milliseconds timeout) const {
+    return sandbox::eventually([&] { return log().find(line) != std::string::npos; }, timeout);
+}
+
+std::size_t occurrences(const std::string& haystack, const std::string& text) {
+    std::size_t count = 0;
+    for (auto at = haystack.find(text); at != std::string::npos; at = haystack.find(text, at + text.size())) {
+        ++count;
+    }
+    return count;
+}
+
+} // namespace ov::e2e

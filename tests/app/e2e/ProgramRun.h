@@ -1,0 +1,43 @@
+#pragma once
+
+#include "discovery/integration/support/ChildProcess.h"
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace ov::e2e {
+
+/// One run of the `orvane` program as a user would start it, with folders of its own for settings,
+/// secrets and logs, on Qt's offscreen platform, talking to the mDNS daemon on `busAddress`.
+class ProgramRun {
+public:
+    /// `executable`: the program (or a link to it beside another manifest).
+    ProgramRun(std::filesystem::path folder, std::string executable, std::string busAddress);
+
+    void start();
+    pid_t pid() const { return process_->pid(); }
+    /// The display log file's text so far.
+    std::string log() const;
+    /// What the program wrote on standard output and error.
+    std::string output() const { return process_ ? process_->output() : std::string(); }
+    /// Waits until the log holds `line` (anywhere in a line).
+    bool waitForLog(const std::string& line, std::chrono::milliseconds timeout = std::chrono::seconds(30)) const;
+    std::optional<int> waitForEnd(std::chrono::milliseconds timeout) { return process_->waitFor(timeout); }
+    sandbox::ChildProcess& process() { return *process_; }
+    const std::filesystem::path& folder() const { return folder_; }
+
+private:
+    std::filesystem::path folder_;
+    std::string executable_;
+    std::string busAddress_;
+    std::unique_ptr<sandbox::ChildProcess> process_;
+};
+
+/// How many times `text` occurs in `haystack`.
+std::size_t occurrences(const std::string& haystack, const std::string& text);
+
+} // namespace ov::e2e
