@@ -1,5 +1,6 @@
 #include "application/session/DisplaySession.h"
 
+#include "application/handshake/InputMapping.h"
 #include "core/common/EnumTokens.h"
 #include "ports/stage/StageSurface.h"
 #include "ports/store/PeerRecordStore.h"
@@ -53,9 +54,9 @@ void DisplaySession::start() {
     consumer_ = spawn([self = shared_from_this()]() -> asio::awaitable<void> { co_await self->consume(); });
 }
 
-asio::awaitable<void> DisplaySession::quit() {
+asio::awaitable<void> DisplaySession::quit(wire::WireGoodbyeReason reason) {
     AsyncQueue<bool> resumed;
-    if (!mailbox_->yield(I::Quit{std::make_shared<QuitCompletion>(resumed.feeder())})) {
+    if (!mailbox_->yield(I::Quit{std::make_shared<QuitCompletion>(resumed.feeder()), mapping::farewell(reason)})) {
         co_return;
     }
     // Closed when the quit was handled, or when the input was dropped with the mailbox.
@@ -148,7 +149,7 @@ asio::awaitable<void> DisplaySession::handle(DisplaySessionInput& input) {
             sound_->pipeline->updateLinkJitter(j->jitter);
         }
     } else if (auto* q = std::get_if<I::Quit>(&input)) {
-        co_await reduce(E::QuitRequested{});
+        co_await reduce(E::QuitRequested{q->farewell});
         co_await farewellsDelivered();
         q->completion->resume();
     } else if (std::get_if<I::StandAlonePictureWanted>(&input)) {

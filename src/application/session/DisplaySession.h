@@ -96,8 +96,8 @@ public:
     /// Starts the consumer; later calls do nothing.
     void start();
     /// Asks the session to end and returns once it has: its goodbyes said and written (each given
-    /// at most 1 s). Returns at once when the mailbox takes no more inputs.
-    asio::awaitable<void> quit();
+    /// at most 1 s), each with `reason`. Returns at once when the mailbox takes no more inputs.
+    asio::awaitable<void> quit(wire::WireGoodbyeReason reason = wire::WireGoodbyeReason::quit);
     /// The owner stopping the session: every task it started (consumer, timers, intakes, panel
     /// watch, closings, hub calls) is cancelled and ends on the session's executor. Call on that
     /// executor, or while it is idle.

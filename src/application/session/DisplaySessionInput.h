@@ -84,7 +84,7 @@ struct Away { bool away = false; };
 struct DisplayWillSleep { std::optional<wire::WireSleepReason> reason; };
 struct DesktopControl { ConnectionID connection; DesktopControlStatus status; };
 struct LinkJitterChanged { std::optional<TimeSpan> jitter; };
-struct Quit { std::shared_ptr<QuitCompletion> completion; };
+struct Quit { std::shared_ptr<QuitCompletion> completion; PeerFarewell farewell = PeerFarewell::quitting; };
 struct StandAlonePictureWanted {};
 struct FirstFrameShownOnStage {};
 struct Reconnect {};

@@ -60,7 +60,7 @@ void DisplaySession::startPicture(const ConnectionID& connection) {
     }
     const int number = ++nextPipeline_;
     auto pipeline = environment_.pictures->make(
-        *maker, stream->second->lease(), *surface_,
+        *maker, stream->second->lease(), surface_,
         [mailbox = mailbox_, connection, number](session::PictureReport report) {
             mailbox->yield(I::Pipeline{connection, number, std::move(report)});
         });

@@ -8,7 +8,7 @@ namespace R = session::Reading;
 
 session::AnnouncedStream sessionStream(const AnnouncedStream& stream) {
     const auto streams = std::clamp<std::int64_t>(stream.videoStreams, 1, 16);
-    return session::AnnouncedStream{stream.generation, static_cast<std::uint8_t>(streams)};
+    return session::AnnouncedStream{stream.generation, static_cast<std::uint8_t>(streams), stream.profile};
 }
 
 session::MessageFromComputer sessionReading(const MessageFromComputer& message) {

@@ -54,7 +54,9 @@ public:
     virtual ~PicturePipelineMaker() = default;
     /// The index of the maker that takes the stream's format; none when no maker does.
     virtual std::optional<int> maker(const AnnouncedStream& stream) const = 0;
-    virtual std::shared_ptr<PicturePipeline> make(int maker, std::shared_ptr<FrameReceiver> stream, StageSurface& surface,
+    /// The pipeline may keep the surface (its presenters) for as long as it runs.
+    virtual std::shared_ptr<PicturePipeline> make(int maker, std::shared_ptr<FrameReceiver> stream,
+                                                  std::shared_ptr<StageSurface> surface,
                                                   std::function<void(PictureReport)> report) = 0;
 };
 

@@ -7,6 +7,7 @@
 #include "core/session/ComputerFacts.h"
 #include "core/session/DisplaySessionEvent.h"
 #include "core/session/PeerFarewell.h"
+#include "core/stream/StreamProfile.h"
 #include "core/session/Permissions.h"
 #include "core/time/MonotonicInstant.h"
 #include "ports/identity/ConnectionIdentity.h"
@@ -22,6 +23,9 @@ namespace ov::session {
 struct AnnouncedStream {
     CaptureGeneration generation;
     std::uint8_t videoStreams = 1;
+    /// What the stream carries: its format picks the frame assembler, and its pipeline is
+    /// configured with it.
+    StreamProfile profile;
 
     friend bool operator==(const AnnouncedStream&, const AnnouncedStream&) = default;
 };

@@ -97,6 +97,8 @@ struct DisplayWillSleep {
     friend bool operator==(const DisplayWillSleep&, const DisplayWillSleep&) = default;
 };
 struct QuitRequested {
+    /// What the computer is told on the way out: a quit for an update or a log-out says so.
+    PeerFarewell farewell = PeerFarewell::quitting;
     friend bool operator==(const QuitRequested&, const QuitRequested&) = default;
 };
 struct TimerFired {

@@ -550,7 +550,7 @@ std::vector<DisplaySessionEffect> DisplaySessionState::reduce(const DisplaySessi
             } else if constexpr (std::is_same_v<T, E::QuitRequested>) {
                 powerRequest.reset();
                 if (live) {
-                    r.emit(A::SayGoodbye{live->id, PeerFarewell::quitting});
+                    r.emit(A::SayGoodbye{live->id, e.farewell});
                 }
                 r.end(DisplaySessionEndCause::displayQuit);
             } else if constexpr (std::is_same_v<T, E::TimerFired>) {

@@ -231,7 +231,7 @@ DisplayPanel ScriptedStage::panel() {
                         RefreshRate(60), PhysicalSize{302.0, 189.0});
 }
 
-std::shared_ptr<session::PicturePipeline> ScriptedPictures::make(int, std::shared_ptr<FrameReceiver>, StageSurface&,
+std::shared_ptr<session::PicturePipeline> ScriptedPictures::make(int, std::shared_ptr<FrameReceiver>, std::shared_ptr<StageSurface>,
                                                                  std::function<void(session::PictureReport)> report) {
     reports_.push_back(std::move(report));
     transcript_.add("pipeline " + std::to_string(reports_.size()) + " built");

@@ -130,7 +130,7 @@ public:
     explicit ScriptedPictures(SessionTranscript& transcript) : transcript_(transcript) {}
     std::optional<int> maker(const session::AnnouncedStream&) const override { return 0; }
     std::shared_ptr<session::PicturePipeline> make(int maker, std::shared_ptr<FrameReceiver> stream,
-                                                   StageSurface& surface,
+                                                   std::shared_ptr<StageSurface> surface,
                                                    std::function<void(session::PictureReport)> report) override;
     /// Reports as the newest pipeline.
     void report(session::PictureReport report) const { reports_.back()(std::move(report)); }
