@@ -1,0 +1,137 @@
+#include "application/assembly/DisplayPicturePipelines.h"
+
+#include "pipeline/environment/DispatchPipelineTimer.h"
+#include "pipeline/picture/DisplayPipeline.h"
+#include "ports/stage/StageSurface.h"
+
+#include <stdexcept>
+#include <string>
+
+namespace ov {
+
+namespace {
+namespace P = session::PictureReports;
+using Event = DisplayPipelineEvent;
+
+std::string failureText(const FrameAssemblyFailure& failure) {
+    std::string text = failure.what();
+    if (failure.status() != 0) {
+        text += " (status " + std::to_string(failure.status()) + ")";
+    }
+    return text;
+}
+} // namespace
+
+std::optional<session::PictureReport> pictureReport(const DisplayPipelineEvent& event) {
+    return std::visit(
+        [](const auto& value) -> std::optional<session::PictureReport> {
+            using T = std::decay_t<decltype(value)>;
+            if constexpr (std::is_same_v<T, Event::FirstFrameShown>) {
+                return P::FirstFrameShown{value.generation, value.sequence};
+            } else if constexpr (std::is_same_v<T, Event::PictureNeeded>) {
+                return P::PictureNeeded{value.reason};
+            } else if constexpr (std::is_same_v<T, Event::AssemblerRejected>) {
+                return P::AssemblerRejected{failureText(value.failure)};
+            } else if constexpr (std::is_same_v<T, Event::StreamClosed>) {
+                return P::StreamClosed{value.cause};
+            } else if constexpr (std::is_same_v<T, Event::PictureFailed>) {
+                return P::PictureFailed{};
+            } else {
+                static_assert(std::is_same_v<T, Event::TilesReceived>);
+                return std::nullopt;
+            }
+        },
+        event.value);
+}
+
+namespace {
+/// Hands a pipeline's events to its session, on the pipeline's queue.
+class PictureReportRelay final : public DisplayPipelineOutput {
+public:
+    explicit PictureReportRelay(std::function<void(session::PictureReport)> report) : report_(std::move(report)) {}
+    void displayPipelineDidReport(const DisplayPipelineEvent& event) override {
+        if (auto report = pictureReport(event)) {
+            report_(std::move(*report));
+        }
+    }
+
+private:
+    std::function<void(session::PictureReport)> report_;
+};
+} // namespace
+
+DisplayPicturePipeline::DisplayPicturePipeline(std::shared_ptr<DisplayPipeline> pipeline,
+                                               std::shared_ptr<StageSurface> surface,
+                                               std::shared_ptr<const void> environmentOwner)
+    : pipeline_(std::move(pipeline)), surface_(std::move(surface)), environmentOwner_(std::move(environmentOwner)) {}
+
+DisplayPicturePipeline::~DisplayPicturePipeline() = default;
+
+void DisplayPicturePipeline::configure(const session::AnnouncedStream& stream) {
+    pipeline_->configure(stream.profile, stream.generation);
+}
+
+void DisplayPicturePipeline::stop(session::PicturePipeline* handingOverTo) {
+    const auto* successor = dynamic_cast<DisplayPicturePipeline*>(handingOverTo);
+    pipeline_->stop(successor ? successor->pipeline_ : nullptr);
+}
+
+void DisplayPicturePipeline::removePicture() { pipeline_->removePicture(); }
+
+void DisplayPicturePipeline::updateClockOffset(std::optional<ClockOffsetEstimate> offset) {
+    pipeline_->updateClockOffset(offset);
+}
+
+void DisplayPicturePipeline::recordCursor(const CursorSample& sample) { pipeline_->recordCursor(sample); }
+
+struct DisplayPicturePipelineMaker::Shared {
+    std::shared_ptr<ClockService> clock;
+    std::shared_ptr<LogSink> log;
+    std::shared_ptr<PipelineTimerFactory> timers;
+
+    PipelineEnvironment environment() const { return PipelineEnvironment{clock.get(), timers.get(), log.get(), nullptr}; }
+};
+
+DisplayPicturePipelineMaker::DisplayPicturePipelineMaker(std::shared_ptr<const FrameAssemblerFactory> assemblers,
+                                                         std::shared_ptr<ClockService> clock,
+                                                         std::shared_ptr<LogSink> log,
+                                                         std::shared_ptr<PipelineTimerFactory> timers)
+    : assemblers_(std::move(assemblers)),
+      shared_(std::make_shared<Shared>(Shared{std::move(clock), std::move(log),
+                                              timers ? std::move(timers)
+                                                     : std::make_shared<DispatchPipelineTimerFactory>()})) {}
+
+OfferedFormat DisplayPicturePipelineMaker::offeredFormat(const StreamProfile& profile) noexcept {
+    if (const auto* compressed = profile.encoding.compressedEncoding()) {
+        return OfferedFormat::compressed(compressed->codec);
+    }
+    return OfferedFormat::raw(profile.encoding.pixelLayout());
+}
+
+std::optional<int> DisplayPicturePipelineMaker::maker(const session::AnnouncedStream& stream) const {
+    if (!assemblers_) {
+        return std::nullopt;
+    }
+    if (const auto index = assemblers_->maker(offeredFormat(stream.profile))) {
+        return static_cast<int>(*index);
+    }
+    return std::nullopt;
+}
+
+std::shared_ptr<session::PicturePipeline>
+DisplayPicturePipelineMaker::make(int maker, std::shared_ptr<FrameReceiver> stream, std::shared_ptr<StageSurface> surface,
+                                  std::function<void(session::PictureReport)> report) {
+    const auto& makers = assemblers_->makers();
+    if (maker < 0 || static_cast<std::size_t>(maker) >= makers.size() || !surface) {
+        throw std::invalid_argument("a picture pipeline needs a maker the factory has and a surface");
+    }
+    auto assembler = makers[static_cast<std::size_t>(maker)].make();
+    // The presenter lives as long as its surface: the pipeline's share of it holds the surface.
+    std::shared_ptr<FramePresenter> presenter(surface, &surface->presenter());
+    auto output = std::make_shared<PictureReportRelay>(std::move(report));
+    auto pipeline = DisplayPipeline::make(std::move(stream), std::move(assembler), std::move(presenter),
+                                          shared_->environment(), std::move(output));
+    return std::make_shared<DisplayPicturePipeline>(std::move(pipeline), std::move(surface), shared_);
+}
+
+} // namespace ov

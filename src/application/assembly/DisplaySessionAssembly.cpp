@@ -1,0 +1,81 @@
+#include "application/assembly/DisplaySessionAssembly.h"
+
+#include "application/assembly/DisplayPicturePipelines.h"
+#include "application/assembly/DisplaySoundPipelines.h"
+#include "application/assembly/RoutedDisplaySession.h"
+#include "application/assembly/SessionHubAdapters.h"
+#include "application/handshake/FrameAssemblerFactory.h"
+#include "application/session/DisplaySession.h"
+#include "application/stage/SessionStageBoardAdapter.h"
+#include "application/stage/StageBoard.h"
+
+#include <stdexcept>
+
+namespace ov {
+
+namespace {
+/// The stage board adapter together with the board it refers to.
+std::shared_ptr<SessionStageBoard> sessionBoard(std::shared_ptr<StageBoard> stage) {
+    struct Owned {
+        std::shared_ptr<StageBoard> stage;
+        SessionStageBoardAdapter adapter;
+    };
+    auto owned = std::make_shared<Owned>(Owned{stage, SessionStageBoardAdapter(*stage)});
+    return std::shared_ptr<SessionStageBoard>(owned, &owned->adapter);
+}
+} // namespace
+
+RoutedSessionMaker makeDisplaySessionMaker(DisplaySessionAssembly assembly) {
+    auto& environment = assembly.environment;
+    if (!environment.clock || !environment.log) {
+        throw std::invalid_argument("display sessions need a clock and a log");
+    }
+    if (!assembly.board && assembly.stage) {
+        assembly.board = sessionBoard(assembly.stage);
+    }
+    if (!assembly.activities && assembly.power) {
+        assembly.activities = std::make_shared<SessionPowerActivitiesAdapter>(assembly.power);
+    }
+    if (!assembly.board || !assembly.activities) {
+        throw std::invalid_argument("display sessions need a stage board and the power activities");
+    }
+    if (!environment.pictures && assembly.assemblers) {
+        environment.pictures =
+            std::make_shared<DisplayPicturePipelineMaker>(assembly.assemblers, environment.clock, environment.log);
+    }
+    if (!environment.sounds && assembly.soundPlayers) {
+        environment.sounds =
+            std::make_shared<DisplaySoundPipelineMaker>(assembly.soundPlayers, environment.clock, environment.log);
+    }
+    if (!environment.microphone && assembly.microphone) {
+        environment.microphone = std::make_shared<SessionMicrophoneHubAdapter>(assembly.microphone);
+    }
+    if (!environment.camera && assembly.camera) {
+        environment.camera = std::make_shared<SessionCameraHubAdapter>(assembly.camera);
+    }
+    if (!environment.desktopControl && assembly.desktopControl) {
+        environment.desktopControl = std::make_shared<SessionDesktopControlAdapter>(assembly.desktopControl);
+    }
+    if (!environment.computerWake && assembly.computerWake) {
+        environment.computerWake = std::make_shared<SessionComputerWakeAdapter>(assembly.computerWake);
+    }
+
+    RoutedDisplaySession::FormatOffers formatOffers;
+    if (assembly.assemblers) {
+        formatOffers = [assemblers = assembly.assemblers] { return assemblers->offers(); };
+    }
+    return [executor = assembly.executor, environment = std::move(environment), board = std::move(assembly.board),
+            activities = std::move(assembly.activities),
+            formatOffers = std::move(formatOffers)](RoutedSessionSeed seed) -> std::shared_ptr<RoutedSession> {
+        const InstallationID computer = seed.computer;
+        DisplaySessionFacts facts{seed.cable, seed.brightness};
+        return RoutedDisplaySession::make(
+            [&](DisplaySession::BecameDormant becameDormant) {
+                return std::make_shared<DisplaySession>(executor, computer, environment, board, activities,
+                                                        std::move(facts), std::move(becameDormant));
+            },
+            formatOffers, std::move(seed));
+    };
+}
+
+} // namespace ov

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "application/session/SoundPipeline.h"
+#include "core/link/LinkKind.h"
+#include "pipeline/environment/PipelineEnvironment.h"
+#include "pipeline/sound/DisplaySoundFlowState.h"
+#include "ports/sound/SoundPorts.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace ov {
+
+class DisplaySoundPipeline;
+
+/// What a session hears of a sound pipeline's event.
+session::SoundReport soundReport(const DisplaySoundPipelineEvent& event);
+
+/// The session's sound pipeline over one `DisplaySoundPipeline`.
+class DisplaySessionSound final : public session::SoundPipeline {
+public:
+    DisplaySessionSound(std::shared_ptr<DisplaySoundPipeline> pipeline, std::shared_ptr<const void> environmentOwner);
+
+    void start() override;
+    void stop() override;
+    void pause(bool paused) override;
+    void updateLinkJitter(std::optional<TimeSpan> jitter) override;
+    void updateClockOffset(std::optional<ClockOffsetEstimate> offset) override;
+
+    const std::shared_ptr<DisplaySoundPipeline>& pipeline() const noexcept { return pipeline_; }
+
+private:
+    std::shared_ptr<DisplaySoundPipeline> pipeline_;
+    std::shared_ptr<const void> environmentOwner_;
+};
+
+/// Makes the sound pipelines of every session: a new player of the factory, an Opus decoder (used
+/// only for Opus packets) and a playout margin for the link, for each sound connection. Works with
+/// any sound player port; without a player factory the display plays no sound and no maker is made.
+class DisplaySoundPipelineMaker final : public session::SoundPipelineMaker {
+public:
+    using MakeDecoder = std::function<std::shared_ptr<SoundDecoder>()>;
+
+    /// `link` picks the playout margin's starting profile; `makeDecoder` absent: libopus.
+    /// `timers` absent: Asio steady timers on each pipeline's queue.
+    DisplaySoundPipelineMaker(std::shared_ptr<SoundPlayerFactory> players, std::shared_ptr<ClockService> clock,
+                              std::shared_ptr<LogSink> log, LinkKind link = LinkKind::unknown,
+                              MakeDecoder makeDecoder = nullptr, std::shared_ptr<PipelineTimerFactory> timers = nullptr);
+
+    std::shared_ptr<session::SoundPipeline> make(std::shared_ptr<SoundReceiver> receiver,
+                                                 std::function<void(session::SoundReport)> report) override;
+
+private:
+    struct Shared;
+    std::shared_ptr<SoundPlayerFactory> players_;
+    LinkKind link_;
+    MakeDecoder makeDecoder_;
+    std::shared_ptr<Shared> shared_;
+};
+
+} // namespace ov

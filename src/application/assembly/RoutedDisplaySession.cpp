@@ -1,0 +1,125 @@
+#include "application/assembly/RoutedDisplaySession.h"
+
+#include "application/handshake/DisplayHandshake.h"
+#include "application/session/DisplaySession.h"
+#include "application/session/HandshakeOfConnection.h"
+
+namespace ov {
+
+namespace {
+namespace I = SessionInputs;
+using R = RoutedSessionInput;
+} // namespace
+
+std::shared_ptr<RoutedDisplaySession> RoutedDisplaySession::make(const MakeSession& makeSession,
+                                                                 FormatOffers formatOffers, RoutedSessionSeed seed) {
+    auto routed = std::make_shared<RoutedDisplaySession>(Private{}, std::move(formatOffers), std::move(seed));
+    std::weak_ptr<RoutedDisplaySession> weak = routed;
+    // The session holds its router weakly: the registry's table is what keeps both alive.
+    routed->session_ = makeSession(
+        [weak](InstallationID computer, std::shared_ptr<DisplaySessionMailbox>) -> asio::awaitable<void> {
+            if (auto self = weak.lock(); self && self->seed_.becameDormant) {
+                self->seed_.becameDormant(computer, self);
+            }
+            co_return;
+        });
+    return routed;
+}
+
+RoutedDisplaySession::RoutedDisplaySession(Private, FormatOffers formatOffers, RoutedSessionSeed seed)
+    : formatOffers_(std::move(formatOffers)), seed_(std::move(seed)) {}
+
+asio::awaitable<void> RoutedDisplaySession::start() {
+    session_->start();
+    co_return;
+}
+
+bool RoutedDisplaySession::bind(RoutedConnection connection) {
+    return session_->mailbox()->bind(greeted(std::move(connection), formatOffers_ ? formatOffers_() : std::vector<FormatOffer>{}));
+}
+
+void RoutedDisplaySession::post(RoutedSessionInput input) {
+    if (auto translated = sessionInput(std::move(input))) {
+        session_->mailbox()->yield(std::move(*translated));
+    }
+}
+
+bool RoutedDisplaySession::retireIfIdle() { return session_->mailbox()->retireIfIdle(); }
+
+void RoutedDisplaySession::finishInputs() { session_->mailbox()->finish(); }
+
+asio::awaitable<void> RoutedDisplaySession::quit(wire::WireGoodbyeReason reason) { co_await session_->quit(reason); }
+
+// GCC 12 takes the cable state, moved whole into the session's input variant, for one read before it
+// was built (a known false positive of -Wmaybe-uninitialized with std::variant).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+std::optional<DisplaySessionInput> RoutedDisplaySession::sessionInput(RoutedSessionInput input) {
+    return std::visit(
+        [](auto&& value) -> std::optional<DisplaySessionInput> {
+            using T = std::decay_t<decltype(value)>;
+            if constexpr (std::is_same_v<T, R::Message>) {
+                return I::Message{value.connection, std::move(value.message), value.arrivedAt};
+            } else if constexpr (std::is_same_v<T, R::Closed>) {
+                return I::Closed{value.connection, std::move(value.cause)};
+            } else if constexpr (std::is_same_v<T, R::CableChanged>) {
+                return I::CableChanged{std::move(value.cable)};
+            } else if constexpr (std::is_same_v<T, R::LinkJitterChanged>) {
+                return I::LinkJitterChanged{value.jitter};
+            } else if constexpr (std::is_same_v<T, R::DisplayWillSleep>) {
+                return I::DisplayWillSleep{value.reason};
+            } else if constexpr (std::is_same_v<T, R::Away>) {
+                return I::Away{value.isAway};
+            } else if constexpr (std::is_same_v<T, R::LockChanged>) {
+                return I::LockChanged{value.isLocked};
+            } else if constexpr (std::is_same_v<T, R::BrightnessChanged>) {
+                return I::BrightnessChanged{value.brightness};
+            } else if constexpr (std::is_same_v<T, R::Reconnect>) {
+                return I::Reconnect{};
+            } else {
+                // The session states this machine's sound output from its own sound hub; a change
+                // of output alone gives it nothing to do yet.
+                static_assert(std::is_same_v<T, R::SoundOutputChanged>);
+                return std::nullopt;
+            }
+        },
+        std::move(input.value));
+}
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
+DisplayHandshake RoutedDisplaySession::sessionHandshake(const AdmissionHandshake& admission) {
+    DisplayHandshake handshake(admission.connection, admission.local, admission.systemVersion, admission.linkView);
+    const auto& offers = admission.offers;
+    handshake.offersSound = offers.sound;
+    handshake.offersMicrophone = offers.microphone;
+    handshake.offersCamera = offers.camera;
+    handshake.offersPower = offers.power;
+    handshake.offersPictureInPicture = offers.pictureInPicture;
+    handshake.offersDesktopControl = offers.desktopControl;
+    handshake.offersKeyboardMouse = offers.keyboardMouse;
+    handshake.offersFiles = offers.files;
+    handshake.offersRemote = offers.remote;
+    // As admission offered them: the clipboard only with remote screens, Opus only with sound.
+    handshake.offersClipboard = offers.remote && offers.clipboard;
+    handshake.offersOpusSound = offers.sound && offers.opusSound;
+    handshake.offersComputerWake = offers.computerWake;
+    handshake.offersCloseApp = offers.closeApp;
+    handshake.app = admission.app == wire::WireDisplayApp::connect ? DisplayApp::connect : DisplayApp::orvane;
+    handshake.device = admission.device;
+    handshake.requiresEncryption = admission.requiresEncryption;
+    handshake.isSealed = admission.isSealed;
+    return handshake;
+}
+
+GreetedConnection RoutedDisplaySession::greeted(RoutedConnection connection, std::vector<FormatOffer> formatOffers) {
+    auto handshake =
+        std::make_shared<HandshakeOfConnection>(sessionHandshake(connection.handshake), std::move(formatOffers));
+    return GreetedConnection{connection.id,       std::move(connection.connection), std::move(handshake),
+                             std::move(connection.greeting), std::move(connection.lastHeard), connection.arrival};
+}
+
+} // namespace ov

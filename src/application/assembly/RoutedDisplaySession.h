@@ -1,0 +1,62 @@
+#pragma once
+
+#include "application/registry/RoutedSession.h"
+#include "application/session/DisplaySessionInput.h"
+#include "core/format/FormatOffer.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace ov {
+
+class DisplayHandshake;
+class DisplaySession;
+class DisplaySessionMailbox;
+
+/// The registry's view of one `DisplaySession`: binding a greeted connection adopts it in the
+/// session's mailbox, posted inputs become the session's own, and quitting says goodbye with the
+/// registry's cause. When the session goes dormant the registry hears of it through the seed's
+/// `becameDormant`, with this object, so it can retire the session.
+///
+/// Promises: every call may be made from any task and none blocks; inputs reach the session in the
+/// order they were posted; an input the session has no use for is dropped here (see
+/// `sessionInput`). The object holds the session; the session holds it only weakly.
+class RoutedDisplaySession final : public RoutedSession, public std::enable_shared_from_this<RoutedDisplaySession> {
+public:
+    /// The display's picture format offers as they are now; stated with each connection's panel.
+    using FormatOffers = std::function<std::vector<FormatOffer>()>;
+    /// Makes the session, given the callback it calls when it goes dormant.
+    using MakeSession = std::function<std::shared_ptr<DisplaySession>(
+        std::function<asio::awaitable<void>(InstallationID, std::shared_ptr<DisplaySessionMailbox>)>)>;
+
+    static std::shared_ptr<RoutedDisplaySession> make(const MakeSession& makeSession, FormatOffers formatOffers,
+                                                      RoutedSessionSeed seed);
+
+    asio::awaitable<void> start() override;
+    bool bind(RoutedConnection connection) override;
+    void post(RoutedSessionInput input) override;
+    bool retireIfIdle() override;
+    void finishInputs() override;
+    asio::awaitable<void> quit(wire::WireGoodbyeReason reason) override;
+
+    const std::shared_ptr<DisplaySession>& session() const noexcept { return session_; }
+
+    /// The session's input for one the registry posts; none for a fact the session does not follow.
+    static std::optional<DisplaySessionInput> sessionInput(RoutedSessionInput input);
+    /// The display's handshake on a connection, as admission built it, for the session to go on with.
+    static DisplayHandshake sessionHandshake(const AdmissionHandshake& admission);
+    /// The routed connection as the session adopts it, its handshake stating `formatOffers`.
+    static GreetedConnection greeted(RoutedConnection connection, std::vector<FormatOffer> formatOffers);
+
+    struct Private {};
+    RoutedDisplaySession(Private, FormatOffers formatOffers, RoutedSessionSeed seed);
+
+private:
+    FormatOffers formatOffers_;
+    RoutedSessionSeed seed_;
+    std::shared_ptr<DisplaySession> session_;
+};
+
+} // namespace ov

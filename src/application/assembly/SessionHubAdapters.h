@@ -1,0 +1,82 @@
+#pragma once
+
+#include "application/session/SessionNeighbours.h"
+
+#include <memory>
+
+namespace ov {
+
+class ComputerWake;
+class DesktopControlHub;
+class DisplayCameraHub;
+class DisplayMicrophoneHub;
+class DisplayPowerActivities;
+
+/// The display-wide hubs as one session reaches them. Each adapter only forwards: the hubs are
+/// actors of their own and every call hops onto them. The hubs must outlive the adapters' users.
+
+class SessionPowerActivitiesAdapter final : public SessionPowerActivities {
+public:
+    explicit SessionPowerActivitiesAdapter(std::shared_ptr<DisplayPowerActivities> activities)
+        : activities_(std::move(activities)) {}
+    asio::awaitable<void> keepPanelAwake(bool wanted, InstallationID computer, std::optional<DisplaySleepCause> request,
+                                         bool wentSilent, bool computerAsleep) override;
+    asio::awaitable<void> forget(InstallationID computer) override;
+    asio::awaitable<void> lightPanel() override;
+
+private:
+    std::shared_ptr<DisplayPowerActivities> activities_;
+};
+
+class SessionComputerWakeAdapter final : public SessionComputerWake {
+public:
+    explicit SessionComputerWakeAdapter(std::shared_ptr<ComputerWake> wake) : wake_(std::move(wake)) {}
+    asio::awaitable<void> forget(InstallationID computer) override;
+    bool isCalling(InstallationID computer) const override;
+    asio::awaitable<void> connected(InstallationID computer) override;
+    /// The computer's picture shows: its call ends as answered.
+    asio::awaitable<void> finish(InstallationID computer) override;
+
+private:
+    std::shared_ptr<ComputerWake> wake_;
+};
+
+/// Desktop control asks the hub with no proven identity key: no port yet says which key a sealed
+/// control connection proved, and the hub never hands this machine's desktop to an unproven
+/// computer, so every request is declined until one does.
+class SessionDesktopControlAdapter final : public SessionDesktopControl {
+public:
+    explicit SessionDesktopControlAdapter(std::shared_ptr<DesktopControlHub> hub) : hub_(std::move(hub)) {}
+    asio::awaitable<void> release(InstallationID computer, std::optional<ConnectionID> connection) override;
+    asio::awaitable<void> locked(InstallationID computer) override;
+    asio::awaitable<void> request(bool active, InstallationID computer, std::string name, ConnectionID connection,
+                                  bool isLocked, std::function<void(DesktopControlStatus)> tell) override;
+
+private:
+    std::shared_ptr<DesktopControlHub> hub_;
+};
+
+class SessionMicrophoneHubAdapter final : public SessionMicrophoneHub {
+public:
+    explicit SessionMicrophoneHubAdapter(std::shared_ptr<DisplayMicrophoneHub> hub) : hub_(std::move(hub)) {}
+    asio::awaitable<void> withdraw(InstallationID computer) override;
+    asio::awaitable<void> ask(InstallationID computer) override;
+    asio::awaitable<void> listen(std::shared_ptr<MicrophoneSender> sender, InstallationID computer, bool away) override;
+    asio::awaitable<void> setAway(std::shared_ptr<MicrophoneSender> sender, bool away) override;
+
+private:
+    std::shared_ptr<DisplayMicrophoneHub> hub_;
+};
+
+class SessionCameraHubAdapter final : public SessionCameraHub {
+public:
+    explicit SessionCameraHubAdapter(std::shared_ptr<DisplayCameraHub> hub) : hub_(std::move(hub)) {}
+    asio::awaitable<void> withdraw(InstallationID computer) override;
+    asio::awaitable<void> ask(InstallationID computer) override;
+    asio::awaitable<void> listen(std::shared_ptr<CameraSender> sender, InstallationID computer) override;
+
+private:
+    std::shared_ptr<DisplayCameraHub> hub_;
+};
+
+} // namespace ov

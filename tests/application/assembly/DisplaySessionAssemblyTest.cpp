@@ -1,0 +1,183 @@
+// What the assembly decides between the registry, the session and the media pipelines: how the
+// registry's inputs become the session's, which pipeline events reach a session and as what, the
+// handshake a session goes on with, and the assembler format a stream names.
+
+#include "application/assembly/DisplayPicturePipelines.h"
+#include "application/assembly/DisplaySessionAssembly.h"
+#include "application/assembly/DisplaySoundPipelines.h"
+#include "application/assembly/RoutedDisplaySession.h"
+#include "application/handshake/DisplayHandshake.h"
+
+#include <gtest/gtest.h>
+
+namespace ov {
+namespace {
+
+namespace I = SessionInputs;
+using R = RoutedSessionInput;
+
+ConnectionID assemblyConnection() { return ConnectionID(Uuid::fromString("00000000-0000-4000-8000-0000000000a1").value()); }
+
+TEST(RoutedSessionInputs, EachRegistryInputBecomesTheSessionInputOfTheSameFact) {
+    const auto connection = assemblyConnection();
+    const auto at = MonotonicInstant(7'000'000'000ULL);
+    const auto cause = ConnectionClosureCause::closedByThisMac(ConnectionCloseReason::peerSilent);
+
+    auto message = RoutedDisplaySession::sessionInput({R::Message{connection, wire::ControlMessage(wire::WakeNotice{}), at}});
+    ASSERT_TRUE(message);
+    const auto* m = std::get_if<I::Message>(&*message);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->connection, connection);
+    EXPECT_EQ(m->message, wire::ControlMessage(wire::WakeNotice{}));
+    EXPECT_EQ(m->arrivedAt, at);
+
+    auto closed = RoutedDisplaySession::sessionInput({R::Closed{connection, cause}});
+    ASSERT_TRUE(closed && std::holds_alternative<I::Closed>(*closed));
+    EXPECT_EQ(std::get<I::Closed>(*closed).connection, connection);
+    EXPECT_EQ(std::get<I::Closed>(*closed).cause, cause);
+
+    auto cable = RoutedDisplaySession::sessionInput({R::CableChanged{CableState::none()}});
+    ASSERT_TRUE(cable && std::holds_alternative<I::CableChanged>(*cable));
+    EXPECT_EQ(std::get<I::CableChanged>(*cable).cable, CableState::none());
+
+    auto jitter = RoutedDisplaySession::sessionInput({R::LinkJitterChanged{TimeSpan::milliseconds(3)}});
+    ASSERT_TRUE(jitter && std::holds_alternative<I::LinkJitterChanged>(*jitter));
+    EXPECT_EQ(std::get<I::LinkJitterChanged>(*jitter).jitter, TimeSpan::milliseconds(3));
+
+    auto sleep = RoutedDisplaySession::sessionInput({R::DisplayWillSleep{wire::WireSleepReason::away}});
+    ASSERT_TRUE(sleep && std::holds_alternative<I::DisplayWillSleep>(*sleep));
+    EXPECT_EQ(std::get<I::DisplayWillSleep>(*sleep).reason, wire::WireSleepReason::away);
+
+    for (const bool flag : {false, true}) {
+        auto away = RoutedDisplaySession::sessionInput({R::Away{flag}});
+        ASSERT_TRUE(away && std::holds_alternative<I::Away>(*away));
+        EXPECT_EQ(std::get<I::Away>(*away).away, flag);
+        auto lock = RoutedDisplaySession::sessionInput({R::LockChanged{flag}});
+        ASSERT_TRUE(lock && std::holds_alternative<I::LockChanged>(*lock));
+        EXPECT_EQ(std::get<I::LockChanged>(*lock).locked, flag);
+    }
+
+    for (const auto level : {std::optional<PanelBrightness>(), std::optional(PanelBrightness::fromFraction(0.25))}) {
+        auto brightness = RoutedDisplaySession::sessionInput({R::BrightnessChanged{level}});
+        ASSERT_TRUE(brightness && std::holds_alternative<I::BrightnessChanged>(*brightness));
+        EXPECT_EQ(std::get<I::BrightnessChanged>(*brightness).brightness, level);
+    }
+
+    auto reconnect = RoutedDisplaySession::sessionInput({R::Reconnect{}});
+    EXPECT_TRUE(reconnect && std::holds_alternative<I::Reconnect>(*reconnect));
+
+    // The session follows no change of sound output of its own yet.
+    EXPECT_FALSE(RoutedDisplaySession::sessionInput({R::SoundOutputChanged{SoundOutput::none()}}));
+}
+
+TEST(RoutedSessionHandshake, TheSessionGoesOnOfferingWhatAdmissionOffered) {
+    AdmissionHandshake admission;
+    admission.connection = assemblyConnection();
+    admission.local.name = "Display";
+    admission.linkView = LinkKind::wifi;
+    admission.device = DeviceKind::mac;
+    admission.requiresEncryption = true;
+    admission.isSealed = true;
+    admission.app = wire::WireDisplayApp::connect;
+    // Every offer on, then each alone: the features the session greets with are admission's.
+    DisplayFeatureOffers all;
+    all.sound = all.microphone = all.camera = all.power = all.pictureInPicture = all.desktopControl = true;
+    all.keyboardMouse = all.files = all.remote = all.clipboard = all.opusSound = all.computerWake = true;
+    all.closeApp = true;
+    std::vector<DisplayFeatureOffers> cases{DisplayFeatureOffers{}, all};
+    for (bool DisplayFeatureOffers::*offer :
+         {&DisplayFeatureOffers::sound, &DisplayFeatureOffers::microphone, &DisplayFeatureOffers::camera,
+          &DisplayFeatureOffers::power, &DisplayFeatureOffers::pictureInPicture, &DisplayFeatureOffers::desktopControl,
+          &DisplayFeatureOffers::keyboardMouse, &DisplayFeatureOffers::files, &DisplayFeatureOffers::computerWake,
+          &DisplayFeatureOffers::closeApp, &DisplayFeatureOffers::remote, &DisplayFeatureOffers::clipboard,
+          &DisplayFeatureOffers::opusSound}) {
+        DisplayFeatureOffers one;
+        one.*offer = true;
+        cases.push_back(one);
+    }
+    for (const auto& offers : cases) {
+        admission.offers = offers;
+        const auto handshake = RoutedDisplaySession::sessionHandshake(admission);
+        // The session's greeting always offers the secure screen; admission's provisional one never.
+        auto features = handshake.offeredFeatures();
+        EXPECT_EQ(std::erase(features, "secureScreen"), 1U);
+        EXPECT_EQ(features, admission.offeredFeatures());
+        EXPECT_EQ(handshake.connection, admission.connection);
+        EXPECT_EQ(handshake.local, admission.local);
+        EXPECT_EQ(handshake.linkView, LinkKind::wifi);
+        EXPECT_TRUE(handshake.requiresEncryption);
+        EXPECT_TRUE(handshake.isSealed);
+        EXPECT_EQ(handshake.app, DisplayApp::connect);
+        EXPECT_FALSE(handshake.hasStatedGreeting());
+    }
+    admission.app.reset();
+    EXPECT_EQ(RoutedDisplaySession::sessionHandshake(admission).app, DisplayApp::orvane);
+}
+
+TEST(PictureReports, APipelineEventReachesItsSessionAsTheSameReport) {
+    namespace P = session::PictureReports;
+    const auto generation = CaptureGeneration(4);
+    const auto shown = pictureReport(DisplayPipelineEvent::firstFrameShown(generation, FrameSequenceNumber(9)));
+    ASSERT_TRUE(shown && std::holds_alternative<P::FirstFrameShown>(*shown));
+    EXPECT_EQ(std::get<P::FirstFrameShown>(*shown).generation, generation);
+    EXPECT_EQ(std::get<P::FirstFrameShown>(*shown).sequence, FrameSequenceNumber(9));
+
+    const auto needed = pictureReport(DisplayPipelineEvent::pictureNeeded(wire::WirePictureRequestReason::presenterFlushed));
+    ASSERT_TRUE(needed && std::holds_alternative<P::PictureNeeded>(*needed));
+    EXPECT_EQ(std::get<P::PictureNeeded>(*needed).reason, wire::WirePictureRequestReason::presenterFlushed);
+
+    const auto rejected = pictureReport(DisplayPipelineEvent::assemblerRejected(
+        FrameAssemblyFailure(FrameAssemblyFailure::Case::formatCreationFailed, -5)));
+    ASSERT_TRUE(rejected && std::holds_alternative<P::AssemblerRejected>(*rejected));
+    EXPECT_EQ(std::get<P::AssemblerRejected>(*rejected).failure, "formatCreationFailed (status -5)");
+    const auto unsupported = pictureReport(
+        DisplayPipelineEvent::assemblerRejected(FrameAssemblyFailure(FrameAssemblyFailure::Case::unsupportedStream)));
+    EXPECT_EQ(std::get<P::AssemblerRejected>(*unsupported).failure, "unsupportedStream");
+
+    const auto cause = ConnectionClosureCause::closedByThisMac(ConnectionCloseReason::sessionEnded);
+    const auto closed = pictureReport(DisplayPipelineEvent::streamClosed(cause));
+    ASSERT_TRUE(closed && std::holds_alternative<P::StreamClosed>(*closed));
+    EXPECT_EQ(std::get<P::StreamClosed>(*closed).cause, cause);
+
+    const auto failed = pictureReport(DisplayPipelineEvent::pictureFailed());
+    EXPECT_TRUE(failed && std::holds_alternative<P::PictureFailed>(*failed));
+
+    // Tile receipts have no session report: this display takes no tile stream.
+    EXPECT_FALSE(pictureReport(DisplayPipelineEvent::tilesReceived(generation, FrameSequenceNumber(1))));
+}
+
+TEST(SoundReports, ASoundPipelineEventReachesItsSessionAsTheSameReport) {
+    namespace S = session::SoundReports;
+    const auto unsupported = soundReport(DisplaySoundPipelineEvent::playerFailed(SoundPlayerFailure::unsupportedFormat()));
+    ASSERT_TRUE(std::holds_alternative<S::PlayerFailed>(unsupported));
+    EXPECT_EQ(std::get<S::PlayerFailed>(unsupported).failure, "the output cannot play the stream's format");
+    const auto failed = soundReport(DisplaySoundPipelineEvent::playerFailed(SoundPlayerFailure::outputFailed(-3)));
+    EXPECT_EQ(std::get<S::PlayerFailed>(failed).failure, "the output failed (status -3)");
+
+    const auto cause = ConnectionClosureCause::closedByThisMac(ConnectionCloseReason::superseded);
+    const auto ended = soundReport(DisplaySoundPipelineEvent::streamEnded(cause));
+    ASSERT_TRUE(std::holds_alternative<S::StreamEnded>(ended));
+    EXPECT_EQ(std::get<S::StreamEnded>(ended).cause, cause);
+    EXPECT_TRUE(std::holds_alternative<S::PlayerReconfigured>(soundReport(DisplaySoundPipelineEvent::playerReconfigured())));
+}
+
+TEST(PictureAssemblerChoice, AStreamNamesTheRawLayoutOrTheCodecItIsEncodedWith) {
+    StreamProfile raw;
+    raw.encoding = StreamEncoding::raw(PixelLayout::bgra);
+    EXPECT_EQ(DisplayPicturePipelineMaker::offeredFormat(raw), OfferedFormat::raw(PixelLayout::bgra));
+    raw.encoding = StreamEncoding::raw(PixelLayout::nv12VideoRange);
+    EXPECT_EQ(DisplayPicturePipelineMaker::offeredFormat(raw), OfferedFormat::raw(PixelLayout::nv12VideoRange));
+    StreamProfile compressed;
+    CompressedEncoding h264;
+    h264.codec = CompressedCodec::h264;
+    compressed.encoding = StreamEncoding::compressed(h264);
+    EXPECT_EQ(DisplayPicturePipelineMaker::offeredFormat(compressed), OfferedFormat::compressed(CompressedCodec::h264));
+}
+
+TEST(DisplaySessionAssemblyParts, AMissingRequiredPartIsRefusedAtOnce) {
+    DisplaySessionAssembly assembly;
+    EXPECT_THROW(makeDisplaySessionMaker(assembly), std::invalid_argument);
+}
+
+} // namespace
+} // namespace ov

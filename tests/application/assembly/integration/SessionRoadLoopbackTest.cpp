@@ -1,0 +1,405 @@
+// The middle of a computer's road, whole: the real listener on a loopback address, the registry,
+// display sessions made by the assembly, the picture pipeline with the raw frame assembler, and a
+// surface whose presenter keeps every picture it is given. The test computer greets, announces a
+// raw stream and sends frames; the pictures reach the presenter with the pixels sent, the first
+// frame is confirmed and reaches the stage board, and quitting says goodbye with its cause.
+
+#include "application/registry/support/RegistryFakes.h"
+
+#include "application/assembly/DisplaySessionAssembly.h"
+#include "application/handshake/FrameAssemblerFactory.h"
+#include "application/registry/DisplaySessionRegistry.h"
+#include "application/stage/StageBoard.h"
+#include "core/concurrency/IoRuntime.h"
+#include "core/logging/testing/RecordingLogSink.h"
+#include "platform/clock/UptimeClock.h"
+#include "ports/frame/PixelBuffer.h"
+#include "ports/stage/StageSurface.h"
+#include "ports/testing/FakePeerRecordStore.h"
+#include "ports/testing/FakePowerService.h"
+#include "ports/testing/FakeSettingsStore.h"
+#include "transport/computer/TestComputer.h"
+#include "transport/listener/TCPConnectionListener.h"
+#include "video/raw/RawFrameAssembler.h"
+#include "video/raw/RawPictureDescription.h"
+#include "wire/control/StreamAnnouncement.h"
+
+#include <asio/co_spawn.hpp>
+#include <asio/post.hpp>
+#include <asio/use_future.hpp>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <future>
+#include <iostream>
+#include <mutex>
+#include <thread>
+
+namespace ov {
+namespace {
+
+using namespace std::chrono_literals;
+using computer::TestComputerConnection;
+using wire::ChannelKind;
+
+constexpr std::uint32_t roadWidth = 64;
+constexpr std::uint32_t roadHeight = 48;
+
+/// One picture as the presenter was given it: its sequence number and its visible BGRA rows.
+struct ShownPicture {
+    std::uint64_t sequence = 0;
+    PixelSize size;
+    std::vector<std::uint8_t> pixels;
+};
+
+/// Keeps a copy of every picture it is given and says at once that it was shown.
+class KeepingPresenter final : public FramePresenter {
+public:
+    void attach(asio::any_io_executor deliveringOn, std::shared_ptr<FramePresenterOutput> output) override {
+        const std::lock_guard lock(mutex_);
+        queue_ = std::move(deliveringOn);
+        output_ = std::move(output);
+    }
+    void present(DisplaySample sample) override {
+        ShownPicture shown{sample.sequence.value(), sample.pictureSize, {}};
+        if (const auto& picture = sample.sampleBuffer.picture; picture && picture->layout() == PixelLayout::bgra) {
+            const auto plane = picture->plane(0);
+            const auto rowBytes = static_cast<std::size_t>(picture->size().width) * 4;
+            for (std::int64_t row = 0; row < picture->size().height; ++row) {
+                const auto* begin = plane.bytes.data() + static_cast<std::size_t>(row) * plane.stride;
+                shown.pixels.insert(shown.pixels.end(), begin, begin + rowBytes);
+            }
+        }
+        const std::lock_guard lock(mutex_);
+        shown_.push_back(std::move(shown));
+        if (output_) {
+            asio::post(queue_, [output = output_, this, frame = PresentedFrame{sample.sequence, sample.stamps}] {
+                output->framePresenterDidPresent(*this, frame);
+            });
+        }
+    }
+    void flush(bool) override {}
+
+    std::vector<ShownPicture> shown() const {
+        const std::lock_guard lock(mutex_);
+        return shown_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    asio::any_io_executor queue_;
+    std::shared_ptr<FramePresenterOutput> output_;
+    std::vector<ShownPicture> shown_;
+};
+
+class StillCursor final : public CursorPresenter {
+public:
+    void updateImage(CursorImage) override {}
+    void updatePresence(const CursorSample&) override {}
+    void reset() override {}
+};
+
+class NoOverlay final : public OverlayPresenter {
+public:
+    void present(std::optional<OverlayPicture>) override {}
+    void present(OverlayPicture, DisplaySample) override {}
+};
+
+DisplayPanel roadPanel() {
+    return DisplayPanel(PixelSize{1920, 1200}, PixelSize{1920, 1200}, PointSize{1920, 1200}, BackingScale{1.0}, true,
+                        RefreshRate(60), PhysicalSize{518.0, 324.0});
+}
+
+class FixedPanel final : public PanelFactsProvider {
+public:
+    asio::awaitable<std::optional<DisplayPanel>> currentPanel() override { co_return roadPanel(); }
+    /// The panel now, as a surface's panel updates begin.
+    AsyncQueue<std::optional<DisplayPanel>> panelUpdates() override {
+        AsyncQueue<std::optional<DisplayPanel>> updates;
+        updates.push(roadPanel());
+        return updates;
+    }
+};
+
+class KeepingSurface final : public StageSurface {
+public:
+    FramePresenter& presenter() override { return presenter_; }
+    CursorPresenter& cursorPresenter() override { return cursor_; }
+    OverlayPresenter& overlayPresenter() override { return overlay_; }
+    PanelFactsProvider& panelFacts() override { return panel_; }
+    const KeepingPresenter& keeping() const { return presenter_; }
+
+private:
+    KeepingPresenter presenter_;
+    StillCursor cursor_;
+    NoOverlay overlay_;
+    FixedPanel panel_;
+};
+
+/// One surface, whichever computer asks; counts how often it was opened and closed.
+class OneSurfaceStage final : public StageSurfaceProvider {
+public:
+    asio::awaitable<std::shared_ptr<StageSurface>> openSurface(InstallationID) override {
+        ++opened;
+        co_return surface;
+    }
+    asio::awaitable<void> closeSurface(InstallationID) override {
+        ++closed;
+        co_return;
+    }
+    asio::awaitable<std::optional<DisplayPanel>> plannedPanel(InstallationID) override { co_return roadPanel(); }
+    AsyncQueue<std::optional<DisplayPanel>> stagePanelUpdates() override {
+        return AsyncQueue<std::optional<DisplayPanel>>();
+    }
+
+    std::shared_ptr<KeepingSurface> surface = std::make_shared<KeepingSurface>();
+    std::atomic<int> opened{0};
+    std::atomic<int> closed{0};
+};
+
+class ShrugPowerActivities final : public SessionPowerActivities {
+public:
+    asio::awaitable<void> keepPanelAwake(bool, InstallationID, std::optional<DisplaySleepCause>, bool, bool) override {
+        co_return;
+    }
+    asio::awaitable<void> forget(InstallationID) override { co_return; }
+    asio::awaitable<void> lightPanel() override { co_return; }
+};
+
+/// A raw BGRA frame of one colour, rows padded to 64 bytes as a capturing computer sends them.
+std::vector<std::uint8_t> solidRoadFrame(std::uint64_t sequence, std::array<std::uint8_t, 4> bgra,
+                                         wire::FrameHeader& header) {
+    const video::RawPictureGeometry geometry{PixelLayout::bgra, {roadWidth, roadHeight}};
+    const auto padded = (geometry.visibleRowBytes(0) + 63) / 64 * 64;
+    const auto colour = video::RawPictureDescription::capturedDesktopTags(ColourTags::desktop, ColourTags::desktop,
+                                                                          PixelLayout::bgra, wire::WireChromaLocation::left);
+    header.sequence = sequence;
+    header.captureGeneration = 1;
+    header.flags = wire::FrameFlags::standsAlone();
+    header.content.value = *video::RawPictureDescription::picture(geometry, {padded, 0}, colour);
+    const auto& picture = *header.content.as<wire::RawPicture>();
+    std::vector<std::uint8_t> body(picture.primaryPlaneLength() + picture.secondaryPlaneLength());
+    for (std::uint32_t row = 0; row < roadHeight; ++row) {
+        for (std::uint32_t column = 0; column < roadWidth; ++column) {
+            std::copy(bgra.begin(), bgra.end(), body.begin() + row * picture.primaryBytesPerRow + column * 4);
+        }
+    }
+    return body;
+}
+
+class SessionRoadLoopback : public ::testing::Test {
+protected:
+    void SetUp() override { runtime.start(); }
+
+    void TearDown() override {
+        if (HasFailure()) {
+            for (const auto& entry : log->entries()) {
+                std::cerr << "log: [" << toToken(entry.category) << "] " << entry.message << "\n";
+            }
+        }
+        if (registry) {
+            run(registry->prepareToQuit());
+        }
+        registry.reset();
+        if (listener) {
+            run(listener->stop());
+        }
+        listener.reset();
+        runtime.stop();
+        runtime.join();
+    }
+
+    void startRegistry() {
+        TCPConnectionListener::Options options;
+        options.bindAddress = asio::ip::make_address("127.0.0.1");
+        listener = TCPConnectionListener::make(runtime.executor(), clock, log, std::move(options));
+
+        DisplayReachabilityServices services;
+        services.local = LocalAdmission{listener, advertiser};
+        services.linkInspector = links;
+        services.settings = settings;
+        services.systemInformation = std::make_shared<testing::RegistryFakeSystemInformation>();
+
+        const BuildVersions build{AppVersion{MarketingVersion(1, 2, 0), 42},
+                                  *ProtocolVersionRange::make(ProtocolVersion{3}, ProtocolVersion{1})};
+        DisplaySessionAssembly assembly;
+        assembly.executor = runtime.executor();
+        assembly.environment.build = build;
+        assembly.environment.clock = clock;
+        assembly.environment.log = log;
+        assembly.environment.power = power;
+        assembly.environment.peerRecords = peers;
+        assembly.environment.surfaces = stage;
+        assembly.stage = board;
+        assembly.activities = std::make_shared<ShrugPowerActivities>();
+        assembly.assemblers = std::make_shared<FrameAssemblerFactory>(std::vector<FrameAssemblerFactory::Make>{
+            [clock = clock, log = log, budget = std::make_shared<video::DisplaySurfaceBudget>()] {
+                return std::make_shared<video::RawFrameAssembler>(clock, log, ColourTagOverride::automatic, budget);
+            }});
+
+        RegistryEnvironment environment;
+        environment.clock = clock;
+        environment.log = log;
+        environment.power = power;
+        environment.peers = peers;
+        environment.board = registryBoard;
+        environment.build = build;
+        environment.makeSession = makeDisplaySessionMaker(std::move(assembly));
+
+        registry = DisplaySessionRegistry::make(runtime.executor(), std::move(services), std::move(environment));
+        run(registry->allowAdvertising());
+        const auto listening = run(registry->listeningPort());
+        ASSERT_TRUE(listening);
+        port = static_cast<std::uint16_t>(listening->number());
+    }
+
+    template <class T>
+    T run(asio::awaitable<T> awaitable) {
+        auto future = asio::co_spawn(runtime.executor(), std::move(awaitable), asio::use_future);
+        if (future.wait_for(20s) != std::future_status::ready) {
+            throw std::runtime_error("timed out");
+        }
+        return future.get();
+    }
+
+    template <class Condition>
+    static bool eventually(Condition condition, std::chrono::seconds limit = 10s) {
+        const auto until = std::chrono::steady_clock::now() + limit;
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > until) {
+                return false;
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        return true;
+    }
+
+    /// Reads the display's messages until one of kind `T`; none after `limit` others.
+    template <class T>
+    static std::optional<T> receiveUntil(TestComputerConnection& computer, int limit = 50) {
+        for (int read = 0; read < limit; ++read) {
+            const auto next = computer.receiveControl();
+            if (const auto* message = next.message.as<T>()) {
+                return *message;
+            }
+        }
+        return std::nullopt;
+    }
+
+    static wire::ControlMessage roadGreeting(const Uuid& installation) {
+        wire::ComputerGreeting greeting;
+        greeting.identity.installation = installation;
+        greeting.identity.name = "Road Computer";
+        greeting.identity.appVersion = "1.2";
+        greeting.identity.build = 42;
+        greeting.identity.protocolVersions = wire::ProtocolVersions::thisBuild();
+        greeting.linkClass = wire::WireLinkClass::ethernet;
+        return greeting;
+    }
+
+    static wire::ControlMessage rawAnnouncement() {
+        wire::StreamAnnouncement announcement;
+        announcement.generation = 1;
+        announcement.codec = wire::WireCodec::raw;
+        announcement.layout = wire::WirePixelLayout::bgra;
+        announcement.width = roadWidth;
+        announcement.height = roadHeight;
+        announcement.colour = wire::WireColourTags{wire::WireColourPrimaries::bt709, wire::WireTransferFunction::bt709,
+                                                   wire::WireYCbCrMatrix::bt709, wire::WireChromaLocation::left};
+        announcement.frameRateCap = 30;
+        return announcement;
+    }
+
+    IoRuntime runtime{2};
+    std::shared_ptr<UptimeClock> clock = std::make_shared<UptimeClock>();
+    std::shared_ptr<RecordingLogSink> log = std::make_shared<RecordingLogSink>();
+    std::shared_ptr<testing::FakeSettingsStore> settings = std::make_shared<testing::FakeSettingsStore>();
+    std::shared_ptr<testing::FakePowerService> power = std::make_shared<testing::FakePowerService>();
+    std::shared_ptr<testing::FakePeerRecordStore> peers = std::make_shared<testing::FakePeerRecordStore>();
+    std::shared_ptr<testing::RegistryFakeLinkInspector> links = std::make_shared<testing::RegistryFakeLinkInspector>();
+    std::shared_ptr<testing::RegistryFakeAdvertiser> advertiser = std::make_shared<testing::RegistryFakeAdvertiser>();
+    std::shared_ptr<testing::RecordingRegistryBoard> registryBoard = std::make_shared<testing::RecordingRegistryBoard>();
+    std::shared_ptr<StageBoard> board = std::make_shared<StageBoard>();
+    std::shared_ptr<OneSurfaceStage> stage = std::make_shared<OneSurfaceStage>();
+    std::shared_ptr<TCPConnectionListener> listener;
+    std::shared_ptr<DisplaySessionRegistry> registry;
+    std::uint16_t port = 0;
+};
+
+TEST_F(SessionRoadLoopback, RawFramesReachTheSurfaceAndQuittingSaysGoodbyeWithItsCause) {
+    startRegistry();
+    const auto installation = Uuid::random();
+    const auto token = wire::SessionToken::random();
+    TestComputerConnection control("127.0.0.1", port, 10'000ms);
+    control.openPlain(token, ChannelKind::control());
+    const auto provisional = receiveUntil<wire::DisplayGreeting>(control);
+    ASSERT_TRUE(provisional);
+    EXPECT_TRUE(provisional->isProvisional());
+
+    // The session states the panel of its surface and the raw formats its assembler takes.
+    control.sendControl(roadGreeting(installation));
+    const auto greeting = receiveUntil<wire::DisplayGreeting>(control);
+    ASSERT_TRUE(greeting);
+    ASSERT_TRUE(greeting->panel);
+    ASSERT_TRUE(greeting->formats);
+    EXPECT_TRUE(std::ranges::any_of(*greeting->formats, [](const wire::WireFormatOffer& offer) {
+        return offer.codec == wire::WireCodec::raw && offer.layout == wire::WirePixelLayout::bgra;
+    }));
+    EXPECT_EQ(stage->opened.load(), 1);
+
+    control.sendControl(rawAnnouncement());
+    TestComputerConnection video("127.0.0.1", port, 10'000ms);
+    video.openPlain(token, ChannelKind::video(0));
+    const std::array<std::array<std::uint8_t, 4>, 3> colours{{{10, 20, 30, 255}, {200, 100, 50, 255}, {0, 255, 0, 255}}};
+    for (std::uint64_t sequence = 0; sequence < colours.size(); ++sequence) {
+        wire::FrameHeader header;
+        const auto body = solidRoadFrame(sequence, colours[sequence], header);
+        auto message = header.messagePrefix();
+        message.insert(message.end(), body.begin(), body.end());
+        video.sendFramed(message);
+    }
+
+    // Each picture shown carries the pixels of the frame of its sequence number, and the last one
+    // sent is among them (a newer frame may replace one not yet shown, never the reverse).
+    const auto& presenter = stage->surface->keeping();
+    ASSERT_TRUE(eventually([&] {
+        const auto shown = presenter.shown();
+        return !shown.empty() && shown.back().sequence == colours.size() - 1;
+    }));
+    for (const auto& picture : presenter.shown()) {
+        ASSERT_LT(picture.sequence, colours.size());
+        EXPECT_EQ(picture.size, (PixelSize{roadWidth, roadHeight}));
+        ASSERT_EQ(picture.pixels.size(), std::size_t{roadWidth} * roadHeight * 4);
+        for (std::size_t offset = 0; offset < picture.pixels.size(); offset += 4) {
+            ASSERT_TRUE(std::equal(colours[picture.sequence].begin(), colours[picture.sequence].end(),
+                                   picture.pixels.begin() + static_cast<std::ptrdiff_t>(offset)))
+                << "picture " << picture.sequence << " byte " << offset;
+        }
+    }
+
+    // The computer hears that its first frame was shown; the stage board, that the session streams.
+    const auto accepted = receiveUntil<wire::FrameAccepted>(control);
+    ASSERT_TRUE(accepted);
+    EXPECT_EQ(accepted->generation, 1U);
+    ASSERT_TRUE(eventually([&] {
+        const auto state = board->states.value();
+        return std::ranges::any_of(state.computers, [&](const StageComputer& entry) {
+            return entry.status.computer() == InstallationID(installation) && entry.status.hasSurface &&
+                   !entry.status.awaitsFirstFrame && entry.status.phase == StagePhase::connected() &&
+                   entry.status.shownConnection.has_value();
+        });
+    }));
+
+    run(registry->prepareToQuit(wire::WireGoodbyeReason::signingOut));
+    const auto goodbye = receiveUntil<wire::GoodbyeNotice>(control);
+    ASSERT_TRUE(goodbye);
+    EXPECT_EQ(goodbye->reason, wire::WireGoodbyeReason::signingOut);
+    EXPECT_TRUE(control.waitForEnd());
+    EXPECT_TRUE(eventually([&] { return stage->closed.load() == 1; }));
+    registry.reset();
+}
+
+} // namespace
+} // namespace ov
