@@ -96,12 +96,18 @@ public:
 protected:
     void initializeGL() override {
         initializeOpenGLFunctions();
-        nv12_.addShaderFromSourceCode(QOpenGLShader::Vertex, vertexSource);
-        nv12_.addShaderFromSourceCode(QOpenGLShader::Fragment, nv12Source);
-        nv12_.link();
-        bgra_.addShaderFromSourceCode(QOpenGLShader::Vertex, vertexSource);
-        bgra_.addShaderFromSourceCode(QOpenGLShader::Fragment, bgraSource);
-        bgra_.link();
+        // Moving the widget into another window gives it a new context: programs, textures and
+        // what was uploaded are made afresh in it (the old ones went with the old context).
+        nv12_ = std::make_unique<QOpenGLShaderProgram>();
+        nv12_->addShaderFromSourceCode(QOpenGLShader::Vertex, vertexSource);
+        nv12_->addShaderFromSourceCode(QOpenGLShader::Fragment, nv12Source);
+        nv12_->link();
+        bgra_ = std::make_unique<QOpenGLShaderProgram>();
+        bgra_->addShaderFromSourceCode(QOpenGLShader::Vertex, vertexSource);
+        bgra_->addShaderFromSourceCode(QOpenGLShader::Fragment, bgraSource);
+        bgra_->link();
+        sizes_ = {};
+        uploadedRevision_ = ~std::uint64_t{0};
         glGenTextures(3, textures_.data());
         for (const GLuint texture : textures_) {
             glBindTexture(GL_TEXTURE_2D, texture);
@@ -205,7 +211,7 @@ private:
         }
         const auto w = static_cast<int>(picture->size().width);
         const auto h = static_cast<int>(picture->size().height);
-        QOpenGLShaderProgram& program = picture->layout() == PixelLayout::bgra ? bgra_ : nv12_;
+        QOpenGLShaderProgram& program = picture->layout() == PixelLayout::bgra ? *bgra_ : *nv12_;
         if (layer.pictureRevision() != uploadedRevision_) {
             uploadedRevision_ = layer.pictureRevision();
             if (picture->layout() == PixelLayout::bgra) {
@@ -252,8 +258,8 @@ private:
 
     GlSurfaceView* view_;
     SurfaceLayers& layers_;
-    QOpenGLShaderProgram nv12_;
-    QOpenGLShaderProgram bgra_;
+    std::unique_ptr<QOpenGLShaderProgram> nv12_;
+    std::unique_ptr<QOpenGLShaderProgram> bgra_;
     std::array<GLuint, 3> textures_{};
     std::array<PixelSize, 3> sizes_{};
     std::uint64_t uploadedRevision_ = ~std::uint64_t{0};
