@@ -11,9 +11,10 @@ namespace ov::ui::ShellCoordinates {
 
 namespace {
 
+// The reference the video surfaces read screens with: y upwards from the primary screen's bottom.
 double primaryTop() {
     const QScreen* primary = QGuiApplication::primaryScreen();
-    return primary ? primary->geometry().top() : 0.0;
+    return primary ? static_cast<double>(primary->geometry().top() + primary->geometry().height()) : 0.0;
 }
 
 } // namespace

@@ -264,12 +264,13 @@ void StageWindowController::updateTitle(const std::string& title) {
     }
     const bool anyPicture = std::any_of(tiles_.begin(), tiles_.end(), [](const StageTileView* t) { return t->showsPicture; });
     const bool newlyLocked = anyPicture && !fullScreen_.isLocked;
+    const auto wishBefore = fullScreen_.desired;
     if (!fullScreen_.yields) {
         if (anyPicture ? !(fullScreen_.isLocked && fullScreen_.isArranged) : !fullScreen_.isArranged) {
             fullScreen_.desired = true;
         }
     }
-    if (newlyLocked || anyPicture != fullScreen_.isLocked) {
+    if (newlyLocked || anyPicture != fullScreen_.isLocked || wishBefore != fullScreen_.desired) {
         failures_ = 0;  // a new wish gets its retries afresh
     }
     fullScreen_.isArranged = true;
@@ -346,6 +347,7 @@ void StageWindowController::setYieldsToSystemPrompt(bool yields) {
         return;
     }
     yieldsToSystemPrompt_ = yields;
+    failures_ = 0;
     if (yields) {
         if (!fullScreen_.yields) {
             fullScreen_.yields = true;

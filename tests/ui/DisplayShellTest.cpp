@@ -1,0 +1,175 @@
+#include "UiTestSupport.h"
+
+#include "presentation/files/FilesApprovalFacade.h"
+#include "ui/shell/AppMainMenu.h"
+#include "ui/shell/DisplayCoordinator.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+namespace ov::ui {
+namespace {
+
+using namespace testing;
+using presentation::QuitOrigin;
+using presentation::testing::stageWindow;
+
+StageSnapshot shellSnapshot(std::vector<StageWindow> windows, StagePresentation presentation) {
+    StageSnapshot snapshot;
+    snapshot.windows = std::move(windows);
+    snapshot.presentation = presentation;
+    return snapshot;
+}
+
+TEST(DisplayShellTest, StatesWhileHiddenAreNotAppliedAndShowingAppliesTheCurrentOne) {
+    ShellScene scene;
+    scene.send(shellSnapshot({stageWindow(1, "Studio", StagePhase::connecting())}, StagePresentation::standard));
+    EXPECT_TRUE(scene.shell->windows().controllers().empty());
+    scene.shell->showStage();
+    ASSERT_EQ(scene.shell->windows().controllers().size(), 1u);
+    EXPECT_EQ(scene.shell->windows().controllers()[0]->window().windowTitle().toStdString(), "Studio");
+}
+
+TEST(DisplayShellTest, QuitsAreConfirmedOnlyWhenTheUserAsksAndAPictureShows) {
+    ShellScene scene;
+    scene.shell->showStage();
+    std::vector<bool> answers;
+    const auto record = [&](bool quits) { answers.push_back(quits); };
+    scene.shell->confirmQuit(QuitOrigin::user, record);
+    EXPECT_EQ(answers, std::vector<bool>{true}) << "nothing shown: quit at once";
+
+    scene.send(shellSnapshot({stageWindow(1, "Studio", StagePhase::connected())}, StagePresentation::standard));
+    scene.shell->confirmQuit(QuitOrigin::user, record);
+    scene.shell->confirmQuit(QuitOrigin::user, record);
+    ASSERT_NE(scene.shell->quitPanel().dialog(), nullptr);
+    EXPECT_EQ(answers.size(), 1u);
+    scene.shell->confirmQuit(QuitOrigin::logOut, record);
+    EXPECT_EQ(answers, (std::vector<bool>{true, true, true, true})) << "another origin answers the open question too";
+
+    scene.shell->confirmQuit(QuitOrigin::user, record);
+    auto* cancel = scene.shell->quitPanel().dialog()->findChild<QPushButton*>("cancelButton");
+    ASSERT_NE(cancel, nullptr);
+    cancel->click();
+    EXPECT_EQ(answers.back(), false);
+
+    scene.shell->confirmQuit(QuitOrigin::user, record);
+    scene.shell->closeStage();
+    EXPECT_EQ(answers.back(), false) << "closing the stage answers no";
+}
+
+TEST(DisplayShellTest, KioskLogOutRetriesAfterAFailureAndKeepsYielding) {
+    ShellScene scene;
+    scene.send(shellSnapshot({stageWindow(1, "Studio", StagePhase::connected())}, StagePresentation::kiosk));
+    scene.shell->showStage();
+    ASSERT_TRUE(spinUntil([&] { return scene.shell->windows().isSettledInFullScreen(); }));
+    ASSERT_TRUE(scene.shell->kiosk());
+    EXPECT_EQ(scene.shell->kiosk()->dock, presentation::KioskBar::hidden);
+
+    scene.facade.logOutAnswer = false;
+    scene.shell->askToLogOut(DisplayAccountLogOutOrigin::menu);
+    ASSERT_TRUE(scene.shell->logOutPanel().isShowing());
+    EXPECT_EQ(scene.shell->kiosk()->dock, presentation::KioskBar::autoHide) << "a question is up";
+    scene.shell->logOutPanel().press(0);
+    scene.settle();
+    EXPECT_EQ(scene.facade.logOuts.size(), 1u);
+    ASSERT_TRUE(scene.shell->logOutPanel().isShowing()) << "asked again after the failure";
+    scene.facade.logOutAnswer = true;
+    scene.shell->logOutPanel().press(0);
+    scene.settle();
+    EXPECT_EQ(scene.facade.logOuts.size(), 2u);
+    EXPECT_TRUE(scene.shell->yieldsForLogOut());
+    EXPECT_TRUE(scene.shell->windows().controllers()[0]->yieldsToSystemPrompt());
+}
+
+TEST(DisplayShellTest, DesktopControlQuestionAnswersThroughTheViewModel) {
+    ShellScene scene;
+    scene.shell->showStage();
+    auto snapshot = shellSnapshot({}, StagePresentation::standard);
+    snapshot.desktopControlAsker = "Studio";
+    scene.send(snapshot);
+    ASSERT_TRUE(scene.shell->desktopControlPanel().isShowing());
+    scene.shell->desktopControlPanel().press(1);
+    scene.settle();
+    EXPECT_EQ(scene.facade.desktopAnswers, std::vector<bool>{false});
+    EXPECT_FALSE(scene.shell->desktopControlPanel().isShowing());
+}
+
+class AboutFake final : public AboutFacade {
+public:
+    const AboutSnapshot& snapshot() const override { return published.value(); }
+    SnapshotPublisher<AboutSnapshot> snapshots() const override { return published.publisher(); }
+    void appeared() override {}
+    void acknowledgementsAppeared() override {}
+    asio::awaitable<void> checkForUpdates() override {
+        ++checks;
+        co_return;
+    }
+    asio::awaitable<void> installUpdate() override { co_return; }
+    asio::awaitable<void> openWebsite() override { co_return; }
+    PublishedSnapshot<AboutSnapshot> published{AboutSnapshot{}};
+    int checks = 0;
+};
+
+TEST(DisplayShellTest, CoordinatorInstallsTheMenuAndShowsTheStage) {
+    ShellScene scene;
+    AboutFake about;
+    std::vector<std::optional<SettingsTab>> settings;
+    int quits = 0;
+    auto menu = std::make_shared<AppMainMenu>(about, [&](std::optional<SettingsTab> tab) { settings.push_back(tab); },
+                                              [&] { ++quits; }, scene.step.executor());
+    auto coordinator = DisplayCoordinator::make({scene.shell, menu, nullptr, scene.step.executor()});
+    coordinator->setOnboardingOpen(true);
+    coordinator->start();
+    EXPECT_FALSE(scene.shell->isShown()) << "the first-run window comes first";
+    scene.send(shellSnapshot({stageWindow(1, "Studio", StagePhase::connecting())}, StagePresentation::standard));
+    EXPECT_TRUE(scene.shell->isShown()) << "a computer's window shows the stage anyway";
+
+    ASSERT_NE(menu->menuBar(), nullptr);
+    EXPECT_EQ(menu->menuBar()->actions().size(), 4) << "program, Edit, Window, Help";
+    ASSERT_NE(menu->logOut(), nullptr);
+    EXPECT_FALSE(menu->logOut()->isVisible());
+    const auto appActions = menu->menuBar()->actions()[0]->menu()->actions();
+    const auto settingsAt = appActions.indexOf(menu->settingsItem());
+    EXPECT_EQ(appActions.indexOf(menu->logOut()), settingsAt + 1) << "right after Settings";
+    coordinator->setOffersLogOut(true);
+    EXPECT_TRUE(menu->logOut()->isVisible());
+
+    about.published.setValue(AboutSnapshot{AppVersion{}, UpdateStatus::disabled(), {}});
+    EXPECT_FALSE(menu->checkForUpdates()->isVisible());
+    about.published.setValue(AboutSnapshot{AppVersion{}, UpdateStatus::upToDate(), {}});
+    EXPECT_TRUE(menu->checkForUpdates()->isVisible());
+    menu->checkForUpdates()->trigger();
+    scene.settle();
+    EXPECT_EQ(about.checks, 1);
+    menu->menuBar()->actions()[0]->menu()->actions()[0]->trigger();
+    EXPECT_EQ(settings, (std::vector<std::optional<SettingsTab>>{SettingsTab::about}));
+}
+
+TEST(DisplayShellTest, RefusedFullScreenIsRetriedABoundedNumberOfTimesAndLogged) {
+    offscreenApp();
+    StageWindowPresentation presentation;
+    std::vector<std::string> logged;
+    presentation.log = [&](const std::string& line) { logged.push_back(line); };
+    auto controller = StageWindowController::make({0, 0, 400, 300}, presentation);
+    presentation.windows = [&] { return std::vector<std::shared_ptr<StageWindowController>>{controller}; };
+    for (int i = 0; i < StageWindowController::maximumRetries; ++i) {
+        controller->transitionEnded(false);
+    }
+    EXPECT_TRUE(logged.empty());
+    controller->transitionEnded(false);
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_NE(logged[0].find("refused"), std::string::npos);
+    EXPECT_EQ(controller->consecutiveFailures(), StageWindowController::maximumRetries + 1);
+    controller->window().show();
+    controller->reconcile();
+    EXPECT_FALSE(controller->fullScreen().isToggleRequested) << "no more tries until the wish changes";
+    controller->updateTitle("Studio");  // a new wish gets its tries afresh
+    controller->close();
+}
+
+} // namespace
+} // namespace ov::ui
