@@ -49,9 +49,7 @@ add_custom_target(threaded_tests)
 # scope (in an anonymous namespace too) must not clash with another file's. A clash fails the build
 # with "redefinition of ..." and both files named; rename the helper, or list the file under
 # SEPARATE to compile it on its own.
-# Off by default until the test files' file-scope helpers have names of their own (today many share
-# names such as at() or ms() within a folder).
-set(ORVANE_UNITY_BATCH 0 CACHE STRING "Test files joined into one compilation (0: no unity builds)")
+set(ORVANE_UNITY_BATCH 8 CACHE STRING "Test files joined into one compilation (0: no unity builds)")
 
 # orvane_test_suite(<name> LABEL unit|integration|e2e [THREADED] [DIR <folder>] [DEPS <targets>...]
 #                   [SEPARATE <files relative to DIR>...])

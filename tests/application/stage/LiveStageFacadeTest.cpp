@@ -18,9 +18,6 @@ namespace {
 using namespace stagetest;
 using namespace servicetest;
 
-const PeerDescription studio = computerNumbered(1, "Studio");
-const PeerDescription laptop = computerNumbered(2, "Laptop");
-
 class FakeDesktopControl final : public DesktopControlAnswers {
 public:
     asio::awaitable<void> answerPermission(bool allows) override {

@@ -9,9 +9,6 @@ namespace {
 
 using namespace stagetest;
 
-const PeerDescription studio = computerNumbered(1, "Studio");
-const PeerDescription laptop = computerNumbered(2, "Laptop");
-
 TEST(StageBoardStateCounters, FirstFramesConnectionsAndHandOverWaits) {
     StageBoardState state;
     auto status = connectedStatus(studio);

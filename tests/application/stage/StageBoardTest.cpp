@@ -14,7 +14,6 @@ namespace {
 using namespace stagetest;
 using ov::testing::takeReady;
 
-const PeerDescription studio = computerNumbered(1, "Studio");
 
 class StageBoardTest : public ::testing::Test {
 protected:

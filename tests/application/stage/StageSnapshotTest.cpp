@@ -10,9 +10,6 @@ namespace {
 
 using namespace stagetest;
 
-const PeerDescription studio = computerNumbered(1, "Studio");
-const PeerDescription laptop = computerNumbered(2, "Laptop");
-
 OverlayReadout readoutOf(std::int64_t frameRate) {
     OverlayReadout readout;
     readout.frameRate = frameRate;

@@ -17,6 +17,10 @@ inline PeerDescription computerNumbered(int n, std::string name) {
     return peer;
 }
 
+/// The two computers most stage tests show.
+inline const PeerDescription studio = computerNumbered(1, "Studio");
+inline const PeerDescription laptop = computerNumbered(2, "Laptop");
+
 inline ConnectionID connectionNumbered(int n) {
     return ConnectionID::fromString("10000000-0000-0000-0000-00000000000" + std::to_string(n)).value();
 }
