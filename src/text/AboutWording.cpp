@@ -1,0 +1,106 @@
+#include "text/AboutWording.h"
+
+#include "text/AttentionWording.h"
+#include "text/TextCatalog.h"
+#include "text/ValueFormat.h"
+
+#include <fmt/format.h>
+
+namespace ov {
+
+#define OV_ABOUT_WORDING_KEYS(X)                                                                             \
+    X(version, "about.version")                                                                              \
+    X(website, "about.website")                                                                              \
+    X(copyright, "about.copyright")                                                                          \
+    X(updateNow, "about.updateNow")                                                                          \
+    X(installAndRelaunch, "about.installAndRelaunch")                                                        \
+    X(checking, "about.checking")                                                                            \
+    X(upToDate, "about.upToDate")                                                                            \
+    X(downloading, "about.downloading")                                                                      \
+    X(readyToInstall, "about.readyToInstall")                                                                \
+    X(installing, "about.installing")                                                                        \
+    X(checkFailed, "about.checkFailed")                                                                      \
+    X(updatesOff, "about.updatesOff")                                                                        \
+    X(acknowledgementsButton, "about.acknowledgementsButton")                                                \
+    X(acknowledgements, "about.acknowledgements")                                                            \
+    X(acknowledgementsIntro, "about.acknowledgementsIntro")                                                  \
+    X(mitLicense, "about.mitLicense")                                                                        \
+    X(updaterComponent, "about.updaterComponent")                                                            \
+    X(updaterNotice, "about.updaterNotice")                                                                  \
+    X(appleAudioDriverSample, "about.appleAudioDriverSample")                                                \
+    X(appleAudioDriverSampleNotice, "about.appleAudioDriverSampleNotice")
+OV_TEXT_KEYS(AboutWordingKey, OV_ABOUT_WORDING_KEYS)
+#undef OV_ABOUT_WORDING_KEYS
+
+namespace AboutWording {
+
+namespace {
+using Key = AboutWordingKey;
+const TextCatalog& catalog() { return TextCatalog::own(); }
+std::string text(Key key) { return catalog().string(key); }
+
+std::string offeredMarketingVersion(const UpdateStatus& status) {
+    return status.offeredVersion() ? ValueFormat::marketingVersion(status.offeredVersion()->marketing) : std::string();
+}
+} // namespace
+
+std::string appIconLabel() { return catalog().string(std::string_view("app.name")); }
+std::string appName() { return appIconLabel(); }
+std::string websiteAddress() { return text(Key::website); }
+std::string copyright() { return text(Key::copyright); }
+std::string acknowledgementsButtonTitle() { return text(Key::acknowledgementsButton); }
+std::string acknowledgementsTitle() { return text(Key::acknowledgements); }
+std::string acknowledgementsIntro() { return text(Key::acknowledgementsIntro); }
+
+std::vector<Acknowledgement> acknowledgements() {
+    const std::string mit = text(Key::mitLicense);
+    return {
+        Acknowledgement{text(Key::updaterComponent), mit, text(Key::updaterNotice), std::nullopt},
+        Acknowledgement{text(Key::appleAudioDriverSample), mit, text(Key::appleAudioDriverSampleNotice), std::nullopt},
+    };
+}
+
+std::string version(const AppVersion& version) {
+    return catalog().format(Key::version, ValueFormat::marketingVersion(version.marketing),
+                            fmt::format("{}", version.build));
+}
+
+std::optional<std::string> updateLine(const UpdateStatus& status) {
+    using Kind = UpdateStatus::Kind;
+    switch (status.kind()) {
+    case Kind::available:
+        return status.offeredVersion() ? NoticeWording::versionAvailable(*status.offeredVersion())
+                                       : catalog().string(std::string_view("notice.versionAvailable"));
+    case Kind::downloading: return catalog().format(Key::downloading, offeredMarketingVersion(status));
+    case Kind::readyToInstall: return catalog().format(Key::readyToInstall, offeredMarketingVersion(status));
+    case Kind::installing: return catalog().format(Key::installing, offeredMarketingVersion(status));
+    case Kind::disabled: return text(Key::updatesOff);
+    case Kind::notChecked: return std::nullopt;
+    case Kind::checking: return text(Key::checking);
+    case Kind::upToDate: return text(Key::upToDate);
+    case Kind::failed: return text(Key::checkFailed);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> updateActionTitle(const UpdateStatus& status) {
+    using Kind = UpdateStatus::Kind;
+    switch (status.kind()) {
+    case Kind::available:
+    case Kind::downloading: return text(Key::updateNow);
+    case Kind::readyToInstall:
+    case Kind::installing: return text(Key::installAndRelaunch);
+    case Kind::disabled: return std::nullopt;
+    case Kind::notChecked:
+    case Kind::checking:
+    case Kind::upToDate:
+    case Kind::failed: return catalog().string(std::string_view("common.checkForUpdates"));
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string_view> keys() { return TextCatalog::keys<Key>(); }
+
+} // namespace AboutWording
+
+} // namespace ov

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "core/peer/AppVersion.h"
+#include "core/updates/PanelBrightness.h"
+#include "core/updates/UpdateStatus.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ov {
+
+/// The About tab's words: the program's name and version, its address, the update line with its
+/// button, and the acknowledgements. Every call looks its text up again.
+namespace AboutWording {
+
+std::string appIconLabel();
+std::string appName();
+std::string websiteAddress();
+std::string copyright();
+std::string acknowledgementsButtonTitle();
+std::string acknowledgementsTitle();
+std::string acknowledgementsIntro();
+/// The update framework's notice first, then the sound driver sample's; neither has a homepage.
+std::vector<Acknowledgement> acknowledgements();
+/// The marketing version, then the build number in plain digits.
+std::string version(const AppVersion& version);
+/// None while no check has run.
+std::optional<std::string> updateLine(const UpdateStatus& status);
+/// None while updates are turned off.
+std::optional<std::string> updateActionTitle(const UpdateStatus& status);
+
+std::vector<std::string_view> keys();
+
+} // namespace AboutWording
+
+} // namespace ov

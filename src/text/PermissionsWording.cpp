@@ -1,0 +1,113 @@
+#include "text/PermissionsWording.h"
+
+#include "text/IcuText.h"
+#include "text/TextCatalog.h"
+
+#include <variant>
+
+namespace ov {
+
+#define OV_PERMISSIONS_WORDING_KEYS(X)                                                                       \
+    X(accessibility, "permissions.accessibility")                                                            \
+    X(accessibilityCaption, "permissions.accessibilityCaption")                                              \
+    X(toggleEntry, "permissions.toggleEntry")                                                                \
+    X(notConfirmed, "permissions.notConfirmed")                                                              \
+    X(notConfirmedCaption, "permissions.notConfirmedCaption")                                                \
+    X(displayLocalNetworkCaption, "permissions.displayLocalNetworkCaption")                                  \
+    X(displayNotConfirmedCaption, "permissions.displayNotConfirmedCaption")                                  \
+    X(footer, "permissions.footer")                                                                          \
+    X(linkLocal, "permissions.linkLocal")                                                                    \
+    X(linkLocalCaption, "permissions.linkLocalCaption")                                                      \
+    X(linkLocalReady, "permissions.linkLocalReady")                                                          \
+    X(linkLocalNotReady, "permissions.linkLocalNotReady")                                                    \
+    X(linkLocalRepairCaption, "permissions.linkLocalRepairCaption")                                          \
+    X(linkLocalAdministratorCaption, "permissions.linkLocalAdministratorCaption")                            \
+    X(linkLocalRestartCaption, "permissions.linkLocalRestartCaption")                                        \
+    X(linkLocalRepairDidNotHelp, "permissions.linkLocalRepairDidNotHelp")                                    \
+    X(ipv6Off, "permissions.ipv6Off")                                                                        \
+    X(ipv6OffSeveral, "permissions.ipv6OffSeveral")                                                          \
+    X(ipv6OffPreferences, "permissions.ipv6OffPreferences")                                                  \
+    X(ipv6OffSeveralPreferences, "permissions.ipv6OffSeveralPreferences")                                    \
+    X(linkLocalRepair, "permissions.linkLocalRepair")                                                        \
+    X(linkLocalRepairQuestion, "permissions.linkLocalRepairQuestion")                                        \
+    X(linkLocalRepairWarning, "permissions.linkLocalRepairWarning")                                          \
+    X(linkLocalRepairButton, "permissions.linkLocalRepairButton")                                            \
+    X(linkLocalRepairPrompt, "permissions.linkLocalRepairPrompt")                                            \
+    X(cameraCaption, "permissions.cameraCaption")                                                            \
+    X(microphoneCaption, "permissions.microphoneCaption")                                                    \
+    X(displayAccessibilityCaption, "permissions.displayAccessibilityCaption")
+OV_TEXT_KEYS(PermissionsWordingKey, OV_PERMISSIONS_WORDING_KEYS)
+#undef OV_PERMISSIONS_WORDING_KEYS
+
+namespace PermissionsWording {
+
+namespace {
+using Key = PermissionsWordingKey;
+const TextCatalog& catalog() { return TextCatalog::own(); }
+std::string text(Key key) { return catalog().string(key); }
+std::string literal(std::string_view key) { return catalog().string(key); }
+} // namespace
+
+std::string accessibilityTitle() { return text(Key::accessibility); }
+std::string accessibilityCaption() { return text(Key::accessibilityCaption); }
+std::string displayAccessibilityCaption() { return text(Key::displayAccessibilityCaption); }
+std::string toggleEntryNote() { return text(Key::toggleEntry); }
+std::string notConfirmedTitle() { return text(Key::notConfirmed); }
+std::string footer() { return text(Key::footer); }
+std::string cameraTitle() { return literal("camera.tabTitle"); }
+std::string cameraCaption() { return text(Key::cameraCaption); }
+std::string microphoneTitle() { return literal("mobile.controls.microphone"); }
+std::string microphoneCaption() { return text(Key::microphoneCaption); }
+std::string linkLocalTitle() { return text(Key::linkLocal); }
+std::string linkLocalReady() { return text(Key::linkLocalReady); }
+std::string linkLocalNotReady() { return text(Key::linkLocalNotReady); }
+std::string linkLocalRepairTitle() { return text(Key::linkLocalRepair); }
+std::string linkLocalRepairQuestion() { return text(Key::linkLocalRepairQuestion); }
+std::string linkLocalRepairWarning() { return text(Key::linkLocalRepairWarning); }
+std::string linkLocalRepairButtonTitle() { return text(Key::linkLocalRepairButton); }
+PrivilegedPrompt linkLocalRepairPrompt() { return PrivilegedPrompt{text(Key::linkLocalRepairPrompt)}; }
+
+std::string localNetworkCaption(LocalNetworkAccess access, Role role) {
+    const bool display = role == Role::display;
+    switch (access) {
+    case LocalNetworkAccess::notRequired:
+    case LocalNetworkAccess::allowed:
+        return display ? text(Key::displayLocalNetworkCaption) : literal("onboarding.localNetworkCaption");
+    case LocalNetworkAccess::undetermined:
+        return text(display ? Key::displayNotConfirmedCaption : Key::notConfirmedCaption);
+    case LocalNetworkAccess::denied: return literal("onboarding.localNetworkDenied");
+    }
+    return literal("onboarding.localNetworkDenied");
+}
+
+std::string linkLocalCaption(const LinkLocalVerdict& verdict, bool canRepair, bool repairDidNotHelp,
+                             SettingsAppStyle settingsApp) {
+    const auto* missing = std::get_if<LinkLocalVerdict::Missing>(&verdict.value);
+    if (missing == nullptr) {
+        return text(Key::linkLocalCaption);
+    }
+    if (const auto* off = std::get_if<LinkLocalCause::IPv6Off>(&missing->cause.value)) {
+        return ipv6Off(off->services, settingsApp);
+    }
+    if (std::holds_alternative<LinkLocalCause::CgaBroken>(missing->cause.value)) {
+        if (!canRepair) {
+            return text(Key::linkLocalAdministratorCaption);
+        }
+        return text(repairDidNotHelp ? Key::linkLocalRepairDidNotHelp : Key::linkLocalRepairCaption);
+    }
+    return text(Key::linkLocalRestartCaption);
+}
+
+std::string ipv6Off(const std::vector<std::string>& services, SettingsAppStyle settingsApp) {
+    const bool several = services.size() >= 2;
+    const bool settings = settingsApp == SettingsAppStyle::systemSettings;
+    const Key key = settings ? (several ? Key::ipv6OffSeveral : Key::ipv6Off)
+                             : (several ? Key::ipv6OffSeveralPreferences : Key::ipv6OffPreferences);
+    return catalog().format(key, icutext::list(services, catalog().presentationLocale()));
+}
+
+std::vector<std::string_view> keys() { return TextCatalog::keys<Key>(); }
+
+} // namespace PermissionsWording
+
+} // namespace ov

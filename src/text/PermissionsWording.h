@@ -1,0 +1,51 @@
+#pragma once
+
+#include "core/account/PrivilegedPrompt.h"
+#include "core/link/LinkLocalTracker.h"
+#include "core/peer/Role.h"
+#include "core/session/Permissions.h"
+#include "core/updates/ComputerRoleAvailability.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ov {
+
+/// The Permissions tab's words, with the state of the links' IPv6 link-local addresses and the
+/// repair the settings may offer for them. Every call looks its text up again.
+namespace PermissionsWording {
+
+std::string accessibilityTitle();
+std::string accessibilityCaption();
+std::string displayAccessibilityCaption();
+std::string toggleEntryNote();
+std::string notConfirmedTitle();
+std::string footer();
+std::string cameraTitle();
+std::string cameraCaption();
+std::string microphoneTitle();
+std::string microphoneCaption();
+std::string linkLocalTitle();
+std::string linkLocalReady();
+std::string linkLocalNotReady();
+std::string linkLocalRepairTitle();
+std::string linkLocalRepairQuestion();
+std::string linkLocalRepairWarning();
+std::string linkLocalRepairButtonTitle();
+PrivilegedPrompt linkLocalRepairPrompt();
+
+std::string localNetworkCaption(LocalNetworkAccess access, Role role);
+/// The caption under the link-local state, from the verdict and the repair flags of its status
+/// (whether a repair can be offered and whether a finished one did not help).
+std::string linkLocalCaption(const LinkLocalVerdict& verdict, bool canRepair, bool repairDidNotHelp,
+                             SettingsAppStyle settingsApp);
+/// The network services joined into one list of the user's language; a singular text for fewer
+/// than two names.
+std::string ipv6Off(const std::vector<std::string>& services, SettingsAppStyle settingsApp);
+
+std::vector<std::string_view> keys();
+
+} // namespace PermissionsWording
+
+} // namespace ov

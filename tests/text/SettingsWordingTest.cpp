@@ -1,0 +1,210 @@
+#include "text/AboutWording.h"
+#include "text/AdvancedWording.h"
+#include "text/DisplayFilesWording.h"
+#include "text/PermissionsWording.h"
+#include "text/ScaleWording.h"
+#include "text/SettingsWording.h"
+#include "text/TextCatalog.h"
+#include "text/ValueFormat.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+namespace ov {
+namespace {
+
+std::string settingsText(std::string_view key) { return TextCatalog::own().string(key); }
+
+TEST(SettingsWordingTest, KeyTablesHaveTheirCountsAndEveryKeyHasEnglish) {
+    struct Table {
+        const char* name;
+        std::vector<std::string_view> keys;
+        std::size_t count;
+        std::string_view first, last;
+    };
+    const std::vector<Table> tables{
+        {"settings", SettingsWording::keys(), 72, "settings.general", "settings.openAtLoginDisplayAccount"},
+        {"advanced", AdvancedWording::keys(), 92, "advanced.header", "advanced.stageLayoutTakesEffect"},
+        {"about", AboutWording::keys(), 20, "about.version", "about.appleAudioDriverSampleNotice"},
+        {"permissions", PermissionsWording::keys(), 28, "permissions.accessibility",
+         "permissions.displayAccessibilityCaption"},
+        {"displayFiles", DisplayFilesWording::keys(), 10, "displayFiles.group", "displayFiles.answerDontShare"},
+    };
+    for (const auto& table : tables) {
+        ASSERT_EQ(table.keys.size(), table.count) << table.name;
+        EXPECT_EQ(table.keys.front(), table.first) << table.name;
+        EXPECT_EQ(table.keys.back(), table.last) << table.name;
+        EXPECT_EQ(std::set<std::string_view>(table.keys.begin(), table.keys.end()).size(), table.count) << table.name;
+        for (const auto key : table.keys) {
+            EXPECT_NE(settingsText(key), key) << "no English text for " << key;
+        }
+    }
+    for (const auto* key : {"scale.sample", "scale.largerText", "scale.default", "scale.moreSpace", "scale.sameAsDefault",
+                            "scale.looksLike", "windows.group", "windows.returnsWindows", "windows.needsAccessibility",
+                            "windows.showPermissions"}) {
+        EXPECT_NE(settingsText(key), key) << "no English text for " << key;
+    }
+}
+
+TEST(SettingsWordingTest, ConnectedComputersAreNamedForOneOrTwoAndCountedOtherwise) {
+    using Message = std::string (*)(const std::vector<std::string>&);
+    const Message messages[] = {SettingsWording::roleSwitchMessage, SettingsWording::moveQuestionMessage,
+                                SettingsWording::reopenQuestionMessage};
+    for (const auto message : messages) {
+        const auto one = message({"Studio"});
+        EXPECT_NE(one.find("Studio"), std::string::npos) << one;
+        const auto two = message({"Studio", "Laptop"});
+        EXPECT_LT(two.find("Studio"), two.find("Laptop")) << two;
+        const auto three = message({"Studio", "Laptop", "Tower"});
+        EXPECT_NE(three.find('3'), std::string::npos) << three;
+        EXPECT_EQ(three.find("Studio"), std::string::npos) << three;
+        const auto none = message({});
+        EXPECT_NE(none.find('0'), std::string::npos) << none;
+    }
+    EXPECT_EQ(SettingsWording::roleSwitchMessage({"A", "B"}), "A and B will be disconnected.");
+    EXPECT_EQ(SettingsWording::roleSwitchMessage({}), "0 computers will be disconnected.");
+    EXPECT_EQ(SettingsWording::roleSwitchMessage({"A", "B", "C"}), "3 computers will be disconnected.");
+    EXPECT_EQ(SettingsWording::roleSwitchTitle(Role::display), "Use this computer as a Display?");
+}
+
+TEST(SettingsWordingTest, TabTitlesBorrowTheirNeighboursKeys) {
+    EXPECT_EQ(SettingsWording::tabTitle(SettingsTab::display), settingsText("role.display"));
+    EXPECT_EQ(SettingsWording::tabTitle(SettingsTab::sound), settingsText("sound.switchTitle"));
+    EXPECT_EQ(SettingsWording::tabTitle(SettingsTab::camera), settingsText("camera.tabTitle"));
+    EXPECT_EQ(SettingsWording::tabTitle(SettingsTab::account), SettingsWording::displayAccountHeader());
+    EXPECT_EQ(SettingsWording::stopAuthorizationPrompt().text, settingsText("settings.stopAuthorizationPrompt"));
+}
+
+TEST(AdvancedWordingTest, PortsAndFrameRatesAreWrittenInPlainDigits) {
+    EXPECT_EQ(AdvancedWording::portInUse(std::uint16_t{0}), "Listening on port 0.");
+    EXPECT_EQ(AdvancedWording::portInUse(std::uint16_t{49152}), "Listening on port 49152.");
+    EXPECT_EQ(AdvancedWording::portInUse(std::nullopt), settingsText("advanced.portNotInUse"));
+    EXPECT_EQ(AdvancedWording::portRangeHint(), "Enter a port from 1024 to 65535.");
+    EXPECT_EQ(AdvancedWording::frameRateCapName(FrameRateCap::fortyFive, "en"),
+              ValueFormat::frameRate(FrameRate(45), "en"));
+    EXPECT_EQ(AdvancedWording::frameRateCapName(FrameRateCap::sixty, "en"), ValueFormat::frameRate(FrameRate(60), "en"));
+    EXPECT_EQ(AdvancedWording::bitRateLimitValue(BitRate(250'000'000), "en"),
+              ValueFormat::megabitRate(BitRate(250'000'000), "en"));
+}
+
+TEST(AdvancedWordingTest, RestrictionsCaptionsAndFooters) {
+    EXPECT_EQ(AdvancedWording::encoderRestriction(EncoderRestriction::of(EncoderRestriction::Kind::computerLacksHardwareHEVC),
+                                                  EncoderPreference::hevc, "Pad", CompressedCodec::h264),
+              "This computer can’t encode HEVC in hardware. Using H.264 instead.");
+    EXPECT_EQ(AdvancedWording::encoderRestriction(EncoderRestriction::lossless(QualityRestriction::displayCannotDecode),
+                                                  EncoderPreference::lossless, "Pad", std::nullopt),
+              "Pad can’t show lossless pictures.");
+    EXPECT_EQ(AdvancedWording::encoderRestriction(EncoderRestriction::lossless(QualityRestriction::rawFailedWithDisplay),
+                                                  EncoderPreference::lossless, "Pad", std::nullopt),
+              settingsText("advanced.encoderLosslessFailed"));
+    EXPECT_EQ(AdvancedWording::encoderRestriction(EncoderRestriction::of(EncoderRestriction::Kind::failedInSession),
+                                                  EncoderPreference::automatic, "Pad", std::nullopt),
+              settingsText("common.automatic") + " failed during this session.");
+
+    EXPECT_EQ(AdvancedWording::bc7Caption({TileLayerReason::adopted, CompressedCodec::hevc}, "Pad"), std::nullopt);
+    EXPECT_EQ(AdvancedWording::bc7Caption({TileLayerReason::notOffered, CompressedCodec::h264}, "Pad"),
+              "Pad doesn’t offer BC7, so H.264 is used.");
+    EXPECT_EQ(AdvancedWording::bc7Caption({TileLayerReason::linkTooSlow, CompressedCodec::hevc}, "Pad"),
+              "The connection is too slow for BC7, so HEVC is used.");
+
+    EXPECT_EQ(AdvancedWording::colourCaption(std::nullopt, EncoderPreference::automatic, "Pad"),
+              AdvancedWording::colourCaption(FullColourAvailability::everyLevel(), EncoderPreference::automatic, "Pad"));
+    EXPECT_EQ(AdvancedWording::colourCaption(FullColourAvailability::unavailable(TileLayerReason::manualCodec),
+                                             EncoderPreference::h264, "Pad"),
+              "Full colour isn’t available with H.264 chosen as the encoder.");
+    EXPECT_EQ(AdvancedWording::colourCaption(FullColourAvailability::unavailable(TileLayerReason::videoNotHEVC),
+                                             EncoderPreference::h264, "Pad"),
+              "Pad can’t show full colour.");
+    EXPECT_EQ(AdvancedWording::colourCaption(FullColourAvailability::highestOnly(TileLayerReason::linkTooSlow),
+                                             EncoderPreference::h264, "Pad"),
+              settingsText("advanced.colourCaption"));
+
+    EXPECT_EQ(AdvancedWording::stageLayoutFooter(StageLayout::sideBySide, true),
+              settingsText("advanced.stageLayoutSideBySideTouchCaption") + " " +
+                  settingsText("advanced.stageLayoutTakesEffect"));
+    EXPECT_EQ(AdvancedWording::logLevelName(LogVerbosity::standard), settingsText("common.standard"));
+    EXPECT_EQ(AdvancedWording::preferredConnectionName(PreferredLinkClass::network), settingsText("link.network"));
+}
+
+TEST(AboutWordingTest, UpdateLineAndActionFollowTheStatus) {
+    const auto version = *AppVersion::parse("2.4.1", "812");
+    EXPECT_EQ(AboutWording::version(version), "Version 2.4.1 (812)");
+    struct Case {
+        UpdateStatus status;
+        std::optional<std::string> line, action;
+    };
+    const std::vector<Case> cases{
+        {UpdateStatus::downloading(version), "Downloading version 2.4.1…", "Update Now"},
+        {UpdateStatus::readyToInstall(version), "Version 2.4.1 is ready to install.", "Install and Reopen"},
+        {UpdateStatus::installing(version), "Installing version 2.4.1…", "Install and Reopen"},
+        {UpdateStatus::disabled(), "Updates are turned off.", std::nullopt},
+        {UpdateStatus::notChecked(), std::nullopt, settingsText("common.checkForUpdates")},
+        {UpdateStatus::checking(), "Checking for updates…", settingsText("common.checkForUpdates")},
+        {UpdateStatus::upToDate(), "Orvane is up to date.", settingsText("common.checkForUpdates")},
+        {UpdateStatus::failed(), "Couldn’t check for updates.", settingsText("common.checkForUpdates")},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(AboutWording::updateLine(c.status), c.line) << static_cast<int>(c.status.kind());
+        EXPECT_EQ(AboutWording::updateActionTitle(c.status), c.action) << static_cast<int>(c.status.kind());
+    }
+    const auto available = AboutWording::updateLine(UpdateStatus::available(version));
+    ASSERT_TRUE(available);
+    EXPECT_NE(available->find("2.4.1"), std::string::npos);
+
+    const auto acknowledgements = AboutWording::acknowledgements();
+    ASSERT_EQ(acknowledgements.size(), 2U);
+    EXPECT_EQ(acknowledgements[1].component, settingsText("about.appleAudioDriverSample"));
+    for (const auto& acknowledgement : acknowledgements) {
+        EXPECT_EQ(acknowledgement.licence, settingsText("about.mitLicense"));
+        EXPECT_EQ(acknowledgement.homepage, std::nullopt);
+    }
+}
+
+TEST(PermissionsWordingTest, LocalNetworkAndLinkLocalCaptions) {
+    EXPECT_EQ(PermissionsWording::localNetworkCaption(LocalNetworkAccess::allowed, Role::computer),
+              settingsText("onboarding.localNetworkCaption"));
+    EXPECT_EQ(PermissionsWording::localNetworkCaption(LocalNetworkAccess::notRequired, Role::display),
+              settingsText("permissions.displayLocalNetworkCaption"));
+    EXPECT_EQ(PermissionsWording::localNetworkCaption(LocalNetworkAccess::undetermined, Role::display),
+              settingsText("permissions.displayNotConfirmedCaption"));
+    EXPECT_EQ(PermissionsWording::localNetworkCaption(LocalNetworkAccess::denied, Role::display),
+              settingsText("onboarding.localNetworkDenied"));
+
+    const auto style = SettingsAppStyle::systemSettings;
+    const auto broken = LinkLocalVerdict::missing({"eth0"}, LinkLocalCause::cgaBroken());
+    EXPECT_EQ(PermissionsWording::linkLocalCaption(LinkLocalVerdict::ok(), true, true, style),
+              settingsText("permissions.linkLocalCaption"));
+    EXPECT_EQ(PermissionsWording::linkLocalCaption(broken, false, true, style),
+              settingsText("permissions.linkLocalAdministratorCaption"));
+    EXPECT_EQ(PermissionsWording::linkLocalCaption(broken, true, true, style),
+              settingsText("permissions.linkLocalRepairDidNotHelp"));
+    EXPECT_EQ(PermissionsWording::linkLocalCaption(broken, true, false, style),
+              settingsText("permissions.linkLocalRepairCaption"));
+    EXPECT_EQ(PermissionsWording::linkLocalCaption(LinkLocalVerdict::missing({"eth0"}, LinkLocalCause::unknown()), true,
+                                                   false, style),
+              settingsText("permissions.linkLocalRestartCaption"));
+    EXPECT_EQ(PermissionsWording::linkLocalCaption(
+                  LinkLocalVerdict::missing({"eth0"}, LinkLocalCause::ipv6Off({"Wired", "Dock"})), false, false,
+                  SettingsAppStyle::systemPreferences),
+              "IPv6 is turned off for Wired and Dock. Turn it on for them in System Preferences.");
+    EXPECT_EQ(PermissionsWording::ipv6Off({}, style), "IPv6 is turned off for . Turn it on in System Settings.");
+    EXPECT_EQ(PermissionsWording::ipv6Off({"Wired"}, style), "IPv6 is turned off for Wired. Turn it on in System Settings.");
+}
+
+TEST(ScaleWordingTest, SameAsDefaultOnlyForAnotherOptionOfTheDefaultSize) {
+    const PointSize size{1600, 1000};
+    const auto looksLike = ScaleWording::looksLike(size);
+    EXPECT_EQ(looksLike, "Looks like " + ValueFormat::size(size));
+    EXPECT_EQ(ScaleWording::caption({ScaleOption::default_, size}, size), looksLike);
+    EXPECT_EQ(ScaleWording::caption({ScaleOption::moreSpace, size}, size), settingsText("scale.sameAsDefault"));
+    EXPECT_EQ(ScaleWording::caption({ScaleOption::moreSpace, size}, std::nullopt), looksLike);
+    EXPECT_EQ(ScaleWording::caption({ScaleOption::largerText, size}, PointSize{1600, 1001}), looksLike);
+    EXPECT_EQ(DisplayFilesWording::approvalTitle("Studio"), "Share this computer’s files with Studio?");
+    EXPECT_EQ(DisplayFilesWording::approvalMessage(true), settingsText("displayFiles.approvalMessageWithDisks"));
+}
+
+} // namespace
+} // namespace ov
