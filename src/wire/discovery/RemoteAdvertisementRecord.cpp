@@ -1,5 +1,6 @@
 #include "wire/discovery/RemoteAdvertisementRecord.h"
 
+#include "wire/remote/HexText.h"
 #include "wire/text/WireError.h"
 
 namespace ov::wire {
@@ -11,37 +12,6 @@ constexpr std::string_view hexDigits = "0123456789abcdef";
 void appendHex(std::string& out, std::uint8_t byte) {
     out.push_back(hexDigits[byte >> 4]);
     out.push_back(hexDigits[byte & 0x0F]);
-}
-
-std::optional<std::uint8_t> nibble(char c) {
-    if (c >= '0' && c <= '9') {
-        return static_cast<std::uint8_t>(c - '0');
-    }
-    if (c >= 'a' && c <= 'f') {
-        return static_cast<std::uint8_t>(c - 'a' + 10);
-    }
-    if (c >= 'A' && c <= 'F') {
-        return static_cast<std::uint8_t>(c - 'A' + 10);
-    }
-    return std::nullopt;
-}
-
-/// The bytes of an even-length text of hexadecimal digits in either case; none for anything else.
-std::optional<std::vector<std::uint8_t>> fromHex(std::string_view text) {
-    if (text.size() % 2 != 0) {
-        return std::nullopt;
-    }
-    std::vector<std::uint8_t> bytes;
-    bytes.reserve(text.size() / 2);
-    for (std::size_t i = 0; i < text.size(); i += 2) {
-        const auto high = nibble(text[i]);
-        const auto low = nibble(text[i + 1]);
-        if (!high || !low) {
-            return std::nullopt;
-        }
-        bytes.push_back(static_cast<std::uint8_t>(*high << 4 | *low));
-    }
-    return bytes;
 }
 
 WireError lengthFault(std::size_t length) {
@@ -94,10 +64,10 @@ std::optional<RemoteAdvertisementRecord> RemoteAdvertisementRecord::read(const E
         return std::nullopt;
     }
     const auto saltEntry = entries.find(saltKey);
-    if (saltEntry == entries.end() || saltEntry->second.size() != saltLength * 2) {
+    if (saltEntry == entries.end()) {
         return std::nullopt;
     }
-    const auto salt = fromHex(saltEntry->second);
+    const auto salt = HexText::decode(saltEntry->second, saltLength);
     if (!salt) {
         return std::nullopt;
     }
@@ -106,7 +76,7 @@ std::optional<RemoteAdvertisementRecord> RemoteAdvertisementRecord::read(const E
         tagsEntry->second.size() > maximumTags * tagLength * 2) {
         return std::nullopt;
     }
-    const auto tagBytes = fromHex(tagsEntry->second);
+    const auto tagBytes = HexText::decode(tagsEntry->second, tagsEntry->second.size() / 2);
     if (!tagBytes) {
         return std::nullopt;
     }
