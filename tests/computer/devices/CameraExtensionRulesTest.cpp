@@ -94,45 +94,45 @@ TEST(CameraExtensionRepairRuleTest, FailuresAndTryingAgain) {
 }
 
 using HelperDecision = CameraHelperDecision;
-using Trigger = CameraHelperTrigger;
+using HelperTrigger = CameraHelperTrigger;
 
 TEST(CameraHelperRestartRuleTest, CancellationsWithinAMinuteGiveUp) {
     CameraHelperRestartRule rule;
-    EXPECT_EQ(rule.trigger(Trigger::sessionCancelled, cameraRuleAt(0)), HelperDecision::restart(TimeSpan::zero, false));
-    EXPECT_EQ(rule.trigger(Trigger::sessionCancelled, cameraRuleAt(30)), HelperDecision::joined());
-    EXPECT_EQ(rule.trigger(Trigger::sessionCancelled, cameraRuleAt(59)), HelperDecision::failed(TimeSpan::seconds(1)));
+    EXPECT_EQ(rule.trigger(HelperTrigger::sessionCancelled, cameraRuleAt(0)), HelperDecision::restart(TimeSpan::zero, false));
+    EXPECT_EQ(rule.trigger(HelperTrigger::sessionCancelled, cameraRuleAt(30)), HelperDecision::joined());
+    EXPECT_EQ(rule.trigger(HelperTrigger::sessionCancelled, cameraRuleAt(59)), HelperDecision::failed(TimeSpan::seconds(1)));
     EXPECT_EQ(rule.status(), CameraHelperStatus::failed);
     EXPECT_FALSE(rule.isRestarting());
-    EXPECT_EQ(rule.trigger(Trigger::sessionCancelled, cameraRuleAt(59.5)), HelperDecision::joined()); // not counted
+    EXPECT_EQ(rule.trigger(HelperTrigger::sessionCancelled, cameraRuleAt(59.5)), HelperDecision::joined()); // not counted
 
     EXPECT_EQ(rule.failureRetryDue(), HelperDecision::restart(TimeSpan::zero, false));
     EXPECT_EQ(rule.failureRetryDue(), std::nullopt);
     EXPECT_EQ(rule.status(), CameraHelperStatus::starting);
     rule.attemptStarted();
-    EXPECT_EQ(rule.trigger(Trigger::sessionCancelled, cameraRuleAt(70)), HelperDecision::failed(TimeSpan::seconds(2)));
+    EXPECT_EQ(rule.trigger(HelperTrigger::sessionCancelled, cameraRuleAt(70)), HelperDecision::failed(TimeSpan::seconds(2)));
 
     // Anything else starts over.
-    EXPECT_EQ(rule.trigger(Trigger::helperNeeded, cameraRuleAt(71)), HelperDecision::restart(TimeSpan::zero, false));
+    EXPECT_EQ(rule.trigger(HelperTrigger::helperNeeded, cameraRuleAt(71)), HelperDecision::restart(TimeSpan::zero, false));
     EXPECT_FALSE(rule.isFailed());
 }
 
 TEST(CameraHelperRestartRuleTest, OldCancellationsExpire) {
     CameraHelperRestartRule rule;
-    rule.trigger(Trigger::sessionCancelled, cameraRuleAt(0));
-    rule.trigger(Trigger::sessionCancelled, cameraRuleAt(30));
-    EXPECT_EQ(rule.trigger(Trigger::sessionCancelled, cameraRuleAt(61)), HelperDecision::joined()); // still waiting
+    rule.trigger(HelperTrigger::sessionCancelled, cameraRuleAt(0));
+    rule.trigger(HelperTrigger::sessionCancelled, cameraRuleAt(30));
+    EXPECT_EQ(rule.trigger(HelperTrigger::sessionCancelled, cameraRuleAt(61)), HelperDecision::joined()); // still waiting
     rule.attemptStarted();
     rule.attemptEnded(CameraHelperAttempt::attached);
     EXPECT_EQ(rule.status(), CameraHelperStatus::running);
     // 30 s has expired by 95 s: two stay.
-    EXPECT_EQ(rule.trigger(Trigger::sessionCancelled, cameraRuleAt(95)), HelperDecision::restart(TimeSpan::zero, false));
-    EXPECT_EQ(rule.trigger(Trigger::sessionCancelled, cameraRuleAt(100)), HelperDecision::failed(TimeSpan::seconds(1)));
+    EXPECT_EQ(rule.trigger(HelperTrigger::sessionCancelled, cameraRuleAt(95)), HelperDecision::restart(TimeSpan::zero, false));
+    EXPECT_EQ(rule.trigger(HelperTrigger::sessionCancelled, cameraRuleAt(100)), HelperDecision::failed(TimeSpan::seconds(1)));
 }
 
 TEST(CameraHelperRestartRuleTest, MissingExtensionDelaysGrowAndReset) {
     CameraHelperRestartRule rule;
     const double expected[]{0.5, 1, 2, 5, 10, 10};
-    EXPECT_EQ(rule.trigger(Trigger::extensionLost, cameraRuleAt(0)),
+    EXPECT_EQ(rule.trigger(HelperTrigger::extensionLost, cameraRuleAt(0)),
               HelperDecision::restart(TimeSpan::milliseconds(500), true));
     for (std::size_t attempt = 1; attempt < std::size(expected); ++attempt) {
         rule.attemptStarted();
@@ -143,12 +143,12 @@ TEST(CameraHelperRestartRuleTest, MissingExtensionDelaysGrowAndReset) {
     rule.attemptStarted();
     EXPECT_EQ(rule.attemptEnded(CameraHelperAttempt::attached), std::nullopt);
     EXPECT_TRUE(rule.appsMayNeedReopening());
-    EXPECT_EQ(rule.trigger(Trigger::extensionLost, cameraRuleAt(1)),
+    EXPECT_EQ(rule.trigger(HelperTrigger::extensionLost, cameraRuleAt(1)),
               HelperDecision::restart(TimeSpan::milliseconds(500), true));
     rule.attemptStarted();
     rule.attemptEnded(CameraHelperAttempt::noExtension);
     // Another trigger restarts the count and brings the start forward.
-    EXPECT_EQ(rule.trigger(Trigger::helperNeeded, cameraRuleAt(2)), HelperDecision::restart(TimeSpan::zero, true));
+    EXPECT_EQ(rule.trigger(HelperTrigger::helperNeeded, cameraRuleAt(2)), HelperDecision::restart(TimeSpan::zero, true));
     rule.attemptStarted();
     EXPECT_EQ(rule.attemptEnded(CameraHelperAttempt::retiredHelperAnswered),
               HelperDecision::restart(TimeSpan::milliseconds(500), true));
@@ -159,16 +159,16 @@ TEST(CameraHelperRestartRuleTest, MissingExtensionDelaysGrowAndReset) {
 
 TEST(CameraHelperRestartRuleTest, TriggersByPhase) {
     CameraHelperRestartRule rule;
-    EXPECT_EQ(rule.trigger(Trigger::helperNeeded, cameraRuleAt(0)), HelperDecision::restart(TimeSpan::zero, false));
-    EXPECT_EQ(rule.trigger(Trigger::extensionLost, cameraRuleAt(0)), HelperDecision::joined()); // keeps its delay
-    EXPECT_EQ(rule.trigger(Trigger::helperNeeded, cameraRuleAt(0)), HelperDecision::restart(TimeSpan::zero, true));
+    EXPECT_EQ(rule.trigger(HelperTrigger::helperNeeded, cameraRuleAt(0)), HelperDecision::restart(TimeSpan::zero, false));
+    EXPECT_EQ(rule.trigger(HelperTrigger::extensionLost, cameraRuleAt(0)), HelperDecision::joined()); // keeps its delay
+    EXPECT_EQ(rule.trigger(HelperTrigger::helperNeeded, cameraRuleAt(0)), HelperDecision::restart(TimeSpan::zero, true));
     rule.attemptStarted();
     EXPECT_EQ(rule.status(), CameraHelperStatus::starting);
-    EXPECT_EQ(rule.trigger(Trigger::enabledVersionChanged, cameraRuleAt(1)), HelperDecision::joined());
+    EXPECT_EQ(rule.trigger(HelperTrigger::enabledVersionChanged, cameraRuleAt(1)), HelperDecision::joined());
     rule.attemptEnded(CameraHelperAttempt::attached);
     EXPECT_EQ(rule.status(), CameraHelperStatus::running);
     EXPECT_FALSE(rule.isRestarting());
-    EXPECT_EQ(rule.trigger(Trigger::activationCompleted, cameraRuleAt(2)), HelperDecision::restart(TimeSpan::zero, true));
+    EXPECT_EQ(rule.trigger(HelperTrigger::activationCompleted, cameraRuleAt(2)), HelperDecision::restart(TimeSpan::zero, true));
     EXPECT_EQ(rule.status(), CameraHelperStatus::starting); // pending, though an earlier helper attached
     rule.attemptStarted();
     rule.attemptEnded(CameraHelperAttempt::retiredHelperAnswered);
@@ -177,7 +177,7 @@ TEST(CameraHelperRestartRuleTest, TriggersByPhase) {
 
 TEST(CameraHelperRestartRuleTest, AnAttachToTheSameInstanceNeedsNoReopening) {
     CameraHelperRestartRule rule;
-    rule.trigger(Trigger::helperNeeded, cameraRuleAt(0));
+    rule.trigger(HelperTrigger::helperNeeded, cameraRuleAt(0));
     rule.attemptStarted();
     rule.attemptEnded(CameraHelperAttempt::attached);
     EXPECT_FALSE(rule.appsMayNeedReopening());

@@ -43,10 +43,10 @@ TEST(SoundSilenceDetectorTest, StoppingMarksOnce) {
     EXPECT_EQ(detector.chunk(480, false), SendDecision::send(true));
 }
 
-using TestBacklog = SoundSendBacklog<std::string>;
+using StringSoundBacklog = SoundSendBacklog<std::string>;
 
 TEST(SoundSendBacklogTest, FourInFlightThenPacketsWaitInOrder) {
-    TestBacklog backlog(8, SoundFormat::wire);
+    StringSoundBacklog backlog(8, SoundFormat::wire);
     for (const char* name : {"a", "b", "c", "d"}) {
         EXPECT_EQ(backlog.submit(name, 480), (SoundSend<std::string>{name, false}));
     }
@@ -64,11 +64,11 @@ TEST(SoundSendBacklogTest, FourInFlightThenPacketsWaitInOrder) {
         backlog.completed();
     }
     EXPECT_EQ(backlog.completed(), std::nullopt);
-    EXPECT_EQ(backlog, TestBacklog(8, SoundFormat::wire));
+    EXPECT_EQ(backlog, StringSoundBacklog(8, SoundFormat::wire));
 }
 
 TEST(SoundSendBacklogTest, DropsTheOldestWaitingPacketAndFlagsTheNextSend) {
-    TestBacklog backlog(0, SoundFormat::wire); // taken as 1
+    StringSoundBacklog backlog(0, SoundFormat::wire); // taken as 1
     EXPECT_EQ(backlog.pendingCapacity(), 1);
     EXPECT_EQ(backlog.makeRoom(480), std::nullopt); // nothing waits: nothing can be dropped
     for (const char* name : {"a", "b", "c", "d"}) {
@@ -90,7 +90,7 @@ TEST(SoundSendBacklogTest, DropsByQueuedSoundBelowTheCapacity) {
         bool drops;
     } rows[]{{900, 60, false}, {900, 61, true}, {0, 960, false}, {0, 961, true}};
     for (const auto& row : rows) {
-        TestBacklog backlog(4, SoundFormat::wire);
+        StringSoundBacklog backlog(4, SoundFormat::wire);
         for (const char* name : {"a", "b", "c", "d"}) {
             backlog.submit(name, 960);
         }
@@ -100,7 +100,7 @@ TEST(SoundSendBacklogTest, DropsByQueuedSoundBelowTheCapacity) {
 }
 
 TEST(SoundSendBacklogTest, RemovingAWaitingPacketIsNoLoss) {
-    TestBacklog backlog(4, SoundFormat::wire);
+    StringSoundBacklog backlog(4, SoundFormat::wire);
     for (const char* name : {"a", "b", "c", "d", "e", "f"}) {
         backlog.submit(name, 480);
     }

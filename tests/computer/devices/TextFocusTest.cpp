@@ -125,41 +125,41 @@ TextFocusReport focusReport(double x, bool reveals = false) {
     return TextFocusReport{NormalizedRect{{x, 0.5}, 0.1, 0.05}, std::nullopt, false, reveals};
 }
 
-using Step = TextFocusOutbox::Step;
+using OutboxStep = TextFocusOutbox::Step;
 
 TEST(TextFocusOutboxTest, PacesChangesAndDropsRepeats) {
     TextFocusOutbox outbox;
-    EXPECT_EQ(outbox.offer(std::nullopt, focusAt(0)), Step::nothing()); // nothing has focus, as far as known
-    EXPECT_EQ(outbox.offer(focusReport(0.1), focusAt(0)), Step::send(focusReport(0.1)));
-    EXPECT_EQ(outbox.offer(focusReport(0.2), focusAt(50)), Step::hold(focusAt(100)));
-    EXPECT_EQ(outbox.release(focusAt(90)), Step::nothing());
-    EXPECT_EQ(outbox.release(focusAt(100)), Step::send(focusReport(0.2)));
-    EXPECT_EQ(outbox.release(focusAt(300)), Step::nothing());
+    EXPECT_EQ(outbox.offer(std::nullopt, focusAt(0)), OutboxStep::nothing()); // nothing has focus, as far as known
+    EXPECT_EQ(outbox.offer(focusReport(0.1), focusAt(0)), OutboxStep::send(focusReport(0.1)));
+    EXPECT_EQ(outbox.offer(focusReport(0.2), focusAt(50)), OutboxStep::hold(focusAt(100)));
+    EXPECT_EQ(outbox.release(focusAt(90)), OutboxStep::nothing());
+    EXPECT_EQ(outbox.release(focusAt(100)), OutboxStep::send(focusReport(0.2)));
+    EXPECT_EQ(outbox.release(focusAt(300)), OutboxStep::nothing());
 
-    EXPECT_EQ(outbox.offer(focusReport(0.3), focusAt(150)), Step::hold(focusAt(200)));
-    EXPECT_EQ(outbox.offer(focusReport(0.2), focusAt(160)), Step::nothing()); // back to what was sent
-    EXPECT_EQ(outbox.release(focusAt(200)), Step::nothing());
+    EXPECT_EQ(outbox.offer(focusReport(0.3), focusAt(150)), OutboxStep::hold(focusAt(200)));
+    EXPECT_EQ(outbox.offer(focusReport(0.2), focusAt(160)), OutboxStep::nothing()); // back to what was sent
+    EXPECT_EQ(outbox.release(focusAt(200)), OutboxStep::nothing());
 
-    EXPECT_EQ(outbox.offer(std::nullopt, focusAt(210)), Step::send(std::nullopt)); // focus lost
-    EXPECT_EQ(outbox.offer(focusReport(0.2), focusAt(250)), Step::hold(focusAt(310)));
-    EXPECT_EQ(outbox.release(focusAt(310)), Step::send(focusReport(0.2)));
+    EXPECT_EQ(outbox.offer(std::nullopt, focusAt(210)), OutboxStep::send(std::nullopt)); // focus lost
+    EXPECT_EQ(outbox.offer(focusReport(0.2), focusAt(250)), OutboxStep::hold(focusAt(310)));
+    EXPECT_EQ(outbox.release(focusAt(310)), OutboxStep::send(focusReport(0.2)));
 }
 
 TEST(TextFocusOutboxTest, ATapRevealsTheSameFieldAgain) {
     TextFocusOutbox outbox;
     outbox.offer(focusReport(0.1), focusAt(0));
-    EXPECT_EQ(outbox.offer(focusReport(0.1, true), focusAt(500)), Step::nothing()); // no tap awaited
+    EXPECT_EQ(outbox.offer(focusReport(0.1, true), focusAt(500)), OutboxStep::nothing()); // no tap awaited
     outbox.tapped();
-    EXPECT_EQ(outbox.offer(focusReport(0.1, true), focusAt(600)), Step::send(focusReport(0.1, true)));
-    EXPECT_EQ(outbox.offer(focusReport(0.1, true), focusAt(800)), Step::nothing()); // the tap was answered
+    EXPECT_EQ(outbox.offer(focusReport(0.1, true), focusAt(600)), OutboxStep::send(focusReport(0.1, true)));
+    EXPECT_EQ(outbox.offer(focusReport(0.1, true), focusAt(800)), OutboxStep::nothing()); // the tap was answered
 
     // A held revealing report keeps revealing when a newer reading of the field comes in.
     outbox.tapped();
-    EXPECT_EQ(outbox.offer(focusReport(0.5, true), focusAt(850)), Step::send(focusReport(0.5, true)));
+    EXPECT_EQ(outbox.offer(focusReport(0.5, true), focusAt(850)), OutboxStep::send(focusReport(0.5, true)));
     outbox.tapped();
-    EXPECT_EQ(outbox.offer(focusReport(0.6, true), focusAt(900)), Step::hold(focusAt(950)));
-    EXPECT_EQ(outbox.offer(focusReport(0.6), focusAt(920)), Step::hold(focusAt(950)));
-    EXPECT_EQ(outbox.release(focusAt(950)), Step::send(focusReport(0.6, true)));
+    EXPECT_EQ(outbox.offer(focusReport(0.6, true), focusAt(900)), OutboxStep::hold(focusAt(950)));
+    EXPECT_EQ(outbox.offer(focusReport(0.6), focusAt(920)), OutboxStep::hold(focusAt(950)));
+    EXPECT_EQ(outbox.release(focusAt(950)), OutboxStep::send(focusReport(0.6, true)));
 }
 
 } // namespace

@@ -15,19 +15,19 @@ DisplayFilesRoute sharingRoute(std::optional<ConnectionID> connection = firstCon
     return {connection, sharesFiles, sharing, true, false};
 }
 
-using Outcome = FilesConnectionOutcome;
-using State = DisplayFilesState;
+using FilesOutcome = FilesConnectionOutcome;
+using FilesState = DisplayFilesState;
 
 TEST(DisplayFilesTrackerTest, StateBeforeAnyConnection) {
     const struct {
         DisplayFilesRoute route;
-        State state;
+        FilesState state;
     } rows[]{
-        {sharingRoute(std::nullopt), State::notConnected},
-        {sharingRoute(firstConnection, true, std::nullopt), State::notConnected},
-        {sharingRoute(firstConnection, true, false), State::displayNeedsUpdate},
-        {sharingRoute(firstConnection, true), State::notConnected},
-        {sharingRoute(firstConnection, false), State::notShared},
+        {sharingRoute(std::nullopt), FilesState::notConnected},
+        {sharingRoute(firstConnection, true, std::nullopt), FilesState::notConnected},
+        {sharingRoute(firstConnection, true, false), FilesState::displayNeedsUpdate},
+        {sharingRoute(firstConnection, true), FilesState::notConnected},
+        {sharingRoute(firstConnection, false), FilesState::notShared},
     };
     for (const auto& row : rows) {
         DisplayFilesTracker tracker;
@@ -49,23 +49,23 @@ TEST(DisplayFilesTrackerTest, DialsAnsweredAndRetriesAFailureAfterThirtySeconds)
     tracker.dialStarted();
     EXPECT_TRUE(tracker.holdsConnection());
     EXPECT_FALSE(tracker.shouldDial(true, trackerAt(0)));
-    EXPECT_EQ(tracker.record(Outcome::failed(trackerAt(5))), std::nullopt);
-    EXPECT_EQ(tracker.state(), State::failed);
+    EXPECT_EQ(tracker.record(FilesOutcome::failed(trackerAt(5))), std::nullopt);
+    EXPECT_EQ(tracker.state(), FilesState::failed);
     EXPECT_EQ(tracker.nextDeadline(), trackerAt(35));
     EXPECT_FALSE(tracker.shouldDial(true, trackerAt(34.999)));
     EXPECT_TRUE(tracker.shouldDial(true, trackerAt(35)));
-    tracker.record(Outcome::closed()); // keeps the failure
-    EXPECT_EQ(tracker.outcome(), Outcome::failed(trackerAt(5)));
+    tracker.record(FilesOutcome::closed()); // keeps the failure
+    EXPECT_EQ(tracker.outcome(), FilesOutcome::failed(trackerAt(5)));
 
     tracker.dialStarted();
-    tracker.record(Outcome::answered(FilesAccess::allowed));
-    EXPECT_EQ(tracker.state(), State::available);
+    tracker.record(FilesOutcome::answered(FilesAccess::allowed));
+    EXPECT_EQ(tracker.state(), FilesState::available);
     EXPECT_TRUE(tracker.holdsConnection());
-    tracker.record(Outcome::closed());
-    EXPECT_EQ(tracker.state(), State::notConnected);
+    tracker.record(FilesOutcome::closed());
+    EXPECT_EQ(tracker.state(), FilesState::notConnected);
     EXPECT_TRUE(tracker.shouldDial(true, trackerAt(40)));
     tracker.follow(sharingRoute(firstConnection, false));
-    EXPECT_EQ(tracker.state(), State::notShared);
+    EXPECT_EQ(tracker.state(), FilesState::notShared);
     EXPECT_FALSE(tracker.shouldDial(true, trackerAt(40)));
 }
 
@@ -73,15 +73,15 @@ TEST(DisplayFilesTrackerTest, ADenialBlocksDiallingUntilAskedAgain) {
     DisplayFilesTracker tracker;
     tracker.follow(sharingRoute());
     tracker.dialStarted();
-    tracker.record(Outcome::answered(FilesAccess::denied));
-    tracker.record(Outcome::closed()); // keeps the denial
-    EXPECT_EQ(tracker.state(), State::denied);
+    tracker.record(FilesOutcome::answered(FilesAccess::denied));
+    tracker.record(FilesOutcome::closed()); // keeps the denial
+    EXPECT_EQ(tracker.state(), FilesState::denied);
     EXPECT_FALSE(tracker.shouldDial(true, trackerAt(100)));
     tracker.ask(FilesAskTrigger::askAgain, trackerAt(100));
     EXPECT_FALSE(tracker.isDeniedUntilAskAgain());
     EXPECT_EQ(tracker.outcome(), std::nullopt);
     EXPECT_TRUE(tracker.shouldDial(true, trackerAt(100)));
-    EXPECT_EQ(tracker.state(), State::awaitingApproval);
+    EXPECT_EQ(tracker.state(), FilesState::awaitingApproval);
 }
 
 TEST(DisplayFilesTrackerTest, AnAskRidesOnANotSharedAnswer) {
@@ -91,16 +91,16 @@ TEST(DisplayFilesTrackerTest, AnAskRidesOnANotSharedAnswer) {
     EXPECT_EQ(tracker.nextDeadline(), trackerAt(10));
     EXPECT_TRUE(tracker.shouldDial(true, trackerAt(1)));
     tracker.dialStarted();
-    EXPECT_EQ(tracker.record(Outcome::answered(FilesAccess::notShared)), FilesAskTrigger::switchTurnedOn);
-    EXPECT_EQ(tracker.outcome(), Outcome::opening());
+    EXPECT_EQ(tracker.record(FilesOutcome::answered(FilesAccess::notShared)), FilesAskTrigger::switchTurnedOn);
+    EXPECT_EQ(tracker.outcome(), FilesOutcome::opening());
     EXPECT_TRUE(tracker.holdsConnection());
-    EXPECT_EQ(tracker.state(), State::awaitingApproval);
+    EXPECT_EQ(tracker.state(), FilesState::awaitingApproval);
     tracker.askSent();
-    EXPECT_EQ(tracker.record(Outcome::answered(FilesAccess::notShared)), std::nullopt);
-    EXPECT_EQ(tracker.state(), State::notShared);
+    EXPECT_EQ(tracker.record(FilesOutcome::answered(FilesAccess::notShared)), std::nullopt);
+    EXPECT_EQ(tracker.state(), FilesState::notShared);
     // The display starts sharing: the answer is forgotten until the next dial.
     tracker.follow(sharingRoute(firstConnection, true));
-    EXPECT_EQ(tracker.state(), State::notConnected);
+    EXPECT_EQ(tracker.state(), FilesState::notConnected);
 }
 
 TEST(DisplayFilesTrackerTest, AsksExpireAndApprovalsEndThem) {
@@ -114,9 +114,9 @@ TEST(DisplayFilesTrackerTest, AsksExpireAndApprovalsEndThem) {
 
     tracker.ask(FilesAskTrigger::askAgain, trackerAt(20));
     tracker.dialStarted();
-    tracker.record(Outcome::answered(FilesAccess::awaitingApproval));
+    tracker.record(FilesOutcome::answered(FilesAccess::awaitingApproval));
     EXPECT_FALSE(tracker.pendingAsk());
-    EXPECT_EQ(tracker.state(), State::awaitingApproval);
+    EXPECT_EQ(tracker.state(), FilesState::awaitingApproval);
     EXPECT_EQ(tracker.nextDeadline(), std::nullopt);
 }
 
@@ -124,9 +124,9 @@ TEST(DisplayFilesTrackerTest, ANewConnectionDropsAnswersButNotAnOpeningDial) {
     DisplayFilesTracker tracker;
     tracker.follow(sharingRoute());
     tracker.dialStarted();
-    tracker.record(Outcome::answered(FilesAccess::allowed));
+    tracker.record(FilesOutcome::answered(FilesAccess::allowed));
     tracker.follow(sharingRoute(std::nullopt)); // gone: the answer stays for now
-    EXPECT_EQ(tracker.outcome(), Outcome::answered(FilesAccess::allowed));
+    EXPECT_EQ(tracker.outcome(), FilesOutcome::answered(FilesAccess::allowed));
     tracker.follow(sharingRoute(secondConnection));
     EXPECT_EQ(tracker.outcome(), std::nullopt);
     EXPECT_EQ(tracker.outcomeConnection(), std::nullopt);
@@ -134,10 +134,10 @@ TEST(DisplayFilesTrackerTest, ANewConnectionDropsAnswersButNotAnOpeningDial) {
     tracker.dialStarted();
     EXPECT_EQ(tracker.outcomeConnection(), secondConnection);
     tracker.follow(sharingRoute(firstConnection));
-    EXPECT_EQ(tracker.outcome(), Outcome::opening());
-    tracker.record(Outcome::identityChanged());
-    tracker.record(Outcome::closed());
-    EXPECT_EQ(tracker.state(), State::identityChanged);
+    EXPECT_EQ(tracker.outcome(), FilesOutcome::opening());
+    tracker.record(FilesOutcome::identityChanged());
+    tracker.record(FilesOutcome::closed());
+    EXPECT_EQ(tracker.state(), FilesState::identityChanged);
     EXPECT_FALSE(tracker.shouldDial(true, trackerAt(1000)));
 }
 

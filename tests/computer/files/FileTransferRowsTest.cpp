@@ -20,8 +20,8 @@ FileTransferSample rowSample(std::uint64_t file, FileTransferDirection direction
             true, false, true};
 }
 
-const auto upload = FileTransferDirection::upload;
-const auto download = FileTransferDirection::download;
+const auto rowsUpload = FileTransferDirection::upload;
+const auto rowsDownload = FileTransferDirection::download;
 
 TEST(FileTransferRateTest, SpeedOverTheLastThreeSeconds) {
     FileTransferRate rate;
@@ -51,15 +51,15 @@ TEST(FileTransferRowsTest, StatesOfSamples) {
         FileTransferPhase phase;
         std::optional<S> state;
     } rows[]{
-        {upload, FileTransferPhase::moving(), S::moving()},
-        {upload, FileTransferPhase::queued(), S::queued()},
-        {upload, FileTransferPhase::paused(), S::paused()},
-        {upload, FileTransferPhase::waitingForDisplay(), S::waitingForDisplay()},
-        {upload, ended(FileTransferOutcome::done()), std::nullopt},
-        {download, ended(FileTransferOutcome::cancelled()), std::nullopt},
-        {upload, ended(FileTransferOutcome::failed(F::disconnected)), S::waitingForDisplay()},
-        {download, ended(FileTransferOutcome::failed(F::disconnected)), S::failed(F::disconnected)},
-        {upload, ended(FileTransferOutcome::failed(F::tooLarge)), S::failed(F::tooLarge)},
+        {rowsUpload, FileTransferPhase::moving(), S::moving()},
+        {rowsUpload, FileTransferPhase::queued(), S::queued()},
+        {rowsUpload, FileTransferPhase::paused(), S::paused()},
+        {rowsUpload, FileTransferPhase::waitingForDisplay(), S::waitingForDisplay()},
+        {rowsUpload, ended(FileTransferOutcome::done()), std::nullopt},
+        {rowsDownload, ended(FileTransferOutcome::cancelled()), std::nullopt},
+        {rowsUpload, ended(FileTransferOutcome::failed(F::disconnected)), S::waitingForDisplay()},
+        {rowsDownload, ended(FileTransferOutcome::failed(F::disconnected)), S::failed(F::disconnected)},
+        {rowsUpload, ended(FileTransferOutcome::failed(F::tooLarge)), S::failed(F::tooLarge)},
     };
     for (const auto& row : rows) {
         EXPECT_EQ(FileTransferRows::state(rowSample(1, row.direction, 0, row.phase)), row.state);
@@ -68,12 +68,12 @@ TEST(FileTransferRowsTest, StatesOfSamples) {
 
 TEST(FileTransferRowsTest, FailedRowsOutliveTheirTransfers) {
     FileTransferRows rows;
-    rows.fold({rowSample(1, upload, 10, FileTransferPhase::moving()),
-               rowSample(2, download, 10, FileTransferPhase::moving()),
-               rowSample(3, download, 10, FileTransferPhase::moving())},
+    rows.fold({rowSample(1, rowsUpload, 10, FileTransferPhase::moving()),
+               rowSample(2, rowsDownload, 10, FileTransferPhase::moving()),
+               rowSample(3, rowsDownload, 10, FileTransferPhase::moving())},
               {}, rowsAt(0));
-    rows.fold({rowSample(1, upload, 10, FileTransferPhase::ended(FileTransferOutcome::failed(FileTransferFailure::disconnected))),
-               rowSample(2, download, 10, FileTransferPhase::ended(FileTransferOutcome::failed(FileTransferFailure::disconnected)))},
+    rows.fold({rowSample(1, rowsUpload, 10, FileTransferPhase::ended(FileTransferOutcome::failed(FileTransferFailure::disconnected))),
+               rowSample(2, rowsDownload, 10, FileTransferPhase::ended(FileTransferOutcome::failed(FileTransferFailure::disconnected)))},
               {}, rowsAt(1));
     EXPECT_EQ(rows.row(rowKey(3)), std::nullopt); // stopped sending samples without having ended
     rows.fold({}, {}, rowsAt(2));
@@ -95,8 +95,8 @@ TEST(FileTransferRowsTest, FailedRowsOutliveTheirTransfers) {
 
 TEST(FileTransferRowsTest, ClearRemovesOnlyEndedRows) {
     FileTransferRows rows;
-    rows.fold({rowSample(1, download, 10, FileTransferPhase::moving()),
-               rowSample(2, download, 10, FileTransferPhase::ended(FileTransferOutcome::failed(FileTransferFailure::denied)))},
+    rows.fold({rowSample(1, rowsDownload, 10, FileTransferPhase::moving()),
+               rowSample(2, rowsDownload, 10, FileTransferPhase::ended(FileTransferOutcome::failed(FileTransferFailure::denied)))},
               {}, rowsAt(0));
     rows.clear(rowKey(1));
     rows.clear(rowKey(2));
@@ -106,69 +106,69 @@ TEST(FileTransferRowsTest, ClearRemovesOnlyEndedRows) {
 
 TEST(FileTransferRowsTest, DisplayNamesComeFromTheDictionaryOrStay) {
     FileTransferRows rows;
-    rows.fold({rowSample(1, download, 10, FileTransferPhase::moving())}, {}, rowsAt(0));
+    rows.fold({rowSample(1, rowsDownload, 10, FileTransferPhase::moving())}, {}, rowsAt(0));
     EXPECT_EQ(rows.row(rowKey(1))->displayName, "");
-    rows.fold({rowSample(1, download, 20, FileTransferPhase::moving())}, {{rowsDisplay, "Studio"}}, rowsAt(1));
+    rows.fold({rowSample(1, rowsDownload, 20, FileTransferPhase::moving())}, {{rowsDisplay, "Studio"}}, rowsAt(1));
     EXPECT_EQ(rows.row(rowKey(1))->displayName, "Studio");
-    rows.fold({rowSample(1, download, 30, FileTransferPhase::moving())}, {{otherRowsDisplay, "Other"}}, rowsAt(2));
+    rows.fold({rowSample(1, rowsDownload, 30, FileTransferPhase::moving())}, {{otherRowsDisplay, "Other"}}, rowsAt(2));
     EXPECT_EQ(rows.row(rowKey(1))->displayName, "Studio");
 }
 
 TEST(FileTransferRowsTest, SpeedRestartsWithTheTransferAndShowsOnlyWhileMoving) {
     FileTransferRows rows;
-    rows.fold({rowSample(1, download, 0, FileTransferPhase::moving())}, {}, rowsAt(0));
-    rows.fold({rowSample(1, download, 500, FileTransferPhase::moving())}, {}, rowsAt(1));
+    rows.fold({rowSample(1, rowsDownload, 0, FileTransferPhase::moving())}, {}, rowsAt(0));
+    rows.fold({rowSample(1, rowsDownload, 500, FileTransferPhase::moving())}, {}, rowsAt(1));
     EXPECT_EQ(rows.row(rowKey(1))->speed, 500U);
     EXPECT_TRUE(rows.row(rowKey(1))->isSlowedForPicture);
-    rows.fold({rowSample(1, download, 0, FileTransferPhase::moving())}, {}, rowsAt(2)); // started over
+    rows.fold({rowSample(1, rowsDownload, 0, FileTransferPhase::moving())}, {}, rowsAt(2)); // started over
     EXPECT_EQ(rows.row(rowKey(1))->speed, std::nullopt);
-    rows.fold({rowSample(1, download, 1000, FileTransferPhase::paused())}, {}, rowsAt(4));
+    rows.fold({rowSample(1, rowsDownload, 1000, FileTransferPhase::paused())}, {}, rowsAt(4));
     EXPECT_EQ(rows.row(rowKey(1))->speed, std::nullopt);
     EXPECT_FALSE(rows.row(rowKey(1))->isSlowedForPicture);
-    rows.fold({rowSample(1, download, 2000, FileTransferPhase::moving())}, {}, rowsAt(5));
+    rows.fold({rowSample(1, rowsDownload, 2000, FileTransferPhase::moving())}, {}, rowsAt(5));
     EXPECT_EQ(rows.row(rowKey(1))->speed, 667U); // 2000 bytes over 3 s, rounded
 
     rows.setPrioritized(true, rowKey(1));
     EXPECT_TRUE(rows.row(rowKey(1))->isPrioritized);
-    rows.fold({rowSample(1, download, 2000, FileTransferPhase::moving())}, {}, rowsAt(6));
+    rows.fold({rowSample(1, rowsDownload, 2000, FileTransferPhase::moving())}, {}, rowsAt(6));
     EXPECT_FALSE(rows.row(rowKey(1))->isPrioritized); // the samples' value wins
 }
 
 TEST(FileTransferRowsTest, AnUploadOpensTheListOnceAfterTwoSeconds) {
     FileTransferRows rows;
-    EXPECT_FALSE(rows.fold({rowSample(1, upload, 0, FileTransferPhase::moving()),
-                            rowSample(9, download, 0, FileTransferPhase::moving())},
+    EXPECT_FALSE(rows.fold({rowSample(1, rowsUpload, 0, FileTransferPhase::moving()),
+                            rowSample(9, rowsDownload, 0, FileTransferPhase::moving())},
                            {}, rowsAt(10)));
-    EXPECT_FALSE(rows.fold({rowSample(1, upload, 1, FileTransferPhase::moving()),
-                            rowSample(9, download, 1, FileTransferPhase::moving())},
+    EXPECT_FALSE(rows.fold({rowSample(1, rowsUpload, 1, FileTransferPhase::moving()),
+                            rowSample(9, rowsDownload, 1, FileTransferPhase::moving())},
                            {}, rowsAt(11.9)));
-    EXPECT_TRUE(rows.fold({rowSample(1, upload, 2, FileTransferPhase::moving()),
-                           rowSample(9, download, 2, FileTransferPhase::moving())},
+    EXPECT_TRUE(rows.fold({rowSample(1, rowsUpload, 2, FileTransferPhase::moving()),
+                           rowSample(9, rowsDownload, 2, FileTransferPhase::moving())},
                           {}, rowsAt(12)));
-    EXPECT_FALSE(rows.fold({rowSample(1, upload, 3, FileTransferPhase::moving())}, {}, rowsAt(13)));
+    EXPECT_FALSE(rows.fold({rowSample(1, rowsUpload, 3, FileTransferPhase::moving())}, {}, rowsAt(13)));
 
     rows.closedByPerson();
-    rows.fold({rowSample(1, upload, 3, FileTransferPhase::moving()), rowSample(2, upload, 0, FileTransferPhase::moving())},
+    rows.fold({rowSample(1, rowsUpload, 3, FileTransferPhase::moving()), rowSample(2, rowsUpload, 0, FileTransferPhase::moving())},
               {}, rowsAt(14));
-    EXPECT_FALSE(rows.fold({rowSample(1, upload, 3, FileTransferPhase::moving()),
-                            rowSample(2, upload, 0, FileTransferPhase::moving())},
+    EXPECT_FALSE(rows.fold({rowSample(1, rowsUpload, 3, FileTransferPhase::moving()),
+                            rowSample(2, rowsUpload, 0, FileTransferPhase::moving())},
                            {}, rowsAt(17)));
     rows.fold({}, {}, rowsAt(18)); // every row gone: the list may open again
     EXPECT_FALSE(rows.isClosedByPerson());
-    rows.fold({rowSample(3, upload, 0, FileTransferPhase::queued())}, {}, rowsAt(20));
-    EXPECT_TRUE(rows.fold({rowSample(3, upload, 0, FileTransferPhase::queued())}, {}, rowsAt(22)));
+    rows.fold({rowSample(3, rowsUpload, 0, FileTransferPhase::queued())}, {}, rowsAt(20));
+    EXPECT_TRUE(rows.fold({rowSample(3, rowsUpload, 0, FileTransferPhase::queued())}, {}, rowsAt(22)));
 }
 
 TEST(FileTransferRowsTest, RowsOrderByStateThenCreation) {
     FileTransferRows rows;
     std::vector<FileTransferSample> samples;
-    samples.push_back(rowSample(1, download, 0, FileTransferPhase::queued()));
+    samples.push_back(rowSample(1, rowsDownload, 0, FileTransferPhase::queued()));
     for (std::uint64_t file = 2; file <= 5; ++file) {
-        samples.push_back(rowSample(file, download, 0, FileTransferPhase::moving()));
+        samples.push_back(rowSample(file, rowsDownload, 0, FileTransferPhase::moving()));
     }
-    samples.push_back(rowSample(6, download, 0, FileTransferPhase::paused()));
-    samples.push_back(rowSample(7, download, 0, FileTransferPhase::ended(FileTransferOutcome::failed(FileTransferFailure::other))));
-    samples.push_back(rowSample(8, download, 0, FileTransferPhase::waitingForDisplay()));
+    samples.push_back(rowSample(6, rowsDownload, 0, FileTransferPhase::paused()));
+    samples.push_back(rowSample(7, rowsDownload, 0, FileTransferPhase::ended(FileTransferOutcome::failed(FileTransferFailure::other))));
+    samples.push_back(rowSample(8, rowsDownload, 0, FileTransferPhase::waitingForDisplay()));
     rows.fold(samples, {}, rowsAt(0));
     std::vector<FileTransferKey> order;
     for (const auto& row : rows.rows()) {
