@@ -74,27 +74,25 @@ function(orvane_test_suite name)
     return()  # a module whose tests are not written yet
   endif()
   list(SORT sources)
-  add_executable(${name} ${sources})
-  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-  target_link_libraries(${name} PRIVATE ${T_DEPS} GTest::gmock GTest::gtest_main orvane_settings)
   if(ORVANE_UNITY_BATCH GREATER 1)
-    # Batches never cross a folder, so a file added in one folder moves no other folder's files
-    # into new company: a clash it brings shows in its own folder.
-    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
-    # gcc takes a test file's anonymous namespace, once included into the batch, for one in a
-    # header and warns about every type that uses it; in a test executable that warning means nothing.
-    target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
     foreach(file IN LISTS T_SEPARATE)
       if(NOT EXISTS ${T_DIR}/${file})
         message(FATAL_ERROR "orvane_test_suite(${name}): SEPARATE names ${file}, not in ${T_DIR}")
       endif()
     endforeach()
     list(TRANSFORM T_SEPARATE PREPEND ${T_DIR}/)
-    set(folders "")
+    # Each batch is a generated file that includes its test files by their path below tests/, not by
+    # an absolute one (as CMake's own unity files do), so the batch reads the same in every clone
+    # and a clone in another folder compiles it from the compiler cache.
+    set(compiled "")
+    set(groups "")
     foreach(src IN LISTS sources)
       if(src IN_LIST T_SEPARATE)
-        continue()  # no group: compiled on its own
+        list(APPEND compiled ${src})  # compiled on its own
+        continue()
       endif()
+      # Batches never cross a folder, so a file added in one folder moves no other folder's files
+      # into new company: a clash it brings shows in its own folder.
       get_filename_component(folder ${src} DIRECTORY)
       string(MAKE_C_IDENTIFIER "${folder}" key)
       if(NOT DEFINED count_${key})
@@ -104,9 +102,26 @@ function(orvane_test_suite name)
       math(EXPR count_${key} "${count_${key}} + 1")
       file(RELATIVE_PATH group ${T_DIR} ${folder})
       string(MAKE_C_IDENTIFIER "f_${group}_${batch}" group)
-      set_source_files_properties(${src} PROPERTIES UNITY_GROUP ${group})
+      file(RELATIVE_PATH included ${PROJECT_SOURCE_DIR}/tests ${src})
+      string(APPEND text_${group} "#include \"${included}\"\n")
+      list(APPEND groups ${group})
     endforeach()
+    list(REMOVE_DUPLICATES groups)
+    foreach(group IN LISTS groups)
+      set(out ${CMAKE_CURRENT_BINARY_DIR}/${name}_batches/${group}.cpp)
+      file(CONFIGURE OUTPUT ${out} CONTENT "// Generated: one unity batch of ${name}.\n${text_${group}}")
+      list(APPEND compiled ${out})
+    endforeach()
+    add_executable(${name} ${compiled})
+    # gcc takes a test file's anonymous namespace, once included into the batch, for one in a
+    # header and warns about every type that uses it; in a test executable that warning means nothing.
+    target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  else()
+    add_executable(${name} ${sources})
   endif()
+  # First on the include path, so a batch's "<folder>/<file>Test.cpp" is always the test file.
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(${name} PRIVATE ${T_DEPS} GTest::gmock GTest::gtest_main orvane_settings)
   set(labels ${T_LABEL})
   if(T_THREADED)
     list(APPEND labels threaded)
