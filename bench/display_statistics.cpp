@@ -1,6 +1,6 @@
 // Per-frame cost of the display's picture statistics: `recordFrame` and `recordReceived` for every
 // frame handed to the picture layer, and `close` once per 5 s statistics period (300 frames at
-// 60 fps). Counts heap allocations per call (global operator new is replaced in this executable;
+// 60 fps). Counts heap allocations per call (every malloc of the process is counted;
 // the per-frame calls must allocate nothing after warm-up) and prints the time per call against a
 // raw loop doing the minimal equivalent work (five ring stores and a few counter increments),
 // measured in the same run.

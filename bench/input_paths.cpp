@@ -1,6 +1,6 @@
 // Per-event and per-refresh cost of the input model's hot paths: routing one captured event and
-// making one cursor frame. Counts heap allocations per call (global operator new is replaced in
-// this executable) and prints the time per call as a ratio against a raw loop doing the minimal
+// making one cursor frame. Counts heap allocations per call (every malloc of the
+// process is counted) and prints the time per call as a ratio against a raw loop doing the minimal
 // equivalent work, measured in the same run.
 #include "core/input/CursorMotionModel.h"
 #include "core/input/KeyboardMouseRouter.h"

@@ -1,5 +1,5 @@
 // Per-frame and per-packet cost of the display's media pipelines, with the heap allocations of
-// each call counted (global operator new is replaced in this executable): one raw video frame from
+// each call counted (every malloc of the process is counted): one raw video frame from
 // receiver to presented report, one 20 ms PCM sound packet from receiver to player, one Opus packet
 // decoded, and one 5 ms microphone packet fanned out to three computers. Each is printed against a
 // baseline of the machine measured in the same run: uncontended lock round trips for the picture

@@ -1,6 +1,6 @@
 // Per-packet cost of the display's sound model: the arrival verdict, the lateness of a capture
 // instant, recording it into the playout margin and counting it in the statistics window. Counts
-// heap allocations per call (global operator new is replaced in this executable) and prints the
+// heap allocations per call (every malloc of the process is counted) and prints the
 // time per call against a raw loop doing the minimal equivalent work (a compare, a subtraction, one
 // histogram increment), measured in the same run.
 #include "core/sound/DisplaySoundStatistics.h"

@@ -1,6 +1,6 @@
 // Cost of the hot control messages: a cursor position, and pointer and key batches of 64
 // samples, each decoded from its body and encoded behind its envelope. Counts heap
-// allocations per message (global operator new is replaced in this executable) and prints
+// allocations per message (every malloc of the process is counted) and prints
 // the time per message as a ratio against baselines measured in the same run: parsing the
 // same body with the bare JSON parser (decoding's floor: the value tree every reader walks)
 // and copying the same bytes with memcpy (encoding's floor).

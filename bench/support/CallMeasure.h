@@ -1,11 +1,15 @@
 // Time and heap allocations per call, for the benchmarks of per-frame and per-packet code.
 //
-// Including this header replaces the executable's global operator new with one that counts, so
-// include it in exactly one file of a benchmark executable (each bench/<name>.cpp is its own
-// executable). The count is relaxed and process-wide: it counts every thread's allocations.
+// Including this header replaces the executable's malloc family with one that counts and then asks
+// the C library's own allocator, so include it in exactly one file of a benchmark executable (each
+// bench/<name>.cpp is its own executable). Counting at malloc rather than at operator new sees every
+// allocation the process makes: C++ ones (operator new, aligned new and Asio's aligned_new all end
+// in malloc or aligned_alloc) and C libraries' ones (OpenSSL, FFmpeg, libopus). The count is relaxed
+// and process-wide: it counts every thread's allocations.
 #pragma once
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -52,16 +56,43 @@ Measure measure(std::uint64_t calls, Body&& body) {
 
 } // namespace ov::bench
 
-void* operator new(std::size_t size) {
+// glibc's allocator under the names it exports for allocators that wrap it.
+extern "C" {
+void* __libc_malloc(std::size_t size);
+void* __libc_calloc(std::size_t count, std::size_t size);
+void* __libc_realloc(void* pointer, std::size_t size);
+void* __libc_memalign(std::size_t alignment, std::size_t size);
+
+void* malloc(std::size_t size) {
     ov::bench::allocationCounter.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size)) {
-        return p;
-    }
-    throw std::bad_alloc();
+    return __libc_malloc(size);
 }
-// The replacement new above allocates with malloc, so free is the matching release.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
+void* calloc(std::size_t count, std::size_t size) {
+    ov::bench::allocationCounter.fetch_add(1, std::memory_order_relaxed);
+    return __libc_calloc(count, size);
+}
+void* realloc(void* pointer, std::size_t size) {
+    ov::bench::allocationCounter.fetch_add(1, std::memory_order_relaxed);
+    return __libc_realloc(pointer, size);
+}
+void* aligned_alloc(std::size_t alignment, std::size_t size) {
+    ov::bench::allocationCounter.fetch_add(1, std::memory_order_relaxed);
+    return __libc_memalign(alignment, size);
+}
+void* memalign(std::size_t alignment, std::size_t size) {
+    ov::bench::allocationCounter.fetch_add(1, std::memory_order_relaxed);
+    return __libc_memalign(alignment, size);
+}
+int posix_memalign(void** out, std::size_t alignment, std::size_t size) {
+    if (alignment < sizeof(void*) || (alignment & (alignment - 1)) != 0) {
+        return EINVAL;
+    }
+    ov::bench::allocationCounter.fetch_add(1, std::memory_order_relaxed);
+    void* pointer = __libc_memalign(alignment, size);
+    if (!pointer && size != 0) {
+        return ENOMEM;
+    }
+    *out = pointer;
+    return 0;
+}
+}

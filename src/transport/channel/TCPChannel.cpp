@@ -11,8 +11,11 @@
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
+#include <unistd.h>
 
 #include <cstring>
+#include <stdexcept>
+#include <system_error>
 #include <filesystem>
 #include <fstream>
 
@@ -91,14 +94,36 @@ ChannelFailure cancelledFailure() {
 
 } // namespace
 
-std::shared_ptr<TCPChannel> TCPChannel::make(asio::ip::tcp::socket socket, Strand queue,
-                                             std::chrono::steady_clock::duration endLinger) {
-    return std::make_shared<TCPChannel>(Private{}, std::move(socket), std::move(queue), endLinger);
+std::shared_ptr<TCPChannel> TCPChannel::make(asio::ip::tcp::socket socket, std::chrono::steady_clock::duration endLinger) {
+    const auto* plain = socket.get_executor().target<asio::io_context::executor_type>();
+    if (const auto* strand = socket.get_executor().target<asio::strand<asio::any_io_executor>>(); !plain && strand) {
+        plain = strand->get_inner_executor().target<asio::io_context::executor_type>();
+    }
+    if (!plain) {
+        throw std::invalid_argument("a TCP channel runs on an asio::io_context");
+    }
+    asio::io_context* context = &plain->context();
+    // The same descriptor, rewrapped over the context's own executor type.
+    std::error_code error;
+    const auto protocol = socket.local_endpoint(error).protocol();
+    Socket concrete(*context);
+    if (socket.is_open()) {
+        const auto native = socket.release(error);
+        if (error) {
+            throw std::system_error(error, "a TCP channel could not take its socket");
+        }
+        concrete.assign(protocol, native, error);
+        if (error) {
+            ::close(native);
+            throw std::system_error(error, "a TCP channel could not take its socket");
+        }
+    }
+    return std::make_shared<TCPChannel>(Private{}, std::move(concrete), endLinger);
 }
 
-TCPChannel::TCPChannel(Private, asio::ip::tcp::socket socket, Strand queue, std::chrono::steady_clock::duration endLinger)
-    : queue_(std::move(queue)), queueExecutor_(queue_),
-      socket_(std::make_shared<asio::ip::tcp::socket>(std::move(socket))), endLinger_(endLinger) {
+TCPChannel::TCPChannel(Private, Socket socket, std::chrono::steady_clock::duration endLinger)
+    : queue_(asio::make_strand(socket.get_executor())), queueExecutor_(queue_),
+      socket_(std::make_shared<Socket>(std::move(socket))), endLinger_(endLinger) {
     std::error_code error;
     socket_->set_option(asio::ip::tcp::no_delay(true), error);
     const auto remote = socket_->remote_endpoint(error);
@@ -152,7 +177,7 @@ void TCPChannel::cancel() {
             self->closeAfterEnd();
         } else {
             std::error_code error;
-            self->socket_->shutdown(asio::ip::tcp::socket::shutdown_both, error);
+            self->socket_->shutdown(Socket::shutdown_both, error);
             self->socket_->close(error);
         }
         self->pump(); // settles what is still queued
@@ -245,7 +270,7 @@ void TCPChannel::pump() {
         }
         if (write.isEnd) {
             std::error_code error;
-            socket_->shutdown(asio::ip::tcp::socket::shutdown_send, error);
+            socket_->shutdown(Socket::shutdown_send, error);
             isEndSent_ = !error;
             if (write.processed) {
                 write.processed(error ? std::optional(ChannelOutcome::failure(error)) : std::nullopt);

@@ -3,6 +3,7 @@
 #include "core/concurrency/LockedValue.h"
 #include "ports/channel/ByteChannel.h"
 
+#include <asio/io_context.hpp>
 #include <asio/ip/tcp.hpp>
 #include <asio/steady_timer.hpp>
 #include <asio/strand.hpp>
@@ -33,14 +34,20 @@ namespace ov {
 /// while one is under way must not take the socket with it.
 class TCPChannel final : public ByteChannel, public std::enable_shared_from_this<TCPChannel> {
 public:
-    using Strand = asio::strand<asio::any_io_executor>;
+    /// The strand and the socket work over the I/O context's own executor type, not the
+    /// type-erased one: every completion on a type-erased executor copies it, and copying a strand
+    /// wrapped in one allocates (several times a read), which a frame of many reads pays each time.
+    using Strand = asio::strand<asio::io_context::executor_type>;
+    using Socket = asio::basic_stream_socket<asio::ip::tcp, asio::io_context::executor_type>;
 
     /// Long enough for a peer on a slow path to read what is still in flight and answer the end with
     /// its own; a peer that keeps sending is cut off then.
     static constexpr std::chrono::steady_clock::duration defaultEndLinger = std::chrono::seconds(10);
 
-    /// Turns on TCP_NODELAY and reads the path's interface, medium and peer once.
-    static std::shared_ptr<TCPChannel> make(asio::ip::tcp::socket socket, Strand queue,
+    /// Turns on TCP_NODELAY and reads the path's interface, medium and peer once. The socket moves
+    /// onto a strand of its own over its I/O context, which must be an `asio::io_context` (the
+    /// runtime's): any other throws `std::invalid_argument`.
+    static std::shared_ptr<TCPChannel> make(asio::ip::tcp::socket socket,
                                             std::chrono::steady_clock::duration endLinger = defaultEndLinger);
     ~TCPChannel() override;
 
@@ -66,7 +73,7 @@ public:
     void recycle(ChannelBytes bytes) override;
 
     struct Private;
-    TCPChannel(Private, asio::ip::tcp::socket socket, Strand queue, std::chrono::steady_clock::duration endLinger);
+    TCPChannel(Private, Socket socket, std::chrono::steady_clock::duration endLinger);
 
 private:
     struct Write {
@@ -88,7 +95,7 @@ private:
     // The strand as the port hands it out, wrapped once: wrapping it anew on every call allocates.
     asio::any_io_executor queueExecutor_;
     // Shared with every operation in flight on it (see above); touched only on the strand once made.
-    std::shared_ptr<asio::ip::tcp::socket> socket_;
+    std::shared_ptr<Socket> socket_;
     std::optional<NetworkInterfaceID> interface_;
     std::optional<InterfaceMedium> medium_;
     std::optional<PeerIPAddress> peer_;

@@ -248,7 +248,8 @@ void TCPConnectionListener::launch(ListeningPortChoice choice, std::optional<Pen
 }
 
 void TCPConnectionListener::acceptLoop(std::shared_ptr<Platform> platform, std::int64_t generation) {
-    platform->acceptor.async_accept(asio::make_strand(executor_), [weak = weak_from_this(), platform, generation](
+    // Accepted onto the plain executor: the channel moves the socket onto its own strand.
+    platform->acceptor.async_accept(executor_, [weak = weak_from_this(), platform, generation](
                                                                       std::error_code error, asio::ip::tcp::socket socket) {
         auto self = weak.lock();
         if (!self) {
@@ -436,8 +437,7 @@ void TCPConnectionListener::admit(asio::ip::tcp::socket socket, std::int64_t gen
     if (!error) {
         host = hostOf(remote.address());
     }
-    auto strand = asio::make_strand(executor_);
-    auto channel = TCPChannel::make(std::move(socket), strand);
+    auto channel = TCPChannel::make(std::move(socket));
     auto newcomer = Newcomer::make(channel, host);
     const MonotonicInstant now = clock_->now();
     std::optional<SealedAdmission> admission;
@@ -468,7 +468,7 @@ void TCPConnectionListener::admit(asio::ip::tcp::socket socket, std::int64_t gen
     std::weak_ptr<TCPConnectionListener> weak = weak_from_this();
     auto sessions = router_.sessions();
     newcomer->start(
-        *clock_, strand, now + UnprovenConnectionLimits::proofDeadline,
+        *clock_, channel->queue(), now + UnprovenConnectionLimits::proofDeadline,
         [admission = std::move(*admission), sessions](std::span<const std::uint8_t> bytes) { return admission.vet(bytes, *sessions); },
         [weak](const std::shared_ptr<Newcomer>& settled, Newcomer::Outcome outcome) {
             if (auto self = weak.lock()) {

@@ -24,14 +24,12 @@ protected:
     void SetUp() override {
         tcp::acceptor acceptor(io, tcp::endpoint(asio::ip::address_v4::loopback(), 0));
         peer.connect(acceptor.local_endpoint());
-        // Accepted onto its own strand, as the listener accepts: the socket then holds that strand.
-        const auto queue = asio::make_strand(asio::any_io_executor(io.get_executor()));
-        tcp::socket accepted(queue);
+        tcp::socket accepted(io);
         acceptor.accept(accepted);
         if (displaySendBuffer) {
             accepted.set_option(asio::socket_base::send_buffer_size(*displaySendBuffer));
         }
-        channel = TCPChannel::make(std::move(accepted), queue, endLinger);
+        channel = TCPChannel::make(std::move(accepted), endLinger);
         for (int index = 0; index < ioThreads; ++index) {
             threads.emplace_back([this] {
                 auto guard = asio::make_work_guard(io);
