@@ -68,11 +68,14 @@ class OwnerPresenceSessionTest : public ::testing::Test {
 protected:
     std::shared_ptr<FakeContext::Shared> shared = std::make_shared<FakeContext::Shared>();
     std::atomic<std::uint64_t> now{0};
-    OwnerPresenceSession session{[this] { return std::make_shared<FakeContext>(shared); }, [this] { return now.load(); }};
 
     asio::io_context callers;
     asio::executor_work_guard<asio::io_context::executor_type> keep{callers.get_executor()};
     std::jthread callerThread{[this] { callers.run(); }};
+
+    // Declared after the callers' context, so it goes first: its queue thread may still be handing a
+    // result to a caller's coroutine, and that hand-off must find the context alive.
+    OwnerPresenceSession session{[this] { return std::make_shared<FakeContext>(shared); }, [this] { return now.load(); }};
 
     ~OwnerPresenceSessionTest() override {
         keep.reset();
