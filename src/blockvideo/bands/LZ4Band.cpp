@@ -88,10 +88,10 @@ std::size_t LZ4Band::compress(std::span<const std::uint8_t> source, std::span<st
 void LZ4BandReader::start(std::span<const std::uint8_t> band, std::size_t expected) noexcept {
     input_ = band;
     owed_ = expected;
-    buffers_[0].size = 0;
-    buffers_[1].size = 0;
-    current_ = 0;
-    hasPrevious_ = false;
+    dictionary_ = nullptr;
+    dictionarySize_ = 0;
+    pending_ = nullptr;
+    pendingSize_ = 0;
     consumed_ = 0;
     failed_ = false;
 }
@@ -104,75 +104,93 @@ bool LZ4BandReader::reserve(Buffer& buffer, std::size_t size) noexcept {
     if (!bytes) {
         return false;
     }
-    // The other buffer may be the dictionary of the next block, never this one: nothing to keep.
     buffer.bytes = std::move(bytes);
     buffer.capacity = size;
     return true;
 }
 
-bool LZ4BandReader::nextBlock() noexcept {
-    const int next = hasPrevious_ || buffers_[current_].size != 0 ? 1 - current_ : current_;
-    Buffer& previous = buffers_[current_];
-    Buffer& target = buffers_[next];
-    if (hasMagic(input_, LZ4Band::compressedMagic)) {
-        if (input_.size() < LZ4Band::compressedHeaderLength) {
+bool LZ4BandReader::nextBlock(std::uint8_t* destination, std::size_t room, std::size_t& produced) noexcept {
+    bool compressed = false;
+    std::size_t decoded = 0;
+    std::size_t payload = 0;
+    std::size_t header = 0;
+    if (hasMagic(input_, LZ4Band::compressedMagic) && input_.size() >= LZ4Band::compressedHeaderLength) {
+        compressed = true;
+        header = LZ4Band::compressedHeaderLength;
+        decoded = readU32(input_.data() + 4);
+        payload = readU32(input_.data() + 8);
+        if (decoded > static_cast<std::size_t>(LZ4_MAX_INPUT_SIZE)) {
             return false;
         }
-        const std::size_t decoded = readU32(input_.data() + 4);
-        const std::size_t encoded = readU32(input_.data() + 8);
-        if (decoded == 0 || decoded > owed_ || decoded > static_cast<std::size_t>(LZ4_MAX_INPUT_SIZE) ||
-            encoded == 0 || encoded > input_.size() - LZ4Band::compressedHeaderLength || !reserve(target, decoded)) {
-            return false;
-        }
-        const bool linked = next != current_ && previous.size != 0;
-        const int result = LZ4_decompress_safe_usingDict(
-            reinterpret_cast<const char*>(input_.data() + LZ4Band::compressedHeaderLength),
-            reinterpret_cast<char*>(target.bytes.get()), static_cast<int>(encoded), static_cast<int>(decoded),
-            linked ? reinterpret_cast<const char*>(previous.bytes.get()) : nullptr,
-            linked ? static_cast<int>(previous.size) : 0);
-        if (result < 0 || static_cast<std::size_t>(result) != decoded) {
-            return false;
-        }
-        target.size = decoded;
-        input_ = input_.subspan(LZ4Band::compressedHeaderLength + encoded);
-    } else if (hasMagic(input_, LZ4Band::rawMagic)) {
-        if (input_.size() < LZ4Band::rawHeaderLength) {
-            return false;
-        }
-        const std::size_t size = readU32(input_.data() + 4);
-        if (size == 0 || size > owed_ || size > input_.size() - LZ4Band::rawHeaderLength || !reserve(target, size)) {
-            return false;
-        }
-        std::memcpy(target.bytes.get(), input_.data() + LZ4Band::rawHeaderLength, size);
-        target.size = size;
-        input_ = input_.subspan(LZ4Band::rawHeaderLength + size);
+    } else if (hasMagic(input_, LZ4Band::rawMagic) && input_.size() >= LZ4Band::rawHeaderLength) {
+        header = LZ4Band::rawHeaderLength;
+        decoded = readU32(input_.data() + 4);
+        payload = decoded;
     } else {
         return false;
     }
-    owed_ -= target.size;
-    hasPrevious_ = true;
-    current_ = next;
+    if (decoded == 0 || decoded > owed_ || payload == 0 || payload > input_.size() - header) {
+        return false;
+    }
+    // Straight into the caller's memory when the whole block fits there; through a buffer otherwise
+    // (never the one holding the dictionary).
+    std::uint8_t* target = destination;
+    if (destination == nullptr || decoded > room) {
+        Buffer& buffer = dictionary_ == buffers_[0].bytes.get() ? buffers_[1] : buffers_[0];
+        if (!reserve(buffer, decoded)) {
+            return false;
+        }
+        target = buffer.bytes.get();
+    }
+    const std::uint8_t* source = input_.data() + header;
+    if (compressed) {
+        const int result = LZ4_decompress_safe_usingDict(
+            reinterpret_cast<const char*>(source), reinterpret_cast<char*>(target), static_cast<int>(payload),
+            static_cast<int>(decoded), reinterpret_cast<const char*>(dictionary_), static_cast<int>(dictionarySize_));
+        if (result < 0 || static_cast<std::size_t>(result) != decoded) {
+            return false;
+        }
+    } else {
+        std::memcpy(target, source, decoded);
+    }
+    input_ = input_.subspan(header + payload);
+    owed_ -= decoded;
+    dictionary_ = target;
+    dictionarySize_ = decoded;
+    if (target == destination) {
+        produced = decoded;
+        pending_ = nullptr;
+        pendingSize_ = 0;
+    } else {
+        produced = 0;
+        pending_ = target;
+        pendingSize_ = decoded;
+    }
     consumed_ = 0;
     return true;
 }
 
 bool LZ4BandReader::read(std::uint8_t* destination, std::size_t count) noexcept {
     while (count > 0 && !failed_) {
-        Buffer& buffer = buffers_[current_];
-        if (!hasPrevious_ || consumed_ == buffer.size) {
-            if (!nextBlock()) {
-                failed_ = true;
-                break;
+        if (consumed_ < pendingSize_) {
+            const std::size_t piece = std::min(count, pendingSize_ - consumed_);
+            if (destination != nullptr) {
+                std::memcpy(destination, pending_ + consumed_, piece);
+                destination += piece;
             }
+            consumed_ += piece;
+            count -= piece;
             continue;
         }
-        const std::size_t piece = std::min(count, buffer.size - consumed_);
-        if (destination != nullptr) {
-            std::memcpy(destination, buffer.bytes.get() + consumed_, piece);
-            destination += piece;
+        std::size_t produced = 0;
+        if (!nextBlock(destination, count, produced)) {
+            failed_ = true;
+            break;
         }
-        consumed_ += piece;
-        count -= piece;
+        if (produced != 0) {
+            destination += produced;
+            count -= produced;
+        }
     }
     return !failed_;
 }
@@ -182,8 +200,7 @@ bool LZ4BandReader::finish() noexcept {
         return false;
     }
     failed_ = true;
-    const bool drained = !hasPrevious_ || consumed_ == buffers_[current_].size;
-    return drained && input_.size() == LZ4Band::endMagic.size() && hasMagic(input_, LZ4Band::endMagic);
+    return consumed_ == pendingSize_ && input_.size() == LZ4Band::endMagic.size() && hasMagic(input_, LZ4Band::endMagic);
 }
 
 } // namespace ov::blockvideo

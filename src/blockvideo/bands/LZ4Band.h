@@ -56,17 +56,22 @@ private:
     struct Buffer {
         std::unique_ptr<std::uint8_t[]> bytes;
         std::size_t capacity = 0;
-        std::size_t size = 0;
     };
-    bool nextBlock() noexcept;
+    /// Decodes the next block, into `destination` when it has room for all of it (then `produced`
+    /// says how much), else into a buffer whose bytes `read` hands out.
+    bool nextBlock(std::uint8_t* destination, std::size_t room, std::size_t& produced) noexcept;
     bool reserve(Buffer& buffer, std::size_t size) noexcept;
 
     std::span<const std::uint8_t> input_;
     std::size_t owed_ = 0; // decoded bytes the band may still produce
     Buffer buffers_[2];
-    int current_ = 0;
-    bool hasPrevious_ = false;
-    std::size_t consumed_ = 0; // bytes of the current block handed out
+    /// The previous block's decoded bytes, which the next block may refer back into.
+    const std::uint8_t* dictionary_ = nullptr;
+    std::size_t dictionarySize_ = 0;
+    /// Decoded bytes of the current block not yet handed out.
+    const std::uint8_t* pending_ = nullptr;
+    std::size_t pendingSize_ = 0;
+    std::size_t consumed_ = 0;
     bool failed_ = true;
 };
 

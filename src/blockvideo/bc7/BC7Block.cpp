@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <cstring>
+#include <utility>
 
 namespace ov::blockvideo {
 namespace {
@@ -68,11 +69,23 @@ inline unsigned interpolate(unsigned low, unsigned high, unsigned weight) noexce
     return ((64 - weight) * low + weight * high + 32) >> 6;
 }
 
-/// Decodes into 16 pixels of red, green, blue, alpha.
-void decodePixels(const std::uint8_t* block, std::uint8_t (*out)[4]) noexcept {
+/// Byte positions of red, green, blue and alpha in a packed little-endian pixel.
+struct ChannelShifts {
+    unsigned shift[4];
+};
+constexpr ChannelShifts rgbaShifts{{0, 8, 16, 24}};
+constexpr ChannelShifts bgraShifts{{16, 8, 0, 24}};
+
+/// Decodes into 16 packed pixels. Each subset's colours are interpolated once per index value into a
+/// small palette, and every pixel is one palette look-up; for the modes with a second index set, colour
+/// and alpha come from two palettes whose entries occupy different bytes and are joined with an or.
+void decodePacked(const std::uint8_t* block, std::uint32_t* out, const ChannelShifts& order, bool opaque) noexcept {
+    const std::uint32_t opaqueBits = opaque ? 0xFFU << order.shift[3] : 0;
     const std::uint8_t first = block[0];
     if (first == 0) {
-        std::memset(out, 0, 64);
+        for (unsigned pixel = 0; pixel < 16; ++pixel) {
+            out[pixel] = opaqueBits;
+        }
         return;
     }
     const unsigned mode = static_cast<unsigned>(std::countr_zero(first));
@@ -131,7 +144,7 @@ void decodePixels(const std::uint8_t* block, std::uint8_t (*out)[4]) noexcept {
 
     // Subset of every pixel, and the anchors that carry one index bit fewer.
     std::uint32_t subsets = 0; // two bits a pixel
-    unsigned anchorMask = 1; // pixel 0 anchors the first subset
+    unsigned anchorMask = 1;   // pixel 0 anchors the first subset
     if (layout.subsets == 2) {
         const unsigned shape = BlockTables::twoSubsetPartitions[partition];
         for (unsigned pixel = 0; pixel < 16; ++pixel) {
@@ -148,37 +161,73 @@ void decodePixels(const std::uint8_t* block, std::uint8_t (*out)[4]) noexcept {
     for (unsigned pixel = 0; pixel < 16; ++pixel) {
         primary[pixel] = reader.read(layout.indexBits - ((anchorMask >> pixel) & 1U));
     }
-    unsigned secondary[16];
-    if (layout.secondaryBits != 0) {
-        for (unsigned pixel = 0; pixel < 16; ++pixel) {
-            secondary[pixel] = reader.read(layout.secondaryBits - (pixel == 0 ? 1U : 0U));
+
+    if (layout.secondaryBits == 0) {
+        // One index set: a palette of whole pixels per subset.
+        const unsigned entries = 1U << layout.indexBits;
+        const std::uint8_t* weights = weightsFor(layout.indexBits);
+        std::uint32_t palette[3][16];
+        for (unsigned subset = 0; subset < layout.subsets; ++subset) {
+            const unsigned* low = ends[2 * subset];
+            const unsigned* high = ends[2 * subset + 1];
+            for (unsigned i = 0; i < entries; ++i) {
+                const unsigned w = weights[i];
+                palette[subset][i] = interpolate(low[0], high[0], w) << order.shift[0] |
+                                     interpolate(low[1], high[1], w) << order.shift[1] |
+                                     interpolate(low[2], high[2], w) << order.shift[2] |
+                                     interpolate(low[3], high[3], w) << order.shift[3] | opaqueBits;
+            }
         }
+        for (unsigned pixel = 0; pixel < 16; ++pixel) {
+            out[pixel] = palette[(subsets >> (2 * pixel)) & 3U][primary[pixel]];
+        }
+        return;
     }
 
-    const bool swapSets = layout.secondaryBits != 0 && selector != 0;
-    const unsigned* colourIndices = swapSets ? secondary : primary;
-    const unsigned* alphaIndices = layout.secondaryBits == 0 ? primary : (swapSets ? primary : secondary);
-    const std::uint8_t* colourWeights = weightsFor(swapSets ? layout.secondaryBits : layout.indexBits);
-    const std::uint8_t* alphaWeights =
-        weightsFor(layout.secondaryBits == 0 || swapSets ? layout.indexBits : layout.secondaryBits);
-
+    unsigned secondary[16];
     for (unsigned pixel = 0; pixel < 16; ++pixel) {
-        const unsigned subset = (subsets >> (2 * pixel)) & 3U;
-        const unsigned* low = ends[2 * subset];
-        const unsigned* high = ends[2 * subset + 1];
-        const unsigned cw = colourWeights[colourIndices[pixel]];
-        const unsigned aw = alphaWeights[alphaIndices[pixel]];
-        unsigned rgba[4] = {interpolate(low[0], high[0], cw), interpolate(low[1], high[1], cw),
-                            interpolate(low[2], high[2], cw), interpolate(low[3], high[3], aw)};
-        if (rotation != 0) {
-            const unsigned swapped = rgba[rotation - 1];
-            rgba[rotation - 1] = rgba[3];
-            rgba[3] = swapped;
+        secondary[pixel] = reader.read(layout.secondaryBits - (pixel == 0 ? 1U : 0U));
+    }
+    // Modes 4 and 5: colour and alpha each from their own index set; the selector swaps the sets and
+    // the rotation swaps alpha with one colour channel after interpolation.
+    const bool swapSets = selector != 0;
+    const unsigned colourIndexBits = swapSets ? layout.secondaryBits : layout.indexBits;
+    const unsigned alphaIndexBits = swapSets ? layout.indexBits : layout.secondaryBits;
+    const unsigned* colourIndices = swapSets ? secondary : primary;
+    const unsigned* alphaIndices = swapSets ? primary : secondary;
+    unsigned shifts[4] = {order.shift[0], order.shift[1], order.shift[2], order.shift[3]};
+    if (rotation != 0) {
+        std::swap(shifts[rotation - 1], shifts[3]);
+    }
+    const unsigned* low = ends[0];
+    const unsigned* high = ends[1];
+    std::uint32_t colours[8];
+    std::uint32_t alphas[8];
+    const std::uint8_t* colourWeights = weightsFor(colourIndexBits);
+    for (unsigned i = 0; i < (1U << colourIndexBits); ++i) {
+        const unsigned w = colourWeights[i];
+        colours[i] = interpolate(low[0], high[0], w) << shifts[0] | interpolate(low[1], high[1], w) << shifts[1] |
+                     interpolate(low[2], high[2], w) << shifts[2];
+    }
+    const std::uint8_t* alphaWeights = weightsFor(alphaIndexBits);
+    for (unsigned i = 0; i < (1U << alphaIndexBits); ++i) {
+        alphas[i] = interpolate(low[3], high[3], alphaWeights[i]) << shifts[3];
+    }
+    for (unsigned pixel = 0; pixel < 16; ++pixel) {
+        out[pixel] = colours[colourIndices[pixel]] | alphas[alphaIndices[pixel]] | opaqueBits;
+    }
+}
+
+/// Writes packed pixels as bytes, least significant first.
+inline void storePixels(const std::uint32_t* packed, std::uint8_t* bytes, unsigned count = 16) noexcept {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(bytes, packed, count * 4);
+    } else {
+        for (unsigned i = 0; i < count; ++i) {
+            for (unsigned b = 0; b < 4; ++b) {
+                bytes[4 * i + b] = static_cast<std::uint8_t>(packed[i] >> (8 * b));
+            }
         }
-        out[pixel][0] = static_cast<std::uint8_t>(rgba[0]);
-        out[pixel][1] = static_cast<std::uint8_t>(rgba[1]);
-        out[pixel][2] = static_cast<std::uint8_t>(rgba[2]);
-        out[pixel][3] = static_cast<std::uint8_t>(rgba[3]);
     }
 }
 
@@ -189,27 +238,17 @@ int BC7Block::mode(const std::uint8_t* block) noexcept {
 }
 
 void BC7Block::decode(const std::uint8_t* block, std::uint8_t* pixels) noexcept {
-    std::uint8_t out[16][4];
-    decodePixels(block, out);
-    std::memcpy(pixels, out, sizeof out);
+    std::uint32_t packed[16];
+    decodePacked(block, packed, rgbaShifts, false);
+    storePixels(packed, pixels);
 }
 
 void BC7Block::decodeInto(const std::uint8_t* block, std::uint8_t* origin, std::size_t stride, PixelOrder order,
                           bool opaque) noexcept {
-    std::uint8_t out[16][4];
-    decodePixels(block, out);
-    for (unsigned pixel = 0; pixel < 16; ++pixel) {
-        std::uint8_t* target = origin + (pixel >> 2) * stride + (pixel & 3U) * 4;
-        if (order == PixelOrder::bgra) {
-            target[0] = out[pixel][2];
-            target[1] = out[pixel][1];
-            target[2] = out[pixel][0];
-        } else {
-            target[0] = out[pixel][0];
-            target[1] = out[pixel][1];
-            target[2] = out[pixel][2];
-        }
-        target[3] = opaque ? 255 : out[pixel][3];
+    std::uint32_t packed[16];
+    decodePacked(block, packed, order == PixelOrder::bgra ? bgraShifts : rgbaShifts, opaque);
+    for (unsigned row = 0; row < 4; ++row) {
+        storePixels(packed + 4 * row, origin + row * stride, 4);
     }
 }
 

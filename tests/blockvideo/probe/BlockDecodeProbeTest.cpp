@@ -56,12 +56,9 @@ TEST(ProbeDataTest, readsOnlyFilesThatKeepEveryRuleOfTheirFormat) {
     EXPECT_FALSE(ProbeData::load("/nonexistent"));
 }
 
-/// Holds every compose thread that paints until released, once, for the whole run of the suite.
+/// Holds every compose thread that paints until released, once. Shared with the compose threads,
+/// which may still run after the test has ended.
 struct ProbeHeldPaint {
-    static ProbeHeldPaint& instance() {
-        static ProbeHeldPaint held;
-        return held;
-    }
     void wait() const { released.wait(); }
     void release() {
         if (!done.exchange(true)) {
@@ -121,17 +118,17 @@ TEST(BlockDecodeProbeTest, answersFailedWithoutDataOrDeviceAndTransientWhenTheCo
     // A composer prepared for the check that never gets its update answers nothing in time.
     auto silent = probeEnvironment(ProbeData::load(ProbeData::builtInFolder()));
     silent.composeLimit = TimeSpan::milliseconds(1);
-    silent.makeComposer = [] {
-        ProbeHeldPaint::instance();
+    auto held = std::make_shared<ProbeHeldPaint>();
+    silent.makeComposer = [held] {
         TileComposer::Options options;
-        options.paint = [] {
-            ProbeHeldPaint::instance().wait();
+        options.paint = [held] {
+            held->wait();
             return TilePaint{};
         };
         return std::static_pointer_cast<TileAssembler>(TileComposer::make(options));
     };
     EXPECT_EQ(ProcessorBlockDecodeProbe(silent).measure().answer.kind, BC7ProbeAnswer::Kind::transient);
-    ProbeHeldPaint::instance().release();
+    held->release();
 }
 
 TEST(BlockDecodeProbeTest, derivesTheCeilingAndTheLargestRasterFromTheMedianComposeTime) {
