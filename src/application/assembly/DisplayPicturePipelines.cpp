@@ -121,11 +121,10 @@ std::optional<int> DisplayPicturePipelineMaker::maker(const session::AnnouncedSt
 std::shared_ptr<session::PicturePipeline>
 DisplayPicturePipelineMaker::make(int maker, std::shared_ptr<FrameReceiver> stream, std::shared_ptr<StageSurface> surface,
                                   std::function<void(session::PictureReport)> report) {
-    const auto& makers = assemblers_->makers();
-    if (maker < 0 || static_cast<std::size_t>(maker) >= makers.size() || !surface) {
+    if (!assemblers_ || maker < 0 || static_cast<std::size_t>(maker) >= assemblers_->makers().size() || !surface) {
         throw std::invalid_argument("a picture pipeline needs a maker the factory has and a surface");
     }
-    auto assembler = makers[static_cast<std::size_t>(maker)].make();
+    auto assembler = assemblers_->makers()[static_cast<std::size_t>(maker)].make();
     // The presenter lives as long as its surface: the pipeline's share of it holds the surface.
     std::shared_ptr<FramePresenter> presenter(surface, &surface->presenter());
     auto output = std::make_shared<PictureReportRelay>(std::move(report));

@@ -174,6 +174,53 @@ TEST(PictureAssemblerChoice, AStreamNamesTheRawLayoutOrTheCodecItIsEncodedWith) 
     EXPECT_EQ(DisplayPicturePipelineMaker::offeredFormat(compressed), OfferedFormat::compressed(CompressedCodec::h264));
 }
 
+/// An assembler that only offers formats; nothing is assembled with it here.
+class OfferingAssembler final : public FrameAssembler {
+public:
+    explicit OfferingAssembler(std::vector<OfferedFormat> formats) : formats_(std::move(formats)) {}
+    std::vector<FormatOffer> offers() const override {
+        std::vector<FormatOffer> offers;
+        for (const auto& format : formats_) {
+            offers.push_back(FormatOffer{format});
+        }
+        return offers;
+    }
+    void prepare(const StreamProfile&, CaptureGeneration) override {}
+    FrameAssemblyStart beginFrame(const wire::FrameHeader&) override { return {}; }
+    FrameAssemblyResult finishFrame() override { throw FrameAssemblyFailure(FrameAssemblyFailure::Case::incompleteBody); }
+    void abandonFrame() override {}
+
+private:
+    std::vector<OfferedFormat> formats_;
+};
+
+TEST(PictureAssemblerChoice, TheMakerIsTheFirstWhoseAssemblerOffersTheStreamsFormat) {
+    const auto raw = OfferedFormat::raw(PixelLayout::bgra);
+    const auto nv12 = OfferedFormat::raw(PixelLayout::nv12VideoRange);
+    const auto h264 = OfferedFormat::compressed(CompressedCodec::h264);
+    auto factory = std::make_shared<FrameAssemblerFactory>(std::vector<FrameAssemblerFactory::Make>{
+        [=] { return std::make_shared<OfferingAssembler>(std::vector{raw, nv12}); },
+        [=] { return std::make_shared<OfferingAssembler>(std::vector{h264, raw}); }});
+    DisplayPicturePipelineMaker maker(factory, nullptr, nullptr);
+    const auto streamOf = [](StreamEncoding encoding) {
+        session::AnnouncedStream stream;
+        stream.profile.encoding = std::move(encoding);
+        return stream;
+    };
+    CompressedEncoding compressed;
+    compressed.codec = CompressedCodec::h264;
+    EXPECT_EQ(maker.maker(streamOf(StreamEncoding::raw(PixelLayout::bgra))), 0);
+    EXPECT_EQ(maker.maker(streamOf(StreamEncoding::raw(PixelLayout::nv12VideoRange))), 0);
+    EXPECT_EQ(maker.maker(streamOf(StreamEncoding::compressed(compressed))), 1);
+    compressed.codec = CompressedCodec::hevc;
+    EXPECT_EQ(maker.maker(streamOf(StreamEncoding::compressed(compressed))), std::nullopt);
+
+    // A maker the factory does not have builds nothing.
+    EXPECT_THROW(maker.make(2, nullptr, nullptr, [](session::PictureReport) {}), std::invalid_argument);
+    EXPECT_EQ(DisplayPicturePipelineMaker(nullptr, nullptr, nullptr).maker(streamOf(StreamEncoding::raw(PixelLayout::bgra))),
+              std::nullopt);
+}
+
 TEST(DisplaySessionAssemblyParts, AMissingRequiredPartIsRefusedAtOnce) {
     DisplaySessionAssembly assembly;
     EXPECT_THROW(makeDisplaySessionMaker(assembly), std::invalid_argument);
