@@ -57,7 +57,7 @@ struct DisplaySessionConnection {
     };
     std::optional<FirstPicture> firstPicture;
     std::optional<std::uint64_t> cursorSequence;
-    std::map<std::uint8_t, std::shared_ptr<IncomingVideoStream>> streams;
+    std::map<std::uint8_t, std::shared_ptr<session::IncomingVideoStream>> streams;
     std::shared_ptr<MicrophoneSender> microphone;
     bool admitsCamera = false;
     bool admitsFiles = false;

@@ -26,7 +26,7 @@ void DisplaySession::streamArrived(std::shared_ptr<FrameReceiver> receiver, cons
             stopPicture(*adopted);
         }
     }
-    auto stream = std::make_shared<IncomingVideoStream>(
+    auto stream = std::make_shared<session::IncomingVideoStream>(
         std::move(receiver), [mailbox = mailbox_, connection] { mailbox->yield(I::PictureMissed{connection}); });
     adopted->streams.emplace(index, stream);
     if (index == 0) {

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace ov {
+namespace ov::session {
 
 namespace {
 bool isSpeedTest(const wire::FrameHeader& header) {
@@ -154,4 +154,4 @@ void PictureStreamLease::attach(std::shared_ptr<FrameReceiverOutput> output) {
     stream_->attachPicture(std::move(output), *this, shared_from_this());
 }
 
-} // namespace ov
+} // namespace ov::session

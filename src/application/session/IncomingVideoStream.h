@@ -9,7 +9,9 @@
 #include <memory>
 #include <optional>
 
-namespace ov {
+// In the session's namespace: the transport has an unrelated receiver interface of the same name in
+// `ov`, and one program links both.
+namespace ov::session {
 
 class PictureStreamLease;
 
@@ -96,4 +98,4 @@ private:
     std::shared_ptr<IncomingVideoStream> stream_;
 };
 
-} // namespace ov
+} // namespace ov::session
