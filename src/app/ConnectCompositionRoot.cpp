@@ -1,5 +1,7 @@
 #include "app/ConnectCompositionRoot.h"
 
+#include "app/LiveAboutFacade.h"
+#include "app/LiveAppCoordinatorFacade.h"
 #include "app/SessionAssembly.h"
 #include "app/host/ConsolePowerService.h"
 #include "app/host/HostSystemInformation.h"
@@ -23,6 +25,9 @@
 #include "transport/identity/SigningIdentitySeedFactory.h"
 #include "transport/listener/TCPConnectionListener.h"
 #include "wire/control/ProtocolVersions.h"
+
+#include <QDesktopServices>
+#include <QUrl>
 
 #include <fmt/format.h>
 
@@ -134,15 +139,24 @@ asio::awaitable<void> ConnectCompositionRoot::buildAndStart() {
     log_->info(appLog, fmt::format("{} {} runs the display role", environment_.name, environment_.version.description()));
     main_->post([weak] {
         if (auto root = weak.lock(); root && *root) {
-            (*root)->followStage();
+            (*root)->roleStarted();
         }
     });
 }
 
-void ConnectCompositionRoot::followStage() {
+void ConnectCompositionRoot::roleStarted() {
     if (!role_ || isQuitting_) {
         return;
     }
+    about_ = std::make_unique<LiveAboutFacade>(environment_.version, std::vector<Acknowledgement>{}, environment_.website,
+                                               [](const std::string& address) {
+                                                   QDesktopServices::openUrl(QUrl(QString::fromStdString(address)));
+                                               });
+    coordinator_ = std::make_unique<LiveAppCoordinatorFacade>(
+        role_->services().applicationState,
+        [role = role_.get()](SessionEndCause cause) { return role->prepareToQuit(cause); }, *main_,
+        runtime_.executor());
+
     std::weak_ptr<ConnectCompositionRoot*> weak = self_;
     auto states = role_->board().states.stream();
     stageFollower_ = spawnTask(asio::make_strand(runtime_.executor()),
@@ -168,13 +182,19 @@ void ConnectCompositionRoot::quit(SessionEndCause cause) {
     }
     isQuitting_ = true;
     stageFollower_.cancel();
-    controlTasks_.emplace_back(control_.enqueue([this, cause]() -> asio::awaitable<void> { return stop(cause); }));
+    // The coordinator facade ends the role once it exists; a quit asked for during the start ends
+    // the role directly, once it has been built.
+    std::function<asio::awaitable<void>()> end;
+    if (coordinator_) {
+        end = [coordinator = coordinator_.get(), cause] { return coordinator->prepareToQuit(cause); };
+    }
+    controlTasks_.emplace_back(control_.enqueue([this, cause, end]() -> asio::awaitable<void> { return stop(cause, end); }));
 }
 
-asio::awaitable<void> ConnectCompositionRoot::stop(SessionEndCause cause) {
-    if (role_) {
+asio::awaitable<void> ConnectCompositionRoot::stop(SessionEndCause cause, std::function<asio::awaitable<void>()> end) {
+    if (end || role_) {
         try {
-            co_await role_->prepareToQuit(cause);
+            co_await (end ? end() : role_->prepareToQuit(cause));
         } catch (const std::exception& error) {
             log_->error(appLog, std::string("quitting in order failed: ") + error.what());
         }

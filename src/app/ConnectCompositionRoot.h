@@ -24,6 +24,8 @@ class VideoStageSurfaceProvider;
 
 namespace ov::app {
 
+class LiveAboutFacade;
+class LiveAppCoordinatorFacade;
 class StageHostWindow;
 
 /// Builds the display: the one place that names the platform's adapters. It makes the clock, the
@@ -58,12 +60,16 @@ public:
     /// The developer switches: always `none` here.
     const ExperimentSwitches& switches() const noexcept { return switches_; }
     StageHostWindow& stage() noexcept { return *stage_; }
+    /// The role's facades, once the role runs (main thread).
+    LiveAboutFacade* about() const noexcept { return about_.get(); }
+    LiveAppCoordinatorFacade* coordinator() const noexcept { return coordinator_.get(); }
     bool isQuitting() const noexcept { return isQuitting_; }
 
 private:
     asio::awaitable<void> buildAndStart();
-    asio::awaitable<void> stop(SessionEndCause cause);
-    void followStage();
+    asio::awaitable<void> stop(SessionEndCause cause, std::function<asio::awaitable<void>()> end);
+    /// On the main thread once the role runs: the facades and the stage's waiting line.
+    void roleStarted();
     void finish(int code);
 
     ConnectEnvironment environment_;
@@ -78,6 +84,8 @@ private:
     SerialTasks control_;
     std::vector<Task<void>> controlTasks_;
     std::unique_ptr<RoleApplication> role_;
+    std::unique_ptr<LiveAboutFacade> about_;
+    std::unique_ptr<LiveAppCoordinatorFacade> coordinator_;
     Task<void> stageFollower_;
     /// The main-thread side of the stage follower; cleared when the root goes.
     std::shared_ptr<ConnectCompositionRoot*> self_;
