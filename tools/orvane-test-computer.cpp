@@ -12,7 +12,8 @@
 // --rate FPS); with --h264 FILE it announces an H.264 stream of --size and sends the file's access
 // units, parameter sets and access unit in the wire's two sections, at --rate. With --greet it
 // greets the display as a computer of a fresh installation right after opening the session (as a
-// real computer does, so the display routes it to a session); with --until-goodbye it reads the
+// real computer does, so the display routes it to a session) and waits for the display's full
+// greeting before going on (--count then counts the messages after it); with --until-goodbye it reads the
 // display's control messages at the end until the display says goodbye, and prints the reason.
 //
 //   orvane-test-computer HOST PORT [OPTIONS]
@@ -136,8 +137,10 @@ void sendVideoFrame(ov::computer::TestComputerConnection& stream, const ov::wire
 }
 
 /// Announces the stream on the control connection and sends its frames on video stream 0.
+/// With `keepsTalking`, a health beat goes out on the control connection once a second, as a
+/// computer in a session sends them, so the display does not take it for a silent one.
 int sendVideo(const VideoPlan& plan, ov::computer::TestComputerConnection& control,
-              ov::computer::TestComputerConnection& stream) {
+              ov::computer::TestComputerConnection& stream, bool keepsTalking) {
     using namespace ov;
     wire::StreamAnnouncement announcement;
     announcement.generation = 1;
@@ -166,6 +169,11 @@ int sendVideo(const VideoPlan& plan, ov::computer::TestComputerConnection& contr
             const auto& picture = *header.content.as<wire::RawPicture>();
             const auto split = static_cast<std::size_t>(picture.primaryPlaneLength());
             sendVideoFrame(stream, header, std::span(body).first(split), std::span(body).subspan(split));
+            if (keepsTalking && index % std::max(plan.rate, 1) == 0) {
+                wire::HealthBeat beat;
+                beat.captureRate = static_cast<std::uint32_t>(plan.rate);
+                control.sendControl(wire::ControlMessage(beat));
+            }
             pace();
         }
         fmt::print("sent {} raw frames of {}x{}\n", plan.rawFrames, plan.width, plan.height);
@@ -372,6 +380,17 @@ int main(int argc, char** argv) {
             greeting.linkClass = wire::WireLinkClass::ethernet;
             connection.sendControl(wire::ControlMessage(greeting));
             fmt::print("sent a greeting as installation {}\n", greeting.identity.installation.uuidString());
+            // As a computer does, wait for the display's own greeting with its panel and formats
+            // before going on: a stream announced sooner meets a display that offered nothing yet.
+            for (;;) {
+                const auto message = connection.receiveControl();
+                const auto* answer = message.message.as<wire::DisplayGreeting>();
+                if (answer != nullptr && !answer->isProvisional()) {
+                    fmt::print("greeted by display \"{}\" with {} formats\n", answer->identity.name,
+                               answer->formats ? answer->formats->size() : 0);
+                    break;
+                }
+            }
         }
         wire::HealthBeat beat;
         beat.captureRate = 60;
@@ -435,14 +454,26 @@ int main(int argc, char** argv) {
         }
         if (video.rawFrames > 0 || video.h264File) {
             auto stream = openData(wire::ChannelKind::video(0));
-            if (const auto failed = sendVideo(video, connection, *stream); failed != 0) {
-                return failed;
+            bool streamEnded = false;
+            try {
+                if (const auto failed = sendVideo(video, connection, *stream, greets); failed != 0) {
+                    return failed;
+                }
+            } catch (const computer::TestComputerConnection::Failure& failure) {
+                // A display that quits ends the stream; its goodbye is then still to be read.
+                if (!untilGoodbye) {
+                    throw;
+                }
+                fmt::print("the display ended the video stream: {}\n", failure.what());
+                streamEnded = true;
             }
-            // Leaving at once would reset the control connection (its unread messages) and could end
-            // the session before the display has read the last frame: end the stream gently and wait
-            // until the display has read it to its end.
-            stream->finishSending();
-            stream->waitForEnd();
+            if (!streamEnded) {
+                // Leaving at once would reset the control connection (its unread messages) and could
+                // end the session before the display has read the last frame: end the stream gently
+                // and wait until the display has read it to its end.
+                stream->finishSending();
+                stream->waitForEnd();
+            }
         }
         if (cameraFrames > 0) {
             auto camera = openData(wire::ChannelKind::camera());

@@ -8,6 +8,7 @@
 #include "app/host/InterfaceLinkInspector.h"
 #include "app/host/UnsharedIdentityStore.h"
 #include "app/stage/StageHostWindow.h"
+#include "app/stage/StageSurfaces.h"
 #include "application/registry/SharedIdentityAdoption.h"
 #include "core/settings/SettingsMigration.h"
 #include "discovery/AvahiServiceRegistrar.h"
@@ -55,7 +56,7 @@ ConnectCompositionRoot::ConnectCompositionRoot(ConnectEnvironment environment, s
     presentation.fillsEmptyWindows = true;
     presentation.prefersCoreVideoLink = false;
     presentation.decodesCompressedFrames = true;
-    surfaces_ = std::make_shared<rendering::VideoStageSurfaceProvider>(
+    surfaces_ = std::make_shared<StageSurfaces>(
         std::move(services), CursorMotionPolicy{.bridgesStalls = false}, stage_->placement(), std::move(presentation));
     stage_->setWaitingLine(WaitingWording::title(std::nullopt));
     runtime_.start();
@@ -79,6 +80,8 @@ void ConnectCompositionRoot::launch() {
         finish(1);
         return;
     }
+    // Asked once, on the main thread, for measuring the compressed-video decoders.
+    mainScreen_ = rendering::mainScreenSurfacePixelSize();
     controlTasks_.emplace_back(control_.enqueue([this]() -> asio::awaitable<void> { return buildAndStart(); }));
 }
 
@@ -114,10 +117,12 @@ asio::awaitable<void> ConnectCompositionRoot::buildAndStart() {
                                                                     std::make_unique<AvahiServiceRegistrar>());
         ports.linkInspector = std::make_shared<InterfaceLinkInspector>();
         ports.identity = vault;
-        ports.sessions = [this, services](StageBoard& board) {
+        auto assemblers =
+            co_await SessionAssembly::frameAssemblers(runtime_.executor(), mainScreen_, clock_, log_);
+        ports.sessions = [this, services, assemblers](std::shared_ptr<StageBoard> board) {
             return SessionAssembly::maker(SessionAssembly::Inputs{runtime_.executor(), services.clock, services.log,
-                                                                  services.power, services.peers, surfaces_, board,
-                                                                  services.build});
+                                                                  services.power, services.peers, surfaces_,
+                                                                  std::move(board), assemblers, services.build});
         };
         ports.offers = SessionAssembly::offers();
 
@@ -194,7 +199,11 @@ void ConnectCompositionRoot::quit(SessionEndCause cause) {
 asio::awaitable<void> ConnectCompositionRoot::stop(SessionEndCause cause, std::function<asio::awaitable<void>()> end) {
     if (end || role_) {
         try {
-            co_await (end ? end() : role_->prepareToQuit(cause));
+            if (end) {
+                co_await end();
+            } else {
+                co_await role_->prepareToQuit(cause);
+            }
         } catch (const std::exception& error) {
             log_->error(appLog, std::string("quitting in order failed: ") + error.what());
         }

@@ -2,6 +2,7 @@
 
 #include "app/ConnectEnvironment.h"
 #include "app/RoleApplication.h"
+#include "core/display/PixelSize.h"
 #include "core/concurrency/IoRuntime.h"
 #include "core/concurrency/SerialTasks.h"
 #include "core/concurrency/Task.h"
@@ -27,6 +28,7 @@ namespace ov::app {
 class LiveAboutFacade;
 class LiveAppCoordinatorFacade;
 class StageHostWindow;
+class StageSurfaces;
 
 /// Builds the display: the one place that names the platform's adapters. It makes the clock, the
 /// I/O runtime, the stage window and its surfaces, the stores, the identity, the listener and the
@@ -79,7 +81,8 @@ private:
     std::shared_ptr<UptimeClock> clock_;
     std::unique_ptr<rendering::QtMainScheduler> main_;
     std::unique_ptr<StageHostWindow> stage_;
-    std::shared_ptr<rendering::VideoStageSurfaceProvider> surfaces_;
+    std::shared_ptr<StageSurfaces> surfaces_;
+    std::optional<PixelSize> mainScreen_;
     IoRuntime runtime_;
     SerialTasks control_;
     std::vector<Task<void>> controlTasks_;

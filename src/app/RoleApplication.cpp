@@ -2,13 +2,13 @@
 
 namespace ov::app {
 
-RoleApplication::RoleApplication(ApplicationServices services, std::unique_ptr<StageBoard> board)
+RoleApplication::RoleApplication(ApplicationServices services, std::shared_ptr<StageBoard> board)
     : services_(std::move(services)), board_(std::move(board)),
       registryBoard_(std::make_shared<StageRegistryBoard>(*board_)) {}
 
 std::unique_ptr<RoleApplication> RoleApplication::display(asio::any_io_executor executor, ApplicationServices services,
                                                           DisplayPorts ports) {
-    auto role = std::make_unique<RoleApplication>(std::move(services), std::make_unique<StageBoard>());
+    auto role = std::make_unique<RoleApplication>(std::move(services), std::make_shared<StageBoard>());
     const auto& made = role->services_;
 
     DisplayReachabilityServices reachability;
@@ -27,7 +27,7 @@ std::unique_ptr<RoleApplication> RoleApplication::display(asio::any_io_executor 
     environment.build = made.build;
     environment.offers = ports.offers;
     environment.device = DeviceKind::mac;
-    environment.makeSession = ports.sessions(*role->board_);
+    environment.makeSession = ports.sessions(role->board_);
 
     role->listener_ = ports.listener;
     role->registry_ = DisplaySessionRegistry::make(std::move(executor), std::move(reachability), std::move(environment));

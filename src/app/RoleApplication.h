@@ -31,7 +31,7 @@ struct DisplayPorts {
     std::shared_ptr<LinkInspector> linkInspector;
     std::optional<ConnectionIdentityVault> identity;
     /// Makes the session of a computer; given the stage board every session reports to.
-    std::function<RoutedSessionMaker(StageBoard&)> sessions;
+    std::function<RoutedSessionMaker(std::shared_ptr<StageBoard>)> sessions;
     DisplayFeatureOffers offers;
 };
 
@@ -57,11 +57,11 @@ public:
     /// The goodbye a session-end cause gives the computers.
     static wire::WireGoodbyeReason goodbyeReason(SessionEndCause cause);
 
-    RoleApplication(ApplicationServices services, std::unique_ptr<StageBoard> board);
+    RoleApplication(ApplicationServices services, std::shared_ptr<StageBoard> board);
 
 private:
     ApplicationServices services_;
-    std::unique_ptr<StageBoard> board_;
+    std::shared_ptr<StageBoard> board_;
     std::shared_ptr<StageRegistryBoard> registryBoard_;
     std::shared_ptr<DisplaySessionRegistry> registry_;
     std::shared_ptr<ConnectionListener> listener_;

@@ -1,25 +1,56 @@
 #include "app/SessionAssembly.h"
 
+#include "application/assembly/DisplaySessionAssembly.h"
+#include "application/devices/DisplayPowerActivities.h"
+#include "application/handshake/FrameAssemblerFactory.h"
+#include "application/stage/StageBoard.h"
+#include "core/debug/ExperimentSwitches.h"
+#include "video/compressed/CompressedDecoderAnswer.h"
+#include "video/compressed/CompressedFrameAssembler.h"
+#include "video/compressed/H264DecoderProbe.h"
+#include "video/raw/RawFrameAssembler.h"
+
 namespace ov::app {
 
-namespace {
+asio::awaitable<std::shared_ptr<const FrameAssemblerFactory>>
+SessionAssembly::frameAssemblers(asio::any_io_executor executor, std::optional<PixelSize> mainScreen,
+                                 std::shared_ptr<ClockService> clock, std::shared_ptr<LogSink> log) {
+    // The compressed decoders are measured once, for the main screen; the H.264 probe may still
+    // find the hardware decoder later and raise its flag.
+    const auto measured =
+        co_await video::CompressedDecoderAnswer::measure(mainScreen, ExperimentSwitches::none, clock, log);
+    auto probe = std::make_shared<video::H264DecoderProbe>(clock, executor, video::H264DecoderProbe::standardDeadline,
+                                                           &video::H264DecoderProbe::openHardwareSession);
+    auto capability = video::makeCapability(measured.offers, probe, log);
+    auto budget = std::make_shared<video::DisplaySurfaceBudget>();
+    co_return std::make_shared<const FrameAssemblerFactory>(std::vector<FrameAssemblerFactory::Make>{
+        [clock, log, budget]() -> std::shared_ptr<FrameAssembler> {
+            return std::make_shared<video::RawFrameAssembler>(clock, log, ColourTagOverride::automatic, budget);
+        },
+        [clock, log, capability]() -> std::shared_ptr<FrameAssembler> {
+            return std::make_shared<video::CompressedFrameAssembler>(log, clock, capability, true);
+        }});
+}
 
-/// Until real sessions are assembled here, a greeted computer is not served: its connection is
-/// closed as soon as the registry routes it.
-class UnservedSession final : public RoutedSession {
-public:
-    asio::awaitable<void> start() override { co_return; }
-    bool bind(RoutedConnection) override { return false; }
-    void post(RoutedSessionInput) override {}
-    bool retireIfIdle() override { return true; }
-    void finishInputs() override {}
-    asio::awaitable<void> quit(wire::WireGoodbyeReason) override { co_return; }
-};
-
-} // namespace
-
-RoutedSessionMaker SessionAssembly::maker(Inputs) {
-    return [](RoutedSessionSeed) -> std::shared_ptr<RoutedSession> { return std::make_shared<UnservedSession>(); };
+RoutedSessionMaker SessionAssembly::maker(Inputs inputs) {
+    DisplaySessionAssembly assembly;
+    assembly.executor = inputs.executor;
+    assembly.environment.build = inputs.build;
+    assembly.environment.device = DeviceKind::mac;
+    assembly.environment.clock = inputs.clock;
+    assembly.environment.log = inputs.log;
+    assembly.environment.power = inputs.power;
+    assembly.environment.peerRecords = inputs.peers;
+    assembly.environment.surfaces = inputs.surfaces;
+    assembly.stage = inputs.board;
+    // No screen-sleep control, no local-input reading and no computer wake here: a computer's
+    // request to sleep the screens is refused, and nobody is being called awake.
+    assembly.power = DisplayPowerActivities::make(
+        inputs.executor, inputs.power, nullptr, inputs.clock, [](const DeviceAnalyticsEvent&) {}, inputs.log,
+        [](InstallationID) -> std::optional<MonotonicInstant> { return std::nullopt; },
+        [](InstallationID) { return false; });
+    assembly.assemblers = inputs.assemblers;
+    return makeDisplaySessionMaker(std::move(assembly));
 }
 
 DisplayFeatureOffers SessionAssembly::offers() { return DisplayFeatureOffers{}; }

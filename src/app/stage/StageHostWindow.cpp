@@ -88,14 +88,11 @@ std::function<std::unique_ptr<rendering::VideoSurfaceView>(rendering::SurfaceLay
             return std::make_unique<rendering::GlSurfaceView>(layers);
         };
     }
-    QPointer<QWidget> window = window_;
-    return [window](rendering::SurfaceLayers& layers) -> std::unique_ptr<rendering::VideoSurfaceView> {
+    return [](rendering::SurfaceLayers& layers) -> std::unique_ptr<rendering::VideoSurfaceView> {
         auto view = std::make_unique<rendering::HeadlessSurfaceView>(layers);
         view->makeSource = [](std::function<void(rendering::RefreshSource::Refresh)> onRefresh) {
             return std::make_unique<rendering::TimerRefreshSource>(headlessRefreshHertz, std::move(onRefresh));
         };
-        const QSize size = window ? window->size() : QSize(initialWidth, initialHeight);
-        view->setFrame(rendering::ViewRect{0, 0, static_cast<double>(size.width()), static_cast<double>(size.height())});
         return view;
     };
 }
@@ -107,6 +104,13 @@ void StageHostWindow::host(rendering::VideoSurfaceView& view, InstallationID com
         hosted_.erase(known);
     }
     hosted_.emplace_back(computer, &view);
+    // An in-memory view lies where the window is, at the window's size, once it is shown there.
+    if (auto* memory = dynamic_cast<rendering::HeadlessSurfaceView*>(&view); memory != nullptr) {
+        const QPoint origin = window_->mapToGlobal(QPoint(0, 0));
+        memory->setFrame(rendering::ViewRect{static_cast<double>(origin.x()), static_cast<double>(origin.y()),
+                                             static_cast<double>(window_->width()),
+                                             static_cast<double>(window_->height())});
+    }
     if (auto* gl = dynamic_cast<rendering::GlSurfaceView*>(&view); gl != nullptr && gl->widget() != nullptr) {
         if (stack_->indexOf(gl->widget()) < 0) {
             stack_->addWidget(gl->widget());
@@ -117,6 +121,9 @@ void StageHostWindow::host(rendering::VideoSurfaceView& view, InstallationID com
 
 void StageHostWindow::unhost(rendering::VideoSurfaceView& view, InstallationID computer) {
     std::erase_if(hosted_, [&](const auto& entry) { return entry.first == computer && entry.second == &view; });
+    if (auto* memory = dynamic_cast<rendering::HeadlessSurfaceView*>(&view); memory != nullptr) {
+        memory->setFrame(rendering::ViewRect{0, 0, 0, 0});
+    }
     if (auto* gl = dynamic_cast<rendering::GlSurfaceView*>(&view); gl != nullptr && gl->widget() != nullptr) {
         stack_->removeWidget(gl->widget());
         gl->widget()->hide();

@@ -78,7 +78,7 @@ protected:
 
 TEST_F(DisplayProgram, StartsHeadlessAdvertisesAndTheTestComputerFindsConnectsAndGreetsIt) {
     startAdvertised();
-    startComputer({"--greet", "--count", "1"});
+    startComputer({"--greet", "--count", "0"});
     const auto status = computer->waitFor(40s);
     ASSERT_TRUE(status) << "the test computer did not finish";
     const auto said = computerSaid();
@@ -86,8 +86,24 @@ TEST_F(DisplayProgram, StartsHeadlessAdvertisesAndTheTestComputerFindsConnectsAn
     EXPECT_NE(said.find(sandbox::Layout::displayAddress), std::string::npos) << "found over the link";
     EXPECT_NE(said.find("plain session, display protocol 3"), std::string::npos);
     EXPECT_NE(said.find("sent a greeting as installation "), std::string::npos);
-    EXPECT_NE(said.find("received message of kind"), std::string::npos) << "the display greeted back";
+    EXPECT_NE(said.find("greeted by display \""), std::string::npos) << "the display greeted back";
     EXPECT_TRUE(program->waitForLog("accepted over ")) << "the registry admitted the computer";
+}
+
+TEST_F(DisplayProgram, TheTestComputersRawPictureReachesTheStageAndSigtermSaysGoodbyeToIt) {
+    startAdvertised();
+    // Frames for a minute: the program is asked to quit while they still come.
+    startComputer({"--greet", "--raw", "1800", "--size", "320x240", "--rate", "30", "--until-goodbye"});
+    ASSERT_TRUE(program->waitForLog("first frame ")) << "no picture was shown on the stage";
+    const auto [took, status] = terminate();
+    ASSERT_TRUE(status) << "the program did not end after SIGTERM";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "exit status " << *status;
+    std::cout << "with a computer on the stage, the program ended " << took.count() << " ms after SIGTERM\n";
+    ASSERT_TRUE(computer->waitFor(20s)) << "the test computer did not end";
+    EXPECT_NE(computerSaid().find("received goodbye: quit"), std::string::npos) << "the computer was told goodbye";
+    const auto log = program->log();
+    EXPECT_NE(log.find("said goodbye to 1 Computers before quitting"), std::string::npos) << log;
+    EXPECT_LT(log.find("asked to quit by signal 15"), log.find("] quitting"));
 }
 
 TEST_F(DisplayProgram, SigtermEndsTheProgramInOrderAndItSaysSoInTheLog) {
