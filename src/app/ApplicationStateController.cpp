@@ -14,6 +14,7 @@ ApplicationStateController::load(asio::any_io_executor executor, std::shared_ptr
 
 template <class Change>
 asio::awaitable<ApplicationState> ApplicationStateController::change(Change body) {
+    // Not a coroutine, for the reason `restore` gives.
     auto self = shared_from_this();
     return onStrand([self, body = std::move(body)]() mutable -> asio::awaitable<ApplicationState> {
         const ApplicationState before = self->state.value();
@@ -68,8 +69,10 @@ asio::awaitable<ApplicationState> ApplicationStateController::completeOnboarding
 }
 
 asio::awaitable<void> ApplicationStateController::restore(ApplicationState previous) {
+    // Not a coroutine: GCC 12 may destroy a temporary of a co_await expression twice, and this one
+    // holds the controller.
     auto self = shared_from_this();
-    co_await onStrand([self, previous = std::move(previous)]() mutable -> asio::awaitable<void> {
+    return onStrand([self, previous = std::move(previous)]() mutable -> asio::awaitable<void> {
         self->state.publish(previous);
         co_await self->settings_->setApplicationState(std::move(previous));
     });
