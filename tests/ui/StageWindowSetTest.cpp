@@ -131,10 +131,9 @@ TEST(StageWindowSetTest, PictureInPictureIsSmallFramelessAndReturnsOnClick) {
 }
 
 TEST(StageWindowSetTest, TileContainerTilesInWholePoints) {
-    offscreenApp();
+    ShellScene scene;  // first, so the tiles that hold its view model go before its executor
     StageTileContainer container;
     container.resize(301, 100);
-    ShellScene scene;
     std::vector<StageTileView*> tiles;
     for (int i = 0; i < 3; ++i) {
         auto* tile = new StageTileView(scene.shell->viewModel().shared_from_this(),
