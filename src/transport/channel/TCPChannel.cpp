@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 #include <filesystem>
@@ -95,9 +96,13 @@ ChannelFailure cancelledFailure() {
 } // namespace
 
 std::shared_ptr<TCPChannel> TCPChannel::make(asio::ip::tcp::socket socket, std::chrono::steady_clock::duration endLinger) {
-    const auto* plain = socket.get_executor().target<asio::io_context::executor_type>();
-    if (const auto* strand = socket.get_executor().target<asio::strand<asio::any_io_executor>>(); !plain && strand) {
-        plain = strand->get_inner_executor().target<asio::io_context::executor_type>();
+    // The executors are kept while their targets are read: a target points into its executor.
+    const asio::any_io_executor executor = socket.get_executor();
+    const auto* plain = executor.target<asio::io_context::executor_type>();
+    std::optional<asio::any_io_executor> inner;
+    if (const auto* strand = executor.target<asio::strand<asio::any_io_executor>>(); !plain && strand) {
+        inner = strand->get_inner_executor();
+        plain = inner->target<asio::io_context::executor_type>();
     }
     if (!plain) {
         throw std::invalid_argument("a TCP channel runs on an asio::io_context");
