@@ -27,4 +27,9 @@ LiveAppCoordinatorFacade::LiveAppCoordinatorFacade(std::shared_ptr<ApplicationSt
 
 LiveAppCoordinatorFacade::~LiveAppCoordinatorFacade() { follower_.cancel(); }
 
+asio::awaitable<void> LiveAppCoordinatorFacade::stop() {
+    follower_.cancel();
+    co_await follower_.handle().finished(asio::use_awaitable);
+}
+
 } // namespace ov::app

@@ -27,6 +27,9 @@ public:
     const AppCoordinatorSnapshot& snapshot() const override { return published_->value(); }
     SnapshotPublisher<AppCoordinatorSnapshot> snapshots() const override { return published_->publisher(); }
     asio::awaitable<void> prepareToQuit(SessionEndCause ending) override { return prepareToQuit_(ending); }
+    /// Stops following the application state and returns once the follower has ended; an owner that
+    /// stops the I/O pool before letting the facade go calls it first, so no follower is left behind.
+    asio::awaitable<void> stop();
 
 private:
     std::shared_ptr<PublishedSnapshot<AppCoordinatorSnapshot>> published_;

@@ -85,6 +85,7 @@ TEST(LiveAppCoordinatorFacade, FollowsTheRoleAndHandsTheQuitCauseToTheRole) {
         EXPECT_EQ(coordinator.snapshot().role, Role::display);
         EXPECT_EQ(coordinator.snapshot().reopenDestination(), ReopenDestination::stage);
         facadeRun(runtime, coordinator.prepareToQuit(SessionEndCause::signingOut));
+        facadeRun(runtime, coordinator.stop());
     }
     EXPECT_EQ(causes, (std::vector<SessionEndCause>{SessionEndCause::signingOut}));
     state.reset();
