@@ -149,7 +149,8 @@ FrameAssemblyStart RawFrameAssembler::beginFrame(const wire::FrameHeader& header
     };
     const auto outcome = state_.withLock([&](RawAssembly& state) -> Outcome {
         state.dropCurrent();
-        state.retired.reset();
+        // The last frame's sink is closed; it takes this frame rather than a fresh allocation.
+        auto reusable = std::move(state.retired);
         if (!state.expectation) {
             return {FrameRefusal::notPrepared, std::nullopt, std::nullopt};
         }
@@ -178,8 +179,10 @@ FrameAssemblyStart RawFrameAssembler::beginFrame(const wire::FrameHeader& header
         case DisplaySurfaceRing::Claim::Case::exhausted:
             return {FrameRefusal::noSurfaceAvailable, std::nullopt, std::nullopt};
         }
-        auto sink = SurfaceBodySink::make(state.ring->slots()[static_cast<std::size_t>(claim.index)].surface,
-                                          expectation.geometry, *picture);
+        const auto& surface = state.ring->slots()[static_cast<std::size_t>(claim.index)].surface;
+        auto sink = reusable && reusable->reopen(surface, expectation.geometry, *picture)
+                        ? std::move(reusable)
+                        : SurfaceBodySink::make(surface, expectation.geometry, *picture);
         if (!sink) {
             return {FrameRefusal::noSurfaceAvailable, std::nullopt, std::nullopt};
         }

@@ -4,18 +4,24 @@
 
 namespace ov::video {
 
-SurfaceBodySink::SurfaceBodySink(Private, std::shared_ptr<DisplaySurface> surface, bool isPlanar, StridedPlaneCopy primary,
-                                 StridedPlaneCopy secondary)
-    : surface_(std::move(surface)), isPlanar_(isPlanar), primary_(primary), secondary_(secondary) {}
-
 std::unique_ptr<SurfaceBodySink> SurfaceBodySink::make(std::shared_ptr<DisplaySurface> surface,
                                                        const RawPictureGeometry& geometry, const wire::RawPicture& picture) {
-    if (!surface) {
+    auto sink = std::make_unique<SurfaceBodySink>(Private{});
+    if (!sink->reopen(std::move(surface), geometry, picture)) {
         return nullptr;
+    }
+    return sink;
+}
+
+bool SurfaceBodySink::reopen(std::shared_ptr<DisplaySurface> surface, const RawPictureGeometry& geometry,
+                             const wire::RawPicture& picture) {
+    close();
+    if (!surface) {
+        return false;
     }
     const auto strides = geometry.strides(*surface);
     if (!strides || surface->lock() != 0) {
-        return nullptr;
+        return false;
     }
     const bool planar = geometry.layout == PixelLayout::nv12VideoRange;
     const auto w = geometry.size.width;
@@ -23,7 +29,16 @@ std::unique_ptr<SurfaceBodySink> SurfaceBodySink::make(std::shared_ptr<DisplaySu
     const StridedPlaneCopy primary{planar ? w : w * 4, picture.primaryBytesPerRow, strides->primary, h};
     const StridedPlaneCopy secondary = planar ? StridedPlaneCopy{w, picture.secondaryBytesPerRow, strides->secondary, h / 2}
                                               : StridedPlaneCopy{0, picture.secondaryBytesPerRow, strides->secondary, 0};
-    return std::make_unique<SurfaceBodySink>(Private{}, std::move(surface), planar, primary, secondary);
+    progress_.withLock([&](Progress& progress) {
+        surface_ = std::move(surface);
+        isPlanar_ = planar;
+        primary_ = primary;
+        secondary_ = secondary;
+        progress = Progress{};
+        progress.isOpen = true;
+        progress.hasFrame = true;
+    });
+    return true;
 }
 
 SurfaceBodySink::~SurfaceBodySink() { close(); }
@@ -61,6 +76,11 @@ bool SurfaceBodySink::close() {
         if (progress.isOpen) {
             progress.isOpen = false;
             surface_->unlock();
+            // A closed sink waiting for reuse must not keep its surface looking in use to the ring.
+            surface_.reset();
+        }
+        if (!progress.hasFrame) {
+            return false;
         }
         return isComplete(progress);
     });

@@ -27,6 +27,11 @@ public:
                                                  const wire::RawPicture& picture);
     ~SurfaceBodySink() override;
 
+    /// Opens this sink for another frame, closing it first when still open; reusing one sink per
+    /// frame keeps the steady state free of allocations. False, and the sink stays closed, when
+    /// the surface cannot take the picture or cannot be locked.
+    bool reopen(std::shared_ptr<DisplaySurface> surface, const RawPictureGeometry& geometry, const wire::RawPicture& picture);
+
     void write(const wire::FrameBodyChunk& chunk) override;
     /// Unlocks the surface (once) and answers whether the body arrived complete and intact.
     bool close();
@@ -35,22 +40,23 @@ public:
     const StridedPlaneCopy& secondary() const noexcept { return secondary_; }
 
     struct Private {};
-    SurfaceBodySink(Private, std::shared_ptr<DisplaySurface> surface, bool isPlanar, StridedPlaneCopy primary,
-                    StridedPlaneCopy secondary);
+    explicit SurfaceBodySink(Private) {}
 
 private:
     struct Progress {
         std::int64_t primaryReceived = 0;
         std::int64_t secondaryReceived = 0;
-        bool isOpen = true;
+        bool isOpen = false;
+        bool hasFrame = false;
         bool isCorrupt = false;
     };
     bool isComplete(const Progress& progress) const noexcept;
 
+    // Written only under the progress lock, so a late write never sees half a reopen.
     std::shared_ptr<DisplaySurface> surface_;
-    bool isPlanar_;
-    StridedPlaneCopy primary_;
-    StridedPlaneCopy secondary_;
+    bool isPlanar_ = false;
+    StridedPlaneCopy primary_{0, 0, 0, 0};
+    StridedPlaneCopy secondary_{0, 0, 0, 0};
     LockedValue<Progress> progress_{Progress{}};
 };
 

@@ -101,5 +101,31 @@ TEST_F(SinkFixture, NoSinkForASurfaceThatIsLockedOrUnfit) {
     EXPECT_FALSE(surface->isInUse());
 }
 
+TEST_F(SinkFixture, AClosedSinkReopensForTheNextFrameAndFreesItsSurfaceMeanwhile) {
+    auto sink = SurfaceBodySink::make(surface, geometry, picture);
+    ASSERT_NE(sink, nullptr);
+    sink->write({0, 0, std::span<const std::uint8_t>(luma).first(100)});
+    EXPECT_FALSE(sink->close());
+    // Waiting for reuse, the sink neither locks nor holds the surface, so the ring may hand it out.
+    EXPECT_FALSE(surface->isInUse());
+    sink->write({0, 100, std::span<const std::uint8_t>(luma).subspan(100)});
+
+    auto other = DisplaySurface::make(SurfacePixelFormat::nv12VideoRange, 64, 16).surface;
+    ASSERT_TRUE(sink->reopen(other, geometry, picture));
+    sink->write({0, 0, luma});
+    sink->write({1, 0, chroma});
+    EXPECT_TRUE(sink->close());
+    EXPECT_EQ(other->plane(0).bytes[0], luma[0]);
+    EXPECT_EQ(other->plane(1).bytes[0], chroma[0]);
+    EXPECT_FALSE(other->isInUse());
+    // A surface that cannot be locked leaves the sink closed and refusing writes.
+    ASSERT_EQ(other->lock(), 0);
+    EXPECT_FALSE(sink->reopen(other, geometry, picture));
+    other->unlock();
+    sink->write({0, 0, luma});
+    EXPECT_EQ(other->lock(), 0);
+    other->unlock();
+}
+
 } // namespace
 } // namespace ov::video
