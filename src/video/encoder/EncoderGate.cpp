@@ -20,9 +20,13 @@ EncodeAdmission EncoderGate::admit(const CapturedFrame& frame, const EncodeReque
     if (surface->layout() != PixelLayout::nv12VideoRange || surface->planeCount() < 2) {
         return {EncodeDropReason::of(Case::unsupportedPixelFormat)};
     }
-    const auto token = nextToken_;
+    // After a wrap a token may still belong to a pending frame; it is skipped, never reused.
+    auto token = nextToken_;
+    while (pending_.contains(token)) {
+        token = token == std::numeric_limits<std::uint64_t>::max() ? 1 : token + 1;
+    }
     nextToken_ = token == std::numeric_limits<std::uint64_t>::max() ? 1 : token + 1;
-    pending_.insert_or_assign(token, PendingFrame{frame.sequence, frame.generation, request, frame.carriesColourSpace,
+    pending_.emplace(token, PendingFrame{frame.sequence, frame.generation, request, frame.carriesColourSpace,
                                                   *settings_, *target_, lifetime_, epoch_, at, 0});
     return {EncodeAdmission::Accepted{token}};
 }
@@ -33,6 +37,10 @@ std::uint64_t EncoderGate::beginEpoch(CompressionSettings settings, DeliveryTarg
     isSpent_ = false;
     ++epoch_;
     budget_ = EncoderFailureBudget{};
+    return takeSerial();
+}
+
+std::uint64_t EncoderGate::takeSerial() noexcept {
     const auto serial = nextSerial_;
     nextSerial_ = serial == std::numeric_limits<std::uint64_t>::max() ? 1 : serial + 1;
     return serial;

@@ -80,6 +80,8 @@ public:
 
     /// Stores a new preparation that needs a new session; answers that session's serial.
     std::uint64_t beginEpoch(CompressionSettings settings, DeliveryTarget target);
+    /// Takes the next session serial (a replacement session made from the same settings).
+    std::uint64_t takeSerial() noexcept;
     /// The session thread installed the session of this serial; its failures count from now on.
     void install(std::uint64_t serial) noexcept { currentSerial_ = serial; }
     /// Forgets the preparation: nothing is admitted, and answers of frames admitted so far are suppressed.

@@ -76,8 +76,10 @@ TEST(EncoderGateTest, AdmissionRefusesInOrderAndHandsOutTokensFromOne) {
     const auto last = gate.admit(gateFrame(6), {}, nv12.get(), gateInstant(0));
     const auto wrapped = gate.admit(gateFrame(7), {}, nv12.get(), gateInstant(0));
     EXPECT_EQ(std::get<EncodeAdmission::Accepted>(last.value).token, std::numeric_limits<std::uint64_t>::max());
-    // Token 1 is still pending from the first admission; the wrapped token replaces nothing else.
-    EXPECT_EQ(std::get<EncodeAdmission::Accepted>(wrapped.value).token, 1u);
+    // Token 1 is still pending from the first admission: the wrap skips it and loses no frame.
+    EXPECT_EQ(std::get<EncodeAdmission::Accepted>(wrapped.value).token, 2u);
+    EXPECT_EQ(gate.claim(1)->sequence, FrameSequenceNumber(5));
+    EXPECT_EQ(gate.claim(2)->sequence, FrameSequenceNumber(7));
 }
 
 TEST(EncoderGateTest, ASuccessEndsTheRunAndThirtyFailuresRecreateOnceThenSpendTheBudget) {
