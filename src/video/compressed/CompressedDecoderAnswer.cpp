@@ -11,6 +11,11 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstring>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
 
 #if defined(OV_VIDEO_HAS_LIBVA)
 #include <va/va.h>
@@ -51,6 +56,57 @@ bool isHardwareDecodeSupported(CompressedCodec codec) {
     (void)codec;
     return false;
 #endif
+}
+
+const std::vector<std::uint8_t>& hevcProbePicture() {
+    static const std::vector<std::uint8_t> picture{
+        0x00, 0x00, 0x00, 0x01, 0x40, 0x01, 0x0c, 0x01, 0xff, 0xff, 0x01, 0x60, 0x00, 0x00, 0x03, 0x00, 0x90, 0x00,
+        0x00, 0x03, 0x00, 0x00, 0x03, 0x00, 0x1e, 0x95, 0x98, 0x09, 0x00, 0x00, 0x00, 0x01, 0x42, 0x01, 0x01, 0x01,
+        0x60, 0x00, 0x00, 0x03, 0x00, 0x90, 0x00, 0x00, 0x03, 0x00, 0x00, 0x03, 0x00, 0x1e, 0xa0, 0x20, 0x81, 0x05,
+        0x96, 0x56, 0x69, 0x24, 0xca, 0xf0, 0x16, 0x80, 0x80, 0x00, 0x00, 0x03, 0x00, 0x80, 0x00, 0x00, 0x0c, 0x84,
+        0x00, 0x00, 0x00, 0x01, 0x44, 0x01, 0xc1, 0x72, 0xb4, 0x22, 0x40, 0x00, 0x00, 0x01, 0x28, 0x01, 0xaf, 0x1d,
+        0x80, 0xf7, 0x01, 0x5b, 0xd6, 0xbe, 0xcc, 0xf0};
+    return picture;
+}
+
+namespace {
+
+bool probeDecodesHEVC() {
+    const auto* codec = avcodec_find_decoder(AV_CODEC_ID_HEVC);
+    if (codec == nullptr) {
+        return false;
+    }
+    AVCodecContext* context = avcodec_alloc_context3(codec);
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    bool decoded = false;
+    const auto& picture = hevcProbePicture();
+    if (context != nullptr && packet != nullptr && frame != nullptr && avcodec_open2(context, codec, nullptr) >= 0 &&
+        av_new_packet(packet, static_cast<int>(picture.size())) >= 0) {
+        std::memcpy(packet->data, picture.data(), picture.size());
+        if (avcodec_send_packet(context, packet) >= 0 && avcodec_send_packet(context, nullptr) >= 0 &&
+            avcodec_receive_frame(context, frame) >= 0) {
+            decoded = frame->width == 64 && frame->height == 64;
+        }
+    }
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&context);
+    return decoded;
+}
+
+} // namespace
+
+bool decodesHEVCWithLibavcodec() {
+    static const bool decodes = probeDecodesHEVC();
+    return decodes;
+}
+
+std::optional<FormatLimits> CompressedDecoderAnswer::hevcLimits(bool hardwareReportsHEVC, bool libavcodecDecodesHEVC) {
+    if (!hardwareReportsHEVC || !libavcodecDecodesHEVC) {
+        return std::nullopt;
+    }
+    return FormatLimits{hevcLimitBox, FrameRate{60}};
 }
 
 std::vector<FormatOffer> CompressedDecoderAnswer::offersFor(std::optional<bool> h264InHardware,
@@ -117,10 +173,8 @@ asio::awaitable<CompressedDecoderAnswer> CompressedDecoderAnswer::measure(std::o
             h264InHardware = answer ? *answer : std::nullopt;
         }
     }
-    std::optional<FormatLimits> hevc;
-    if (isHardwareDecodeSupported(CompressedCodec::hevc)) {
-        hevc = FormatLimits{hevcLimitBox, FrameRate{60}};
-    }
+    // The pictures are decoded by libavcodec, so HEVC is offered only when it takes HEVC as well.
+    const auto hevc = hevcLimits(isHardwareDecodeSupported(CompressedCodec::hevc), decodesHEVCWithLibavcodec());
     if (experiments.hidesDisplayHardwareHEVC) {
         log->warning(LogCategory::compressedVideo,
                      "This Display states no hardware HEVC decoder: the display-no-hevc experiment is on");

@@ -17,6 +17,12 @@ namespace ov::video {
 /// Whether this machine's VA-API device decodes a codec; false without a device.
 bool isHardwareDecodeSupported(CompressedCodec codec);
 
+/// One HEVC Main key frame of 64 × 64 mid-grey (luma 126) in Annex B, parameter sets in front.
+const std::vector<std::uint8_t>& hevcProbePicture();
+/// Whether this machine's libavcodec decodes HEVC: the probe picture must come out as a 64 × 64
+/// picture. Decided once per process.
+bool decodesHEVCWithLibavcodec();
+
 /// The compressed formats this display offers, decided once at start: H.264 always (4096 × 2304 at
 /// 60), HEVC (5120 × 2880 at 60) only when the machine decodes it in hardware; the hardware flags
 /// follow what VA-API really decodes here.
@@ -31,6 +37,9 @@ struct CompressedDecoderAnswer {
     /// hardware as measured or, when unmeasured, as the device says.
     static std::vector<FormatOffer> offersFor(std::optional<bool> h264InHardware, std::optional<FormatLimits> hevc,
                                               bool hidesHEVC);
+    /// The HEVC limits to offer: only when the hardware reports HEVC decoding and libavcodec, which
+    /// decodes the pictures, takes HEVC too.
+    static std::optional<FormatLimits> hevcLimits(bool hardwareReportsHEVC, bool libavcodecDecodesHEVC);
     /// The surface fitted into the box turned to its orientation, never enlarged, sides even; none for
     /// a side of 1 or less.
     static std::optional<PixelSize> raster(PixelSize surface, PixelSize within);

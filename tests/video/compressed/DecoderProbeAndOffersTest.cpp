@@ -169,7 +169,33 @@ TEST_F(ProbeFixture, MeasuringChecksTheScreensRasterAndOffersWhatThisMachineDeco
     const bool hardware = isHardwareDecodeSupported(CompressedCodec::h264);
     EXPECT_EQ(h264.isHardwareAccelerated, hardware);
     EXPECT_TRUE(log->contains(std::string("H.264 hardware decode at 2880×1800: ") + (hardware ? "yes" : "no")));
-    EXPECT_EQ(answer.offers.size(), isHardwareDecodeSupported(CompressedCodec::hevc) ? 2u : 1u);
+    const bool offersHEVC = isHardwareDecodeSupported(CompressedCodec::hevc) && decodesHEVCWithLibavcodec();
+    EXPECT_EQ(answer.offers.size(), offersHEVC ? 2u : 1u);
+    EXPECT_EQ(answer.offers.front().format == OfferedFormat::compressed(CompressedCodec::hevc), offersHEVC);
+}
+
+TEST(CompressedDecoderAnswerTest, HEVCIsOfferedOnlyWhenTheHardwareReportsItAndLibavcodecDecodesIt) {
+    const auto box = FormatLimits{PixelSize{5120, 2880}, FrameRate{60}};
+    EXPECT_EQ(CompressedDecoderAnswer::hevcLimits(true, true), box);
+    EXPECT_EQ(CompressedDecoderAnswer::hevcLimits(true, false), std::nullopt);
+    EXPECT_EQ(CompressedDecoderAnswer::hevcLimits(false, true), std::nullopt);
+
+    // The probe's answer is what the ffmpeg command line, on the same libavcodec, makes of the same bytes.
+    const auto picture = FFmpegStreams::folder() / "hevc-probe.hevc";
+    const auto& bytes = hevcProbePicture();
+    std::ofstream(picture, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                   static_cast<std::streamsize>(bytes.size()));
+    const auto decodedPath = FFmpegStreams::folder() / "hevc-probe.nv12";
+    if (!FFmpegStreams::run("-version")) {
+        GTEST_SKIP() << "the ffmpeg command line is not available";
+    }
+    const bool commandLineDecodes = FFmpegStreams::run("-i " + picture.string() + " -f rawvideo -pix_fmt nv12 " + decodedPath.string());
+    const auto decoded = FFmpegStreams::read(decodedPath);
+    EXPECT_EQ(decodesHEVCWithLibavcodec(), commandLineDecodes && decoded.size() == 64u * 64u * 3u / 2u);
+    if (commandLineDecodes) {
+        ASSERT_EQ(decoded.size(), 64u * 64u * 3u / 2u);
+        EXPECT_EQ(decoded.front(), 126); // mid-grey luma, so the bytes are the picture the comment names
+    }
 }
 
 TEST(CompressedDecoderAnswerTest, OffersAndRastersFollowTheTables) {
