@@ -1,0 +1,474 @@
+#include "sound/PulseSoundPlayer.h"
+
+#include "core/time/TimeSpan.h"
+#include "sound/SoundPlayoutQueue.h"
+
+#include <asio/post.hpp>
+#include <fmt/format.h>
+#include <pulse/pulseaudio.h>
+#include <speex/speex_resampler.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+namespace ov::sound {
+
+namespace {
+
+// Half a second of server-side buffering would make every drift step slow to show; 40 ms keeps
+// the server fed through scheduling hiccups of a loaded desktop.
+constexpr pa_usec_t targetServerLatency = 40'000;
+// Frames the queue holds: more than the pipeline ever keeps ahead of the speaker.
+constexpr double queueSeconds = 4.0;
+// Output frames resampled per step while a rate correction is in force.
+constexpr std::int64_t resampleBlockFrames = 1024;
+constexpr int resamplerQuality = 4;
+
+MonotonicInstant monotonicNow() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return MonotonicInstant(static_cast<std::uint64_t>(now.tv_sec) * 1'000'000'000ULL +
+                            static_cast<std::uint64_t>(now.tv_nsec));
+}
+
+class LoopLock {
+public:
+    explicit LoopLock(pa_threaded_mainloop* loop) : loop_(loop) { pa_threaded_mainloop_lock(loop_); }
+    ~LoopLock() { pa_threaded_mainloop_unlock(loop_); }
+    LoopLock(const LoopLock&) = delete;
+    LoopLock& operator=(const LoopLock&) = delete;
+
+private:
+    pa_threaded_mainloop* loop_;
+};
+
+std::int32_t statusOr(int error) { return error != 0 ? error : PA_ERR_UNKNOWN; }
+
+struct Reporter {
+    std::atomic<bool> alive{true};
+    asio::any_io_executor executor;
+    std::shared_ptr<SoundPlayerOutput> output;
+    SoundPlayer* player = nullptr;
+
+    void report(std::shared_ptr<Reporter> self, SoundPlayerEvent event) {
+        asio::post(executor, [self = std::move(self), event] {
+            if (self->alive.load(std::memory_order_acquire) && self->output) {
+                self->output->soundPlayerDidReport(*self->player, event);
+            }
+        });
+    }
+};
+
+} // namespace
+
+struct PulseSoundPlayer::Output {
+    SoundFormat format;
+    std::shared_ptr<LogSink> log;
+    std::shared_ptr<Reporter> reporter;
+    SoundPlayoutQueue queue;
+    pa_threaded_mainloop* loop = nullptr;
+    pa_context* context = nullptr;
+    pa_stream* stream = nullptr;
+
+    // Read by the render callback.
+    std::atomic<double> partsPerMillion{0};
+    std::atomic<float> gain{1.0F};
+
+    // Owned by the playback thread (or by a caller holding the loop's lock).
+    bool running = false;
+    bool prepared = false;
+    bool failedReported = false;
+    bool hasRendered = false;
+    SpeexResamplerState* resampler = nullptr;
+    double resamplerPartsPerMillion = 0;
+    std::vector<std::int16_t> pending; // frames taken from the queue, not yet resampled
+    std::int64_t pendingFrames = 0;
+    std::int64_t writtenPosition = 0;
+
+    Output(const SoundFormat& f, std::shared_ptr<LogSink> sink, std::shared_ptr<Reporter> r)
+        : format(f),
+          log(std::move(sink)),
+          reporter(std::move(r)),
+          queue(f.channels, static_cast<std::size_t>(f.sampleRate * queueSeconds)),
+          pending(static_cast<std::size_t>((resampleBlockFrames * 2 + 64) * f.channels)) {}
+
+    ~Output() {
+        if (loop != nullptr) {
+            {
+                LoopLock lock(loop);
+                if (stream != nullptr) {
+                    pa_stream_set_state_callback(stream, nullptr, nullptr);
+                    pa_stream_set_write_callback(stream, nullptr, nullptr);
+                    pa_stream_set_moved_callback(stream, nullptr, nullptr);
+                    pa_stream_disconnect(stream);
+                    pa_stream_unref(stream);
+                }
+                if (context != nullptr) {
+                    pa_context_set_state_callback(context, nullptr, nullptr);
+                    pa_context_disconnect(context);
+                    pa_context_unref(context);
+                }
+            }
+            pa_threaded_mainloop_stop(loop);
+            pa_threaded_mainloop_free(loop);
+        }
+        if (resampler != nullptr) {
+            speex_resampler_destroy(resampler);
+        }
+    }
+
+    int error() const { return statusOr(context != nullptr ? pa_context_errno(context) : 0); }
+
+    void reportFailure() {
+        if (failedReported) {
+            return;
+        }
+        failedReported = true;
+        const int status = error();
+        if (log) {
+            log->error(LogCategory::sound, fmt::format("The sound output failed: {}", pa_strerror(status)));
+        }
+        reporter->report(reporter, SoundPlayerEvent{SoundPlayerEvent::Case::failed, SoundPlayerFailure::outputFailed(status)});
+    }
+
+    static void contextChanged(pa_context* c, void* self) {
+        auto* output = static_cast<Output*>(self);
+        const pa_context_state_t state = pa_context_get_state(c);
+        if (state == PA_CONTEXT_FAILED && output->prepared) {
+            output->reportFailure();
+        }
+        pa_threaded_mainloop_signal(output->loop, 0);
+    }
+
+    static void streamChanged(pa_stream* s, void* self) {
+        auto* output = static_cast<Output*>(self);
+        const pa_stream_state_t state = pa_stream_get_state(s);
+        if ((state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED) && output->prepared) {
+            output->reportFailure();
+        }
+        pa_threaded_mainloop_signal(output->loop, 0);
+    }
+
+    static void streamMoved(pa_stream*, void* self) {
+        auto* output = static_cast<Output*>(self);
+        output->reporter->report(output->reporter, SoundPlayerEvent{SoundPlayerEvent::Case::reconfigured, std::nullopt});
+    }
+
+    static void streamWants(pa_stream*, std::size_t bytes, void* self) {
+        auto* output = static_cast<Output*>(self);
+        if (output->running) {
+            output->fill(bytes);
+        }
+    }
+
+    static void operationDone(pa_stream*, int, void* self) {
+        pa_threaded_mainloop_signal(static_cast<Output*>(self)->loop, 0);
+    }
+
+    // The render path: runs on the playback thread with the loop's lock held by the library.
+    void fill(std::size_t bytes) {
+        const std::size_t frameBytes = static_cast<std::size_t>(format.bytesPerFrame());
+        if (bytes < frameBytes) {
+            return;
+        }
+        void* data = nullptr;
+        std::size_t size = bytes;
+        if (pa_stream_begin_write(stream, &data, &size) < 0 || data == nullptr) {
+            return;
+        }
+        const std::int64_t frames = static_cast<std::int64_t>(std::min(size, bytes) / frameBytes);
+        auto* samples = static_cast<std::int16_t*>(data);
+        renderFrames({samples, static_cast<std::size_t>(frames * format.channels)}, frames);
+        const float level = gain.load(std::memory_order_relaxed);
+        if (level != 1.0F) {
+            for (std::int64_t i = 0; i < frames * format.channels; ++i) {
+                samples[i] = static_cast<std::int16_t>(std::lrintf(static_cast<float>(samples[i]) * level));
+            }
+        }
+        pa_stream_write(stream, data, static_cast<std::size_t>(frames) * frameBytes, nullptr, 0, PA_SEEK_RELATIVE);
+        if (const auto position = queue.renderPosition()) {
+            writtenPosition = *position - pendingFrames;
+            hasRendered = true;
+        }
+    }
+
+    void renderFrames(std::span<std::int16_t> destination, std::int64_t frames) {
+        const double ppm = partsPerMillion.load(std::memory_order_relaxed);
+        if (ppm == 0 && pendingFrames == 0) {
+            if (resampler != nullptr && resamplerPartsPerMillion != 0) {
+                speex_resampler_reset_mem(resampler);
+                resamplerPartsPerMillion = 0;
+            }
+            queue.render(destination, frames);
+            return;
+        }
+        if (!prepareResampler(ppm)) {
+            queue.render(destination, frames);
+            return;
+        }
+        const std::size_t channels = static_cast<std::size_t>(format.channels);
+        const std::int64_t pendingCapacity = static_cast<std::int64_t>(pending.size() / channels);
+        std::int64_t done = 0;
+        while (done < frames) {
+            const std::int64_t want = std::min(resampleBlockFrames, frames - done);
+            const std::int64_t needed = std::min<std::int64_t>(
+                pendingCapacity, static_cast<std::int64_t>(std::ceil(static_cast<double>(want) * (1 + ppm / 1e6))) + 8);
+            if (pendingFrames < needed) {
+                const std::int64_t more = needed - pendingFrames;
+                queue.render({pending.data() + static_cast<std::size_t>(pendingFrames) * channels,
+                              static_cast<std::size_t>(more) * channels},
+                             more);
+                pendingFrames += more;
+            }
+            spx_uint32_t inFrames = static_cast<spx_uint32_t>(pendingFrames);
+            spx_uint32_t outFrames = static_cast<spx_uint32_t>(want);
+            speex_resampler_process_interleaved_int(resampler, pending.data(), &inFrames,
+                                                    destination.data() + static_cast<std::size_t>(done) * channels,
+                                                    &outFrames);
+            std::memmove(pending.data(), pending.data() + inFrames * channels,
+                         (static_cast<std::size_t>(pendingFrames) - inFrames) * channels * sizeof(std::int16_t));
+            pendingFrames -= inFrames;
+            if (outFrames == 0 && inFrames == 0) {
+                std::fill(destination.begin() + static_cast<std::ptrdiff_t>(done) * format.channels,
+                          destination.begin() + static_cast<std::ptrdiff_t>(frames) * format.channels, std::int16_t{0});
+                break;
+            }
+            done += outFrames;
+        }
+    }
+
+    bool prepareResampler(double ppm) {
+        const auto rate = static_cast<spx_uint32_t>(format.sampleRate);
+        // Taking 1 + ppm/10^6 input frames for each output frame plays the stream that much faster.
+        const auto numerator = static_cast<spx_uint32_t>(std::lround(1'000'000.0 + ppm));
+        if (resampler == nullptr) {
+            int error = 0;
+            resampler = speex_resampler_init_frac(static_cast<spx_uint32_t>(format.channels), numerator, 1'000'000, rate,
+                                                  rate, resamplerQuality, &error);
+            if (resampler == nullptr) {
+                return false;
+            }
+            // The filter's start-up latency would otherwise eat the first frames.
+            speex_resampler_skip_zeros(resampler);
+        } else if (ppm != resamplerPartsPerMillion) {
+            speex_resampler_set_rate_frac(resampler, numerator, 1'000'000, rate, rate);
+        }
+        resamplerPartsPerMillion = ppm;
+        return true;
+    }
+};
+
+PulseSoundPlayer::PulseSoundPlayer(PulseSoundSettings settings) : settings_(std::move(settings)) {}
+
+PulseSoundPlayer::~PulseSoundPlayer() { close(); }
+
+void PulseSoundPlayer::prepare(const SoundFormat& format, asio::any_io_executor deliveringOn,
+                               std::shared_ptr<SoundPlayerOutput> output) {
+    close();
+    if (format.sampleRate < 8'000 || format.sampleRate > 192'000 || (format.channels != 1 && format.channels != 2)) {
+        throw SoundPlayerFailure::unsupportedFormat();
+    }
+    auto reporter = std::make_shared<Reporter>();
+    reporter->executor = std::move(deliveringOn);
+    reporter->output = std::move(output);
+    reporter->player = this;
+    auto built = std::make_unique<Output>(format, settings_.log, reporter);
+    built->gain.store(volume_.isMuted() ? 0.0F : static_cast<float>(volume_.scalar()));
+
+    auto fail = [&](int status) {
+        if (settings_.log) {
+            settings_.log->error(LogCategory::sound,
+                                 fmt::format("The sound output could not be built: {}", pa_strerror(status)));
+        }
+        reporter->alive = false;
+        throw SoundPlayerFailure::outputFailed(statusOr(status));
+    };
+
+    built->loop = pa_threaded_mainloop_new();
+    if (built->loop == nullptr) {
+        fail(PA_ERR_INTERNAL);
+    }
+    pa_threaded_mainloop_set_name(built->loop, "Sound playback");
+    built->context = pa_context_new(pa_threaded_mainloop_get_api(built->loop), settings_.applicationName.c_str());
+    if (built->context == nullptr) {
+        fail(PA_ERR_INTERNAL);
+    }
+    pa_context_set_state_callback(built->context, &Output::contextChanged, built.get());
+    if (pa_context_connect(built->context, settings_.server ? settings_.server->c_str() : nullptr,
+                           PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+        fail(built->error());
+    }
+    if (pa_threaded_mainloop_start(built->loop) < 0) {
+        fail(PA_ERR_INTERNAL);
+    }
+    int status = 0;
+    {
+        LoopLock lock(built->loop);
+        for (;;) {
+            const pa_context_state_t state = pa_context_get_state(built->context);
+            if (state == PA_CONTEXT_READY) {
+                break;
+            }
+            if (!PA_CONTEXT_IS_GOOD(state)) {
+                status = built->error();
+                break;
+            }
+            pa_threaded_mainloop_wait(built->loop);
+        }
+        if (status == 0) {
+            const pa_sample_spec spec{PA_SAMPLE_S16NE, static_cast<std::uint32_t>(format.sampleRate),
+                                      static_cast<std::uint8_t>(format.channels)};
+            built->stream = pa_stream_new(built->context, "Computer sound", &spec, nullptr);
+            if (built->stream == nullptr) {
+                status = built->error();
+            }
+        }
+        if (status == 0) {
+            pa_stream_set_state_callback(built->stream, &Output::streamChanged, built.get());
+            pa_stream_set_write_callback(built->stream, &Output::streamWants, built.get());
+            pa_stream_set_moved_callback(built->stream, &Output::streamMoved, built.get());
+            const pa_sample_spec* spec = pa_stream_get_sample_spec(built->stream);
+            pa_buffer_attr attributes{};
+            attributes.maxlength = static_cast<std::uint32_t>(-1);
+            attributes.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(targetServerLatency, spec));
+            // The queue always answers a request in full (silence where nothing is due), so the
+            // server never needs to wait for a prebuffer: playing starts with the uncork.
+            attributes.prebuf = 0;
+            attributes.minreq = static_cast<std::uint32_t>(pa_usec_to_bytes(targetServerLatency / 4, spec));
+            attributes.fragsize = static_cast<std::uint32_t>(-1);
+            const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_INTERPOLATE_TIMING |
+                                                              PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_ADJUST_LATENCY);
+            if (pa_stream_connect_playback(built->stream, nullptr, &attributes, flags, nullptr, nullptr) < 0) {
+                status = built->error();
+            }
+        }
+        while (status == 0) {
+            const pa_stream_state_t state = pa_stream_get_state(built->stream);
+            if (state == PA_STREAM_READY) {
+                break;
+            }
+            if (!PA_STREAM_IS_GOOD(state)) {
+                status = built->error();
+                break;
+            }
+            pa_threaded_mainloop_wait(built->loop);
+        }
+        built->prepared = status == 0;
+    }
+    if (status != 0) {
+        fail(status);
+    }
+    output_ = std::move(built);
+}
+
+std::int64_t PulseSoundPlayer::write(std::span<const std::uint8_t> samples, std::int64_t frames, std::int64_t at) {
+    return output_ ? output_->queue.write(samples, frames, at) : 0;
+}
+
+void PulseSoundPlayer::markSilence() {
+    if (output_) {
+        output_->queue.markSilence();
+    }
+}
+
+void PulseSoundPlayer::apply(const SoundCorrection& correction) {
+    if (!output_) {
+        return;
+    }
+    output_->partsPerMillion.store(correction.rate.partsPerMillion(), std::memory_order_relaxed);
+    if (correction.adjustment) {
+        output_->queue.adjust(*correction.adjustment);
+    }
+}
+
+void PulseSoundPlayer::flush() {
+    if (output_) {
+        output_->queue.flush();
+    }
+}
+
+void PulseSoundPlayer::setVolume(const SoundVolume& volume) {
+    volume_ = volume;
+    if (output_) {
+        output_->gain.store(volume.isMuted() ? 0.0F : static_cast<float>(volume.scalar()), std::memory_order_relaxed);
+    }
+}
+
+void PulseSoundPlayer::startOutput() {
+    if (!output_) {
+        throw SoundPlayerFailure::outputFailed(SoundPlayerFailure::noPreparedOutputStatus);
+    }
+    Output& output = *output_;
+    LoopLock lock(output.loop);
+    if (pa_stream_get_state(output.stream) != PA_STREAM_READY) {
+        throw SoundPlayerFailure::outputFailed(output.error());
+    }
+    if (output.running) {
+        return;
+    }
+    output.running = true;
+    const std::size_t writable = pa_stream_writable_size(output.stream);
+    if (writable != static_cast<std::size_t>(-1)) {
+        output.fill(writable);
+    }
+    pa_operation* uncork = pa_stream_cork(output.stream, 0, &Output::operationDone, &output);
+    if (uncork == nullptr) {
+        output.running = false;
+        throw SoundPlayerFailure::outputFailed(output.error());
+    }
+    while (pa_operation_get_state(uncork) == PA_OPERATION_RUNNING) {
+        pa_threaded_mainloop_wait(output.loop);
+    }
+    pa_operation_unref(uncork);
+    if (pa_stream_get_state(output.stream) != PA_STREAM_READY) {
+        output.running = false;
+        throw SoundPlayerFailure::outputFailed(output.error());
+    }
+}
+
+void PulseSoundPlayer::stopOutput() {
+    if (!output_) {
+        return;
+    }
+    LoopLock lock(output_->loop);
+    if (!output_->running) {
+        return;
+    }
+    output_->running = false;
+    if (pa_operation* cork = pa_stream_cork(output_->stream, 1, nullptr, nullptr)) {
+        pa_operation_unref(cork);
+    }
+}
+
+SoundPlayerReading PulseSoundPlayer::reading() {
+    if (!output_) {
+        return {};
+    }
+    Output& output = *output_;
+    SoundPlayerReading result;
+    LoopLock lock(output.loop);
+    if (output.running && output.hasRendered) {
+        pa_usec_t latency = 0;
+        int negative = 0;
+        if (pa_stream_get_latency(output.stream, &latency, &negative) == 0) {
+            const auto micros = negative != 0 ? 0 : static_cast<std::int64_t>(latency);
+            result.render = SoundRenderPoint{monotonicNow(), output.writtenPosition, TimeSpan::microseconds(micros)};
+        }
+    }
+    result.queuedFrames = output.queue.queuedFrames() + output.pendingFrames;
+    result.counters = output.queue.counters();
+    return result;
+}
+
+void PulseSoundPlayer::close() {
+    if (!output_) {
+        return;
+    }
+    output_->reporter->alive.store(false, std::memory_order_release);
+    output_.reset();
+}
+
+} // namespace ov::sound

@@ -1,0 +1,112 @@
+#include "PulseTestServer.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <thread>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace ov::sound::testing {
+
+namespace {
+
+pid_t spawnProcess(const std::vector<std::string>& arguments, const std::filesystem::path& folder,
+                   const std::filesystem::path& output, const std::filesystem::path& errors) {
+    const pid_t pid = ::fork();
+    if (pid != 0) {
+        return pid;
+    }
+    ::setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+    ::setenv("HOME", folder.c_str(), 1);
+    ::unsetenv("PULSE_SERVER");
+    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    const int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd >= 0) {
+        ::dup2(fd, STDOUT_FILENO);
+    }
+    const int errorFd = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    if (errorFd >= 0) {
+        ::dup2(errorFd, STDERR_FILENO);
+    }
+    std::vector<char*> argv;
+    for (const auto& argument : arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    ::execvp(argv[0], argv.data());
+    ::_exit(127);
+}
+
+void stopProcess(pid_t pid, int signal) {
+    if (pid <= 0) {
+        return;
+    }
+    ::kill(pid, signal);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+}
+
+} // namespace
+
+PulseTestServer::PulseTestServer() {
+    char pattern[] = "/tmp/ovsound.XXXXXX";
+    folder_ = ::mkdtemp(pattern);
+    pid_ = spawnProcess({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
+                         "--disable-shm=yes", "--realtime=no", "--high-priority=no", "--log-target=stderr",
+                         "-L", "module-null-sink sink_name=ovfirst rate=48000 channels=2",
+                         "-L", "module-null-sink sink_name=ovsecond rate=48000 channels=2",
+                         "-L", "module-native-protocol-unix socket=" + (folder_ / "native").string() + " auth-anonymous=1"},
+                        folder_, folder_ / "server.log", folder_ / "server.log");
+    // A generous safety net: the server answers within a second on an idle machine.
+    for (int attempt = 0; attempt < 200 && !ready_; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ready_ = std::filesystem::exists(folder_ / "native") && run({"pactl", "set-default-sink", "ovfirst"}) == 0;
+    }
+}
+
+PulseTestServer::~PulseTestServer() {
+    stopProcess(pid_, SIGTERM);
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+}
+
+int PulseTestServer::run(const std::vector<std::string>& arguments) const {
+    std::vector<std::string> withServer = arguments;
+    if (withServer.front() != "sh") {
+        withServer.insert(withServer.begin() + 1, "--server=" + address());
+    }
+    const pid_t pid = spawnProcess(withServer, folder_, folder_ / "tool.log", folder_ / "tool.log");
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int PulseTestServer::shell(const std::string& command) const {
+    return run({"sh", "-c", "PULSE_SERVER=" + address() + " " + command});
+}
+
+PulseTestServer::Recording::Recording(const PulseTestServer& server, const std::string& source)
+    : file_(server.folder_ / ("recording-" + source + ".raw")) {
+    pid_ = spawnProcess({"parec", "--server=" + server.address(), "--device=" + source, "--format=s16le",
+                         "--rate=48000", "--channels=2", "--raw", "--latency-msec=10"},
+                        server.folder_, file_, server.folder_ / "parec.log");
+}
+
+PulseTestServer::Recording::~Recording() { stopProcess(pid_, SIGTERM); }
+
+std::vector<std::int16_t> PulseTestServer::Recording::stop() {
+    stopProcess(pid_, SIGINT);
+    pid_ = -1;
+    std::ifstream in(file_, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::int16_t> samples(bytes.size() / 2);
+    std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+    return samples;
+}
+
+} // namespace ov::sound::testing

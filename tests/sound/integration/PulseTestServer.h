@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+
+namespace ov::sound::testing {
+
+/// A private PulseAudio server with two null sinks ("ovfirst", the default, and "ovsecond"),
+/// reachable only through a socket in its own temporary folder; stopped (by its process id)
+/// when this object ends.
+class PulseTestServer {
+public:
+    PulseTestServer();
+    ~PulseTestServer();
+    PulseTestServer(const PulseTestServer&) = delete;
+    PulseTestServer& operator=(const PulseTestServer&) = delete;
+
+    bool isRunning() const { return ready_; }
+    std::string address() const { return "unix:" + (folder_ / "native").string(); }
+    /// Runs a PulseAudio command-line tool against this server; its exit status.
+    int run(const std::vector<std::string>& arguments) const;
+    /// Runs a shell command with PULSE_SERVER naming this server; its exit status.
+    int shell(const std::string& command) const;
+
+    /// Records a sink's monitor as 48 kHz stereo 16-bit sound until `stop`.
+    class Recording {
+    public:
+        Recording(const PulseTestServer& server, const std::string& source);
+        ~Recording();
+        std::vector<std::int16_t> stop();
+
+    private:
+        std::filesystem::path file_;
+        pid_t pid_ = -1;
+    };
+
+private:
+    std::filesystem::path folder_;
+    pid_t pid_ = -1;
+    bool ready_ = false;
+};
+
+} // namespace ov::sound::testing
