@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <string_view>
 #include <thread>
 
 #include <fcntl.h>
@@ -15,16 +16,34 @@ namespace ov::sound::testing {
 
 namespace {
 
+// Everything the child needs is built before the fork: a test process runs other threads, and
+// the child may only make async-signal-safe calls until it execs.
 pid_t spawnProcess(const std::vector<std::string>& arguments, const std::filesystem::path& folder,
                    const std::filesystem::path& output, const std::filesystem::path& errors) {
+    std::vector<std::string> environment{"XDG_RUNTIME_DIR=" + folder.string(), "HOME=" + folder.string()};
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string_view text(*entry);
+        if (!text.starts_with("XDG_RUNTIME_DIR=") && !text.starts_with("HOME=") && !text.starts_with("PULSE_SERVER=") &&
+            !text.starts_with("DBUS_SESSION_BUS_ADDRESS=")) {
+            environment.emplace_back(text);
+        }
+    }
+    std::vector<char*> envp;
+    for (auto& entry : environment) {
+        envp.push_back(entry.data());
+    }
+    envp.push_back(nullptr);
+    std::vector<std::string> argumentCopies = arguments;
+    std::vector<char*> argv;
+    for (auto& argument : argumentCopies) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    const std::string program = "/usr/bin/" + arguments.front();
     const pid_t pid = ::fork();
     if (pid != 0) {
         return pid;
     }
-    ::setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
-    ::setenv("HOME", folder.c_str(), 1);
-    ::unsetenv("PULSE_SERVER");
-    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
     const int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (fd >= 0) {
         ::dup2(fd, STDOUT_FILENO);
@@ -33,12 +52,7 @@ pid_t spawnProcess(const std::vector<std::string>& arguments, const std::filesys
     if (errorFd >= 0) {
         ::dup2(errorFd, STDERR_FILENO);
     }
-    std::vector<char*> argv;
-    for (const auto& argument : arguments) {
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    }
-    argv.push_back(nullptr);
-    ::execvp(argv[0], argv.data());
+    ::execve(program.c_str(), argv.data(), envp.data());
     ::_exit(127);
 }
 
