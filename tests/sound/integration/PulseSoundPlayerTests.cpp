@@ -149,7 +149,7 @@ TEST_F(PulsePlayerIntegration, PlaysAToneThatTheSinkMonitorHearsWhole) {
     player->startOutput();
     ASSERT_TRUE(waitFor([&] {
         const auto reading = player->reading();
-        return reading.render && reading.render->position >= 1'000 + 48'000 + 9'600;
+        return reading.render && reading.render->position >= 1'000 + 48'000 + 48'000;
     }));
     const SoundPlayerReading reading = player->reading();
     EXPECT_EQ(reading.queuedFrames, 0);
@@ -172,7 +172,7 @@ TEST_F(PulsePlayerIntegration, HalfVolumeHalvesTheLevel) {
     player->write(bytesOf(tone), 24'000, 0);
     player->markSilence();
     player->startOutput();
-    ASSERT_TRUE(waitFor([&] { return player->reading().render.value_or(SoundRenderPoint{}).position >= 24'000 + 4'800; }));
+    ASSERT_TRUE(waitFor([&] { return player->reading().render.value_or(SoundRenderPoint{}).position >= 24'000 + 48'000; }));
     player->close();
     EXPECT_NEAR(measureTone(recording.stop()).rmsLevel, toneAmplitude / 2 / std::numbers::sqrt2, 0.02);
 }

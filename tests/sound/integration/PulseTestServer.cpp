@@ -74,6 +74,8 @@ PulseTestServer::PulseTestServer() {
                          "--disable-shm=yes", "--realtime=no", "--high-priority=no", "--log-target=stderr",
                          "-L", "module-null-sink sink_name=ovfirst rate=48000 channels=2",
                          "-L", "module-null-sink sink_name=ovsecond rate=48000 channels=2",
+                         "-L", "module-remap-source source_name=ovmic master=ovfirst.monitor channels=1 "
+                               "master_channel_map=front-left channel_map=mono remix=no",
                          "-L", "module-native-protocol-unix socket=" + (folder_ / "native").string() + " auth-anonymous=1"},
                         folder_, folder_ / "server.log", folder_ / "server.log");
     // A generous safety net: the server answers within a second on an idle machine.
@@ -109,6 +111,17 @@ PulseTestServer::Recording::Recording(const PulseTestServer& server, const std::
     pid_ = spawnProcess({"parec", "--server=" + server.address(), "--device=" + source, "--format=s16le",
                          "--rate=48000", "--channels=2", "--raw", "--latency-msec=10"},
                         server.folder_, file_, server.folder_ / "parec.log");
+}
+
+bool PulseTestServer::Recording::waitUntilRecording() const {
+    for (int attempt = 0; attempt < 400; ++attempt) {
+        std::error_code ignored;
+        if (std::filesystem::file_size(file_, ignored) > 0 && !ignored) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
 }
 
 PulseTestServer::Recording::~Recording() { stopProcess(pid_, SIGTERM); }

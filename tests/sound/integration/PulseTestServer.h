@@ -9,7 +9,8 @@
 
 namespace ov::sound::testing {
 
-/// A private PulseAudio server with two null sinks ("ovfirst", the default, and "ovsecond"),
+/// A private PulseAudio server with two null sinks ("ovfirst", the default, and "ovsecond") and
+/// a microphone "ovmic" that hears the left channel of "ovfirst",
 /// reachable only through a socket in its own temporary folder; stopped (by its process id)
 /// when this object ends.
 class PulseTestServer {
@@ -31,6 +32,8 @@ public:
     public:
         Recording(const PulseTestServer& server, const std::string& source);
         ~Recording();
+        /// True once sound arrives (a safety net of 20 s otherwise).
+        bool waitUntilRecording() const;
         std::vector<std::int16_t> stop();
 
     private:

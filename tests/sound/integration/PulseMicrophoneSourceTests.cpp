@@ -1,0 +1,106 @@
+#include "PulseTestServer.h"
+
+#include "sound/PulseMicrophoneSource.h"
+#include "sound/PulseSoundPlayer.h"
+
+#include <asio/io_context.hpp>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <numbers>
+#include <thread>
+#include <vector>
+
+namespace ov::sound {
+namespace {
+
+using testing::PulseTestServer;
+
+class CollectingMicrophoneOutput final : public MicrophoneSourceOutput {
+public:
+    void microphoneSourceDidDrain(MicrophoneSource&, const SoundChunk& chunk) override {
+        samples.insert(samples.end(), chunk.samples.begin(), chunk.samples.end());
+        largestChunk = std::max(largestChunk, chunk.frames);
+        firstFrameTimes.push_back(chunk.firstFrameTime);
+    }
+    void microphoneSourceDidFail(MicrophoneSource&, const MicrophoneSourceFailure&) override { ++failures; }
+
+    std::vector<float> samples;
+    std::int64_t largestChunk = 0;
+    std::vector<MonotonicInstant> firstFrameTimes;
+    int failures = 0;
+};
+
+class PulseMicrophoneIntegration : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!server.isRunning()) {
+            GTEST_SKIP() << "pulseaudio could not be started here";
+        }
+    }
+
+    PulseTestServer server;
+    asio::io_context delivery;
+    std::shared_ptr<CollectingMicrophoneOutput> output = std::make_shared<CollectingMicrophoneOutput>();
+};
+
+TEST_F(PulseMicrophoneIntegration, CapturesWhatTheMicrophoneHearsInChunksOfAtMostTheAskedFrames) {
+    // The test server's microphone hears the first output.
+    ASSERT_EQ(server.run({"pactl", "set-default-source", "ovmic"}), 0);
+    PulseMicrophoneSource microphone(PulseSoundSettings{server.address(), "Orvane tests", nullptr});
+    microphone.prepare(delivery.get_executor(), output);
+    EXPECT_EQ(microphone.drain(0), 0);
+
+    PulseSoundPlayer player(PulseSoundSettings{server.address(), "Orvane tests", nullptr});
+    player.prepare(SoundFormat::wire, delivery.get_executor(), nullptr);
+    std::vector<std::int16_t> tone(48'000 * 2);
+    for (std::size_t i = 0; i < 48'000; ++i) {
+        const auto value = static_cast<std::int16_t>(std::lround(16'000 * std::sin(2 * std::numbers::pi * 500 * static_cast<double>(i) / 48'000)));
+        tone[i * 2] = value;
+        tone[i * 2 + 1] = value;
+    }
+    player.write({reinterpret_cast<const std::uint8_t*>(tone.data()), tone.size() * 2}, 48'000, 0);
+    player.markSilence();
+    player.startOutput();
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20); // safety net
+    while (output->samples.size() < 72'000 && std::chrono::steady_clock::now() < deadline) {
+        while (microphone.drain(240) > 0) {
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    microphone.stop();
+    EXPECT_EQ(microphone.drain(240), 0);
+    EXPECT_LE(output->largestChunk, 240);
+    EXPECT_TRUE(std::is_sorted(output->firstFrameTimes.begin(), output->firstFrameTimes.end()));
+
+    // The 500 Hz tone is there: count rising zero crossings where it sounds.
+    std::int64_t crossings = 0;
+    std::int64_t first = -1;
+    std::int64_t last = -1;
+    for (std::size_t i = 1; i < output->samples.size(); ++i) {
+        if (output->samples[i - 1] < 0 && output->samples[i] >= 0 && std::abs(output->samples[i] - output->samples[i - 1]) > 0.01F) {
+            first = first < 0 ? static_cast<std::int64_t>(i) : first;
+            last = static_cast<std::int64_t>(i);
+            ++crossings;
+        }
+    }
+    ASSERT_GT(crossings, 400);
+    EXPECT_NEAR(static_cast<double>(crossings - 1) * 48'000 / static_cast<double>(last - first), 500, 2);
+}
+
+TEST_F(PulseMicrophoneIntegration, AMonitorOfAnOutputIsNoMicrophone) {
+    ASSERT_EQ(server.run({"pactl", "set-default-source", "ovfirst.monitor"}), 0);
+    PulseMicrophoneSource microphone(PulseSoundSettings{server.address(), "Orvane tests", nullptr});
+    try {
+        microphone.prepare(delivery.get_executor(), output);
+        FAIL() << "prepare succeeded";
+    } catch (const MicrophoneSourceFailure& failure) {
+        EXPECT_EQ(failure.which, MicrophoneSourceFailure::Case::noInputDevice);
+    }
+    EXPECT_EQ(microphone.drain(240), 0);
+}
+
+} // namespace
+} // namespace ov::sound
