@@ -1,4 +1,4 @@
-#include "PulseTestServer.h"
+#include "sound/integration/support/PulseTestServer.h"
 
 #include "sound/PulseMicrophoneSource.h"
 #include "sound/PulseSoundPlayer.h"

@@ -1,4 +1,4 @@
-#include "PulseTestServer.h"
+#include "sound/integration/support/PulseTestServer.h"
 
 #include "sound/PulseSoundServices.h"
 

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,8 +34,14 @@ public:
     public:
         Recording(const PulseTestServer& server, const std::string& source);
         ~Recording();
-        /// True once sound arrives (a safety net of 20 s otherwise).
+        /// True once sound arrives (a safety net of 60 s otherwise).
         bool waitUntilRecording() const;
+        /// What was recorded so far, as interleaved stereo samples (a partly written frame left out).
+        std::vector<std::int16_t> samplesSoFar() const;
+        /// Waits until what was recorded so far satisfies `condition`; false after `limit`, a safety
+        /// net far beyond what an idle machine needs.
+        bool waitForSamples(const std::function<bool(const std::vector<std::int16_t>&)>& condition,
+                            std::chrono::seconds limit = std::chrono::seconds(60)) const;
         std::vector<std::int16_t> stop();
 
     private:

@@ -1,4 +1,4 @@
-#include "PulseTestServer.h"
+#include "sound/integration/support/PulseTestServer.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -114,7 +114,7 @@ PulseTestServer::Recording::Recording(const PulseTestServer& server, const std::
 }
 
 bool PulseTestServer::Recording::waitUntilRecording() const {
-    for (int attempt = 0; attempt < 400; ++attempt) {
+    for (int attempt = 0; attempt < 1200; ++attempt) {
         std::error_code ignored;
         if (std::filesystem::file_size(file_, ignored) > 0 && !ignored) {
             return true;
@@ -126,14 +126,31 @@ bool PulseTestServer::Recording::waitUntilRecording() const {
 
 PulseTestServer::Recording::~Recording() { stopProcess(pid_, SIGTERM); }
 
+std::vector<std::int16_t> PulseTestServer::Recording::samplesSoFar() const {
+    std::ifstream in(file_, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // parec may be caught halfway through writing a frame.
+    std::vector<std::int16_t> samples(bytes.size() / 4 * 2);
+    std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+    return samples;
+}
+
+bool PulseTestServer::Recording::waitForSamples(const std::function<bool(const std::vector<std::int16_t>&)>& condition,
+                                                std::chrono::seconds limit) const {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!condition(samplesSoFar())) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
 std::vector<std::int16_t> PulseTestServer::Recording::stop() {
     stopProcess(pid_, SIGINT);
     pid_ = -1;
-    std::ifstream in(file_, std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<std::int16_t> samples(bytes.size() / 2);
-    std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
-    return samples;
+    return samplesSoFar();
 }
 
 } // namespace ov::sound::testing
