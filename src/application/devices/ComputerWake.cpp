@@ -327,7 +327,7 @@ void ComputerWake::finish(InstallationID computer, ComputerWakeOutcome outcome) 
     }
     publishCalls();
     if (analytics_) {
-        analytics_(DeviceAnalyticsEvent{DeviceAnalyticsEvent::ComputerWakeFinished{outcome}});
+        analytics_(AnalyticsEvent::computerWakeFinished(outcome));
     }
     log_->info(LogCategory::power,
                "the call to Computer " + computer.uuidString() + " ended: " + std::string(toToken(outcome)));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/analytics/BlockVideoAnalytics.h"
 #include "core/blockvideo/BC7ProbeAnswer.h"
 #include "core/blockvideo/DisplayTileGuard.h"
 #include "core/common/HashCombine.h"
@@ -47,8 +48,6 @@ struct DisplayBC7State {
     friend bool operator==(const DisplayBC7State&, const DisplayBC7State&) = default;
 };
 
-/// Why a tile overlay failed, for the picture side's analytics.
-enum class BC7FailureCause { compose, device };
 
 /// The analytics events of the offer coordinator.
 struct BC7AnalyticsEvent {

@@ -276,7 +276,8 @@ asio::awaitable<void> DisplayCameraHub::askOnStrand(std::optional<InstallationID
         co_return;
     }
     if (answer != CameraPermission::notDetermined && analytics_) {
-        analytics_(DeviceAnalyticsEvent{DeviceAnalyticsEvent::CameraPermissionAnswered{answer == CameraPermission::granted}});
+        analytics_(AnalyticsEvent::cameraPermission(answer == CameraPermission::granted ? CameraPermissionOutcome::granted
+                                                                                 : CameraPermissionOutcome::denied));
     }
     proceed(false);
 }

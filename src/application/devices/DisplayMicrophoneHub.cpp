@@ -213,7 +213,9 @@ asio::awaitable<void> DisplayMicrophoneHub::askOnStrand(std::optional<Installati
         co_return;
     }
     if (answer != MicrophonePermission::notDetermined && analytics_) {
-        analytics_(DeviceAnalyticsEvent{DeviceAnalyticsEvent::MicrophonePermissionAnswered{answer == MicrophonePermission::granted}});
+        analytics_(AnalyticsEvent::microphonePermission(answer == MicrophonePermission::granted
+                                                            ? MicrophonePermissionOutcome::granted
+                                                            : MicrophonePermissionOutcome::denied));
     }
     decided(answer);
 }

@@ -92,7 +92,7 @@ asio::awaitable<void> DisplayPowerActivities::keepPanelAwake(bool keep, Installa
         const std::string word(toToken(outcome));
         if (request) {
             if (self->analytics_) {
-                self->analytics_(DeviceAnalyticsEvent{DeviceAnalyticsEvent::DisplayPowerRequestHandled{outcome}});
+                self->analytics_(AnalyticsEvent::displayPowerRequestHandled(outcome));
             }
             self->log_->info(LogCategory::power, "a Computer asked this Mac to sleep: " + word);
         } else if (wentSilent) {

@@ -130,14 +130,13 @@ bool KeyboardMouseForwarder::handle(const LocalInput& input) {
                 break;
             }
             if (started) {
-                analytics_(DeviceAnalyticsEvent{DeviceAnalyticsEvent::DisplayKeyboardMouseStarted{*started}});
+                analytics_(AnalyticsEvent::displayKeyboardMouseStarted(*started));
             }
         }
     }
     if (outcome.switched) {
         if (analytics_) {
-            analytics_(DeviceAnalyticsEvent{
-                DeviceAnalyticsEvent::DisplayKeyboardMouseSwitched{outcome.switched->toComputer, outcome.switched->source}});
+            analytics_(AnalyticsEvent::displayKeyboardMouseSwitched(outcome.switched->toComputer, outcome.switched->source));
         }
         settle(facts);
     }

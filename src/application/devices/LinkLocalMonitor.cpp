@@ -25,16 +25,6 @@ std::string joined(const std::vector<std::string>& parts, const std::string& sep
     return text;
 }
 
-LinkLocalReason reasonOf(const LinkLocalCause& cause) {
-    if (std::holds_alternative<LinkLocalCause::IPv6Off>(cause.value)) {
-        return LinkLocalReason::ipv6Off;
-    }
-    if (std::holds_alternative<LinkLocalCause::CgaBroken>(cause.value)) {
-        return LinkLocalReason::cgaBroken;
-    }
-    return LinkLocalReason::unknown;
-}
-
 } // namespace
 
 std::shared_ptr<LinkLocalMonitor> LinkLocalMonitor::make(const asio::any_io_executor& executor,
@@ -146,7 +136,7 @@ void LinkLocalMonitor::report(const LinkLocalVerdict& previous, const std::optio
             log_->info(LogCategory::link, "IPv6 link-local back on " + joined(was->interfaces, ", "));
         }
         if (analytics_) {
-            analytics_(DeviceAnalyticsEvent{DeviceAnalyticsEvent::LinkLocalRestored{}});
+            analytics_(AnalyticsEvent::linkLocalRestored());
         }
         return;
     }
@@ -157,7 +147,7 @@ void LinkLocalMonitor::report(const LinkLocalVerdict& previous, const std::optio
     log_->warning(LogCategory::link, "No IPv6 link-local on " + joined(missing->interfaces, ", ") + " (" +
                                          joined(details, "; ") + ")");
     if (!previous.isMissing() && analytics_) {
-        analytics_(DeviceAnalyticsEvent{DeviceAnalyticsEvent::LinkLocalMissing{reasonOf(missing->cause)}});
+        analytics_(AnalyticsEvent::linkLocalMissing(linkLocalReason(missing->cause)));
     }
 }
 

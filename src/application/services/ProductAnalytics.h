@@ -1,7 +1,8 @@
 #pragma once
 
-#include "application/services/AnalyticsEvent.h"
-#include "application/services/SettingChange.h"
+#include "core/analytics/AnalyticsEvent.h"
+#include "core/analytics/AnalyticsUserProperties.h"
+#include "core/analytics/SettingChange.h"
 #include "core/link/LinkKind.h"
 #include "core/peer/AppVersion.h"
 #include "core/peer/Role.h"

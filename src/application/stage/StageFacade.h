@@ -1,6 +1,7 @@
 #pragma once
 
-#include "application/services/AnalyticsEvent.h"
+#include "core/analytics/AnalyticsEvent.h"
+#include "core/analytics/AnalyticsUserProperties.h"
 #include "application/services/SnapshotFacade.h"
 #include "application/stage/StageSnapshot.h"
 #include "core/identity/Identifier.h"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/analytics/AccountFilesAnalytics.h"
 #include "core/common/EnumTokens.h"
 #include "core/common/HashCombine.h"
 #include "core/files/FilePath.h"
@@ -11,14 +12,6 @@
 #include <string>
 
 namespace ov {
-
-/// Why the computer asks a display for access to its files.
-enum class FilesAskTrigger { switchTurnedOn, askAgain };
-
-template <>
-struct EnumTokens<FilesAskTrigger> {
-    static constexpr std::array<std::string_view, 2> tokens{"switchTurnedOn", "askAgain"};
-};
 
 /// One display in the computer's files list.
 struct FilesDisplayRow {

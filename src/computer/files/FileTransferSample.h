@@ -2,6 +2,7 @@
 
 #include "computer/files/FileTransferKey.h"
 #include "computer/files/FileTransferOutcome.h"
+#include "core/analytics/AccountFilesAnalytics.h"
 #include "core/common/EnumTokens.h"
 #include "core/common/HashCombine.h"
 
@@ -10,14 +11,6 @@
 #include <string>
 
 namespace ov {
-
-/// Which way a transfer's bytes move, seen from the computer.
-enum class FileTransferDirection { upload, download };
-
-template <>
-struct EnumTokens<FileTransferDirection> {
-    static constexpr std::array<std::string_view, 2> tokens{"upload", "download"};
-};
 
 /// Where a transfer or a folder batch stands, as the transfer list shows it.
 class FileTransferPhase {

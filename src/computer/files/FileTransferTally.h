@@ -1,6 +1,6 @@
 #pragma once
 
-#include "computer/files/FilesTransferSummary.h"
+#include "core/analytics/AccountFilesAnalytics.h"
 #include "core/common/HashCombine.h"
 #include "core/link/LinkKind.h"
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/analytics/DeviceOutcomes.h"
 #include "core/common/EnumTokens.h"
 #include "core/input/DesktopInputEvent.h"
 
@@ -8,14 +9,6 @@
 #include <vector>
 
 namespace ov {
-
-/// A desktop gesture made on a display.
-enum class DesktopGestureAction { missionControl, appWindows, spaceLeft, spaceRight };
-
-template <>
-struct EnumTokens<DesktopGestureAction> {
-    static constexpr std::array<std::string_view, 4> tokens{"missionControl", "appWindows", "spaceLeft", "spaceRight"};
-};
 
 /// Turns a display's desktop gesture into the keyboard shortcut the computer's desktop
 /// understands (Control and an arrow key), remembering whether Mission Control is open and which

@@ -73,7 +73,7 @@ protected:
     std::vector<ComputerWakeOutcome> outcomes() const {
         std::vector<ComputerWakeOutcome> result;
         for (const auto& event : recorded) {
-            result.push_back(std::get<DeviceAnalyticsEvent::ComputerWakeFinished>(event.value).outcome);
+            result.push_back(std::get<AnalyticsEvent::ComputerWakeFinished>(event.value).outcome);
         }
         return result;
     }
@@ -88,7 +88,7 @@ protected:
     std::shared_ptr<FakeIdentitySignatures> signatures = std::make_shared<FakeIdentitySignatures>();
     std::shared_ptr<WakeBoardDouble> board = std::make_shared<WakeBoardDouble>();
     std::shared_ptr<RecordingLogSink> log = std::make_shared<RecordingLogSink>();
-    std::vector<DeviceAnalyticsEvent> recorded;
+    std::vector<AnalyticsEvent> recorded;
     std::vector<std::unordered_set<InstallationID>> askedToWake;
     WakeNetwork homeNetwork{{wakeMac(0xee)}, {}};
     InstallationID display = InstallationID::random();
@@ -96,7 +96,7 @@ protected:
     InstallationID laptop = InstallationID::random();
     std::shared_ptr<ComputerWake> wake = ComputerWake::make(
         step.executor(), ComputerWakePorts{sender, store, marks, neighbours, signatures}, board, clock,
-        [this](const DeviceAnalyticsEvent& event) { recorded.push_back(event); }, log);
+        [this](const AnalyticsEvent& event) { recorded.push_back(event); }, log);
 };
 
 TEST_F(ComputerWakeTest, AKeepBeforeStartAddsToTheStoredListInsteadOfReplacingIt) {

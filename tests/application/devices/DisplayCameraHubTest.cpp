@@ -59,7 +59,7 @@ protected:
                 ++pipelinesMade;
                 return pipeline;
             },
-            clock, [this](const DeviceAnalyticsEvent& event) { recorded.push_back(event); }, log);
+            clock, [this](const AnalyticsEvent& event) { recorded.push_back(event); }, log);
     }
     void TearDown() override {
         hub->stop();
@@ -91,7 +91,7 @@ protected:
     std::shared_ptr<FakeCameraPermissionService> permission =
         std::make_shared<FakeCameraPermissionService>(CameraPermission::granted);
     std::shared_ptr<RecordingLogSink> log = std::make_shared<RecordingLogSink>();
-    std::vector<DeviceAnalyticsEvent> recorded;
+    std::vector<AnalyticsEvent> recorded;
     std::shared_ptr<CameraPipelineDouble> pipeline;
     int pipelinesMade = 0;
     std::shared_ptr<DisplayCameraHub> hub = makeHub();

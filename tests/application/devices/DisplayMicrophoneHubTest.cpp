@@ -48,7 +48,7 @@ protected:
                 pipeline = std::make_shared<MicrophonePipelineDouble>(std::move(output));
                 return pipeline;
             },
-            clock, [this](const DeviceAnalyticsEvent& event) { recorded.push_back(event); }, log);
+            clock, [this](const AnalyticsEvent& event) { recorded.push_back(event); }, log);
     }
     void TearDown() override {
         hub->stop();
@@ -72,7 +72,7 @@ protected:
     std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>(step);
     std::shared_ptr<FakeMicrophonePermissionService> permission = std::make_shared<FakeMicrophonePermissionService>();
     std::shared_ptr<RecordingLogSink> log = std::make_shared<RecordingLogSink>();
-    std::vector<DeviceAnalyticsEvent> recorded;
+    std::vector<AnalyticsEvent> recorded;
     std::shared_ptr<MicrophonePipelineDouble> pipeline;
     std::shared_ptr<DisplayMicrophoneHub> hub = makeHub();
     InstallationID studio = InstallationID::random();

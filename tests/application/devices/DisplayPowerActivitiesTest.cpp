@@ -24,7 +24,7 @@ protected:
     std::shared_ptr<DisplayPowerActivities> makeActivities(bool withSleepControl = true) {
         return DisplayPowerActivities::make(
             step.executor(), power, withSleepControl ? sleepControl : nullptr, clock,
-            [this](const DeviceAnalyticsEvent& event) { recorded.push_back(event); }, log,
+            [this](const AnalyticsEvent& event) { recorded.push_back(event); }, log,
             [this](InstallationID computer) -> std::optional<MonotonicInstant> {
                 return computer == asker ? lastForward : std::nullopt;
             },
@@ -67,7 +67,7 @@ protected:
         if (recorded.empty()) {
             return std::nullopt;
         }
-        return std::get<DeviceAnalyticsEvent::DisplayPowerRequestHandled>(recorded.back().value).outcome;
+        return std::get<AnalyticsEvent::DisplayPowerRequestHandled>(recorded.back().value).outcome;
     }
 
     StepExecutor step;
@@ -75,7 +75,7 @@ protected:
     std::shared_ptr<JournalPowerService> power = std::make_shared<JournalPowerService>();
     std::shared_ptr<FakeDisplaySleepControl> sleepControl = std::make_shared<FakeDisplaySleepControl>();
     std::shared_ptr<RecordingLogSink> log = std::make_shared<RecordingLogSink>();
-    std::vector<DeviceAnalyticsEvent> recorded;
+    std::vector<AnalyticsEvent> recorded;
     InstallationID asker = InstallationID::random();
     InstallationID other = InstallationID::random();
     std::optional<MonotonicInstant> lastForward;

@@ -57,9 +57,9 @@ protected:
     std::shared_ptr<KeyboardMouseChannels> channels = KeyboardMouseChannels::make(log);
     std::shared_ptr<FakeKeyboardMouseCapture> capture = std::make_shared<FakeKeyboardMouseCapture>();
     std::shared_ptr<FakeStagePointerSurfaces> surfaces = std::make_shared<FakeStagePointerSurfaces>();
-    std::vector<DeviceAnalyticsEvent> recorded;
+    std::vector<AnalyticsEvent> recorded;
     std::shared_ptr<KeyboardMouseForwarder> forwarder = KeyboardMouseForwarder::make(
-        capture, surfaces, channels, main, clock, [this](const DeviceAnalyticsEvent& event) { recorded.push_back(event); },
+        capture, surfaces, channels, main, clock, [this](const AnalyticsEvent& event) { recorded.push_back(event); },
         log);
     std::shared_ptr<FakeDisplayPeerConnection> connection;
     InstallationID studio = InstallationID::random();
@@ -89,7 +89,7 @@ TEST_F(KeyboardMouseForwarderTest, AReadyComputerInFullScreenTakesInputUntilTheS
     EXPECT_EQ(messages, 1);
     EXPECT_TRUE(surfaces->echoes.contains(studio));
     ASSERT_EQ(recorded.size(), 1u);  // the first input over the computer, once
-    EXPECT_EQ(std::get<DeviceAnalyticsEvent::DisplayKeyboardMouseStarted>(recorded[0].value).outcome,
+    EXPECT_EQ(std::get<AnalyticsEvent::DisplayKeyboardMouseStarted>(recorded[0].value).outcome,
               DisplayKeyboardMouseOutcome::forwarded);
     moveTo(510, 300);
     EXPECT_EQ(recorded.size(), 1u);

@@ -47,7 +47,7 @@ protected:
     std::vector<std::string> reasons() const {
         std::vector<std::string> result;
         for (const auto& event : recorded) {
-            if (const auto* missing = std::get_if<DeviceAnalyticsEvent::LinkLocalMissing>(&event.value)) {
+            if (const auto* missing = std::get_if<AnalyticsEvent::LinkLocalMissing>(&event.value)) {
                 result.push_back("missing " + std::string(toToken(missing->reason)));
             } else {
                 result.push_back("restored");
@@ -62,10 +62,10 @@ protected:
     std::shared_ptr<FakeLinkLocalAddressService> addresses = std::make_shared<FakeLinkLocalAddressService>();
     std::shared_ptr<FakeSystemEventSource> events = std::make_shared<FakeSystemEventSource>();
     std::shared_ptr<RecordingLogSink> log = std::make_shared<RecordingLogSink>();
-    std::vector<DeviceAnalyticsEvent> recorded;
+    std::vector<AnalyticsEvent> recorded;
     std::shared_ptr<LinkLocalMonitor> monitor = LinkLocalMonitor::make(
         step.executor(), inspector, addresses, events, clock,
-        [this](const DeviceAnalyticsEvent& event) { recorded.push_back(event); }, log);
+        [this](const AnalyticsEvent& event) { recorded.push_back(event); }, log);
 };
 
 TEST_F(LinkLocalMonitorTest, OnlyKnownInterfacesWithIPv4CanLack) {

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "application/services/AnalyticsEvent.h"
+#include "core/analytics/AnalyticsEvent.h"
+#include "core/analytics/AnalyticsUserProperties.h"
 #include "core/identity/Identifier.h"
 #include "ports/system/Diagnostics.h"
 #include "ports/system/PermissionPorts.h"

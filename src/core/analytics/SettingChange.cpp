@@ -1,4 +1,4 @@
-#include "application/services/SettingChange.h"
+#include "core/analytics/SettingChange.h"
 
 #include "core/settings/SettingsCatalog.h"
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/analytics/AnalyticsPackageEvent.h"
 #include "core/common/EnumTokens.h"
 #include "core/common/HashCombine.h"
 #include "core/link/LinkKind.h"
@@ -39,6 +40,12 @@ struct SettingChange {
     static SettingChange arrangementForgotten() { return {"arrangement", "forgotten"}; }
     static SettingChange mirrorScreen(MirrorMemberKind kind) { return {"display.mirrorScreen", std::string(toToken(kind))}; }
     static SettingChange mirrorMaster(MirrorMemberKind kind) { return {"display.mirrorMaster", std::string(toToken(kind))}; }
+    // Built by the console and remote-access code where that code exists; no definition yields them.
+    static SettingChange showsSignInScreen(bool on) { return {"console.showsSignInScreen", on ? "true" : "false"}; }
+    static SettingChange remoteRequiresOwnerCheck(bool on) {
+        return {"remote.connect.requiresOwnerCheck", on ? "true" : "false"};
+    }
+    static SettingChange remoteAllowsPasscode(bool on) { return {"remote.connect.allowsPasscode", on ? "true" : "false"}; }
 
     friend bool operator==(const SettingChange&, const SettingChange&) = default;
 
@@ -93,6 +100,11 @@ private:
         return SettingChange{key, std::string(toToken(value))};
     }
 };
+
+/// "setting", then "value".
+inline AnalyticsPackageParameters parametersOf(const SettingChange& change) {
+    return {{"setting", change.setting}, {"value", change.value}};
+}
 
 } // namespace ov
 

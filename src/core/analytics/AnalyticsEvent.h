@@ -1,0 +1,727 @@
+#pragma once
+
+#include "core/analytics/AccountFilesAnalytics.h"
+#include "core/analytics/AnalyticsBuckets.h"
+#include "core/analytics/BlockVideoAnalytics.h"
+#include "core/analytics/CaptureAnalytics.h"
+#include "core/analytics/DeviceOutcomes.h"
+#include "core/analytics/DisplaySessionSummary.h"
+#include "core/analytics/QualityAnalytics.h"
+#include "core/analytics/SettingChange.h"
+#include "core/analytics/SmoothnessSoundAnalytics.h"
+#include "core/account/DisplayAccountFacts.h"
+#include "core/desktop/CanvasSizing.h"
+#include "core/input/KeyboardMouseRouter.h"
+#include "core/link/LinkChoicePolicy.h"
+#include "core/link/LinkKind.h"
+#include "core/link/LinkLocalTracker.h"
+#include "core/link/SpeedTest.h"
+#include "core/peer/Role.h"
+#include "core/session/AttentionKind.h"
+#include "core/session/ConnectionSecurityPolicy.h"
+#include "core/session/DisplayStartChoice.h"
+#include "core/session/OnboardingStep.h"
+#include "core/session/Permissions.h"
+#include "core/settings/DisplaySettingValues.h"
+#include "core/settings/SettingVocabulary.h"
+#include "core/sound/SoundDeviceStatus.h"
+#include "core/workspace/SwitcherModifiers.h"
+#include "core/workspace/WindowReturnRecords.h"
+#include "core/workspace/WindowShortcuts.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <variant>
+
+namespace ov {
+
+class CableState;
+struct PeerSearchState;
+enum class DisplaySleepCause;
+
+/// The screen a screen view names. Onboarding carries its step and flow, settings its tab, the
+/// screenshot tool which of its screens, the transfers window how it was opened.
+struct AnalyticsScreen {
+    enum class Kind {
+        onboarding,
+        statusMenu,
+        stage,
+        settings,
+        acknowledgements,
+        displayAccountSetup,
+        screenshots,
+        transfers,
+        joinRequest,
+        touchFilesSettings,
+        displayAppClose,
+    };
+    Kind kind = Kind::stage;
+    OnboardingStep step{};                         ///< onboarding only
+    OnboardingFlow flow{};                         ///< onboarding only
+    SettingsTab tab{};                             ///< settings only
+    ScreenshotsScreen screenshots{};               ///< screenshots only
+    TransfersWindowTrigger trigger{};              ///< transfers only
+
+    static constexpr AnalyticsScreen of(Kind kind) noexcept { return AnalyticsScreen{kind}; }
+    static constexpr AnalyticsScreen stage() noexcept { return of(Kind::stage); }
+    static constexpr AnalyticsScreen onboarding(OnboardingStep step, OnboardingFlow flow) noexcept {
+        AnalyticsScreen screen{Kind::onboarding};
+        screen.step = step;
+        screen.flow = flow;
+        return screen;
+    }
+    static constexpr AnalyticsScreen settings(SettingsTab tab) noexcept {
+        AnalyticsScreen screen{Kind::settings};
+        screen.tab = tab;
+        return screen;
+    }
+    static constexpr AnalyticsScreen screenshotsScreen(ScreenshotsScreen which) noexcept {
+        AnalyticsScreen screen{Kind::screenshots};
+        screen.screenshots = which;
+        return screen;
+    }
+    static constexpr AnalyticsScreen transfers(TransfersWindowTrigger trigger) noexcept {
+        AnalyticsScreen screen{Kind::transfers};
+        screen.trigger = trigger;
+        return screen;
+    }
+
+    friend constexpr bool operator==(const AnalyticsScreen&, const AnalyticsScreen&) = default;
+};
+
+/// The coarse class of a cable state: its case without the detail.
+enum class CableStateCategory {
+    noThunderboltHardware,
+    none,
+    linked,
+    linkedNotReady,
+    awaitingAccessoryApproval,
+    pluggedNotThunderbolt,
+    unknown,
+};
+template <>
+struct EnumTokens<CableStateCategory> {
+    static constexpr std::array<std::string_view, 7> tokens{"noThunderboltHardware",     "none",
+                                                            "linked",                    "linkedNotReady",
+                                                            "awaitingAccessoryApproval", "pluggedNotThunderbolt",
+                                                            "unknown"};
+};
+CableStateCategory cableStateCategory(const CableState& state) noexcept;
+
+/// Where the search for a display stood when the user chose to finish setting up later.
+enum class DisplayLaterSearch { notStarted, searching, found, notFound, localNetworkDenied };
+template <>
+struct EnumTokens<DisplayLaterSearch> {
+    static constexpr std::array<std::string_view, 5> tokens{"notStarted", "searching", "found", "notFound",
+                                                            "localNetworkDenied"};
+};
+/// No search yet is `notStarted`; the link of a found display is dropped.
+DisplayLaterSearch displayLaterSearch(const std::optional<PeerSearchState>& state) noexcept;
+
+/// How the search for a display ended.
+struct DisplaySearchOutcome {
+    struct Found {
+        LinkKind link = LinkKind::unknown;
+        WaitBucket after = WaitBucket::underOneSecond;
+        friend bool operator==(const Found&, const Found&) = default;
+    };
+    struct NotFound {
+        friend bool operator==(const NotFound&, const NotFound&) = default;
+    };
+    struct LocalNetworkDenied {
+        friend bool operator==(const LocalNetworkDenied&, const LocalNetworkDenied&) = default;
+    };
+    std::variant<Found, NotFound, LocalNetworkDenied> value{NotFound{}};
+
+    static DisplaySearchOutcome found(LinkKind link, WaitBucket after) { return {Found{link, after}}; }
+    static DisplaySearchOutcome notFound() { return {NotFound{}}; }
+    static DisplaySearchOutcome localNetworkDenied() { return {LocalNetworkDenied{}}; }
+
+    friend bool operator==(const DisplaySearchOutcome&, const DisplaySearchOutcome&) = default;
+};
+/// "outcome", then "link" and "wait" for a found display.
+AnalyticsPackageParameters parametersOf(const DisplaySearchOutcome& outcome);
+
+/// One thing the application reports to product analytics: a closed set of cases, each with the
+/// payload its service fills in. Events live only between the reporting service and the recorder;
+/// they are neither stored nor sent as they are (the recorder maps them to package events).
+struct AnalyticsEvent {
+    struct ScreenAppeared {
+        AnalyticsScreen screen;
+        friend bool operator==(const ScreenAppeared&, const ScreenAppeared&) = default;
+    };
+    struct RoleChosen {
+        Role role{};
+        bool matchesSuggestion = false;
+        friend bool operator==(const RoleChosen&, const RoleChosen&) = default;
+    };
+    struct OnboardingStepCompleted {
+        OnboardingStep step{};
+        OnboardingFlow flow{};
+        ComputerSetupGoal goal{};
+        friend bool operator==(const OnboardingStepCompleted&, const OnboardingStepCompleted&) = default;
+    };
+    struct OnboardingFinished {
+        Role role{};
+        bool opensAtLogin = false;
+        friend bool operator==(const OnboardingFinished&, const OnboardingFinished&) = default;
+    };
+    struct MovedToApplicationsFolder {
+        friend bool operator==(const MovedToApplicationsFolder&, const MovedToApplicationsFolder&) = default;
+    };
+    struct ScreenRecordingChanged {
+        ScreenRecordingPermission permission{};
+        friend bool operator==(const ScreenRecordingChanged&, const ScreenRecordingChanged&) = default;
+    };
+    struct LocalNetworkDenied {
+        Role role{};
+        friend bool operator==(const LocalNetworkDenied&, const LocalNetworkDenied&) = default;
+    };
+    struct AccessibilityChanged {
+        AccessibilityPermission permission{};
+        friend bool operator==(const AccessibilityChanged&, const AccessibilityChanged&) = default;
+    };
+    struct LinkChosen {
+        ConnectionChoice choice{};
+        friend bool operator==(const LinkChosen&, const LinkChosen&) = default;
+    };
+    struct OnboardingSoundChosen {
+        OnboardingSoundChoice choice{};
+        friend bool operator==(const OnboardingSoundChosen&, const OnboardingSoundChosen&) = default;
+    };
+    struct OnboardingMicrophoneChosen {
+        OnboardingSoundChoice choice{};
+        friend bool operator==(const OnboardingMicrophoneChosen&, const OnboardingMicrophoneChosen&) = default;
+    };
+    struct OnboardingCameraChosen {
+        OnboardingSoundChoice choice{};
+        friend bool operator==(const OnboardingCameraChosen&, const OnboardingCameraChosen&) = default;
+    };
+    struct OnboardingDisplayLater {
+        OnboardingStep from{};
+        DisplayLaterSearch search{};
+        friend bool operator==(const OnboardingDisplayLater&, const OnboardingDisplayLater&) = default;
+    };
+    struct CableObserved {
+        CableStateCategory category{};
+        friend bool operator==(const CableObserved&, const CableObserved&) = default;
+    };
+    struct LinkLocalMissing {
+        LinkLocalReason reason{};
+        friend bool operator==(const LinkLocalMissing&, const LinkLocalMissing&) = default;
+    };
+    struct LinkLocalRestored {
+        friend bool operator==(const LinkLocalRestored&, const LinkLocalRestored&) = default;
+    };
+    struct LinkLocalRepaired {
+        LinkLocalRepairOutcome outcome{};
+        friend bool operator==(const LinkLocalRepaired&, const LinkLocalRepaired&) = default;
+    };
+    struct Ipv4FallbackUsed {
+        LinkKind link{};
+        IPv4FallbackReason reason{};
+        friend bool operator==(const Ipv4FallbackUsed&, const Ipv4FallbackUsed&) = default;
+    };
+    struct DisplayNotAnswering {
+        LinkKind link{};
+        NeighborReply reply{};
+        friend bool operator==(const DisplayNotAnswering&, const DisplayNotAnswering&) = default;
+    };
+    struct UniversalControlPaused {
+        friend bool operator==(const UniversalControlPaused&, const UniversalControlPaused&) = default;
+    };
+    struct DisplaySearchFinished {
+        DisplaySearchOutcome outcome;
+        friend bool operator==(const DisplaySearchFinished&, const DisplaySearchFinished&) = default;
+    };
+    struct DisplayChoiceShown {
+        OnboardingFlow flow{};
+        PeerCountBucket rows{};
+        friend bool operator==(const DisplayChoiceShown&, const DisplayChoiceShown&) = default;
+    };
+    struct DisplayChosen {
+        OnboardingFlow flow{};
+        LinkKind link{};
+        WaitBucket wait{};
+        friend bool operator==(const DisplayChosen&, const DisplayChosen&) = default;
+    };
+    struct DisplayTurnedOff {
+        friend bool operator==(const DisplayTurnedOff&, const DisplayTurnedOff&) = default;
+    };
+    struct CableOfferAccepted {
+        friend bool operator==(const CableOfferAccepted&, const CableOfferAccepted&) = default;
+    };
+    struct WindowsReturned {
+        WindowReturnSummary summary;
+        friend bool operator==(const WindowsReturned&, const WindowsReturned&) = default;
+    };
+    struct WindowMovedByShortcut {
+        MoveDirection direction{};
+        WindowShortcutOutcome outcome{};
+        friend bool operator==(const WindowMovedByShortcut&, const WindowMovedByShortcut&) = default;
+    };
+    struct WindowSnapped {
+        SnapPosition position{};
+        WindowSnapOutcome outcome{};
+        friend bool operator==(const WindowSnapped&, const WindowSnapped&) = default;
+    };
+    struct WindowSwitcherUsed {
+        WindowSwitcherOutcome outcome{};
+        friend bool operator==(const WindowSwitcherUsed&, const WindowSwitcherUsed&) = default;
+    };
+    struct WorkspaceSaved {
+        WindowCountBucket windows{};
+        bool replaced = false;
+        friend bool operator==(const WorkspaceSaved&, const WorkspaceSaved&) = default;
+    };
+    struct WorkspaceOpened {
+        WorkspaceOutcome outcome{};
+        WindowCountBucket windows{};
+        friend bool operator==(const WorkspaceOpened&, const WorkspaceOpened&) = default;
+    };
+    struct PictureInPictureRequested {
+        bool on = false;
+        friend bool operator==(const PictureInPictureRequested&, const PictureInPictureRequested&) = default;
+    };
+    struct DesktopControlStarted {
+        DesktopControlStartOutcome outcome{};
+        friend bool operator==(const DesktopControlStarted&, const DesktopControlStarted&) = default;
+    };
+    struct DesktopControlEnded {
+        DesktopControlEndReason reason{};
+        friend bool operator==(const DesktopControlEnded&, const DesktopControlEnded&) = default;
+    };
+    struct DesktopControlGesture {
+        DesktopGestureAction action{};
+        friend bool operator==(const DesktopControlGesture&, const DesktopControlGesture&) = default;
+    };
+    struct DisplayAppCloseAnswered {
+        DisplayAppCloseOutcome outcome{};
+        friend bool operator==(const DisplayAppCloseAnswered&, const DisplayAppCloseAnswered&) = default;
+    };
+    struct DisplayKeyboardMouseStarted {
+        DisplayKeyboardMouseOutcome outcome{};
+        friend bool operator==(const DisplayKeyboardMouseStarted&, const DisplayKeyboardMouseStarted&) = default;
+    };
+    struct DisplayKeyboardMouseSwitched {
+        bool on = false;
+        KeyboardMouseSwitchSource source{};
+        friend bool operator==(const DisplayKeyboardMouseSwitched&, const DisplayKeyboardMouseSwitched&) = default;
+    };
+    struct TimedCaptureTaken {
+        std::int64_t seconds = 0;
+        friend bool operator==(const TimedCaptureTaken&, const TimedCaptureTaken&) = default;
+    };
+    struct AnnotationUsed {
+        AnnotationTool tool{};
+        friend bool operator==(const AnnotationUsed&, const AnnotationUsed&) = default;
+    };
+    struct CaptureActionUsed {
+        CaptureAction action{};
+        friend bool operator==(const CaptureActionUsed&, const CaptureActionUsed&) = default;
+    };
+    struct TextRecognized {
+        TextRecognitionOutcome outcome{};
+        friend bool operator==(const TextRecognized&, const TextRecognized&) = default;
+    };
+    struct SpeedTestFinished {
+        SpeedTestSummary summary;
+        friend bool operator==(const SpeedTestFinished&, const SpeedTestFinished&) = default;
+    };
+    struct SpeedTestFailed {
+        SpeedTestFailure failure{};
+        friend bool operator==(const SpeedTestFailed&, const SpeedTestFailed&) = default;
+    };
+    struct SmoothnessCheckStarted {
+        SmoothnessCheckStart start;
+        friend bool operator==(const SmoothnessCheckStarted&, const SmoothnessCheckStarted&) = default;
+    };
+    struct SmoothnessCheckFinished {
+        SmoothnessCheckSummary summary;
+        friend bool operator==(const SmoothnessCheckFinished&, const SmoothnessCheckFinished&) = default;
+    };
+    struct SmoothnessCheckStopped {
+        SmoothnessCheckStop stop;
+        friend bool operator==(const SmoothnessCheckStopped&, const SmoothnessCheckStopped&) = default;
+    };
+    struct SmoothnessShareOffered {
+        friend bool operator==(const SmoothnessShareOffered&, const SmoothnessShareOffered&) = default;
+    };
+    struct SmoothnessShareDeclined {
+        friend bool operator==(const SmoothnessShareDeclined&, const SmoothnessShareDeclined&) = default;
+    };
+    struct SmoothnessShareSent {
+        SmoothnessShareSource source{};
+        friend bool operator==(const SmoothnessShareSent&, const SmoothnessShareSent&) = default;
+    };
+    struct SmoothnessShareFailed {
+        SmoothnessShareSource source{};
+        SmoothnessShareFailure failure{};
+        friend bool operator==(const SmoothnessShareFailed&, const SmoothnessShareFailed&) = default;
+    };
+    struct QualityChanged {
+        QualityChange change;
+        friend bool operator==(const QualityChanged&, const QualityChanged&) = default;
+    };
+    struct ScaleOptionChanged {
+        ScaleOption option{};
+        friend bool operator==(const ScaleOptionChanged&, const ScaleOptionChanged&) = default;
+    };
+    struct DisplayBrightnessAdjusted {
+        BrightnessSource source{};
+        friend bool operator==(const DisplayBrightnessAdjusted&, const DisplayBrightnessAdjusted&) = default;
+    };
+    struct DisplaySleepRequested {
+        DisplaySleepCause cause{};
+        friend bool operator==(const DisplaySleepRequested&, const DisplaySleepRequested&) = default;
+    };
+    struct DisplayWakeFinished {
+        DisplayWakeOutcome outcome{};
+        friend bool operator==(const DisplayWakeFinished&, const DisplayWakeFinished&) = default;
+    };
+    struct ComputerWakeFinished {
+        ComputerWakeOutcome outcome{};
+        friend bool operator==(const ComputerWakeFinished&, const ComputerWakeFinished&) = default;
+    };
+    struct DisplayPowerRequestHandled {
+        DisplayPowerRequestOutcome outcome{};
+        friend bool operator==(const DisplayPowerRequestHandled&, const DisplayPowerRequestHandled&) = default;
+    };
+    struct SoundStarted {
+        SoundStart start;
+        friend bool operator==(const SoundStarted&, const SoundStarted&) = default;
+    };
+    struct SoundUnavailable {
+        SoundUnavailableCause cause{};
+        friend bool operator==(const SoundUnavailable&, const SoundUnavailable&) = default;
+    };
+    struct SoundDeviceChanged {
+        SoundDeviceChange change{};
+        SoundDeviceOutcome outcome{};
+        friend bool operator==(const SoundDeviceChanged&, const SoundDeviceChanged&) = default;
+    };
+    struct MicrophoneStarted {
+        LinkKind link{};
+        friend bool operator==(const MicrophoneStarted&, const MicrophoneStarted&) = default;
+    };
+    struct MicrophoneUnavailable {
+        MicrophoneUnavailableCause cause{};
+        friend bool operator==(const MicrophoneUnavailable&, const MicrophoneUnavailable&) = default;
+    };
+    struct MicrophonePermission {
+        MicrophonePermissionOutcome outcome{};
+        friend bool operator==(const MicrophonePermission&, const MicrophonePermission&) = default;
+    };
+    struct CameraStarted {
+        LinkKind link{};
+        friend bool operator==(const CameraStarted&, const CameraStarted&) = default;
+    };
+    struct CameraUnavailable {
+        CameraUnavailableCause cause{};
+        friend bool operator==(const CameraUnavailable&, const CameraUnavailable&) = default;
+    };
+    struct CameraExtension {
+        CameraExtensionOutcome outcome{};
+        friend bool operator==(const CameraExtension&, const CameraExtension&) = default;
+    };
+    struct CameraPermission {
+        CameraPermissionOutcome outcome{};
+        friend bool operator==(const CameraPermission&, const CameraPermission&) = default;
+    };
+    struct DisplaySessionEnded {
+        DisplaySessionSummary summary;
+        friend bool operator==(const DisplaySessionEnded&, const DisplaySessionEnded&) = default;
+    };
+    struct IncompatiblePeer {
+        UpdateRequirement requirement{};
+        friend bool operator==(const IncompatiblePeer&, const IncompatiblePeer&) = default;
+    };
+    struct DisplayRefusedConnection {
+        DisplayRefusalReason reason{};
+        friend bool operator==(const DisplayRefusedConnection&, const DisplayRefusedConnection&) = default;
+    };
+    struct TrustReset {
+        TrustResetScope scope{};
+        friend bool operator==(const TrustReset&, const TrustReset&) = default;
+    };
+    struct AttentionRaised {
+        AttentionKind attention{};
+        friend bool operator==(const AttentionRaised&, const AttentionRaised&) = default;
+    };
+    struct ReviewLinkOpened {
+        friend bool operator==(const ReviewLinkOpened&, const ReviewLinkOpened&) = default;
+    };
+    struct SettingChanged {
+        SettingChange change;
+        friend bool operator==(const SettingChanged&, const SettingChanged&) = default;
+    };
+    struct DisplayAdded {
+        friend bool operator==(const DisplayAdded&, const DisplayAdded&) = default;
+    };
+    struct DisplayForgotten {
+        friend bool operator==(const DisplayForgotten&, const DisplayForgotten&) = default;
+    };
+    struct DiagnosticsExported {
+        Role role{};
+        friend bool operator==(const DiagnosticsExported&, const DiagnosticsExported&) = default;
+    };
+    struct UpdateInstallRequested {
+        friend bool operator==(const UpdateInstallRequested&, const UpdateInstallRequested&) = default;
+    };
+    struct UpdateInstalledUnattended {
+        bool followsComputer = false;
+        friend bool operator==(const UpdateInstalledUnattended&, const UpdateInstalledUnattended&) = default;
+    };
+    struct DisplayStartChosen {
+        DisplayStartChoice choice{};
+        friend bool operator==(const DisplayStartChosen&, const DisplayStartChosen&) = default;
+    };
+    struct DisplayAccountSafeStart {
+        friend bool operator==(const DisplayAccountSafeStart&, const DisplayAccountSafeStart&) = default;
+    };
+    struct DisplayAccountBlocked {
+        DisplayAccountBlocker blocker{};
+        friend bool operator==(const DisplayAccountBlocked&, const DisplayAccountBlocked&) = default;
+    };
+    struct DisplayAccountSetUp {
+        DisplayAccountSetUpResult result;
+        friend bool operator==(const DisplayAccountSetUp&, const DisplayAccountSetUp&) = default;
+    };
+    struct DisplayAccountStopped {
+        DisplayAccountStopOutcome outcome{};
+        friend bool operator==(const DisplayAccountStopped&, const DisplayAccountStopped&) = default;
+    };
+    struct DisplayAccountLoggedOut {
+        DisplayAccountLogOutOrigin origin{};
+        friend bool operator==(const DisplayAccountLoggedOut&, const DisplayAccountLoggedOut&) = default;
+    };
+    struct DisplayAccountStarted {
+        DisplayAccountStart start;
+        friend bool operator==(const DisplayAccountStarted&, const DisplayAccountStarted&) = default;
+    };
+    struct Bc7ProbeFinished {
+        BC7ProbeSummary summary;
+        friend bool operator==(const Bc7ProbeFinished&, const Bc7ProbeFinished&) = default;
+    };
+    struct Bc7GuardTripped {
+        TileWithdrawal withdrawal{};
+        TileGuardCause cause{};
+        friend bool operator==(const Bc7GuardTripped&, const Bc7GuardTripped&) = default;
+    };
+    struct Bc7Planned {
+        BC7PlanSummary plan;
+        friend bool operator==(const Bc7Planned&, const Bc7Planned&) = default;
+    };
+    struct Bc7SessionSummary {
+        BC7SessionSummary summary;
+        friend bool operator==(const Bc7SessionSummary&, const Bc7SessionSummary&) = default;
+    };
+    struct Bc7Failed {
+        BC7FailureCause cause{};
+        friend bool operator==(const Bc7Failed&, const Bc7Failed&) = default;
+    };
+
+    using Value = std::variant<
+        ScreenAppeared,
+        RoleChosen,
+        OnboardingStepCompleted,
+        OnboardingFinished,
+        MovedToApplicationsFolder,
+        ScreenRecordingChanged,
+        LocalNetworkDenied,
+        AccessibilityChanged,
+        LinkChosen,
+        OnboardingSoundChosen,
+        OnboardingMicrophoneChosen,
+        OnboardingCameraChosen,
+        OnboardingDisplayLater,
+        CableObserved,
+        LinkLocalMissing,
+        LinkLocalRestored,
+        LinkLocalRepaired,
+        Ipv4FallbackUsed,
+        DisplayNotAnswering,
+        UniversalControlPaused,
+        DisplaySearchFinished,
+        DisplayChoiceShown,
+        DisplayChosen,
+        DisplayTurnedOff,
+        CableOfferAccepted,
+        WindowsReturned,
+        WindowMovedByShortcut,
+        WindowSnapped,
+        WindowSwitcherUsed,
+        WorkspaceSaved,
+        WorkspaceOpened,
+        PictureInPictureRequested,
+        DesktopControlStarted,
+        DesktopControlEnded,
+        DesktopControlGesture,
+        DisplayAppCloseAnswered,
+        DisplayKeyboardMouseStarted,
+        DisplayKeyboardMouseSwitched,
+        TimedCaptureTaken,
+        AnnotationUsed,
+        CaptureActionUsed,
+        TextRecognized,
+        SpeedTestFinished,
+        SpeedTestFailed,
+        SmoothnessCheckStarted,
+        SmoothnessCheckFinished,
+        SmoothnessCheckStopped,
+        SmoothnessShareOffered,
+        SmoothnessShareDeclined,
+        SmoothnessShareSent,
+        SmoothnessShareFailed,
+        QualityChanged,
+        ScaleOptionChanged,
+        DisplayBrightnessAdjusted,
+        DisplaySleepRequested,
+        DisplayWakeFinished,
+        ComputerWakeFinished,
+        DisplayPowerRequestHandled,
+        SoundStarted,
+        SoundUnavailable,
+        SoundDeviceChanged,
+        MicrophoneStarted,
+        MicrophoneUnavailable,
+        MicrophonePermission,
+        CameraStarted,
+        CameraUnavailable,
+        CameraExtension,
+        CameraPermission,
+        DisplaySessionEnded,
+        IncompatiblePeer,
+        DisplayRefusedConnection,
+        TrustReset,
+        AttentionRaised,
+        ReviewLinkOpened,
+        SettingChanged,
+        DisplayAdded,
+        DisplayForgotten,
+        DiagnosticsExported,
+        UpdateInstallRequested,
+        UpdateInstalledUnattended,
+        DisplayStartChosen,
+        DisplayAccountSafeStart,
+        DisplayAccountBlocked,
+        DisplayAccountSetUp,
+        DisplayAccountStopped,
+        DisplayAccountLoggedOut,
+        DisplayAccountStarted,
+        Bc7ProbeFinished,
+        Bc7GuardTripped,
+        Bc7Planned,
+        Bc7SessionSummary,
+        Bc7Failed>;
+    Value value;
+
+    static AnalyticsEvent screenAppeared(const AnalyticsScreen& screen) { return {ScreenAppeared{std::move(screen)}}; }
+    static AnalyticsEvent roleChosen(Role role, bool matchesSuggestion) { return {RoleChosen{role, matchesSuggestion}}; }
+    static AnalyticsEvent onboardingStepCompleted(OnboardingStep step, OnboardingFlow flow, ComputerSetupGoal goal) { return {OnboardingStepCompleted{step, flow, goal}}; }
+    static AnalyticsEvent onboardingFinished(Role role, bool opensAtLogin) { return {OnboardingFinished{role, opensAtLogin}}; }
+    static AnalyticsEvent movedToApplicationsFolder() { return {MovedToApplicationsFolder{}}; }
+    static AnalyticsEvent screenRecordingChanged(ScreenRecordingPermission permission) { return {ScreenRecordingChanged{permission}}; }
+    static AnalyticsEvent localNetworkDenied(Role role) { return {LocalNetworkDenied{role}}; }
+    static AnalyticsEvent accessibilityChanged(AccessibilityPermission permission) { return {AccessibilityChanged{permission}}; }
+    static AnalyticsEvent linkChosen(ConnectionChoice choice) { return {LinkChosen{choice}}; }
+    static AnalyticsEvent onboardingSoundChosen(OnboardingSoundChoice choice) { return {OnboardingSoundChosen{choice}}; }
+    static AnalyticsEvent onboardingMicrophoneChosen(OnboardingSoundChoice choice) { return {OnboardingMicrophoneChosen{choice}}; }
+    static AnalyticsEvent onboardingCameraChosen(OnboardingSoundChoice choice) { return {OnboardingCameraChosen{choice}}; }
+    static AnalyticsEvent onboardingDisplayLater(OnboardingStep from, DisplayLaterSearch search) { return {OnboardingDisplayLater{from, search}}; }
+    static AnalyticsEvent cableObserved(CableStateCategory category) { return {CableObserved{category}}; }
+    static AnalyticsEvent linkLocalMissing(LinkLocalReason reason) { return {LinkLocalMissing{reason}}; }
+    static AnalyticsEvent linkLocalRestored() { return {LinkLocalRestored{}}; }
+    static AnalyticsEvent linkLocalRepaired(LinkLocalRepairOutcome outcome) { return {LinkLocalRepaired{outcome}}; }
+    static AnalyticsEvent ipv4FallbackUsed(LinkKind link, IPv4FallbackReason reason) { return {Ipv4FallbackUsed{link, reason}}; }
+    static AnalyticsEvent displayNotAnswering(LinkKind link, NeighborReply reply) { return {DisplayNotAnswering{link, reply}}; }
+    static AnalyticsEvent universalControlPaused() { return {UniversalControlPaused{}}; }
+    static AnalyticsEvent displaySearchFinished(const DisplaySearchOutcome& outcome) { return {DisplaySearchFinished{std::move(outcome)}}; }
+    static AnalyticsEvent displayChoiceShown(OnboardingFlow flow, PeerCountBucket rows) { return {DisplayChoiceShown{flow, rows}}; }
+    static AnalyticsEvent displayChosen(OnboardingFlow flow, LinkKind link, WaitBucket wait) { return {DisplayChosen{flow, link, wait}}; }
+    static AnalyticsEvent displayTurnedOff() { return {DisplayTurnedOff{}}; }
+    static AnalyticsEvent cableOfferAccepted() { return {CableOfferAccepted{}}; }
+    static AnalyticsEvent windowsReturned(const WindowReturnSummary& summary) { return {WindowsReturned{std::move(summary)}}; }
+    static AnalyticsEvent windowMovedByShortcut(MoveDirection direction, WindowShortcutOutcome outcome) { return {WindowMovedByShortcut{direction, outcome}}; }
+    static AnalyticsEvent windowSnapped(SnapPosition position, WindowSnapOutcome outcome) { return {WindowSnapped{position, outcome}}; }
+    static AnalyticsEvent windowSwitcherUsed(WindowSwitcherOutcome outcome) { return {WindowSwitcherUsed{outcome}}; }
+    static AnalyticsEvent workspaceSaved(WindowCountBucket windows, bool replaced) { return {WorkspaceSaved{windows, replaced}}; }
+    static AnalyticsEvent workspaceOpened(WorkspaceOutcome outcome, WindowCountBucket windows) { return {WorkspaceOpened{outcome, windows}}; }
+    static AnalyticsEvent pictureInPictureRequested(bool on) { return {PictureInPictureRequested{on}}; }
+    static AnalyticsEvent desktopControlStarted(DesktopControlStartOutcome outcome) { return {DesktopControlStarted{outcome}}; }
+    static AnalyticsEvent desktopControlEnded(DesktopControlEndReason reason) { return {DesktopControlEnded{reason}}; }
+    static AnalyticsEvent desktopControlGesture(DesktopGestureAction action) { return {DesktopControlGesture{action}}; }
+    static AnalyticsEvent displayAppCloseAnswered(DisplayAppCloseOutcome outcome) { return {DisplayAppCloseAnswered{outcome}}; }
+    static AnalyticsEvent displayKeyboardMouseStarted(DisplayKeyboardMouseOutcome outcome) { return {DisplayKeyboardMouseStarted{outcome}}; }
+    static AnalyticsEvent displayKeyboardMouseSwitched(bool on, KeyboardMouseSwitchSource source) { return {DisplayKeyboardMouseSwitched{on, source}}; }
+    static AnalyticsEvent timedCaptureTaken(std::int64_t seconds) { return {TimedCaptureTaken{seconds}}; }
+    static AnalyticsEvent annotationUsed(AnnotationTool tool) { return {AnnotationUsed{tool}}; }
+    static AnalyticsEvent captureActionUsed(CaptureAction action) { return {CaptureActionUsed{action}}; }
+    static AnalyticsEvent textRecognized(TextRecognitionOutcome outcome) { return {TextRecognized{outcome}}; }
+    static AnalyticsEvent speedTestFinished(const SpeedTestSummary& summary) { return {SpeedTestFinished{std::move(summary)}}; }
+    static AnalyticsEvent speedTestFailed(SpeedTestFailure failure) { return {SpeedTestFailed{failure}}; }
+    static AnalyticsEvent smoothnessCheckStarted(const SmoothnessCheckStart& start) { return {SmoothnessCheckStarted{std::move(start)}}; }
+    static AnalyticsEvent smoothnessCheckFinished(const SmoothnessCheckSummary& summary) { return {SmoothnessCheckFinished{std::move(summary)}}; }
+    static AnalyticsEvent smoothnessCheckStopped(const SmoothnessCheckStop& stop) { return {SmoothnessCheckStopped{std::move(stop)}}; }
+    static AnalyticsEvent smoothnessShareOffered() { return {SmoothnessShareOffered{}}; }
+    static AnalyticsEvent smoothnessShareDeclined() { return {SmoothnessShareDeclined{}}; }
+    static AnalyticsEvent smoothnessShareSent(SmoothnessShareSource source) { return {SmoothnessShareSent{source}}; }
+    static AnalyticsEvent smoothnessShareFailed(SmoothnessShareSource source, SmoothnessShareFailure failure) { return {SmoothnessShareFailed{source, failure}}; }
+    static AnalyticsEvent qualityChanged(const QualityChange& change) { return {QualityChanged{std::move(change)}}; }
+    static AnalyticsEvent scaleOptionChanged(ScaleOption option) { return {ScaleOptionChanged{option}}; }
+    static AnalyticsEvent displayBrightnessAdjusted(BrightnessSource source) { return {DisplayBrightnessAdjusted{source}}; }
+    static AnalyticsEvent displaySleepRequested(DisplaySleepCause cause) { return {DisplaySleepRequested{cause}}; }
+    static AnalyticsEvent displayWakeFinished(DisplayWakeOutcome outcome) { return {DisplayWakeFinished{outcome}}; }
+    static AnalyticsEvent computerWakeFinished(ComputerWakeOutcome outcome) { return {ComputerWakeFinished{outcome}}; }
+    static AnalyticsEvent displayPowerRequestHandled(DisplayPowerRequestOutcome outcome) { return {DisplayPowerRequestHandled{outcome}}; }
+    static AnalyticsEvent soundStarted(const SoundStart& start) { return {SoundStarted{std::move(start)}}; }
+    static AnalyticsEvent soundUnavailable(SoundUnavailableCause cause) { return {SoundUnavailable{cause}}; }
+    static AnalyticsEvent soundDeviceChanged(SoundDeviceChange change, SoundDeviceOutcome outcome) { return {SoundDeviceChanged{change, outcome}}; }
+    static AnalyticsEvent microphoneStarted(LinkKind link) { return {MicrophoneStarted{link}}; }
+    static AnalyticsEvent microphoneUnavailable(MicrophoneUnavailableCause cause) { return {MicrophoneUnavailable{cause}}; }
+    static AnalyticsEvent microphonePermission(MicrophonePermissionOutcome outcome) { return {MicrophonePermission{outcome}}; }
+    static AnalyticsEvent cameraStarted(LinkKind link) { return {CameraStarted{link}}; }
+    static AnalyticsEvent cameraUnavailable(CameraUnavailableCause cause) { return {CameraUnavailable{cause}}; }
+    static AnalyticsEvent cameraExtension(CameraExtensionOutcome outcome) { return {CameraExtension{outcome}}; }
+    static AnalyticsEvent cameraPermission(CameraPermissionOutcome outcome) { return {CameraPermission{outcome}}; }
+    static AnalyticsEvent displaySessionEnded(const DisplaySessionSummary& summary) { return {DisplaySessionEnded{std::move(summary)}}; }
+    static AnalyticsEvent incompatiblePeer(UpdateRequirement requirement) { return {IncompatiblePeer{requirement}}; }
+    static AnalyticsEvent displayRefusedConnection(DisplayRefusalReason reason) { return {DisplayRefusedConnection{reason}}; }
+    static AnalyticsEvent trustReset(TrustResetScope scope) { return {TrustReset{scope}}; }
+    static AnalyticsEvent attentionRaised(AttentionKind attention) { return {AttentionRaised{attention}}; }
+    static AnalyticsEvent reviewLinkOpened() { return {ReviewLinkOpened{}}; }
+    static AnalyticsEvent settingChanged(const SettingChange& change) { return {SettingChanged{std::move(change)}}; }
+    static AnalyticsEvent displayAdded() { return {DisplayAdded{}}; }
+    static AnalyticsEvent displayForgotten() { return {DisplayForgotten{}}; }
+    static AnalyticsEvent diagnosticsExported(Role role) { return {DiagnosticsExported{role}}; }
+    static AnalyticsEvent updateInstallRequested() { return {UpdateInstallRequested{}}; }
+    static AnalyticsEvent updateInstalledUnattended(bool followsComputer) { return {UpdateInstalledUnattended{followsComputer}}; }
+    static AnalyticsEvent displayStartChosen(DisplayStartChoice choice) { return {DisplayStartChosen{choice}}; }
+    static AnalyticsEvent displayAccountSafeStart() { return {DisplayAccountSafeStart{}}; }
+    static AnalyticsEvent displayAccountBlocked(DisplayAccountBlocker blocker) { return {DisplayAccountBlocked{blocker}}; }
+    static AnalyticsEvent displayAccountSetUp(const DisplayAccountSetUpResult& result) { return {DisplayAccountSetUp{std::move(result)}}; }
+    static AnalyticsEvent displayAccountStopped(DisplayAccountStopOutcome outcome) { return {DisplayAccountStopped{outcome}}; }
+    static AnalyticsEvent displayAccountLoggedOut(DisplayAccountLogOutOrigin origin) { return {DisplayAccountLoggedOut{origin}}; }
+    static AnalyticsEvent displayAccountStarted(const DisplayAccountStart& start) { return {DisplayAccountStarted{std::move(start)}}; }
+    static AnalyticsEvent bc7ProbeFinished(const BC7ProbeSummary& summary) { return {Bc7ProbeFinished{std::move(summary)}}; }
+    static AnalyticsEvent bc7GuardTripped(TileWithdrawal withdrawal, TileGuardCause cause) { return {Bc7GuardTripped{withdrawal, cause}}; }
+    static AnalyticsEvent bc7Planned(const BC7PlanSummary& plan) { return {Bc7Planned{std::move(plan)}}; }
+    static AnalyticsEvent bc7SessionSummary(const BC7SessionSummary& summary) { return {Bc7SessionSummary{std::move(summary)}}; }
+    static AnalyticsEvent bc7Failed(BC7FailureCause cause) { return {Bc7Failed{cause}}; }
+
+    friend bool operator==(const AnalyticsEvent&, const AnalyticsEvent&) = default;
+};
+
+/// The package form of an event: its fixed snake_case name and its parameters in order. Total:
+/// every event gives exactly one package event with a name.
+AnalyticsPackageEvent packageEvent(const AnalyticsEvent& event);
+/// The "screen_view" event of a screen: "screen_name", "screen_class" and, for onboarding and the
+/// transfers window, one more parameter.
+AnalyticsPackageEvent screenView(const AnalyticsScreen& screen);
+
+OV_DECLARE_STORED_ENUM(CableStateCategory);
+OV_DECLARE_STORED_ENUM(DisplayLaterSearch);
+
+} // namespace ov
