@@ -1,10 +1,9 @@
 #include "analytics/AnalyticsPackageConfiguration.h"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <nlohmann/json.hpp>
 
 namespace ov {
 
@@ -30,8 +29,12 @@ bool allOf(std::string_view text, bool (*accepts)(char)) {
     return !text.empty() && std::all_of(text.begin(), text.end(), accepts);
 }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isHexDigit(char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool isHexDigit(char c) {
+    return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
 bool isKeyCharacter(char c) {
     return isDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == '_';
 }
@@ -72,9 +75,12 @@ std::string_view reasonText(AnalyticsPackageStartBlocker blocker) noexcept {
     case AnalyticsPackageStartBlocker::malformedAppID:
         return "the application ID is not of the form 1:<project number>:ios:<hexadecimal digits> the package's "
                "maker issues";
-    case AnalyticsPackageStartBlocker::missingSenderID: return "the sender ID is missing";
-    case AnalyticsPackageStartBlocker::malformedAPIKey: return "the API key is not 39 URL-safe characters starting with A";
-    case AnalyticsPackageStartBlocker::missingProjectID: return "the project ID is missing";
+    case AnalyticsPackageStartBlocker::missingSenderID:
+        return "the sender ID is missing";
+    case AnalyticsPackageStartBlocker::malformedAPIKey:
+        return "the API key is not 39 URL-safe characters starting with A";
+    case AnalyticsPackageStartBlocker::missingProjectID:
+        return "the project ID is missing";
     case AnalyticsPackageStartBlocker::foreignBundleIdentifier:
         return "the configuration belongs to another bundle identifier";
     case AnalyticsPackageStartBlocker::appDelegateProxyEnabled:
@@ -89,10 +95,10 @@ std::string_view reasonText(AnalyticsPackageStartBlocker blocker) noexcept {
     return "the configuration cannot be used";
 }
 
-std::optional<AnalyticsPackageConfiguration> AnalyticsPackageConfiguration::make(
-    std::optional<std::string_view> appID, std::optional<std::string_view> senderID,
-    std::optional<std::string_view> apiKey, std::optional<std::string_view> projectID,
-    std::optional<std::string_view> bundleID, bool analyticsStorageGranted) {
+std::optional<AnalyticsPackageConfiguration>
+AnalyticsPackageConfiguration::make(std::optional<std::string_view> appID, std::optional<std::string_view> senderID,
+                                    std::optional<std::string_view> apiKey, std::optional<std::string_view> projectID,
+                                    std::optional<std::string_view> bundleID, bool analyticsStorageGranted) {
     AnalyticsPackageConfiguration configuration;
     configuration.appID = trimmed(appID);
     configuration.senderID = trimmed(senderID);
@@ -120,8 +126,8 @@ std::optional<AnalyticsPackageConfiguration> AnalyticsPackageConfiguration::from
                 textEntry(document, projectIDKey), textEntry(document, bundleIDKey), granted);
 }
 
-std::optional<AnalyticsPackageConfiguration> AnalyticsPackageConfiguration::bundledIn(
-    const std::filesystem::path& folder) {
+std::optional<AnalyticsPackageConfiguration>
+AnalyticsPackageConfiguration::bundledIn(const std::filesystem::path& folder) {
     const auto path = folder / documentName;
     std::error_code error;
     const auto size = std::filesystem::file_size(path, error);
@@ -136,8 +142,8 @@ std::optional<AnalyticsPackageConfiguration> AnalyticsPackageConfiguration::bund
     return fromDocument(text);
 }
 
-std::vector<AnalyticsPackageStartBlocker> AnalyticsPackageConfiguration::startBlockers(
-    const AnalyticsPackageHostFacts& host) const {
+std::vector<AnalyticsPackageStartBlocker>
+AnalyticsPackageConfiguration::startBlockers(const AnalyticsPackageHostFacts& host) const {
     std::vector<AnalyticsPackageStartBlocker> blockers;
     if (!isWellFormedAppID(appID)) {
         blockers.push_back(AnalyticsPackageStartBlocker::malformedAppID);

@@ -39,8 +39,7 @@ enum class AnalyticsPackageStartBlocker {
     noProvisioningProfile,
     analyticsConsentMissing,
 };
-template <>
-struct EnumTokens<AnalyticsPackageStartBlocker> {
+template <> struct EnumTokens<AnalyticsPackageStartBlocker> {
     static constexpr std::array<std::string_view, 8> tokens{
         "malformedAppID",          "missingSenderID",         "malformedAPIKey",       "missingProjectID",
         "foreignBundleIdentifier", "appDelegateProxyEnabled", "noProvisioningProfile", "analyticsConsentMissing"};
@@ -63,12 +62,10 @@ struct AnalyticsPackageConfiguration {
     bool analyticsStorageGranted = false;
 
     /// Trims the texts; none when the four required ones are all absent or blank.
-    static std::optional<AnalyticsPackageConfiguration> make(std::optional<std::string_view> appID,
-                                                             std::optional<std::string_view> senderID,
-                                                             std::optional<std::string_view> apiKey,
-                                                             std::optional<std::string_view> projectID,
-                                                             std::optional<std::string_view> bundleID,
-                                                             bool analyticsStorageGranted = false);
+    static std::optional<AnalyticsPackageConfiguration>
+    make(std::optional<std::string_view> appID, std::optional<std::string_view> senderID,
+         std::optional<std::string_view> apiKey, std::optional<std::string_view> projectID,
+         std::optional<std::string_view> bundleID, bool analyticsStorageGranted = false);
 
     /// Reads the configuration document (a JSON object, see `documentName`); none when it is not
     /// an object. An entry that is missing or not of its type counts as absent.

@@ -17,9 +17,9 @@ std::optional<std::string> AnalyticsPackageLaunch::configuredAppID() const {
     return configuredAppID_;
 }
 
-AnalyticsPackageAvailability AnalyticsPackageLaunch::start(
-    const std::optional<AnalyticsPackageConfiguration>& configuration, const AnalyticsPackageHostFacts& host,
-    LogSink& log, AnalyticsPackage& package) {
+AnalyticsPackageAvailability
+AnalyticsPackageLaunch::start(const std::optional<AnalyticsPackageConfiguration>& configuration,
+                              const AnalyticsPackageHostFacts& host, LogSink& log, AnalyticsPackage& package) {
     if (!configuration) {
         log.warning(LogCategory::analytics,
                     "the analytics package is not configured in this build; analytics events are not recorded");
@@ -53,7 +53,8 @@ AnalyticsPackageAvailability AnalyticsPackageLaunch::start(
     package.setConsent(AnalyticsConsent{AnalyticsConsentStatus::granted, AnalyticsConsentStatus::denied,
                                         AnalyticsConsentStatus::denied, AnalyticsConsentStatus::denied});
     configuredAppID_ = configuration->appID;
-    log.info(LogCategory::analytics, "the analytics package records events for the project " + configuration->projectID);
+    log.info(LogCategory::analytics,
+             "the analytics package records events for the project " + configuration->projectID);
     return AnalyticsPackageAvailability::active;
 }
 
@@ -63,8 +64,8 @@ AnalyticsPackageRecorder::AnalyticsPackageRecorder(const std::optional<Analytics
                                                    const asio::any_io_executor& executor,
                                                    AnalyticsPackageLaunch& launch)
     : package_(std::move(package)), strand_(asio::make_strand(executor)) {
-    availability_ = package_ ? launch.start(configuration, host, log, *package_)
-                             : AnalyticsPackageAvailability::notConfigured;
+    availability_ =
+        package_ ? launch.start(configuration, host, log, *package_) : AnalyticsPackageAvailability::notConfigured;
 }
 
 void AnalyticsPackageRecorder::record(const AnalyticsEvent& event) {

@@ -7,7 +7,6 @@
 
 #include <asio/any_io_executor.hpp>
 #include <asio/strand.hpp>
-
 #include <memory>
 #include <mutex>
 #include <optional>

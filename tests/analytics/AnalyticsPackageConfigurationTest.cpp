@@ -1,7 +1,6 @@
 #include "analytics/AnalyticsPackageConfiguration.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 
 namespace ov {
@@ -13,8 +12,8 @@ const std::string kGoodKey = "A" + std::string(36, 'x') + "-_";
 AnalyticsPackageConfiguration configurationOf(std::string appID, std::string senderID, std::string apiKey,
                                               std::string projectID, std::optional<std::string> bundleID = std::nullopt,
                                               bool granted = true) {
-    return {std::move(appID), std::move(senderID), std::move(apiKey), std::move(projectID), std::move(bundleID),
-            granted};
+    return {std::move(appID),     std::move(senderID), std::move(apiKey),
+            std::move(projectID), std::move(bundleID), granted};
 }
 
 const AnalyticsPackageHostFacts kGoodHost{"org.orvane.display", true, true};
@@ -35,8 +34,8 @@ TEST(AnalyticsPackageConfigurationTest, ApplicationIdentifiersAndKeysAreChecked)
         bool passes;
     };
     const Case appIDs[] = {
-        {kGoodAppID, true},        {"1:123:ios:abc:def", false}, {"1::ios:abc", false}, {"1:123:android:abc", false},
-        {"1:123:ios:abg", false},  {"2:123:ios:abc", false},     {"1:12a:ios:abc", false}, {"1:123:ios:", false},
+        {kGoodAppID, true},       {"1:123:ios:abc:def", false}, {"1::ios:abc", false},    {"1:123:android:abc", false},
+        {"1:123:ios:abg", false}, {"2:123:ios:abc", false},     {"1:12a:ios:abc", false}, {"1:123:ios:", false},
     };
     for (const auto& c : appIDs) {
         const auto blockers = configurationOf(c.appID, "s", kGoodKey, "p").startBlockers(kGoodHost);
@@ -81,7 +80,7 @@ TEST(AnalyticsPackageConfigurationTest, TheDocumentGivesTheEntriesThatAreTexts) 
             "BUNDLE_ID": "org.orvane.display", "ANALYTICS_STORAGE_GRANTED": true})");
     ASSERT_TRUE(read);
     EXPECT_EQ(read->appID, "1:1:ios:a");
-    EXPECT_EQ(read->senderID, "");  // not a text: absent
+    EXPECT_EQ(read->senderID, ""); // not a text: absent
     EXPECT_EQ(read->bundleID, "org.orvane.display");
     EXPECT_TRUE(read->analyticsStorageGranted);
 

@@ -1,4 +1,5 @@
 #include "analytics/AnalyticsPackageRecorder.h"
+
 #include "core/analytics/AnalyticsEvent.h"
 #include "core/analytics/AnalyticsUserProperties.h"
 #include "core/concurrency/StepExecutor.h"
@@ -6,7 +7,6 @@
 
 #include <asio/io_context.hpp>
 #include <gtest/gtest.h>
-
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -124,7 +124,7 @@ TEST_F(AnalyticsPackageRecorderTest, AnActiveRecorderHandsMappedEventsOverInOrde
 
     recorder->record(AnalyticsEvent::soundStarted({LinkKind::wifi, SoundOutputClass::usb, SoundCoding::opus}));
     recorder->record(AnalyticsEvent::displayForgotten());
-    EXPECT_TRUE(package->logged.empty());  // nothing runs on the caller's thread
+    EXPECT_TRUE(package->logged.empty()); // nothing runs on the caller's thread
     executor.runReady();
     ASSERT_EQ(package->logged.size(), 2u);
     EXPECT_EQ(package->logged[0].name, "sound_started");

@@ -7,24 +7,33 @@ namespace ov {
 
 DisplayAccountSetUpOutcome displayAccountSetUpOutcome(DisplayAccountChangeFailure failure) noexcept {
     switch (failure) {
-    case DisplayAccountChangeFailure::cancelled: return DisplayAccountSetUpOutcome::cancelled;
-    case DisplayAccountChangeFailure::autoLoginRefused: return DisplayAccountSetUpOutcome::notAllowed;
-    case DisplayAccountChangeFailure::failedAndUndone: return DisplayAccountSetUpOutcome::failedUndone;
-    case DisplayAccountChangeFailure::failedPartly: return DisplayAccountSetUpOutcome::failedPartly;
-    case DisplayAccountChangeFailure::accountKept: return DisplayAccountSetUpOutcome::accountKept;
-    case DisplayAccountChangeFailure::damaged: return DisplayAccountSetUpOutcome::damaged;
+    case DisplayAccountChangeFailure::cancelled:
+        return DisplayAccountSetUpOutcome::cancelled;
+    case DisplayAccountChangeFailure::autoLoginRefused:
+        return DisplayAccountSetUpOutcome::notAllowed;
+    case DisplayAccountChangeFailure::failedAndUndone:
+        return DisplayAccountSetUpOutcome::failedUndone;
+    case DisplayAccountChangeFailure::failedPartly:
+        return DisplayAccountSetUpOutcome::failedPartly;
+    case DisplayAccountChangeFailure::accountKept:
+        return DisplayAccountSetUpOutcome::accountKept;
+    case DisplayAccountChangeFailure::damaged:
+        return DisplayAccountSetUpOutcome::damaged;
     }
     return DisplayAccountSetUpOutcome::damaged;
 }
 
 DisplayAccountStopOutcome displayAccountStopOutcome(DisplayAccountChangeFailure failure) noexcept {
     switch (failure) {
-    case DisplayAccountChangeFailure::cancelled: return DisplayAccountStopOutcome::cancelled;
-    case DisplayAccountChangeFailure::accountKept: return DisplayAccountStopOutcome::accountKept;
+    case DisplayAccountChangeFailure::cancelled:
+        return DisplayAccountStopOutcome::cancelled;
+    case DisplayAccountChangeFailure::accountKept:
+        return DisplayAccountStopOutcome::accountKept;
     case DisplayAccountChangeFailure::autoLoginRefused:
     case DisplayAccountChangeFailure::failedAndUndone:
     case DisplayAccountChangeFailure::failedPartly:
-    case DisplayAccountChangeFailure::damaged: return DisplayAccountStopOutcome::failed;
+    case DisplayAccountChangeFailure::damaged:
+        return DisplayAccountStopOutcome::failed;
     }
     return DisplayAccountStopOutcome::failed;
 }
@@ -37,8 +46,8 @@ ScreenLockState screenLockState(std::optional<bool> isOff) noexcept {
 }
 
 FilesTransferSummary FilesTransferSummary::of(std::int64_t downloads, std::int64_t uploads, std::int64_t failures,
-                                                LinkKind link, std::int64_t yieldedWindows,
-                                                std::int64_t windowsWithContent) noexcept {
+                                              LinkKind link, std::int64_t yieldedWindows,
+                                              std::int64_t windowsWithContent) noexcept {
     return {frameCountBucket(downloads), frameCountBucket(uploads), frameCountBucket(failures), link,
             yieldedShareBucket(yieldedWindows, windowsWithContent)};
 }

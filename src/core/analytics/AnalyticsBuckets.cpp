@@ -37,8 +37,8 @@ constexpr std::array<std::int64_t, 4> kFrameRateBounds{20, 30, 45, 55};
 constexpr std::array<std::int64_t, 4> kFrameCountBounds{1, 11, 101, 1001};
 constexpr std::array<std::int64_t, 3> kPeerCountBounds{1, 2, 3};
 constexpr std::array<std::int64_t, 4> kByteVolumeBounds{1, 100'000'000, 1'000'000'000, 5'000'000'000};
-constexpr std::array<std::int64_t, 4> kProbeDurationBounds{100 * kMillisecond, 250 * kMillisecond,
-                                                           500 * kMillisecond, 1 * kSecond};
+constexpr std::array<std::int64_t, 4> kProbeDurationBounds{100 * kMillisecond, 250 * kMillisecond, 500 * kMillisecond,
+                                                           1 * kSecond};
 
 } // namespace
 

@@ -23,16 +23,14 @@ enum class SessionLengthBucket {
     twoToEightHours,
     overEightHours,
 };
-template <>
-struct EnumTokens<SessionLengthBucket> {
-    static constexpr std::array<std::string_view, 6> tokens{"underOneMinute",          "oneToFiveMinutes",
-                                                            "fiveToThirtyMinutes",     "thirtyMinutesToTwoHours",
-                                                            "twoToEightHours",         "overEightHours"};
+template <> struct EnumTokens<SessionLengthBucket> {
+    static constexpr std::array<std::string_view, 6> tokens{"underOneMinute",      "oneToFiveMinutes",
+                                                            "fiveToThirtyMinutes", "thirtyMinutesToTwoHours",
+                                                            "twoToEightHours",     "overEightHours"};
 };
 
 enum class RecencyBucket { underOneMinute, oneToFiveMinutes, fiveToThirtyMinutes, overThirtyMinutes, none };
-template <>
-struct EnumTokens<RecencyBucket> {
+template <> struct EnumTokens<RecencyBucket> {
     static constexpr std::array<std::string_view, 5> tokens{"underOneMinute", "oneToFiveMinutes", "fiveToThirtyMinutes",
                                                             "overThirtyMinutes", "none"};
 };
@@ -45,9 +43,8 @@ enum class WaitBucket {
     tenToThirtySeconds,
     overThirtySeconds,
 };
-template <>
-struct EnumTokens<WaitBucket> {
-    static constexpr std::array<std::string_view, 6> tokens{"underOneSecond",   "oneToThreeSeconds",
+template <> struct EnumTokens<WaitBucket> {
+    static constexpr std::array<std::string_view, 6> tokens{"underOneSecond",     "oneToThreeSeconds",
                                                             "threeToFiveSeconds", "fiveToTenSeconds",
                                                             "tenToThirtySeconds", "overThirtySeconds"};
 };
@@ -60,11 +57,10 @@ enum class LinkSpeedBucket {
     from1To10Gigabits,
     atLeast10Gigabits,
 };
-template <>
-struct EnumTokens<LinkSpeedBucket> {
-    static constexpr std::array<std::string_view, 6> tokens{"under25Megabits",          "from25To100Megabits",
-                                                            "from100To300Megabits",     "from300MegabitsTo1Gigabit",
-                                                            "from1To10Gigabits",        "atLeast10Gigabits"};
+template <> struct EnumTokens<LinkSpeedBucket> {
+    static constexpr std::array<std::string_view, 6> tokens{"under25Megabits",      "from25To100Megabits",
+                                                            "from100To300Megabits", "from300MegabitsTo1Gigabit",
+                                                            "from1To10Gigabits",    "atLeast10Gigabits"};
 };
 
 enum class LatencyBucket {
@@ -75,36 +71,37 @@ enum class LatencyBucket {
     from60To120Milliseconds,
     atLeast120Milliseconds,
 };
-template <>
-struct EnumTokens<LatencyBucket> {
-    static constexpr std::array<std::string_view, 6> tokens{"under8Milliseconds",     "from8To15Milliseconds",
-                                                            "from15To30Milliseconds", "from30To60Milliseconds",
+template <> struct EnumTokens<LatencyBucket> {
+    static constexpr std::array<std::string_view, 6> tokens{"under8Milliseconds",      "from8To15Milliseconds",
+                                                            "from15To30Milliseconds",  "from30To60Milliseconds",
                                                             "from60To120Milliseconds", "atLeast120Milliseconds"};
 };
 
 enum class FrameRateBucket { under20, from20To30, from30To45, from45To55, atLeast55 };
-template <>
-struct EnumTokens<FrameRateBucket> {
+template <> struct EnumTokens<FrameRateBucket> {
     static constexpr std::array<std::string_view, 5> tokens{"under20", "from20To30", "from30To45", "from45To55",
                                                             "atLeast55"};
 };
 
 enum class FrameCountBucket { none, upToTen, upToHundred, upToThousand, overThousand };
-template <>
-struct EnumTokens<FrameCountBucket> {
+template <> struct EnumTokens<FrameCountBucket> {
     static constexpr std::array<std::string_view, 5> tokens{"none", "upToTen", "upToHundred", "upToThousand",
                                                             "overThousand"};
 };
 
 enum class PeerCountBucket { none, one, two, threeOrMore };
-template <>
-struct EnumTokens<PeerCountBucket> {
+template <> struct EnumTokens<PeerCountBucket> {
     static constexpr std::array<std::string_view, 4> tokens{"none", "one", "two", "threeOrMore"};
 };
 
-enum class ByteVolumeBucket { none, under100Megabytes, from100MegabytesTo1Gigabyte, from1To5Gigabytes, atLeast5Gigabytes };
-template <>
-struct EnumTokens<ByteVolumeBucket> {
+enum class ByteVolumeBucket {
+    none,
+    under100Megabytes,
+    from100MegabytesTo1Gigabyte,
+    from1To5Gigabytes,
+    atLeast5Gigabytes
+};
+template <> struct EnumTokens<ByteVolumeBucket> {
     static constexpr std::array<std::string_view, 5> tokens{"none", "under100Megabytes", "from100MegabytesTo1Gigabyte",
                                                             "from1To5Gigabytes", "atLeast5Gigabytes"};
 };
@@ -116,25 +113,22 @@ enum class ProbeDurationBucket {
     from500MillisecondsTo1Second,
     overOneSecond,
 };
-template <>
-struct EnumTokens<ProbeDurationBucket> {
+template <> struct EnumTokens<ProbeDurationBucket> {
     static constexpr std::array<std::string_view, 5> tokens{"under100Milliseconds", "from100To250Milliseconds",
-                                                            "from250To500Milliseconds",
-                                                            "from500MillisecondsTo1Second", "overOneSecond"};
+                                                            "from250To500Milliseconds", "from500MillisecondsTo1Second",
+                                                            "overOneSecond"};
 };
 
 /// A share of two floating-point quantities (time, frames).
 enum class ShareBucket { none, underTenPercent, tenToFiftyPercent, overFiftyPercent };
-template <>
-struct EnumTokens<ShareBucket> {
+template <> struct EnumTokens<ShareBucket> {
     static constexpr std::array<std::string_view, 4> tokens{"none", "underTenPercent", "tenToFiftyPercent",
                                                             "overFiftyPercent"};
 };
 
 /// A share of two counts taken in whole percent; same tokens as `ShareBucket`, another rule.
 enum class YieldedShareBucket { none, underTenPercent, tenToFiftyPercent, overFiftyPercent };
-template <>
-struct EnumTokens<YieldedShareBucket> {
+template <> struct EnumTokens<YieldedShareBucket> {
     static constexpr std::array<std::string_view, 4> tokens{"none", "underTenPercent", "tenToFiftyPercent",
                                                             "overFiftyPercent"};
 };
@@ -172,27 +166,15 @@ OV_DECLARE_STORED_ENUM(YieldedShareBucket);
 
 } // namespace ov
 
-template <>
-struct std::hash<ov::SessionLengthBucket> : ov::TokenHash<ov::SessionLengthBucket> {};
-template <>
-struct std::hash<ov::RecencyBucket> : ov::TokenHash<ov::RecencyBucket> {};
-template <>
-struct std::hash<ov::WaitBucket> : ov::TokenHash<ov::WaitBucket> {};
-template <>
-struct std::hash<ov::LinkSpeedBucket> : ov::TokenHash<ov::LinkSpeedBucket> {};
-template <>
-struct std::hash<ov::LatencyBucket> : ov::TokenHash<ov::LatencyBucket> {};
-template <>
-struct std::hash<ov::FrameRateBucket> : ov::TokenHash<ov::FrameRateBucket> {};
-template <>
-struct std::hash<ov::FrameCountBucket> : ov::TokenHash<ov::FrameCountBucket> {};
-template <>
-struct std::hash<ov::PeerCountBucket> : ov::TokenHash<ov::PeerCountBucket> {};
-template <>
-struct std::hash<ov::ByteVolumeBucket> : ov::TokenHash<ov::ByteVolumeBucket> {};
-template <>
-struct std::hash<ov::ProbeDurationBucket> : ov::TokenHash<ov::ProbeDurationBucket> {};
-template <>
-struct std::hash<ov::ShareBucket> : ov::TokenHash<ov::ShareBucket> {};
-template <>
-struct std::hash<ov::YieldedShareBucket> : ov::TokenHash<ov::YieldedShareBucket> {};
+template <> struct std::hash<ov::SessionLengthBucket> : ov::TokenHash<ov::SessionLengthBucket> {};
+template <> struct std::hash<ov::RecencyBucket> : ov::TokenHash<ov::RecencyBucket> {};
+template <> struct std::hash<ov::WaitBucket> : ov::TokenHash<ov::WaitBucket> {};
+template <> struct std::hash<ov::LinkSpeedBucket> : ov::TokenHash<ov::LinkSpeedBucket> {};
+template <> struct std::hash<ov::LatencyBucket> : ov::TokenHash<ov::LatencyBucket> {};
+template <> struct std::hash<ov::FrameRateBucket> : ov::TokenHash<ov::FrameRateBucket> {};
+template <> struct std::hash<ov::FrameCountBucket> : ov::TokenHash<ov::FrameCountBucket> {};
+template <> struct std::hash<ov::PeerCountBucket> : ov::TokenHash<ov::PeerCountBucket> {};
+template <> struct std::hash<ov::ByteVolumeBucket> : ov::TokenHash<ov::ByteVolumeBucket> {};
+template <> struct std::hash<ov::ProbeDurationBucket> : ov::TokenHash<ov::ProbeDurationBucket> {};
+template <> struct std::hash<ov::ShareBucket> : ov::TokenHash<ov::ShareBucket> {};
+template <> struct std::hash<ov::YieldedShareBucket> : ov::TokenHash<ov::YieldedShareBucket> {};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/account/DisplayAccountFacts.h"
 #include "core/analytics/AccountFilesAnalytics.h"
 #include "core/analytics/AnalyticsBuckets.h"
 #include "core/analytics/BlockVideoAnalytics.h"
@@ -9,7 +10,6 @@
 #include "core/analytics/QualityAnalytics.h"
 #include "core/analytics/SettingChange.h"
 #include "core/analytics/SmoothnessSoundAnalytics.h"
-#include "core/account/DisplayAccountFacts.h"
 #include "core/desktop/CanvasSizing.h"
 #include "core/input/KeyboardMouseRouter.h"
 #include "core/link/LinkChoicePolicy.h"
@@ -58,11 +58,11 @@ struct AnalyticsScreen {
         displayAppClose,
     };
     Kind kind = Kind::stage;
-    OnboardingStep step{};                         ///< onboarding only
-    OnboardingFlow flow{};                         ///< onboarding only
-    SettingsTab tab{};                             ///< settings only
-    ScreenshotsScreen screenshots{};               ///< screenshots only
-    TransfersWindowTrigger trigger{};              ///< transfers only
+    OnboardingStep step{};            ///< onboarding only
+    OnboardingFlow flow{};            ///< onboarding only
+    SettingsTab tab{};                ///< settings only
+    ScreenshotsScreen screenshots{};  ///< screenshots only
+    TransfersWindowTrigger trigger{}; ///< transfers only
 
     static constexpr AnalyticsScreen of(Kind kind) noexcept { return AnalyticsScreen{kind}; }
     static constexpr AnalyticsScreen stage() noexcept { return of(Kind::stage); }
@@ -101,19 +101,16 @@ enum class CableStateCategory {
     pluggedNotThunderbolt,
     unknown,
 };
-template <>
-struct EnumTokens<CableStateCategory> {
-    static constexpr std::array<std::string_view, 7> tokens{"noThunderboltHardware",     "none",
-                                                            "linked",                    "linkedNotReady",
-                                                            "awaitingAccessoryApproval", "pluggedNotThunderbolt",
-                                                            "unknown"};
+template <> struct EnumTokens<CableStateCategory> {
+    static constexpr std::array<std::string_view, 7> tokens{
+        "noThunderboltHardware", "none",   "linked", "linkedNotReady", "awaitingAccessoryApproval",
+        "pluggedNotThunderbolt", "unknown"};
 };
 CableStateCategory cableStateCategory(const CableState& state) noexcept;
 
 /// Where the search for a display stood when the user chose to finish setting up later.
 enum class DisplayLaterSearch { notStarted, searching, found, notFound, localNetworkDenied };
-template <>
-struct EnumTokens<DisplayLaterSearch> {
+template <> struct EnumTokens<DisplayLaterSearch> {
     static constexpr std::array<std::string_view, 5> tokens{"notStarted", "searching", "found", "notFound",
                                                             "localNetworkDenied"};
 };
@@ -524,171 +521,168 @@ struct AnalyticsEvent {
     };
 
     using Value = std::variant<
-        ScreenAppeared,
-        RoleChosen,
-        OnboardingStepCompleted,
-        OnboardingFinished,
-        MovedToApplicationsFolder,
-        ScreenRecordingChanged,
-        LocalNetworkDenied,
-        AccessibilityChanged,
-        LinkChosen,
-        OnboardingSoundChosen,
-        OnboardingMicrophoneChosen,
-        OnboardingCameraChosen,
-        OnboardingDisplayLater,
-        CableObserved,
-        LinkLocalMissing,
-        LinkLocalRestored,
-        LinkLocalRepaired,
-        Ipv4FallbackUsed,
-        DisplayNotAnswering,
-        UniversalControlPaused,
-        DisplaySearchFinished,
-        DisplayChoiceShown,
-        DisplayChosen,
-        DisplayTurnedOff,
-        CableOfferAccepted,
-        WindowsReturned,
-        WindowMovedByShortcut,
-        WindowSnapped,
-        WindowSwitcherUsed,
-        WorkspaceSaved,
-        WorkspaceOpened,
-        PictureInPictureRequested,
-        DesktopControlStarted,
-        DesktopControlEnded,
-        DesktopControlGesture,
-        DisplayAppCloseAnswered,
-        DisplayKeyboardMouseStarted,
-        DisplayKeyboardMouseSwitched,
-        TimedCaptureTaken,
-        AnnotationUsed,
-        CaptureActionUsed,
-        TextRecognized,
-        SpeedTestFinished,
-        SpeedTestFailed,
-        SmoothnessCheckStarted,
-        SmoothnessCheckFinished,
-        SmoothnessCheckStopped,
-        SmoothnessShareOffered,
-        SmoothnessShareDeclined,
-        SmoothnessShareSent,
-        SmoothnessShareFailed,
-        QualityChanged,
-        ScaleOptionChanged,
-        DisplayBrightnessAdjusted,
-        DisplaySleepRequested,
-        DisplayWakeFinished,
-        ComputerWakeFinished,
-        DisplayPowerRequestHandled,
-        SoundStarted,
-        SoundUnavailable,
-        SoundDeviceChanged,
-        MicrophoneStarted,
-        MicrophoneUnavailable,
-        MicrophonePermission,
-        CameraStarted,
-        CameraUnavailable,
-        CameraExtension,
-        CameraPermission,
-        DisplaySessionEnded,
-        IncompatiblePeer,
-        DisplayRefusedConnection,
-        TrustReset,
-        AttentionRaised,
-        ReviewLinkOpened,
-        SettingChanged,
-        DisplayAdded,
-        DisplayForgotten,
-        DiagnosticsExported,
-        UpdateInstallRequested,
-        UpdateInstalledUnattended,
-        DisplayStartChosen,
-        DisplayAccountSafeStart,
-        DisplayAccountBlocked,
-        DisplayAccountSetUp,
-        DisplayAccountStopped,
-        DisplayAccountLoggedOut,
-        DisplayAccountStarted,
-        Bc7ProbeFinished,
-        Bc7GuardTripped,
-        Bc7Planned,
-        Bc7SessionSummary,
-        Bc7Failed>;
+        ScreenAppeared, RoleChosen, OnboardingStepCompleted, OnboardingFinished, MovedToApplicationsFolder,
+        ScreenRecordingChanged, LocalNetworkDenied, AccessibilityChanged, LinkChosen, OnboardingSoundChosen,
+        OnboardingMicrophoneChosen, OnboardingCameraChosen, OnboardingDisplayLater, CableObserved, LinkLocalMissing,
+        LinkLocalRestored, LinkLocalRepaired, Ipv4FallbackUsed, DisplayNotAnswering, UniversalControlPaused,
+        DisplaySearchFinished, DisplayChoiceShown, DisplayChosen, DisplayTurnedOff, CableOfferAccepted, WindowsReturned,
+        WindowMovedByShortcut, WindowSnapped, WindowSwitcherUsed, WorkspaceSaved, WorkspaceOpened,
+        PictureInPictureRequested, DesktopControlStarted, DesktopControlEnded, DesktopControlGesture,
+        DisplayAppCloseAnswered, DisplayKeyboardMouseStarted, DisplayKeyboardMouseSwitched, TimedCaptureTaken,
+        AnnotationUsed, CaptureActionUsed, TextRecognized, SpeedTestFinished, SpeedTestFailed, SmoothnessCheckStarted,
+        SmoothnessCheckFinished, SmoothnessCheckStopped, SmoothnessShareOffered, SmoothnessShareDeclined,
+        SmoothnessShareSent, SmoothnessShareFailed, QualityChanged, ScaleOptionChanged, DisplayBrightnessAdjusted,
+        DisplaySleepRequested, DisplayWakeFinished, ComputerWakeFinished, DisplayPowerRequestHandled, SoundStarted,
+        SoundUnavailable, SoundDeviceChanged, MicrophoneStarted, MicrophoneUnavailable, MicrophonePermission,
+        CameraStarted, CameraUnavailable, CameraExtension, CameraPermission, DisplaySessionEnded, IncompatiblePeer,
+        DisplayRefusedConnection, TrustReset, AttentionRaised, ReviewLinkOpened, SettingChanged, DisplayAdded,
+        DisplayForgotten, DiagnosticsExported, UpdateInstallRequested, UpdateInstalledUnattended, DisplayStartChosen,
+        DisplayAccountSafeStart, DisplayAccountBlocked, DisplayAccountSetUp, DisplayAccountStopped,
+        DisplayAccountLoggedOut, DisplayAccountStarted, Bc7ProbeFinished, Bc7GuardTripped, Bc7Planned,
+        Bc7SessionSummary, Bc7Failed>;
     Value value;
 
     static AnalyticsEvent screenAppeared(const AnalyticsScreen& screen) { return {ScreenAppeared{std::move(screen)}}; }
-    static AnalyticsEvent roleChosen(Role role, bool matchesSuggestion) { return {RoleChosen{role, matchesSuggestion}}; }
-    static AnalyticsEvent onboardingStepCompleted(OnboardingStep step, OnboardingFlow flow, ComputerSetupGoal goal) { return {OnboardingStepCompleted{step, flow, goal}}; }
-    static AnalyticsEvent onboardingFinished(Role role, bool opensAtLogin) { return {OnboardingFinished{role, opensAtLogin}}; }
+    static AnalyticsEvent roleChosen(Role role, bool matchesSuggestion) {
+        return {RoleChosen{role, matchesSuggestion}};
+    }
+    static AnalyticsEvent onboardingStepCompleted(OnboardingStep step, OnboardingFlow flow, ComputerSetupGoal goal) {
+        return {OnboardingStepCompleted{step, flow, goal}};
+    }
+    static AnalyticsEvent onboardingFinished(Role role, bool opensAtLogin) {
+        return {OnboardingFinished{role, opensAtLogin}};
+    }
     static AnalyticsEvent movedToApplicationsFolder() { return {MovedToApplicationsFolder{}}; }
-    static AnalyticsEvent screenRecordingChanged(ScreenRecordingPermission permission) { return {ScreenRecordingChanged{permission}}; }
+    static AnalyticsEvent screenRecordingChanged(ScreenRecordingPermission permission) {
+        return {ScreenRecordingChanged{permission}};
+    }
     static AnalyticsEvent localNetworkDenied(Role role) { return {LocalNetworkDenied{role}}; }
-    static AnalyticsEvent accessibilityChanged(AccessibilityPermission permission) { return {AccessibilityChanged{permission}}; }
+    static AnalyticsEvent accessibilityChanged(AccessibilityPermission permission) {
+        return {AccessibilityChanged{permission}};
+    }
     static AnalyticsEvent linkChosen(ConnectionChoice choice) { return {LinkChosen{choice}}; }
-    static AnalyticsEvent onboardingSoundChosen(OnboardingSoundChoice choice) { return {OnboardingSoundChosen{choice}}; }
-    static AnalyticsEvent onboardingMicrophoneChosen(OnboardingSoundChoice choice) { return {OnboardingMicrophoneChosen{choice}}; }
-    static AnalyticsEvent onboardingCameraChosen(OnboardingSoundChoice choice) { return {OnboardingCameraChosen{choice}}; }
-    static AnalyticsEvent onboardingDisplayLater(OnboardingStep from, DisplayLaterSearch search) { return {OnboardingDisplayLater{from, search}}; }
+    static AnalyticsEvent onboardingSoundChosen(OnboardingSoundChoice choice) {
+        return {OnboardingSoundChosen{choice}};
+    }
+    static AnalyticsEvent onboardingMicrophoneChosen(OnboardingSoundChoice choice) {
+        return {OnboardingMicrophoneChosen{choice}};
+    }
+    static AnalyticsEvent onboardingCameraChosen(OnboardingSoundChoice choice) {
+        return {OnboardingCameraChosen{choice}};
+    }
+    static AnalyticsEvent onboardingDisplayLater(OnboardingStep from, DisplayLaterSearch search) {
+        return {OnboardingDisplayLater{from, search}};
+    }
     static AnalyticsEvent cableObserved(CableStateCategory category) { return {CableObserved{category}}; }
     static AnalyticsEvent linkLocalMissing(LinkLocalReason reason) { return {LinkLocalMissing{reason}}; }
     static AnalyticsEvent linkLocalRestored() { return {LinkLocalRestored{}}; }
     static AnalyticsEvent linkLocalRepaired(LinkLocalRepairOutcome outcome) { return {LinkLocalRepaired{outcome}}; }
-    static AnalyticsEvent ipv4FallbackUsed(LinkKind link, IPv4FallbackReason reason) { return {Ipv4FallbackUsed{link, reason}}; }
-    static AnalyticsEvent displayNotAnswering(LinkKind link, NeighborReply reply) { return {DisplayNotAnswering{link, reply}}; }
+    static AnalyticsEvent ipv4FallbackUsed(LinkKind link, IPv4FallbackReason reason) {
+        return {Ipv4FallbackUsed{link, reason}};
+    }
+    static AnalyticsEvent displayNotAnswering(LinkKind link, NeighborReply reply) {
+        return {DisplayNotAnswering{link, reply}};
+    }
     static AnalyticsEvent universalControlPaused() { return {UniversalControlPaused{}}; }
-    static AnalyticsEvent displaySearchFinished(const DisplaySearchOutcome& outcome) { return {DisplaySearchFinished{std::move(outcome)}}; }
-    static AnalyticsEvent displayChoiceShown(OnboardingFlow flow, PeerCountBucket rows) { return {DisplayChoiceShown{flow, rows}}; }
-    static AnalyticsEvent displayChosen(OnboardingFlow flow, LinkKind link, WaitBucket wait) { return {DisplayChosen{flow, link, wait}}; }
+    static AnalyticsEvent displaySearchFinished(const DisplaySearchOutcome& outcome) {
+        return {DisplaySearchFinished{std::move(outcome)}};
+    }
+    static AnalyticsEvent displayChoiceShown(OnboardingFlow flow, PeerCountBucket rows) {
+        return {DisplayChoiceShown{flow, rows}};
+    }
+    static AnalyticsEvent displayChosen(OnboardingFlow flow, LinkKind link, WaitBucket wait) {
+        return {DisplayChosen{flow, link, wait}};
+    }
     static AnalyticsEvent displayTurnedOff() { return {DisplayTurnedOff{}}; }
     static AnalyticsEvent cableOfferAccepted() { return {CableOfferAccepted{}}; }
-    static AnalyticsEvent windowsReturned(const WindowReturnSummary& summary) { return {WindowsReturned{std::move(summary)}}; }
-    static AnalyticsEvent windowMovedByShortcut(MoveDirection direction, WindowShortcutOutcome outcome) { return {WindowMovedByShortcut{direction, outcome}}; }
-    static AnalyticsEvent windowSnapped(SnapPosition position, WindowSnapOutcome outcome) { return {WindowSnapped{position, outcome}}; }
+    static AnalyticsEvent windowsReturned(const WindowReturnSummary& summary) {
+        return {WindowsReturned{std::move(summary)}};
+    }
+    static AnalyticsEvent windowMovedByShortcut(MoveDirection direction, WindowShortcutOutcome outcome) {
+        return {WindowMovedByShortcut{direction, outcome}};
+    }
+    static AnalyticsEvent windowSnapped(SnapPosition position, WindowSnapOutcome outcome) {
+        return {WindowSnapped{position, outcome}};
+    }
     static AnalyticsEvent windowSwitcherUsed(WindowSwitcherOutcome outcome) { return {WindowSwitcherUsed{outcome}}; }
-    static AnalyticsEvent workspaceSaved(WindowCountBucket windows, bool replaced) { return {WorkspaceSaved{windows, replaced}}; }
-    static AnalyticsEvent workspaceOpened(WorkspaceOutcome outcome, WindowCountBucket windows) { return {WorkspaceOpened{outcome, windows}}; }
+    static AnalyticsEvent workspaceSaved(WindowCountBucket windows, bool replaced) {
+        return {WorkspaceSaved{windows, replaced}};
+    }
+    static AnalyticsEvent workspaceOpened(WorkspaceOutcome outcome, WindowCountBucket windows) {
+        return {WorkspaceOpened{outcome, windows}};
+    }
     static AnalyticsEvent pictureInPictureRequested(bool on) { return {PictureInPictureRequested{on}}; }
-    static AnalyticsEvent desktopControlStarted(DesktopControlStartOutcome outcome) { return {DesktopControlStarted{outcome}}; }
+    static AnalyticsEvent desktopControlStarted(DesktopControlStartOutcome outcome) {
+        return {DesktopControlStarted{outcome}};
+    }
     static AnalyticsEvent desktopControlEnded(DesktopControlEndReason reason) { return {DesktopControlEnded{reason}}; }
     static AnalyticsEvent desktopControlGesture(DesktopGestureAction action) { return {DesktopControlGesture{action}}; }
-    static AnalyticsEvent displayAppCloseAnswered(DisplayAppCloseOutcome outcome) { return {DisplayAppCloseAnswered{outcome}}; }
-    static AnalyticsEvent displayKeyboardMouseStarted(DisplayKeyboardMouseOutcome outcome) { return {DisplayKeyboardMouseStarted{outcome}}; }
-    static AnalyticsEvent displayKeyboardMouseSwitched(bool on, KeyboardMouseSwitchSource source) { return {DisplayKeyboardMouseSwitched{on, source}}; }
+    static AnalyticsEvent displayAppCloseAnswered(DisplayAppCloseOutcome outcome) {
+        return {DisplayAppCloseAnswered{outcome}};
+    }
+    static AnalyticsEvent displayKeyboardMouseStarted(DisplayKeyboardMouseOutcome outcome) {
+        return {DisplayKeyboardMouseStarted{outcome}};
+    }
+    static AnalyticsEvent displayKeyboardMouseSwitched(bool on, KeyboardMouseSwitchSource source) {
+        return {DisplayKeyboardMouseSwitched{on, source}};
+    }
     static AnalyticsEvent timedCaptureTaken(std::int64_t seconds) { return {TimedCaptureTaken{seconds}}; }
     static AnalyticsEvent annotationUsed(AnnotationTool tool) { return {AnnotationUsed{tool}}; }
     static AnalyticsEvent captureActionUsed(CaptureAction action) { return {CaptureActionUsed{action}}; }
     static AnalyticsEvent textRecognized(TextRecognitionOutcome outcome) { return {TextRecognized{outcome}}; }
-    static AnalyticsEvent speedTestFinished(const SpeedTestSummary& summary) { return {SpeedTestFinished{std::move(summary)}}; }
+    static AnalyticsEvent speedTestFinished(const SpeedTestSummary& summary) {
+        return {SpeedTestFinished{std::move(summary)}};
+    }
     static AnalyticsEvent speedTestFailed(SpeedTestFailure failure) { return {SpeedTestFailed{failure}}; }
-    static AnalyticsEvent smoothnessCheckStarted(const SmoothnessCheckStart& start) { return {SmoothnessCheckStarted{std::move(start)}}; }
-    static AnalyticsEvent smoothnessCheckFinished(const SmoothnessCheckSummary& summary) { return {SmoothnessCheckFinished{std::move(summary)}}; }
-    static AnalyticsEvent smoothnessCheckStopped(const SmoothnessCheckStop& stop) { return {SmoothnessCheckStopped{std::move(stop)}}; }
+    static AnalyticsEvent smoothnessCheckStarted(const SmoothnessCheckStart& start) {
+        return {SmoothnessCheckStarted{std::move(start)}};
+    }
+    static AnalyticsEvent smoothnessCheckFinished(const SmoothnessCheckSummary& summary) {
+        return {SmoothnessCheckFinished{std::move(summary)}};
+    }
+    static AnalyticsEvent smoothnessCheckStopped(const SmoothnessCheckStop& stop) {
+        return {SmoothnessCheckStopped{std::move(stop)}};
+    }
     static AnalyticsEvent smoothnessShareOffered() { return {SmoothnessShareOffered{}}; }
     static AnalyticsEvent smoothnessShareDeclined() { return {SmoothnessShareDeclined{}}; }
     static AnalyticsEvent smoothnessShareSent(SmoothnessShareSource source) { return {SmoothnessShareSent{source}}; }
-    static AnalyticsEvent smoothnessShareFailed(SmoothnessShareSource source, SmoothnessShareFailure failure) { return {SmoothnessShareFailed{source, failure}}; }
+    static AnalyticsEvent smoothnessShareFailed(SmoothnessShareSource source, SmoothnessShareFailure failure) {
+        return {SmoothnessShareFailed{source, failure}};
+    }
     static AnalyticsEvent qualityChanged(const QualityChange& change) { return {QualityChanged{std::move(change)}}; }
     static AnalyticsEvent scaleOptionChanged(ScaleOption option) { return {ScaleOptionChanged{option}}; }
-    static AnalyticsEvent displayBrightnessAdjusted(BrightnessSource source) { return {DisplayBrightnessAdjusted{source}}; }
+    static AnalyticsEvent displayBrightnessAdjusted(BrightnessSource source) {
+        return {DisplayBrightnessAdjusted{source}};
+    }
     static AnalyticsEvent displaySleepRequested(DisplaySleepCause cause) { return {DisplaySleepRequested{cause}}; }
     static AnalyticsEvent displayWakeFinished(DisplayWakeOutcome outcome) { return {DisplayWakeFinished{outcome}}; }
     static AnalyticsEvent computerWakeFinished(ComputerWakeOutcome outcome) { return {ComputerWakeFinished{outcome}}; }
-    static AnalyticsEvent displayPowerRequestHandled(DisplayPowerRequestOutcome outcome) { return {DisplayPowerRequestHandled{outcome}}; }
+    static AnalyticsEvent displayPowerRequestHandled(DisplayPowerRequestOutcome outcome) {
+        return {DisplayPowerRequestHandled{outcome}};
+    }
     static AnalyticsEvent soundStarted(const SoundStart& start) { return {SoundStarted{std::move(start)}}; }
     static AnalyticsEvent soundUnavailable(SoundUnavailableCause cause) { return {SoundUnavailable{cause}}; }
-    static AnalyticsEvent soundDeviceChanged(SoundDeviceChange change, SoundDeviceOutcome outcome) { return {SoundDeviceChanged{change, outcome}}; }
+    static AnalyticsEvent soundDeviceChanged(SoundDeviceChange change, SoundDeviceOutcome outcome) {
+        return {SoundDeviceChanged{change, outcome}};
+    }
     static AnalyticsEvent microphoneStarted(LinkKind link) { return {MicrophoneStarted{link}}; }
-    static AnalyticsEvent microphoneUnavailable(MicrophoneUnavailableCause cause) { return {MicrophoneUnavailable{cause}}; }
-    static AnalyticsEvent microphonePermission(MicrophonePermissionOutcome outcome) { return {MicrophonePermission{outcome}}; }
+    static AnalyticsEvent microphoneUnavailable(MicrophoneUnavailableCause cause) {
+        return {MicrophoneUnavailable{cause}};
+    }
+    static AnalyticsEvent microphonePermission(MicrophonePermissionOutcome outcome) {
+        return {MicrophonePermission{outcome}};
+    }
     static AnalyticsEvent cameraStarted(LinkKind link) { return {CameraStarted{link}}; }
     static AnalyticsEvent cameraUnavailable(CameraUnavailableCause cause) { return {CameraUnavailable{cause}}; }
     static AnalyticsEvent cameraExtension(CameraExtensionOutcome outcome) { return {CameraExtension{outcome}}; }
     static AnalyticsEvent cameraPermission(CameraPermissionOutcome outcome) { return {CameraPermission{outcome}}; }
-    static AnalyticsEvent displaySessionEnded(const DisplaySessionSummary& summary) { return {DisplaySessionEnded{std::move(summary)}}; }
+    static AnalyticsEvent displaySessionEnded(const DisplaySessionSummary& summary) {
+        return {DisplaySessionEnded{std::move(summary)}};
+    }
     static AnalyticsEvent incompatiblePeer(UpdateRequirement requirement) { return {IncompatiblePeer{requirement}}; }
-    static AnalyticsEvent displayRefusedConnection(DisplayRefusalReason reason) { return {DisplayRefusedConnection{reason}}; }
+    static AnalyticsEvent displayRefusedConnection(DisplayRefusalReason reason) {
+        return {DisplayRefusedConnection{reason}};
+    }
     static AnalyticsEvent trustReset(TrustResetScope scope) { return {TrustReset{scope}}; }
     static AnalyticsEvent attentionRaised(AttentionKind attention) { return {AttentionRaised{attention}}; }
     static AnalyticsEvent reviewLinkOpened() { return {ReviewLinkOpened{}}; }
@@ -697,18 +691,36 @@ struct AnalyticsEvent {
     static AnalyticsEvent displayForgotten() { return {DisplayForgotten{}}; }
     static AnalyticsEvent diagnosticsExported(Role role) { return {DiagnosticsExported{role}}; }
     static AnalyticsEvent updateInstallRequested() { return {UpdateInstallRequested{}}; }
-    static AnalyticsEvent updateInstalledUnattended(bool followsComputer) { return {UpdateInstalledUnattended{followsComputer}}; }
+    static AnalyticsEvent updateInstalledUnattended(bool followsComputer) {
+        return {UpdateInstalledUnattended{followsComputer}};
+    }
     static AnalyticsEvent displayStartChosen(DisplayStartChoice choice) { return {DisplayStartChosen{choice}}; }
     static AnalyticsEvent displayAccountSafeStart() { return {DisplayAccountSafeStart{}}; }
-    static AnalyticsEvent displayAccountBlocked(DisplayAccountBlocker blocker) { return {DisplayAccountBlocked{blocker}}; }
-    static AnalyticsEvent displayAccountSetUp(const DisplayAccountSetUpResult& result) { return {DisplayAccountSetUp{std::move(result)}}; }
-    static AnalyticsEvent displayAccountStopped(DisplayAccountStopOutcome outcome) { return {DisplayAccountStopped{outcome}}; }
-    static AnalyticsEvent displayAccountLoggedOut(DisplayAccountLogOutOrigin origin) { return {DisplayAccountLoggedOut{origin}}; }
-    static AnalyticsEvent displayAccountStarted(const DisplayAccountStart& start) { return {DisplayAccountStarted{std::move(start)}}; }
-    static AnalyticsEvent bc7ProbeFinished(const BC7ProbeSummary& summary) { return {Bc7ProbeFinished{std::move(summary)}}; }
-    static AnalyticsEvent bc7GuardTripped(TileWithdrawal withdrawal, TileGuardCause cause) { return {Bc7GuardTripped{withdrawal, cause}}; }
+    static AnalyticsEvent displayAccountBlocked(DisplayAccountBlocker blocker) {
+        return {DisplayAccountBlocked{blocker}};
+    }
+    static AnalyticsEvent displayAccountSetUp(const DisplayAccountSetUpResult& result) {
+        return {DisplayAccountSetUp{std::move(result)}};
+    }
+    static AnalyticsEvent displayAccountStopped(DisplayAccountStopOutcome outcome) {
+        return {DisplayAccountStopped{outcome}};
+    }
+    static AnalyticsEvent displayAccountLoggedOut(DisplayAccountLogOutOrigin origin) {
+        return {DisplayAccountLoggedOut{origin}};
+    }
+    static AnalyticsEvent displayAccountStarted(const DisplayAccountStart& start) {
+        return {DisplayAccountStarted{std::move(start)}};
+    }
+    static AnalyticsEvent bc7ProbeFinished(const BC7ProbeSummary& summary) {
+        return {Bc7ProbeFinished{std::move(summary)}};
+    }
+    static AnalyticsEvent bc7GuardTripped(TileWithdrawal withdrawal, TileGuardCause cause) {
+        return {Bc7GuardTripped{withdrawal, cause}};
+    }
     static AnalyticsEvent bc7Planned(const BC7PlanSummary& plan) { return {Bc7Planned{std::move(plan)}}; }
-    static AnalyticsEvent bc7SessionSummary(const BC7SessionSummary& summary) { return {Bc7SessionSummary{std::move(summary)}}; }
+    static AnalyticsEvent bc7SessionSummary(const BC7SessionSummary& summary) {
+        return {Bc7SessionSummary{std::move(summary)}};
+    }
     static AnalyticsEvent bc7Failed(BC7FailureCause cause) { return {Bc7Failed{cause}}; }
 
     friend bool operator==(const AnalyticsEvent&, const AnalyticsEvent&) = default;

@@ -1,5 +1,4 @@
 #include "core/analytics/AnalyticsEvent.h"
-
 #include "core/common/StoredForm.h"
 #include "core/link/CableState.h"
 #include "core/session/DisplaySessionEvent.h"
@@ -21,10 +20,14 @@ DisplayLaterSearch displayLaterSearch(const std::optional<PeerSearchState>& stat
         return DisplayLaterSearch::notStarted;
     }
     switch (state->kind) {
-    case PeerSearchState::Kind::searching: return DisplayLaterSearch::searching;
-    case PeerSearchState::Kind::found: return DisplayLaterSearch::found;
-    case PeerSearchState::Kind::notFound: return DisplayLaterSearch::notFound;
-    case PeerSearchState::Kind::localNetworkDenied: return DisplayLaterSearch::localNetworkDenied;
+    case PeerSearchState::Kind::searching:
+        return DisplayLaterSearch::searching;
+    case PeerSearchState::Kind::found:
+        return DisplayLaterSearch::found;
+    case PeerSearchState::Kind::notFound:
+        return DisplayLaterSearch::notFound;
+    case PeerSearchState::Kind::localNetworkDenied:
+        return DisplayLaterSearch::localNetworkDenied;
     }
     return DisplayLaterSearch::notStarted;
 }
@@ -50,20 +53,29 @@ AnalyticsPackageEvent screenView(const AnalyticsScreen& screen) {
         event.parameters.emplace_back("flow", screen.flow);
         return event;
     }
-    case Kind::statusMenu: return view("statusMenu", "statusMenu");
-    case Kind::stage: return view("stage", "stage");
-    case Kind::settings: return view("settings." + std::string(toToken(screen.tab)), "settings");
-    case Kind::acknowledgements: return view("acknowledgements", "acknowledgements");
-    case Kind::displayAccountSetup: return view("displayAccount.setup", "displayAccount");
-    case Kind::screenshots: return view("screenshots." + std::string(toToken(screen.screenshots)), "screenshots");
+    case Kind::statusMenu:
+        return view("statusMenu", "statusMenu");
+    case Kind::stage:
+        return view("stage", "stage");
+    case Kind::settings:
+        return view("settings." + std::string(toToken(screen.tab)), "settings");
+    case Kind::acknowledgements:
+        return view("acknowledgements", "acknowledgements");
+    case Kind::displayAccountSetup:
+        return view("displayAccount.setup", "displayAccount");
+    case Kind::screenshots:
+        return view("screenshots." + std::string(toToken(screen.screenshots)), "screenshots");
     case Kind::transfers: {
         auto event = view("transfers", "transfers");
         event.parameters.emplace_back("trigger", screen.trigger);
         return event;
     }
-    case Kind::joinRequest: return view("joinRequest", "joinRequest");
-    case Kind::touchFilesSettings: return view("settings.files", "settings");
-    case Kind::displayAppClose: return view("displayAppClose", "displayAppClose");
+    case Kind::joinRequest:
+        return view("joinRequest", "joinRequest");
+    case Kind::touchFilesSettings:
+        return view("settings.files", "settings");
+    case Kind::displayAppClose:
+        return view("displayAppClose", "displayAppClose");
     }
     return view("stage", "stage");
 }
@@ -80,9 +92,12 @@ std::string_view sleepCauseToken(DisplaySleepCause cause) {
 
 std::string_view soundDeviceEventName(SoundDeviceChange change) {
     switch (change) {
-    case SoundDeviceChange::install: return "sound_device_installed";
-    case SoundDeviceChange::update: return "sound_device_updated";
-    case SoundDeviceChange::remove: return "sound_device_removed";
+    case SoundDeviceChange::install:
+        return "sound_device_installed";
+    case SoundDeviceChange::update:
+        return "sound_device_updated";
+    case SoundDeviceChange::remove:
+        return "sound_device_removed";
     }
     return "sound_device_updated";
 }
@@ -194,9 +209,9 @@ AnalyticsPackageEvent mapped(const AnalyticsEvent::CableOfferAccepted&) {
 
 AnalyticsPackageEvent mapped(const AnalyticsEvent::WindowsReturned& e) {
     return packageEvent("windows_returned", {{"returned", e.summary.returned},
-                                               {"left_alone", e.summary.leftAlone},
-                                               {"full_screen_returned", e.summary.fullScreenReturned},
-                                               {"full_screen_left_alone", e.summary.fullScreenLeftAlone}});
+                                             {"left_alone", e.summary.leftAlone},
+                                             {"full_screen_returned", e.summary.fullScreenReturned},
+                                             {"full_screen_left_alone", e.summary.fullScreenLeftAlone}});
 }
 
 AnalyticsPackageEvent mapped(const AnalyticsEvent::WindowMovedByShortcut& e) {
@@ -272,7 +287,8 @@ AnalyticsPackageEvent mapped(const AnalyticsEvent::SpeedTestFailed& e) {
 }
 
 AnalyticsPackageEvent mapped(const AnalyticsEvent::SmoothnessCheckStarted& e) {
-    return packageEvent("smoothness_check_started", {{"link", e.start.link}, {"quality", e.start.quality}, {"codec", e.start.codec}});
+    return packageEvent("smoothness_check_started",
+                        {{"link", e.start.link}, {"quality", e.start.quality}, {"codec", e.start.codec}});
 }
 
 AnalyticsPackageEvent mapped(const AnalyticsEvent::SmoothnessCheckFinished& e) {
@@ -300,7 +316,8 @@ AnalyticsPackageEvent mapped(const AnalyticsEvent::SmoothnessShareFailed& e) {
 }
 
 AnalyticsPackageEvent mapped(const AnalyticsEvent::QualityChanged& e) {
-    return packageEvent("quality_changed", {{"from_level", e.change.from}, {"to_level", e.change.to}, {"cause", e.change.cause}});
+    return packageEvent("quality_changed",
+                        {{"from_level", e.change.from}, {"to_level", e.change.to}, {"cause", e.change.cause}});
 }
 
 AnalyticsPackageEvent mapped(const AnalyticsEvent::ScaleOptionChanged& e) {
@@ -329,7 +346,8 @@ AnalyticsPackageEvent mapped(const AnalyticsEvent::DisplayPowerRequestHandled& e
 
 AnalyticsPackageEvent mapped(const AnalyticsEvent::SoundStarted& e) {
     // The coding's token is already "pcm" for 16-bit samples.
-    return packageEvent("sound_started", {{"link", e.start.link}, {"output", e.start.output}, {"codec", e.start.coding}});
+    return packageEvent("sound_started",
+                        {{"link", e.start.link}, {"output", e.start.output}, {"codec", e.start.coding}});
 }
 
 AnalyticsPackageEvent mapped(const AnalyticsEvent::SoundUnavailable& e) {
@@ -441,7 +459,8 @@ AnalyticsPackageEvent mapped(const AnalyticsEvent::DisplayAccountLoggedOut& e) {
 }
 
 AnalyticsPackageEvent mapped(const AnalyticsEvent::DisplayAccountStarted& e) {
-    return packageEvent("display_account_started", {{"by_agent", e.start.byAgent}, {"screen_lock", e.start.screenLock}});
+    return packageEvent("display_account_started",
+                        {{"by_agent", e.start.byAgent}, {"screen_lock", e.start.screenLock}});
 }
 
 AnalyticsPackageEvent mapped(const AnalyticsEvent::Bc7ProbeFinished& e) {
@@ -454,9 +473,9 @@ AnalyticsPackageEvent mapped(const AnalyticsEvent::Bc7GuardTripped& e) {
 
 AnalyticsPackageEvent mapped(const AnalyticsEvent::Bc7Planned& e) {
     return packageEvent("bc7_planned", {{"outcome", e.plan.mode},
-                                          {"reason", e.plan.reason},
-                                          {"quality", e.plan.level},
-                                          {"display_class", e.plan.displayClass}});
+                                        {"reason", e.plan.reason},
+                                        {"quality", e.plan.level},
+                                        {"display_class", e.plan.displayClass}});
 }
 
 AnalyticsPackageEvent mapped(const AnalyticsEvent::Bc7SessionSummary& e) {

@@ -1,9 +1,8 @@
 #include "core/analytics/AnalyticsPackageEvent.h"
 
+#include <memory>
 #include <unicode/brkiter.h>
 #include <unicode/utext.h>
-
-#include <memory>
 
 namespace ov {
 
@@ -40,8 +39,9 @@ AnalyticsPackageParameter::AnalyticsPackageParameter(std::string_view name, bool
 AnalyticsPackageParameter::AnalyticsPackageParameter(std::string_view name, std::string_view value)
     : name(name), value(firstCharacters(value, maximumValueCharacters)) {}
 
-AnalyticsPackageEvent AnalyticsPackageEvent::present(
-    std::string_view name, std::initializer_list<std::optional<AnalyticsPackageParameter>> parameters) {
+AnalyticsPackageEvent
+AnalyticsPackageEvent::present(std::string_view name,
+                               std::initializer_list<std::optional<AnalyticsPackageParameter>> parameters) {
     AnalyticsPackageEvent event{std::string(name), {}};
     event.parameters.reserve(parameters.size());
     for (const auto& parameter : parameters) {

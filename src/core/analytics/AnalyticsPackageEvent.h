@@ -33,8 +33,7 @@ struct AnalyticsPackageParameter {
     AnalyticsPackageParameter(std::string_view name, bool value);
     /// Decimal text, a leading "-" when negative, no grouping.
     template <std::integral Integer>
-        requires(!std::same_as<Integer, bool>)
-    AnalyticsPackageParameter(std::string_view name, Integer value)
+    requires(!std::same_as<Integer, bool>) AnalyticsPackageParameter(std::string_view name, Integer value)
         : AnalyticsPackageParameter(name, std::string_view(std::to_string(static_cast<std::int64_t>(value)))) {}
     AnalyticsPackageParameter(std::string_view name, std::string_view value);
     AnalyticsPackageParameter(std::string_view name, const char* value)
@@ -87,8 +86,7 @@ void appendIfPresent(AnalyticsPackageParameters& parameters, std::string_view na
 
 } // namespace ov
 
-template <>
-struct std::hash<ov::AnalyticsPackageParameter> {
+template <> struct std::hash<ov::AnalyticsPackageParameter> {
     std::size_t operator()(const ov::AnalyticsPackageParameter& parameter) const noexcept {
         return ov::hashValues(parameter.name, parameter.value);
     }

@@ -4,7 +4,8 @@
 
 namespace ov {
 
-std::array<AnalyticsPackageProperty, 4> AnalyticsPackageProperty::properties(const AnalyticsUserProperties& properties) {
+std::array<AnalyticsPackageProperty, 4>
+AnalyticsPackageProperty::properties(const AnalyticsUserProperties& properties) {
     const auto cut = [](std::string_view text) { return firstCharacters(text, maximumValueCharacters); };
     std::optional<std::string> role;
     if (properties.role) {

@@ -15,7 +15,7 @@ namespace ov {
 
 /// The facts the application reports about itself with every event.
 struct AnalyticsUserProperties {
-    std::optional<Role> role;  ///< absent until the role is settled
+    std::optional<Role> role; ///< absent until the role is settled
     AppVersion appVersion;
     SystemVersion systemVersion;
     MacModelFamily modelFamily = MacModelFamily::other;

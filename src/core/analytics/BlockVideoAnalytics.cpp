@@ -10,9 +10,12 @@ namespace ov {
 
 AnalyticsEncoding analyticsEncoding(CodecKind codec, bool hasTileLayer) noexcept {
     switch (codec) {
-    case CodecKind::raw: return AnalyticsEncoding::raw;
-    case CodecKind::hevc: return hasTileLayer ? AnalyticsEncoding::hevcBC7 : AnalyticsEncoding::hevc;
-    case CodecKind::h264: return hasTileLayer ? AnalyticsEncoding::h264BC7 : AnalyticsEncoding::h264;
+    case CodecKind::raw:
+        return AnalyticsEncoding::raw;
+    case CodecKind::hevc:
+        return hasTileLayer ? AnalyticsEncoding::hevcBC7 : AnalyticsEncoding::hevc;
+    case CodecKind::h264:
+        return hasTileLayer ? AnalyticsEncoding::h264BC7 : AnalyticsEncoding::h264;
     }
     return AnalyticsEncoding::raw;
 }
@@ -42,8 +45,12 @@ BC7ProbeSummary BC7ProbeSummary::make(const BC7ProbeAnswer& answer, TimeSpan dur
             summary.ceiling = linkSpeedBucket(answer.figures->ceiling);
         }
         break;
-    case BC7ProbeAnswer::Kind::failed: summary.result = BC7ProbeResult::failed; break;
-    case BC7ProbeAnswer::Kind::transient: summary.result = BC7ProbeResult::transient; break;
+    case BC7ProbeAnswer::Kind::failed:
+        summary.result = BC7ProbeResult::failed;
+        break;
+    case BC7ProbeAnswer::Kind::transient:
+        summary.result = BC7ProbeResult::transient;
+        break;
     }
     return summary;
 }
@@ -68,8 +75,9 @@ BC7SessionSummary BC7SessionSummary::make(TimeSpan sessionLength, TimeSpan overl
     if (__builtin_add_overflow(videoFrames, skippedVideoFrames, &total)) {
         total = std::numeric_limits<std::int64_t>::max();
     }
-    summary.skippedVideo = total <= 0 ? ShareBucket::none
-                                      : shareBucket(static_cast<double>(skippedVideoFrames), static_cast<double>(total));
+    summary.skippedVideo = total <= 0
+                               ? ShareBucket::none
+                               : shareBucket(static_cast<double>(skippedVideoFrames), static_cast<double>(total));
     summary.failures = frameCountBucket(failures);
     return summary;
 }

@@ -24,14 +24,12 @@ struct BC7ProbeAnswer;
 struct PixelSize;
 
 enum class BC7ProbeResult { passed, failed, transient };
-template <>
-struct EnumTokens<BC7ProbeResult> {
+template <> struct EnumTokens<BC7ProbeResult> {
     static constexpr std::array<std::string_view, 3> tokens{"passed", "failed", "transient"};
 };
 
 enum class BC7FailureCause { encode, still, compose, device };
-template <>
-struct EnumTokens<BC7FailureCause> {
+template <> struct EnumTokens<BC7FailureCause> {
     static constexpr std::array<std::string_view, 4> tokens{"encode", "still", "compose", "device"};
 };
 
@@ -45,7 +43,8 @@ AnalyticsEncoding analyticsEncoding(CodecKind codec, bool hasTileLayer) noexcept
 
 /// How the video under the tiles is decoded: not in hardware, HEVC, H.264 within 4096 × 2304 either
 /// way round, or H.264 beyond it (boxed).
-BC7DisplayClass bc7DisplayClass(bool videoDecodesInHardware, CodecKind videoCodec, const PixelSize& captureRaster) noexcept;
+BC7DisplayClass bc7DisplayClass(bool videoDecodesInHardware, CodecKind videoCodec,
+                                const PixelSize& captureRaster) noexcept;
 
 struct BC7ProbeSummary {
     BC7ProbeResult result = BC7ProbeResult::failed;
@@ -78,8 +77,8 @@ struct BC7SessionSummary {
     FrameCountBucket failures = FrameCountBucket::none;
 
     /// The tile rate is measured over the stream's length but at least one second.
-    static BC7SessionSummary make(TimeSpan sessionLength, TimeSpan overlayTime, std::int64_t settles, ByteCount tileBytes,
-                                  std::int64_t videoFrames, std::int64_t skippedVideoFrames,
+    static BC7SessionSummary make(TimeSpan sessionLength, TimeSpan overlayTime, std::int64_t settles,
+                                  ByteCount tileBytes, std::int64_t videoFrames, std::int64_t skippedVideoFrames,
                                   std::int64_t failures) noexcept;
     friend bool operator==(const BC7SessionSummary&, const BC7SessionSummary&) = default;
 };

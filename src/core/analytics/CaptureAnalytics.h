@@ -10,36 +10,31 @@
 namespace ov {
 
 enum class AnnotationTool { arrow, text, rectangle, oval, line, pencil, highlighter, pixelate, steps };
-template <>
-struct EnumTokens<AnnotationTool> {
+template <> struct EnumTokens<AnnotationTool> {
     static constexpr std::array<std::string_view, 9> tokens{"arrow",  "text",        "rectangle", "oval", "line",
                                                             "pencil", "highlighter", "pixelate",  "steps"};
 };
 
 enum class CaptureAction { copy, save, copyText, pin, share, drag, close, restore, saveGif };
-template <>
-struct EnumTokens<CaptureAction> {
+template <> struct EnumTokens<CaptureAction> {
     static constexpr std::array<std::string_view, 9> tokens{"copy", "save",  "copyText", "pin",    "share",
                                                             "drag", "close", "restore",  "saveGif"};
 };
 
 enum class TextRecognitionOutcome { found, notFound };
-template <>
-struct EnumTokens<TextRecognitionOutcome> {
+template <> struct EnumTokens<TextRecognitionOutcome> {
     static constexpr std::array<std::string_view, 2> tokens{"found", "notFound"};
 };
 
 /// Which of the screenshot tool's two screens was shown.
 enum class ScreenshotsScreen { editor, recording };
-template <>
-struct EnumTokens<ScreenshotsScreen> {
+template <> struct EnumTokens<ScreenshotsScreen> {
     static constexpr std::array<std::string_view, 2> tokens{"editor", "recording"};
 };
 
 /// How completely a saved workspace was restored.
 enum class WorkspaceOutcome { complete, partial, empty };
-template <>
-struct EnumTokens<WorkspaceOutcome> {
+template <> struct EnumTokens<WorkspaceOutcome> {
     static constexpr std::array<std::string_view, 3> tokens{"complete", "partial", "empty"};
 };
 

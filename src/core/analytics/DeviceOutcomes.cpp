@@ -12,41 +12,58 @@ namespace ov {
 
 std::optional<CameraUnavailableCause> cameraUnavailableCause(CameraUnavailableReason reason) noexcept {
     switch (reason) {
-    case CameraUnavailableReason::displayNeedsUpdate: return CameraUnavailableCause::displayNeedsUpdate;
-    case CameraUnavailableReason::noCamera: return CameraUnavailableCause::noCamera;
-    case CameraUnavailableReason::unsupported: return CameraUnavailableCause::unsupported;
-    case CameraUnavailableReason::denied: return CameraUnavailableCause::notAllowed;
-    case CameraUnavailableReason::suspended: return CameraUnavailableCause::suspended;
-    case CameraUnavailableReason::outsideApplications: return CameraUnavailableCause::outsideApplications;
-    case CameraUnavailableReason::failed: return CameraUnavailableCause::failed;
+    case CameraUnavailableReason::displayNeedsUpdate:
+        return CameraUnavailableCause::displayNeedsUpdate;
+    case CameraUnavailableReason::noCamera:
+        return CameraUnavailableCause::noCamera;
+    case CameraUnavailableReason::unsupported:
+        return CameraUnavailableCause::unsupported;
+    case CameraUnavailableReason::denied:
+        return CameraUnavailableCause::notAllowed;
+    case CameraUnavailableReason::suspended:
+        return CameraUnavailableCause::suspended;
+    case CameraUnavailableReason::outsideApplications:
+        return CameraUnavailableCause::outsideApplications;
+    case CameraUnavailableReason::failed:
+        return CameraUnavailableCause::failed;
     case CameraUnavailableReason::extensionTurnedOff:
     case CameraUnavailableReason::needsRestart:
     case CameraUnavailableReason::extensionBlocked:
     case CameraUnavailableReason::extensionFailed:
-    case CameraUnavailableReason::absentFromBuild: return std::nullopt;
+    case CameraUnavailableReason::absentFromBuild:
+        return std::nullopt;
     }
     return std::nullopt;
 }
 
 std::optional<MicrophoneUnavailableCause> microphoneUnavailableCause(MicrophoneUnavailableReason reason) noexcept {
     switch (reason) {
-    case MicrophoneUnavailableReason::displayNeedsUpdate: return MicrophoneUnavailableCause::displayNeedsUpdate;
-    case MicrophoneUnavailableReason::displayCannotPlay: return MicrophoneUnavailableCause::displayCannotPlay;
-    case MicrophoneUnavailableReason::noInput: return MicrophoneUnavailableCause::noInput;
-    case MicrophoneUnavailableReason::failed: return MicrophoneUnavailableCause::failed;
+    case MicrophoneUnavailableReason::displayNeedsUpdate:
+        return MicrophoneUnavailableCause::displayNeedsUpdate;
+    case MicrophoneUnavailableReason::displayCannotPlay:
+        return MicrophoneUnavailableCause::displayCannotPlay;
+    case MicrophoneUnavailableReason::noInput:
+        return MicrophoneUnavailableCause::noInput;
+    case MicrophoneUnavailableReason::failed:
+        return MicrophoneUnavailableCause::failed;
     case MicrophoneUnavailableReason::installFailed:
-    case MicrophoneUnavailableReason::updateFailed: return std::nullopt;
+    case MicrophoneUnavailableReason::updateFailed:
+        return std::nullopt;
     }
     return std::nullopt;
 }
 
 std::optional<DisplayKeyboardMouseOutcome> displayKeyboardMouseOutcome(KeyboardMouseStatus status) noexcept {
     switch (status) {
-    case KeyboardMouseStatus::ready: return DisplayKeyboardMouseOutcome::forwarded;
-    case KeyboardMouseStatus::needsPermission: return DisplayKeyboardMouseOutcome::needsPermission;
-    case KeyboardMouseStatus::turnedOff: return DisplayKeyboardMouseOutcome::turnedOff;
+    case KeyboardMouseStatus::ready:
+        return DisplayKeyboardMouseOutcome::forwarded;
+    case KeyboardMouseStatus::needsPermission:
+        return DisplayKeyboardMouseOutcome::needsPermission;
+    case KeyboardMouseStatus::turnedOff:
+        return DisplayKeyboardMouseOutcome::turnedOff;
     case KeyboardMouseStatus::unavailable:
-    case KeyboardMouseStatus::waiting: return std::nullopt;
+    case KeyboardMouseStatus::waiting:
+        return std::nullopt;
     }
     return std::nullopt;
 }
@@ -63,9 +80,12 @@ LinkLocalReason linkLocalReason(const LinkLocalCause& cause) noexcept {
 
 LinkLocalRepairOutcome linkLocalRepairOutcome(LinkLocalRepairFailure failure) noexcept {
     switch (failure) {
-    case LinkLocalRepairFailure::cancelled: return LinkLocalRepairOutcome::cancelled;
-    case LinkLocalRepairFailure::failed: return LinkLocalRepairOutcome::failed;
-    case LinkLocalRepairFailure::damaged: return LinkLocalRepairOutcome::damaged;
+    case LinkLocalRepairFailure::cancelled:
+        return LinkLocalRepairOutcome::cancelled;
+    case LinkLocalRepairFailure::failed:
+        return LinkLocalRepairOutcome::failed;
+    case LinkLocalRepairFailure::damaged:
+        return LinkLocalRepairOutcome::damaged;
     }
     return LinkLocalRepairOutcome::failed;
 }

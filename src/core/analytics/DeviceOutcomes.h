@@ -21,12 +21,18 @@ enum class KeyboardMouseStatus;
 enum class LinkLocalRepairFailure;
 struct LinkLocalCause;
 
-enum class CameraUnavailableCause { displayNeedsUpdate, noCamera, unsupported, notAllowed, suspended, outsideApplications, failed };
-template <>
-struct EnumTokens<CameraUnavailableCause> {
-    static constexpr std::array<std::string_view, 7> tokens{"displayNeedsUpdate", "noCamera",  "unsupported",
-                                                            "notAllowed",         "suspended", "outsideApplications",
-                                                            "failed"};
+enum class CameraUnavailableCause {
+    displayNeedsUpdate,
+    noCamera,
+    unsupported,
+    notAllowed,
+    suspended,
+    outsideApplications,
+    failed
+};
+template <> struct EnumTokens<CameraUnavailableCause> {
+    static constexpr std::array<std::string_view, 7> tokens{
+        "displayNeedsUpdate", "noCamera", "unsupported", "notAllowed", "suspended", "outsideApplications", "failed"};
 };
 
 enum class CameraExtensionOutcome {
@@ -42,110 +48,94 @@ enum class CameraExtensionOutcome {
     repairing,
     repaired,
 };
-template <>
-struct EnumTokens<CameraExtensionOutcome> {
-    static constexpr std::array<std::string_view, 11> tokens{"activated", "approvalNeeded", "approved",  "turnedOff",
-                                                             "restartNeeded", "blocked",    "failed",    "replaced",
-                                                             "removed",   "repairing",      "repaired"};
+template <> struct EnumTokens<CameraExtensionOutcome> {
+    static constexpr std::array<std::string_view, 11> tokens{"activated",     "approvalNeeded", "approved", "turnedOff",
+                                                             "restartNeeded", "blocked",        "failed",   "replaced",
+                                                             "removed",       "repairing",      "repaired"};
 };
 
 enum class CameraPermissionOutcome { granted, denied };
-template <>
-struct EnumTokens<CameraPermissionOutcome> {
+template <> struct EnumTokens<CameraPermissionOutcome> {
     static constexpr std::array<std::string_view, 2> tokens{"granted", "denied"};
 };
 
 enum class MicrophoneUnavailableCause { displayNeedsUpdate, displayCannotPlay, noInput, notAllowed, failed };
-template <>
-struct EnumTokens<MicrophoneUnavailableCause> {
+template <> struct EnumTokens<MicrophoneUnavailableCause> {
     static constexpr std::array<std::string_view, 5> tokens{"displayNeedsUpdate", "displayCannotPlay", "noInput",
                                                             "notAllowed", "failed"};
 };
 
 enum class MicrophonePermissionOutcome { granted, denied };
-template <>
-struct EnumTokens<MicrophonePermissionOutcome> {
+template <> struct EnumTokens<MicrophonePermissionOutcome> {
     static constexpr std::array<std::string_view, 2> tokens{"granted", "denied"};
 };
 
 enum class DesktopControlStartOutcome { activated, approvalNeeded, blocked, notFound };
-template <>
-struct EnumTokens<DesktopControlStartOutcome> {
+template <> struct EnumTokens<DesktopControlStartOutcome> {
     static constexpr std::array<std::string_view, 4> tokens{"activated", "approvalNeeded", "blocked", "notFound"};
 };
 
 enum class DesktopControlEndReason { stoppedByUser, backToFullScreen, pictureLost, screenLocked, notAllowed };
-template <>
-struct EnumTokens<DesktopControlEndReason> {
+template <> struct EnumTokens<DesktopControlEndReason> {
     static constexpr std::array<std::string_view, 5> tokens{"stoppedByUser", "backToFullScreen", "pictureLost",
                                                             "screenLocked", "notAllowed"};
 };
 
 /// A desktop gesture made on a display.
 enum class DesktopGestureAction { missionControl, appWindows, spaceLeft, spaceRight };
-template <>
-struct EnumTokens<DesktopGestureAction> {
+template <> struct EnumTokens<DesktopGestureAction> {
     static constexpr std::array<std::string_view, 4> tokens{"missionControl", "appWindows", "spaceLeft", "spaceRight"};
 };
 
 /// How forwarding began for a computer the first time local input passed over it.
 enum class DisplayKeyboardMouseOutcome { forwarded, needsPermission, turnedOff };
-template <>
-struct EnumTokens<DisplayKeyboardMouseOutcome> {
+template <> struct EnumTokens<DisplayKeyboardMouseOutcome> {
     static constexpr std::array<std::string_view, 3> tokens{"forwarded", "needsPermission", "turnedOff"};
 };
 
 enum class DisplayAppCloseOutcome { closed, cancelled };
-template <>
-struct EnumTokens<DisplayAppCloseOutcome> {
+template <> struct EnumTokens<DisplayAppCloseOutcome> {
     static constexpr std::array<std::string_view, 2> tokens{"closed", "cancelled"};
 };
 
 /// Why IPv6 link-local addresses went missing.
 enum class LinkLocalReason { cgaBroken, ipv6Off, unknown };
-template <>
-struct EnumTokens<LinkLocalReason> {
+template <> struct EnumTokens<LinkLocalReason> {
     static constexpr std::array<std::string_view, 3> tokens{"cgaBroken", "ipv6Off", "unknown"};
 };
 
 enum class LinkLocalRepairOutcome { repaired, stillMissing, cancelled, failed, damaged };
-template <>
-struct EnumTokens<LinkLocalRepairOutcome> {
+template <> struct EnumTokens<LinkLocalRepairOutcome> {
     static constexpr std::array<std::string_view, 5> tokens{"repaired", "stillMissing", "cancelled", "failed",
                                                             "damaged"};
 };
 
 enum class DisplayWakeOutcome { keptConnection, reconnected, noAnswer };
-template <>
-struct EnumTokens<DisplayWakeOutcome> {
+template <> struct EnumTokens<DisplayWakeOutcome> {
     static constexpr std::array<std::string_view, 3> tokens{"keptConnection", "reconnected", "noAnswer"};
 };
 
 /// How a call to wake a computer ended.
 enum class ComputerWakeOutcome { connected, noAnswer };
-template <>
-struct EnumTokens<ComputerWakeOutcome> {
+template <> struct EnumTokens<ComputerWakeOutcome> {
     static constexpr std::array<std::string_view, 2> tokens{"connected", "noAnswer"};
 };
 
 /// How a computer's request to sleep this display was decided.
 enum class DisplayPowerRequestOutcome { screensSlept, otherComputerShowing, personActive, failed };
-template <>
-struct EnumTokens<DisplayPowerRequestOutcome> {
+template <> struct EnumTokens<DisplayPowerRequestOutcome> {
     static constexpr std::array<std::string_view, 4> tokens{"screensSlept", "otherComputerShowing", "personActive",
                                                             "failed"};
 };
 
 /// An unsealed connection refused because this display requires encryption; the only case.
 enum class DisplayRefusalReason { plainRefused };
-template <>
-struct EnumTokens<DisplayRefusalReason> {
+template <> struct EnumTokens<DisplayRefusalReason> {
     static constexpr std::array<std::string_view, 1> tokens{"plainRefused"};
 };
 
 enum class TrustResetScope { one, all };
-template <>
-struct EnumTokens<TrustResetScope> {
+template <> struct EnumTokens<TrustResetScope> {
     static constexpr std::array<std::string_view, 2> tokens{"one", "all"};
 };
 

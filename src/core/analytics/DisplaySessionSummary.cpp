@@ -7,7 +7,9 @@
 
 namespace ov {
 
-bool hasSound(const SoundSessionDigest& digest) noexcept { return digest.soundLength.nanoseconds() > 0; }
+bool hasSound(const SoundSessionDigest& digest) noexcept {
+    return digest.soundLength.nanoseconds() > 0;
+}
 
 std::optional<TimeSpan> typicalLatency(const SoundSessionDigest& digest) {
     if (digest.latencies.empty()) {

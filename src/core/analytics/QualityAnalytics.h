@@ -16,7 +16,7 @@ struct SpeedTestSummary {
     LinkKind link = LinkKind::unknown;
     SpeedTestVerdict verdict = SpeedTestVerdict::slow;
     QualityLevel recommendation = QualityLevel::low;
-    std::optional<LinkSpeedBucket> sustainedRate;  ///< absent when none was measured
+    std::optional<LinkSpeedBucket> sustainedRate; ///< absent when none was measured
     LinkSpeedBucket burstRate = LinkSpeedBucket::under25Megabits;
     LatencyBucket medianDelay = LatencyBucket::under8Milliseconds;
     bool hasPeriodicStalls = false;
@@ -30,8 +30,7 @@ struct SpeedTestSummary {
 AnalyticsPackageParameters parametersOf(const SpeedTestSummary& summary);
 
 enum class QualityChangeCause { userChoice, followedRecommendation, acceptedSuggestion, linkLimit };
-template <>
-struct EnumTokens<QualityChangeCause> {
+template <> struct EnumTokens<QualityChangeCause> {
     static constexpr std::array<std::string_view, 4> tokens{"userChoice", "followedRecommendation",
                                                             "acceptedSuggestion", "linkLimit"};
 };

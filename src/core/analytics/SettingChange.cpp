@@ -49,20 +49,23 @@ constexpr std::array<std::string_view, 36> reportedFlags{
 };
 
 constexpr std::array<std::string_view, 5> modifierSets{
-    "shortcuts.moveWindowModifiers",      "shortcuts.snapWindowModifiers", "shortcuts.pictureInPictureModifiers",
+    "shortcuts.moveWindowModifiers",     "shortcuts.snapWindowModifiers",  "shortcuts.pictureInPictureModifiers",
     "shortcuts.controlDisplayModifiers", "shortcuts.workspaces.modifiers",
 };
 
-template <std::size_t N>
-bool listed(const std::array<std::string_view, N>& keys, std::string_view key) {
+template <std::size_t N> bool listed(const std::array<std::string_view, N>& keys, std::string_view key) {
     return std::find(keys.begin(), keys.end(), key) != keys.end();
 }
 
 } // namespace
 
-bool SettingChange::isReportedFlag(std::string_view key) { return listed(reportedFlags, key); }
+bool SettingChange::isReportedFlag(std::string_view key) {
+    return listed(reportedFlags, key);
+}
 
-bool SettingChange::isModifierSet(std::string_view key) { return listed(modifierSets, key); }
+bool SettingChange::isModifierSet(std::string_view key) {
+    return listed(modifierSets, key);
+}
 
 bool SettingChange::isScreenshotShortcut(std::string_view key) {
     // Taken from the catalogue's own definitions, so a renamed key still counts.

@@ -38,14 +38,20 @@ struct SettingChange {
 
     static SettingChange reset(SettingsReset kind) { return {"reset", std::string(toToken(kind))}; }
     static SettingChange arrangementForgotten() { return {"arrangement", "forgotten"}; }
-    static SettingChange mirrorScreen(MirrorMemberKind kind) { return {"display.mirrorScreen", std::string(toToken(kind))}; }
-    static SettingChange mirrorMaster(MirrorMemberKind kind) { return {"display.mirrorMaster", std::string(toToken(kind))}; }
+    static SettingChange mirrorScreen(MirrorMemberKind kind) {
+        return {"display.mirrorScreen", std::string(toToken(kind))};
+    }
+    static SettingChange mirrorMaster(MirrorMemberKind kind) {
+        return {"display.mirrorMaster", std::string(toToken(kind))};
+    }
     // Built by the console and remote-access code where that code exists; no definition yields them.
     static SettingChange showsSignInScreen(bool on) { return {"console.showsSignInScreen", on ? "true" : "false"}; }
     static SettingChange remoteRequiresOwnerCheck(bool on) {
         return {"remote.connect.requiresOwnerCheck", on ? "true" : "false"};
     }
-    static SettingChange remoteAllowsPasscode(bool on) { return {"remote.connect.allowsPasscode", on ? "true" : "false"}; }
+    static SettingChange remoteAllowsPasscode(bool on) {
+        return {"remote.connect.allowsPasscode", on ? "true" : "false"};
+    }
 
     friend bool operator==(const SettingChange&, const SettingChange&) = default;
 
@@ -54,8 +60,7 @@ private:
     static bool isScreenshotShortcut(std::string_view key);
     static bool isModifierSet(std::string_view key);
 
-    template <class Value>
-    static std::optional<SettingChange> madeFrom(const std::string& key, const Value& value) {
+    template <class Value> static std::optional<SettingChange> madeFrom(const std::string& key, const Value& value) {
         const auto keyed = [&key](std::string text) { return std::optional(SettingChange{key, std::move(text)}); };
         if constexpr (std::is_same_v<Value, bool>) {
             return isReportedFlag(key) ? keyed(value ? "true" : "false") : std::nullopt;
@@ -108,8 +113,7 @@ inline AnalyticsPackageParameters parametersOf(const SettingChange& change) {
 
 } // namespace ov
 
-template <>
-struct std::hash<ov::SettingChange> {
+template <> struct std::hash<ov::SettingChange> {
     std::size_t operator()(const ov::SettingChange& change) const noexcept {
         return ov::hashValues(change.setting, change.value);
     }

@@ -42,12 +42,9 @@ SmoothnessCheckSummary SmoothnessCheckSummary::make(const SmoothnessResult& resu
 }
 
 AnalyticsPackageParameters parametersOf(const SmoothnessCheckSummary& summary) {
-    AnalyticsPackageParameters parameters{{"link", summary.link},
-                                          {"quality", summary.quality},
-                                          {"codec", summary.codec},
-                                          {"verdict", summary.verdict},
-                                          {"frame_rate", summary.frameRate},
-                                          {"frames_dropped", summary.framesDropped}};
+    AnalyticsPackageParameters parameters{
+        {"link", summary.link},       {"quality", summary.quality},      {"codec", summary.codec},
+        {"verdict", summary.verdict}, {"frame_rate", summary.frameRate}, {"frames_dropped", summary.framesDropped}};
     appendIfPresent(parameters, "latency", summary.latency);
     parameters.emplace_back("measured_on_display", summary.measuredOnDisplay);
     return parameters;
@@ -55,11 +52,16 @@ AnalyticsPackageParameters parametersOf(const SmoothnessCheckSummary& summary) {
 
 std::optional<SoundUnavailableCause> soundUnavailableCause(SoundUnavailableReason reason) noexcept {
     switch (reason) {
-    case SoundUnavailableReason::displayNeedsUpdate: return SoundUnavailableCause::displayNeedsUpdate;
-    case SoundUnavailableReason::displayCannotPlay: return SoundUnavailableCause::displayCannotPlay;
-    case SoundUnavailableReason::deviceNeedsUpdate: return SoundUnavailableCause::deviceNeedsUpdate;
-    case SoundUnavailableReason::failed: return SoundUnavailableCause::failed;
-    case SoundUnavailableReason::installFailed: return std::nullopt;
+    case SoundUnavailableReason::displayNeedsUpdate:
+        return SoundUnavailableCause::displayNeedsUpdate;
+    case SoundUnavailableReason::displayCannotPlay:
+        return SoundUnavailableCause::displayCannotPlay;
+    case SoundUnavailableReason::deviceNeedsUpdate:
+        return SoundUnavailableCause::deviceNeedsUpdate;
+    case SoundUnavailableReason::failed:
+        return SoundUnavailableCause::failed;
+    case SoundUnavailableReason::installFailed:
+        return std::nullopt;
     }
     return std::nullopt;
 }

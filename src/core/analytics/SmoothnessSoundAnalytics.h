@@ -2,8 +2,8 @@
 
 #include "core/analytics/AnalyticsBuckets.h"
 #include "core/analytics/AnalyticsPackageEvent.h"
-#include "core/format/CodecKind.h"
 #include "core/common/HashCombine.h"
+#include "core/format/CodecKind.h"
 #include "core/identity/Identifier.h"
 #include "core/link/LinkKind.h"
 #include "core/quality/QualityLevel.h"
@@ -43,7 +43,7 @@ struct SmoothnessCheckSummary {
     SmoothnessVerdict verdict = SmoothnessVerdict::smooth;
     FrameRateBucket frameRate = FrameRateBucket::under20;
     FrameCountBucket framesDropped = FrameCountBucket::none;
-    std::optional<LatencyBucket> latency;  ///< the median, when measured
+    std::optional<LatencyBucket> latency; ///< the median, when measured
     bool measuredOnDisplay = false;
 
     static SmoothnessCheckSummary make(const SmoothnessResult& result) noexcept;
@@ -53,9 +53,15 @@ struct SmoothnessCheckSummary {
 /// Seven parameters, eight with a latency (before "measured_on_display").
 AnalyticsPackageParameters parametersOf(const SmoothnessCheckSummary& summary);
 
-enum class SmoothnessStopReason { stoppedByUser, pictureLost, streamChanged, patternNotShown, mirrored, nothingMeasured };
-template <>
-struct EnumTokens<SmoothnessStopReason> {
+enum class SmoothnessStopReason {
+    stoppedByUser,
+    pictureLost,
+    streamChanged,
+    patternNotShown,
+    mirrored,
+    nothingMeasured
+};
+template <> struct EnumTokens<SmoothnessStopReason> {
     static constexpr std::array<std::string_view, 6> tokens{"stoppedByUser",   "pictureLost", "streamChanged",
                                                             "patternNotShown", "mirrored",    "nothingMeasured"};
 };
@@ -78,8 +84,7 @@ struct SoundStart {
 };
 
 enum class SoundUnavailableCause { displayNeedsUpdate, displayCannotPlay, deviceNeedsUpdate, failed };
-template <>
-struct EnumTokens<SoundUnavailableCause> {
+template <> struct EnumTokens<SoundUnavailableCause> {
     static constexpr std::array<std::string_view, 4> tokens{"displayNeedsUpdate", "displayCannotPlay",
                                                             "deviceNeedsUpdate", "failed"};
 };
@@ -87,23 +92,20 @@ struct EnumTokens<SoundUnavailableCause> {
 std::optional<SoundUnavailableCause> soundUnavailableCause(SoundUnavailableReason reason) noexcept;
 
 enum class SoundDeviceOutcome { done, cancelled, failed };
-template <>
-struct EnumTokens<SoundDeviceOutcome> {
+template <> struct EnumTokens<SoundDeviceOutcome> {
     static constexpr std::array<std::string_view, 3> tokens{"done", "cancelled", "failed"};
 };
 /// A damaged device counts as failed.
 SoundDeviceOutcome soundDeviceOutcome(SoundDeviceChangeFailure failure) noexcept;
 
 enum class OnboardingSoundChoice { on, notNow };
-template <>
-struct EnumTokens<OnboardingSoundChoice> {
+template <> struct EnumTokens<OnboardingSoundChoice> {
     static constexpr std::array<std::string_view, 2> tokens{"on", "notNow"};
 };
 
 /// Remembers which unavailability causes were already reported for which display, so each is
 /// recorded once per display. It only grows; its owner decides how long it lives.
-template <class Cause>
-class UnavailableRecords {
+template <class Cause> class UnavailableRecords {
 public:
     /// True the first time the pair is seen.
     bool shouldRecord(Cause cause, InstallationID display) { return recorded_.insert(Entry{cause, display}).second; }

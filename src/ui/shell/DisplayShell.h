@@ -1,6 +1,6 @@
 #pragma once
 
-#include "application/services/AnalyticsEvent.h"
+#include "core/analytics/AnalyticsEvent.h"
 #include "core/input/KeyboardMouseWindowFacts.h"
 #include "presentation/prompts/DesktopControlQuestion.h"
 #include "presentation/prompts/StageQuitPrompt.h"

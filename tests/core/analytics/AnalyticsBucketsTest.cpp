@@ -1,9 +1,9 @@
 #include "core/analytics/AnalyticsBuckets.h"
+
 #include "core/common/StoredForm.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <limits>
 
 namespace ov {
@@ -11,8 +11,7 @@ namespace {
 
 constexpr std::int64_t kBucketMinute = 60'000'000'000;
 
-template <class Bucket>
-std::string_view bucketText(Bucket bucket) {
+template <class Bucket> std::string_view bucketText(Bucket bucket) {
     return toToken(bucket);
 }
 

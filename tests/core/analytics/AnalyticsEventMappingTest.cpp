@@ -5,7 +5,6 @@
 #include "core/settings/SettingsCatalog.h"
 
 #include <gtest/gtest.h>
-
 #include <set>
 #include <string>
 #include <utility>
@@ -14,16 +13,16 @@
 namespace ov {
 namespace {
 
-using Expected = std::vector<std::pair<std::string, std::string>>;
+using MappingExpected = std::vector<std::pair<std::string, std::string>>;
 
 struct MappingRow {
     AnalyticsEvent event;
     std::string name;
-    Expected parameters;
+    MappingExpected parameters;
 };
 
-Expected mappingPairs(const AnalyticsPackageEvent& event) {
-    Expected pairs;
+MappingExpected mappingPairs(const AnalyticsPackageEvent& event) {
+    MappingExpected pairs;
     for (const auto& parameter : event.parameters) {
         pairs.emplace_back(parameter.name, parameter.value);
     }
@@ -32,8 +31,8 @@ Expected mappingPairs(const AnalyticsPackageEvent& event) {
 
 DisplaySessionSummary mappingSessionSummary() {
     return DisplaySessionSummary::make(LinkKind::wifi, std::nullopt, TimeSpan::minutes(3),
-                                       DisplaySessionEndCause::linkLost, 0, std::nullopt, 1, SoundSessionDigest{},
-                                       true, std::nullopt);
+                                       DisplaySessionEndCause::linkLost, 0, std::nullopt, 1, SoundSessionDigest{}, true,
+                                       std::nullopt);
 }
 
 SpeedTestSummary mappingSpeedTest() {
@@ -44,8 +43,6 @@ SpeedTestSummary mappingSpeedTest() {
     result.recommendation = QualityLevel::medium;
     return SpeedTestSummary::make(result);
 }
-
-using E = AnalyticsEvent;
 
 // Every event of the catalogue with its package name and parameters, in catalogue order.
 std::vector<MappingRow> mappingTable() {
@@ -58,161 +55,265 @@ std::vector<MappingRow> mappingTable() {
     smoothness.framesDropped = FrameCountBucket::upToTen;
 
     return {
-        {E::screenAppeared(AnalyticsScreen::settings(SettingsTab::advanced)), "screen_view",
+        {AnalyticsEvent::screenAppeared(AnalyticsScreen::settings(SettingsTab::advanced)),
+         "screen_view",
          {{"screen_name", "settings.advanced"}, {"screen_class", "settings"}}},
-        {E::roleChosen(Role::display, true), "role_chosen", {{"role", "display"}, {"matches_suggestion", "true"}}},
-        {E::onboardingStepCompleted(OnboardingStep::welcome, OnboardingFlow::firstRun, ComputerSetupGoal::display),
-         "onboarding_step_completed", {{"step", "welcome"}, {"flow", "firstRun"}}},
-        {E::onboardingFinished(Role::computer, false), "onboarding_finished",
+        {AnalyticsEvent::roleChosen(Role::display, true),
+         "role_chosen",
+         {{"role", "display"}, {"matches_suggestion", "true"}}},
+        {AnalyticsEvent::onboardingStepCompleted(OnboardingStep::welcome, OnboardingFlow::firstRun,
+                                                 ComputerSetupGoal::display),
+         "onboarding_step_completed",
+         {{"step", "welcome"}, {"flow", "firstRun"}}},
+        {AnalyticsEvent::onboardingFinished(Role::computer, false),
+         "onboarding_finished",
          {{"role", "computer"}, {"opens_at_login", "false"}}},
-        {E::movedToApplicationsFolder(), "moved_to_applications_folder", {}},
-        {E::screenRecordingChanged(ScreenRecordingPermission::relaunchRequired), "screen_recording_changed",
+        {AnalyticsEvent::movedToApplicationsFolder(), "moved_to_applications_folder", {}},
+        {AnalyticsEvent::screenRecordingChanged(ScreenRecordingPermission::relaunchRequired),
+         "screen_recording_changed",
          {{"permission", "relaunchRequired"}}},
-        {E::localNetworkDenied(Role::display), "local_network_denied", {{"role", "display"}}},
-        {E::accessibilityChanged(AccessibilityPermission::notGranted), "accessibility_changed",
+        {AnalyticsEvent::localNetworkDenied(Role::display), "local_network_denied", {{"role", "display"}}},
+        {AnalyticsEvent::accessibilityChanged(AccessibilityPermission::notGranted),
+         "accessibility_changed",
          {{"permission", "notGranted"}}},
-        {E::linkChosen(ConnectionChoice::network), "link_chosen", {{"link", "network"}}},
-        {E::onboardingSoundChosen(OnboardingSoundChoice::on), "onboarding_sound_chosen", {{"choice", "on"}}},
-        {E::onboardingMicrophoneChosen(OnboardingSoundChoice::notNow), "onboarding_microphone_chosen",
+        {AnalyticsEvent::linkChosen(ConnectionChoice::network), "link_chosen", {{"link", "network"}}},
+        {AnalyticsEvent::onboardingSoundChosen(OnboardingSoundChoice::on),
+         "onboarding_sound_chosen",
+         {{"choice", "on"}}},
+        {AnalyticsEvent::onboardingMicrophoneChosen(OnboardingSoundChoice::notNow),
+         "onboarding_microphone_chosen",
          {{"choice", "notNow"}}},
-        {E::onboardingCameraChosen(OnboardingSoundChoice::on), "onboarding_camera_chosen", {{"choice", "on"}}},
-        {E::onboardingDisplayLater(OnboardingStep::role, DisplayLaterSearch::notStarted), "onboarding_display_later",
+        {AnalyticsEvent::onboardingCameraChosen(OnboardingSoundChoice::on),
+         "onboarding_camera_chosen",
+         {{"choice", "on"}}},
+        {AnalyticsEvent::onboardingDisplayLater(OnboardingStep::role, DisplayLaterSearch::notStarted),
+         "onboarding_display_later",
          {{"step", "role"}, {"outcome", "notStarted"}}},
-        {E::cableObserved(CableStateCategory::linkedNotReady), "cable_observed", {{"cable_state", "linkedNotReady"}}},
-        {E::linkLocalMissing(LinkLocalReason::ipv6Off), "link_local_missing", {{"reason", "ipv6Off"}}},
-        {E::linkLocalRestored(), "link_local_restored", {}},
-        {E::linkLocalRepaired(LinkLocalRepairOutcome::stillMissing), "link_local_repaired",
+        {AnalyticsEvent::cableObserved(CableStateCategory::linkedNotReady),
+         "cable_observed",
+         {{"cable_state", "linkedNotReady"}}},
+        {AnalyticsEvent::linkLocalMissing(LinkLocalReason::ipv6Off), "link_local_missing", {{"reason", "ipv6Off"}}},
+        {AnalyticsEvent::linkLocalRestored(), "link_local_restored", {}},
+        {AnalyticsEvent::linkLocalRepaired(LinkLocalRepairOutcome::stillMissing),
+         "link_local_repaired",
          {{"outcome", "stillMissing"}}},
-        {E::ipv4FallbackUsed(LinkKind::thunderbolt, IPv4FallbackReason::noLinkLocalAddress), "ipv4_fallback_used",
+        {AnalyticsEvent::ipv4FallbackUsed(LinkKind::thunderbolt, IPv4FallbackReason::noLinkLocalAddress),
+         "ipv4_fallback_used",
          {{"link", "thunderbolt"}, {"reason", "noLinkLocalAddress"}}},
-        {E::displayNotAnswering(LinkKind::usbNetwork, NeighborReply::silent), "display_not_answering",
+        {AnalyticsEvent::displayNotAnswering(LinkKind::usbNetwork, NeighborReply::silent),
+         "display_not_answering",
          {{"link", "usbNetwork"}, {"reply", "silent"}}},
-        {E::universalControlPaused(), "universal_control_paused", {}},
-        {E::displaySearchFinished(DisplaySearchOutcome::found(LinkKind::usbNetwork, WaitBucket::underOneSecond)),
+        {AnalyticsEvent::universalControlPaused(), "universal_control_paused", {}},
+        {AnalyticsEvent::displaySearchFinished(
+             DisplaySearchOutcome::found(LinkKind::usbNetwork, WaitBucket::underOneSecond)),
          "display_search_finished",
          {{"outcome", "found"}, {"link", "usbNetwork"}, {"wait", "underOneSecond"}}},
-        {E::displayChoiceShown(OnboardingFlow::addDisplay, PeerCountBucket::two), "display_choice_shown",
+        {AnalyticsEvent::displayChoiceShown(OnboardingFlow::addDisplay, PeerCountBucket::two),
+         "display_choice_shown",
          {{"flow", "addDisplay"}, {"value", "two"}}},
-        {E::displayChosen(OnboardingFlow::firstRun, LinkKind::wifi, WaitBucket::fiveToTenSeconds), "display_chosen",
+        {AnalyticsEvent::displayChosen(OnboardingFlow::firstRun, LinkKind::wifi, WaitBucket::fiveToTenSeconds),
+         "display_chosen",
          {{"flow", "firstRun"}, {"link", "wifi"}, {"wait", "fiveToTenSeconds"}}},
-        {E::displayTurnedOff(), "display_turned_off", {}},
-        {E::cableOfferAccepted(), "cable_offer_accepted", {}},
+        {AnalyticsEvent::displayTurnedOff(), "display_turned_off", {}},
+        {AnalyticsEvent::cableOfferAccepted(), "cable_offer_accepted", {}},
 
-        {E::windowsReturned(WindowReturnSummary{}), "windows_returned",
-         {{"returned", "none"}, {"left_alone", "none"}, {"full_screen_returned", "none"},
+        {AnalyticsEvent::windowsReturned(WindowReturnSummary{}),
+         "windows_returned",
+         {{"returned", "none"},
+          {"left_alone", "none"},
+          {"full_screen_returned", "none"},
           {"full_screen_left_alone", "none"}}},
-        {E::windowMovedByShortcut(MoveDirection::left, WindowShortcutOutcome::noScreenThatWay), "window_shortcut_used",
+        {AnalyticsEvent::windowMovedByShortcut(MoveDirection::left, WindowShortcutOutcome::noScreenThatWay),
+         "window_shortcut_used",
          {{"direction", "left"}, {"outcome", "noScreenThatWay"}}},
-        {E::windowSnapped(SnapPosition::topRight, WindowSnapOutcome::noEarlierFrame), "window_snapped",
+        {AnalyticsEvent::windowSnapped(SnapPosition::topRight, WindowSnapOutcome::noEarlierFrame),
+         "window_snapped",
          {{"position", "topRight"}, {"outcome", "noEarlierFrame"}}},
-        {E::windowSwitcherUsed(WindowSwitcherOutcome::quickSwitched), "window_switcher_used",
+        {AnalyticsEvent::windowSwitcherUsed(WindowSwitcherOutcome::quickSwitched),
+         "window_switcher_used",
          {{"outcome", "quickSwitched"}}},
-        {E::workspaceSaved(WindowCountBucket::upToFive, true), "workspace_saved",
+        {AnalyticsEvent::workspaceSaved(WindowCountBucket::upToFive, true),
+         "workspace_saved",
          {{"windows", "upToFive"}, {"replaced", "true"}}},
-        {E::workspaceOpened(WorkspaceOutcome::partial, WindowCountBucket::one), "workspace_opened",
+        {AnalyticsEvent::workspaceOpened(WorkspaceOutcome::partial, WindowCountBucket::one),
+         "workspace_opened",
          {{"outcome", "partial"}, {"windows", "one"}}},
-        {E::pictureInPictureRequested(true), "picture_in_picture_requested", {{"on", "true"}}},
-        {E::desktopControlStarted(DesktopControlStartOutcome::approvalNeeded), "desktop_control_started",
+        {AnalyticsEvent::pictureInPictureRequested(true), "picture_in_picture_requested", {{"on", "true"}}},
+        {AnalyticsEvent::desktopControlStarted(DesktopControlStartOutcome::approvalNeeded),
+         "desktop_control_started",
          {{"outcome", "approvalNeeded"}}},
-        {E::desktopControlEnded(DesktopControlEndReason::backToFullScreen), "desktop_control_ended",
+        {AnalyticsEvent::desktopControlEnded(DesktopControlEndReason::backToFullScreen),
+         "desktop_control_ended",
          {{"reason", "backToFullScreen"}}},
-        {E::desktopControlGesture(DesktopGestureAction::spaceRight), "desktop_control_gesture",
+        {AnalyticsEvent::desktopControlGesture(DesktopGestureAction::spaceRight),
+         "desktop_control_gesture",
          {{"action", "spaceRight"}}},
-        {E::displayAppCloseAnswered(DisplayAppCloseOutcome::cancelled), "display_app_close_answered",
+        {AnalyticsEvent::displayAppCloseAnswered(DisplayAppCloseOutcome::cancelled),
+         "display_app_close_answered",
          {{"outcome", "cancelled"}}},
-        {E::displayKeyboardMouseStarted(DisplayKeyboardMouseOutcome::needsPermission), "display_keyboard_mouse_started",
+        {AnalyticsEvent::displayKeyboardMouseStarted(DisplayKeyboardMouseOutcome::needsPermission),
+         "display_keyboard_mouse_started",
          {{"outcome", "needsPermission"}}},
-        {E::displayKeyboardMouseSwitched(false, KeyboardMouseSwitchSource::click), "display_keyboard_mouse_switched",
+        {AnalyticsEvent::displayKeyboardMouseSwitched(false, KeyboardMouseSwitchSource::click),
+         "display_keyboard_mouse_switched",
          {{"on", "false"}, {"source", "click"}}},
-        {E::timedCaptureTaken(10), "timed_capture_taken", {{"seconds", "10"}}},
-        {E::annotationUsed(AnnotationTool::pixelate), "annotation_used", {{"tool", "pixelate"}}},
-        {E::captureActionUsed(CaptureAction::saveGif), "capture_action_used", {{"action", "saveGif"}}},
-        {E::textRecognized(TextRecognitionOutcome::notFound), "text_recognized", {{"outcome", "notFound"}}},
+        {AnalyticsEvent::timedCaptureTaken(10), "timed_capture_taken", {{"seconds", "10"}}},
+        {AnalyticsEvent::annotationUsed(AnnotationTool::pixelate), "annotation_used", {{"tool", "pixelate"}}},
+        {AnalyticsEvent::captureActionUsed(CaptureAction::saveGif), "capture_action_used", {{"action", "saveGif"}}},
+        {AnalyticsEvent::textRecognized(TextRecognitionOutcome::notFound),
+         "text_recognized",
+         {{"outcome", "notFound"}}},
 
-        {E::speedTestFinished(mappingSpeedTest()), "speed_test_finished",
-         {{"link", "ethernet"}, {"verdict", "slow"}, {"recommendation", "medium"},
-          {"burst_rate", "from100To300Megabits"}, {"median_delay", "from15To30Milliseconds"},
+        {AnalyticsEvent::speedTestFinished(mappingSpeedTest()),
+         "speed_test_finished",
+         {{"link", "ethernet"},
+          {"verdict", "slow"},
+          {"recommendation", "medium"},
+          {"burst_rate", "from100To300Megabits"},
+          {"median_delay", "from15To30Milliseconds"},
           {"periodic_stalls", "false"}}},
-        {E::speedTestFailed(SpeedTestFailure::interrupted), "speed_test_failed", {{"failure", "interrupted"}}},
-        {E::smoothnessCheckStarted({LinkKind::wifi, QualityLevel::low, CodecKind::h264}), "smoothness_check_started",
+        {AnalyticsEvent::speedTestFailed(SpeedTestFailure::interrupted),
+         "speed_test_failed",
+         {{"failure", "interrupted"}}},
+        {AnalyticsEvent::smoothnessCheckStarted({LinkKind::wifi, QualityLevel::low, CodecKind::h264}),
+         "smoothness_check_started",
          {{"link", "wifi"}, {"quality", "low"}, {"codec", "h264"}}},
-        {E::smoothnessCheckFinished(smoothness), "smoothness_check_finished",
-         {{"link", "thunderbolt"}, {"quality", "high"}, {"codec", "hevc"}, {"verdict", "mostlySmooth"},
-          {"frame_rate", "from45To55"}, {"frames_dropped", "upToTen"}, {"measured_on_display", "false"}}},
-        {E::smoothnessCheckStopped(SmoothnessCheckStop::make(SmoothnessStopReason::mirrored, TimeSpan::seconds(30))),
-         "smoothness_check_stopped", {{"reason", "mirrored"}, {"after", "overThirtySeconds"}}},
-        {E::smoothnessShareOffered(), "smoothness_share_offered", {}},
-        {E::smoothnessShareDeclined(), "smoothness_share_declined", {}},
-        {E::smoothnessShareSent(SmoothnessShareSource::button), "smoothness_share_sent", {{"source", "button"}}},
-        {E::smoothnessShareFailed(SmoothnessShareSource::ask, SmoothnessShareFailure::refused),
-         "smoothness_share_failed", {{"source", "ask"}, {"reason", "refused"}}},
-        {E::qualityChanged({QualityLevel::highest, QualityLevel::medium, QualityChangeCause::linkLimit}),
-         "quality_changed", {{"from_level", "highest"}, {"to_level", "medium"}, {"cause", "linkLimit"}}},
-        {E::scaleOptionChanged(ScaleOption::default_), "scale_option_changed", {{"scale_option", "default"}}},
-        {E::displayBrightnessAdjusted(BrightnessSource::keys), "display_brightness_adjusted", {{"source", "keys"}}},
-        {E::displaySleepRequested(DisplaySleepCause::computerShutDown), "display_sleep_requested",
+        {AnalyticsEvent::smoothnessCheckFinished(smoothness),
+         "smoothness_check_finished",
+         {{"link", "thunderbolt"},
+          {"quality", "high"},
+          {"codec", "hevc"},
+          {"verdict", "mostlySmooth"},
+          {"frame_rate", "from45To55"},
+          {"frames_dropped", "upToTen"},
+          {"measured_on_display", "false"}}},
+        {AnalyticsEvent::smoothnessCheckStopped(
+             SmoothnessCheckStop::make(SmoothnessStopReason::mirrored, TimeSpan::seconds(30))),
+         "smoothness_check_stopped",
+         {{"reason", "mirrored"}, {"after", "overThirtySeconds"}}},
+        {AnalyticsEvent::smoothnessShareOffered(), "smoothness_share_offered", {}},
+        {AnalyticsEvent::smoothnessShareDeclined(), "smoothness_share_declined", {}},
+        {AnalyticsEvent::smoothnessShareSent(SmoothnessShareSource::button),
+         "smoothness_share_sent",
+         {{"source", "button"}}},
+        {AnalyticsEvent::smoothnessShareFailed(SmoothnessShareSource::ask, SmoothnessShareFailure::refused),
+         "smoothness_share_failed",
+         {{"source", "ask"}, {"reason", "refused"}}},
+        {AnalyticsEvent::qualityChanged({QualityLevel::highest, QualityLevel::medium, QualityChangeCause::linkLimit}),
+         "quality_changed",
+         {{"from_level", "highest"}, {"to_level", "medium"}, {"cause", "linkLimit"}}},
+        {AnalyticsEvent::scaleOptionChanged(ScaleOption::default_),
+         "scale_option_changed",
+         {{"scale_option", "default"}}},
+        {AnalyticsEvent::displayBrightnessAdjusted(BrightnessSource::keys),
+         "display_brightness_adjusted",
+         {{"source", "keys"}}},
+        {AnalyticsEvent::displaySleepRequested(DisplaySleepCause::computerShutDown),
+         "display_sleep_requested",
          {{"cause", "computerShutDown"}}},
-        {E::displayWakeFinished(DisplayWakeOutcome::reconnected), "display_wake_finished", {{"outcome", "reconnected"}}},
-        {E::computerWakeFinished(ComputerWakeOutcome::noAnswer), "computer_wake_finished", {{"outcome", "noAnswer"}}},
-        {E::displayPowerRequestHandled(DisplayPowerRequestOutcome::personActive), "display_power_request",
+        {AnalyticsEvent::displayWakeFinished(DisplayWakeOutcome::reconnected),
+         "display_wake_finished",
+         {{"outcome", "reconnected"}}},
+        {AnalyticsEvent::computerWakeFinished(ComputerWakeOutcome::noAnswer),
+         "computer_wake_finished",
+         {{"outcome", "noAnswer"}}},
+        {AnalyticsEvent::displayPowerRequestHandled(DisplayPowerRequestOutcome::personActive),
+         "display_power_request",
          {{"outcome", "personActive"}}},
-        {E::soundStarted({LinkKind::thunderbolt, SoundOutputClass::headphones, SoundCoding::pcm16}), "sound_started",
+        {AnalyticsEvent::soundStarted({LinkKind::thunderbolt, SoundOutputClass::headphones, SoundCoding::pcm16}),
+         "sound_started",
          {{"link", "thunderbolt"}, {"output", "headphones"}, {"codec", "pcm"}}},
-        {E::soundUnavailable(SoundUnavailableCause::deviceNeedsUpdate), "sound_unavailable",
+        {AnalyticsEvent::soundUnavailable(SoundUnavailableCause::deviceNeedsUpdate),
+         "sound_unavailable",
          {{"reason", "deviceNeedsUpdate"}}},
-        {E::soundDeviceChanged(SoundDeviceChange::remove, SoundDeviceOutcome::failed), "sound_device_removed",
+        {AnalyticsEvent::soundDeviceChanged(SoundDeviceChange::remove, SoundDeviceOutcome::failed),
+         "sound_device_removed",
          {{"outcome", "failed"}}},
-        {E::microphoneStarted(LinkKind::ethernet), "microphone_started", {{"link", "ethernet"}}},
-        {E::microphoneUnavailable(MicrophoneUnavailableCause::noInput), "microphone_unavailable",
+        {AnalyticsEvent::microphoneStarted(LinkKind::ethernet), "microphone_started", {{"link", "ethernet"}}},
+        {AnalyticsEvent::microphoneUnavailable(MicrophoneUnavailableCause::noInput),
+         "microphone_unavailable",
          {{"reason", "noInput"}}},
-        {E::microphonePermission(MicrophonePermissionOutcome::denied), "microphone_permission",
+        {AnalyticsEvent::microphonePermission(MicrophonePermissionOutcome::denied),
+         "microphone_permission",
          {{"outcome", "denied"}}},
-        {E::cameraStarted(LinkKind::wifi), "camera_started", {{"link", "wifi"}}},
-        {E::cameraUnavailable(CameraUnavailableCause::notAllowed), "camera_unavailable", {{"reason", "notAllowed"}}},
-        {E::cameraExtension(CameraExtensionOutcome::repairing), "camera_extension", {{"outcome", "repairing"}}},
-        {E::cameraPermission(CameraPermissionOutcome::granted), "camera_permission", {{"outcome", "granted"}}},
-        {E::displaySessionEnded(mappingSessionSummary()), "display_session_ended",
-         {{"link", "wifi"}, {"length", "oneToFiveMinutes"}, {"end_cause", "linkLost"}, {"frame_rate", "under20"},
-          {"connected_computers", "one"}, {"encrypted", "true"}}},
-        {E::incompatiblePeer(UpdateRequirement::thisMac), "incompatible_peer", {{"mac_to_update", "thisMac"}}},
-        {E::displayRefusedConnection(DisplayRefusalReason::plainRefused), "display_refused_connection",
+        {AnalyticsEvent::cameraStarted(LinkKind::wifi), "camera_started", {{"link", "wifi"}}},
+        {AnalyticsEvent::cameraUnavailable(CameraUnavailableCause::notAllowed),
+         "camera_unavailable",
+         {{"reason", "notAllowed"}}},
+        {AnalyticsEvent::cameraExtension(CameraExtensionOutcome::repairing),
+         "camera_extension",
+         {{"outcome", "repairing"}}},
+        {AnalyticsEvent::cameraPermission(CameraPermissionOutcome::granted),
+         "camera_permission",
+         {{"outcome", "granted"}}},
+        {AnalyticsEvent::displaySessionEnded(mappingSessionSummary()),
+         "display_session_ended",
+         {{"link", "wifi"},
+          {"length", "oneToFiveMinutes"},
+          {"end_cause", "linkLost"},
+          {"frame_rate", "under20"},
+          {"connected_computers", "one"},
+          {"encrypted", "true"}}},
+        {AnalyticsEvent::incompatiblePeer(UpdateRequirement::thisMac),
+         "incompatible_peer",
+         {{"mac_to_update", "thisMac"}}},
+        {AnalyticsEvent::displayRefusedConnection(DisplayRefusalReason::plainRefused),
+         "display_refused_connection",
          {{"reason", "plainRefused"}}},
-        {E::trustReset(TrustResetScope::all), "trust_reset", {{"scope", "all"}}},
-        {E::attentionRaised(AttentionKind::localNetworkDenied), "attention_raised",
+        {AnalyticsEvent::trustReset(TrustResetScope::all), "trust_reset", {{"scope", "all"}}},
+        {AnalyticsEvent::attentionRaised(AttentionKind::localNetworkDenied),
+         "attention_raised",
          {{"attention", "localNetworkDenied"}}},
 
-        {E::reviewLinkOpened(), "review_link_opened", {}},
-        {E::settingChanged(SettingChange::arrangementForgotten()), "setting_changed",
+        {AnalyticsEvent::reviewLinkOpened(), "review_link_opened", {}},
+        {AnalyticsEvent::settingChanged(SettingChange::arrangementForgotten()),
+         "setting_changed",
          {{"setting", "arrangement"}, {"value", "forgotten"}}},
-        {E::displayAdded(), "display_added", {}},
-        {E::displayForgotten(), "display_forgotten", {}},
-        {E::diagnosticsExported(Role::display), "diagnostics_exported", {{"role", "display"}}},
-        {E::updateInstallRequested(), "update_install_requested", {}},
-        {E::updateInstalledUnattended(true), "update_installed_unattended", {{"follows_computer", "true"}}},
-        {E::displayStartChosen(DisplayStartChoice::atPowerOn), "display_start_chosen", {{"choice", "atPowerOn"}}},
-        {E::displayAccountSafeStart(), "display_account_safe_start", {}},
-        {E::displayAccountBlocked(DisplayAccountBlocker::fileVaultOn), "display_account_blocked",
+        {AnalyticsEvent::displayAdded(), "display_added", {}},
+        {AnalyticsEvent::displayForgotten(), "display_forgotten", {}},
+        {AnalyticsEvent::diagnosticsExported(Role::display), "diagnostics_exported", {{"role", "display"}}},
+        {AnalyticsEvent::updateInstallRequested(), "update_install_requested", {}},
+        {AnalyticsEvent::updateInstalledUnattended(true),
+         "update_installed_unattended",
+         {{"follows_computer", "true"}}},
+        {AnalyticsEvent::displayStartChosen(DisplayStartChoice::atPowerOn),
+         "display_start_chosen",
+         {{"choice", "atPowerOn"}}},
+        {AnalyticsEvent::displayAccountSafeStart(), "display_account_safe_start", {}},
+        {AnalyticsEvent::displayAccountBlocked(DisplayAccountBlocker::fileVaultOn),
+         "display_account_blocked",
          {{"reason", "fileVaultOn"}}},
-        {E::displayAccountSetUp({DisplayAccountSetUpOutcome::failedUndone, true}), "display_account_set_up",
+        {AnalyticsEvent::displayAccountSetUp({DisplayAccountSetUpOutcome::failedUndone, true}),
+         "display_account_set_up",
          {{"outcome", "failedUndone"}, {"repair", "true"}}},
-        {E::displayAccountStopped(DisplayAccountStopOutcome::accountKept), "display_account_stopped",
+        {AnalyticsEvent::displayAccountStopped(DisplayAccountStopOutcome::accountKept),
+         "display_account_stopped",
          {{"outcome", "accountKept"}}},
-        {E::displayAccountLoggedOut(DisplayAccountLogOutOrigin::quitConfirmation), "display_account_logged_out",
+        {AnalyticsEvent::displayAccountLoggedOut(DisplayAccountLogOutOrigin::quitConfirmation),
+         "display_account_logged_out",
          {{"origin", "quitConfirmation"}}},
-        {E::displayAccountStarted({true, ScreenLockState::on}), "display_account_started",
+        {AnalyticsEvent::displayAccountStarted({true, ScreenLockState::on}),
+         "display_account_started",
          {{"by_agent", "true"}, {"screen_lock", "on"}}},
-        {E::bc7ProbeFinished({BC7ProbeResult::transient, ProbeDurationBucket::overOneSecond, std::nullopt,
-                              std::nullopt}),
-         "bc7_probe_finished", {{"outcome", "transient"}, {"length", "overOneSecond"}}},
-        {E::bc7GuardTripped(TileWithdrawal::layerToOne, TileGuardCause::memory), "bc7_guard_tripped",
+        {AnalyticsEvent::bc7ProbeFinished(
+             {BC7ProbeResult::transient, ProbeDurationBucket::overOneSecond, std::nullopt, std::nullopt}),
+         "bc7_probe_finished",
+         {{"outcome", "transient"}, {"length", "overOneSecond"}}},
+        {AnalyticsEvent::bc7GuardTripped(TileWithdrawal::layerToOne, TileGuardCause::memory),
+         "bc7_guard_tripped",
          {{"outcome", "layerToOne"}, {"reason", "memory"}}},
-        {E::bc7Planned({TileLayerMode::layer, TileLayerReason::adopted, QualityLevel::low, BC7DisplayClass::boxedH264}),
+        {AnalyticsEvent::bc7Planned(
+             {TileLayerMode::layer, TileLayerReason::adopted, QualityLevel::low, BC7DisplayClass::boxedH264}),
          "bc7_planned",
          {{"outcome", "layer"}, {"reason", "adopted"}, {"quality", "low"}, {"display_class", "boxedH264"}}},
-        {E::bc7SessionSummary(BC7SessionSummary{}), "bc7_session_summary",
-         {{"overlay_share", "none"}, {"settles", "none"}, {"sustained_rate", "under25Megabits"},
-          {"skipped_share", "none"}, {"failures", "none"}}},
-        {E::bc7Failed(BC7FailureCause::compose), "bc7_failed", {{"reason", "compose"}}},
+        {AnalyticsEvent::bc7SessionSummary(BC7SessionSummary{}),
+         "bc7_session_summary",
+         {{"overlay_share", "none"},
+          {"settles", "none"},
+          {"sustained_rate", "under25Megabits"},
+          {"skipped_share", "none"},
+          {"failures", "none"}}},
+        {AnalyticsEvent::bc7Failed(BC7FailureCause::compose), "bc7_failed", {{"reason", "compose"}}},
     };
 }
 
@@ -229,27 +330,28 @@ TEST(AnalyticsEventMappingTest, EveryEventOfTheCatalogueHasItsNameAndParameters)
 }
 
 TEST(AnalyticsEventMappingTest, OptionalParametersFollowTheirPayload) {
-    const auto remote = packageEvent(
-        E::onboardingStepCompleted(OnboardingStep::welcome, OnboardingFlow::firstRun, ComputerSetupGoal::remote));
-    EXPECT_EQ(mappingPairs(remote), (Expected{{"step", "welcome"}, {"flow", "firstRun"}, {"goal", "remote"}}));
+    const auto remote = packageEvent(AnalyticsEvent::onboardingStepCompleted(
+        OnboardingStep::welcome, OnboardingFlow::firstRun, ComputerSetupGoal::remote));
+    EXPECT_EQ(mappingPairs(remote), (MappingExpected{{"step", "welcome"}, {"flow", "firstRun"}, {"goal", "remote"}}));
 
-    EXPECT_EQ(mappingPairs(packageEvent(E::displaySearchFinished(DisplaySearchOutcome::notFound()))),
-              (Expected{{"outcome", "notFound"}}));
-    EXPECT_EQ(mappingPairs(packageEvent(E::displaySearchFinished(DisplaySearchOutcome::localNetworkDenied()))),
-              (Expected{{"outcome", "localNetworkDenied"}}));
+    EXPECT_EQ(mappingPairs(packageEvent(AnalyticsEvent::displaySearchFinished(DisplaySearchOutcome::notFound()))),
+              (MappingExpected{{"outcome", "notFound"}}));
+    EXPECT_EQ(
+        mappingPairs(packageEvent(AnalyticsEvent::displaySearchFinished(DisplaySearchOutcome::localNetworkDenied()))),
+        (MappingExpected{{"outcome", "localNetworkDenied"}}));
 
     const std::pair<SoundDeviceChange, std::string> names[] = {{SoundDeviceChange::install, "sound_device_installed"},
                                                                {SoundDeviceChange::update, "sound_device_updated"},
                                                                {SoundDeviceChange::remove, "sound_device_removed"}};
     for (const auto& [change, name] : names) {
-        EXPECT_EQ(packageEvent(E::soundDeviceChanged(change, SoundDeviceOutcome::done)).name, name);
+        EXPECT_EQ(packageEvent(AnalyticsEvent::soundDeviceChanged(change, SoundDeviceOutcome::done)).name, name);
     }
 }
 
 TEST(AnalyticsEventMappingTest, ScreenViewsNameTheirScreenAndClass) {
     struct Case {
         AnalyticsScreen screen;
-        Expected parameters;
+        MappingExpected parameters;
     };
     using Kind = AnalyticsScreen::Kind;
     const Case cases[] = {
@@ -257,7 +359,8 @@ TEST(AnalyticsEventMappingTest, ScreenViewsNameTheirScreenAndClass) {
          {{"screen_name", "onboarding.welcome"}, {"screen_class", "onboarding"}, {"flow", "firstRun"}}},
         {AnalyticsScreen::of(Kind::statusMenu), {{"screen_name", "statusMenu"}, {"screen_class", "statusMenu"}}},
         {AnalyticsScreen::stage(), {{"screen_name", "stage"}, {"screen_class", "stage"}}},
-        {AnalyticsScreen::settings(SettingsTab::about), {{"screen_name", "settings.about"}, {"screen_class", "settings"}}},
+        {AnalyticsScreen::settings(SettingsTab::about),
+         {{"screen_name", "settings.about"}, {"screen_class", "settings"}}},
         {AnalyticsScreen::of(Kind::acknowledgements),
          {{"screen_name", "acknowledgements"}, {"screen_class", "acknowledgements"}}},
         {AnalyticsScreen::of(Kind::displayAccountSetup),
@@ -267,12 +370,13 @@ TEST(AnalyticsEventMappingTest, ScreenViewsNameTheirScreenAndClass) {
         {AnalyticsScreen::transfers(TransfersWindowTrigger::automatic),
          {{"screen_name", "transfers"}, {"screen_class", "transfers"}, {"trigger", "automatic"}}},
         {AnalyticsScreen::of(Kind::joinRequest), {{"screen_name", "joinRequest"}, {"screen_class", "joinRequest"}}},
-        {AnalyticsScreen::of(Kind::touchFilesSettings), {{"screen_name", "settings.files"}, {"screen_class", "settings"}}},
+        {AnalyticsScreen::of(Kind::touchFilesSettings),
+         {{"screen_name", "settings.files"}, {"screen_class", "settings"}}},
         {AnalyticsScreen::of(Kind::displayAppClose),
          {{"screen_name", "displayAppClose"}, {"screen_class", "displayAppClose"}}},
     };
     for (const auto& c : cases) {
-        const auto event = packageEvent(E::screenAppeared(c.screen));
+        const auto event = packageEvent(AnalyticsEvent::screenAppeared(c.screen));
         EXPECT_EQ(event.name, "screen_view");
         EXPECT_EQ(mappingPairs(event), c.parameters);
     }
@@ -281,7 +385,8 @@ TEST(AnalyticsEventMappingTest, ScreenViewsNameTheirScreenAndClass) {
 TEST(AnalyticsEventMappingTest, SmallValuesKeepOnlyTheirCase) {
     EXPECT_EQ(cableStateCategory(CableState::unknown()), CableStateCategory::unknown);
     EXPECT_EQ(cableStateCategory(CableState::none()), CableStateCategory::none);
-    EXPECT_EQ(cableStateCategory(CableState::awaitingAccessoryApproval()), CableStateCategory::awaitingAccessoryApproval);
+    EXPECT_EQ(cableStateCategory(CableState::awaitingAccessoryApproval()),
+              CableStateCategory::awaitingAccessoryApproval);
     EXPECT_EQ(fromToken<CableStateCategory>("linkedNotReady"), CableStateCategory::linkedNotReady);
     EXPECT_EQ(fromToken<CableStateCategory>("Linked"), std::nullopt);
 
@@ -292,8 +397,9 @@ TEST(AnalyticsEventMappingTest, SmallValuesKeepOnlyTheirCase) {
     EXPECT_NE(DisplaySearchOutcome::found(LinkKind::wifi, WaitBucket::oneToThreeSeconds),
               DisplaySearchOutcome::found(LinkKind::ethernet, WaitBucket::oneToThreeSeconds));
     EXPECT_EQ(DisplaySearchOutcome::notFound(), DisplaySearchOutcome::notFound());
-    EXPECT_EQ(E::displayAdded(), E::displayAdded());
-    EXPECT_NE(E::displaySessionEnded(mappingSessionSummary()), E::displaySessionEnded(DisplaySessionSummary{}));
+    EXPECT_EQ(AnalyticsEvent::displayAdded(), AnalyticsEvent::displayAdded());
+    EXPECT_NE(AnalyticsEvent::displaySessionEnded(mappingSessionSummary()),
+              AnalyticsEvent::displaySessionEnded(DisplaySessionSummary{}));
 }
 
 } // namespace

@@ -1,10 +1,10 @@
-#include "core/analytics/AnalyticsBuckets.h"
 #include "core/analytics/AnalyticsPackageEvent.h"
+
+#include "core/analytics/AnalyticsBuckets.h"
 #include "core/analytics/AnalyticsUserProperties.h"
 #include "core/link/LinkKind.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 
 namespace ov {

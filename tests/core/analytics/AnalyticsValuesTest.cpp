@@ -14,9 +14,8 @@
 #include "core/sound/SoundDeviceStatus.h"
 #include "core/sound/SoundFact.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <limits>
 #include <string>
 #include <vector>
@@ -166,9 +165,9 @@ TEST(BlockVideoAnalyticsTest, EncodingsDisplayClassesAndProbes) {
 TEST(BlockVideoAnalyticsTest, TileStreamSummaryMeasuresAtLeastASecond) {
     const auto summary = BC7SessionSummary::make(TimeSpan::milliseconds(400), TimeSpan::milliseconds(200), 12,
                                                  ByteCount(5'000'000), 0, 0, -1);
-    EXPECT_EQ(summary.tileRate, LinkSpeedBucket::from25To100Megabits);  // 40 Mbit/s over one second
-    EXPECT_EQ(summary.overlayTime, ShareBucket::tenToFiftyPercent);      // exactly half
-    EXPECT_EQ(summary.skippedVideo, ShareBucket::none);                  // no frames at all
+    EXPECT_EQ(summary.tileRate, LinkSpeedBucket::from25To100Megabits); // 40 Mbit/s over one second
+    EXPECT_EQ(summary.overlayTime, ShareBucket::tenToFiftyPercent);    // exactly half
+    EXPECT_EQ(summary.skippedVideo, ShareBucket::none);                // no frames at all
     EXPECT_EQ(summary.settles, FrameCountBucket::upToHundred);
     EXPECT_EQ(summary.failures, FrameCountBucket::none);
     EXPECT_EQ(BC7SessionSummary::make(TimeSpan{}, TimeSpan::seconds(1), 0, ByteCount(0), 90, 10, 0).overlayTime,
@@ -204,9 +203,13 @@ TEST(QualityAnalyticsTest, SpeedTestSummaryLeavesOutAnUnmeasuredSustainedRate) {
 
 TEST(SmoothnessSoundAnalyticsTest, WholeFramesPerSecondAndTheSummaryList) {
     const double notANumber = std::numeric_limits<double>::quiet_NaN();
-    const std::pair<double, std::int64_t> rates[] = {
-        {19.5, 20}, {54.4, 54}, {-3, 0}, {notANumber, 0}, {std::numeric_limits<double>::infinity(), 0},
-        {1e300, std::numeric_limits<std::int64_t>::max()}, {0.4, 0}};
+    const std::pair<double, std::int64_t> rates[] = {{19.5, 20},
+                                                     {54.4, 54},
+                                                     {-3, 0},
+                                                     {notANumber, 0},
+                                                     {std::numeric_limits<double>::infinity(), 0},
+                                                     {1e300, std::numeric_limits<std::int64_t>::max()},
+                                                     {0.4, 0}};
     for (const auto& [rate, whole] : rates) {
         SmoothnessMeasurement measurement;
         measurement.framesPerSecond = rate;
@@ -237,7 +240,8 @@ TEST(SmoothnessSoundAnalyticsTest, WholeFramesPerSecondAndTheSummaryList) {
     EXPECT_EQ(SmoothnessCheckStop::make(SmoothnessStopReason::pictureLost, TimeSpan::seconds(30)).after,
               WaitBucket::overThirtySeconds);
     EXPECT_EQ(soundUnavailableCause(SoundUnavailableReason::installFailed), std::nullopt);
-    EXPECT_EQ(soundUnavailableCause(SoundUnavailableReason::deviceNeedsUpdate), SoundUnavailableCause::deviceNeedsUpdate);
+    EXPECT_EQ(soundUnavailableCause(SoundUnavailableReason::deviceNeedsUpdate),
+              SoundUnavailableCause::deviceNeedsUpdate);
     EXPECT_EQ(soundDeviceOutcome(SoundDeviceChangeFailure::cancelled), SoundDeviceOutcome::cancelled);
     EXPECT_EQ(soundDeviceOutcome(SoundDeviceChangeFailure::damaged), SoundDeviceOutcome::failed);
 }

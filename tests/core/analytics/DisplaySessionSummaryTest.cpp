@@ -1,7 +1,6 @@
 #include "core/analytics/DisplaySessionSummary.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -36,7 +35,7 @@ std::vector<std::pair<std::string, std::string>> summaryPairs(const AnalyticsPac
 TEST(DisplaySessionSummaryTest, AScriptedSessionEndsInItsBuckets) {
     SoundSessionDigest sound;
     sound.include(summarySoundPeriod(250, 1, 2, 30));
-    sound.include(summarySoundPeriod(0, 40, 40, 1));  // silent period: ignored
+    sound.include(summarySoundPeriod(0, 40, 40, 1)); // silent period: ignored
     sound.include(summarySoundPeriod(250, 0, 0, 5));
     sound.include(summarySoundPeriod(250, 2, 3, 12));
     sound.include(summarySoundPeriod(250, 0, 0, std::nullopt));
@@ -65,10 +64,10 @@ TEST(DisplaySessionSummaryTest, AScriptedSessionEndsInItsBuckets) {
 TEST(DisplaySessionSummaryTest, ASessionThatNeverStreamedReportsOnlyItsFixedParameters) {
     SoundSessionDigest noSound;
     noSound.underruns = 7;
-    noSound.latencies = {TimeSpan::milliseconds(3)};  // counters without sound length count for nothing
-    const auto summary = DisplaySessionSummary::make(LinkKind::unknown, std::nullopt, TimeSpan{},
-                                                     DisplaySessionEndCause::incompatible, 0, std::nullopt, 0, noSound,
-                                                     false, std::nullopt);
+    noSound.latencies = {TimeSpan::milliseconds(3)}; // counters without sound length count for nothing
+    const auto summary =
+        DisplaySessionSummary::make(LinkKind::unknown, std::nullopt, TimeSpan{}, DisplaySessionEndCause::incompatible,
+                                    0, std::nullopt, 0, noSound, false, std::nullopt);
     EXPECT_EQ(summaryPairs(parametersOf(summary)),
               (std::vector<std::pair<std::string, std::string>>{{"link", "unknown"},
                                                                 {"length", "underOneMinute"},
@@ -83,8 +82,9 @@ TEST(DisplaySessionSummaryTest, TypicalSoundLatencyIsTheUpperMiddleSample) {
     sound.soundLength = TimeSpan::seconds(10);
     sound.underruns = -4;
     EXPECT_EQ(typicalLatency(sound), std::nullopt);
-    auto summary = DisplaySessionSummary::make(LinkKind::wifi, std::nullopt, TimeSpan{}, DisplaySessionEndCause::linkLost,
-                                               0, std::nullopt, 1, sound, false, std::nullopt);
+    auto summary =
+        DisplaySessionSummary::make(LinkKind::wifi, std::nullopt, TimeSpan{}, DisplaySessionEndCause::linkLost, 0,
+                                    std::nullopt, 1, sound, false, std::nullopt);
     EXPECT_EQ(summary.soundUnderruns, FrameCountBucket::none);
     EXPECT_EQ(summary.soundLatency, std::nullopt);
     EXPECT_TRUE(summary.soundTrims.has_value());
