@@ -15,12 +15,16 @@
 // real computer does, so the display routes it to a session) and waits for the display's full
 // greeting before going on (--count then counts the messages after it); with --until-goodbye it reads the
 // display's control messages at the end until the display says goodbye, and prints the reason.
+// With --speed-test N (after --greet) it starts a speed test of N bursts of --burst-bytes bytes on
+// video stream 1, sends the bursts, prints the display's report (outcome and each burst's arrival
+// times), and then prints each statistics report the display sends while it waits for the goodbye.
 //
 //   orvane-test-computer HOST PORT [OPTIONS]
 //   orvane-test-computer --browse TYPE [--name NAME] [--wait SECONDS] [OPTIONS]
 //   OPTIONS: [--sealed] [--control-only] [--version N] [--count N] [--files] [--greet]
 //            [--until-goodbye] [--sound N] [--microphone N] [--camera N]
 //            [--raw N | --h264 FILE] [--layout nv12|bgra] [--size WxH] [--rate FPS]
+//            [--speed-test N] [--burst-bytes B]
 
 #include "core/logging/LogSink.h"
 #include "discovery/AvahiDNSServiceDaemon.h"
@@ -34,6 +38,7 @@
 #include "wire/control/Greetings.h"
 #include "wire/control/HealthBeat.h"
 #include "wire/control/SessionNotices.h"
+#include "wire/control/SpeedTestMessages.h"
 #include "wire/control/StreamAnnouncement.h"
 #include "wire/media/CameraFrame.h"
 
@@ -61,7 +66,8 @@ int usage() {
                  "       orvane-test-computer --browse TYPE [--name NAME] [--wait SECONDS] [OPTIONS]\n"
                  "OPTIONS: [--sealed] [--control-only] [--version N] [--count N] [--files] [--greet]\n"
                  "         [--until-goodbye] [--sound N] [--microphone N] [--camera N]\n"
-                 "         [--raw N | --h264 FILE] [--layout nv12|bgra] [--size WxH] [--rate FPS]\n";
+                 "         [--raw N | --h264 FILE] [--layout nv12|bgra] [--size WxH] [--rate FPS]\n"
+                 "         [--speed-test N] [--burst-bytes B]\n";
     return 2;
 }
 
@@ -211,6 +217,62 @@ int sendVideo(const VideoPlan& plan, ov::computer::TestComputerConnection& contr
     return 0;
 }
 
+/// What a speed test of the test computer sends.
+struct SpeedTestPlan {
+    std::uint32_t bursts = 0;
+    std::uint32_t burstBytes = 65'536;
+    static constexpr std::uint32_t test = 1;
+    static constexpr std::uint8_t stream = 1;
+};
+
+/// Prints a statistics report's main figures on one line.
+void printStatistics(const ov::wire::StatisticsReport& report) {
+    const auto figure = [](const std::optional<std::uint64_t>& value) {
+        return value ? std::to_string(*value) : std::string("-");
+    };
+    fmt::print("received statistics report: window {} us, frames {}, bytes {}, refused {}, clock aligned {}\n",
+               figure(report.window), figure(report.frames), figure(report.bytes), figure(report.refusedFrames),
+               report.clockAligned ? (*report.clockAligned ? "yes" : "no") : "-");
+}
+
+/// Starts a speed test, sends its bursts on their own video stream and prints the display's report;
+/// other control messages read meanwhile are passed over (statistics reports printed).
+int runSpeedTest(const SpeedTestPlan& plan, ov::computer::TestComputerConnection& control,
+                 ov::computer::TestComputerConnection& stream) {
+    using namespace ov;
+    wire::SpeedTestStart start;
+    start.test = SpeedTestPlan::test;
+    start.stream = SpeedTestPlan::stream;
+    start.bursts = plan.bursts;
+    start.burstBytes = plan.burstBytes;
+    control.sendControl(wire::ControlMessage(start));
+    const std::vector<std::uint8_t> body(plan.burstBytes, 0x5a);
+    for (std::uint32_t index = 0; index < plan.bursts; ++index) {
+        wire::FrameHeader header;
+        header.sequence = index;
+        header.content.value = wire::SpeedTestPayload{SpeedTestPlan::test, plan.burstBytes};
+        sendVideoFrame(stream, header, body, {});
+    }
+    fmt::print("sent {} bursts of {} bytes\n", plan.bursts, plan.burstBytes);
+    for (;;) {
+        const auto message = control.receiveControl();
+        if (const auto* statistics = message.message.as<wire::StatisticsReport>()) {
+            printStatistics(*statistics);
+        }
+        const auto* report = message.message.as<wire::SpeedTestReport>();
+        if (report == nullptr || report->test != SpeedTestPlan::test) {
+            continue;
+        }
+        fmt::print("speed test {}: {} bursts timed\n",
+                   report->outcome ? std::string(wire::toToken(*report->outcome)) : std::string("no outcome"),
+                   report->arrivals.size());
+        for (const auto& arrival : report->arrivals) {
+            fmt::print("burst {} first byte {} last byte {}\n", arrival.sequence, arrival.firstByte, arrival.lastByte);
+        }
+        return report->outcome == wire::WireSpeedTestOutcome::completed ? 0 : 1;
+    }
+}
+
 /// Where the display was found, or none after saying why not.
 std::optional<std::pair<std::string, std::uint16_t>> browseForDisplay(const ov::BonjourServiceType& type,
                                                                        const std::optional<std::string>& name,
@@ -278,6 +340,7 @@ int main(int argc, char** argv) {
     bool greets = false;
     bool untilGoodbye = false;
     VideoPlan video;
+    SpeedTestPlan speedTest;
     for (int index = 3; index < argc; ++index) {
         const std::string option = argv[index];
         if (browsed && option == "--name" && index + 1 < argc) {
@@ -324,13 +387,25 @@ int main(int argc, char** argv) {
             }
             video.width = width;
             video.height = height;
+        } else if (option == "--speed-test" && index + 1 < argc) {
+            const int bursts = std::atoi(argv[++index]);
+            if (bursts < 1 || bursts > static_cast<int>(wire::SpeedTestStart::maximumBursts)) {
+                return usage();
+            }
+            speedTest.bursts = static_cast<std::uint32_t>(bursts);
+        } else if (option == "--burst-bytes" && index + 1 < argc) {
+            const long bytes = std::atol(argv[++index]);
+            if (bytes < 1 || bytes > static_cast<long>(wire::SpeedTestStart::maximumBurstBytes)) {
+                return usage();
+            }
+            speedTest.burstBytes = static_cast<std::uint32_t>(bytes);
         } else if (option == "--rate" && index + 1 < argc) {
             video.rate = std::atoi(argv[++index]);
         } else {
             return usage();
         }
     }
-    if (files && !sealed) {
+    if ((files && !sealed) || (speedTest.bursts > 0 && !greets)) {
         return usage();
     }
     if (browsed) {
@@ -475,6 +550,14 @@ int main(int argc, char** argv) {
                 stream->waitForEnd();
             }
         }
+        if (speedTest.bursts > 0) {
+            auto bursts = openData(wire::ChannelKind::video(SpeedTestPlan::stream));
+            if (const auto failed = runSpeedTest(speedTest, connection, *bursts); failed != 0) {
+                return failed;
+            }
+            bursts->finishSending();
+            bursts->waitForEnd();
+        }
         if (cameraFrames > 0) {
             auto camera = openData(wire::ChannelKind::camera());
             for (int index = 0; index < cameraFrames; ++index) {
@@ -488,6 +571,9 @@ int main(int argc, char** argv) {
             // timeout bounds each wait.
             for (;;) {
                 const auto message = connection.receiveControl();
+                if (const auto* statistics = message.message.as<wire::StatisticsReport>()) {
+                    printStatistics(*statistics);
+                }
                 if (const auto* goodbye = message.message.as<wire::GoodbyeNotice>()) {
                     fmt::print("received goodbye: {}\n",
                                goodbye->reason ? std::string(wire::toToken(*goodbye->reason)) : std::string("no reason"));

@@ -92,27 +92,7 @@ std::optional<DisplaySessionInput> RoutedDisplaySession::sessionInput(RoutedSess
 #endif
 
 DisplayHandshake RoutedDisplaySession::sessionHandshake(const AdmissionHandshake& admission) {
-    DisplayHandshake handshake(admission.connection, admission.local, admission.systemVersion, admission.linkView);
-    const auto& offers = admission.offers;
-    handshake.offersSound = offers.sound;
-    handshake.offersMicrophone = offers.microphone;
-    handshake.offersCamera = offers.camera;
-    handshake.offersPower = offers.power;
-    handshake.offersPictureInPicture = offers.pictureInPicture;
-    handshake.offersDesktopControl = offers.desktopControl;
-    handshake.offersKeyboardMouse = offers.keyboardMouse;
-    handshake.offersFiles = offers.files;
-    handshake.offersRemote = offers.remote;
-    // As admission offered them: the clipboard only with remote screens, Opus only with sound.
-    handshake.offersClipboard = offers.remote && offers.clipboard;
-    handshake.offersOpusSound = offers.sound && offers.opusSound;
-    handshake.offersComputerWake = offers.computerWake;
-    handshake.offersCloseApp = offers.closeApp;
-    handshake.app = admission.app == wire::WireDisplayApp::connect ? DisplayApp::connect : DisplayApp::orvane;
-    handshake.device = admission.device;
-    handshake.requiresEncryption = admission.requiresEncryption;
-    handshake.isSealed = admission.isSealed;
-    return handshake;
+    return admission.displayHandshake();
 }
 
 GreetedConnection RoutedDisplaySession::greeted(RoutedConnection connection, std::vector<FormatOffer> formatOffers) {

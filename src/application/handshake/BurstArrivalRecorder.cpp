@@ -133,6 +133,12 @@ std::optional<std::vector<wire::SpeedTestArrival>> BurstArrivalRecorder::streamC
     });
 }
 
+void BurstArrivalRecorder::closeStream() {
+    if (auto arrivals = streamClosed(); arrivals && report_) {
+        report_(BurstArrivalEvents::Interrupted{test_, std::move(*arrivals)});
+    }
+}
+
 bool BurstArrivalRecorder::isFinished() const {
     return state_.withLock([](const State& s) { return s.isFinished; });
 }

@@ -110,6 +110,8 @@ public:
     std::vector<wire::SpeedTestArrival> stop();
     /// Ends recording; none when it had already finished.
     std::optional<std::vector<wire::SpeedTestArrival>> streamClosed();
+    /// The stream closed: unless already finished, reports `interrupted` with the arrivals so far.
+    void closeStream();
 
     bool isFinished() const;
 

@@ -15,48 +15,33 @@ std::uint16_t wireVersion(ProtocolVersion version) {
 
 } // namespace
 
-std::vector<std::string> AdmissionHandshake::offeredFeatures() const {
-    using wire::FeatureOffers;
-    const bool sound = offers.sound;
-    const std::pair<bool, std::string_view> table[] = {
-        {sound, FeatureOffers::sound},
-        {offers.microphone, FeatureOffers::microphone},
-        {offers.camera, FeatureOffers::camera},
-        // Touch is offered by touch devices only; this display never does.
-        {false, FeatureOffers::touch},
-        {offers.power, FeatureOffers::power},
-        {offers.files, FeatureOffers::files},
-        {requiresEncryption, FeatureOffers::encryptionRequired},
-        {offers.pictureInPicture, FeatureOffers::pictureInPicture},
-        {offers.desktopControl, FeatureOffers::desktopControl},
-        {offers.keyboardMouse, FeatureOffers::keyboardMouse},
-        // The secure screen belongs to touch devices too.
-        {false, FeatureOffers::secureScreen},
-        {offers.remote, FeatureOffers::remote},
-        {offers.remote && offers.clipboard, FeatureOffers::clipboard},
-        {sound && offers.opusSound, FeatureOffers::opusSound},
-        {offers.computerWake, FeatureOffers::computerWake},
-        {offers.closeApp, FeatureOffers::closeApp},
-    };
-    std::vector<std::string> names;
-    for (const auto& [offered, name] : table) {
-        if (offered) {
-            names.emplace_back(name);
-        }
-    }
-    return names;
+DisplayHandshake AdmissionHandshake::displayHandshake() const {
+    DisplayHandshake handshake(connection, local, systemVersion, linkView);
+    handshake.offersSound = offers.sound;
+    handshake.offersMicrophone = offers.microphone;
+    handshake.offersCamera = offers.camera;
+    handshake.offersPower = offers.power;
+    handshake.offersPictureInPicture = offers.pictureInPicture;
+    handshake.offersDesktopControl = offers.desktopControl;
+    handshake.offersKeyboardMouse = offers.keyboardMouse;
+    handshake.offersFiles = offers.files;
+    handshake.offersRemote = offers.remote;
+    // The clipboard only with remote screens, Opus only with sound.
+    handshake.offersClipboard = offers.remote && offers.clipboard;
+    handshake.offersOpusSound = offers.sound && offers.opusSound;
+    handshake.offersComputerWake = offers.computerWake;
+    handshake.offersCloseApp = offers.closeApp;
+    handshake.app = app == wire::WireDisplayApp::connect ? DisplayApp::connect : DisplayApp::orvane;
+    handshake.device = device;
+    handshake.requiresEncryption = requiresEncryption;
+    handshake.isSealed = isSealed;
+    return handshake;
 }
 
+std::vector<std::string> AdmissionHandshake::offeredFeatures() const { return displayHandshake().offeredFeatures(); }
+
 wire::ControlMessage AdmissionHandshake::provisionalGreeting() const {
-    std::optional<wire::WireDeviceKind> deviceKind;
-    if (device == DeviceKind::iPad) {
-        deviceKind = wire::WireDeviceKind::iPad;
-    } else if (device == DeviceKind::iPhone) {
-        deviceKind = wire::WireDeviceKind::iPhone;
-    }
-    return wire::DisplayGreeting::make(admission::greetingIdentity(local, systemVersion), admission::wireLinkClass(linkView), std::nullopt,
-                                       std::nullopt, std::nullopt, std::nullopt, std::nullopt, offeredFeatures(),
-                                       deviceKind, app);
+    return displayHandshake().greeting(std::nullopt, std::nullopt, std::nullopt);
 }
 
 namespace admission {

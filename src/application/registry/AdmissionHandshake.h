@@ -1,5 +1,6 @@
 #pragma once
 
+#include "application/handshake/DisplayHandshake.h"
 #include "core/identity/Identifier.h"
 #include "core/link/LinkKind.h"
 #include "core/peer/PeerDescription.h"
@@ -49,6 +50,10 @@ struct AdmissionHandshake {
     bool requiresEncryption = false;
     bool isSealed = false;
 
+    /// The connection's display handshake as it starts: these offers, nothing agreed or stated yet.
+    /// The session goes on from it, so a computer is offered the same features before and after
+    /// the display knows its panel.
+    DisplayHandshake displayHandshake() const;
     /// The feature tokens in the greeting's fixed order, each only when offered.
     std::vector<std::string> offeredFeatures() const;
     /// The display greeting with no panel, surface, formats or block-video offer.

@@ -76,6 +76,9 @@ void DisplaySession::stop() {
     for (auto& task : detached_) {
         task.cancel();
     }
+    if (speedTest_) {
+        speedTest_->overdue.cancel();
+    }
 }
 
 asio::awaitable<void> DisplaySession::consume() {
@@ -168,6 +171,10 @@ asio::awaitable<void> DisplaySession::handle(DisplaySessionInput& input) {
         }
     } else if (std::get_if<I::WakeComputer>(&input)) {
         requestComputerWake();
+    } else if (const auto* b = std::get_if<I::Bursts>(&input)) {
+        burstsReported(b->connection, b->event);
+    } else if (const auto* o = std::get_if<I::BurstStreamOverdue>(&input)) {
+        burstStreamOverdue(o->connection, o->test);
     } else if (const auto* f = std::get_if<I::Flooded>(&input)) {
         if (isAdopted(f->connection)) {
             log().warning(LogCategory::displaySession,

@@ -15,6 +15,8 @@
 #include "core/input/CursorClockMapping.h"
 #include "core/session/ClockOffsetEstimator.h"
 #include "core/session/DisplaySessionState.h"
+#include "core/session/ReconnectPolicy.h"
+#include "wire/control/SpeedTestMessages.h"
 
 #include <asio/any_io_executor.hpp>
 #include <asio/awaitable.hpp>
@@ -114,6 +116,19 @@ public:
     bool playsSound() const noexcept { return sound_.has_value(); }
     std::uint64_t settlePasses() const noexcept { return settlePasses_; }
 
+    /// The computer's running speed test: where it runs, what it asked for, its burst recorder
+    /// once the bursts' stream is known, and the bursts timed so far.
+    struct SpeedTestRun {
+        ConnectionID connection;
+        wire::SpeedTestStart start;
+        std::shared_ptr<BurstArrivalRecorder> recorder;
+        std::int64_t received = 0;
+        Task<void> overdue;
+    };
+    /// How long a started test waits for the video stream its bursts use.
+    static constexpr TimeSpan burstStreamWait = ReconnectPolicy::dialDeadline;
+    const std::optional<SpeedTestRun>& speedTest() const noexcept { return speedTest_; }
+
 private:
     using Connections = std::map<ConnectionID, DisplaySessionConnection>;
 
@@ -189,6 +204,17 @@ private:
     void movePointer(const session::Reading::CursorMoved& cursor, const ConnectionID& connection,
                      MonotonicInstant arrivedAt);
 
+    // Speed test.
+    void startSpeedTest(const wire::SpeedTestStart& start, const ConnectionID& connection);
+    void beginBursts();
+    void cancelSpeedTest(std::uint32_t test, const ConnectionID& connection);
+    void burstsReported(const ConnectionID& connection, const BurstArrivalEvent& event);
+    void burstStreamOverdue(const ConnectionID& connection, std::uint32_t test);
+    void finishSpeedTest(wire::WireSpeedTestOutcome outcome, std::vector<wire::SpeedTestArrival> arrivals);
+    /// The run's connection is forgotten: the run ends without a report.
+    void dropSpeedTest(const ConnectionID& connection);
+    std::optional<ProgressFraction> speedTestProgress() const;
+
     // Settling.
     asio::awaitable<void> settle();
     asio::awaitable<void> keepPanelAwake(bool wanted);
@@ -250,6 +276,7 @@ private:
     std::optional<TimeSpan> linkJitter_;
     bool isSteppedAway_ = false;
     bool asksDesktopControl_ = false;
+    std::optional<SpeedTestRun> speedTest_;
     std::optional<SessionStatus> published_;
     std::uint64_t settlePasses_ = 0;
     std::vector<Task<void>> detached_;

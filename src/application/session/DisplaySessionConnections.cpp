@@ -142,6 +142,7 @@ void DisplaySession::forget(const ConnectionID& connection) {
     }
     auto& removed = node.mapped();
     removed.cancelIntakes();
+    dropSpeedTest(connection);
     if (sound_ && sound_->connection == connection) {
         endSound();
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "application/handshake/BurstArrivalRecorder.h"
 #include "application/session/PicturePipeline.h"
 #include "application/session/SessionHandshake.h"
 #include "application/session/SoundPipeline.h"
@@ -12,6 +13,7 @@
 #include "core/session/DisplaySessionEvent.h"
 #include "core/session/EffectTag.h"
 #include "core/sound/DisplayMicrophoneAvailability.h"
+#include "core/sound/SoundOutput.h"
 #include "core/time/MonotonicInstant.h"
 #include "core/time/TimeSpan.h"
 #include "core/updates/PanelBrightness.h"
@@ -91,6 +93,12 @@ struct Reconnect {};
 struct WakeComputer {};
 /// The computer's connection sent more than the mailbox keeps for it: it is closed.
 struct Flooded { ConnectionID connection; };
+/// A speed test's burst recorder reports; at most one event per whole percent and one end a test.
+struct Bursts { ConnectionID connection; BurstArrivalEvent event; };
+/// The stream a speed test's bursts were to use did not arrive in time.
+struct BurstStreamOverdue { ConnectionID connection; std::uint32_t test = 0; };
+/// This machine's sound output changed (or was first learnt).
+struct SoundOutputChanged { SoundOutput output; };
 } // namespace SessionInputs
 
 using DisplaySessionInput =
@@ -104,7 +112,8 @@ using DisplaySessionInput =
                  SessionInputs::MicrophoneChanged, SessionInputs::Away, SessionInputs::DisplayWillSleep,
                  SessionInputs::DesktopControl, SessionInputs::LinkJitterChanged, SessionInputs::Quit,
                  SessionInputs::StandAlonePictureWanted, SessionInputs::FirstFrameShownOnStage,
-                 SessionInputs::Reconnect, SessionInputs::WakeComputer, SessionInputs::Flooded>;
+                 SessionInputs::Reconnect, SessionInputs::WakeComputer, SessionInputs::Flooded,
+                 SessionInputs::Bursts, SessionInputs::BurstStreamOverdue, SessionInputs::SoundOutputChanged>;
 
 /// The connection whose computer produced the input, for the inputs a computer can send at its
 /// own pace (messages, media connections, picture reports); none for the display's own inputs.

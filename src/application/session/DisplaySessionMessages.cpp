@@ -81,6 +81,10 @@ asio::awaitable<void> DisplaySession::respond(const session::MessageFromComputer
         co_await desktopControlRequested(desktop->wanted, connection);
     } else if (const auto* cursor = std::get_if<R::CursorMoved>(&reading)) {
         movePointer(*cursor, connection, arrivedAt);
+    } else if (const auto* started = std::get_if<R::SpeedTestStarted>(&reading)) {
+        startSpeedTest(started->start, connection);
+    } else if (const auto* cancelled = std::get_if<R::SpeedTestCancelled>(&reading)) {
+        cancelSpeedTest(cancelled->test, connection);
     } else if (std::holds_alternative<R::AppCloseRequested>(reading)) {
         co_await appCloseRequested(connection);
     } else if (std::holds_alternative<R::MicrophonePermissionRequested>(reading)) {

@@ -18,6 +18,11 @@ void DisplaySession::streamArrived(std::shared_ptr<FrameReceiver> receiver, cons
     }
     const std::uint8_t index = receiver->streamIndex();
     if (const auto earlier = adopted->streams.find(index); earlier != adopted->streams.end()) {
+        if (speedTest_ && speedTest_->connection == connection && speedTest_->start.stream == index &&
+            speedTest_->recorder) {
+            // The bursts' stream was replaced: what it timed is all the test gets.
+            finishSpeedTest(wire::WireSpeedTestOutcome::cancelled, speedTest_->recorder->stop());
+        }
         if (auto old = earlier->second->close()) {
             old->close();
         }
@@ -27,8 +32,13 @@ void DisplaySession::streamArrived(std::shared_ptr<FrameReceiver> receiver, cons
         }
     }
     auto stream = std::make_shared<session::IncomingVideoStream>(
-        std::move(receiver), [mailbox = mailbox_, connection] { mailbox->yield(I::PictureMissed{connection}); });
+        std::move(receiver), environment_.clock,
+        [mailbox = mailbox_, connection] { mailbox->yield(I::PictureMissed{connection}); });
     adopted->streams.emplace(index, stream);
+    if (speedTest_ && speedTest_->connection == connection && speedTest_->start.stream == index &&
+        !speedTest_->recorder) {
+        beginBursts();
+    }
     if (index == 0) {
         startPicture(connection);
     }

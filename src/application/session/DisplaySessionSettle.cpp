@@ -180,6 +180,7 @@ void DisplaySession::publish() {
     status.awaitsFirstFrame = awaitsFirstFrame_;
     status.mobileStatus = state_.mobileStatus();
     status.isComputerUpdating = state_.isComputerUpdating();
+    status.speedTestProgress = speedTestProgress();
     if (const auto live = state_.liveConnection()) {
         if (const auto found = connections_.find(*live); found != connections_.end()) {
             const auto& connection = found->second;

@@ -57,6 +57,12 @@ session::MessageFromComputer sessionReading(const MessageFromComputer& message) 
     if (std::holds_alternative<C::AppCloseRequested>(message)) {
         return R::AppCloseRequested{};
     }
+    if (const auto* m = std::get_if<C::SpeedTestStart>(&message)) {
+        return R::SpeedTestStarted{m->start};
+    }
+    if (const auto* m = std::get_if<C::SpeedTestCancel>(&message)) {
+        return R::SpeedTestCancelled{m->cancel.test};
+    }
     if (std::holds_alternative<C::ProtocolViolation>(message)) {
         return R::ProtocolViolation{};
     }

@@ -1,5 +1,6 @@
 #include "application/session/IncomingVideoStream.h"
 
+#include "wire/framing/MessageLimits.h"
 #include "wire/media/FrameHeader.h"
 
 #include <algorithm>
@@ -7,15 +8,17 @@
 namespace ov::session {
 
 namespace {
-bool isSpeedTest(const wire::FrameHeader& header) {
-    return std::holds_alternative<wire::SpeedTestPayload>(header.content.value);
+const wire::SpeedTestPayload* speedTestOf(const wire::FrameHeader& header) {
+    return std::get_if<wire::SpeedTestPayload>(&header.content.value);
 }
 } // namespace
 
-IncomingVideoStream::IncomingVideoStream(std::shared_ptr<FrameReceiver> receiver, std::function<void()> pictureMissed)
+IncomingVideoStream::IncomingVideoStream(std::shared_ptr<FrameReceiver> receiver, std::shared_ptr<ClockService> clock,
+                                         std::function<void()> pictureMissed)
     : streamIndex_(receiver->streamIndex()),
       interface_(receiver->interface()),
       deliveryQueue_(receiver->deliveryQueue()),
+      clock_(std::move(clock)),
       pictureMissed_(std::move(pictureMissed)),
       routes_(Routes{std::move(receiver)}) {}
 
@@ -27,18 +30,28 @@ std::shared_ptr<FrameReceiver> IncomingVideoStream::close() {
     });
 }
 
-void IncomingVideoStream::limitFrames(std::uint32_t limit) { applyFrameLimit(false, limit); }
+void IncomingVideoStream::limitFrames(std::uint32_t limit) { applyFrameLimit(LimitChange::stated, limit); }
 
-void IncomingVideoStream::raiseFrameLimit(std::uint32_t limit) { applyFrameLimit(true, limit); }
+void IncomingVideoStream::raiseFrameLimit(std::uint32_t limit) { applyFrameLimit(LimitChange::pipeline, limit); }
 
-void IncomingVideoStream::applyFrameLimit(bool raising, std::uint32_t limit) {
+void IncomingVideoStream::raiseBurstLimit(std::uint32_t limit) { applyFrameLimit(LimitChange::burst, limit); }
+
+void IncomingVideoStream::applyFrameLimit(LimitChange change, std::uint32_t limit) {
+    constexpr std::uint32_t readerLimit = wire::MessageLimits::absoluteMaximumFrameLength;
     const auto apply = routes_.withLock([&](Routes& routes) -> std::pair<std::shared_ptr<FrameReceiver>, std::uint32_t> {
-        if (raising) {
-            routes.burstLimit = std::max(routes.burstLimit, limit);
-        } else {
-            routes.statedLimit = limit;
+        switch (change) {
+        case LimitChange::stated: routes.statedLimit = limit; break;
+        case LimitChange::pipeline: routes.pipelineLimit = std::max(routes.pipelineLimit, limit); break;
+        case LimitChange::burst: routes.burstLimit = limit; break;
         }
-        const std::uint32_t wanted = std::max(routes.statedLimit, routes.burstLimit);
+        const std::uint32_t picture = std::max(routes.statedLimit, routes.pipelineLimit);
+        std::uint32_t wanted = 0;
+        if (picture == 0 && routes.burstLimit == 0) {
+            // Nothing asked for (any more): the reader's own limit, once another was applied.
+            wanted = routes.frameLimit == 0 ? 0 : readerLimit;
+        } else {
+            wanted = std::max(picture == 0 ? readerLimit : picture, routes.burstLimit);
+        }
         if (wanted == routes.frameLimit || !routes.receiver) {
             return {nullptr, 0};
         }
@@ -47,6 +60,59 @@ void IncomingVideoStream::applyFrameLimit(bool raising, std::uint32_t limit) {
     });
     if (apply.first) {
         apply.first->limitFrameLength(apply.second);
+    }
+}
+
+std::shared_ptr<BurstArrivalRecorder> IncomingVideoStream::recorderFor(Routes& routes, std::uint32_t test, bool making,
+                                                                       const ClockService& clock) {
+    if (routes.bursts && routes.bursts->test() == test) {
+        return routes.bursts;
+    }
+    if (routes.earlyBursts && routes.earlyBursts->test() == test) {
+        return routes.earlyBursts;
+    }
+    if (!making) {
+        return nullptr;
+    }
+    // One early recorder at a time: a test the computer has not started yet is timed in case it
+    // starts, and bursts of another test replace it.
+    routes.earlyBursts = std::make_shared<BurstArrivalRecorder>(test, std::nullopt, clock, nullptr);
+    return routes.earlyBursts;
+}
+
+void IncomingVideoStream::recordBursts(std::shared_ptr<BurstArrivalRecorder> recorder) {
+    routes_.withLock([&](Routes& routes) {
+        if (routes.earlyBursts && routes.earlyBursts->test() == recorder->test()) {
+            recorder->adopt(*routes.earlyBursts);
+        }
+        routes.earlyBursts.reset();
+        routes.bursts = std::move(recorder);
+    });
+}
+
+void IncomingVideoStream::stopRecordingBursts(const std::shared_ptr<BurstArrivalRecorder>& recorder) {
+    const bool stopped = routes_.withLock([&](Routes& routes) {
+        if (!recorder || routes.bursts != recorder) {
+            return false;
+        }
+        routes.bursts.reset();
+        return true;
+    });
+    if (stopped) {
+        applyFrameLimit(LimitChange::burst, 0);
+    }
+}
+
+void IncomingVideoStream::attachIfNeeded() {
+    const auto attachTo = routes_.withLock([](Routes& routes) -> std::shared_ptr<FrameReceiver> {
+        if (routes.isAttached || !routes.receiver) {
+            return nullptr;
+        }
+        routes.isAttached = true;
+        return routes.receiver;
+    });
+    if (attachTo) {
+        attachTo->attach(shared_from_this());
     }
 }
 
@@ -114,10 +180,21 @@ std::optional<IncomingVideoStream::PictureRoute> IncomingVideoStream::pictureRou
 }
 
 FrameBodySink* IncomingVideoStream::frameReceiverBodySinkFor(FrameReceiver&, const wire::FrameHeader& header) {
-    if (isSpeedTest(header)) {
-        return nullptr;
+    if (const auto* payload = speedTestOf(header)) {
+        return routes_.withLock([&](Routes& routes) -> FrameBodySink* {
+            if (!routes.receiver) {
+                return nullptr;
+            }
+            const auto recorder = recorderFor(routes, payload->test, true, *clock_);
+            return recorder->bodySink(header, *payload);
+        });
     }
-    const auto route = routes_.withLock([](Routes& routes) {
+    const auto route = routes_.withLock([&](Routes& routes) -> std::optional<PictureRoute> {
+        const std::uint32_t picture = std::max(routes.statedLimit, routes.pipelineLimit);
+        if (picture != 0 && header.messageBodyLength() > picture) {
+            // Let in only for a speed test's bursts: a picture keeps the display's own limit.
+            return std::nullopt;
+        }
         if (!routes.picture) {
             routes.missedPicture = true;
         }
@@ -127,7 +204,12 @@ FrameBodySink* IncomingVideoStream::frameReceiverBodySinkFor(FrameReceiver&, con
 }
 
 void IncomingVideoStream::frameReceiverDidFinish(FrameReceiver&, const wire::FrameHeader& header) {
-    if (isSpeedTest(header)) {
+    if (const auto* payload = speedTestOf(header)) {
+        const auto recorder =
+            routes_.withLock([&](Routes& routes) { return recorderFor(routes, payload->test, false, *clock_); });
+        if (recorder) {
+            recorder->finish(header);
+        }
         return;
     }
     if (const auto route = pictureRoute()) {
@@ -136,7 +218,12 @@ void IncomingVideoStream::frameReceiverDidFinish(FrameReceiver&, const wire::Fra
 }
 
 void IncomingVideoStream::frameReceiverDidAbandon(FrameReceiver&, const wire::FrameHeader& header) {
-    if (isSpeedTest(header)) {
+    if (const auto* payload = speedTestOf(header)) {
+        const auto recorder =
+            routes_.withLock([&](Routes& routes) { return recorderFor(routes, payload->test, false, *clock_); });
+        if (recorder) {
+            recorder->abandon(header);
+        }
         return;
     }
     if (const auto route = pictureRoute()) {
@@ -145,8 +232,12 @@ void IncomingVideoStream::frameReceiverDidAbandon(FrameReceiver&, const wire::Fr
 }
 
 void IncomingVideoStream::frameReceiverDidClose(FrameReceiver&, const ConnectionClosureCause& cause) {
-    if (const auto route = pictureRoute()) {
+    auto [route, recorder] = routes_.withLock([](Routes& routes) { return std::pair(routes.picture, routes.bursts); });
+    if (route) {
         route->output->frameReceiverDidClose(*route->leaseHandle, cause);
+    }
+    if (recorder) {
+        recorder->closeStream();
     }
 }
 

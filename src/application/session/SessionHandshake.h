@@ -12,6 +12,7 @@
 #include "core/time/MonotonicInstant.h"
 #include "ports/identity/ConnectionIdentity.h"
 #include "wire/control/ControlMessage.h"
+#include "wire/control/SpeedTestMessages.h"
 
 #include <optional>
 #include <utility>
@@ -53,6 +54,8 @@ struct CursorMoved {
 };
 struct AppCloseRequested { friend bool operator==(const AppCloseRequested&, const AppCloseRequested&) = default; };
 struct CameraPermissionRequested { friend bool operator==(const CameraPermissionRequested&, const CameraPermissionRequested&) = default; };
+struct SpeedTestStarted { wire::SpeedTestStart start; friend bool operator==(const SpeedTestStarted&, const SpeedTestStarted&) = default; };
+struct SpeedTestCancelled { std::uint32_t test = 0; friend bool operator==(const SpeedTestCancelled&, const SpeedTestCancelled&) = default; };
 struct ProtocolViolation { friend bool operator==(const ProtocolViolation&, const ProtocolViolation&) = default; };
 struct Ignored { friend bool operator==(const Ignored&, const Ignored&) = default; };
 } // namespace Reading
@@ -62,8 +65,8 @@ using MessageFromComputer =
                  Reading::TimeProbeAsked, Reading::ClockSampled, Reading::PowerRequested, Reading::Notice,
                  Reading::ComputerLocked, Reading::PermissionWithdrawn, Reading::DesktopControlRequested,
                  Reading::MicrophonePermissionRequested, Reading::CameraPermissionRequested,
-                 Reading::AppCloseRequested, Reading::CursorMoved,
-                 Reading::ProtocolViolation, Reading::Ignored>;
+                 Reading::AppCloseRequested, Reading::CursorMoved, Reading::SpeedTestStarted,
+                 Reading::SpeedTestCancelled, Reading::ProtocolViolation, Reading::Ignored>;
 
 /// Which features the handshake agreed with the computer.
 struct SharedFeatures {

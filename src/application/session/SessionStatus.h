@@ -3,6 +3,7 @@
 #include "core/identity/Identifier.h"
 #include "core/link/LinkKind.h"
 #include "core/peer/PeerDescription.h"
+#include "core/time/ProgressFraction.h"
 #include "core/session/MobileStatus.h"
 #include "core/session/StagePhase.h"
 #include "core/session/WaitingScreenNotice.h"
@@ -21,6 +22,7 @@ struct SessionStatus {
     std::optional<ConnectionID> shownConnection;
     std::optional<WaitingScreenNotice> waitingNotice;
     std::optional<LinkKind> link;
+    std::optional<ProgressFraction> speedTestProgress;
     bool keepsPanelAwake = false;
     bool hasSurface = false;
     bool awaitsFirstFrame = false;

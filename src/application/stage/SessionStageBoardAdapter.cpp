@@ -13,9 +13,11 @@ DisplaySessionStatus SessionStageBoardAdapter::boardStatus(InstallationID comput
     entry.shownConnection = status.shownConnection;
     entry.waitingNotice = status.waitingNotice;
     entry.link = status.link;
+    entry.speedTestProgress = status.speedTestProgress;
     entry.keepsPanelAwake = status.keepsPanelAwake;
     entry.hasSurface = status.hasSurface;
     entry.awaitsFirstFrame = status.awaitsFirstFrame;
+    entry.awaitsSetup = status.awaitsSetup;
     entry.isEncrypted = status.isEncrypted;
     entry.mobileStatus = status.mobileStatus;
     entry.isComputerUpdating = status.isComputerUpdating;

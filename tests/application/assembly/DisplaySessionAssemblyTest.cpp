@@ -98,10 +98,20 @@ TEST(RoutedSessionHandshake, TheSessionGoesOnOfferingWhatAdmissionOffered) {
     for (const auto& offers : cases) {
         admission.offers = offers;
         const auto handshake = RoutedDisplaySession::sessionHandshake(admission);
-        // The session's greeting always offers the secure screen; admission's provisional one never.
-        auto features = handshake.offeredFeatures();
-        EXPECT_EQ(std::erase(features, "secureScreen"), 1U);
+        // The provisional greeting offers what the session's full greeting goes on offering, the
+        // secure screen included (every display greeting carries it).
+        const auto features = handshake.offeredFeatures();
+        EXPECT_EQ(std::ranges::count(features, "secureScreen"), 1);
         EXPECT_EQ(features, admission.offeredFeatures());
+        const auto provisionalMessage = admission.provisionalGreeting();
+        const auto* provisional = provisionalMessage.as<wire::DisplayGreeting>();
+        ASSERT_NE(provisional, nullptr);
+        EXPECT_TRUE(provisional->isProvisional());
+        EXPECT_EQ(provisional->offeredFeatures, features);
+        const auto fullMessage = handshake.greeting(std::nullopt, std::nullopt, std::nullopt);
+        const auto* full = fullMessage.as<wire::DisplayGreeting>();
+        ASSERT_NE(full, nullptr);
+        EXPECT_EQ(full->offeredFeatures, provisional->offeredFeatures);
         EXPECT_EQ(handshake.connection, admission.connection);
         EXPECT_EQ(handshake.local, admission.local);
         EXPECT_EQ(handshake.linkView, LinkKind::wifi);

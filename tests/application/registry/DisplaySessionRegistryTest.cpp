@@ -205,7 +205,7 @@ TEST_F(RegistrySteps, AnAcceptedConnectionGetsTheProvisionalGreetingAndOneLine) 
     const auto* greeting = sent[connection.get()].front().as<wire::DisplayGreeting>();
     ASSERT_NE(greeting, nullptr);
     EXPECT_TRUE(greeting->isProvisional());
-    EXPECT_EQ(greeting->offeredFeatures, (std::vector<std::string>{"sound", "opusSound", "computerWake"}));
+    EXPECT_EQ(greeting->offeredFeatures, (std::vector<std::string>{"sound", "secureScreen", "opusSound", "computerWake"}));
     EXPECT_EQ(greeting->linkClass, wire::WireLinkClass::ethernet);
     EXPECT_EQ(lines("accepted over ethernet on en0 (wired)"), 1U);
     EXPECT_EQ(power->panelLightings(), 1);

@@ -141,6 +141,12 @@ session::MessageFromComputer ScriptedHandshake::receive(const wire::ControlMessa
     if (const auto* lock = message.as<wire::ComputerLockState>()) {
         return R::ComputerLocked{lock->locked};
     }
+    if (const auto* start = message.as<wire::SpeedTestStart>()) {
+        return R::SpeedTestStarted{*start};
+    }
+    if (const auto* cancel = message.as<wire::SpeedTestCancel>()) {
+        return R::SpeedTestCancelled{cancel->test};
+    }
     return R::Ignored{};
 }
 
@@ -299,8 +305,8 @@ void SessionFixture::closedByTransport(std::uint8_t n, ConnectionClosureCause ca
     step.runReady();
 }
 
-std::shared_ptr<FakeFrameReceiver> SessionFixture::arriveVideo(std::uint8_t n) {
-    auto receiver = std::make_shared<FakeFrameReceiver>(step.executor(), 0);
+std::shared_ptr<FakeFrameReceiver> SessionFixture::arriveVideo(std::uint8_t n, std::uint8_t index) {
+    auto receiver = std::make_shared<FakeFrameReceiver>(step.executor(), index);
     EXPECT_TRUE(peers[n]->arriveVideoStream(receiver, FakeDisplayPeerConnection::enderOf(receiver)));
     step.runReady();
     return receiver;

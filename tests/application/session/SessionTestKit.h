@@ -161,8 +161,8 @@ protected:
         step.runReady();
     }
     std::vector<std::string> transcript() { return lines.take(); }
-    /// A video connection of stream index 0 arriving on connection `n`.
-    std::shared_ptr<FakeFrameReceiver> arriveVideo(std::uint8_t n);
+    /// A video connection of stream index `index` arriving on connection `n`.
+    std::shared_ptr<FakeFrameReceiver> arriveVideo(std::uint8_t n, std::uint8_t index = 0);
 
     StepExecutor step;
     std::shared_ptr<VirtualClock> clock;

@@ -37,5 +37,40 @@ TEST(SessionStageBoardAdapterTest, SessionsPublishIntoTheBoardAndSeeEachOther) {
     EXPECT_EQ(board.states.value().expectedComputer, laptop.remembered());
 }
 
+TEST(SessionStageBoardAdapterTest, EveryFactASessionStatesReachesItsBoardEntry) {
+    const auto studio = computerNumbered(1, "Studio");
+    SessionStatus status;
+    status.peer = studio;
+    status.lifetime = 2;
+    status.phase = StagePhase::connected();
+    status.shownConnection = ConnectionID::random();
+    status.link = LinkKind::ethernet;
+    status.speedTestProgress = ProgressFraction(0.25);
+    status.keepsPanelAwake = true;
+    status.hasSurface = true;
+    status.awaitsFirstFrame = true;
+    status.awaitsSetup = true;
+    status.isEncrypted = true;
+    status.isComputerUpdating = true;
+    status.canWakeComputer = true;
+    status.canCloseApp = true;
+
+    const auto entry = SessionStageBoardAdapter::boardStatus(studio.installationID, status);
+    EXPECT_EQ(entry.peer, studio);
+    EXPECT_EQ(entry.lifetime, 2);
+    EXPECT_EQ(entry.phase, StagePhase::connected());
+    EXPECT_EQ(entry.shownConnection, status.shownConnection);
+    EXPECT_EQ(entry.link, LinkKind::ethernet);
+    EXPECT_EQ(entry.speedTestProgress, ProgressFraction(0.25));
+    EXPECT_TRUE(entry.keepsPanelAwake);
+    EXPECT_TRUE(entry.hasSurface);
+    EXPECT_TRUE(entry.awaitsFirstFrame);
+    EXPECT_TRUE(entry.awaitsSetup);
+    EXPECT_TRUE(entry.isEncrypted);
+    EXPECT_TRUE(entry.isComputerUpdating);
+    EXPECT_TRUE(entry.canWakeComputer);
+    EXPECT_TRUE(entry.canCloseApp);
+}
+
 } // namespace
 } // namespace ov
