@@ -184,7 +184,7 @@ TEST_F(RegistryLoopback, AComputerGetsTheProvisionalGreetingAndItsGreetedConnect
     EXPECT_FALSE(greeting.formats);
     EXPECT_EQ(greeting.identity.name, "Test Display");
     EXPECT_EQ(greeting.linkClass, wire::WireLinkClass::ethernet);
-    EXPECT_EQ(greeting.offeredFeatures, (std::vector<std::string>{"sound", "pictureInPicture"}));
+    EXPECT_EQ(greeting.offeredFeatures, (std::vector<std::string>{"sound", "pictureInPicture", "secureScreen"}));
     EXPECT_EQ(lines("accepted over ethernet on "), 1U);
 
     const auto installation = Uuid::random();
