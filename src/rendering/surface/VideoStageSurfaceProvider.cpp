@@ -6,7 +6,8 @@
 namespace ov::rendering {
 
 asio::awaitable<std::optional<DisplayPanel>> SurfacePanelReader::currentPanel() {
-    co_return co_await onMain<std::optional<DisplayPanel>>(main_, [surface = surface_]() -> std::optional<DisplayPanel> {
+    // Named, not written inside the co_await: see onMain.
+    auto read = [surface = surface_]() -> std::optional<DisplayPanel> {
         if (surface->isClosed()) {
             return std::nullopt;
         }
@@ -14,7 +15,8 @@ asio::awaitable<std::optional<DisplayPanel>> SurfacePanelReader::currentPanel() 
             return surface->readPanel();
         }
         return surface->panels().latest().value_or(std::nullopt);
-    });
+    };
+    co_return co_await onMain<std::optional<DisplayPanel>>(main_, read);
 }
 
 AsyncQueue<std::optional<DisplayPanel>> SurfacePanelReader::panelUpdates() { return surface_->panels().makeStream(); }
@@ -162,22 +164,23 @@ VideoStageSurfaceProvider::VideoStageSurfaceProvider(SurfaceServices services, C
                                                        std::move(presentation), stagePanels_)) {}
 
 asio::awaitable<std::shared_ptr<StageSurface>> VideoStageSurfaceProvider::openSurface(InstallationID installation) {
-    co_return co_await onMain<std::shared_ptr<StageSurface>>(
-        main_, [registry = registry_, installation]() -> std::shared_ptr<StageSurface> {
-            return registry->openSurface(installation);
-        });
+    auto open = [registry = registry_, installation]() -> std::shared_ptr<StageSurface> {
+        return registry->openSurface(installation);
+    };
+    co_return co_await onMain<std::shared_ptr<StageSurface>>(main_, open);
 }
 
 asio::awaitable<void> VideoStageSurfaceProvider::closeSurface(InstallationID installation) {
-    co_await onMain<bool>(main_, [registry = registry_, installation] {
+    auto close = [registry = registry_, installation] {
         registry->closeSurface(installation);
         return true;
-    });
+    };
+    co_await onMain<bool>(main_, close);
 }
 
 asio::awaitable<std::optional<DisplayPanel>> VideoStageSurfaceProvider::plannedPanel(InstallationID installation) {
-    co_return co_await onMain<std::optional<DisplayPanel>>(
-        main_, [registry = registry_, installation] { return registry->plannedPanel(installation); });
+    auto plan = [registry = registry_, installation] { return registry->plannedPanel(installation); };
+    co_return co_await onMain<std::optional<DisplayPanel>>(main_, plan);
 }
 
 AsyncQueue<std::optional<DisplayPanel>> VideoStageSurfaceProvider::stagePanelUpdates() {
