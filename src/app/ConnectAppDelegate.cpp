@@ -68,7 +68,7 @@ int runDisplayApplication(int argc, char** argv) {
             return;
         }
         log->info(LogCategory::app, fmt::format("asked to quit by signal {}", number));
-        root.quit(SessionEndCause::appQuit);
+        root.quitWithoutAsking();
     });
 
     QTimer::singleShot(0, [&root] { root.launch(); });

@@ -7,9 +7,11 @@
 #include "app/host/HostSystemInformation.h"
 #include "app/host/InterfaceLinkInspector.h"
 #include "app/host/UnsharedIdentityStore.h"
-#include "app/stage/StageHostWindow.h"
-#include "app/stage/StageSurfaces.h"
+#include "app/stage/StageAdapters.h"
+#include "app/stage/StageViews.h"
 #include "application/registry/SharedIdentityAdoption.h"
+#include "application/services/ProductAnalytics.h"
+#include "application/stage/LiveStageFacade.h"
 #include "core/settings/SettingsMigration.h"
 #include "discovery/AvahiServiceRegistrar.h"
 #include "discovery/BonjourPeerAdvertiser.h"
@@ -22,15 +24,20 @@
 #include "rendering/qt/QtMainScheduler.h"
 #include "rendering/qt/ScreenDescriptionReader.h"
 #include "rendering/surface/VideoStageSurfaceProvider.h"
-#include "text/WaitingWording.h"
 #include "transport/identity/SigningIdentitySeedFactory.h"
 #include "transport/listener/TCPConnectionListener.h"
+#include "ui/shell/AppMainMenu.h"
+#include "ui/shell/DisplayCoordinator.h"
+#include "ui/shell/DisplayShell.h"
+#include "ui/shell/QuitRequest.h"
 #include "wire/control/ProtocolVersions.h"
 
 #include <QDesktopServices>
 #include <QUrl>
 
 #include <fmt/format.h>
+
+#include <chrono>
 
 namespace ov::app {
 
@@ -41,39 +48,108 @@ constexpr LogCategory appLog = LogCategory::app;
 /// Threads of the I/O runtime: the registry, sessions, listener and pipelines share them.
 constexpr unsigned ioThreads = 4;
 
+/// Seconds on the monotonic clock, for the quit-origin monitor's power-off window.
+double monotonicSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
 } // namespace
 
 ConnectCompositionRoot::ConnectCompositionRoot(ConnectEnvironment environment, std::shared_ptr<SystemLogSink> log,
                                                Options options)
     : environment_(std::move(environment)), log_(std::move(log)), options_(std::move(options)),
-      clock_(std::make_shared<UptimeClock>()), main_(std::make_unique<rendering::QtMainScheduler>()),
-      stage_(std::make_unique<StageHostWindow>(environment_.name, options_.headless)), runtime_(ioThreads),
-      control_(asio::make_strand(runtime_.executor())), self_(std::make_shared<ConnectCompositionRoot*>(this)) {
-    rendering::SurfaceServices services{*clock_, *log_, *main_, rendering::qtPointerAccess(), stage_->viewMaker(),
-                                        rendering::watchQtScreens};
+      clock_(std::make_shared<UptimeClock>()), main_(std::make_unique<rendering::QtMainScheduler>()), runtime_(ioThreads),
+      control_(asio::make_strand(runtime_.executor())), board_(std::make_shared<StageBoard>()),
+      quitOrigins_({monotonicSeconds, {}, {}}), gate_([this] {
+          std::weak_ptr<ConnectCompositionRoot*> weak = self_;
+          ui::QuitRequest::sendFromRunLoop([weak] {
+              if (auto root = weak.lock(); root && *root) {
+                  (*root)->terminate();
+              }
+          });
+      }),
+      self_(std::make_shared<ConnectCompositionRoot*>(this)) {
+    buildInterface();
+    runtime_.start();
+}
+
+void ConnectCompositionRoot::buildInterface() {
+    analyticsRecorder_ = std::make_unique<SilentAnalyticsRecorder>();
+    analyticsSystem_ = std::make_unique<HostSystemInformation>(clock_);
+    analytics_ = std::make_unique<ProductAnalytics>(*analyticsRecorder_, *analyticsSystem_, environment_.version,
+                                                    DeviceKind::mac);
+    systemSettings_ = std::make_unique<LoggedSystemSettingsOpener>(log_);
+    wake_ = std::make_unique<LoggedComputerWake>(log_);
+    stageFacade_ = std::make_unique<LiveStageFacade>(
+        LiveStageFacade::Inputs{.board = *board_,
+                                .readouts = std::nullopt,
+                                .systemSettings = *systemSettings_,
+                                .analytics = *analytics_,
+                                .presentation = StagePresentation::standard,
+                                .safeStart = std::nullopt,
+                                .logOut = {},
+                                .linkLocal = std::nullopt,
+                                .desktopControl = nullptr,
+                                .sessions = *wake_},
+        *main_, runtime_.executor());
+
+    std::weak_ptr<ConnectCompositionRoot*> weak = self_;
+    const auto noSettingsWindow = [log = log_](std::optional<SettingsTab>) {
+        log->info(appLog, "the settings window is not part of this build; the settings stay as they are");
+    };
+    ui::DisplayShell::Inputs inputs{
+        *stageFacade_, quitOrigins_, {*main_, runtime_.executor(), *clock_}, nullptr,
+        [noSettingsWindow] { noSettingsWindow(std::nullopt); }, {},
+        [log = log_](const std::string& line) { log->info(LogCategory::windows, line); }};
+    shell_ = ui::DisplayShell::make(std::move(inputs));
+
+    rendering::SurfaceServices services{*clock_, *log_, *main_, rendering::qtPointerAccess(),
+                                        StageViews::maker(options_.headless), rendering::watchQtScreens};
     rendering::PresentationOptions presentation;
     presentation.holdsForRefresh = true;
     presentation.fillsEmptyWindows = true;
     presentation.prefersCoreVideoLink = false;
     presentation.decodesCompressedFrames = true;
-    surfaces_ = std::make_shared<StageSurfaces>(
-        std::move(services), CursorMotionPolicy{.bridgesStalls = false}, stage_->placement(), std::move(presentation));
-    stage_->setWaitingLine(WaitingWording::title(std::nullopt));
-    runtime_.start();
+    surfaces_ = std::make_shared<rendering::VideoStageSurfaceProvider>(
+        std::move(services), CursorMotionPolicy{.bridgesStalls = false},
+        StageViews::placement(shell_->surfacePlacement(), options_.headless), std::move(presentation));
+
+    about_ = std::make_unique<LiveAboutFacade>(environment_.version, std::vector<Acknowledgement>{}, environment_.website,
+                                               [](const std::string& address) {
+                                                   QDesktopServices::openUrl(QUrl(QString::fromStdString(address)));
+                                               });
+    menu_ = std::make_shared<ui::AppMainMenu>(*about_, noSettingsWindow,
+                                              [weak] {
+                                                  ui::QuitRequest::send([weak] {
+                                                      if (auto root = weak.lock(); root && *root) {
+                                                          (*root)->terminate();
+                                                      }
+                                                  });
+                                              },
+                                              runtime_.executor());
+    interface_ = ui::DisplayCoordinator::make({shell_, menu_, nullptr, runtime_.executor()});
 }
 
 ConnectCompositionRoot::~ConnectCompositionRoot() {
     *self_ = nullptr;
-    stageFollower_.cancel();
+    coordinatorFollower_.cancel();
     for (auto& task : controlTasks_) {
         task.cancel();
     }
+    // The interface goes before the facades it follows, on the main thread.
+    interface_.reset();
+    menu_.reset();
+    if (shell_) {
+        shell_->closeStage();
+    }
+    shell_.reset();
     runtime_.stop();
     runtime_.join();
 }
 
 void ConnectCompositionRoot::launch() {
-    stage_->show();
+    // The stage shows at once: the waiting screen until a computer comes.
+    interface_->start();
     if (!environment_.serviceType()) {
         log_->error(appLog, fmt::format("the display role cannot be built: \"{}\" is not a valid service type",
                                         environment_.serviceTypeText));
@@ -125,6 +201,7 @@ asio::awaitable<void> ConnectCompositionRoot::buildAndStart() {
                                                                   std::move(board), assemblers, services.build});
         };
         ports.offers = SessionAssembly::offers();
+        ports.board = board_;
 
         role_ = RoleApplication::display(runtime_.executor(), std::move(services), std::move(ports));
         co_await role_->start();
@@ -153,30 +230,50 @@ void ConnectCompositionRoot::roleStarted() {
     if (!role_ || isQuitting_) {
         return;
     }
-    about_ = std::make_unique<LiveAboutFacade>(environment_.version, std::vector<Acknowledgement>{}, environment_.website,
-                                               [](const std::string& address) {
-                                                   QDesktopServices::openUrl(QUrl(QString::fromStdString(address)));
-                                               });
     coordinator_ = std::make_unique<LiveAppCoordinatorFacade>(
         role_->services().applicationState,
         [role = role_.get()](SessionEndCause cause) { return role->prepareToQuit(cause); }, *main_,
         runtime_.executor());
+    quitOrigins_.followUpdaterRelaunch(coordinator_->snapshots(),
+                                       [](const AppCoordinatorSnapshot& snapshot) { return snapshot.isRelaunchingForUpdate; });
+    std::weak_ptr<ui::DisplayCoordinator> interface = interface_;
+    coordinatorFollower_ = coordinator_->snapshots().subscribe([interface](const AppCoordinatorSnapshot& snapshot) {
+        if (auto living = interface.lock()) {
+            living->setOffersLogOut(snapshot.offersLogOut);
+            living->setOnboardingOpen(snapshot.onboarding.has_value());
+        }
+    });
+}
 
+void ConnectCompositionRoot::terminate() {
+    if (isQuitting_ || hasFinished_ || gate_.isTerminating()) {
+        return;
+    }
+    const auto origin = interface_ ? interface_->quitOrigin() : presentation::QuitOrigin::user;
+    gate_.begin();
+    if (gate_.quitsWithoutAsking() || !interface_) {
+        quit(presentation::sessionEnding(origin));
+        return;
+    }
     std::weak_ptr<ConnectCompositionRoot*> weak = self_;
-    auto states = role_->board().states.stream();
-    stageFollower_ = spawnTask(asio::make_strand(runtime_.executor()),
-                               [weak, states = std::move(states), main = main_.get()]() mutable -> asio::awaitable<void> {
-        while (auto state = co_await states.next(asio::use_awaitable)) {
-            std::optional<std::string> expected;
-            if (state->expectedComputer) {
-                expected = state->expectedComputer->name;
-            }
-            auto line = WaitingWording::title(expected);
-            main->post([weak, line = std::move(line)] {
-                if (auto root = weak.lock(); root && *root) {
-                    (*root)->stage_->setWaitingLine(line);
-                }
-            });
+    interface_->confirmQuit(origin, [weak, origin](bool quits) {
+        auto root = weak.lock();
+        if (!root || !*root) {
+            return;
+        }
+        if (!quits) {
+            (*root)->gate_.cancel();
+            return;
+        }
+        (*root)->quit(presentation::sessionEnding(origin));
+    });
+}
+
+void ConnectCompositionRoot::quitWithoutAsking() {
+    std::weak_ptr<ui::DisplayCoordinator> interface = interface_;
+    gate_.quitWithoutAsking([interface] {
+        if (auto living = interface.lock()) {
+            living->answerQuit();
         }
     });
 }
@@ -186,7 +283,6 @@ void ConnectCompositionRoot::quit(SessionEndCause cause) {
         return;
     }
     isQuitting_ = true;
-    stageFollower_.cancel();
     // The coordinator facade ends the role once it exists; a quit asked for during the start ends
     // the role directly, once it has been built.
     std::function<asio::awaitable<void>()> end;

@@ -2,12 +2,15 @@
 
 #include "app/ConnectEnvironment.h"
 #include "app/RoleApplication.h"
+#include "application/services/PublishedSnapshot.h"
 #include "core/display/PixelSize.h"
 #include "core/concurrency/IoRuntime.h"
 #include "core/concurrency/SerialTasks.h"
 #include "core/concurrency/Task.h"
 #include "core/debug/ExperimentSwitches.h"
 #include "core/session/SessionEndCause.h"
+#include "presentation/quit/QuitGate.h"
+#include "presentation/quit/QuitOriginMonitor.h"
 
 #include <functional>
 #include <memory>
@@ -15,25 +18,41 @@
 #include <string>
 
 namespace ov {
+class LiveStageFacade;
+class SystemInformationProvider;
+class ProductAnalytics;
+class StageBoard;
 class SystemLogSink;
 class UptimeClock;
 namespace rendering {
 class QtMainScheduler;
 class VideoStageSurfaceProvider;
 } // namespace rendering
+namespace ui {
+class AppMainMenu;
+class DisplayCoordinator;
+class DisplayShell;
+} // namespace ui
 } // namespace ov
 
 namespace ov::app {
 
 class LiveAboutFacade;
 class LiveAppCoordinatorFacade;
-class StageHostWindow;
-class StageSurfaces;
+class LoggedComputerWake;
+class LoggedSystemSettingsOpener;
+class SilentAnalyticsRecorder;
 
 /// Builds the display: the one place that names the platform's adapters. It makes the clock, the
-/// I/O runtime, the stage window and its surfaces, the stores, the identity, the listener and the
-/// advertiser, hands them to the display role as ports, starts the role and, when asked, quits it
-/// in order.
+/// I/O runtime, the stage (its board and facade, the display shell with its windows, the video
+/// surfaces placed through the shell, the main menu and the display coordinator), the stores, the
+/// identity, the listener and the advertiser, hands them to the display role as ports, starts the
+/// role and, when asked, quits it in order.
+///
+/// Quitting: a quit asked for by the user (the menu's Quit) is confirmed through the display
+/// coordinator, which asks only while a computer's picture is shown; a quit without asking (SIGTERM,
+/// SIGINT) answers an open question with "quit", or else starts the same quit without asking. Both
+/// end in `quit`: goodbye to every computer, "quitting" in the log, exit 0.
 ///
 /// Threads: made, launched and quit on the main (Qt) thread. The start and the quit run one after
 /// another on the I/O runtime, so a quit asked for while the role is still being built waits for
@@ -55,13 +74,22 @@ public:
 
     /// Builds the services and the display role and starts it; logs the outcome.
     void launch();
-    /// Quits without asking: every computer is told goodbye with the cause's reason, then the
-    /// program logs "quitting", flushes the log and exits with 0. Later calls do nothing.
+    /// The program is asked to end (the menu's Quit, or a quit sent from the event loop): asks the
+    /// user when the quit's origin and the stage call for it, then quits with the origin's cause.
+    /// Does nothing while a quit is being confirmed or run.
+    void terminate();
+    /// Quits without asking from now on: answers an open quit question with "quit", or else sends
+    /// a quit on the next turn of the event loop.
+    void quitWithoutAsking();
+    /// Quits at once: every computer is told goodbye with the cause's reason, then the program
+    /// logs "quitting", flushes the log and exits with 0. Later calls do nothing.
     void quit(SessionEndCause cause);
 
     /// The developer switches: always `none` here.
     const ExperimentSwitches& switches() const noexcept { return switches_; }
-    StageHostWindow& stage() noexcept { return *stage_; }
+    ui::DisplayShell& shell() noexcept { return *shell_; }
+    ui::DisplayCoordinator& interface() noexcept { return *interface_; }
+    ui::AppMainMenu& menu() noexcept { return *menu_; }
     /// The role's facades, once the role runs (main thread).
     LiveAboutFacade* about() const noexcept { return about_.get(); }
     LiveAppCoordinatorFacade* coordinator() const noexcept { return coordinator_.get(); }
@@ -70,7 +98,10 @@ public:
 private:
     asio::awaitable<void> buildAndStart();
     asio::awaitable<void> stop(SessionEndCause cause, std::function<asio::awaitable<void>()> end);
-    /// On the main thread once the role runs: the facades and the stage's waiting line.
+    /// On the main thread, once: the stage facade, the shell, the surfaces, the menu and the
+    /// display coordinator.
+    void buildInterface();
+    /// On the main thread once the role runs: the app-coordinator facade, followed by the interface.
     void roleStarted();
     void finish(int code);
 
@@ -80,16 +111,28 @@ private:
     const ExperimentSwitches& switches_ = ExperimentSwitches::none;
     std::shared_ptr<UptimeClock> clock_;
     std::unique_ptr<rendering::QtMainScheduler> main_;
-    std::unique_ptr<StageHostWindow> stage_;
-    std::shared_ptr<StageSurfaces> surfaces_;
     std::optional<PixelSize> mainScreen_;
     IoRuntime runtime_;
     SerialTasks control_;
     std::vector<Task<void>> controlTasks_;
-    std::unique_ptr<RoleApplication> role_;
+    // The stage: made before the role, which reports to the same board.
+    std::shared_ptr<StageBoard> board_;
+    std::unique_ptr<SilentAnalyticsRecorder> analyticsRecorder_;
+    std::unique_ptr<SystemInformationProvider> analyticsSystem_;
+    std::unique_ptr<ProductAnalytics> analytics_;
+    std::unique_ptr<LoggedSystemSettingsOpener> systemSettings_;
+    std::unique_ptr<LoggedComputerWake> wake_;
+    std::unique_ptr<LiveStageFacade> stageFacade_;
+    presentation::QuitOriginMonitor quitOrigins_;
+    presentation::QuitGate gate_;
     std::unique_ptr<LiveAboutFacade> about_;
+    std::shared_ptr<ui::DisplayShell> shell_;
+    std::shared_ptr<rendering::VideoStageSurfaceProvider> surfaces_;
+    std::shared_ptr<ui::AppMainMenu> menu_;
+    std::shared_ptr<ui::DisplayCoordinator> interface_;
+    std::unique_ptr<RoleApplication> role_;
     std::unique_ptr<LiveAppCoordinatorFacade> coordinator_;
-    Task<void> stageFollower_;
+    SnapshotSubscription coordinatorFollower_;
     /// The main-thread side of the stage follower; cleared when the root goes.
     std::shared_ptr<ConnectCompositionRoot*> self_;
     bool isQuitting_ = false;

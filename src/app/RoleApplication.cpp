@@ -8,7 +8,8 @@ RoleApplication::RoleApplication(ApplicationServices services, std::shared_ptr<S
 
 std::unique_ptr<RoleApplication> RoleApplication::display(asio::any_io_executor executor, ApplicationServices services,
                                                           DisplayPorts ports) {
-    auto role = std::make_unique<RoleApplication>(std::move(services), std::make_shared<StageBoard>());
+    auto board = ports.board ? ports.board : std::make_shared<StageBoard>();
+    auto role = std::make_unique<RoleApplication>(std::move(services), std::move(board));
     const auto& made = role->services_;
 
     DisplayReachabilityServices reachability;

@@ -33,6 +33,8 @@ struct DisplayPorts {
     /// Makes the session of a computer; given the stage board every session reports to.
     std::function<RoutedSessionMaker(std::shared_ptr<StageBoard>)> sessions;
     DisplayFeatureOffers offers;
+    /// The stage board the sessions report to and the stage interface follows; a new one when absent.
+    std::shared_ptr<StageBoard> board;
 };
 
 /// The display role for the life of the process: the stage board, the session registry and the

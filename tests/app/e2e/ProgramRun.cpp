@@ -36,6 +36,11 @@ void ProgramRun::start() {
                            {"XDG_STATE_HOME", (folder_ / "state").string()},
                            {"XDG_RUNTIME_DIR", (folder_ / "runtime").string()},
                            {"DBUS_SYSTEM_BUS_ADDRESS", busAddress_}};
+    if (!display_.empty()) {
+        options.environment[0] = {"QT_QPA_PLATFORM", "xcb"};
+        options.environment[1] = {"DISPLAY", display_};
+        options.environment.emplace_back("LIBGL_ALWAYS_SOFTWARE", "1");
+    }
     options.outputPath = (folder_ / "program.out").string();
     process_ = std::make_unique<sandbox::ChildProcess>(options);
 }

@@ -12,12 +12,15 @@
 namespace ov::e2e {
 
 /// One run of the `orvane` program as a user would start it, with folders of its own for settings,
-/// secrets and logs, on Qt's offscreen platform, talking to the mDNS daemon on `busAddress`.
+/// secrets and logs, on Qt's offscreen platform or an X display, talking to the mDNS daemon on `busAddress`.
 class ProgramRun {
 public:
     /// `executable`: the program (or a link to it beside another manifest).
     ProgramRun(std::filesystem::path folder, std::string executable, std::string busAddress);
 
+    /// Shows the program's windows on this X display (drawn with Mesa's software renderer)
+    /// instead of Qt's offscreen platform; call before `start`.
+    void showOn(std::string display) { display_ = std::move(display); }
     void start();
     pid_t pid() const { return process_->pid(); }
     /// The display log file's text so far.
@@ -34,6 +37,7 @@ private:
     std::filesystem::path folder_;
     std::string executable_;
     std::string busAddress_;
+    std::string display_;
     std::unique_ptr<sandbox::ChildProcess> process_;
 };
 

@@ -1,0 +1,190 @@
+// The orvane program on a screen: under a virtual X server of the test's own, with a window manager,
+// the test computer's raw picture shows in the shell's stage window, and the menu's Quit (its
+// Ctrl+Q shortcut, then the confirmation's default button) says goodbye and ends the program. The
+// screenshots are kept in the build folder for a person to look at.
+
+#include "app/e2e/ProgramRun.h"
+
+#include "discovery/integration/support/AvahiTools.h"
+#include "discovery/integration/support/MdnsHost.h"
+#include "discovery/integration/support/Sandbox.h"
+#include "ui/integration/XvfbStageSupport.h"
+
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <iostream>
+#include <sys/wait.h>
+
+namespace ov {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace ui::xvfbtest;
+
+/// Presses and releases a key with modifiers in the window that has the keyboard focus, as the
+/// window system would deliver it.
+bool pressKeyInFocus(const std::string& display, KeySym key, unsigned modifiers) {
+    Display* connection = XOpenDisplay(display.c_str());
+    if (connection == nullptr) {
+        return false;
+    }
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(connection, &focus, &revert);
+    if (focus == None || focus == PointerRoot) {
+        XCloseDisplay(connection);
+        return false;
+    }
+    XKeyEvent event{};
+    event.display = connection;
+    event.window = focus;
+    event.root = DefaultRootWindow(connection);
+    event.subwindow = None;
+    event.time = CurrentTime;
+    event.x = event.y = event.x_root = event.y_root = 1;
+    event.same_screen = True;
+    event.state = modifiers;
+    event.keycode = XKeysymToKeycode(connection, key);
+    event.type = KeyPress;
+    XSendEvent(connection, focus, True, KeyPressMask, reinterpret_cast<XEvent*>(&event));
+    event.type = KeyRelease;
+    XSendEvent(connection, focus, True, KeyReleaseMask, reinterpret_cast<XEvent*>(&event));
+    XSync(connection, False);
+    XCloseDisplay(connection);
+    return true;
+}
+
+/// The colour within a tolerance.
+bool nearColour(std::array<int, 3> got, std::array<int, 3> want, int tolerance = 40) {
+    for (int i = 0; i < 3; ++i) {
+        if (std::abs(got[i] - want[i]) > tolerance) {
+            return false;
+        }
+    }
+    return true;
+}
+
+class StageOnScreen : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!sandbox::unavailableReason().empty()) {
+            GTEST_SKIP() << sandbox::unavailableReason();
+        }
+        xvfb = onPath("Xvfb");
+        xwd = onPath("xwd");
+        const std::string openbox = onPath("openbox");
+        if (xvfb.empty() || xwd.empty() || openbox.empty()) {
+            GTEST_SKIP() << "Xvfb, xwd or openbox is missing (packages xvfb, x11-apps, openbox): the program on screen is not checked";
+        }
+        ASSERT_TRUE(screen.start(xvfb)) << "Xvfb did not start";
+        ASSERT_TRUE(manager.start(openbox, screen.display()));
+        std::this_thread::sleep_for(500ms);  // the manager takes the screen
+        display.start();
+        peer.start();
+        program = std::make_unique<e2e::ProgramRun>(std::filesystem::path(sandbox::Layout::root) / "program-on-screen",
+                                                    ORVANE_PROGRAM, display.busAddress());
+        program->showOn(screen.display());
+    }
+
+    void TearDown() override {
+        if (HasFailure() && program) {
+            std::cerr << "program log:\n" << program->log() << "program output:\n" << program->output();
+            if (computer) {
+                std::cerr << "test computer:\n" << computer->output();
+            }
+        }
+        computer.reset();
+        program.reset();
+    }
+
+    std::optional<Screenshot> shoot(const std::string& name) {
+        const std::filesystem::path folder(ORVANE_SCREENSHOT_DIR);
+        std::filesystem::create_directories(folder);
+        auto shot = takeScreenshot(xwd, screen.display(), (folder / (name + ".xwd")).string());
+        if (shot && writePNG(*shot, (folder / (name + ".png")).string())) {
+            std::cout << "screenshot: " << (folder / (name + ".png")).string() << "\n";
+        }
+        return shot;
+    }
+
+    std::string xvfb;
+    std::string xwd;
+    VirtualScreen screen;
+    WindowManager manager;
+    sandbox::MdnsHost display = sandbox::MdnsHost::display();
+    sandbox::MdnsHost peer = sandbox::MdnsHost::peer();
+    std::unique_ptr<e2e::ProgramRun> program;
+    std::unique_ptr<sandbox::ChildProcess> computer;
+};
+
+TEST_F(StageOnScreen, theComputersPictureFillsTheStageWindowAndTheMenusQuitSaysGoodbye) {
+    program->start();
+    ASSERT_TRUE(program->waitForLog(" runs the display role")) << "the display role did not start";
+    ASSERT_TRUE(program->waitForLog("Advertisement: registered(")) << "the display was not advertised";
+
+    // The waiting screen: the stage window covers the screen, black, with the waiting title.
+    std::this_thread::sleep_for(1500ms);
+    const auto waiting = shoot("program-waiting");
+    ASSERT_TRUE(waiting);
+    EXPECT_TRUE(nearColour(waiting->rgb(40, 40), {0, 0, 0})) << "the stage's black background";
+    bool sawTitle = false;
+    for (int y = 250; y < 470 && !sawTitle; ++y) {
+        for (int x = 300; x < 980 && !sawTitle; ++x) {
+            sawTitle = waiting->rgb(x, y)[0] > 180;
+        }
+    }
+    EXPECT_TRUE(sawTitle) << "the waiting title is drawn in the middle of the stage";
+
+    // A 4:3 picture in BGRA: red falls and green rises from left to right, blue from top to
+    // bottom, with a white bar moving across. On the 16:9 screen it is 960 x 720 in the middle.
+    const std::vector<std::string> arguments{ORVANE_TEST_COMPUTER, "--browse", "_orvane._tcp", "--wait", "20",
+                                             "--greet", "--raw", "1800", "--layout", "bgra", "--size", "320x240",
+                                             "--rate", "30", "--until-goodbye"};
+    computer = std::make_unique<sandbox::ChildProcess>(
+        sandbox::avahiTool(peer, arguments, std::string(sandbox::Layout::root) + "/test-computer-on-screen.out"));
+    ASSERT_TRUE(program->waitForLog("first frame ")) << "no picture was shown on the stage";
+    std::this_thread::sleep_for(1500ms);
+    const auto picture = shoot("program-picture");
+    ASSERT_TRUE(picture);
+    EXPECT_TRUE(nearColour(picture->rgb(80, 360), {0, 0, 0})) << "letterbox left of the picture";
+    EXPECT_TRUE(nearColour(picture->rgb(1200, 360), {0, 0, 0})) << "letterbox right of the picture";
+    // Columns 10 % and 90 % into the picture, middle row: the moving bar may cover one of a few
+    // samples, so each side needs one sample of its colour.
+    const auto sideShows = [&](int pictureX, std::array<int, 3> want) {
+        for (const int dx : {-60, 0, 60}) {
+            if (nearColour(picture->rgb(160 + pictureX + dx, 360), want)) {
+                return true;
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(sideShows(96, {217, 38, 128})) << "reddish left side of the test pattern";
+    EXPECT_TRUE(sideShows(864, {42, 213, 128})) << "greenish right side of the test pattern";
+    EXPECT_TRUE(nearColour(picture->rgb(160 + 480, 30), {255, 255, 255}) || picture->rgb(160 + 480, 30)[2] < 60)
+        << "little blue at the top";
+    EXPECT_GT(picture->rgb(160 + 96, 690)[2], 180) << "much blue at the bottom";
+
+    // The menu's Quit: with a computer's picture on the stage the program asks first.
+    ASSERT_TRUE(pressKeyInFocus(screen.display(), XK_q, ControlMask)) << "no window has the keyboard focus";
+    std::this_thread::sleep_for(1000ms);
+    ASSERT_FALSE(program->process().poll()) << "the program ended without asking";
+    const auto asking = shoot("program-quit-question");
+    ASSERT_TRUE(asking);
+    ASSERT_TRUE(pressKeyInFocus(screen.display(), XK_Return, 0)) << "the question has no keyboard focus";
+    const auto status = program->waitForEnd(20s);
+    ASSERT_TRUE(status) << "the program did not end after Quit";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "exit status " << *status;
+    ASSERT_TRUE(computer->waitFor(20s)) << "the test computer did not end";
+    EXPECT_NE(computer->output().find("received goodbye: quit"), std::string::npos) << "the computer was told goodbye";
+    const auto log = program->log();
+    EXPECT_NE(log.find("said goodbye to 1 Computers before quitting"), std::string::npos) << log;
+    EXPECT_EQ(e2e::occurrences(log, "] quitting"), 1U);
+    EXPECT_EQ(log.find("asked to quit by signal"), std::string::npos);
+}
+
+} // namespace
+} // namespace ov
