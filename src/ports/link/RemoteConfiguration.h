@@ -2,9 +2,11 @@
 
 #include "core/common/EnumTokens.h"
 
+#include <asio/awaitable.hpp>
 #include <nlohmann/json_fwd.hpp>
 
 #include <cstdint>
+#include <expected>
 #include <functional>
 #include <string>
 #include <vector>
@@ -32,6 +34,16 @@ enum class RemoteConfigurationFailure { unavailable };
 template <>
 struct EnumTokens<RemoteConfigurationFailure> {
     static constexpr std::array<std::string_view, 1> tokens{"unavailable"};
+};
+
+/// The source of the remote-access service configuration.
+class RemoteConfigurationReading {
+public:
+    virtual ~RemoteConfigurationReading() = default;
+    /// The configuration in force, or `unavailable`.
+    virtual asio::awaitable<std::expected<RemoteConfiguration, RemoteConfigurationFailure>> configuration() = 0;
+    /// Fetches the configuration again rather than answering the one kept.
+    virtual asio::awaitable<std::expected<RemoteConfiguration, RemoteConfigurationFailure>> refresh() = 0;
 };
 
 /// Which deployment of the remote-access services a pairing belongs to.
