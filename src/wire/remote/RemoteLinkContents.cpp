@@ -1,6 +1,7 @@
 #include "wire/remote/RemoteLinkContents.h"
 
 #include "wire/remote/ByteCursor.h"
+#include "wire/remote/RemoteLinkFields.h"
 #include "wire/text/WireError.h"
 
 #include <algorithm>
@@ -14,27 +15,9 @@ constexpr std::size_t identityKeyLength = 32;
 constexpr std::uint8_t kindIPhone = 1;
 constexpr std::uint8_t kindIPad = 2;
 
-WireError remoteFault(RemoteLinkFault::Case which, std::int64_t value = 0) {
-    return WireError::invalidRemoteLink(RemoteLinkFault{which, value});
-}
-
-template <std::size_t N>
-std::array<std::uint8_t, N> fixedField(std::span<const std::uint8_t> bytes) {
-    if (bytes.size() != N) {
-        throw remoteFault(RemoteLinkFault::Case::fieldLength, static_cast<std::int64_t>(bytes.size()));
-    }
-    std::array<std::uint8_t, N> out{};
-    std::copy(bytes.begin(), bytes.end(), out.begin());
-    return out;
-}
-
-template <std::size_t N>
-std::array<std::uint8_t, N> readFixedField(ByteCursor& cursor) {
-    const auto bytes = cursor.bytes(N);
-    std::array<std::uint8_t, N> out{};
-    std::copy(bytes.begin(), bytes.end(), out.begin());
-    return out;
-}
+using remotelink::fixedField;
+using remotelink::readFixedField;
+using remotelink::remoteFault;
 
 std::string readName(ByteCursor& cursor) {
     const std::uint8_t length = cursor.byte();

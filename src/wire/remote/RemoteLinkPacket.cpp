@@ -2,6 +2,7 @@
 
 #include "core/common/Overloaded.h"
 #include "wire/remote/ByteCursor.h"
+#include "wire/remote/RemoteLinkFields.h"
 #include "wire/remote/RemoteLinkLimits.h"
 #include "wire/text/WireError.h"
 
@@ -13,30 +14,12 @@ namespace {
 
 constexpr std::uint64_t packetNumberLimit = std::uint64_t{1} << 38;
 
-WireError remoteFault(RemoteLinkFault::Case which, std::int64_t value = 0) {
-    return WireError::invalidRemoteLink(RemoteLinkFault{which, value});
-}
+using remotelink::fixedField;
+using remotelink::readFixedField;
+using remotelink::remoteFault;
 
 WireError packetLength(std::size_t length) {
     return remoteFault(RemoteLinkFault::Case::packetLength, static_cast<std::int64_t>(length));
-}
-
-template <std::size_t N>
-std::array<std::uint8_t, N> fixed(std::span<const std::uint8_t> bytes) {
-    if (bytes.size() != N) {
-        throw remoteFault(RemoteLinkFault::Case::fieldLength, static_cast<std::int64_t>(bytes.size()));
-    }
-    std::array<std::uint8_t, N> out{};
-    std::copy(bytes.begin(), bytes.end(), out.begin());
-    return out;
-}
-
-template <std::size_t N>
-std::array<std::uint8_t, N> readFixed(ByteCursor& cursor) {
-    const auto bytes = cursor.bytes(N);
-    std::array<std::uint8_t, N> out{};
-    std::copy(bytes.begin(), bytes.end(), out.begin());
-    return out;
 }
 
 void checkSealed(std::size_t headerLength, const RemoteLinkSealedLengths& lengths, std::size_t sealed) {
@@ -63,13 +46,13 @@ void appendType(RemoteLinkBytes& out, RemoteLinkPacketType type) { out.push_back
 RemoteLinkInit RemoteLinkInit::make(std::uint8_t version, bool isPairing, std::span<const std::uint8_t> pairingTag,
                                     std::uint64_t maskedCounter, std::span<const std::uint8_t> ephemeralKey,
                                     std::span<const std::uint8_t> nonce, std::span<const std::uint8_t> mac) {
-    return RemoteLinkInit{version, isPairing, fixed<8>(pairingTag), maskedCounter, fixed<32>(ephemeralKey),
-                          fixed<16>(nonce), fixed<16>(mac)};
+    return RemoteLinkInit{version, isPairing, fixedField<8>(pairingTag), maskedCounter, fixedField<32>(ephemeralKey),
+                          fixedField<16>(nonce), fixedField<16>(mac)};
 }
 
 RemoteLinkInit RemoteLinkInit::withMac(std::span<const std::uint8_t> newMac) const {
     RemoteLinkInit copy = *this;
-    copy.mac = fixed<16>(newMac);
+    copy.mac = fixedField<16>(newMac);
     return copy;
 }
 
@@ -97,8 +80,8 @@ RemoteLinkResponse RemoteLinkResponse::make(std::uint8_t version, std::span<cons
                                             std::uint64_t counterEcho, std::uint64_t computerConnection,
                                             std::span<const std::uint8_t> ephemeralKey,
                                             std::span<const std::uint8_t> nonce, RemoteLinkBytes sealed) {
-    RemoteLinkResponse response{version,         fixed<8>(pairingTag), counterEcho, computerConnection,
-                                fixed<32>(ephemeralKey), fixed<16>(nonce), {}};
+    RemoteLinkResponse response{version,         fixedField<8>(pairingTag), counterEcho, computerConnection,
+                                fixedField<32>(ephemeralKey), fixedField<16>(nonce), {}};
     checkSealed(headerLength, sealedLengths, sealed.size());
     response.sealed = std::move(sealed);
     return response;
@@ -108,9 +91,9 @@ RemoteLinkBytes RemoteLinkResponse::header(std::uint8_t version, std::span<const
                                            std::uint64_t counterEcho, std::uint64_t computerConnection,
                                            std::span<const std::uint8_t> ephemeralKey,
                                            std::span<const std::uint8_t> nonce) {
-    const auto tag = fixed<8>(pairingTag);
-    const auto key = fixed<32>(ephemeralKey);
-    const auto once = fixed<16>(nonce);
+    const auto tag = fixedField<8>(pairingTag);
+    const auto key = fixedField<32>(ephemeralKey);
+    const auto once = fixedField<16>(nonce);
     RemoteLinkBytes out;
     out.reserve(headerLength);
     appendType(out, RemoteLinkPacketType::response);
@@ -165,12 +148,12 @@ RemoteLinkBytes RemoteLinkFinish::encoded() const {
 RemoteLinkReject RemoteLinkReject::make(std::uint8_t version, RemoteLinkRejectReason reason,
                                         std::span<const std::uint8_t> pairingTag, std::uint64_t counterEcho,
                                         std::span<const std::uint8_t> nonceEcho, std::span<const std::uint8_t> mac) {
-    return RemoteLinkReject{version, reason, fixed<8>(pairingTag), counterEcho, fixed<16>(nonceEcho), fixed<16>(mac)};
+    return RemoteLinkReject{version, reason, fixedField<8>(pairingTag), counterEcho, fixedField<16>(nonceEcho), fixedField<16>(mac)};
 }
 
 RemoteLinkReject RemoteLinkReject::withMac(std::span<const std::uint8_t> newMac) const {
     RemoteLinkReject copy = *this;
-    copy.mac = fixed<16>(newMac);
+    copy.mac = fixedField<16>(newMac);
     return copy;
 }
 
@@ -278,11 +261,11 @@ RemoteLinkPacket RemoteLinkPacket::decode(std::span<const std::uint8_t> bytes) {
             throw remoteFault(RemoteLinkFault::Case::reserved);
         }
         packet.isPairing = pairing == 1;
-        packet.pairingTag = readFixed<8>(cursor);
+        packet.pairingTag = readFixedField<8>(cursor);
         packet.maskedCounter = cursor.uint64();
-        packet.ephemeralKey = readFixed<32>(cursor);
-        packet.nonce = readFixed<16>(cursor);
-        packet.mac = readFixed<16>(cursor);
+        packet.ephemeralKey = readFixedField<32>(cursor);
+        packet.nonce = readFixedField<16>(cursor);
+        packet.mac = readFixedField<16>(cursor);
         return RemoteLinkPacket{packet};
     }
     case static_cast<std::uint8_t>(RemoteLinkPacketType::response): {
@@ -290,11 +273,11 @@ RemoteLinkPacket RemoteLinkPacket::decode(std::span<const std::uint8_t> bytes) {
         cursor.byte();
         RemoteLinkResponse packet;
         packet.version = cursor.versionAndReserved(2);
-        packet.pairingTag = readFixed<8>(cursor);
+        packet.pairingTag = readFixedField<8>(cursor);
         packet.counterEcho = cursor.uint64();
         packet.computerConnection = cursor.uint64();
-        packet.ephemeralKey = readFixed<32>(cursor);
-        packet.nonce = readFixed<16>(cursor);
+        packet.ephemeralKey = readFixedField<32>(cursor);
+        packet.nonce = readFixedField<16>(cursor);
         checkSealed(RemoteLinkResponse::headerLength, RemoteLinkResponse::sealedLengths, cursor.remaining());
         packet.sealed = cursor.rest();
         return RemoteLinkPacket{std::move(packet)};
@@ -327,10 +310,10 @@ RemoteLinkPacket RemoteLinkPacket::decode(std::span<const std::uint8_t> bytes) {
         if (cursor.byte() != 0) {
             throw remoteFault(RemoteLinkFault::Case::reserved);
         }
-        packet.pairingTag = readFixed<8>(cursor);
+        packet.pairingTag = readFixedField<8>(cursor);
         packet.counterEcho = cursor.uint64();
-        packet.nonceEcho = readFixed<16>(cursor);
-        packet.mac = readFixed<16>(cursor);
+        packet.nonceEcho = readFixedField<16>(cursor);
+        packet.mac = readFixedField<16>(cursor);
         return RemoteLinkPacket{packet};
     }
     default: throw remoteFault(RemoteLinkFault::Case::packetType, type);

@@ -2,6 +2,7 @@
 
 #include "core/common/Overloaded.h"
 #include "wire/remote/ByteCursor.h"
+#include "wire/remote/RemoteLinkFields.h"
 #include "wire/remote/RemoteLinkLimits.h"
 #include "wire/text/WireError.h"
 
@@ -13,9 +14,7 @@ namespace {
 
 constexpr std::size_t maximumStreamSegment = 65'535;
 
-WireError remoteFault(RemoteLinkFault::Case which, std::int64_t value = 0) {
-    return WireError::invalidRemoteLink(RemoteLinkFault{which, value});
-}
+using remotelink::remoteFault;
 
 void appendLittle(std::vector<std::uint8_t>& out, std::uint64_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) {
