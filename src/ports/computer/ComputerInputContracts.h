@@ -16,6 +16,7 @@
 #include "core/input/PointerSample.h"
 #include "core/input/ScrollSample.h"
 #include "core/time/TimeSpan.h"
+#include "ports/common/PortError.h"
 #include "ports/input/InputPostingPermission.h"
 
 #include <asio/awaitable.hpp>
@@ -70,12 +71,12 @@ struct DesktopCaptureEvent {
 };
 
 /// The keyboard-and-mouse sharing switch's change was not written.
-struct UniversalControlSwitchFailure : std::exception {
-    const char* what() const noexcept override { return "notWritten"; }
-    friend bool operator==(const UniversalControlSwitchFailure&, const UniversalControlSwitchFailure&) noexcept {
-        return true;
-    }
+enum class UniversalControlSwitchFailureCase { notWritten };
+template <>
+struct EnumTokens<UniversalControlSwitchFailureCase> {
+    static constexpr std::array<std::string_view, 1> tokens{"notWritten"};
 };
+using UniversalControlSwitchFailure = PortError<UniversalControlSwitchFailureCase>;
 
 /// Posts one display's input on the computer's desktop. Each `post` answers whether it was posted.
 class InputPoster {

@@ -7,6 +7,7 @@
 #include "core/sound/SoundDeviceUID.h"
 #include "core/sound/SoundFact.h"
 #include "core/sound/SoundVolume.h"
+#include "ports/common/PortError.h"
 
 #include <asio/awaitable.hpp>
 
@@ -91,30 +92,23 @@ private:
     std::int32_t status_;
 };
 
-/// The display's device does not exist, or its shared sound ring cannot be opened.
-enum class SoundRingFailureCase { deviceNotFound, ringUnavailable };
+/// Reading a display's output device failed: the device does not exist, or its shared sound ring
+/// cannot be opened.
+enum class SoundSourceFailureCase { deviceNotFound, ringUnavailable };
 template <>
-struct EnumTokens<SoundRingFailureCase> {
+struct EnumTokens<SoundSourceFailureCase> {
     static constexpr std::array<std::string_view, 2> tokens{"deviceNotFound", "ringUnavailable"};
 };
+using SoundSourceFailure = PortError<SoundSourceFailureCase>;
 
-template <class Tag>
-class SoundRingFailure : public std::exception {
-public:
-    using Case = SoundRingFailureCase;
-    explicit SoundRingFailure(Case which) noexcept : which_(which) {}
-    Case which() const noexcept { return which_; }
-    const char* what() const noexcept override { return toToken(which_).data(); }
-    friend bool operator==(const SoundRingFailure& a, const SoundRingFailure& b) noexcept { return a.which_ == b.which_; }
-
-private:
-    Case which_;
+/// Feeding a display's virtual microphone failed: the microphone does not exist, or its shared
+/// sound ring cannot be opened.
+enum class MicrophoneSinkFailureCase { deviceNotFound, ringUnavailable };
+template <>
+struct EnumTokens<MicrophoneSinkFailureCase> {
+    static constexpr std::array<std::string_view, 2> tokens{"deviceNotFound", "ringUnavailable"};
 };
-
-/// The failure of reading a display's output device.
-using SoundSourceFailure = SoundRingFailure<struct SoundSourceTag>;
-/// The failure of feeding a display's virtual microphone.
-using MicrophoneSinkFailure = SoundRingFailure<struct MicrophoneSinkTag>;
+using MicrophoneSinkFailure = PortError<MicrophoneSinkFailureCase>;
 
 /// Follows and adjusts the displays' virtual sound devices. Fails with `SoundDeviceFailure`.
 class SoundDeviceService {

@@ -12,6 +12,7 @@
 #include "core/time/TimeSpan.h"
 #include "ports/channel/ByteChannel.h"
 #include "ports/channel/NetworkInterfaceID.h"
+#include "ports/common/PortError.h"
 #include "ports/computer/FileProviderContracts.h"
 #include "ports/identity/ConnectionIdentity.h"
 #include "ports/link/LANAddress.h"
@@ -135,19 +136,7 @@ struct EnumTokens<ResolutionFailureCase> {
     static constexpr std::array<std::string_view, 3> tokens{"localNetworkDenied", "noLinkLocalAddress", "timedOut"};
 };
 
-class ResolutionFailure : public std::exception {
-public:
-    using Case = ResolutionFailureCase;
-    explicit ResolutionFailure(Case which) noexcept : which_(which) {}
-    Case which() const noexcept { return which_; }
-    const char* what() const noexcept override { return toToken(which_).data(); }
-    friend bool operator==(const ResolutionFailure& a, const ResolutionFailure& b) noexcept {
-        return a.which_ == b.which_;
-    }
-
-private:
-    Case which_;
-};
+using ResolutionFailure = PortError<ResolutionFailureCase>;
 
 /// Opens a computer-side files connection to a display.
 class FilesConnectionDialer {

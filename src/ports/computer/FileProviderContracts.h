@@ -9,6 +9,7 @@
 #include "core/identity/Identifier.h"
 #include "core/time/TimeSpan.h"
 #include "core/time/WallClockDate.h"
+#include "ports/common/PortError.h"
 #include "ports/connection/ConnectionClosureCause.h"
 #include "ports/identity/ConnectionIdentity.h"
 #include "wire/files/FilesMessage.h"
@@ -124,19 +125,7 @@ struct EnumTokens<FileProviderFailureCase> {
                                                              "cancelled"};
 };
 
-class FileProviderFailure : public std::exception {
-public:
-    using Case = FileProviderFailureCase;
-    explicit FileProviderFailure(Case which) noexcept : which_(which) {}
-    Case which() const noexcept { return which_; }
-    const char* what() const noexcept override { return toToken(which_).data(); }
-    friend bool operator==(const FileProviderFailure& a, const FileProviderFailure& b) noexcept {
-        return a.which_ == b.which_;
-    }
-
-private:
-    Case which_;
-};
+using FileProviderFailure = PortError<FileProviderFailureCase>;
 
 /// What the computer needs to open a files connection to a display.
 struct FilesConnectionRequest {

@@ -2,6 +2,7 @@
 
 #include "computer/session/PermissionRequestLedger.h"
 #include "core/identity/Identifier.h"
+#include "ports/common/PortError.h"
 #include "ports/computer/SecureScreenContracts.h"
 
 #include <asio/awaitable.hpp>
@@ -19,22 +20,12 @@
 namespace ov {
 
 /// Why the machine record could not be read or written.
-class MachineRecordFailure : public std::exception {
-public:
-    enum class Case { unreadable, newerFormat, notWritten };
-    explicit MachineRecordFailure(Case which) noexcept : which_(which) {}
-    Case which() const noexcept { return which_; }
-    const char* what() const noexcept override {
-        static constexpr const char* names[] = {"unreadable", "newerFormat", "notWritten"};
-        return names[static_cast<int>(which_)];
-    }
-    friend bool operator==(const MachineRecordFailure& a, const MachineRecordFailure& b) noexcept {
-        return a.which_ == b.which_;
-    }
-
-private:
-    Case which_;
+enum class MachineRecordFailureCase { unreadable, newerFormat, notWritten };
+template <>
+struct EnumTokens<MachineRecordFailureCase> {
+    static constexpr std::array<std::string_view, 3> tokens{"unreadable", "newerFormat", "notWritten"};
 };
+using MachineRecordFailure = PortError<MachineRecordFailureCase>;
 
 /// The machine-wide document of the secure screen: the computer installation it belongs to, where
 /// the application lies, the displays the secure screen may connect to and how, the permissions

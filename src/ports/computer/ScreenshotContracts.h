@@ -10,6 +10,7 @@
 #include "computer/review/ReviewPrompt.h"
 #include "core/common/EnumTokens.h"
 #include "core/settings/DisplaySettingValues.h"
+#include "ports/common/PortError.h"
 #include "ports/frame/PixelBuffer.h"
 
 #include <asio/awaitable.hpp>
@@ -49,19 +50,7 @@ struct EnumTokens<ScreenFreezeFailureCase> {
     static constexpr std::array<std::string_view, 2> tokens{"notPermitted", "failed"};
 };
 
-class ScreenFreezeFailure : public std::exception {
-public:
-    using Case = ScreenFreezeFailureCase;
-    explicit ScreenFreezeFailure(Case which) noexcept : which_(which) {}
-    Case which() const noexcept { return which_; }
-    const char* what() const noexcept override { return toToken(which_).data(); }
-    friend bool operator==(const ScreenFreezeFailure& a, const ScreenFreezeFailure& b) noexcept {
-        return a.which_ == b.which_;
-    }
-
-private:
-    Case which_;
-};
+using ScreenFreezeFailure = PortError<ScreenFreezeFailureCase>;
 
 /// A picture was not written, with a text that explains why when there is one. No reason and an
 /// empty reason are different failures.

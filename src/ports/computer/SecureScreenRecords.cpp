@@ -68,17 +68,17 @@ MachineRecord MachineRecord::make(InstallationID computer, std::string appBundle
 MachineRecord MachineRecord::decode(std::span<const std::uint8_t> bytes) {
     const auto stamp = RecordFormat::stamp(bytes);
     if (!stamp) {
-        throw MachineRecordFailure(MachineRecordFailure::Case::unreadable);
+        throw MachineRecordFailure(MachineRecordFailureCase::unreadable);
     }
     if (*stamp > currentFormat) {
-        throw MachineRecordFailure(MachineRecordFailure::Case::newerFormat);
+        throw MachineRecordFailure(MachineRecordFailureCase::newerFormat);
     }
     try {
         return RecordFormat::parse(bytes)->get<MachineRecord>();
     } catch (const StoredFormError&) {
-        throw MachineRecordFailure(MachineRecordFailure::Case::unreadable);
+        throw MachineRecordFailure(MachineRecordFailureCase::unreadable);
     } catch (const nlohmann::json::exception&) {
-        throw MachineRecordFailure(MachineRecordFailure::Case::unreadable);
+        throw MachineRecordFailure(MachineRecordFailureCase::unreadable);
     }
 }
 
@@ -89,7 +89,7 @@ std::vector<std::uint8_t> MachineRecord::encoded() const {
     } catch (const nlohmann::json::exception&) {
     }
     if (!bytes) {
-        throw MachineRecordFailure(MachineRecordFailure::Case::notWritten);
+        throw MachineRecordFailure(MachineRecordFailureCase::notWritten);
     }
     return std::move(*bytes);
 }

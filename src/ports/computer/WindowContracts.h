@@ -13,6 +13,7 @@
 #include "core/workspace/ShortcutKey.h"
 #include "core/workspace/SwitcherModifiers.h"
 #include "core/workspace/WindowShortcuts.h"
+#include "ports/common/PortError.h"
 #include "ports/frame/PixelBuffer.h"
 #include "ports/system/Pasteboard.h"
 
@@ -78,19 +79,7 @@ struct EnumTokens<WindowMoveFailureCase> {
 };
 
 /// Why a window could not be moved.
-class WindowMoveFailure : public std::exception {
-public:
-    using Case = WindowMoveFailureCase;
-    explicit WindowMoveFailure(Case which) noexcept : which_(which) {}
-    Case which() const noexcept { return which_; }
-    const char* what() const noexcept override { return toToken(which_).data(); }
-    friend bool operator==(const WindowMoveFailure& a, const WindowMoveFailure& b) noexcept {
-        return a.which_ == b.which_;
-    }
-
-private:
-    Case which_;
-};
+using WindowMoveFailure = PortError<WindowMoveFailureCase>;
 
 /// The steps that bring a window forward.
 enum class WindowForwardStep { raise, makeMain, activateApp };

@@ -8,6 +8,7 @@
 #include "core/peer/RemoteBytes.h"
 #include "core/session/RemoteConnectState.h"
 #include "core/session/RemoteDeviceSettings.h"
+#include "ports/common/PortError.h"
 #include "ports/identity/ConnectionIdentity.h"
 #include "ports/remote/PairingAnswer.h"
 #include "ports/remote/PairingRecords.h"
@@ -201,19 +202,7 @@ struct EnumTokens<RemoteAcceptorFailureCase> {
 
 /// Why the acceptor cannot do what was asked: its UDP port cannot be had, a pairing offer is not
 /// allowed, or the identity it was given is not usable.
-class RemoteAcceptorFailure : public std::exception {
-public:
-    using Case = RemoteAcceptorFailureCase;
-    explicit RemoteAcceptorFailure(Case which) noexcept : which_(which) {}
-    Case which() const noexcept { return which_; }
-    const char* what() const noexcept override { return toToken(which_).data(); }
-    friend bool operator==(const RemoteAcceptorFailure& a, const RemoteAcceptorFailure& b) noexcept {
-        return a.which_ == b.which_;
-    }
-
-private:
-    Case which_;
-};
+using RemoteAcceptorFailure = PortError<RemoteAcceptorFailureCase>;
 
 /// How far one connection attempt of a device got: a stage reached, or the paths tried so far.
 struct RemoteConnectProgress {

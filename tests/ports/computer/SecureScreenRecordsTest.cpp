@@ -78,7 +78,7 @@ TEST(MachineRecord, RoundTripsByteForByteAndLeavesAbsentFieldsOut) {
 }
 
 TEST(MachineRecord, DecodingFailsWithTheCaseThatFits) {
-    using Failure = MachineRecordFailure::Case;
+    using Failure = MachineRecordFailureCase;
     const nlohmann::json good = nlohmann::json::parse(
         MachineRecord::make(machineComputer, "file:///opt/orvane/", {}, std::nullopt, machineDisplay).encoded());
     auto edited = [&good](const char* key, std::optional<nlohmann::json> value) {
