@@ -48,8 +48,10 @@ Packaged package(const EncodedPicture& picture, const CompressionSettings& setti
 /// and the colour tags of the target in the stream's VUI. Each encode is answered at once.
 ///
 /// Promises: a picture that does not match the prepared raster or is not NV12 is dropped with its
-/// reason, never encoded; failures count against the failure budget, and a budget spent fails the
-/// encoder until it is prepared again.
+/// reason, never encoded; a failed encode is answered at once as a drop with its status. The
+/// library encodes on the caller's thread, so no frame can stay unanswered and no session needs
+/// recreating: the gate and output router, which serve an encoder whose session answers on threads
+/// of its own, are not in this path.
 class X264FrameEncoder final : public FrameEncoder {
 public:
     X264FrameEncoder(std::shared_ptr<ClockService> clock, std::shared_ptr<LogSink> log, std::int64_t keyFrameIntervalSeconds = 60);
