@@ -1,5 +1,7 @@
 #include "application/assembly/DisplayPicturePipelines.h"
 
+#include "application/handshake/StatisticsFigures.h"
+
 #include "pipeline/environment/DispatchPipelineTimer.h"
 #include "pipeline/picture/DisplayPipeline.h"
 #include "ports/stage/StageSurface.h"
@@ -106,6 +108,13 @@ OfferedFormat DisplayPicturePipelineMaker::offeredFormat(const StreamProfile& pr
         return OfferedFormat::compressed(compressed->codec);
     }
     return OfferedFormat::raw(profile.encoding.pixelLayout());
+}
+
+std::optional<session::PictureStatisticsWindow> DisplayPicturePipeline::closeStatisticsWindow(
+    LinkKind link, const ProcessResources& resources) {
+    auto window = pipeline_->closeStatisticsWindow(link, resources);
+    auto report = figures::statisticsReport(window, pipeline_->closeTallyWindow());
+    return session::PictureStatisticsWindow{std::move(window), std::move(report)};
 }
 
 std::optional<int> DisplayPicturePipelineMaker::maker(const session::AnnouncedStream& stream) const {

@@ -31,6 +31,8 @@ public:
     void removePicture() override;
     void updateClockOffset(std::optional<ClockOffsetEstimate> offset) override;
     void recordCursor(const CursorSample& sample) override;
+    std::optional<session::PictureStatisticsWindow> closeStatisticsWindow(LinkKind link,
+                                                                          const ProcessResources& resources) override;
 
     const std::shared_ptr<DisplayPipeline>& pipeline() const noexcept { return pipeline_; }
 

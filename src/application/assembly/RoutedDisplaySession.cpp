@@ -50,6 +50,10 @@ void RoutedDisplaySession::finishInputs() { session_->mailbox()->finish(); }
 
 asio::awaitable<void> RoutedDisplaySession::quit(wire::WireGoodbyeReason reason) { co_await session_->quit(reason); }
 
+asio::awaitable<StatisticsLines> RoutedDisplaySession::closeStatisticsWindows(ProcessResources resources) {
+    co_return co_await session_->closeStatisticsWindows(resources);
+}
+
 // GCC 12 takes the cable state, moved whole into the session's input variant, for one read before it
 // was built (a known false positive of -Wmaybe-uninitialized with std::variant).
 #if defined(__GNUC__) && !defined(__clang__)

@@ -40,6 +40,7 @@ public:
     bool retireIfIdle() override;
     void finishInputs() override;
     asio::awaitable<void> quit(wire::WireGoodbyeReason reason) override;
+    asio::awaitable<StatisticsLines> closeStatisticsWindows(ProcessResources resources) override;
 
     const std::shared_ptr<DisplaySession>& session() const noexcept { return session_; }
 

@@ -4,6 +4,7 @@
 #include "core/link/LinkChoicePolicy.h"
 #include "core/settings/SettingsCatalog.h"
 
+#include <algorithm>
 #include <asio/strand.hpp>
 #include <asio/use_awaitable.hpp>
 #include <fmt/format.h>
@@ -387,6 +388,24 @@ asio::awaitable<DisplayVisibility> DisplaySessionRegistry::visibility() {
 asio::awaitable<std::optional<ListeningPort>> DisplaySessionRegistry::listeningPort() {
     auto self = shared_from_this();
     return onStrand([self] { return self->port_; });
+}
+
+asio::awaitable<StatisticsLines> DisplaySessionRegistry::closeStatisticsWindows(MonotonicInstant,
+                                                                                 ProcessResources resources) {
+    auto self = shared_from_this();
+    return onStrand([self, resources]() -> asio::awaitable<StatisticsLines> {
+        std::vector<std::pair<std::string, std::shared_ptr<RoutedSession>>> ordered;
+        for (const auto& [computer, session] : self->sessions_) {
+            ordered.emplace_back(computer.uuidString(), session);
+        }
+        std::ranges::sort(ordered, {}, [](const auto& entry) { return entry.first; });
+        StatisticsLines lines;
+        for (const auto& [name, session] : ordered) {
+            auto closed = co_await session->closeStatisticsWindows(resources);
+            lines.insert(lines.end(), std::make_move_iterator(closed.begin()), std::make_move_iterator(closed.end()));
+        }
+        co_return lines;
+    });
 }
 
 asio::awaitable<std::size_t> DisplaySessionRegistry::sessionCount() {

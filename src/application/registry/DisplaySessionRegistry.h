@@ -137,6 +137,11 @@ public:
     /// follower before).
     void followLinkLocal(AsyncQueue<LinkLocalVerdict> verdicts);
 
+    /// Closes every session's statistics windows, in the order of their computers' identifiers:
+    /// each computer is sent its report, and the period's lines come back. The statistics
+    /// reporter's tick.
+    asio::awaitable<StatisticsLines> closeStatisticsWindows(MonotonicInstant at, ProcessResources resources);
+
     // Readouts, for the interface and tests.
     asio::awaitable<DisplayVisibility> visibility();
     asio::awaitable<std::optional<ListeningPort>> listeningPort();

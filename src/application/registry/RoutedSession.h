@@ -1,5 +1,7 @@
 #pragma once
 
+#include "application/services/StatisticsLine.h"
+#include "core/statistics/ProcessResources.h"
 #include "application/registry/AdmissionHandshake.h"
 #include "core/concurrency/LockedValue.h"
 #include "core/identity/Identifier.h"
@@ -97,6 +99,9 @@ public:
     /// Says goodbye with `reason` on every connection and returns once the session has handled
     /// it (its farewells written or given their time); at once when the session has ended.
     virtual asio::awaitable<void> quit(wire::WireGoodbyeReason reason) = 0;
+    /// Closes the session's statistics windows: the computer is sent its report and the lines of
+    /// the period come back. None from a session that keeps no statistics.
+    virtual asio::awaitable<StatisticsLines> closeStatisticsWindows(ProcessResources) { co_return StatisticsLines{}; }
 };
 
 /// What a new session starts from.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "application/services/StatisticsLine.h"
 #include "application/session/DisplaySessionEnvironment.h"
 #include "application/session/DisplaySessionInput.h"
 #include "application/session/DisplaySessionMailbox.h"
@@ -100,6 +101,9 @@ public:
     /// Asks the session to end and returns once it has: its goodbyes said and written (each given
     /// at most 1 s), each with `reason`. Returns at once when the mailbox takes no more inputs.
     asio::awaitable<void> quit(wire::WireGoodbyeReason reason = wire::WireGoodbyeReason::quit);
+    /// Closes the live picture's statistics window: the computer is sent the period's statistics
+    /// report on the live connection, and the picture's line comes back (none without a picture).
+    asio::awaitable<StatisticsLines> closeStatisticsWindows(ProcessResources resources);
     /// The owner stopping the session: every task it started (consumer, timers, intakes, panel
     /// watch, closings, hub calls) is cancelled and ends on the session's executor. Call on that
     /// executor, or while it is idle.

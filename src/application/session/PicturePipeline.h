@@ -5,8 +5,11 @@
 #include "core/input/CursorSample.h"
 #include "core/session/ClockOffsetEstimate.h"
 #include "core/session/DisplaySessionEvent.h"
+#include "core/statistics/DisplayStatistics.h"
+#include "core/statistics/ProcessResources.h"
 #include "ports/connection/ConnectionClosureCause.h"
 #include "wire/control/PictureControl.h"
+#include "wire/control/StatisticsReport.h"
 
 #include <functional>
 #include <memory>
@@ -34,6 +37,13 @@ using PictureReport = std::variant<PictureReports::FirstFrameShown, PictureRepor
                                    PictureReports::AssemblerRejected, PictureReports::StreamClosed,
                                    PictureReports::PictureFailed>;
 
+/// One closed statistics window of a picture: its figures, and the report they make for the computer
+/// (the frames it did not show counted in).
+struct PictureStatisticsWindow {
+    DisplayStatistics window;
+    wire::StatisticsReport report;
+};
+
 /// One computer connection's picture: reads stream 0, assembles and presents its frames on the
 /// stage surface, and reports through the function it was made with (from any thread).
 class PicturePipeline {
@@ -46,6 +56,10 @@ public:
     virtual void updateClockOffset(std::optional<ClockOffsetEstimate> offset) = 0;
     /// The computer's cursor as it was when the picture being assembled was taken.
     virtual void recordCursor(const CursorSample& sample) = 0;
+    /// Closes the statistics window over `link`; none from a pipeline that keeps no statistics.
+    virtual std::optional<PictureStatisticsWindow> closeStatisticsWindow(LinkKind, const ProcessResources&) {
+        return std::nullopt;
+    }
 };
 
 /// Makes picture pipelines: the assembler makers that take each announced format.

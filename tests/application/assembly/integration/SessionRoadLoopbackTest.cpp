@@ -2,7 +2,9 @@
 // display sessions made by the assembly, the picture pipeline with the raw frame assembler, and a
 // surface whose presenter keeps every picture it is given. The test computer greets, announces a
 // raw stream and sends frames; the pictures reach the presenter with the pixels sent, the first
-// frame is confirmed and reaches the stage board, and quitting says goodbye with its cause.
+// frame is confirmed and reaches the stage board, and quitting says goodbye with its cause. A speed
+// test of four bursts on its own video stream is timed and reported, and the statistics reports of
+// the periods that follow reach the computer.
 
 #include "application/registry/support/RegistryFakes.h"
 
@@ -22,6 +24,8 @@
 #include "transport/listener/TCPConnectionListener.h"
 #include "video/raw/RawFrameAssembler.h"
 #include "video/raw/RawPictureDescription.h"
+#include "wire/control/SpeedTestMessages.h"
+#include "wire/control/StatisticsReport.h"
 #include "wire/control/StreamAnnouncement.h"
 
 #include <asio/co_spawn.hpp>
@@ -299,6 +303,27 @@ protected:
         return greeting;
     }
 
+    /// Greets as a computer of `installation`, announces the raw stream and sends `frames` frames
+    /// on video stream 0; returns once the display confirmed the first frame shown.
+    void greetAndStream(TestComputerConnection& control, TestComputerConnection& video, const Uuid& installation,
+                        const wire::SessionToken& token, std::uint64_t frames) {
+        control.openPlain(token, ChannelKind::control());
+        ASSERT_TRUE(receiveUntil<wire::DisplayGreeting>(control));
+        control.sendControl(roadGreeting(installation));
+        const auto greeting = receiveUntil<wire::DisplayGreeting>(control);
+        ASSERT_TRUE(greeting && greeting->panel);
+        control.sendControl(rawAnnouncement());
+        video.openPlain(token, ChannelKind::video(0));
+        for (std::uint64_t sequence = 0; sequence < frames; ++sequence) {
+            wire::FrameHeader header;
+            const auto body = solidRoadFrame(sequence, {1, 2, 3, 255}, header);
+            auto message = header.messagePrefix();
+            message.insert(message.end(), body.begin(), body.end());
+            video.sendFramed(message);
+        }
+        ASSERT_TRUE(receiveUntil<wire::FrameAccepted>(control));
+    }
+
     static wire::ControlMessage rawAnnouncement() {
         wire::StreamAnnouncement announcement;
         announcement.generation = 1;
@@ -399,6 +424,68 @@ TEST_F(SessionRoadLoopback, RawFramesReachTheSurfaceAndQuittingSaysGoodbyeWithIt
     EXPECT_TRUE(control.waitForEnd());
     EXPECT_TRUE(eventually([&] { return stage->closed.load() == 1; }));
     registry.reset();
+}
+
+TEST_F(SessionRoadLoopback, ASpeedTestOfFourBurstsIsTimedAndStatisticsReportsFollow) {
+    startRegistry();
+    const auto token = wire::SessionToken::random();
+    TestComputerConnection control("127.0.0.1", port, 10'000ms);
+    TestComputerConnection video("127.0.0.1", port, 10'000ms);
+    greetAndStream(control, video, Uuid::random(), token, 3);
+    if (HasFatalFailure()) {
+        return;
+    }
+
+    // Bursts longer than any picture frame this display takes, on a stream of their own.
+    constexpr std::uint32_t burstBytes = 4 * 1024 * 1024;
+    wire::SpeedTestStart start;
+    start.test = 9;
+    start.stream = 1;
+    start.bursts = 4;
+    start.burstBytes = burstBytes;
+    control.sendControl(wire::ControlMessage(start));
+    TestComputerConnection bursts("127.0.0.1", port, 10'000ms);
+    bursts.openPlain(token, ChannelKind::video(1));
+    const std::vector<std::uint8_t> body(burstBytes, 0x5a);
+    for (std::uint64_t sequence = 0; sequence < 4; ++sequence) {
+        wire::FrameHeader header;
+        header.sequence = 100 + sequence;
+        header.content.value = wire::SpeedTestPayload{9, burstBytes};
+        auto message = header.messagePrefix();
+        message.insert(message.end(), body.begin(), body.end());
+        bursts.sendFramed(message);
+    }
+    const auto report = receiveUntil<wire::SpeedTestReport>(control);
+    ASSERT_TRUE(report);
+    EXPECT_EQ(report->test, 9U);
+    EXPECT_EQ(report->outcome, wire::WireSpeedTestOutcome::completed);
+    ASSERT_EQ(report->arrivals.size(), 4U);
+    for (std::size_t index = 0; index < report->arrivals.size(); ++index) {
+        const auto& arrival = report->arrivals[index];
+        EXPECT_EQ(arrival.sequence, 100 + index);
+        EXPECT_LE(arrival.firstByte, arrival.lastByte);
+        if (index > 0) {
+            EXPECT_GE(arrival.firstByte, report->arrivals[index - 1].lastByte);
+        }
+    }
+    EXPECT_TRUE(eventually([&] { return log->contains("speed test 9 completed: 4 of 4 bursts timed"); }));
+
+    // Each period's statistics report reaches the computer on its live connection.
+    for (int period = 0; period < 2; ++period) {
+        const auto lines = run(registry->closeStatisticsWindows(clock->now(), ProcessResources{}));
+        ASSERT_EQ(lines.size(), 1U);
+        const auto statistics = receiveUntil<wire::StatisticsReport>(control);
+        ASSERT_TRUE(statistics);
+        ASSERT_TRUE(statistics->frames);
+        ASSERT_TRUE(statistics->window);
+        EXPECT_TRUE(statistics->clockAligned.has_value());
+        EXPECT_TRUE(statistics->refusedFrames.has_value());
+        if (period == 0) {
+            EXPECT_GE(*statistics->frames, 1U);
+        }
+    }
+    run(registry->prepareToQuit());
+    EXPECT_TRUE(receiveUntil<wire::GoodbyeNotice>(control));
 }
 
 } // namespace
