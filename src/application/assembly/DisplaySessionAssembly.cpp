@@ -68,7 +68,7 @@ RoutedSessionMaker makeDisplaySessionMaker(DisplaySessionAssembly assembly) {
             activities = std::move(assembly.activities),
             formatOffers = std::move(formatOffers)](RoutedSessionSeed seed) -> std::shared_ptr<RoutedSession> {
         const InstallationID computer = seed.computer;
-        DisplaySessionFacts facts{seed.cable, seed.brightness};
+        DisplaySessionFacts facts{seed.cable, seed.brightness, seed.soundOutput};
         return RoutedDisplaySession::make(
             [&](DisplaySession::BecameDormant becameDormant) {
                 return std::make_shared<DisplaySession>(executor, computer, environment, board, activities,

@@ -83,10 +83,8 @@ std::optional<DisplaySessionInput> RoutedDisplaySession::sessionInput(RoutedSess
             } else if constexpr (std::is_same_v<T, R::Reconnect>) {
                 return I::Reconnect{};
             } else {
-                // The session states this machine's sound output from its own sound hub; a change
-                // of output alone gives it nothing to do yet.
                 static_assert(std::is_same_v<T, R::SoundOutputChanged>);
-                return std::nullopt;
+                return I::SoundOutputChanged{std::move(value.output)};
             }
         },
         std::move(input.value));

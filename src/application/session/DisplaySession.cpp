@@ -44,7 +44,8 @@ DisplaySession::DisplaySession(const asio::any_io_executor& executor, Installati
       becameDormant_(std::move(becameDormant)),
       state_(environment_.build, environment_.device, facts.cable, environment_.computerWake != nullptr),
       cable_(std::move(facts.cable)),
-      brightness_(facts.brightness) {}
+      brightness_(facts.brightness),
+      soundOutput_(std::move(facts.soundOutput)) {}
 
 void DisplaySession::start() {
     if (consumer_) {
@@ -131,6 +132,8 @@ asio::awaitable<void> DisplaySession::handle(DisplaySessionInput& input) {
         co_await filesConnectionArrived(std::move(f->files), f->connection);
     } else if (auto* c = std::get_if<I::ClipboardChannel>(&input)) {
         co_await clipboardChannelArrived(std::move(c->channel), c->connection);
+    } else if (const auto* o = std::get_if<I::SoundOutputChanged>(&input)) {
+        soundOutputChanged(o->output);
     } else if (std::get_if<I::MicrophoneChanged>(&input)) {
         // What the computers are told of the microphone is restated by the microphone hub's own
         // statement; the session keeps nothing of it.

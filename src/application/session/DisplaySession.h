@@ -37,6 +37,7 @@ class StageSurface;
 struct DisplaySessionFacts {
     CableState cable;
     std::optional<PanelBrightness> brightness;
+    SoundOutput soundOutput = SoundOutput::none();
 };
 
 /// One adopted connection of the computer and what the session keeps for it.
@@ -161,7 +162,11 @@ private:
     asio::awaitable<void> respond(const session::MessageFromComputer& reading, const ConnectionID& connection,
                                   MonotonicInstant arrivedAt);
     void withdrawPermission(PermissionPrompt prompt);
-    void send(const wire::ControlMessage& message, const ConnectionID& connection);
+    /// False (and a warning logged) when the message could not be sent.
+    bool send(const wire::ControlMessage& message, const ConnectionID& connection);
+    /// Sends a statement the handshake recorded as stated; one that cannot be sent is taken back,
+    /// so that it is stated again at the next occasion.
+    bool sendStatement(const wire::ControlMessage& message, const ConnectionID& connection);
     void deliverFarewell(const wire::ControlMessage& message, const ConnectionID& connection);
     void stateFacts(const ConnectionID& connection);
     asio::awaitable<void> greetingStated(const ConnectionID& connection);
@@ -187,6 +192,10 @@ private:
     asio::awaitable<void> tellLock(const ConnectionID& connection);
     void tellBrightness(const ConnectionID& connection);
     void tellAway(const ConnectionID& connection);
+    void tellSound(const ConnectionID& connection);
+    void soundOutputChanged(const SoundOutput& output);
+    /// What this display tells the computer of its sound: the output and whether playing failed.
+    DisplaySoundState soundState() const noexcept;
 
     // Devices.
     asio::awaitable<void> microphoneConnectionArrived(std::shared_ptr<MicrophoneSender> sender,
@@ -276,6 +285,7 @@ private:
     std::optional<SoundStream> sound_;
     int nextSoundStream_ = 0;
     bool soundPlayerFailed_ = false;
+    SoundOutput soundOutput_ = SoundOutput::none();
     int nextPipeline_ = 0;
     std::optional<TimeSpan> linkJitter_;
     bool isSteppedAway_ = false;

@@ -190,17 +190,29 @@ void DisplaySession::deliverFarewell(const wire::ControlMessage& message, const 
     }
 }
 
-void DisplaySession::send(const wire::ControlMessage& message, const ConnectionID& connection) {
+bool DisplaySession::send(const wire::ControlMessage& message, const ConnectionID& connection) {
     auto* adopted = find(connection);
     if (!adopted) {
-        return;
+        return false;
     }
     try {
         adopted->connection->send(message);
+        return true;
     } catch (const ControlSendFailure& failure) {
         log().warning(LogCategory::displaySession, std::string(wire::toToken(message.kind())) + " not sent on " +
                                                        connection.uuidString() + ": " + failure.what());
+        return false;
     }
+}
+
+bool DisplaySession::sendStatement(const wire::ControlMessage& message, const ConnectionID& connection) {
+    if (send(message, connection)) {
+        return true;
+    }
+    if (auto* adopted = find(connection)) {
+        adopted->handshake->statementNotSent(message.kind());
+    }
+    return false;
 }
 
 } // namespace ov

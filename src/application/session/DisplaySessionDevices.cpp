@@ -92,6 +92,9 @@ void DisplaySession::soundPipelineReported(const session::SoundReport& report, i
         log().error(LogCategory::displaySession, prefix + " cannot play: " + describeSoundFailure(report));
         endSound();
         soundPlayerFailed_ = true;
+        for (const auto& id : connectionIDs()) {
+            tellSound(id);
+        }
     } else if (std::holds_alternative<S::StreamEnded>(report)) {
         log().info(LogCategory::displaySession, prefix + " ended: " + describeSoundFailure(report));
         endSound();

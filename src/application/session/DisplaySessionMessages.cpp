@@ -125,7 +125,9 @@ void DisplaySession::stateFacts(const ConnectionID& connection) {
     if (!statement) {
         return;
     }
-    send(*statement, connection);
+    if (!sendStatement(*statement, connection)) {
+        return;
+    }
     if (greeting) {
         mailbox_->yield(I::GreetingStated{connection});
     }
@@ -134,7 +136,29 @@ void DisplaySession::stateFacts(const ConnectionID& connection) {
 asio::awaitable<void> DisplaySession::greetingStated(const ConnectionID& connection) {
     co_await tellLock(connection);
     tellBrightness(connection);
+    tellSound(connection);
     tellAway(connection);
+}
+
+DisplaySoundState DisplaySession::soundState() const noexcept {
+    return DisplaySoundState::from(soundOutput_, soundPlayerFailed_);
+}
+
+void DisplaySession::tellSound(const ConnectionID& connection) {
+    auto* adopted = find(connection);
+    if (!adopted || !adopted->handshake->hasStated()) {
+        return;
+    }
+    if (const auto statement = adopted->handshake->soundStatement(soundState())) {
+        sendStatement(*statement, connection);
+    }
+}
+
+void DisplaySession::soundOutputChanged(const SoundOutput& output) {
+    soundOutput_ = output;
+    for (const auto& id : connectionIDs()) {
+        tellSound(id);
+    }
 }
 
 asio::awaitable<void> DisplaySession::tellLock(const ConnectionID& connection) {

@@ -84,7 +84,28 @@ wire::ControlMessage HandshakeOfConnection::notice(PeerFarewell farewell) const 
 }
 
 std::optional<wire::ControlMessage> HandshakeOfConnection::statement(const DisplayPanel& panel) {
-    return handshake_.statement(panel, formatOffers_, std::nullopt);
+    const DisplayHandshake before = handshake_;
+    auto message = handshake_.statement(panel, formatOffers_, std::nullopt);
+    if (message) {
+        beforeStatement_.insert_or_assign(message->kind(), before);
+    }
+    return message;
+}
+
+std::optional<wire::ControlMessage> HandshakeOfConnection::soundStatement(const DisplaySoundState& state) {
+    const DisplayHandshake before = handshake_;
+    auto message = handshake_.soundStatement(state);
+    if (message) {
+        beforeStatement_.insert_or_assign(message->kind(), before);
+    }
+    return message;
+}
+
+void HandshakeOfConnection::statementNotSent(wire::MessageKind kind) {
+    if (const auto found = beforeStatement_.find(kind); found != beforeStatement_.end()) {
+        handshake_.restoreStatement(kind, found->second);
+        beforeStatement_.erase(found);
+    }
 }
 
 session::SharedFeatures HandshakeOfConnection::shares() const {

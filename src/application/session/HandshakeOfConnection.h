@@ -4,6 +4,7 @@
 #include "application/session/SessionHandshake.h"
 #include "core/format/FormatOffer.h"
 
+#include <map>
 #include <vector>
 
 namespace ov {
@@ -21,6 +22,8 @@ public:
     std::optional<DisplaySessionEvent> sessionEvent(const session::MessageFromComputer& reading) const override;
     wire::ControlMessage notice(PeerFarewell farewell) const override;
     std::optional<wire::ControlMessage> statement(const DisplayPanel& panel) override;
+    std::optional<wire::ControlMessage> soundStatement(const DisplaySoundState& state) override;
+    void statementNotSent(wire::MessageKind kind) override;
     bool hasStated() const override { return handshake_.hasStatedGreeting(); }
     bool isComputerAccepted() const override { return handshake_.isComputerAccepted(); }
     session::SharedFeatures shares() const override;
@@ -40,6 +43,8 @@ private:
     DisplayHandshake handshake_;
     std::vector<FormatOffer> formatOffers_;
     MessageFromComputer last_ = FromComputer::Ignored{};
+    /// The handshake as it was before each kind's last statement, to take a statement back.
+    std::map<wire::MessageKind, DisplayHandshake> beforeStatement_;
 };
 
 } // namespace ov

@@ -9,6 +9,7 @@
 #include "core/session/PeerFarewell.h"
 #include "core/stream/StreamProfile.h"
 #include "core/session/Permissions.h"
+#include "core/sound/DisplaySoundState.h"
 #include "core/time/MonotonicInstant.h"
 #include "ports/identity/ConnectionIdentity.h"
 #include "wire/control/ControlMessage.h"
@@ -99,6 +100,12 @@ public:
     /// The statement of this panel: the greeting the first time, afterwards a change message when
     /// something stated has changed, otherwise none.
     virtual std::optional<wire::ControlMessage> statement(const DisplayPanel& panel) = 0;
+    /// The statement of this sound state when it differs from what was last stated; none otherwise
+    /// (or when sound was not agreed). Recorded as stated until `statementNotSent` takes it back.
+    virtual std::optional<wire::ControlMessage> soundStatement(const DisplaySoundState&) { return std::nullopt; }
+    /// The last statement of `kind` could not be sent: it is not known to the computer, and the
+    /// next statement of that kind says it again.
+    virtual void statementNotSent(wire::MessageKind) {}
     /// Whether this display has stated its facts (its greeting went out).
     virtual bool hasStated() const = 0;
     /// The computer greeted and both protocol ranges meet.

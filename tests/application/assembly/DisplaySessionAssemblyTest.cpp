@@ -66,8 +66,9 @@ TEST(RoutedSessionInputs, EachRegistryInputBecomesTheSessionInputOfTheSameFact) 
     auto reconnect = RoutedDisplaySession::sessionInput({R::Reconnect{}});
     EXPECT_TRUE(reconnect && std::holds_alternative<I::Reconnect>(*reconnect));
 
-    // The session follows no change of sound output of its own yet.
-    EXPECT_FALSE(RoutedDisplaySession::sessionInput({R::SoundOutputChanged{SoundOutput::none()}}));
+    auto output = RoutedDisplaySession::sessionInput({R::SoundOutputChanged{SoundOutput::none()}});
+    ASSERT_TRUE(output && std::holds_alternative<I::SoundOutputChanged>(*output));
+    EXPECT_EQ(std::get<I::SoundOutputChanged>(*output).output, SoundOutput::none());
 }
 
 TEST(RoutedSessionHandshake, TheSessionGoesOnOfferingWhatAdmissionOffered) {

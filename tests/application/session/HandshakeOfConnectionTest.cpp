@@ -31,7 +31,8 @@ protected:
 TEST_F(SessionWithDisplayHandshake, GreetsStatesItsGreetingAndEndsOnTheComputersGoodbye) {
     startSession();
     auto peer = connectWithHandshake(1);
-    EXPECT_THAT(transcript(), ElementsAre("panel awake held", "surface opened", "C1 > displayGreeting"));
+    EXPECT_THAT(transcript(), ElementsAre("panel awake held", "surface opened", "C1 > displayGreeting",
+                                          "C1 > soundState"));
     ASSERT_TRUE(session->state().computer.has_value());
     EXPECT_EQ(session->state().computer->name, "Laptop");
     EXPECT_TRUE(session->state().isConnecting());
@@ -40,6 +41,64 @@ TEST_F(SessionWithDisplayHandshake, GreetsStatesItsGreetingAndEndsOnTheComputers
     run();
     EXPECT_THAT(transcript(), ElementsAre("panel awake released", "surface closed", "dormant"));
     EXPECT_TRUE(peer->isClosed());
+}
+
+SoundOutput sessionSoundOutput(SoundOutputClass kind, bool muted = false) {
+    SoundOutputFacts facts;
+    facts.outputClass = kind;
+    facts.isMuted = muted;
+    return SoundOutput::output(facts);
+}
+
+TEST_F(SessionWithDisplayHandshake, SoundOutputChangesAreStatedOnceAndAStatementNotSentIsStatedAgain) {
+    startSession();
+    auto peer = connectWithHandshake(1);
+    // The greeting is followed by the sound the display has (none yet).
+    EXPECT_THAT(transcript(), ElementsAre("panel awake held", "surface opened", "C1 > displayGreeting",
+                                          "C1 > soundState"));
+
+    yield(SessionInputs::SoundOutputChanged{sessionSoundOutput(SoundOutputClass::headphones)});
+    run();
+    EXPECT_THAT(transcript(), ElementsAre("C1 > soundState"));
+    // Nothing new for the computer: nothing said.
+    yield(SessionInputs::SoundOutputChanged{sessionSoundOutput(SoundOutputClass::headphones)});
+    run();
+    EXPECT_THAT(transcript(), ElementsAre());
+
+    // A statement that could not be sent is not taken as known: the same facts go out again.
+    peer->failNextEncoding();
+    yield(SessionInputs::SoundOutputChanged{sessionSoundOutput(SoundOutputClass::builtIn)});
+    run();
+    EXPECT_THAT(transcript(), ElementsAre());
+    EXPECT_TRUE(log->contains("soundState not sent on " + sessionConnection(1).uuidString()));
+    yield(SessionInputs::SoundOutputChanged{sessionSoundOutput(SoundOutputClass::builtIn)});
+    run();
+    EXPECT_THAT(transcript(), ElementsAre("C1 > soundState"));
+}
+
+TEST_F(SessionWithDisplayHandshake, AGreetingThatCouldNotBeSentIsStatedAgainWithItsFacts) {
+    startSession();
+    // The first statement of the panel fails; the next occasion states the greeting whole and the
+    // facts that follow it.
+    const ConnectionID id = sessionConnection(1);
+    auto peer = std::make_shared<FakeDisplayPeerConnection>(step.executor(), FakePeerConnection::Facts{});
+    peer->onSend([this](const wire::ControlMessage& m) { lines.add("C1 > " + std::string(wire::toToken(m.kind()))); });
+    peer->failNextEncoding();
+    DisplayHandshake handshake = handshake_test::offeringEverything();
+    handshake.connection = id;
+    auto adapter = std::make_shared<HandshakeOfConnection>(std::move(handshake),
+                                                           std::vector<FormatOffer>{handshake_test::hevcOffer()});
+    EXPECT_TRUE(session->mailbox()->bind(GreetedConnection{
+        id, peer, adapter, handshake_test::computerGreeting(handshake_test::everyComputerFeature()),
+        std::make_shared<LockedValue<MonotonicInstant>>(clock->now()), clock->now()}));
+    run();
+    EXPECT_FALSE(adapter->hasStated());
+    EXPECT_THAT(transcript(), ElementsAre("panel awake held", "surface opened"));
+
+    yield(SessionInputs::FirstFrameShownOnStage{});
+    run();
+    EXPECT_TRUE(adapter->hasStated());
+    EXPECT_THAT(transcript(), ElementsAre("C1 > displayGreeting", "C1 > soundState"));
 }
 
 } // namespace
