@@ -133,6 +133,7 @@ void ConnectCompositionRoot::buildInterface() {
 ConnectCompositionRoot::~ConnectCompositionRoot() {
     *self_ = nullptr;
     coordinatorFollower_.cancel();
+    powerFollower_.cancel();
     for (auto& task : controlTasks_) {
         task.cancel();
     }
@@ -236,6 +237,19 @@ void ConnectCompositionRoot::roleStarted() {
         runtime_.executor());
     quitOrigins_.followUpdaterRelaunch(coordinator_->snapshots(),
                                        [](const AppCoordinatorSnapshot& snapshot) { return snapshot.isRelaunchingForUpdate; });
+    std::weak_ptr<ConnectCompositionRoot*> weak = self_;
+    powerFollower_ = spawnTask(runtime_.executor(), [weak, events = role_->services().power->events(),
+                                                     main = main_.get()]() mutable -> asio::awaitable<void> {
+        while (auto event = co_await events.next(asio::use_awaitable)) {
+            if (*event == PowerEvent::willPowerOff) {
+                main->post([weak] {
+                    if (auto root = weak.lock(); root && *root) {
+                        (*root)->powerOffNoticed();
+                    }
+                });
+            }
+        }
+    });
     std::weak_ptr<ui::DisplayCoordinator> interface = interface_;
     coordinatorFollower_ = coordinator_->snapshots().subscribe([interface](const AppCoordinatorSnapshot& snapshot) {
         if (auto living = interface.lock()) {
@@ -269,6 +283,11 @@ void ConnectCompositionRoot::terminate() {
     });
 }
 
+void ConnectCompositionRoot::powerOffNoticed() {
+    quitOrigins_.powerOffNoticed();
+    ui::QuitRequest::endSheets();
+}
+
 void ConnectCompositionRoot::quitWithoutAsking() {
     std::weak_ptr<ui::DisplayCoordinator> interface = interface_;
     gate_.quitWithoutAsking([interface] {
@@ -283,6 +302,7 @@ void ConnectCompositionRoot::quit(SessionEndCause cause) {
         return;
     }
     isQuitting_ = true;
+    powerFollower_.cancel();
     // The coordinator facade ends the role once it exists; a quit asked for during the start ends
     // the role directly, once it has been built.
     std::function<asio::awaitable<void>()> end;

@@ -85,11 +85,17 @@ public:
     /// logs "quitting", flushes the log and exits with 0. Later calls do nothing.
     void quit(SessionEndCause cause);
 
+    /// The system announced a power-off: an open quit question is answered with "quit" and every
+    /// other open question ends; for a minute, a quit counts as the system's.
+    void powerOffNoticed();
+
     /// The developer switches: always `none` here.
     const ExperimentSwitches& switches() const noexcept { return switches_; }
     ui::DisplayShell& shell() noexcept { return *shell_; }
     ui::DisplayCoordinator& interface() noexcept { return *interface_; }
     ui::AppMainMenu& menu() noexcept { return *menu_; }
+    /// The stage board the sessions report to.
+    StageBoard& board() noexcept { return *board_; }
     /// The role's facades, once the role runs (main thread).
     LiveAboutFacade* about() const noexcept { return about_.get(); }
     LiveAppCoordinatorFacade* coordinator() const noexcept { return coordinator_.get(); }
@@ -133,6 +139,7 @@ private:
     std::unique_ptr<RoleApplication> role_;
     std::unique_ptr<LiveAppCoordinatorFacade> coordinator_;
     SnapshotSubscription coordinatorFollower_;
+    Task<void> powerFollower_;
     /// The main-thread side of the stage follower; cleared when the root goes.
     std::shared_ptr<ConnectCompositionRoot*> self_;
     bool isQuitting_ = false;
