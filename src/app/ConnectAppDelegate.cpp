@@ -1,5 +1,6 @@
 #include "app/ConnectAppDelegate.h"
 
+#include "app/AppAnalytics.h"
 #include "app/ConnectCompositionRoot.h"
 #include "app/ConnectEnvironment.h"
 #include "app/QuitSignals.h"
@@ -61,6 +62,7 @@ int runDisplayApplication(int argc, char** argv) {
     ConnectCompositionRoot::Options options;
     options.headless = headless;
     options.exit = [](int code) { QCoreApplication::exit(code); };
+    options.analytics = AppAnalytics::configurationBeside(manifest);
     ConnectCompositionRoot root(std::move(*environment), log, std::move(options));
 
     QuitSignals quitSignals([&root, &log](int number) {

@@ -1,5 +1,6 @@
 #include "app/ConnectCompositionRoot.h"
 
+#include "app/AppAnalytics.h"
 #include "app/LiveAboutFacade.h"
 #include "app/LiveAppCoordinatorFacade.h"
 #include "app/SessionAssembly.h"
@@ -74,17 +75,18 @@ ConnectCompositionRoot::ConnectCompositionRoot(ConnectEnvironment environment, s
 }
 
 void ConnectCompositionRoot::buildInterface() {
-    analyticsRecorder_ = std::make_unique<SilentAnalyticsRecorder>();
-    analyticsSystem_ = std::make_unique<HostSystemInformation>(clock_);
-    analytics_ = std::make_unique<ProductAnalytics>(*analyticsRecorder_, *analyticsSystem_, environment_.version,
-                                                    DeviceKind::mac);
+    analyticsSystem_ = std::make_shared<HostSystemInformation>(clock_);
+    analytics_ = std::make_unique<AppAnalytics>(
+        AppAnalytics::Setup{std::move(options_.analytics), LocalFileAnalyticsPackage::defaultFolder(environment_.executable),
+                            environment_.identifier, environment_.version},
+        *log_, runtime_.executor(), analyticsSystem_);
     systemSettings_ = std::make_unique<LoggedSystemSettingsOpener>(log_);
     wake_ = std::make_unique<LoggedComputerWake>(log_);
     stageFacade_ = std::make_unique<LiveStageFacade>(
         LiveStageFacade::Inputs{.board = *board_,
                                 .readouts = std::nullopt,
                                 .systemSettings = *systemSettings_,
-                                .analytics = *analytics_,
+                                .analytics = analytics_->front(),
                                 .presentation = StagePresentation::standard,
                                 .safeStart = std::nullopt,
                                 .logOut = {},
@@ -175,7 +177,7 @@ asio::awaitable<void> ConnectCompositionRoot::buildAndStart() {
         services.settings = settings;
         services.peers = peers;
         services.power = std::make_shared<ConsolePowerService>(log_);
-        services.systemInformation = std::make_shared<HostSystemInformation>(clock_);
+        services.systemInformation = analyticsSystem_;
         services.applicationState = co_await ApplicationStateController::load(runtime_.executor(), settings);
         constexpr auto protocols = wire::ProtocolVersions::thisBuild();
         services.build = BuildVersions{environment_.version,
@@ -199,7 +201,8 @@ asio::awaitable<void> ConnectCompositionRoot::buildAndStart() {
         ports.sessions = [this, services, assemblers](std::shared_ptr<StageBoard> board) {
             return SessionAssembly::maker(SessionAssembly::Inputs{runtime_.executor(), services.clock, services.log,
                                                                   services.power, services.peers, surfaces_,
-                                                                  std::move(board), assemblers, services.build});
+                                                                  std::move(board), assemblers, services.build,
+                                                                  analytics_->deviceAnalytics()});
         };
         ports.offers = SessionAssembly::offers();
         ports.board = board_;
@@ -231,6 +234,9 @@ void ConnectCompositionRoot::roleStarted() {
     if (!role_ || isQuitting_) {
         return;
     }
+    // The role is settled once the display role runs: this program has no onboarding to ask it.
+    controlTasks_.emplace_back(
+        control_.enqueue([this]() -> asio::awaitable<void> { return analytics_->front().identify(Role::display); }));
     coordinator_ = std::make_unique<LiveAppCoordinatorFacade>(
         role_->services().applicationState,
         [role = role_.get()](SessionEndCause cause) { return role->prepareToQuit(cause); }, *main_,

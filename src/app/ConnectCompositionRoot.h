@@ -1,5 +1,6 @@
 #pragma once
 
+#include "analytics/AnalyticsPackageConfiguration.h"
 #include "app/ConnectEnvironment.h"
 #include "app/RoleApplication.h"
 #include "application/services/PublishedSnapshot.h"
@@ -37,11 +38,12 @@ class DisplayShell;
 
 namespace ov::app {
 
+class AppAnalytics;
+class HostSystemInformation;
 class LiveAboutFacade;
 class LiveAppCoordinatorFacade;
 class LoggedComputerWake;
 class LoggedSystemSettingsOpener;
-class SilentAnalyticsRecorder;
 
 /// Builds the display: the one place that names the platform's adapters. It makes the clock, the
 /// I/O runtime, the stage (its board and facade, the display shell with its windows, the video
@@ -65,6 +67,8 @@ public:
         bool headless = false;
         /// Ends the application with the code (normally `QCoreApplication::exit`).
         std::function<void(int)> exit;
+        /// The build's analytics configuration (beside the manifest); none records nothing.
+        std::optional<AnalyticsPackageConfiguration> analytics;
     };
 
     ConnectCompositionRoot(ConnectEnvironment environment, std::shared_ptr<SystemLogSink> log, Options options);
@@ -123,9 +127,8 @@ private:
     std::vector<Task<void>> controlTasks_;
     // The stage: made before the role, which reports to the same board.
     std::shared_ptr<StageBoard> board_;
-    std::unique_ptr<SilentAnalyticsRecorder> analyticsRecorder_;
-    std::unique_ptr<SystemInformationProvider> analyticsSystem_;
-    std::unique_ptr<ProductAnalytics> analytics_;
+    std::shared_ptr<HostSystemInformation> analyticsSystem_;
+    std::unique_ptr<AppAnalytics> analytics_;
     std::unique_ptr<LoggedSystemSettingsOpener> systemSettings_;
     std::unique_ptr<LoggedComputerWake> wake_;
     std::unique_ptr<LiveStageFacade> stageFacade_;

@@ -46,7 +46,7 @@ RoutedSessionMaker SessionAssembly::maker(Inputs inputs) {
     // No screen-sleep control, no local-input reading and no computer wake here: a computer's
     // request to sleep the screens is refused, and nobody is being called awake.
     assembly.power = DisplayPowerActivities::make(
-        inputs.executor, inputs.power, nullptr, inputs.clock, [](const AnalyticsEvent&) {}, inputs.log,
+        inputs.executor, inputs.power, nullptr, inputs.clock, inputs.analytics, inputs.log,
         [](InstallationID) -> std::optional<MonotonicInstant> { return std::nullopt; },
         [](InstallationID) { return false; });
     assembly.assemblers = inputs.assemblers;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/RoleApplication.h"
+#include "application/devices/DeviceAnalytics.h"
 #include "core/display/PixelSize.h"
 #include "ports/stage/StageSurface.h"
 
@@ -37,6 +38,8 @@ struct Inputs {
     std::shared_ptr<StageBoard> board;
     std::shared_ptr<const FrameAssemblerFactory> assemblers;
     BuildVersions build;
+    /// Where the display-wide services report analytics events.
+    DeviceAnalytics analytics;
 };
 
 /// Real display sessions over the stage surfaces, with pictures from the assemblers; sound, the
