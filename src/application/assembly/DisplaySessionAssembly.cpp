@@ -8,6 +8,7 @@
 #include "application/session/DisplaySession.h"
 #include "application/stage/SessionStageBoardAdapter.h"
 #include "application/stage/StageBoard.h"
+#include "core/session/ConnectionSecurityPolicy.h"
 
 #include <stdexcept>
 
@@ -69,10 +70,13 @@ RoutedSessionMaker makeDisplaySessionMaker(DisplaySessionAssembly assembly) {
             formatOffers = std::move(formatOffers)](RoutedSessionSeed seed) -> std::shared_ptr<RoutedSession> {
         const InstallationID computer = seed.computer;
         DisplaySessionFacts facts{seed.cable, seed.brightness, seed.soundOutput};
+        DisplaySessionEnvironment sessionEnvironment = environment;
+        sessionEnvironment.build.protocols = ConnectionSecurityPolicy::effectiveRange(
+            environment.build.protocols, seed.requiresEncryption);
         return RoutedDisplaySession::make(
             [&](DisplaySession::BecameDormant becameDormant) {
-                return std::make_shared<DisplaySession>(executor, computer, environment, board, activities,
-                                                        std::move(facts), std::move(becameDormant));
+                return std::make_shared<DisplaySession>(executor, computer, std::move(sessionEnvironment), board,
+                                                        activities, std::move(facts), std::move(becameDormant));
             },
             formatOffers, std::move(seed));
     };

@@ -941,6 +941,7 @@ asio::awaitable<std::shared_ptr<RoutedSession>> DisplaySessionRegistry::route(Ro
                                        });
                                    }
                                }};
+        seed.requiresEncryption = connection.handshake.requiresEncryption;
         auto session = environment_.makeSession(std::move(seed));
         sessions_[peer.installationID] = session;
         co_await session->start();

@@ -14,16 +14,20 @@
 #include "application/stage/StageBoard.h"
 #include "core/concurrency/IoRuntime.h"
 #include "core/logging/testing/RecordingLogSink.h"
+#include "core/settings/SettingsCatalog.h"
 #include "platform/clock/UptimeClock.h"
 #include "ports/frame/PixelBuffer.h"
 #include "ports/stage/StageSurface.h"
 #include "ports/testing/FakePeerRecordStore.h"
 #include "ports/testing/FakePowerService.h"
+#include "ports/testing/FakeSecureStore.h"
 #include "ports/testing/FakeSettingsStore.h"
 #include "transport/computer/TestComputer.h"
+#include "transport/identity/SigningIdentitySeedFactory.h"
 #include "transport/listener/TCPConnectionListener.h"
 #include "video/raw/RawFrameAssembler.h"
 #include "video/raw/RawPictureDescription.h"
+#include "wire/control/FeatureOffers.h"
 #include "wire/control/SpeedTestMessages.h"
 #include "wire/control/StatisticsReport.h"
 #include "wire/control/StreamAnnouncement.h"
@@ -215,7 +219,10 @@ protected:
         runtime.join();
     }
 
-    void startRegistry() {
+    void startRegistry(bool requiresEncryption = false) {
+        if (requiresEncryption) {
+            settings->plant(SettingsCatalog::encryptsConnections().address(), StoredSettingValue::flag(true));
+        }
         TCPConnectionListener::Options options;
         options.bindAddress = asio::ip::make_address("127.0.0.1");
         listener = TCPConnectionListener::make(runtime.executor(), clock, log, std::move(options));
@@ -225,6 +232,9 @@ protected:
         services.linkInspector = links;
         services.settings = settings;
         services.systemInformation = std::make_shared<testing::RegistryFakeSystemInformation>();
+        // Sealed connections are answered under this machine's identity.
+        services.identity = ConnectionIdentityVault(std::make_shared<testing::FakeSecureStore>(),
+                                                    std::make_shared<SigningIdentitySeedFactory>(), log);
 
         const BuildVersions build{AppVersion{MarketingVersion(1, 2, 0), 42},
                                   *ProtocolVersionRange::make(ProtocolVersion{3}, ProtocolVersion{1})};
@@ -292,13 +302,14 @@ protected:
         return std::nullopt;
     }
 
-    static wire::ControlMessage roadGreeting(const Uuid& installation) {
+    static wire::ControlMessage roadGreeting(const Uuid& installation,
+                                             wire::ProtocolVersions versions = wire::ProtocolVersions::thisBuild()) {
         wire::ComputerGreeting greeting;
         greeting.identity.installation = installation;
         greeting.identity.name = "Road Computer";
         greeting.identity.appVersion = "1.2";
         greeting.identity.build = 42;
-        greeting.identity.protocolVersions = wire::ProtocolVersions::thisBuild();
+        greeting.identity.protocolVersions = versions;
         greeting.linkClass = wire::WireLinkClass::ethernet;
         return greeting;
     }
@@ -486,6 +497,41 @@ TEST_F(SessionRoadLoopback, ASpeedTestOfFourBurstsIsTimedAndStatisticsReportsFol
     }
     run(registry->prepareToQuit());
     EXPECT_TRUE(receiveUntil<wire::GoodbyeNotice>(control));
+}
+
+TEST_F(SessionRoadLoopback, WhileEncryptionIsRequiredOnlySealedComputersOfTheSealingVersionAreServed) {
+    startRegistry(true);
+
+    // A plain computer is refused before any greeting, whatever version it claims.
+    TestComputerConnection plain("127.0.0.1", port, 10'000ms);
+    const auto answer = plain.openPlain(wire::SessionToken::random(), ChannelKind::control());
+    ASSERT_TRUE(answer.security);
+    EXPECT_TRUE(std::holds_alternative<wire::PreambleSecurity::EncryptionRequired>(answer.security->value));
+    EXPECT_TRUE(plain.waitForEnd());
+
+    // A sealed computer that understands the sealing version is greeted in full.
+    TestComputerConnection sealed("127.0.0.1", port, 10'000ms);
+    ASSERT_TRUE(sealed.openSealed(wire::SessionToken::random(), true).session);
+    const auto provisional = receiveUntil<wire::DisplayGreeting>(sealed);
+    ASSERT_TRUE(provisional);
+    EXPECT_EQ(std::ranges::count(provisional->offeredFeatures, std::string(wire::FeatureOffers::encryptionRequired)), 1);
+    sealed.sendControl(roadGreeting(Uuid::random()));
+    const auto greeting = receiveUntil<wire::DisplayGreeting>(sealed);
+    ASSERT_TRUE(greeting);
+    EXPECT_FALSE(greeting->isProvisional());
+
+    // One that speaks only the version before sealing is refused with the display's narrowed range:
+    // its oldest version is the sealing one.
+    TestComputerConnection old("127.0.0.1", port, 10'000ms);
+    ASSERT_TRUE(old.openSealed(wire::SessionToken::random(), true).session);
+    ASSERT_TRUE(receiveUntil<wire::DisplayGreeting>(old));
+    old.sendControl(roadGreeting(Uuid::random(), wire::ProtocolVersions{1, 1}));
+    const auto refusal = receiveUntil<wire::Refusal>(old);
+    ASSERT_TRUE(refusal);
+    EXPECT_EQ(refusal->reason, wire::WireRefusalReason::incompatibleVersion);
+    EXPECT_EQ(refusal->protocolVersions.current, 3U);
+    EXPECT_EQ(refusal->protocolVersions.oldestUnderstood, 2U);
+    EXPECT_EQ(stage->opened.load(), 1);
 }
 
 } // namespace
