@@ -19,6 +19,14 @@ public:
                        std::optional<LinkKind> listeningLink) override;
     void remove(InstallationID computer) override { board_.remove(computer); }
     bool hasComputers() const override { return !board_.states.value().computers.empty(); }
+    std::vector<RegistryBoardComputer> computers() const override {
+        std::vector<RegistryBoardComputer> computers;
+        for (const auto& entry : board_.states.value().computers) {
+            const auto& status = entry.status;
+            computers.push_back({status.computer(), status.phase, status.hasSurface, status.canWakeComputer});
+        }
+        return computers;
+    }
 
 private:
     StageBoard& board_;

@@ -82,6 +82,8 @@ std::optional<DisplaySessionInput> RoutedDisplaySession::sessionInput(RoutedSess
                 return I::BrightnessChanged{value.brightness};
             } else if constexpr (std::is_same_v<T, R::Reconnect>) {
                 return I::Reconnect{};
+            } else if constexpr (std::is_same_v<T, R::WakeComputer>) {
+                return I::WakeComputer{};
             } else {
                 static_assert(std::is_same_v<T, R::SoundOutputChanged>);
                 return I::SoundOutputChanged{std::move(value.output)};

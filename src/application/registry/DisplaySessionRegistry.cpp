@@ -390,6 +390,61 @@ asio::awaitable<std::optional<ListeningPort>> DisplaySessionRegistry::listeningP
     return onStrand([self] { return self->port_; });
 }
 
+asio::awaitable<void> DisplaySessionRegistry::wakeComputers() {
+    auto self = shared_from_this();
+    return onStrand([self]() -> asio::awaitable<void> {
+        const auto wake = self->environment_.computerWake;
+        if (!wake || self->isSilent_ || self->isOffConsole_ || self->isHeldForUpdate_ || self->isStopped_) {
+            co_return;
+        }
+        std::unordered_set<InstallationID> showing;
+        for (const auto& entry : self->environment_.board->computers()) {
+            if (entry.phase && (entry.phase->kind == StagePhase::Kind::connected ||
+                                entry.phase->kind == StagePhase::Kind::computerLocked)) {
+                showing.insert(entry.computer);
+            }
+        }
+        co_await wake->wakeComputers(std::move(showing));
+    });
+}
+
+asio::awaitable<void> DisplaySessionRegistry::askComputersToWake(std::optional<std::unordered_set<InstallationID>> only) {
+    auto self = shared_from_this();
+    return onStrand([self, only = std::move(only)] {
+        for (const auto& entry : self->environment_.board->computers()) {
+            if (!entry.phase || entry.phase->kind != StagePhase::Kind::computerAsleep || !entry.canWakeComputer) {
+                continue;
+            }
+            std::string reason;
+            if (only) {
+                if (!only->contains(entry.computer)) {
+                    continue;
+                }
+                reason = "this Display called it";
+            } else {
+                if (!entry.hasSurface) {
+                    continue;
+                }
+                reason = "a person woke the screens it darkened";
+            }
+            self->environment_.log->info(LogCategory::power, "Computer " + entry.computer.uuidString() +
+                                                                 " is asked to wake: " + reason);
+            if (const auto found = self->sessions_.find(entry.computer); found != self->sessions_.end()) {
+                found->second->post(RoutedSessionInput{RoutedSessionInput::WakeComputer{}});
+            }
+        }
+    });
+}
+
+asio::awaitable<void> DisplaySessionRegistry::wakeComputer(InstallationID computer) {
+    auto self = shared_from_this();
+    return onStrand([self, computer] {
+        if (const auto found = self->sessions_.find(computer); found != self->sessions_.end()) {
+            found->second->post(RoutedSessionInput{RoutedSessionInput::WakeComputer{}});
+        }
+    });
+}
+
 asio::awaitable<StatisticsLines> DisplaySessionRegistry::closeStatisticsWindows(MonotonicInstant,
                                                                                  ProcessResources resources) {
     auto self = shared_from_this();

@@ -5,6 +5,7 @@
 #include "application/registry/RegistryBoard.h"
 #include "application/registry/RoutedSession.h"
 #include "application/registry/RoutingInbox.h"
+#include "application/devices/ComputerWake.h"
 #include "application/registry/WakeCallGate.h"
 #include "core/concurrency/Actor.h"
 #include "core/concurrency/ClockService.h"
@@ -37,6 +38,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <unordered_set>
 #include <vector>
 
 namespace ov {
@@ -75,6 +77,8 @@ struct RegistryEnvironment {
     std::optional<wire::WireDisplayApp> app;
     DeviceKind device = DeviceKind::mac;
     RoutedSessionMaker makeSession;
+    /// Calls remembered computers awake over the network; without it none is called.
+    std::shared_ptr<ComputerWake> computerWake;  // optional
 };
 
 /// The display's server: one actor for the life of the process that listens for computers,
@@ -129,6 +133,15 @@ public:
     asio::awaitable<void> disconnect(InstallationID computer);
     asio::awaitable<void> reconnect(InstallationID computer);
     asio::awaitable<void> powerChanged(PowerEvent event);
+
+    /// Starts a wake round for the remembered computers not shown on the stage (connected or at
+    /// their lock screen); nothing while silent, off the console, held or stopped.
+    asio::awaitable<void> wakeComputers();
+    /// Asks every computer whose screens sleep and which agreed to be woken to wake them: with
+    /// `only`, those this display called; without, those with a surface on the stage.
+    asio::awaitable<void> askComputersToWake(std::optional<std::unordered_set<InstallationID>> only);
+    /// Asks one computer's session to wake its computer (the stage's wake button).
+    asio::awaitable<void> wakeComputer(InstallationID computer);
 
     /// A running change of whether new connections must be encrypted; applies to connections the
     /// listener accepts from now on.

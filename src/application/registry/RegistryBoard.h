@@ -1,16 +1,30 @@
 #pragma once
 
+// The stage phase's header uses std::variant without including it.
+#include <variant>
+
 #include "core/identity/Identifier.h"
 #include "core/link/LinkKind.h"
 #include "core/peer/RememberedPeer.h"
+#include "core/session/StagePhase.h"
 #include "core/session/WaitingScreenNotice.h"
 #include "core/settings/ListeningPort.h"
 #include "core/settings/SettingValueTypes.h"
 #include "core/updates/ComputerRoleAvailability.h"
 
 #include <optional>
+#include <vector>
 
 namespace ov {
+
+/// One computer on the stage as the registry reads it to decide whom to wake.
+struct RegistryBoardComputer {
+    InstallationID computer;
+    std::optional<StagePhase> phase;
+    bool hasSurface = false;
+    /// The computer agreed to be woken by this display and said its screens sleep.
+    bool canWakeComputer = false;
+};
 
 /// The facts of the stage model the registry keeps current for the interface: how reachable the
 /// display is, on which port and link it listens, and what it found at start. Each call is one
@@ -30,6 +44,8 @@ public:
     virtual void remove(InstallationID computer) = 0;
     /// Whether a held update may go on: no computer is on the stage.
     virtual bool hasComputers() const = 0;
+    /// The computers on the stage now, in board order, read as one consistent copy.
+    virtual std::vector<RegistryBoardComputer> computers() const { return {}; }
 };
 
 } // namespace ov

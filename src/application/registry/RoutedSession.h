@@ -72,9 +72,11 @@ struct RoutedSessionInput {
         SoundOutput output;
     };
     struct Reconnect {};
+    /// Ask the computer to wake its sleeping screens.
+    struct WakeComputer {};
 
     std::variant<Message, Closed, CableChanged, LinkJitterChanged, DisplayWillSleep, Away, LockChanged, BrightnessChanged,
-                 SoundOutputChanged, Reconnect>
+                 SoundOutputChanged, Reconnect, WakeComputer>
         value;
 };
 

@@ -536,4 +536,61 @@ TEST_F(RegistrySteps, TheAdvertisementSaysWhetherIPv6IsOffAndChangesOnlyWithIt) 
 }
 
 } // namespace
+// MARK: - Computer wake requests
+
+TEST_F(RegistrySteps, SleepingComputersThatAgreedAreAskedToWakeByTheReasonGiven) {
+    startAdvertising();
+    const auto called = Uuid::random();
+    const auto shownAsleep = Uuid::random();
+    greeted(called);
+    greeted(shownAsleep);
+    ASSERT_EQ(sessions.made().size(), 2U);
+    const auto unknown = Uuid::random();
+    const auto refusing = Uuid::random();
+    const auto awake = Uuid::random();
+    const auto asleep = StagePhase::computerAsleep();
+    board->placeOnStage({{InstallationID(called), asleep, false, true},
+                         {InstallationID(shownAsleep), asleep, true, true},
+                         {InstallationID(unknown), asleep, true, true},
+                         {InstallationID(refusing), asleep, true, false},
+                         {InstallationID(awake), StagePhase::connected(), true, true}});
+    const auto wakeInputs = [&](const Uuid& installation) {
+        std::size_t count = 0;
+        for (const auto& session : sessions.made()) {
+            if (session->seed().computer != InstallationID(installation)) {
+                continue;
+            }
+            for (const auto& seen : session->seen()) {
+                count += seen.input && std::holds_alternative<RoutedSessionInput::WakeComputer>(seen.input->value);
+            }
+        }
+        return count;
+    };
+    const auto asked = [&](const Uuid& installation, std::string_view reason) {
+        return log->contains("Computer " + InstallationID(installation).uuidString() + " is asked to wake: " +
+                             std::string(reason));
+    };
+
+    // Those this display called, whether shown or not.
+    runToEnd(step, registry->askComputersToWake(std::unordered_set<InstallationID>{InstallationID(called)}));
+    EXPECT_TRUE(asked(called, "this Display called it"));
+    EXPECT_EQ(wakeInputs(called), 1U);
+    EXPECT_EQ(wakeInputs(shownAsleep), 0U);
+
+    // A person woke the screens: those with a surface; one without a session gets only the line,
+    // one that did not agree is never asked, one awake is not asleep.
+    runToEnd(step, registry->askComputersToWake(std::nullopt));
+    EXPECT_EQ(wakeInputs(called), 1U);
+    EXPECT_EQ(wakeInputs(shownAsleep), 1U);
+    EXPECT_TRUE(asked(shownAsleep, "a person woke the screens it darkened"));
+    EXPECT_TRUE(asked(unknown, "a person woke the screens it darkened"));
+    EXPECT_FALSE(log->contains("Computer " + InstallationID(refusing).uuidString()));
+    EXPECT_FALSE(log->contains("Computer " + InstallationID(awake).uuidString()));
+
+    // The stage's wake button asks one session, whatever its phase; nothing without a session.
+    runToEnd(step, registry->wakeComputer(InstallationID(called)));
+    runToEnd(step, registry->wakeComputer(InstallationID(unknown)));
+    EXPECT_EQ(wakeInputs(called), 2U);
+}
+
 } // namespace ov

@@ -164,6 +164,14 @@ public:
         removed_.push_back(computer);
     }
     bool hasComputers() const override { return false; }
+    std::vector<RegistryBoardComputer> computers() const override {
+        const std::lock_guard lock(mutex_);
+        return onStage_;
+    }
+    void placeOnStage(std::vector<RegistryBoardComputer> computers) {
+        const std::lock_guard lock(mutex_);
+        onStage_ = std::move(computers);
+    }
 
     std::optional<DisplayVisibility> visibility() const {
         const std::lock_guard lock(mutex_);
@@ -183,6 +191,7 @@ public:
     }
 
 private:
+    std::vector<RegistryBoardComputer> onStage_;
     mutable std::mutex mutex_;
     std::optional<DisplayVisibility> visibility_;
     std::optional<ListeningPort> port_;
