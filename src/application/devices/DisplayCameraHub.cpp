@@ -1,5 +1,7 @@
 #include "application/devices/DisplayCameraHub.h"
 
+#include "application/devices/DeliverEach.h"
+
 #include "core/camera/CameraFormats.h"
 #include "core/concurrency/ClockService.h"
 #include "core/logging/LogSink.h"
@@ -76,8 +78,7 @@ DisplayCameraHub::DisplayCameraHub(const asio::any_io_executor& executor, std::s
       log_(std::move(log)),
       availability_(Broadcast<std::optional<DisplayCameraAvailability>>::withLatest(std::nullopt,
                                                                                     StreamBuffering::bufferingNewest(1))),
-      prompt_(Broadcast<PermissionPromptState>::withLatest(PermissionPromptState::none,
-                                                           StreamBuffering::bufferingNewest(1))),
+      prompt_([this] { return !held_.empty(); }),
       permissionNow_(permission_->camera()) {}
 
 std::optional<DisplayCameraAvailability> DisplayCameraHub::availability() const { return *availability_.latest(); }
@@ -86,44 +87,29 @@ AsyncQueue<std::optional<DisplayCameraAvailability>> DisplayCameraHub::availabil
     return availability_.makeStream();
 }
 
-PermissionPromptState DisplayCameraHub::prompt() const { return *prompt_.latest(); }
+PermissionPromptState DisplayCameraHub::prompt() const { return prompt_.state(); }
 
-AsyncQueue<PermissionPromptState> DisplayCameraHub::promptUpdates() { return prompt_.makeStream(); }
+AsyncQueue<PermissionPromptState> DisplayCameraHub::promptUpdates() { return prompt_.updates(); }
 
 void DisplayCameraHub::start(std::shared_ptr<DeviceConsentState> consent) {
     Actor::post([self = shared_from_this(), consent = std::move(consent)]() mutable {
         if (self->sourceWatch_ || self->isStopped_) {
             return;
         }
-        self->sourceWatch_ = self->spawn(
-            [weak = self->weak_from_this(), states = self->source_->stateUpdates()]() mutable -> asio::awaitable<void> {
-                for (;;) {
-                    const auto state = co_await states.next();
-                    if (!state) {
-                        co_return;
-                    }
-                    if (auto hub = weak.lock()) {
-                        hub->sourceChanged(*state);
-                    }
-                }
-            });
+        self->sourceWatch_ = self->spawn(deliverEach(self->weak_from_this(), self->source_->stateUpdates(),
+                                                     [](DisplayCameraHub& hub, const CameraSourceState& state) {
+                                                         hub.sourceChanged(state);
+                                                     }));
         if (!consent) {
             return;
         }
         self->consent_ = std::move(consent);
+        self->prompt_.followConsent();
         self->isTurnedOff_ = turnsOffCamera(self->consent_->consents());
-        self->consentWatch_ = self->spawn(
-            [weak = self->weak_from_this(), updates = self->consent_->consentUpdates()]() mutable -> asio::awaitable<void> {
-                for (;;) {
-                    const auto consents = co_await updates.next();
-                    if (!consents) {
-                        co_return;
-                    }
-                    if (auto hub = weak.lock()) {
-                        hub->consentChanged(turnsOffCamera(*consents));
-                    }
-                }
-            });
+        self->consentWatch_ = self->spawn(deliverEach(self->weak_from_this(), self->consent_->consentUpdates(),
+                                                      [](DisplayCameraHub& hub, const DeviceConsents& consents) {
+                                                          hub.consentChanged(turnsOffCamera(consents));
+                                                      }));
     });
 }
 
@@ -147,7 +133,7 @@ void DisplayCameraHub::listen(std::shared_ptr<CameraSender> sender, Installation
         }
         self->held_.insert_or_assign(sender.get(), Held{computer, sender});
         sender->attach(std::make_shared<HeldListener>(self->weak_from_this()), self->strand());
-        self->publishPrompt();
+        self->prompt_.publish();
         self->proceed(true);
     });
 }
@@ -181,8 +167,7 @@ void DisplayCameraHub::requestPicture(InstallationID computer) {
 
 void DisplayCameraHub::withdraw(InstallationID computer) {
     Actor::post([self = shared_from_this(), computer] {
-        self->waiters_.askers.erase(computer);
-        self->publishPrompt();
+        self->prompt_.withdraw(computer);
     });
 }
 
@@ -232,7 +217,7 @@ void DisplayCameraHub::stop() {
             entry.sender->close();
         }
         self->streaming_.clear();
-        self->publishPrompt();
+        self->prompt_.stop();
     });
 }
 
@@ -253,38 +238,23 @@ asio::awaitable<void> DisplayCameraHub::askOnStrand(std::optional<InstallationID
     if (isStopped_ || isTurnedOff_) {
         co_return;
     }
-    if (computer && permission_->camera() == CameraPermission::notDetermined) {
-        waiters_.askers.insert(*computer);
-        publishPrompt();
-    }
-    if (waiters_.isAsking) {
+    const auto answer = co_await prompt_.ask(
+        computer, permission_->camera(), [this] { return permission_->requestCamera(); }, *log_, LogCategory::capture,
+        "camera");
+    if (!answer || isStopped_) {
         co_return;
     }
-    if (permission_->camera() != CameraPermission::notDetermined) {
-        proceed(false);
-        co_return;
-    }
-    waiters_.isAsking = true;
-    publishPrompt();
-    log_->info(LogCategory::capture, "asking macOS for the camera");
-    const auto answer = co_await permission_->requestCamera();
-    waiters_.isAsking = false;
-    waiters_.askers.clear();
-    publishPrompt();
-    log_->info(LogCategory::capture, "macOS's camera prompt was answered: " + std::string(toToken(answer)));
-    if (isStopped_) {
-        co_return;
-    }
-    if (answer != CameraPermission::notDetermined && analytics_) {
-        analytics_(AnalyticsEvent::cameraPermission(answer == CameraPermission::granted ? CameraPermissionOutcome::granted
-                                                                                 : CameraPermissionOutcome::denied));
+    if (answer->isPromptAnswer && answer->permission != CameraPermission::notDetermined && analytics_) {
+        analytics_(AnalyticsEvent::cameraPermission(answer->permission == CameraPermission::granted
+                                                        ? CameraPermissionOutcome::granted
+                                                        : CameraPermissionOutcome::denied));
     }
     proceed(false);
 }
 
 void DisplayCameraHub::released(const CameraSender* sender) {
     held_.erase(sender);
-    publishPrompt();
+    prompt_.publish();
 }
 
 void DisplayCameraHub::sourceChanged(const CameraSourceState& state) {
@@ -345,19 +315,6 @@ void DisplayCameraHub::proceed(bool asking) {
         followRequests();
         return;
     }
-}
-
-void DisplayCameraHub::publishPrompt() {
-    auto state = PermissionPromptState::none;
-    if (!isStopped_ && waiters_.isAsking) {
-        if (consent_) {
-            state = PermissionPromptState::shown;
-        } else {
-            state = waiters_.askers.empty() && held_.empty() ? PermissionPromptState::shown
-                                                             : PermissionPromptState::holdingPictures;
-        }
-    }
-    prompt_.publishIfChanged(state);
 }
 
 void DisplayCameraHub::publishAvailability() {
@@ -533,7 +490,7 @@ void DisplayCameraHub::failed(Trouble trouble) {
     publishAvailability();
     const auto delay = retry_.failed();
     retryDue_ = after(delay, [](DisplayCameraHub& hub) {
-        if (!hub.isStopped_ && !hub.waiters_.isAsking && hub.pipeline_ && hub.pipeline_->awaitsCapture()) {
+        if (!hub.isStopped_ && !hub.prompt_.isAsking() && hub.pipeline_ && hub.pipeline_->awaitsCapture()) {
             hub.proceed(false);
         } else {
             hub.retry_ = CaptureRetry();
@@ -549,7 +506,7 @@ void DisplayCameraHub::becomeUnsupported() {
     for (auto& [identity, entry] : held) {
         entry.sender->close();
     }
-    publishPrompt();
+    prompt_.publish();
 }
 
 void DisplayCameraHub::endCapture() {
@@ -577,7 +534,7 @@ void DisplayCameraHub::scheduleRecheck() {
     }
     recheckDue_ = after(recheck_.failed(), [](DisplayCameraHub& hub) {
         static_cast<void>(hub.recheckDue_.release());
-        if (!hub.isStopped_ && !hub.waiters_.isAsking) {
+        if (!hub.isStopped_ && !hub.prompt_.isAsking()) {
             hub.proceed(false);
         }
     });
@@ -598,17 +555,10 @@ CameraPipeline& DisplayCameraHub::runningPipeline() {
         auto feeder = reports.feeder();
         pipeline_ = makePipeline_([feeder](CameraPipelineEvent event) { feeder.push(std::move(event)); });
         pipeline_->limitRate(pathLimit_.kind == CameraPathLimit::Kind::rate ? std::optional(pathLimit_.rate) : std::nullopt);
-        pipelineWatch_ = spawn([weak = weak_from_this(), reports = std::move(reports)]() mutable -> asio::awaitable<void> {
-            for (;;) {
-                const auto event = co_await reports.next();
-                if (!event) {
-                    co_return;
-                }
-                if (auto hub = weak.lock()) {
-                    hub->pipelineReported(*event);
-                }
-            }
-        });
+        pipelineWatch_ = spawn(deliverEach(weak_from_this(), std::move(reports),
+                                           [](DisplayCameraHub& hub, const CameraPipelineEvent& event) {
+                                               hub.pipelineReported(event);
+                                           }));
     }
     return *pipeline_;
 }

@@ -3,7 +3,7 @@
 #include "application/devices/CameraPipeline.h"
 #include "application/devices/DeviceAnalytics.h"
 #include "application/devices/DeviceConsents.h"
-#include "application/devices/PermissionPrompt.h"
+#include "application/devices/DevicePermissionPrompt.h"
 #include "core/camera/CameraAvailability.h"
 #include "core/camera/CameraPathPolicy.h"
 #include "core/concurrency/Actor.h"
@@ -81,7 +81,6 @@ private:
     void sourceChanged(const CameraSourceState& state);
     void consentChanged(bool turnedOff);
     void proceed(bool asking);
-    void publishPrompt();
     void publishAvailability();
     void serveHeld();
     void restartIfAwaiting();
@@ -106,7 +105,7 @@ private:
     const DeviceAnalytics analytics_;
     const std::shared_ptr<LogSink> log_;
     Broadcast<std::optional<DisplayCameraAvailability>> availability_;
-    Broadcast<PermissionPromptState> prompt_;
+    DevicePermissionPrompt prompt_;
 
     std::shared_ptr<CameraPipeline> pipeline_;
     Task<void> pipelineWatch_;
@@ -118,7 +117,6 @@ private:
     CameraPermission permissionNow_;
     std::optional<Trouble> trouble_;
     bool awaitsRestart_ = false;
-    PermissionPromptWaiters waiters_;
     bool isStopped_ = false;
     Task<void> sourceWatch_;
     CaptureRetry retry_;

@@ -1,5 +1,7 @@
 #include "application/devices/DisplayMicrophoneHub.h"
 
+#include "application/devices/DeliverEach.h"
+
 #include "core/concurrency/ClockService.h"
 #include "core/logging/LogSink.h"
 #include "ports/system/PermissionPorts.h"
@@ -66,8 +68,7 @@ DisplayMicrophoneHub::DisplayMicrophoneHub(const asio::any_io_executor& executor
       clock_(std::move(clock)), analytics_(std::move(analytics)), log_(std::move(log)),
       availability_(Broadcast<DisplayMicrophoneAvailability>::withLatest(availabilityOf(permission_->microphone()),
                                                                          StreamBuffering::bufferingNewest(1))),
-      prompt_(Broadcast<PermissionPromptState>::withLatest(PermissionPromptState::none,
-                                                           StreamBuffering::bufferingNewest(1))),
+      prompt_([this] { return !heldComputers_.empty(); }),
       captureAvailability_(availabilityOf(permission_->microphone())) {}
 
 DisplayMicrophoneAvailability DisplayMicrophoneHub::availability() const { return *availability_.latest(); }
@@ -76,9 +77,9 @@ AsyncQueue<DisplayMicrophoneAvailability> DisplayMicrophoneHub::availabilityUpda
     return availability_.makeStream();
 }
 
-PermissionPromptState DisplayMicrophoneHub::prompt() const { return *prompt_.latest(); }
+PermissionPromptState DisplayMicrophoneHub::prompt() const { return prompt_.state(); }
 
-AsyncQueue<PermissionPromptState> DisplayMicrophoneHub::promptUpdates() { return prompt_.makeStream(); }
+AsyncQueue<PermissionPromptState> DisplayMicrophoneHub::promptUpdates() { return prompt_.updates(); }
 
 void DisplayMicrophoneHub::start(std::shared_ptr<DeviceConsentState> consent) {
     Actor::post([self = shared_from_this(), consent = std::move(consent)]() mutable {
@@ -86,20 +87,13 @@ void DisplayMicrophoneHub::start(std::shared_ptr<DeviceConsentState> consent) {
             return;
         }
         self->consent_ = std::move(consent);
+        self->prompt_.followConsent();
         self->isTurnedOff_ = turnsOffMicrophone(self->consent_->consents());
         self->publishAvailability();
-        self->consentWatch_ = self->spawn([weak = self->weak_from_this(),
-                                           updates = self->consent_->consentUpdates()]() mutable -> asio::awaitable<void> {
-            for (;;) {
-                const auto consents = co_await updates.next();
-                if (!consents) {
-                    co_return;
-                }
-                if (auto hub = weak.lock()) {
-                    co_await hub->consentChanged(turnsOffMicrophone(*consents));
-                }
-            }
-        });
+        self->consentWatch_ = self->spawn(deliverEach(self->weak_from_this(), self->consent_->consentUpdates(),
+                                                      [](DisplayMicrophoneHub& hub, const DeviceConsents& consents) {
+                                                          return hub.consentChanged(turnsOffMicrophone(consents));
+                                                      }));
     });
 }
 
@@ -116,7 +110,7 @@ void DisplayMicrophoneHub::listen(std::shared_ptr<MicrophoneSender> sender, Inst
             self->heldAway_.insert(identity);
         }
         sender->attach(std::make_shared<HeldListener>(self->weak_from_this()));
-        self->publishPrompt();
+        self->prompt_.publish();
         // Whatever the permission: an undetermined one starts the prompt, a granted one hands over.
         static_cast<void>(self->spawn([self]() -> asio::awaitable<void> { co_await self->askOnStrand(std::nullopt); })
                               .release());
@@ -146,8 +140,7 @@ asio::awaitable<void> DisplayMicrophoneHub::ask(std::optional<InstallationID> co
 
 void DisplayMicrophoneHub::withdraw(InstallationID computer) {
     Actor::post([self = shared_from_this(), computer] {
-        self->waiters_.askers.erase(computer);
-        self->publishPrompt();
+        self->prompt_.withdraw(computer);
     });
 }
 
@@ -168,7 +161,7 @@ void DisplayMicrophoneHub::stop() {
         for (auto& [identity, sender] : held) {
             sender->close();
         }
-        self->publishPrompt();
+        self->prompt_.stop();
     });
 }
 
@@ -189,52 +182,22 @@ asio::awaitable<void> DisplayMicrophoneHub::askOnStrand(std::optional<Installati
     if (isStopped_ || isTurnedOff_) {
         co_return;
     }
-    const auto permission = permission_->microphone();
-    if (computer && permission == MicrophonePermission::notDetermined) {
-        waiters_.askers.insert(*computer);
-        publishPrompt();
-    }
-    if (waiters_.isAsking) {
+    const auto answer = co_await prompt_.ask(
+        computer, permission_->microphone(), [this] { return permission_->requestMicrophone(); }, *log_,
+        LogCategory::sound, "microphone");
+    if (!answer || isStopped_) {
         co_return;
     }
-    if (permission != MicrophonePermission::notDetermined) {
-        decided(permission);
-        co_return;
-    }
-    waiters_.isAsking = true;
-    publishPrompt();
-    log_->info(LogCategory::sound, "asking macOS for the microphone");
-    const auto answer = co_await permission_->requestMicrophone();
-    waiters_.isAsking = false;
-    waiters_.askers.clear();
-    publishPrompt();
-    log_->info(LogCategory::sound, "macOS's microphone prompt was answered: " + std::string(toToken(answer)));
-    if (isStopped_) {
-        co_return;
-    }
-    if (answer != MicrophonePermission::notDetermined && analytics_) {
-        analytics_(AnalyticsEvent::microphonePermission(answer == MicrophonePermission::granted
+    if (answer->isPromptAnswer && answer->permission != MicrophonePermission::notDetermined && analytics_) {
+        analytics_(AnalyticsEvent::microphonePermission(answer->permission == MicrophonePermission::granted
                                                             ? MicrophonePermissionOutcome::granted
                                                             : MicrophonePermissionOutcome::denied));
     }
-    decided(answer);
+    decided(answer->permission);
 }
 
 void DisplayMicrophoneHub::publishAvailability() {
     availability_.publishIfChanged(isTurnedOff_ ? DisplayMicrophoneAvailability::turnedOff : captureAvailability_);
-}
-
-void DisplayMicrophoneHub::publishPrompt() {
-    auto state = PermissionPromptState::none;
-    if (!isStopped_ && waiters_.isAsking) {
-        if (consent_) {
-            state = PermissionPromptState::shown;
-        } else {
-            state = waiters_.askers.empty() && heldComputers_.empty() ? PermissionPromptState::shown
-                                                                      : PermissionPromptState::holdingPictures;
-        }
-    }
-    prompt_.publishIfChanged(state);
 }
 
 void DisplayMicrophoneHub::decided(MicrophonePermission permission) {
@@ -313,7 +276,7 @@ void DisplayMicrophoneHub::scheduleRecheck() {
     }
     const auto delay = recheck_.failed();
     recheckDue_ = clock_->task(strand(), delay, [weak = weak_from_this()]() -> asio::awaitable<void> {
-        if (auto hub = weak.lock(); hub && !hub->isStopped_ && !hub->waiters_.isAsking) {
+        if (auto hub = weak.lock(); hub && !hub->isStopped_ && !hub->prompt_.isAsking()) {
             hub->decided(hub->permission_->microphone());
         }
         co_return;
@@ -366,17 +329,10 @@ MicrophonePipeline& DisplayMicrophoneHub::runningPipeline() {
         AsyncQueue<MicrophonePipelineEvent> reports;
         auto feeder = reports.feeder();
         pipeline_ = makePipeline_([feeder](MicrophonePipelineEvent event) { feeder.push(std::move(event)); });
-        reports_ = spawn([weak = weak_from_this(), reports = std::move(reports)]() mutable -> asio::awaitable<void> {
-            for (;;) {
-                const auto event = co_await reports.next();
-                if (!event) {
-                    co_return;
-                }
-                if (auto hub = weak.lock()) {
-                    hub->pipelineReported(*event);
-                }
-            }
-        });
+        reports_ = spawn(deliverEach(weak_from_this(), std::move(reports),
+                                     [](DisplayMicrophoneHub& hub, const MicrophonePipelineEvent& event) {
+                                         hub.pipelineReported(event);
+                                     }));
     }
     return *pipeline_;
 }
@@ -385,7 +341,7 @@ void DisplayMicrophoneHub::forgetHeld(const MicrophoneSender* sender) {
     held_.erase(sender);
     heldComputers_.erase(sender);
     heldAway_.erase(sender);
-    publishPrompt();
+    prompt_.publish();
 }
 
 } // namespace ov

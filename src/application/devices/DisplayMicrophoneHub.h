@@ -3,7 +3,7 @@
 #include "application/devices/DeviceAnalytics.h"
 #include "application/devices/DeviceConsents.h"
 #include "application/devices/MicrophonePipeline.h"
-#include "application/devices/PermissionPrompt.h"
+#include "application/devices/DevicePermissionPrompt.h"
 #include "core/concurrency/Actor.h"
 #include "core/concurrency/AsyncQueue.h"
 #include "core/concurrency/Broadcast.h"
@@ -67,7 +67,6 @@ private:
     // On the strand.
     asio::awaitable<void> askOnStrand(std::optional<InstallationID> computer);
     void publishAvailability();
-    void publishPrompt();
     void decided(MicrophonePermission permission);
     void pipelineReported(const MicrophonePipelineEvent& event);
     void scheduleRecheck();
@@ -82,14 +81,13 @@ private:
     const DeviceAnalytics analytics_;
     const std::shared_ptr<LogSink> log_;
     Broadcast<DisplayMicrophoneAvailability> availability_;
-    Broadcast<PermissionPromptState> prompt_;
+    DevicePermissionPrompt prompt_;
 
     std::shared_ptr<MicrophonePipeline> pipeline_;
     Task<void> reports_;
     std::unordered_map<const MicrophoneSender*, std::shared_ptr<MicrophoneSender>> held_;
     std::unordered_map<const MicrophoneSender*, InstallationID> heldComputers_;
     std::unordered_set<const MicrophoneSender*> heldAway_;
-    PermissionPromptWaiters waiters_;
     bool isStopped_ = false;
     CaptureRetry retry_;
     Task<void> retryDue_;
