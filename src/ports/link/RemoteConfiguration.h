@@ -1,12 +1,12 @@
 #pragma once
 
 #include "core/common/EnumTokens.h"
+#include "ports/common/PortError.h"
 
 #include <asio/awaitable.hpp>
 #include <nlohmann/json_fwd.hpp>
 
 #include <cstdint>
-#include <expected>
 #include <functional>
 #include <string>
 #include <vector>
@@ -36,14 +36,15 @@ struct EnumTokens<RemoteConfigurationFailure> {
     static constexpr std::array<std::string_view, 1> tokens{"unavailable"};
 };
 
-/// The source of the remote-access service configuration.
+/// The source of the remote-access service configuration. Both operations fail with
+/// `PortError<RemoteConfigurationFailure>` when no configuration is available.
 class RemoteConfigurationReading {
 public:
     virtual ~RemoteConfigurationReading() = default;
-    /// The configuration in force, or `unavailable`.
-    virtual asio::awaitable<std::expected<RemoteConfiguration, RemoteConfigurationFailure>> configuration() = 0;
+    /// The configuration in force.
+    virtual asio::awaitable<RemoteConfiguration> configuration() = 0;
     /// Fetches the configuration again rather than answering the one kept.
-    virtual asio::awaitable<std::expected<RemoteConfiguration, RemoteConfigurationFailure>> refresh() = 0;
+    virtual asio::awaitable<RemoteConfiguration> refresh() = 0;
 };
 
 /// Which deployment of the remote-access services a pairing belongs to.
