@@ -25,6 +25,7 @@
 #include "rendering/qt/QtMainScheduler.h"
 #include "rendering/qt/ScreenDescriptionReader.h"
 #include "rendering/surface/VideoStageSurfaceProvider.h"
+#include "sound/PulseSoundServices.h"
 #include "transport/identity/SigningIdentitySeedFactory.h"
 #include "transport/listener/TCPConnectionListener.h"
 #include "ui/shell/AppMainMenu.h"
@@ -52,6 +53,17 @@ constexpr unsigned ioThreads = 4;
 /// Seconds on the monotonic clock, for the quit-origin monitor's power-off window.
 double monotonicSeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+/// Computers' sound plays through the desktop's sound server: its output is followed and sound is
+/// offered, and the players are returned. None when no sound server is reachable (the reason is
+/// logged): the display then runs silent.
+std::shared_ptr<SoundPlayerFactory> withSound(DisplayPorts& ports, const std::string& name,
+                                              std::shared_ptr<LogSink> log) {
+    auto services = sound::makePulseSoundServices(sound::PulseSoundSettings{std::nullopt, name, std::move(log)});
+    ports.soundOutput = services ? services->outputMonitor : nullptr;
+    ports.offers = SessionAssembly::offers(services.has_value());
+    return services ? services->players : nullptr;
 }
 
 } // namespace
@@ -164,6 +176,12 @@ void ConnectCompositionRoot::launch() {
     controlTasks_.emplace_back(control_.enqueue([this]() -> asio::awaitable<void> { return buildAndStart(); }));
 }
 
+// GCC 12 takes the frame of this large coroutine, which Asio's frame allocator gets from
+// `aligned_alloc` and returns with `free`, for one released by a mismatched `operator delete`.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
 asio::awaitable<void> ConnectCompositionRoot::buildAndStart() {
     std::string failure;
     try {
@@ -198,13 +216,13 @@ asio::awaitable<void> ConnectCompositionRoot::buildAndStart() {
         ports.identity = vault;
         auto assemblers =
             co_await SessionAssembly::frameAssemblers(runtime_.executor(), mainScreen_, clock_, log_);
-        ports.sessions = [this, services, assemblers](std::shared_ptr<StageBoard> board) {
+        auto players = withSound(ports, environment_.name, log_);
+        ports.sessions = [this, services, assemblers, players](std::shared_ptr<StageBoard> board) {
             return SessionAssembly::maker(SessionAssembly::Inputs{runtime_.executor(), services.clock, services.log,
                                                                   services.power, services.peers, surfaces_,
                                                                   std::move(board), assemblers, services.build,
-                                                                  analytics_->deviceAnalytics()});
+                                                                  analytics_->deviceAnalytics(), players});
         };
-        ports.offers = SessionAssembly::offers();
         ports.board = board_;
 
         role_ = RoleApplication::display(runtime_.executor(), std::move(services), std::move(ports));
@@ -229,6 +247,10 @@ asio::awaitable<void> ConnectCompositionRoot::buildAndStart() {
         }
     });
 }
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 void ConnectCompositionRoot::roleStarted() {
     if (!role_ || isQuitting_) {

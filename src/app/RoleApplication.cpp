@@ -18,6 +18,7 @@ std::unique_ptr<RoleApplication> RoleApplication::display(asio::any_io_executor 
     reachability.settings = made.settings;
     reachability.systemInformation = made.systemInformation;
     reachability.identity = std::move(ports.identity);
+    reachability.soundOutput = std::move(ports.soundOutput);
 
     RegistryEnvironment environment;
     environment.clock = made.clock;

@@ -35,6 +35,8 @@ struct DisplayPorts {
     DisplayFeatureOffers offers;
     /// The stage board the sessions report to and the stage interface follows; a new one when absent.
     std::shared_ptr<StageBoard> board;
+    /// The default sound output, followed for every session; none: the display has no sound server.
+    std::shared_ptr<SoundOutputMonitor> soundOutput;
 };
 
 /// The display role for the life of the process: the stage board, the session registry and the

@@ -50,9 +50,16 @@ RoutedSessionMaker SessionAssembly::maker(Inputs inputs) {
         [](InstallationID) -> std::optional<MonotonicInstant> { return std::nullopt; },
         [](InstallationID) { return false; });
     assembly.assemblers = inputs.assemblers;
+    assembly.soundPlayers = inputs.soundPlayers;
     return makeDisplaySessionMaker(std::move(assembly));
 }
 
-DisplayFeatureOffers SessionAssembly::offers() { return DisplayFeatureOffers{}; }
+DisplayFeatureOffers SessionAssembly::offers(bool playsSound) {
+    DisplayFeatureOffers offers;
+    // Opus packets are decoded by the sound pipeline itself, so every player takes both codings.
+    offers.sound = playsSound;
+    offers.opusSound = playsSound;
+    return offers;
+}
 
 } // namespace ov::app

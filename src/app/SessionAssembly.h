@@ -13,6 +13,7 @@
 
 namespace ov {
 class FrameAssemblerFactory;
+class SoundPlayerFactory;
 }
 
 namespace ov::app {
@@ -40,13 +41,15 @@ struct Inputs {
     BuildVersions build;
     /// Where the display-wide services report analytics events.
     DeviceAnalytics analytics;
+    /// Players for computers' sound; none: sessions play no sound.
+    std::shared_ptr<SoundPlayerFactory> soundPlayers;
 };
 
-/// Real display sessions over the stage surfaces, with pictures from the assemblers; sound, the
-/// microphone, the camera, desktop control and computer wake are not assembled here.
+/// Real display sessions over the stage surfaces, with pictures from the assemblers and sound from
+/// the players; the microphone, the camera, desktop control and computer wake are not assembled here.
 RoutedSessionMaker maker(Inputs inputs);
-/// The features this display offers besides pictures: none yet.
-DisplayFeatureOffers offers();
+/// The features this display offers besides pictures: sound (16-bit and Opus) when it has players.
+DisplayFeatureOffers offers(bool playsSound);
 
 } // namespace SessionAssembly
 
