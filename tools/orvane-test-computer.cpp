@@ -18,6 +18,9 @@
 // With --speed-test N (after --greet) it starts a speed test of N bursts of --burst-bytes bytes on
 // video stream 1, sends the bursts, prints the display's report (outcome and each burst's arrival
 // times), and then prints each statistics report the display sends while it waits for the goodbye.
+// The sound packets carry 10 ms each of a 1 kHz tone at half of full scale (16-bit stereo at
+// 48 kHz), sent at the pace they would be captured; with --greet the computer names sound among its
+// features, so the display plays them.
 //
 //   orvane-test-computer HOST PORT [OPTIONS]
 //   orvane-test-computer --browse TYPE [--name NAME] [--wait SECONDS] [OPTIONS]
@@ -35,6 +38,7 @@
 #include "transport/sealing/SealingFailure.h"
 #include "video/compressed/AnnexB.h"
 #include "video/raw/RawPictureDescription.h"
+#include "wire/control/FeatureOffers.h"
 #include "wire/control/Greetings.h"
 #include "wire/control/HealthBeat.h"
 #include "wire/control/SessionNotices.h"
@@ -47,7 +51,9 @@
 #include <asio/io_context.hpp>
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -55,7 +61,9 @@
 #include <iterator>
 #include <thread>
 #include <memory>
+#include <numbers>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -77,6 +85,50 @@ public:
     void record(ov::LogEntry entry) override {
         if (entry.level >= ov::LogLevel::info) {
             fmt::print(stderr, "[{}] {}\n", ov::toToken(entry.category), entry.message);
+        }
+    }
+};
+
+/// The test computer's sound: a 1 kHz tone, loud enough to hear and to measure on the display's
+/// output, in the wire's 16-bit stereo form.
+struct ToneSound {
+    static constexpr std::uint32_t rate = 48'000;
+    static constexpr std::uint32_t packetFrames = 480;
+    static constexpr double frequency = 1'000;
+    static constexpr double amplitude = 0.5;
+
+    /// Sends `packets` packets of 10 ms, each when its first frame would have been captured, with
+    /// that instant (this machine's monotonic clock) as its capture time.
+    static void send(ov::computer::TestComputerConnection& connection, int packets) {
+        std::vector<std::uint8_t> samples(std::size_t{packetFrames} * 2 * 2);
+        const auto start = std::chrono::steady_clock::now();
+        for (int index = 0; index < packets; ++index) {
+            const std::uint64_t firstFrame = static_cast<std::uint64_t>(index) * packetFrames;
+            for (std::uint32_t frame = 0; frame < packetFrames; ++frame) {
+                const double phase =
+                    2 * std::numbers::pi * frequency * static_cast<double>((firstFrame + frame) % rate) / rate;
+                const auto value = static_cast<std::int16_t>(std::lround(amplitude * 32767 * std::sin(phase)));
+                const auto bits = static_cast<std::uint16_t>(value);
+                for (std::size_t channel = 0; channel < 2; ++channel) {
+                    const std::size_t at = (std::size_t{frame} * 2 + channel) * 2;
+                    samples[at] = static_cast<std::uint8_t>(bits & 0xFF);
+                    samples[at + 1] = static_cast<std::uint8_t>(bits >> 8);
+                }
+            }
+            const auto captured = start + std::chrono::microseconds(std::int64_t{index} * 10'000);
+            std::this_thread::sleep_until(captured);
+            ov::wire::SoundPacketHeader header;
+            header.format = ov::wire::WireSampleFormat::signed16LittleEndian;
+            header.channels = 2;
+            header.sampleRate = rate;
+            header.frameCount = packetFrames;
+            header.sequence = static_cast<std::uint32_t>(index);
+            header.firstFrameIndex = firstFrame;
+            header.captureTime = static_cast<std::uint64_t>(
+                std::chrono::duration_cast<std::chrono::nanoseconds>(captured.time_since_epoch()).count());
+            if (!connection.sendSound(header, samples)) {
+                throw std::runtime_error("the tone's sound packet " + std::to_string(index) + " is not a valid packet");
+            }
         }
     }
 };
@@ -453,6 +505,10 @@ int main(int argc, char** argv) {
             greeting.identity.build = 1;
             greeting.identity.protocolVersions = versions;
             greeting.linkClass = wire::WireLinkClass::ethernet;
+            if (soundPackets > 0) {
+                // Sound alone, not Opus: the display and this computer then agree on 16-bit samples.
+                greeting.offeredFeatures.emplace_back(wire::FeatureOffers::sound);
+            }
             connection.sendControl(wire::ControlMessage(greeting));
             fmt::print("sent a greeting as installation {}\n", greeting.identity.installation.uuidString());
             // As a computer does, wait for the display's own greeting with its panel and formats
@@ -463,6 +519,12 @@ int main(int argc, char** argv) {
                 if (answer != nullptr && !answer->isProvisional()) {
                     fmt::print("greeted by display \"{}\" with {} formats\n", answer->identity.name,
                                answer->formats ? answer->formats->size() : 0);
+                    if (soundPackets > 0) {
+                        const auto& offered = answer->offeredFeatures;
+                        const bool playsSound =
+                            std::find(offered.begin(), offered.end(), wire::FeatureOffers::sound) != offered.end();
+                        fmt::print("the display {}\n", playsSound ? "plays sound" : "offers no sound");
+                    }
                     break;
                 }
             }
@@ -510,15 +572,8 @@ int main(int argc, char** argv) {
         };
         if (soundPackets > 0) {
             auto sound = openData(wire::ChannelKind::sound());
-            const std::vector<std::uint8_t> silence(480 * 2 * 2); // 10 ms of stereo at 48 kHz
-            for (int index = 0; index < soundPackets; ++index) {
-                wire::SoundPacketHeader header;
-                header.frameCount = 480;
-                header.sequence = static_cast<std::uint32_t>(index);
-                header.firstFrameIndex = static_cast<std::uint64_t>(index) * 480;
-                sound->sendSound(header, silence);
-            }
-            fmt::print("sent {} sound packets\n", soundPackets);
+            ToneSound::send(*sound, soundPackets);
+            fmt::print("sent {} sound packets of a 1 kHz tone\n", soundPackets);
         }
         if (microphonePackets > 0) {
             auto microphone = openData(wire::ChannelKind::microphone());
