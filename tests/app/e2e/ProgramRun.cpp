@@ -16,6 +16,10 @@ ProgramRun::ProgramRun(std::filesystem::path folder, std::string executable, std
     ::chmod((folder_ / "runtime").c_str(), 0700);
 }
 
+void ProgramRun::setEnvironment(std::string name, std::string value) {
+    environment_.emplace_back(std::move(name), std::move(value));
+}
+
 void ProgramRun::start() {
     sandbox::SpawnOptions options;
     options.arguments = {executable_};
@@ -41,6 +45,7 @@ void ProgramRun::start() {
         options.environment[1] = {"DISPLAY", display_};
         options.environment.emplace_back("LIBGL_ALWAYS_SOFTWARE", "1");
     }
+    options.environment.insert(options.environment.end(), environment_.begin(), environment_.end());
     options.outputPath = (folder_ / "program.out").string();
     process_ = std::make_unique<sandbox::ChildProcess>(options);
 }

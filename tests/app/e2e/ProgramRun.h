@@ -21,6 +21,8 @@ public:
     /// Shows the program's windows on this X display (drawn with Mesa's software renderer)
     /// instead of Qt's offscreen platform; call before `start`.
     void showOn(std::string display) { display_ = std::move(display); }
+    /// Sets (or replaces) a variable of the program's environment, for the next `start`.
+    void setEnvironment(std::string name, std::string value);
     void start();
     pid_t pid() const { return process_->pid(); }
     /// The display log file's text so far.
@@ -38,6 +40,7 @@ private:
     std::string executable_;
     std::string busAddress_;
     std::string display_;
+    std::vector<std::pair<std::string, std::string>> environment_;
     std::unique_ptr<sandbox::ChildProcess> process_;
 };
 
