@@ -39,7 +39,11 @@
 
 #include <fmt/format.h>
 
+#include <asio/post.hpp>
+#include <asio/use_future.hpp>
+
 #include <chrono>
+#include <future>
 
 namespace ov::app {
 
@@ -72,7 +76,8 @@ ConnectCompositionRoot::ConnectCompositionRoot(ConnectEnvironment environment, s
                                                Options options)
     : environment_(std::move(environment)), log_(std::move(log)), options_(std::move(options)),
       clock_(std::make_shared<UptimeClock>()), main_(std::make_unique<rendering::QtMainScheduler>()), runtime_(ioThreads),
-      control_(asio::make_strand(runtime_.executor())), board_(std::make_shared<StageBoard>()),
+      control_(asio::make_strand(runtime_.executor())), interfaceStrand_(asio::make_strand(runtime_.executor())),
+      board_(std::make_shared<StageBoard>()),
       quitOrigins_({monotonicSeconds, {}, {}}), gate_([this] {
           std::weak_ptr<ConnectCompositionRoot*> weak = self_;
           ui::QuitRequest::sendFromRunLoop([weak] {
@@ -105,14 +110,15 @@ void ConnectCompositionRoot::buildInterface() {
                                 .linkLocal = std::nullopt,
                                 .desktopControl = nullptr,
                                 .sessions = *wake_},
-        *main_, runtime_.executor());
+        *main_, interfaceStrand_);
 
+    const asio::any_io_executor work = interfaceStrand_;
     std::weak_ptr<ConnectCompositionRoot*> weak = self_;
     const auto noSettingsWindow = [log = log_](std::optional<SettingsTab>) {
         log->info(appLog, "the settings window is not part of this build; the settings stay as they are");
     };
     ui::DisplayShell::Inputs inputs{
-        *stageFacade_, quitOrigins_, {*main_, runtime_.executor(), *clock_}, nullptr,
+        *stageFacade_, quitOrigins_, {*main_, work, *clock_}, nullptr,
         [noSettingsWindow] { noSettingsWindow(std::nullopt); }, {},
         [log = log_](const std::string& line) { log->info(LogCategory::windows, line); }};
     shell_ = ui::DisplayShell::make(std::move(inputs));
@@ -140,8 +146,8 @@ void ConnectCompositionRoot::buildInterface() {
                                                       }
                                                   });
                                               },
-                                              runtime_.executor());
-    interface_ = ui::DisplayCoordinator::make({shell_, menu_, nullptr, runtime_.executor()});
+                                              work);
+    interface_ = ui::DisplayCoordinator::make({shell_, menu_, nullptr, work});
 }
 
 ConnectCompositionRoot::~ConnectCompositionRoot() {
@@ -158,6 +164,19 @@ ConnectCompositionRoot::~ConnectCompositionRoot() {
         shell_->closeStage();
     }
     shell_.reset();
+    surfaces_.reset();
+    // The facades' followers are cancelled while the runtime still runs their last steps, so none is
+    // left suspended in a queue that its own frame keeps alive. A cancellation reaches a follower in
+    // two turns of the strand (the signal, then the aborted wait) and it ends in the third.
+    coordinator_.reset();
+    stageFacade_.reset();
+    powerFollower_.cancel();
+    for (int turn = 0; turn < 4; ++turn) {
+        auto turned = asio::post(interfaceStrand_, asio::use_future);
+        if (turned.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            break;
+        }
+    }
     runtime_.stop();
     runtime_.join();
 }
@@ -262,11 +281,11 @@ void ConnectCompositionRoot::roleStarted() {
     coordinator_ = std::make_unique<LiveAppCoordinatorFacade>(
         role_->services().applicationState,
         [role = role_.get()](SessionEndCause cause) { return role->prepareToQuit(cause); }, *main_,
-        runtime_.executor());
+        interfaceStrand_);
     quitOrigins_.followUpdaterRelaunch(coordinator_->snapshots(),
                                        [](const AppCoordinatorSnapshot& snapshot) { return snapshot.isRelaunchingForUpdate; });
     std::weak_ptr<ConnectCompositionRoot*> weak = self_;
-    powerFollower_ = spawnTask(runtime_.executor(), [weak, events = role_->services().power->events(),
+    powerFollower_ = spawnTask(interfaceStrand_, [weak, events = role_->services().power->events(),
                                                      main = main_.get()]() mutable -> asio::awaitable<void> {
         while (auto event = co_await events.next(asio::use_awaitable)) {
             if (*event == PowerEvent::willPowerOff) {

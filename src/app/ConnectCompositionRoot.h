@@ -125,6 +125,9 @@ private:
     IoRuntime runtime_;
     SerialTasks control_;
     std::vector<Task<void>> controlTasks_;
+    /// One strand for the interface's tasks and the facades' followers: a task's cancellation is
+    /// delivered in turn with it, and the strand can be drained before the runtime stops.
+    asio::any_io_executor interfaceStrand_;
     // The stage: made before the role, which reports to the same board.
     std::shared_ptr<StageBoard> board_;
     std::shared_ptr<HostSystemInformation> analyticsSystem_;
