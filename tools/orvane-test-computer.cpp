@@ -20,7 +20,7 @@
 // times), and then prints each statistics report the display sends while it waits for the goodbye.
 // The sound packets carry 10 ms each of a 1 kHz tone at half of full scale (16-bit stereo at
 // 48 kHz), sent at the pace they would be captured; with --greet the computer names sound among its
-// features, so the display plays them.
+// features, so the display plays them; with --greet and --microphone it names the microphone too.
 //
 //   orvane-test-computer HOST PORT [OPTIONS]
 //   orvane-test-computer --browse TYPE [--name NAME] [--wait SECONDS] [OPTIONS]
@@ -509,6 +509,10 @@ int main(int argc, char** argv) {
                 // Sound alone, not Opus: the display and this computer then agree on 16-bit samples.
                 greeting.offeredFeatures.emplace_back(wire::FeatureOffers::sound);
             }
+            if (microphonePackets > 0) {
+                // A computer that wants this machine's microphone names it among its features.
+                greeting.offeredFeatures.emplace_back(wire::FeatureOffers::microphone);
+            }
             connection.sendControl(wire::ControlMessage(greeting));
             fmt::print("sent a greeting as installation {}\n", greeting.identity.installation.uuidString());
             // As a computer does, wait for the display's own greeting with its panel and formats
@@ -575,13 +579,6 @@ int main(int argc, char** argv) {
             ToneSound::send(*sound, soundPackets);
             fmt::print("sent {} sound packets of a 1 kHz tone\n", soundPackets);
         }
-        if (microphonePackets > 0) {
-            auto microphone = openData(wire::ChannelKind::microphone());
-            for (int index = 0; index < microphonePackets; ++index) {
-                const auto packet = microphone->receiveMicrophonePacket();
-                fmt::print("received microphone packet {} of {} bytes\n", packet.header.sequence, packet.samples.size());
-            }
-        }
         if (video.rawFrames > 0 || video.h264File) {
             auto stream = openData(wire::ChannelKind::video(0));
             bool streamEnded = false;
@@ -603,6 +600,14 @@ int main(int argc, char** argv) {
                 // and wait until the display has read it to its end.
                 stream->finishSending();
                 stream->waitForEnd();
+            }
+        }
+        // After the pictures: the display lends its microphone only to a computer it shows.
+        if (microphonePackets > 0) {
+            auto microphone = openData(wire::ChannelKind::microphone());
+            for (int index = 0; index < microphonePackets; ++index) {
+                const auto packet = microphone->receiveMicrophonePacket();
+                fmt::print("received microphone packet {} of {} bytes\n", packet.header.sequence, packet.samples.size());
             }
         }
         if (speedTest.bursts > 0) {

@@ -1,16 +1,44 @@
 #include "app/SessionAssembly.h"
 
 #include "application/assembly/DisplaySessionAssembly.h"
+#include "application/devices/DisplayMicrophoneHub.h"
 #include "application/devices/DisplayPowerActivities.h"
+#include "application/devices/LiveMicrophonePipeline.h"
 #include "application/handshake/FrameAssemblerFactory.h"
 #include "application/stage/StageBoard.h"
 #include "core/debug/ExperimentSwitches.h"
 #include "video/compressed/CompressedDecoderAnswer.h"
 #include "video/compressed/CompressedFrameAssembler.h"
 #include "video/compressed/H264DecoderProbe.h"
+#include "ports/system/PermissionPorts.h"
+#include "sound/PulseMicrophoneSource.h"
 #include "video/raw/RawFrameAssembler.h"
 
 namespace ov::app {
+
+namespace {
+
+/// Linux asks nobody before a program records the microphone: access is the sound server's and
+/// the user's session's business, so the permission is always there.
+class UnrestrictedMicrophonePermission final : public MicrophonePermissionService {
+public:
+    MicrophonePermission microphone() override { return MicrophonePermission::granted; }
+    asio::awaitable<MicrophonePermission> requestMicrophone() override { co_return MicrophonePermission::granted; }
+};
+
+/// This machine's default microphone, lent to the computers that ask, through the desktop's sound
+/// server; each capture opens a fresh source, so a microphone plugged in later is found.
+std::shared_ptr<DisplayMicrophoneHub> lentMicrophone(const SessionAssembly::Inputs& inputs) {
+    auto makeSource = [log = inputs.log]() -> std::shared_ptr<MicrophoneSource> {
+        return std::make_shared<sound::PulseMicrophoneSource>(sound::PulseSoundSettings{std::nullopt, "Orvane", log});
+    };
+    return DisplayMicrophoneHub::make(
+        inputs.executor, std::make_shared<UnrestrictedMicrophonePermission>(),
+        LiveMicrophonePipeline::maker(inputs.executor, std::move(makeSource), inputs.clock, inputs.log), inputs.clock,
+        inputs.analytics, inputs.log);
+}
+
+} // namespace
 
 asio::awaitable<std::shared_ptr<const FrameAssemblerFactory>>
 SessionAssembly::frameAssemblers(asio::any_io_executor executor, std::optional<PixelSize> mainScreen,
@@ -51,6 +79,10 @@ RoutedSessionMaker SessionAssembly::maker(Inputs inputs) {
         [](InstallationID) { return false; });
     assembly.assemblers = inputs.assemblers;
     assembly.soundPlayers = inputs.soundPlayers;
+    // The microphone goes through the sound server the players found; without one there is none.
+    if (inputs.soundPlayers) {
+        assembly.microphone = lentMicrophone(inputs);
+    }
     return makeDisplaySessionMaker(std::move(assembly));
 }
 
@@ -59,6 +91,7 @@ DisplayFeatureOffers SessionAssembly::offers(bool playsSound) {
     // Opus packets are decoded by the sound pipeline itself, so every player takes both codings.
     offers.sound = playsSound;
     offers.opusSound = playsSound;
+    offers.microphone = playsSound;
     return offers;
 }
 

@@ -1,0 +1,89 @@
+// The orvane program lends this machine's microphone: pointed at a sound server of the test's own
+// whose default microphone hears a sine tone, it captures it for the computer it shows (the test
+// computer sends pictures first), which prints the microphone packets it receives.
+
+#include "app/e2e/ProgramRun.h"
+
+#include "discovery/integration/support/AvahiTools.h"
+#include "discovery/integration/support/MdnsHost.h"
+#include "discovery/integration/support/Sandbox.h"
+#include "sound/integration/support/PulseTestServer.h"
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <regex>
+
+namespace ov {
+namespace {
+
+using namespace std::chrono_literals;
+using sound::testing::PulseTestServer;
+
+constexpr int microphonePacketsWanted = 50;
+
+class ProgramMicrophone : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!sandbox::unavailableReason().empty()) {
+            GTEST_SKIP() << sandbox::unavailableReason();
+        }
+        pulse = std::make_unique<PulseTestServer>();
+        if (!pulse->isRunning()) {
+            GTEST_SKIP() << "pulseaudio could not be started here, so there is no microphone to lend";
+        }
+        // The default microphone hears the first sink, where a sine tone plays.
+        ASSERT_EQ(pulse->run({"pactl", "set-default-source", "ovmic"}), 0);
+        ASSERT_EQ(pulse->run({"pactl", "load-module", "module-sine", "sink=ovfirst", "frequency=440"}), 0);
+        display.start();
+        peer.start();
+        program = std::make_unique<e2e::ProgramRun>(std::filesystem::path(sandbox::Layout::root) / "program-microphone",
+                                                    ORVANE_PROGRAM, display.busAddress());
+        program->setEnvironment("PULSE_SERVER", pulse->address());
+    }
+
+    void TearDown() override {
+        if (HasFailure() && program) {
+            std::cerr << "program log:\n" << program->log() << "program output:\n" << program->output();
+            if (computer) {
+                std::cerr << "test computer:\n" << computer->output();
+            }
+        }
+        computer.reset();
+        program.reset();
+        pulse.reset();
+    }
+
+    std::unique_ptr<PulseTestServer> pulse;
+    sandbox::MdnsHost display = sandbox::MdnsHost::display();
+    sandbox::MdnsHost peer = sandbox::MdnsHost::peer();
+    std::unique_ptr<e2e::ProgramRun> program;
+    std::unique_ptr<sandbox::ChildProcess> computer;
+};
+
+TEST_F(ProgramMicrophone, TheTestComputerHearsThisMachinesMicrophone) {
+    program->start();
+    ASSERT_TRUE(program->waitForLog(" runs the display role")) << "the display role did not start";
+    ASSERT_TRUE(program->waitForLog("Advertisement: registered(")) << "the display was not advertised";
+
+    std::vector<std::string> arguments{ORVANE_TEST_COMPUTER, "--browse", "_orvane._tcp", "--wait", "20", "--greet",
+                                       "--raw", "30", "--size", "320x240", "--rate", "30", "--microphone", std::to_string(microphonePacketsWanted)};
+    computer = std::make_unique<sandbox::ChildProcess>(
+        sandbox::avahiTool(peer, arguments, std::string(sandbox::Layout::root) + "/test-computer-microphone.out"));
+    ASSERT_TRUE(computer->waitFor(60s)) << "the test computer did not finish";
+    const auto said = computer->output();
+    // Each packet carries what the microphone captured since the last one: at most 5 ms (480 bytes)
+    // of 16-bit mono samples, whole samples only.
+    const std::regex packet("received microphone packet [0-9]+ of ([0-9]+) bytes");
+    int packets = 0;
+    for (auto line = std::sregex_iterator(said.begin(), said.end(), packet); line != std::sregex_iterator(); ++line) {
+        const int bytes = std::stoi((*line)[1].str());
+        EXPECT_TRUE(bytes > 0 && bytes <= 480 && bytes % 2 == 0) << bytes;
+        ++packets;
+    }
+    EXPECT_EQ(packets, microphonePacketsWanted) << said;
+    EXPECT_EQ(program->log().find("no microphone to capture"), std::string::npos);
+}
+
+} // namespace
+} // namespace ov
