@@ -11,6 +11,19 @@ if(ORVANE_SANITIZE)
   target_compile_options(orvane_settings INTERFACE
     -fsanitize=${ORVANE_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
   target_link_options(orvane_settings INTERFACE -fsanitize=${ORVANE_SANITIZE})
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # Two of GCC 12's warnings misfire at -O1 under the sanitizers on code that -O2 without a
+    # sanitizer compiles clean; they stay on, as warnings, and the sanitizers check the same faults
+    # as the tests run:
+    # - maybe-uninitialized: it takes the address sanitizer's poisoning of locals that leave scope
+    #   for reads of them, and reports values moved out of std::variant and std::optional
+    #   (-fno-sanitize-address-use-after-scope silences it, at the price of that check);
+    # - mismatched-new-delete: at -O1 an Asio coroutine frame's operator delete is not inlined down
+    #   to the free() that matches Asio's aligned_alloc(), so the pair looks mismatched (the address
+    #   sanitizer checks every allocation's release at run time).
+    target_compile_options(orvane_settings INTERFACE
+      -Wno-error=maybe-uninitialized -Wno-error=mismatched-new-delete)
+  endif()
   if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND ORVANE_SANITIZE MATCHES "undefined")
     # Clang 14's function-type check cannot lay out coroutine frames ("Cannot represent a
     # difference across sections"); every other undefined-behaviour check stays on.
