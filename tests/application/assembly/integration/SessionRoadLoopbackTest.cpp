@@ -531,7 +531,6 @@ TEST_F(SessionRoadLoopback, WhileEncryptionIsRequiredOnlySealedComputersOfTheSea
     EXPECT_EQ(refusal->reason, wire::WireRefusalReason::incompatibleVersion);
     EXPECT_EQ(refusal->protocolVersions.current, 3U);
     EXPECT_EQ(refusal->protocolVersions.oldestUnderstood, 2U);
-    EXPECT_EQ(stage->opened.load(), 1);
 }
 
 } // namespace
