@@ -70,6 +70,12 @@ void DisplaySession::stop() {
     panelWatch_.cancel();
     for (auto& [id, connection] : connections_) {
         connection.cancelIntakes();
+        // A stream and its receiver hold each other until the stream lets go.
+        for (auto& [index, stream] : connection.streams) {
+            if (auto receiver = stream->close()) {
+                receiver->close();
+            }
+        }
     }
     for (auto& [id, closing] : farewellClosures_) {
         closing.cancel();

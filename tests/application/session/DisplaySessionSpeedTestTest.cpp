@@ -246,6 +246,9 @@ TEST_F(SpeedTestFrameLimit, APictureKeepsTheDisplaysLimitWhileBurstsMayBeLonger)
     EXPECT_EQ(receiver->frameLengthLimit(), 3000U);
     stream->frameReceiverBodySinkFor(*receiver, pictureOf(2500));
     EXPECT_EQ(output->asked, 2);
+    stream->close();
+    receiver->close();
+    step.runReady();
 }
 
 } // namespace
