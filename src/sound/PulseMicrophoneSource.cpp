@@ -65,6 +65,8 @@ struct PulseMicrophoneSource::Capture {
     std::atomic<std::uint64_t> anchorNanoseconds{0};
     std::atomic<std::int64_t> latencyMicroseconds{0};
     std::vector<float> chunk = std::vector<float>(chunkFrames);
+    // Where the last drained chunk ended in time (the draining thread's own).
+    std::uint64_t nextChunkNanoseconds = 0;
 
     ~Capture() {
         alive->store(false);
@@ -175,11 +177,13 @@ struct PulseMicrophoneSource::Capture {
         if (pa_stream_get_latency(stream, &latency, &negative) == 0) {
             latencyMicroseconds.store(negative != 0 ? 0 : static_cast<std::int64_t>(latency), std::memory_order_relaxed);
         }
-        // The last frame read was captured about the source's latency ago.
+        // The last frame read was captured about the source's latency ago; when the ring was full,
+        // the last kept frame came that many frames earlier, and the ring numbers only kept frames.
         const std::uint64_t capturedAt =
-            captureNow().nanoseconds() - static_cast<std::uint64_t>(latencyMicroseconds.load(std::memory_order_relaxed)) * 1'000;
+            captureNow().nanoseconds() - static_cast<std::uint64_t>(latencyMicroseconds.load(std::memory_order_relaxed)) * 1'000 -
+            (frames - kept) * 1'000'000'000ULL / 48'000;
         anchorSequence.fetch_add(1, std::memory_order_acq_rel);
-        anchorFrame.store(start + frames, std::memory_order_relaxed);
+        anchorFrame.store(start + kept, std::memory_order_relaxed);
         anchorNanoseconds.store(capturedAt, std::memory_order_relaxed);
         anchorSequence.fetch_add(1, std::memory_order_release);
         tail.store(start + kept, std::memory_order_release);
@@ -309,8 +313,14 @@ std::int64_t PulseMicrophoneSource::drain(std::int64_t maximumFrames) {
     }
     const std::uint64_t framesBefore = anchorFrame > head ? anchorFrame - head : 0;
     const std::uint64_t back = framesBefore * 1'000'000'000ULL / 48'000;
+    // The server's latency estimate wobbles from one read to the next, so the estimated instant of a
+    // chunk may fall before the end of the chunk handed before it. Captured sound never goes back in
+    // time: a chunk starts no earlier than where the one before it ended.
+    const std::uint64_t estimated = anchorNanoseconds > back ? anchorNanoseconds - back : 0;
+    const std::uint64_t firstFrameNanoseconds = std::max(estimated, capture.nextChunkNanoseconds);
+    capture.nextChunkNanoseconds = firstFrameNanoseconds + frames * 1'000'000'000ULL / 48'000;
     const SoundChunk chunk{std::span<const float>(capture.chunk.data(), frames), static_cast<std::int64_t>(frames),
-                           MonotonicInstant(anchorNanoseconds > back ? anchorNanoseconds - back : 0),
+                           MonotonicInstant(firstFrameNanoseconds),
                            capture.overruns.exchange(0, std::memory_order_relaxed)};
     if (capture.output) {
         capture.output->microphoneSourceDidDrain(*this, chunk);

@@ -6,6 +6,7 @@
 #include <asio/io_context.hpp>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <numbers>
@@ -75,19 +76,21 @@ TEST_F(PulseMicrophoneIntegration, CapturesWhatTheMicrophoneHearsInChunksOfAtMos
     EXPECT_LE(output->largestChunk, 240);
     EXPECT_TRUE(std::is_sorted(output->firstFrameTimes.begin(), output->firstFrameTimes.end()));
 
-    // The 500 Hz tone is there: count rising zero crossings where it sounds.
-    std::int64_t crossings = 0;
-    std::int64_t first = -1;
-    std::int64_t last = -1;
+    // The 500 Hz tone is there: the usual distance between rising zero crossings is one period. The
+    // median ignores the stretches a loaded machine's player may have left silent.
+    std::vector<std::int64_t> periods;
+    std::int64_t previous = -1;
     for (std::size_t i = 1; i < output->samples.size(); ++i) {
         if (output->samples[i - 1] < 0 && output->samples[i] >= 0 && std::abs(output->samples[i] - output->samples[i - 1]) > 0.01F) {
-            first = first < 0 ? static_cast<std::int64_t>(i) : first;
-            last = static_cast<std::int64_t>(i);
-            ++crossings;
+            if (previous >= 0) {
+                periods.push_back(static_cast<std::int64_t>(i) - previous);
+            }
+            previous = static_cast<std::int64_t>(i);
         }
     }
-    ASSERT_GT(crossings, 400);
-    EXPECT_NEAR(static_cast<double>(crossings - 1) * 48'000 / static_cast<double>(last - first), 500, 2);
+    ASSERT_GT(periods.size(), 400U);
+    std::nth_element(periods.begin(), periods.begin() + static_cast<std::ptrdiff_t>(periods.size() / 2), periods.end());
+    EXPECT_NEAR(48'000.0 / static_cast<double>(periods[periods.size() / 2]), 500, 2);
 }
 
 TEST_F(PulseMicrophoneIntegration, AMonitorOfAnOutputIsNoMicrophone) {
