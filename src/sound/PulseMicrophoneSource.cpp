@@ -1,5 +1,7 @@
 #include "sound/PulseMicrophoneSource.h"
 
+#include "sound/PulseLoop.h"
+
 #include <asio/post.hpp>
 #include <fmt/format.h>
 #include <pulse/pulseaudio.h>
@@ -18,24 +20,6 @@ namespace {
 constexpr std::uint64_t ringFrames = 1U << 15; // 0.68 s at 48 kHz
 constexpr std::size_t chunkFrames = 4'800;     // the most one drain hands over
 constexpr pa_usec_t captureFragment = 5'000;
-
-MonotonicInstant captureNow() {
-    timespec now{};
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
-    return MonotonicInstant(static_cast<std::uint64_t>(now.tv_sec) * 1'000'000'000ULL +
-                            static_cast<std::uint64_t>(now.tv_nsec));
-}
-
-class CaptureLock {
-public:
-    explicit CaptureLock(pa_threaded_mainloop* loop) : loop_(loop) { pa_threaded_mainloop_lock(loop_); }
-    ~CaptureLock() { pa_threaded_mainloop_unlock(loop_); }
-    CaptureLock(const CaptureLock&) = delete;
-    CaptureLock& operator=(const CaptureLock&) = delete;
-
-private:
-    pa_threaded_mainloop* loop_;
-};
 
 } // namespace
 
@@ -74,7 +58,7 @@ struct PulseMicrophoneSource::Capture {
             return;
         }
         {
-            CaptureLock lock(loop);
+            PulseLoopLock lock(loop);
             if (stream != nullptr) {
                 pa_stream_set_state_callback(stream, nullptr, nullptr);
                 pa_stream_set_read_callback(stream, nullptr, nullptr);
@@ -180,7 +164,7 @@ struct PulseMicrophoneSource::Capture {
         // The last frame read was captured about the source's latency ago; when the ring was full,
         // the last kept frame came that many frames earlier, and the ring numbers only kept frames.
         const std::uint64_t capturedAt =
-            captureNow().nanoseconds() - static_cast<std::uint64_t>(latencyMicroseconds.load(std::memory_order_relaxed)) * 1'000 -
+            pulseMonotonicNow().nanoseconds() - static_cast<std::uint64_t>(latencyMicroseconds.load(std::memory_order_relaxed)) * 1'000 -
             (frames - kept) * 1'000'000'000ULL / 48'000;
         anchorSequence.fetch_add(1, std::memory_order_acq_rel);
         anchorFrame.store(start + kept, std::memory_order_relaxed);
@@ -231,7 +215,7 @@ void PulseMicrophoneSource::prepare(asio::any_io_executor deliveringOn, std::sha
     int status = 0;
     bool noMicrophone = false;
     {
-        CaptureLock lock(capture->loop);
+        PulseLoopLock lock(capture->loop);
         while (pa_context_get_state(capture->context) != PA_CONTEXT_READY) {
             if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(capture->context))) {
                 status = capture->error();

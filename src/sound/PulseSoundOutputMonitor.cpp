@@ -1,5 +1,7 @@
 #include "sound/PulseSoundOutputMonitor.h"
 
+#include "sound/PulseLoop.h"
+
 #include <fmt/format.h>
 #include <pulse/pulseaudio.h>
 
@@ -13,17 +15,6 @@
 namespace ov::sound {
 
 namespace {
-
-class MonitorLock {
-public:
-    explicit MonitorLock(pa_threaded_mainloop* loop) : loop_(loop) { pa_threaded_mainloop_lock(loop_); }
-    ~MonitorLock() { pa_threaded_mainloop_unlock(loop_); }
-    MonitorLock(const MonitorLock&) = delete;
-    MonitorLock& operator=(const MonitorLock&) = delete;
-
-private:
-    pa_threaded_mainloop* loop_;
-};
 
 bool contains(const char* text, const char* part) { return text != nullptr && std::strstr(text, part) != nullptr; }
 
@@ -178,7 +169,7 @@ PulseSoundOutputMonitor::PulseSoundOutputMonitor(PulseSoundSettings settings) : 
         error = PA_ERR_INTERNAL;
     }
     if (error == 0) {
-        MonitorLock lock(state.loop);
+        PulseLoopLock lock(state.loop);
         while (!state.hasRead) {
             pa_threaded_mainloop_wait(state.loop);
         }
@@ -198,7 +189,7 @@ PulseSoundOutputMonitor::~PulseSoundOutputMonitor() {
         return;
     }
     {
-        MonitorLock lock(state_->loop);
+        PulseLoopLock lock(state_->loop);
         if (state_->context != nullptr) {
             pa_context_set_state_callback(state_->context, nullptr, nullptr);
             pa_context_set_subscribe_callback(state_->context, nullptr, nullptr);
@@ -227,7 +218,7 @@ AsyncQueue<SoundOutput> PulseSoundOutputMonitor::outputUpdates() {
 
 void PulseSoundOutputMonitor::setVolume(const SoundVolume& volume) {
     State& state = *state_;
-    MonitorLock lock(state.loop);
+    PulseLoopLock lock(state.loop);
     if (state.defaultSink.empty() || pa_context_get_state(state.context) != PA_CONTEXT_READY) {
         return;
     }

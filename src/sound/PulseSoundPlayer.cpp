@@ -1,6 +1,7 @@
 #include "sound/PulseSoundPlayer.h"
 
 #include "core/time/TimeSpan.h"
+#include "sound/PulseLoop.h"
 #include "sound/SoundPlayoutQueue.h"
 
 #include <asio/post.hpp>
@@ -26,24 +27,6 @@ constexpr double queueSeconds = 4.0;
 // Output frames resampled per step while a rate correction is in force.
 constexpr std::int64_t resampleBlockFrames = 1024;
 constexpr int resamplerQuality = 4;
-
-MonotonicInstant monotonicNow() {
-    timespec now{};
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
-    return MonotonicInstant(static_cast<std::uint64_t>(now.tv_sec) * 1'000'000'000ULL +
-                            static_cast<std::uint64_t>(now.tv_nsec));
-}
-
-class LoopLock {
-public:
-    explicit LoopLock(pa_threaded_mainloop* loop) : loop_(loop) { pa_threaded_mainloop_lock(loop_); }
-    ~LoopLock() { pa_threaded_mainloop_unlock(loop_); }
-    LoopLock(const LoopLock&) = delete;
-    LoopLock& operator=(const LoopLock&) = delete;
-
-private:
-    pa_threaded_mainloop* loop_;
-};
 
 std::int32_t statusOr(int error) { return error != 0 ? error : PA_ERR_UNKNOWN; }
 
@@ -98,7 +81,7 @@ struct PulseSoundPlayer::Output {
     ~Output() {
         if (loop != nullptr) {
             {
-                LoopLock lock(loop);
+                PulseLoopLock lock(loop);
                 if (stream != nullptr) {
                     pa_stream_set_state_callback(stream, nullptr, nullptr);
                     pa_stream_set_write_callback(stream, nullptr, nullptr);
@@ -306,7 +289,7 @@ void PulseSoundPlayer::prepare(const SoundFormat& format, asio::any_io_executor 
     }
     int status = 0;
     {
-        LoopLock lock(built->loop);
+        PulseLoopLock lock(built->loop);
         for (;;) {
             const pa_context_state_t state = pa_context_get_state(built->context);
             if (state == PA_CONTEXT_READY) {
@@ -402,7 +385,7 @@ void PulseSoundPlayer::startOutput() {
         throw SoundPlayerFailure::outputFailed(SoundPlayerFailure::noPreparedOutputStatus);
     }
     Output& output = *output_;
-    LoopLock lock(output.loop);
+    PulseLoopLock lock(output.loop);
     if (pa_stream_get_state(output.stream) != PA_STREAM_READY) {
         throw SoundPlayerFailure::outputFailed(output.error());
     }
@@ -433,7 +416,7 @@ void PulseSoundPlayer::stopOutput() {
     if (!output_) {
         return;
     }
-    LoopLock lock(output_->loop);
+    PulseLoopLock lock(output_->loop);
     if (!output_->running) {
         return;
     }
@@ -449,13 +432,13 @@ SoundPlayerReading PulseSoundPlayer::reading() {
     }
     Output& output = *output_;
     SoundPlayerReading result;
-    LoopLock lock(output.loop);
+    PulseLoopLock lock(output.loop);
     if (output.running && output.hasRendered) {
         pa_usec_t latency = 0;
         int negative = 0;
         if (pa_stream_get_latency(output.stream, &latency, &negative) == 0) {
             const auto micros = negative != 0 ? 0 : static_cast<std::int64_t>(latency);
-            result.render = SoundRenderPoint{monotonicNow(), output.writtenPosition, TimeSpan::microseconds(micros)};
+            result.render = SoundRenderPoint{pulseMonotonicNow(), output.writtenPosition, TimeSpan::microseconds(micros)};
         }
     }
     result.queuedFrames = output.queue.queuedFrames() + output.pendingFrames;
