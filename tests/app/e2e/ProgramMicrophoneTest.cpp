@@ -2,63 +2,32 @@
 // whose default microphone hears a sine tone, it captures it for the computer it shows (the test
 // computer sends pictures first), which prints the microphone packets it receives.
 
-#include "app/e2e/ProgramRun.h"
-
-#include "discovery/integration/support/AvahiTools.h"
-#include "discovery/integration/support/MdnsHost.h"
-#include "discovery/integration/support/Sandbox.h"
-#include "sound/integration/support/PulseTestServer.h"
+#include "app/e2e/ProgramOnSoundServer.h"
 
 #include <gtest/gtest.h>
 
-#include <iostream>
 #include <regex>
 
 namespace ov {
 namespace {
 
 using namespace std::chrono_literals;
-using sound::testing::PulseTestServer;
 
 constexpr int microphonePacketsWanted = 50;
 
-class ProgramMicrophone : public ::testing::Test {
+class ProgramMicrophone : public e2e::ProgramOnSoundServer {
 protected:
+    ProgramMicrophone() : ProgramOnSoundServer("program-microphone", "there is no microphone to lend") {}
+
     void SetUp() override {
-        if (!sandbox::unavailableReason().empty()) {
-            GTEST_SKIP() << sandbox::unavailableReason();
-        }
-        pulse = std::make_unique<PulseTestServer>();
-        if (!pulse->isRunning()) {
-            GTEST_SKIP() << "pulseaudio could not be started here, so there is no microphone to lend";
+        ProgramOnSoundServer::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
         }
         // The default microphone hears the first sink, where a sine tone plays.
         ASSERT_EQ(pulse->run({"pactl", "set-default-source", "ovmic"}), 0);
         ASSERT_EQ(pulse->run({"pactl", "load-module", "module-sine", "sink=ovfirst", "frequency=440"}), 0);
-        display.start();
-        peer.start();
-        program = std::make_unique<e2e::ProgramRun>(std::filesystem::path(sandbox::Layout::root) / "program-microphone",
-                                                    ORVANE_PROGRAM, display.busAddress());
-        program->setEnvironment("PULSE_SERVER", pulse->address());
     }
-
-    void TearDown() override {
-        if (HasFailure() && program) {
-            std::cerr << "program log:\n" << program->log() << "program output:\n" << program->output();
-            if (computer) {
-                std::cerr << "test computer:\n" << computer->output();
-            }
-        }
-        computer.reset();
-        program.reset();
-        pulse.reset();
-    }
-
-    std::unique_ptr<PulseTestServer> pulse;
-    sandbox::MdnsHost display = sandbox::MdnsHost::display();
-    sandbox::MdnsHost peer = sandbox::MdnsHost::peer();
-    std::unique_ptr<e2e::ProgramRun> program;
-    std::unique_ptr<sandbox::ChildProcess> computer;
 };
 
 TEST_F(ProgramMicrophone, TheTestComputerHearsThisMachinesMicrophone) {

@@ -2,18 +2,13 @@
 // and the program, pointed at a sound server of the test's own (a null sink), plays it there; the
 // sink's monitor is recorded and the tone is measured in what was recorded.
 
-#include "app/e2e/ProgramRun.h"
+#include "app/e2e/ProgramOnSoundServer.h"
 
-#include "discovery/integration/support/AvahiTools.h"
-#include "discovery/integration/support/MdnsHost.h"
-#include "discovery/integration/support/Sandbox.h"
-#include "sound/integration/support/PulseTestServer.h"
 #include "sound/integration/support/ToneMeasure.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <iostream>
 #include <numbers>
 
 namespace ov {
@@ -27,40 +22,9 @@ constexpr double sentToneAmplitude = 0.5;
 constexpr int sentTonePackets = 300;
 constexpr std::int64_t sentToneFrames = std::int64_t{sentTonePackets} * 480;
 
-class ProgramSound : public ::testing::Test {
+class ProgramSound : public e2e::ProgramOnSoundServer {
 protected:
-    void SetUp() override {
-        if (!sandbox::unavailableReason().empty()) {
-            GTEST_SKIP() << sandbox::unavailableReason();
-        }
-        pulse = std::make_unique<PulseTestServer>();
-        if (!pulse->isRunning()) {
-            GTEST_SKIP() << "pulseaudio could not be started here, so there is no sound server to play on";
-        }
-        display.start();
-        peer.start();
-        program = std::make_unique<e2e::ProgramRun>(std::filesystem::path(sandbox::Layout::root) / "program-sound",
-                                                    ORVANE_PROGRAM, display.busAddress());
-        program->setEnvironment("PULSE_SERVER", pulse->address());
-    }
-
-    void TearDown() override {
-        if (HasFailure() && program) {
-            std::cerr << "program log:\n" << program->log() << "program output:\n" << program->output();
-            if (computer) {
-                std::cerr << "test computer:\n" << computer->output();
-            }
-        }
-        computer.reset();
-        program.reset();
-        pulse.reset();
-    }
-
-    std::unique_ptr<PulseTestServer> pulse;
-    sandbox::MdnsHost display = sandbox::MdnsHost::display();
-    sandbox::MdnsHost peer = sandbox::MdnsHost::peer();
-    std::unique_ptr<e2e::ProgramRun> program;
-    std::unique_ptr<sandbox::ChildProcess> computer;
+    ProgramSound() : ProgramOnSoundServer("program-sound", "there is no sound server to play on") {}
 };
 
 TEST_F(ProgramSound, TheTestComputersToneIsHeardOnTheSoundServer) {
