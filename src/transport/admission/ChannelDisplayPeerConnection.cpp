@@ -26,6 +26,10 @@ namespace {
 const SessionProtection::Records* records(const SessionProtection& protection) {
     return std::get_if<SessionProtection::Records>(&protection.value);
 }
+// A carrier's session is sealed by the carrier itself: it reports sealed without keys of its own.
+bool isCarried(const SessionProtection& protection) {
+    return std::holds_alternative<SessionProtection::Carrier>(protection.value);
+}
 } // namespace
 
 std::shared_ptr<ChannelDisplayPeerConnection> ChannelDisplayPeerConnection::make(
@@ -55,9 +59,10 @@ ChannelDisplayPeerConnection::ChannelDisplayPeerConnection(Private, const std::s
       interface_(channel->interface()),
       interfaceMedium_(channel->interfaceMedium()),
       peerAddress_(channel->peerAddress()),
-      securityMode_(records(protection) && records(protection)->session.sealsData ? ConnectionSecurityMode::sealed
-                                                                                  : ConnectionSecurityMode::plain),
-      isControlSealed_(records(protection) != nullptr),
+      securityMode_(isCarried(protection) || (records(protection) && records(protection)->session.sealsData)
+                        ? ConnectionSecurityMode::sealed
+                        : ConnectionSecurityMode::plain),
+      isControlSealed_(records(protection) != nullptr || isCarried(protection)),
       sound_(makeSlot<SoundReceiver>(true)),
       microphone_(makeSlot<MicrophoneSender>(true)),
       camera_(makeSlot<CameraSender>(false)),

@@ -20,7 +20,7 @@ ProvenConnectionRouter::ProvenConnectionRouter(std::shared_ptr<SessionTable> ses
 
 std::shared_ptr<ChannelDisplayPeerConnection> ProvenConnectionRouter::route(const std::shared_ptr<ByteChannel>& channel,
                                                                             Newcomer::Proven proven,
-                                                                            const SealedAdmission& admission) const {
+                                                                            const AdmissionTerms& admission) const {
     switch (proven.preamble.channel.which) {
         case ChannelKind::Case::control: return routeControl(channel, proven, admission);
         case ChannelKind::Case::files: routeFiles(channel, proven); return nullptr;
@@ -30,7 +30,7 @@ std::shared_ptr<ChannelDisplayPeerConnection> ProvenConnectionRouter::route(cons
 
 std::shared_ptr<ChannelDisplayPeerConnection> ProvenConnectionRouter::routeControl(const std::shared_ptr<ByteChannel>& channel,
                                                                                    const Newcomer::Proven& proven,
-                                                                                   const SealedAdmission& admission) const {
+                                                                                   const AdmissionTerms& admission) const {
     wire::ControlChannelReader reader(wire::WireRole::display, true);
     try {
         (void)consumePreamble(reader, proven.bytes);

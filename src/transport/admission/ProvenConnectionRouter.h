@@ -1,7 +1,7 @@
 #pragma once
 
 #include "transport/admission/Newcomer.h"
-#include "transport/admission/SealedAdmission.h"
+#include "transport/admission/AdmissionTerms.h"
 #include "transport/channel/ClosableConnection.h"
 #include "wire/framing/MessageReader.h"
 
@@ -54,12 +54,12 @@ public:
     const std::shared_ptr<SessionTable>& sessions() const noexcept { return sessions_; }
 
     std::shared_ptr<ChannelDisplayPeerConnection> route(const std::shared_ptr<ByteChannel>& channel, Newcomer::Proven proven,
-                                                        const SealedAdmission& admission) const;
+                                                        const AdmissionTerms& admission) const;
 
 private:
     std::shared_ptr<ChannelDisplayPeerConnection> routeControl(const std::shared_ptr<ByteChannel>& channel,
                                                                const Newcomer::Proven& proven,
-                                                               const SealedAdmission& admission) const;
+                                                               const AdmissionTerms& admission) const;
     void routeData(const std::shared_ptr<ByteChannel>& channel, Newcomer::Proven proven) const;
     void routeFiles(const std::shared_ptr<ByteChannel>& channel, const Newcomer::Proven& proven) const;
 

@@ -2,6 +2,7 @@
 
 #include "transport/admission/DisplayIdentity.h"
 #include "transport/admission/DisplaySessionHandshake.h"
+#include "transport/admission/AdmissionTerms.h"
 #include "transport/admission/PreambleVetting.h"
 
 #include <memory>
@@ -15,38 +16,13 @@ class LogSink;
 class SessionTable;
 struct ListenerSecurity;
 
-/// How a session's control connection is protected.
-struct SessionProtection {
-    struct Records {
-        EstablishedSession session;
-        /// When the control connection's keys are replaced.
-        KeyUpdateLimits limits = KeyUpdateLimits::standard();
-    };
-    struct Plain {};
-    std::variant<Records, Plain> value;
-};
-
-/// The decision on a proven control connection.
-struct ControlAdmission {
-    /// Send `answer`, then run the session.
-    struct Admit {
-        std::vector<std::uint8_t> answer;
-        SessionProtection protection;
-    };
-    /// Send `after`, then close the connection.
-    struct Close {
-        std::vector<std::uint8_t> after;
-    };
-    std::variant<Admit, Close> value;
-};
-
 /// The display's policy for the security part of connection preambles, built from the listener
 /// security. Immutable: the listener replaces the whole value when the security changes.
 ///
 /// When encryption is required no computer is admitted in plain, whatever version it states: a
 /// computer too old to seal is answered `encryptionRequired` and closed like one that could seal
 /// but did not offer to.
-class SealedAdmission {
+class SealedAdmission final : public AdmissionTerms {
 public:
     /// No encryption required and no identity: the admission before any security is set.
     static SealedAdmission plain() { return SealedAdmission(); }
@@ -57,9 +33,9 @@ public:
     bool hasIdentity() const noexcept { return identity_ != nullptr; }
 
     /// The verdict on a newcomer's whole preamble.
-    PreambleVetting vet(std::span<const std::uint8_t> bytes, SessionTable& sessions) const;
+    PreambleVetting vet(std::span<const std::uint8_t> bytes, SessionTable& sessions) const override;
     /// The decision on a proven control connection.
-    ControlAdmission control(const wire::ConnectionPreamble& preamble, std::span<const std::uint8_t> bytes) const;
+    ControlAdmission control(const wire::ConnectionPreamble& preamble, std::span<const std::uint8_t> bytes) const override;
 
 private:
     SealedAdmission() = default;
