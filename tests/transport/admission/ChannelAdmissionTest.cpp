@@ -52,6 +52,11 @@ struct CarrierFixture {
         admitted.emplace(ChannelAdmission(sharedClock, log, step.executor()).admit(carrier));
         step.runReady();
     }
+    /// The consumer stops, and the welcoming loop sees it before the executor goes.
+    ~CarrierFixture() {
+        admitted.reset();
+        step.runReady();
+    }
 
     /// A new channel of the carrier, ready and read by its newcomer; `queue` defaults to the test's.
     std::shared_ptr<FakeByteChannel> arrive(StepExecutor* queue = nullptr) {
