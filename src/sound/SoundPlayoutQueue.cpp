@@ -41,8 +41,11 @@ std::int64_t SoundPlayoutQueue::write(std::span<const std::uint8_t> bytes, std::
         std::memcpy(samples_.data(), bytes.data() + first * frameBytes, (count - first) * frameBytes);
     }
     marks_[markTail & markMask_] = WriteMark{at, static_cast<std::int64_t>(count)};
-    frameTail_.store(tail + count, std::memory_order_release);
+    // The mark is published before the frames are counted: the renderer plays what the marks say,
+    // so a renderer that saw the frames queued but not yet their mark would play silence, move its
+    // timeline on and then skip those frames as late.
     markTail_.store(markTail + 1, std::memory_order_release);
+    frameTail_.store(tail + count, std::memory_order_release);
     return static_cast<std::int64_t>(count);
 }
 
