@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -59,6 +60,15 @@ struct ComposerHarness {
     explicit ComposerHarness(TileComposer::Options options = {}) : composer(TileComposer::make(std::move(options))) {}
     ~ComposerHarness() {
         composer->close();
+        // Answers already posted hold the composer, and its compose thread may still be posting
+        // more: the delivery queue keeps running until the last of them has let the composer (and
+        // with it the compose thread) go, so nothing posts to the queue once it is destroyed.
+        const std::weak_ptr<TileComposer> closing = composer;
+        composer.reset();
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30); // safety net
+        while (!closing.expired() && std::chrono::steady_clock::now() < limit) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         work.reset();
         runner.join();
     }
