@@ -101,7 +101,7 @@ void ConnectCompositionRoot::buildInterface() {
     wake_ = std::make_unique<LoggedComputerWake>(log_);
     stageFacade_ = std::make_unique<LiveStageFacade>(
         LiveStageFacade::Inputs{.board = *board_,
-                                .readouts = std::nullopt,
+                                .readouts = readouts_.stream(),
                                 .systemSettings = *systemSettings_,
                                 .analytics = analytics_->front(),
                                 .presentation = StagePresentation::standard,
@@ -154,6 +154,7 @@ ConnectCompositionRoot::~ConnectCompositionRoot() {
     *self_ = nullptr;
     coordinatorFollower_.cancel();
     powerFollower_.cancel();
+    readoutsFollower_.cancel();
     for (auto& task : controlTasks_) {
         task.cancel();
     }
@@ -297,6 +298,14 @@ void ConnectCompositionRoot::roleStarted() {
             }
         }
     });
+    if (auto* statistics = role_->statistics()) {
+        readoutsFollower_ = spawnTask(interfaceStrand_, [readouts = statistics->overlayReadouts(),
+                                                         target = &readouts_]() mutable -> asio::awaitable<void> {
+            while (auto next = co_await readouts.next(asio::use_awaitable)) {
+                target->publish(std::move(*next));
+            }
+        });
+    }
     std::weak_ptr<ui::DisplayCoordinator> interface = interface_;
     coordinatorFollower_ = coordinator_->snapshots().subscribe([interface](const AppCoordinatorSnapshot& snapshot) {
         if (auto living = interface.lock()) {
@@ -350,6 +359,7 @@ void ConnectCompositionRoot::quit(SessionEndCause cause) {
     }
     isQuitting_ = true;
     powerFollower_.cancel();
+    readoutsFollower_.cancel();
     // The coordinator facade ends the role once it exists; a quit asked for during the start ends
     // the role directly, once it has been built.
     std::function<asio::awaitable<void>()> end;

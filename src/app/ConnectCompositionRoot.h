@@ -4,6 +4,8 @@
 #include "app/ConnectEnvironment.h"
 #include "app/RoleApplication.h"
 #include "application/services/PublishedSnapshot.h"
+#include "application/services/StateBroadcast.h"
+#include "application/stage/StageSnapshot.h"
 #include "core/display/PixelSize.h"
 #include "core/concurrency/IoRuntime.h"
 #include "core/concurrency/SerialTasks.h"
@@ -134,6 +136,9 @@ private:
     std::unique_ptr<AppAnalytics> analytics_;
     std::unique_ptr<LoggedSystemSettingsOpener> systemSettings_;
     std::unique_ptr<LoggedComputerWake> wake_;
+    /// The statistics overlay's readouts for the stage facade, made before the role: once the role
+    /// runs, its statistics reporter's readouts are relayed here.
+    StateBroadcast<OverlayReadouts> readouts_{OverlayReadouts{}};
     std::unique_ptr<LiveStageFacade> stageFacade_;
     presentation::QuitOriginMonitor quitOrigins_;
     presentation::QuitGate gate_;
@@ -146,6 +151,7 @@ private:
     std::unique_ptr<LiveAppCoordinatorFacade> coordinator_;
     SnapshotSubscription coordinatorFollower_;
     Task<void> powerFollower_;
+    Task<void> readoutsFollower_;
     /// The main-thread side of the stage follower; cleared when the root goes.
     std::shared_ptr<ConnectCompositionRoot*> self_;
     bool isQuitting_ = false;

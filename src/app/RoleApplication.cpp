@@ -1,15 +1,20 @@
 #include "app/RoleApplication.h"
 
+#include "app/RegistryStatisticsSource.h"
+
 namespace ov::app {
 
-RoleApplication::RoleApplication(ApplicationServices services, std::shared_ptr<StageBoard> board)
-    : services_(std::move(services)), board_(std::move(board)),
+RoleApplication::RoleApplication(asio::any_io_executor executor, ApplicationServices services,
+                                 std::shared_ptr<StageBoard> board)
+    : executor_(std::move(executor)), services_(std::move(services)), board_(std::move(board)),
       registryBoard_(std::make_shared<StageRegistryBoard>(*board_)) {}
+
+RoleApplication::~RoleApplication() = default;
 
 std::unique_ptr<RoleApplication> RoleApplication::display(asio::any_io_executor executor, ApplicationServices services,
                                                           DisplayPorts ports) {
     auto board = ports.board ? ports.board : std::make_shared<StageBoard>();
-    auto role = std::make_unique<RoleApplication>(std::move(services), std::move(board));
+    auto role = std::make_unique<RoleApplication>(executor, std::move(services), std::move(board));
     const auto& made = role->services_;
 
     DisplayReachabilityServices reachability;
@@ -48,10 +53,20 @@ asio::awaitable<void> RoleApplication::start() {
         co_await services_.applicationState->completeOnboarding(Role::display);
     }
     co_await registry_->start();
+    // The overlay and the statistics lines run for as long as the role does.
+    if (services_.systemInformation) {
+        statisticsSource_ = std::make_unique<app::RegistryStatisticsSource>(registry_);
+        statistics_ = std::make_unique<StatisticsReporter>(executor_, *services_.clock, *services_.systemInformation,
+                                                           *statisticsSource_, std::vector<SoundDiagnosticsSource*>{},
+                                                           *services_.log);
+    }
     co_await registry_->allowAdvertising();
 }
 
 asio::awaitable<void> RoleApplication::prepareToQuit(SessionEndCause cause) {
+    if (statistics_) {
+        statistics_->stop();
+    }
     co_await registry_->prepareToQuit(goodbyeReason(cause));
     co_await listener_->stop();
 }

@@ -3,6 +3,7 @@
 #include "app/ApplicationStateController.h"
 #include "app/StageRegistryBoard.h"
 #include "application/registry/DisplaySessionRegistry.h"
+#include "application/services/StatisticsReporter.h"
 #include "application/stage/StageBoard.h"
 #include "core/session/SessionEndCause.h"
 
@@ -42,6 +43,10 @@ struct DisplayPorts {
 /// The display role for the life of the process: the stage board, the session registry and the
 /// application state, started in their fixed order and stopped in order before the process ends.
 ///
+/// The statistics reporter starts with the role, once the registry runs: every few seconds it
+/// closes the sessions' statistics windows, logs their lines and publishes the overlay readouts. It
+/// stops when the role prepares to quit.
+///
 /// Promises: `start` runs once; advertising is allowed once the registry has started, since this
 /// program has no onboarding flow to wait for. `prepareToQuit` says goodbye to every computer with
 /// the cause's reason, withdraws the advertisement and stops listening; it returns within the
@@ -57,18 +62,26 @@ public:
     StageBoard& board() noexcept { return *board_; }
     const std::shared_ptr<DisplaySessionRegistry>& registry() const noexcept { return registry_; }
     const ApplicationServices& services() const noexcept { return services_; }
+    /// The statistics reporter, once `start` has run.
+    StatisticsReporter* statistics() const noexcept { return statistics_.get(); }
 
     /// The goodbye a session-end cause gives the computers.
     static wire::WireGoodbyeReason goodbyeReason(SessionEndCause cause);
 
-    RoleApplication(ApplicationServices services, std::shared_ptr<StageBoard> board);
+    RoleApplication(asio::any_io_executor executor, ApplicationServices services, std::shared_ptr<StageBoard> board);
+    /// Destroy only once the executor runs none of the role's work any more (the reporter's loop
+    /// refers to it).
+    ~RoleApplication();
 
 private:
+    asio::any_io_executor executor_;
     ApplicationServices services_;
     std::shared_ptr<StageBoard> board_;
     std::shared_ptr<StageRegistryBoard> registryBoard_;
     std::shared_ptr<DisplaySessionRegistry> registry_;
     std::shared_ptr<ConnectionListener> listener_;
+    std::unique_ptr<SessionDiagnosticsSource> statisticsSource_;
+    std::unique_ptr<StatisticsReporter> statistics_;
     bool isStarted_ = false;
 };
 

@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <sstream>
 #include <iostream>
 #include <sys/wait.h>
 
@@ -104,6 +106,53 @@ TEST_F(DisplayProgram, TheTestComputersRawPictureReachesTheStageAndSigtermSaysGo
     const auto log = program->log();
     EXPECT_NE(log.find("said goodbye to 1 Computers before quitting"), std::string::npos) << log;
     EXPECT_LT(log.find("asked to quit by signal 15"), log.find("] quitting"));
+}
+
+/// A computer's picture statistics line of the log: its window's length and frames per second.
+struct LoggedPictureWindow {
+    double seconds = 0;
+    int framesPerSecond = 0;
+};
+
+std::vector<LoggedPictureWindow> loggedPictureWindows(const std::string& log) {
+    std::vector<LoggedPictureWindow> windows;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        const auto period = line.find(" role=display period_s=");
+        const auto rate = line.find(" fps=");
+        if (line.find("[statistics] peer=") == std::string::npos || period == std::string::npos ||
+            rate == std::string::npos) {
+            continue;
+        }
+        windows.push_back({std::atof(line.c_str() + period + 23), std::atoi(line.c_str() + rate + 5)});
+    }
+    return windows;
+}
+
+TEST_F(DisplayProgram, WhileAComputerStreamsTheStatisticsLinesLogItsFrameRate) {
+    startAdvertised();
+    startComputer({"--greet", "--raw", "900", "--size", "320x240", "--rate", "30", "--until-goodbye"});
+    ASSERT_TRUE(program->waitForLog("first frame ")) << "no picture was shown on the stage";
+    // The windows close every 5 s; the first one opens with the picture and is shorter.
+    const auto fullWindow = [](const LoggedPictureWindow& window) { return window.seconds >= 4.5; };
+    const bool sawFullWindow = eventually(
+        [&] {
+            const auto windows = loggedPictureWindows(program->log());
+            return std::any_of(windows.begin(), windows.end(), fullWindow);
+        },
+        30s);
+    const auto log = program->log();
+    EXPECT_TRUE(sawFullWindow) << "no statistics line of a full window of the computer's picture";
+    for (const auto& window : loggedPictureWindows(log)) {
+        EXPECT_LE(window.seconds, 6.0) << "a window outlasted the tick";
+        if (fullWindow(window)) {
+            EXPECT_GE(window.framesPerSecond, 20) << "the 30 frames per second sent";
+            EXPECT_LE(window.framesPerSecond, 35) << "the 30 frames per second sent";
+        }
+    }
+    const auto [took, status] = terminate();
+    ASSERT_TRUE(status) << "the program did not end after SIGTERM";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "exit status " << *status;
 }
 
 TEST_F(DisplayProgram, SigtermEndsTheProgramInOrderAndItSaysSoInTheLog) {
