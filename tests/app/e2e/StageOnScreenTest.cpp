@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <sys/wait.h>
 
@@ -184,6 +185,39 @@ TEST_F(StageOnScreen, theComputersPictureFillsTheStageWindowAndTheMenusQuitSaysG
     EXPECT_NE(log.find("said goodbye to 1 Computers before quitting"), std::string::npos) << log;
     EXPECT_EQ(e2e::occurrences(log, "] quitting"), 1U);
     EXPECT_EQ(log.find("asked to quit by signal"), std::string::npos);
+}
+
+TEST_F(StageOnScreen, withTheStatisticsOverlaySwitchedOnTheComputersFiguresShowOverThePicture) {
+    // The setting as the settings window would have stored it.
+    const auto settings = program->folder() / "config" / "orvane";
+    std::filesystem::create_directories(settings);
+    std::ofstream(settings / "app.orvane.Orvane.json") << R"({"setting.advanced.showsStatisticsOverlay": true})";
+    program->start();
+    ASSERT_TRUE(program->waitForLog(" runs the display role")) << "the display role did not start";
+    ASSERT_TRUE(program->waitForLog("Advertisement: registered(")) << "the display was not advertised";
+
+    const std::vector<std::string> arguments{ORVANE_TEST_COMPUTER, "--browse", "_orvane._tcp", "--wait", "20",
+                                             "--greet", "--raw", "900", "--layout", "bgra", "--size", "320x240",
+                                             "--rate", "30", "--until-goodbye"};
+    computer = std::make_unique<sandbox::ChildProcess>(
+        sandbox::avahiTool(peer, arguments, std::string(sandbox::Layout::root) + "/test-computer-overlay.out"));
+    ASSERT_TRUE(program->waitForLog("first frame ")) << "no picture was shown on the stage";
+    // The figures come with the statistics tick, every 5 s.
+    ASSERT_TRUE(program->waitForLog("[statistics] peer=", 15s)) << "no statistics line";
+    std::this_thread::sleep_for(1500ms);
+    const auto shot = shoot("program-statistics-overlay");
+    ASSERT_TRUE(shot);
+    // The overlay's box sits in the top left corner, over the black letterbox beside the 4:3
+    // picture: its white lettering is what lights that corner.
+    int lit = 0;
+    for (int y = 20; y < 140; ++y) {
+        for (int x = 20; x < 150; ++x) {
+            lit += shot->rgb(x, y)[0] > 150 && shot->rgb(x, y)[1] > 150 && shot->rgb(x, y)[2] > 150 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(lit, 100) << "no lettering of the statistics overlay in the top left corner";
+    // Below the overlay the letterbox stays black.
+    EXPECT_TRUE(nearColour(shot->rgb(80, 600), {0, 0, 0}));
 }
 
 } // namespace
