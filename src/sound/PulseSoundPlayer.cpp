@@ -70,6 +70,9 @@ struct PulseSoundPlayer::Output {
     std::vector<std::int16_t> pending; // frames taken from the queue, not yet resampled
     std::int64_t pendingFrames = 0;
     std::int64_t writtenPosition = 0;
+    // Where rendering resumes when the output starts: the pipeline places a starting output's
+    // first frames after the end of what it wrote before, so the stream starts there.
+    std::int64_t resumePosition = 0;
 
     Output(const SoundFormat& f, std::shared_ptr<LogSink> sink, std::shared_ptr<Reporter> r)
         : format(f),
@@ -393,6 +396,8 @@ void PulseSoundPlayer::startOutput() {
         return;
     }
     output.running = true;
+    output.queue.resumeAt(output.resumePosition);
+    output.pendingFrames = 0;
     const std::size_t writable = pa_stream_writable_size(output.stream);
     if (writable != static_cast<std::size_t>(-1)) {
         output.fill(writable);
@@ -421,6 +426,7 @@ void PulseSoundPlayer::stopOutput() {
         return;
     }
     output_->running = false;
+    output_->resumePosition = output_->queue.writeEnd();
     if (pa_operation* cork = pa_stream_cork(output_->stream, 1, nullptr, nullptr)) {
         pa_operation_unref(cork);
     }

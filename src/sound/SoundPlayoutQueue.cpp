@@ -25,6 +25,10 @@ std::int64_t SoundPlayoutQueue::write(std::span<const std::uint8_t> bytes, std::
     if (frames <= 0 || bytes.size() / frameBytes < static_cast<std::uint64_t>(frames)) {
         return 0;
     }
+    std::int64_t end = 0;
+    if (!__builtin_add_overflow(at, frames, &end)) {
+        writeEnd_ = std::max(writeEnd_, end);
+    }
     const std::uint64_t tail = frameTail_.load(std::memory_order_relaxed);
     const std::uint64_t head = frameHead_.load(std::memory_order_acquire);
     const std::uint64_t room = (frameMask_ + 1) - (tail - head);
@@ -70,6 +74,13 @@ void SoundPlayoutQueue::adjust(const SoundTimelineAdjustment& adjustment) noexce
         pendingInsert_.fetch_add(adjustment.frames, std::memory_order_release);
         inserts_.fetch_add(1, std::memory_order_relaxed);
     }
+}
+
+void SoundPlayoutQueue::resumeAt(std::int64_t position) noexcept {
+    position_ = position;
+    hasPosition_ = true;
+    publishedPosition_.store(position_, std::memory_order_relaxed);
+    publishedHasPosition_.store(true, std::memory_order_release);
 }
 
 void SoundPlayoutQueue::dropQueued(std::uint64_t frameIndex, std::uint64_t markIndex) noexcept {

@@ -36,6 +36,9 @@ public:
     /// Drops every frame written so far.
     void flush() noexcept;
     void adjust(const SoundTimelineAdjustment& adjustment) noexcept;
+    /// The stream position just after the last frame asked to be written (accepted or not); 0
+    /// before any write.
+    std::int64_t writeEnd() const noexcept { return writeEnd_; }
 
     // Consumer side (the render callback).
 
@@ -46,6 +49,12 @@ public:
     };
     /// Writes exactly `frames` interleaved frames to `destination`.
     RenderOutcome render(std::span<std::int16_t> destination, std::int64_t frames) noexcept;
+
+    /// Only while the consumer does not render (its output is stopped): the next frame rendered
+    /// is at stream `position`, so writes ahead of it are preceded by their silence. A starting
+    /// output resumes where the producer's timeline stood, not where the first write lands nor
+    /// where rendering dry before a stop had carried the position.
+    void resumeAt(std::int64_t position) noexcept;
 
     // Either side.
 
@@ -84,6 +93,9 @@ private:
     std::atomic<std::uint64_t> silenceAt_{0};
     std::atomic<std::int64_t> pendingTrim_{0};
     std::atomic<std::int64_t> pendingInsert_{0};
+
+    // Producer state.
+    std::int64_t writeEnd_ = 0;
 
     // Consumer state.
     alignas(64) std::uint64_t flushesSeen_ = 0;

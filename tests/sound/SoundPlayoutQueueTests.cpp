@@ -51,6 +51,31 @@ TEST(SoundPlayoutQueue, RendersFramesInOrderAndTheTimelineMovesOnWhileDry) {
     EXPECT_EQ(queue.renderPosition(), 112);
 }
 
+// A starting output renders from where the pipeline's timeline stood: the silence the pipeline
+// left before its first frames is played, not skipped, and a restart after a dry spell does not
+// find the next frames late.
+TEST(SoundPlayoutQueue, AStartingOutputRendersFromWhereItsTimelineResumes) {
+    SoundPlayoutQueue queue(1, 64);
+    EXPECT_EQ(queue.writeEnd(), 0);
+    queueWrite(queue, 6, 2);
+    EXPECT_EQ(queue.writeEnd(), 8);
+    queue.resumeAt(0);
+    EXPECT_EQ(queue.renderPosition(), 0);
+    bool underran = true;
+    EXPECT_EQ(queueRender(queue, 8, &underran), (std::vector<std::int16_t>{0, 0, 0, 0, 0, 0, 6, 7}));
+    EXPECT_FALSE(underran);
+    // Rendering dry carries the position past the write end; the output then stops.
+    queue.markSilence();
+    queueRender(queue, 20);
+    EXPECT_EQ(queue.renderPosition(), 28);
+    const std::int64_t stoppedAt = queue.writeEnd();
+    // Started again, it resumes at the write end, so frames placed just after it still play.
+    queueWrite(queue, stoppedAt + 2, 2);
+    queue.resumeAt(stoppedAt);
+    EXPECT_EQ(queueRender(queue, 4), (std::vector<std::int16_t>{0, 0, 10, 11}));
+    EXPECT_EQ(queue.counters().underruns, 0);
+}
+
 TEST(SoundPlayoutQueue, RunningDryAfterASilenceMarkIsNoUnderrunButLaterWritesAre) {
     SoundPlayoutQueue queue(1, 64);
     queueWrite(queue, 0, 4);

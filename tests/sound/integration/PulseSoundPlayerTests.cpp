@@ -171,6 +171,34 @@ TEST_F(PulsePlayerIntegration, RunningDryIsAnUnderrunUnlessTheStreamWasMarkedSil
     EXPECT_EQ(player->reading().counters.underruns, underruns);
 }
 
+// The pipeline places a starting output's first frames a start gap after the end of what it wrote
+// before, so the output must start rendering there: the first time (not at its first frames, which
+// would skip the gap and run dry at once) and after an idle stop in which it had rendered dry well
+// past that end (where its new frames would be found late and dropped).
+TEST_F(PulsePlayerIntegration, AStartingOutputRendersFromTheEndOfWhatWasWrittenBefore) {
+    PulseTestServer::Recording recording(server, "ovfirst.monitor");
+    ASSERT_TRUE(recording.waitUntilRecording());
+    auto player = preparedPlayer();
+    constexpr std::int64_t firstAt = 48'000; // a second in, more than the server ever asks for at once
+    const auto tone = playerTone(1'000, 4'800);
+    player->write(bytesOf(tone), 4'800, firstAt);
+    player->startOutput();
+    ASSERT_TRUE(player->reading().render.has_value());
+    EXPECT_LT(player->reading().render->position, firstAt) << "the start gap was skipped";
+    player->markSilence();
+    // Idle: the output renders dry for 300 ms, then stops.
+    ASSERT_TRUE(waitFor([&] { return player->reading().render->position >= firstAt + 4'800 + 14'400; }));
+    player->stopOutput();
+    const std::int64_t againAt = firstAt + 4'800 + 9'600;
+    player->write(bytesOf(tone), 4'800, againAt);
+    player->startOutput();
+    player->markSilence();
+    ASSERT_TRUE(waitFor([&] { return player->reading().render->position >= againAt + 4'800 + 4'800; }));
+    player->close();
+    // Both tones are heard whole (less the start of a monitor fragment each on a loaded machine).
+    EXPECT_GE(recordedTone(recording).heardFrames, 9'600 - 2 * 480);
+}
+
 TEST_F(PulsePlayerIntegration, AStreamMovedToAnotherDeviceIsReportedAsReconfigured) {
     auto player = preparedPlayer();
     const auto tone = playerTone(440, 48'000);
