@@ -73,6 +73,7 @@ public:
     bool adoptMicrophone(const std::shared_ptr<ClosableConnection>& connection) { return microphone_.adopt(connection); }
     bool adoptCamera(const std::shared_ptr<ClosableConnection>& connection) { return camera_.adopt(connection); }
     bool adoptFiles(const std::shared_ptr<ClosableConnection>& connection) { return files_.adopt(connection); }
+    bool adoptClipboard(const std::shared_ptr<ClosableConnection>& connection) { return clipboard_.adopt(connection); }
     bool admitsCameraConnection() const { return camera_.isAdmitting(); }
 
     struct Private;

@@ -2,6 +2,7 @@
 
 #include "core/logging/LogSink.h"
 #include "ports/channel/ByteChannel.h"
+#include "transport/admission/ChannelClipboardConnection.h"
 #include "transport/admission/ChannelDisplayPeerConnection.h"
 #include "transport/admission/SessionTable.h"
 #include "transport/channel/PreambleReader.h"
@@ -93,7 +94,9 @@ void ProvenConnectionRouter::routeData(const std::shared_ptr<ByteChannel>& chann
         case ChannelKind::Case::camera: make = &makers_.camera; break;
         default: break;
     }
-    if (!peer || make == nullptr || !*make) {
+    // The router builds clipboard connections itself: they are never sealed and need nothing else.
+    const bool isClipboard = kind.which == ChannelKind::Case::clipboard;
+    if (!peer || (!isClipboard && (make == nullptr || !*make))) {
         if (kind.which == ChannelKind::Case::camera) {
             log_->info(LogCategory::transport, "Closed a camera connection: no live session has its token and its security mode");
         } else {
@@ -109,7 +112,9 @@ void ProvenConnectionRouter::routeData(const std::shared_ptr<ByteChannel>& chann
         return;
     }
     std::shared_ptr<SealedChannel> sealing = proven.join ? proven.join->sealing : nullptr;
-    BuiltDataConnection built = (*make)(channel, std::move(reader), std::move(sealing), kind.stream);
+    BuiltDataConnection built = isClipboard
+                                    ? BuiltDataConnection{ChannelClipboardConnection::make(channel, std::move(reader), readLength_, log_), nullptr}
+                                    : (*make)(channel, std::move(reader), std::move(sealing), kind.stream);
     bool adopted = false;
     switch (kind.which) {
         case ChannelKind::Case::video:
@@ -120,6 +125,7 @@ void ProvenConnectionRouter::routeData(const std::shared_ptr<ByteChannel>& chann
         case ChannelKind::Case::sound: adopted = peer->adoptSound(built.connection); break;
         case ChannelKind::Case::microphone: adopted = peer->adoptMicrophone(built.connection); break;
         case ChannelKind::Case::camera: adopted = peer->adoptCamera(built.connection); break;
+        case ChannelKind::Case::clipboard: adopted = peer->adoptClipboard(built.connection); break;
         default: break;
     }
     if (!adopted) {

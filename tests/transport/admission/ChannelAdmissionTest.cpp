@@ -3,12 +3,14 @@
 #include "core/concurrency/StepExecutor.h"
 #include "core/concurrency/VirtualClock.h"
 #include "core/logging/testing/RecordingLogSink.h"
+#include "ports/clipboard/ClipboardChannel.h"
 #include "ports/listener/DisplayPeerConnection.h"
 #include "ports/listener/IncomingChannels.h"
 #include "transport/admission/CarrierTerms.h"
 #include "transport/admission/ChannelDisplayPeerConnection.h"
 #include "transport/admission/SessionTable.h"
 #include "transport/support/FakeByteChannel.h"
+#include "wire/files/ClipboardMessage.h"
 
 #include <asio/bind_executor.hpp>
 #include <gtest/gtest.h>
@@ -170,6 +172,61 @@ TEST(ChannelAdmissionTest, ASessionAdmittedAfterTheConsumerStoppedHasItsControlC
     EXPECT_EQ(channel->sentBytes(), carrierPreamble(ChannelKind::control(), f.token));
     EXPECT_GE(channel->cancels, 1);
     f.step.runReady();
+}
+
+/// A clipboard engine that notes the items and closures it is told of.
+struct CarrierClipboardEngine final : ClipboardChannelOutput {
+    void clipboardChannelDidReceiveMessage(ClipboardChannel&, const wire::DecodedClipboardMessage& message) override {
+        items.push_back(std::get<wire::ClipboardItemHeader>(message.message.value).id);
+    }
+    void clipboardChannelDidReceiveData(ClipboardChannel&, const wire::ClipboardData&) override {}
+    void clipboardChannelDidClose(ClipboardChannel&, const ConnectionClosureCause& cause) override { closes.push_back(cause); }
+    std::vector<std::uint32_t> items;
+    std::vector<ConnectionClosureCause> closes;
+};
+
+TEST(ChannelAdmissionTest, AClipboardChannelOfAProtectedCarrierReachesItsSessionAndEndsWithIt) {
+    CarrierFixture f(true);
+    const auto control = f.arrive();
+    control->deliverBytes(carrierPreamble(ChannelKind::control(), f.token));
+    f.step.runReady();
+    const auto peers = f.take();
+    ASSERT_EQ(peers.size(), 1u);
+
+    const auto clipboard = f.arrive();
+    clipboard->deliverBytes(carrierPreamble(ChannelKind::clipboard(), f.token));
+    f.step.runReady();
+    EXPECT_EQ(clipboard->cancels, 0);
+    EXPECT_EQ(clipboard->sentBytes(), carrierPreamble(ChannelKind::clipboard(), f.token));
+    EXPECT_FALSE(f.log->contains("Closed a clipboard channel"));
+
+    std::vector<std::shared_ptr<ClipboardChannel>> handed;
+    peers[0]->incomingClipboardChannels().next(
+        asio::bind_executor(f.step.executor(), [&](std::error_code, std::optional<std::shared_ptr<ClipboardChannel>> channel) {
+            if (channel) {
+                handed.push_back(std::move(*channel));
+            }
+        }));
+    f.step.runReady();
+    ASSERT_EQ(handed.size(), 1u);
+    auto engine = std::make_shared<CarrierClipboardEngine>();
+    handed[0]->attach(engine);
+    ASSERT_TRUE(clipboard->hasPendingReceive());
+    clipboard->deliverBytes(wire::ClipboardMessage{wire::ClipboardItemHeader{9, wire::ClipboardItemType::url, 4, 0}}.encoded());
+    f.step.runReady();
+    EXPECT_EQ(engine->items, std::vector<std::uint32_t>{9});
+
+    // A clipboard channel with a token no session has is closed.
+    const auto stray = f.arrive();
+    stray->deliverBytes(carrierPreamble(ChannelKind::clipboard(), wire::SessionToken::random()));
+    f.step.runReady();
+    EXPECT_GE(stray->cancels, 1);
+    EXPECT_TRUE(f.log->contains("Closed a clipboard channel: no live session has its token and its security mode"));
+
+    peers[0]->close(ConnectionCloseReason::sessionEnded);
+    f.step.runReady();
+    EXPECT_EQ(engine->closes, std::vector{ConnectionClosureCause::closedByThisMac(ConnectionCloseReason::sessionEnded)});
+    EXPECT_GE(clipboard->cancels, 1);
 }
 
 TEST(ChannelAdmissionTest, CarrierTermsAdmitOnlyPlainPreamblesAndClipboardsOfProtectedCarriers) {

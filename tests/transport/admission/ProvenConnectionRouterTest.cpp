@@ -3,6 +3,7 @@
 #include "core/identity/FrameSequenceNumber.h"
 #include "core/logging/testing/RecordingLogSink.h"
 #include "ports/camera/CameraSender.h"
+#include "ports/clipboard/ClipboardChannel.h"
 #include "ports/frame/FramePath.h"
 #include "ports/sound/SoundPorts.h"
 #include "transport/admission/ChannelDisplayPeerConnection.h"
@@ -113,6 +114,7 @@ TEST_F(RouterFixture, DataConnectionsWithoutALiveSessionAreCancelledWithTheirNam
         {ChannelKind::microphone(), "Closed a microphone connection: no live session has its token and its security mode"},
         {ChannelKind::video(4), "Closed video stream 4: no live session has its token and its security mode"},
         {ChannelKind::camera(), "Closed a camera connection: no live session has its token and its security mode"},
+        {ChannelKind::clipboard(), "Closed a clipboard channel: no live session has its token and its security mode"},
     };
     for (const auto& c : cases) {
         const auto on = channel();
@@ -145,6 +147,32 @@ TEST_F(RouterFixture, APlainDataConnectionIsAnsweredOnlyAfterItsSlotAdoptedItAnd
     router.route(late, plain(ChannelKind::sound(), token), admission);
     EXPECT_EQ(late->cancels, 1);
     EXPECT_TRUE(log->contains("Closed a sound connection: no live session"));
+}
+
+TEST_F(RouterFixture, AClipboardChannelNeedsNoMakerAndIsHandedToItsSessionUntilTheSessionEnds) {
+    const auto peer = control(channel());
+    const auto first = channel();
+    router.route(first, plain(ChannelKind::clipboard(), token), admission);
+    EXPECT_EQ(first->cancels, 0);
+    EXPECT_EQ(first->sentBytes(), (ConnectionPreamble{ProtocolVersions::thisBuild(), token, ChannelKind::clipboard(), std::nullopt}.encoded()));
+    // Nobody has attached an engine: the channel is held, not read.
+    EXPECT_EQ(first->receivesAsked, 0U);
+    const auto second = channel();
+    router.route(second, plain(ChannelKind::clipboard(), token), admission);
+    EXPECT_EQ(first->cancels, 1);
+
+    const auto handed = testing::drain(peer->incomingClipboardChannels(), io);
+    ASSERT_EQ(handed.size(), 1U);
+    EXPECT_EQ(handed[0]->queue(), second->queue());
+    EXPECT_TRUE(built.empty());
+
+    peer->closeControl(ConnectionClosureCause::linkLost());
+    EXPECT_EQ(second->cancels, 1);
+    EXPECT_EQ(second->receivesAsked, 0U);
+    const auto late = channel();
+    router.route(late, plain(ChannelKind::clipboard(), token), admission);
+    EXPECT_EQ(late->cancels, 1);
+    EXPECT_TRUE(log->contains("Closed a clipboard channel: no live session has its token and its security mode"));
 }
 
 TEST_F(RouterFixture, ACameraAttachesOnlyOnceItsSessionAdmitsCameras) {
