@@ -25,7 +25,8 @@ struct BuiltDataConnection {
 
 /// How the router builds each kind of data connection over a proven channel: the reader already
 /// stands after the preamble, the sealing is the join's (none for a plain connection). A kind
-/// without a maker is closed as having no session to attach to.
+/// without a maker is closed as having no session to attach to. Clipboard connections need no maker:
+/// the router builds them itself, never sealed.
 struct DataConnectionMakers {
     using Make = std::function<BuiltDataConnection(std::shared_ptr<ByteChannel> channel, wire::MessageReader reader,
                                                    std::shared_ptr<SealedChannel> sealing, std::uint8_t streamIndex)>;
