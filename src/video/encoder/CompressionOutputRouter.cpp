@@ -73,7 +73,7 @@ void CompressionOutputRouter::finish(std::uint64_t token, std::int32_t status, s
             return;
         }
         auto packaged = EncodedFramePackager::package(*sample, frame.settings, packagingFrame(frame), frame.request,
-                                                      clock_->now());
+                                                      clock_->now(), pool_.get());
         if (!packaged.frame) {
             fail(frame, {EncoderFailureKind::outputRejected, packaged.status}, false);
             return;

@@ -5,7 +5,8 @@
 #include "core/concurrency/Task.h"
 #include "core/logging/LogSink.h"
 #include "video/encoder/EncoderGate.h"
-#include "video/encoder/X264FrameEncoder.h"
+#include "video/encoder/EncodedBufferPool.h"
+#include "video/encoder/EncodedFramePackager.h"
 
 #include <asio/any_io_executor.hpp>
 
@@ -84,6 +85,7 @@ public:
     void reportBudgetSpent(const DeliveryTarget& target, std::uint64_t lifetime);
 
     const std::shared_ptr<Gate>& gate() const noexcept { return gate_; }
+    const std::shared_ptr<EncodedBufferPool>& pool() const noexcept { return pool_; }
 
 private:
     CompressionOutputRouter(std::shared_ptr<Gate> gate, PostCommand post, std::shared_ptr<LogSink> log,
@@ -99,6 +101,7 @@ private:
     std::shared_ptr<LogSink> log_;
     std::shared_ptr<ClockService> clock_;
     asio::any_io_executor timers_;
+    std::shared_ptr<EncodedBufferPool> pool_ = EncodedBufferPool::make(); // the encoded frames' bytes
     std::mutex timersMutex_;
     std::vector<TaskHandle<void>> armed_; // cancelled when the router goes
 };

@@ -20,14 +20,17 @@ EncodeAdmission EncoderGate::admit(const CapturedFrame& frame, const EncodeReque
     if (surface->layout() != PixelLayout::nv12VideoRange || surface->planeCount() < 2) {
         return {EncodeDropReason::of(Case::unsupportedPixelFormat)};
     }
+    if (pending_.size() >= pendingFrameLimit) {
+        return {EncodeDropReason::of(Case::droppedByRateControl)};
+    }
     // After a wrap a token may still belong to a pending frame; it is skipped, never reused.
     auto token = nextToken_;
-    while (pending_.contains(token)) {
+    while (find(token) != pending_.end()) {
         token = token == std::numeric_limits<std::uint64_t>::max() ? 1 : token + 1;
     }
     nextToken_ = token == std::numeric_limits<std::uint64_t>::max() ? 1 : token + 1;
-    pending_.emplace(token, PendingFrame{frame.sequence, frame.generation, request, frame.carriesColourSpace,
-                                                  *settings_, *target_, lifetime_, epoch_, at, 0});
+    pending_.emplace_back(token, PendingFrame{frame.sequence, frame.generation, request, frame.carriesColourSpace,
+                                              *settings_, *target_, lifetime_, epoch_, at, 0});
     return {EncodeAdmission::Accepted{token}};
 }
 
@@ -46,17 +49,44 @@ std::uint64_t EncoderGate::takeSerial() noexcept {
     return serial;
 }
 
+void EncoderGate::retune(CompressionSettings settings, DeliveryTarget target) {
+    settings_ = std::move(settings);
+    target_ = std::move(target);
+}
+
+void EncoderGate::abandon(std::uint64_t serial) {
+    const auto following = serial == std::numeric_limits<std::uint64_t>::max() ? 1 : serial + 1;
+    if (nextSerial_ == following) {
+        settings_.reset();
+        target_.reset();
+    }
+}
+
+void EncoderGate::spend() noexcept {
+    isSpent_ = true;
+    currentSerial_ = 0;
+}
+
 void EncoderGate::invalidate() {
     settings_.reset();
     target_.reset();
+    isSpent_ = false;
     ++lifetime_;
     ++epoch_;
+    pending_.clear();
 }
 
-void EncoderGate::markSubmitted(std::uint64_t token, std::uint64_t serial) {
-    if (const auto found = pending_.find(token); found != pending_.end()) {
-        found->second.sessionSerial = serial;
+EncoderGate::Pending::iterator EncoderGate::find(std::uint64_t token) {
+    return std::find_if(pending_.begin(), pending_.end(), [token](const auto& entry) { return entry.first == token; });
+}
+
+bool EncoderGate::markSubmitted(std::uint64_t token, std::uint64_t serial) {
+    const auto found = find(token);
+    if (found == pending_.end()) {
+        return false;
     }
+    found->second.sessionSerial = serial;
+    return true;
 }
 
 bool EncoderGate::canRetune(const CompressionSettings& to) const {
@@ -71,7 +101,7 @@ std::optional<EncoderGate::LiveConfiguration> EncoderGate::liveConfiguration() c
 }
 
 std::optional<PendingFrame> EncoderGate::claim(std::uint64_t token) {
-    const auto found = pending_.find(token);
+    const auto found = find(token);
     if (found == pending_.end()) {
         return std::nullopt;
     }

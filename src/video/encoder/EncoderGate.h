@@ -12,7 +12,7 @@
 #include <asio/any_io_executor.hpp>
 
 #include <cstdint>
-#include <map>
+#include <utility>
 #include <memory>
 #include <optional>
 #include <variant>
@@ -69,11 +69,18 @@ struct GateFailureOutcome {
 /// live session count against the budget; 30 in a row recreate the session once, and the next 30
 /// (or a hung session after a recreation) spend the budget, after which nothing is admitted until a
 /// new session is prepared; answers for frames of an earlier preparation turn into `notPrepared`
-/// drops, and after `invalidate` they are suppressed.
+/// drops, and after `invalidate` they are suppressed. At most `pendingFrameLimit` frames wait for
+/// their answers: beyond that a frame is refused as skipped by the rate control, so a caller that
+/// outruns a stalled session cannot grow memory without bound.
 class EncoderGate {
 public:
     /// How long an admitted frame may wait for its answer before the session counts as hung.
     static constexpr TimeSpan answerDeadline = TimeSpan::seconds(1);
+    /// Frames admitted and not yet answered, at most; well above what a caller that keeps to
+    /// `encodesInFlight` can have outstanding.
+    static constexpr std::size_t pendingFrameLimit = 8;
+
+    EncoderGate() { pending_.reserve(pendingFrameLimit); }
 
     EncodeAdmission admit(const CapturedFrame& frame, const EncodeRequest& request, const PixelBuffer* surface,
                           MonotonicInstant at);
@@ -84,10 +91,19 @@ public:
     std::uint64_t takeSerial() noexcept;
     /// The session thread installed the session of this serial; its failures count from now on.
     void install(std::uint64_t serial) noexcept { currentSerial_ = serial; }
-    /// Forgets the preparation: nothing is admitted, and answers of frames admitted so far are suppressed.
+    /// A live change of a prepared session: the new settings and target replace the current ones.
+    void retune(CompressionSettings settings, DeliveryTarget target);
+    /// A preparation that got no session forgets its settings and target, unless a later
+    /// preparation took a serial meanwhile.
+    void abandon(std::uint64_t serial);
+    /// The session could not be recreated: nothing is admitted until the next new session.
+    void spend() noexcept;
+    /// Forgets the preparation and every pending frame without answering them: nothing is
+    /// admitted, and answers already on their way are suppressed.
     void invalidate();
-    /// Records that the frame went to the session of this serial (ignored for a token no longer pending).
-    void markSubmitted(std::uint64_t token, std::uint64_t serial);
+    /// Records that the frame went to the session of this serial; false, changing nothing, when
+    /// the token is no longer pending.
+    bool markSubmitted(std::uint64_t token, std::uint64_t serial);
 
     bool canRetune(const CompressionSettings& to) const;
     struct LiveConfiguration {
@@ -119,6 +135,8 @@ public:
 
     DeliveryVerdict verdict(const PendingFrame& frame) const noexcept;
 
+    const std::optional<CompressionSettings>& settings() const noexcept { return settings_; }
+    const std::optional<DeliveryTarget>& target() const noexcept { return target_; }
     bool isSpent() const noexcept { return isSpent_; }
     std::uint64_t lifetime() const noexcept { return lifetime_; }
     std::uint64_t epoch() const noexcept { return epoch_; }
@@ -131,6 +149,8 @@ public:
     void setNextToken(std::uint64_t token) noexcept { nextToken_ = token == 0 ? 1 : token; }
 
 private:
+    using Pending = std::vector<std::pair<std::uint64_t, PendingFrame>>;
+    Pending::iterator find(std::uint64_t token);
     void apply(const EncoderFailureAction& action) noexcept;
 
     std::optional<CompressionSettings> settings_;
@@ -143,7 +163,7 @@ private:
     std::uint64_t currentSerial_ = 0;
     std::uint64_t nextSerial_ = 1;
     std::uint64_t nextToken_ = 1;
-    std::map<std::uint64_t, PendingFrame> pending_;
+    Pending pending_; // few: searched in place, never reallocated
     bool isOverdueCheckScheduled_ = false;
 };
 

@@ -1,7 +1,7 @@
 #include "video/encoder/SyntheticPicture.h"
 
 #include "video/compressed/CompressedSampleBuilder.h"
-#include "video/encoder/X264FrameEncoder.h"
+#include "video/encoder/X264CompressionSession.h"
 
 #include <algorithm>
 
@@ -32,20 +32,25 @@ std::optional<CompressedFormatDescription> firstFormat(PixelSize raster, const s
     encoding.codec = CompressedCodec::h264;
     encoding.averageBitRate = BitRate::megabitsPerSecond(20);
     encoding.frameRateLimit = FrameRate{60};
-    X264FrameEncoder encoder(clock, log);
+    std::optional<OutboundFrame> packaged;
     try {
-        encoder.prepare(CompressionTarget::make(raster, ColourTags::desktop, StreamEncoding::compressed(encoding), false), {},
-                        nullptr);
+        const auto settings =
+            CompressionSettings::make(CompressionTarget::make(raster, ColourTags::desktop, StreamEncoding::compressed(encoding), false));
+        // One picture encoded on this thread, with its output packaged as it comes out.
+        X264CompressionSession session(settings, 60,
+                                       [&](std::uint64_t, const EncodedPicture& encoded) {
+                                           packaged = EncodedFramePackager::package(encoded, settings, CapturedFrame{}, EncodeRequest{},
+                                                                                    clock->now())
+                                                          .frame;
+                                       });
+        if (session.submit(*picture, 0, true, 1) != 0) {
+            log->debug(LogCategory::compressedVideo, "The encoder refused the synthetic picture of " + settings.summary());
+            return std::nullopt;
+        }
     } catch (const FrameEncoderFailure&) {
         return std::nullopt;
     }
-    CapturedFrame frame;
-    frame.lease = std::make_shared<FrameLease>(std::move(picture));
-    EncodeRequest request;
-    request.standsAlone = true;
-    const auto outcome = encoder.encode(frame, request);
-    const auto* answer = std::get_if<EncodeAnswer>(&outcome.value);
-    const auto* encoded = answer ? std::get_if<OutboundFrame>(&answer->value) : nullptr;
+    const auto* encoded = packaged ? &*packaged : nullptr;
     if (encoded == nullptr) {
         return std::nullopt;
     }

@@ -1,253 +1,421 @@
 #include "video/encoder/X264FrameEncoder.h"
 
-#include "video/colour/ColourAttachments.h"
-#include "ports/frame/FrameRecords.h"
-#include "wire/media/CameraFrame.h"
+#include "video/compressed/CodecCommandThread.h"
+#include "video/encoder/X264CompressionSession.h"
 
 #include <fmt/format.h>
 
-#include <cstring>
-
-extern "C" {
-#include <x264.h>
-}
+#include <chrono>
+#include <limits>
+#include <semaphore>
+#include <variant>
 
 namespace ov::video {
 
-namespace EncodedFramePackager {
+namespace {
 
-Packaged package(const EncodedPicture& picture, const CompressionSettings& settings, const CapturedFrame& frame,
-                 const EncodeRequest& request, MonotonicInstant packedAt) {
-    std::vector<std::vector<std::uint8_t>> parameterSets;
-    auto accessUnit = std::make_shared<std::vector<std::uint8_t>>();
-    accessUnit->reserve(picture.lengthPrefixedUnits.size());
-    const auto units = picture.lengthPrefixedUnits;
-    std::size_t position = 0;
-    while (position < units.size()) {
-        if (units.size() - position < 4) {
-            return {std::nullopt, EncoderStatus::notContiguous};
-        }
-        const std::size_t length = (std::size_t{units[position]} << 24) | (std::size_t{units[position + 1]} << 16) |
-                                   (std::size_t{units[position + 2]} << 8) | units[position + 3];
-        if (length == 0 || length > units.size() - position - 4) {
-            return {std::nullopt, EncoderStatus::notContiguous};
-        }
-        const auto unit = units.subspan(position + 4, length);
-        const auto type = unit[0] & 0x1F;
-        if (type == 7 || type == 8) {
-            parameterSets.emplace_back(unit.begin(), unit.end());
-        } else {
-            accessUnit->insert(accessUnit->end(), units.begin() + static_cast<std::ptrdiff_t>(position),
-                               units.begin() + static_cast<std::ptrdiff_t>(position + 4 + length));
-        }
-        position += 4 + length;
+std::string failureText(const FrameEncoderFailure& failure) {
+    if (failure.which() == FrameEncoderFailure::Case::configurationRejected) {
+        return fmt::format("configurationRejected(status: {})", failure.status());
     }
-    if (accessUnit->empty()) {
-        return {std::nullopt, EncoderStatus::notContiguous};
-    }
-    auto section = std::make_shared<std::vector<std::uint8_t>>();
-    if (picture.isKeyFrame) {
-        if (parameterSets.empty()) {
-            return {std::nullopt, invalidSettingsStatus};
-        }
-        try {
-            *section = wire::ParameterSetSection::encode(parameterSets);
-        } catch (...) {
-            return {std::nullopt, invalidSettingsStatus};
-        }
-    }
-    wire::CompressedPicture content;
-    content.codec = settings.codec == CompressedCodec::h264 ? wire::WireCodec::h264 : wire::WireCodec::hevc;
-    content.width = static_cast<std::uint32_t>(settings.raster.width);
-    content.height = static_cast<std::uint32_t>(settings.raster.height);
-    content.unitLengthSize = 4;
-    content.parameterSetCount = picture.isKeyFrame ? static_cast<std::uint8_t>(parameterSets.size()) : 0;
-    content.parameterSetsLength = static_cast<std::uint32_t>(section->size());
-    content.accessUnitLength = static_cast<std::uint32_t>(accessUnit->size());
-    content.colour = wireColourTags(settings.colourTags, wire::WireChromaLocation::left);
-    wire::FrameHeader header;
-    header.content.value = content;
-    header.sequence = frame.sequence.value();
-    header.captureGeneration = static_cast<std::uint32_t>(frame.generation.value());
-    header.connectionGeneration = static_cast<std::uint32_t>(request.connectionGeneration.value());
-    auto flags = picture.isKeyFrame ? wire::FrameFlags::standsAlone() | wire::FrameFlags::carriesParameterSets() : wire::FrameFlags{};
-    if (request.isReplay) {
-        flags = flags | wire::FrameFlags::replay();
-    }
-    if (frame.carriesColourSpace) {
-        flags = flags | wire::FrameFlags::captureColourAttachment();
-    }
-    header.flags = flags;
-    const auto at = [](const std::optional<MonotonicInstant>& instant) { return instant ? instant->nanoseconds() : 0; };
-    header.stamps = {at(request.stamps.composited), at(request.stamps.captured), at(request.stamps.admitted), 0,
-                     packedAt.nanoseconds(), at(request.stamps.sendStarted)};
-    std::array<std::uint8_t, wire::FrameHeader::maximumEncodedLength> scratch{};
-    try {
-        header.write(scratch);
-    } catch (...) {
-        return {std::nullopt, invalidSettingsStatus};
-    }
-    const std::span<const std::uint8_t> first(*section);
-    const std::span<const std::uint8_t> second(*accessUnit);
-    auto lease = std::make_shared<FrameLease>(nullptr, first, second,
-                                              [section = std::move(section), accessUnit = std::move(accessUnit)]() mutable {
-                                                  section.reset();
-                                                  accessUnit.reset();
-                                              });
-    return {OutboundFrame{header, std::move(lease)}, 0};
+    return failure.what();
 }
 
-} // namespace EncodedFramePackager
-
-struct X264FrameEncoder::Session {
-    CompressionSettings settings;
-    x264_t* encoder = nullptr;
-    x264_param_t parameters{};
-    std::int64_t pictures = 0;
-    asio::any_io_executor queue;
-    std::shared_ptr<FrameEncoderOutput> output;
-
-    ~Session() {
-        if (encoder != nullptr) {
-            x264_encoder_close(encoder);
-        }
+const char* rateControlText(RateControl rateControl) {
+    switch (rateControl) {
+    case RateControl::lowLatency: return "low-latency rate control";
+    case RateControl::regular: return "regular rate control";
+    case RateControl::regularAfterLowLatencyRefused:
+        return "regular rate control, the encoder refused low-latency rate control";
     }
+    return "regular rate control";
+}
+
+/// The answer to one session creation: posted by the session thread, awaited by `prepare`.
+class SessionCreationReply {
+public:
+    /// Stores the answer (none: success) and wakes the waiter.
+    void send(std::optional<FrameEncoderFailure> failure) {
+        outcome_.withLock([&](Outcome& outcome) { outcome = Answer{std::move(failure)}; });
+        delivered_.release();
+    }
+    /// None on time-out; otherwise the answer (an inner none is success).
+    std::optional<std::optional<FrameEncoderFailure>> wait(TimeSpan within) {
+        const auto span = std::chrono::nanoseconds(std::max<std::int64_t>(within.nanoseconds(), 0));
+        if (!delivered_.try_acquire_for(span)) {
+            return std::nullopt;
+        }
+        return outcome_.withLock([](const Outcome& outcome) -> std::optional<std::optional<FrameEncoderFailure>> {
+            if (!outcome) {
+                return std::optional<FrameEncoderFailure>(FrameEncoderFailure(FrameEncoderFailure::Case::encoderUnavailable));
+            }
+            return outcome->failure;
+        });
+    }
+
+private:
+    struct Answer {
+        std::optional<FrameEncoderFailure> failure;
+    };
+    using Outcome = std::optional<Answer>;
+    LockedValue<Outcome> outcome_{std::nullopt};
+    std::counting_semaphore<> delivered_{0};
 };
 
-X264FrameEncoder::X264FrameEncoder(std::shared_ptr<ClockService> clock, std::shared_ptr<LogSink> log,
-                                   std::int64_t keyFrameIntervalSeconds)
-    : clock_(std::move(clock)), log_(std::move(log)), keyFrameIntervalSeconds_(keyFrameIntervalSeconds) {}
+} // namespace
 
-X264FrameEncoder::~X264FrameEncoder() = default;
+/// The commands of the session thread, carried in the order posted.
+struct X264FrameEncoder::Command {
+    struct Retire {};
+    struct Create {
+        CompressionSettings settings;
+        std::uint64_t serial = 0;
+        std::shared_ptr<SessionCreationReply> reply;
+    };
+    struct Retune {
+        CompressionSettings settings;
+    };
+    struct Encode {
+        std::uint64_t token = 0;
+        CapturedFrame frame;
+        MonotonicInstant presentationTime;
+        bool standsAlone = false;
+    };
+    struct Recreate {
+        std::uint64_t serial = 0;
+    };
+    struct Stop {
+        std::shared_ptr<std::binary_semaphore> done;
+    };
+    struct Barrier {
+        std::shared_ptr<std::binary_semaphore> reached;
+    };
+    std::variant<Retire, Create, Retune, Encode, Recreate, Stop, Barrier> value;
+};
+
+struct X264FrameEncoder::Private {};
+
+struct X264FrameEncoder::Thread {
+    CodecCommandThread<Command> commands;
+};
+
+namespace {
+
+/// Everything the session thread owns: the live session and what it needs to feed it. Made on
+/// that thread before its first command and used only there.
+class CompressionSessionOwner {
+public:
+    using Command = X264FrameEncoder::Command;
+
+    CompressionSessionOwner(std::shared_ptr<CompressionOutputRouter> router, std::shared_ptr<LogSink> log,
+                            bool injectsFailures, CompressionSessionMaker makeSession, EncoderInputScaling::Maker scaler)
+        : router_(std::move(router)), log_(std::move(log)), injectsFailures_(injectsFailures),
+          makeSession_(std::move(makeSession)), scaling_(std::move(scaler)) {}
+
+    /// Runs one command; false after `stop`.
+    bool handle(Command& command) {
+        return std::visit([this](auto& value) { return run(value); }, command.value);
+    }
+
+private:
+    using Gate = CompressionOutputRouter::Gate;
+
+    Gate& gate() { return *router_->gate(); }
+
+    bool run(Command::Create& create) {
+        std::unique_ptr<CompressionSession> session;
+        try {
+            session = makeSession_(create.settings, *router_);
+        } catch (const FrameEncoderFailure& failure) {
+            replace(nullptr, 0);
+            create.reply->send(failure);
+            return true;
+        } catch (...) {
+            replace(nullptr, 0);
+            create.reply->send(FrameEncoderFailure(FrameEncoderFailure::Case::encoderUnavailable));
+            return true;
+        }
+        const auto rateControl = session->rateControl();
+        log_->info(LogCategory::compressedVideo, "Compression session for " + create.settings.summary() + " with " +
+                                                     rateControlText(rateControl));
+        replace(std::move(session), create.serial);
+        sessionRaster_ = create.settings.raster;
+        gate().withLock([rateControl](EncoderGate& g) { g.setEncodesInFlight(rateControl == RateControl::lowLatency ? 1 : 2); });
+        create.reply->send(std::nullopt);
+        return true;
+    }
+
+    bool run(Command::Retune& retune) {
+        if (!session_) {
+            return true;
+        }
+        const auto rejected = session_->retune(retune.settings);
+        if (rejected.empty()) {
+            log_->debug(LogCategory::compressedVideo, "Live rate changed: " + retune.settings.summary());
+        } else {
+            log_->warning(LogCategory::compressedVideo, "The encoder rejected the live change to " +
+                                                            retune.settings.summary() + ": " + fmt::format("{}", fmt::join(rejected, ", ")));
+        }
+        return true;
+    }
+
+    bool run(Command::Encode& encode) {
+        using Case = EncodeDropReason::Case;
+        if (!session_) {
+            answerUnencoded(encode.token, Case::notPrepared);
+            return true;
+        }
+        auto picture = encode.frame.lease ? encode.frame.lease->pixelBuffer() : nullptr;
+        if (!picture) {
+            answerUnencoded(encode.token, Case::surfaceUnavailable);
+            return true;
+        }
+        const auto serial = serial_;
+        if (!gate().withLock([&](EncoderGate& g) { return g.markSubmitted(encode.token, serial); })) {
+            return true; // answered already: overdue, or forgotten by `invalidate`
+        }
+        if (injectsFailures_) {
+            if (const auto frame = router_->rejectSubmission(encode.token)) {
+                router_->fail(*frame, {EncoderFailureKind::outputRejected, EncoderStatus::injectedFailure}, false);
+            }
+            return true;
+        }
+        if (sessionRaster_ && picture->size() != *sessionRaster_) {
+            if (auto scaled = scaling_.pictureFor(picture, *sessionRaster_); scaled && scaled->size() == *sessionRaster_) {
+                picture = std::move(scaled);
+            }
+        }
+        constexpr auto largest = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+        auto presentation = static_cast<std::int64_t>(std::min(encode.presentationTime.nanoseconds(), largest));
+        if (lastPresentation_ && presentation <= *lastPresentation_) {
+            presentation = *lastPresentation_ == std::numeric_limits<std::int64_t>::max() ? *lastPresentation_ : *lastPresentation_ + 1;
+        }
+        lastPresentation_ = presentation;
+        const auto status = session_->submit(*picture, presentation, encode.standsAlone, encode.token);
+        encode.frame = CapturedFrame{}; // the captured picture goes as soon as the library has read it
+        if (status != 0) {
+            if (const auto frame = router_->rejectSubmission(encode.token)) {
+                router_->fail(*frame, {EncoderFailureKind::submissionRejected, status}, false);
+            }
+        }
+        return true;
+    }
+
+    bool run(Command::Recreate& recreate) {
+        if (!session_ || recreate.serial != serial_) {
+            return true;
+        }
+        const auto live = gate().withLock([](const EncoderGate& g) { return g.liveConfiguration(); });
+        if (!live) {
+            return true;
+        }
+        std::unique_ptr<CompressionSession> session;
+        try {
+            session = makeSession_(live->settings, *router_);
+        } catch (...) {
+            session.reset();
+        }
+        if (!session) {
+            gate().withLock([](EncoderGate& g) { g.spend(); });
+            replace(nullptr, 0);
+            router_->reportBudgetSpent(live->target, live->lifetime);
+            return true;
+        }
+        const auto serial = gate().withLock([](EncoderGate& g) { return g.takeSerial(); });
+        replace(std::move(session), serial);
+        sessionRaster_ = live->settings.raster;
+        return true;
+    }
+
+    bool run(Command::Retire&) {
+        replace(nullptr, 0);
+        return true;
+    }
+
+    bool run(Command::Stop& stop) {
+        replace(nullptr, 0);
+        router_.reset();
+        log_.reset();
+        if (stop.done) {
+            stop.done->release();
+        }
+        return false;
+    }
+
+    bool run(Command::Barrier& barrier) {
+        barrier.reached->release();
+        return true;
+    }
+
+    void replace(std::unique_ptr<CompressionSession> session, std::uint64_t serial) {
+        if (session_) {
+            session_.reset();
+            const auto old = serial_;
+            const auto orphans = gate().withLock([old](EncoderGate& g) { return g.claimAll(old); });
+            for (const auto& frame : orphans) {
+                router_->deliver(EncodeAnswer{EncodeAnswer::Dropped{frame.sequence, EncodeDropReason::encoderFailed(EncoderStatus::replacedSession)}},
+                                 frame);
+            }
+        }
+        session_ = std::move(session);
+        serial_ = serial;
+        lastPresentation_.reset();
+        if (session_) {
+            gate().withLock([serial](EncoderGate& g) { g.install(serial); });
+        }
+    }
+
+    void answerUnencoded(std::uint64_t token, EncodeDropReason::Case reason) {
+        if (const auto frame = gate().withLock([token](EncoderGate& g) { return g.claim(token); })) {
+            router_->deliver(EncodeAnswer{EncodeAnswer::Dropped{frame->sequence, EncodeDropReason::of(reason)}}, *frame);
+        }
+    }
+
+    std::shared_ptr<CompressionOutputRouter> router_;
+    std::shared_ptr<LogSink> log_;
+    bool injectsFailures_;
+    CompressionSessionMaker makeSession_;
+    EncoderInputScaling scaling_;
+    std::unique_ptr<CompressionSession> session_;
+    std::uint64_t serial_ = 0;
+    std::optional<std::int64_t> lastPresentation_;
+    std::optional<PixelSize> sessionRaster_;
+};
+
+} // namespace
+
+std::shared_ptr<X264FrameEncoder> X264FrameEncoder::make(std::shared_ptr<ClockService> clock, std::shared_ptr<LogSink> log,
+                                                         asio::any_io_executor timers, const ExperimentSwitches& experiments,
+                                                         Options options) {
+    return std::make_shared<X264FrameEncoder>(Private{}, std::move(clock), std::move(log), std::move(timers), experiments,
+                                              std::move(options));
+}
+
+X264FrameEncoder::X264FrameEncoder(Private, std::shared_ptr<ClockService> clock, std::shared_ptr<LogSink> log,
+                                   asio::any_io_executor timers, const ExperimentSwitches& experiments, Options options)
+    : clock_(std::move(clock)), log_(std::move(log)), options_(std::move(options)),
+      gate_(std::make_shared<CompressionOutputRouter::Gate>(EncoderGate{})), thread_(std::make_unique<Thread>()) {
+    router_ = CompressionOutputRouter::make(
+        gate_,
+        [commands = thread_->commands](RouterSessionCommand command) mutable {
+            if (const auto* recreate = std::get_if<RouterSessionCommand::Recreate>(&command.value)) {
+                commands.send(Command{Command::Recreate{recreate->serial}});
+            } else {
+                commands.send(Command{Command::Retire{}});
+            }
+        },
+        log_, clock_, std::move(timers));
+    if (experiments.injectsEncoderFailures) {
+        log_->warning(LogCategory::compressedVideo, "Every encode fails on purpose: the encoder-failure experiment is on");
+    }
+    auto makeSession = options_.makeSession ? options_.makeSession
+                                            : X264CompressionSession::maker(experiments.keyFrameIntervalSeconds.value_or(
+                                                  defaultKeyFrameIntervalSeconds));
+    thread_->commands.start(threadName, [router = router_, log = log_, injects = experiments.injectsEncoderFailures,
+                                         makeSession = std::move(makeSession), scaler = options_.inputScaler]() mutable {
+        auto owner = std::make_shared<CompressionSessionOwner>(std::move(router), std::move(log), injects,
+                                                               std::move(makeSession), std::move(scaler));
+        return CodecCommandThread<Command>::Handler([owner](Command& command) { return owner->handle(command); });
+    });
+}
+
+X264FrameEncoder::~X264FrameEncoder() {
+    auto done = std::make_shared<std::binary_semaphore>(0);
+    post(Command{Command::Stop{done}});
+    // The session thread holds no reference to this encoder and never waits for the caller, so
+    // this wait ends as soon as the thread has closed its session.
+    done->acquire();
+}
+
+void X264FrameEncoder::awaitSessionThread() {
+    auto reached = std::make_shared<std::binary_semaphore>(0);
+    post(Command{Command::Barrier{reached}});
+    reached->acquire();
+}
+
+void X264FrameEncoder::post(Command command) { thread_->commands.send(std::move(command)); }
+
+std::int64_t X264FrameEncoder::encodesInFlight() const {
+    return gate_->withLock([](const EncoderGate& gate) { return gate.encodesInFlight(); });
+}
 
 std::optional<CompressionSettings> X264FrameEncoder::settings() const {
-    return session_ ? std::optional(session_->settings) : std::nullopt;
+    return gate_->withLock([](const EncoderGate& gate) { return gate.settings(); });
 }
 
 void X264FrameEncoder::prepare(const CompressionTarget& target, asio::any_io_executor deliveringOn,
                                std::shared_ptr<FrameEncoderOutput> output) {
     const auto settings = CompressionSettings::make(target);
-    if (settings.codec != CompressedCodec::h264) {
+    DeliveryTarget delivery{std::move(deliveringOn), std::move(output), weak_from_this()};
+    const auto serial = gate_->withLock([&](EncoderGate& gate) -> std::optional<std::uint64_t> {
+        if (gate.canRetune(settings)) {
+            gate.retune(settings, delivery);
+            return std::nullopt;
+        }
+        return gate.beginEpoch(settings, delivery);
+    });
+    if (!serial) {
+        post(Command{Command::Retune{settings}});
+        return;
+    }
+    auto reply = std::make_shared<SessionCreationReply>();
+    post(Command{Command::Create{settings, *serial, reply}});
+    auto answer = reply->wait(options_.creationDeadline);
+    if (!answer) {
+        log_->warning(LogCategory::compressedVideo,
+                      "The encoder service did not answer within " + options_.creationDeadline.description() + " for " +
+                          settings.summary() + "; waiting up to " + options_.lateCreationDeadline.description() + " more");
+        answer = reply->wait(options_.lateCreationDeadline);
+    }
+    if (!answer) {
+        gate_->withLock([&](EncoderGate& gate) { gate.abandon(*serial); });
+        log_->error(LogCategory::compressedVideo, "No encoder for " + settings.summary() +
+                                                      ": the encoder service did not answer within " +
+                                                      (options_.creationDeadline + options_.lateCreationDeadline).description());
         throw FrameEncoderFailure(FrameEncoderFailure::Case::encoderUnavailable);
     }
-    if (settings.requiresHardware) {
-        throw FrameEncoderFailure(FrameEncoderFailure::Case::hardwareUnavailable);
+    if (const auto& failure = *answer) {
+        gate_->withLock([&](EncoderGate& gate) { gate.abandon(*serial); });
+        log_->error(LogCategory::compressedVideo, "No encoder for " + settings.summary() + ": " + failureText(*failure));
+        throw *failure;
     }
-    auto session = std::make_unique<Session>();
-    session->settings = settings;
-    auto& p = session->parameters;
-    if (x264_param_default_preset(&p, "veryfast", "zerolatency") < 0) {
-        throw FrameEncoderFailure::configurationRejected(invalidSettingsStatus);
-    }
-    p.i_csp = X264_CSP_NV12;
-    p.i_width = static_cast<int>(settings.raster.width);
-    p.i_height = static_cast<int>(settings.raster.height);
-    p.i_fps_num = static_cast<std::uint32_t>(settings.frameRate.framesPerSecond());
-    p.i_fps_den = 1;
-    p.i_timebase_num = 1;
-    p.i_timebase_den = p.i_fps_num;
-    p.b_vfr_input = 0;
-    p.i_bframe = 0;
-    p.i_keyint_max = static_cast<int>(std::max<std::int64_t>(1, settings.frameRate.framesPerSecond() * keyFrameIntervalSeconds_));
-    p.b_repeat_headers = 1;
-    p.b_annexb = 0;
-    p.i_log_level = X264_LOG_NONE;
-    const auto kilobits = static_cast<int>(std::max<std::int64_t>(1, settings.averageBitRate.bitsPerSecond() / 1000));
-    p.rc.i_rc_method = X264_RC_ABR;
-    p.rc.i_bitrate = kilobits;
-    p.rc.i_vbv_max_bitrate = kilobits;
-    p.rc.i_vbv_buffer_size = kilobits;
-    p.vui.b_fullrange = 0;
-    p.vui.i_chroma_loc = 0;
-    for (const auto& tag : colourTagList(settings.colourTags)) {
-        switch (tag.kind) {
-        case ColourTagKind::primaries: p.vui.i_colorprim = tag.code; break;
-        case ColourTagKind::transferFunction: p.vui.i_transfer = tag.code; break;
-        case ColourTagKind::yCbCrMatrix: p.vui.i_colmatrix = tag.code; break;
-        }
-    }
-    if (x264_param_apply_profile(&p, "high") < 0) {
-        throw FrameEncoderFailure::configurationRejected(invalidSettingsStatus);
-    }
-    session->encoder = x264_encoder_open(&p);
-    if (session->encoder == nullptr) {
-        throw FrameEncoderFailure::configurationRejected(invalidSettingsStatus);
-    }
-    session->queue = std::move(deliveringOn);
-    session->output = std::move(output);
-    session_ = std::move(session);
-    log_->info(LogCategory::compressedVideo, "Compression session ready: " + settings.summary());
 }
 
 bool X264FrameEncoder::changeAverageBitRate(BitRate rate) {
-    if (!session_) {
+    const auto changed = gate_->withLock([&](EncoderGate& gate) -> std::optional<CompressionSettings> {
+        if (!gate.settings() || !gate.target()) {
+            return std::nullopt;
+        }
+        auto replaced = gate.settings()->replacingAverageBitRate(rate);
+        if (!replaced || !gate.canRetune(*replaced)) {
+            return std::nullopt;
+        }
+        gate.retune(*replaced, *gate.target());
+        return replaced;
+    });
+    if (!changed) {
         return false;
     }
-    const auto replaced = session_->settings.replacingAverageBitRate(rate);
-    if (!replaced) {
-        return false;
-    }
-    auto parameters = session_->parameters;
-    const auto kilobits = static_cast<int>(std::max<std::int64_t>(1, rate.bitsPerSecond() / 1000));
-    parameters.rc.i_bitrate = kilobits;
-    parameters.rc.i_vbv_max_bitrate = kilobits;
-    parameters.rc.i_vbv_buffer_size = kilobits;
-    if (x264_encoder_reconfig(session_->encoder, &parameters) < 0) {
-        return false;
-    }
-    session_->parameters = parameters;
-    session_->settings = *replaced;
+    post(Command{Command::Retune{*changed}});
     return true;
 }
 
 EncodeOutcome X264FrameEncoder::encode(const CapturedFrame& frame, const EncodeRequest& request) {
-    const auto dropped = [&](EncodeDropReason reason) {
-        return EncodeOutcome::answered(EncodeAnswer{EncodeAnswer::Dropped{frame.sequence, reason}});
-    };
-    if (!session_) {
-        return dropped(EncodeDropReason::of(EncodeDropReason::Case::notPrepared));
+    const PixelBuffer* surface = frame.lease ? frame.lease->pixelBuffer().get() : nullptr;
+    const auto now = clock_->now();
+    const auto admission = gate_->withLock([&](EncoderGate& gate) { return gate.admit(frame, request, surface, now); });
+    if (const auto* refused = std::get_if<EncodeDropReason>(&admission.value)) {
+        return EncodeOutcome::answered(EncodeAnswer{EncodeAnswer::Dropped{frame.sequence, *refused}});
     }
-    const auto picture = frame.lease ? frame.lease->pixelBuffer() : nullptr;
-    if (!picture) {
-        return dropped(EncodeDropReason::of(EncodeDropReason::Case::surfaceUnavailable));
-    }
-    if (picture->layout() != PixelLayout::nv12VideoRange || picture->planeCount() < 2) {
-        return dropped(EncodeDropReason::of(EncodeDropReason::Case::unsupportedPixelFormat));
-    }
-    if (picture->size() != session_->settings.raster) {
-        return dropped(EncodeDropReason::of(EncodeDropReason::Case::sizeMismatch));
-    }
-    x264_picture_t input;
-    x264_picture_init(&input);
-    input.img.i_csp = X264_CSP_NV12;
-    input.img.i_plane = 2;
-    for (int plane = 0; plane < 2; ++plane) {
-        const auto bytes = picture->plane(static_cast<std::size_t>(plane));
-        input.img.plane[plane] = bytes.bytes.data();
-        input.img.i_stride[plane] = static_cast<int>(bytes.stride);
-    }
-    input.i_pts = session_->pictures++;
-    input.i_type = request.standsAlone ? X264_TYPE_IDR : X264_TYPE_AUTO;
-    x264_nal_t* nals = nullptr;
-    int count = 0;
-    x264_picture_t output;
-    const int size = x264_encoder_encode(session_->encoder, &nals, &count, &input, &output);
-    if (size < 0) {
-        return dropped(EncodeDropReason::encoderFailed(EncoderStatus::invalidSettings));
-    }
-    if (size == 0 || count == 0) {
-        return dropped(EncodeDropReason::of(EncodeDropReason::Case::emptyOutput));
-    }
-    // The NAL units of one picture lie back to back in the library's buffer.
-    const EncodedPicture encoded{std::span<const std::uint8_t>(nals[0].p_payload, static_cast<std::size_t>(size)),
-                                 output.b_keyframe != 0};
-    auto packaged = EncodedFramePackager::package(encoded, session_->settings, frame, request, clock_->now());
-    if (!packaged.frame) {
-        return dropped(EncodeDropReason::encoderFailed(packaged.status));
-    }
-    return EncodeOutcome::answered(EncodeAnswer{std::move(*packaged.frame)});
+    const auto token = std::get<EncodeAdmission::Accepted>(admission.value).token;
+    post(Command{Command::Encode{token, frame, request.stamps.captured.value_or(frame.captured), request.standsAlone}});
+    router_->scheduleOverdueCheck();
+    return EncodeOutcome::inProgress();
 }
 
-void X264FrameEncoder::invalidate() { session_.reset(); }
+void X264FrameEncoder::invalidate() {
+    gate_->withLock([](EncoderGate& gate) { gate.invalidate(); });
+    post(Command{Command::Retire{}});
+}
 
 } // namespace ov::video

@@ -1,4 +1,5 @@
 #include "video/encoder/CompressionOutputRouter.h"
+#include "video/encoder/X264FrameEncoder.h"
 
 #include "core/concurrency/StepExecutor.h"
 #include "core/concurrency/VirtualClock.h"
@@ -37,7 +38,7 @@ struct RouterRig {
     std::shared_ptr<CompressionOutputRouter::Gate> gate = std::make_shared<CompressionOutputRouter::Gate>(EncoderGate{});
     std::vector<RouterSessionCommand> commands;
     std::shared_ptr<RouterOutputRecorder> output = std::make_shared<RouterOutputRecorder>();
-    std::shared_ptr<FrameEncoder> encoder = std::make_shared<X264FrameEncoder>(clock, log);
+    std::shared_ptr<FrameEncoder> encoder = X264FrameEncoder::make(clock, log, step.executor());
     std::shared_ptr<DisplaySurface> surface = DisplaySurface::make(SurfacePixelFormat::nv12VideoRange, 320, 240).surface;
     std::shared_ptr<CompressionOutputRouter> router = CompressionOutputRouter::make(
         gate, [this](RouterSessionCommand command) { commands.push_back(command); }, log, clock, step.executor());
