@@ -321,9 +321,9 @@ TEST(X264FrameEncoderTest, FramesInFlightAreAnsweredExactlyOnceOrNeverWhenTheSes
         {"a new raster replaces the session", [](EncoderRig& rig) { rig.prepare({96, 64}); },
          EncodeDropReason::of(EncodeDropReason::Case::notPrepared)},
         {"invalidate forgets them", [](EncoderRig& rig) { rig.encoder->invalidate(); }, std::nullopt},
-        {"the budget retires a hung session",
+        {"a second without answers fails them as a hung session",
          [](EncoderRig& rig) {
-             // The first frame unanswered for a second recreates the session, the next spends it.
+             // The first overdue frame recreates the session; the others are answered all the same.
              rig.clock->advance(TimeSpan::seconds(1));
              rig.clock->advance(TimeSpan::seconds(1));
          },
