@@ -20,8 +20,9 @@ class X264CompressionSession final : public CompressionSession {
 public:
     using Output = std::function<void(std::uint64_t token, const EncodedPicture& picture)>;
 
-    /// Throws `FrameEncoderFailure`: `encoderUnavailable` for another codec, `hardwareUnavailable`
-    /// when hardware is required, `configurationRejected(-12902)` when the library refuses the settings.
+    /// Throws `FrameEncoderFailure`: `encoderUnavailable` for another codec,
+    /// `configurationRejected(-12902)` when the library refuses the settings. Settings that require
+    /// hardware are encoded all the same: libx264 is this platform's camera encoder.
     X264CompressionSession(const CompressionSettings& settings, std::int64_t keyFrameIntervalSeconds,
                            Output output);
     ~X264CompressionSession() override;

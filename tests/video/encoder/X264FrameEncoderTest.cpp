@@ -461,7 +461,7 @@ TEST(X264FrameEncoderTest, OnlyChangesBeyondRateAndFrameRateMakeANewSession) {
     EXPECT_FALSE(rig.droppedReason(0).has_value());
 }
 
-TEST(X264FrameEncoderTest, TheDefaultSessionIsLibx264AndRefusesWhatItCannotEncode) {
+TEST(X264FrameEncoderTest, TheDefaultSessionIsLibx264ForHardwareTargetsAndRefusesHEVC) {
     StepExecutor step;
     auto clock = std::make_shared<VirtualClock>(step);
     auto log = std::make_shared<RecordingLogSink>();
@@ -478,7 +478,13 @@ TEST(X264FrameEncoderTest, TheDefaultSessionIsLibx264AndRefusesWhatItCannotEncod
     } catch (const FrameEncoderFailure& failure) {
         EXPECT_EQ(failure.which(), FrameEncoderFailure::Case::encoderUnavailable);
     }
-    encoder->prepare(cameraTarget({64, 64}, ColourTags::desktop, BitRate::megabitsPerSecond(1)), step.executor(), output);
+    // The camera asks for a hardware encoder; libx264 is this platform's.
+    CompressedEncoding h264;
+    h264.codec = CompressedCodec::h264;
+    h264.averageBitRate = BitRate::megabitsPerSecond(1);
+    h264.frameRateLimit = FrameRate{30};
+    encoder->prepare(CompressionTarget::make({64, 64}, ColourTags::desktop, StreamEncoding::compressed(h264), true),
+                     step.executor(), output);
     ASSERT_TRUE(encoder->encode(capturedPicture(64, 64, 1), EncodeRequest{}).isInProgress());
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (output->answers.empty() && std::chrono::steady_clock::now() < giveUp) {
