@@ -70,6 +70,7 @@ RoutedSessionMaker SessionAssembly::maker(Inputs inputs) {
     assembly.environment.power = inputs.power;
     assembly.environment.peerRecords = inputs.peers;
     assembly.environment.surfaces = inputs.surfaces;
+    assembly.environment.analytics = inputs.analytics;
     assembly.stage = inputs.board;
     // No screen-sleep control, no local-input reading and no computer wake here: a computer's
     // request to sleep the screens is refused, and nobody is being called awake.

@@ -58,6 +58,14 @@ void DisplaySessionSound::updateClockOffset(std::optional<ClockOffsetEstimate> o
     pipeline_->updateClockOffset(offset);
 }
 
+void DisplaySessionSound::updatePictureLatency(std::optional<TimeSpan> latency) {
+    pipeline_->updatePictureLatency(latency);
+}
+
+std::optional<DisplaySoundStatistics> DisplaySessionSound::closeStatisticsWindow() {
+    return pipeline_->closeStatisticsWindow();
+}
+
 struct DisplaySoundPipelineMaker::Shared {
     std::shared_ptr<ClockService> clock;
     std::shared_ptr<LogSink> log;

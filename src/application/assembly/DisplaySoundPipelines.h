@@ -27,6 +27,8 @@ public:
     void pause(bool paused) override;
     void updateLinkJitter(std::optional<TimeSpan> jitter) override;
     void updateClockOffset(std::optional<ClockOffsetEstimate> offset) override;
+    void updatePictureLatency(std::optional<TimeSpan> latency) override;
+    std::optional<DisplaySoundStatistics> closeStatisticsWindow() override;
 
     const std::shared_ptr<DisplaySoundPipeline>& pipeline() const noexcept { return pipeline_; }
 

@@ -258,8 +258,7 @@ asio::awaitable<void> DisplaySession::perform(const DisplaySessionEffect& effect
         timers_.cancel(t->timer);
     } else if (const auto* e = std::get_if<A::SessionEnded>(&action)) {
         co_await activities_->forget(computer_);
-        log().info(LogCategory::displaySession, "session of Computer " + computer_.uuidString() +
-                                                    " ended: " + std::string(toToken(e->cause)));
+        recordEnd(e->cause);
     } else if (std::holds_alternative<A::LightPanel>(action)) {
         log().info(LogCategory::power,
                    "the wake notice of Computer " + computer_.uuidString() + ": lighting the panel");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "application/handshake/SessionSummaryFacts.h"
 #include "application/services/StatisticsLine.h"
 #include "application/session/DisplaySessionEnvironment.h"
 #include "application/session/DisplaySessionInput.h"
@@ -102,8 +103,10 @@ public:
     /// Asks the session to end and returns once it has: its goodbyes said and written (each given
     /// at most 1 s), each with `reason`. Returns at once when the mailbox takes no more inputs.
     asio::awaitable<void> quit(wire::WireGoodbyeReason reason = wire::WireGoodbyeReason::quit);
-    /// Closes the live picture's statistics window: the computer is sent the period's statistics
-    /// report on the live connection, and the picture's line comes back (none without a picture).
+    /// Closes the period's statistics windows: the sound's (added to the session's sound totals)
+    /// and the live picture's, whose report goes to the computer on the live connection with the
+    /// sound figures when the sound rides that connection. Returns the picture's line, then the
+    /// sound's; either is missing without its stream.
     asio::awaitable<StatisticsLines> closeStatisticsWindows(ProcessResources resources);
     /// The owner stopping the session: every task it started (consumer, timers, intakes, panel
     /// watch, closings, hub calls) is cancelled and ends on the session's executor. Call on that
@@ -119,6 +122,8 @@ public:
     bool hasSurface() const noexcept { return surface_ != nullptr; }
     bool holdsPanelAwake() const noexcept { return holdsPanelAwake_; }
     bool playsSound() const noexcept { return sound_.has_value(); }
+    /// What the session keeps for its end-of-session record.
+    const SessionSummaryFacts& summary() const noexcept { return summary_; }
     std::uint64_t settlePasses() const noexcept { return settlePasses_; }
 
     /// The computer's running speed test: where it runs, what it asked for, its burst recorder
@@ -155,6 +160,8 @@ private:
                                              ConnectionCloseReason reason, FarewellDelivery farewell,
                                              MonotonicInstant deadline);
     asio::awaitable<void> farewellsDelivered();
+    /// Logs the end and records the session's summary for analytics.
+    void recordEnd(DisplaySessionEndCause cause);
 
     // Messages from the computer and what the session says.
     asio::awaitable<void> receive(const wire::ControlMessage& message, const ConnectionID& connection,
@@ -207,6 +214,8 @@ private:
     void soundConnectionArrived(std::shared_ptr<SoundReceiver> receiver, const ConnectionID& connection);
     void soundPipelineReported(const session::SoundReport& report, int number, const ConnectionID& connection);
     void endSound();
+    /// Closes the sound's statistics window into the session's sound totals; none without sound.
+    std::optional<DisplaySoundStatistics> closeSoundStatisticsWindow();
     asio::awaitable<void> cameraConnectionArrived(std::shared_ptr<CameraSender> sender, const ConnectionID& connection);
     asio::awaitable<void> filesConnectionArrived(std::shared_ptr<FilesConnection> files, const ConnectionID& connection);
     asio::awaitable<void> clipboardChannelArrived(std::shared_ptr<ClipboardChannel> channel,
@@ -292,6 +301,9 @@ private:
     bool asksDesktopControl_ = false;
     std::optional<SpeedTestRun> speedTest_;
     std::optional<SessionStatus> published_;
+    SessionSummaryFacts summary_;
+    /// The picture's latency of the last statistics period, handed to every new sound pipeline.
+    std::optional<TimeSpan> pictureLatency_;
     std::uint64_t settlePasses_ = 0;
     std::vector<Task<void>> detached_;
     Task<void> consumer_;

@@ -1,5 +1,7 @@
 #include "application/session/DisplaySession.h"
 
+#include "core/analytics/AnalyticsEvent.h"
+#include "core/common/EnumTokens.h"
 #include "ports/frame/FramePath.h"
 #include "ports/camera/CameraSender.h"
 #include "ports/clipboard/ClipboardChannel.h"
@@ -99,6 +101,7 @@ void DisplaySession::beginLifetime() {
     statedPanel_.reset();
     clockOffsets_.reset();
     cursorClock_ = CursorClockMapping();
+    summary_ = SessionSummaryFacts();
     mailbox_->setDormant(false);
 }
 
@@ -175,6 +178,19 @@ asio::awaitable<void> DisplaySession::farewellsDelivered() {
         co_await closing.finished(asio::redirect_error(asio::use_awaitable, error));
     }
     std::erase_if(farewellClosures_, [](const auto& entry) { return entry.second.isFinished(); });
+}
+
+void DisplaySession::recordEnd(DisplaySessionEndCause cause) {
+    log().info(LogCategory::displaySession,
+               "session of Computer " + computer_.uuidString() + " ended: " + std::string(toToken(cause)));
+    // A display that is also watched remotely keeps its sessions out of analytics.
+    if (environment_.offersRemote || !environment_.analytics) {
+        return;
+    }
+    const auto figures = summary_.endFigures(cause, clock().now());
+    environment_.analytics(AnalyticsEvent::displaySessionEnded(DisplaySessionSummary::make(
+        figures.link, figures.quality, figures.length, figures.endCause, figures.framesPerSecond, figures.latency,
+        board_->computersShowingPicture(), figures.sound, figures.encrypted, figures.encoding)));
 }
 
 void DisplaySession::deliverFarewell(const wire::ControlMessage& message, const ConnectionID& connection) {

@@ -72,6 +72,7 @@ void DisplaySession::soundConnectionArrived(std::shared_ptr<SoundReceiver> recei
         mailbox->yield(I::SoundPipeline{connection, number, std::move(report)});
     });
     pipeline->updateClockOffset(clockOffsets_.estimate());
+    pipeline->updatePictureLatency(pictureLatency_);
     pipeline->updateLinkJitter(linkJitter_);
     if (isSteppedAway_) {
         pipeline->pause(true);
@@ -101,6 +102,17 @@ void DisplaySession::soundPipelineReported(const session::SoundReport& report, i
     } else {
         log().info(LogCategory::displaySession, prefix + " follows a change of this Mac's output");
     }
+}
+
+std::optional<DisplaySoundStatistics> DisplaySession::closeSoundStatisticsWindow() {
+    if (!sound_) {
+        return std::nullopt;
+    }
+    auto window = sound_->pipeline->closeStatisticsWindow();
+    if (window) {
+        summary_.sound.include(*window);
+    }
+    return window;
 }
 
 void DisplaySession::endSound() {

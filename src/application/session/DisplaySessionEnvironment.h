@@ -1,5 +1,6 @@
 #pragma once
 
+#include "application/devices/DeviceAnalytics.h"
 #include "application/session/PicturePipeline.h"
 #include "application/session/SessionNeighbours.h"
 #include "application/session/SoundPipeline.h"
@@ -39,6 +40,10 @@ struct DisplaySessionEnvironment {
     std::function<asio::awaitable<void>()> closeApp;
     std::shared_ptr<SessionDesktopControl> desktopControl;
     std::shared_ptr<SessionComputerWake> computerWake;
+    /// Where a session's summary goes when it ends; empty records nothing.
+    DeviceAnalytics analytics;
+    /// This display is also watched remotely: its sessions' ends are not recorded for analytics.
+    bool offersRemote = false;
 };
 
 } // namespace ov

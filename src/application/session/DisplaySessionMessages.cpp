@@ -73,6 +73,10 @@ asio::awaitable<void> DisplaySession::respond(const session::MessageFromComputer
              connection);
     } else if (const auto* sample = std::get_if<R::ClockSampled>(&reading)) {
         adoptClockSample(sample->sample);
+    } else if (const auto* beat = std::get_if<R::HealthBeat>(&reading)) {
+        if (state_.liveConnection() == connection) {
+            summary_.takeHealthBeat(beat->beat);
+        }
     } else if (const auto* withdrawn = std::get_if<R::PermissionWithdrawn>(&reading)) {
         if (accepted) {
             withdrawPermission(withdrawn->prompt);

@@ -144,6 +144,11 @@ void DisplaySession::confirmFrameAccepted(const ConnectionID& connection, Captur
     accepted.generation = static_cast<std::uint32_t>(generation.value());
     accepted.sequence = sequence.value();
     send(accepted, connection);
+    const auto views = adopted->handshake->linkViews();
+    const auto profile = adopted->picture ? std::optional(adopted->picture->stream.profile) : std::nullopt;
+    summary_.confirmFirstFrame(clock().now(), views ? views->first : LinkKind::unknown,
+                               views ? std::optional(views->second) : std::nullopt, profile,
+                               adopted->connection->securityMode() == ConnectionSecurityMode::sealed);
     log().info(LogCategory::displaySession, "first frame " + std::to_string(sequence.value()) + " of generation " +
                                                 std::to_string(generation.value()) + " accepted on " +
                                                 connection.uuidString());

@@ -1,30 +1,80 @@
 #include "application/session/DisplaySession.h"
 
+#include "application/handshake/StatisticsFigures.h"
 #include "application/services/DisplayStatisticsLine.h"
 
 namespace ov {
 
+namespace {
+
+/// The latency the sound waits for to stay in step with the picture: to the refresh when measured,
+/// else to the enqueue.
+std::optional<TimeSpan> pictureLatencyOf(const DisplayStatistics& window) {
+    if (window.captureToRefresh) {
+        return window.captureToRefresh->median;
+    }
+    if (window.captureToEnqueue) {
+        return window.captureToEnqueue->median;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 asio::awaitable<StatisticsLines> DisplaySession::closeStatisticsWindows(ProcessResources resources) {
     auto self = shared_from_this();
     return onStrand([self, resources]() -> StatisticsLines {
+        StatisticsLines lines;
+        const auto sound = self->closeSoundStatisticsWindow();
+        std::shared_ptr<const StatisticsLine> soundLine;
+        if (sound) {
+            soundLine = std::make_shared<const DisplayStatisticsLine>(
+                DisplayStatisticsLine::Sound{self->computer_, *sound});
+        }
+        const bool screenStill = std::exchange(self->summary_.computerScreenStill, false);
+
         const auto live = self->state_.liveConnection();
         auto* connection = live ? self->find(*live) : nullptr;
-        if (!connection || !connection->picture) {
-            return {};
-        }
-        // The window is told the link both ends would agree on: the lower of the two views.
-        LinkKind link = LinkKind::unknown;
-        if (const auto views = connection->handshake->linkViews()) {
-            link = sessionLink(views->first, views->second);
-        }
-        auto closed = connection->picture->pipeline->closeStatisticsWindow(link, resources);
+        auto closed = connection && connection->picture
+                          ? connection->picture->pipeline->closeStatisticsWindow(
+                                [&] {
+                                    // The window is told the link both ends would agree on.
+                                    const auto views = connection->handshake->linkViews();
+                                    return views ? sessionLink(views->first, views->second) : LinkKind::unknown;
+                                }(),
+                                resources)
+                          : std::nullopt;
         if (!closed) {
-            return {};
+            if (soundLine) {
+                lines.push_back(std::move(soundLine));
+            }
+            return lines;
+        }
+
+        self->summary_.lastStatistics = closed->window;
+        auto input = std::exchange(self->summary_.inputFigures, std::nullopt);
+        self->pictureLatency_ = pictureLatencyOf(closed->window);
+        if (self->sound_) {
+            self->sound_->pipeline->updatePictureLatency(self->pictureLatency_);
+        }
+        // The sound's figures travel only with the report of the connection that carries it.
+        if (self->sound_ && self->sound_->connection == *live && sound) {
+            closed->report.sound = figures::soundPlaybackFigures(*sound);
+        } else {
+            closed->report.sound.reset();
         }
         self->send(closed->report, *live);
-        DisplayStatisticsLine::Picture line{self->computer_, std::move(closed->window), std::nullopt, std::nullopt,
-                                            std::nullopt, false};
-        return {std::make_shared<const DisplayStatisticsLine>(std::move(line))};
+
+        const auto& profile = connection->picture->stream.profile;
+        const std::optional<FrameRate> expected =
+            profile.encoding.compressedEncoding() ? profile.frameRateLimit() : std::nullopt;
+        DisplayStatisticsLine::Picture line{self->computer_, std::move(closed->window), expected, std::nullopt,
+                                            std::move(input), screenStill};
+        lines.push_back(std::make_shared<const DisplayStatisticsLine>(std::move(line)));
+        if (soundLine) {
+            lines.push_back(std::move(soundLine));
+        }
+        return lines;
     });
 }
 

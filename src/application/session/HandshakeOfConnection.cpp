@@ -63,6 +63,9 @@ session::MessageFromComputer sessionReading(const MessageFromComputer& message) 
     if (const auto* m = std::get_if<C::SpeedTestCancel>(&message)) {
         return R::SpeedTestCancelled{m->cancel.test};
     }
+    if (const auto* m = std::get_if<C::HealthBeat>(&message)) {
+        return R::HealthBeat{m->beat};
+    }
     if (std::holds_alternative<C::ProtocolViolation>(message)) {
         return R::ProtocolViolation{};
     }

@@ -57,6 +57,7 @@ struct AppCloseRequested { friend bool operator==(const AppCloseRequested&, cons
 struct CameraPermissionRequested { friend bool operator==(const CameraPermissionRequested&, const CameraPermissionRequested&) = default; };
 struct SpeedTestStarted { wire::SpeedTestStart start; friend bool operator==(const SpeedTestStarted&, const SpeedTestStarted&) = default; };
 struct SpeedTestCancelled { std::uint32_t test = 0; friend bool operator==(const SpeedTestCancelled&, const SpeedTestCancelled&) = default; };
+struct HealthBeat { wire::HealthBeat beat; friend bool operator==(const HealthBeat&, const HealthBeat&) = default; };
 struct ProtocolViolation { friend bool operator==(const ProtocolViolation&, const ProtocolViolation&) = default; };
 struct Ignored { friend bool operator==(const Ignored&, const Ignored&) = default; };
 } // namespace Reading
@@ -67,7 +68,7 @@ using MessageFromComputer =
                  Reading::ComputerLocked, Reading::PermissionWithdrawn, Reading::DesktopControlRequested,
                  Reading::MicrophonePermissionRequested, Reading::CameraPermissionRequested,
                  Reading::AppCloseRequested, Reading::CursorMoved, Reading::SpeedTestStarted,
-                 Reading::SpeedTestCancelled, Reading::ProtocolViolation, Reading::Ignored>;
+                 Reading::SpeedTestCancelled, Reading::HealthBeat, Reading::ProtocolViolation, Reading::Ignored>;
 
 /// Which features the handshake agreed with the computer.
 struct SharedFeatures {

@@ -11,6 +11,7 @@
 #include "core/input/DesktopInputEvent.h"
 #include "core/peer/PeerDescription.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -47,6 +48,8 @@ public:
     virtual bool otherComputerHasSurface(InstallationID self) const = 0;
     /// Whether a computer other than `self` on the stage still waits for its first frame.
     virtual bool otherComputerAwaitsFirstFrame(InstallationID self) const = 0;
+    /// How many computers on the stage show a picture (connected, or lost with the picture kept).
+    virtual std::int64_t computersShowingPicture() const = 0;
 };
 
 /// Computer wake as one session uses it.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/session/ClockOffsetEstimate.h"
+#include "core/sound/DisplaySoundStatistics.h"
 #include "core/time/TimeSpan.h"
 #include "ports/connection/ConnectionClosureCause.h"
 
@@ -34,6 +35,10 @@ public:
     virtual void pause(bool paused) = 0;
     virtual void updateLinkJitter(std::optional<TimeSpan> jitter) = 0;
     virtual void updateClockOffset(std::optional<ClockOffsetEstimate> offset) = 0;
+    /// The picture's latency, which the sound waits for to stay in step with it; none: unknown.
+    virtual void updatePictureLatency(std::optional<TimeSpan>) {}
+    /// Closes the statistics window and opens the next; none from a pipeline that keeps none.
+    virtual std::optional<DisplaySoundStatistics> closeStatisticsWindow() { return std::nullopt; }
 };
 
 /// Makes sound pipelines; present only on a display that plays sound.

@@ -44,4 +44,8 @@ bool SessionStageBoardAdapter::otherComputerAwaitsFirstFrame(InstallationID self
     });
 }
 
+std::int64_t SessionStageBoardAdapter::computersShowingPicture() const {
+    return board_.states.value().computersShowingPicture();
+}
+
 } // namespace ov

@@ -25,6 +25,7 @@ public:
     void rememberComputer(const RememberedPeer&) override {}
     bool otherComputerHasSurface(InstallationID) const override { return false; }
     bool otherComputerAwaitsFirstFrame(InstallationID) const override { return false; }
+    std::int64_t computersShowingPicture() const override { return 0; }
     std::vector<SessionStatus> statuses;
 };
 

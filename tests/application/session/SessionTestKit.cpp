@@ -41,7 +41,9 @@ public:
 
 class RecordingPipeline final : public session::PicturePipeline {
 public:
-    RecordingPipeline(SessionTranscript& transcript, int number) : transcript_(transcript), number_(number) {}
+    RecordingPipeline(SessionTranscript& transcript, int number,
+                      std::shared_ptr<std::optional<session::PictureStatisticsWindow>> window)
+        : transcript_(transcript), number_(number), window_(std::move(window)) {}
     void configure(const session::AnnouncedStream& stream) override {
         transcript_.add("pipeline " + std::to_string(number_) + " configured for " +
                         std::to_string(stream.generation.value()));
@@ -55,10 +57,17 @@ public:
         transcript_.add("pipeline " + std::to_string(number_) + " records cursor " +
                         (sample.presence.isVisible() ? "visible" : "hidden"));
     }
+    std::optional<session::PictureStatisticsWindow> closeStatisticsWindow(LinkKind link,
+                                                                          const ProcessResources&) override {
+        transcript_.add("pipeline " + std::to_string(number_) + " closes its window over " +
+                        std::string(toToken(link)));
+        return *window_;
+    }
 
 private:
     SessionTranscript& transcript_;
     int number_;
+    std::shared_ptr<std::optional<session::PictureStatisticsWindow>> window_;
 };
 } // namespace
 
@@ -146,6 +155,9 @@ session::MessageFromComputer ScriptedHandshake::receive(const wire::ControlMessa
     }
     if (const auto* cancel = message.as<wire::SpeedTestCancel>()) {
         return R::SpeedTestCancelled{cancel->test};
+    }
+    if (const auto* beat = message.as<wire::HealthBeat>()) {
+        return R::HealthBeat{*beat};
     }
     return R::Ignored{};
 }
@@ -241,7 +253,7 @@ std::shared_ptr<session::PicturePipeline> ScriptedPictures::make(int, std::share
                                                                  std::function<void(session::PictureReport)> report) {
     reports_.push_back(std::move(report));
     transcript_.add("pipeline " + std::to_string(reports_.size()) + " built");
-    return std::make_shared<RecordingPipeline>(transcript_, static_cast<int>(reports_.size()));
+    return std::make_shared<RecordingPipeline>(transcript_, static_cast<int>(reports_.size()), window);
 }
 
 SessionFixture::SessionFixture() : clock(std::make_shared<VirtualClock>(step, MonotonicInstant(1'000'000'000))) {
@@ -279,7 +291,11 @@ std::shared_ptr<FakeDisplayPeerConnection> SessionFixture::connect(std::uint8_t 
     const ConnectionID id = sessionConnection(n);
     FakeDisplayPeerConnection::DisplayFacts displayFacts;
     displayFacts.isControlSealed = sealed;
-    auto peer = std::make_shared<FakeDisplayPeerConnection>(step.executor(), FakePeerConnection::Facts{}, displayFacts);
+    FakePeerConnection::Facts facts;
+    if (sealed) {
+        facts.securityMode = ConnectionSecurityMode::sealed;
+    }
+    auto peer = std::make_shared<FakeDisplayPeerConnection>(step.executor(), facts, displayFacts);
     const std::string name = sessionConnectionName(id);
     peer->onSend([this, name](const wire::ControlMessage& message) {
         lines.add(name + " > " + std::string(wire::toToken(message.kind())));

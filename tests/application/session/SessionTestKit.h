@@ -100,9 +100,11 @@ public:
     void rememberComputer(const RememberedPeer&) override { transcript_.add("board remembers computer"); }
     bool otherComputerHasSurface(InstallationID) const override { return otherHasSurface; }
     bool otherComputerAwaitsFirstFrame(InstallationID) const override { return false; }
+    std::int64_t computersShowingPicture() const override { return showingPicture; }
 
     std::vector<SessionStatus> statuses;
     bool otherHasSurface = false;
+    std::int64_t showingPicture = 0;
 
 private:
     SessionTranscript& transcript_;
@@ -135,6 +137,9 @@ public:
     /// Reports as the newest pipeline.
     void report(session::PictureReport report) const { reports_.back()(std::move(report)); }
     int made() const { return static_cast<int>(reports_.size()); }
+    /// What every pipeline's statistics window closes with; none keeps no statistics.
+    std::shared_ptr<std::optional<session::PictureStatisticsWindow>> window =
+        std::make_shared<std::optional<session::PictureStatisticsWindow>>();
 
 private:
     SessionTranscript& transcript_;

@@ -72,5 +72,24 @@ TEST(SessionStageBoardAdapterTest, EveryFactASessionStatesReachesItsBoardEntry) 
     EXPECT_TRUE(entry.canCloseApp);
 }
 
+TEST(SessionStageBoardAdapterTest, ComputersShowingAPictureAreTheConnectedAndTheLost) {
+    StageBoard board;
+    SessionStageBoardAdapter adapter(board);
+    const std::optional<StagePhase> phases[] = {StagePhase::connected(), StagePhase::lost(LossCause::linkLost),
+                                                StagePhase::waiting(), StagePhase::connecting(),
+                                                StagePhase::computerAsleep(), StagePhase::computerLocked(),
+                                                std::nullopt};
+    std::uint8_t n = 1;
+    for (const auto& phase : phases) {
+        const auto peer = computerNumbered(n++, "Computer");
+        SessionStatus status;
+        status.peer = peer;
+        status.phase = phase;
+        status.hasSurface = true;
+        adapter.publish(peer.installationID, status);
+    }
+    EXPECT_EQ(adapter.computersShowingPicture(), 2);
+}
+
 } // namespace
 } // namespace ov
