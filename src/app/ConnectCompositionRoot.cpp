@@ -147,12 +147,13 @@ void ConnectCompositionRoot::buildInterface() {
                                                   });
                                               },
                                               work);
-    interface_ = ui::DisplayCoordinator::make({shell_, menu_, nullptr, work});
+    // No onboarding flow opens on this display, so the host stays idle: it makes no window.
+    auto onboarding = ui::OnboardingWindowHost::make([] { return nullptr; }, {});
+    interface_ = ui::DisplayCoordinator::make({shell_, menu_, nullptr, work, nullptr, std::move(onboarding)});
 }
 
 ConnectCompositionRoot::~ConnectCompositionRoot() {
     *self_ = nullptr;
-    coordinatorFollower_.cancel();
     powerFollower_.cancel();
     readoutsFollower_.cancel();
     for (auto& task : controlTasks_) {
@@ -306,13 +307,7 @@ void ConnectCompositionRoot::roleStarted() {
             }
         });
     }
-    std::weak_ptr<ui::DisplayCoordinator> interface = interface_;
-    coordinatorFollower_ = coordinator_->snapshots().subscribe([interface](const AppCoordinatorSnapshot& snapshot) {
-        if (auto living = interface.lock()) {
-            living->setOffersLogOut(snapshot.offersLogOut);
-            living->setOnboardingOpen(snapshot.onboarding.has_value());
-        }
-    });
+    interface_->follow(*coordinator_);
 }
 
 void ConnectCompositionRoot::terminate() {

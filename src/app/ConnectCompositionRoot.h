@@ -149,7 +149,6 @@ private:
     std::shared_ptr<ui::DisplayCoordinator> interface_;
     std::unique_ptr<RoleApplication> role_;
     std::unique_ptr<LiveAppCoordinatorFacade> coordinator_;
-    SnapshotSubscription coordinatorFollower_;
     Task<void> powerFollower_;
     Task<void> readoutsFollower_;
     /// The main-thread side of the stage follower; cleared when the root goes.

@@ -121,8 +121,10 @@ TEST(DisplayShellTest, CoordinatorInstallsTheMenuAndShowsTheStage) {
     int quits = 0;
     auto menu = std::make_shared<AppMainMenu>(about, [&](std::optional<SettingsTab> tab) { settings.push_back(tab); },
                                               [&] { ++quits; }, scene.step.executor());
-    auto coordinator = DisplayCoordinator::make({scene.shell, menu, nullptr, scene.step.executor()});
-    coordinator->setOnboardingOpen(true);
+    AppCoordinatorSnapshot first;
+    first.onboarding = OnboardingFlow::firstRun;
+    AppCoordinatorFake app{first};
+    auto coordinator = DisplayCoordinator::make({scene.shell, menu, nullptr, scene.step.executor(), nullptr, nullptr, &app});
     coordinator->start();
     EXPECT_FALSE(scene.shell->isShown()) << "the first-run window comes first";
     scene.send(shellSnapshot({stageWindow(1, "Studio", StagePhase::connecting())}, StagePresentation::standard));
@@ -135,7 +137,8 @@ TEST(DisplayShellTest, CoordinatorInstallsTheMenuAndShowsTheStage) {
     const auto appActions = menu->menuBar()->actions()[0]->menu()->actions();
     const auto settingsAt = appActions.indexOf(menu->settingsItem());
     EXPECT_EQ(appActions.indexOf(menu->logOut()), settingsAt + 1) << "right after Settings";
-    coordinator->setOffersLogOut(true);
+    first.offersLogOut = true;
+    app.published.setValue(first);
     EXPECT_TRUE(menu->logOut()->isVisible());
 
     about.published.setValue(AboutSnapshot{AppVersion{}, UpdateStatus::disabled(), {}});

@@ -5,6 +5,7 @@
 
 #include "core/concurrency/StepExecutor.h"
 #include "core/concurrency/VirtualClock.h"
+#include "application/services/AppCoordinatorFacade.h"
 #include "presentation/quit/QuitOriginMonitor.h"
 #include "ui/shell/DisplayShell.h"
 
@@ -40,6 +41,16 @@ inline bool spinUntil(const std::function<bool()>& done, int limitMilliseconds =
     }
     return true;
 }
+
+/// The application's coordinator as the interface sees it; the test publishes its snapshots.
+class AppCoordinatorFake final : public AppCoordinatorFacade {
+public:
+    explicit AppCoordinatorFake(AppCoordinatorSnapshot first = {}) : published(std::move(first)) {}
+    const AppCoordinatorSnapshot& snapshot() const override { return published.value(); }
+    SnapshotPublisher<AppCoordinatorSnapshot> snapshots() const override { return published.publisher(); }
+    asio::awaitable<void> prepareToQuit(SessionEndCause) override { co_return; }
+    PublishedSnapshot<AppCoordinatorSnapshot> published;
+};
 
 /// A display shell over a fake stage facade, with its executors driven by the test.
 struct ShellScene {

@@ -53,6 +53,23 @@ void AppMainMenu::install() {
     });
     settings_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
     appMenu_->addSeparator();
+    // A Linux desktop lets a program hide only its own windows: hiding minimises them and showing
+    // brings them back as they were; there is no hiding the other programs' windows from here.
+    appMenu_->addAction(qt(MenuWording::hideTitle()), this, [] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top->isVisible() && !top->isMinimized()) {
+                top->setWindowState(top->windowState() | Qt::WindowMinimized);
+            }
+        }
+    })->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
+    appMenu_->addAction(qt(MenuWording::showAllTitle()), this, [] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top->isVisible() && top->isMinimized()) {
+                top->setWindowState(top->windowState() & ~Qt::WindowMinimized);
+            }
+        }
+    });
+    appMenu_->addSeparator();
     QAction* quit = appMenu_->addAction(qt(MenuWording::quitTitle()), this, [this] {
         if (quit_) {
             quit_();

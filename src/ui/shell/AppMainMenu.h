@@ -20,7 +20,7 @@ class QWidget;
 namespace ov::ui {
 
 /// The program's menus: the program menu (About, Check for Updates, Settings, the log-out item the
-/// coordinator offers, Quit), Edit, Window (with the full-screen item) and Help. Linux has no
+/// coordinator offers, Hide, Show All, Quit), Edit, Window (with the full-screen item) and Help. Linux has no
 /// shared menu bar, so the menus live in a menu bar that each stage window may show and their
 /// shortcuts act in every window they are installed on; Ctrl stands in for Command. Titles come from
 /// the wording tables. Main thread only.

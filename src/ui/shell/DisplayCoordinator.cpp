@@ -7,8 +7,10 @@ std::shared_ptr<DisplayCoordinator> DisplayCoordinator::make(Inputs inputs) {
 }
 
 DisplayCoordinator::DisplayCoordinator(Inputs inputs)
-    : shell_(std::move(inputs.shell)), menu_(std::move(inputs.menu)), filesFacade_(inputs.filesApproval),
-      work_(std::move(inputs.work)) {}
+    : shell_(std::move(inputs.shell)), settings_(std::move(inputs.settings)),
+      onboarding_(std::move(inputs.onboarding)), menu_(std::move(inputs.menu)),
+      current_(inputs.coordinator ? inputs.coordinator->snapshot() : AppCoordinatorSnapshot{}),
+      filesFacade_(inputs.filesApproval), coordinator_(inputs.coordinator), work_(std::move(inputs.work)) {}
 
 void DisplayCoordinator::start() {
     if (started_) {
@@ -23,16 +25,6 @@ void DisplayCoordinator::start() {
                 m->installOn(window);
             }
         };
-        menu_->offerLogOut(
-            [weak] {
-                auto self = weak.lock();
-                return self && !self->shell_->isShowingPicture();
-            },
-            [weak] {
-                if (auto self = weak.lock()) {
-                    self->shell_->askToLogOut(DisplayAccountLogOutOrigin::menu);
-                }
-            });
     }
     if (filesFacade_) {
         const std::weak_ptr<DisplayShell> shell = shell_;
@@ -51,12 +43,76 @@ void DisplayCoordinator::start() {
             work_);
         filesApproval_->start();
     }
+    if (menu_) {
+        const std::weak_ptr<DisplayShell> shell = shell_;
+        menu_->offerLogOut(
+            [shell] {
+                auto s = shell.lock();
+                return s && !s->isShowingPicture();
+            },
+            [shell] {
+                if (auto s = shell.lock()) {
+                    s->askToLogOut(DisplayAccountLogOutOrigin::menu);
+                }
+            });
+    }
+    if (coordinator_) {
+        subscribeToCoordinator();
+    } else {
+        // Until the application coordinator exists, its snapshot at creation stands.
+        take(current_);
+    }
+    // The power-off notice reaches the program through the composition root, which ends the sheets.
     stage_ = shell_->viewModel().facade().snapshots().subscribe([weak](const StageSnapshot& snapshot) {
+        auto self = weak.lock();
+        const bool hasComputers = !snapshot.windows.empty();
+        if (!self || hasComputers == self->stageHasComputers_) {
+            return;
+        }
+        self->stageHasComputers_ = hasComputers;
+        self->showStageIfDue();
+    });
+    showStageIfDue();
+}
+
+void DisplayCoordinator::follow(const AppCoordinatorFacade& coordinator) {
+    coordinator_ = &coordinator;
+    if (started_) {
+        subscribeToCoordinator();
+    }
+}
+
+void DisplayCoordinator::subscribeToCoordinator() {
+    const std::weak_ptr<DisplayCoordinator> weak = weak_from_this();
+    // The publisher hands over its current snapshot at once.
+    snapshots_ = coordinator_->snapshots().subscribe([weak](const AppCoordinatorSnapshot& snapshot) {
         if (auto self = weak.lock()) {
-            self->stageHasComputers_ = !snapshot.windows.empty();
-            self->showStageIfDue();
+            self->take(snapshot);
         }
     });
+}
+
+void DisplayCoordinator::take(const AppCoordinatorSnapshot& snapshot) {
+    const auto previousFlow = current_.onboarding;
+    const auto previousRequests = current_.onboardingRequests;
+    current_ = snapshot;
+    // A Linux program has no activation policy to restore: its windows and menus are always its own.
+    if (menu_) {
+        menu_->showsLogOut(snapshot.offersLogOut);
+    }
+    if (onboarding_) {
+        const bool sameFlow = previousFlow && snapshot.onboarding && *previousFlow == *snapshot.onboarding;
+        if (!sameFlow) {
+            onboarding_->close();
+        }
+        if (snapshot.onboarding) {
+            if (!onboarding_->isOpen()) {
+                onboarding_->show(nullptr);
+            } else if (snapshot.onboardingRequests != previousRequests) {
+                onboarding_->show(nullptr);
+            }
+        }
+    }
     showStageIfDue();
 }
 
@@ -64,31 +120,39 @@ void DisplayCoordinator::showStageIfDue() {
     if (!started_ || shell_->isShown()) {
         return;
     }
-    if (!onboardingOpen_ || stageHasComputers_) {
+    if (!current_.onboarding || stageHasComputers_) {
         shell_->showStage();
     }
 }
 
 void DisplayCoordinator::stop() {
+    snapshots_.cancel();
     stage_.cancel();
+    if (onboarding_) {
+        onboarding_->close();
+    }
+    if (settings_) {
+        settings_->close();
+    }
     shell_->closeStage();
     started_ = false;
 }
 
 void DisplayCoordinator::reopen() {
-    if (!onboardingOpen_) {
+    switch (current_.reopenDestination()) {
+    case ReopenDestination::onboarding:
+        if (onboarding_) {
+            onboarding_->show(nullptr);
+        }
+        return;
+    case ReopenDestination::settings:
+        if (settings_) {
+            settings_->show(std::nullopt, nullptr);
+        }
+        return;
+    case ReopenDestination::stage:
         shell_->showStage();
-    }
-}
-
-void DisplayCoordinator::setOnboardingOpen(bool open) {
-    onboardingOpen_ = open;
-    showStageIfDue();
-}
-
-void DisplayCoordinator::setOffersLogOut(bool offers) {
-    if (menu_) {
-        menu_->showsLogOut(offers);
+        return;
     }
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "application/services/AppCoordinatorFacade.h"
 #include "presentation/files/FilesApprovalPrompt.h"
 #include "ui/shell/AppMainMenu.h"
 #include "ui/shell/DisplayShell.h"
+#include "ui/shell/OnboardingWindowHost.h"
+#include "ui/shell/SettingsPresenting.h"
 
 #include <functional>
 #include <memory>
@@ -11,13 +14,15 @@ namespace ov::ui {
 
 /// The display role's interface root, the one entry point the composition root needs: it installs
 /// the menu with its log-out item, starts the files question when the role has a files facade,
-/// shows the stage once no first-run window is open (or as soon as a computer has a window) and
-/// keeps it shown, and answers the program's reopen and quit questions.
+/// follows the application coordinator (the log-out item, the onboarding window, the stage), shows
+/// the stage once no onboarding flow is open (or as soon as a computer has a window) and keeps it
+/// shown, and answers the program's reopen and quit questions.
 ///
 /// The composition root makes the shell (`DisplayShell::make`), hands `shell->surfacePlacement()`
-/// to the video surface registry, makes the menu and this coordinator and calls `start()`; on a
-/// quit it asks `quitOrigin()` and `confirmQuit()`, and a quit without asking answers through
-/// `answerQuit()`. Main thread only.
+/// to the video surface registry, makes the menu and this coordinator and calls `start()`; the
+/// application coordinator's facade may come later, through `follow()`. On a quit it asks
+/// `quitOrigin()` and `confirmQuit()`, and a quit without asking answers through `answerQuit()`.
+/// Main thread only; every callback it hands out holds it (or the shell) weakly.
 class DisplayCoordinator : public std::enable_shared_from_this<DisplayCoordinator> {
 public:
     struct Inputs {
@@ -26,14 +31,23 @@ public:
         /// Present only when the role shares files.
         presentation::FilesApprovalFacade* filesApproval = nullptr;
         asio::any_io_executor work;
+        std::shared_ptr<SettingsPresenting> settings;
+        std::shared_ptr<OnboardingWindowHost> onboarding;
+        /// The application coordinator, when it exists already; otherwise see `follow()`.
+        const AppCoordinatorFacade* coordinator = nullptr;
     };
 
     static std::shared_ptr<DisplayCoordinator> make(Inputs inputs);
 
     void start();
-    /// Closes the stage (not part of quitting).
+    /// Follows the application coordinator's snapshots from now on (its current one at once, once
+    /// started). The facade outlives this coordinator or `stop()`.
+    void follow(const AppCoordinatorFacade& coordinator);
+    /// Stops following and closes the onboarding window, the settings window and the stage (not
+    /// part of quitting).
     void stop();
-    /// The program was opened again: the stage comes forward unless the first-run window is open.
+    /// The program was opened again: the onboarding window while a flow is open, else the stage for
+    /// the display role, else the settings.
     void reopen();
     presentation::QuitOrigin quitOrigin() const { return shell_->quitOrigin(); }
     void confirmQuit(presentation::QuitOrigin origin, std::function<void(bool)> answer) {
@@ -41,25 +55,27 @@ public:
     }
     void answerQuit() { shell_->answerQuit(); }
 
-    /// The first-run window opened or closed (the application's coordinator tells).
-    void setOnboardingOpen(bool open);
-    /// Whether the log-out item shows.
-    void setOffersLogOut(bool offers);
-
     DisplayShell& shell() noexcept { return *shell_; }
     bool stageHasComputers() const noexcept { return stageHasComputers_; }
+    const AppCoordinatorSnapshot& current() const noexcept { return current_; }
 
 private:
     explicit DisplayCoordinator(Inputs inputs);
+    void subscribeToCoordinator();
+    void take(const AppCoordinatorSnapshot& snapshot);
     void showStageIfDue();
 
     std::shared_ptr<DisplayShell> shell_;
+    std::shared_ptr<SettingsPresenting> settings_;
+    std::shared_ptr<OnboardingWindowHost> onboarding_;
     std::shared_ptr<AppMainMenu> menu_;
+    AppCoordinatorSnapshot current_;
     presentation::FilesApprovalFacade* filesFacade_;
+    const AppCoordinatorFacade* coordinator_;
     asio::any_io_executor work_;
     std::shared_ptr<presentation::FilesApprovalPrompt> filesApproval_;
     SnapshotSubscription stage_;
-    bool onboardingOpen_ = false;
+    SnapshotSubscription snapshots_;
     bool stageHasComputers_ = false;
     bool started_ = false;
 };
