@@ -32,6 +32,7 @@
 #include "ui/shell/DisplayCoordinator.h"
 #include "ui/shell/DisplayShell.h"
 #include "ui/shell/QuitRequest.h"
+#include "ui/shell/SettingsWindow.h"
 #include "wire/control/ProtocolVersions.h"
 
 #include <QDesktopServices>
@@ -114,12 +115,21 @@ void ConnectCompositionRoot::buildInterface() {
 
     const asio::any_io_executor work = interfaceStrand_;
     std::weak_ptr<ConnectCompositionRoot*> weak = self_;
-    const auto noSettingsWindow = [log = log_](std::optional<SettingsTab>) {
-        log->info(appLog, "the settings window is not part of this build; the settings stay as they are");
+    about_ = std::make_unique<LiveAboutFacade>(environment_.version, std::vector<Acknowledgement>{}, environment_.website,
+                                               [](const std::string& address) {
+                                                   QDesktopServices::openUrl(QUrl(QString::fromStdString(address)));
+                                               });
+    // The display's General, Permissions and Advanced screens are not part of this program.
+    auto settings = std::make_shared<ui::SettingsWindow>(
+        ui::SettingsFacades{nullptr, nullptr, nullptr, about_.get(), nullptr, Role::display});
+    const auto showSettings = [settings = std::weak_ptr<ui::SettingsWindow>(settings)](std::optional<SettingsTab> tab) {
+        if (auto window = settings.lock()) {
+            window->show(tab, nullptr);
+        }
     };
     ui::DisplayShell::Inputs inputs{
         *stageFacade_, quitOrigins_, {*main_, work, *clock_}, nullptr,
-        [noSettingsWindow] { noSettingsWindow(std::nullopt); }, {},
+        [showSettings] { showSettings(std::nullopt); }, {},
         [log = log_](const std::string& line) { log->info(LogCategory::windows, line); }};
     shell_ = ui::DisplayShell::make(std::move(inputs));
 
@@ -134,11 +144,7 @@ void ConnectCompositionRoot::buildInterface() {
         std::move(services), CursorMotionPolicy{.bridgesStalls = false},
         StageViews::placement(shell_->surfacePlacement(), options_.headless), std::move(presentation));
 
-    about_ = std::make_unique<LiveAboutFacade>(environment_.version, std::vector<Acknowledgement>{}, environment_.website,
-                                               [](const std::string& address) {
-                                                   QDesktopServices::openUrl(QUrl(QString::fromStdString(address)));
-                                               });
-    menu_ = std::make_shared<ui::AppMainMenu>(*about_, noSettingsWindow,
+    menu_ = std::make_shared<ui::AppMainMenu>(*about_, showSettings,
                                               [weak] {
                                                   ui::QuitRequest::send([weak] {
                                                       if (auto root = weak.lock(); root && *root) {
@@ -149,7 +155,8 @@ void ConnectCompositionRoot::buildInterface() {
                                               work);
     // No onboarding flow opens on this display, so the host stays idle: it makes no window.
     auto onboarding = ui::OnboardingWindowHost::make([] { return nullptr; }, {});
-    interface_ = ui::DisplayCoordinator::make({shell_, menu_, nullptr, work, nullptr, std::move(onboarding)});
+    interface_ = ui::DisplayCoordinator::make(
+        {shell_, menu_, nullptr, work, std::move(settings), std::move(onboarding)});
 }
 
 ConnectCompositionRoot::~ConnectCompositionRoot() {
