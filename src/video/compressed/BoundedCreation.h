@@ -52,9 +52,18 @@ asio::awaitable<std::optional<Answer>> run(ClockService& clock, asio::any_io_exe
     return asio::async_initiate<decltype(asio::use_awaitable), void(std::optional<Answer>)>(
         [&clock, executor = std::move(executor), deadline, shared, job = std::move(job)](auto handler) mutable {
             auto held = std::make_shared<decltype(handler)>(std::move(handler));
-            shared->resume = [held](std::optional<Answer> value) {
-                asio::post(asio::get_associated_executor(*held),
-                           [held, value = std::move(value)]() mutable { std::move (*held)(std::move(value)); });
+            // The timer goes on the caller's executor, as the answer does: the job's thread, which
+            // may outlive that executor, must never be the one that cancels it. The answer holds
+            // the shared state until then (`answer` clears `resume`, which ends the cycle).
+            shared->resume = [held, state = shared](std::optional<Answer> value) {
+                asio::post(asio::get_associated_executor(*held), [held, state, value = std::move(value)]() mutable {
+                    Task<void> timer;
+                    {
+                        const std::lock_guard lock(state->mutex);
+                        timer = std::move(state->timer);
+                    }
+                    std::move (*held)(std::move(value));
+                });
             };
             std::thread([shared, job = std::move(job)] {
                 ::pthread_setname_np(::pthread_self(), "codec creation");
@@ -69,7 +78,9 @@ asio::awaitable<std::optional<Answer>> run(ClockService& clock, asio::any_io_exe
                 co_return;
             });
             const std::lock_guard lock(shared->mutex);
-            shared->timer = std::move(timer);
+            if (shared->resume) {
+                shared->timer = std::move(timer);
+            } // else answered already: the timer goes here, on the executor, once the lock is released
         },
         asio::use_awaitable);
 }
