@@ -93,6 +93,22 @@ struct CompressedDecoding : ::testing::Test {
         assembler->decoder()->attach(io.get_executor(), output);
     }
 
+    void TearDown() override {
+        if (!assembler) {
+            return;
+        }
+        // Answers already posted hold the decoder, and its thread may still be posting more: the
+        // delivery queue keeps running until the decoder is gone, so nothing posts to it once it is
+        // destroyed.
+        const auto closing = static_cast<CompressedFrameDecoder*>(assembler->decoder())->weak_from_this();
+        assembler.reset();
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30); // safety net
+        while (!closing.expired() && std::chrono::steady_clock::now() < limit) {
+            io.restart();
+            io.run_for(std::chrono::milliseconds(5));
+        }
+    }
+
     /// Begins, writes (in chunks of 64 KiB) and finishes the frame; the assembler's answer.
     std::variant<FrameRefusal, FrameAssemblyResult> assemble(const WireFrame& frame, bool abandonMidway = false) {
         const auto start = assembler->beginFrame(frame.header);
