@@ -31,17 +31,94 @@ if(ORVANE_SANITIZE)
   endif()
 endif()
 
+# Modules and test suites may compile as unity builds: the files of one folder are joined in batches
+# (in name order), so the headers and templates they share (Asio, the standard library, JSON,
+# GoogleTest, the messages) are parsed, instantiated and optimised once a batch rather than once a
+# file. Two files of a batch then share one scope: names a file defines at file scope (in an
+# anonymous namespace too, and static functions) must not clash with another file's of the same
+# folder. A clash fails the build with "redefinition of ..." and both files named; rename the
+# helper, or compile the file on its own (a module's file: set its source property
+# SKIP_UNITY_BUILD_INCLUSION before orvane_module(); a test file: list it under SEPARATE).
+set(ORVANE_UNITY_BATCH 8 CACHE STRING "Test files joined into one compilation (0: no unity builds)")
+set(ORVANE_UNITY_MODULES 0 CACHE STRING "Module files joined into one compilation (0: no unity builds)")
+
+# orvane_unity_batches(<out-var> <target> <batch size> <folder of the files> <include root> <files>...)
+#   Sets <out-var> to the generated batch files for <files>. Each batch includes its files by their
+#   path below <include root> (which must be on the target's include path), not by an absolute one
+#   as CMake's own unity files do, so a batch reads the same in every clone and a clone in another
+#   folder compiles it from the compiler cache. Batches never cross a folder, so a file added in one
+#   folder moves no other folder's files into new company: a clash it brings shows in its own folder.
+function(orvane_unity_batches out target size base root)
+  set(groups "")
+  foreach(src IN LISTS ARGN)
+    get_filename_component(folder ${src} DIRECTORY)
+    string(MAKE_C_IDENTIFIER "${folder}" key)
+    if(NOT DEFINED count_${key})
+      set(count_${key} 0)
+    endif()
+    math(EXPR batch "${count_${key}} / ${size}")
+    math(EXPR count_${key} "${count_${key}} + 1")
+    file(RELATIVE_PATH group ${base} ${folder})
+    string(MAKE_C_IDENTIFIER "f_${group}_${batch}" group)
+    file(RELATIVE_PATH included ${root} ${src})
+    string(APPEND text_${group} "#include \"${included}\"\n")
+    list(APPEND groups ${group})
+  endforeach()
+  list(REMOVE_DUPLICATES groups)
+  set(batches "")
+  foreach(group IN LISTS groups)
+    set(file ${CMAKE_CURRENT_BINARY_DIR}/${target}_batches/${group}.cpp)
+    file(CONFIGURE OUTPUT ${file} CONTENT "// Generated: one unity batch of ${target}.\n${text_${group}}")
+    list(APPEND batches ${file})
+  endforeach()
+  set(${out} ${batches} PARENT_SCOPE)
+endfunction()
+
 # orvane_module(<name> [DEPS <targets>...])
 #   One static library per module, built from every .cpp/.c below the calling
-#   folder. Headers are included as "<module>/<path>.h" from src/.
+#   folder (but not below a sub-folder that has a CMakeLists.txt). Headers are included as "<module>/<path>.h" from src/.
 function(orvane_module name)
   cmake_parse_arguments(M "" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  # A sub-folder with a CMakeLists.txt of its own is a module of its own: its files are not ours.
+  file(GLOB_RECURSE nested CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
+  foreach(list_file IN LISTS nested)
+    get_filename_component(folder ${list_file} DIRECTORY)
+    set(kept "")
+    foreach(src IN LISTS sources)
+      string(FIND "${src}" "${folder}/" at)
+      if(NOT at EQUAL 0)
+        list(APPEND kept ${src})
+      endif()
+    endforeach()
+    set(sources ${kept})
+  endforeach()
   if(sources)
+    list(SORT sources)
+    set(batched "")
+    if(ORVANE_UNITY_MODULES GREATER 1)
+      set(alone "")
+      foreach(src IN LISTS sources)
+        get_source_file_property(skip ${src} SKIP_UNITY_BUILD_INCLUSION)
+        if(src MATCHES "\\.cpp$" AND NOT skip)
+          list(APPEND batched ${src})
+        else()
+          list(APPEND alone ${src})
+        endif()
+      endforeach()
+      orvane_unity_batches(batches orvane_${name} ${ORVANE_UNITY_MODULES} ${CMAKE_CURRENT_SOURCE_DIR}
+        ${PROJECT_SOURCE_DIR}/src ${batched})
+      set(sources ${alone} ${batches})
+    endif()
     add_library(orvane_${name} STATIC ${sources})
     target_include_directories(orvane_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(orvane_${name} PUBLIC ${M_DEPS} orvane_settings)
+    if(batched)
+      # gcc takes a file's anonymous namespace, once included into a batch, for one in a header and
+      # warns about every type of external linkage that uses it; the batch is still one file.
+      target_compile_options(orvane_${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+    endif()
   else()
     add_library(orvane_${name} INTERFACE)
     target_include_directories(orvane_${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
@@ -55,14 +132,6 @@ endfunction()
 # build only what they run.
 add_custom_target(unit_tests)
 add_custom_target(threaded_tests)
-
-# Test suites compile as unity builds: the files of one folder are joined in batches of this many
-# (in name order), so the GoogleTest, JSON and message templates they share are compiled once a batch rather
-# than once a file. Two files of a batch then share one scope: names a test file defines at file
-# scope (in an anonymous namespace too) must not clash with another file's. A clash fails the build
-# with "redefinition of ..." and both files named; rename the helper, or list the file under
-# SEPARATE to compile it on its own.
-set(ORVANE_UNITY_BATCH 8 CACHE STRING "Test files joined into one compilation (0: no unity builds)")
 
 # orvane_test_suite(<name> LABEL unit|integration|e2e [THREADED] [DIR <folder>] [DEPS <targets>...]
 #                   [SEPARATE <files relative to DIR>...])
@@ -94,37 +163,12 @@ function(orvane_test_suite name)
       endif()
     endforeach()
     list(TRANSFORM T_SEPARATE PREPEND ${T_DIR}/)
-    # Each batch is a generated file that includes its test files by their path below tests/, not by
-    # an absolute one (as CMake's own unity files do), so the batch reads the same in every clone
-    # and a clone in another folder compiles it from the compiler cache.
-    set(compiled "")
-    set(groups "")
-    foreach(src IN LISTS sources)
-      if(src IN_LIST T_SEPARATE)
-        list(APPEND compiled ${src})  # compiled on its own
-        continue()
-      endif()
-      # Batches never cross a folder, so a file added in one folder moves no other folder's files
-      # into new company: a clash it brings shows in its own folder.
-      get_filename_component(folder ${src} DIRECTORY)
-      string(MAKE_C_IDENTIFIER "${folder}" key)
-      if(NOT DEFINED count_${key})
-        set(count_${key} 0)
-      endif()
-      math(EXPR batch "${count_${key}} / ${ORVANE_UNITY_BATCH}")
-      math(EXPR count_${key} "${count_${key}} + 1")
-      file(RELATIVE_PATH group ${T_DIR} ${folder})
-      string(MAKE_C_IDENTIFIER "f_${group}_${batch}" group)
-      file(RELATIVE_PATH included ${PROJECT_SOURCE_DIR}/tests ${src})
-      string(APPEND text_${group} "#include \"${included}\"\n")
-      list(APPEND groups ${group})
-    endforeach()
-    list(REMOVE_DUPLICATES groups)
-    foreach(group IN LISTS groups)
-      set(out ${CMAKE_CURRENT_BINARY_DIR}/${name}_batches/${group}.cpp)
-      file(CONFIGURE OUTPUT ${out} CONTENT "// Generated: one unity batch of ${name}.\n${text_${group}}")
-      list(APPEND compiled ${out})
-    endforeach()
+    set(batched ${sources})
+    if(T_SEPARATE)
+      list(REMOVE_ITEM batched ${T_SEPARATE})
+    endif()
+    orvane_unity_batches(batches ${name} ${ORVANE_UNITY_BATCH} ${T_DIR} ${PROJECT_SOURCE_DIR}/tests ${batched})
+    set(compiled ${T_SEPARATE} ${batches})
     add_executable(${name} ${compiled})
     # gcc takes a test file's anonymous namespace, once included into the batch, for one in a
     # header and warns about every type that uses it; in a test executable that warning means nothing.

@@ -13,7 +13,7 @@ namespace ov {
 
 namespace {
 namespace P = session::PictureReports;
-using Event = DisplayPipelineEvent;
+using PictureEvent = DisplayPipelineEvent;
 
 std::string failureText(const FrameAssemblyFailure& failure) {
     std::string text = failure.what();
@@ -28,18 +28,18 @@ std::optional<session::PictureReport> pictureReport(const DisplayPipelineEvent& 
     return std::visit(
         [](const auto& value) -> std::optional<session::PictureReport> {
             using T = std::decay_t<decltype(value)>;
-            if constexpr (std::is_same_v<T, Event::FirstFrameShown>) {
+            if constexpr (std::is_same_v<T, PictureEvent::FirstFrameShown>) {
                 return P::FirstFrameShown{value.generation, value.sequence};
-            } else if constexpr (std::is_same_v<T, Event::PictureNeeded>) {
+            } else if constexpr (std::is_same_v<T, PictureEvent::PictureNeeded>) {
                 return P::PictureNeeded{value.reason};
-            } else if constexpr (std::is_same_v<T, Event::AssemblerRejected>) {
+            } else if constexpr (std::is_same_v<T, PictureEvent::AssemblerRejected>) {
                 return P::AssemblerRejected{failureText(value.failure)};
-            } else if constexpr (std::is_same_v<T, Event::StreamClosed>) {
+            } else if constexpr (std::is_same_v<T, PictureEvent::StreamClosed>) {
                 return P::StreamClosed{value.cause};
-            } else if constexpr (std::is_same_v<T, Event::PictureFailed>) {
+            } else if constexpr (std::is_same_v<T, PictureEvent::PictureFailed>) {
                 return P::PictureFailed{};
             } else {
-                static_assert(std::is_same_v<T, Event::TilesReceived>);
+                static_assert(std::is_same_v<T, PictureEvent::TilesReceived>);
                 return std::nullopt;
             }
         },

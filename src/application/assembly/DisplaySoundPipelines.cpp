@@ -10,7 +10,7 @@ namespace ov {
 
 namespace {
 namespace S = session::SoundReports;
-using Event = DisplaySoundPipelineEvent;
+using SoundEvent = DisplaySoundPipelineEvent;
 
 std::string failureText(const SoundPlayerFailure& failure) {
     if (failure.which == SoundPlayerFailure::Case::unsupportedFormat) {
@@ -34,12 +34,12 @@ session::SoundReport soundReport(const DisplaySoundPipelineEvent& event) {
     return std::visit(
         [](const auto& value) -> session::SoundReport {
             using T = std::decay_t<decltype(value)>;
-            if constexpr (std::is_same_v<T, Event::PlayerFailed>) {
+            if constexpr (std::is_same_v<T, SoundEvent::PlayerFailed>) {
                 return S::PlayerFailed{failureText(value.failure)};
-            } else if constexpr (std::is_same_v<T, Event::StreamEnded>) {
+            } else if constexpr (std::is_same_v<T, SoundEvent::StreamEnded>) {
                 return S::StreamEnded{value.cause};
             } else {
-                static_assert(std::is_same_v<T, Event::PlayerReconfigured>);
+                static_assert(std::is_same_v<T, SoundEvent::PlayerReconfigured>);
                 return S::PlayerReconfigured{};
             }
         },

@@ -14,7 +14,7 @@ namespace ov {
 
 namespace {
 
-std::string joined(const std::vector<std::string>& parts, const std::string& separator) {
+std::string joinedLinkNames(const std::vector<std::string>& parts, const std::string& separator) {
     std::string text;
     for (const auto& part : parts) {
         if (!text.empty()) {
@@ -133,7 +133,7 @@ void LinkLocalMonitor::report(const LinkLocalVerdict& previous, const std::optio
     const auto* missing = std::get_if<LinkLocalVerdict::Missing>(&tracker_.verdict.value);
     if (!missing) {
         if (const auto* was = std::get_if<LinkLocalVerdict::Missing>(&previous.value)) {
-            log_->info(LogCategory::link, "IPv6 link-local back on " + joined(was->interfaces, ", "));
+            log_->info(LogCategory::link, "IPv6 link-local back on " + joinedLinkNames(was->interfaces, ", "));
         }
         if (analytics_) {
             analytics_(AnalyticsEvent::linkLocalRestored());
@@ -142,10 +142,10 @@ void LinkLocalMonitor::report(const LinkLocalVerdict& previous, const std::optio
     }
     std::vector<std::string> details{state ? state->description() : std::string("SEND state unread")};
     if (const auto* off = std::get_if<LinkLocalCause::IPv6Off>(&missing->cause.value)) {
-        details.push_back("IPv6 off for " + joined(off->services, ", "));
+        details.push_back("IPv6 off for " + joinedLinkNames(off->services, ", "));
     }
-    log_->warning(LogCategory::link, "No IPv6 link-local on " + joined(missing->interfaces, ", ") + " (" +
-                                         joined(details, "; ") + ")");
+    log_->warning(LogCategory::link, "No IPv6 link-local on " + joinedLinkNames(missing->interfaces, ", ") + " (" +
+                                         joinedLinkNames(details, "; ") + ")");
     if (!previous.isMissing() && analytics_) {
         analytics_(AnalyticsEvent::linkLocalMissing(linkLocalReason(missing->cause)));
     }

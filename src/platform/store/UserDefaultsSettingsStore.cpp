@@ -16,7 +16,7 @@ constexpr const char* schemaVersionKey = "settingsSchemaVersion";
 constexpr const char* applicationStateKey = "applicationState";
 constexpr const char* installationIDKey = "installationID";
 constexpr const char* displayAccountStateKey = "displayAccountState";
-constexpr std::string_view peerKeyPrefix = "peer.";
+constexpr std::string_view settingsPeerKeyPrefix = "peer.";
 
 ApplicationState readApplicationState(const PreferencesDomain& domain) {
     const auto reading = domain.storedValue(applicationStateKey);
@@ -45,8 +45,8 @@ StoredSettings UserDefaultsSettingsStore::storedSettings(const PreferencesDomain
             if (address && value) {
                 settings.values.insert_or_assign(*address, std::move(*value));
             }
-        } else if (key.starts_with(peerKeyPrefix)) {
-            if (const auto peer = InstallationID::fromString(std::string_view(key).substr(peerKeyPrefix.size()))) {
+        } else if (key.starts_with(settingsPeerKeyPrefix)) {
+            if (const auto peer = InstallationID::fromString(std::string_view(key).substr(settingsPeerKeyPrefix.size()))) {
                 settings.knownDisplays.insert(*peer);
             }
         }

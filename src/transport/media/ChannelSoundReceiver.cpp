@@ -10,7 +10,7 @@ struct ChannelSoundReceiver::Private {};
 
 namespace {
 /// Thrown out of the event handler to stop reading a chunk once the receiver has closed.
-struct StoppedReading {};
+struct SoundReadingStopped {};
 
 std::string connectionName(const wire::MessageReader& reader) {
     return reader.channel() == wire::ChannelKind::microphone() ? "microphone" : "sound";
@@ -117,7 +117,7 @@ bool ChannelSoundReceiver::consume(const ChannelBytes& chunk) {
             }
         }
         if (isClosed()) {
-            throw StoppedReading{};
+            throw SoundReadingStopped{};
         }
     };
     auto error = loop_.source().feed(chunk, std::nullopt, [&](std::span<const std::uint8_t> plaintext) {

@@ -9,13 +9,13 @@ namespace ov::wire {
 
 namespace {
 
-constexpr auto u64Max = std::numeric_limits<std::uint64_t>::max();
+constexpr auto reportU64Max = std::numeric_limits<std::uint64_t>::max();
 constexpr auto i64Min = std::numeric_limits<std::int64_t>::min();
 constexpr auto i64Max = std::numeric_limits<std::int64_t>::max();
 
 /// A count never fails for its value: a negative one reads as 0 and is reported as clamped.
 std::optional<std::uint64_t> counter(FieldReader& reader, std::string_view key) {
-    return reader.optionalClampedInteger<std::uint64_t>(key, 0, u64Max);
+    return reader.optionalClampedInteger<std::uint64_t>(key, 0, reportU64Max);
 }
 std::optional<std::int64_t> signedFigure(FieldReader& reader, std::string_view key) {
     return reader.optionalClampedInteger<std::int64_t>(key, i64Min, i64Max);

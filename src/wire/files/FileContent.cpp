@@ -6,7 +6,7 @@ namespace ov::wire {
 
 namespace {
 
-const contentChunk::Rules rules{
+const contentChunk::Rules contentRules{
     MessageKind::fileContent,
     FileContentHeader::maximumChunkLength,
     [] { return WireError::invalidFileContent(FileContentFault::request); },
@@ -16,7 +16,7 @@ const contentChunk::Rules rules{
 }  // namespace
 
 std::size_t FileContentHeader::writeMessagePrefix(std::span<std::uint8_t> buffer, std::size_t chunkLength) const {
-    return contentChunk::writePrefix(buffer, request, offset, chunkLength, rules);
+    return contentChunk::writePrefix(buffer, request, offset, chunkLength, contentRules);
 }
 
 std::vector<std::uint8_t> FileContentHeader::messagePrefix(std::size_t chunkLength) const {
@@ -26,7 +26,7 @@ std::vector<std::uint8_t> FileContentHeader::messagePrefix(std::size_t chunkLeng
 }
 
 FileContent FileContent::read(std::span<const std::uint8_t> body) {
-    const auto chunk = contentChunk::read(body, rules);
+    const auto chunk = contentChunk::read(body, contentRules);
     return FileContent{FileContentHeader{chunk.id, chunk.offset}, chunk.content};
 }
 

@@ -11,14 +11,14 @@ namespace ov::wire {
 
 namespace {
 
-constexpr MessageKind kKind = FilesChanged::kind;
+constexpr MessageKind kChangedKind = FilesChanged::kind;
 
 void check(const FilesChanged& note) {
-    filesFields::checkRange(kKind, "epoch", note.epoch, 1, UINT32_MAX);
+    filesFields::checkRange(kChangedKind, "epoch", note.epoch, 1, UINT32_MAX);
     if (const auto* folders = std::get_if<FilesChanged::Folders>(&note.scope)) {
-        filesFields::checkRange(kKind, "changes", folders->folders.size(), 1, FilesLimits::maximumChanges);
+        filesFields::checkRange(kChangedKind, "changes", folders->folders.size(), 1, FilesLimits::maximumChanges);
         for (std::size_t i = 0; i < folders->folders.size(); ++i) {
-            filesFields::checkPath(kKind, fmt::format("changes[{}].path", i), folders->folders[i].path);
+            filesFields::checkPath(kChangedKind, fmt::format("changes[{}].path", i), folders->folders[i].path);
         }
     }
 }

@@ -12,20 +12,20 @@ namespace ov::wire {
 
 namespace {
 
-constexpr MessageKind kKind = FilesReply::kind;
+constexpr MessageKind kReplyKind = FilesReply::kind;
 
 /// `prefix` is the item's path with its trailing ".", as the reader names its members.
 void checkItem(const FileItem& item, const std::string& prefix) {
-    filesFields::checkName(kKind, prefix + "name", item.name);
+    filesFields::checkName(kReplyKind, prefix + "name", item.name);
     if (item.kind == WireFileItemKind::file && !item.size) {
-        throw WireError::missingField(kKind, prefix + "size");
+        throw WireError::missingField(kReplyKind, prefix + "size");
     }
 }
 
 void check(const FilesReply& reply) {
-    filesFields::checkRange(kKind, "id", reply.id, 1, UINT32_MAX);
+    filesFields::checkRange(kReplyKind, "id", reply.id, 1, UINT32_MAX);
     if (reply.items) {
-        filesFields::checkRange(kKind, "items", reply.items->size(), 0, FilesLimits::maximumItemsPerReply);
+        filesFields::checkRange(kReplyKind, "items", reply.items->size(), 0, FilesLimits::maximumItemsPerReply);
         for (std::size_t i = 0; i < reply.items->size(); ++i) {
             checkItem((*reply.items)[i], fmt::format("items[{}].", i));
         }
@@ -34,7 +34,7 @@ void check(const FilesReply& reply) {
         checkItem(*reply.item, "item.");
     }
     if (reply.length) {
-        filesFields::checkRange(kKind, "length", *reply.length, 0, FilesLimits::maximumReadLength);
+        filesFields::checkRange(kReplyKind, "length", *reply.length, 0, FilesLimits::maximumReadLength);
     }
 }
 

@@ -11,34 +11,34 @@ namespace ov::wire {
 
 namespace {
 
-constexpr MessageKind kKind = FilesRequest::kind;
+constexpr MessageKind kRequestKind = FilesRequest::kind;
 using namespace filesFields;
 
 void check(const FilesRequest& request) {
-    checkRange(kKind, "id", request.id, 1, UINT32_MAX);
+    checkRange(kRequestKind, "id", request.id, 1, UINT32_MAX);
     std::visit(Overloaded{
-                   [](const FilesRequest::List& op) { checkPath(kKind, "path", op.address.path); },
-                   [](const FilesRequest::Stat& op) { checkPath(kKind, "path", op.address.path); },
+                   [](const FilesRequest::List& op) { checkPath(kRequestKind, "path", op.address.path); },
+                   [](const FilesRequest::Stat& op) { checkPath(kRequestKind, "path", op.address.path); },
                    [](const FilesRequest::Read& op) {
-                       checkPath(kKind, "path", op.address.path);
-                       checkRange(kKind, "length", op.length, 1, FilesLimits::maximumReadLength);
+                       checkPath(kRequestKind, "path", op.address.path);
+                       checkRange(kRequestKind, "length", op.length, 1, FilesLimits::maximumReadLength);
                    },
                    [](const FilesRequest::Upload& op) {
-                       checkPath(kKind, "path", op.parent.path);
-                       checkName(kKind, "name", op.name);
+                       checkPath(kRequestKind, "path", op.parent.path);
+                       checkName(kRequestKind, "name", op.name);
                    },
-                   [](const FilesRequest::Commit& op) { checkRange(kKind, "upload", op.upload, 1, UINT32_MAX); },
+                   [](const FilesRequest::Commit& op) { checkRange(kRequestKind, "upload", op.upload, 1, UINT32_MAX); },
                    [](const FilesRequest::Folder& op) {
-                       checkPath(kKind, "path", op.parent.path);
-                       checkName(kKind, "name", op.name);
+                       checkPath(kRequestKind, "path", op.parent.path);
+                       checkName(kRequestKind, "name", op.name);
                    },
                    [](const FilesRequest::Rename& op) {
-                       checkPath(kKind, "path", op.address.path);
-                       checkPath(kKind, "to.path", op.to.path);
-                       checkName(kKind, "to.name", op.to.name);
+                       checkPath(kRequestKind, "path", op.address.path);
+                       checkPath(kRequestKind, "to.path", op.to.path);
+                       checkName(kRequestKind, "to.name", op.to.name);
                    },
-                   [](const FilesRequest::Trash& op) { checkPath(kKind, "path", op.address.path); },
-                   [](const FilesRequest::Cancel& op) { checkRange(kKind, "request", op.request, 1, UINT32_MAX); },
+                   [](const FilesRequest::Trash& op) { checkPath(kRequestKind, "path", op.address.path); },
+                   [](const FilesRequest::Cancel& op) { checkRange(kRequestKind, "request", op.request, 1, UINT32_MAX); },
                },
                request.operation);
 }

@@ -16,7 +16,7 @@ constexpr std::size_t maximumStreamSegment = 65'535;
 
 using remotelink::remoteFault;
 
-void appendLittle(std::vector<std::uint8_t>& out, std::uint64_t value, int bytes) {
+void appendPlaintextLittle(std::vector<std::uint8_t>& out, std::uint64_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) {
         out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
     }
@@ -31,17 +31,17 @@ void appendFrame(std::vector<std::uint8_t>& out, const RemoteLinkFrame& frame) {
                                              static_cast<std::int64_t>(stream.segments.size()));
                        }
                        out.push_back(static_cast<std::uint8_t>(RemoteLinkFrameType::stream));
-                       appendLittle(out, stream.segments.size(), 2);
+                       appendPlaintextLittle(out, stream.segments.size(), 2);
                        out.insert(out.end(), stream.segments.begin(), stream.segments.end());
                    },
                    [&](const F::Ping& ping) {
                        out.push_back(static_cast<std::uint8_t>(RemoteLinkFrameType::ping));
-                       appendLittle(out, ping.nonce, 8);
+                       appendPlaintextLittle(out, ping.nonce, 8);
                        out.push_back(ping.isActivePath ? 1 : 0);
                    },
                    [&](const F::Pong& pong) {
                        out.push_back(static_cast<std::uint8_t>(RemoteLinkFrameType::pong));
-                       appendLittle(out, pong.nonce, 8);
+                       appendPlaintextLittle(out, pong.nonce, 8);
                        pong.source.append(out);
                    },
                    [&](const F::Candidates& list) {
@@ -58,11 +58,11 @@ void appendFrame(std::vector<std::uint8_t>& out, const RemoteLinkFrame& frame) {
                    },
                    [&](const F::StreamEnd& end) {
                        out.push_back(static_cast<std::uint8_t>(RemoteLinkFrameType::streamEnd));
-                       appendLittle(out, end.stream, 4);
+                       appendPlaintextLittle(out, end.stream, 4);
                    },
                    [&](const F::StreamReset& reset) {
                        out.push_back(static_cast<std::uint8_t>(RemoteLinkFrameType::streamReset));
-                       appendLittle(out, reset.stream, 4);
+                       appendPlaintextLittle(out, reset.stream, 4);
                    },
                    [&](const F::Close& close) {
                        out.push_back(static_cast<std::uint8_t>(RemoteLinkFrameType::close));
