@@ -27,6 +27,13 @@ public:
         }
         return computers;
     }
+    void setCameraPrompt(PermissionPromptState prompt) override {
+        board_.update([prompt](StageBoardState& state) { state.cameraPrompt = prompt; });
+    }
+    AsyncQueue<std::int64_t> firstFramesShownUpdates() override { return board_.firstFramesShown.stream(); }
+    AsyncQueue<std::map<InstallationID, StagePlacement>> placementUpdates() override {
+        return board_.placements.stream();
+    }
 
 private:
     StageBoard& board_;

@@ -84,6 +84,14 @@ std::optional<DisplaySessionInput> RoutedDisplaySession::sessionInput(RoutedSess
                 return I::Reconnect{};
             } else if constexpr (std::is_same_v<T, R::WakeComputer>) {
                 return I::WakeComputer{};
+            } else if constexpr (std::is_same_v<T, R::FirstFrameShownOnStage>) {
+                return I::FirstFrameShownOnStage{};
+            } else if constexpr (std::is_same_v<T, R::BC7Changed> || std::is_same_v<T, R::FilesSharingChanged> ||
+                                 std::is_same_v<T, R::SoundConsentChanged> ||
+                                 std::is_same_v<T, R::CameraAvailabilityChanged> ||
+                                 std::is_same_v<T, R::PlacementChanged>) {
+                // Display-wide facts this session does not follow yet.
+                return std::nullopt;
             } else {
                 static_assert(std::is_same_v<T, R::SoundOutputChanged>);
                 return I::SoundOutputChanged{std::move(value.output)};

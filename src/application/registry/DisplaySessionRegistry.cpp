@@ -2,7 +2,9 @@
 
 #include "core/link/LinkCandidates.h"
 #include "core/link/LinkChoicePolicy.h"
+#include "application/services/DisplayStatisticsLine.h"
 #include "core/settings/SettingsCatalog.h"
+#include "core/time/Saturating.h"
 
 #include <algorithm>
 #include <asio/strand.hpp>
@@ -459,6 +461,7 @@ asio::awaitable<StatisticsLines> DisplaySessionRegistry::closeStatisticsWindows(
             auto closed = co_await session->closeStatisticsWindows(resources);
             lines.insert(lines.end(), std::make_move_iterator(closed.begin()), std::make_move_iterator(closed.end()));
         }
+        co_await self->judgeBC7OnStrand(lines, resources);
         co_return lines;
     });
 }
@@ -531,25 +534,80 @@ asio::awaitable<void> DisplaySessionRegistry::startSequence() {
     co_await startListening();
 }
 
-void DisplaySessionRegistry::watch() {
-    auto follow = [this](auto makeQueue, auto handle) {
-        std::weak_ptr<DisplaySessionRegistry> weak = weak_from_this();
-        watches_.push_back(spawnTask(
-            asio::make_strand(pool()),
-            [weak, makeQueue = std::move(makeQueue), handle = std::move(handle)]() mutable -> asio::awaitable<void> {
-                auto&& queue = makeQueue();
-                while (auto value = co_await queue.next(asio::use_awaitable)) {
-                    auto registry = weak.lock();
-                    if (!registry) {
-                        continue;
-                    }
-                    auto handling = registry->onStrand(
-                        [&registry, &handle, &value]() -> asio::awaitable<void> { return handle(*registry, std::move(*value)); });
-                    co_await std::move(handling);
-                }
-            }));
-    };
+namespace {
 
+/// Lets every value through.
+struct EveryValue {
+    template <class T>
+    bool operator()(const T&) const noexcept {
+        return true;
+    }
+};
+
+/// Lets every value but the first through: the first of a state stream is the state the registry
+/// started from, not a change.
+struct AfterTheFirst {
+    bool isFirst = true;
+    template <class T>
+    bool operator()(const T&) noexcept {
+        return !std::exchange(isFirst, false);
+    }
+};
+
+/// The task's own memory of the device-wide sound switch: lets through the first consents and each
+/// flip of the switch, remembered whether or not the registry is still there to be told.
+struct SoundSwitchFlips {
+    std::optional<bool> wasOff;
+    bool operator()(const DeviceConsents& consents) {
+        const bool isOff = consents.isTurnedOff(ConsentFeature::sound);
+        if (wasOff == isOff) {
+            return false;
+        }
+        wasOff = isOff;
+        return true;
+    }
+};
+
+} // namespace
+
+/// A handler that tells every session `input` whatever the value.
+auto DisplaySessionRegistry::tellingEverySession(RoutedSessionInput input) {
+    return [input = std::move(input)](DisplaySessionRegistry& registry, const auto&) -> asio::awaitable<void> {
+        registry.tellEverySession(input);
+        co_return;
+    };
+}
+
+template <class MakeQueue, class Handle>
+void DisplaySessionRegistry::follow(MakeQueue makeQueue, Handle handle) {
+    follow(std::move(makeQueue), std::move(handle), EveryValue{});
+}
+
+template <class MakeQueue, class Handle, class Before>
+void DisplaySessionRegistry::follow(MakeQueue makeQueue, Handle handle, Before before) {
+    std::weak_ptr<DisplaySessionRegistry> weak = weak_from_this();
+    watches_.push_back(spawnTask(
+        asio::make_strand(pool()),
+        [weak, makeQueue = std::move(makeQueue), handle = std::move(handle),
+         before = std::move(before)]() mutable -> asio::awaitable<void> {
+            auto&& queue = makeQueue();
+            while (auto value = co_await queue.next(asio::use_awaitable)) {
+                // Runs whether or not the registry is still there: what the task itself keeps.
+                if (!before(*value)) {
+                    continue;
+                }
+                auto registry = weak.lock();
+                if (!registry) {
+                    continue;
+                }
+                auto handling = registry->onStrand(
+                    [&registry, &handle, &value]() -> asio::awaitable<void> { return handle(*registry, std::move(*value)); });
+                co_await std::move(handling);
+            }
+        }));
+}
+
+void DisplaySessionRegistry::watch() {
     follow([inspector = services_.linkInspector] { return inspector->factUpdates(); },
            [](DisplaySessionRegistry& registry, LinkFacts facts) { return registry.linkFactsChanged(std::move(facts)); });
     follow([power = environment_.power] { return power->events(); },
@@ -585,7 +643,118 @@ void DisplaySessionRegistry::watch() {
                    return registry.handleListenerEvent(std::move(event));
                });
     }
+    // Sessions re-read these facts from their holders; the registry only tells them to.
+    if (environment_.filesSharing) {
+        follow(environment_.filesSharing, tellingEverySession({RoutedSessionInput::FilesSharingChanged{}}));
+    }
+    if (environment_.consent) {
+        follow([consent = environment_.consent] { return consent->consentUpdates(); },
+               tellingEverySession({RoutedSessionInput::SoundConsentChanged{}}), SoundSwitchFlips{});
+    }
+    follow([board = environment_.board] { return board->firstFramesShownUpdates(); },
+           tellingEverySession({RoutedSessionInput::FirstFrameShownOnStage{}}), AfterTheFirst{});
+    cameraWatches();
+    bc7Watches();
+    placementWatches();
 }
+
+void DisplaySessionRegistry::cameraWatches() {
+    if (!environment_.camera || !environment_.camera->prompt || !environment_.camera->availability) {
+        return;
+    }
+    // The stage shows the prompt whatever the registry does with it.
+    follow(environment_.camera->prompt, tellingEverySession({RoutedSessionInput::CameraAvailabilityChanged{}}),
+           [board = environment_.board](PermissionPromptState prompt) {
+               board->setCameraPrompt(prompt);
+               return true;
+           });
+    follow(environment_.camera->availability, tellingEverySession({RoutedSessionInput::CameraAvailabilityChanged{}}));
+}
+
+void DisplaySessionRegistry::bc7Watches() {
+    if (!environment_.bc7 || !environment_.bc7->coordinator) {
+        return;
+    }
+    const auto& bc7 = *environment_.bc7;
+    if (bc7.surfaces) {
+        bc7.coordinator->start(bc7.surfaces->stagePanelUpdates());
+    }
+    follow([coordinator = bc7.coordinator] { return coordinator->updates(); },
+           [](DisplaySessionRegistry& registry, DisplayBC7State state) -> asio::awaitable<void> {
+               registry.tellEverySession({RoutedSessionInput::BC7Changed{std::move(state)}});
+               co_return;
+           });
+}
+
+void DisplaySessionRegistry::placementWatches() {
+    if (!environment_.offers.pictureInPicture) {
+        return;
+    }
+    follow([board = environment_.board] { return board->placementUpdates(); },
+           tellingEverySession({RoutedSessionInput::PlacementChanged{}}), AfterTheFirst{});
+}
+
+// MARK: - Block video
+
+std::optional<TileGuardWindow> DisplaySessionRegistry::tileGuardWindow(const StatisticsLines& lines,
+                                                                       ProcessResources resources) {
+    // A rate below one frame a second, or none, counts as the tile layer's usual 60 frames a second.
+    constexpr std::int64_t fallbackInterval = 16'666'666;
+    TileGuardWindow window;
+    window.resources = resources;
+    bool hasTiles = false;
+    std::int64_t shortest = 0;
+    for (const auto& line : lines) {
+        const auto* display = dynamic_cast<const DisplayStatisticsLine*>(line.get());
+        const auto* picture = display ? display->picture() : nullptr;
+        if (!picture) {
+            continue;
+        }
+        window.videoFrames = addingSaturating(window.videoFrames, picture->window.framesDelivered);
+        if (!picture->tiles) {
+            continue;
+        }
+        window.tilesFlowed = window.tilesFlowed || picture->tiles->tileUpdates > 0;
+        if (picture->tiles->compose) {
+            const auto p95 = picture->tiles->compose->percentile95;
+            window.composePercentile95 = std::max(window.composePercentile95.value_or(TimeSpan::zero), p95);
+        }
+        const auto rate = picture->expectedFrameRate;
+        const std::int64_t interval =
+            rate && rate->framesPerSecond() >= 1 ? 1'000'000'000 / rate->framesPerSecond() : fallbackInterval;
+        shortest = hasTiles ? std::min(shortest, interval) : interval;
+        hasTiles = true;
+    }
+    if (!hasTiles) {
+        return std::nullopt;
+    }
+    window.frameInterval = TimeSpan(shortest);
+    return window;
+}
+
+asio::awaitable<void> DisplaySessionRegistry::judgeBC7(StatisticsLines lines, ProcessResources resources) {
+    auto self = shared_from_this();
+    return onStrand([self, lines = std::move(lines), resources] { return self->judgeBC7OnStrand(lines, resources); });
+}
+
+asio::awaitable<void> DisplaySessionRegistry::withholdBlockVideo(bool withheld) {
+    auto self = shared_from_this();
+    return onStrand([self, withheld] {
+        if (self->environment_.bc7 && self->environment_.bc7->coordinator) {
+            self->environment_.bc7->coordinator->withhold(withheld);
+        }
+    });
+}
+
+asio::awaitable<void> DisplaySessionRegistry::judgeBC7OnStrand(const StatisticsLines& lines, ProcessResources resources) {
+    if (!environment_.bc7 || !environment_.bc7->coordinator) {
+        co_return;
+    }
+    if (auto window = tileGuardWindow(lines, resources)) {
+        environment_.bc7->coordinator->judge(std::move(*window));
+    }
+}
+
 
 // MARK: - Listening and reachability
 

@@ -6,6 +6,10 @@
 #include "application/registry/RoutedSession.h"
 #include "application/registry/RoutingInbox.h"
 #include "application/devices/ComputerWake.h"
+#include "application/devices/DeviceConsents.h"
+#include "core/blockvideo/DisplayTileGuard.h"
+#include "core/camera/CameraAvailability.h"
+#include "ports/stage/StageSurface.h"
 #include "application/registry/WakeCallGate.h"
 #include "core/concurrency/Actor.h"
 #include "core/concurrency/ClockService.h"
@@ -34,6 +38,7 @@
 #include <asio/awaitable.hpp>
 
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -60,6 +65,18 @@ struct DisplayReachabilityServices {
     std::optional<ConnectionIdentityVault> identity;
 };
 
+/// Block video offered display-wide: the coordinator follows the stage's panel changes.
+struct RegistryBlockVideo {
+    std::shared_ptr<DisplayBC7OfferCoordinator> coordinator;
+    std::shared_ptr<StageSurfaceProvider> surfaces;
+};
+
+/// The camera hub's published facts, each stream starting with the value now.
+struct RegistryCameraFacts {
+    std::function<AsyncQueue<PermissionPromptState>()> prompt;
+    std::function<AsyncQueue<std::optional<DisplayCameraAvailability>>()> availability;
+};
+
 /// What the registry is given besides its ports: the clock and log every task uses, the power
 /// service, remembered computers, the stage facts it keeps, this build and what it offers, and the
 /// way to make the session of a computer.
@@ -79,6 +96,11 @@ struct RegistryEnvironment {
     RoutedSessionMaker makeSession;
     /// Calls remembered computers awake over the network; without it none is called.
     std::shared_ptr<ComputerWake> computerWake;  // optional
+    std::optional<RegistryBlockVideo> bc7;
+    std::optional<RegistryCameraFacts> camera;
+    /// Whether files are shared, starting with the value now; absent without a files host.
+    std::function<AsyncQueue<bool>()> filesSharing;
+    std::shared_ptr<DeviceConsentState> consent;  // optional
 };
 
 /// The display's server: one actor for the life of the process that listens for computers,
@@ -151,9 +173,18 @@ public:
     void followLinkLocal(AsyncQueue<LinkLocalVerdict> verdicts);
 
     /// Closes every session's statistics windows, in the order of their computers' identifiers:
-    /// each computer is sent its report, and the period's lines come back. The statistics
-    /// reporter's tick.
+    /// each computer is sent its report, and the period's lines come back; the block-video offer is
+    /// judged on them. The statistics reporter's tick.
     asio::awaitable<StatisticsLines> closeStatisticsWindows(MonotonicInstant at, ProcessResources resources);
+    /// Hands the block-video coordinator its judgement of one closed window; nothing without block
+    /// video or when no picture line carried tiles.
+    asio::awaitable<void> judgeBC7(StatisticsLines lines, ProcessResources resources);
+    /// Withholds the block-video offer (true) or offers it again (false).
+    asio::awaitable<void> withholdBlockVideo(bool withheld);
+    /// The tile guard's window for the picture lines of one period: delivered frames of every
+    /// picture line, and of the lines with tile statistics whether tiles flowed, the largest
+    /// compose 95th percentile and the shortest frame interval. None when no line carried tiles.
+    static std::optional<TileGuardWindow> tileGuardWindow(const StatisticsLines& lines, ProcessResources resources);
 
     // Readouts, for the interface and tests.
     asio::awaitable<DisplayVisibility> visibility();
@@ -207,9 +238,20 @@ private:
     void sessionWentDormant(InstallationID computer, const std::shared_ptr<RoutedSession>& session);
     void readerEnded(const ConnectionID& connection);
     void tellEverySession(const RoutedSessionInput& input);
+    // One watching task per stream: each value, once `before` (the task's own filter) lets it
+    // through, is handled on the strand while the registry lives.
+    template <class MakeQueue, class Handle, class Before>
+    void follow(MakeQueue makeQueue, Handle handle, Before before);
+    template <class MakeQueue, class Handle>
+    void follow(MakeQueue makeQueue, Handle handle);
+    static auto tellingEverySession(RoutedSessionInput input);
+    void bc7Watches();
+    void cameraWatches();
+    void placementWatches();
     void tellAwayAtStart(const InstallationID& computer);
     asio::awaitable<void> endEverySession(std::optional<wire::WireSleepReason> reason);
     void closeUnrouted();
+    asio::awaitable<void> judgeBC7OnStrand(const StatisticsLines& lines, ProcessResources resources);
 
     asio::any_io_executor pool() const { return strand().get_inner_executor(); }
 

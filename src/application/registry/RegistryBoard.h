@@ -3,7 +3,10 @@
 // The stage phase's header uses std::variant without including it.
 #include <variant>
 
+#include "application/stage/PermissionPromptState.h"
+#include "core/concurrency/AsyncQueue.h"
 #include "core/identity/Identifier.h"
+#include "core/input/StageRect.h"
 #include "core/link/LinkKind.h"
 #include "core/peer/RememberedPeer.h"
 #include "core/session/StagePhase.h"
@@ -12,6 +15,8 @@
 #include "core/settings/SettingValueTypes.h"
 #include "core/updates/ComputerRoleAvailability.h"
 
+#include <cstdint>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -46,6 +51,24 @@ public:
     virtual bool hasComputers() const = 0;
     /// The computers on the stage now, in board order, read as one consistent copy.
     virtual std::vector<RegistryBoardComputer> computers() const { return {}; }
+    /// The camera's permission prompt as the stage shows it.
+    virtual void setCameraPrompt(PermissionPromptState) {}
+    /// How many first pictures the stage has shown: the count now, then each change. A board that
+    /// counts none gives a stream that has ended.
+    virtual AsyncQueue<std::int64_t> firstFramesShownUpdates() { return endedStream<std::int64_t>(); }
+    /// Where each computer's window is placed: the map now, then each change; an ended stream from a
+    /// board that places none.
+    virtual AsyncQueue<std::map<InstallationID, StagePlacement>> placementUpdates() {
+        return endedStream<std::map<InstallationID, StagePlacement>>();
+    }
+
+protected:
+    template <class T>
+    static AsyncQueue<T> endedStream() {
+        AsyncQueue<T> stream;
+        stream.close();
+        return stream;
+    }
 };
 
 } // namespace ov

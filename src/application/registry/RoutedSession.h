@@ -1,5 +1,6 @@
 #pragma once
 
+#include "application/devices/DisplayBC7OfferCoordinator.h"
 #include "application/services/StatisticsLine.h"
 #include "core/statistics/ProcessResources.h"
 #include "application/registry/AdmissionHandshake.h"
@@ -74,9 +75,25 @@ struct RoutedSessionInput {
     struct Reconnect {};
     /// Ask the computer to wake its sleeping screens.
     struct WakeComputer {};
+    /// The display-wide block-video offer, tile streams or layer holder changed.
+    struct BC7Changed {
+        DisplayBC7State state;
+    };
+    // The inputs below carry no value: the session reads the new state from the holder it knows.
+    /// Whether files are shared changed (or was first learnt).
+    struct FilesSharingChanged {};
+    /// The device-wide sound switch was first learnt or flipped.
+    struct SoundConsentChanged {};
+    /// Another computer's first picture was shown on the stage.
+    struct FirstFrameShownOnStage {};
+    /// The camera's availability or its permission prompt changed.
+    struct CameraAvailabilityChanged {};
+    /// A computer's window moved between full screen and picture in picture.
+    struct PlacementChanged {};
 
     std::variant<Message, Closed, CableChanged, LinkJitterChanged, DisplayWillSleep, Away, LockChanged, BrightnessChanged,
-                 SoundOutputChanged, Reconnect, WakeComputer>
+                 SoundOutputChanged, Reconnect, WakeComputer, BC7Changed, FilesSharingChanged, SoundConsentChanged,
+                 FirstFrameShownOnStage, CameraAvailabilityChanged, PlacementChanged>
         value;
 };
 

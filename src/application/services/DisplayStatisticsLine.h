@@ -47,6 +47,9 @@ public:
     explicit BasicDisplayStatisticsLine(Microphone microphone) : value_(std::move(microphone)) {}
     explicit BasicDisplayStatisticsLine(Camera camera) : value_(std::move(camera)) {}
 
+    /// The picture window of the line; none for the other kinds.
+    const Picture* picture() const noexcept { return std::get_if<Picture>(&value_); }
+
     std::optional<InstallationID> peer() const override {
         if (const auto* picture = std::get_if<Picture>(&value_)) {
             return picture->computer;

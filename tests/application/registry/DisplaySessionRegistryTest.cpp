@@ -4,6 +4,7 @@
 #include "application/registry/support/StepRunner.h"
 
 #include "application/registry/DisplaySessionRegistry.h"
+#include "application/services/DisplayStatisticsLine.h"
 #include "core/concurrency/VirtualClock.h"
 #include "core/logging/testing/RecordingLogSink.h"
 #include "core/settings/SettingsCatalog.h"
@@ -52,6 +53,11 @@ protected:
         environment.offers.opusSound = true;
         environment.offers.computerWake = true;
         environment.makeSession = sessions.maker();
+        environment.offers.pictureInPicture = offersPictureInPicture;
+        environment.filesSharing = filesSharing.source();
+        environment.consent = consents;
+        environment.camera = RegistryCameraFacts{cameraPrompt.source(), cameraAvailability.source()};
+        environment.bc7 = blockVideo;
         registry = DisplaySessionRegistry::make(step.executor(), std::move(services), std::move(environment));
     }
 
@@ -101,6 +107,13 @@ protected:
         return count;
     }
     std::size_t unrouted() { return runToEnd(step, registry->unroutedCount()); }
+    /// How many inputs of one kind the session has been posted.
+    template <class Kind>
+    static std::size_t inputsOfKind(const testing::RecordingRoutedSession& session) {
+        const auto seen = session.seen();
+        return static_cast<std::size_t>(std::ranges::count_if(
+            seen, [](const auto& s) { return s.input && std::holds_alternative<Kind>(s.input->value); }));
+    }
 
     StepExecutor step;
     std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>(step);
@@ -116,6 +129,12 @@ protected:
         std::make_shared<testing::FakePanelBrightness>(PanelBrightness(500'000));
     std::shared_ptr<testing::RecordingRegistryBoard> board = std::make_shared<testing::RecordingRegistryBoard>();
     testing::RecordingSessionMaker sessions;
+    bool offersPictureInPicture = false;
+    testing::RegistryFakeFactSource<bool> filesSharing;
+    std::shared_ptr<testing::RegistryFakeConsents> consents = std::make_shared<testing::RegistryFakeConsents>();
+    testing::RegistryFakeFactSource<PermissionPromptState> cameraPrompt;
+    testing::RegistryFakeFactSource<std::optional<DisplayCameraAvailability>> cameraAvailability;
+    std::optional<RegistryBlockVideo> blockVideo;
     std::map<const void*, std::vector<wire::ControlMessage>> sent;
     std::shared_ptr<DisplaySessionRegistry> registry;
 };
@@ -533,6 +552,228 @@ TEST_F(RegistrySteps, TheAdvertisementSaysWhetherIPv6IsOffAndChangesOnlyWithIt) 
     step.runReady();
     ASSERT_EQ(advertiser->announcements().size(), before + 2);
     EXPECT_FALSE(advertiser->announcements().back().isIPv6Off);
+}
+
+// MARK: - Facts sessions re-read
+
+TEST_F(RegistrySteps, StageCountsAndPlacementsReachSessionsOnlyWhenTheyChange) {
+    offersPictureInPicture = true;
+    startAdvertising();
+    const Uuid computer = Uuid::random();
+    greeted(computer);
+    const auto& session = *sessions.made().front();
+
+    // The first value of each stream is the state the registry started from.
+    board->showFirstFrames(0);
+    board->place({});
+    step.runReady();
+    EXPECT_EQ(inputsOfKind<RoutedSessionInput::FirstFrameShownOnStage>(session), 0U);
+    EXPECT_EQ(inputsOfKind<RoutedSessionInput::PlacementChanged>(session), 0U);
+
+    board->showFirstFrames(1);
+    board->place({{InstallationID(computer), StagePlacement::pictureInPicture}});
+    step.runReady();
+    EXPECT_EQ(inputsOfKind<RoutedSessionInput::FirstFrameShownOnStage>(session), 1U);
+    EXPECT_EQ(inputsOfKind<RoutedSessionInput::PlacementChanged>(session), 1U);
+}
+
+TEST_F(RegistrySteps, WithoutPictureInPicturePlacementsAreNotFollowed) {
+    startAdvertising();
+    EXPECT_EQ(board->placementFollowers(), 0U);
+    greeted(Uuid::random());
+    board->place({});
+    board->place({{InstallationID(Uuid::random()), StagePlacement::pictureInPicture}});
+    step.runReady();
+    EXPECT_EQ(inputsOfKind<RoutedSessionInput::PlacementChanged>(*sessions.made().front()), 0U);
+}
+
+TEST_F(RegistrySteps, FilesSharingAndCameraFactsReachSessionsFromTheFirstValue) {
+    startAdvertising();
+    greeted(Uuid::random());
+    const auto& session = *sessions.made().front();
+
+    filesSharing.push(false);
+    step.runReady();
+    EXPECT_EQ(inputsOfKind<RoutedSessionInput::FilesSharingChanged>(session), 1U);
+
+    cameraAvailability.push(std::nullopt);
+    step.runReady();
+    EXPECT_EQ(inputsOfKind<RoutedSessionInput::CameraAvailabilityChanged>(session), 1U);
+    // A prompt both shows on the stage and makes every session look at the camera again.
+    cameraPrompt.push(PermissionPromptState::shown);
+    step.runReady();
+    EXPECT_EQ(board->cameraPrompt(), PermissionPromptState::shown);
+    EXPECT_EQ(inputsOfKind<RoutedSessionInput::CameraAvailabilityChanged>(session), 2U);
+}
+
+TEST_F(RegistrySteps, SessionsHearOfTheFirstConsentsAndOfEachFlipOfTheSoundSwitch) {
+    startAdvertising();
+    const Uuid computer = Uuid::random();
+    greeted(computer);
+    const auto& session = *sessions.made().front();
+    const std::set<ConsentFeature> soundOn{ConsentFeature::sound, ConsentFeature::camera};
+    DeviceConsents consent;
+    struct Step {
+        const char* what;
+        std::function<void(DeviceConsents&)> change;
+        std::size_t told;  // inputs so far
+    };
+    const std::vector<Step> steps{
+        {"first value", [&](DeviceConsents& c) { c.deviceSwitches = soundOn; }, 1},
+        {"a computer's switch", [&](DeviceConsents& c) { c.computerSwitches[InstallationID(computer)] = {ConsentFeature::sound}; }, 1},
+        {"sound off", [](DeviceConsents& c) { c.deviceSwitches.erase(ConsentFeature::sound); }, 2},
+        {"camera off while sound is off", [](DeviceConsents& c) { c.deviceSwitches.clear(); }, 2},
+        {"camera permission", [](DeviceConsents& c) { c.camera = CameraPermission::denied; }, 2},
+        {"sound on again", [](DeviceConsents& c) { c.deviceSwitches.insert(ConsentFeature::sound); }, 3},
+    };
+    for (const auto& change : steps) {
+        change.change(consent);
+        consents->updates.push(consent);
+        step.runReady();
+        EXPECT_EQ(inputsOfKind<RoutedSessionInput::SoundConsentChanged>(session), change.told) << change.what;
+    }
+}
+
+// MARK: - Block video
+
+/// A probe that never answers and a stage whose panel never changes: the coordinator publishes only
+/// what the test makes it.
+class RegistryIdleDecodeProbe final : public BlockDecodeProbe {
+public:
+    asio::awaitable<BC7ProbeAnswer> run() override {
+        auto answer = co_await answers.next(asio::use_awaitable);
+        co_return answer.value_or(BC7ProbeAnswer::failed());
+    }
+    AsyncQueue<std::monostate> deviceChanges() override { return AsyncQueue<std::monostate>(); }
+    AsyncQueue<BC7ProbeAnswer> answers;
+};
+
+class RegistryStillStage final : public StageSurfaceProvider {
+public:
+    asio::awaitable<std::shared_ptr<StageSurface>> openSurface(InstallationID) override { co_return nullptr; }
+    asio::awaitable<void> closeSurface(InstallationID) override { co_return; }
+    asio::awaitable<std::optional<DisplayPanel>> plannedPanel(InstallationID) override { co_return std::nullopt; }
+    AsyncQueue<std::optional<DisplayPanel>> stagePanelUpdates() override {
+        ++followers;
+        return AsyncQueue<std::optional<DisplayPanel>>();
+    }
+    int followers = 0;
+};
+
+TEST_F(RegistrySteps, BlockVideoStatesReachEverySessionAndWithholdingIsSaidOnce) {
+    auto stage = std::make_shared<RegistryStillStage>();
+    auto coordinator = DisplayBC7OfferCoordinator::make(step.executor(), std::make_shared<RegistryIdleDecodeProbe>(),
+                                                        true, ExperimentSwitches{}, clock, [](const BC7AnalyticsEvent&) {}, log);
+    blockVideo = RegistryBlockVideo{coordinator, stage};
+    startAdvertising();
+    EXPECT_EQ(stage->followers, 1);
+    const Uuid computer = Uuid::random();
+    greeted(computer);
+    const auto& session = *sessions.made().front();
+
+    coordinator->tileStreamChanged(InstallationID(computer), true, true);
+    step.runReady();
+    std::optional<DisplayBC7State> told;
+    for (const auto& seen : session.seen()) {
+        if (const auto* changed = seen.input ? std::get_if<RoutedSessionInput::BC7Changed>(&seen.input->value) : nullptr) {
+            told = changed->state;
+        }
+    }
+    ASSERT_TRUE(told);
+    EXPECT_TRUE(told->tileStreams.contains(InstallationID(computer)));
+
+    runToEnd(step, registry->withholdBlockVideo(true));
+    runToEnd(step, registry->withholdBlockVideo(true));
+    step.runReady();
+    std::size_t withheld = 0;
+    for (const auto& entry : log->entries()) {
+        withheld += entry.message == "BC7 withheld while picture in picture shows" ? 1 : 0;
+    }
+    EXPECT_EQ(withheld, 1U);
+    coordinator->stop();
+    step.runReady();
+}
+
+TEST_F(RegistrySteps, WithoutBlockVideoJudgingAndWithholdingDoNothing) {
+    startAdvertising();
+    runToEnd(step, registry->withholdBlockVideo(true));
+    runToEnd(step, registry->judgeBC7({}, ProcessResources{}));
+    EXPECT_TRUE(log->entries().empty() || std::ranges::none_of(log->entries(), [](const auto& entry) {
+        return entry.message.find("BC7") != std::string::npos;
+    }));
+}
+
+} // namespace
+
+// The tile guard's window as the registry builds it from one period's lines.
+namespace {
+
+std::shared_ptr<const StatisticsLine> guardPictureLine(std::int64_t frames, std::optional<std::int64_t> rate,
+                                                       std::optional<DisplayTileStatistics> tiles) {
+    DisplayStatisticsLine::Picture picture;
+    picture.computer = InstallationID(Uuid::random());
+    picture.window.framesDelivered = frames;
+    if (rate) {
+        picture.expectedFrameRate = FrameRate(*rate);
+    }
+    picture.tiles = std::move(tiles);
+    return std::make_shared<DisplayStatisticsLine>(std::move(picture));
+}
+
+DisplayTileStatistics guardTiles(std::int64_t updates, std::optional<std::int64_t> composeMilliseconds) {
+    DisplayTileStatistics tiles;
+    tiles.tileUpdates = updates;
+    if (composeMilliseconds) {
+        tiles.compose = LatencySummary{TimeSpan::milliseconds(1), TimeSpan::milliseconds(*composeMilliseconds)};
+    }
+    return tiles;
+}
+
+TEST(RegistryTileGuardWindow, IsBuiltFromThePictureLinesOfOnePeriod) {
+    struct Case {
+        const char* what;
+        StatisticsLines lines;
+        std::optional<TileGuardWindow> expected;
+    };
+    const auto window = [](std::optional<std::int64_t> compose, std::int64_t interval, bool flowed, std::int64_t frames) {
+        TileGuardWindow expected;
+        if (compose) {
+            expected.composePercentile95 = TimeSpan::milliseconds(*compose);
+        }
+        expected.frameInterval = TimeSpan(interval);
+        expected.tilesFlowed = flowed;
+        expected.videoFrames = frames;
+        return expected;
+    };
+    const std::vector<Case> cases{
+        {"no line carries tiles", {guardPictureLine(100, 60, std::nullopt)}, std::nullopt},
+        {"no lines", {}, std::nullopt},
+        {"60 and 30 frames a second: the shorter interval",
+         {guardPictureLine(10, 60, guardTiles(0, std::nullopt)), guardPictureLine(20, 30, guardTiles(0, std::nullopt))},
+         window(std::nullopt, 16'666'666, false, 30)},
+        {"no expected rate: a 60 frames a second interval",
+         {guardPictureLine(5, std::nullopt, guardTiles(3, 2))}, window(2, 16'666'666, true, 5)},
+        {"a rate below one: a 60 frames a second interval",
+         {guardPictureLine(5, 0, guardTiles(0, std::nullopt))}, window(std::nullopt, 16'666'666, false, 5)},
+        {"the largest compose percentile; a line without compose is skipped",
+         {guardPictureLine(1, 30, guardTiles(0, 4)), guardPictureLine(1, 30, guardTiles(1, 9)),
+          guardPictureLine(1, 30, guardTiles(0, std::nullopt))},
+         window(9, 33'333'333, true, 3)},
+        {"a picture line without tiles still counts its frames",
+         {guardPictureLine(40, 24, std::nullopt), guardPictureLine(2, 120, guardTiles(0, std::nullopt))},
+         window(std::nullopt, 8'333'333, false, 42)},
+    };
+    for (const auto& c : cases) {
+        const auto built = DisplaySessionRegistry::tileGuardWindow(c.lines, ProcessResources{});
+        ASSERT_EQ(built.has_value(), c.expected.has_value()) << c.what;
+        if (!built) {
+            continue;
+        }
+        EXPECT_EQ(built->composePercentile95, c.expected->composePercentile95) << c.what;
+        EXPECT_EQ(built->frameInterval, c.expected->frameInterval) << c.what;
+        EXPECT_EQ(built->tilesFlowed, c.expected->tilesFlowed) << c.what;
+        EXPECT_EQ(built->videoFrames, c.expected->videoFrames) << c.what;
+    }
 }
 
 } // namespace

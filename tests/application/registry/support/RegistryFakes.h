@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -172,6 +173,44 @@ public:
         const std::lock_guard lock(mutex_);
         onStage_ = std::move(computers);
     }
+    void setCameraPrompt(PermissionPromptState prompt) override {
+        const std::lock_guard lock(mutex_);
+        cameraPrompt_ = prompt;
+    }
+    AsyncQueue<std::int64_t> firstFramesShownUpdates() override {
+        AsyncQueue<std::int64_t> queue;
+        const std::lock_guard lock(mutex_);
+        firstFrames_.push_back(queue.feeder());
+        return queue;
+    }
+    AsyncQueue<std::map<InstallationID, StagePlacement>> placementUpdates() override {
+        AsyncQueue<std::map<InstallationID, StagePlacement>> queue;
+        const std::lock_guard lock(mutex_);
+        placements_.push_back(queue.feeder());
+        return queue;
+    }
+    /// The test publishes the count; the first value a follower gets stands for the count it
+    /// started from.
+    void showFirstFrames(std::int64_t count) {
+        const std::lock_guard lock(mutex_);
+        for (const auto& feeder : firstFrames_) {
+            feeder.push(count);
+        }
+    }
+    void place(const std::map<InstallationID, StagePlacement>& placements) {
+        const std::lock_guard lock(mutex_);
+        for (const auto& feeder : placements_) {
+            feeder.push(placements);
+        }
+    }
+    std::size_t placementFollowers() const {
+        const std::lock_guard lock(mutex_);
+        return placements_.size();
+    }
+    std::optional<PermissionPromptState> cameraPrompt() const {
+        const std::lock_guard lock(mutex_);
+        return cameraPrompt_;
+    }
 
     std::optional<DisplayVisibility> visibility() const {
         const std::lock_guard lock(mutex_);
@@ -199,6 +238,45 @@ private:
     std::optional<SettingsAppStyle> settingsApp_;
     std::optional<RememberedPeer> expected_;
     std::vector<InstallationID> removed_;
+    std::optional<PermissionPromptState> cameraPrompt_;
+    std::vector<AsyncQueue<std::int64_t>::Feeder> firstFrames_;
+    std::vector<AsyncQueue<std::map<InstallationID, StagePlacement>>::Feeder> placements_;
+};
+
+/// A stream source the test feeds: every stream made gets each value pushed from then on.
+template <class T>
+class RegistryFakeFactSource {
+public:
+    std::function<AsyncQueue<T>()> source() {
+        return [this] {
+            AsyncQueue<T> queue;
+            const std::lock_guard lock(mutex_);
+            feeders_.push_back(queue.feeder());
+            return queue;
+        };
+    }
+    void push(const T& value) {
+        const std::lock_guard lock(mutex_);
+        for (const auto& feeder : feeders_) {
+            feeder.push(value);
+        }
+    }
+    std::size_t followers() const {
+        const std::lock_guard lock(mutex_);
+        return feeders_.size();
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<typename AsyncQueue<T>::Feeder> feeders_;
+};
+
+/// Consents the test publishes.
+class RegistryFakeConsents final : public DeviceConsentState {
+public:
+    DeviceConsents consents() const override { return DeviceConsents{}; }
+    AsyncQueue<DeviceConsents> consentUpdates() override { return updates.source()(); }
+    RegistryFakeFactSource<DeviceConsents> updates;
 };
 
 /// A session that records what the registry hands it. Quitting sends the goodbye on every bound
