@@ -4,7 +4,6 @@
 #include "app/LiveAboutFacade.h"
 #include "app/LiveAppCoordinatorFacade.h"
 #include "app/SessionAssembly.h"
-#include "app/host/ConsolePowerService.h"
 #include "app/host/HostSystemInformation.h"
 #include "app/host/InterfaceLinkInspector.h"
 #include "app/host/UnsharedIdentityStore.h"
@@ -18,6 +17,7 @@
 #include "discovery/BonjourPeerAdvertiser.h"
 #include "platform/clock/UptimeClock.h"
 #include "platform/logging/SystemLogSink.h"
+#include "platform/power/LogindPowerService.h"
 #include "platform/security/KeychainSecureStore.h"
 #include "platform/store/PreferencesSuite.h"
 #include "platform/store/UserDefaultsPeerRecordStore.h"
@@ -222,7 +222,7 @@ asio::awaitable<void> ConnectCompositionRoot::buildAndStart() {
         services.log = log_;
         services.settings = settings;
         services.peers = peers;
-        services.power = std::make_shared<ConsolePowerService>(log_);
+        services.power = LogindPowerService::make(log_);
         services.systemInformation = analyticsSystem_;
         services.applicationState = co_await ApplicationStateController::load(runtime_.executor(), settings);
         constexpr auto protocols = wire::ProtocolVersions::thisBuild();

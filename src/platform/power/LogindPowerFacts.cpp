@@ -1,0 +1,42 @@
+#include "platform/power/LogindPowerFacts.h"
+
+namespace ov {
+
+std::optional<PowerEvent> LogindPowerFacts::take(const LogindSignal& signal) {
+    using S = LogindSignal;
+    const auto flip = [](bool& held, bool now, PowerEvent on, PowerEvent off) -> std::optional<PowerEvent> {
+        if (held == now) {
+            return std::nullopt;
+        }
+        held = now;
+        return now ? on : off;
+    };
+    return std::visit(
+        [&](const auto& value) -> std::optional<PowerEvent> {
+            using T = std::decay_t<decltype(value)>;
+            if constexpr (std::is_same_v<T, S::PrepareForSleep>) {
+                console_.isSystemAsleep = value.starting;
+                return value.starting ? PowerEvent::systemWillSleep : PowerEvent::systemDidWake;
+            } else if constexpr (std::is_same_v<T, S::PrepareForShutdown>) {
+                // A cancelled shutdown leaves nothing to undo.
+                return value.starting ? std::optional(PowerEvent::willPowerOff) : std::nullopt;
+            } else if constexpr (std::is_same_v<T, S::Lock>) {
+                return flip(console_.isScreenLocked, true, PowerEvent::screenLocked, PowerEvent::screenUnlocked);
+            } else if constexpr (std::is_same_v<T, S::Unlock>) {
+                return flip(console_.isScreenLocked, false, PowerEvent::screenLocked, PowerEvent::screenUnlocked);
+            } else if constexpr (std::is_same_v<T, S::LockedHint>) {
+                return flip(console_.isScreenLocked, value.isLocked, PowerEvent::screenLocked,
+                            PowerEvent::screenUnlocked);
+            } else if constexpr (std::is_same_v<T, S::Active>) {
+                return flip(console_.isOnConsole, value.isActive, PowerEvent::sessionReturnedToConsole,
+                            PowerEvent::sessionLeftConsole);
+            } else {
+                static_assert(std::is_same_v<T, S::ScreensAsleep>);
+                return flip(console_.isMainDisplayAsleep, value.isAsleep, PowerEvent::screensDidSleep,
+                            PowerEvent::screensDidWake);
+            }
+        },
+        signal.value);
+}
+
+} // namespace ov

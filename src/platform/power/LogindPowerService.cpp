@@ -1,0 +1,414 @@
+#include "platform/power/LogindPowerService.h"
+
+#include "core/logging/LogSink.h"
+#include "platform/power/ScreenSleepProbe.h"
+
+#include <fmt/format.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <systemd/sd-bus.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <vector>
+
+namespace ov {
+
+namespace {
+
+constexpr const char* logindName = "org.freedesktop.login1";
+constexpr const char* managerPath = "/org/freedesktop/login1";
+constexpr const char* managerInterface = "org.freedesktop.login1.Manager";
+constexpr const char* sessionInterface = "org.freedesktop.login1.Session";
+// A bus call that takes longer than this is taken as logind not answering.
+constexpr std::uint64_t callTimeoutMicroseconds = 2'000'000;
+
+std::string busFailure(int result, const sd_bus_error& error) {
+    if (error.message != nullptr) {
+        return error.message;
+    }
+    return std::strerror(-result);
+}
+
+/// An error that frees itself.
+struct BusError {
+    sd_bus_error value = SD_BUS_ERROR_NULL;
+    ~BusError() { sd_bus_error_free(&value); }
+};
+
+/// A message that frees itself.
+struct BusMessage {
+    sd_bus_message* value = nullptr;
+    ~BusMessage() { sd_bus_message_unref(value); }
+};
+
+} // namespace
+
+struct LogindPowerService::Bus {
+    sd_bus* bus = nullptr;
+    /// The unique name of the process that owns logind's name: the only sender heard.
+    std::string owner;
+    std::string session;
+    std::vector<sd_bus_slot*> slots;
+
+    ~Bus() {
+        for (auto* slot : slots) {
+            sd_bus_slot_unref(slot);
+        }
+        sd_bus_flush_close_unref(bus);
+    }
+};
+
+struct LogindPowerService::Signals {
+    static bool isFromLogind(const LogindPowerService& service, sd_bus_message* message) {
+        const char* sender = sd_bus_message_get_sender(message);
+        return service.bus_ && sender != nullptr && service.bus_->owner == sender;
+    }
+    static int onPrepareForSleep(sd_bus_message* message, void* self, sd_bus_error* error);
+    static int onPrepareForShutdown(sd_bus_message* message, void* self, sd_bus_error* error);
+    static int onLock(sd_bus_message* message, void* self, sd_bus_error* error);
+    static int onUnlock(sd_bus_message* message, void* self, sd_bus_error* error);
+    static int onPropertiesChanged(sd_bus_message* message, void* self, sd_bus_error* error);
+};
+
+std::shared_ptr<LogindPowerService> LogindPowerService::make(std::shared_ptr<LogSink> log, LogindOptions options) {
+    return std::shared_ptr<LogindPowerService>(new LogindPowerService(std::move(log), std::move(options)));
+}
+
+LogindPowerService::LogindPowerService(std::shared_ptr<LogSink> log, LogindOptions options)
+    : log_(std::move(log)), options_(std::move(options)),
+      events_(BroadcastReplay::nothing(), StreamBuffering::unbounded()) {
+    connect();
+    if (options_.watchesScreens) {
+        screens_ = ScreenSleepProbe::open();
+        if (!screens_) {
+            log_->info(LogCategory::power, "whether the screens sleep is not known: no X display with power management");
+        } else if (const auto asleep = screens_->screensAsleep()) {
+            facts_ = LogindPowerFacts([&] {
+                auto console = facts_.console();
+                console.isMainDisplayAsleep = *asleep;
+                return console;
+            }());
+        }
+    }
+    if (!bus_ && !screens_) {
+        return;
+    }
+    wake_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    nextScreenPoll_ = std::chrono::steady_clock::now() + options_.screenPoll;
+    thread_ = std::jthread([this](std::stop_token stop) { run(stop); });
+}
+
+LogindPowerService::~LogindPowerService() {
+    if (thread_.joinable()) {
+        thread_.request_stop();
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const auto written = write(wake_, &one, sizeof one);
+        thread_.join();
+    }
+    if (wake_ >= 0) {
+        close(wake_);
+    }
+    events_.finish();
+}
+
+void LogindPowerService::connect() {
+    auto bus = std::make_unique<Bus>();
+    int result = 0;
+    if (options_.busAddress) {
+        result = sd_bus_new(&bus->bus);
+        if (result >= 0) {
+            result = sd_bus_set_address(bus->bus, options_.busAddress->c_str());
+        }
+        if (result >= 0) {
+            result = sd_bus_set_bus_client(bus->bus, 1);
+        }
+        if (result >= 0) {
+            result = sd_bus_start(bus->bus);
+        }
+    } else {
+        result = sd_bus_open_system(&bus->bus);
+    }
+    const auto withoutLogind = [this](const std::string& why) {
+        log_->info(LogCategory::power, "sleep, lock and console facts are not followed (" + why +
+                                           "): this session counts as on the console and awake");
+    };
+    if (result < 0) {
+        withoutLogind(fmt::format("no system bus: {}", std::strerror(-result)));
+        return;
+    }
+    sd_bus_set_method_call_timeout(bus->bus, callTimeoutMicroseconds);
+
+    {
+        BusError error;
+        BusMessage reply;
+        result = sd_bus_call_method(bus->bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                    "GetNameOwner", &error.value, &reply.value, "s", logindName);
+        const char* owner = nullptr;
+        if (result >= 0) {
+            result = sd_bus_message_read(reply.value, "s", &owner);
+        }
+        if (result < 0 || owner == nullptr) {
+            withoutLogind("systemd-logind is not running: " + busFailure(result, error.value));
+            return;
+        }
+        bus->owner = owner;
+    }
+
+    const auto match = [&](const char* path, const char* interface, const char* member,
+                           sd_bus_message_handler_t handler) {
+        sd_bus_slot* slot = nullptr;
+        const int added = sd_bus_match_signal(bus->bus, &slot, bus->owner.c_str(), path, interface, member, handler, this);
+        if (added >= 0) {
+            bus->slots.push_back(slot);
+        }
+        return added;
+    };
+    result = match(managerPath, managerInterface, "PrepareForSleep", &Signals::onPrepareForSleep);
+    if (result >= 0) {
+        result = match(managerPath, managerInterface, "PrepareForShutdown", &Signals::onPrepareForShutdown);
+    }
+    if (result < 0) {
+        withoutLogind(fmt::format("its signals cannot be followed: {}", std::strerror(-result)));
+        return;
+    }
+
+    // The session this program runs in, else the user's graphical session.
+    {
+        BusError error;
+        BusMessage reply;
+        result = sd_bus_call_method(bus->bus, logindName, managerPath, managerInterface, "GetSession", &error.value,
+                                    &reply.value, "s", "auto");
+        const char* path = nullptr;
+        if (result >= 0) {
+            result = sd_bus_message_read(reply.value, "o", &path);
+        }
+        if (result < 0 || path == nullptr) {
+            log_->info(LogCategory::power, "no login session of this program (" + busFailure(result, error.value) +
+                                               "): lock and console facts are not followed, sleep is");
+            bus_ = std::move(bus);
+            return;
+        }
+        bus->session = path;
+    }
+    const char* session = bus->session.c_str();
+    result = match(session, sessionInterface, "Lock", &Signals::onLock);
+    if (result >= 0) {
+        result = match(session, sessionInterface, "Unlock", &Signals::onUnlock);
+    }
+    if (result >= 0) {
+        result = match(session, "org.freedesktop.DBus.Properties", "PropertiesChanged",
+                       &Signals::onPropertiesChanged);
+    }
+    ConsoleState console;
+    for (const auto& [property, flag] : {std::pair{"Active", &console.isOnConsole},
+                                         std::pair{"LockedHint", &console.isScreenLocked}}) {
+        BusError error;
+        int value = 0;
+        if (result >= 0) {
+            result = sd_bus_get_property_trivial(bus->bus, logindName, session, sessionInterface, property, &error.value,
+                                                 'b', &value);
+        }
+        if (result < 0) {
+            log_->info(LogCategory::power, "the login session's state cannot be read (" +
+                                               busFailure(result, error.value) +
+                                               "): lock and console facts are not followed, sleep is");
+            bus->session.clear();
+            bus_ = std::move(bus);
+            return;
+        }
+        *flag = value != 0;
+    }
+    facts_ = LogindPowerFacts(console);
+    followsSession_ = true;
+    log_->info(LogCategory::power, "following sleep, lock and console facts of login session " + bus->session);
+    bus_ = std::move(bus);
+}
+
+void LogindPowerService::run(std::stop_token stop) {
+    while (!stop.stop_requested()) {
+        if (bus_) {
+            processBus();
+        }
+        int timeout = -1;
+        const auto now = std::chrono::steady_clock::now();
+        if (screens_) {
+            if (now >= nextScreenPoll_) {
+                pollScreens();
+                nextScreenPoll_ = now + options_.screenPoll;
+            }
+            timeout = static_cast<int>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(nextScreenPoll_ - now).count() + 1);
+        }
+        std::vector<pollfd> fds{{wake_, POLLIN, 0}};
+        if (bus_) {
+            fds.push_back({sd_bus_get_fd(bus_->bus), static_cast<short>(sd_bus_get_events(bus_->bus)), 0});
+            std::uint64_t until = 0;
+            if (sd_bus_get_timeout(bus_->bus, &until) > 0 && until != UINT64_MAX) {
+                timespec monotonic{};
+                clock_gettime(CLOCK_MONOTONIC, &monotonic);
+                const std::uint64_t nowMicros = static_cast<std::uint64_t>(monotonic.tv_sec) * 1'000'000U +
+                                                static_cast<std::uint64_t>(monotonic.tv_nsec) / 1000U;
+                const auto wait = until > nowMicros ? static_cast<int>((until - nowMicros + 999) / 1000) : 0;
+                timeout = timeout < 0 ? wait : std::min(timeout, wait);
+            }
+        }
+        poll(fds.data(), fds.size(), timeout);
+        if ((fds[0].revents & POLLIN) != 0) {
+            std::uint64_t drained = 0;
+            [[maybe_unused]] const auto read = ::read(wake_, &drained, sizeof drained);
+        }
+    }
+}
+
+void LogindPowerService::processBus() {
+    for (;;) {
+        const int processed = sd_bus_process(bus_->bus, nullptr);
+        if (processed > 0) {
+            continue;
+        }
+        if (processed < 0) {
+            // The facts stay as they were last known; nothing more will change them.
+            log_->warning(LogCategory::power, fmt::format("the connection to systemd-logind was lost: {}",
+                                                          std::strerror(-processed)));
+            bus_.reset();
+        }
+        return;
+    }
+}
+
+void LogindPowerService::pollScreens() {
+    if (const auto asleep = screens_->screensAsleep()) {
+        take({LogindSignal::ScreensAsleep{*asleep}});
+    }
+}
+
+
+void LogindPowerService::take(const LogindSignal& signal) {
+    std::optional<PowerEvent> event;
+    {
+        const std::lock_guard lock(mutex_);
+        event = facts_.take(signal);
+    }
+    if (event) {
+        log_->debug(LogCategory::power, "systemd-logind: " + std::string(toToken(*event)));
+        events_.publish(*event);
+    }
+}
+
+
+int LogindPowerService::Signals::onPrepareForSleep(sd_bus_message* message, void* self, sd_bus_error*) {
+    auto& service = *static_cast<LogindPowerService*>(self);
+    int starting = 0;
+    if (isFromLogind(service, message) && sd_bus_message_read(message, "b", &starting) >= 0) {
+        service.take({LogindSignal::PrepareForSleep{starting != 0}});
+    }
+    return 0;
+}
+
+int LogindPowerService::Signals::onPrepareForShutdown(sd_bus_message* message, void* self, sd_bus_error*) {
+    auto& service = *static_cast<LogindPowerService*>(self);
+    int starting = 0;
+    if (isFromLogind(service, message) && sd_bus_message_read(message, "b", &starting) >= 0) {
+        service.take({LogindSignal::PrepareForShutdown{starting != 0}});
+    }
+    return 0;
+}
+
+int LogindPowerService::Signals::onLock(sd_bus_message* message, void* self, sd_bus_error*) {
+    auto& service = *static_cast<LogindPowerService*>(self);
+    if (isFromLogind(service, message)) {
+        service.take({LogindSignal::Lock{}});
+    }
+    return 0;
+}
+
+int LogindPowerService::Signals::onUnlock(sd_bus_message* message, void* self, sd_bus_error*) {
+    auto& service = *static_cast<LogindPowerService*>(self);
+    if (isFromLogind(service, message)) {
+        service.take({LogindSignal::Unlock{}});
+    }
+    return 0;
+}
+
+int LogindPowerService::Signals::onPropertiesChanged(sd_bus_message* message, void* self, sd_bus_error*) {
+    auto& service = *static_cast<LogindPowerService*>(self);
+    const char* interface = nullptr;
+    if (!isFromLogind(service, message) || sd_bus_message_read(message, "s", &interface) < 0 || interface == nullptr ||
+        std::strcmp(interface, sessionInterface) != 0) {
+        return 0;
+    }
+    std::vector<LogindSignal> signals;
+    if (sd_bus_message_enter_container(message, SD_BUS_TYPE_ARRAY, "{sv}") < 0) {
+        return 0;
+    }
+    while (sd_bus_message_enter_container(message, SD_BUS_TYPE_DICT_ENTRY, "sv") > 0) {
+        const char* name = nullptr;
+        if (sd_bus_message_read(message, "s", &name) < 0 || name == nullptr) {
+            return 0;
+        }
+        const bool isActive = std::strcmp(name, "Active") == 0;
+        const bool isLocked = std::strcmp(name, "LockedHint") == 0;
+        if (isActive || isLocked) {
+            int value = 0;
+            if (sd_bus_message_read(message, "v", "b", &value) < 0) {
+                return 0;
+            }
+            signals.push_back(isActive ? LogindSignal{LogindSignal::Active{value != 0}}
+                                       : LogindSignal{LogindSignal::LockedHint{value != 0}});
+        } else if (sd_bus_message_skip(message, "v") < 0) {
+            return 0;
+        }
+        if (sd_bus_message_exit_container(message) < 0) {
+            return 0;
+        }
+    }
+    sd_bus_message_exit_container(message);
+    // Properties named only as invalidated are read again.
+    char** invalidated = nullptr;
+    if (sd_bus_message_read_strv(message, &invalidated) >= 0 && invalidated != nullptr) {
+        for (char** name = invalidated; *name != nullptr; ++name) {
+            const bool isActive = std::strcmp(*name, "Active") == 0;
+            const bool isLocked = std::strcmp(*name, "LockedHint") == 0;
+            int value = 0;
+            if ((isActive || isLocked) &&
+                sd_bus_get_property_trivial(service.bus_->bus, logindName, service.bus_->session.c_str(),
+                                            sessionInterface, *name, nullptr, 'b', &value) >= 0) {
+                signals.push_back(isActive ? LogindSignal{LogindSignal::Active{value != 0}}
+                                           : LogindSignal{LogindSignal::LockedHint{value != 0}});
+            }
+            free(*name);
+        }
+        free(invalidated);
+    }
+    for (const auto& signal : signals) {
+        service.take(signal);
+    }
+    return 0;
+}
+
+asio::awaitable<ConsoleState> LogindPowerService::consoleState() {
+    const std::lock_guard lock(mutex_);
+    co_return facts_.console();
+}
+
+AsyncQueue<PowerEvent> LogindPowerService::events() { return events_.makeStream(); }
+
+asio::awaitable<PowerActivityToken> LogindPowerService::beginActivity(PowerActivityKind kind) {
+    if (!hasSaidHold_.exchange(true)) {
+        log_->info(LogCategory::power, "a " + std::string(toToken(kind)) +
+                                           " hold is noted, but this program does not keep the machine awake");
+    }
+    co_return PowerActivityToken(Uuid::random());
+}
+
+asio::awaitable<void> LogindPowerService::endActivity(PowerActivityToken) { co_return; }
+
+asio::awaitable<void> LogindPowerService::lightPanel() {
+    if (screens_) {
+        screens_->lightScreens();
+    }
+    co_return;
+}
+
+} // namespace ov

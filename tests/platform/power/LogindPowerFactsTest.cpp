@@ -1,0 +1,64 @@
+// The power facts folded from systemd-logind's signals: each signal's event and the console state
+// it leaves, repeats giving nothing.
+
+#include "platform/power/LogindPowerFacts.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace ov {
+namespace {
+
+using S = LogindSignal;
+
+struct LogindFactsStep {
+    const char* what;
+    LogindSignal signal;
+    std::optional<PowerEvent> event;
+    ConsoleState after;  // on console, locked, screens asleep, system asleep
+};
+
+TEST(LogindPowerFacts, EachSignalGivesItsEventAndTheConsoleStateFollows) {
+    const std::vector<LogindFactsStep> steps{
+        {"sleep announced", {S::PrepareForSleep{true}}, PowerEvent::systemWillSleep, {true, false, false, true}},
+        {"woke", {S::PrepareForSleep{false}}, PowerEvent::systemDidWake, {true, false, false, false}},
+        {"lock asked", {S::Lock{}}, PowerEvent::screenLocked, {true, true, false, false}},
+        {"the locker's hint repeats it", {S::LockedHint{true}}, std::nullopt, {true, true, false, false}},
+        {"a second lock", {S::Lock{}}, std::nullopt, {true, true, false, false}},
+        {"unlocked by hint", {S::LockedHint{false}}, PowerEvent::screenUnlocked, {true, false, false, false}},
+        {"unlock while unlocked", {S::Unlock{}}, std::nullopt, {true, false, false, false}},
+        {"another session took the seat", {S::Active{false}}, PowerEvent::sessionLeftConsole, {false, false, false, false}},
+        {"still away", {S::Active{false}}, std::nullopt, {false, false, false, false}},
+        {"back on the seat", {S::Active{true}}, PowerEvent::sessionReturnedToConsole, {true, false, false, false}},
+        {"screens went dark", {S::ScreensAsleep{true}}, PowerEvent::screensDidSleep, {true, false, true, false}},
+        {"still dark", {S::ScreensAsleep{true}}, std::nullopt, {true, false, true, false}},
+        {"screens lit", {S::ScreensAsleep{false}}, PowerEvent::screensDidWake, {true, false, false, false}},
+        {"power-off announced", {S::PrepareForShutdown{true}}, PowerEvent::willPowerOff, {true, false, false, false}},
+        {"power-off cancelled", {S::PrepareForShutdown{false}}, std::nullopt, {true, false, false, false}},
+        {"lock asked again", {S::Lock{}}, PowerEvent::screenLocked, {true, true, false, false}},
+        {"unlock", {S::Unlock{}}, PowerEvent::screenUnlocked, {true, false, false, false}},
+    };
+    LogindPowerFacts facts;
+    EXPECT_EQ(facts.console(), ConsoleState{});
+    for (const auto& step : steps) {
+        EXPECT_EQ(facts.take(step.signal), step.event) << step.what;
+        EXPECT_EQ(facts.console(), step.after) << step.what;
+    }
+}
+
+TEST(LogindPowerFacts, SleepIsAnnouncedEvenWhenItRepeats) {
+    // Sleep and wake are announcements: a second one is passed on, the registry ignores repeats.
+    LogindPowerFacts facts;
+    EXPECT_EQ(facts.take({S::PrepareForSleep{true}}), PowerEvent::systemWillSleep);
+    EXPECT_EQ(facts.take({S::PrepareForSleep{true}}), PowerEvent::systemWillSleep);
+}
+
+TEST(LogindPowerFacts, StartsFromTheStateReadAtConnection) {
+    LogindPowerFacts facts(ConsoleState{false, true, false, false});
+    EXPECT_EQ(facts.take({S::LockedHint{true}}), std::nullopt);
+    EXPECT_EQ(facts.take({S::Active{true}}), PowerEvent::sessionReturnedToConsole);
+}
+
+} // namespace
+} // namespace ov
