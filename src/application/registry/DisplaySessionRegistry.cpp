@@ -394,48 +394,52 @@ asio::awaitable<std::optional<ListeningPort>> DisplaySessionRegistry::listeningP
 
 asio::awaitable<void> DisplaySessionRegistry::wakeComputers() {
     auto self = shared_from_this();
-    return onStrand([self]() -> asio::awaitable<void> {
-        const auto wake = self->environment_.computerWake;
-        if (!wake || self->isSilent_ || self->isOffConsole_ || self->isHeldForUpdate_ || self->isStopped_) {
-            co_return;
-        }
-        std::unordered_set<InstallationID> showing;
-        for (const auto& entry : self->environment_.board->computers()) {
-            if (entry.phase && (entry.phase->kind == StagePhase::Kind::connected ||
-                                entry.phase->kind == StagePhase::Kind::computerLocked)) {
-                showing.insert(entry.computer);
-            }
-        }
-        co_await wake->wakeComputers(std::move(showing));
-    });
+    return onStrand([self] { return self->wakeComputersOnStrand(); });
 }
 
 asio::awaitable<void> DisplaySessionRegistry::askComputersToWake(std::optional<std::unordered_set<InstallationID>> only) {
     auto self = shared_from_this();
-    return onStrand([self, only = std::move(only)] {
-        for (const auto& entry : self->environment_.board->computers()) {
-            if (!entry.phase || entry.phase->kind != StagePhase::Kind::computerAsleep || !entry.canWakeComputer) {
+    return onStrand([self, only = std::move(only)] { self->askComputersToWakeOnStrand(only); });
+}
+
+asio::awaitable<void> DisplaySessionRegistry::wakeComputersOnStrand() {
+    const auto wake = environment_.computerWake;
+    if (!wake || isSilent_ || isOffConsole_ || isHeldForUpdate_ || isStopped_) {
+        co_return;
+    }
+    std::unordered_set<InstallationID> showing;
+    for (const auto& entry : environment_.board->computers()) {
+        if (entry.phase &&
+            (entry.phase->kind == StagePhase::Kind::connected || entry.phase->kind == StagePhase::Kind::computerLocked)) {
+            showing.insert(entry.computer);
+        }
+    }
+    co_await wake->wakeComputers(std::move(showing));
+}
+
+void DisplaySessionRegistry::askComputersToWakeOnStrand(const std::optional<std::unordered_set<InstallationID>>& only) {
+    for (const auto& entry : environment_.board->computers()) {
+        if (!entry.phase || entry.phase->kind != StagePhase::Kind::computerAsleep || !entry.canWakeComputer) {
+            continue;
+        }
+        std::string reason;
+        if (only) {
+            if (!only->contains(entry.computer)) {
                 continue;
             }
-            std::string reason;
-            if (only) {
-                if (!only->contains(entry.computer)) {
-                    continue;
-                }
-                reason = "this Display called it";
-            } else {
-                if (!entry.hasSurface) {
-                    continue;
-                }
-                reason = "a person woke the screens it darkened";
+            reason = "this Display called it";
+        } else {
+            if (!entry.hasSurface) {
+                continue;
             }
-            self->environment_.log->info(LogCategory::power, "Computer " + entry.computer.uuidString() +
-                                                                 " is asked to wake: " + reason);
-            if (const auto found = self->sessions_.find(entry.computer); found != self->sessions_.end()) {
-                found->second->post(RoutedSessionInput{RoutedSessionInput::WakeComputer{}});
-            }
+            reason = "a person woke the screens it darkened";
         }
-    });
+        environment_.log->info(LogCategory::power,
+                               "Computer " + entry.computer.uuidString() + " is asked to wake: " + reason);
+        if (const auto found = sessions_.find(entry.computer); found != sessions_.end()) {
+            found->second->post(RoutedSessionInput{RoutedSessionInput::WakeComputer{}});
+        }
+    }
 }
 
 asio::awaitable<void> DisplaySessionRegistry::wakeComputer(InstallationID computer) {
@@ -531,7 +535,25 @@ asio::awaitable<void> DisplaySessionRegistry::startSequence() {
 
     environment_.board->setStartFacts(showsStatistics, layout, lastComputer, listeningLink(facts));
     watch();
+    co_await startComputerWake();
     co_await startListening();
+    if (!console.isMainDisplayAsleep && !console.isSystemAsleep) {
+        co_await wakeComputersOnStrand();
+    }
+}
+
+asio::awaitable<void> DisplaySessionRegistry::startComputerWake() {
+    const auto wake = environment_.computerWake;
+    if (!wake || !local_) {
+        co_return;
+    }
+    std::weak_ptr<DisplaySessionRegistry> weak = weak_from_this();
+    co_await wake->start(local_->peer.installationID, security_.identitySeed,
+                         [weak](std::unordered_set<InstallationID> called) -> asio::awaitable<void> {
+                             if (auto registry = weak.lock()) {
+                                 co_await registry->askComputersToWake(std::move(called));
+                             }
+                         });
 }
 
 namespace {
@@ -955,13 +977,25 @@ asio::awaitable<void> DisplaySessionRegistry::linkFactsChanged(LinkFacts facts) 
 asio::awaitable<void> DisplaySessionRegistry::powerChangedOnStrand(PowerEvent event) {
     switch (event) {
     case PowerEvent::systemWillSleep:
-        co_await sleepDeliberately(wire::WireSleepReason::systemSleep);
-        break;
     case PowerEvent::screensDidSleep:
-        co_await sleepDeliberately(wire::WireSleepReason::displaySleep);
+        // Calls that would wake computers for a sleeping display are pointless.
+        if (environment_.computerWake) {
+            environment_.computerWake->stop();
+        }
+        co_await sleepDeliberately(event == PowerEvent::systemWillSleep ? wire::WireSleepReason::systemSleep
+                                                                        : wire::WireSleepReason::displaySleep);
         break;
     case PowerEvent::systemDidWake:
-    case PowerEvent::screensDidWake:
+    case PowerEvent::screensDidWake: {
+        // A wake made at this machine (input within the last seconds) wakes the computers too.
+        bool isWokenHere = false;
+        if (const auto control = std::dynamic_pointer_cast<DisplaySleepControl>(environment_.sleepControl)) {
+            const auto idle = co_await control->secondsSinceLocalInput();
+            isWokenHere = idle && *idle < localWakeWindowSeconds;
+        }
+        if (isWokenHere) {
+            askComputersToWakeOnStrand(std::nullopt);
+        }
         if (services_.local) {
             co_await services_.local->listener->checkHealth();
         }
@@ -973,7 +1007,11 @@ asio::awaitable<void> DisplaySessionRegistry::powerChangedOnStrand(PowerEvent ev
             co_await advertiseOnStrand();
             publishReachability();
         }
+        if (isWokenHere) {
+            co_await wakeComputersOnStrand();
+        }
         break;
+    }
     case PowerEvent::screenLocked:
     case PowerEvent::screenUnlocked:
         co_await consoleChanged();
@@ -1017,6 +1055,9 @@ asio::awaitable<void> DisplaySessionRegistry::leaveConsole(std::string because) 
         co_return;
     }
     isOffConsole_ = true;
+    if (environment_.computerWake) {
+        environment_.computerWake->stop();
+    }
     environment_.log->info(registryLog, because + ": telling every Computer and closing until it returns");
     co_await endEverySession(std::nullopt);
     listenerRetry_.cancel();

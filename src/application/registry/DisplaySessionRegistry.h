@@ -118,6 +118,8 @@ public:
     /// Admitted connections waiting for a greeting or a session, at most; the listener's own
     /// session table keeps far fewer live, so this only bounds what a fault could pile up.
     static constexpr std::size_t maximumUnrouted = 64;
+    /// A wake with local input this recent was made by a person at this machine.
+    static constexpr double localWakeWindowSeconds = 5.0;
 
     /// This display's description of itself.
     struct LocalDisplay {
@@ -208,6 +210,9 @@ private:
     // Everything below runs on the strand.
     asio::awaitable<void> startSequence();
     void watch();
+    asio::awaitable<void> startComputerWake();
+    asio::awaitable<void> wakeComputersOnStrand();
+    void askComputersToWakeOnStrand(const std::optional<std::unordered_set<InstallationID>>& only);
     asio::awaitable<void> startListening();
     asio::awaitable<void> listening(ListeningPort port);
     void listenerFailed(const ListenerFailure& failure);

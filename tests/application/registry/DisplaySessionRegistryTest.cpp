@@ -779,6 +779,34 @@ TEST(RegistryTileGuardWindow, IsBuiltFromThePictureLinesOfOnePeriod) {
 } // namespace
 // MARK: - Computer wake requests
 
+TEST_F(RegistrySteps, AWakeMadeAtThisMachineAsksTheComputersThatDarkenedItToWake) {
+    struct WakeCase {
+        const char* what;
+        std::optional<double> idleSeconds;
+        bool asksComputers;
+    };
+    for (const auto& c : {WakeCase{"input 3 s ago", 3.0, true}, WakeCase{"input 10 s ago", 10.0, false},
+                          WakeCase{"input not known", std::nullopt, false}}) {
+        log = std::make_shared<RecordingLogSink>();
+        wakeReception->idleSeconds = c.idleSeconds;
+        startAdvertising();
+        const auto computer = Uuid::random();
+        greeted(computer);
+        board->placeOnStage({{InstallationID(computer), StagePhase::computerAsleep(), true, true}});
+        power->report(PowerEvent::systemWillSleep);
+        step.runReady();
+        power->report(PowerEvent::systemDidWake);
+        step.runReady();
+        EXPECT_EQ(lines("awake: visible to Computers again"), 1U) << c.what;
+        EXPECT_EQ(log->contains("Computer " + InstallationID(computer).uuidString() +
+                                " is asked to wake: a person woke the screens it darkened"),
+                  c.asksComputers)
+            << c.what;
+        registry.reset();
+        step.runReady();
+    }
+}
+
 TEST_F(RegistrySteps, SleepingComputersThatAgreedAreAskedToWakeByTheReasonGiven) {
     startAdvertising();
     const auto called = Uuid::random();

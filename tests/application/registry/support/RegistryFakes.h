@@ -66,9 +66,13 @@ public:
     }();
 };
 
-/// Wake calls the test sends.
-class RegistryFakeWakeReception final : public WakeReception {
+/// Wake calls the test sends; the last local input was `idleSeconds` ago (none: not known).
+class RegistryFakeWakeReception final : public DisplaySleepControl {
 public:
+    asio::awaitable<bool> sleepScreens() override { co_return false; }
+    asio::awaitable<std::optional<double>> secondsSinceLocalInput() override { co_return idleSeconds; }
+    std::optional<double> idleSeconds;
+
     asio::awaitable<std::vector<HardwareAddress>> wakeAddresses() override { co_return std::vector<HardwareAddress>{}; }
     asio::awaitable<std::vector<PeerIPAddress>> wakeHosts() override { co_return std::vector<PeerIPAddress>{}; }
     std::optional<std::uint16_t> openWakeCallPort() override { return std::nullopt; }
