@@ -2,6 +2,7 @@
 
 #include "transport/channel/ChannelOutcome.h"
 
+#include <asio/bind_allocator.hpp>
 #include <asio/bind_executor.hpp>
 #include <asio/dispatch.hpp>
 #include <asio/post.hpp>
@@ -363,20 +364,22 @@ void TCPChannel::receiveUpTo(std::size_t count, ReceiveHandler handler) {
         // The bytes live with the operation (moving them keeps their storage where it is), so a
         // channel released meanwhile leaves the buffer valid.
         channel->socket_->async_read_some(
-            buffer, asio::bind_executor(channel->queue_, [weak, socket = channel->socket_, bytes = std::move(bytes),
-                                                          handler = std::move(handler)](const std::error_code& error,
-                                                                                        std::size_t n) mutable {
-                auto self = weak.lock();
-                if (!self || self->isCancelled()) {
-                    return;
-                }
-                ChannelReceived<ChannelBytes> received;
-                if (n > 0) {
-                    bytes.resize(n);
-                    received.content = std::move(bytes);
-                }
-                self->completeReceive(std::move(received), error, handler);
-            }));
+            buffer, asio::bind_allocator(
+                        HandlerAllocator<void>(channel->readMemory_),
+                        asio::bind_executor(channel->queue_, [weak, socket = channel->socket_, bytes = std::move(bytes),
+                                                              handler = std::move(handler)](const std::error_code& error,
+                                                                                            std::size_t n) mutable {
+                            auto self = weak.lock();
+                            if (!self || self->isCancelled()) {
+                                return;
+                            }
+                            ChannelReceived<ChannelBytes> received;
+                            if (n > 0) {
+                                bytes.resize(n);
+                                received.content = std::move(bytes);
+                            }
+                            self->completeReceive(std::move(received), error, handler);
+                        })));
     });
 }
 

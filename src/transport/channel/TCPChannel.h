@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/concurrency/HandlerMemory.h"
+
 #include "core/concurrency/LockedValue.h"
 #include "ports/channel/ByteChannel.h"
 
@@ -96,6 +98,8 @@ private:
     asio::any_io_executor queueExecutor_;
     // Shared with every operation in flight on it (see above); touched only on the strand once made.
     std::shared_ptr<Socket> socket_;
+    // The memory of the one read in flight and of its completion's hop onto the strand.
+    std::shared_ptr<HandlerMemory> readMemory_ = std::make_shared<HandlerMemory>();
     std::optional<NetworkInterfaceID> interface_;
     std::optional<InterfaceMedium> medium_;
     std::optional<PeerIPAddress> peer_;
