@@ -73,6 +73,7 @@ struct PulseSoundPlayer::Output {
     // Where rendering resumes when the output starts: the pipeline places a starting output's
     // first frames after the end of what it wrote before, so the stream starts there.
     std::int64_t resumePosition = 0;
+    std::int64_t serverUnderruns = 0;
 
     Output(const SoundFormat& f, std::shared_ptr<LogSink> sink, std::shared_ptr<Reporter> r)
         : format(f),
@@ -89,6 +90,7 @@ struct PulseSoundPlayer::Output {
                     pa_stream_set_state_callback(stream, nullptr, nullptr);
                     pa_stream_set_write_callback(stream, nullptr, nullptr);
                     pa_stream_set_moved_callback(stream, nullptr, nullptr);
+                    pa_stream_set_underflow_callback(stream, nullptr, nullptr);
                     pa_stream_disconnect(stream);
                     pa_stream_unref(stream);
                 }
@@ -141,6 +143,15 @@ struct PulseSoundPlayer::Output {
     static void streamMoved(pa_stream*, void* self) {
         auto* output = static_cast<Output*>(self);
         output->reporter->report(output->reporter, SoundPlayerEvent{SoundPlayerEvent::Case::reconfigured, std::nullopt});
+    }
+
+    // The server ran out of this stream's frames: the playback thread did not answer in time (the
+    // queue itself never leaves a request short). It counts as an underrun like the queue's own.
+    static void streamStarved(pa_stream*, void* self) {
+        auto* output = static_cast<Output*>(self);
+        if (output->running) {
+            ++output->serverUnderruns;
+        }
     }
 
     static void streamWants(pa_stream*, std::size_t bytes, void* self) {
@@ -316,6 +327,7 @@ void PulseSoundPlayer::prepare(const SoundFormat& format, asio::any_io_executor 
             pa_stream_set_state_callback(built->stream, &Output::streamChanged, built.get());
             pa_stream_set_write_callback(built->stream, &Output::streamWants, built.get());
             pa_stream_set_moved_callback(built->stream, &Output::streamMoved, built.get());
+            pa_stream_set_underflow_callback(built->stream, &Output::streamStarved, built.get());
             const pa_sample_spec* spec = pa_stream_get_sample_spec(built->stream);
             pa_buffer_attr attributes{};
             attributes.maxlength = static_cast<std::uint32_t>(-1);
@@ -449,6 +461,7 @@ SoundPlayerReading PulseSoundPlayer::reading() {
     }
     result.queuedFrames = output.queue.queuedFrames() + output.pendingFrames;
     result.counters = output.queue.counters();
+    result.counters.underruns += output.serverUnderruns;
     return result;
 }
 
