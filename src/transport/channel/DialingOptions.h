@@ -21,7 +21,8 @@ enum class ServiceClass : std::uint8_t { background, bestEffort, interactiveVide
 /// above the ceiling, of unknown rate, or the speed test's stream runs best effort, so that a
 /// bulk stream cannot crowd out sound and input.
 struct ServiceClassPolicy {
-    static constexpr BitRate interactiveVideoCeiling = BitRate::megabitsPerSecond(100);
+    // Whole bits, so that clang (which has no constant std::round) takes it as a constant too.
+    static constexpr BitRate interactiveVideoCeiling{100'000'000};
 
     static ServiceClass serviceClass(wire::ChannelKind channel, LinkKind link, std::optional<BitRate> rate) noexcept;
 };
