@@ -2,6 +2,7 @@
 
 #include "core/logging/LogSink.h"
 #include "transport/channel/ChannelOutcome.h"
+#include "transport/channel/OutputAttachment.h"
 #include "wire/files/ClipboardData.h"
 #include "wire/files/ClipboardMessage.h"
 #include "wire/text/WireError.h"
@@ -48,29 +49,11 @@ bool ChannelClipboardConnection::isClosed() const {
 }
 
 void ChannelClipboardConnection::attach(std::shared_ptr<ClipboardChannelOutput> output) {
-    enum class Next { announceClosure, startReceiving, nothing };
     std::optional<ConnectionClosureCause> cause;
-    const Next next = state_.withLock([&](State& state) {
-        if (state.closure) {
-            if (state.isClosureAnnounced) {
-                // Kept nowhere: an engine that holds this connection would otherwise never be freed.
-                cause = state.closure;
-                return Next::announceClosure;
-            }
-            // The announcement still to come takes it.
-            state.output = output;
-            return Next::nothing;
-        }
-        state.output = output;
-        if (!state.isReceiving) {
-            state.isReceiving = true;
-            return Next::startReceiving;
-        }
-        return Next::nothing;
-    });
-    if (next == Next::startReceiving) {
+    const AttachStep next = state_.withLock([&](State& state) { return attachOutput(state, output, cause); });
+    if (next == AttachStep::startReceiving) {
         receive();
-    } else if (next == Next::announceClosure && output) {
+    } else if (next == AttachStep::announceClosure && output) {
         asio::post(queue(), [self = shared_from_this(), output = std::move(output), cause = std::move(*cause)] {
             output->clipboardChannelDidClose(*self, cause);
         });

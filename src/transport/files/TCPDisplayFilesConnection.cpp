@@ -1,6 +1,7 @@
 #include "transport/files/TCPDisplayFilesConnection.h"
 
 #include "core/logging/LogSink.h"
+#include "transport/channel/OutputAttachment.h"
 #include "transport/channel/TCPChannel.h"
 #include "transport/sealing/SealedChannel.h"
 #include "transport/sealing/SealingFailure.h"
@@ -71,28 +72,11 @@ bool TCPDisplayFilesConnection::isClosed() const {
 }
 
 void TCPDisplayFilesConnection::attach(std::shared_ptr<FilesConnectionOutput> output) {
-    enum class Next { announceClosure, startReceiving, nothing };
     std::optional<ConnectionClosureCause> cause;
-    const Next next = state_.withLock([&](State& state) {
-        if (state.closure) {
-            if (state.isClosureAnnounced) {
-                // Kept nowhere: an output that holds this connection would otherwise never be freed.
-                cause = state.closure;
-                return Next::announceClosure;
-            }
-            state.output = output;
-            return Next::nothing;
-        }
-        state.output = output;
-        if (!state.isReceiving) {
-            state.isReceiving = true;
-            return Next::startReceiving;
-        }
-        return Next::nothing;
-    });
-    if (next == Next::startReceiving) {
+    const AttachStep next = state_.withLock([&](State& state) { return attachOutput(state, output, cause); });
+    if (next == AttachStep::startReceiving) {
         receive();
-    } else if (next == Next::announceClosure && output) {
+    } else if (next == AttachStep::announceClosure && output) {
         asio::post(queue_, [self = shared_from_this(), output = std::move(output), cause = std::move(*cause)] {
             output->filesConnectionDidClose(*self, cause);
         });
