@@ -10,6 +10,7 @@
 #include "computer/stream/tiles/TilePlanner.h"
 #include "core/analytics/EncoderFailureCause.h"
 #include "core/blockvideo/TileBitmap.h"
+#include "core/blockvideo/TileEncoderFigures.h"
 #include "core/display/PixelSize.h"
 #include "core/display/PointSize.h"
 #include "core/format/ColourTags.h"
@@ -115,14 +116,6 @@ struct EncoderProbeResult {
     std::variant<HardwareAvailable, NotAvailable> value;
 
     friend bool operator==(const EncoderProbeResult&, const EncoderProbeResult&) = default;
-};
-
-/// The time of a scaled encode and the time the scaling added to it.
-struct ScaledEncodeTiming {
-    TimeSpan scaled;
-    TimeSpan added;
-
-    friend bool operator==(const ScaledEncodeTiming&, const ScaledEncodeTiming&) = default;
 };
 
 struct ScaledEncodeProbeResult {
