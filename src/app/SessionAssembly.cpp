@@ -1,11 +1,14 @@
 #include "app/SessionAssembly.h"
 
 #include "application/assembly/DisplaySessionAssembly.h"
+#include "application/devices/DisplayBC7OfferCoordinator.h"
 #include "application/devices/DisplayMicrophoneHub.h"
 #include "application/devices/DisplayPowerActivities.h"
 #include "application/devices/LiveMicrophonePipeline.h"
 #include "application/handshake/FrameAssemblerFactory.h"
 #include "application/stage/StageBoard.h"
+#include "blockvideo/TileComposer.h"
+#include "blockvideo/probe/BlockDecodeProbeRun.h"
 #include "core/debug/ExperimentSwitches.h"
 #include "video/compressed/CompressedDecoderAnswer.h"
 #include "video/compressed/CompressedFrameAssembler.h"
@@ -36,6 +39,20 @@ std::shared_ptr<DisplayMicrophoneHub> lentMicrophone(const SessionAssembly::Inpu
         inputs.executor, std::make_shared<UnrestrictedMicrophonePermission>(),
         LiveMicrophonePipeline::maker(inputs.executor, std::move(makeSource), inputs.clock, inputs.log), inputs.clock,
         inputs.analytics, inputs.log);
+}
+
+/// Block video composed on the processor: the probe measures it at start and whenever the stage's
+/// display configuration changes, and the coordinator offers what it keeps up with. Each tile stream
+/// gets its own composer. The overlay layer can always be shown, so the layer mode is offered.
+void assembleBlockVideo(DisplaySessionAssembly& assembly, const SessionAssembly::Inputs& inputs) {
+    auto probe = std::make_shared<blockvideo::ProcessorBlockDecodeProbe>(
+        blockvideo::ProcessorBlockDecodeProbe::Environment::live());
+    assembly.bc7 = DisplayBC7OfferCoordinator::make(inputs.executor, std::move(probe), true, ExperimentSwitches::none,
+                                                    inputs.clock, nullptr, inputs.log);
+    assembly.makeTileAssembler = [] { return std::static_pointer_cast<TileAssembler>(blockvideo::TileComposer::make()); };
+    if (inputs.surfaces) {
+        assembly.bc7->start(inputs.surfaces->stagePanelUpdates());
+    }
 }
 
 } // namespace
@@ -84,6 +101,7 @@ RoutedSessionMaker SessionAssembly::maker(Inputs inputs) {
     if (inputs.soundPlayers) {
         assembly.microphone = lentMicrophone(inputs);
     }
+    assembleBlockVideo(assembly, inputs);
     return makeDisplaySessionMaker(std::move(assembly));
 }
 

@@ -40,7 +40,7 @@ std::optional<session::PictureReport> pictureReport(const DisplayPipelineEvent& 
                 return P::PictureFailed{};
             } else {
                 static_assert(std::is_same_v<T, PictureEvent::TilesReceived>);
-                return std::nullopt;
+                return P::TilesReceived{value.generation, value.sequence};
             }
         },
         event.value);
@@ -69,7 +69,14 @@ DisplayPicturePipeline::DisplayPicturePipeline(std::shared_ptr<DisplayPipeline> 
 
 DisplayPicturePipeline::~DisplayPicturePipeline() = default;
 
+PixelSize DisplayPicturePipeline::stageTile(const session::AnnouncedStream& stream) noexcept {
+    return stream.profile.raster;
+}
+
 void DisplayPicturePipeline::configure(const session::AnnouncedStream& stream) {
+    if (pipeline_->hasTiles()) {
+        pipeline_->resizeOverlay(stageTile(stream));
+    }
     pipeline_->configure(stream.profile, stream.generation);
 }
 
@@ -97,11 +104,13 @@ struct DisplayPicturePipelineMaker::Shared {
 DisplayPicturePipelineMaker::DisplayPicturePipelineMaker(std::shared_ptr<const FrameAssemblerFactory> assemblers,
                                                          std::shared_ptr<ClockService> clock,
                                                          std::shared_ptr<LogSink> log,
-                                                         std::shared_ptr<PipelineTimerFactory> timers)
+                                                         std::shared_ptr<PipelineTimerFactory> timers,
+                                                         std::function<std::shared_ptr<TileAssembler>()> makeTileAssembler)
     : assemblers_(std::move(assemblers)),
       shared_(std::make_shared<Shared>(Shared{std::move(clock), std::move(log),
                                               timers ? std::move(timers)
-                                                     : std::make_shared<DispatchPipelineTimerFactory>()})) {}
+                                                     : std::make_shared<DispatchPipelineTimerFactory>()})),
+      makeTileAssembler_(std::move(makeTileAssembler)) {}
 
 OfferedFormat DisplayPicturePipelineMaker::offeredFormat(const StreamProfile& profile) noexcept {
     if (const auto* compressed = profile.encoding.compressedEncoding()) {
@@ -122,7 +131,9 @@ std::optional<int> DisplayPicturePipelineMaker::maker(const session::AnnouncedSt
         return std::nullopt;
     }
     if (const auto index = assemblers_->maker(offeredFormat(stream.profile))) {
-        return static_cast<int>(*index);
+        const bool tiles = makeTileAssembler_ && stream.profile.tileLayer.has_value();
+        const std::size_t count = assemblers_->makers().size();
+        return static_cast<int>(tiles ? *index + count : *index);
     }
     return std::nullopt;
 }
@@ -130,15 +141,25 @@ std::optional<int> DisplayPicturePipelineMaker::maker(const session::AnnouncedSt
 std::shared_ptr<session::PicturePipeline>
 DisplayPicturePipelineMaker::make(int maker, std::shared_ptr<FrameReceiver> stream, std::shared_ptr<StageSurface> surface,
                                   std::function<void(session::PictureReport)> report) {
-    if (!assemblers_ || maker < 0 || static_cast<std::size_t>(maker) >= assemblers_->makers().size() || !surface) {
+    const std::size_t count = assemblers_ ? assemblers_->makers().size() : 0;
+    const bool tiles = maker >= 0 && static_cast<std::size_t>(maker) >= count;
+    const std::size_t index = tiles ? static_cast<std::size_t>(maker) - count : static_cast<std::size_t>(maker);
+    if (!assemblers_ || maker < 0 || index >= count || !surface || (tiles && !makeTileAssembler_)) {
         throw std::invalid_argument("a picture pipeline needs a maker the factory has and a surface");
     }
-    auto assembler = assemblers_->makers()[static_cast<std::size_t>(maker)].make();
+    auto assembler = assemblers_->makers()[index].make();
+    std::optional<DisplayTileParts> tileParts;
+    if (tiles) {
+        // The overlay presenter lives as long as its surface, like the frame presenter.
+        std::shared_ptr<OverlayPresenter> overlay(surface, &surface->overlayPresenter());
+        // Drawn at the announced raster once the stream is configured.
+        tileParts = DisplayTileParts{makeTileAssembler_(), std::move(overlay), PixelSize{1, 1}};
+    }
     // The presenter lives as long as its surface: the pipeline's share of it holds the surface.
     std::shared_ptr<FramePresenter> presenter(surface, &surface->presenter());
     auto output = std::make_shared<PictureReportRelay>(std::move(report));
     auto pipeline = DisplayPipeline::make(std::move(stream), std::move(assembler), std::move(presenter),
-                                          shared_->environment(), std::move(output));
+                                          shared_->environment(), std::move(output), std::move(tileParts));
     return std::make_shared<DisplayPicturePipeline>(std::move(pipeline), std::move(surface), shared_);
 }
 

@@ -5,15 +5,16 @@
 #include "pipeline/environment/PipelineEnvironment.h"
 #include "pipeline/picture/DisplayPipelineEvent.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 
 namespace ov {
 
 class DisplayPipeline;
+class TileAssembler;
 
-/// What a session hears of a picture pipeline's event; none for an event a session does not act on
-/// (tile receipts: this display takes no tile streams yet).
+/// What a session hears of a picture pipeline's event.
 std::optional<session::PictureReport> pictureReport(const DisplayPipelineEvent& event);
 
 /// The session's picture pipeline over one `DisplayPipeline`. Keeps the stage surface whose
@@ -23,6 +24,9 @@ public:
     /// `environmentOwner` keeps alive what the pipeline's environment points at.
     DisplayPicturePipeline(std::shared_ptr<DisplayPipeline> pipeline, std::shared_ptr<StageSurface> surface,
                            std::shared_ptr<const void> environmentOwner = nullptr);
+    /// The stage tile a tile overlay is drawn at: the announced raster, so the overlay is composed
+    /// at the picture's own size and the surface scales both together.
+    static PixelSize stageTile(const session::AnnouncedStream& stream) noexcept;
     ~DisplayPicturePipeline() override;
 
     void configure(const session::AnnouncedStream& stream) override;
@@ -44,7 +48,11 @@ private:
 
 /// Makes the picture pipelines of every session: the frame assembler maker is the one the
 /// assembler factory names for the announced format, and each pipeline is built from the stream,
-/// a new assembler of that maker and the surface's presenter.
+/// a new assembler of that maker and the surface's presenter. When tile assemblers can be made, a
+/// stream that announces tiles gets a pipeline with tile parts: a new tile assembler and the
+/// surface's overlay presenter. Its maker number tells the two kinds apart (the assembler maker's
+/// index, raised by the number of assembler makers with tiles), so a session keeps a pipeline only
+/// for a stream of the same kind.
 ///
 /// Promises: the clock, log and timer factory the pipelines' environment points at live as long as
 /// the maker or any session pipeline it built.
@@ -53,7 +61,8 @@ public:
     /// `timers` absent: Asio steady timers on each pipeline's queue.
     DisplayPicturePipelineMaker(std::shared_ptr<const FrameAssemblerFactory> assemblers,
                                 std::shared_ptr<ClockService> clock, std::shared_ptr<LogSink> log,
-                                std::shared_ptr<PipelineTimerFactory> timers = nullptr);
+                                std::shared_ptr<PipelineTimerFactory> timers = nullptr,
+                                std::function<std::shared_ptr<TileAssembler>()> makeTileAssembler = nullptr);
 
     std::optional<int> maker(const session::AnnouncedStream& stream) const override;
     std::shared_ptr<session::PicturePipeline> make(int maker, std::shared_ptr<FrameReceiver> stream,
@@ -67,6 +76,7 @@ private:
     struct Shared;
     std::shared_ptr<const FrameAssemblerFactory> assemblers_;
     std::shared_ptr<Shared> shared_;
+    std::function<std::shared_ptr<TileAssembler>()> makeTileAssembler_;
 };
 
 } // namespace ov

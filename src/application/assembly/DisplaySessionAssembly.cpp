@@ -40,9 +40,11 @@ RoutedSessionMaker makeDisplaySessionMaker(DisplaySessionAssembly assembly) {
     if (!assembly.board || !assembly.activities) {
         throw std::invalid_argument("display sessions need a stage board and the power activities");
     }
+    const bool blockVideo = assembly.bc7 && assembly.makeTileAssembler;
     if (!environment.pictures && assembly.assemblers) {
-        environment.pictures =
-            std::make_shared<DisplayPicturePipelineMaker>(assembly.assemblers, environment.clock, environment.log);
+        environment.pictures = std::make_shared<DisplayPicturePipelineMaker>(
+            assembly.assemblers, environment.clock, environment.log, nullptr,
+            blockVideo ? assembly.makeTileAssembler : nullptr);
     }
     if (!environment.sounds && assembly.soundPlayers) {
         environment.sounds =
@@ -65,9 +67,17 @@ RoutedSessionMaker makeDisplaySessionMaker(DisplaySessionAssembly assembly) {
     if (assembly.assemblers) {
         formatOffers = [assemblers = assembly.assemblers] { return assemblers->offers(); };
     }
+    RoutedDisplaySession::BlockVideo bc7;
+    if (blockVideo) {
+        bc7.share = [coordinator = assembly.bc7](const InstallationID& computer, const DisplayPanel& panel) {
+            return coordinator->state().share(computer, panel.surfacePixelSize);
+        };
+        bc7.changes = [coordinator = assembly.bc7] { return coordinator->updates(); };
+        bc7.executor = assembly.executor;
+    }
     return [executor = assembly.executor, environment = std::move(environment), board = std::move(assembly.board),
-            activities = std::move(assembly.activities),
-            formatOffers = std::move(formatOffers)](RoutedSessionSeed seed) -> std::shared_ptr<RoutedSession> {
+            activities = std::move(assembly.activities), formatOffers = std::move(formatOffers),
+            bc7 = std::move(bc7)](RoutedSessionSeed seed) -> std::shared_ptr<RoutedSession> {
         const InstallationID computer = seed.computer;
         DisplaySessionFacts facts{seed.cable, seed.brightness, seed.soundOutput};
         DisplaySessionEnvironment sessionEnvironment = environment;
@@ -78,7 +88,7 @@ RoutedSessionMaker makeDisplaySessionMaker(DisplaySessionAssembly assembly) {
                 return std::make_shared<DisplaySession>(executor, computer, std::move(sessionEnvironment), board,
                                                         activities, std::move(facts), std::move(becameDormant));
             },
-            formatOffers, std::move(seed));
+            formatOffers, std::move(seed), bc7);
     };
 }
 

@@ -7,11 +7,14 @@
 
 #include <asio/any_io_executor.hpp>
 
+#include <functional>
 #include <memory>
 
 namespace ov {
 
 class ComputerWake;
+class DisplayBC7OfferCoordinator;
+class TileAssembler;
 class DesktopControlHub;
 class DisplayCameraHub;
 class DisplayMicrophoneHub;
@@ -45,6 +48,10 @@ struct DisplaySessionAssembly {
     std::shared_ptr<DisplayCameraHub> camera;
     std::shared_ptr<DesktopControlHub> desktopControl;
     std::shared_ptr<ComputerWake> computerWake;
+    /// Block video: the display-wide offer, stated to every computer with its panel, and a new tile
+    /// assembler for each picture stream that announces tiles. Either absent: no block video.
+    std::shared_ptr<DisplayBC7OfferCoordinator> bc7;
+    std::function<std::shared_ptr<TileAssembler>()> makeTileAssembler;
 
     /// In place of `stage` and `power`, for tests and other stage models.
     std::shared_ptr<SessionStageBoard> board;

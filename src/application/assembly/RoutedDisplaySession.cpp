@@ -12,8 +12,10 @@ using R = RoutedSessionInput;
 } // namespace
 
 std::shared_ptr<RoutedDisplaySession> RoutedDisplaySession::make(const MakeSession& makeSession,
-                                                                 FormatOffers formatOffers, RoutedSessionSeed seed) {
-    auto routed = std::make_shared<RoutedDisplaySession>(Private{}, std::move(formatOffers), std::move(seed));
+                                                                 FormatOffers formatOffers, RoutedSessionSeed seed,
+                                                                 BlockVideo bc7) {
+    auto routed =
+        std::make_shared<RoutedDisplaySession>(Private{}, std::move(formatOffers), std::move(seed), std::move(bc7));
     std::weak_ptr<RoutedDisplaySession> weak = routed;
     // The session holds its router weakly: the registry's table is what keeps both alive.
     routed->session_ = makeSession(
@@ -26,16 +28,26 @@ std::shared_ptr<RoutedDisplaySession> RoutedDisplaySession::make(const MakeSessi
     return routed;
 }
 
-RoutedDisplaySession::RoutedDisplaySession(Private, FormatOffers formatOffers, RoutedSessionSeed seed)
-    : formatOffers_(std::move(formatOffers)), seed_(std::move(seed)) {}
+RoutedDisplaySession::RoutedDisplaySession(Private, FormatOffers formatOffers, RoutedSessionSeed seed, BlockVideo bc7)
+    : formatOffers_(std::move(formatOffers)), seed_(std::move(seed)), bc7_(std::move(bc7)) {}
 
 asio::awaitable<void> RoutedDisplaySession::start() {
     session_->start();
+    if (bc7_.changes && bc7_.executor) {
+        bc7Watch_ = spawnTask(asio::make_strand(bc7_.executor),
+                              [changes = bc7_.changes(), mailbox = session_->mailbox()]() mutable
+                              -> asio::awaitable<void> {
+                                  while (co_await changes.next()) {
+                                      mailbox->yield(I::BC7Changed{});
+                                  }
+                              });
+    }
     co_return;
 }
 
 bool RoutedDisplaySession::bind(RoutedConnection connection) {
-    return session_->mailbox()->bind(greeted(std::move(connection), formatOffers_ ? formatOffers_() : std::vector<FormatOffer>{}));
+    return session_->mailbox()->bind(greeted(std::move(connection),
+                                             formatOffers_ ? formatOffers_() : std::vector<FormatOffer>{}, bc7_.share));
 }
 
 void RoutedDisplaySession::post(RoutedSessionInput input) {
@@ -107,9 +119,10 @@ DisplayHandshake RoutedDisplaySession::sessionHandshake(const AdmissionHandshake
     return admission.displayHandshake();
 }
 
-GreetedConnection RoutedDisplaySession::greeted(RoutedConnection connection, std::vector<FormatOffer> formatOffers) {
-    auto handshake =
-        std::make_shared<HandshakeOfConnection>(sessionHandshake(connection.handshake), std::move(formatOffers));
+GreetedConnection RoutedDisplaySession::greeted(RoutedConnection connection, std::vector<FormatOffer> formatOffers,
+                                                HandshakeOfConnection::BC7Share bc7) {
+    auto handshake = std::make_shared<HandshakeOfConnection>(sessionHandshake(connection.handshake),
+                                                             std::move(formatOffers), std::move(bc7));
     return GreetedConnection{connection.id,       std::move(connection.connection), std::move(handshake),
                              std::move(connection.greeting), std::move(connection.lastHeard), connection.arrival};
 }

@@ -1,7 +1,10 @@
 #pragma once
 
 #include "application/registry/RoutedSession.h"
+#include "application/devices/DisplayBC7OfferCoordinator.h"
 #include "application/session/DisplaySessionInput.h"
+#include "application/session/HandshakeOfConnection.h"
+#include "core/concurrency/Task.h"
 #include "core/format/FormatOffer.h"
 
 #include <functional>
@@ -31,8 +34,17 @@ public:
     using MakeSession = std::function<std::shared_ptr<DisplaySession>(
         std::function<asio::awaitable<void>(InstallationID, std::shared_ptr<DisplaySessionMailbox>)>)>;
 
+    /// The display's block-video offer: each computer's share, stated with its panel, and the changes
+    /// after which the session states its facts again. Empty: this display offers no block video.
+    struct BlockVideo {
+        HandshakeOfConnection::BC7Share share;
+        std::function<AsyncQueue<DisplayBC7State>()> changes;
+        /// Where the watch of the changes runs.
+        asio::any_io_executor executor;
+    };
+
     static std::shared_ptr<RoutedDisplaySession> make(const MakeSession& makeSession, FormatOffers formatOffers,
-                                                      RoutedSessionSeed seed);
+                                                      RoutedSessionSeed seed, BlockVideo bc7 = {});
 
     asio::awaitable<void> start() override;
     bool bind(RoutedConnection connection) override;
@@ -49,15 +61,19 @@ public:
     /// The display's handshake on a connection, as admission built it, for the session to go on with.
     static DisplayHandshake sessionHandshake(const AdmissionHandshake& admission);
     /// The routed connection as the session adopts it, its handshake stating `formatOffers`.
-    static GreetedConnection greeted(RoutedConnection connection, std::vector<FormatOffer> formatOffers);
+    static GreetedConnection greeted(RoutedConnection connection, std::vector<FormatOffer> formatOffers,
+                                     HandshakeOfConnection::BC7Share bc7 = nullptr);
 
     struct Private {};
-    RoutedDisplaySession(Private, FormatOffers formatOffers, RoutedSessionSeed seed);
+    RoutedDisplaySession(Private, FormatOffers formatOffers, RoutedSessionSeed seed, BlockVideo bc7 = {});
 
 private:
     FormatOffers formatOffers_;
     RoutedSessionSeed seed_;
+    BlockVideo bc7_;
     std::shared_ptr<DisplaySession> session_;
+    /// Ends with this object: a gone session hears of no change.
+    Task<void> bc7Watch_;
 };
 
 } // namespace ov

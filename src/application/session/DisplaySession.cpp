@@ -168,7 +168,7 @@ asio::awaitable<void> DisplaySession::handle(DisplaySessionInput& input) {
         if (const auto live = state_.liveConnection()) {
             pictureMissed(*live);
         }
-    } else if (std::get_if<I::FirstFrameShownOnStage>(&input)) {
+    } else if (std::get_if<I::FirstFrameShownOnStage>(&input) || std::get_if<I::BC7Changed>(&input)) {
         for (const auto& id : connectionIDs()) {
             stateFacts(id);
         }

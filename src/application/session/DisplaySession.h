@@ -176,6 +176,8 @@ private:
     bool sendStatement(const wire::ControlMessage& message, const ConnectionID& connection);
     void deliverFarewell(const wire::ControlMessage& message, const ConnectionID& connection);
     void stateFacts(const ConnectionID& connection);
+    /// Lets the connection's video streams carry tiles as large as this display has offered there.
+    void admitTiles(DisplaySessionConnection& connection);
     asio::awaitable<void> greetingStated(const ConnectionID& connection);
     void pictureMissed(const ConnectionID& connection);
     void panelChanged(const std::optional<DisplayPanel>& panel);

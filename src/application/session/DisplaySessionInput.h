@@ -99,6 +99,8 @@ struct Bursts { ConnectionID connection; BurstArrivalEvent event; };
 struct BurstStreamOverdue { ConnectionID connection; std::uint32_t test = 0; };
 /// This machine's sound output changed (or was first learnt).
 struct SoundOutputChanged { SoundOutput output; };
+/// What this display offers of block video changed: its facts are stated again where they differ.
+struct BC7Changed {};
 } // namespace SessionInputs
 
 using DisplaySessionInput =
@@ -113,7 +115,8 @@ using DisplaySessionInput =
                  SessionInputs::DesktopControl, SessionInputs::LinkJitterChanged, SessionInputs::Quit,
                  SessionInputs::StandAlonePictureWanted, SessionInputs::FirstFrameShownOnStage,
                  SessionInputs::Reconnect, SessionInputs::WakeComputer, SessionInputs::Flooded,
-                 SessionInputs::Bursts, SessionInputs::BurstStreamOverdue, SessionInputs::SoundOutputChanged>;
+                 SessionInputs::Bursts, SessionInputs::BurstStreamOverdue, SessionInputs::SoundOutputChanged,
+                 SessionInputs::BC7Changed>;
 
 /// The connection whose computer produced the input, for the inputs a computer can send at its
 /// own pace (messages, media connections, picture reports); none for the display's own inputs.

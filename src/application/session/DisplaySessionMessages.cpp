@@ -132,8 +132,17 @@ void DisplaySession::stateFacts(const ConnectionID& connection) {
     if (!sendStatement(*statement, connection)) {
         return;
     }
+    admitTiles(*adopted);
     if (greeting) {
         mailbox_->yield(I::GreetingStated{connection});
+    }
+}
+
+void DisplaySession::admitTiles(DisplaySessionConnection& connection) {
+    if (const auto limits = connection.handshake->tileLimits()) {
+        for (auto& [index, stream] : connection.streams) {
+            stream->admitTiles(*limits);
+        }
     }
 }
 

@@ -35,6 +35,9 @@ void DisplaySession::streamArrived(std::shared_ptr<FrameReceiver> receiver, cons
         std::move(receiver), environment_.clock,
         [mailbox = mailbox_, connection] { mailbox->yield(I::PictureMissed{connection}); });
     adopted->streams.emplace(index, stream);
+    if (const auto limits = adopted->handshake->tileLimits()) {
+        stream->admitTiles(*limits);
+    }
     if (speedTest_ && speedTest_->connection == connection && speedTest_->start.stream == index &&
         !speedTest_->recorder) {
         beginBursts();
@@ -114,6 +117,11 @@ asio::awaitable<void> DisplaySession::pipelineReported(const session::PictureRep
         }
         log().info(LogCategory::displaySession,
                    "picture stream of " + connection.uuidString() + " closed: " + closed->cause.description());
+    } else if (const auto* tiles = std::get_if<P::TilesReceived>(&report)) {
+        wire::TilesReceived received;
+        received.generation = static_cast<std::uint32_t>(tiles->generation.value());
+        received.sequence = tiles->sequence.value();
+        send(received, connection);
     } else if (std::holds_alternative<P::PictureFailed>(report)) {
         log().error(LogCategory::displaySession, "the picture of " + connection.uuidString() +
                                                      " cannot be shown, not even from a frame that stands alone");

@@ -88,7 +88,11 @@ wire::ControlMessage HandshakeOfConnection::notice(PeerFarewell farewell) const 
 
 std::optional<wire::ControlMessage> HandshakeOfConnection::statement(const DisplayPanel& panel) {
     const DisplayHandshake before = handshake_;
-    auto message = handshake_.statement(panel, formatOffers_, std::nullopt);
+    std::optional<BC7Offer> bc7;
+    if (bc7_ && handshake_.computer) {
+        bc7 = bc7_(handshake_.computer->peer.installationID, panel);
+    }
+    auto message = handshake_.statement(panel, formatOffers_, bc7);
     if (message) {
         beforeStatement_.insert_or_assign(message->kind(), before);
     }

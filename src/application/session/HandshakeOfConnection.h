@@ -4,6 +4,7 @@
 #include "application/session/SessionHandshake.h"
 #include "core/format/FormatOffer.h"
 
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -14,9 +15,13 @@ namespace ov {
 /// asks for the event of a reading right after making it, so the reading kept is the last one.
 class HandshakeOfConnection final : public session::SessionHandshake {
 public:
-    /// `formatOffers` are the display's format offers stated with each panel.
-    HandshakeOfConnection(DisplayHandshake handshake, std::vector<FormatOffer> formatOffers)
-        : handshake_(std::move(handshake)), formatOffers_(std::move(formatOffers)) {}
+    /// This display's block-video offer to one computer on a panel; none when it offers none.
+    using BC7Share = std::function<std::optional<BC7Offer>(const InstallationID& computer, const DisplayPanel& panel)>;
+
+    /// `formatOffers` are the display's format offers stated with each panel, and `bc7` (when given)
+    /// the block-video offer stated with them.
+    HandshakeOfConnection(DisplayHandshake handshake, std::vector<FormatOffer> formatOffers, BC7Share bc7 = nullptr)
+        : handshake_(std::move(handshake)), formatOffers_(std::move(formatOffers)), bc7_(std::move(bc7)) {}
 
     session::MessageFromComputer receive(const wire::ControlMessage& message, MonotonicInstant at) override;
     std::optional<DisplaySessionEvent> sessionEvent(const session::MessageFromComputer& reading) const override;
@@ -36,12 +41,14 @@ public:
     }
     wire::ControlMessage incompatibleRefusal() const override { return handshake_.incompatibilityRefusal(); }
     wire::ControlMessage unsupportedStreamRefusal() const override { return handshake_.unsupportedStreamRefusal(); }
+    std::optional<wire::WireTileLimits> tileLimits() const override { return handshake_.offers.tileLimits; }
 
     const DisplayHandshake& handshake() const noexcept { return handshake_; }
 
 private:
     DisplayHandshake handshake_;
     std::vector<FormatOffer> formatOffers_;
+    BC7Share bc7_;
     MessageFromComputer last_ = FromComputer::Ignored{};
     /// The handshake as it was before each kind's last statement, to take a statement back.
     std::map<wire::MessageKind, DisplayHandshake> beforeStatement_;

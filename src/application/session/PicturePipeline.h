@@ -31,11 +31,13 @@ struct PictureNeeded { wire::WirePictureRequestReason reason = wire::WirePicture
 struct AssemblerRejected { std::string failure; };
 struct StreamClosed { ConnectionClosureCause cause; };
 struct PictureFailed {};
+/// A tile update that asked for a receipt has arrived; the computer hears of it.
+struct TilesReceived { CaptureGeneration generation; FrameSequenceNumber sequence; };
 } // namespace PictureReports
 
 using PictureReport = std::variant<PictureReports::FirstFrameShown, PictureReports::PictureNeeded,
                                    PictureReports::AssemblerRejected, PictureReports::StreamClosed,
-                                   PictureReports::PictureFailed>;
+                                   PictureReports::PictureFailed, PictureReports::TilesReceived>;
 
 /// One closed statistics window of a picture: its figures, and the report they make for the computer
 /// (the frames it did not show counted in).

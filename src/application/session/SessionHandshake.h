@@ -14,6 +14,7 @@
 #include "ports/identity/ConnectionIdentity.h"
 #include "wire/control/ControlMessage.h"
 #include "wire/control/SpeedTestMessages.h"
+#include "wire/media/WireTileGrid.h"
 
 #include <optional>
 #include <utility>
@@ -127,6 +128,8 @@ public:
     virtual wire::ControlMessage incompatibleRefusal() const = 0;
     /// The refusal message for a stream this display does not take.
     virtual wire::ControlMessage unsupportedStreamRefusal() const = 0;
+    /// The largest tile raster this display has offered on the connection; none without a BC7 offer.
+    virtual std::optional<wire::WireTileLimits> tileLimits() const { return std::nullopt; }
 };
 
 } // namespace ov::session

@@ -7,6 +7,7 @@
 #include "application/assembly/DisplaySoundPipelines.h"
 #include "application/assembly/RoutedDisplaySession.h"
 #include "application/handshake/DisplayHandshake.h"
+#include "ports/tiles/TileAssembler.h"
 
 #include <gtest/gtest.h>
 
@@ -153,8 +154,10 @@ TEST(PictureReports, APipelineEventReachesItsSessionAsTheSameReport) {
     const auto failed = pictureReport(DisplayPipelineEvent::pictureFailed());
     EXPECT_TRUE(failed && std::holds_alternative<P::PictureFailed>(*failed));
 
-    // Tile receipts have no session report: this display takes no tile stream.
-    EXPECT_FALSE(pictureReport(DisplayPipelineEvent::tilesReceived(generation, FrameSequenceNumber(1))));
+    const auto tiles = pictureReport(DisplayPipelineEvent::tilesReceived(generation, FrameSequenceNumber(7)));
+    ASSERT_TRUE(tiles && std::holds_alternative<P::TilesReceived>(*tiles));
+    EXPECT_EQ(std::get<P::TilesReceived>(*tiles).generation, generation);
+    EXPECT_EQ(std::get<P::TilesReceived>(*tiles).sequence, FrameSequenceNumber(7));
 }
 
 TEST(SoundReports, ASoundPipelineEventReachesItsSessionAsTheSameReport) {
@@ -230,6 +233,29 @@ TEST(PictureAssemblerChoice, TheMakerIsTheFirstWhoseAssemblerOffersTheStreamsFor
     EXPECT_THROW(maker.make(2, nullptr, nullptr, [](session::PictureReport) {}), std::invalid_argument);
     EXPECT_EQ(DisplayPicturePipelineMaker(nullptr, nullptr, nullptr).maker(streamOf(StreamEncoding::raw(PixelLayout::bgra))),
               std::nullopt);
+}
+
+TEST(PictureAssemblerChoice, AStreamThatAnnouncesTilesGetsAPipelineOfItsOwnKindOnlyWhenTilesCanBeComposed) {
+    const auto h264 = OfferedFormat::compressed(CompressedCodec::h264);
+    auto factory = std::make_shared<FrameAssemblerFactory>(std::vector<FrameAssemblerFactory::Make>{
+        [=] { return std::make_shared<OfferingAssembler>(std::vector{OfferedFormat::raw(PixelLayout::bgra)}); },
+        [=] { return std::make_shared<OfferingAssembler>(std::vector{h264}); }});
+    CompressedEncoding compressed;
+    compressed.codec = CompressedCodec::h264;
+    session::AnnouncedStream plain;
+    plain.profile.encoding = StreamEncoding::compressed(compressed);
+    session::AnnouncedStream tiled = plain;
+    tiled.profile.tileLayer = TileLayerProfile(*TileGrid::make({320, 240}), TileLayerMode::layer, FrameRate(30),
+                                               TileTier::better, true, TilePresentation::overlay, true, false);
+
+    DisplayPicturePipelineMaker withoutTiles(factory, nullptr, nullptr);
+    EXPECT_EQ(withoutTiles.maker(tiled), 1);
+    DisplayPicturePipelineMaker withTiles(factory, nullptr, nullptr, nullptr,
+                                          [] { return std::shared_ptr<TileAssembler>(); });
+    EXPECT_EQ(withTiles.maker(plain), 1);
+    EXPECT_EQ(withTiles.maker(tiled), 3);
+    // The tile kind of a maker is no kind of a maker without tiles.
+    EXPECT_THROW(withoutTiles.make(3, nullptr, nullptr, [](session::PictureReport) {}), std::invalid_argument);
 }
 
 TEST(DisplaySessionAssemblyParts, AMissingRequiredPartIsRefusedAtOnce) {

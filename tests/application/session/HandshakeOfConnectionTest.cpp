@@ -2,6 +2,7 @@
 
 #include "../handshake/HandshakeFixtures.h"
 #include "application/session/HandshakeOfConnection.h"
+#include "ports/testing/FakeFrameReceiver.h"
 
 #include <gmock/gmock.h>
 
@@ -99,6 +100,63 @@ TEST_F(SessionWithDisplayHandshake, AGreetingThatCouldNotBeSentIsStatedAgainWith
     run();
     EXPECT_TRUE(adapter->hasStated());
     EXPECT_THAT(transcript(), ElementsAre("C1 > displayGreeting", "C1 > soundState"));
+}
+
+TEST_F(SessionWithDisplayHandshake, ABlockVideoOfferIsStatedWhenItChangesAndLetsTheStreamsCarryThatManyTiles) {
+    startSession();
+    const ConnectionID id = sessionConnection(1);
+    auto peer = std::make_shared<FakeDisplayPeerConnection>(step.executor(), FakePeerConnection::Facts{});
+    std::vector<wire::ControlMessage> sent;
+    peer->onSend([&](const wire::ControlMessage& m) { sent.push_back(m); });
+    DisplayHandshake handshake = handshake_test::offeringEverything();
+    handshake.connection = id;
+    // No usable offer before the probe has answered; then 1920 x 1080 in both modes.
+    std::optional<BC7Offer> offer;
+    std::optional<std::pair<InstallationID, PixelSize>> askedFor;
+    auto adapter = std::make_shared<HandshakeOfConnection>(
+        std::move(handshake), std::vector<FormatOffer>{handshake_test::hevcOffer()},
+        [&](const InstallationID& computer, const DisplayPanel& panel) {
+            askedFor = std::pair{computer, panel.surfacePixelSize};
+            return offer;
+        });
+    const auto greeting = handshake_test::computerGreeting(handshake_test::everyComputerFeature());
+    EXPECT_TRUE(session->mailbox()->bind(GreetedConnection{
+        id, peer, adapter, greeting, std::make_shared<LockedValue<MonotonicInstant>>(clock->now()), clock->now()}));
+    run();
+    auto receiver = std::make_shared<FakeFrameReceiver>(step.executor(), 0);
+    yield(SessionInputs::VideoStream{id, receiver});
+    run();
+    ASSERT_FALSE(sent.empty());
+    const auto* greeted = sent.front().as<wire::DisplayGreeting>();
+    ASSERT_NE(greeted, nullptr);
+    EXPECT_FALSE(greeted->bc7);
+    ASSERT_TRUE(askedFor);
+    EXPECT_EQ(askedFor->first.uuid(), greeting.identity.installation);
+    EXPECT_FALSE(adapter->tileLimits());
+    EXPECT_FALSE(receiver->tileLimits());
+
+    offer = BC7Offer{{1920, 1080}, 64, TileCompression::lz4, true, true, BitRate(1'000'000'000)};
+    sent.clear();
+    yield(SessionInputs::BC7Changed{});
+    run();
+    ASSERT_EQ(sent.size(), 1U);
+    const auto* changed = sent.front().as<wire::PanelChanged>();
+    ASSERT_NE(changed, nullptr);
+    ASSERT_TRUE(changed->bc7);
+    EXPECT_EQ(changed->bc7->maximumWidth, 1920U);
+    const auto limits = receiver->tileLimits();
+    ASSERT_TRUE(limits);
+    EXPECT_EQ(limits->maximumWidth, 1920U);
+    EXPECT_EQ(limits->maximumHeight, 1080U);
+
+    // A stream that arrives later is admitted at once; an unchanged offer says nothing again.
+    auto later = std::make_shared<FakeFrameReceiver>(step.executor(), 1);
+    yield(SessionInputs::VideoStream{id, later});
+    sent.clear();
+    yield(SessionInputs::BC7Changed{});
+    run();
+    EXPECT_TRUE(sent.empty());
+    EXPECT_EQ(later->tileLimits(), limits);
 }
 
 } // namespace
