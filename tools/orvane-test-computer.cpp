@@ -15,6 +15,12 @@
 // real computer does, so the display routes it to a session) and waits for the display's full
 // greeting before going on (--count then counts the messages after it); with --until-goodbye it reads the
 // display's control messages at the end until the display says goodbye, and prints the reason.
+// With --tiles N (after --greet, with --h264) it waits for the display's BC7 offer, decides with
+// the tile layer policy how the stream uses tiles, announces the stream with its tile block and,
+// after the H.264 pictures, sends N tile updates of a test picture at --rate: four coloured
+// quadrants (red top left, green top right, blue bottom right, yellow bottom left) with a white
+// square moving along the top, BC7 blocks in one LZ4 band; each update asks for a receipt and at
+// most two go unanswered at a time.
 // With --speed-test N (after --greet) it starts a speed test of N bursts of --burst-bytes bytes on
 // video stream 1, sends the bursts, prints the display's report (outcome and each burst's arrival
 // times), and then prints each statistics report the display sends while it waits for the goodbye.
@@ -27,8 +33,12 @@
 //   OPTIONS: [--sealed] [--control-only] [--version N] [--count N] [--files] [--greet]
 //            [--until-goodbye] [--sound N] [--microphone N] [--camera N]
 //            [--raw N | --h264 FILE] [--layout nv12|bgra] [--size WxH] [--rate FPS]
-//            [--speed-test N] [--burst-bytes B]
+//            [--speed-test N] [--burst-bytes B] [--tiles N]
 
+#include "application/handshake/WireMapping.h"
+#include "blockvideo/bc7/BC7Mode6Encoder.h"
+#include "blockvideo/probe/TileUpdateWriter.h"
+#include "core/blockvideo/TileLayerPolicy.h"
 #include "core/logging/LogSink.h"
 #include "discovery/AvahiDNSServiceDaemon.h"
 #include "discovery/ServiceInstanceFinder.h"
@@ -52,6 +62,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -75,7 +86,7 @@ int usage() {
                  "OPTIONS: [--sealed] [--control-only] [--version N] [--count N] [--files] [--greet]\n"
                  "         [--until-goodbye] [--sound N] [--microphone N] [--camera N]\n"
                  "         [--raw N | --h264 FILE] [--layout nv12|bgra] [--size WxH] [--rate FPS]\n"
-                 "         [--speed-test N] [--burst-bytes B]\n";
+                 "         [--speed-test N] [--burst-bytes B] [--tiles N]\n";
     return 2;
 }
 
@@ -136,6 +147,9 @@ struct ToneSound {
 /// What a video stream of the test computer sends.
 struct VideoPlan {
     int rawFrames = 0;
+    /// Tile updates after the pictures, with the tile block they were announced with.
+    int tileUpdates = 0;
+    std::optional<ov::wire::WireTileBlock> tiles;
     std::optional<std::string> h264File;
     ov::PixelLayout layout = ov::PixelLayout::nv12VideoRange;
     std::uint32_t width = 1280;
@@ -185,6 +199,141 @@ std::vector<std::uint8_t> patternFrame(const VideoPlan& plan, int index, ov::wir
     return body;
 }
 
+void sendVideoFrame(ov::computer::TestComputerConnection& stream, const ov::wire::FrameHeader& header,
+                    std::span<const std::uint8_t> first, std::span<const std::uint8_t> second);
+
+/// The test computer's tile picture, update `index`: four quadrants of plain colour and a white
+/// square 16 pixels wide moving along the top, as red, green, blue, alpha pixels.
+std::vector<std::uint8_t> tilePicture(std::uint32_t width, std::uint32_t height, int index) {
+    std::vector<std::uint8_t> pixels(std::size_t{width} * height * 4);
+    const std::uint32_t square = 16;
+    const std::uint32_t squareX = (static_cast<std::uint32_t>(index) * 8) % std::max(width - square, 1U);
+    for (std::uint32_t y = 0; y < height; ++y) {
+        for (std::uint32_t x = 0; x < width; ++x) {
+            const bool right = x >= width / 2;
+            const bool bottom = y >= height / 2;
+            std::array<std::uint8_t, 3> colour{255, 0, 0};            // top left: red
+            if (right && !bottom) {
+                colour = {0, 255, 0};                                  // top right: green
+            } else if (right && bottom) {
+                colour = {0, 0, 255};                                  // bottom right: blue
+            } else if (bottom) {
+                colour = {255, 255, 0};                                // bottom left: yellow
+            }
+            if (y >= 4 && y < 4 + square && x >= squareX && x < squareX + square) {
+                colour = {255, 255, 255};
+            }
+            auto* pixel = &pixels[(std::size_t{y} * width + x) * 4];
+            pixel[0] = colour[0];
+            pixel[1] = colour[1];
+            pixel[2] = colour[2];
+            pixel[3] = 255;
+        }
+    }
+    return pixels;
+}
+
+/// The display's BC7 offer once it is usable: the one in its greeting, or one in a later panel
+/// change (the display offers BC7 once it has measured its decoding). None after `seconds`.
+std::optional<ov::BC7Offer> awaitBC7Offer(ov::computer::TestComputerConnection& control,
+                                          const std::optional<ov::wire::WireBC7Offer>& greeted, int seconds) {
+    using namespace ov;
+    const auto usable = [](const std::optional<wire::WireBC7Offer>& offer) -> std::optional<BC7Offer> {
+        if (!offer) {
+            return std::nullopt;
+        }
+        const auto mapped = mapping::bc7Offer(*offer);
+        return mapped && mapped->isUsable() ? mapped : std::nullopt;
+    };
+    if (auto offer = usable(greeted)) {
+        return offer;
+    }
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < until) {
+        const auto message = control.receiveControl();
+        if (const auto* changed = message.message.as<wire::PanelChanged>()) {
+            if (auto offer = usable(changed->bc7)) {
+                return offer;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+/// How this computer's stream uses tiles, decided as a computer decides it. Its tile updates are
+/// encoded before they are sent, so its encoder adds nothing to the time of an update; the link is
+/// the machine's own network, taken as 1 Gbit/s.
+ov::TileLayerPlan planTiles(const VideoPlan& plan, const ov::BC7Offer& offer) {
+    using namespace ov;
+    TileLayerFacts facts;
+    facts.level = QualityLevel::high;
+    facts.encoderPreference = EncoderPreference::bc7;
+    facts.videoCodec = CodecKind::h264;
+    facts.captureRaster = PixelSize{plan.width, plan.height};
+    facts.videoRaster = facts.captureRaster;
+    facts.frameRate = FrameRate(plan.rate);
+    facts.offer = offer;
+    facts.sustainedRate = BitRate::gigabitsPerSecond(1.0);
+    facts.computerProbe = TileEncoderProbeAnswer{TileEncoderFigures{}};
+    return TileLayerPolicy::plan(facts);
+}
+
+/// Sends the tile updates of the plan after the pictures on the same stream, at the plan's rate,
+/// keeping at most two updates without a receipt; reads the receipts (and passes over other
+/// messages) on the control connection. Returns the number of receipts.
+int sendTileUpdates(const VideoPlan& plan, std::uint64_t firstSequence, ov::computer::TestComputerConnection& control,
+                    ov::computer::TestComputerConnection& stream) {
+    using namespace ov;
+    constexpr int mostUnanswered = 2;
+    const auto grid = TileGrid::make(PixelSize{plan.width, plan.height});
+    if (!grid) {
+        throw std::runtime_error("no tile grid for the picture's size");
+    }
+    int unanswered = 0;
+    int receipts = 0;
+    const auto awaitReceipt = [&] {
+        for (;;) {
+            const auto message = control.receiveControl();
+            if (const auto* received = message.message.as<wire::TilesReceived>()) {
+                fmt::print("tile receipt for update {}\n", received->sequence);
+                ++receipts;
+                --unanswered;
+                return;
+            }
+        }
+    };
+    const auto period = std::chrono::microseconds(1'000'000 / std::max(plan.rate, 1));
+    auto due = std::chrono::steady_clock::now();
+    for (int index = 0; index < plan.tileUpdates; ++index) {
+        const auto pixels = tilePicture(plan.width, plan.height, index);
+        const auto blocks = blockvideo::BC7Mode6Encoder::encodePicture(pixels, static_cast<int>(plan.width),
+                                                                       static_cast<int>(plan.height), plan.width * 4);
+        const auto update = blockvideo::TileUpdateWriter::write(
+            *grid, grid->allTiles(), 1, firstSequence + static_cast<std::uint64_t>(index), 1,
+            blockvideo::TileUpdateWriter::fromBlockRaster(*grid, blocks, grid->blockColumns()), true);
+        if (!update) {
+            throw std::runtime_error("tile update " + std::to_string(index) + " could not be written");
+        }
+        while (unanswered >= mostUnanswered) {
+            awaitReceipt();
+        }
+        sendVideoFrame(stream, update->header, update->descriptor, update->bands);
+        ++unanswered;
+        if (index % std::max(plan.rate, 1) == 0) {
+            // A computer in a session is heard once a second, so the display does not take it for gone.
+            wire::HealthBeat beat;
+            beat.captureRate = static_cast<std::uint32_t>(plan.rate);
+            control.sendControl(wire::ControlMessage(beat));
+        }
+        due += period;
+        std::this_thread::sleep_until(due);
+    }
+    while (unanswered > 0) {
+        awaitReceipt();
+    }
+    return receipts;
+}
+
 /// Sends one video frame: the message prefix and the two sections.
 void sendVideoFrame(ov::computer::TestComputerConnection& stream, const ov::wire::FrameHeader& header,
                     std::span<const std::uint8_t> first, std::span<const std::uint8_t> second) {
@@ -210,6 +359,7 @@ int sendVideo(const VideoPlan& plan, ov::computer::TestComputerConnection& contr
     announcement.colour = wire::WireColourTags{wire::WireColourPrimaries::bt709, wire::WireTransferFunction::bt709,
                                                wire::WireYCbCrMatrix::bt709, wire::WireChromaLocation::left};
     announcement.frameRateCap = static_cast<std::uint32_t>(plan.rate);
+    announcement.tiles = plan.tiles;
     control.sendControl(wire::ControlMessage(announcement));
     const auto period = std::chrono::microseconds(1'000'000 / std::max(plan.rate, 1));
     auto due = std::chrono::steady_clock::now();
@@ -266,6 +416,11 @@ int sendVideo(const VideoPlan& plan, ov::computer::TestComputerConnection& contr
         pace();
     }
     fmt::print("sent {} H.264 frames of {}x{}\n", units.size(), plan.width, plan.height);
+    if (plan.tileUpdates > 0) {
+        const int receipts = sendTileUpdates(plan, sequence, control, stream);
+        fmt::print("sent {} tile updates of {}x{}, {} receipts\n", plan.tileUpdates, plan.width, plan.height,
+                   receipts);
+    }
     return 0;
 }
 
@@ -451,13 +606,20 @@ int main(int argc, char** argv) {
                 return usage();
             }
             speedTest.burstBytes = static_cast<std::uint32_t>(bytes);
+        } else if (option == "--tiles" && index + 1 < argc) {
+            video.tileUpdates = std::atoi(argv[++index]);
+            if (video.tileUpdates < 1) {
+                return usage();
+            }
         } else if (option == "--rate" && index + 1 < argc) {
             video.rate = std::atoi(argv[++index]);
         } else {
             return usage();
         }
     }
-    if ((files && !sealed) || (speedTest.bursts > 0 && !greets)) {
+    // Tiles travel only beside compressed pictures, and only to a display that offered them.
+    if ((files && !sealed) || (speedTest.bursts > 0 && !greets) ||
+        (video.tileUpdates > 0 && (!greets || !video.h264File))) {
         return usage();
     }
     if (browsed) {
@@ -523,6 +685,25 @@ int main(int argc, char** argv) {
                 if (answer != nullptr && !answer->isProvisional()) {
                     fmt::print("greeted by display \"{}\" with {} formats\n", answer->identity.name,
                                answer->formats ? answer->formats->size() : 0);
+                    if (video.tileUpdates > 0) {
+                        const auto offer = awaitBC7Offer(connection, answer->bc7, 30);
+                        if (!offer) {
+                            fmt::print("the display offers no BC7 tiles\n");
+                            return 1;
+                        }
+                        fmt::print("the display offers BC7 tiles up to {}x{} (layer {}, full {})\n",
+                                   offer->largestRaster.width, offer->largestRaster.height,
+                                   offer->layer ? "yes" : "no", offer->full ? "yes" : "no");
+                        const auto tilePlan = planTiles(video, *offer);
+                        fmt::print("tile plan: {}{}\n", toToken(tilePlan.mode()),
+                                   tilePlan.reason() ? ", " + std::string(toToken(*tilePlan.reason())) : "");
+                        if (!tilePlan.profile()) {
+                            return 1;
+                        }
+                        video.tiles = wire::WireTileBlock{
+                            video.width, video.height, tilePlan.profile()->skipsVideo(),
+                            tilePlan.profile()->presentation() == TilePresentation::overlay};
+                    }
                     if (soundPackets > 0) {
                         const auto& offered = answer->offeredFeatures;
                         const bool playsSound =

@@ -49,7 +49,16 @@ void assembleBlockVideo(DisplaySessionAssembly& assembly, const SessionAssembly:
         blockvideo::ProcessorBlockDecodeProbe::Environment::live());
     assembly.bc7 = DisplayBC7OfferCoordinator::make(inputs.executor, std::move(probe), true, ExperimentSwitches::none,
                                                     inputs.clock, nullptr, inputs.log);
-    assembly.makeTileAssembler = [] { return std::static_pointer_cast<TileAssembler>(blockvideo::TileComposer::make()); };
+    // A composer takes no stream larger than what was offered: every computer's share is shaped
+    // within the offer's longer side, so a square of that side bounds them all.
+    assembly.makeTileAssembler = [coordinator = assembly.bc7] {
+        blockvideo::TileComposer::Options options;
+        if (const auto offer = coordinator->state().offer; offer && !DisplayBC7State::isPending(*offer)) {
+            const std::int64_t side = std::max(offer->largestRaster.width, offer->largestRaster.height);
+            options.largestRaster = PixelSize{side, side};
+        }
+        return std::static_pointer_cast<TileAssembler>(blockvideo::TileComposer::make(std::move(options)));
+    };
     if (inputs.surfaces) {
         assembly.bc7->start(inputs.surfaces->stagePanelUpdates());
     }

@@ -48,7 +48,8 @@ TileUpdateWriter::TileBody TileUpdateWriter::fromBlockRaster(const TileGrid& gri
 
 std::optional<WrittenTileUpdate> TileUpdateWriter::write(const TileGrid& grid, const TileBitmap& tiles,
                                                          std::int64_t bands, std::uint64_t sequence,
-                                                         std::uint32_t captureGeneration, const TileBody& body) {
+                                                         std::uint32_t captureGeneration, const TileBody& body,
+                                                         bool asksForReceipt) {
     const std::vector<std::int64_t> indices = tiles.indices();
     if (indices.empty()) {
         return std::nullopt;
@@ -73,7 +74,9 @@ std::optional<WrittenTileUpdate> TileUpdateWriter::write(const TileGrid& grid, c
     const auto width = static_cast<std::uint32_t>(grid.raster().width);
     const auto height = static_cast<std::uint32_t>(grid.raster().height);
     try {
-        const auto descriptor = wire::WireTileDescriptor::make(width, height, wire::WireTileTier::fast, {},
+        const auto flags = asksForReceipt ? wire::WireTileDescriptorFlags::receiptRequested()
+                                          : wire::WireTileDescriptorFlags{};
+        const auto descriptor = wire::WireTileDescriptor::make(width, height, wire::WireTileTier::fast, flags,
                                                                bitmapBytes(tiles), std::move(lengths));
         update.header.content.value = wire::tileUpdate(width, height, wire::WireColourTags::untagged(), descriptor);
         update.header.sequence = sequence;

@@ -32,11 +32,12 @@ struct TileUpdateWriter {
     /// The bytes as one LZ4 band; none for empty bytes or a failed compression.
     static std::optional<std::vector<std::uint8_t>> lz4(std::span<const std::uint8_t> bytes);
 
-    /// An update of these tiles (ascending), cut into `bands` bands. None when no tile is set, a band
-    /// does not compress or the descriptor cannot be written.
+    /// An update of these tiles (ascending), cut into `bands` bands; with `asksForReceipt` the display
+    /// answers it when it has arrived. None when no tile is set, a band does not compress or the
+    /// descriptor cannot be written.
     static std::optional<WrittenTileUpdate> write(const TileGrid& grid, const TileBitmap& tiles, std::int64_t bands,
                                                   std::uint64_t sequence, std::uint32_t captureGeneration,
-                                                  const TileBody& body);
+                                                  const TileBody& body, bool asksForReceipt = false);
 
     /// The least-significant-bit-first bytes of a bitmap: tile 8i + k in bit k of byte i.
     static std::vector<std::uint8_t> bitmapBytes(const TileBitmap& tiles);
