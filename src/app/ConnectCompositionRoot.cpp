@@ -60,13 +60,14 @@ double monotonicSeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-/// Computers' sound plays through the desktop's sound server: its output is followed and sound is
-/// offered, and the players are returned. None when no sound server is reachable (the reason is
-/// logged): the display then runs silent.
+/// Computers' sound plays through the desktop's sound server: its output is followed, its volume
+/// is the display's, sound is offered, and the players are returned. None when no sound server is
+/// reachable (the reason is logged): the display then runs silent.
 std::shared_ptr<SoundPlayerFactory> withSound(DisplayPorts& ports, const std::string& name,
                                               std::shared_ptr<LogSink> log) {
     auto services = sound::makePulseSoundServices(sound::PulseSoundSettings{std::nullopt, name, std::move(log)});
     ports.soundOutput = services ? services->outputMonitor : nullptr;
+    ports.soundVolume = services ? std::make_shared<DisplaySoundVolume>(services->outputVolume) : nullptr;
     ports.offers = SessionAssembly::offers(services.has_value());
     return services ? services->players : nullptr;
 }
@@ -245,11 +246,12 @@ asio::awaitable<void> ConnectCompositionRoot::buildAndStart() {
         auto assemblers =
             co_await SessionAssembly::frameAssemblers(runtime_.executor(), mainScreen_, clock_, log_);
         auto players = withSound(ports, environment_.name, log_);
-        ports.sessions = [this, services, assemblers, players](std::shared_ptr<StageBoard> board) {
+        ports.sessions = [this, services, assemblers, players,
+                          volume = ports.soundVolume](std::shared_ptr<StageBoard> board) {
             return SessionAssembly::maker(SessionAssembly::Inputs{runtime_.executor(), services.clock, services.log,
                                                                   services.power, services.peers, surfaces_,
                                                                   std::move(board), assemblers, services.build,
-                                                                  analytics_->deviceAnalytics(), players});
+                                                                  analytics_->deviceAnalytics(), players, volume});
         };
         ports.board = board_;
 

@@ -35,6 +35,7 @@ std::unique_ptr<RoleApplication> RoleApplication::display(asio::any_io_executor 
     environment.offers = ports.offers;
     environment.device = DeviceKind::mac;
     environment.makeSession = ports.sessions(role->board_);
+    environment.soundVolume = ports.soundVolume;
 
     role->listener_ = ports.listener;
     role->registry_ = DisplaySessionRegistry::make(std::move(executor), std::move(reachability), std::move(environment));

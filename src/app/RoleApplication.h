@@ -38,6 +38,8 @@ struct DisplayPorts {
     std::shared_ptr<StageBoard> board;
     /// The default sound output, followed for every session; none: the display has no sound server.
     std::shared_ptr<SoundOutputMonitor> soundOutput;
+    /// The display's playback volume, told of this machine's output and followed for every session.
+    std::shared_ptr<DisplaySoundVolume> soundVolume;
 };
 
 /// The display role for the life of the process: the stage board, the session registry and the

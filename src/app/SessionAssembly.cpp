@@ -106,6 +106,7 @@ RoutedSessionMaker SessionAssembly::maker(Inputs inputs) {
         [](InstallationID) { return false; });
     assembly.assemblers = inputs.assemblers;
     assembly.soundPlayers = inputs.soundPlayers;
+    assembly.soundVolume = inputs.soundVolume;
     // The microphone goes through the sound server the players found; without one there is none.
     if (inputs.soundPlayers) {
         assembly.microphone = lentMicrophone(inputs);

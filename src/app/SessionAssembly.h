@@ -43,6 +43,8 @@ struct Inputs {
     DeviceAnalytics analytics;
     /// Players for computers' sound; none: sessions play no sound.
     std::shared_ptr<SoundPlayerFactory> soundPlayers;
+    /// The display's playback volume, which computers' volume requests go to; none without sound.
+    std::shared_ptr<DisplaySoundVolume> soundVolume;
 };
 
 /// Real display sessions over the stage surfaces, with pictures from the assemblers and sound from

@@ -59,6 +59,9 @@ RoutedSessionMaker makeDisplaySessionMaker(DisplaySessionAssembly assembly) {
     if (!environment.desktopControl && assembly.desktopControl) {
         environment.desktopControl = std::make_shared<SessionDesktopControlAdapter>(assembly.desktopControl);
     }
+    if (!environment.soundVolume && assembly.soundVolume) {
+        environment.soundVolume = std::make_shared<SessionSoundVolumeAdapter>(assembly.soundVolume);
+    }
     if (!environment.computerWake && assembly.computerWake) {
         environment.computerWake = std::make_shared<SessionComputerWakeAdapter>(assembly.computerWake);
     }
@@ -79,7 +82,8 @@ RoutedSessionMaker makeDisplaySessionMaker(DisplaySessionAssembly assembly) {
             activities = std::move(assembly.activities), formatOffers = std::move(formatOffers),
             bc7 = std::move(bc7)](RoutedSessionSeed seed) -> std::shared_ptr<RoutedSession> {
         const InstallationID computer = seed.computer;
-        DisplaySessionFacts facts{seed.cable, seed.brightness, seed.soundOutput};
+        DisplaySessionFacts facts{seed.cable, seed.brightness, seed.soundOutput, seed.soundVolume.report,
+                                  seed.soundVolume.player};
         DisplaySessionEnvironment sessionEnvironment = environment;
         sessionEnvironment.build.protocols = ConnectionSecurityPolicy::effectiveRange(
             environment.build.protocols, seed.requiresEncryption);

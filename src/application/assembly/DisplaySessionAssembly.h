@@ -18,6 +18,7 @@ class TileAssembler;
 class DesktopControlHub;
 class DisplayCameraHub;
 class DisplayMicrophoneHub;
+class DisplaySoundVolume;
 class DisplayPowerActivities;
 class FrameAssemblerFactory;
 class SoundPlayerFactory;
@@ -29,7 +30,8 @@ struct DisplaySessionAssembly {
     /// Each session runs on a strand of this executor (the runtime's pool).
     asio::any_io_executor executor;
     /// Shared by every session. `clock` and `log` are required. A seam left empty here
-    /// (`pictures`, `sounds`, `microphone`, `camera`, `desktopControl`, `computerWake`) is filled
+    /// (`pictures`, `sounds`, `microphone`, `camera`, `desktopControl`, `computerWake`,
+    /// `soundVolume`) is filled
     /// from the matching part below when that part is given.
     DisplaySessionEnvironment environment;
 
@@ -52,6 +54,8 @@ struct DisplaySessionAssembly {
     /// assembler for each picture stream that announces tiles. Either absent: no block video.
     std::shared_ptr<DisplayBC7OfferCoordinator> bc7;
     std::function<std::shared_ptr<TileAssembler>()> makeTileAssembler;
+    /// The display's playback volume, which the computers' volume requests go to.
+    std::shared_ptr<DisplaySoundVolume> soundVolume;
 
     /// In place of `stage` and `power`, for tests and other stage models.
     std::shared_ptr<SessionStageBoard> board;

@@ -57,6 +57,7 @@ void DisplaySessionSound::updateLinkJitter(std::optional<TimeSpan> jitter) { pip
 void DisplaySessionSound::updateClockOffset(std::optional<ClockOffsetEstimate> offset) {
     pipeline_->updateClockOffset(offset);
 }
+void DisplaySessionSound::setVolume(const SoundVolume& volume) { pipeline_->setVolume(volume); }
 
 void DisplaySessionSound::updatePictureLatency(std::optional<TimeSpan> latency) {
     pipeline_->updatePictureLatency(latency);

@@ -29,6 +29,7 @@ public:
     void updateClockOffset(std::optional<ClockOffsetEstimate> offset) override;
     void updatePictureLatency(std::optional<TimeSpan> latency) override;
     std::optional<DisplaySoundStatistics> closeStatisticsWindow() override;
+    void setVolume(const SoundVolume& volume) override;
 
     const std::shared_ptr<DisplaySoundPipeline>& pipeline() const noexcept { return pipeline_; }
 

@@ -92,6 +92,8 @@ std::optional<DisplaySessionInput> RoutedDisplaySession::sessionInput(RoutedSess
                 return I::LockChanged{value.isLocked};
             } else if constexpr (std::is_same_v<T, R::BrightnessChanged>) {
                 return I::BrightnessChanged{value.brightness};
+            } else if constexpr (std::is_same_v<T, R::SoundVolumeChanged>) {
+                return I::SoundVolumeChanged{value.state.report, value.state.player};
             } else if constexpr (std::is_same_v<T, R::Reconnect>) {
                 return I::Reconnect{};
             } else if constexpr (std::is_same_v<T, R::WakeComputer>) {

@@ -5,6 +5,7 @@
 #include "application/devices/DisplayCameraHub.h"
 #include "application/devices/DisplayMicrophoneHub.h"
 #include "application/devices/DisplayPowerActivities.h"
+#include "application/devices/DisplaySoundVolume.h"
 
 namespace ov {
 
@@ -50,6 +51,8 @@ asio::awaitable<void> SessionDesktopControlAdapter::request(bool active, Install
                                                             std::function<void(DesktopControlStatus)> tell) {
     co_await hub_->request(active, computer, std::move(name), connection, std::nullopt, isLocked, std::move(tell));
 }
+
+void SessionSoundVolumeAdapter::request(const SoundVolume& volume) { volume_->request(volume); }
 
 asio::awaitable<void> SessionMicrophoneHubAdapter::withdraw(InstallationID computer) {
     hub_->withdraw(computer);

@@ -10,6 +10,7 @@ class ComputerWake;
 class DesktopControlHub;
 class DisplayCameraHub;
 class DisplayMicrophoneHub;
+class DisplaySoundVolume;
 class DisplayPowerActivities;
 
 /// The display-wide hubs as one session reaches them. Each adapter only forwards: the hubs are
@@ -54,6 +55,15 @@ public:
 
 private:
     std::shared_ptr<DesktopControlHub> hub_;
+};
+
+class SessionSoundVolumeAdapter final : public SessionSoundVolume {
+public:
+    explicit SessionSoundVolumeAdapter(std::shared_ptr<DisplaySoundVolume> volume) : volume_(std::move(volume)) {}
+    void request(const SoundVolume& volume) override;
+
+private:
+    std::shared_ptr<DisplaySoundVolume> volume_;
 };
 
 class SessionMicrophoneHubAdapter final : public SessionMicrophoneHub {

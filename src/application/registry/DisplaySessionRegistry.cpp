@@ -654,6 +654,13 @@ void DisplaySessionRegistry::watch() {
                    co_return;
                });
     }
+    if (environment_.soundVolume) {
+        follow([volume = environment_.soundVolume] { return volume->states(); },
+               [](DisplaySessionRegistry& registry, DisplaySoundVolumeState state) -> asio::awaitable<void> {
+                   registry.soundVolumeChanged(std::move(state));
+                   co_return;
+               });
+    }
     if (services_.local) {
         follow([advertiser = services_.local->advertiser] { return advertiser->statusUpdates(); },
                [](DisplaySessionRegistry& registry, AdvertisementStatus status) -> asio::awaitable<void> {
@@ -962,7 +969,20 @@ void DisplaySessionRegistry::soundOutputChanged(SoundOutput output) {
         return;
     }
     soundOutput_ = output;
+    // The volume holder publishes the volume for the new output; it reaches the sessions through
+    // its own follower, after the output.
+    if (environment_.soundVolume) {
+        environment_.soundVolume->outputChanged(output);
+    }
     tellEverySession({RoutedSessionInput::SoundOutputChanged{std::move(output)}});
+}
+
+void DisplaySessionRegistry::soundVolumeChanged(DisplaySoundVolumeState state) {
+    if (state == soundVolume_) {
+        return;
+    }
+    soundVolume_ = state;
+    tellEverySession({RoutedSessionInput::SoundVolumeChanged{std::move(state)}});
 }
 
 asio::awaitable<void> DisplaySessionRegistry::linkFactsChanged(LinkFacts facts) {
@@ -1207,6 +1227,7 @@ asio::awaitable<std::shared_ptr<RoutedSession>> DisplaySessionRegistry::route(Ro
                                    }
                                }};
         seed.requiresEncryption = connection.handshake.requiresEncryption;
+        seed.soundVolume = soundVolume_;
         auto session = environment_.makeSession(std::move(seed));
         sessions_[peer.installationID] = session;
         co_await session->start();

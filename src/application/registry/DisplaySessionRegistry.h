@@ -101,6 +101,8 @@ struct RegistryEnvironment {
     /// Whether files are shared, starting with the value now; absent without a files host.
     std::function<AsyncQueue<bool>()> filesSharing;
     std::shared_ptr<DeviceConsentState> consent;  // optional
+    /// The display's playback volume: told of every output change, followed for every session.
+    std::shared_ptr<DisplaySoundVolume> soundVolume;  // optional
 };
 
 /// The display's server: one actor for the life of the process that listens for computers,
@@ -228,6 +230,7 @@ private:
     asio::awaitable<void> wakeCallReceived(std::vector<std::uint8_t> datagram);
     void brightnessChanged(std::optional<PanelBrightness> brightness);
     void soundOutputChanged(SoundOutput output);
+    void soundVolumeChanged(DisplaySoundVolumeState state);
     asio::awaitable<void> linkFactsChanged(LinkFacts facts);
     asio::awaitable<void> powerChangedOnStrand(PowerEvent event);
     asio::awaitable<void> sleepDeliberately(wire::WireSleepReason reason);
@@ -282,6 +285,7 @@ private:
     CableState cable_ = CableState::unknown();
     std::optional<PanelBrightness> brightness_;
     SoundOutput soundOutput_ = SoundOutput::none();
+    DisplaySoundVolumeState soundVolume_ = DisplaySoundVolumeState::silentOutput();
     WakeCallGate wakeCalls_;
     bool isScreenLocked_ = false;
     std::vector<Task<void>> watches_;

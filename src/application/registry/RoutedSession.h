@@ -3,6 +3,7 @@
 #include "application/devices/DisplayBC7OfferCoordinator.h"
 #include "application/services/StatisticsLine.h"
 #include "core/statistics/ProcessResources.h"
+#include "application/devices/DisplaySoundVolume.h"
 #include "application/registry/AdmissionHandshake.h"
 #include "core/concurrency/LockedValue.h"
 #include "core/identity/Identifier.h"
@@ -72,6 +73,10 @@ struct RoutedSessionInput {
     struct SoundOutputChanged {
         SoundOutput output;
     };
+    /// The display's volume: what computers are told and what the players apply.
+    struct SoundVolumeChanged {
+        DisplaySoundVolumeState state;
+    };
     struct Reconnect {};
     /// Ask the computer to wake its sleeping screens.
     struct WakeComputer {};
@@ -92,8 +97,8 @@ struct RoutedSessionInput {
     struct PlacementChanged {};
 
     std::variant<Message, Closed, CableChanged, LinkJitterChanged, DisplayWillSleep, Away, LockChanged, BrightnessChanged,
-                 SoundOutputChanged, Reconnect, WakeComputer, BC7Changed, FilesSharingChanged, SoundConsentChanged,
-                 FirstFrameShownOnStage, CameraAvailabilityChanged, PlacementChanged>
+                 SoundOutputChanged, SoundVolumeChanged, Reconnect, WakeComputer, BC7Changed, FilesSharingChanged,
+                 SoundConsentChanged, FirstFrameShownOnStage, CameraAvailabilityChanged, PlacementChanged>
         value;
 };
 
@@ -135,6 +140,8 @@ struct RoutedSessionSeed {
     /// The first connection came while encryption was required: the session serves this display's
     /// range as narrowed to the sealing versions, so a computer older than sealing is refused.
     bool requiresEncryption = false;
+    /// The display's volume as the registry last followed it.
+    DisplaySoundVolumeState soundVolume = DisplaySoundVolumeState::silentOutput();
 };
 
 /// Makes the session of one computer installation.

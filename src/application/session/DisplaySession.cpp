@@ -45,7 +45,9 @@ DisplaySession::DisplaySession(const asio::any_io_executor& executor, Installati
       state_(environment_.build, environment_.device, facts.cable, environment_.computerWake != nullptr),
       cable_(std::move(facts.cable)),
       brightness_(facts.brightness),
-      soundOutput_(std::move(facts.soundOutput)) {}
+      soundOutput_(std::move(facts.soundOutput)),
+      volumeReport_(facts.volumeReport),
+      playerVolume_(facts.playerVolume) {}
 
 void DisplaySession::start() {
     if (consumer_) {
@@ -140,6 +142,8 @@ asio::awaitable<void> DisplaySession::handle(DisplaySessionInput& input) {
         co_await clipboardChannelArrived(std::move(c->channel), c->connection);
     } else if (const auto* o = std::get_if<I::SoundOutputChanged>(&input)) {
         soundOutputChanged(o->output);
+    } else if (const auto* v = std::get_if<I::SoundVolumeChanged>(&input)) {
+        soundVolumeChanged(v->report, v->player);
     } else if (std::get_if<I::MicrophoneChanged>(&input)) {
         // What the computers are told of the microphone is restated by the microphone hub's own
         // statement; the session keeps nothing of it.

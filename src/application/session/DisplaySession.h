@@ -39,6 +39,9 @@ struct DisplaySessionFacts {
     CableState cable;
     std::optional<PanelBrightness> brightness;
     SoundOutput soundOutput = SoundOutput::none();
+    /// The display's volume as computers are told it, and as the players apply it.
+    DisplayVolumeReport volumeReport = DisplayVolumeReport::noOutput();
+    SoundVolume playerVolume = SoundVolume::full;
 };
 
 /// One adopted connection of the computer and what the session keeps for it.
@@ -203,6 +206,7 @@ private:
     void tellAway(const ConnectionID& connection);
     void tellSound(const ConnectionID& connection);
     void soundOutputChanged(const SoundOutput& output);
+    void soundVolumeChanged(const DisplayVolumeReport& report, const SoundVolume& player);
     /// What this display tells the computer of its sound: the output and whether playing failed.
     DisplaySoundState soundState() const noexcept;
 
@@ -297,6 +301,8 @@ private:
     int nextSoundStream_ = 0;
     bool soundPlayerFailed_ = false;
     SoundOutput soundOutput_ = SoundOutput::none();
+    DisplayVolumeReport volumeReport_ = DisplayVolumeReport::noOutput();
+    SoundVolume playerVolume_ = SoundVolume::full;
     int nextPipeline_ = 0;
     std::optional<TimeSpan> linkJitter_;
     bool isSteppedAway_ = false;

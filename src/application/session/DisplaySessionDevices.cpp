@@ -74,6 +74,7 @@ void DisplaySession::soundConnectionArrived(std::shared_ptr<SoundReceiver> recei
     pipeline->updateClockOffset(clockOffsets_.estimate());
     pipeline->updatePictureLatency(pictureLatency_);
     pipeline->updateLinkJitter(linkJitter_);
+    pipeline->setVolume(playerVolume_);
     if (isSteppedAway_) {
         pipeline->pause(true);
     }

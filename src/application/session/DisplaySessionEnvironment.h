@@ -44,6 +44,8 @@ struct DisplaySessionEnvironment {
     DeviceAnalytics analytics;
     /// This display is also watched remotely: its sessions' ends are not recorded for analytics.
     bool offersRemote = false;
+    /// Takes the computer's volume requests; without it they are not heard.
+    std::shared_ptr<SessionSoundVolume> soundVolume;
 };
 
 } // namespace ov

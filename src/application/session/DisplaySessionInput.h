@@ -13,7 +13,9 @@
 #include "core/session/DisplaySessionEvent.h"
 #include "core/session/EffectTag.h"
 #include "core/sound/DisplayMicrophoneAvailability.h"
+#include "core/sound/DisplayVolumeKeeper.h"
 #include "core/sound/SoundOutput.h"
+#include "core/sound/SoundVolume.h"
 #include "core/time/MonotonicInstant.h"
 #include "core/time/TimeSpan.h"
 #include "core/updates/PanelBrightness.h"
@@ -101,6 +103,8 @@ struct BurstStreamOverdue { ConnectionID connection; std::uint32_t test = 0; };
 struct SoundOutputChanged { SoundOutput output; };
 /// What this display offers of block video changed: its facts are stated again where they differ.
 struct BC7Changed {};
+/// The display's volume changed: what computers are told, and what the players apply.
+struct SoundVolumeChanged { DisplayVolumeReport report; SoundVolume player; };
 } // namespace SessionInputs
 
 using DisplaySessionInput =
@@ -116,7 +120,7 @@ using DisplaySessionInput =
                  SessionInputs::StandAlonePictureWanted, SessionInputs::FirstFrameShownOnStage,
                  SessionInputs::Reconnect, SessionInputs::WakeComputer, SessionInputs::Flooded,
                  SessionInputs::Bursts, SessionInputs::BurstStreamOverdue, SessionInputs::SoundOutputChanged,
-                 SessionInputs::BC7Changed>;
+                 SessionInputs::BC7Changed, SessionInputs::SoundVolumeChanged>;
 
 /// The connection whose computer produced the input, for the inputs a computer can send at its
 /// own pace (messages, media connections, picture reports); none for the display's own inputs.

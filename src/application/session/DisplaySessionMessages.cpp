@@ -89,6 +89,10 @@ asio::awaitable<void> DisplaySession::respond(const session::MessageFromComputer
         startSpeedTest(started->start, connection);
     } else if (const auto* cancelled = std::get_if<R::SpeedTestCancelled>(&reading)) {
         cancelSpeedTest(cancelled->test, connection);
+    } else if (const auto* volume = std::get_if<R::SoundVolumeRequested>(&reading)) {
+        if (accepted && environment_.soundVolume) {
+            environment_.soundVolume->request(volume->volume);
+        }
     } else if (std::holds_alternative<R::AppCloseRequested>(reading)) {
         co_await appCloseRequested(connection);
     } else if (std::holds_alternative<R::MicrophonePermissionRequested>(reading)) {
@@ -162,8 +166,29 @@ void DisplaySession::tellSound(const ConnectionID& connection) {
     if (!adopted || !adopted->handshake->hasStated()) {
         return;
     }
-    if (const auto statement = adopted->handshake->soundStatement(soundState())) {
-        sendStatement(*statement, connection);
+    // Both statements are made before either is sent: the volume still goes out when the sound
+    // state's send failed.
+    const auto sound = adopted->handshake->soundStatement(soundState());
+    const auto volume = adopted->handshake->volumeStatement(volumeReport_);
+    if (sound) {
+        sendStatement(*sound, connection);
+    }
+    if (volume) {
+        sendStatement(*volume, connection);
+    }
+}
+
+void DisplaySession::soundVolumeChanged(const DisplayVolumeReport& report, const SoundVolume& player) {
+    if (report == volumeReport_ && player == playerVolume_) {
+        return;
+    }
+    volumeReport_ = report;
+    playerVolume_ = player;
+    if (sound_) {
+        sound_->pipeline->setVolume(player);
+    }
+    for (const auto& id : connectionIDs()) {
+        tellSound(id);
     }
 }
 

@@ -66,6 +66,9 @@ session::MessageFromComputer sessionReading(const MessageFromComputer& message) 
     if (const auto* m = std::get_if<C::HealthBeat>(&message)) {
         return R::HealthBeat{m->beat};
     }
+    if (const auto* m = std::get_if<C::SoundVolumeRequested>(&message)) {
+        return R::SoundVolumeRequested{m->volume};
+    }
     if (std::holds_alternative<C::ProtocolViolation>(message)) {
         return R::ProtocolViolation{};
     }
@@ -93,6 +96,15 @@ std::optional<wire::ControlMessage> HandshakeOfConnection::statement(const Displ
         bc7 = bc7_(handshake_.computer->peer.installationID, panel);
     }
     auto message = handshake_.statement(panel, formatOffers_, bc7);
+    if (message) {
+        beforeStatement_.insert_or_assign(message->kind(), before);
+    }
+    return message;
+}
+
+std::optional<wire::ControlMessage> HandshakeOfConnection::volumeStatement(const DisplayVolumeReport& report) {
+    const DisplayHandshake before = handshake_;
+    auto message = handshake_.volumeStatement(report);
     if (message) {
         beforeStatement_.insert_or_assign(message->kind(), before);
     }

@@ -28,6 +28,7 @@ public:
     wire::ControlMessage notice(PeerFarewell farewell) const override;
     std::optional<wire::ControlMessage> statement(const DisplayPanel& panel) override;
     std::optional<wire::ControlMessage> soundStatement(const DisplaySoundState& state) override;
+    std::optional<wire::ControlMessage> volumeStatement(const DisplayVolumeReport& report) override;
     void statementNotSent(wire::MessageKind kind) override;
     bool hasStated() const override { return handshake_.hasStatedGreeting(); }
     bool isComputerAccepted() const override { return handshake_.isComputerAccepted(); }

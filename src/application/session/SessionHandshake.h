@@ -10,6 +10,8 @@
 #include "core/stream/StreamProfile.h"
 #include "core/session/Permissions.h"
 #include "core/sound/DisplaySoundState.h"
+#include "core/sound/DisplayVolumeKeeper.h"
+#include "core/sound/SoundVolume.h"
 #include "core/time/MonotonicInstant.h"
 #include "ports/identity/ConnectionIdentity.h"
 #include "wire/control/ControlMessage.h"
@@ -60,6 +62,7 @@ struct SpeedTestStarted { wire::SpeedTestStart start; friend bool operator==(con
 struct SpeedTestCancelled { std::uint32_t test = 0; friend bool operator==(const SpeedTestCancelled&, const SpeedTestCancelled&) = default; };
 struct HealthBeat { wire::HealthBeat beat; friend bool operator==(const HealthBeat&, const HealthBeat&) = default; };
 struct ProtocolViolation { friend bool operator==(const ProtocolViolation&, const ProtocolViolation&) = default; };
+struct SoundVolumeRequested { SoundVolume volume; friend bool operator==(const SoundVolumeRequested&, const SoundVolumeRequested&) = default; };
 struct Ignored { friend bool operator==(const Ignored&, const Ignored&) = default; };
 } // namespace Reading
 
@@ -69,7 +72,8 @@ using MessageFromComputer =
                  Reading::ComputerLocked, Reading::PermissionWithdrawn, Reading::DesktopControlRequested,
                  Reading::MicrophonePermissionRequested, Reading::CameraPermissionRequested,
                  Reading::AppCloseRequested, Reading::CursorMoved, Reading::SpeedTestStarted,
-                 Reading::SpeedTestCancelled, Reading::HealthBeat, Reading::ProtocolViolation, Reading::Ignored>;
+                 Reading::SpeedTestCancelled, Reading::HealthBeat, Reading::ProtocolViolation,
+                 Reading::SoundVolumeRequested, Reading::Ignored>;
 
 /// Which features the handshake agreed with the computer.
 struct SharedFeatures {
@@ -105,6 +109,9 @@ public:
     /// The statement of this sound state when it differs from what was last stated; none otherwise
     /// (or when sound was not agreed). Recorded as stated until `statementNotSent` takes it back.
     virtual std::optional<wire::ControlMessage> soundStatement(const DisplaySoundState&) { return std::nullopt; }
+    /// The statement of this display's volume when it differs from what was last stated; none
+    /// otherwise (or when sound was not agreed). Recorded as stated until `statementNotSent`.
+    virtual std::optional<wire::ControlMessage> volumeStatement(const DisplayVolumeReport&) { return std::nullopt; }
     /// The last statement of `kind` could not be sent: it is not known to the computer, and the
     /// next statement of that kind says it again.
     virtual void statementNotSent(wire::MessageKind) {}

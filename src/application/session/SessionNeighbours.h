@@ -4,6 +4,7 @@
 #include "core/peer/RememberedPeer.h"
 #include "core/session/DisplaySessionAction.h"
 #include "core/session/DisplaySessionEvent.h"
+#include "core/sound/SoundVolume.h"
 #include "application/session/SessionStatus.h"
 
 #include <asio/awaitable.hpp>
@@ -82,6 +83,13 @@ public:
 };
 
 /// A device hub (microphone or camera) as one session uses it for permissions.
+/// The display-wide playback volume, to which a session passes its computer's requests.
+class SessionSoundVolume {
+public:
+    virtual ~SessionSoundVolume() = default;
+    virtual void request(const SoundVolume& volume) = 0;
+};
+
 class SessionDeviceHub {
 public:
     virtual ~SessionDeviceHub() = default;

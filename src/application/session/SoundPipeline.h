@@ -2,6 +2,7 @@
 
 #include "core/session/ClockOffsetEstimate.h"
 #include "core/sound/DisplaySoundStatistics.h"
+#include "core/sound/SoundVolume.h"
 #include "core/time/TimeSpan.h"
 #include "ports/connection/ConnectionClosureCause.h"
 
@@ -39,6 +40,8 @@ public:
     virtual void updatePictureLatency(std::optional<TimeSpan>) {}
     /// Closes the statistics window and opens the next; none from a pipeline that keeps none.
     virtual std::optional<DisplaySoundStatistics> closeStatisticsWindow() { return std::nullopt; }
+    /// The volume the player applies (the display's own volume where the output device has none).
+    virtual void setVolume(const SoundVolume& volume) = 0;
 };
 
 /// Makes sound pipelines; present only on a display that plays sound.

@@ -70,6 +70,13 @@ TEST(RoutedSessionInputs, EachRegistryInputBecomesTheSessionInputOfTheSameFact) 
     auto output = RoutedDisplaySession::sessionInput({R::SoundOutputChanged{SoundOutput::none()}});
     ASSERT_TRUE(output && std::holds_alternative<I::SoundOutputChanged>(*output));
     EXPECT_EQ(std::get<I::SoundOutputChanged>(*output).output, SoundOutput::none());
+
+    const DisplaySoundVolumeState volume{DisplayVolumeReport{DisplayOutputVolume{SoundVolume(400'000, true), true, false}},
+                                         SoundVolume(1'000'000, true)};
+    auto volumeInput = RoutedDisplaySession::sessionInput({R::SoundVolumeChanged{volume}});
+    ASSERT_TRUE(volumeInput && std::holds_alternative<I::SoundVolumeChanged>(*volumeInput));
+    EXPECT_EQ(std::get<I::SoundVolumeChanged>(*volumeInput).report, volume.report);
+    EXPECT_EQ(std::get<I::SoundVolumeChanged>(*volumeInput).player, volume.player);
 }
 
 TEST(RoutedSessionHandshake, TheSessionGoesOnOfferingWhatAdmissionOffered) {

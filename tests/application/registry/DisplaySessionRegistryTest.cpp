@@ -23,6 +23,19 @@ namespace {
 
 using testing::runToEnd;
 
+/// This machine's default output as the sound server reports it.
+class RegistryFakeSoundOutput final : public SoundOutputMonitor {
+public:
+    AsyncQueue<SoundOutput> outputUpdates() override { return updates.makeStream(); }
+    Broadcast<SoundOutput> updates = Broadcast<SoundOutput>::withLatest(SoundOutput::none(), StreamBuffering::unbounded());
+};
+
+class RegistryRecordedVolumeControl final : public SoundOutputVolumeControl {
+public:
+    void setVolume(const SoundVolume& volume) override { set.push_back(volume); }
+    std::vector<SoundVolume> set;
+};
+
 class RegistrySteps : public ::testing::Test {
 protected:
     void TearDown() override {
@@ -38,6 +51,7 @@ protected:
         services.linkInspector = links;
         services.settings = settings;
         services.systemInformation = system;
+        services.soundOutput = soundOutput;
 
         RegistryEnvironment environment;
         environment.clock = clock;
@@ -58,6 +72,7 @@ protected:
         environment.consent = consents;
         environment.camera = RegistryCameraFacts{cameraPrompt.source(), cameraAvailability.source()};
         environment.bc7 = blockVideo;
+        environment.soundVolume = soundVolume;
         registry = DisplaySessionRegistry::make(step.executor(), std::move(services), std::move(environment));
     }
 
@@ -128,6 +143,9 @@ protected:
     std::shared_ptr<testing::FakePanelBrightness> brightness =
         std::make_shared<testing::FakePanelBrightness>(PanelBrightness(500'000));
     std::shared_ptr<testing::RecordingRegistryBoard> board = std::make_shared<testing::RecordingRegistryBoard>();
+    std::shared_ptr<RegistryFakeSoundOutput> soundOutput = std::make_shared<RegistryFakeSoundOutput>();
+    std::shared_ptr<RegistryRecordedVolumeControl> volumeControl = std::make_shared<RegistryRecordedVolumeControl>();
+    std::shared_ptr<DisplaySoundVolume> soundVolume = std::make_shared<DisplaySoundVolume>(volumeControl);
     testing::RecordingSessionMaker sessions;
     bool offersPictureInPicture = false;
     testing::RegistryFakeFactSource<bool> filesSharing;
@@ -519,6 +537,44 @@ TEST_F(RegistrySteps, BrightnessChangesReachSessionsAndNewSessionsStartFromTheLa
     EXPECT_EQ(told, 1);
     greeted(Uuid::random());
     EXPECT_EQ(sessions.made().back()->seed().brightness, PanelBrightness(700'000));
+}
+
+TEST_F(RegistrySteps, TheDisplaysVolumeFollowsTheOutputReachesSessionsAfterItAndNewSessionsStartFromIt) {
+    startAdvertising();
+    greeted(Uuid::random());
+    EXPECT_EQ(sessions.made().front()->seed().soundVolume, DisplaySoundVolumeState::silentOutput());
+    const auto toldInOrder = [&] {
+        std::vector<std::string> told;
+        for (const auto& s : sessions.made().front()->seen()) {
+            if (!s.input) {
+                continue;
+            }
+            if (std::holds_alternative<RoutedSessionInput::SoundOutputChanged>(s.input->value)) {
+                told.push_back("output");
+            } else if (const auto* volume = std::get_if<RoutedSessionInput::SoundVolumeChanged>(&s.input->value)) {
+                told.push_back(volume->state.report.output ? "volume" : "volume without output");
+            }
+        }
+        return told;
+    };
+    // The first state followed is the one the registry starts from: nothing to tell.
+    EXPECT_TRUE(toldInOrder().empty());
+
+    // Speakers that set neither level nor mute: the players apply the computers' volume.
+    SoundOutputFacts speakers;
+    speakers.identity = SoundOutputIdentity{"speakers", std::nullopt};
+    speakers.level = SoundLevel(0.5, -6);
+    soundOutput->updates.publish(SoundOutput::output(speakers));
+    step.runReady();
+    EXPECT_EQ(toldInOrder(), (std::vector<std::string>{"output", "volume"}));
+    soundVolume->request(SoundVolume(250'000, false));
+    soundVolume->request(SoundVolume(250'000, false));
+    step.runReady();
+    EXPECT_EQ(toldInOrder(), (std::vector<std::string>{"output", "volume", "volume"})) << "an equal state is not told again";
+    EXPECT_TRUE(volumeControl->set.empty()) << "the device cannot take it";
+
+    greeted(Uuid::random());
+    EXPECT_EQ(sessions.made().back()->seed().soundVolume.player, SoundVolume(250'000, false));
 }
 
 // MARK: - Running settings

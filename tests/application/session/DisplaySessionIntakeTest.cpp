@@ -61,22 +61,27 @@ public:
     explicit RecordingSound(SessionTranscript& transcript) : transcript_(transcript) {}
     class Pipeline final : public session::SoundPipeline {
     public:
-        explicit Pipeline(SessionTranscript& transcript) : transcript_(transcript) {}
+        Pipeline(SessionTranscript& transcript, std::vector<SoundVolume>& volumes)
+            : transcript_(transcript), volumes_(volumes) {}
         void start() override { transcript_.add("sound started"); }
         void stop() override { transcript_.add("sound stopped"); }
         void pause(bool paused) override { transcript_.add(paused ? "sound paused" : "sound resumed"); }
         void updateLinkJitter(std::optional<TimeSpan>) override {}
         void updateClockOffset(std::optional<ClockOffsetEstimate>) override {}
+        void setVolume(const SoundVolume& volume) override { volumes_.push_back(volume); }
 
     private:
         SessionTranscript& transcript_;
+        std::vector<SoundVolume>& volumes_;
     };
     std::shared_ptr<session::SoundPipeline> make(std::shared_ptr<SoundReceiver>,
                                                  std::function<void(session::SoundReport)> report) override {
         reports.push_back(std::move(report));
-        return std::make_shared<Pipeline>(transcript_);
+        return std::make_shared<Pipeline>(transcript_, volumes);
     }
     std::vector<std::function<void(session::SoundReport)>> reports;
+    /// Every volume handed to any of the pipelines, in order.
+    std::vector<SoundVolume> volumes;
 
 private:
     SessionTranscript& transcript_;
@@ -209,6 +214,27 @@ TEST_F(DisplaySessionIntakes, SoundPlaysFromItsConnectionAndEndsWithIt) {
     closedByTransport(1, ConnectionClosureCause::linkLost());
     EXPECT_THAT(transcript(), ElementsAre("sound stopped", "pipeline 1 stopped", "desktop control released on a connection"));
     EXPECT_FALSE(session->playsSound());
+}
+
+TEST_F(DisplaySessionIntakes, TheSoundPlaysAtTheDisplaysPlayerVolumeAndFollowsItsChanges) {
+    startSession();
+    showPicture(1, everyFeature());
+    const DisplayVolumeReport own{DisplayOutputVolume{SoundVolume(300'000, false), false, false}};
+    // Learnt before any sound plays: the pipeline starts with it.
+    yield(SessionInputs::SoundVolumeChanged{own, SoundVolume(300'000, false)});
+    run();
+    EXPECT_TRUE(sounds->volumes.empty());
+    yield(SessionInputs::SoundConnection{sessionConnection(1), std::make_shared<QuietSoundReceiver>(step.executor())});
+    run();
+    EXPECT_THAT(sounds->volumes, ElementsAre(SoundVolume(300'000, false)));
+
+    yield(SessionInputs::SoundVolumeChanged{own, SoundVolume(300'000, true)});
+    run();
+    EXPECT_THAT(sounds->volumes, ElementsAre(SoundVolume(300'000, false), SoundVolume(300'000, true)));
+    // The same state again changes nothing.
+    yield(SessionInputs::SoundVolumeChanged{own, SoundVolume(300'000, true)});
+    run();
+    EXPECT_EQ(sounds->volumes.size(), 2U);
 }
 
 TEST_F(DisplaySessionIntakes, SoundNeedsTheAgreedFeature) {

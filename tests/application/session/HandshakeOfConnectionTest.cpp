@@ -33,7 +33,7 @@ TEST_F(SessionWithDisplayHandshake, GreetsStatesItsGreetingAndEndsOnTheComputers
     startSession();
     auto peer = connectWithHandshake(1);
     EXPECT_THAT(transcript(), ElementsAre("panel awake held", "surface opened", "C1 > displayGreeting",
-                                          "C1 > soundState"));
+                                          "C1 > soundState", "C1 > soundVolumeState"));
     ASSERT_TRUE(session->state().computer.has_value());
     EXPECT_EQ(session->state().computer->name, "Laptop");
     EXPECT_TRUE(session->state().isConnecting());
@@ -56,7 +56,7 @@ TEST_F(SessionWithDisplayHandshake, SoundOutputChangesAreStatedOnceAndAStatement
     auto peer = connectWithHandshake(1);
     // The greeting is followed by the sound the display has (none yet).
     EXPECT_THAT(transcript(), ElementsAre("panel awake held", "surface opened", "C1 > displayGreeting",
-                                          "C1 > soundState"));
+                                          "C1 > soundState", "C1 > soundVolumeState"));
 
     yield(SessionInputs::SoundOutputChanged{sessionSoundOutput(SoundOutputClass::headphones)});
     run();
@@ -75,6 +75,56 @@ TEST_F(SessionWithDisplayHandshake, SoundOutputChangesAreStatedOnceAndAStatement
     yield(SessionInputs::SoundOutputChanged{sessionSoundOutput(SoundOutputClass::builtIn)});
     run();
     EXPECT_THAT(transcript(), ElementsAre("C1 > soundState"));
+}
+
+/// The display's volume holder as a session reaches it: the requests it was given.
+class RecordedVolumeRequests final : public SessionSoundVolume {
+public:
+    void request(const SoundVolume& volume) override { requests.push_back(volume); }
+    std::vector<SoundVolume> requests;
+};
+
+TEST_F(SessionWithDisplayHandshake, TheDisplaysVolumeIsStatedWhenItChangesAndTheComputersRequestsGoToTheHolder) {
+    auto holder = std::make_shared<RecordedVolumeRequests>();
+    environment.soundVolume = holder;
+    startSession();
+    std::vector<wire::SoundVolumeState> stated;
+    auto peer = connectWithHandshake(1);
+    peer->onSend([&](const wire::ControlMessage& m) {
+        lines.add("C1 > " + std::string(wire::toToken(m.kind())));
+        if (const auto* state = m.as<wire::SoundVolumeState>()) {
+            stated.push_back(*state);
+        }
+    });
+    transcript();
+
+    const DisplayVolumeReport half{DisplayOutputVolume{SoundVolume(500'000, false), true, true}};
+    yield(SessionInputs::SoundVolumeChanged{half, SoundVolume::full});
+    run();
+    EXPECT_THAT(transcript(), ElementsAre("C1 > soundVolumeState"));
+    ASSERT_EQ(stated.size(), 1U);
+    EXPECT_EQ(stated[0].levelMillionths, std::optional<std::uint32_t>(500'000));
+    // Only the players' volume changed: the computer has nothing new to hear.
+    yield(SessionInputs::SoundVolumeChanged{half, SoundVolume(200'000, true)});
+    run();
+    EXPECT_THAT(transcript(), ElementsAre());
+
+    // A statement that could not be sent is stated again with the next change.
+    peer->failNextEncoding();
+    const DisplayVolumeReport muted{DisplayOutputVolume{SoundVolume(500'000, true), true, true}};
+    yield(SessionInputs::SoundVolumeChanged{muted, SoundVolume::full});
+    run();
+    EXPECT_THAT(transcript(), ElementsAre());
+    EXPECT_TRUE(log->contains("soundVolumeState not sent on " + sessionConnection(1).uuidString()));
+    yield(SessionInputs::SoundOutputChanged{sessionSoundOutput(SoundOutputClass::headphones)});
+    run();
+    EXPECT_THAT(transcript(), ElementsAre("C1 > soundState", "C1 > soundVolumeState"));
+    ASSERT_EQ(stated.size(), 2U);
+    EXPECT_TRUE(stated[1].muted);
+
+    yield(SessionInputs::Message{sessionConnection(1), wire::SoundVolumeRequest{250'000, false}, clock->now()});
+    run();
+    EXPECT_THAT(holder->requests, ElementsAre(SoundVolume(250'000, false)));
 }
 
 TEST_F(SessionWithDisplayHandshake, AGreetingThatCouldNotBeSentIsStatedAgainWithItsFacts) {
@@ -99,7 +149,7 @@ TEST_F(SessionWithDisplayHandshake, AGreetingThatCouldNotBeSentIsStatedAgainWith
     yield(SessionInputs::FirstFrameShownOnStage{});
     run();
     EXPECT_TRUE(adapter->hasStated());
-    EXPECT_THAT(transcript(), ElementsAre("C1 > displayGreeting", "C1 > soundState"));
+    EXPECT_THAT(transcript(), ElementsAre("C1 > displayGreeting", "C1 > soundState", "C1 > soundVolumeState"));
 }
 
 TEST_F(SessionWithDisplayHandshake, ABlockVideoOfferIsStatedWhenItChangesAndLetsTheStreamsCarryThatManyTiles) {
