@@ -1,6 +1,6 @@
 #include "app/RoleApplication.h"
 
-#include "app/RegistryStatisticsSource.h"
+#include "application/assembly/RegistrySessionDiagnostics.h"
 
 namespace ov::app {
 
@@ -56,7 +56,7 @@ asio::awaitable<void> RoleApplication::start() {
     co_await registry_->start();
     // The overlay and the statistics lines run for as long as the role does.
     if (services_.systemInformation) {
-        statisticsSource_ = std::make_unique<app::RegistryStatisticsSource>(registry_);
+        statisticsSource_ = std::make_unique<RegistrySessionDiagnostics>(registry_, *board_);
         statistics_ = std::make_unique<StatisticsReporter>(executor_, *services_.clock, *services_.systemInformation,
                                                            *statisticsSource_, std::vector<SoundDiagnosticsSource*>{},
                                                            *services_.log);

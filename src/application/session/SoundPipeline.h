@@ -41,7 +41,7 @@ public:
     /// Closes the statistics window and opens the next; none from a pipeline that keeps none.
     virtual std::optional<DisplaySoundStatistics> closeStatisticsWindow() { return std::nullopt; }
     /// The volume the player applies (the display's own volume where the output device has none).
-    virtual void setVolume(const SoundVolume& volume) = 0;
+    virtual void setVolume(const SoundVolume&) {}
 };
 
 /// Makes sound pipelines; present only on a display that plays sound.
