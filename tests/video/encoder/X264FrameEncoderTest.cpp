@@ -466,7 +466,17 @@ TEST(X264FrameEncoderTest, TheDefaultSessionIsLibx264ForHardwareTargetsAndRefuse
     auto clock = std::make_shared<VirtualClock>(step);
     auto log = std::make_shared<RecordingLogSink>();
     auto output = std::make_shared<EncoderAnswerRecorder>();
-    const auto encoder = X264FrameEncoder::make(clock, log, step.executor());
+    // Gone with the test, the encoder cancels its overdue check, which sleeps on the virtual clock:
+    // the step executor runs that cancellation before it goes, so no suspended check is left behind.
+    struct EncoderAtEnd {
+        StepExecutor& step;
+        std::shared_ptr<X264FrameEncoder> encoder;
+        ~EncoderAtEnd() {
+            encoder.reset();
+            step.runReady();
+        }
+    } held{step, X264FrameEncoder::make(clock, log, step.executor())};
+    const auto& encoder = held.encoder;
     CompressedEncoding hevc;
     hevc.codec = CompressedCodec::hevc;
     hevc.averageBitRate = BitRate::megabitsPerSecond(4);
