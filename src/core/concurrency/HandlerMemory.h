@@ -34,12 +34,13 @@ public:
         return ::operator new(size, std::align_val_t(alignment));
     }
 
-    void deallocate(void* pointer, std::size_t size, std::size_t alignment) noexcept {
+    void deallocate(void* pointer, [[maybe_unused]] std::size_t size, std::size_t alignment) noexcept {
         if (pointer == storage_) {
             inUse_.store(false, std::memory_order_release);
             return;
         }
-        ::operator delete(pointer, size, std::align_val_t(alignment));
+        // Unsized: clang offers sized deallocation only when asked to.
+        ::operator delete(pointer, std::align_val_t(alignment));
     }
 
 private:
