@@ -190,8 +190,9 @@ TEST_F(PosixRootTest, ItemTimesSizeAndVersionMatchTheFileStatus) {
 
 TEST_F(PosixRootTest, StaleLocationsFailWithMoved) {
     const auto old = at({"docs", "a.txt"});
-    fs::remove(top / "docs" / "a.txt");
-    writeFile(top / "docs" / "keep", "k");
+    // The old file is moved out of the way rather than removed: while it lives, its inode cannot be
+    // handed to the new file (a removed one can be, at once).
+    fs::rename(top / "docs" / "a.txt", top / "a-was-here.txt");
     writeFile(top / "docs" / "a.txt", "new file, new inode");
     ASSERT_NE(inodeOf(top / "docs" / "a.txt"), old.item);
     EXPECT_EQ(outcomeOf([&] { root.stat(old); }), FileRequestOutcome::moved);
