@@ -182,13 +182,7 @@ void ChannelClipboardConnection::close() {
 }
 
 void ChannelClipboardConnection::close(const ConnectionClosureCause& cause) {
-    const bool first = state_.withLock([&](State& state) {
-        if (state.closure) {
-            return false;
-        }
-        state.closure = cause;
-        return true;
-    });
+    const bool first = state_.withLock([&](State& state) { return recordClosure(state, cause); });
     if (!first) {
         return;
     }

@@ -35,4 +35,16 @@ AttachStep attachOutput(State& state, const std::shared_ptr<Output>& output,
     return AttachStep::nothing;
 }
 
+/// Records under a data connection's lock the cause of its closure, for a state with the field
+/// `closure`. Only the first cause is kept; answers whether this call was the first, so that
+/// exactly one caller goes on to cancel, log and announce the closure.
+template <class State>
+bool recordClosure(State& state, const ConnectionClosureCause& cause) {
+    if (state.closure) {
+        return false;
+    }
+    state.closure = cause;
+    return true;
+}
+
 } // namespace ov

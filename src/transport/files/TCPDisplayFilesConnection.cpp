@@ -217,13 +217,7 @@ void TCPDisplayFilesConnection::close() {
 }
 
 void TCPDisplayFilesConnection::close(const ConnectionClosureCause& cause) {
-    const bool first = state_.withLock([&](State& state) {
-        if (state.closure) {
-            return false;
-        }
-        state.closure = cause;
-        return true;
-    });
+    const bool first = state_.withLock([&](State& state) { return recordClosure(state, cause); });
     if (!first) {
         return;
     }

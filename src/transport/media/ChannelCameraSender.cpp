@@ -3,6 +3,7 @@
 #include "core/concurrency/ClockService.h"
 #include "transport/channel/ChannelOutcome.h"
 #include "transport/channel/EndWatch.h"
+#include "transport/channel/OutputAttachment.h"
 #include "transport/sealing/SealedChannel.h"
 #include "transport/sealing/SealingFailure.h"
 
@@ -224,10 +225,9 @@ void ChannelCameraSender::close(const ConnectionClosureCause& cause) {
     std::optional<CameraMessage> dropped; // released outside the lock
     std::optional<Delivery> delivery;
     const bool first = state_.withLock([&](State& state) {
-        if (state.closure) {
+        if (!recordClosure(state, cause)) {
             return false;
         }
-        state.closure = cause;
         if (state.frame && !state.frame->isWritten) {
             unwritten = state.frame->sequence;
             dropped = std::move(state.frame->message);

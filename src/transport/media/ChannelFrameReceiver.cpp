@@ -1,5 +1,6 @@
 #include "transport/media/ChannelFrameReceiver.h"
 
+#include "transport/channel/OutputAttachment.h"
 #include "transport/sealing/SealedChannel.h"
 
 #include <asio/post.hpp>
@@ -167,13 +168,7 @@ void ChannelFrameReceiver::close() {
 }
 
 void ChannelFrameReceiver::close(const ConnectionClosureCause& cause) {
-    const bool first = state_.withLock([&](State& state) {
-        if (state.closure) {
-            return false;
-        }
-        state.closure = cause;
-        return true;
-    });
+    const bool first = state_.withLock([&](State& state) { return recordClosure(state, cause); });
     if (!first) {
         return;
     }

@@ -2,6 +2,7 @@
 
 #include "transport/channel/ChannelOutcome.h"
 #include "transport/channel/EndWatch.h"
+#include "transport/channel/OutputAttachment.h"
 #include "transport/sealing/SealedChannel.h"
 #include "transport/sealing/SealingFailure.h"
 
@@ -206,10 +207,9 @@ void ChannelMicrophoneSender::close() {
 void ChannelMicrophoneSender::close(const ConnectionClosureCause& cause) {
     WaitingQueue dropped(0); // released outside the lock
     const bool first = state_.withLock([&](State& state) {
-        if (state.closure) {
+        if (!recordClosure(state, cause)) {
             return false;
         }
-        state.closure = cause;
         std::swap(dropped, state.waiting);
         return true;
     });
