@@ -1,10 +1,12 @@
 // The program as a build configured for analytics runs it: with the analytics document beside its
 // manifest granting analytics storage, the stage's screen view and the user properties of the
-// display role reach the events file in the user's state folder; without consent nothing is written.
+// display role reach the events file in the user's state folder, and so does the summary of a
+// computer's session once it ends; without consent nothing is written.
 
 #include "app/e2e/ProgramRun.h"
 
 #include "discovery/integration/support/AvahiTools.h"
+#include "discovery/integration/support/ChildProcess.h"
 #include "discovery/integration/support/MdnsHost.h"
 #include "discovery/integration/support/Sandbox.h"
 
@@ -43,7 +45,11 @@ protected:
     void TearDown() override {
         if (HasFailure() && program) {
             std::cerr << "program log:\n" << program->log() << "program output:\n" << program->output();
+            if (computer) {
+                std::cerr << "test computer:\n" << computer->output();
+            }
         }
+        computer.reset();
         program.reset();
         std::filesystem::remove_all(bin);
     }
@@ -76,11 +82,25 @@ protected:
         ASSERT_TRUE(program->waitForEnd(10s)) << "the program did not end after SIGTERM";
     }
 
+    /// The events file's lines that are events named `name`.
+    std::vector<nlohmann::json> eventsNamed(const std::string& name) const {
+        std::vector<nlohmann::json> found;
+        std::ifstream in(eventsFile());
+        for (std::string line; std::getline(in, line);) {
+            const auto event = nlohmann::json::parse(line, nullptr, false);
+            if (event.is_object() && event.value("event", "") == name) {
+                found.push_back(event);
+            }
+        }
+        return found;
+    }
+
     std::filesystem::path eventsFile() const { return program->folder() / "state" / "orvane" / "Analytics" / "events.jsonl"; }
 
     sandbox::MdnsHost display = sandbox::MdnsHost::display();
     std::filesystem::path bin;
     std::unique_ptr<e2e::ProgramRun> program;
+    std::unique_ptr<sandbox::ChildProcess> computer;
 };
 
 TEST_F(AnalyticsProgram, WithConsentTheStageViewAndTheDisplayRolesPropertiesReachTheEventsFile) {
@@ -101,6 +121,41 @@ TEST_F(AnalyticsProgram, WithConsentTheStageViewAndTheDisplayRolesPropertiesReac
     EXPECT_TRUE(holds(nlohmann::json{{"event", "screen_view"},
                                      {"parameters", {{"screen_class", "stage"}, {"screen_name", "stage"}}}}));
     EXPECT_NE(program->log().find("the analytics package records events for the project orvane-e2e"), std::string::npos);
+}
+
+TEST_F(AnalyticsProgram, AComputersSessionThatEndsLeavesItsSummaryInTheEventsFile) {
+    writeAnalyticsDocument(true);
+    sandbox::MdnsHost peer = sandbox::MdnsHost::peer();
+    peer.start();
+    program = std::make_unique<e2e::ProgramRun>(std::filesystem::path(sandbox::Layout::root) / "analytics-program",
+                                                (bin / "orvane").string(), display.busAddress());
+    program->start();
+    ASSERT_TRUE(program->waitForLog(" runs the display role")) << "the display role did not start";
+    ASSERT_TRUE(program->waitForLog("Advertisement: registered(")) << "the display was not advertised";
+
+    // A computer shows a second of raw pictures and leaves without a goodbye: after the linger the
+    // display ends its session.
+    computer = std::make_unique<sandbox::ChildProcess>(sandbox::avahiTool(
+        peer, {ORVANE_TEST_COMPUTER, "--browse", "_orvane._tcp", "--wait", "20", "--greet", "--raw", "30", "--size",
+               "320x240", "--rate", "30"},
+        std::string(sandbox::Layout::root) + "/analytics-computer.out"));
+    ASSERT_TRUE(program->waitForLog("first frame ")) << "no picture was shown";
+    ASSERT_TRUE(computer->waitFor(40s)) << "the test computer did not end";
+    ASSERT_TRUE(program->waitForLog(" ended: ", 40s)) << "the session did not end";
+    EXPECT_TRUE(sandbox::eventually([this] { return !eventsNamed("display_session_ended").empty(); }, 10s));
+
+    ::kill(program->pid(), SIGTERM);
+    ASSERT_TRUE(program->waitForEnd(10s)) << "the program did not end after SIGTERM";
+    const auto ended = eventsNamed("display_session_ended");
+    ASSERT_EQ(ended.size(), 1U);
+    const auto& parameters = ended.front()["parameters"];
+    EXPECT_EQ(parameters.value("link", ""), "ethernet") << ended.front().dump();
+    // The test computer announces its raw stream at the highest quality, sealed nothing and left
+    // without a goodbye.
+    EXPECT_EQ(parameters.value("quality", ""), "highest") << ended.front().dump();
+    EXPECT_EQ(parameters.value("codec", ""), "raw") << ended.front().dump();
+    EXPECT_EQ(parameters.value("end_cause", ""), "linkLost") << ended.front().dump();
+    EXPECT_EQ(parameters.value("encrypted", ""), "false") << ended.front().dump();
 }
 
 TEST_F(AnalyticsProgram, WithoutConsentNothingIsWritten) {
