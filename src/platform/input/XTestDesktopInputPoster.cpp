@@ -1,0 +1,235 @@
+#include "platform/input/XTestDesktopInputPoster.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <limits>
+#include <type_traits>
+#include <utility>
+#include <variant>
+
+namespace ov {
+
+namespace {
+
+// The evdev code of each USB keyboard usage from 0x00 to 0x91 (0: no key). The X servers of today
+// number their keys as evdev does, plus 8.
+constexpr std::array<std::uint8_t, 0x92> evdevOfUsage = [] {
+    std::array<std::uint8_t, 0x92> table{};
+    // a to z
+    constexpr std::uint8_t letters[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
+                                          49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+    for (std::size_t i = 0; i < 26; ++i) {
+        table[0x04 + i] = letters[i];
+    }
+    // 1 to 9, then 0
+    for (std::size_t i = 0; i < 10; ++i) {
+        table[0x1E + i] = static_cast<std::uint8_t>(2 + i);
+    }
+    constexpr std::pair<std::uint8_t, std::uint8_t> others[] = {
+        {0x28, 28},  {0x29, 1},   {0x2A, 14},  {0x2B, 15},  {0x2C, 57},  {0x2D, 12},  {0x2E, 13},  {0x2F, 26},
+        {0x30, 27},  {0x31, 43},  {0x32, 43},  {0x33, 39},  {0x34, 40},  {0x35, 41},  {0x36, 51},  {0x37, 52},
+        {0x38, 53},  {0x39, 58},  {0x3A, 59},  {0x3B, 60},  {0x3C, 61},  {0x3D, 62},  {0x3E, 63},  {0x3F, 64},
+        {0x40, 65},  {0x41, 66},  {0x42, 67},  {0x43, 68},  {0x44, 87},  {0x45, 88},  {0x46, 99},  {0x47, 70},
+        {0x48, 119}, {0x49, 110}, {0x4A, 102}, {0x4B, 104}, {0x4C, 111}, {0x4D, 107}, {0x4E, 109}, {0x4F, 106},
+        {0x50, 105}, {0x51, 108}, {0x52, 103}, {0x53, 69},  {0x54, 98},  {0x55, 55},  {0x56, 74},  {0x57, 78},
+        {0x58, 96},  {0x59, 79},  {0x5A, 80},  {0x5B, 81},  {0x5C, 75},  {0x5D, 76},  {0x5E, 77},  {0x5F, 71},
+        {0x60, 72},  {0x61, 73},  {0x62, 82},  {0x63, 83},  {0x64, 86},  {0x65, 127}, {0x66, 116}, {0x67, 117},
+        {0x68, 183}, {0x69, 184}, {0x6A, 185}, {0x6B, 186}, {0x6C, 187}, {0x6D, 188}, {0x6E, 189}, {0x6F, 190},
+        {0x70, 191}, {0x71, 192}, {0x72, 193}, {0x73, 194}, {0x7F, 113}, {0x80, 115}, {0x81, 114}, {0x85, 121},
+        {0x87, 89},  {0x88, 93},  {0x89, 124}, {0x8A, 92},  {0x8B, 94},  {0x90, 122}, {0x91, 123},
+    };
+    for (const auto& [usage, code] : others) {
+        table[usage] = code;
+    }
+    return table;
+}();
+
+// The modifier keys 0xE0 to 0xE7: control, shift, option (Alt), command (Super), left then right.
+constexpr std::array<std::uint8_t, 8> evdevOfModifier = {29, 42, 56, 125, 97, 54, 100, 126};
+
+constexpr unsigned int wheelUp = 4;
+constexpr unsigned int wheelDown = 5;
+constexpr unsigned int wheelLeft = 6;
+constexpr unsigned int wheelRight = 7;
+
+// Whole units of `perUnit` thousandths in `carried` + `delta`; the rest stays carried. Wide
+// arithmetic: a delta may reach ten million and the carry must not overflow.
+std::int64_t takeWhole(std::int32_t& carried, std::int32_t delta, std::int64_t perUnit) {
+    const std::int64_t total = static_cast<std::int64_t>(carried) + delta;
+    const std::int64_t whole = total / perUnit;
+    carried = static_cast<std::int32_t>(total - whole * perUnit);
+    return whole;
+}
+
+} // namespace
+
+struct XTestDesktopInputPoster::Connection {
+    ::Display* x = nullptr;
+    int lowestKeyCode = 8;
+    int highestKeyCode = 255;
+    ~Connection() {
+        if (x != nullptr) {
+            XCloseDisplay(x);
+        }
+    }
+};
+
+std::unique_ptr<XTestDesktopInputPoster> XTestDesktopInputPoster::open(const std::optional<std::string>& display) {
+    auto connection = std::make_unique<Connection>();
+    connection->x = XOpenDisplay(display ? display->c_str() : nullptr);
+    if (connection->x == nullptr) {
+        return nullptr;
+    }
+    int eventBase = 0;
+    int errorBase = 0;
+    int major = 0;
+    int minor = 0;
+    if (!XTestQueryExtension(connection->x, &eventBase, &errorBase, &major, &minor)) {
+        return nullptr;
+    }
+    XDisplayKeycodes(connection->x, &connection->lowestKeyCode, &connection->highestKeyCode);
+    return std::unique_ptr<XTestDesktopInputPoster>(new XTestDesktopInputPoster(std::move(connection)));
+}
+
+XTestDesktopInputPoster::XTestDesktopInputPoster(std::unique_ptr<Connection> connection)
+    : connection_(std::move(connection)) {}
+
+XTestDesktopInputPoster::~XTestDesktopInputPoster() {
+    releaseHeldInput();
+}
+
+std::optional<std::uint8_t> XTestDesktopInputPoster::keyCode(KeyUsage key) noexcept {
+    std::uint8_t evdev = 0;
+    if (key.isModifierKey()) {
+        evdev = evdevOfModifier[key.rawValue - 0xE0];
+    } else if (key.rawValue < evdevOfUsage.size()) {
+        evdev = evdevOfUsage[key.rawValue];
+    }
+    if (evdev == 0) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint8_t>(evdev + 8);
+}
+
+unsigned int XTestDesktopInputPoster::buttonNumber(DesktopPointerButton button) noexcept {
+    switch (button) {
+    case DesktopPointerButton::left:
+        return 1;
+    case DesktopPointerButton::middle:
+        return 2;
+    case DesktopPointerButton::right:
+        return 3;
+    case DesktopPointerButton::back:
+        return 8;
+    case DesktopPointerButton::forward:
+        return 9;
+    }
+    return 1;
+}
+
+void XTestDesktopInputPoster::post(std::span<const DesktopInputEvent> events) {
+    if (events.empty()) {
+        return;
+    }
+    const std::lock_guard lock(mutex_);
+    for (const auto& event : events) {
+        postOne(event);
+    }
+    // A round trip: the input has reached the server when the call returns, before any later
+    // request of another connection.
+    XSync(connection_->x, False);
+}
+
+void XTestDesktopInputPoster::postOne(const DesktopInputEvent& event) {
+    using E = DesktopInputEvent;
+    std::visit(
+        [this](const auto& c) {
+            using C = std::decay_t<decltype(c)>;
+            if constexpr (std::is_same_v<C, E::Move>) {
+                const auto dx = takeWhole(carriedX_, c.dx, E::unitsPerPoint);
+                const auto dy = takeWhole(carriedY_, c.dy, E::unitsPerPoint);
+                if (dx != 0 || dy != 0) {
+                    XTestFakeRelativeMotionEvent(connection_->x, static_cast<int>(dx), static_cast<int>(dy),
+                                                 CurrentTime);
+                }
+            } else if constexpr (std::is_same_v<C, E::ButtonDown> || std::is_same_v<C, E::ButtonUp>) {
+                button(buttonNumber(c.button), std::is_same_v<C, E::ButtonDown>);
+            } else if constexpr (std::is_same_v<C, E::Scroll>) {
+                const std::int32_t perClick = c.scroll.unit == DesktopScrollUnit::line
+                                                  ? E::unitsPerPoint
+                                                  : E::unitsPerPoint * pixelsPerWheelClick;
+                // A positive step scrolls up or to the left, as the computer's own wheel does.
+                wheel(carriedScrollY_, c.scroll.dy, perClick, wheelUp, wheelDown);
+                wheel(carriedScrollX_, c.scroll.dx, perClick, wheelLeft, wheelRight);
+            } else {
+                if (const auto code = keyCode(c.key)) {
+                    key(*code, std::is_same_v<C, E::KeyDown>);
+                }
+            }
+        },
+        event.value());
+}
+
+void XTestDesktopInputPoster::key(std::uint8_t code, bool down) {
+    if (code < connection_->lowestKeyCode || code > connection_->highestKeyCode) {
+        return;
+    }
+    if (down) {
+        heldKeys_.insert(code);
+    } else if (heldKeys_.erase(code) == 0) {
+        // Never pressed here: a release would reach a key this machine's own keyboard holds.
+        return;
+    }
+    XTestFakeKeyEvent(connection_->x, code, down ? True : False, CurrentTime);
+}
+
+void XTestDesktopInputPoster::button(unsigned int number, bool down) {
+    if (down) {
+        heldButtons_.insert(number);
+    } else if (heldButtons_.erase(number) == 0) {
+        return;
+    }
+    XTestFakeButtonEvent(connection_->x, number, down ? True : False, CurrentTime);
+}
+
+void XTestDesktopInputPoster::wheel(std::int32_t& carried, std::int32_t delta, std::int32_t perClick,
+                                    unsigned int positive, unsigned int negative) {
+    const auto clicks = takeWhole(carried, delta, perClick);
+    const unsigned int number = clicks > 0 ? positive : negative;
+    // No wheel turns that far in one step: a larger step is posted as the most one step can be,
+    // so a computer cannot make this machine post thousands of clicks for one event.
+    const std::int64_t posted = std::min<std::int64_t>(std::abs(clicks), maximumClicksPerStep);
+    for (std::int64_t i = 0; i < posted; ++i) {
+        XTestFakeButtonEvent(connection_->x, number, True, CurrentTime);
+        XTestFakeButtonEvent(connection_->x, number, False, CurrentTime);
+    }
+}
+
+void XTestDesktopInputPoster::releaseHeldInput() {
+    const std::lock_guard lock(mutex_);
+    for (const auto code : heldKeys_) {
+        XTestFakeKeyEvent(connection_->x, code, False, CurrentTime);
+    }
+    for (const auto number : heldButtons_) {
+        XTestFakeButtonEvent(connection_->x, number, False, CurrentTime);
+    }
+    heldKeys_.clear();
+    heldButtons_.clear();
+    carriedX_ = carriedY_ = carriedScrollX_ = carriedScrollY_ = 0;
+    // A round trip: the input has reached the server when the call returns, before any later
+    // request of another connection.
+    XSync(connection_->x, False);
+}
+
+asio::awaitable<AccessibilityPermission> XTestInputPostingPermission::permission() {
+    co_return ready_ ? AccessibilityPermission::granted : AccessibilityPermission::notGranted;
+}
+
+asio::awaitable<void> XTestInputPostingPermission::requestPermission() {
+    co_return;
+}
+
+} // namespace ov

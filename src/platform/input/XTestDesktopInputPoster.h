@@ -1,0 +1,85 @@
+#pragma once
+
+#include "core/input/DesktopInputEvent.h"
+#include "ports/input/DesktopInputPoster.h"
+#include "ports/input/InputPostingPermission.h"
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+
+namespace ov {
+
+/// Posts a controlling computer's input on this machine's X desktop through the XTest extension,
+/// as if it came from a keyboard and mouse of this machine.
+///
+/// Keys are posted by position, not by character: a key's USB usage becomes the X key code of the
+/// same physical key (evdev numbering, as the X servers of today use), so the computer's layout
+/// and this machine's agree as they would for a keyboard plugged in here. Pointer moves are
+/// relative, in points taken as pixels; scroll steps become wheel clicks (a line a click, a click
+/// every `pixelsPerWheelClick` pixels, at most `maximumClicksPerStep` a step); fractions carry over to the next event.
+/// The X server does key repeat and the desktop's programs count clicks, as they do for real devices.
+///
+/// Promises: callable from any thread (one private connection to the X server, used under a lock);
+/// every key and button it pressed is known, and `releaseHeldInput` lets them all go, so no key
+/// stays down on this machine once control ends. A key without a counterpart here is skipped.
+/// Under Wayland only the programs of XWayland see the input.
+class XTestDesktopInputPoster final : public DesktopInputPoster {
+public:
+    static constexpr std::int32_t pixelsPerWheelClick = 20;
+    /// The most wheel clicks one scroll step posts, however far it asks to scroll.
+    static constexpr std::int64_t maximumClicksPerStep = 50;
+
+    /// Opens the X display named (none: the one `DISPLAY` names); none when there is no display or
+    /// it has no XTest extension.
+    static std::unique_ptr<XTestDesktopInputPoster> open(const std::optional<std::string>& display = std::nullopt);
+    ~XTestDesktopInputPoster() override;
+    XTestDesktopInputPoster(const XTestDesktopInputPoster&) = delete;
+    XTestDesktopInputPoster& operator=(const XTestDesktopInputPoster&) = delete;
+
+    void post(std::span<const DesktopInputEvent> events) override;
+    void releaseHeldInput() override;
+
+    /// The X key code of a key's USB usage (evdev code + 8); none for a usage with no key here.
+    static std::optional<std::uint8_t> keyCode(KeyUsage key) noexcept;
+    /// The X button of a pointer button: left 1, middle 2, right 3, back 8, forward 9.
+    static unsigned int buttonNumber(DesktopPointerButton button) noexcept;
+
+private:
+    struct Connection;
+    explicit XTestDesktopInputPoster(std::unique_ptr<Connection> connection);
+
+    void postOne(const DesktopInputEvent& event);
+    void key(std::uint8_t code, bool down);
+    void button(unsigned int number, bool down);
+    void wheel(std::int32_t& carried, std::int32_t delta, std::int32_t perClick, unsigned int positive,
+               unsigned int negative);
+
+    std::mutex mutex_;
+    std::unique_ptr<Connection> connection_;
+    std::set<std::uint8_t> heldKeys_;
+    std::set<unsigned int> heldButtons_;
+    // Thousandths not yet moved or scrolled.
+    std::int32_t carriedX_ = 0;
+    std::int32_t carriedY_ = 0;
+    std::int32_t carriedScrollX_ = 0;
+    std::int32_t carriedScrollY_ = 0;
+};
+
+/// Posting input on an X desktop needs no grant beyond reaching the X server: held while the
+/// poster has its display. The user's approval of each computer is asked for by the desktop
+/// control itself.
+class XTestInputPostingPermission final : public InputPostingPermission {
+public:
+    explicit XTestInputPostingPermission(bool posterReady) : ready_(posterReady) {}
+    asio::awaitable<AccessibilityPermission> permission() override;
+    asio::awaitable<void> requestPermission() override;
+
+private:
+    bool ready_;
+};
+
+} // namespace ov

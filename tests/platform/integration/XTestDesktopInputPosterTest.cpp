@@ -1,0 +1,241 @@
+// A controlling computer's input posted on an X server of the test's own (Xvfb): the pointer moves
+// by whole pixels with fractions carried, keys arrive by position as the keys of this machine's
+// keyboard would, buttons and wheel clicks reach a window, and ending control lets go of every key
+// and button still held.
+
+#include "platform/input/XTestDesktopInputPoster.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace ov {
+namespace {
+
+using E = DesktopInputEvent;
+
+/// An Xvfb of this test's own on a free display number, stopped when the test ends.
+class PostingScreen {
+public:
+    ~PostingScreen() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            int status = 0;
+            ::waitpid(pid_, &status, 0);
+        }
+    }
+
+    bool start() {
+        const std::string xvfb = "/usr/bin/Xvfb";
+        if (::access(xvfb.c_str(), X_OK) != 0) {
+            return false;
+        }
+        for (int number = 40; number < 72; ++number) {
+            const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
+            if (::access(("/tmp/.X" + std::to_string(number) + "-lock").c_str(), F_OK) == 0 ||
+                ::access(socket.c_str(), F_OK) == 0) {
+                continue;
+            }
+            name_ = ":" + std::to_string(number);
+            std::vector<std::string> args{xvfb, name_, "-screen", "0", "640x480x24", "-nolisten", "tcp", "-noreset"};
+            std::vector<char*> argv;
+            for (auto& a : args) {
+                argv.push_back(a.data());
+            }
+            argv.push_back(nullptr);
+            posix_spawn_file_actions_t actions;
+            posix_spawn_file_actions_init(&actions);
+            posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+            posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+            const int failed = ::posix_spawn(&pid_, xvfb.c_str(), &actions, nullptr, argv.data(), environ);
+            posix_spawn_file_actions_destroy(&actions);
+            if (failed != 0) {
+                return false;
+            }
+            // A generous safety net: the server is normally up within a second.
+            for (int i = 0; i < 300; ++i) {
+                if (::Display* probe = XOpenDisplay(name_.c_str())) {
+                    XCloseDisplay(probe);
+                    return true;
+                }
+                int status = 0;
+                if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                    pid_ = -1;
+                    break; // another test took the number meanwhile: try the next
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        }
+        return false;
+    }
+
+    const std::string& name() const { return name_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string name_;
+};
+
+class XTestPosting : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!screen.start()) {
+            GTEST_SKIP() << "no Xvfb could be started (package xvfb): posting on an X desktop is not checked";
+        }
+        poster = XTestDesktopInputPoster::open(screen.name());
+        ASSERT_NE(poster, nullptr) << "the X server has no XTest extension";
+        watcher = XOpenDisplay(screen.name().c_str());
+        ASSERT_NE(watcher, nullptr);
+        // A window over the whole screen that has the keyboard focus and hears keys and buttons.
+        window = XCreateSimpleWindow(watcher, DefaultRootWindow(watcher), 0, 0, 640, 480, 0, 0, 0);
+        XSelectInput(watcher, window,
+                     KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | ExposureMask);
+        XMapWindow(watcher, window);
+        XEvent event;
+        XWindowEvent(watcher, window, ExposureMask, &event);
+        XSetInputFocus(watcher, window, RevertToParent, CurrentTime);
+        XWarpPointer(watcher, None, DefaultRootWindow(watcher), 0, 0, 0, 0, 100, 100);
+        XSync(watcher, False);
+    }
+
+    void TearDown() override {
+        poster.reset();
+        if (watcher != nullptr) {
+            XCloseDisplay(watcher);
+        }
+    }
+
+    std::pair<int, int> pointer() {
+        ::Window root = 0;
+        ::Window child = 0;
+        int x = 0;
+        int y = 0;
+        int wx = 0;
+        int wy = 0;
+        unsigned int mask = 0;
+        XQueryPointer(watcher, DefaultRootWindow(watcher), &root, &child, &x, &y, &wx, &wy, &mask);
+        return {x, y};
+    }
+
+    /// The key and button events the window heard, as "press a", "release Shift_L", "button 1 down".
+    std::vector<std::string> heard() {
+        XSync(watcher, False);
+        std::vector<std::string> lines;
+        while (XPending(watcher) > 0) {
+            XEvent event;
+            XNextEvent(watcher, &event);
+            if (event.type == KeyPress || event.type == KeyRelease) {
+                const KeySym sym = XLookupKeysym(&event.xkey, 0);
+                const char* name = XKeysymToString(sym);
+                lines.push_back(std::string(event.type == KeyPress ? "press " : "release ") + (name ? name : "?"));
+            } else if (event.type == ButtonPress || event.type == ButtonRelease) {
+                lines.push_back("button " + std::to_string(event.xbutton.button) +
+                                (event.type == ButtonPress ? " down" : " up"));
+            }
+        }
+        return lines;
+    }
+
+    void postNow(std::vector<DesktopInputEvent> events) { poster->post(events); }
+
+    PostingScreen screen;
+    std::unique_ptr<XTestDesktopInputPoster> poster;
+    ::Display* watcher = nullptr;
+    ::Window window = 0;
+};
+
+TEST_F(XTestPosting, ThePointerMovesByWholePixelsAndCarriesTheFractions) {
+    struct Step {
+        std::int32_t dx;
+        std::int32_t dy;
+        std::pair<int, int> at;
+    };
+    const Step steps[] = {
+        {25'500, -10'000, {125, 90}}, // half a pixel waits
+        {500, 0, {126, 90}},          // and joins the next
+        {-400, -400, {126, 90}},      // less than a pixel moves nothing yet
+        {-700, -700, {125, 89}},      {0, 0, {125, 89}},
+    };
+    for (const auto& step : steps) {
+        postNow({E::Move{step.dx, step.dy}});
+        XSync(watcher, False);
+        EXPECT_EQ(pointer(), step.at) << step.dx << "," << step.dy;
+    }
+}
+
+TEST_F(XTestPosting, KeysArriveByPositionAsThisMachinesKeyboardWould) {
+    struct Case {
+        std::uint16_t usage;
+        const char* keysym;
+    };
+    const Case cases[] = {
+        {0x04, "a"},       {0x1D, "z"},         {0x1E, "1"},       {0x27, "0"},        {0x28, "Return"},
+        {0x29, "Escape"},  {0x2A, "BackSpace"}, {0x2B, "Tab"},     {0x2C, "space"},    {0x3A, "F1"},
+        {0x45, "F12"},     {0x4C, "Delete"},    {0x52, "Up"},      {0x58, "KP_Enter"}, {0xE0, "Control_L"},
+        {0xE1, "Shift_L"}, {0xE2, "Alt_L"},     {0xE3, "Super_L"}, {0xE5, "Shift_R"},
+    };
+    for (const auto& item : cases) {
+        postNow({E::KeyDown{KeyUsage(item.usage), KeyModifiers()}, E::KeyUp{KeyUsage(item.usage), KeyModifiers()}});
+        EXPECT_EQ(heard(), (std::vector<std::string>{std::string("press ") + item.keysym,
+                                                     std::string("release ") + item.keysym}))
+            << "usage 0x" << std::hex << item.usage;
+    }
+    // A usage with no key here, and a release of a key never pressed, post nothing.
+    postNow({E::KeyDown{KeyUsage(0x03), KeyModifiers()}, E::KeyUp{KeyUsage(0x05), KeyModifiers()}});
+    EXPECT_TRUE(heard().empty());
+}
+
+TEST_F(XTestPosting, ButtonsAndWheelClicksReachTheWindow) {
+    postNow({E::ButtonDown{DesktopPointerButton::left}, E::ButtonUp{DesktopPointerButton::left},
+             E::ButtonDown{DesktopPointerButton::right}, E::ButtonUp{DesktopPointerButton::right}});
+    EXPECT_EQ(heard(), (std::vector<std::string>{"button 1 down", "button 1 up", "button 3 down", "button 3 up"}));
+
+    // Two lines up, then a line and a half down in two steps: the half waits for the other half.
+    postNow({E::Scroll{DesktopScroll{DesktopScrollUnit::line, 0, 2'000}}});
+    EXPECT_EQ(heard(), (std::vector<std::string>{"button 4 down", "button 4 up", "button 4 down", "button 4 up"}));
+    postNow({E::Scroll{DesktopScroll{DesktopScrollUnit::line, 0, -1'500}}});
+    EXPECT_EQ(heard(), (std::vector<std::string>{"button 5 down", "button 5 up"}));
+    postNow({E::Scroll{DesktopScroll{DesktopScrollUnit::line, 0, -500}}});
+    EXPECT_EQ(heard(), (std::vector<std::string>{"button 5 down", "button 5 up"}));
+    // Pixels scroll a click every so many pixels; to the left is positive.
+    postNow(
+        {E::Scroll{DesktopScroll{DesktopScrollUnit::pixel, XTestDesktopInputPoster::pixelsPerWheelClick * 1'000, 0}}});
+    EXPECT_EQ(heard(), (std::vector<std::string>{"button 6 down", "button 6 up"}));
+    // The farthest step a computer may send is still no more clicks than one step can make.
+    postNow({E::Scroll{DesktopScroll{DesktopScrollUnit::line, 0, E::deltaUpperBound}}});
+    EXPECT_EQ(heard().size(), 2U * XTestDesktopInputPoster::maximumClicksPerStep);
+}
+
+TEST_F(XTestPosting, EndingControlLetsGoOfEveryKeyAndButtonStillHeld) {
+    postNow({E::KeyDown{KeyUsage(0xE1), KeyModifiers()}, E::KeyDown{KeyUsage(0x04), KeyModifiers()},
+             E::ButtonDown{DesktopPointerButton::left}});
+    EXPECT_EQ(heard(), (std::vector<std::string>{"press Shift_L", "press a", "button 1 down"}));
+    poster->releaseHeldInput();
+    auto released = heard();
+    std::sort(released.begin(), released.end());
+    EXPECT_EQ(released, (std::vector<std::string>{"button 1 up", "release Shift_L", "release a"}));
+    char keys[32] = {};
+    XQueryKeymap(watcher, keys);
+    for (const char byte : keys) {
+        EXPECT_EQ(byte, 0) << "a key is still down";
+    }
+    // Nothing is held any more: a second release posts nothing.
+    poster->releaseHeldInput();
+    EXPECT_TRUE(heard().empty());
+}
+
+} // namespace
+} // namespace ov
