@@ -1,18 +1,13 @@
 // The orvane program as a user runs it: it starts without a screen, advertises on the link, the
 // test computer on the other end finds it, connects and greets; SIGTERM ends it in order.
 
-#include "app/e2e/ProgramRun.h"
-
-#include "discovery/integration/support/AvahiTools.h"
-#include "discovery/integration/support/MdnsHost.h"
-#include "discovery/integration/support/Sandbox.h"
+#include "app/e2e/ProgramOnLink.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <csignal>
 #include <sstream>
-#include <iostream>
 #include <sys/wait.h>
 
 namespace ov {
@@ -21,46 +16,19 @@ namespace {
 using namespace std::chrono_literals;
 using sandbox::eventually;
 
-constexpr const char* advertisedType = "_orvane._tcp";
-
-class DisplayProgram : public ::testing::Test {
+class DisplayProgram : public e2e::ProgramOnLink {
 protected:
+    DisplayProgram() : ProgramOnLink("program") {}
+
     void SetUp() override {
-        if (!sandbox::unavailableReason().empty()) {
-            GTEST_SKIP() << sandbox::unavailableReason();
+        ProgramOnLink::SetUp();
+        if (!IsSkipped()) {
+            startLink();
         }
-        display.start();
-        peer.start();
-        program = std::make_unique<e2e::ProgramRun>(std::filesystem::path(sandbox::Layout::root) / "program", ORVANE_PROGRAM,
-                                                    display.busAddress());
-    }
-
-    void TearDown() override {
-        if (HasFailure() && program) {
-            std::cerr << "program log:\n" << program->log() << "program output:\n" << program->output();
-            if (computer) {
-                std::cerr << "test computer:\n" << computer->output();
-            }
-            std::cerr << display.logs() << peer.logs();
-        }
-        computer.reset();
-        program.reset();
-    }
-
-    /// The program, started and advertised on the link.
-    void startAdvertised() {
-        program->start();
-        ASSERT_TRUE(program->waitForLog(" runs the display role")) << "the display role did not start";
-        ASSERT_TRUE(program->waitForLog("Advertisement: registered(")) << "the display was not advertised";
     }
 
     /// The test computer on the peer: it browses for the display, then acts as `options` say.
-    void startComputer(std::vector<std::string> options) {
-        std::vector<std::string> arguments{ORVANE_TEST_COMPUTER, "--browse", advertisedType, "--wait", "20"};
-        arguments.insert(arguments.end(), options.begin(), options.end());
-        computer = std::make_unique<sandbox::ChildProcess>(
-            sandbox::avahiTool(peer, arguments, std::string(sandbox::Layout::root) + "/test-computer.out"));
-    }
+    void startComputer(std::vector<std::string> options) { ProgramOnLink::startComputer(options, "test-computer.out"); }
 
     std::string computerSaid() const { return computer ? computer->output() : std::string(); }
 
@@ -71,11 +39,6 @@ protected:
         const auto status = program->waitForEnd(10s);
         return {std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked), status};
     }
-
-    sandbox::MdnsHost display = sandbox::MdnsHost::display();
-    sandbox::MdnsHost peer = sandbox::MdnsHost::peer();
-    std::unique_ptr<e2e::ProgramRun> program;
-    std::unique_ptr<sandbox::ChildProcess> computer;
 };
 
 TEST_F(DisplayProgram, StartsHeadlessAdvertisesAndTheTestComputerFindsConnectsAndGreetsIt) {

@@ -31,14 +31,11 @@ protected:
 };
 
 TEST_F(ProgramMicrophone, TheTestComputerHearsThisMachinesMicrophone) {
-    program->start();
-    ASSERT_TRUE(program->waitForLog(" runs the display role")) << "the display role did not start";
-    ASSERT_TRUE(program->waitForLog("Advertisement: registered(")) << "the display was not advertised";
+    startAdvertised();
 
-    std::vector<std::string> arguments{ORVANE_TEST_COMPUTER, "--browse", "_orvane._tcp", "--wait", "20", "--greet",
-                                       "--raw", "30", "--size", "320x240", "--rate", "30", "--microphone", std::to_string(microphonePacketsWanted)};
-    computer = std::make_unique<sandbox::ChildProcess>(
-        sandbox::avahiTool(peer, arguments, std::string(sandbox::Layout::root) + "/test-computer-microphone.out"));
+    startComputer({"--greet", "--raw", "30", "--size", "320x240", "--rate", "30", "--microphone",
+                   std::to_string(microphonePacketsWanted)},
+                  "test-computer-microphone.out");
     ASSERT_TRUE(computer->waitFor(60s)) << "the test computer did not finish";
     const auto said = computer->output();
     // Each packet carries what the microphone captured since the last one: at most 5 ms (480 bytes)

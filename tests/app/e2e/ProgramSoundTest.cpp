@@ -30,15 +30,10 @@ protected:
 TEST_F(ProgramSound, TheTestComputersToneIsHeardOnTheSoundServer) {
     PulseTestServer::Recording recording(*pulse, "ovfirst.monitor");
     ASSERT_TRUE(recording.waitUntilRecording()) << "the sink's monitor could not be recorded";
-    program->start();
-    ASSERT_TRUE(program->waitForLog(" runs the display role")) << "the display role did not start";
-    ASSERT_TRUE(program->waitForLog("Advertisement: registered(")) << "the display was not advertised";
+    startAdvertised();
     EXPECT_EQ(program->log().find("No sound server is reachable"), std::string::npos);
 
-    std::vector<std::string> arguments{ORVANE_TEST_COMPUTER, "--browse", "_orvane._tcp", "--wait", "20", "--greet",
-                                       "--sound", std::to_string(sentTonePackets)};
-    computer = std::make_unique<sandbox::ChildProcess>(
-        sandbox::avahiTool(peer, arguments, std::string(sandbox::Layout::root) + "/test-computer-sound.out"));
+    startComputer({"--greet", "--sound", std::to_string(sentTonePackets)}, "test-computer-sound.out");
     ASSERT_TRUE(program->waitForLog(" plays from ")) << "the session did not start the computer's sound";
 
     // Judged on the recording alone: once a second of the tone has been heard and the sink has

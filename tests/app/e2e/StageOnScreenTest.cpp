@@ -3,12 +3,7 @@
 // Ctrl+Q shortcut, then the confirmation's default button) says goodbye and ends the program. The
 // screenshots are kept in the build folder for a person to look at.
 
-#include "app/e2e/ProgramRun.h"
-
-#include "discovery/integration/support/AvahiTools.h"
-#include "discovery/integration/support/MdnsHost.h"
-#include "discovery/integration/support/Sandbox.h"
-#include "ui/integration/XvfbStageSupport.h"
+#include "app/e2e/ProgramOnScreen.h"
 
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
@@ -17,14 +12,13 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <sys/wait.h>
 
 namespace ov {
 namespace {
 
 using namespace std::chrono_literals;
-using namespace ui::xvfbtest;
+using e2e::colourNear;
 
 /// Presses and releases a key with modifiers in the window that has the keyboard focus, as the
 /// window system would deliver it.
@@ -59,79 +53,19 @@ bool pressKeyInFocus(const std::string& display, KeySym key, unsigned modifiers)
     return true;
 }
 
-/// The colour within a tolerance.
-bool nearColour(std::array<int, 3> got, std::array<int, 3> want, int tolerance = 40) {
-    for (int i = 0; i < 3; ++i) {
-        if (std::abs(got[i] - want[i]) > tolerance) {
-            return false;
-        }
-    }
-    return true;
-}
-
-class StageOnScreen : public ::testing::Test {
+class StageOnScreen : public e2e::ProgramOnScreen {
 protected:
-    void SetUp() override {
-        if (!sandbox::unavailableReason().empty()) {
-            GTEST_SKIP() << sandbox::unavailableReason();
-        }
-        xvfb = onPath("Xvfb");
-        xwd = onPath("xwd");
-        const std::string openbox = onPath("openbox");
-        if (xvfb.empty() || xwd.empty() || openbox.empty()) {
-            GTEST_SKIP() << "Xvfb, xwd or openbox is missing (packages xvfb, x11-apps, openbox): the program on screen is not checked";
-        }
-        ASSERT_TRUE(screen.start(xvfb)) << "Xvfb did not start";
-        ASSERT_TRUE(manager.start(openbox, screen.display()));
-        std::this_thread::sleep_for(500ms);  // the manager takes the screen
-        display.start();
-        peer.start();
-        program = std::make_unique<e2e::ProgramRun>(std::filesystem::path(sandbox::Layout::root) / "program-on-screen",
-                                                    ORVANE_PROGRAM, display.busAddress());
-        program->showOn(screen.display());
-    }
-
-    void TearDown() override {
-        if (HasFailure() && program) {
-            std::cerr << "program log:\n" << program->log() << "program output:\n" << program->output();
-            if (computer) {
-                std::cerr << "test computer:\n" << computer->output();
-            }
-        }
-        computer.reset();
-        program.reset();
-    }
-
-    std::optional<Screenshot> shoot(const std::string& name) {
-        const std::filesystem::path folder(ORVANE_SCREENSHOT_DIR);
-        std::filesystem::create_directories(folder);
-        auto shot = takeScreenshot(xwd, screen.display(), (folder / (name + ".xwd")).string());
-        if (shot && writePNG(*shot, (folder / (name + ".png")).string())) {
-            std::cout << "screenshot: " << (folder / (name + ".png")).string() << "\n";
-        }
-        return shot;
-    }
-
-    std::string xvfb;
-    std::string xwd;
-    VirtualScreen screen;
-    WindowManager manager;
-    sandbox::MdnsHost display = sandbox::MdnsHost::display();
-    sandbox::MdnsHost peer = sandbox::MdnsHost::peer();
-    std::unique_ptr<e2e::ProgramRun> program;
-    std::unique_ptr<sandbox::ChildProcess> computer;
+    StageOnScreen() : ProgramOnScreen("program-on-screen") {}
 };
 
 TEST_F(StageOnScreen, theComputersPictureFillsTheStageWindowAndTheMenusQuitSaysGoodbye) {
-    program->start();
-    ASSERT_TRUE(program->waitForLog(" runs the display role")) << "the display role did not start";
-    ASSERT_TRUE(program->waitForLog("Advertisement: registered(")) << "the display was not advertised";
+    startAdvertised();
 
     // The waiting screen: the stage window covers the screen, black, with the waiting title.
     std::this_thread::sleep_for(1500ms);
     const auto waiting = shoot("program-waiting");
     ASSERT_TRUE(waiting);
-    EXPECT_TRUE(nearColour(waiting->rgb(40, 40), {0, 0, 0})) << "the stage's black background";
+    EXPECT_TRUE(colourNear(waiting->rgb(40, 40), {0, 0, 0})) << "the stage's black background";
     bool sawTitle = false;
     for (int y = 250; y < 470 && !sawTitle; ++y) {
         for (int x = 300; x < 980 && !sawTitle; ++x) {
@@ -142,22 +76,19 @@ TEST_F(StageOnScreen, theComputersPictureFillsTheStageWindowAndTheMenusQuitSaysG
 
     // A 4:3 picture in BGRA: red falls and green rises from left to right, blue from top to
     // bottom, with a white bar moving across. On the 16:9 screen it is 960 x 720 in the middle.
-    const std::vector<std::string> arguments{ORVANE_TEST_COMPUTER, "--browse", "_orvane._tcp", "--wait", "20",
-                                             "--greet", "--raw", "1800", "--layout", "bgra", "--size", "320x240",
-                                             "--rate", "30", "--until-goodbye"};
-    computer = std::make_unique<sandbox::ChildProcess>(
-        sandbox::avahiTool(peer, arguments, std::string(sandbox::Layout::root) + "/test-computer-on-screen.out"));
+    startComputer({"--greet", "--raw", "1800", "--layout", "bgra", "--size", "320x240", "--rate", "30", "--until-goodbye"},
+                  "test-computer-on-screen.out");
     ASSERT_TRUE(program->waitForLog("first frame ")) << "no picture was shown on the stage";
     std::this_thread::sleep_for(1500ms);
     const auto picture = shoot("program-picture");
     ASSERT_TRUE(picture);
-    EXPECT_TRUE(nearColour(picture->rgb(80, 360), {0, 0, 0})) << "letterbox left of the picture";
-    EXPECT_TRUE(nearColour(picture->rgb(1200, 360), {0, 0, 0})) << "letterbox right of the picture";
+    EXPECT_TRUE(colourNear(picture->rgb(80, 360), {0, 0, 0})) << "letterbox left of the picture";
+    EXPECT_TRUE(colourNear(picture->rgb(1200, 360), {0, 0, 0})) << "letterbox right of the picture";
     // Columns 10 % and 90 % into the picture, middle row: the moving bar may cover one of a few
     // samples, so each side needs one sample of its colour.
     const auto sideShows = [&](int pictureX, std::array<int, 3> want) {
         for (const int dx : {-60, 0, 60}) {
-            if (nearColour(picture->rgb(160 + pictureX + dx, 360), want)) {
+            if (colourNear(picture->rgb(160 + pictureX + dx, 360), want)) {
                 return true;
             }
         }
@@ -165,7 +96,7 @@ TEST_F(StageOnScreen, theComputersPictureFillsTheStageWindowAndTheMenusQuitSaysG
     };
     EXPECT_TRUE(sideShows(96, {217, 38, 128})) << "reddish left side of the test pattern";
     EXPECT_TRUE(sideShows(864, {42, 213, 128})) << "greenish right side of the test pattern";
-    EXPECT_TRUE(nearColour(picture->rgb(160 + 480, 30), {255, 255, 255}) || picture->rgb(160 + 480, 30)[2] < 60)
+    EXPECT_TRUE(colourNear(picture->rgb(160 + 480, 30), {255, 255, 255}) || picture->rgb(160 + 480, 30)[2] < 60)
         << "little blue at the top";
     EXPECT_GT(picture->rgb(160 + 96, 690)[2], 180) << "much blue at the bottom";
 
@@ -192,15 +123,10 @@ TEST_F(StageOnScreen, withTheStatisticsOverlaySwitchedOnTheComputersFiguresShowO
     const auto settings = program->folder() / "config" / "orvane";
     std::filesystem::create_directories(settings);
     std::ofstream(settings / "app.orvane.Orvane.json") << R"({"setting.advanced.showsStatisticsOverlay": true})";
-    program->start();
-    ASSERT_TRUE(program->waitForLog(" runs the display role")) << "the display role did not start";
-    ASSERT_TRUE(program->waitForLog("Advertisement: registered(")) << "the display was not advertised";
+    startAdvertised();
 
-    const std::vector<std::string> arguments{ORVANE_TEST_COMPUTER, "--browse", "_orvane._tcp", "--wait", "20",
-                                             "--greet", "--raw", "900", "--layout", "bgra", "--size", "320x240",
-                                             "--rate", "30", "--until-goodbye"};
-    computer = std::make_unique<sandbox::ChildProcess>(
-        sandbox::avahiTool(peer, arguments, std::string(sandbox::Layout::root) + "/test-computer-overlay.out"));
+    startComputer({"--greet", "--raw", "900", "--layout", "bgra", "--size", "320x240", "--rate", "30", "--until-goodbye"},
+                  "test-computer-overlay.out");
     ASSERT_TRUE(program->waitForLog("first frame ")) << "no picture was shown on the stage";
     // The figures come with the statistics tick, every 5 s.
     ASSERT_TRUE(program->waitForLog("[statistics] peer=", 15s)) << "no statistics line";
@@ -217,7 +143,7 @@ TEST_F(StageOnScreen, withTheStatisticsOverlaySwitchedOnTheComputersFiguresShowO
     }
     EXPECT_GT(lit, 100) << "no lettering of the statistics overlay in the top left corner";
     // Below the overlay the letterbox stays black.
-    EXPECT_TRUE(nearColour(shot->rgb(80, 600), {0, 0, 0}));
+    EXPECT_TRUE(colourNear(shot->rgb(80, 600), {0, 0, 0}));
 }
 
 } // namespace

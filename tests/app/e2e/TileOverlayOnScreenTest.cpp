@@ -3,46 +3,31 @@
 // coloured quadrants; the screenshot shows the quadrants where the picture is. The screenshot is kept
 // in the build folder for a person to look at.
 
-#include "app/e2e/ProgramRun.h"
-
-#include "discovery/integration/support/AvahiTools.h"
-#include "discovery/integration/support/MdnsHost.h"
-#include "discovery/integration/support/Sandbox.h"
-#include "ui/integration/XvfbStageSupport.h"
+#include "app/e2e/ProgramOnScreen.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
-#include <iostream>
+#include <string>
 
 namespace ov {
 namespace {
 
 using namespace std::chrono_literals;
-using namespace ui::xvfbtest;
+using e2e::colourNear;
 
-bool tileColourNear(std::array<int, 3> got, std::array<int, 3> want, int tolerance = 40) {
-    for (int i = 0; i < 3; ++i) {
-        if (std::abs(got[i] - want[i]) > tolerance) {
-            return false;
-        }
-    }
-    return true;
-}
-
-class TileOverlayOnScreen : public ::testing::Test {
+class TileOverlayOnScreen : public e2e::ProgramOnScreen {
 protected:
+    TileOverlayOnScreen() : ProgramOnScreen("program-tiles") {}
+
     void SetUp() override {
-        if (!sandbox::unavailableReason().empty()) {
-            GTEST_SKIP() << sandbox::unavailableReason();
+        ProgramOnScreen::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
         }
-        xvfb = onPath("Xvfb");
-        xwd = onPath("xwd");
-        const std::string openbox = onPath("openbox");
-        const std::string ffmpeg = onPath("ffmpeg");
-        if (xvfb.empty() || xwd.empty() || openbox.empty() || ffmpeg.empty()) {
-            GTEST_SKIP() << "Xvfb, xwd, openbox or ffmpeg is missing: block video on screen is not checked";
+        const std::string ffmpeg = ui::xvfbtest::onPath("ffmpeg");
+        if (ffmpeg.empty()) {
+            GTEST_SKIP() << "ffmpeg is missing: block video on screen is not checked";
         }
         // One second of a plain grey 4:3 picture, the base the tiles are drawn over.
         pictureFile = std::string(sandbox::Layout::root) + "/tile-base.h264";
@@ -52,49 +37,18 @@ protected:
         if (std::system(command.c_str()) != 0) {
             GTEST_SKIP() << "ffmpeg could not encode the H.264 base picture";
         }
-        ASSERT_TRUE(screen.start(xvfb)) << "Xvfb did not start";
-        ASSERT_TRUE(manager.start(openbox, screen.display()));
-        std::this_thread::sleep_for(500ms);  // the manager takes the screen
-        display.start();
-        peer.start();
-        program = std::make_unique<e2e::ProgramRun>(std::filesystem::path(sandbox::Layout::root) / "program-tiles",
-                                                    ORVANE_PROGRAM, display.busAddress());
-        program->showOn(screen.display());
     }
 
-    void TearDown() override {
-        if (HasFailure() && program) {
-            std::cerr << "program log:\n" << program->log() << "program output:\n" << program->output();
-            if (computer) {
-                std::cerr << "test computer:\n" << computer->output();
-            }
-        }
-        computer.reset();
-        program.reset();
-    }
-
-    std::string xvfb;
-    std::string xwd;
     std::string pictureFile;
-    VirtualScreen screen;
-    WindowManager manager;
-    sandbox::MdnsHost display = sandbox::MdnsHost::display();
-    sandbox::MdnsHost peer = sandbox::MdnsHost::peer();
-    std::unique_ptr<e2e::ProgramRun> program;
-    std::unique_ptr<sandbox::ChildProcess> computer;
 };
 
 TEST_F(TileOverlayOnScreen, theComputersTileUpdatesShowAsTheirPictureOverTheVideo) {
-    program->start();
-    ASSERT_TRUE(program->waitForLog("Advertisement: registered(")) << "the display was not advertised";
+    startAdvertised();
     ASSERT_TRUE(program->waitForLog("BC7 decode probe: passed")) << "the display did not measure its block decoding";
 
     // 300 updates at 30 a second: the tiles stay on screen for ten seconds.
-    const std::vector<std::string> arguments{ORVANE_TEST_COMPUTER, "--browse", "_orvane._tcp", "--wait", "20",
-                                             "--greet", "--h264", pictureFile, "--size", "320x240", "--rate", "30",
-                                             "--tiles", "300"};
-    computer = std::make_unique<sandbox::ChildProcess>(
-        sandbox::avahiTool(peer, arguments, std::string(sandbox::Layout::root) + "/test-computer-tiles.out"));
+    startComputer({"--greet", "--h264", pictureFile, "--size", "320x240", "--rate", "30", "--tiles", "300"},
+                  "test-computer-tiles.out");
     ASSERT_TRUE(program->waitForLog("first frame ")) << "the base picture was not shown";
     bool receipted = false;
     for (int wait = 0; wait < 100 && !receipted; ++wait) {
@@ -104,13 +58,8 @@ TEST_F(TileOverlayOnScreen, theComputersTileUpdatesShowAsTheirPictureOverTheVide
     ASSERT_TRUE(receipted) << "no tile update was answered";
     std::this_thread::sleep_for(1000ms);
 
-    const std::filesystem::path folder(ORVANE_SCREENSHOT_DIR);
-    std::filesystem::create_directories(folder);
-    const auto shot = takeScreenshot(xwd, screen.display(), (folder / "program-tiles.xwd").string());
+    const auto shot = shoot("program-tiles");
     ASSERT_TRUE(shot);
-    if (writePNG(*shot, (folder / "program-tiles.png").string())) {
-        std::cout << "screenshot: " << (folder / "program-tiles.png").string() << "\n";
-    }
     // The 4:3 picture fills the 1280 x 720 screen's height: 960 x 720 from x = 160. The quadrants'
     // middles are a quarter of the picture in from its sides.
     struct Point {
@@ -129,7 +78,7 @@ TEST_F(TileOverlayOnScreen, theComputersTileUpdatesShowAsTheirPictureOverTheVide
     };
     for (const auto& point : points) {
         const auto got = shot->rgb(point.x, point.y);
-        EXPECT_TRUE(tileColourNear(got, point.colour))
+        EXPECT_TRUE(colourNear(got, point.colour))
             << point.where << ": " << got[0] << "," << got[1] << "," << got[2];
     }
     ASSERT_TRUE(computer->waitFor(60s)) << "the test computer did not finish its updates";

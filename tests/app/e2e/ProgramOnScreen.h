@@ -1,0 +1,78 @@
+#pragma once
+
+// A test of the real program on a screen of the test's own: a virtual X server (1280 x 720) with a
+// window manager, and the program on the sandbox's link set up to show its windows there. Skipped,
+// with why, where the X tools are missing. The screenshots are kept in the build folder for a
+// person to look at.
+
+#include "app/e2e/ProgramOnLink.h"
+
+#include "ui/integration/XvfbStageSupport.h"
+
+#include <array>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+
+namespace ov::e2e {
+
+/// Each channel of `got` within `tolerance` of `want`.
+inline bool colourNear(std::array<int, 3> got, std::array<int, 3> want, int tolerance = 40) {
+    for (int i = 0; i < 3; ++i) {
+        if (std::abs(got[i] - want[i]) > tolerance) {
+            return false;
+        }
+    }
+    return true;
+}
+
+class ProgramOnScreen : public ProgramOnLink {
+protected:
+    /// `folder` is the program's scratch folder below the sandbox.
+    explicit ProgramOnScreen(std::string folder) : ProgramOnLink(std::move(folder)) {}
+
+    void SetUp() override {
+        using namespace std::chrono_literals;
+        ProgramOnLink::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
+        xvfb_ = ui::xvfbtest::onPath("Xvfb");
+        xwd_ = ui::xvfbtest::onPath("xwd");
+        const std::string openbox = ui::xvfbtest::onPath("openbox");
+        if (xvfb_.empty() || xwd_.empty() || openbox.empty()) {
+            GTEST_SKIP() << "Xvfb, xwd or openbox is missing (packages xvfb, x11-apps, openbox): the program on "
+                            "screen is not checked";
+        }
+        ASSERT_TRUE(screen.start(xvfb_)) << "Xvfb did not start";
+        ASSERT_TRUE(manager.start(openbox, screen.display()));
+        std::this_thread::sleep_for(500ms); // the manager takes the screen
+        startLink();
+        program->showOn(screen.display());
+    }
+
+    /// A screenshot of the whole screen, also kept as `name`.png in the screenshot folder.
+    std::optional<ui::xvfbtest::Screenshot> shoot(const std::string& name) {
+        const std::filesystem::path folder(ORVANE_SCREENSHOT_DIR);
+        std::filesystem::create_directories(folder);
+        auto shot = ui::xvfbtest::takeScreenshot(xwd_, screen.display(), (folder / (name + ".xwd")).string());
+        if (shot && ui::xvfbtest::writePNG(*shot, (folder / (name + ".png")).string())) {
+            std::cout << "screenshot: " << (folder / (name + ".png")).string() << "\n";
+        }
+        return shot;
+    }
+
+    ui::xvfbtest::VirtualScreen screen;
+    ui::xvfbtest::WindowManager manager;
+
+private:
+    std::string xvfb_;
+    std::string xwd_;
+};
+
+} // namespace ov::e2e
