@@ -1,6 +1,7 @@
 #include "rendering/qt/GlSurfaceView.h"
 
 #include "rendering/picture/PictureGeometry.h"
+#include "rendering/qt/PictureArea.h"
 #include "rendering/qt/ScreenDescriptionReader.h"
 #include "rendering/qt/TimerRefreshSource.h"
 #include "rendering/surface/ColourConversion.h"
@@ -295,6 +296,12 @@ std::optional<StageVector> GlSurfaceView::toStage(ViewPoint point) const {
     }
     const QPointF global = widget_->mapToGlobal(QPointF(point.x, point.y));
     return StageVector{global.x(), global.y()};
+}
+
+void GlSurfaceView::pictureRectDidLayout() {
+    if (widget_) {
+        PictureArea::publish(*widget_, pictureRect());
+    }
 }
 
 void GlSurfaceView::layersChanged() {

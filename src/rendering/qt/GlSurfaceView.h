@@ -29,6 +29,8 @@ public:
     bool hasWindow() const override;
     std::optional<StageVector> toStage(ViewPoint point) const override;
     void layersChanged() override;
+    /// Publishes the picture's rectangle on the widget (see `PictureArea`).
+    void pictureRectDidLayout() override;
     RefreshSourceMaker refreshSourceMaker() override;
     std::optional<std::string> screenID() const override;
     bool isWindowHidden() const override;

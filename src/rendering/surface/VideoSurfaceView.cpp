@@ -24,6 +24,7 @@ void VideoSurfaceView::layoutLayers() {
     }
     pictureRect_ = pictureSize_ ? PictureGeometry::aspectFitRect(*pictureSize_, b) : std::nullopt;
     layers_.markChanged();
+    pictureRectDidLayout();
     if (pictureRectDidChange) {
         pictureRectDidChange(pictureRect_);
     }

@@ -35,6 +35,9 @@ public:
     virtual std::optional<StageVector> toStage(ViewPoint point) const = 0;
     /// Draw the layers again soon.
     virtual void layersChanged() = 0;
+    /// The picture rectangle was laid out anew (none while no picture shows); a platform view tells
+    /// what lies over it.
+    virtual void pictureRectDidLayout() {}
     virtual RefreshSourceMaker refreshSourceMaker() = 0;
     virtual std::optional<std::string> screenID() const = 0;
     virtual bool isWindowHidden() const { return false; }

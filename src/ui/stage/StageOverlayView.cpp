@@ -2,6 +2,8 @@
 
 #include "core/common/Overloaded.h"
 
+#include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -9,6 +11,9 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace ov::ui {
 
@@ -32,6 +37,61 @@ void drawBubble(QPainter& painter, const QRectF& box, const QColor& fill) {
     QPainterPath path;
     path.addRoundedRect(box, 10, 10);
     painter.fillPath(path, fill);
+}
+
+// The statistics panel: two columns (labels, then values) in a small monospaced font on a dark
+// rounded plate, 20 points inside the picture's top right corner.
+constexpr double statisticsMargin = 20;
+constexpr double statisticsInsetX = 14;
+constexpr double statisticsInsetY = 12;
+constexpr double statisticsColumnGap = 14;
+constexpr double statisticsRowGap = 4;
+constexpr double statisticsCornerRadius = 12;
+constexpr int statisticsFontPixels = 12;
+
+QFont statisticsFont() {
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPixelSize(statisticsFontPixels);
+    return font;
+}
+
+struct StatisticsPanelLayout {
+    QRectF frame;
+    double labelWidth = 0;
+    double valueWidth = 0;
+    double rowHeight = 0;
+};
+
+/// The panel sized to its rows, at the top right of `area`; in an area narrower than the panel it
+/// starts at the area's left edge (and is cut at its right one by the caller's clip).
+StatisticsPanelLayout layOutStatistics(const StageStatisticsState& statistics, const QRectF& area) {
+    const QFontMetricsF metrics(statisticsFont());
+    StatisticsPanelLayout layout;
+    for (const auto& row : statistics.lines) {
+        layout.labelWidth = std::max(layout.labelWidth, metrics.horizontalAdvance(QString::fromStdString(row.label)));
+        layout.valueWidth = std::max(layout.valueWidth, metrics.horizontalAdvance(QString::fromStdString(row.value)));
+    }
+    layout.labelWidth = std::ceil(layout.labelWidth);
+    layout.valueWidth = std::ceil(layout.valueWidth);
+    layout.rowHeight = std::ceil(metrics.height());
+    const auto rows = static_cast<double>(statistics.lines.size());
+    const double width = 2 * statisticsInsetX + layout.labelWidth + layout.valueWidth + (rows > 0 ? statisticsColumnGap : 0);
+    const double height = 2 * statisticsInsetY + rows * layout.rowHeight + std::max(0.0, rows - 1) * statisticsRowGap;
+    const double x = std::max(area.left(), area.right() - statisticsMargin - width);
+    layout.frame = QRectF(x, area.top() + statisticsMargin, width, height);
+    return layout;
+}
+
+QColor toneColour(StatisticsTone tone) {
+    switch (tone) {
+    case StatisticsTone::caution:
+        return {255, 214, 10};
+    case StatisticsTone::critical:
+        return {255, 69, 58};
+    case StatisticsTone::normal:
+        break;
+    }
+    return {255, 255, 255, 217};
 }
 
 } // namespace
@@ -70,6 +130,21 @@ void StageOverlayView::bind(std::optional<InstallationID> computer) {
     computer_ = computer;
     shown_.reset();
     render();
+}
+
+void StageOverlayView::setPictureArea(std::optional<QRectF> area) {
+    if (area == pictureArea_) {
+        return;
+    }
+    pictureArea_ = area;
+    update();
+}
+
+std::optional<QRectF> StageOverlayView::statisticsPanelFrame() const {
+    if (!shown_ || !shown_->picture() || !shown_->picture()->statistics) {
+        return std::nullopt;
+    }
+    return layOutStatistics(*shown_->picture()->statistics, pictureArea_.value_or(QRectF(rect()))).frame;
 }
 
 void StageOverlayView::press(const StageRequest& request) {
@@ -219,16 +294,37 @@ void StageOverlayView::paintEvent(QPaintEvent*) {
         painter.drawText(box, Qt::AlignCenter, text);
     }
     if (picture.statistics) {
-        const int lineHeight = metrics.height() + 2;
-        const QRectF box(16, 16, 260, lineHeight * static_cast<int>(picture.statistics->lines.size()) + 16);
-        drawBubble(painter, box, QColor(0, 0, 0, 170));
-        int y = 24;
-        for (const auto& row : picture.statistics->lines) {
-            painter.drawText(QRectF(24, y, 120, lineHeight), Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(row.label));
-            painter.drawText(QRectF(144, y, 124, lineHeight), Qt::AlignRight | Qt::AlignVCenter, QString::fromStdString(row.value));
-            y += lineHeight;
-        }
+        paintStatistics(painter, *picture.statistics);
     }
+}
+
+void StageOverlayView::paintStatistics(QPainter& painter, const StageStatisticsState& statistics) {
+    // Over a letterbox the dark plate would vanish into the black and leave its lettering on bare
+    // black, so the panel is laid out in, and cut to, the picture.
+    const QRectF area = pictureArea_.value_or(QRectF(rect())).intersected(QRectF(rect()));
+    if (area.isEmpty()) {
+        return;
+    }
+    const StatisticsPanelLayout layout = layOutStatistics(statistics, area);
+    painter.save();
+    painter.setClipRect(area);
+    QPainterPath plate;
+    plate.addRoundedRect(layout.frame, statisticsCornerRadius, statisticsCornerRadius);
+    painter.fillPath(plate, QColor(0, 0, 0, 204));
+    painter.setFont(statisticsFont());
+    const double labelX = layout.frame.left() + statisticsInsetX;
+    const double valueX = labelX + layout.labelWidth + statisticsColumnGap;
+    double y = layout.frame.top() + statisticsInsetY;
+    for (const auto& row : statistics.lines) {
+        painter.setPen(QColor(235, 235, 245, 153));
+        painter.drawText(QRectF(labelX, y, layout.labelWidth, layout.rowHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                         QString::fromStdString(row.label));
+        painter.setPen(toneColour(row.tone));
+        painter.drawText(QRectF(valueX, y, layout.valueWidth, layout.rowHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                         QString::fromStdString(row.value));
+        y += layout.rowHeight + statisticsRowGap;
+    }
+    painter.restore();
 }
 
 } // namespace ov::ui

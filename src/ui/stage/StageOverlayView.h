@@ -3,6 +3,7 @@
 #include "application/services/PublishedSnapshot.h"
 #include "presentation/stage/StageViewModel.h"
 
+#include <QRectF>
 #include <QWidget>
 
 #include <functional>
@@ -10,6 +11,7 @@
 #include <optional>
 
 class QLabel;
+class QPainter;
 class QProgressBar;
 class QPushButton;
 class QVBoxLayout;
@@ -23,6 +25,9 @@ public:
     virtual ~StageTileOverlay() = default;
     /// The computer the overlay shows from now on; none for the waiting screen.
     virtual void bind(std::optional<InstallationID> computer) = 0;
+    /// Where the computer's picture lies in the overlay's coordinates (the rest is letterbox); none
+    /// while the tile shows no picture, and then the whole overlay counts.
+    virtual void setPictureArea(std::optional<QRectF> area) = 0;
     virtual QWidget* widget() = 0;
 };
 
@@ -30,7 +35,9 @@ public:
 /// its detail line, notice box, speed test and buttons, or, over a picture, the toast, the pill and
 /// the statistics; and the gear button while the view model shows it. Buttons send their request
 /// to the view model, except the settings request, which opens the settings window itself. A toast
-/// shows for `toastDuration` and starts afresh whenever the item changes. Main thread only.
+/// shows for `toastDuration` and starts afresh whenever the item changes. The statistics panel
+/// keeps to the picture area: it sits at the picture's top right and is never drawn over the
+/// letterbox. Main thread only.
 class StageOverlayView final : public QWidget, public StageTileOverlay {
 public:
     static constexpr int toastDurationMilliseconds = 4000;
@@ -40,6 +47,7 @@ public:
     ~StageOverlayView() override;
 
     void bind(std::optional<InstallationID> computer) override;
+    void setPictureArea(std::optional<QRectF> area) override;
     QWidget* widget() override { return this; }
 
     std::optional<InstallationID> computer() const noexcept { return computer_; }
@@ -48,6 +56,9 @@ public:
     bool showsToast() const noexcept { return toastVisible_; }
     bool showsGear() const noexcept { return gearVisible_; }
     QPushButton* actionButton() const noexcept { return action_; }
+    const std::optional<QRectF>& pictureArea() const noexcept { return pictureArea_; }
+    /// Where the statistics panel is drawn now, in the overlay's coordinates; none while none shows.
+    std::optional<QRectF> statisticsPanelFrame() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -59,12 +70,14 @@ private:
     void clearScreen();
     QPushButton* addButton(const presentation::StageActionState& action);
     void press(const presentation::StageRequest& request);
+    void paintStatistics(QPainter& painter, const presentation::StageStatisticsState& statistics);
 
     std::shared_ptr<presentation::StageViewModel> model_;
     std::function<void()> openSettings_;
     std::optional<InstallationID> computer_;
     std::optional<presentation::StageContentState> shown_;
     std::optional<presentation::StageToastItem> toast_;
+    std::optional<QRectF> pictureArea_;
     bool toastVisible_ = false;
     bool gearVisible_ = false;
     SnapshotSubscription states_;

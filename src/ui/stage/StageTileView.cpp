@@ -1,7 +1,9 @@
 #include "ui/stage/StageTileView.h"
 
 #include "presentation/stage/StageWindowPlan.h"
+#include "rendering/qt/PictureArea.h"
 
+#include <QDynamicPropertyChangeEvent>
 #include <QMouseEvent>
 
 namespace ov::ui {
@@ -83,16 +85,46 @@ void StageTileView::bind(std::optional<InstallationID> computer, const StageVide
             view->show();
             view->stackUnder(overlayHost_);
             videoView_ = view;
+            view->installEventFilter(this);
+            passPictureArea();
         }
     }
 }
 
 void StageTileView::detachVideo() {
+    if (videoView_) {
+        videoView_->removeEventFilter(this);
+    }
     if (videoView_ && videoView_->parentWidget() == this) {
         videoView_->hide();
         videoView_->setParent(nullptr);
     }
     videoView_ = nullptr;
+    passPictureArea();
+}
+
+bool StageTileView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == videoView_.data() && event->type() == QEvent::DynamicPropertyChange &&
+        static_cast<QDynamicPropertyChangeEvent*>(event)->propertyName() == rendering::PictureArea::propertyName) {
+        passPictureArea();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void StageTileView::passPictureArea() {
+    if (!overlay_) {
+        return;
+    }
+    std::optional<QRectF> area;
+    if (videoView_ && videoView_->parentWidget() == this) {
+        area = rendering::PictureArea::of(*videoView_);
+        if (area) {
+            // From the video view's coordinates to the overlay's (both usually cover the tile).
+            QWidget* overlay = overlay_->widget();
+            area->translate(QPointF(overlay->mapFrom(this, videoView_->pos())));
+        }
+    }
+    overlay_->setPictureArea(area);
 }
 
 void StageTileView::resizeEvent(QResizeEvent* event) {
@@ -102,6 +134,7 @@ void StageTileView::resizeEvent(QResizeEvent* event) {
     if (videoView_ && videoView_->parentWidget() == this) {
         videoView_->setGeometry(rect());
     }
+    passPictureArea();
 }
 
 StageTileContainer::StageTileContainer(QWidget* parent) : QWidget(parent) {}

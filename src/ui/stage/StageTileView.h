@@ -43,7 +43,8 @@ private:
 
 /// One computer's tile: the computer's video view at the bottom, the overlay host on top. Binding
 /// another computer detaches the old video view first; a video view that is not there yet is
-/// attached by a later bind of the same computer. Main thread only.
+/// attached by a later bind of the same computer. The overlay is told where the attached view's
+/// picture lies, whenever that changes. Main thread only.
 class StageTileView final : public QWidget {
 public:
     StageTileView(std::shared_ptr<presentation::StageViewModel> model, std::unique_ptr<StageTileOverlay> overlay,
@@ -62,8 +63,11 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void passPictureArea();
+
     std::shared_ptr<presentation::StageViewModel> model_;
     std::optional<InstallationID> computer_;
     StageOverlayHost* overlayHost_ = nullptr;

@@ -10,8 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sys/wait.h>
 
 namespace ov {
@@ -133,15 +135,58 @@ TEST_F(StageOnScreen, withTheStatisticsOverlaySwitchedOnTheComputersFiguresShowO
     std::this_thread::sleep_for(1500ms);
     const auto shot = shoot("program-statistics-overlay");
     ASSERT_TRUE(shot);
-    // The overlay's box sits in the top left corner, over the black letterbox beside the 4:3
-    // picture: its white lettering is what lights that corner.
-    int lit = 0;
-    for (int y = 20; y < 140; ++y) {
-        for (int x = 20; x < 150; ++x) {
-            lit += shot->rgb(x, y)[0] > 150 && shot->rgb(x, y)[1] > 150 && shot->rgb(x, y)[2] > 150 ? 1 : 0;
+    // The 4:3 picture is 960 x 720 from x = 160. The panel's dark plate lies wholly inside it, at its
+    // top right; the test pattern is nowhere that dark by itself (its red or green channel is at
+    // least half everywhere, and the moving bar is white), so the dark pixels over the picture are
+    // the plate's.
+    constexpr int pictureLeft = 160;
+    constexpr int pictureRight = 1120;
+    const auto dark = [&](int x, int y) {
+        const auto c = shot->rgb(x, y);
+        return c[0] < 70 && c[1] < 70 && c[2] < 70;
+    };
+    const auto lettering = [&](int x, int y) {
+        const auto c = shot->rgb(x, y);
+        return c[0] > 110 && c[1] > 110 && c[2] > 110;
+    };
+    int left = shot->width;
+    int right = -1;
+    int top = shot->height;
+    int bottom = -1;
+    for (int y = 0; y < shot->height; ++y) {
+        for (int x = pictureLeft; x < pictureRight; ++x) {
+            if (dark(x, y)) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
         }
     }
-    EXPECT_GT(lit, 100) << "no lettering of the statistics overlay in the top left corner";
+    ASSERT_GE(right, 0) << "no plate of the statistics panel over the picture";
+    std::cout << "statistics panel plate: x " << left << " to " << right << ", y " << top << " to " << bottom << "\n";
+    EXPECT_GT(left, pictureLeft + 480) << "the plate stands in the picture's right half";
+    EXPECT_LT(right, pictureRight - 4) << "the plate ends inside the picture";
+    EXPECT_GT(top, 4) << "the plate starts below the picture's top";
+    EXPECT_LT(top, 60) << "the plate stands at the picture's top";
+    // Its figures are drawn on it...
+    int onPlate = 0;
+    for (int y = top; y <= bottom; ++y) {
+        for (int x = left; x <= right; ++x) {
+            onPlate += lettering(x, y) ? 1 : 0;
+        }
+    }
+    EXPECT_GT(onPlate, 100) << "no lettering on the statistics panel";
+    // ...and none of it stands in the black bars beside the picture (the gear's corner aside).
+    int inBars = 0;
+    for (int y = 0; y < shot->height; ++y) {
+        for (int x = 0; x < shot->width; ++x) {
+            const bool bar = x < pictureLeft || x >= pictureRight;
+            const bool gearCorner = x >= 1200 && y < 70;
+            inBars += bar && !gearCorner && lettering(x, y) ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(inBars, 0) << "lettering of the statistics panel in the letterbox";
     // Below the overlay the letterbox stays black.
     EXPECT_TRUE(colourNear(shot->rgb(80, 600), {0, 0, 0}));
 }
