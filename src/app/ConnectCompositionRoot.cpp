@@ -246,12 +246,14 @@ asio::awaitable<void> ConnectCompositionRoot::buildAndStart() {
         auto assemblers =
             co_await SessionAssembly::frameAssemblers(runtime_.executor(), mainScreen_, clock_, log_);
         auto players = withSound(ports, environment_.name, log_);
-        ports.sessions = [this, services, assemblers, players,
-                          volume = ports.soundVolume](std::shared_ptr<StageBoard> board) {
-            return SessionAssembly::maker(SessionAssembly::Inputs{runtime_.executor(), services.clock, services.log,
-                                                                  services.power, services.peers, surfaces_,
-                                                                  std::move(board), assemblers, services.build,
-                                                                  analytics_->deviceAnalytics(), players, volume});
+        SessionAssembly::Inputs sessionInputs{runtime_.executor(), services.clock, services.log, services.power,
+                                              services.peers, surfaces_, board_, assemblers, services.build,
+                                              analytics_->deviceAnalytics(), players, ports.soundVolume};
+        auto shared = SessionAssembly::shared(sessionInputs);
+        SessionAssembly::handOver(shared, sessionInputs, ports);
+        ports.sessions = [sessionInputs, shared](std::shared_ptr<StageBoard> board) mutable {
+            sessionInputs.board = std::move(board);
+            return SessionAssembly::maker(std::move(sessionInputs), std::move(shared));
         };
         ports.board = board_;
 
@@ -346,6 +348,9 @@ void ConnectCompositionRoot::terminate() {
 void ConnectCompositionRoot::powerOffNoticed() {
     quitOrigins_.powerOffNoticed();
     ui::QuitRequest::endSheets();
+    // The machine waits for this program only briefly (logind's delay) and asks it to quit only
+    // after that: the goodbyes go out now.
+    quitWithoutAsking();
 }
 
 void ConnectCompositionRoot::quitWithoutAsking() {

@@ -92,7 +92,8 @@ public:
     void quit(SessionEndCause cause);
 
     /// The system announced a power-off: an open quit question is answered with "quit" and every
-    /// other open question ends; for a minute, a quit counts as the system's.
+    /// other open question ends; for a minute, a quit counts as the system's. The program then
+    /// quits without asking, so every computer is told goodbye before the machine goes down.
     void powerOffNoticed();
 
     /// The developer switches: always `none` here.

@@ -36,6 +36,12 @@ std::unique_ptr<RoleApplication> RoleApplication::display(asio::any_io_executor 
     environment.device = DeviceKind::mac;
     environment.makeSession = ports.sessions(role->board_);
     environment.soundVolume = ports.soundVolume;
+    environment.bc7 = std::move(ports.bc7);
+    environment.activities = std::move(ports.activities);
+    environment.analytics = std::move(ports.analytics);
+    environment.microphoneHub = std::move(ports.microphoneHub);
+    environment.cameraHub = std::move(ports.cameraHub);
+    environment.camera = std::move(ports.camera);
 
     role->listener_ = ports.listener;
     role->registry_ = DisplaySessionRegistry::make(std::move(executor), std::move(reachability), std::move(environment));

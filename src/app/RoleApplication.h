@@ -40,6 +40,14 @@ struct DisplayPorts {
     std::shared_ptr<SoundOutputMonitor> soundOutput;
     /// The display's playback volume, told of this machine's output and followed for every session.
     std::shared_ptr<DisplaySoundVolume> soundVolume;
+    /// What every session shares, handed to the registry too: the block-video offer, the power
+    /// activities, the hubs it starts, their analytics and the camera's facts. Each may be absent.
+    std::optional<RegistryBlockVideo> bc7;
+    std::shared_ptr<DisplayPowerActivities> activities;
+    DeviceAnalytics analytics;
+    std::shared_ptr<DisplayMicrophoneHub> microphoneHub;
+    std::shared_ptr<DisplayCameraHub> cameraHub;
+    std::optional<RegistryCameraFacts> camera;
 };
 
 /// The display role for the life of the process: the stage board, the session registry and the

@@ -1,5 +1,8 @@
 #include "app/SessionAssembly.h"
 
+#include "app/host/AbsentCameraSource.h"
+#include "application/devices/DisplayCameraHub.h"
+
 #include "application/assembly/DisplaySessionAssembly.h"
 #include "application/devices/DisplayBC7OfferCoordinator.h"
 #include "application/devices/DisplayMicrophoneHub.h"
@@ -41,17 +44,35 @@ std::shared_ptr<DisplayMicrophoneHub> lentMicrophone(const SessionAssembly::Inpu
         inputs.analytics, inputs.log);
 }
 
+/// Linux asks nobody before a program opens a camera; the question never arises while there is none.
+class UnrestrictedCameraPermission final : public CameraPermissionService {
+public:
+    CameraPermission camera() override { return CameraPermission::granted; }
+    asio::awaitable<CameraPermission> requestCamera() override { co_return CameraPermission::granted; }
+};
+
+/// This machine's camera: the program has no capture source on Linux, so the hub says no camera is
+/// available to every computer that asks and never builds a pipeline.
+std::shared_ptr<DisplayCameraHub> absentCamera(const SessionAssembly::Inputs& inputs) {
+    CameraPipeline::Maker noPipeline = [](CameraPipeline::Output) -> std::shared_ptr<CameraPipeline> {
+        throw std::logic_error("a camera pipeline was asked for without a camera");
+    };
+    return DisplayCameraHub::make(inputs.executor, std::make_shared<AbsentCameraSource>(),
+                                  std::make_shared<UnrestrictedCameraPermission>(), std::nullopt, std::move(noPipeline),
+                                  inputs.clock, inputs.analytics, inputs.log);
+}
+
 /// Block video composed on the processor: the probe measures it at start and whenever the stage's
 /// display configuration changes, and the coordinator offers what it keeps up with. Each tile stream
 /// gets its own composer. The overlay layer can always be shown, so the layer mode is offered.
-void assembleBlockVideo(DisplaySessionAssembly& assembly, const SessionAssembly::Inputs& inputs) {
+void assembleBlockVideo(SessionAssembly::Shared& shared, const SessionAssembly::Inputs& inputs) {
     auto probe = std::make_shared<blockvideo::ProcessorBlockDecodeProbe>(
         blockvideo::ProcessorBlockDecodeProbe::Environment::live());
-    assembly.bc7 = DisplayBC7OfferCoordinator::make(inputs.executor, std::move(probe), true, ExperimentSwitches::none,
-                                                    inputs.clock, nullptr, inputs.log);
+    shared.bc7 = DisplayBC7OfferCoordinator::make(inputs.executor, std::move(probe), true, ExperimentSwitches::none,
+                                                  inputs.clock, nullptr, inputs.log);
     // A composer takes no stream larger than what was offered: every computer's share is shaped
     // within the offer's longer side, so a square of that side bounds them all.
-    assembly.makeTileAssembler = [coordinator = assembly.bc7] {
+    shared.makeTileAssembler = [coordinator = shared.bc7] {
         blockvideo::TileComposer::Options options;
         if (const auto offer = coordinator->state().offer; offer && !DisplayBC7State::isPending(*offer)) {
             const std::int64_t side = std::max(offer->largestRaster.width, offer->largestRaster.height);
@@ -59,9 +80,6 @@ void assembleBlockVideo(DisplaySessionAssembly& assembly, const SessionAssembly:
         }
         return std::static_pointer_cast<TileAssembler>(blockvideo::TileComposer::make(std::move(options)));
     };
-    if (inputs.surfaces) {
-        assembly.bc7->start(inputs.surfaces->stagePanelUpdates());
-    }
 }
 
 } // namespace
@@ -86,7 +104,34 @@ SessionAssembly::frameAssemblers(asio::any_io_executor executor, std::optional<P
         }});
 }
 
-RoutedSessionMaker SessionAssembly::maker(Inputs inputs) {
+SessionAssembly::Shared SessionAssembly::shared(const Inputs& inputs) {
+    Shared shared;
+    assembleBlockVideo(shared, inputs);
+    // No screen-sleep control and no local-input reading here: a computer's request to sleep the
+    // screens is refused. Nobody forwards this machine's keyboard and mouse, and nobody is called.
+    shared.activities = DisplayPowerActivities::make(
+        inputs.executor, inputs.power, nullptr, inputs.clock, inputs.analytics, inputs.log,
+        [](InstallationID) -> std::optional<MonotonicInstant> { return std::nullopt; },
+        [](InstallationID) { return false; });
+    // The microphone goes through the sound server the players found; without one there is none.
+    if (inputs.soundPlayers) {
+        shared.microphone = lentMicrophone(inputs);
+    }
+    shared.camera = absentCamera(inputs);
+    return shared;
+}
+
+void SessionAssembly::handOver(const Shared& shared, const Inputs& inputs, DisplayPorts& ports) {
+    ports.bc7 = RegistryBlockVideo{shared.bc7, inputs.surfaces};
+    ports.activities = shared.activities;
+    ports.analytics = inputs.analytics;
+    ports.microphoneHub = shared.microphone;
+    ports.cameraHub = shared.camera;
+    ports.camera = RegistryCameraFacts{[camera = shared.camera] { return camera->promptUpdates(); },
+                                       [camera = shared.camera] { return camera->availabilityUpdates(); }};
+}
+
+RoutedSessionMaker SessionAssembly::maker(Inputs inputs, Shared shared) {
     DisplaySessionAssembly assembly;
     assembly.executor = inputs.executor;
     assembly.environment.build = inputs.build;
@@ -98,20 +143,14 @@ RoutedSessionMaker SessionAssembly::maker(Inputs inputs) {
     assembly.environment.surfaces = inputs.surfaces;
     assembly.environment.analytics = inputs.analytics;
     assembly.stage = inputs.board;
-    // No screen-sleep control, no local-input reading and no computer wake here: a computer's
-    // request to sleep the screens is refused, and nobody is being called awake.
-    assembly.power = DisplayPowerActivities::make(
-        inputs.executor, inputs.power, nullptr, inputs.clock, inputs.analytics, inputs.log,
-        [](InstallationID) -> std::optional<MonotonicInstant> { return std::nullopt; },
-        [](InstallationID) { return false; });
+    assembly.power = shared.activities;
     assembly.assemblers = inputs.assemblers;
     assembly.soundPlayers = inputs.soundPlayers;
     assembly.soundVolume = inputs.soundVolume;
-    // The microphone goes through the sound server the players found; without one there is none.
-    if (inputs.soundPlayers) {
-        assembly.microphone = lentMicrophone(inputs);
-    }
-    assembleBlockVideo(assembly, inputs);
+    assembly.microphone = shared.microphone;
+    assembly.camera = shared.camera;
+    assembly.bc7 = shared.bc7;
+    assembly.makeTileAssembler = shared.makeTileAssembler;
     return makeDisplaySessionMaker(std::move(assembly));
 }
 

@@ -12,8 +12,13 @@
 #include <optional>
 
 namespace ov {
+class DisplayBC7OfferCoordinator;
+class DisplayCameraHub;
+class DisplayMicrophoneHub;
+class DisplayPowerActivities;
 class FrameAssemblerFactory;
 class SoundPlayerFactory;
+class TileAssembler;
 }
 
 namespace ov::app {
@@ -47,9 +52,26 @@ struct Inputs {
     std::shared_ptr<DisplaySoundVolume> soundVolume;
 };
 
-/// Real display sessions over the stage surfaces, with pictures from the assemblers and sound from
-/// the players; the microphone, the camera, desktop control and computer wake are not assembled here.
-RoutedSessionMaker maker(Inputs inputs);
+/// What every session shares with the others and with the registry, made once for the display: one
+/// block-video offer (one BC7 budget) and its tile composers, the power activities that hold the
+/// panel awake, the microphone hub (with sound) and the camera hub.
+struct Shared {
+    std::shared_ptr<DisplayBC7OfferCoordinator> bc7;
+    std::function<std::shared_ptr<TileAssembler>()> makeTileAssembler;
+    std::shared_ptr<DisplayPowerActivities> activities;
+    std::shared_ptr<DisplayMicrophoneHub> microphone;  // none without sound
+    std::shared_ptr<DisplayCameraHub> camera;
+};
+/// Makes the shared services. Nothing is started: the registry starts the hubs and follows the
+/// stage's panels for the block-video offer.
+Shared shared(const Inputs& inputs);
+/// Hands the registry the shared services: block video with the stage's panel changes, the power
+/// activities, the hubs and the camera's facts.
+void handOver(const Shared& shared, const Inputs& inputs, DisplayPorts& ports);
+
+/// Real display sessions over the stage surfaces, with pictures from the assemblers, sound from the
+/// players and the shared services; desktop control and computer wake are not assembled here.
+RoutedSessionMaker maker(Inputs inputs, Shared shared);
 /// The features this display offers besides pictures: sound (16-bit and Opus) when it has players.
 DisplayFeatureOffers offers(bool playsSound);
 

@@ -1,5 +1,9 @@
 #include "application/registry/DisplaySessionRegistry.h"
 
+#include "application/devices/DisplayCameraHub.h"
+#include "application/devices/DisplayMicrophoneHub.h"
+#include "application/devices/DisplayPowerActivities.h"
+
 #include "core/link/LinkCandidates.h"
 #include "core/link/LinkChoicePolicy.h"
 #include "application/services/DisplayStatisticsLine.h"
@@ -24,6 +28,24 @@ std::string failureText(const ListenerFailure& failure) {
         return fmt::format("portInUse({})", failure.port()->number());
     }
     return "failed";
+}
+
+/// The registry's own power activities: this machine's keyboard and mouse are not forwarded by
+/// anything it knows of, and a computer counts as called while computer wake calls it.
+std::shared_ptr<DisplayPowerActivities> ownActivities(const asio::any_io_executor& executor,
+                                                      const RegistryEnvironment& environment) {
+    if (environment.activities) {
+        return environment.activities;
+    }
+    std::weak_ptr<ComputerWake> wake = environment.computerWake;
+    return DisplayPowerActivities::make(
+        executor, environment.power, std::dynamic_pointer_cast<DisplaySleepControl>(environment.sleepControl),
+        environment.clock, environment.analytics, environment.log,
+        [](InstallationID) -> std::optional<MonotonicInstant> { return std::nullopt; },
+        [wake](InstallationID computer) {
+            const auto living = wake.lock();
+            return living && living->isCalling(computer);
+        });
 }
 
 template <class T, class Definition>
@@ -156,9 +178,14 @@ std::shared_ptr<DisplaySessionRegistry> DisplaySessionRegistry::make(asio::any_i
 
 DisplaySessionRegistry::DisplaySessionRegistry(Private, asio::any_io_executor executor,
                                                DisplayReachabilityServices services, RegistryEnvironment environment)
-    : Actor(executor), services_(std::move(services)), environment_(std::move(environment)) {}
+    : Actor(executor), services_(std::move(services)), environment_(std::move(environment)),
+      activities_(ownActivities(executor, environment_)) {}
 
-DisplaySessionRegistry::~DisplaySessionRegistry() = default;
+DisplaySessionRegistry::~DisplaySessionRegistry() {
+    if (!environment_.activities) {
+        activities_->stop();
+    }
+}
 
 // MARK: - Public operations (each hops onto the strand)
 
@@ -535,11 +562,22 @@ asio::awaitable<void> DisplaySessionRegistry::startSequence() {
 
     environment_.board->setStartFacts(showsStatistics, layout, lastComputer, listeningLink(facts));
     watch();
-    co_await startComputerWake();
+    co_await startHubs();
     co_await startListening();
     if (!console.isMainDisplayAsleep && !console.isSystemAsleep) {
         co_await wakeComputersOnStrand();
     }
+}
+
+asio::awaitable<void> DisplaySessionRegistry::startHubs() {
+    // The hubs follow the consent source when there is one; without it their features stay on.
+    if (environment_.microphoneHub) {
+        environment_.microphoneHub->start(environment_.consent);
+    }
+    if (environment_.cameraHub) {
+        environment_.cameraHub->start(environment_.consent);
+    }
+    co_await startComputerWake();
 }
 
 asio::awaitable<void> DisplaySessionRegistry::startComputerWake() {
@@ -634,6 +672,12 @@ void DisplaySessionRegistry::watch() {
            [](DisplaySessionRegistry& registry, LinkFacts facts) { return registry.linkFactsChanged(std::move(facts)); });
     follow([power = environment_.power] { return power->events(); },
            [](DisplaySessionRegistry& registry, PowerEvent event) { return registry.powerChangedOnStrand(event); });
+    if (services_.powerSource) {
+        follow([monitor = services_.powerSource] { return monitor->powerSourceUpdates(); },
+               [](DisplaySessionRegistry& registry, PowerSource source) {
+                   return registry.activities_->powerSourceChanged(source);
+               });
+    }
     if (environment_.sleepControl) {
         follow([reception = environment_.sleepControl] { return reception->wakeCalls(); },
                [](DisplaySessionRegistry& registry, std::vector<std::uint8_t> datagram) {
@@ -914,9 +958,10 @@ asio::awaitable<void> DisplaySessionRegistry::withdrawAdvertisement() {
 }
 
 asio::awaitable<void> DisplaySessionRegistry::availabilityChanged() {
-    // The display-wide power activities follow availability; until they are assembled here there
-    // is nothing to converge.
-    co_return;
+    // While open to computers the machine is held awake for them (on mains power); the holds
+    // converge before this returns.
+    const bool available = mayAdvertise_ && !isSilent_ && !isOffConsole_ && !isHeldForUpdate_ && !isStopped_;
+    co_await activities_->setAvailable(available);
 }
 
 // MARK: - Facts
@@ -940,13 +985,22 @@ void DisplaySessionRegistry::handleAdvertisementStatus(AdvertisementStatus statu
 }
 
 asio::awaitable<void> DisplaySessionRegistry::wakeCallReceived(std::vector<std::uint8_t> datagram) {
-    // Unsigned datagrams from anyone: only a computer this machine waits for is heard, and the panel
+    // Unsigned datagrams from anyone: only a computer this machine waits for is heard (one that
+    // kept the panel awake when this machine fell silent, or that asked it to sleep), and the panel
     // lights at most once per interval however many calls come.
-    if (!wakeCalls_.take(datagram, environment_.clock->now())) {
+    const auto caller = WakeCallGate::callerOf(datagram);
+    if (!caller) {
+        co_return;
+    }
+    bool asked = false;
+    if (!wakeCalls_.callers().contains(*caller)) {
+        asked = co_await activities_->takesWakeCall(*caller);
+    }
+    if (!wakeCalls_.take(*caller, asked, environment_.clock->now())) {
         co_return;
     }
     environment_.log->info(LogCategory::power, "a wake call from a Computer this Mac waits for: the screens wake");
-    co_await environment_.power->lightPanel();
+    co_await activities_->lightPanel();
 }
 
 void DisplaySessionRegistry::brightnessChanged(std::optional<PanelBrightness> brightness) {
@@ -1004,15 +1058,15 @@ asio::awaitable<void> DisplaySessionRegistry::powerChangedOnStrand(PowerEvent ev
         }
         co_await sleepDeliberately(event == PowerEvent::systemWillSleep ? wire::WireSleepReason::systemSleep
                                                                         : wire::WireSleepReason::displaySleep);
+        // The goodbyes are out: the machine need not wait for them any longer.
+        if (event == PowerEvent::systemWillSleep) {
+            co_await environment_.power->sleepMayProceed();
+        }
         break;
     case PowerEvent::systemDidWake:
     case PowerEvent::screensDidWake: {
         // A wake made at this machine (input within the last seconds) wakes the computers too.
-        bool isWokenHere = false;
-        if (const auto control = std::dynamic_pointer_cast<DisplaySleepControl>(environment_.sleepControl)) {
-            const auto idle = co_await control->secondsSinceLocalInput();
-            isWokenHere = idle && *idle < localWakeWindowSeconds;
-        }
+        const bool isWokenHere = co_await activities_->screensWoke();
         if (isWokenHere) {
             askComputersToWakeOnStrand(std::nullopt);
         }
@@ -1058,7 +1112,17 @@ asio::awaitable<void> DisplaySessionRegistry::sleepDeliberately(wire::WireSleepR
     if (isSilent_ || sessions_.empty()) {
         co_return;
     }
+    // A sleep a computer asked for, or this display's own a moment ago, leaves the others' pictures
+    // lit and tells nobody.
+    if (co_await activities_->explainsScreenSleep()) {
+        co_await activities_->relightUnderPicture();
+        co_return;
+    }
+    if (isSilent_) {
+        co_return;
+    }
     isSilent_ = true;
+    co_await activities_->sleepsUnderSessions();
     // The computers whose pictures kept the panel lit may wake it while this machine is silent.
     std::set<InstallationID> callers;
     for (const auto& [computer, session] : sessions_) {
@@ -1131,7 +1195,7 @@ asio::awaitable<void> DisplaySessionRegistry::admit(std::shared_ptr<DisplayPeerC
     }
     unroutedRefusals_ = 0;
 
-    co_await environment_.power->lightPanel();
+    co_await activities_->lightPanel();
     const auto id = ConnectionID::random();
     const auto link = co_await linkKindOf(*connection);
 

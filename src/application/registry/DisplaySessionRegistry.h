@@ -6,6 +6,7 @@
 #include "application/registry/RoutedSession.h"
 #include "application/registry/RoutingInbox.h"
 #include "application/devices/ComputerWake.h"
+#include "application/devices/DeviceAnalytics.h"
 #include "application/devices/DeviceConsents.h"
 #include "core/blockvideo/DisplayTileGuard.h"
 #include "core/camera/CameraAvailability.h"
@@ -47,6 +48,10 @@
 #include <vector>
 
 namespace ov {
+
+class DisplayCameraHub;
+class DisplayMicrophoneHub;
+class DisplayPowerActivities;
 
 /// The listener and its advertisement; without them the display never listens.
 struct LocalAdmission {
@@ -103,6 +108,15 @@ struct RegistryEnvironment {
     std::shared_ptr<DeviceConsentState> consent;  // optional
     /// The display's playback volume: told of every output change, followed for every session.
     std::shared_ptr<DisplaySoundVolume> soundVolume;  // optional
+    /// The power activities every session holds the panel through; when absent the registry makes
+    /// its own from the power service, the sleep control and computer wake.
+    std::shared_ptr<DisplayPowerActivities> activities;
+    /// Where the display-wide services the registry makes report analytics events.
+    DeviceAnalytics analytics;
+    /// The hubs that lend this machine's camera and microphone; the registry starts them, following
+    /// `consent`, before it listens.
+    std::shared_ptr<DisplayCameraHub> cameraHub;         // optional
+    std::shared_ptr<DisplayMicrophoneHub> microphoneHub;  // optional
 };
 
 /// The display's server: one actor for the life of the process that listens for computers,
@@ -198,6 +212,10 @@ public:
     asio::awaitable<ListenerSecurity> listenerSecurity();
     asio::awaitable<std::optional<LocalDisplay>> localDisplay();
 
+    /// The power activities the sessions hold the panel through (the environment's, or the
+    /// registry's own).
+    const std::shared_ptr<DisplayPowerActivities>& activities() const noexcept { return activities_; }
+
     /// The listening link: the kind of the first link a computer would use, from the live
     /// interfaces with a link-local address.
     static std::optional<LinkKind> listeningLink(const LinkFacts& facts);
@@ -212,6 +230,7 @@ private:
     // Everything below runs on the strand.
     asio::awaitable<void> startSequence();
     void watch();
+    asio::awaitable<void> startHubs();
     asio::awaitable<void> startComputerWake();
     asio::awaitable<void> wakeComputersOnStrand();
     void askComputersToWakeOnStrand(const std::optional<std::unordered_set<InstallationID>>& only);
@@ -265,6 +284,7 @@ private:
 
     DisplayReachabilityServices services_;
     RegistryEnvironment environment_;
+    const std::shared_ptr<DisplayPowerActivities> activities_;
 
     std::map<InstallationID, std::shared_ptr<RoutedSession>> sessions_;
     std::map<ConnectionID, std::shared_ptr<DisplayPeerConnection>> unrouted_;

@@ -30,6 +30,12 @@ public:
     /// The calling computer when the datagram is a well-formed wake call from a computer waited
     /// for and the last call taken is at least `interval` old; none otherwise.
     std::optional<InstallationID> take(std::span<const std::uint8_t> datagram, MonotonicInstant now);
+    /// Whether a call from `caller` is taken now: it is waited for here or, as the owner knows,
+    /// elsewhere (`waitedForElsewhere`), and the last call taken is at least `interval` old.
+    bool take(InstallationID caller, bool waitedForElsewhere, MonotonicInstant now);
+
+    /// The computer a well-formed wake call comes from; none for anything else.
+    static std::optional<InstallationID> callerOf(std::span<const std::uint8_t> datagram);
 
 private:
     std::set<InstallationID> callers_;

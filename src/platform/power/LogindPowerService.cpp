@@ -4,6 +4,7 @@
 #include "platform/power/ScreenSleepProbe.h"
 
 #include <fmt/format.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <systemd/sd-bus.h>
@@ -22,6 +23,41 @@ constexpr const char* managerInterface = "org.freedesktop.login1.Manager";
 constexpr const char* sessionInterface = "org.freedesktop.login1.Session";
 // A bus call that takes longer than this is taken as logind not answering.
 constexpr std::uint64_t callTimeoutMicroseconds = 2'000'000;
+// Who holds the inhibitors, as `systemd-inhibit --list` shows it.
+constexpr const char* inhibitorWho = "Orvane";
+
+/// Opens a connection to the bus at the address, or to the system bus.
+int openBus(const std::optional<std::string>& address, sd_bus** bus) {
+    if (!address) {
+        return sd_bus_open_system(bus);
+    }
+    int result = sd_bus_new(bus);
+    if (result >= 0) {
+        result = sd_bus_set_address(*bus, address->c_str());
+    }
+    if (result >= 0) {
+        result = sd_bus_set_bus_client(*bus, 1);
+    }
+    if (result >= 0) {
+        result = sd_bus_start(*bus);
+    }
+    return result;
+}
+
+/// Why an activity holds the machine, as logind lists it.
+const char* holdReason(PowerActivityKind kind) {
+    switch (kind) {
+    case PowerActivityKind::session:
+        return "a Computer's picture is shown";
+    case PowerActivityKind::waiting:
+        return "waiting for Computers";
+    case PowerActivityKind::reachable:
+        return "staying reachable for Computers";
+    case PowerActivityKind::streaming:
+        return "pictures are being received";
+    }
+    return "a Computer's picture is shown";
+}
 
 std::string busFailure(int result, const sd_bus_error& error) {
     if (error.message != nullptr) {
@@ -109,26 +145,20 @@ LogindPowerService::~LogindPowerService() {
     if (wake_ >= 0) {
         close(wake_);
     }
+    // Closing an inhibitor's descriptor is what releases it.
+    for (const auto& [token, descriptor] : holds_) {
+        close(descriptor);
+    }
+    if (sleepDelay_) {
+        close(*sleepDelay_);
+    }
+    sd_bus_flush_close_unref(calls_);
     events_.finish();
 }
 
 void LogindPowerService::connect() {
     auto bus = std::make_unique<Bus>();
-    int result = 0;
-    if (options_.busAddress) {
-        result = sd_bus_new(&bus->bus);
-        if (result >= 0) {
-            result = sd_bus_set_address(bus->bus, options_.busAddress->c_str());
-        }
-        if (result >= 0) {
-            result = sd_bus_set_bus_client(bus->bus, 1);
-        }
-        if (result >= 0) {
-            result = sd_bus_start(bus->bus);
-        }
-    } else {
-        result = sd_bus_open_system(&bus->bus);
-    }
+    int result = openBus(options_.busAddress, &bus->bus);
     const auto withoutLogind = [this](const std::string& why) {
         log_->info(LogCategory::power, "sleep, lock and console facts are not followed (" + why +
                                            "): this session counts as on the console and awake");
@@ -153,6 +183,14 @@ void LogindPowerService::connect() {
             return;
         }
         bus->owner = owner;
+    }
+
+    if (openBus(options_.busAddress, &calls_) >= 0) {
+        sd_bus_set_method_call_timeout(calls_, callTimeoutMicroseconds);
+        holdSleepDelay();
+    } else {
+        sd_bus_flush_close_unref(calls_);
+        calls_ = nullptr;
     }
 
     const auto match = [&](const char* path, const char* interface, const char* member,
@@ -302,6 +340,10 @@ int LogindPowerService::Signals::onPrepareForSleep(sd_bus_message* message, void
     int starting = 0;
     if (isFromLogind(service, message) && sd_bus_message_read(message, "b", &starting) >= 0) {
         service.take({LogindSignal::PrepareForSleep{starting != 0}});
+        // Awake again: the next sleep waits for its goodbyes too.
+        if (starting == 0) {
+            service.holdSleepDelay();
+        }
     }
     return 0;
 }
@@ -394,15 +436,77 @@ asio::awaitable<ConsoleState> LogindPowerService::consoleState() {
 
 AsyncQueue<PowerEvent> LogindPowerService::events() { return events_.makeStream(); }
 
-asio::awaitable<PowerActivityToken> LogindPowerService::beginActivity(PowerActivityKind kind) {
-    if (!hasSaidHold_.exchange(true)) {
-        log_->info(LogCategory::power, "a " + std::string(toToken(kind)) +
-                                           " hold is noted, but this program does not keep the machine awake");
+std::optional<int> LogindPowerService::inhibit(const char* what, const char* why, const char* mode) {
+    // Called with `callsMutex_` held.
+    if (calls_ == nullptr) {
+        return std::nullopt;
     }
-    co_return PowerActivityToken(Uuid::random());
+    BusError error;
+    BusMessage reply;
+    int result = sd_bus_call_method(calls_, logindName, managerPath, managerInterface, "Inhibit", &error.value,
+                                    &reply.value, "ssss", what, inhibitorWho, why, mode);
+    int descriptor = -1;
+    if (result >= 0) {
+        result = sd_bus_message_read(reply.value, "h", &descriptor);
+    }
+    // The reply owns the descriptor it carries: keep a copy of our own.
+    const int kept = result >= 0 ? fcntl(descriptor, F_DUPFD_CLOEXEC, 3) : -1;
+    if (kept < 0) {
+        if (!hasSaidHold_.exchange(true)) {
+            log_->warning(LogCategory::power, std::string("systemd-logind refused an inhibitor (") + what + ", " + mode +
+                                                  "): " + (result < 0 ? busFailure(result, error.value)
+                                                                      : std::string(std::strerror(errno))));
+        }
+        return std::nullopt;
+    }
+    return kept;
 }
 
-asio::awaitable<void> LogindPowerService::endActivity(PowerActivityToken) { co_return; }
+void LogindPowerService::holdSleepDelay() {
+    const std::lock_guard lock(callsMutex_);
+    if (!sleepDelay_) {
+        sleepDelay_ = inhibit("sleep:shutdown", "saying goodbye to the Computers first", "delay");
+    }
+}
+
+void LogindPowerService::releaseSleepDelay() {
+    const std::lock_guard lock(callsMutex_);
+    if (sleepDelay_) {
+        close(*sleepDelay_);
+        sleepDelay_.reset();
+    }
+}
+
+asio::awaitable<PowerActivityToken> LogindPowerService::beginActivity(PowerActivityKind kind) {
+    const PowerActivityToken token(Uuid::random());
+    const std::lock_guard lock(callsMutex_);
+    if (const auto descriptor = inhibit("idle", holdReason(kind), "block")) {
+        holds_.emplace(token, *descriptor);
+    }
+    co_return token;
+}
+
+asio::awaitable<void> LogindPowerService::endActivity(PowerActivityToken token) {
+    const std::lock_guard lock(callsMutex_);
+    if (const auto found = holds_.find(token); found != holds_.end()) {
+        close(found->second);
+        holds_.erase(found);
+    }
+    co_return;
+}
+
+asio::awaitable<void> LogindPowerService::sleepMayProceed() {
+    // Only a sleep that was announced waits; the delay is taken again once the machine woke.
+    bool isSleeping = false;
+    {
+        const std::lock_guard lock(mutex_);
+        isSleeping = facts_.console().isSystemAsleep;
+    }
+    if (isSleeping) {
+        releaseSleepDelay();
+    }
+    co_return;
+}
 
 asio::awaitable<void> LogindPowerService::lightPanel() {
     if (screens_) {

@@ -6,11 +6,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <unordered_map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
+
+struct sd_bus;
 
 namespace ov {
 
@@ -30,11 +33,17 @@ struct LogindOptions {
 /// login session's lock and console (active) state, over D-Bus; the screens' sleep through the X
 /// server's power management where there is one.
 ///
+/// Holds: each activity is one logind "idle" inhibitor in block mode, held until its token ends, so
+/// the machine does not go idle (and take its idle action) under a computer's picture or while the
+/// display waits on mains power. A "sleep:shutdown" inhibitor in delay mode is held from the start:
+/// an announced sleep or shutdown waits (within logind's own limit) until `sleepMayProceed`, or
+/// until the process ends; it is taken again when the machine has woken.
+///
 /// Promises: never fails the program. Without a bus, logind or a session of ours, it says so once
 /// in the log and reports the session on the console, unlocked and awake (sleep and shutdown are
 /// still followed when only the session is missing). Only signals sent by the process that owns
-/// logind's name are heard. Events reach every stream in the order logind sent them. Holds are
-/// granted without keeping the machine awake, which the log says once.
+/// logind's name are heard. Events reach every stream in the order logind sent them. A hold logind
+/// refuses is still granted (its token ends nothing), and the log says so once.
 class LogindPowerService final : public PowerService {
 public:
     static std::shared_ptr<LogindPowerService> make(std::shared_ptr<LogSink> log, LogindOptions options = {});
@@ -47,6 +56,7 @@ public:
     asio::awaitable<PowerActivityToken> beginActivity(PowerActivityKind kind) override;
     asio::awaitable<void> endActivity(PowerActivityToken token) override;
     asio::awaitable<void> lightPanel() override;
+    asio::awaitable<void> sleepMayProceed() override;
 
     /// Whether a logind session of this program is followed.
     bool followsSession() const noexcept { return followsSession_; }
@@ -63,6 +73,10 @@ private:
     struct Signals;
     friend struct Signals;
     void take(const LogindSignal& signal);
+    /// Asks logind for an inhibitor on the calls connection; its descriptor, none when refused.
+    std::optional<int> inhibit(const char* what, const char* why, const char* mode);
+    void holdSleepDelay();
+    void releaseSleepDelay();
 
     const std::shared_ptr<LogSink> log_;
     const LogindOptions options_;
@@ -76,6 +90,13 @@ private:
     std::chrono::steady_clock::time_point nextScreenPoll_;
     int wake_ = -1;
     std::atomic<bool> hasSaidHold_ = false;
+    // Inhibitor calls go over a connection of their own, so the bus thread's connection is
+    // touched by that thread only.
+    std::mutex callsMutex_;
+    sd_bus* calls_ = nullptr;
+    std::unordered_map<PowerActivityToken, int> holds_;
+    /// The delay inhibitor while held.
+    std::optional<int> sleepDelay_;
     std::jthread thread_;
 };
 

@@ -75,6 +75,9 @@ public:
     virtual asio::awaitable<void> endActivity(PowerActivityToken token) = 0;
     /// Declares user activity, so a sleeping panel lights up.
     virtual asio::awaitable<void> lightPanel() = 0;
+    /// What had to happen before the announced sleep (`systemWillSleep`) has happened: the system
+    /// may go to sleep now rather than after its own limit. Nothing when no sleep waits.
+    virtual asio::awaitable<void> sleepMayProceed() { co_return; }
 };
 
 class PowerSourceMonitor {

@@ -35,6 +35,17 @@ asio::awaitable<void> FakePowerService::lightPanel() {
     co_return;
 }
 
+asio::awaitable<void> FakePowerService::sleepMayProceed() {
+    const std::lock_guard lock(mutex_);
+    ++sleepsLetThrough_;
+    co_return;
+}
+
+int FakePowerService::sleepsLetThrough() const {
+    const std::lock_guard lock(mutex_);
+    return sleepsLetThrough_;
+}
+
 void FakePowerService::report(PowerEvent event) {
     events_.publish(event);
 }

@@ -22,12 +22,15 @@ public:
     asio::awaitable<PowerActivityToken> beginActivity(PowerActivityKind kind) override;
     asio::awaitable<void> endActivity(PowerActivityToken token) override;
     asio::awaitable<void> lightPanel() override;
+    asio::awaitable<void> sleepMayProceed() override;
 
     void report(PowerEvent event);
     void setConsoleState(ConsoleState state);
     /// The kinds held now, one entry per held token, in kind order.
     std::vector<PowerActivityKind> heldKinds() const;
     int panelLightings() const;
+    /// How often a waiting sleep was let go on.
+    int sleepsLetThrough() const;
 
 private:
     mutable std::mutex mutex_;
@@ -35,6 +38,7 @@ private:
     ConsoleState console_;
     std::unordered_map<PowerActivityToken, PowerActivityKind> held_;
     int panelLightings_ = 0;
+    int sleepsLetThrough_ = 0;
 };
 
 /// Wake targets in memory.

@@ -193,5 +193,14 @@ TEST(CompositionRootQuit, aPowerOffAnswersTheOpenQuestionWithQuit) {
     EXPECT_FALSE(scene.isAsking());
 }
 
+TEST(CompositionRootQuit, aPowerOffQuitsWithoutAQuestion) {
+    RootQuitScene scene;
+    scene.showComputer();
+    scene.root->powerOffNoticed();
+    ASSERT_TRUE(spinRootUntil([&] { return !scene.exits.empty(); })) << "the power-off did not quit";
+    EXPECT_EQ(scene.exits, std::vector<int>{0});
+    EXPECT_FALSE(scene.isAsking());
+}
+
 } // namespace
 } // namespace ov::app

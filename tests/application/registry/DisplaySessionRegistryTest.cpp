@@ -3,6 +3,7 @@
 #include "application/registry/support/RegistryFakes.h"
 #include "application/registry/support/StepRunner.h"
 
+#include "application/devices/DisplayPowerActivities.h"
 #include "application/registry/DisplaySessionRegistry.h"
 #include "application/services/DisplayStatisticsLine.h"
 #include "core/concurrency/VirtualClock.h"
@@ -36,6 +37,13 @@ public:
     std::vector<SoundVolume> set;
 };
 
+/// This machine's power source as the test sets it.
+class RegistryFakePowerSource final : public PowerSourceMonitor {
+public:
+    AsyncQueue<PowerSource> powerSourceUpdates() override { return updates.makeStream(); }
+    Broadcast<PowerSource> updates{BroadcastReplay::nothing(), StreamBuffering::unbounded()};
+};
+
 class RegistrySteps : public ::testing::Test {
 protected:
     void TearDown() override {
@@ -52,6 +60,7 @@ protected:
         services.settings = settings;
         services.systemInformation = system;
         services.soundOutput = soundOutput;
+        services.powerSource = powerSource;
 
         RegistryEnvironment environment;
         environment.clock = clock;
@@ -144,6 +153,7 @@ protected:
         std::make_shared<testing::FakePanelBrightness>(PanelBrightness(500'000));
     std::shared_ptr<testing::RecordingRegistryBoard> board = std::make_shared<testing::RecordingRegistryBoard>();
     std::shared_ptr<RegistryFakeSoundOutput> soundOutput = std::make_shared<RegistryFakeSoundOutput>();
+    std::shared_ptr<RegistryFakePowerSource> powerSource = std::make_shared<RegistryFakePowerSource>();
     std::shared_ptr<RegistryRecordedVolumeControl> volumeControl = std::make_shared<RegistryRecordedVolumeControl>();
     std::shared_ptr<DisplaySoundVolume> soundVolume = std::make_shared<DisplaySoundVolume>(volumeControl);
     testing::RecordingSessionMaker sessions;
@@ -491,6 +501,33 @@ TEST_F(RegistrySteps, SleepDuringASessionGoesSilentUntilTheScreensWake) {
     EXPECT_FALSE(arrive()->isClosed());
 }
 
+TEST_F(RegistrySteps, AWaitingSystemSleepGoesOnOnceTheComputersWereTold) {
+    struct SleepCase {
+        const char* what;
+        PowerEvent event;
+        bool withSession;
+        int letThrough;
+    };
+    for (const auto& c : {SleepCase{"system sleep during a session", PowerEvent::systemWillSleep, true, 1},
+                          SleepCase{"system sleep without a session", PowerEvent::systemWillSleep, false, 1},
+                          SleepCase{"the screens' sleep holds no system sleep", PowerEvent::screensDidSleep, true, 0}}) {
+        auto power = std::make_shared<testing::FakePowerService>();
+        this->power = power;
+        startAdvertising();
+        if (c.withSession) {
+            greeted(Uuid::random());
+        }
+        power->report(c.event);
+        step.runReady();
+        EXPECT_EQ(power->sleepsLetThrough(), c.letThrough) << c.what;
+        if (c.withSession) {
+            EXPECT_EQ(inputsOfKind<RoutedSessionInput::DisplayWillSleep>(*sessions.made().back()), 1U) << c.what;
+        }
+        registry.reset();
+        step.runReady();
+    }
+}
+
 // MARK: - Platform facts
 
 TEST_F(RegistrySteps, WakeCallsAreHeardOnlyFromComputersWaitedForWhileSilent) {
@@ -520,6 +557,94 @@ TEST_F(RegistrySteps, WakeCallsAreHeardOnlyFromComputersWaitedForWhileSilent) {
     clock->advance(WakeCallGate::interval);
     callFrom(shown);
     EXPECT_EQ(power->panelLightings(), lit + 2);
+}
+
+// MARK: - Power activities
+
+TEST_F(RegistrySteps, TheMachineIsHeldAwakeForComputersOnlyWhileTheDisplayIsOpenOnMainsPower) {
+    using Kinds = std::vector<PowerActivityKind>;
+    const Kinds waiting{PowerActivityKind::waiting};
+    makeRegistry();
+    runToEnd(step, registry->start());
+    powerSource->updates.publish(PowerSource::external);
+    step.runReady();
+    EXPECT_EQ(power->heldKinds(), Kinds{}) << "advertising is not allowed yet";
+
+    runToEnd(step, registry->allowAdvertising());
+    EXPECT_EQ(power->heldKinds(), waiting);
+    powerSource->updates.publish(PowerSource::battery);
+    step.runReady();
+    EXPECT_EQ(power->heldKinds(), Kinds{});
+    powerSource->updates.publish(PowerSource::external);
+    step.runReady();
+    EXPECT_EQ(power->heldKinds(), waiting);
+
+    // A session's hold replaces the waiting one; the waiting one returns when the session lets go.
+    const auto computer = InstallationID(Uuid::random());
+    runToEnd(step, registry->activities()->keepPanelAwake(true, computer, std::nullopt, false, false));
+    EXPECT_EQ(power->heldKinds(), Kinds{PowerActivityKind::session});
+    runToEnd(step, registry->activities()->keepPanelAwake(false, computer, std::nullopt, false, false));
+    EXPECT_EQ(power->heldKinds(), waiting);
+
+    runToEnd(step, registry->holdForUpdate(true));
+    EXPECT_EQ(power->heldKinds(), Kinds{}) << "held for an update";
+    runToEnd(step, registry->holdForUpdate(false));
+    EXPECT_EQ(power->heldKinds(), waiting);
+    runToEnd(step, registry->prepareToQuit());
+    EXPECT_EQ(power->heldKinds(), Kinds{}) << "quitting";
+}
+
+TEST_F(RegistrySteps, AComputerThatAskedThisMachineToSleepIsHeardWhenItCallsItAwake) {
+    wakeReception->idleSeconds = 120.0;
+    startAdvertising();
+    const Uuid asker = Uuid::random();
+    const auto callFrom = [&](const Uuid& computer) {
+        wakeReception->call(wire::WakeCall{computer}.datagram());
+        step.runReady();
+    };
+    const auto lit = power->panelLightings();
+    callFrom(asker);
+    EXPECT_EQ(power->panelLightings(), lit) << "nobody asked yet";
+
+    auto& activities = *registry->activities();
+    runToEnd(step, activities.keepPanelAwake(true, InstallationID(asker), std::nullopt, false, false));
+    runToEnd(step, activities.keepPanelAwake(false, InstallationID(asker), DisplaySleepCause::computerAsleep, false, true));
+    const auto before = power->panelLightings();
+    callFrom(Uuid::random());
+    EXPECT_EQ(power->panelLightings(), before) << "a stranger's call";
+    callFrom(asker);
+    callFrom(asker);
+    EXPECT_EQ(power->panelLightings(), before + 1) << "one lighting per interval";
+    EXPECT_EQ(log->messages(LogCategory::power).back(), "a wake call from a Computer this Mac waits for: the screens wake");
+}
+
+TEST_F(RegistrySteps, AScreenSleepAComputerAskedForLeavesTheOthersConnected) {
+    struct SleepCase {
+        const char* what;
+        bool asked;
+        bool goesSilent;
+    };
+    for (const auto& c : {SleepCase{"asked for by a computer", true, false},
+                          SleepCase{"nobody asked for it", false, true}}) {
+        wakeReception->idleSeconds = 120.0;
+        wakeReception->sleeps = true;
+        startAdvertising();
+        greeted(Uuid::random());
+        if (c.asked) {
+            const auto asker = InstallationID(Uuid::random());
+            auto& activities = *registry->activities();
+            runToEnd(step, activities.keepPanelAwake(true, asker, std::nullopt, false, false));
+            runToEnd(step, activities.keepPanelAwake(false, asker, DisplaySleepCause::computerAsleep, false, true));
+        }
+        clock->advance(TimeSpan::seconds(4));
+        power->report(PowerEvent::screensDidSleep);
+        step.runReady();
+        EXPECT_EQ(lines("asleep during a session") > 0, c.goesSilent) << c.what;
+        EXPECT_EQ(advertiser->isAdvertised(), !c.goesSilent) << c.what;
+        registry.reset();
+        step.runReady();
+        log->clear();
+    }
 }
 
 TEST_F(RegistrySteps, BrightnessChangesReachSessionsAndNewSessionsStartFromTheLastOne) {

@@ -20,8 +20,10 @@
 #include <systemd/sd-bus.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -108,10 +110,28 @@ sd_bus* connectTo(const std::string& address) {
     return bus;
 }
 
+/// One inhibitor the fake logind handed out; it is held while some copy of its descriptor is open.
+struct FakeInhibitor {
+    std::string what;
+    std::string who;
+    std::string why;
+    std::string mode;
+    /// The reading end of the pipe whose writing end was handed out.
+    int watch = -1;
+};
+
 /// systemd-logind as far as the power port asks it, on its own thread. Everything the test asks
 /// of it runs on that thread, in order.
 class FakeLogind {
 public:
+    /// Whether Inhibit calls are answered with a descriptor (else refused).
+    std::atomic<bool> grantsInhibitors = true;
+
+    std::vector<FakeInhibitor> inhibitors() const {
+        const std::lock_guard lock(mutex_);
+        return inhibitors_;
+    }
+
     FakeLogind(const std::string& address, bool active, bool locked) : active_(active), locked_(locked) {
         bus_ = connectTo(address);
         if (bus_ == nullptr) {
@@ -132,6 +152,9 @@ public:
             close(wake_);
         }
         sd_bus_flush_close_unref(bus_);
+        for (const auto& inhibitor : inhibitors_) {
+            close(inhibitor.watch);
+        }
     }
     bool isReady() const { return isReady_; }
 
@@ -186,6 +209,29 @@ private:
     static int getSession(sd_bus_message* call, void*, sd_bus_error*) {
         return sd_bus_reply_method_return(call, "o", fakeSessionPath);
     }
+    static int inhibit(sd_bus_message* call, void* self, sd_bus_error* error) {
+        auto& fake = *static_cast<FakeLogind*>(self);
+        if (!fake.grantsInhibitors) {
+            return sd_bus_error_set(error, "org.freedesktop.DBus.Error.AccessDenied", "inhibitors are not granted");
+        }
+        const char* what = nullptr;
+        const char* who = nullptr;
+        const char* why = nullptr;
+        const char* mode = nullptr;
+        if (const int read = sd_bus_message_read(call, "ssss", &what, &who, &why, &mode); read < 0) {
+            return read;
+        }
+        int ends[2];
+        if (pipe2(ends, O_CLOEXEC) != 0) {
+            return -errno;
+        }
+        // The reply carries a copy of the writing end; the fake keeps none of its own.
+        const int replied = sd_bus_reply_method_return(call, "h", ends[1]);
+        close(ends[1]);
+        const std::lock_guard lock(fake.mutex_);
+        fake.inhibitors_.push_back({what, who, why, mode, ends[0]});
+        return replied;
+    }
     static int readFlag(sd_bus*, const char*, const char*, const char* property, sd_bus_message* reply, void* self,
                         sd_bus_error*) {
         const auto& fake = *static_cast<FakeLogind*>(self);
@@ -196,6 +242,7 @@ private:
     static constexpr sd_bus_vtable managerTable[] = {
         SD_BUS_VTABLE_START(0),
         SD_BUS_METHOD("GetSession", "s", "o", &FakeLogind::getSession, SD_BUS_VTABLE_UNPRIVILEGED),
+        SD_BUS_METHOD("Inhibit", "ssss", "h", &FakeLogind::inhibit, SD_BUS_VTABLE_UNPRIVILEGED),
         SD_BUS_SIGNAL("PrepareForSleep", "b", 0),
         SD_BUS_SIGNAL("PrepareForShutdown", "b", 0),
         SD_BUS_VTABLE_END,
@@ -214,10 +261,38 @@ private:
     bool active_;
     bool locked_;
     int wake_ = -1;
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::vector<std::function<void()>> work_;
+    std::vector<FakeInhibitor> inhibitors_;
     std::jthread thread_;
 };
+
+/// Whether an inhibitor is still held: nobody has closed the last copy of its descriptor.
+bool isHeld(const FakeInhibitor& inhibitor) {
+    pollfd watched{inhibitor.watch, POLLIN, 0};
+    return poll(&watched, 1, 0) == 0;
+}
+
+/// Waits (a generous real-time safety net, never a measure) until the inhibitor is released.
+bool releasedInTime(const FakeInhibitor& inhibitor) {
+    pollfd watched{inhibitor.watch, POLLIN, 0};
+    return poll(&watched, 1, 10'000) == 1 && (watched.revents & POLLHUP) != 0;
+}
+
+/// Runs one call of the power port to its end.
+template <class T>
+T logindFinish(asio::awaitable<T> call) {
+    asio::io_context io;
+    std::optional<T> result;
+    asio::co_spawn(io, [&]() -> asio::awaitable<void> { result = co_await std::move(call); }, asio::detached);
+    io.run();
+    return std::move(*result);
+}
+void logindFinish(asio::awaitable<void> call) {
+    asio::io_context io;
+    asio::co_spawn(io, std::move(call), asio::detached);
+    io.run();
+}
 
 /// Waits (a generous real-time safety net, never a measure) for the next event on the stream.
 std::optional<PowerEvent> nextLogindEvent(AsyncQueue<PowerEvent>& events) {
@@ -341,6 +416,77 @@ TEST_F(LogindBus, WithoutLogindTheSessionIsOnTheConsoleAndAwake) {
         said += line.find("sleep, lock and console facts are not followed") != std::string::npos ? 1 : 0;
     }
     EXPECT_EQ(said, 1U);
+}
+
+TEST_F(LogindBus, EachHoldIsAnIdleInhibitorHeldUntilItsTokenEnds) {
+    FakeLogind logind(bus->address(), true, false);
+    ASSERT_TRUE(logind.isReady());
+    const auto service = power();
+    const auto before = logind.inhibitors().size();
+    const auto session = logindFinish(service->beginActivity(PowerActivityKind::session));
+    const auto waiting = logindFinish(service->beginActivity(PowerActivityKind::waiting));
+    const auto holds = logind.inhibitors();
+    ASSERT_EQ(holds.size(), before + 2);
+    for (const auto& [index, why] : {std::pair{before, "a Computer's picture is shown"},
+                                     std::pair{before + 1, "waiting for Computers"}}) {
+        EXPECT_EQ(holds[index].what, "idle") << why;
+        EXPECT_EQ(holds[index].mode, "block") << why;
+        EXPECT_EQ(holds[index].who, "Orvane") << why;
+        EXPECT_EQ(holds[index].why, why);
+        EXPECT_TRUE(isHeld(holds[index])) << why;
+    }
+
+    logindFinish(service->endActivity(session));
+    EXPECT_TRUE(releasedInTime(holds[before]));
+    EXPECT_TRUE(isHeld(holds[before + 1]));
+    logindFinish(service->endActivity(session));  // ending twice does nothing
+    EXPECT_TRUE(isHeld(holds[before + 1]));
+    logindFinish(service->endActivity(waiting));
+    EXPECT_TRUE(releasedInTime(holds[before + 1]));
+}
+
+TEST_F(LogindBus, AnAnnouncedSleepWaitsUntilItMayProceedAndIsWaitedForAgainAfterTheWake) {
+    FakeLogind logind(bus->address(), true, false);
+    ASSERT_TRUE(logind.isReady());
+    const auto service = power();
+    auto events = service->events();
+    auto held = logind.inhibitors();
+    ASSERT_EQ(held.size(), 1U);
+    EXPECT_EQ(held[0].what, "sleep:shutdown");
+    EXPECT_EQ(held[0].mode, "delay");
+
+    logindFinish(service->sleepMayProceed());
+    EXPECT_TRUE(isHeld(held[0])) << "no sleep was announced";
+
+    logind.managerSignal("PrepareForSleep", true);
+    ASSERT_EQ(nextLogindEvent(events), PowerEvent::systemWillSleep);
+    EXPECT_TRUE(isHeld(held[0])) << "the goodbyes are not out yet";
+    logindFinish(service->sleepMayProceed());
+    EXPECT_TRUE(releasedInTime(held[0]));
+
+    logind.managerSignal("PrepareForSleep", false);
+    ASSERT_EQ(nextLogindEvent(events), PowerEvent::systemDidWake);
+    held = logind.inhibitors();
+    ASSERT_EQ(held.size(), 2U);
+    EXPECT_EQ(held[1].mode, "delay");
+    EXPECT_TRUE(isHeld(held[1]));
+}
+
+TEST_F(LogindBus, AHoldLogindRefusesIsStillGrantedAndSaidOnce) {
+    FakeLogind logind(bus->address(), true, false);
+    ASSERT_TRUE(logind.isReady());
+    logind.grantsInhibitors = false;
+    const auto service = power();
+    const auto first = logindFinish(service->beginActivity(PowerActivityKind::session));
+    const auto second = logindFinish(service->beginActivity(PowerActivityKind::waiting));
+    EXPECT_NE(first, second);
+    logindFinish(service->endActivity(first));
+    std::size_t said = 0;
+    for (const auto& line : log->messages(LogCategory::power)) {
+        said += line.find("systemd-logind refused an inhibitor") != std::string::npos ? 1 : 0;
+    }
+    EXPECT_EQ(said, 1U);
+    EXPECT_TRUE(logind.inhibitors().empty());
 }
 
 TEST(LogindPowerServiceWithoutBus, ANonexistentBusIsSaidOnceAndNeverFails) {

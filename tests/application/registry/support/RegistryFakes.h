@@ -69,9 +69,11 @@ public:
 /// Wake calls the test sends; the last local input was `idleSeconds` ago (none: not known).
 class RegistryFakeWakeReception final : public DisplaySleepControl {
 public:
-    asio::awaitable<bool> sleepScreens() override { co_return false; }
+    asio::awaitable<bool> sleepScreens() override { co_return sleeps; }
     asio::awaitable<std::optional<double>> secondsSinceLocalInput() override { co_return idleSeconds; }
     std::optional<double> idleSeconds;
+    /// Whether sleeping the screens works.
+    bool sleeps = false;
 
     asio::awaitable<std::vector<HardwareAddress>> wakeAddresses() override { co_return std::vector<HardwareAddress>{}; }
     asio::awaitable<std::vector<PeerIPAddress>> wakeHosts() override { co_return std::vector<PeerIPAddress>{}; }

@@ -1,0 +1,115 @@
+// The display-wide services the composition root makes once and hands both to every session and to
+// the registry.
+
+#include "app/RoleApplication.h"
+#include "app/SessionAssembly.h"
+
+#include "application/devices/DisplayCameraHub.h"
+#include "core/concurrency/IoRuntime.h"
+#include "core/logging/testing/RecordingLogSink.h"
+#include "platform/clock/UptimeClock.h"
+#include "ports/testing/FakePeerRecordStore.h"
+#include "ports/testing/FakePowerService.h"
+
+#include <asio/co_spawn.hpp>
+#include <asio/use_awaitable.hpp>
+#include <asio/use_future.hpp>
+#include <gtest/gtest.h>
+
+namespace ov::app {
+namespace {
+
+using namespace std::chrono_literals;
+
+template <class T>
+T assemblyFinish(IoRuntime& runtime, asio::awaitable<T> awaitable) {
+    auto future = asio::co_spawn(runtime.executor(), std::move(awaitable), asio::use_future);
+    if (future.wait_for(20s) != std::future_status::ready) {
+        throw std::runtime_error("timed out");
+    }
+    return future.get();
+}
+
+/// The first value of a fact stream that is known (not none).
+asio::awaitable<std::optional<DisplayCameraAvailability>> firstKnown(
+    AsyncQueue<std::optional<DisplayCameraAvailability>> stream) {
+    while (auto next = co_await stream.next(asio::use_awaitable)) {
+        if (*next) {
+            co_return *next;
+        }
+    }
+    co_return std::nullopt;
+}
+
+class SessionAssemblyTest : public ::testing::Test {
+protected:
+    void SetUp() override { runtime.start(); }
+    void TearDown() override {
+        runtime.stop();
+        runtime.join();
+    }
+
+    SessionAssembly::Inputs inputs() {
+        SessionAssembly::Inputs made;
+        made.executor = runtime.executor();
+        made.clock = std::make_shared<UptimeClock>();
+        made.log = log;
+        made.power = power;
+        made.peers = std::make_shared<testing::FakePeerRecordStore>();
+        made.board = std::make_shared<StageBoard>();
+        made.build = BuildVersions{AppVersion{MarketingVersion(1, 0, 0), 1},
+                                   *ProtocolVersionRange::make(ProtocolVersion{3}, ProtocolVersion{1})};
+        return made;
+    }
+
+    IoRuntime runtime{2};
+    std::shared_ptr<RecordingLogSink> log = std::make_shared<RecordingLogSink>();
+    std::shared_ptr<testing::FakePowerService> power = std::make_shared<testing::FakePowerService>();
+};
+
+TEST_F(SessionAssemblyTest, TheRegistryIsHandedWhatTheSessionsShare) {
+    const auto made = inputs();
+    const auto shared = SessionAssembly::shared(made);
+    ASSERT_TRUE(shared.bc7);
+    ASSERT_TRUE(shared.activities);
+    ASSERT_TRUE(shared.camera);
+    EXPECT_FALSE(shared.microphone) << "no sound players: no microphone";
+
+    DisplayPorts ports;
+    SessionAssembly::handOver(shared, made, ports);
+    int makers = 0;
+    ports.sessions = [&](std::shared_ptr<StageBoard> board) {
+        ++makers;
+        auto forSessions = made;
+        forSessions.board = std::move(board);
+        return SessionAssembly::maker(std::move(forSessions), shared);
+    };
+    ApplicationServices services;
+    services.clock = made.clock;
+    services.log = log;
+    services.power = power;
+    services.peers = made.peers;
+    auto role = RoleApplication::display(runtime.executor(), std::move(services), std::move(ports));
+    EXPECT_EQ(makers, 1);
+    // One hold for the panel and one block-video budget: the registry's are the sessions' own.
+    EXPECT_EQ(role->registry()->activities(), shared.activities);
+}
+
+TEST_F(SessionAssemblyTest, WithoutACameraEveryComputerIsToldThereIsNone) {
+    const auto made = inputs();
+    const auto shared = SessionAssembly::shared(made);
+    DisplayPorts ports;
+    SessionAssembly::handOver(shared, made, ports);
+    ASSERT_TRUE(ports.camera);
+    ASSERT_EQ(ports.cameraHub, shared.camera);
+    auto facts = ports.camera->availability();
+    shared.camera->start(nullptr);
+    const auto known = assemblyFinish(runtime, firstKnown(std::move(facts)));
+    ASSERT_TRUE(known);
+    EXPECT_EQ(known->kind, DisplayCameraAvailability::Kind::noCamera);
+    EXPECT_FALSE(known->hasCamera());
+    shared.camera->stop();
+}
+
+} // namespace
+} // namespace ov::app
