@@ -1,9 +1,7 @@
 #include "application/devices/LiveCameraPipeline.h"
 
-#include "core/concurrency/ClockService.h"
-#include "core/logging/LogSink.h"
+#include "application/devices/LivePipelineEnvironment.h"
 #include "pipeline/camera/DisplayCameraPipeline.h"
-#include "pipeline/environment/DispatchPipelineTimer.h"
 
 #include <type_traits>
 #include <utility>
@@ -12,12 +10,9 @@
 namespace ov {
 
 struct LiveCameraPipeline::Shared {
-    asio::any_io_executor executor;
+    LivePipelineEnvironment environment;
     MakeSource makeSource;
     MakeEncoder makeEncoder;
-    std::shared_ptr<ClockService> clock;
-    std::shared_ptr<LogSink> log;
-    std::shared_ptr<PipelineTimerFactory> timers;
 };
 
 namespace {
@@ -73,13 +68,12 @@ CameraPipeline::Maker LiveCameraPipeline::maker(asio::any_io_executor executor, 
                                                 MakeEncoder makeEncoder, std::shared_ptr<ClockService> clock,
                                                 std::shared_ptr<LogSink> log, std::shared_ptr<PipelineTimerFactory> timers) {
     auto shared = std::make_shared<const Shared>(
-        Shared{std::move(executor), std::move(makeSource), std::move(makeEncoder), std::move(clock), std::move(log),
-               timers ? std::move(timers) : std::make_shared<DispatchPipelineTimerFactory>()});
+        Shared{LivePipelineEnvironment::make(std::move(executor), std::move(clock), std::move(log), std::move(timers)),
+               std::move(makeSource), std::move(makeEncoder)});
     return [shared](Output output) -> std::shared_ptr<CameraPipeline> {
-        auto pipeline = DisplayCameraPipeline::make(
-            shared->executor, shared->makeSource(), shared->makeEncoder(),
-            PipelineEnvironment{shared->clock.get(), shared->timers.get(), shared->log.get(), nullptr},
-            std::make_shared<CameraHubReports>(std::move(output), shared));
+        auto pipeline = DisplayCameraPipeline::make(shared->environment.executor, shared->makeSource(),
+                                                    shared->makeEncoder(), shared->environment.view(),
+                                                    std::make_shared<CameraHubReports>(std::move(output), shared));
         return std::make_shared<LiveCameraPipeline>(shared, std::move(pipeline));
     };
 }

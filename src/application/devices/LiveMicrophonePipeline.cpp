@@ -1,8 +1,6 @@
 #include "application/devices/LiveMicrophonePipeline.h"
 
-#include "core/concurrency/ClockService.h"
-#include "core/logging/LogSink.h"
-#include "pipeline/environment/DispatchPipelineTimer.h"
+#include "application/devices/LivePipelineEnvironment.h"
 #include "pipeline/microphone/DisplayMicrophonePipeline.h"
 #include "pipeline/microphone/LinearSoundEncoder.h"
 
@@ -13,11 +11,8 @@
 namespace ov {
 
 struct LiveMicrophonePipeline::Shared {
-    asio::any_io_executor executor;
+    LivePipelineEnvironment environment;
     MakeSource makeSource;
-    std::shared_ptr<ClockService> clock;
-    std::shared_ptr<LogSink> log;
-    std::shared_ptr<PipelineTimerFactory> timers;
 };
 
 namespace {
@@ -66,14 +61,13 @@ MicrophonePipeline::Maker LiveMicrophonePipeline::maker(asio::any_io_executor ex
                                                         std::shared_ptr<ClockService> clock,
                                                         std::shared_ptr<LogSink> log,
                                                         std::shared_ptr<PipelineTimerFactory> timers) {
-    auto shared = std::make_shared<const Shared>(
-        Shared{std::move(executor), std::move(makeSource), std::move(clock), std::move(log),
-               timers ? std::move(timers) : std::make_shared<DispatchPipelineTimerFactory>()});
+    auto shared = std::make_shared<const Shared>(Shared{
+        LivePipelineEnvironment::make(std::move(executor), std::move(clock), std::move(log), std::move(timers)),
+        std::move(makeSource)});
     return [shared](Output output) -> std::shared_ptr<MicrophonePipeline> {
-        auto pipeline = DisplayMicrophonePipeline::make(
-            shared->executor, shared->makeSource(), std::make_shared<LinearSoundEncoder>(),
-            PipelineEnvironment{shared->clock.get(), shared->timers.get(), shared->log.get(), nullptr},
-            std::make_shared<HubReports>(std::move(output), shared));
+        auto pipeline = DisplayMicrophonePipeline::make(shared->environment.executor, shared->makeSource(),
+                                                        std::make_shared<LinearSoundEncoder>(), shared->environment.view(),
+                                                        std::make_shared<HubReports>(std::move(output), shared));
         return std::make_shared<LiveMicrophonePipeline>(shared, std::move(pipeline));
     };
 }
