@@ -22,6 +22,7 @@
 #include "platform/store/PreferencesSuite.h"
 #include "platform/store/UserDefaultsPeerRecordStore.h"
 #include "platform/store/UserDefaultsSettingsStore.h"
+#include "platform/store/UserDefaultsWakeTargetStore.h"
 #include "rendering/qt/QtMainScheduler.h"
 #include "rendering/qt/ScreenDescriptionReader.h"
 #include "rendering/surface/VideoStageSurfaceProvider.h"
@@ -248,7 +249,8 @@ asio::awaitable<void> ConnectCompositionRoot::buildAndStart() {
         auto players = withSound(ports, environment_.name, log_);
         SessionAssembly::Inputs sessionInputs{runtime_.executor(), services.clock, services.log, services.power,
                                               services.peers, surfaces_, board_, assemblers, services.build,
-                                              analytics_->deviceAnalytics(), players, ports.soundVolume};
+                                              analytics_->deviceAnalytics(), players, ports.soundVolume,
+                                              std::make_shared<UserDefaultsWakeTargetStore>(suite, *log_)};
         auto shared = SessionAssembly::shared(sessionInputs);
         SessionAssembly::handOver(shared, sessionInputs, ports);
         ports.sessions = [sessionInputs, shared](std::shared_ptr<StageBoard> board) mutable {

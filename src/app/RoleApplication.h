@@ -48,6 +48,7 @@ struct DisplayPorts {
     std::shared_ptr<DisplayMicrophoneHub> microphoneHub;
     std::shared_ptr<DisplayCameraHub> cameraHub;
     std::optional<RegistryCameraFacts> camera;
+    std::shared_ptr<ComputerWake> computerWake;
 };
 
 /// The display role for the life of the process: the stage board, the session registry and the

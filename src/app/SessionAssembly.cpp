@@ -1,6 +1,9 @@
 #include "app/SessionAssembly.h"
 
+#include "app/StageWakeBoard.h"
 #include "app/host/AbsentCameraSource.h"
+#include "app/host/WakeNetworkFacts.h"
+#include "application/devices/ComputerWake.h"
 #include "application/devices/DisplayCameraHub.h"
 
 #include "application/assembly/DisplaySessionAssembly.h"
@@ -18,6 +21,7 @@
 #include "video/compressed/H264DecoderProbe.h"
 #include "ports/system/PermissionPorts.h"
 #include "sound/PulseMicrophoneSource.h"
+#include "transport/identity/EdwardsIdentitySignatures.h"
 #include "video/raw/RawFrameAssembler.h"
 
 namespace ov::app {
@@ -107,12 +111,26 @@ SessionAssembly::frameAssemblers(asio::any_io_executor executor, std::optional<P
 SessionAssembly::Shared SessionAssembly::shared(const Inputs& inputs) {
     Shared shared;
     assembleBlockVideo(shared, inputs);
+    // Wake-on-LAN packets and signed wake calls go out over UDP, on the networks the kernel's route
+    // and neighbour tables describe; the calls are signed with this display's identity.
+    if (inputs.wakeTargets && inputs.board) {
+        ComputerWakePorts ports{std::make_shared<UdpWakePacketSender>(), inputs.wakeTargets,
+                                std::make_shared<ProcNetworkMarkReader>(), std::make_shared<ProcNeighbourAddressReader>(),
+                                std::make_shared<EdwardsIdentitySignatures>()};
+        shared.computerWake = ComputerWake::make(inputs.executor, std::move(ports),
+                                                 std::make_shared<StageWakeBoard>(inputs.board), inputs.clock,
+                                                 inputs.analytics, inputs.log);
+    }
     // No screen-sleep control and no local-input reading here: a computer's request to sleep the
-    // screens is refused. Nobody forwards this machine's keyboard and mouse, and nobody is called.
+    // screens is refused. Nobody forwards this machine's keyboard and mouse.
+    std::weak_ptr<ComputerWake> wake = shared.computerWake;
     shared.activities = DisplayPowerActivities::make(
         inputs.executor, inputs.power, nullptr, inputs.clock, inputs.analytics, inputs.log,
         [](InstallationID) -> std::optional<MonotonicInstant> { return std::nullopt; },
-        [](InstallationID) { return false; });
+        [wake](InstallationID computer) {
+            const auto calling = wake.lock();
+            return calling && calling->isCalling(computer);
+        });
     // The microphone goes through the sound server the players found; without one there is none.
     if (inputs.soundPlayers) {
         shared.microphone = lentMicrophone(inputs);
@@ -129,6 +147,8 @@ void SessionAssembly::handOver(const Shared& shared, const Inputs& inputs, Displ
     ports.cameraHub = shared.camera;
     ports.camera = RegistryCameraFacts{[camera = shared.camera] { return camera->promptUpdates(); },
                                        [camera = shared.camera] { return camera->availabilityUpdates(); }};
+    ports.computerWake = shared.computerWake;
+    ports.offers.computerWake = shared.computerWake != nullptr;
 }
 
 RoutedSessionMaker SessionAssembly::maker(Inputs inputs, Shared shared) {
@@ -151,6 +171,7 @@ RoutedSessionMaker SessionAssembly::maker(Inputs inputs, Shared shared) {
     assembly.camera = shared.camera;
     assembly.bc7 = shared.bc7;
     assembly.makeTileAssembler = shared.makeTileAssembler;
+    assembly.computerWake = shared.computerWake;
     return makeDisplaySessionMaker(std::move(assembly));
 }
 

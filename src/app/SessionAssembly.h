@@ -12,6 +12,7 @@
 #include <optional>
 
 namespace ov {
+class ComputerWake;
 class DisplayBC7OfferCoordinator;
 class DisplayCameraHub;
 class DisplayMicrophoneHub;
@@ -19,6 +20,7 @@ class DisplayPowerActivities;
 class FrameAssemblerFactory;
 class SoundPlayerFactory;
 class TileAssembler;
+class WakeTargetStore;
 }
 
 namespace ov::app {
@@ -50,6 +52,8 @@ struct Inputs {
     std::shared_ptr<SoundPlayerFactory> soundPlayers;
     /// The display's playback volume, which computers' volume requests go to; none without sound.
     std::shared_ptr<DisplaySoundVolume> soundVolume;
+    /// Where the computers to wake are kept; none: no computer is ever called awake.
+    std::shared_ptr<WakeTargetStore> wakeTargets;
 };
 
 /// What every session shares with the others and with the registry, made once for the display: one
@@ -61,16 +65,18 @@ struct Shared {
     std::shared_ptr<DisplayPowerActivities> activities;
     std::shared_ptr<DisplayMicrophoneHub> microphone;  // none without sound
     std::shared_ptr<DisplayCameraHub> camera;
+    /// Calls remembered computers awake; none without a store for them.
+    std::shared_ptr<ComputerWake> computerWake;
 };
 /// Makes the shared services. Nothing is started: the registry starts the hubs and follows the
 /// stage's panels for the block-video offer.
 Shared shared(const Inputs& inputs);
 /// Hands the registry the shared services: block video with the stage's panel changes, the power
-/// activities, the hubs and the camera's facts.
+/// activities, the hubs, the camera's facts and computer wake (offered to computers when there).
 void handOver(const Shared& shared, const Inputs& inputs, DisplayPorts& ports);
 
 /// Real display sessions over the stage surfaces, with pictures from the assemblers, sound from the
-/// players and the shared services; desktop control and computer wake are not assembled here.
+/// players and the shared services; desktop control is not assembled here.
 RoutedSessionMaker maker(Inputs inputs, Shared shared);
 /// The features this display offers besides pictures: sound (16-bit and Opus) when it has players.
 DisplayFeatureOffers offers(bool playsSound);

@@ -95,6 +95,21 @@ TEST_F(SessionAssemblyTest, TheRegistryIsHandedWhatTheSessionsShare) {
     EXPECT_EQ(role->registry()->activities(), shared.activities);
 }
 
+TEST_F(SessionAssemblyTest, ComputerWakeIsAssembledAndOfferedOnlyWithAStoreForItsTargets) {
+    for (const bool stores : {true, false}) {
+        auto made = inputs();
+        if (stores) {
+            made.wakeTargets = std::make_shared<testing::FakeWakeTargetStore>();
+        }
+        const auto shared = SessionAssembly::shared(made);
+        DisplayPorts ports;
+        SessionAssembly::handOver(shared, made, ports);
+        EXPECT_EQ(shared.computerWake != nullptr, stores);
+        EXPECT_EQ(ports.computerWake, shared.computerWake);
+        EXPECT_EQ(ports.offers.computerWake, stores);
+    }
+}
+
 TEST_F(SessionAssemblyTest, WithoutACameraEveryComputerIsToldThereIsNone) {
     const auto made = inputs();
     const auto shared = SessionAssembly::shared(made);
