@@ -19,13 +19,25 @@ using presentation::testing::stageWindow;
 
 constexpr int overlayGrey = 128;
 
-StageSnapshot statisticsStage() {
+OverlayReadout overlayReadout(std::int64_t framesPerSecond = 30, std::optional<FrameRate> expected = std::nullopt) {
+    return OverlayReadout::make(framesPerSecond, expected, std::nullopt, BitRate::megabitsPerSecond(74), CodecKind::raw,
+                                QualityLevel::high, false, false, std::nullopt, std::nullopt, std::nullopt);
+}
+
+/// The overlay of the one tile of a stage that shows a computer's picture with `readout`, the tile
+/// sized by the test.
+StageOverlayView& overlayWithStatistics(ShellScene& scene, const OverlayReadout& readout, QSize size) {
     auto window = stageWindow(1, "Studio", StagePhase::connected());
-    window.statistics = OverlayReadout::make(30, std::nullopt, std::nullopt, BitRate::megabitsPerSecond(74), CodecKind::raw,
-                                             QualityLevel::high, false, false, std::nullopt, std::nullopt, std::nullopt);
+    window.statistics = readout;
     StageSnapshot snapshot;
     snapshot.windows = {window};
-    return snapshot;
+    scene.shell->showStage();
+    scene.send(snapshot);
+    auto& tile = *scene.shell->windows().controllers()[0]->tiles()[0];
+    tile.slot.reset(); // the window's layout leaves the tile's size to the test
+    tile.resize(size);
+    scene.settle();
+    return dynamic_cast<StageOverlayView&>(tile.overlay());
 }
 
 /// The overlay drawn over a plain grey picture of its size.
@@ -55,14 +67,8 @@ TEST(StageOverlayViewTest, TheStatisticsPanelSitsInsideThePictureAtItsTopRight) 
     ShellScene scene;
     auto* video = new QWidget();
     scene.shell->videos().add(computerID(1), video);
-    scene.shell->showStage();
-    scene.send(statisticsStage());
-    auto& tile = *scene.shell->windows().controllers()[0]->tiles()[0];
-    tile.slot.reset(); // the test sizes the tile itself
-    tile.resize(1280, 720);
-    scene.settle();
-    ASSERT_EQ(tile.videoView(), video);
-    auto& overlay = dynamic_cast<StageOverlayView&>(tile.overlay());
+    auto& overlay = overlayWithStatistics(scene, overlayReadout(), QSize(1280, 720));
+    ASSERT_EQ(scene.shell->windows().controllers()[0]->tiles()[0]->videoView(), video);
     ASSERT_EQ(overlay.size(), QSize(1280, 720));
 
     struct Row {
@@ -129,18 +135,7 @@ TEST(StageOverlayViewTest, TheStatisticsPanelSitsInsideThePictureAtItsTopRight) 
 
 TEST(StageOverlayViewTest, LabelsAndValuesStandSideBySideOnThePanel) {
     ShellScene scene;
-    scene.shell->showStage();
-    auto window = stageWindow(1, "Studio", StagePhase::connected());
-    window.statistics = OverlayReadout::make(30, std::nullopt, std::nullopt, BitRate::megabitsPerSecond(74), CodecKind::raw,
-                                             QualityLevel::high, false, false, std::nullopt, std::nullopt, std::nullopt);
-    StageSnapshot snapshot;
-    snapshot.windows = {window};
-    scene.send(snapshot);
-    auto& tile = *scene.shell->windows().controllers()[0]->tiles()[0];
-    tile.slot.reset();
-    tile.resize(800, 600);
-    scene.settle();
-    auto& overlay = dynamic_cast<StageOverlayView&>(tile.overlay());
+    auto& overlay = overlayWithStatistics(scene, overlayReadout(), QSize(800, 600));
     const auto frame = overlay.statisticsPanelFrame();
     ASSERT_TRUE(frame);
     const QImage image = overlayOverGrey(overlay);
@@ -167,6 +162,40 @@ TEST(StageOverlayViewTest, LabelsAndValuesStandSideBySideOnThePanel) {
         widestGap = std::max(widestGap, gap);
     }
     EXPECT_LE(widestGap, 30) << "labels stand next to their values";
+}
+
+TEST(StageOverlayViewTest, AFigureOutOfItsNormalRangeIsDrawnInItsTonesColour) {
+    struct Row {
+        const char* label;
+        std::int64_t framesPerSecond;
+        std::optional<FrameRate> expected;
+        bool red;
+        bool yellow;
+    };
+    const Row rows[]{
+        {"no expected rate: normal", 30, std::nullopt, false, false},
+        {"10 of 60 frames: critical", 10, FrameRate(60), true, false},
+        {"40 of 60 frames: caution", 40, FrameRate(60), false, true},
+    };
+    for (const auto& row : rows) {
+        ShellScene scene;
+        auto& overlay = overlayWithStatistics(scene, overlayReadout(row.framesPerSecond, row.expected), QSize(800, 600));
+        const auto frame = overlay.statisticsPanelFrame();
+        ASSERT_TRUE(frame) << row.label;
+        const QImage image = overlayOverGrey(overlay);
+        const QRect panel = frame->toAlignedRect();
+        int red = 0;
+        int yellow = 0;
+        for (int y = panel.top(); y <= panel.bottom(); ++y) {
+            for (int x = panel.left(); x <= panel.right(); ++x) {
+                const QRgb pixel = image.pixel(x, y);
+                red += qRed(pixel) > 170 && qGreen(pixel) < 110 && qBlue(pixel) < 110 ? 1 : 0;
+                yellow += qRed(pixel) > 170 && qGreen(pixel) > 140 && qBlue(pixel) < 80 ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(red > 5, row.red) << row.label << ": " << red << " red pixels";
+        EXPECT_EQ(yellow > 5, row.yellow) << row.label << ": " << yellow << " yellow pixels";
+    }
 }
 
 } // namespace
