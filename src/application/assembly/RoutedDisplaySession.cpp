@@ -100,7 +100,9 @@ std::optional<DisplaySessionInput> RoutedDisplaySession::sessionInput(RoutedSess
                 return I::WakeComputer{};
             } else if constexpr (std::is_same_v<T, R::FirstFrameShownOnStage>) {
                 return I::FirstFrameShownOnStage{};
-            } else if constexpr (std::is_same_v<T, R::BC7Changed> || std::is_same_v<T, R::FilesSharingChanged> ||
+            } else if constexpr (std::is_same_v<T, R::FilesSharingChanged>) {
+                return I::FilesSharingChanged{};
+            } else if constexpr (std::is_same_v<T, R::BC7Changed> ||
                                  std::is_same_v<T, R::SoundConsentChanged> ||
                                  std::is_same_v<T, R::CameraAvailabilityChanged> ||
                                  std::is_same_v<T, R::PlacementChanged>) {

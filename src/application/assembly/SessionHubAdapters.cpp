@@ -47,9 +47,20 @@ asio::awaitable<void> SessionDesktopControlAdapter::locked(InstallationID comput
 }
 
 asio::awaitable<void> SessionDesktopControlAdapter::request(bool active, InstallationID computer, std::string name,
-                                                            ConnectionID connection, bool isLocked,
+                                                            ConnectionID connection,
+                                                            std::optional<PeerIdentityKey> identityKey, bool isLocked,
                                                             std::function<void(DesktopControlStatus)> tell) {
-    co_await hub_->request(active, computer, std::move(name), connection, std::nullopt, isLocked, std::move(tell));
+    co_await hub_->request(active, computer, std::move(name), connection, std::move(identityKey), isLocked,
+                           std::move(tell));
+}
+
+asio::awaitable<void> DesktopControlAnswersAdapter::answerPermission(bool allows) {
+    co_await hub_->answerPermission(allows);
+}
+
+void SessionDesktopControlAdapter::post(std::vector<DesktopInputEvent> events, InstallationID computer,
+                                        ConnectionID connection) {
+    hub_->post(std::move(events), computer, connection);
 }
 
 void SessionSoundVolumeAdapter::request(const SoundVolume& volume) { volume_->request(volume); }

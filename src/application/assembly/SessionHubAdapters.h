@@ -1,6 +1,7 @@
 #pragma once
 
 #include "application/session/SessionNeighbours.h"
+#include "application/stage/StageFacade.h"
 
 #include <memory>
 
@@ -51,7 +52,19 @@ public:
     asio::awaitable<void> release(InstallationID computer, std::optional<ConnectionID> connection) override;
     asio::awaitable<void> locked(InstallationID computer) override;
     asio::awaitable<void> request(bool active, InstallationID computer, std::string name, ConnectionID connection,
-                                  bool isLocked, std::function<void(DesktopControlStatus)> tell) override;
+                                  std::optional<PeerIdentityKey> identityKey, bool isLocked,
+                                  std::function<void(DesktopControlStatus)> tell) override;
+    void post(std::vector<DesktopInputEvent> events, InstallationID computer, ConnectionID connection) override;
+
+private:
+    std::shared_ptr<DesktopControlHub> hub_;
+};
+
+/// The desktop-control hub as the stage facade reaches it: the user's answer to the question.
+class DesktopControlAnswersAdapter final : public DesktopControlAnswers {
+public:
+    explicit DesktopControlAnswersAdapter(std::shared_ptr<DesktopControlHub> hub) : hub_(std::move(hub)) {}
+    asio::awaitable<void> answerPermission(bool allows) override;
 
 private:
     std::shared_ptr<DesktopControlHub> hub_;

@@ -6,7 +6,7 @@
 
 #include <optional>
 #include <string>
-#include <unordered_map>
+#include <map>
 
 namespace ov {
 
@@ -14,7 +14,8 @@ namespace ov {
 /// under the board's lock and republished, as every stage change is.
 class DesktopControlBoard {
 public:
-    using Placements = std::unordered_map<InstallationID, StagePlacement>;
+    /// As the stage board publishes them.
+    using Placements = std::map<InstallationID, StagePlacement>;
 
     virtual ~DesktopControlBoard() = default;
     /// Moves the computer's window into picture in picture for control, when it is not there yet

@@ -90,6 +90,8 @@ public:
     std::optional<DisplayCameraAvailability> statedCamera;
     bool statedCameraHold = false;
     std::optional<PeerIdentityKey> computerFilesKey;
+    /// The identity key the computer's greeting named, whatever it shares; none without one.
+    std::optional<PeerIdentityKey> computerIdentityKey;
     std::optional<bool> statedFilesSharing;
     bool sharesTouch = false;
     bool sharesPower = false;

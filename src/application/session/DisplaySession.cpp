@@ -144,6 +144,10 @@ asio::awaitable<void> DisplaySession::handle(DisplaySessionInput& input) {
         soundOutputChanged(o->output);
     } else if (const auto* v = std::get_if<I::SoundVolumeChanged>(&input)) {
         soundVolumeChanged(v->report, v->player);
+    } else if (std::get_if<I::FilesSharingChanged>(&input)) {
+        for (const auto& id : connectionIDs()) {
+            tellFiles(id);
+        }
     } else if (std::get_if<I::MicrophoneChanged>(&input)) {
         // What the computers are told of the microphone is restated by the microphone hub's own
         // statement; the session keeps nothing of it.

@@ -204,6 +204,8 @@ private:
     asio::awaitable<void> tellLock(const ConnectionID& connection);
     void tellBrightness(const ConnectionID& connection);
     void tellAway(const ConnectionID& connection);
+    /// Tells the computer whether this machine shares files, when that differs from what it was told.
+    void tellFiles(const ConnectionID& connection);
     void tellSound(const ConnectionID& connection);
     void soundOutputChanged(const SoundOutput& output);
     void soundVolumeChanged(const DisplayVolumeReport& report, const SoundVolume& player);

@@ -160,6 +160,16 @@ asio::awaitable<void> DisplaySession::clipboardChannelArrived(std::shared_ptr<Cl
     co_await environment_.clipboard->serve(std::move(channel), facts->peer);
 }
 
+void DisplaySession::tellFiles(const ConnectionID& connection) {
+    auto* adopted = find(connection);
+    if (!environment_.files || !adopted) {
+        return;
+    }
+    if (const auto statement = adopted->handshake->filesStatement(environment_.files->sharing())) {
+        sendStatement(*statement, connection);
+    }
+}
+
 void DisplaySession::admitFilesOnStage() {
     for (auto& [id, connection] : connections_) {
         const auto key = environment_.files && showsComputer(id) ? connection.handshake->computerFilesKey()
@@ -189,7 +199,10 @@ asio::awaitable<void> DisplaySession::desktopControlRequested(bool active, const
     std::function<void(DesktopControlStatus)> tell = [mailbox = mailbox_, connection](DesktopControlStatus status) {
         mailbox->yield(I::DesktopControl{connection, status});
     };
-    co_await hub->request(active, computer_, state_.computer->name, connection, isScreenLocked_, tell);
+    // The computer is known by the identity key it named inside the sealed connection; the hub
+    // lets only a key the user approved control this machine.
+    const auto key = adopted->connection->isControlSealed() ? adopted->handshake->computerIdentityKey() : std::nullopt;
+    co_await hub->request(active, computer_, state_.computer->name, connection, key, isScreenLocked_, tell);
 }
 
 asio::awaitable<void> DisplaySession::appCloseRequested(const ConnectionID& connection) {

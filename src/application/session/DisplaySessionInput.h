@@ -105,6 +105,8 @@ struct SoundOutputChanged { SoundOutput output; };
 struct BC7Changed {};
 /// The display's volume changed: what computers are told, and what the players apply.
 struct SoundVolumeChanged { DisplayVolumeReport report; SoundVolume player; };
+/// Whether this machine shares files changed: each computer is told where it differs.
+struct FilesSharingChanged {};
 } // namespace SessionInputs
 
 using DisplaySessionInput =
@@ -120,7 +122,7 @@ using DisplaySessionInput =
                  SessionInputs::StandAlonePictureWanted, SessionInputs::FirstFrameShownOnStage,
                  SessionInputs::Reconnect, SessionInputs::WakeComputer, SessionInputs::Flooded,
                  SessionInputs::Bursts, SessionInputs::BurstStreamOverdue, SessionInputs::SoundOutputChanged,
-                 SessionInputs::BC7Changed, SessionInputs::SoundVolumeChanged>;
+                 SessionInputs::BC7Changed, SessionInputs::SoundVolumeChanged, SessionInputs::FilesSharingChanged>;
 
 /// The connection whose computer produced the input, for the inputs a computer can send at its
 /// own pace (messages, media connections, picture reports); none for the display's own inputs.

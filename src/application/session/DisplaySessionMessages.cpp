@@ -83,6 +83,12 @@ asio::awaitable<void> DisplaySession::respond(const session::MessageFromComputer
         }
     } else if (const auto* desktop = std::get_if<R::DesktopControlRequested>(&reading)) {
         co_await desktopControlRequested(desktop->wanted, connection);
+    } else if (const auto* posted = std::get_if<R::DesktopInput>(&reading)) {
+        // Input for this machine's desktop never comes over a plain connection; the hub posts it
+        // only for the computer and connection that hold control.
+        if (accepted && environment_.desktopControl && adopted->connection->isControlSealed()) {
+            environment_.desktopControl->post(posted->events, computer_, connection);
+        }
     } else if (const auto* cursor = std::get_if<R::CursorMoved>(&reading)) {
         movePointer(*cursor, connection, arrivedAt);
     } else if (const auto* started = std::get_if<R::SpeedTestStarted>(&reading)) {
@@ -154,6 +160,7 @@ asio::awaitable<void> DisplaySession::greetingStated(const ConnectionID& connect
     co_await tellLock(connection);
     tellBrightness(connection);
     tellSound(connection);
+    tellFiles(connection);
     tellAway(connection);
 }
 

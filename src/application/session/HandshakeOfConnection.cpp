@@ -48,6 +48,9 @@ session::MessageFromComputer sessionReading(const MessageFromComputer& message) 
     if (const auto* m = std::get_if<C::DesktopControlRequested>(&message)) {
         return R::DesktopControlRequested{m->active};
     }
+    if (const auto* m = std::get_if<C::DesktopInput>(&message)) {
+        return R::DesktopInput{m->events};
+    }
     if (std::holds_alternative<C::MicrophonePermissionRequested>(message)) {
         return R::MicrophonePermissionRequested{};
     }
@@ -105,6 +108,15 @@ std::optional<wire::ControlMessage> HandshakeOfConnection::statement(const Displ
 std::optional<wire::ControlMessage> HandshakeOfConnection::volumeStatement(const DisplayVolumeReport& report) {
     const DisplayHandshake before = handshake_;
     auto message = handshake_.volumeStatement(report);
+    if (message) {
+        beforeStatement_.insert_or_assign(message->kind(), before);
+    }
+    return message;
+}
+
+std::optional<wire::ControlMessage> HandshakeOfConnection::filesStatement(bool sharing) {
+    const DisplayHandshake before = handshake_;
+    auto message = handshake_.filesStatement(sharing);
     if (message) {
         beforeStatement_.insert_or_assign(message->kind(), before);
     }

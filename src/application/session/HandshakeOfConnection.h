@@ -29,6 +29,7 @@ public:
     std::optional<wire::ControlMessage> statement(const DisplayPanel& panel) override;
     std::optional<wire::ControlMessage> soundStatement(const DisplaySoundState& state) override;
     std::optional<wire::ControlMessage> volumeStatement(const DisplayVolumeReport& report) override;
+    std::optional<wire::ControlMessage> filesStatement(bool sharing) override;
     void statementNotSent(wire::MessageKind kind) override;
     bool hasStated() const override { return handshake_.hasStatedGreeting(); }
     bool isComputerAccepted() const override { return handshake_.isComputerAccepted(); }
@@ -36,6 +37,7 @@ public:
     bool isComputerInSetup() const override { return handshake_.isComputerInSetup; }
     std::optional<ComputerFacts> computer() const override { return handshake_.computer; }
     std::optional<PeerIdentityKey> computerFilesKey() const override { return handshake_.computerFilesKey; }
+    std::optional<PeerIdentityKey> computerIdentityKey() const override { return handshake_.computerIdentityKey; }
     std::optional<std::pair<LinkKind, LinkKind>> linkViews() const override;
     std::optional<wire::WireSleepReason> computerSleepReason() const override {
         return handshake_.computerSleepReason;

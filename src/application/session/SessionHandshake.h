@@ -2,6 +2,7 @@
 
 #include "core/display/DisplayPanel.h"
 #include "core/input/CursorPresence.h"
+#include "core/input/DesktopInputEvent.h"
 #include "core/identity/Identifier.h"
 #include "core/session/ClockSample.h"
 #include "core/session/ComputerFacts.h"
@@ -21,6 +22,7 @@
 #include <optional>
 #include <utility>
 #include <variant>
+#include <vector>
 
 namespace ov::session {
 
@@ -49,6 +51,7 @@ struct Notice { PeerNotice notice; friend bool operator==(const Notice&, const N
 struct ComputerLocked { bool locked = false; friend bool operator==(const ComputerLocked&, const ComputerLocked&) = default; };
 struct PermissionWithdrawn { PermissionPrompt prompt = PermissionPrompt::camera; friend bool operator==(const PermissionWithdrawn&, const PermissionWithdrawn&) = default; };
 struct DesktopControlRequested { bool wanted = false; friend bool operator==(const DesktopControlRequested&, const DesktopControlRequested&) = default; };
+struct DesktopInput { std::vector<DesktopInputEvent> events; friend bool operator==(const DesktopInput&, const DesktopInput&) = default; };
 struct MicrophonePermissionRequested { friend bool operator==(const MicrophonePermissionRequested&, const MicrophonePermissionRequested&) = default; };
 struct CursorMoved {
     std::uint64_t sequence = 0;
@@ -73,7 +76,7 @@ using MessageFromComputer =
                  Reading::MicrophonePermissionRequested, Reading::CameraPermissionRequested,
                  Reading::AppCloseRequested, Reading::CursorMoved, Reading::SpeedTestStarted,
                  Reading::SpeedTestCancelled, Reading::HealthBeat, Reading::ProtocolViolation,
-                 Reading::SoundVolumeRequested, Reading::Ignored>;
+                 Reading::SoundVolumeRequested, Reading::DesktopInput, Reading::Ignored>;
 
 /// Which features the handshake agreed with the computer.
 struct SharedFeatures {
@@ -112,6 +115,10 @@ public:
     /// The statement of this display's volume when it differs from what was last stated; none
     /// otherwise (or when sound was not agreed). Recorded as stated until `statementNotSent`.
     virtual std::optional<wire::ControlMessage> volumeStatement(const DisplayVolumeReport&) { return std::nullopt; }
+    /// The statement whether this machine shares files, when it differs from the one stated (none
+    /// before the greeting or while the computer's files key is unknown). Recorded as stated until
+    /// `statementNotSent` takes it back.
+    virtual std::optional<wire::ControlMessage> filesStatement(bool) { return std::nullopt; }
     /// The last statement of `kind` could not be sent: it is not known to the computer, and the
     /// next statement of that kind says it again.
     virtual void statementNotSent(wire::MessageKind) {}
@@ -126,6 +133,8 @@ public:
     virtual std::optional<ComputerFacts> computer() const = 0;
     /// The identity key the computer's files connections prove; none when it shares no files.
     virtual std::optional<PeerIdentityKey> computerFilesKey() const = 0;
+    /// The identity key the computer named in its greeting; none when it named none.
+    virtual std::optional<PeerIdentityKey> computerIdentityKey() const { return std::nullopt; }
     /// The link as this display sees it and as the computer said it sees it; none before the
     /// computer's greeting was read.
     virtual std::optional<std::pair<LinkKind, LinkKind>> linkViews() const = 0;

@@ -11,12 +11,14 @@
 
 #include "core/input/DesktopInputEvent.h"
 #include "core/peer/PeerDescription.h"
+#include "ports/identity/ConnectionIdentity.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace ov {
 
@@ -75,11 +77,15 @@ public:
     virtual asio::awaitable<void> release(InstallationID computer, std::optional<ConnectionID> connection) = 0;
     /// This machine's screen locked while the computer may hold control.
     virtual asio::awaitable<void> locked(InstallationID computer) = 0;
-    /// Asks to start (`active`) or stop control; `tell` gets every status the hub reports, now or
-    /// later, from any thread.
+    /// Asks to start (`active`) or stop control; `identityKey` is the computer's key as named over a
+    /// sealed control connection (none over a plain one); `tell` gets every status the hub reports,
+    /// now or later, from any thread.
     virtual asio::awaitable<void> request(bool active, InstallationID computer, std::string name,
-                                          ConnectionID connection, bool isLocked,
-                                          std::function<void(DesktopControlStatus)> tell) = 0;
+                                          ConnectionID connection, std::optional<PeerIdentityKey> identityKey,
+                                          bool isLocked, std::function<void(DesktopControlStatus)> tell) = 0;
+    /// The computer's input for this machine's desktop, posted only while it holds control on that
+    /// connection.
+    virtual void post(std::vector<DesktopInputEvent> events, InstallationID computer, ConnectionID connection) = 0;
 };
 
 /// A device hub (microphone or camera) as one session uses it for permissions.
@@ -119,6 +125,8 @@ public:
 class SessionFilesHost {
 public:
     virtual ~SessionFilesHost() = default;
+    /// Whether this machine shares files with computers now.
+    virtual bool sharing() const = 0;
     virtual asio::awaitable<void> serve(std::shared_ptr<FilesConnection> connection, PeerDescription computer) = 0;
 };
 

@@ -77,6 +77,9 @@ TEST(RoutedSessionInputs, EachRegistryInputBecomesTheSessionInputOfTheSameFact) 
     ASSERT_TRUE(volumeInput && std::holds_alternative<I::SoundVolumeChanged>(*volumeInput));
     EXPECT_EQ(std::get<I::SoundVolumeChanged>(*volumeInput).report, volume.report);
     EXPECT_EQ(std::get<I::SoundVolumeChanged>(*volumeInput).player, volume.player);
+
+    auto sharing = RoutedDisplaySession::sessionInput({R::FilesSharingChanged{}});
+    EXPECT_TRUE(sharing && std::holds_alternative<I::FilesSharingChanged>(*sharing));
 }
 
 TEST(RoutedSessionHandshake, TheSessionGoesOnOfferingWhatAdmissionOffered) {

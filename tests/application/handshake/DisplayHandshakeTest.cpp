@@ -114,6 +114,17 @@ TEST(FeatureAgreement, LaterGreetingRecomputesAndEdgeCasesHold) {
     EXPECT_FALSE(h.sharesSound);
     EXPECT_EQ(h.soundCoding, SoundCoding::pcm16);
     EXPECT_FALSE(h.sharesSecureScreen);
+
+    // The identity key the computer names is kept whatever it shares, and forgotten with a later
+    // greeting that names none.
+    auto named = computerGreeting({"sound"});
+    named.identityKey = wire::SecurityPublicKey{};
+    h.agree(named);
+    EXPECT_FALSE(h.computerFilesKey);
+    ASSERT_TRUE(h.computerIdentityKey);
+    EXPECT_EQ(h.computerIdentityKey->bytes.size(), PeerIdentityKey::byteCount);
+    h.agree(computerGreeting({"sound"}));
+    EXPECT_FALSE(h.computerIdentityKey);
 }
 
 TEST(FeatureAgreement, InvalidRangeLeavesTheHandshakeAlone) {

@@ -4,6 +4,7 @@
 #include "ports/sound/SoundPorts.h"
 #include "ports/testing/FakeCameraSender.h"
 #include "ports/testing/FakeClipboardChannel.h"
+#include "ports/files/FilesConnection.h"
 #include "ports/testing/FakeMicrophoneSender.h"
 
 #include <gmock/gmock.h>
@@ -45,11 +46,16 @@ public:
         transcript_.add("desktop control locked");
         co_return;
     }
-    asio::awaitable<void> request(bool active, InstallationID, std::string name, ConnectionID, bool,
+    asio::awaitable<void> request(bool active, InstallationID, std::string name, ConnectionID,
+                                  std::optional<PeerIdentityKey> identityKey, bool,
                                   std::function<void(DesktopControlStatus)> tell) override {
-        transcript_.add(std::string("desktop control ") + (active ? "asked" : "stopped") + " by " + name);
+        transcript_.add(std::string("desktop control ") + (active ? "asked" : "stopped") + " by " + name +
+                        (identityKey ? " with its key" : " without a key"));
         tell(active ? DesktopControlStatus::active() : DesktopControlStatus::off(DesktopControlEnd::declined));
         co_return;
+    }
+    void post(std::vector<DesktopInputEvent> events, InstallationID, ConnectionID) override {
+        transcript_.add("desktop input posted: " + std::to_string(events.size()));
     }
 
 private:
@@ -247,6 +253,98 @@ TEST_F(DisplaySessionIntakes, SoundNeedsTheAgreedFeature) {
     EXPECT_FALSE(session->playsSound());
 }
 
+/// A files connection that only records whether it was closed.
+class IntakeFilesConnection final : public FilesConnection {
+public:
+    explicit IntakeFilesConnection(asio::any_io_executor executor) : executor_(std::move(executor)) {}
+    const PeerIdentityKey& computerKey() const override { return key_; }
+    asio::any_io_executor queue() const override { return executor_; }
+    void attach(std::shared_ptr<FilesConnectionOutput>) override {}
+    void send(const wire::FilesMessage&) override {}
+    void sendContent(std::span<const std::uint8_t>, Processed) override {}
+    void close() override { closed = true; }
+    bool closed = false;
+
+private:
+    asio::any_io_executor executor_;
+    PeerIdentityKey key_;
+};
+
+/// The files host as a session reaches it: a sharing flag and the connections it was handed.
+class RecordingFilesHost final : public SessionFilesHost {
+public:
+    explicit RecordingFilesHost(SessionTranscript& transcript) : transcript_(transcript) {}
+    bool sharing() const override { return shares; }
+    asio::awaitable<void> serve(std::shared_ptr<FilesConnection>, PeerDescription computer) override {
+        transcript_.add("files served to " + computer.name);
+        co_return;
+    }
+    bool shares = true;
+
+private:
+    SessionTranscript& transcript_;
+};
+
+TEST_F(DisplaySessionIntakes, FilesAreServedOnlyToAComputerShownOnThatConnection) {
+    struct Case {
+        const char* what;
+        bool host;
+        bool inSetup;
+        bool pictureShown;
+        bool onSpare;
+        bool served;
+    };
+    const Case cases[] = {
+        {"in set-up, still connecting, on the live connection", true, true, false, false, true},
+        {"in set-up, on a spare connection", true, true, false, true, false},
+        {"not in set-up, no picture yet", true, false, false, false, false},
+        {"not in set-up, picture shown", true, false, true, false, true},
+        {"picture shown but no files host", false, false, true, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        environment.files = c.host ? std::make_shared<RecordingFilesHost>(lines) : nullptr;
+        startSession();
+        connect(1, everyFeature(), false, c.inSetup);
+        if (c.pictureShown) {
+            deliver(1, streamAnnouncementMessage(1));
+            arriveVideo(1);
+            pictures->report(P::FirstFrameShown{CaptureGeneration(1), FrameSequenceNumber(0)});
+            run();
+        }
+        std::uint8_t on = 1;
+        if (c.onSpare) {
+            connect(2, everyFeature(), false, c.inSetup);
+            on = session->state().liveConnection() == sessionConnection(1) ? 2 : 1;
+        }
+        transcript();
+        auto files = std::make_shared<IntakeFilesConnection>(step.executor());
+        yield(SessionInputs::Files{sessionConnection(on), files});
+        run();
+        EXPECT_EQ(files->closed, !c.served);
+        if (c.served) {
+            EXPECT_THAT(transcript(), ElementsAre("files served to Studio"));
+            EXPECT_TRUE(log->contains("opened its files connection on " + sessionConnection(on).uuidString()));
+        } else {
+            EXPECT_THAT(transcript(), ElementsAre());
+        }
+        // An unknown connection's files connection is closed too.
+        auto stray = std::make_shared<IntakeFilesConnection>(step.executor());
+        yield(SessionInputs::Files{sessionConnection(9), stray});
+        run();
+        EXPECT_TRUE(stray->closed);
+        session->mailbox()->finish();
+        run();
+        session->stop();
+        run();
+        session.reset();
+        peers.clear();
+        handshakes.clear();
+        log->clear();
+        transcript();
+    }
+}
+
 struct DesktopControlCase {
     const char* name;
     bool sealed;
@@ -266,15 +364,50 @@ TEST_P(DisplaySessionDesktopControl, StartsOnlyOverASealedConnectionWithThePictu
         connect(1, everyFeature(), c.sealed);
         transcript();
     }
+    handshakes[1]->identityKey = PeerIdentityKey::fromBytes(std::vector<std::uint8_t>(32, 0x5C));
     deliver(1, wire::DesktopControlRequest{true});
     EXPECT_EQ(transcript(), c.expected);
+}
+
+TEST_F(DisplaySessionIntakes, DesktopInputReachesTheHubOnlyOverASealedConnectionThatAgreedControl) {
+    wire::DesktopInput input;
+    input.samples.resize(3, wire::WireDesktopSample{wire::WireDesktopSample::Move{1'000, 0}});
+    struct Case {
+        const char* what;
+        bool sealed;
+        bool agreed;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"sealed and agreed", true, true, {"desktop input posted: 3"}},
+        {"plain", false, true, {}},
+        {"sealed, control not agreed", true, false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto features = everyFeature();
+        features.desktopControl = c.agreed;
+        startSession();
+        connect(1, features, c.sealed);
+        transcript();
+        deliver(1, input);
+        EXPECT_EQ(transcript(), c.expected);
+        session->mailbox()->finish();
+        run();
+        session->stop();
+        run();
+        session.reset();
+        peers.clear();
+        handshakes.clear();
+        transcript();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DisplaySessionDesktopControl,
     ::testing::Values(
         DesktopControlCase{"sealedAndShown", true, true,
-                           {"desktop control asked by Studio", "C1 > desktopControlState"}},
+                           {"desktop control asked by Studio with its key", "C1 > desktopControlState"}},
         DesktopControlCase{"plainAndShown", false, true, {"C1 > desktopControlState"}},
         DesktopControlCase{"sealedNotShown", true, false, {"C1 > desktopControlState"}}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -13,7 +13,8 @@ using ::testing::ElementsAre;
 
 class SessionWithDisplayHandshake : public SessionFixture {
 protected:
-    std::shared_ptr<FakeDisplayPeerConnection> connectWithHandshake(std::uint8_t n) {
+    std::shared_ptr<FakeDisplayPeerConnection> connectWithHandshake(std::uint8_t n,
+                                                                    std::optional<wire::SecurityPublicKey> key = {}) {
         const ConnectionID id = sessionConnection(n);
         auto peer = std::make_shared<FakeDisplayPeerConnection>(step.executor(), FakePeerConnection::Facts{});
         peer->onSend([this](const wire::ControlMessage& m) { lines.add("C1 > " + std::string(wire::toToken(m.kind()))); });
@@ -21,13 +22,77 @@ protected:
         handshake.connection = id;
         auto adapter = std::make_shared<HandshakeOfConnection>(
             std::move(handshake), std::vector<FormatOffer>{handshake_test::hevcOffer()});
+        auto greeting = handshake_test::computerGreeting(handshake_test::everyComputerFeature());
+        greeting.identityKey = std::move(key);
         EXPECT_TRUE(session->mailbox()->bind(GreetedConnection{
-            id, peer, adapter, handshake_test::computerGreeting(handshake_test::everyComputerFeature()),
-            std::make_shared<LockedValue<MonotonicInstant>>(clock->now()), clock->now()}));
+            id, peer, adapter, std::move(greeting), std::make_shared<LockedValue<MonotonicInstant>>(clock->now()),
+            clock->now()}));
         run();
         return peer;
     }
 };
+
+/// This machine's file sharing as a session reads it.
+class SharingFilesHost final : public SessionFilesHost {
+public:
+    bool sharing() const override { return shares; }
+    asio::awaitable<void> serve(std::shared_ptr<FilesConnection>, PeerDescription) override { co_return; }
+    bool shares = false;
+};
+
+TEST_F(SessionWithDisplayHandshake, FileSharingIsStatedAfterTheSoundAndAgainOnlyWhenItChanges) {
+    auto host = std::make_shared<SharingFilesHost>();
+    environment.files = host;
+    startSession();
+    std::vector<wire::FilesSharingState> stated;
+    auto peer = connectWithHandshake(1, wire::SecurityPublicKey{});
+    EXPECT_THAT(transcript(), ElementsAre("panel awake held", "surface opened", "C1 > displayGreeting",
+                                          "C1 > soundState", "C1 > soundVolumeState", "C1 > filesSharingState"));
+    peer->onSend([&](const wire::ControlMessage& m) {
+        lines.add("C1 > " + std::string(wire::toToken(m.kind())));
+        if (const auto* state = m.as<wire::FilesSharingState>()) {
+            stated.push_back(*state);
+        }
+    });
+
+    // The same flag again says nothing; a change is said once.
+    yield(SessionInputs::FilesSharingChanged{});
+    run();
+    EXPECT_THAT(transcript(), ElementsAre());
+    host->shares = true;
+    yield(SessionInputs::FilesSharingChanged{});
+    yield(SessionInputs::FilesSharingChanged{});
+    run();
+    EXPECT_THAT(transcript(), ElementsAre("C1 > filesSharingState"));
+    ASSERT_EQ(stated.size(), 1U);
+    EXPECT_EQ(stated[0].sharing, wire::WireFilesSharing::on);
+
+    // A statement that could not be sent is said again at the next change.
+    host->shares = false;
+    peer->failNextEncoding();
+    yield(SessionInputs::FilesSharingChanged{});
+    run();
+    EXPECT_THAT(transcript(), ElementsAre());
+    EXPECT_TRUE(log->contains("filesSharingState not sent on " + sessionConnection(1).uuidString()));
+    yield(SessionInputs::FilesSharingChanged{});
+    run();
+    EXPECT_THAT(transcript(), ElementsAre("C1 > filesSharingState"));
+    ASSERT_EQ(stated.size(), 2U);
+    EXPECT_EQ(stated[1].sharing, wire::WireFilesSharing::off);
+}
+
+TEST_F(SessionWithDisplayHandshake, AComputerWithoutAFilesKeyIsNotToldOfFileSharing) {
+    auto host = std::make_shared<SharingFilesHost>();
+    host->shares = true;
+    environment.files = host;
+    startSession();
+    connectWithHandshake(1);
+    EXPECT_THAT(transcript(), ElementsAre("panel awake held", "surface opened", "C1 > displayGreeting",
+                                          "C1 > soundState", "C1 > soundVolumeState"));
+    yield(SessionInputs::FilesSharingChanged{});
+    run();
+    EXPECT_THAT(transcript(), ElementsAre());
+}
 
 TEST_F(SessionWithDisplayHandshake, GreetsStatesItsGreetingAndEndsOnTheComputersGoodbye) {
     startSession();

@@ -1,5 +1,6 @@
 #include "SessionTestKit.h"
 
+#include "application/handshake/InputMapping.h"
 #include "core/common/EnumTokens.h"
 
 #include <asio/post.hpp>
@@ -143,6 +144,9 @@ session::MessageFromComputer ScriptedHandshake::receive(const wire::ControlMessa
     }
     if (const auto* desktop = message.as<wire::DesktopControlRequest>(); desktop && features_.desktopControl) {
         return R::DesktopControlRequested{desktop->active};
+    }
+    if (const auto* input = message.as<wire::DesktopInput>(); input && features_.desktopControl) {
+        return R::DesktopInput{mapping::desktopInputEvents(*input)};
     }
     if (const auto* cursor = message.as<wire::CursorPosition>()) {
         return R::CursorMoved{cursor->sequence, CursorPresence::hidden(), std::nullopt};

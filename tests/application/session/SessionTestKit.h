@@ -57,9 +57,11 @@ public:
     bool isComputerInSetup() const override { return inSetup; }
     std::optional<ComputerFacts> computer() const override { return facts_; }
     std::optional<PeerIdentityKey> computerFilesKey() const override { return filesKey; }
+    std::optional<PeerIdentityKey> computerIdentityKey() const override { return identityKey; }
 
     bool inSetup = false;
     std::optional<PeerIdentityKey> filesKey;
+    std::optional<PeerIdentityKey> identityKey;
     std::optional<std::pair<LinkKind, LinkKind>> linkViews() const override;
     std::optional<wire::WireSleepReason> computerSleepReason() const override { return sleepReason_; }
     wire::ControlMessage incompatibleRefusal() const override;
