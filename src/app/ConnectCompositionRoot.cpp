@@ -9,6 +9,8 @@
 #include "app/host/UnsharedIdentityStore.h"
 #include "app/stage/StageAdapters.h"
 #include "app/stage/StageViews.h"
+#include "application/assembly/SessionHubAdapters.h"
+#include "application/devices/DesktopControlHub.h"
 #include "application/registry/SharedIdentityAdoption.h"
 #include "application/services/ProductAnalytics.h"
 #include "application/stage/LiveStageFacade.h"
@@ -102,6 +104,11 @@ void ConnectCompositionRoot::buildInterface() {
         *log_, runtime_.executor(), analyticsSystem_);
     systemSettings_ = std::make_unique<LoggedSystemSettingsOpener>(log_);
     wake_ = std::make_unique<LoggedComputerWake>(log_);
+    desktopControl_ = SessionAssembly::desktopControl(runtime_.executor(), board_,
+                                                      PreferencesSuite::named(environment_.identifier), clock_, log_);
+    if (desktopControl_) {
+        desktopAnswers_ = std::make_unique<DesktopControlAnswersAdapter>(desktopControl_);
+    }
     stageFacade_ = std::make_unique<LiveStageFacade>(
         LiveStageFacade::Inputs{.board = *board_,
                                 .readouts = readouts_.stream(),
@@ -111,7 +118,7 @@ void ConnectCompositionRoot::buildInterface() {
                                 .safeStart = std::nullopt,
                                 .logOut = {},
                                 .linkLocal = std::nullopt,
-                                .desktopControl = nullptr,
+                                .desktopControl = desktopAnswers_.get(),
                                 .sessions = *wake_},
         *main_, interfaceStrand_);
 
@@ -181,6 +188,9 @@ ConnectCompositionRoot::~ConnectCompositionRoot() {
     // two turns of the strand (the signal, then the aborted wait) and it ends in the third.
     coordinator_.reset();
     stageFacade_.reset();
+    if (desktopControl_) {
+        desktopControl_->stop();
+    }
     powerFollower_.cancel();
     for (int turn = 0; turn < 4; ++turn) {
         auto turned = asio::post(interfaceStrand_, asio::use_future);
@@ -250,7 +260,9 @@ asio::awaitable<void> ConnectCompositionRoot::buildAndStart() {
         SessionAssembly::Inputs sessionInputs{runtime_.executor(), services.clock, services.log, services.power,
                                               services.peers, surfaces_, board_, assemblers, services.build,
                                               analytics_->deviceAnalytics(), players, ports.soundVolume,
-                                              std::make_shared<UserDefaultsWakeTargetStore>(suite, *log_)};
+                                              std::make_shared<UserDefaultsWakeTargetStore>(suite, *log_),
+                                              desktopControl_};
+        ports.offers.desktopControl = desktopControl_ != nullptr;
         auto shared = SessionAssembly::shared(sessionInputs);
         SessionAssembly::handOver(shared, sessionInputs, ports);
         ports.sessions = [sessionInputs, shared](std::shared_ptr<StageBoard> board) mutable {

@@ -21,6 +21,8 @@
 #include <string>
 
 namespace ov {
+class DesktopControlAnswers;
+class DesktopControlHub;
 class LiveStageFacade;
 class SystemInformationProvider;
 class ProductAnalytics;
@@ -140,6 +142,9 @@ private:
     /// The statistics overlay's readouts for the stage facade, made before the role: once the role
     /// runs, its statistics reporter's readouts are relayed here.
     StateBroadcast<OverlayReadouts> readouts_{OverlayReadouts{}};
+    /// Desktop control of this machine by approved computers; none without an X display with XTest.
+    std::shared_ptr<DesktopControlHub> desktopControl_;
+    std::unique_ptr<DesktopControlAnswers> desktopAnswers_;
     std::unique_ptr<LiveStageFacade> stageFacade_;
     presentation::QuitOriginMonitor quitOrigins_;
     presentation::QuitGate gate_;

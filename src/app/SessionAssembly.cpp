@@ -7,6 +7,8 @@
 #include "application/devices/DisplayCameraHub.h"
 
 #include "application/assembly/DisplaySessionAssembly.h"
+#include "application/assembly/StageDesktopControlBoard.h"
+#include "application/devices/DesktopControlHub.h"
 #include "application/devices/DisplayBC7OfferCoordinator.h"
 #include "application/devices/DisplayMicrophoneHub.h"
 #include "application/devices/DisplayPowerActivities.h"
@@ -19,6 +21,8 @@
 #include "video/compressed/CompressedDecoderAnswer.h"
 #include "video/compressed/CompressedFrameAssembler.h"
 #include "video/compressed/H264DecoderProbe.h"
+#include "platform/input/XTestDesktopInputPoster.h"
+#include "platform/store/UserDefaultsDesktopControlApprovalStore.h"
 #include "ports/system/PermissionPorts.h"
 #include "sound/PulseMicrophoneSource.h"
 #include "transport/identity/EdwardsIdentitySignatures.h"
@@ -108,6 +112,24 @@ SessionAssembly::frameAssemblers(asio::any_io_executor executor, std::optional<P
         }});
 }
 
+std::shared_ptr<DesktopControlHub> SessionAssembly::desktopControl(asio::any_io_executor executor,
+                                                                   std::shared_ptr<StageBoard> board,
+                                                                   const PreferencesSuite& suite,
+                                                                   std::shared_ptr<ClockService> clock,
+                                                                   std::shared_ptr<LogSink> log) {
+    std::shared_ptr<DesktopInputPoster> poster = XTestDesktopInputPoster::open();
+    if (!poster) {
+        log->info(LogCategory::app, "computers cannot control this desktop: no X display with the XTest extension");
+        return nullptr;
+    }
+    auto hub = DesktopControlHub::make(
+        executor, std::move(poster), std::make_shared<XTestInputPostingPermission>(true),
+        std::make_shared<UserDefaultsDesktopControlApprovalStore>(suite, *log),
+        std::make_shared<StageDesktopControlBoard>(std::move(board)), std::move(clock), log);
+    hub->start();
+    return hub;
+}
+
 SessionAssembly::Shared SessionAssembly::shared(const Inputs& inputs) {
     Shared shared;
     assembleBlockVideo(shared, inputs);
@@ -167,6 +189,7 @@ RoutedSessionMaker SessionAssembly::maker(Inputs inputs, Shared shared) {
     assembly.assemblers = inputs.assemblers;
     assembly.soundPlayers = inputs.soundPlayers;
     assembly.soundVolume = inputs.soundVolume;
+    assembly.desktopControl = inputs.desktopControl;
     assembly.microphone = shared.microphone;
     assembly.camera = shared.camera;
     assembly.bc7 = shared.bc7;

@@ -17,8 +17,11 @@ class DisplayBC7OfferCoordinator;
 class DisplayCameraHub;
 class DisplayMicrophoneHub;
 class DisplayPowerActivities;
+class DesktopControlHub;
 class FrameAssemblerFactory;
+class PreferencesSuite;
 class SoundPlayerFactory;
+class StageBoard;
 class TileAssembler;
 class WakeTargetStore;
 }
@@ -54,7 +57,16 @@ struct Inputs {
     std::shared_ptr<DisplaySoundVolume> soundVolume;
     /// Where the computers to wake are kept; none: no computer is ever called awake.
     std::shared_ptr<WakeTargetStore> wakeTargets;
+    /// Lets one approved computer at a time control this machine's desktop; none: nobody may.
+    std::shared_ptr<DesktopControlHub> desktopControl;
 };
+
+/// Desktop control of this machine's X desktop through XTest, by computers the user approved
+/// (remembered in the settings suite as file-sharing approvals are), started; none when there is
+/// no X display with XTest (the reason is logged), and then no computer may control the desktop.
+std::shared_ptr<DesktopControlHub> desktopControl(asio::any_io_executor executor, std::shared_ptr<StageBoard> board,
+                                                  const PreferencesSuite& suite, std::shared_ptr<ClockService> clock,
+                                                  std::shared_ptr<LogSink> log);
 
 /// What every session shares with the others and with the registry, made once for the display: one
 /// block-video offer (one BC7 budget) and its tile composers, the power activities that hold the
@@ -76,7 +88,7 @@ Shared shared(const Inputs& inputs);
 void handOver(const Shared& shared, const Inputs& inputs, DisplayPorts& ports);
 
 /// Real display sessions over the stage surfaces, with pictures from the assemblers, sound from the
-/// players and the shared services; desktop control is not assembled here.
+/// players, the shared services and desktop control through the inputs' hub.
 RoutedSessionMaker maker(Inputs inputs, Shared shared);
 /// The features this display offers besides pictures: sound (16-bit and Opus) when it has players.
 DisplayFeatureOffers offers(bool playsSound);
