@@ -20,6 +20,7 @@
 #include "platform/clock/UptimeClock.h"
 #include "platform/logging/SystemLogSink.h"
 #include "platform/power/LogindPowerService.h"
+#include "platform/power/SysfsPowerSourceMonitor.h"
 #include "platform/security/KeychainSecureStore.h"
 #include "platform/store/PreferencesSuite.h"
 #include "platform/store/UserDefaultsPeerRecordStore.h"
@@ -253,6 +254,7 @@ asio::awaitable<void> ConnectCompositionRoot::buildAndStart() {
                                                                     *clock_, *log_, nullptr,
                                                                     std::make_unique<AvahiServiceRegistrar>());
         ports.linkInspector = std::make_shared<InterfaceLinkInspector>();
+        ports.powerSource = std::make_shared<SysfsPowerSourceMonitor>();
         ports.identity = vault;
         auto assemblers =
             co_await SessionAssembly::frameAssemblers(runtime_.executor(), mainScreen_, clock_, log_);

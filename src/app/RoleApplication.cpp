@@ -20,6 +20,7 @@ std::unique_ptr<RoleApplication> RoleApplication::display(asio::any_io_executor 
     DisplayReachabilityServices reachability;
     reachability.local = LocalAdmission{ports.listener, ports.advertiser};
     reachability.linkInspector = ports.linkInspector;
+    reachability.powerSource = ports.powerSource;
     reachability.settings = made.settings;
     reachability.systemInformation = made.systemInformation;
     reachability.identity = std::move(ports.identity);

@@ -30,6 +30,8 @@ struct DisplayPorts {
     std::shared_ptr<ConnectionListener> listener;
     std::shared_ptr<PeerAdvertiser> advertiser;
     std::shared_ptr<LinkInspector> linkInspector;
+    /// Whether this machine runs on mains power; none: never known, so no waiting hold is taken.
+    std::shared_ptr<PowerSourceMonitor> powerSource;
     std::optional<ConnectionIdentityVault> identity;
     /// Makes the session of a computer; given the stage board every session reports to.
     std::function<RoutedSessionMaker(std::shared_ptr<StageBoard>)> sessions;

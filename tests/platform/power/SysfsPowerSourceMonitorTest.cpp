@@ -1,0 +1,86 @@
+#include "platform/power/SysfsPowerSourceMonitor.h"
+
+#include "platform/TemporaryFolder.h"
+
+#include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
+#include <asio/io_context.hpp>
+#include <asio/use_awaitable.hpp>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <thread>
+
+namespace ov {
+namespace {
+
+/// One supply of the power-supply class with its attributes.
+void plantSupply(const std::filesystem::path& folder, const std::string& name,
+                 std::initializer_list<std::pair<const char*, const char*>> attributes) {
+    std::filesystem::create_directories(folder / name);
+    for (const auto& [attribute, value] : attributes) {
+        std::ofstream(folder / name / attribute) << value << "\n";
+    }
+}
+
+TEST(SysfsPowerSourceMonitor, TheSuppliesSayWhetherTheMachineRunsOnMainsOrBattery) {
+    struct SupplyCase {
+        const char* what;
+        std::vector<std::pair<std::string, std::vector<std::pair<const char*, const char*>>>> supplies;
+        PowerSource expected;
+    };
+    const std::vector<SupplyCase> cases{
+        {"a desktop without supplies", {}, PowerSource::external},
+        {"a laptop on its charger",
+         {{"AC", {{"type", "Mains"}, {"online", "1"}}}, {"BAT0", {{"type", "Battery"}, {"present", "1"}}}},
+         PowerSource::external},
+        {"a laptop unplugged",
+         {{"AC", {{"type", "Mains"}, {"online", "0"}}}, {"BAT0", {{"type", "Battery"}, {"present", "1"}}}},
+         PowerSource::battery},
+        {"charged over USB", {{"ucsi", {{"type", "USB"}, {"online", "1"}}}, {"BAT1", {{"type", "Battery"}}}},
+         PowerSource::external},
+        {"an empty battery slot", {{"BAT0", {{"type", "Battery"}, {"present", "0"}}}}, PowerSource::external},
+        {"a mouse's battery alone counts too", {{"hidpp_battery_0", {{"type", "Battery"}}}}, PowerSource::battery},
+    };
+    for (const auto& c : cases) {
+        testing::TemporaryFolder folder;
+        for (const auto& [name, attributes] : c.supplies) {
+            std::filesystem::create_directories(folder.path() / name);
+            for (const auto& [attribute, value] : attributes) {
+                std::ofstream(folder.path() / name / attribute) << value << "\n";
+            }
+        }
+        EXPECT_EQ(SysfsPowerSourceMonitor::read(folder.path()), c.expected) << c.what;
+    }
+}
+
+/// The stream's next value, waited for with a generous real-time safety net (never a measure).
+std::optional<PowerSource> nextPowerSource(AsyncQueue<PowerSource>& updates) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (updates.bufferedCount() == 0 && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (updates.bufferedCount() == 0) {
+        return std::nullopt;
+    }
+    asio::io_context io;
+    std::optional<PowerSource> next;
+    asio::co_spawn(io, [&]() -> asio::awaitable<void> { next = co_await updates.next(asio::use_awaitable); },
+                   asio::detached);
+    io.run();
+    return next;
+}
+
+TEST(SysfsPowerSourceMonitor, AStreamStartsWithTheSourceNowThenGetsTheChange) {
+    testing::TemporaryFolder folder;
+    plantSupply(folder.path(), "AC", {{"type", "Mains"}, {"online", "1"}});
+    plantSupply(folder.path(), "BAT0", {{"type", "Battery"}, {"present", "1"}});
+    SysfsPowerSourceMonitor monitor(folder.path(), std::chrono::milliseconds(20));
+    auto updates = monitor.powerSourceUpdates();
+    EXPECT_EQ(nextPowerSource(updates), PowerSource::external);
+    plantSupply(folder.path(), "AC", {{"online", "0"}});
+    EXPECT_EQ(nextPowerSource(updates), PowerSource::battery);
+}
+
+} // namespace
+} // namespace ov
