@@ -465,6 +465,14 @@ SoundPlayerReading PulseSoundPlayer::reading() {
     return result;
 }
 
+std::int64_t PulseSoundPlayer::serverStarvations() {
+    if (!output_) {
+        return 0;
+    }
+    PulseLoopLock lock(output_->loop);
+    return output_->serverUnderruns;
+}
+
 void PulseSoundPlayer::close() {
     if (!output_) {
         return;

@@ -34,6 +34,10 @@ public:
     SoundPlayerReading reading() override;
     void close() override;
 
+    /// How often the sound server ran out of this stream's frames while it played (counted among
+    /// the reading's underruns too): a starved playback thread, not a queue that ran dry.
+    std::int64_t serverStarvations();
+
     struct Output;
 
 private:
