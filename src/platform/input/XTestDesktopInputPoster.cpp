@@ -70,6 +70,7 @@ struct XTestDesktopInputPoster::Connection {
     ::Display* x = nullptr;
     int lowestKeyCode = 8;
     int highestKeyCode = 255;
+    int buttons = 3;
     ~Connection() {
         if (x != nullptr) {
             XCloseDisplay(x);
@@ -91,6 +92,10 @@ std::unique_ptr<XTestDesktopInputPoster> XTestDesktopInputPoster::open(const std
         return nullptr;
     }
     XDisplayKeycodes(connection->x, &connection->lowestKeyCode, &connection->highestKeyCode);
+    // A key or button the server does not have is an X error, which ends the program: both are
+    // checked against what the server has before anything is posted.
+    unsigned char map[256];
+    connection->buttons = XGetPointerMapping(connection->x, map, static_cast<int>(sizeof map));
     return std::unique_ptr<XTestDesktopInputPoster>(new XTestDesktopInputPoster(std::move(connection)));
 }
 
@@ -187,6 +192,9 @@ void XTestDesktopInputPoster::key(std::uint8_t code, bool down) {
 }
 
 void XTestDesktopInputPoster::button(unsigned int number, bool down) {
+    if (number > static_cast<unsigned int>(connection_->buttons)) {
+        return;
+    }
     if (down) {
         heldButtons_.insert(number);
     } else if (heldButtons_.erase(number) == 0) {
@@ -201,7 +209,9 @@ void XTestDesktopInputPoster::wheel(std::int32_t& carried, std::int32_t delta, s
     const unsigned int number = clicks > 0 ? positive : negative;
     // No wheel turns that far in one step: a larger step is posted as the most one step can be,
     // so a computer cannot make this machine post thousands of clicks for one event.
-    const std::int64_t posted = std::min<std::int64_t>(std::abs(clicks), maximumClicksPerStep);
+    const std::int64_t posted = number <= static_cast<unsigned int>(connection_->buttons)
+                                    ? std::min<std::int64_t>(std::abs(clicks), maximumClicksPerStep)
+                                    : 0;
     for (std::int64_t i = 0; i < posted; ++i) {
         XTestFakeButtonEvent(connection_->x, number, True, CurrentTime);
         XTestFakeButtonEvent(connection_->x, number, False, CurrentTime);

@@ -25,7 +25,8 @@ namespace ov {
 ///
 /// Promises: callable from any thread (one private connection to the X server, used under a lock);
 /// every key and button it pressed is known, and `releaseHeldInput` lets them all go, so no key
-/// stays down on this machine once control ends. A key without a counterpart here is skipped.
+/// stays down on this machine once control ends. A key or button without a counterpart on this
+/// X server is skipped, never posted (the X error would end the program).
 /// Under Wayland only the programs of XWayland see the input.
 class XTestDesktopInputPoster final : public DesktopInputPoster {
 public:

@@ -203,6 +203,21 @@ TEST_F(XTestPosting, ButtonsAndWheelClicksReachTheWindow) {
              E::ButtonDown{DesktopPointerButton::right}, E::ButtonUp{DesktopPointerButton::right}});
     EXPECT_EQ(heard(), (std::vector<std::string>{"button 1 down", "button 1 up", "button 3 down", "button 3 up"}));
 
+    // Back and forward are posted where the server's pointer has such buttons, and skipped where
+    // it has not: a button the server lacks would be an X error that ends the program.
+    unsigned char map[256];
+    const int buttons = XGetPointerMapping(watcher, map, static_cast<int>(sizeof map));
+    postNow({E::ButtonDown{DesktopPointerButton::back}, E::ButtonUp{DesktopPointerButton::back},
+             E::ButtonDown{DesktopPointerButton::forward}, E::ButtonUp{DesktopPointerButton::forward}});
+    std::vector<std::string> sideButtons;
+    for (const unsigned int number : {8U, 9U}) {
+        if (static_cast<int>(number) <= buttons) {
+            sideButtons.push_back("button " + std::to_string(number) + " down");
+            sideButtons.push_back("button " + std::to_string(number) + " up");
+        }
+    }
+    EXPECT_EQ(heard(), sideButtons) << buttons << " buttons";
+
     // Two lines up, then a line and a half down in two steps: the half waits for the other half.
     postNow({E::Scroll{DesktopScroll{DesktopScrollUnit::line, 0, 2'000}}});
     EXPECT_EQ(heard(), (std::vector<std::string>{"button 4 down", "button 4 up", "button 4 down", "button 4 up"}));
