@@ -225,11 +225,14 @@ private:
         if (pipe2(ends, O_CLOEXEC) != 0) {
             return -errno;
         }
+        // Listed before the reply goes, so a caller that has its answer finds it listed.
+        {
+            const std::lock_guard lock(fake.mutex_);
+            fake.inhibitors_.push_back({what, who, why, mode, ends[0]});
+        }
         // The reply carries a copy of the writing end; the fake keeps none of its own.
         const int replied = sd_bus_reply_method_return(call, "h", ends[1]);
         close(ends[1]);
-        const std::lock_guard lock(fake.mutex_);
-        fake.inhibitors_.push_back({what, who, why, mode, ends[0]});
         return replied;
     }
     static int readFlag(sd_bus*, const char*, const char*, const char* property, sd_bus_message* reply, void* self,
