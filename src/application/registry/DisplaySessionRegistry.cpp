@@ -3,6 +3,7 @@
 #include "application/devices/DisplayCameraHub.h"
 #include "application/devices/DisplayMicrophoneHub.h"
 #include "application/devices/DisplayPowerActivities.h"
+#include "application/devices/KeyboardMouseChannels.h"
 
 #include "core/link/LinkCandidates.h"
 #include "core/link/LinkChoicePolicy.h"
@@ -559,6 +560,9 @@ asio::awaitable<void> DisplaySessionRegistry::startSequence() {
     const auto console = co_await environment_.power->consoleState();
     isScreenLocked_ = console.hidesDesktop();
     isOffConsole_ = !console.isOnConsole;
+    if (environment_.keyboardMouse) {
+        environment_.keyboardMouse->screenLocked(isScreenLocked_);
+    }
 
     environment_.board->setStartFacts(showsStatistics, layout, lastComputer, listeningLink(facts));
     watch();
@@ -1172,6 +1176,9 @@ asio::awaitable<void> DisplaySessionRegistry::consoleChanged() {
         co_return;
     }
     isScreenLocked_ = locked;
+    if (environment_.keyboardMouse) {
+        environment_.keyboardMouse->screenLocked(locked);
+    }
     environment_.log->info(registryLog, locked ? "the screen is locked or shows another session" : "the screen is unlocked");
     tellEverySession({RoutedSessionInput::LockChanged{locked}});
 }

@@ -52,6 +52,7 @@ namespace ov {
 class DisplayCameraHub;
 class DisplayMicrophoneHub;
 class DisplayPowerActivities;
+class KeyboardMouseChannels;
 
 /// The listener and its advertisement; without them the display never listens.
 struct LocalAdmission {
@@ -117,6 +118,8 @@ struct RegistryEnvironment {
     /// `consent`, before it listens.
     std::shared_ptr<DisplayCameraHub> cameraHub;         // optional
     std::shared_ptr<DisplayMicrophoneHub> microphoneHub;  // optional
+    /// This machine's keyboard-and-mouse channels, told whether the screen is locked.
+    std::shared_ptr<KeyboardMouseChannels> keyboardMouse;  // optional
 };
 
 /// The display's server: one actor for the life of the process that listens for computers,

@@ -230,6 +230,10 @@ private:
                                                   const ConnectionID& connection);
     asio::awaitable<void> desktopControlRequested(bool active, const ConnectionID& connection);
     asio::awaitable<void> appCloseRequested(const ConnectionID& connection);
+    /// Declares, refreshes or withdraws the computer's keyboard-and-mouse channel: only the live
+    /// connection, accepted, with keyboard and mouse agreed and a sealed control channel, gets one.
+    void routeKeyboardMouse();
+    void keyboardMouseStated(KeyboardMouseStatus status, const ConnectionID& connection);
     void adoptClockSample(const ClockSample& sample);
     void movePointer(const session::Reading::CursorMoved& cursor, const ConnectionID& connection,
                      MonotonicInstant arrivedAt);

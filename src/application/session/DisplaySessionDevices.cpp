@@ -1,5 +1,7 @@
 #include "application/session/DisplaySession.h"
 
+#include "application/devices/KeyboardMouseChannels.h"
+
 #include "ports/camera/CameraSender.h"
 #include "ports/clipboard/ClipboardChannel.h"
 #include "ports/files/FilesConnection.h"
@@ -214,6 +216,36 @@ asio::awaitable<void> DisplaySession::appCloseRequested(const ConnectionID& conn
     log().info(LogCategory::displaySession, "Computer " + computer_.uuidString() + " closes this app on " +
                                                 connection.uuidString());
     co_await environment_.closeApp();
+}
+
+void DisplaySession::routeKeyboardMouse() {
+    const auto& channels = environment_.keyboardMouse;
+    if (!channels) {
+        return;
+    }
+    std::shared_ptr<DisplayPeerConnection> peer;
+    bool takesCapsLockKey = false;
+    if (const auto live = state_.liveConnection()) {
+        if (const auto* adopted = find(*live)) {
+            const auto& handshake = *adopted->handshake;
+            if (handshake.isComputerAccepted() && handshake.shares().keyboardMouse) {
+                peer = adopted->connection;
+            }
+            takesCapsLockKey = handshake.computerTakesCapsLockKey();
+        }
+    }
+    // The book withdraws the channel of a connection that is not sealed: this machine's keys never
+    // travel in plain.
+    channels->update(computer_, std::move(peer), takesCapsLockKey, clockOffsets_.estimate());
+}
+
+void DisplaySession::keyboardMouseStated(KeyboardMouseStatus status, const ConnectionID& connection) {
+    if (state_.liveConnection() != connection || !environment_.keyboardMouse) {
+        return;
+    }
+    routeKeyboardMouse();
+    environment_.keyboardMouse->stated(status, computer_);
+    publish();
 }
 
 void DisplaySession::movePointer(const session::Reading::CursorMoved& cursor, const ConnectionID& connection,

@@ -18,6 +18,7 @@ namespace ov {
 class PeerRecordStore;
 class StageSurfaceProvider;
 class PanelBrightnessControl;
+class KeyboardMouseChannels;
 
 /// The ports, hubs and options every display session is given; made once by the role assembly and
 /// copied into each session. Absent services are features this display does not have.
@@ -46,6 +47,9 @@ struct DisplaySessionEnvironment {
     bool offersRemote = false;
     /// Takes the computer's volume requests; without it they are not heard.
     std::shared_ptr<SessionSoundVolume> soundVolume;
+    /// The display-wide book through which this machine's keyboard and mouse reach computers;
+    /// without it keyboard and mouse are not offered.
+    std::shared_ptr<KeyboardMouseChannels> keyboardMouse;
 };
 
 } // namespace ov

@@ -99,6 +99,8 @@ asio::awaitable<void> DisplaySession::respond(const session::MessageFromComputer
         if (accepted && environment_.soundVolume) {
             environment_.soundVolume->request(volume->volume);
         }
+    } else if (const auto* keyboardMouse = std::get_if<R::KeyboardMouseStated>(&reading)) {
+        keyboardMouseStated(keyboardMouse->status, connection);
     } else if (std::holds_alternative<R::AppCloseRequested>(reading)) {
         co_await appCloseRequested(connection);
     } else if (std::holds_alternative<R::MicrophonePermissionRequested>(reading)) {

@@ -1,5 +1,6 @@
 #include "application/session/DisplaySession.h"
 
+#include "application/devices/KeyboardMouseChannels.h"
 #include "ports/sound/MicrophonePorts.h"
 #include "ports/stage/StageSurface.h"
 
@@ -32,6 +33,7 @@ asio::awaitable<void> DisplaySession::settle() {
     admitCamerasOnStage();
     admitFilesOnStage();
     publish();
+    routeKeyboardMouse();
     if (state_.isEnded() && !isDormant_) {
         co_await goDormant();
     }
@@ -195,6 +197,9 @@ void DisplaySession::publish() {
             status.canCloseApp = handshake.shares().closeApp;
         }
     }
+    if (environment_.keyboardMouse) {
+        status.keyboardMouse = environment_.keyboardMouse->status(computer_);
+    }
     board_->publish(computer_, status);
 }
 
@@ -207,6 +212,9 @@ asio::awaitable<void> DisplaySession::goDormant() {
         close(id, ConnectionCloseReason::sessionEnded);
     }
     mailbox_->setDormant(true);
+    if (environment_.keyboardMouse) {
+        environment_.keyboardMouse->ended(computer_);
+    }
     if (becameDormant_) {
         co_await becameDormant_(computer_, mailbox_);
     }

@@ -72,6 +72,9 @@ session::MessageFromComputer sessionReading(const MessageFromComputer& message) 
     if (const auto* m = std::get_if<C::SoundVolumeRequested>(&message)) {
         return R::SoundVolumeRequested{m->volume};
     }
+    if (const auto* m = std::get_if<C::KeyboardMouseState>(&message)) {
+        return R::KeyboardMouseStated{m->status};
+    }
     if (std::holds_alternative<C::ProtocolViolation>(message)) {
         return R::ProtocolViolation{};
     }

@@ -3,6 +3,7 @@
 #include "core/display/DisplayPanel.h"
 #include "core/input/CursorPresence.h"
 #include "core/input/DesktopInputEvent.h"
+#include "core/input/KeyboardMouseWindowFacts.h"
 #include "core/identity/Identifier.h"
 #include "core/session/ClockSample.h"
 #include "core/session/ComputerFacts.h"
@@ -66,6 +67,7 @@ struct SpeedTestCancelled { std::uint32_t test = 0; friend bool operator==(const
 struct HealthBeat { wire::HealthBeat beat; friend bool operator==(const HealthBeat&, const HealthBeat&) = default; };
 struct ProtocolViolation { friend bool operator==(const ProtocolViolation&, const ProtocolViolation&) = default; };
 struct SoundVolumeRequested { SoundVolume volume; friend bool operator==(const SoundVolumeRequested&, const SoundVolumeRequested&) = default; };
+struct KeyboardMouseStated { KeyboardMouseStatus status = KeyboardMouseStatus::turnedOff; friend bool operator==(const KeyboardMouseStated&, const KeyboardMouseStated&) = default; };
 struct Ignored { friend bool operator==(const Ignored&, const Ignored&) = default; };
 } // namespace Reading
 
@@ -76,7 +78,8 @@ using MessageFromComputer =
                  Reading::MicrophonePermissionRequested, Reading::CameraPermissionRequested,
                  Reading::AppCloseRequested, Reading::CursorMoved, Reading::SpeedTestStarted,
                  Reading::SpeedTestCancelled, Reading::HealthBeat, Reading::ProtocolViolation,
-                 Reading::SoundVolumeRequested, Reading::DesktopInput, Reading::Ignored>;
+                 Reading::SoundVolumeRequested, Reading::DesktopInput, Reading::KeyboardMouseStated,
+                 Reading::Ignored>;
 
 /// Which features the handshake agreed with the computer.
 struct SharedFeatures {
@@ -127,6 +130,8 @@ public:
     /// The computer greeted and both protocol ranges meet.
     virtual bool isComputerAccepted() const = 0;
     virtual SharedFeatures shares() const = 0;
+    /// The computer takes the Caps Lock key as an ordinary key (only with keyboard and mouse agreed).
+    virtual bool computerTakesCapsLockKey() const { return false; }
     /// The computer is in its first set-up.
     virtual bool isComputerInSetup() const = 0;
     /// The computer's greeting facts, once read.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/identity/Identifier.h"
+#include "core/input/KeyboardMouseWindowFacts.h"
 #include "core/link/LinkKind.h"
 #include "core/peer/PeerDescription.h"
 #include "core/time/ProgressFraction.h"
@@ -32,6 +33,8 @@ struct SessionStatus {
     bool isComputerUpdating = false;
     bool canWakeComputer = false;
     bool canCloseApp = false;
+    /// The computer's keyboard-and-mouse channel; `unavailable` without one.
+    KeyboardMouseStatus keyboardMouse = KeyboardMouseStatus::unavailable;
 
     friend bool operator==(const SessionStatus&, const SessionStatus&) = default;
 };

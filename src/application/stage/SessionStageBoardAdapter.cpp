@@ -23,6 +23,7 @@ DisplaySessionStatus SessionStageBoardAdapter::boardStatus(InstallationID comput
     entry.isComputerUpdating = status.isComputerUpdating;
     entry.canWakeComputer = status.canWakeComputer;
     entry.canCloseApp = status.canCloseApp;
+    entry.keyboardMouse = status.keyboardMouse;
     return entry;
 }
 

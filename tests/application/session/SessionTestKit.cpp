@@ -163,6 +163,12 @@ session::MessageFromComputer ScriptedHandshake::receive(const wire::ControlMessa
     if (const auto* beat = message.as<wire::HealthBeat>()) {
         return R::HealthBeat{*beat};
     }
+    if (const auto* keyboardMouse = message.as<wire::KeyboardMouseState>(); keyboardMouse && features_.keyboardMouse) {
+        using W = wire::WireKeyboardMouseState;
+        return R::KeyboardMouseStated{keyboardMouse->state == W::ready             ? KeyboardMouseStatus::ready
+                                      : keyboardMouse->state == W::needsPermission ? KeyboardMouseStatus::needsPermission
+                                                                                   : KeyboardMouseStatus::turnedOff};
+    }
     return R::Ignored{};
 }
 
@@ -308,6 +314,7 @@ std::shared_ptr<FakeDisplayPeerConnection> SessionFixture::connect(std::uint8_t 
     heard[n] = std::make_shared<LockedValue<MonotonicInstant>>(clock->now());
     handshakes[n] = std::make_shared<ScriptedHandshake>(id, LinkKind::wifi, features);
     handshakes[n]->inSetup = inSetup;
+    handshakes[n]->takesCapsLockKey = connectionsTakeCapsLockKey;
     GreetedConnection greeted{id, peer, handshakes[n], computerGreetingMessage(1), heard[n], clock->now()};
     EXPECT_TRUE(session->mailbox()->bind(std::move(greeted)));
     step.runReady();

@@ -59,7 +59,10 @@ public:
     std::optional<PeerIdentityKey> computerFilesKey() const override { return filesKey; }
     std::optional<PeerIdentityKey> computerIdentityKey() const override { return identityKey; }
 
+    bool computerTakesCapsLockKey() const override { return takesCapsLockKey; }
+
     bool inSetup = false;
+    bool takesCapsLockKey = false;
     std::optional<PeerIdentityKey> filesKey;
     std::optional<PeerIdentityKey> identityKey;
     std::optional<std::pair<LinkKind, LinkKind>> linkViews() const override;
@@ -186,6 +189,8 @@ protected:
     std::map<std::uint8_t, std::shared_ptr<LockedValue<MonotonicInstant>>> heard;
     std::map<std::uint8_t, std::shared_ptr<ScriptedHandshake>> handshakes;
     int dormantCalls = 0;
+    /// Connections made from now on take the Caps Lock key as an ordinary key.
+    bool connectionsTakeCapsLockKey = false;
 };
 
 } // namespace ov::testing
