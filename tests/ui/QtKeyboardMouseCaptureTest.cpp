@@ -1,0 +1,181 @@
+#include "UiTestSupport.h"
+
+#include "ui/input/QtKeyboardMouseCapture.h"
+
+#include <QAction>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTest>
+#include <QWheelEvent>
+#include <QWidget>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace ov::ui {
+namespace {
+
+using testing::offscreenApp;
+
+/// A window with a Ctrl+Q action, as the menu's shortcuts are, that counts what reaches it.
+class CaptureProbeWindow final : public QWidget {
+public:
+    CaptureProbeWindow() {
+        quit.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+        quit.setShortcutContext(Qt::WindowShortcut);
+        QObject::connect(&quit, &QAction::triggered, [this] { ++shortcutsFired; });
+        addAction(&quit);
+        setFocusPolicy(Qt::StrongFocus);
+        resize(200, 100);
+    }
+    QAction quit;
+    int shortcutsFired = 0;
+    int keysReceived = 0;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        ++keysReceived;
+        QWidget::keyPressEvent(event);
+    }
+};
+
+class QtKeyboardMouseCaptureTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        offscreenApp();
+        capture.start([this](const LocalInput& input) {
+            seen.push_back(input);
+            return takes;
+        });
+        window.show();
+        window.activateWindow();
+        window.setFocus();
+        // Spun here rather than with QTest's wait, which would also run the deferred deletions
+        // that earlier tests of the suite left behind.
+        ASSERT_TRUE(testing::spinUntil([this] { return window.isActiveWindow(); }));
+    }
+
+    QApplication& app = offscreenApp();
+    std::vector<LocalInput> seen;
+    bool takes = false;
+    QtKeyboardMouseCapture capture;
+    CaptureProbeWindow window;
+};
+
+TEST_F(QtKeyboardMouseCaptureTest, AKeyTakenForAComputerNeverFiresTheMenusShortcut) {
+    takes = true;
+    QTest::keyClick(window.windowHandle(), Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(window.shortcutsFired, 0) << "the computer's Ctrl+Q does not quit this program";
+    EXPECT_EQ(window.keysReceived, 0) << "the key is withheld from the program";
+    // The test presses Control around the Q, as a person does; each key is routed once when
+    // pressed and once when released.
+    ASSERT_EQ(seen.size(), 4U);
+    EXPECT_EQ(seen[0].action, LocalInput::Action(LocalInput::KeyDown{KeyUsage::leftControl, false}));
+    EXPECT_EQ(seen[1].action, LocalInput::Action(LocalInput::KeyDown{KeyUsage(0x14), false}));
+    EXPECT_EQ(seen[1].modifiers, KeyModifiers::control);
+    EXPECT_EQ(seen[2].action, LocalInput::Action(LocalInput::KeyUp{KeyUsage(0x14)}));
+    EXPECT_EQ(seen[3].action, LocalInput::Action(LocalInput::KeyUp{KeyUsage::leftControl}));
+}
+
+TEST_F(QtKeyboardMouseCaptureTest, AKeyLeftToThisMachineReachesTheMenusShortcut) {
+    takes = false;
+    QTest::keyClick(window.windowHandle(), Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(window.shortcutsFired, 1);
+    EXPECT_EQ(seen.size(), 4U) << "Control and Q, each pressed and released";
+    const int before = window.keysReceived;
+    QTest::keyClick(window.windowHandle(), Qt::Key_W);
+    EXPECT_EQ(window.keysReceived, before + 1) << "a plain key reaches the focused widget";
+    EXPECT_EQ(seen.size(), 6U) << "asked once for the press, not again when it is delivered";
+}
+
+TEST_F(QtKeyboardMouseCaptureTest, PointerEventsBecomeInputAtTheirScreenPosition) {
+    struct Row {
+        const char* name;
+        QEvent::Type type;
+        Qt::MouseButton button;
+        LocalInput::Action expected;
+    };
+    const Row rows[] = {
+        {"left press", QEvent::MouseButtonPress, Qt::LeftButton, LocalInput::ButtonDown{DesktopPointerButton::left}},
+        {"double click", QEvent::MouseButtonDblClick, Qt::LeftButton, LocalInput::ButtonDown{DesktopPointerButton::left}},
+        {"right release", QEvent::MouseButtonRelease, Qt::RightButton, LocalInput::ButtonUp{DesktopPointerButton::right}},
+        {"middle press", QEvent::MouseButtonPress, Qt::MiddleButton, LocalInput::ButtonDown{DesktopPointerButton::middle}},
+        {"back press", QEvent::MouseButtonPress, Qt::BackButton, LocalInput::ButtonDown{DesktopPointerButton::back}},
+        {"move", QEvent::MouseMove, Qt::NoButton, LocalInput::Moved{}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QMouseEvent event(row.type, QPointF(5, 6), QPointF(5, 6), QPointF(305.5, 406.25), row.button, row.button,
+                                Qt::ShiftModifier);
+        const auto input = QtKeyboardMouseCapture::translate(event, QPointF());
+        ASSERT_TRUE(input);
+        EXPECT_EQ(input->action, row.expected);
+        EXPECT_DOUBLE_EQ(input->x, 305.5);
+        EXPECT_DOUBLE_EQ(input->y, 406.25);
+        EXPECT_EQ(input->modifiers, KeyModifiers::shift);
+    }
+    const QMouseEvent task(QEvent::MouseButtonPress, QPointF(), QPointF(), QPointF(), Qt::TaskButton, Qt::TaskButton,
+                           Qt::NoModifier);
+    EXPECT_FALSE(QtKeyboardMouseCapture::translate(task, QPointF())) << "a button the computers have no name for";
+}
+
+TEST_F(QtKeyboardMouseCaptureTest, WheelStepsAreLinesAndTrackpadsArePixels) {
+    const QWheelEvent notch(QPointF(), QPointF(10, 20), QPoint(), QPoint(-60, 240), Qt::NoButton, Qt::NoModifier,
+                            Qt::NoScrollPhase, false);
+    const auto lines = QtKeyboardMouseCapture::translate(notch, QPointF());
+    ASSERT_TRUE(lines);
+    const auto* scroll = std::get_if<LocalInput::Scroll>(&lines->action);
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_EQ(scroll->scroll.unit, DesktopScrollUnit::line);
+    EXPECT_EQ(scroll->scroll.dx, -500) << "half a notch to the right";
+    EXPECT_EQ(scroll->scroll.dy, 2000) << "two notches away from the user";
+    EXPECT_FALSE(scroll->scroll.phase);
+
+    const QWheelEvent swipe(QPointF(), QPointF(10, 20), QPoint(3, -7), QPoint(24, -56), Qt::NoButton, Qt::NoModifier,
+                            Qt::ScrollUpdate, false);
+    const auto pixels = QtKeyboardMouseCapture::translate(swipe, QPointF());
+    ASSERT_TRUE(pixels);
+    scroll = std::get_if<LocalInput::Scroll>(&pixels->action);
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_EQ(scroll->scroll.unit, DesktopScrollUnit::pixel);
+    EXPECT_EQ(scroll->scroll.dx, 3000);
+    EXPECT_EQ(scroll->scroll.dy, -7000);
+    EXPECT_EQ(scroll->scroll.phase, GesturePhase::changed);
+}
+
+TEST_F(QtKeyboardMouseCaptureTest, KeysAreNamedByScanCodeBeforeTheirLayoutsKey) {
+    // An AZERTY keyboard's A key reports Qt's Q with the scan code of the US layout's Q key: the
+    // computer gets the physical key and applies its own layout.
+    const QKeyEvent azerty(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, 24, 0, 0x2, "a");
+    const auto input = QtKeyboardMouseCapture::translate(azerty, QPointF(7, 8));
+    ASSERT_TRUE(input);
+    EXPECT_EQ(input->action, LocalInput::Action(LocalInput::KeyDown{KeyUsage(0x14), false}));
+    EXPECT_EQ(input->modifiers, KeyModifiers::capsLock) << "the X11 lock bit is Caps Lock";
+    EXPECT_DOUBLE_EQ(input->x, 7);
+    const QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Q, Qt::NoModifier, QString(), true);
+    const auto repeated = QtKeyboardMouseCapture::translate(repeat, QPointF());
+    ASSERT_TRUE(repeated);
+    EXPECT_EQ(repeated->action, LocalInput::Action(LocalInput::KeyDown{KeyUsage(0x14), true}));
+}
+
+TEST_F(QtKeyboardMouseCaptureTest, MovesCarryTheMotionSinceThePreviousMove) {
+    takes = false;
+    QTest::mouseMove(window.windowHandle(), QPoint(10, 10));
+    QTest::mouseMove(window.windowHandle(), QPoint(13, 6));
+    std::vector<LocalInput> moves;
+    for (const auto& input : seen) {
+        if (std::holds_alternative<LocalInput::Moved>(input.action)) {
+            moves.push_back(input);
+        }
+    }
+    ASSERT_GE(moves.size(), 2U);
+    const auto& last = moves.back();
+    ASSERT_TRUE(last.motion);
+    EXPECT_DOUBLE_EQ(last.motion->x, 3);
+    EXPECT_DOUBLE_EQ(last.motion->y, -4);
+}
+
+} // namespace
+} // namespace ov::ui
