@@ -8,6 +8,9 @@
 #include "app/host/InterfaceLinkInspector.h"
 #include "app/host/UnsharedIdentityStore.h"
 #include "app/stage/StageAdapters.h"
+#include "app/stage/StageKeyboardMouse.h"
+#include "application/devices/KeyboardMouseChannels.h"
+#include "application/devices/KeyboardMouseForwarder.h"
 #include "app/stage/StageViews.h"
 #include "application/assembly/SessionHubAdapters.h"
 #include "application/devices/DesktopControlHub.h"
@@ -37,6 +40,7 @@
 #include "ui/shell/DisplayShell.h"
 #include "ui/shell/QuitRequest.h"
 #include "ui/shell/SettingsWindow.h"
+#include "ui/input/QtKeyboardMouseCapture.h"
 #include "wire/control/ProtocolVersions.h"
 
 #include <QDesktopServices>
@@ -154,6 +158,16 @@ void ConnectCompositionRoot::buildInterface() {
         std::move(services), CursorMotionPolicy{.bridgesStalls = false},
         StageViews::placement(shell_->surfacePlacement(), options_.headless), std::move(presentation));
 
+    // The forwarder finds each computer's picture through the surfaces, which place themselves in
+    // the shell's windows: it is made after both and attached to the shell last.
+    keyboardMouse_ = KeyboardMouseChannels::make(log_);
+    capture_ = std::make_shared<ui::QtKeyboardMouseCapture>(log_);
+    forwarder_ = KeyboardMouseForwarder::make(
+        capture_, std::shared_ptr<StagePointerSurfaces>(surfaces_, &surfaces_->pointerSurfaces()), keyboardMouse_,
+        std::shared_ptr<MainQueue>(std::shared_ptr<void>(), main_.get()), clock_, analytics_->deviceAnalytics(), log_);
+    stageKeyboardMouse_ = std::make_unique<StageKeyboardMouse>(forwarder_);
+    shell_->attachKeyboardMouse(*stageKeyboardMouse_);
+
     menu_ = std::make_shared<ui::AppMainMenu>(*about_, showSettings,
                                               [weak] {
                                                   ui::QuitRequest::send([weak] {
@@ -183,6 +197,9 @@ ConnectCompositionRoot::~ConnectCompositionRoot() {
         shell_->closeStage();
     }
     shell_.reset();
+    stageKeyboardMouse_.reset();
+    forwarder_.reset();
+    capture_.reset();
     surfaces_.reset();
     // The facades' followers are cancelled while the runtime still runs their last steps, so none is
     // left suspended in a queue that its own frame keeps alive. A cancellation reaches a follower in
@@ -259,11 +276,13 @@ asio::awaitable<void> ConnectCompositionRoot::buildAndStart() {
         auto assemblers =
             co_await SessionAssembly::frameAssemblers(runtime_.executor(), mainScreen_, clock_, log_);
         auto players = withSound(ports, environment_.name, log_);
+        ports.offers.keyboardMouse = true;
+        ports.keyboardMouse = keyboardMouse_;
         SessionAssembly::Inputs sessionInputs{runtime_.executor(), services.clock, services.log, services.power,
                                               services.peers, surfaces_, board_, assemblers, services.build,
                                               analytics_->deviceAnalytics(), players, ports.soundVolume,
                                               std::make_shared<UserDefaultsWakeTargetStore>(suite, *log_),
-                                              desktopControl_};
+                                              desktopControl_, keyboardMouse_};
         ports.offers.desktopControl = desktopControl_ != nullptr;
         auto shared = SessionAssembly::shared(sessionInputs);
         SessionAssembly::handOver(shared, sessionInputs, ports);

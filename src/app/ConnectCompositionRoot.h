@@ -23,6 +23,8 @@
 namespace ov {
 class DesktopControlAnswers;
 class DesktopControlHub;
+class KeyboardMouseChannels;
+class KeyboardMouseForwarder;
 class LiveStageFacade;
 class SystemInformationProvider;
 class ProductAnalytics;
@@ -37,6 +39,7 @@ namespace ui {
 class AppMainMenu;
 class DisplayCoordinator;
 class DisplayShell;
+class QtKeyboardMouseCapture;
 } // namespace ui
 } // namespace ov
 
@@ -48,6 +51,7 @@ class LiveAboutFacade;
 class LiveAppCoordinatorFacade;
 class LoggedComputerWake;
 class LoggedSystemSettingsOpener;
+class StageKeyboardMouse;
 
 /// Builds the display: the one place that names the platform's adapters. It makes the clock, the
 /// I/O runtime, the stage (its board and facade, the display shell with its windows, the video
@@ -151,6 +155,12 @@ private:
     std::unique_ptr<LiveAboutFacade> about_;
     std::shared_ptr<ui::DisplayShell> shell_;
     std::shared_ptr<rendering::VideoStageSurfaceProvider> surfaces_;
+    /// This machine's keyboard and pointer, forwarded through the channels the sessions declare to
+    /// the computer under the pointer.
+    std::shared_ptr<KeyboardMouseChannels> keyboardMouse_;
+    std::shared_ptr<ui::QtKeyboardMouseCapture> capture_;
+    std::shared_ptr<KeyboardMouseForwarder> forwarder_;
+    std::unique_ptr<StageKeyboardMouse> stageKeyboardMouse_;
     std::shared_ptr<ui::AppMainMenu> menu_;
     std::shared_ptr<ui::DisplayCoordinator> interface_;
     std::unique_ptr<RoleApplication> role_;

@@ -44,6 +44,7 @@ std::unique_ptr<RoleApplication> RoleApplication::display(asio::any_io_executor 
     environment.cameraHub = std::move(ports.cameraHub);
     environment.camera = std::move(ports.camera);
     environment.computerWake = std::move(ports.computerWake);
+    environment.keyboardMouse = ports.keyboardMouse;
 
     role->listener_ = ports.listener;
     role->registry_ = DisplaySessionRegistry::make(std::move(executor), std::move(reachability), std::move(environment));

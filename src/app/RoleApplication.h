@@ -51,6 +51,8 @@ struct DisplayPorts {
     std::shared_ptr<DisplayCameraHub> cameraHub;
     std::optional<RegistryCameraFacts> camera;
     std::shared_ptr<ComputerWake> computerWake;
+    /// This machine's keyboard-and-mouse channels, told of the screen lock; none: not offered.
+    std::shared_ptr<KeyboardMouseChannels> keyboardMouse;
 };
 
 /// The display role for the life of the process: the stage board, the session registry and the

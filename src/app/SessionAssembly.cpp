@@ -12,6 +12,7 @@
 #include "application/devices/DisplayBC7OfferCoordinator.h"
 #include "application/devices/DisplayMicrophoneHub.h"
 #include "application/devices/DisplayPowerActivities.h"
+#include "application/devices/KeyboardMouseChannels.h"
 #include "application/devices/LiveMicrophonePipeline.h"
 #include "application/handshake/FrameAssemblerFactory.h"
 #include "application/stage/StageBoard.h"
@@ -143,12 +144,14 @@ SessionAssembly::Shared SessionAssembly::shared(const Inputs& inputs) {
                                                  std::make_shared<StageWakeBoard>(inputs.board), inputs.clock,
                                                  inputs.analytics, inputs.log);
     }
-    // No screen-sleep control and no local-input reading here: a computer's request to sleep the
-    // screens is refused. Nobody forwards this machine's keyboard and mouse.
+    // No screen-sleep control here: a computer's request to sleep the screens is refused. Local
+    // input counts as forwarded when a computer's keyboard-and-mouse channel took some.
     std::weak_ptr<ComputerWake> wake = shared.computerWake;
     shared.activities = DisplayPowerActivities::make(
         inputs.executor, inputs.power, nullptr, inputs.clock, inputs.analytics, inputs.log,
-        [](InstallationID) -> std::optional<MonotonicInstant> { return std::nullopt; },
+        [channels = inputs.keyboardMouse](InstallationID computer) -> std::optional<MonotonicInstant> {
+            return channels ? channels->lastForward(computer) : std::nullopt;
+        },
         [wake](InstallationID computer) {
             const auto calling = wake.lock();
             return calling && calling->isCalling(computer);
@@ -185,6 +188,7 @@ RoutedSessionMaker SessionAssembly::maker(Inputs inputs, Shared shared) {
     assembly.environment.surfaces = inputs.surfaces;
     assembly.environment.analytics = inputs.analytics;
     assembly.stage = inputs.board;
+    assembly.environment.keyboardMouse = inputs.keyboardMouse;
     assembly.power = shared.activities;
     assembly.assemblers = inputs.assemblers;
     assembly.soundPlayers = inputs.soundPlayers;

@@ -59,6 +59,8 @@ struct Inputs {
     std::shared_ptr<WakeTargetStore> wakeTargets;
     /// Lets one approved computer at a time control this machine's desktop; none: nobody may.
     std::shared_ptr<DesktopControlHub> desktopControl;
+    /// The channels this machine's keyboard and mouse reach computers through; none: not offered.
+    std::shared_ptr<KeyboardMouseChannels> keyboardMouse;
 };
 
 /// Desktop control of this machine's X desktop through XTest, by computers the user approved

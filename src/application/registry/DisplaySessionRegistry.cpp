@@ -31,8 +31,8 @@ std::string failureText(const ListenerFailure& failure) {
     return "failed";
 }
 
-/// The registry's own power activities: this machine's keyboard and mouse are not forwarded by
-/// anything it knows of, and a computer counts as called while computer wake calls it.
+/// The registry's own power activities: local input counts as forwarded to a computer when its
+/// keyboard-and-mouse channel took some, and a computer counts as called while computer wake calls it.
 std::shared_ptr<DisplayPowerActivities> ownActivities(const asio::any_io_executor& executor,
                                                       const RegistryEnvironment& environment) {
     if (environment.activities) {
@@ -42,7 +42,9 @@ std::shared_ptr<DisplayPowerActivities> ownActivities(const asio::any_io_executo
     return DisplayPowerActivities::make(
         executor, environment.power, std::dynamic_pointer_cast<DisplaySleepControl>(environment.sleepControl),
         environment.clock, environment.analytics, environment.log,
-        [](InstallationID) -> std::optional<MonotonicInstant> { return std::nullopt; },
+        [channels = environment.keyboardMouse](InstallationID computer) -> std::optional<MonotonicInstant> {
+            return channels ? channels->lastForward(computer) : std::nullopt;
+        },
         [wake](InstallationID computer) {
             const auto living = wake.lock();
             return living && living->isCalling(computer);

@@ -12,6 +12,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <utility>
+
 namespace ov::ui {
 
 using namespace presentation;
@@ -43,28 +45,39 @@ std::shared_ptr<DisplayShell> DisplayShell::make(Inputs inputs) {
             }
         }
     });
+    shell->windows_->windowFactsChanged = [weak] {
+        if (auto self = weak.lock(); self && self->keyboardMouse_) {
+            self->keyboardMouse_->factsChanged();
+        }
+    };
     shell->videos_.changed = [weak](InstallationID computer) {
         if (auto self = weak.lock()) {
             self->windows_->videoChanged(computer);
         }
     };
-    if (shell->keyboardMouse_) {
-        shell->keyboardMouse_->attach(
-            [weak] {
-                if (auto self = weak.lock()) {
-                    return self->keyboardMouseFacts();
-                }
-                KeyboardMouseWindowFacts facts;
-                facts.isSeparate = true;
-                return facts;
-            },
-            [weak](KeyboardMousePresentation presentation) {
-                if (auto self = weak.lock()) {
-                    self->keyboardMousePresentationChanged(presentation);
-                }
-            });
+    if (auto* keyboardMouse = std::exchange(shell->keyboardMouse_, nullptr)) {
+        shell->attachKeyboardMouse(*keyboardMouse);
     }
     return shell;
+}
+
+void DisplayShell::attachKeyboardMouse(StageKeyboardMouseFacade& keyboardMouse) {
+    keyboardMouse_ = &keyboardMouse;
+    const std::weak_ptr<DisplayShell> weak = weak_from_this();
+    keyboardMouse_->attach(
+        [weak] {
+            if (auto self = weak.lock()) {
+                return self->keyboardMouseFacts();
+            }
+            KeyboardMouseWindowFacts facts;
+            facts.isSeparate = true;
+            return facts;
+        },
+        [weak](KeyboardMousePresentation presentation) {
+            if (auto self = weak.lock()) {
+                self->keyboardMousePresentationChanged(presentation);
+            }
+        });
 }
 
 DisplayShell::DisplayShell(Inputs& inputs)

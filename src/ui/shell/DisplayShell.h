@@ -56,6 +56,10 @@ public:
     static std::shared_ptr<DisplayShell> make(Inputs inputs);
     ~DisplayShell();
 
+    /// Attaches the keyboard-and-mouse forwarder made after the shell (it needs the surfaces the
+    /// shell places); the one given in the inputs is attached by `make`. It must outlive the shell.
+    void attachKeyboardMouse(StageKeyboardMouseFacade& keyboardMouse);
+
     void showStage();
     void closeStage();
     bool isShown() const noexcept { return isShown_; }

@@ -167,6 +167,9 @@ void StageWindowController::toggle() {
     } else {
         window_->showNormal();
     }
+    if (fullScreenChanging) {
+        fullScreenChanging();
+    }
 }
 
 void StageWindowController::stateChanged() {
@@ -192,6 +195,14 @@ void StageWindowController::transitionEnded(bool succeeded) {
     fullScreen_.isTransitioning = false;
     fullScreen_.isToggleRequested = false;
     presentation_.transitions.release(this);
+    if (fullScreenChanging) {
+        // Told on a later turn, once the window has settled its mode below.
+        QTimer::singleShot(0, window_, [weak = weak_from_this()] {
+            if (auto self = weak.lock(); self && self->fullScreenChanging) {
+                self->fullScreenChanging();
+            }
+        });
+    }
     if (!succeeded) {
         ++failures_;
         if (failures_ <= maximumRetries) {
@@ -429,6 +440,7 @@ void StageWindowController::close() {
     toggleWatch_.stop();
     presentation_.forget(*this);
     settledInFullScreen = nullptr;
+    fullScreenChanging = nullptr;
     window_->onStateChanged = nullptr;
     window_->onActivated = nullptr;
     for (StageTileView* tile : tiles_) {

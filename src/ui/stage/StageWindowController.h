@@ -90,6 +90,8 @@ public:
     int consecutiveFailures() const noexcept { return failures_; }
 
     std::function<void()> settledInFullScreen;
+    /// A full-screen change began or ended (whether it took or not): the window's facts changed.
+    std::function<void()> fullScreenChanging;
 
     void updateTitle(const std::string& title);
     void updatePlacement(StagePlacement placement);

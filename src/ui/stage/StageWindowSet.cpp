@@ -119,6 +119,11 @@ std::shared_ptr<StageWindowController> StageWindowSet::makeController(std::optio
             self->keep(frame, weakController.lock().get());
         }
     };
+    controller->fullScreenChanging = [weakSet] {
+        if (auto self = weakSet.lock(); self && self->windowFactsChanged) {
+            self->windowFactsChanged();
+        }
+    };
     controller->settledInFullScreen = [weakSet, weakController] {
         QTimer::singleShot(0, [weakSet, weakController] {
             if (auto self = weakSet.lock()) {

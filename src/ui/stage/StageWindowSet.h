@@ -58,6 +58,8 @@ public:
     std::optional<presentation::StageKioskOptions> kiosk;
     bool showsSheet = false;
     std::function<void()> needsApply;
+    /// A window's full-screen change began or ended: what the windows tell of themselves changed.
+    std::function<void()> windowFactsChanged;
     bool showsLocalPointer = false;
     /// Opens the settings window from a tile's gear or settings button.
     std::function<void()> openSettings;
