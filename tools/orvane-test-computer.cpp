@@ -24,6 +24,10 @@
 // With --speed-test N (after --greet) it starts a speed test of N bursts of --burst-bytes bytes on
 // video stream 1, sends the bursts, prints the display's report (outcome and each burst's arrival
 // times), and then prints each statistics report the display sends while it waits for the goodbye.
+// With --print-input SECONDS (after --greet) it offers to take the display's keyboard and mouse,
+// states that it is ready to, and after any pictures prints each keyboard-and-mouse sample the
+// display sent ("input keyDown 0x04 [control]", "input point 0.500000 0.250000 []", ...), reading
+// until SECONDS pass without a message; the display forwards only over a sealed connection.
 // The sound packets carry 10 ms each of a 1 kHz tone at half of full scale (16-bit stereo at
 // 48 kHz), sent at the pace they would be captured; with --greet the computer names sound among its
 // features, so the display plays them; with --greet and --microphone it names the microphone too.
@@ -33,7 +37,7 @@
 //   OPTIONS: [--sealed] [--control-only] [--version N] [--count N] [--files] [--greet]
 //            [--until-goodbye] [--sound N] [--microphone N] [--camera N]
 //            [--raw N | --h264 FILE] [--layout nv12|bgra] [--size WxH] [--rate FPS]
-//            [--speed-test N] [--burst-bytes B] [--tiles N]
+//            [--speed-test N] [--burst-bytes B] [--tiles N] [--print-input SECONDS]
 
 #include "application/handshake/WireMapping.h"
 #include "blockvideo/bc7/BC7Mode6Encoder.h"
@@ -51,6 +55,7 @@
 #include "wire/control/FeatureOffers.h"
 #include "wire/control/Greetings.h"
 #include "wire/control/HealthBeat.h"
+#include "wire/control/KeyboardMouseMessages.h"
 #include "wire/control/SessionNotices.h"
 #include "wire/control/SpeedTestMessages.h"
 #include "wire/control/StreamAnnouncement.h"
@@ -86,7 +91,7 @@ int usage() {
                  "OPTIONS: [--sealed] [--control-only] [--version N] [--count N] [--files] [--greet]\n"
                  "         [--until-goodbye] [--sound N] [--microphone N] [--camera N]\n"
                  "         [--raw N | --h264 FILE] [--layout nv12|bgra] [--size WxH] [--rate FPS]\n"
-                 "         [--speed-test N] [--burst-bytes B] [--tiles N]\n";
+                 "         [--speed-test N] [--burst-bytes B] [--tiles N] [--print-input SECONDS]\n";
     return 2;
 }
 
@@ -480,6 +485,65 @@ int runSpeedTest(const SpeedTestPlan& plan, ov::computer::TestComputerConnection
     }
 }
 
+/// One forwarded keyboard-and-mouse sample on one line: the event, its values and the modifiers
+/// held, so that a test can look for exactly what it typed and where it pointed.
+void printInputSample(const ov::wire::WireKeyboardMouseSample& sample) {
+    using namespace ov::wire;
+    std::string modifiers;
+    for (const auto modifier : {WireKeyModifier::shift, WireKeyModifier::control, WireKeyModifier::option,
+                                WireKeyModifier::command, WireKeyModifier::capsLock}) {
+        if (sample.modifiers.contains(modifier)) {
+            modifiers += (modifiers.empty() ? "" : " ") + std::string(toToken(modifier));
+        }
+    }
+    using E = WireKeyboardMouseEvent;
+    const std::string event = std::visit(
+        [](const auto& value) -> std::string {
+            using V = std::decay_t<decltype(value)>;
+            if constexpr (std::is_same_v<V, E::Point>) {
+                return fmt::format("point {:.6f} {:.6f}", value.point.xMillionths / 1e6, value.point.yMillionths / 1e6);
+            } else if constexpr (std::is_same_v<V, E::Move>) {
+                return fmt::format("move {} {}", value.dx, value.dy);
+            } else if constexpr (std::is_same_v<V, E::Down>) {
+                return fmt::format("buttonDown {}", toToken(value.button));
+            } else if constexpr (std::is_same_v<V, E::Up>) {
+                return fmt::format("buttonUp {}", toToken(value.button));
+            } else if constexpr (std::is_same_v<V, E::Scroll>) {
+                return fmt::format("scroll {} {} {}", toToken(value.unit), value.dx, value.dy);
+            } else if constexpr (std::is_same_v<V, E::Magnify>) {
+                return fmt::format("magnify {}", value.deltaMillionths);
+            } else if constexpr (std::is_same_v<V, E::KeyDown>) {
+                return fmt::format("keyDown 0x{:02x}", value.usage);
+            } else {
+                return fmt::format("keyUp 0x{:02x}", value.usage);
+            }
+        },
+        sample.event.value);
+    fmt::print("input {} [{}]\n", event, modifiers);
+    std::fflush(stdout);
+}
+
+/// Prints the keyboard-and-mouse samples of every message read within `seconds` (messages that
+/// waited in the connection first); other messages are passed over. The connection's receive
+/// timeout bounds each wait.
+void printInput(ov::computer::TestComputerConnection& control, int seconds) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    try {
+        while (std::chrono::steady_clock::now() < until) {
+            const auto message = control.receiveControl();
+            if (const auto* input = message.message.as<ov::wire::KeyboardMouseInput>()) {
+                for (const auto& sample : input->samples) {
+                    printInputSample(sample);
+                }
+            }
+        }
+    } catch (const ov::computer::TestComputerConnection::Failure& failure) {
+        fmt::print("input ends: {}\n", failure.what());
+        return;
+    }
+    fmt::print("input ends after {} s\n", seconds);
+}
+
 /// Where the display was found, or none after saying why not.
 std::optional<std::pair<std::string, std::uint16_t>> browseForDisplay(const ov::BonjourServiceType& type,
                                                                        const std::optional<std::string>& name,
@@ -546,6 +610,7 @@ int main(int argc, char** argv) {
     int cameraFrames = 0;
     bool greets = false;
     bool untilGoodbye = false;
+    int printInputSeconds = 0;
     VideoPlan video;
     SpeedTestPlan speedTest;
     for (int index = 3; index < argc; ++index) {
@@ -611,6 +676,11 @@ int main(int argc, char** argv) {
             if (video.tileUpdates < 1) {
                 return usage();
             }
+        } else if (option == "--print-input" && index + 1 < argc) {
+            printInputSeconds = std::atoi(argv[++index]);
+            if (printInputSeconds < 1) {
+                return usage();
+            }
         } else if (option == "--rate" && index + 1 < argc) {
             video.rate = std::atoi(argv[++index]);
         } else {
@@ -618,7 +688,7 @@ int main(int argc, char** argv) {
         }
     }
     // Tiles travel only beside compressed pictures, and only to a display that offered them.
-    if ((files && !sealed) || (speedTest.bursts > 0 && !greets) ||
+    if ((files && !sealed) || (speedTest.bursts > 0 && !greets) || (printInputSeconds > 0 && !greets) ||
         (video.tileUpdates > 0 && (!greets || !video.h264File))) {
         return usage();
     }
@@ -675,6 +745,9 @@ int main(int argc, char** argv) {
                 // A computer that wants this machine's microphone names it among its features.
                 greeting.offeredFeatures.emplace_back(wire::FeatureOffers::microphone);
             }
+            if (printInputSeconds > 0) {
+                greeting.offeredFeatures.emplace_back(wire::FeatureOffers::keyboardMouse);
+            }
             connection.sendControl(wire::ControlMessage(greeting));
             fmt::print("sent a greeting as installation {}\n", greeting.identity.installation.uuidString());
             // As a computer does, wait for the display's own greeting with its panel and formats
@@ -703,6 +776,11 @@ int main(int argc, char** argv) {
                         video.tiles = wire::WireTileBlock{
                             video.width, video.height, tilePlan.profile()->skipsVideo(),
                             tilePlan.profile()->presentation() == TilePresentation::overlay};
+                    }
+                    if (printInputSeconds > 0) {
+                        connection.sendControl(
+                            wire::ControlMessage(wire::KeyboardMouseState{wire::WireKeyboardMouseState::ready}));
+                        fmt::print("stated that keyboard and mouse are ready\n");
                     }
                     if (soundPackets > 0) {
                         const auto& offered = answer->offeredFeatures;
@@ -806,6 +884,9 @@ int main(int argc, char** argv) {
                 fmt::print("received camera frame {} of {} bytes\n", frame.header.sequence,
                            frame.parameterSets.size() + frame.accessUnit.size());
             }
+        }
+        if (printInputSeconds > 0) {
+            printInput(connection, printInputSeconds);
         }
         if (untilGoodbye) {
             // Every message before the goodbye is read and passed over; the connection's receive
