@@ -88,7 +88,7 @@ protected:
 TEST_F(KeyboardMouseOnScreen, thePointerClicksAndKeysReachTheComputerWithTheirCodesAndPlaces) {
     startAdvertised();
     // A 4:3 picture: on the 16:9 screen it is 960 x 720 from x = 160, letterboxed left and right.
-    startComputer({"--sealed", "--greet", "--raw", "600", "--layout", "bgra", "--size", "320x240", "--rate", "30",
+    startComputer({"--sealed", "--greet", "--raw", "900", "--layout", "bgra", "--size", "320x240", "--rate", "30",
                    "--print-input", "3"},
                   "test-computer-input.out");
     ASSERT_TRUE(program->waitForLog("first frame ")) << "no picture was shown on the stage";
