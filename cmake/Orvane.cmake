@@ -41,6 +41,9 @@ endif()
 # SKIP_UNITY_BUILD_INCLUSION before orvane_module(); a test file: list it under SEPARATE).
 set(ORVANE_UNITY_BATCH 8 CACHE STRING "Test files joined into one compilation (0: no unity builds)")
 set(ORVANE_UNITY_MODULES 0 CACHE STRING "Module files joined into one compilation (0: no unity builds)")
+# Options for test executables only, after the build type's: the sanitized preset compiles tests at
+# -O0 (a fifth less compile time, while the modules they exercise stay at -O1).
+set(ORVANE_TEST_COMPILE_OPTIONS "" CACHE STRING "Compile options added to test executables")
 
 # orvane_unity_batches(<out-var> <target> <batch size> <folder of the files> <include root> <files>...)
 #   Sets <out-var> to the generated batch files for <files>. Each batch includes its files by their
@@ -179,6 +182,7 @@ function(orvane_test_suite name)
   # First on the include path, so a batch's "<folder>/<file>Test.cpp" is always the test file.
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${T_DEPS} GTest::gmock GTest::gtest_main orvane_settings)
+  target_compile_options(${name} PRIVATE ${ORVANE_TEST_COMPILE_OPTIONS})
   set(labels ${T_LABEL})
   if(T_THREADED)
     list(APPEND labels threaded)

@@ -39,9 +39,9 @@ Endpoint quantized(const std::array<int, 4>& target) noexcept {
 int shade(int a, int b, int weight) noexcept { return ((64 - weight) * a + weight * b + 32) >> 6; }
 
 /// Appends bits to a 128-bit block, least significant first.
-class BlockBits {
+class Mode6BlockWriter {
 public:
-    explicit BlockBits(std::uint8_t* block) : block_(block) { std::fill(block_, block_ + 16, std::uint8_t{0}); }
+    explicit Mode6BlockWriter(std::uint8_t* block) : block_(block) { std::fill(block_, block_ + 16, std::uint8_t{0}); }
     void put(unsigned value, int count) noexcept {
         for (int i = 0; i < count; ++i, ++position_) {
             if ((value >> i) & 1U) {
@@ -107,7 +107,7 @@ void BC7Mode6Encoder::encode(const std::uint8_t* pixels, std::uint8_t* block) no
             index = 15 - index;
         }
     }
-    BlockBits bits(block);
+    Mode6BlockWriter bits(block);
     bits.put(1U << 6, 7);
     for (std::size_t c = 0; c < 4; ++c) {
         bits.put(static_cast<unsigned>(e0.high[c]), 7);

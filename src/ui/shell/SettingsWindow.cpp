@@ -21,7 +21,7 @@ namespace ov::ui {
 
 namespace {
 
-QString qt(const std::string& text) { return QString::fromStdString(text); }
+QString toQt(const std::string& text) { return QString::fromStdString(text); }
 
 /// The settings window's width: wide enough for the four tabs' toolbar and the About page.
 constexpr int settingsWidth = 560;
@@ -46,19 +46,19 @@ void SettingsWindow::build() {
     auto* group = new QActionGroup(toolbar);
     pages_ = new QStackedWidget(window_);
     for (const SettingsTab tab : tabs_) {
-        QAction* item = toolbar->addAction(qt(SettingsWording::tabTitle(tab)));
-        item->setObjectName(qt(toolbarIdentifier(tab)));
+        QAction* item = toolbar->addAction(toQt(SettingsWording::tabTitle(tab)));
+        item->setObjectName(toQt(toolbarIdentifier(tab)));
         item->setCheckable(true);
         group->addAction(item);
         QObject::connect(item, &QAction::triggered, window_, [this, tab] { select(tab); });
         items_.push_back(item);
 
         auto* page = new QWidget(pages_);
-        page->setObjectName(qt(toolbarIdentifier(tab)) + ".page");
+        page->setObjectName(toQt(toolbarIdentifier(tab)) + ".page");
         if (tab == SettingsTab::about && facades_.about) {
             auto* column = new QVBoxLayout(page);
             column->setContentsMargins(24, 24, 24, 24);
-            auto* name = new QLabel(qt(AboutWording::appName()), page);
+            auto* name = new QLabel(toQt(AboutWording::appName()), page);
             QFont big = name->font();
             big.setPointSizeF(big.pointSizeF() * 1.5);
             big.setBold(true);
@@ -68,7 +68,7 @@ void SettingsWindow::build() {
             version_->setTextInteractionFlags(Qt::TextSelectableByMouse);
             update_ = new QLabel(page);
             update_->setObjectName("aboutUpdate");
-            auto* copyright = new QLabel(qt(AboutWording::copyright()), page);
+            auto* copyright = new QLabel(toQt(AboutWording::copyright()), page);
             for (QLabel* label : {name, version_, update_, copyright}) {
                 label->setAlignment(Qt::AlignHCenter);
                 column->addWidget(label);
@@ -87,11 +87,11 @@ void SettingsWindow::build() {
 
 void SettingsWindow::refreshAbout(const AboutSnapshot& snapshot) {
     if (version_) {
-        version_->setText(qt(AboutWording::version(snapshot.version)));
+        version_->setText(toQt(AboutWording::version(snapshot.version)));
     }
     if (update_) {
         const auto line = AboutWording::updateLine(snapshot.update);
-        update_->setText(line ? qt(*line) : QString());
+        update_->setText(line ? toQt(*line) : QString());
         update_->setVisible(line.has_value());
     }
 }
@@ -105,7 +105,7 @@ void SettingsWindow::select(SettingsTab tab) {
     selected_ = tab;
     items_[index]->setChecked(true);
     pages_->setCurrentIndex(static_cast<int>(index));
-    window_->setWindowTitle(qt(SettingsWording::tabTitle(tab)));
+    window_->setWindowTitle(toQt(SettingsWording::tabTitle(tab)));
     if (tab == SettingsTab::about && facades_.about) {
         facades_.about->appeared();
     }

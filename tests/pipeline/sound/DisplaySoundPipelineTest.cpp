@@ -148,7 +148,7 @@ TEST(DisplaySoundPipeline, AShortSixteenBitPacketIsDroppedAndTheNextPlaysAfterAG
     rig.start();
     rig.deliver(soundHeader(0), loudSamples());
     auto shortPayload = loudSamples();
-    shortPayload.resize(shortPayload.size() - 4); // one frame missing
+    shortPayload.erase(shortPayload.end() - 4, shortPayload.end()); // one frame missing
     rig.deliver(soundHeader(1), shortPayload);
     rig.deliver(soundHeader(2), loudSamples());
     // Not written at its place after the gap (4800) but anchored anew after a start gap.

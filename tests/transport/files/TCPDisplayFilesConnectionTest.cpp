@@ -190,7 +190,7 @@ TEST(TCPDisplayFilesConnectionTest, WhatTheComputerMayNotSendClosesTheConnection
         {"a stream that ends inside a record",
          [](Harness& h) {
              auto stream = h.sealed(listRequest(1));
-             stream.resize(stream.size() - 1);
+             stream.pop_back();
              return stream;
          },
          true, WireError::truncated(20, 0)},
