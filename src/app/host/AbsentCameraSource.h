@@ -14,6 +14,12 @@ namespace ov::app {
 /// builds a capture pipeline; a start asked for anyway fails with "no camera".
 class AbsentCameraSource final : public CameraSource {
 public:
+    AbsentCameraSource() = default;
+    AbsentCameraSource(const AbsentCameraSource&) = delete;
+    AbsentCameraSource& operator=(const AbsentCameraSource&) = delete;
+    /// Ends every state stream, so a watcher still waiting on one ends too.
+    ~AbsentCameraSource() override { state_.finish(); }
+
     AsyncQueue<CameraSourceState> stateUpdates() override { return state_.makeStream(); }
     void prepare(asio::any_io_executor deliveringOn, std::shared_ptr<CameraSourceOutput> output) override {
         executor_ = std::move(deliveringOn);
