@@ -123,7 +123,12 @@ TEST_F(SessionAssemblyTest, WithoutACameraEveryComputerIsToldThereIsNone) {
     ASSERT_TRUE(known);
     EXPECT_EQ(known->kind, DisplayCameraAvailability::Kind::noCamera);
     EXPECT_FALSE(known->hasCamera());
+    // The hub's watch of the camera ends on the hub's strand before the runtime goes: a few turns
+    // of it carry the cancellation to the end.
     shared.camera->stop();
+    for (int turn = 0; turn < 4; ++turn) {
+        assemblyFinish(runtime, shared.camera->hasListener());
+    }
 }
 
 } // namespace
