@@ -51,7 +51,8 @@ TEST_F(TileOverlayOnScreen, theComputersTileUpdatesShowAsTheirPictureOverTheVide
                   "test-computer-tiles.out");
     ASSERT_TRUE(program->waitForLog("first frame ")) << "the base picture was not shown";
     bool receipted = false;
-    for (int wait = 0; wait < 100 && !receipted; ++wait) {
+    // A safety net only: on a small machine under the sanitizers the first answer can take many seconds.
+    for (int wait = 0; wait < 600 && !receipted; ++wait) {
         receipted = computer->output().find("tile receipt for update") != std::string::npos;
         std::this_thread::sleep_for(100ms);
     }
