@@ -4,6 +4,7 @@
 #include "application/registry/support/StepRunner.h"
 
 #include "application/devices/DisplayPowerActivities.h"
+#include "application/devices/KeyboardMouseChannels.h"
 #include "application/registry/DisplaySessionRegistry.h"
 #include "application/services/DisplayStatisticsLine.h"
 #include "core/concurrency/VirtualClock.h"
@@ -82,6 +83,7 @@ protected:
         environment.camera = RegistryCameraFacts{cameraPrompt.source(), cameraAvailability.source()};
         environment.bc7 = blockVideo;
         environment.soundVolume = soundVolume;
+        environment.keyboardMouse = keyboardMouse;
         registry = DisplaySessionRegistry::make(step.executor(), std::move(services), std::move(environment));
     }
 
@@ -144,6 +146,7 @@ protected:
     std::shared_ptr<RecordingLogSink> log = std::make_shared<RecordingLogSink>();
     std::shared_ptr<testing::FakeSettingsStore> settings = std::make_shared<testing::FakeSettingsStore>();
     std::shared_ptr<testing::FakePowerService> power = std::make_shared<testing::FakePowerService>();
+    std::shared_ptr<KeyboardMouseChannels> keyboardMouse = KeyboardMouseChannels::make();
     std::shared_ptr<testing::RegistryFakeLinkInspector> links = std::make_shared<testing::RegistryFakeLinkInspector>();
     std::shared_ptr<testing::RegistryFakeSystemInformation> system = std::make_shared<testing::RegistryFakeSystemInformation>();
     std::shared_ptr<testing::RegistryFakeAdvertiser> advertiser = std::make_shared<testing::RegistryFakeAdvertiser>();
@@ -198,6 +201,21 @@ TEST_F(RegistrySteps, TheListenerSecurityComesFromTheSettingAndTheInstallation) 
     EXPECT_TRUE(security.requiresEncryption);
     EXPECT_FALSE(security.identitySeed);  // no vault given
     EXPECT_EQ(security.installationID, runToEnd(step, settings->installationID()));
+}
+
+TEST_F(RegistrySteps, TheKeyboardAndMouseChannelsFollowTheScreenLock) {
+    // Locked at start: the channels hear it before any computer could be forwarded to.
+    power->setConsoleState(ConsoleState{true, true, false, false});
+    startAdvertising();
+    EXPECT_TRUE(keyboardMouse->isScreenLocked());
+    power->setConsoleState(ConsoleState{true, false, false, false});
+    power->report(PowerEvent::screenUnlocked);
+    step.runReady();
+    EXPECT_FALSE(keyboardMouse->isScreenLocked());
+    power->setConsoleState(ConsoleState{true, true, false, false});
+    power->report(PowerEvent::screenLocked);
+    step.runReady();
+    EXPECT_TRUE(keyboardMouse->isScreenLocked());
 }
 
 TEST_F(RegistrySteps, OffTheConsoleAtStartNothingListens) {
