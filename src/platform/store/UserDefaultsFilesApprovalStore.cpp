@@ -1,50 +1,11 @@
 #include "platform/store/UserDefaultsFilesApprovalStore.h"
 
-#include "core/common/StoredForm.h"
-#include "platform/store/DefaultsDocument.h"
-#include "platform/store/StoredValueCoding.h"
-#include "wire/text/Base64.h"
-
-#include <fmt/format.h>
+#include "platform/store/StoredComputerApprovals.h"
 
 namespace ov {
 
 namespace {
-
-// The stored form of one approval; both keys are required.
-struct Stored {
-    std::string publicKey;
-    std::string name;
-};
-
-void to_json(nlohmann::json& json, const Stored& value) {
-    json = {{"publicKey", value.publicKey}, {"name", value.name}};
-}
-void from_json(const nlohmann::json& json, Stored& value) {
-    value.publicKey = stored::readKey<std::string>(json, "publicKey");
-    value.name = stored::readKey<std::string>(json, "name");
-}
-
-// The whole array; one entry that is not a `Stored` makes the list unreadable.
-struct StoredList {
-    std::vector<Stored> entries;
-};
-
-void to_json(nlohmann::json& json, const StoredList& value) {
-    json = nlohmann::json::array();
-    for (const auto& entry : value.entries) {
-        json.push_back(entry);
-    }
-}
-void from_json(const nlohmann::json& json, StoredList& value) {
-    if (!json.is_array()) {
-        throw StoredFormError(StoredFormError::Kind::typeMismatch, "The Allowed Computers are not a list");
-    }
-    for (const auto& element : json) {
-        value.entries.push_back(stored::read<Stored>(element));
-    }
-}
-
+constexpr std::string_view filesList = "Allowed Computers";
 } // namespace
 
 UserDefaultsFilesApprovalStore::UserDefaultsFilesApprovalStore(const PreferencesSuite& suite, LogSink& log,
@@ -53,46 +14,13 @@ UserDefaultsFilesApprovalStore::UserDefaultsFilesApprovalStore(const Preferences
 
 asio::awaitable<std::vector<FilesApproval>> UserDefaultsFilesApprovalStore::approvals() {
     const std::lock_guard lock(mutex_);
-    const auto reading = domain_.storedValue(approvalsKey);
-    if (reading.kind == StoredSettingValueReading::Kind::absent) {
-        co_return std::vector<FilesApproval>{};
-    }
-    const auto list = reading.stored ? StoredValueCoding::decode<StoredList>(*reading.stored) : std::nullopt;
-    if (!list) {
-        log_.error(LogCategory::storage, "The Allowed Computers could not be read");
-        co_return std::vector<FilesApproval>{};
-    }
-    std::vector<FilesApproval> kept;
-    kept.reserve(list->entries.size());
-    for (const auto& entry : list->entries) {
-        const auto bytes = wire::Base64::decode(entry.publicKey);
-        if (!bytes) {
-            continue;
-        }
-        if (auto key = PeerIdentityKey::fromBytes(*bytes)) {
-            kept.push_back(FilesApproval{std::move(*key), entry.name});
-        }
-    }
-    if (const auto leftOut = list->entries.size() - kept.size(); leftOut > 0) {
-        log_.error(LogCategory::storage,
-                   fmt::format("{} of the Allowed Computers could not be read and are left out", leftOut));
-    }
-    co_return kept;
+    co_return readComputerApprovalsAs<FilesApproval>(domain_, approvalsKey, filesList, log_);
 }
 
 asio::awaitable<void> UserDefaultsFilesApprovalStore::setApprovals(std::vector<FilesApproval> approvals) {
     const std::lock_guard lock(mutex_);
-    StoredList list;
-    list.entries.reserve(approvals.size());
-    for (const auto& approval : approvals) {
-        list.entries.push_back(Stored{wire::Base64::encode(approval.computerKey.bytes), approval.name});
-    }
-    const auto stored = StoredValueCoding::storedValueOf(list);
-    if (!stored) {
-        log_.error(LogCategory::storage, "The Allowed Computers could not be stored");
-        co_return;
-    }
-    domain_.defaults->setObject(approvalsKey, StoredValueCoding::propertyList(*stored)).log(log_);
+    writeComputerApprovalsFrom(domain_, approvalsKey, filesList, approvals, log_);
+    co_return;
 }
 
 } // namespace ov
