@@ -4,103 +4,38 @@
 // and button still held.
 
 #include "platform/input/XTestDesktopInputPoster.h"
+#include "rendering/support/XvfbScreen.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 #include <algorithm>
 #include <chrono>
-#include <csignal>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace ov {
 namespace {
 
 using E = DesktopInputEvent;
 
-/// An Xvfb of this test's own on a free display number, stopped when the test ends.
-class PostingScreen {
-public:
-    ~PostingScreen() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            int status = 0;
-            ::waitpid(pid_, &status, 0);
-        }
-    }
-
-    bool start() {
-        const std::string xvfb = "/usr/bin/Xvfb";
-        if (::access(xvfb.c_str(), X_OK) != 0) {
-            return false;
-        }
-        for (int number = 40; number < 72; ++number) {
-            const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
-            if (::access(("/tmp/.X" + std::to_string(number) + "-lock").c_str(), F_OK) == 0 ||
-                ::access(socket.c_str(), F_OK) == 0) {
-                continue;
-            }
-            name_ = ":" + std::to_string(number);
-            std::vector<std::string> args{xvfb, name_, "-screen", "0", "640x480x24", "-nolisten", "tcp", "-noreset"};
-            std::vector<char*> argv;
-            for (auto& a : args) {
-                argv.push_back(a.data());
-            }
-            argv.push_back(nullptr);
-            posix_spawn_file_actions_t actions;
-            posix_spawn_file_actions_init(&actions);
-            posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-            posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-            const int failed = ::posix_spawn(&pid_, xvfb.c_str(), &actions, nullptr, argv.data(), environ);
-            posix_spawn_file_actions_destroy(&actions);
-            if (failed != 0) {
-                return false;
-            }
-            // A generous safety net: the server is normally up within a second.
-            for (int i = 0; i < 300; ++i) {
-                if (::Display* probe = XOpenDisplay(name_.c_str())) {
-                    XCloseDisplay(probe);
-                    return true;
-                }
-                int status = 0;
-                if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-                    pid_ = -1;
-                    break; // another test took the number meanwhile: try the next
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            }
-        }
-        return false;
-    }
-
-    const std::string& name() const { return name_; }
-
-private:
-    pid_t pid_ = -1;
-    std::string name_;
-};
-
 class XTestPosting : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!screen.start()) {
+        const std::string xvfb = xvfbtest::onPath("Xvfb");
+        if (xvfb.empty() || !screen.start(xvfb)) {
             GTEST_SKIP() << "no Xvfb could be started (package xvfb): posting on an X desktop is not checked";
         }
-        poster = XTestDesktopInputPoster::open(screen.name());
+        poster = XTestDesktopInputPoster::open(screen.display());
         ASSERT_NE(poster, nullptr) << "the X server has no XTest extension";
-        watcher = XOpenDisplay(screen.name().c_str());
+        watcher = XOpenDisplay(screen.display().c_str());
         ASSERT_NE(watcher, nullptr);
         // A window over the whole screen that has the keyboard focus and hears keys and buttons.
-        window = XCreateSimpleWindow(watcher, DefaultRootWindow(watcher), 0, 0, 640, 480, 0, 0, 0);
+        window = XCreateSimpleWindow(watcher, DefaultRootWindow(watcher), 0, 0,
+                                     static_cast<unsigned>(DisplayWidth(watcher, DefaultScreen(watcher))),
+                                     static_cast<unsigned>(DisplayHeight(watcher, DefaultScreen(watcher))), 0, 0, 0);
         XSelectInput(watcher, window,
                      KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | ExposureMask);
         XMapWindow(watcher, window);
@@ -151,7 +86,7 @@ protected:
 
     void postNow(std::vector<DesktopInputEvent> events) { poster->post(events); }
 
-    PostingScreen screen;
+    xvfbtest::VirtualScreen screen;
     std::unique_ptr<XTestDesktopInputPoster> poster;
     ::Display* watcher = nullptr;
     ::Window window = 0;
