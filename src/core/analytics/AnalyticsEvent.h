@@ -542,188 +542,109 @@ struct AnalyticsEvent {
         Bc7SessionSummary, Bc7Failed>;
     Value value;
 
-    static AnalyticsEvent screenAppeared(const AnalyticsScreen& screen) { return {ScreenAppeared{std::move(screen)}}; }
-    static AnalyticsEvent roleChosen(Role role, bool matchesSuggestion) {
-        return {RoleChosen{role, matchesSuggestion}};
-    }
-    static AnalyticsEvent onboardingStepCompleted(OnboardingStep step, OnboardingFlow flow, ComputerSetupGoal goal) {
-        return {OnboardingStepCompleted{step, flow, goal}};
-    }
-    static AnalyticsEvent onboardingFinished(Role role, bool opensAtLogin) {
-        return {OnboardingFinished{role, opensAtLogin}};
-    }
-    static AnalyticsEvent movedToApplicationsFolder() { return {MovedToApplicationsFolder{}}; }
-    static AnalyticsEvent screenRecordingChanged(ScreenRecordingPermission permission) {
-        return {ScreenRecordingChanged{permission}};
-    }
-    static AnalyticsEvent localNetworkDenied(Role role) { return {LocalNetworkDenied{role}}; }
-    static AnalyticsEvent accessibilityChanged(AccessibilityPermission permission) {
-        return {AccessibilityChanged{permission}};
-    }
-    static AnalyticsEvent linkChosen(ConnectionChoice choice) { return {LinkChosen{choice}}; }
-    static AnalyticsEvent onboardingSoundChosen(OnboardingSoundChoice choice) {
-        return {OnboardingSoundChosen{choice}};
-    }
-    static AnalyticsEvent onboardingMicrophoneChosen(OnboardingSoundChoice choice) {
-        return {OnboardingMicrophoneChosen{choice}};
-    }
-    static AnalyticsEvent onboardingCameraChosen(OnboardingSoundChoice choice) {
-        return {OnboardingCameraChosen{choice}};
-    }
-    static AnalyticsEvent onboardingDisplayLater(OnboardingStep from, DisplayLaterSearch search) {
-        return {OnboardingDisplayLater{from, search}};
-    }
-    static AnalyticsEvent cableObserved(CableStateCategory category) { return {CableObserved{category}}; }
-    static AnalyticsEvent linkLocalMissing(LinkLocalReason reason) { return {LinkLocalMissing{reason}}; }
-    static AnalyticsEvent linkLocalRestored() { return {LinkLocalRestored{}}; }
-    static AnalyticsEvent linkLocalRepaired(LinkLocalRepairOutcome outcome) { return {LinkLocalRepaired{outcome}}; }
-    static AnalyticsEvent ipv4FallbackUsed(LinkKind link, IPv4FallbackReason reason) {
-        return {Ipv4FallbackUsed{link, reason}};
-    }
-    static AnalyticsEvent displayNotAnswering(LinkKind link, NeighborReply reply) {
-        return {DisplayNotAnswering{link, reply}};
-    }
-    static AnalyticsEvent universalControlPaused() { return {UniversalControlPaused{}}; }
-    static AnalyticsEvent displaySearchFinished(const DisplaySearchOutcome& outcome) {
-        return {DisplaySearchFinished{std::move(outcome)}};
-    }
-    static AnalyticsEvent displayChoiceShown(OnboardingFlow flow, PeerCountBucket rows) {
-        return {DisplayChoiceShown{flow, rows}};
-    }
-    static AnalyticsEvent displayChosen(OnboardingFlow flow, LinkKind link, WaitBucket wait) {
-        return {DisplayChosen{flow, link, wait}};
-    }
-    static AnalyticsEvent displayTurnedOff() { return {DisplayTurnedOff{}}; }
-    static AnalyticsEvent cableOfferAccepted() { return {CableOfferAccepted{}}; }
-    static AnalyticsEvent windowsReturned(const WindowReturnSummary& summary) {
-        return {WindowsReturned{std::move(summary)}};
-    }
-    static AnalyticsEvent windowMovedByShortcut(MoveDirection direction, WindowShortcutOutcome outcome) {
-        return {WindowMovedByShortcut{direction, outcome}};
-    }
-    static AnalyticsEvent windowSnapped(SnapPosition position, WindowSnapOutcome outcome) {
-        return {WindowSnapped{position, outcome}};
-    }
-    static AnalyticsEvent windowSwitcherUsed(WindowSwitcherOutcome outcome) { return {WindowSwitcherUsed{outcome}}; }
-    static AnalyticsEvent workspaceSaved(WindowCountBucket windows, bool replaced) {
-        return {WorkspaceSaved{windows, replaced}};
-    }
-    static AnalyticsEvent workspaceOpened(WorkspaceOutcome outcome, WindowCountBucket windows) {
-        return {WorkspaceOpened{outcome, windows}};
-    }
-    static AnalyticsEvent pictureInPictureRequested(bool on) { return {PictureInPictureRequested{on}}; }
-    static AnalyticsEvent desktopControlStarted(DesktopControlStartOutcome outcome) {
-        return {DesktopControlStarted{outcome}};
-    }
-    static AnalyticsEvent desktopControlEnded(DesktopControlEndReason reason) { return {DesktopControlEnded{reason}}; }
-    static AnalyticsEvent desktopControlGesture(DesktopGestureAction action) { return {DesktopControlGesture{action}}; }
-    static AnalyticsEvent displayAppCloseAnswered(DisplayAppCloseOutcome outcome) {
-        return {DisplayAppCloseAnswered{outcome}};
-    }
-    static AnalyticsEvent displayKeyboardMouseStarted(DisplayKeyboardMouseOutcome outcome) {
-        return {DisplayKeyboardMouseStarted{outcome}};
-    }
-    static AnalyticsEvent displayKeyboardMouseSwitched(bool on, KeyboardMouseSwitchSource source) {
-        return {DisplayKeyboardMouseSwitched{on, source}};
-    }
-    static AnalyticsEvent timedCaptureTaken(std::int64_t seconds) { return {TimedCaptureTaken{seconds}}; }
-    static AnalyticsEvent annotationUsed(AnnotationTool tool) { return {AnnotationUsed{tool}}; }
-    static AnalyticsEvent captureActionUsed(CaptureAction action) { return {CaptureActionUsed{action}}; }
-    static AnalyticsEvent textRecognized(TextRecognitionOutcome outcome) { return {TextRecognized{outcome}}; }
-    static AnalyticsEvent speedTestFinished(const SpeedTestSummary& summary) {
-        return {SpeedTestFinished{std::move(summary)}};
-    }
-    static AnalyticsEvent speedTestFailed(SpeedTestFailure failure) { return {SpeedTestFailed{failure}}; }
-    static AnalyticsEvent smoothnessCheckStarted(const SmoothnessCheckStart& start) {
-        return {SmoothnessCheckStarted{std::move(start)}};
-    }
-    static AnalyticsEvent smoothnessCheckFinished(const SmoothnessCheckSummary& summary) {
-        return {SmoothnessCheckFinished{std::move(summary)}};
-    }
-    static AnalyticsEvent smoothnessCheckStopped(const SmoothnessCheckStop& stop) {
-        return {SmoothnessCheckStopped{std::move(stop)}};
-    }
-    static AnalyticsEvent smoothnessShareOffered() { return {SmoothnessShareOffered{}}; }
-    static AnalyticsEvent smoothnessShareDeclined() { return {SmoothnessShareDeclined{}}; }
-    static AnalyticsEvent smoothnessShareSent(SmoothnessShareSource source) { return {SmoothnessShareSent{source}}; }
-    static AnalyticsEvent smoothnessShareFailed(SmoothnessShareSource source, SmoothnessShareFailure failure) {
-        return {SmoothnessShareFailed{source, failure}};
-    }
-    static AnalyticsEvent qualityChanged(const QualityChange& change) { return {QualityChanged{std::move(change)}}; }
-    static AnalyticsEvent scaleOptionChanged(ScaleOption option) { return {ScaleOptionChanged{option}}; }
-    static AnalyticsEvent displayBrightnessAdjusted(BrightnessSource source) {
-        return {DisplayBrightnessAdjusted{source}};
-    }
-    static AnalyticsEvent displaySleepRequested(DisplaySleepCause cause) { return {DisplaySleepRequested{cause}}; }
-    static AnalyticsEvent displayWakeFinished(DisplayWakeOutcome outcome) { return {DisplayWakeFinished{outcome}}; }
-    static AnalyticsEvent computerWakeFinished(ComputerWakeOutcome outcome) { return {ComputerWakeFinished{outcome}}; }
-    static AnalyticsEvent displayPowerRequestHandled(DisplayPowerRequestOutcome outcome) {
-        return {DisplayPowerRequestHandled{outcome}};
-    }
-    static AnalyticsEvent soundStarted(const SoundStart& start) { return {SoundStarted{std::move(start)}}; }
-    static AnalyticsEvent soundUnavailable(SoundUnavailableCause cause) { return {SoundUnavailable{cause}}; }
-    static AnalyticsEvent soundDeviceChanged(SoundDeviceChange change, SoundDeviceOutcome outcome) {
-        return {SoundDeviceChanged{change, outcome}};
-    }
-    static AnalyticsEvent microphoneStarted(LinkKind link) { return {MicrophoneStarted{link}}; }
-    static AnalyticsEvent microphoneUnavailable(MicrophoneUnavailableCause cause) {
-        return {MicrophoneUnavailable{cause}};
-    }
-    static AnalyticsEvent microphonePermission(MicrophonePermissionOutcome outcome) {
-        return {MicrophonePermission{outcome}};
-    }
-    static AnalyticsEvent cameraStarted(LinkKind link) { return {CameraStarted{link}}; }
-    static AnalyticsEvent cameraUnavailable(CameraUnavailableCause cause) { return {CameraUnavailable{cause}}; }
-    static AnalyticsEvent cameraExtension(CameraExtensionOutcome outcome) { return {CameraExtension{outcome}}; }
-    static AnalyticsEvent cameraPermission(CameraPermissionOutcome outcome) { return {CameraPermission{outcome}}; }
-    static AnalyticsEvent displaySessionEnded(const DisplaySessionSummary& summary) {
-        return {DisplaySessionEnded{std::move(summary)}};
-    }
-    static AnalyticsEvent incompatiblePeer(UpdateRequirement requirement) { return {IncompatiblePeer{requirement}}; }
-    static AnalyticsEvent displayRefusedConnection(DisplayRefusalReason reason) {
-        return {DisplayRefusedConnection{reason}};
-    }
-    static AnalyticsEvent trustReset(TrustResetScope scope) { return {TrustReset{scope}}; }
-    static AnalyticsEvent attentionRaised(AttentionKind attention) { return {AttentionRaised{attention}}; }
-    static AnalyticsEvent reviewLinkOpened() { return {ReviewLinkOpened{}}; }
-    static AnalyticsEvent settingChanged(const SettingChange& change) { return {SettingChanged{std::move(change)}}; }
-    static AnalyticsEvent displayAdded() { return {DisplayAdded{}}; }
-    static AnalyticsEvent displayForgotten() { return {DisplayForgotten{}}; }
-    static AnalyticsEvent diagnosticsExported(Role role) { return {DiagnosticsExported{role}}; }
-    static AnalyticsEvent updateInstallRequested() { return {UpdateInstallRequested{}}; }
-    static AnalyticsEvent updateInstalledUnattended(bool followsComputer) {
-        return {UpdateInstalledUnattended{followsComputer}};
-    }
-    static AnalyticsEvent displayStartChosen(DisplayStartChoice choice) { return {DisplayStartChosen{choice}}; }
-    static AnalyticsEvent displayAccountSafeStart() { return {DisplayAccountSafeStart{}}; }
-    static AnalyticsEvent displayAccountBlocked(DisplayAccountBlocker blocker) {
-        return {DisplayAccountBlocked{blocker}};
-    }
-    static AnalyticsEvent displayAccountSetUp(const DisplayAccountSetUpResult& result) {
-        return {DisplayAccountSetUp{std::move(result)}};
-    }
-    static AnalyticsEvent displayAccountStopped(DisplayAccountStopOutcome outcome) {
-        return {DisplayAccountStopped{outcome}};
-    }
-    static AnalyticsEvent displayAccountLoggedOut(DisplayAccountLogOutOrigin origin) {
-        return {DisplayAccountLoggedOut{origin}};
-    }
-    static AnalyticsEvent displayAccountStarted(const DisplayAccountStart& start) {
-        return {DisplayAccountStarted{std::move(start)}};
-    }
-    static AnalyticsEvent bc7ProbeFinished(const BC7ProbeSummary& summary) {
-        return {Bc7ProbeFinished{std::move(summary)}};
-    }
-    static AnalyticsEvent bc7GuardTripped(TileWithdrawal withdrawal, TileGuardCause cause) {
-        return {Bc7GuardTripped{withdrawal, cause}};
-    }
-    static AnalyticsEvent bc7Planned(const BC7PlanSummary& plan) { return {Bc7Planned{std::move(plan)}}; }
-    static AnalyticsEvent bc7SessionSummary(const BC7SessionSummary& summary) {
-        return {Bc7SessionSummary{std::move(summary)}};
-    }
-    static AnalyticsEvent bc7Failed(BC7FailureCause cause) { return {Bc7Failed{cause}}; }
+    AnalyticsEvent(Value value);
+    // Copying, moving, comparing and destroying visit every case; they are compiled once, in
+    // AnalyticsEvent.cpp, rather than in every file that records or keeps an event.
+    AnalyticsEvent(const AnalyticsEvent& other);
+    AnalyticsEvent(AnalyticsEvent&& other) noexcept;
+    AnalyticsEvent& operator=(const AnalyticsEvent& other);
+    AnalyticsEvent& operator=(AnalyticsEvent&& other) noexcept;
+    ~AnalyticsEvent();
 
-    friend bool operator==(const AnalyticsEvent&, const AnalyticsEvent&) = default;
+    static AnalyticsEvent screenAppeared(const AnalyticsScreen& screen);
+    static AnalyticsEvent roleChosen(Role role, bool matchesSuggestion);
+    static AnalyticsEvent onboardingStepCompleted(OnboardingStep step, OnboardingFlow flow, ComputerSetupGoal goal);
+    static AnalyticsEvent onboardingFinished(Role role, bool opensAtLogin);
+    static AnalyticsEvent movedToApplicationsFolder();
+    static AnalyticsEvent screenRecordingChanged(ScreenRecordingPermission permission);
+    static AnalyticsEvent localNetworkDenied(Role role);
+    static AnalyticsEvent accessibilityChanged(AccessibilityPermission permission);
+    static AnalyticsEvent linkChosen(ConnectionChoice choice);
+    static AnalyticsEvent onboardingSoundChosen(OnboardingSoundChoice choice);
+    static AnalyticsEvent onboardingMicrophoneChosen(OnboardingSoundChoice choice);
+    static AnalyticsEvent onboardingCameraChosen(OnboardingSoundChoice choice);
+    static AnalyticsEvent onboardingDisplayLater(OnboardingStep from, DisplayLaterSearch search);
+    static AnalyticsEvent cableObserved(CableStateCategory category);
+    static AnalyticsEvent linkLocalMissing(LinkLocalReason reason);
+    static AnalyticsEvent linkLocalRestored();
+    static AnalyticsEvent linkLocalRepaired(LinkLocalRepairOutcome outcome);
+    static AnalyticsEvent ipv4FallbackUsed(LinkKind link, IPv4FallbackReason reason);
+    static AnalyticsEvent displayNotAnswering(LinkKind link, NeighborReply reply);
+    static AnalyticsEvent universalControlPaused();
+    static AnalyticsEvent displaySearchFinished(const DisplaySearchOutcome& outcome);
+    static AnalyticsEvent displayChoiceShown(OnboardingFlow flow, PeerCountBucket rows);
+    static AnalyticsEvent displayChosen(OnboardingFlow flow, LinkKind link, WaitBucket wait);
+    static AnalyticsEvent displayTurnedOff();
+    static AnalyticsEvent cableOfferAccepted();
+    static AnalyticsEvent windowsReturned(const WindowReturnSummary& summary);
+    static AnalyticsEvent windowMovedByShortcut(MoveDirection direction, WindowShortcutOutcome outcome);
+    static AnalyticsEvent windowSnapped(SnapPosition position, WindowSnapOutcome outcome);
+    static AnalyticsEvent windowSwitcherUsed(WindowSwitcherOutcome outcome);
+    static AnalyticsEvent workspaceSaved(WindowCountBucket windows, bool replaced);
+    static AnalyticsEvent workspaceOpened(WorkspaceOutcome outcome, WindowCountBucket windows);
+    static AnalyticsEvent pictureInPictureRequested(bool on);
+    static AnalyticsEvent desktopControlStarted(DesktopControlStartOutcome outcome);
+    static AnalyticsEvent desktopControlEnded(DesktopControlEndReason reason);
+    static AnalyticsEvent desktopControlGesture(DesktopGestureAction action);
+    static AnalyticsEvent displayAppCloseAnswered(DisplayAppCloseOutcome outcome);
+    static AnalyticsEvent displayKeyboardMouseStarted(DisplayKeyboardMouseOutcome outcome);
+    static AnalyticsEvent displayKeyboardMouseSwitched(bool on, KeyboardMouseSwitchSource source);
+    static AnalyticsEvent timedCaptureTaken(std::int64_t seconds);
+    static AnalyticsEvent annotationUsed(AnnotationTool tool);
+    static AnalyticsEvent captureActionUsed(CaptureAction action);
+    static AnalyticsEvent textRecognized(TextRecognitionOutcome outcome);
+    static AnalyticsEvent speedTestFinished(const SpeedTestSummary& summary);
+    static AnalyticsEvent speedTestFailed(SpeedTestFailure failure);
+    static AnalyticsEvent smoothnessCheckStarted(const SmoothnessCheckStart& start);
+    static AnalyticsEvent smoothnessCheckFinished(const SmoothnessCheckSummary& summary);
+    static AnalyticsEvent smoothnessCheckStopped(const SmoothnessCheckStop& stop);
+    static AnalyticsEvent smoothnessShareOffered();
+    static AnalyticsEvent smoothnessShareDeclined();
+    static AnalyticsEvent smoothnessShareSent(SmoothnessShareSource source);
+    static AnalyticsEvent smoothnessShareFailed(SmoothnessShareSource source, SmoothnessShareFailure failure);
+    static AnalyticsEvent qualityChanged(const QualityChange& change);
+    static AnalyticsEvent scaleOptionChanged(ScaleOption option);
+    static AnalyticsEvent displayBrightnessAdjusted(BrightnessSource source);
+    static AnalyticsEvent displaySleepRequested(DisplaySleepCause cause);
+    static AnalyticsEvent displayWakeFinished(DisplayWakeOutcome outcome);
+    static AnalyticsEvent computerWakeFinished(ComputerWakeOutcome outcome);
+    static AnalyticsEvent displayPowerRequestHandled(DisplayPowerRequestOutcome outcome);
+    static AnalyticsEvent soundStarted(const SoundStart& start);
+    static AnalyticsEvent soundUnavailable(SoundUnavailableCause cause);
+    static AnalyticsEvent soundDeviceChanged(SoundDeviceChange change, SoundDeviceOutcome outcome);
+    static AnalyticsEvent microphoneStarted(LinkKind link);
+    static AnalyticsEvent microphoneUnavailable(MicrophoneUnavailableCause cause);
+    static AnalyticsEvent microphonePermission(MicrophonePermissionOutcome outcome);
+    static AnalyticsEvent cameraStarted(LinkKind link);
+    static AnalyticsEvent cameraUnavailable(CameraUnavailableCause cause);
+    static AnalyticsEvent cameraExtension(CameraExtensionOutcome outcome);
+    static AnalyticsEvent cameraPermission(CameraPermissionOutcome outcome);
+    static AnalyticsEvent displaySessionEnded(const DisplaySessionSummary& summary);
+    static AnalyticsEvent incompatiblePeer(UpdateRequirement requirement);
+    static AnalyticsEvent displayRefusedConnection(DisplayRefusalReason reason);
+    static AnalyticsEvent trustReset(TrustResetScope scope);
+    static AnalyticsEvent attentionRaised(AttentionKind attention);
+    static AnalyticsEvent reviewLinkOpened();
+    static AnalyticsEvent settingChanged(const SettingChange& change);
+    static AnalyticsEvent displayAdded();
+    static AnalyticsEvent displayForgotten();
+    static AnalyticsEvent diagnosticsExported(Role role);
+    static AnalyticsEvent updateInstallRequested();
+    static AnalyticsEvent updateInstalledUnattended(bool followsComputer);
+    static AnalyticsEvent displayStartChosen(DisplayStartChoice choice);
+    static AnalyticsEvent displayAccountSafeStart();
+    static AnalyticsEvent displayAccountBlocked(DisplayAccountBlocker blocker);
+    static AnalyticsEvent displayAccountSetUp(const DisplayAccountSetUpResult& result);
+    static AnalyticsEvent displayAccountStopped(DisplayAccountStopOutcome outcome);
+    static AnalyticsEvent displayAccountLoggedOut(DisplayAccountLogOutOrigin origin);
+    static AnalyticsEvent displayAccountStarted(const DisplayAccountStart& start);
+    static AnalyticsEvent bc7ProbeFinished(const BC7ProbeSummary& summary);
+    static AnalyticsEvent bc7GuardTripped(TileWithdrawal withdrawal, TileGuardCause cause);
+    static AnalyticsEvent bc7Planned(const BC7PlanSummary& plan);
+    static AnalyticsEvent bc7SessionSummary(const BC7SessionSummary& summary);
+    static AnalyticsEvent bc7Failed(BC7FailureCause cause);
+
+    friend bool operator==(const AnalyticsEvent& a, const AnalyticsEvent& b);
 };
 
 /// The package form of an event: its fixed snake_case name and its parameters in order. Total:

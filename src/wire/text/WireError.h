@@ -173,39 +173,40 @@ public:
                               MalformedText, MissingField, WrongType, ValueOutOfRange, UnsupportedValue,
                               InvalidParameterSets, RecordRejected, ReaderStopped>;
 
-    explicit WireError(Case value) : value_(std::move(value)) {}
+    explicit WireError(Case value);
+    // Copying, moving, comparing and destroying visit every case; they are compiled once, in
+    // WireError.cpp, rather than in every file that passes a reader's result on.
+    WireError(const WireError& other);
+    WireError(WireError&& other) noexcept;
+    WireError& operator=(const WireError& other);
+    WireError& operator=(WireError&& other) noexcept;
+    ~WireError() override;
 
-    static WireError truncated(std::int64_t needed, std::int64_t available) { return WireError(Truncated{needed, available}); }
-    static WireError bufferTooSmall(std::int64_t needed, std::int64_t available) { return WireError(BufferTooSmall{needed, available}); }
-    static WireError invalidPreamble(PreambleFault f) { return WireError(InvalidPreamble{f}); }
-    static WireError invalidMessageKind(std::uint16_t code) { return WireError(InvalidMessageKind{code}); }
-    static WireError unexpectedMessage(std::uint16_t kind) { return WireError(UnexpectedMessage{kind}); }
-    static WireError messageTooLarge(std::uint16_t kind, std::uint64_t length, std::uint64_t limit) {
-        return WireError(MessageTooLarge{kind, length, limit});
-    }
-    static WireError invalidFrameHeader(FrameHeaderFault f) { return WireError(InvalidFrameHeader{f}); }
-    static WireError frameLengthMismatch(std::uint64_t declared, std::uint64_t expected) {
-        return WireError(FrameLengthMismatch{declared, expected});
-    }
-    static WireError invalidSoundHeader(SoundHeaderFault f) { return WireError(InvalidSoundHeader{f}); }
-    static WireError soundLengthMismatch(std::uint64_t declared, std::uint64_t expected) {
-        return WireError(SoundLengthMismatch{declared, expected});
-    }
-    static WireError invalidTiles(TileFault f) { return WireError(InvalidTiles{f}); }
-    static WireError invalidFileContent(FileContentFault f) { return WireError(InvalidFileContent{f}); }
-    static WireError invalidClipboardData(ClipboardDataFault f) { return WireError(InvalidClipboardData{f}); }
-    static WireError invalidRemoteLink(RemoteLinkFault f) { return WireError(InvalidRemoteLink{f}); }
-    static WireError invalidPairingPayload(PairingPayloadFault f) { return WireError(InvalidPairingPayload{f}); }
-    static WireError invalidRendezvousMessage(RendezvousFault f) { return WireError(InvalidRendezvousMessage{std::move(f)}); }
-    static WireError recordTooLarge(std::uint64_t length, std::uint64_t limit) { return WireError(RecordTooLarge{length, limit}); }
-    static WireError malformedText(TextFault f, std::int64_t offset) { return WireError(MalformedText{f, offset}); }
-    static WireError missingField(MessageKind k, std::string field) { return WireError(MissingField{k, std::move(field)}); }
-    static WireError wrongType(MessageKind k, std::string field) { return WireError(WrongType{k, std::move(field)}); }
-    static WireError valueOutOfRange(MessageKind k, std::string field) { return WireError(ValueOutOfRange{k, std::move(field)}); }
-    static WireError unsupportedValue(MessageKind k, std::string field) { return WireError(UnsupportedValue{k, std::move(field)}); }
-    static WireError invalidParameterSets() { return WireError(InvalidParameterSets{}); }
-    static WireError recordRejected() { return WireError(RecordRejected{}); }
-    static WireError readerStopped() { return WireError(ReaderStopped{}); }
+    static WireError truncated(std::int64_t needed, std::int64_t available);
+    static WireError bufferTooSmall(std::int64_t needed, std::int64_t available);
+    static WireError invalidPreamble(PreambleFault f);
+    static WireError invalidMessageKind(std::uint16_t code);
+    static WireError unexpectedMessage(std::uint16_t kind);
+    static WireError messageTooLarge(std::uint16_t kind, std::uint64_t length, std::uint64_t limit);
+    static WireError invalidFrameHeader(FrameHeaderFault f);
+    static WireError frameLengthMismatch(std::uint64_t declared, std::uint64_t expected);
+    static WireError invalidSoundHeader(SoundHeaderFault f);
+    static WireError soundLengthMismatch(std::uint64_t declared, std::uint64_t expected);
+    static WireError invalidTiles(TileFault f);
+    static WireError invalidFileContent(FileContentFault f);
+    static WireError invalidClipboardData(ClipboardDataFault f);
+    static WireError invalidRemoteLink(RemoteLinkFault f);
+    static WireError invalidPairingPayload(PairingPayloadFault f);
+    static WireError invalidRendezvousMessage(RendezvousFault f);
+    static WireError recordTooLarge(std::uint64_t length, std::uint64_t limit);
+    static WireError malformedText(TextFault f, std::int64_t offset);
+    static WireError missingField(MessageKind k, std::string field);
+    static WireError wrongType(MessageKind k, std::string field);
+    static WireError valueOutOfRange(MessageKind k, std::string field);
+    static WireError unsupportedValue(MessageKind k, std::string field);
+    static WireError invalidParameterSets();
+    static WireError recordRejected();
+    static WireError readerStopped();
 
     const Case& value() const noexcept { return value_; }
     template <class T>
@@ -214,7 +215,7 @@ public:
     /// The case's name; the error carries no other text of its own.
     const char* what() const noexcept override;
 
-    friend bool operator==(const WireError& a, const WireError& b) { return a.value_ == b.value_; }
+    friend bool operator==(const WireError& a, const WireError& b);
 
 private:
     Case value_;
