@@ -9,6 +9,7 @@
 #include <asio/strand.hpp>
 #include <asio/use_awaitable.hpp>
 
+#include <functional>
 #include <type_traits>
 #include <utility>
 
@@ -19,6 +20,31 @@ template <class T>
 inline constexpr bool isAwaitable = false;
 template <class T, class Executor>
 inline constexpr bool isAwaitable<asio::awaitable<T, Executor>> = true;
+
+/// Runs `make()` on `strand` for a caller that awaits its result. Like spawning a task, it takes the
+/// caller's lambda behind a type-erased callable, so asio's machinery is instantiated once a result
+/// type (for `void`, once in Task.cpp) rather than once a call site.
+template <class R>
+asio::awaitable<R> awaitOnStrand(const asio::strand<asio::any_io_executor>& strand, AwaitableMaker<R> make) {
+    return asio::co_spawn(strand, std::move(make), asio::use_awaitable);
+}
+
+/// A plain function run as the coroutine `awaitOnStrand` expects.
+template <class R>
+struct CallAsAwaitable {
+    std::move_only_function<R()> body;
+    asio::awaitable<R> operator()() {
+        if constexpr (std::is_void_v<R>) {
+            body();
+            co_return;
+        } else {
+            co_return body();
+        }
+    }
+};
+
+extern template asio::awaitable<void> awaitOnStrand<void>(const asio::strand<asio::any_io_executor>&,
+                                                          AwaitableMaker<void>);
 } // namespace detail
 
 /// Base of a service whose state is touched only on its own strand. Every public operation hops
@@ -49,11 +75,11 @@ protected:
     auto onStrand(F body) {
         using Direct = std::invoke_result_t<F&>;
         if constexpr (detail::isAwaitable<Direct>) {
-            return asio::co_spawn(strand_, std::move(body), asio::use_awaitable);
+            using R = typename Direct::value_type;
+            return detail::awaitOnStrand<R>(strand_, detail::AwaitableMaker<R>(std::move(body)));
         } else {
-            return asio::co_spawn(
-                strand_, [body = std::move(body)]() mutable -> asio::awaitable<Direct> { co_return body(); },
-                asio::use_awaitable);
+            return detail::awaitOnStrand<Direct>(
+                strand_, detail::AwaitableMaker<Direct>(detail::CallAsAwaitable<Direct>{std::move(body)}));
         }
     }
 

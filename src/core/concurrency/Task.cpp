@@ -61,3 +61,9 @@ void TaskCore::cancelWait(std::uint64_t id) {
 }
 
 } // namespace ov::detail
+
+namespace ov::detail {
+
+template TaskHandle<void> spawnMade<void>(const asio::any_io_executor&, AwaitableMaker<void>);
+
+} // namespace ov::detail

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <type_traits>
@@ -178,28 +179,47 @@ private:
     TaskHandle<R> handle_;
 };
 
-/// Starts `makeAwaitable()` (a callable returning `asio::awaitable<R>`) as a coroutine on `executor`
-/// and returns the owning `Task<R>`. As with `asio::co_spawn`, the coroutine may run inline up to its
-/// first suspension when started from inside `executor`. Cancellation is delivered on `executor`, so
-/// give a strand (an actor's) or a context that one thread runs. `R` is `void` or default-constructible.
-template <class F>
-auto spawnTask(const asio::any_io_executor& executor, F&& makeAwaitable) {
-    using Awaitable = std::invoke_result_t<std::decay_t<F>&>;
-    using R = typename Awaitable::value_type;
-    auto state = std::make_shared<detail::TaskState<R>>(executor);
+namespace detail {
+
+/// A callable that makes the coroutine a task runs. Spawning through it leaves the result type as
+/// the only trace of the caller's lambda, so asio's spawning machinery (an entry coroutine and
+/// several handlers for each callable type) is instantiated once a result type instead of once a
+/// call site; for `void` it is compiled once, in Task.cpp.
+template <class R>
+using AwaitableMaker = std::move_only_function<asio::awaitable<R>()>;
+
+template <class R>
+TaskHandle<R> spawnMade(const asio::any_io_executor& executor, AwaitableMaker<R> make) {
+    auto state = std::make_shared<TaskState<R>>(executor);
     TaskHandle<R> handle(state);
     if constexpr (std::is_void_v<R>) {
-        asio::co_spawn(executor, std::forward<F>(makeAwaitable),
+        asio::co_spawn(executor, std::move(make),
                        asio::bind_cancellation_slot(state->cancellationSlot(), [state](std::exception_ptr error) {
                            state->finish(std::move(error), {});
                        }));
     } else {
-        asio::co_spawn(executor, std::forward<F>(makeAwaitable),
+        asio::co_spawn(executor, std::move(make),
                        asio::bind_cancellation_slot(state->cancellationSlot(), [state](std::exception_ptr error, R value) {
                            state->finish(std::move(error), std::move(value));
                        }));
     }
-    return Task<R>(std::move(handle));
+    return handle;
+}
+
+extern template TaskHandle<void> spawnMade<void>(const asio::any_io_executor&, AwaitableMaker<void>);
+
+} // namespace detail
+
+/// Starts `makeAwaitable()` (a callable returning `asio::awaitable<R>`) as a coroutine on `executor`
+/// and returns the owning `Task<R>`. As with `asio::co_spawn`, the coroutine may run inline up to its
+/// first suspension when started from inside `executor`. Cancellation is delivered on `executor`, so
+/// give a strand (an actor's) or a context that one thread runs. `R` is `void` or default-constructible.
+/// The callable is kept, with its captures, until the coroutine ends.
+template <class F>
+auto spawnTask(const asio::any_io_executor& executor, F&& makeAwaitable) {
+    using Awaitable = std::invoke_result_t<std::decay_t<F>&>;
+    using R = typename Awaitable::value_type;
+    return Task<R>(detail::spawnMade<R>(executor, detail::AwaitableMaker<R>(std::forward<F>(makeAwaitable))));
 }
 
 } // namespace ov
