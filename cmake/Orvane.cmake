@@ -4,6 +4,9 @@ add_library(orvane_settings INTERFACE)
 target_compile_options(orvane_settings INTERFACE
   $<$<COMPILE_LANGUAGE:CXX>:-Wall -Wextra -Wpedantic -Wno-missing-field-initializers>
   $<$<COMPILE_LANGUAGE:C>:-Wall -Wextra>)
+# Qt's lower-case keywords are macros (slots, signals, emit) that would rewrite our own names, such as
+# a ring's slots() or a cancellation signal's emit(), wherever a Qt header comes first; we use none.
+target_compile_definitions(orvane_settings INTERFACE QT_NO_KEYWORDS)
 if(ORVANE_WERROR)
   target_compile_options(orvane_settings INTERFACE -Werror)
 endif()
@@ -31,30 +34,46 @@ if(ORVANE_SANITIZE)
   endif()
 endif()
 
-# Modules and test suites may compile as unity builds: the files of one folder are joined in batches
-# (in name order), so the headers and templates they share (Asio, the standard library, JSON,
-# GoogleTest, the messages) are parsed, instantiated and optimised once a batch rather than once a
-# file. Two files of a batch then share one scope: names a file defines at file scope (in an
-# anonymous namespace too, and static functions) must not clash with another file's of the same
-# folder. A clash fails the build with "redefinition of ..." and both files named; rename the
-# helper, or compile the file on its own (a module's file: set its source property
-# SKIP_UNITY_BUILD_INCLUSION before orvane_module(); a test file: list it under SEPARATE).
+# Modules and test suites may compile as unity builds: their files are joined in batches (in name
+# order), so the headers and templates they share (Asio, the standard library, JSON, GoogleTest, the
+# messages) are parsed, instantiated and optimised once a batch rather than once a file. A file's
+# own code is small beside what it shares with its neighbours: a batch of 16 test files compiles in
+# little more time than one of 8, and a module batch of 16 in a tenth less than two of 8.
+#
+# Two files of a batch share one scope: names a file defines at file scope (in an anonymous
+# namespace too, and static functions) must not clash with another file's of the same module or
+# suite. A clash fails the build with "redefinition of ...", "conflicting declaration" or an
+# ambiguous call, naming both files. Fold a helper that two files repeat into a header of the
+# module; give a test file's code a namespace of its own (`namespace ov::<file_name>_test`, as
+# several have); or compile the file on its own (a module's file: set its source property
+# SKIP_UNITY_BUILD_INCLUSION before orvane_module(); a test file: list it under SEPARATE). Inside
+# namespace ov, GoogleTest's namespace is `::testing`: `ov::testing` holds our own test kit.
 set(ORVANE_UNITY_BATCH 8 CACHE STRING "Test files joined into one compilation (0: no unity builds)")
+# Batches stay within one folder ("folder"), so a file added in one folder moves no other folder's
+# files into new company, or run on across a module's or a suite's folders ("all"): fewer, larger
+# batches. The presets that CI builds cold (sanitized, tsan, fuzz) join whole modules and suites.
+set(ORVANE_UNITY_SPAN folder CACHE STRING "Unity batches stay within a folder (folder) or span the module or suite (all)")
 set(ORVANE_UNITY_MODULES 0 CACHE STRING "Module files joined into one compilation (0: no unity builds)")
 # Options for test executables only, after the build type's: the sanitized preset compiles tests at
 # -O0 (a fifth less compile time, while the modules they exercise stay at -O1).
 set(ORVANE_TEST_COMPILE_OPTIONS "" CACHE STRING "Compile options added to test executables")
 
-# orvane_unity_batches(<out-var> <target> <batch size> <folder of the files> <include root> <files>...)
+# orvane_unity_batches(<out-var> <target> <batch size> <span> <folder of the files> <include root> <files>...)
 #   Sets <out-var> to the generated batch files for <files>. Each batch includes its files by their
 #   path below <include root> (which must be on the target's include path), not by an absolute one
 #   as CMake's own unity files do, so a batch reads the same in every clone and a clone in another
-#   folder compiles it from the compiler cache. Batches never cross a folder, so a file added in one
-#   folder moves no other folder's files into new company: a clash it brings shows in its own folder.
-function(orvane_unity_batches out target size base root)
+#   folder compiles it from the compiler cache. With <span> "folder", batches never cross a folder,
+#   so a file added in one folder moves no other folder's files into new company: a clash it brings
+#   shows in its own folder. With <span> "all", batches run on across folders in name order: fewer,
+#   larger batches, each of which instantiates the templates its files share once.
+function(orvane_unity_batches out target size span base root)
   set(groups "")
   foreach(src IN LISTS ARGN)
-    get_filename_component(folder ${src} DIRECTORY)
+    if(span STREQUAL "all")
+      set(folder ${base})
+    else()
+      get_filename_component(folder ${src} DIRECTORY)
+    endif()
     string(MAKE_C_IDENTIFIER "${folder}" key)
     if(NOT DEFINED count_${key})
       set(count_${key} 0)
@@ -110,7 +129,7 @@ function(orvane_module name)
           list(APPEND alone ${src})
         endif()
       endforeach()
-      orvane_unity_batches(batches orvane_${name} ${ORVANE_UNITY_MODULES} ${CMAKE_CURRENT_SOURCE_DIR}
+      orvane_unity_batches(batches orvane_${name} ${ORVANE_UNITY_MODULES} ${ORVANE_UNITY_SPAN} ${CMAKE_CURRENT_SOURCE_DIR}
         ${PROJECT_SOURCE_DIR}/src ${batched})
       set(sources ${alone} ${batches})
     endif()
@@ -170,7 +189,7 @@ function(orvane_test_suite name)
     if(T_SEPARATE)
       list(REMOVE_ITEM batched ${T_SEPARATE})
     endif()
-    orvane_unity_batches(batches ${name} ${ORVANE_UNITY_BATCH} ${T_DIR} ${PROJECT_SOURCE_DIR}/tests ${batched})
+    orvane_unity_batches(batches ${name} ${ORVANE_UNITY_BATCH} ${ORVANE_UNITY_SPAN} ${T_DIR} ${PROJECT_SOURCE_DIR}/tests ${batched})
     set(compiled ${T_SEPARATE} ${batches})
     add_executable(${name} ${compiled})
     # gcc takes a test file's anonymous namespace, once included into the batch, for one in a

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <string>
 
-namespace ov {
+namespace ov::analytics_package_configuration_test {
 namespace {
 
 const std::string kGoodAppID = "1:123456789:ios:0a1B2c3D";
@@ -93,4 +93,4 @@ TEST(AnalyticsPackageConfigurationTest, TheDocumentGivesTheEntriesThatAreTexts) 
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::analytics_package_configuration_test

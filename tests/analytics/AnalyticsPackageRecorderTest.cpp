@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-namespace ov {
+namespace ov::analytics_package_recorder_test {
 namespace {
 
 /// Keeps every call the recorder makes, in order.
@@ -191,4 +191,4 @@ TEST(AnalyticsPackageRecorderThreadsTest, EventsFromOneThreadArriveInTheirOrder)
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::analytics_package_recorder_test

@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace ov {
+namespace ov::local_file_analytics_package_test {
 namespace {
 
 class LocalFileAnalyticsPackageTest : public ::testing::Test {
@@ -87,4 +87,4 @@ TEST_F(LocalFileAnalyticsPackageTest, AFullFileMakesWayForANewOne) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::local_file_analytics_package_test

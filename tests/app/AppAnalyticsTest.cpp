@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-namespace ov::app {
+namespace ov::app::app_analytics_test {
 namespace {
 
 /// A folder of the test's own under the system's temporary folder, removed afterwards.
@@ -134,4 +134,4 @@ TEST(AppAnalyticsTest, WithoutConsentOrWithoutAConfigurationNothingIsWritten) {
 }
 
 } // namespace
-} // namespace ov::app
+} // namespace ov::app::app_analytics_test

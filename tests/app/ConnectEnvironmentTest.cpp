@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-namespace ov::app {
+namespace ov::app::connect_environment_test {
 namespace {
 
 nlohmann::json fullManifest() {
@@ -117,4 +117,4 @@ TEST_F(ConnectEnvironmentFiles, AFileThatIsMissingOrNotJSONSaysSo) {
 }
 
 } // namespace
-} // namespace ov::app
+} // namespace ov::app::connect_environment_test

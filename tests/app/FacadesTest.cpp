@@ -11,7 +11,7 @@
 
 #include <thread>
 
-namespace ov::app {
+namespace ov::app::facades_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -94,4 +94,4 @@ TEST(LiveAppCoordinatorFacade, FollowsTheRoleAndHandsTheQuitCauseToTheRole) {
 }
 
 } // namespace
-} // namespace ov::app
+} // namespace ov::app::facades_test

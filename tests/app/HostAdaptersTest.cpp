@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-namespace ov::app {
+namespace ov::app::host_adapters_test {
 namespace {
 
 TEST(HostSystemInformation, TheComputerNameIsThePrettyHostNameElseTheHostName) {
@@ -50,4 +50,4 @@ TEST(InterfaceLinkInspector, TheReportedMediumDecidesElseTheKernelsWirelessMark)
 }
 
 } // namespace
-} // namespace ov::app
+} // namespace ov::app::host_adapters_test

@@ -9,7 +9,7 @@
 #include <asio/use_future.hpp>
 #include <gtest/gtest.h>
 
-namespace ov::app {
+namespace ov::app::role_services_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -104,4 +104,4 @@ TEST(RoleApplication, EachSessionEndCauseGivesItsGoodbye) {
 }
 
 } // namespace
-} // namespace ov::app
+} // namespace ov::app::role_services_test

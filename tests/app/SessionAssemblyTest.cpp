@@ -16,7 +16,7 @@
 #include <asio/use_future.hpp>
 #include <gtest/gtest.h>
 
-namespace ov::app {
+namespace ov::app::session_assembly_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -132,4 +132,4 @@ TEST_F(SessionAssemblyTest, WithoutACameraEveryComputerIsToldThereIsNone) {
 }
 
 } // namespace
-} // namespace ov::app
+} // namespace ov::app::session_assembly_test

@@ -19,7 +19,7 @@
 
 #include <fstream>
 
-namespace ov::app {
+namespace ov::app::wake_network_facts_test {
 namespace {
 
 template <class T>
@@ -151,4 +151,4 @@ TEST(StageWakeBoard, ReadsTheComputersAtTheirLockScreenAndShowsTheOnesCalled) {
 }
 
 } // namespace
-} // namespace ov::app
+} // namespace ov::app::wake_network_facts_test

@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace ov {
+namespace ov::bonjour_names_test {
 namespace {
 
 struct TypeCase {
@@ -112,4 +112,4 @@ TEST(DNSServiceOutcome, ReadsCodesTheSameWayForEveryUser) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::bonjour_names_test

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace ov {
+namespace ov::bonjour_text_record_test {
 namespace {
 
 using Bytes = BonjourTextRecord::Bytes;
@@ -73,4 +73,4 @@ TEST(BonjourTextRecord, ByteValuesSurviveARoundTrip) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::bonjour_text_record_test

@@ -13,7 +13,7 @@
 
 #include <deque>
 
-namespace ov {
+namespace ov::dns_service_advertiser_test {
 namespace {
 
 /// Records every call and answers with scripted outcomes; replies are delivered by the test.
@@ -208,4 +208,4 @@ TEST(BonjourPeerAdvertiser, AnnouncementBecomesARegistration) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::dns_service_advertiser_test

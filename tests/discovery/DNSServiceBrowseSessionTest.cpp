@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 
-namespace ov {
+namespace ov::dns_service_browse_session_test {
 namespace {
 
 using Event = DNSServiceBrowseEvent;
@@ -260,4 +260,4 @@ TEST_F(BrowseSessionTest, AGoneOwnerStopsEverything) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::dns_service_browse_session_test

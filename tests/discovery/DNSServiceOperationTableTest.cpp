@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-namespace ov {
+namespace ov::dns_service_operation_table_test {
 namespace {
 
 class OperationTableTest : public ::testing::Test {
@@ -182,4 +182,4 @@ TEST_F(OperationTableTest, RepliesFromTheDaemonsThreadArriveInOrderAndNoneIsLost
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::dns_service_operation_table_test

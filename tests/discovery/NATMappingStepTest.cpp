@@ -3,7 +3,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 
-namespace ov {
+namespace ov::nat_mapping_step_test {
 namespace {
 
 NATMappingReply natReply(std::int32_t code, std::uint32_t hostAddress, std::uint16_t hostPort) {
@@ -71,4 +71,4 @@ TEST(NATMappingStep, ReportsEachChangeOnceAndRetriesOnlyWhatANewAttemptCanMend) 
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::nat_mapping_step_test

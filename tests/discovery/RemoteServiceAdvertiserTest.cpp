@@ -11,7 +11,7 @@
 #include <asio/detached.hpp>
 #include <gtest/gtest.h>
 
-namespace ov {
+namespace ov::remote_service_advertiser_test {
 namespace {
 
 /// Keeps what each registration announced.
@@ -62,4 +62,4 @@ TEST(RemoteServiceAdvertiser, EveryCallRegistersTheRemoteTypeAnewUnderAFreshRand
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::remote_service_advertiser_test

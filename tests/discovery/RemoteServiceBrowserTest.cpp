@@ -13,7 +13,7 @@
 
 #include <algorithm>
 
-namespace ov {
+namespace ov::remote_service_browser_test {
 namespace {
 
 const std::uint32_t loopbackIndex = if_nametoindex("lo");
@@ -169,4 +169,4 @@ TEST_F(RemoteBrowserTest, AResolveRefusedByTheLocalNetworkPermissionReportsTheRe
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::remote_service_browser_test

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov {
+namespace ov::remote_sightings_test {
 namespace {
 
 IPAddress sightingAddress(std::vector<std::uint8_t> bytes) { return *IPAddress::fromBytes(bytes); }
@@ -62,4 +62,4 @@ TEST(RemoteSightings, NamesWithoutAPortOrUsableAddressesGiveNoSightingAndTheRest
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::remote_sightings_test

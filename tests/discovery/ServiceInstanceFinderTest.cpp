@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 #include <net/if.h>
 
-namespace ov {
+namespace ov::service_instance_finder_test {
 namespace {
 
 IPAddress address(std::initializer_list<std::uint8_t> bytes) {
@@ -137,4 +137,4 @@ TEST(ResolvedServiceInstance, ConnectableHostScopesOnlyLinkLocalIPv6) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::service_instance_finder_test

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov::presentation {
+namespace ov::presentation::picture_in_picture_geometry_test {
 namespace {
 
 namespace pip = PictureInPictureGeometry;
@@ -99,4 +99,4 @@ TEST(PictureInPictureGeometryTest, ScreenChangeKeepsTheWidthInsideTheNewFrame) {
 }
 
 } // namespace
-} // namespace ov::presentation
+} // namespace ov::presentation::picture_in_picture_geometry_test

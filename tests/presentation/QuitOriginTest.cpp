@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov::presentation {
+namespace ov::presentation::quit_origin_test {
 namespace {
 
 TEST(QuitOriginTest, ReasonsAndSessionEndings) {
@@ -88,4 +88,4 @@ TEST(QuitOriginTest, QuitWithoutAskingAnswersOrSendsAFreshQuit) {
 }
 
 } // namespace
-} // namespace ov::presentation
+} // namespace ov::presentation::quit_origin_test

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov::presentation {
+namespace ov::presentation::stage_full_screen_test {
 namespace {
 
 using Step = StageFullScreen::Step;
@@ -85,4 +85,4 @@ TEST(StageFullScreenTest, AClosedWindowNeverBlocksTheQueue) {
 }
 
 } // namespace
-} // namespace ov::presentation
+} // namespace ov::presentation::stage_full_screen_test

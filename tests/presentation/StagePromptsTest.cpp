@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov::presentation {
+namespace ov::presentation::stage_prompts_test {
 namespace {
 
 class QuitPanelRecorder final : public StageQuitPanelHost {
@@ -194,4 +194,4 @@ TEST(StagePromptsTest, FilesAlertShowsAFingerprintOfTheProvenKey) {
 }
 
 } // namespace
-} // namespace ov::presentation
+} // namespace ov::presentation::stage_prompts_test

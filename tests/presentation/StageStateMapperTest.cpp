@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov::presentation {
+namespace ov::presentation::stage_state_mapper_test {
 namespace {
 
 using namespace testing;
@@ -295,4 +295,4 @@ TEST(StageStateMapperTest, RequestsHashByCaseAndPayload) {
 }
 
 } // namespace
-} // namespace ov::presentation
+} // namespace ov::presentation::stage_state_mapper_test

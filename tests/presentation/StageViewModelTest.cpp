@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov::presentation {
+namespace ov::presentation::stage_view_model_test {
 namespace {
 
 using namespace testing;
@@ -157,4 +157,4 @@ TEST_F(StageViewModelTest, DesktopControlAnswerGoesToTheFacade) {
 }
 
 } // namespace
-} // namespace ov::presentation
+} // namespace ov::presentation::stage_view_model_test

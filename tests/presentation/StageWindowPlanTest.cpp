@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov::presentation {
+namespace ov::presentation::stage_window_plan_test {
 namespace {
 
 using testing::computerID;
@@ -79,4 +79,4 @@ TEST(StageWindowPlanTest, TileOrderIsTheFirstIndexOrMinusOne) {
 }
 
 } // namespace
-} // namespace ov::presentation
+} // namespace ov::presentation::stage_window_plan_test

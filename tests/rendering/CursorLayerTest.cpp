@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov::rendering {
+namespace ov::rendering::cursor_layer_test {
 namespace {
 
 struct CursorFixture {
@@ -160,4 +160,4 @@ TEST(CursorLayer, presenceSamplesPlayOutOnRefreshTicksThroughTheSurface) {
 }
 
 } // namespace
-} // namespace ov::rendering
+} // namespace ov::rendering::cursor_layer_test

@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-namespace ov::rendering {
+namespace ov::rendering::main_hop_test {
 namespace {
 
 /// Counts how many copies of itself are alive, so an object destroyed twice shows as a negative count.
@@ -91,4 +91,4 @@ TEST(MainHop, manyHopsInARowKeepTheirOrderAndReleaseEverything) {
 }
 
 } // namespace
-} // namespace ov::rendering
+} // namespace ov::rendering::main_hop_test

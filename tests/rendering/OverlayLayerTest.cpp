@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov::rendering {
+namespace ov::rendering::overlay_layer_test {
 namespace {
 
 std::shared_ptr<FrameLease> overlayLease(PixelSize size) {
@@ -89,4 +89,4 @@ TEST(RegionOverlayPresenter, overlayWithItsPictureIsAppliedBeforeThePictureAndDr
 }
 
 } // namespace
-} // namespace ov::rendering
+} // namespace ov::rendering::overlay_layer_test

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov::rendering {
+namespace ov::rendering::panel_facts_calculator_test {
 namespace {
 
 ScreenDescription notchedLaptopScreen() {
@@ -142,4 +142,4 @@ TEST(SettledPanelReading, readsAtOnceWithoutFactsLaterWithFactsAndAfterTransitio
 }
 
 } // namespace
-} // namespace ov::rendering
+} // namespace ov::rendering::panel_facts_calculator_test

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov::rendering {
+namespace ov::rendering::refresh_hand_off_test {
 namespace {
 
 constexpr MonotonicInstant gridOrigin(50'000'000'000);
@@ -211,4 +211,4 @@ TEST(RefreshHandOff, closeDropsAWaitingPictureAndRefusedPicturesAreNotReported) 
 }
 
 } // namespace
-} // namespace ov::rendering
+} // namespace ov::rendering::refresh_hand_off_test

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov::rendering {
+namespace ov::rendering::refresh_timeline_test {
 namespace {
 
 constexpr MonotonicInstant timelineOrigin(100'000'000'000);
@@ -211,4 +211,4 @@ TEST(ViewRefreshMonitor, panelWakeRemakesOnlyALinkThatNeverTicked) {
 }
 
 } // namespace
-} // namespace ov::rendering
+} // namespace ov::rendering::refresh_timeline_test

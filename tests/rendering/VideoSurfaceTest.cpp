@@ -11,7 +11,7 @@
 #include <fstream>
 #include <iterator>
 
-namespace ov::rendering {
+namespace ov::rendering::video_surface_test {
 namespace {
 
 using test::OwnedPicture;
@@ -322,9 +322,9 @@ TEST(VideoSurfaceController, panelIsReadOnceTheSurfaceSettlesAndLoggedOnChange) 
 }
 
 } // namespace
-} // namespace ov::rendering
+} // namespace ov::rendering::video_surface_test
 
-namespace ov::rendering {
+namespace ov::rendering::video_surface_test {
 namespace {
 
 TEST(VideoStageSurfaceProvider, stagePanelStreamsStartWithTheLatestPanelAndTheWatchStartsOnce) {
@@ -356,4 +356,4 @@ TEST(VideoStageSurfaceProvider, stagePanelStreamsStartWithTheLatestPanelAndTheWa
 }
 
 } // namespace
-} // namespace ov::rendering
+} // namespace ov::rendering::video_surface_test

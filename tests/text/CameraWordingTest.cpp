@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace ov {
+namespace ov::camera_wording_test {
 namespace {
 
 using CameraLine = std::optional<CameraWording::Line>;
@@ -96,4 +96,4 @@ TEST(CameraWordingTest, TitlesReasonsAndActions) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::camera_wording_test

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace ov {
+namespace ov::common_wording_test {
 namespace {
 
 TEST(CommonWordingTest, KeyTableHasFortySevenKeysInOrder) {
@@ -83,4 +83,4 @@ TEST(CommonWordingTest, QuotedListQuotesEachNameAndJoinsThemAsAList) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::common_wording_test

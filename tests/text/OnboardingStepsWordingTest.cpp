@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace ov {
+namespace ov::onboarding_steps_wording_test {
 namespace {
 
 std::string stepsText(std::string_view key) { return TextCatalog::own().string(key); }
@@ -153,4 +153,4 @@ TEST(OnboardingStepsWordingTest, CameraLinesShowProgressAndStepTitlesNameTheDisp
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::onboarding_steps_wording_test

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace ov {
+namespace ov::onboarding_wording_test {
 namespace {
 
 TEST(OnboardingWordingTest, KeyTableHasFortySixKeysWithEnglishTexts) {
@@ -43,4 +43,4 @@ TEST(OnboardingWordingTest, AccessorsPickTheirTexts) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::onboarding_wording_test

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace ov {
+namespace ov::quality_and_menu_wording_test {
 namespace {
 
 TEST(QualityWordingTest, KeyTablesHaveTheirCountsAndEnglishTexts) {
@@ -73,4 +73,4 @@ TEST(MenuWordingTest, ProbeTitlesAndAccessibilityTexts) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::quality_and_menu_wording_test

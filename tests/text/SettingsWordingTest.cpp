@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace ov {
+namespace ov::settings_wording_test {
 namespace {
 
 std::string settingsText(std::string_view key) { return TextCatalog::own().string(key); }
@@ -207,4 +207,4 @@ TEST(ScaleWordingTest, SameAsDefaultOnlyForAnotherOptionOfTheDefaultSize) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::settings_wording_test

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace ov {
+namespace ov::sound_wording_test {
 namespace {
 
 using SoundLine = std::optional<SoundWording::Line>;
@@ -120,4 +120,4 @@ TEST(MicrophoneWordingTest, MenuLinesByFactAndPermission) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::sound_wording_test

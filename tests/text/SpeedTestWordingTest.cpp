@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace ov {
+namespace ov::speed_test_wording_test {
 namespace {
 
 // 2026-03-10 12:00 UTC as seconds since 1970.
@@ -93,4 +93,4 @@ TEST(SpeedTestWordingTest, TitlesAndDetailsByState) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::speed_test_wording_test

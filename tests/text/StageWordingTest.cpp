@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace ov {
+namespace ov::stage_wording_test {
 namespace {
 
 using StageName = std::optional<std::string>;
@@ -147,4 +147,4 @@ TEST(AttentionWordingTest, ItemsAndNotices) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::stage_wording_test

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace ov {
+namespace ov::statistics_wording_test {
 namespace {
 
 using StatRow = StatisticsWording::Row;
@@ -71,4 +71,4 @@ TEST(StatisticsWordingTest, IdleReadoutIsNormalWhateverItsFrameRate) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::statistics_wording_test

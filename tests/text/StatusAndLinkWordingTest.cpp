@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace ov {
+namespace ov::status_and_link_wording_test {
 namespace {
 
 TEST(StatusWordingTest, KeyTablesHaveTheirCountsAndEnglishTexts) {
@@ -93,4 +93,4 @@ TEST(LinkWordingTest, LinksHaveNamesAndFoundSentences) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::status_and_link_wording_test

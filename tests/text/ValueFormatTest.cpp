@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace ov {
+namespace ov::value_format_test {
 namespace {
 
 TEST(ValueFormatTest, KeyTableHasThirteenKeysInOrder) {
@@ -143,4 +143,4 @@ TEST(ValueFormatTest, JoinersFillBothTextsInOrder) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::value_format_test

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-namespace ov::ui {
+namespace ov::ui::app_main_menu_test {
 namespace {
 
 class MenuTestAbout final : public AboutFacade {
@@ -153,4 +153,4 @@ TEST(AppMainMenuTest, HideMinimisesTheProgramsWindowsAndShowAllBringsThemBack) {
 }
 
 } // namespace
-} // namespace ov::ui
+} // namespace ov::ui::app_main_menu_test

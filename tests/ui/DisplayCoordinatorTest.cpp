@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace ov::ui {
+namespace ov::ui::display_coordinator_test {
 namespace {
 
 using namespace testing;
@@ -224,10 +224,10 @@ TEST(DisplayCoordinatorTest, LogOutItemFollowsTheSnapshotAndThePicture) {
     EXPECT_TRUE(logOut->isVisible());
 
     QMenu* appMenu = scene.menu->menuBar()->actions()[0]->menu();
-    emit appMenu->aboutToShow();
+    Q_EMIT appMenu->aboutToShow();
     EXPECT_TRUE(logOut->isEnabled()) << "the waiting screen shows no picture";
     scene.shell.send(computersOnStage(StagePhase::connected()));
-    emit appMenu->aboutToShow();
+    Q_EMIT appMenu->aboutToShow();
     EXPECT_FALSE(logOut->isEnabled()) << "a computer's picture is on the stage";
 
     scene.publish(appSnapshotOf(std::nullopt, 0, false));
@@ -267,4 +267,4 @@ TEST(DisplayCoordinatorTest, ACoordinatorFacadeThatComesLaterIsFollowedAtOnce) {
 }
 
 } // namespace
-} // namespace ov::ui
+} // namespace ov::ui::display_coordinator_test

@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov::ui {
+namespace ov::ui::display_shell_test {
 namespace {
 
 using namespace testing;
@@ -175,4 +175,4 @@ TEST(DisplayShellTest, RefusedFullScreenIsRetriedABoundedNumberOfTimesAndLogged)
 }
 
 } // namespace
-} // namespace ov::ui
+} // namespace ov::ui::display_shell_test

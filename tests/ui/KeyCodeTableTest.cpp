@@ -6,7 +6,7 @@
 
 #include <map>
 
-namespace ov::ui {
+namespace ov::ui::key_code_table_test {
 namespace {
 
 TEST(KeyCodeTableTest, X11KeyCodesNameThePhysicalKey) {
@@ -76,4 +76,4 @@ TEST(KeyCodeTableTest, QtKeysWithoutAScanCodeFallBackToTheUSLayout) {
 }
 
 } // namespace
-} // namespace ov::ui
+} // namespace ov::ui::key_code_table_test

@@ -14,7 +14,7 @@
 
 #include <vector>
 
-namespace ov::ui {
+namespace ov::ui::qt_keyboard_mouse_capture_test {
 namespace {
 
 using testing::offscreenApp;
@@ -178,4 +178,4 @@ TEST_F(QtKeyboardMouseCaptureTest, MovesCarryTheMotionSinceThePreviousMove) {
 }
 
 } // namespace
-} // namespace ov::ui
+} // namespace ov::ui::qt_keyboard_mouse_capture_test

@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov::ui {
+namespace ov::ui::settings_window_test {
 namespace {
 
 class SettingsWindowAbout final : public AboutFacade {
@@ -86,4 +86,4 @@ TEST(SettingsWindowTest, FitsInsideTheScreenAndComesOntoTheOneAskedFor) {
 }
 
 } // namespace
-} // namespace ov::ui
+} // namespace ov::ui::settings_window_test

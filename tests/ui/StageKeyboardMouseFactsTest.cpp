@@ -4,7 +4,7 @@
 
 #include <vector>
 
-namespace ov::ui {
+namespace ov::ui::stage_keyboard_mouse_facts_test {
 namespace {
 
 using namespace testing;
@@ -42,4 +42,4 @@ TEST(StageKeyboardMouseFactsTest, TheForwarderIsToldOnceTheStageWindowHasSettled
 }
 
 } // namespace
-} // namespace ov::ui
+} // namespace ov::ui::stage_keyboard_mouse_facts_test

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov::ui {
+namespace ov::ui::stage_overlay_view_test {
 namespace {
 
 using namespace testing;
@@ -199,4 +199,4 @@ TEST(StageOverlayViewTest, AFigureOutOfItsNormalRangeIsDrawnInItsTonesColour) {
 }
 
 } // namespace
-} // namespace ov::ui
+} // namespace ov::ui::stage_overlay_view_test

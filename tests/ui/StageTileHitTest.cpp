@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov::ui {
+namespace ov::ui::stage_tile_hit_test {
 namespace {
 
 using namespace testing;
@@ -77,4 +77,4 @@ TEST(StageTileHitTest, CoordinatesTurnAtThePrimaryScreensBottom) {
 }
 
 } // namespace
-} // namespace ov::ui
+} // namespace ov::ui::stage_tile_hit_test

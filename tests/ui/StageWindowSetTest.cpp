@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov::ui {
+namespace ov::ui::stage_window_set_test {
 namespace {
 
 using namespace testing;
@@ -185,4 +185,4 @@ TEST(StageWindowSetTest, PlannedSurfaceOfAComputerJoiningSideBySide) {
 }
 
 } // namespace
-} // namespace ov::ui
+} // namespace ov::ui::stage_window_set_test

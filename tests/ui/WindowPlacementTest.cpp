@@ -12,7 +12,7 @@
 
 #include <limits>
 
-namespace ov::ui {
+namespace ov::ui::window_placement_test {
 namespace {
 
 using presentation::ShellRect;
@@ -107,4 +107,4 @@ TEST(SettingsFacadesTest, ToolbarIdentifiersNameTheTab) {
 }
 
 } // namespace
-} // namespace ov::ui
+} // namespace ov::ui::window_placement_test

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "computer/session/CaptureInterruption.h"
 #include "core/common/EnumTokens.h"
 #include "core/common/HashCombine.h"
 #include "core/identity/Identifier.h"
@@ -99,13 +100,6 @@ struct CableHint {
     static std::optional<AttentionItem> item(PluggedCableCause cause, const std::vector<CableHintFacts>& displays);
 };
 
-/// Why the screen capture stopped.
-enum class CaptureInterruption { stoppedByUserThroughSystem, stoppedBySystem, displayNotFound, notPermitted, noCapturableDisplays };
-template <>
-struct EnumTokens<CaptureInterruption> {
-    static constexpr std::array<std::string_view, 5> tokens{"stoppedByUserThroughSystem", "stoppedBySystem",
-                                                            "displayNotFound", "notPermitted", "noCapturableDisplays"};
-};
 OV_DECLARE_STORED_ENUM(CaptureInterruption);
 
 /// Why making a virtual display failed.

@@ -24,8 +24,6 @@ constexpr double pinchShare = 0.08;
 constexpr double doubleTapReach = 10.0;
 constexpr double overshootTolerance = 0.5;
 constexpr double overshootDampingPerMillisecond = 0.985;
-// ln 0.998: the decay of a scroll's coast per millisecond.
-constexpr double logDecay = -0.0020020026706730793;
 
 double distance(StageVector a, StageVector b) { return std::hypot(a.x - b.x, a.y - b.y); }
 double length(StageVector v) { return std::hypot(v.x, v.y); }

@@ -1,5 +1,6 @@
 #include "pipeline/picture/DisplayFlowState.h"
 
+#include "pipeline/picture/FrameBodyLength.h"
 #include "core/common/EnumTokens.h"
 #include "core/statistics/FrameTimings.h"
 #include "core/time/Saturating.h"
@@ -16,11 +17,6 @@ using Reason = wire::WirePictureRequestReason;
 
 LogEntry pipelineEntry(LogLevel level, std::string message) {
     return LogEntry{level, LogCategory::pipeline, std::move(message)};
-}
-
-ByteCount cappedBodyLength(const wire::FrameHeader& header) noexcept {
-    constexpr auto largest = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
-    return ByteCount(static_cast<std::int64_t>(std::min<std::uint64_t>(header.messageBodyLength(), largest)));
 }
 
 void increment(std::int64_t& counter) noexcept { counter = addingSaturating(counter, std::int64_t{1}); }

@@ -1,5 +1,6 @@
 #include "pipeline/tiles/DisplayTileState.h"
 
+#include "pipeline/picture/FrameBodyLength.h"
 #include "pipeline/tiles/TileRegions.h"
 #include "wire/framing/MessageReader.h"
 #include "wire/media/WireTileDescriptor.h"
@@ -10,12 +11,6 @@
 namespace ov {
 
 namespace {
-
-ByteCount cappedBodyLength(const wire::FrameHeader& header) noexcept {
-    constexpr auto largest = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
-    const std::uint64_t length = header.messageBodyLength();
-    return ByteCount(static_cast<std::int64_t>(std::min(length, largest)));
-}
 
 void addSaturating(std::int64_t& counter, std::int64_t amount) noexcept {
     if (amount <= 0) {

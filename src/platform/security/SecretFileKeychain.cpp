@@ -38,8 +38,6 @@ std::int32_t statusOf(std::error_code error) {
     }
 }
 
-// A write takes milliseconds: a temporary file this old was left by a crash, not a writer at work.
-constexpr std::chrono::seconds abandonedAfter{60};
 
 // Removes what stands at `file` when it is a folder, the damage a write or removal replaces.
 // Success when there is no folder there.
@@ -191,7 +189,7 @@ std::int32_t SecretFileKeychain::remove(const KeychainQuery& query) const {
 
 void SecretFileKeychain::removeAbandonedWrites(const std::string& service) const {
     if (folder_) {
-        privateFiles::removeTemporaries(*folder_ / fileName(service), std::nullopt, abandonedAfter);
+        privateFiles::removeTemporaries(*folder_ / fileName(service), std::nullopt, privateFiles::abandonedTemporaryAge);
     }
 }
 

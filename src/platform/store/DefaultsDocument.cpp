@@ -18,8 +18,6 @@ namespace {
 // Far beyond any settings document; keeps a runaway file from being read whole.
 constexpr std::size_t documentLimit = 16 * 1024 * 1024;
 
-// A write takes milliseconds: a temporary file this old was left by a crash, not a writer at work.
-constexpr std::chrono::seconds abandonedAfter{60};
 
 // What is wrong with a document read whole; none when it is a JSON object, which is then in `values`.
 std::optional<std::string> damageOf(const std::vector<std::uint8_t>& bytes, nlohmann::json& values) {
@@ -70,7 +68,7 @@ std::shared_ptr<DefaultsDocument> DefaultsDocument::shared(const std::filesystem
 }
 
 DefaultsDocument::DefaultsDocument(std::filesystem::path file) : file_(std::move(file)) {
-    privateFiles::removeTemporaries(file_.parent_path(), file_.filename().string(), abandonedAfter);
+    privateFiles::removeTemporaries(file_.parent_path(), file_.filename().string(), privateFiles::abandonedTemporaryAge);
 }
 
 std::optional<nlohmann::json> DefaultsDocument::object(std::string_view key) {

@@ -44,6 +44,9 @@ bool isTemporaryName(std::string_view name, std::optional<std::string_view> file
 void removeTemporaries(const std::filesystem::path& folder, std::optional<std::string_view> file,
                        std::chrono::seconds age);
 
+/// The age after which the stores take a temporary file for one a crash abandoned.
+inline constexpr std::chrono::seconds abandonedTemporaryAge{60};
+
 /// "<what>: <path>: <reason>" for log lines.
 std::string describe(std::string_view what, const std::filesystem::path& path, std::error_code error);
 

@@ -19,7 +19,7 @@ struct TCPDisplayFilesConnection::Private {};
 
 namespace {
 /// Thrown out of the event handler to stop reading a chunk once the connection has closed.
-struct StoppedReading {};
+struct FilesReadingStopped {};
 } // namespace
 
 std::shared_ptr<TCPDisplayFilesConnection> TCPDisplayFilesConnection::make(
@@ -120,7 +120,7 @@ bool TCPDisplayFilesConnection::consume(const ChannelBytes& chunk) {
         reader->read(plaintext, [&](const wire::MessageEvent& event) {
             handle(event, output);
             if (isClosed()) {
-                throw StoppedReading{};
+                throw FilesReadingStopped{};
             }
         });
     });

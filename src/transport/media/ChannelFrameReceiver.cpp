@@ -11,7 +11,7 @@ struct ChannelFrameReceiver::Private {};
 
 namespace {
 /// Thrown out of the event handler to stop reading a chunk once the receiver has closed.
-struct StoppedReading {};
+struct FrameReadingStopped {};
 } // namespace
 
 std::shared_ptr<ChannelFrameReceiver> ChannelFrameReceiver::make(std::shared_ptr<ByteChannel> channel,
@@ -143,7 +143,7 @@ bool ChannelFrameReceiver::consume(const ChannelBytes& chunk) {
             frame.reset();
         }
         if (isClosed()) {
-            throw StoppedReading{};
+            throw FrameReadingStopped{};
         }
     };
     auto error = loop_.source().feed(chunk, std::nullopt, [&](std::span<const std::uint8_t> plaintext) {

@@ -8,11 +8,6 @@
 
 namespace ov::wire {
 
-namespace {
-constexpr auto u32Max = std::numeric_limits<std::uint32_t>::max();
-constexpr auto u64Max = std::numeric_limits<std::uint64_t>::max();
-}  // namespace
-
 void TimeProbe::write(ObjectFields& fields) const {
     fields.integer("probe", probe);
     fields.integer("sent", sent);

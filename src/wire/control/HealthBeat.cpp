@@ -9,8 +9,6 @@ namespace ov::wire {
 
 namespace {
 
-constexpr auto u64Max = std::numeric_limits<std::uint64_t>::max();
-
 std::optional<std::uint64_t> counter(FieldReader& reader, std::string_view key) {
     return reader.optionalClampedInteger<std::uint64_t>(key, 0, u64Max);
 }

@@ -10,8 +10,6 @@ namespace ov::wire {
 
 namespace {
 
-constexpr auto u32Max = std::numeric_limits<std::uint32_t>::max();
-
 /// Unicode scalars of well-formed UTF-8 (the parser only yields well-formed strings):
 /// every byte that is not a continuation byte starts one.
 std::size_t scalarCount(std::string_view text) noexcept {

@@ -10,9 +10,6 @@ namespace ov::wire {
 
 namespace {
 
-constexpr auto u32Max = std::numeric_limits<std::uint32_t>::max();
-constexpr auto u64Max = std::numeric_limits<std::uint64_t>::max();
-
 std::uint32_t testNumber(FieldReader& reader) { return reader.integer<std::uint32_t>("test", 0, u32Max); }
 
 }  // namespace

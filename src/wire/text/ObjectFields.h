@@ -2,6 +2,7 @@
 
 #include <concepts>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,10 @@ class Uuid;
 }
 
 namespace ov::wire {
+
+/// The largest values a field of 32 and 64 bits carries.
+inline constexpr auto u32Max = std::numeric_limits<std::uint32_t>::max();
+inline constexpr auto u64Max = std::numeric_limits<std::uint64_t>::max();
 
 /// The writer of one JSON object's members into a shared byte buffer. Whoever opens the
 /// object writes its "{" and "}"; this writes "key":value pairs, a "," before every member

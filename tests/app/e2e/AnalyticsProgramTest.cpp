@@ -19,7 +19,7 @@
 #include <fstream>
 #include <iostream>
 
-namespace ov {
+namespace ov::analytics_program_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -166,4 +166,4 @@ TEST_F(AnalyticsProgram, WithoutConsentNothingIsWritten) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::analytics_program_test

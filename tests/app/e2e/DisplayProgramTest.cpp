@@ -10,7 +10,7 @@
 #include <sstream>
 #include <sys/wait.h>
 
-namespace ov {
+namespace ov::display_program_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -141,4 +141,4 @@ TEST_F(DisplayProgram, SigintQuitsWithoutAskingAsSigtermDoes) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::display_program_test

@@ -18,7 +18,7 @@
 #include <string>
 #include <thread>
 
-namespace ov {
+namespace ov::keyboard_mouse_on_screen_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -121,4 +121,4 @@ TEST_F(KeyboardMouseOnScreen, thePointerClicksAndKeysReachTheComputerWithTheirCo
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::keyboard_mouse_on_screen_test

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <sys/wait.h>
 
-namespace ov {
+namespace ov::manifest_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -89,4 +89,4 @@ TEST_F(ProgramBesideManifest, AnInvalidServiceTypeEndsTheProgramBeforeItListens)
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::manifest_test

@@ -8,7 +8,7 @@
 
 #include <regex>
 
-namespace ov {
+namespace ov::program_microphone_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -52,4 +52,4 @@ TEST_F(ProgramMicrophone, TheTestComputerHearsThisMachinesMicrophone) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::program_microphone_test

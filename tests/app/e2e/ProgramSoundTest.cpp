@@ -11,7 +11,7 @@
 #include <cmath>
 #include <numbers>
 
-namespace ov {
+namespace ov::program_sound_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -60,4 +60,4 @@ TEST_F(ProgramSound, TheTestComputersToneIsHeardOnTheSoundServer) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::program_sound_test

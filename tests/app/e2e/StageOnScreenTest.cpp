@@ -16,7 +16,7 @@
 #include <iostream>
 #include <sys/wait.h>
 
-namespace ov {
+namespace ov::stage_on_screen_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -192,4 +192,4 @@ TEST_F(StageOnScreen, withTheStatisticsOverlaySwitchedOnTheComputersFiguresShowO
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::stage_on_screen_test

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-namespace ov {
+namespace ov::tile_overlay_on_screen_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -88,4 +88,4 @@ TEST_F(TileOverlayOnScreen, theComputersTileUpdatesShowAsTheirPictureOverTheVide
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::tile_overlay_on_screen_test

@@ -27,7 +27,7 @@
 #include <fstream>
 #include <sstream>
 
-namespace ov::app {
+namespace ov::app::composition_root_quit_test {
 namespace {
 
 QApplication& rootQuitApplication() {
@@ -203,4 +203,4 @@ TEST(CompositionRootQuit, aPowerOffQuitsWithoutAQuestion) {
 }
 
 } // namespace
-} // namespace ov::app
+} // namespace ov::app::composition_root_quit_test

@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov {
+namespace ov::display_session_assembly_test {
 namespace {
 
 namespace I = SessionInputs;
@@ -274,4 +274,4 @@ TEST(DisplaySessionAssemblyParts, AMissingRequiredPartIsRefusedAtOnce) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::display_session_assembly_test

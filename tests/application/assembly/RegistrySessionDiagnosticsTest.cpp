@@ -8,7 +8,7 @@
 #include <asio/io_context.hpp>
 #include <gtest/gtest.h>
 
-namespace ov {
+namespace ov::registry_session_diagnostics_test {
 namespace {
 
 template <class T>
@@ -49,4 +49,4 @@ TEST(RegistrySessionDiagnosticsTest, ListsTheComputersWithAnOpenWindowAndNoSpeed
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::registry_session_diagnostics_test

@@ -16,7 +16,7 @@
 #include <asio/detached.hpp>
 #include <gtest/gtest.h>
 
-namespace ov {
+namespace ov::routed_display_session_test {
 namespace {
 
 class RoutedTestBoard final : public SessionStageBoard {
@@ -166,4 +166,4 @@ TEST_F(RoutedDisplaySessionTest, QuittingSaysGoodbyeWithTheRegistrysCauseAndRepo
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::routed_display_session_test

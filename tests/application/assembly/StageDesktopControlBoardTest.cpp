@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov {
+namespace ov::stage_desktop_control_board_test {
 namespace {
 
 using stagetest::studio;
@@ -106,4 +106,4 @@ TEST_F(StageDesktopControl, TheUsersRefusalEndsTheClaimAndRemembersNothing) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::stage_desktop_control_board_test

@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-namespace ov {
+namespace ov::computer_wake_test {
 namespace {
 
 using namespace ov::testing;
@@ -213,4 +213,4 @@ TEST_F(ComputerWakeTest, AKeepOnNoNetworkKeepsWhatWasKnown) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::computer_wake_test

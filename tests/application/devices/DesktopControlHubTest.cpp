@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace ov {
+namespace ov::desktop_control_hub_test {
 namespace {
 
 using testing::FakeDesktopControlApprovalStore;
@@ -242,4 +242,4 @@ TEST_F(DesktopControlHubTest, ALockedScreenOrNoPictureMakesNoClaim) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::desktop_control_hub_test

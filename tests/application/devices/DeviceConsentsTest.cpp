@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov {
+namespace ov::device_consents_test {
 namespace {
 
 TEST(DeviceConsentsTest, AvailabilityFollowsComputerThenDeviceThenSystem) {
@@ -45,4 +45,4 @@ TEST(DeviceConsentsTest, ConsentsDifferingOnlyInAPermissionAreUnequal) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::device_consents_test

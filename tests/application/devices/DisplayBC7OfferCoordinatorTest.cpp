@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov {
+namespace ov::display_bc7_offer_coordinator_test {
 namespace {
 
 /// A probe that answers what the test pushes, one run at a time.
@@ -229,4 +229,4 @@ TEST_F(DisplayBC7OfferCoordinatorTest, blamesTheDeviceForFiveSecondsAfterItChang
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::display_bc7_offer_coordinator_test

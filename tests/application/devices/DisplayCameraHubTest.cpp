@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace ov {
+namespace ov::display_camera_hub_test {
 namespace {
 
 using testing::FakeCameraPermissionService;
@@ -230,4 +230,4 @@ TEST_F(DisplayCameraHubTest, TheAvailabilityHonoursTheRasterCap) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::display_camera_hub_test

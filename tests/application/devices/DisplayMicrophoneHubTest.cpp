@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace ov {
+namespace ov::display_microphone_hub_test {
 namespace {
 
 using testing::FakeMicrophonePermissionService;
@@ -207,4 +207,4 @@ TEST_F(DisplayMicrophoneHubTest, StopClosesHeldConnectionsAndStatisticsNeedListe
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::display_microphone_hub_test

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace ov {
+namespace ov::display_power_activities_test {
 namespace {
 
 using testing::FakeDisplaySleepControl;
@@ -223,4 +223,4 @@ TEST_F(DisplayPowerActivitiesTest, ScreensWokeTellsWhetherAPersonIsAtThisMac) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::display_power_activities_test

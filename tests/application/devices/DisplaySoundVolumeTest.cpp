@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-namespace ov {
+namespace ov::display_sound_volume_test {
 namespace {
 
 class VolumeControlDouble final : public SoundOutputVolumeControl {
@@ -85,4 +85,4 @@ TEST_F(DisplaySoundVolumeTest, AnUnchangedStateReachesNoStream) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::display_sound_volume_test

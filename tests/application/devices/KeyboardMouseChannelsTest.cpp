@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-namespace ov {
+namespace ov::keyboard_mouse_channels_test {
 namespace {
 
 using testing::FakeDisplayPeerConnection;
@@ -237,4 +237,4 @@ TEST(KeyboardMouseWireSampleTest, ConvertsEachEventToItsWireForm) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::keyboard_mouse_channels_test

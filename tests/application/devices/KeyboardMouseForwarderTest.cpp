@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace ov {
+namespace ov::keyboard_mouse_forwarder_test {
 namespace {
 
 using namespace ov::testing;
@@ -132,4 +132,4 @@ TEST_F(KeyboardMouseForwarderTest, APointerMovedByMotionIsReportedOnceWhenItsTil
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::keyboard_mouse_forwarder_test

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace ov {
+namespace ov::link_local_monitor_test {
 namespace {
 
 using namespace ov::testing;
@@ -149,4 +149,4 @@ TEST_F(LinkLocalMonitorTest, NothingIsRepairedOnThisSystem) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::link_local_monitor_test

@@ -13,7 +13,7 @@
 
 #include <memory>
 
-namespace ov {
+namespace ov::live_microphone_pipeline_test {
 namespace {
 
 /// The hub over the real microphone pipeline, with a microphone the test speaks into.
@@ -95,4 +95,4 @@ TEST_F(LiveMicrophonePipelineTest, AMachineWithoutMicrophoneIsReportedAndTriedAg
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::live_microphone_pipeline_test

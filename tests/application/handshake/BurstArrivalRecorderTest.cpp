@@ -4,7 +4,7 @@
 
 #include <thread>
 
-namespace ov {
+namespace ov::burst_arrival_recorder_test {
 namespace {
 
 class BurstTestClock final : public ClockService {
@@ -22,7 +22,7 @@ wire::FrameHeader burstHeader(std::uint64_t sequence, std::uint32_t test = 7) {
     return header;
 }
 
-struct BurstFixture : testing::Test {
+struct BurstFixture : ::testing::Test {
     BurstTestClock clock;
     std::vector<BurstArrivalEvent> events;
     BurstArrivalRecorder::Report collect() {
@@ -141,4 +141,4 @@ TEST_F(BurstFixture, DeliveryQueueAndActorMayRace) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::burst_arrival_recorder_test

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 
-namespace ov {
+namespace ov::connection_frame_limit_test {
 namespace {
 
 using namespace handshake_test;
@@ -35,4 +35,4 @@ TEST(ConnectionFrameLimitRules, LimitFollowsTheStatedOffers) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::connection_frame_limit_test

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov {
+namespace ov::display_handshake_test {
 namespace {
 
 using namespace handshake_test;
@@ -169,7 +169,7 @@ TEST(VersionAcceptance, Matrix) {
         h.isSealed = c.sealed;
         EXPECT_FALSE(h.isComputerAccepted());
         ASSERT_TRUE(h.agree(computerGreeting({}, c.current, c.oldest)));
-        SCOPED_TRACE(testing::Message() << "required " << c.requiresEncryption << " sealed " << c.sealed << " range "
+        SCOPED_TRACE(::testing::Message() << "required " << c.requiresEncryption << " sealed " << c.sealed << " range "
                                         << c.current << "/" << c.oldest);
         EXPECT_EQ(h.isComputerAccepted(), c.accepted);
         EXPECT_EQ(h.refusesOnlyForBeingPlain(), c.onlyForBeingPlain);
@@ -409,4 +409,4 @@ TEST(FeatureStatements, AFailedSendIsNotCountedAsStated) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::display_handshake_test

@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-namespace ov {
+namespace ov::frame_assembler_factory_test {
 namespace {
 
 class OfferingOnlyAssembler final : public FrameAssembler {
@@ -59,4 +59,4 @@ TEST(FrameAssemblerFactory, OffersInMakerOrderAndTheFirstMakerOfAFormat) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::frame_assembler_factory_test

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov {
+namespace ov::message_translation_test {
 namespace {
 
 using namespace handshake_test;
@@ -219,4 +219,4 @@ TEST(MessageTranslation, WakeAddressesDropWhatDoesNotParse) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::message_translation_test

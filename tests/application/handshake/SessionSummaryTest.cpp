@@ -4,7 +4,7 @@
 
 #include <limits>
 
-namespace ov {
+namespace ov::session_summary_test {
 namespace {
 
 TEST(SessionSummary, HealthBeatsAndStillScreens) {
@@ -71,4 +71,4 @@ TEST(SessionSummary, LinkOrderAndEndFigures) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::session_summary_test

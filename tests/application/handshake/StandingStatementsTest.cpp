@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov {
+namespace ov::standing_statements_test {
 namespace {
 
 using namespace handshake_test;
@@ -67,4 +67,4 @@ TEST(StandingStatements, AnUnlockedMacWithoutPowerOrPorts) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::standing_statements_test

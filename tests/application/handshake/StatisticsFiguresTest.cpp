@@ -4,7 +4,7 @@
 
 #include <limits>
 
-namespace ov {
+namespace ov::statistics_figures_test {
 namespace {
 
 struct FigureTestTally {
@@ -90,4 +90,4 @@ TEST(StatisticsFigures, SoundFigures) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::statistics_figures_test

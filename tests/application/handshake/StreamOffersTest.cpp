@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov {
+namespace ov::stream_offers_test {
 namespace {
 
 using namespace handshake_test;
@@ -135,4 +135,4 @@ TEST(ConnectionOffersJudging, TileLimitsGrowAndNeverShrink) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::stream_offers_test

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <limits>
 
-namespace ov {
+namespace ov::wire_mapping_test {
 namespace {
 
 using namespace handshake_test;
@@ -94,7 +94,7 @@ TEST(PanelMapping, ScaleAndPhysicalSizeTable) {
         panel.scale = BackingScale{c.scale};
         panel.physicalSize = PhysicalSize{c.widthMillimetres, 336.0};
         const auto wire = mapping::wirePanel(panel);
-        SCOPED_TRACE(testing::Message() << c.scale << " " << c.widthMillimetres);
+        SCOPED_TRACE(::testing::Message() << c.scale << " " << c.widthMillimetres);
         ASSERT_EQ(wire.has_value(), c.thousandths.has_value());
         if (wire) {
             EXPECT_EQ(wire->scaleThousandths, *c.thousandths);
@@ -247,4 +247,4 @@ TEST(CameraMapping, FormatsAndAvailability) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::wire_mapping_test

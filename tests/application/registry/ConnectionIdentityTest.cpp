@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov {
+namespace ov::connection_identity_test {
 namespace {
 
 /// Seeds of 32 bytes counting up from a start byte; a seed is valid when it has 32 bytes.
@@ -173,4 +173,4 @@ TEST_F(IdentityAdoption, AFailedAdoptionWriteKeepsThePreviousInstallation) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::connection_identity_test

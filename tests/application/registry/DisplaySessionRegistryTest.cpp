@@ -20,7 +20,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov {
+namespace ov::display_session_registry_test {
 namespace {
 
 using testing::runToEnd;
@@ -1061,4 +1061,4 @@ TEST_F(RegistrySteps, SleepingComputersThatAgreedAreAskedToWakeByTheReasonGiven)
     EXPECT_EQ(wakeInputs(called), 2U);
 }
 
-} // namespace ov
+} // namespace ov::display_session_registry_test

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov {
+namespace ov::wake_call_gate_test {
 namespace {
 
 std::vector<std::uint8_t> wakeCallFrom(const InstallationID& computer) { return wire::WakeCall{computer.uuid()}.datagram(); }
@@ -49,4 +49,4 @@ TEST(WakeCallGate, AFloodOfCallsLightsThePanelAtMostOncePerInterval) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::wake_call_gate_test

@@ -8,7 +8,7 @@
 
 #include <asio/co_spawn.hpp>
 
-namespace ov {
+namespace ov::diagnostics_collector_test {
 namespace {
 
 using namespace servicetest;
@@ -131,4 +131,4 @@ TEST_F(DiagnosticsCollectorTest, RevealingTheLogsWithAndWithoutAnAction) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::diagnostics_collector_test

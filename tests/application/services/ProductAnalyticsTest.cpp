@@ -11,7 +11,7 @@
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
 
-namespace ov {
+namespace ov::product_analytics_test {
 namespace {
 
 using namespace servicetest;
@@ -87,4 +87,4 @@ TEST(SectionValuesTest, AboutSnapshotsDifferByAcknowledgements) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::product_analytics_test

@@ -10,7 +10,7 @@
 
 #include <asio/co_spawn.hpp>
 
-namespace ov {
+namespace ov::role_settings_test {
 namespace {
 
 using namespace servicetest;
@@ -156,4 +156,4 @@ TEST_F(RoleSettingsTest, DiagnosticsListTheDisplaysSettings) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::role_settings_test

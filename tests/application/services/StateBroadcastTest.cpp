@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-namespace ov {
+namespace ov::state_broadcast_test {
 namespace {
 
 using testing::takeReady;
@@ -103,4 +103,4 @@ TEST(PublishedSnapshotTest, ASubscriberCancelledDuringADeliveryReceivesNothingMo
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::state_broadcast_test

@@ -11,7 +11,7 @@
 
 #include <deque>
 
-namespace ov {
+namespace ov::statistics_reporter_test {
 namespace {
 
 using namespace servicetest;
@@ -179,4 +179,4 @@ TEST_F(StatisticsReporterTest, StoppingWhileASleepIsPendingEndsWithoutAFurtherTi
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::statistics_reporter_test

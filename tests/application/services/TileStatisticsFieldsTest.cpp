@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov {
+namespace ov::tile_statistics_fields_test {
 namespace {
 
 std::string tileLine(const std::optional<DisplayTileStatistics>& tiles, TimeSpan over) {
@@ -55,4 +55,4 @@ INSTANTIATE_TEST_SUITE_P(Cases, TileStatisticsFieldsNumbers,
                                            FootprintCase{0, 0, "0.0", "0.0"}));
 
 } // namespace
-} // namespace ov
+} // namespace ov::tile_statistics_fields_test

@@ -5,7 +5,7 @@
 
 #include <gmock/gmock.h>
 
-namespace ov::testing {
+namespace ov::testing::display_session_facts_test {
 namespace {
 
 using ::testing::ElementsAre;
@@ -103,4 +103,4 @@ TEST_F(DisplaySessionFacts, DisplaySleepAnnouncesItsReasonAsTheLastMessage) {
 }
 
 } // namespace
-} // namespace ov::testing
+} // namespace ov::testing::display_session_facts_test

@@ -9,7 +9,7 @@
 
 #include <gmock/gmock.h>
 
-namespace ov::testing {
+namespace ov::testing::display_session_intake_test {
 namespace {
 
 using ::testing::ElementsAre;
@@ -413,4 +413,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
-} // namespace ov::testing
+} // namespace ov::testing::display_session_intake_test

@@ -4,7 +4,7 @@
 
 #include <gmock/gmock.h>
 
-namespace ov::testing {
+namespace ov::testing::display_session_keyboard_mouse_test {
 namespace {
 
 using ::testing::ElementsAre;
@@ -122,4 +122,4 @@ TEST_F(DisplaySessionKeyboardMouse, TheChannelEndsWithTheSession) {
 }
 
 } // namespace
-} // namespace ov::testing
+} // namespace ov::testing::display_session_keyboard_mouse_test

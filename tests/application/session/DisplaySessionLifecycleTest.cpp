@@ -2,7 +2,7 @@
 
 #include <gmock/gmock.h>
 
-namespace ov::testing {
+namespace ov::testing::display_session_lifecycle_test {
 namespace {
 
 using ::testing::ElementsAre;
@@ -134,4 +134,4 @@ TEST_F(DisplaySessionLifecycle, MessagesOnConnectionsNotAdoptedAreDropped) {
 }
 
 } // namespace
-} // namespace ov::testing
+} // namespace ov::testing::display_session_lifecycle_test

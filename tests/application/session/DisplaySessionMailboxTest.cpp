@@ -5,7 +5,7 @@
 
 #include <gmock/gmock.h>
 
-namespace ov::testing {
+namespace ov::testing::display_session_mailbox_test {
 namespace {
 
 GreetedConnection mailboxGreeted(std::uint8_t n, asio::any_io_executor executor) {
@@ -111,4 +111,4 @@ TEST_F(DisplaySessionFlood, QuitAfterTheMailboxFinishedReturnsAtOnce) {
 }
 
 } // namespace
-} // namespace ov::testing
+} // namespace ov::testing::display_session_mailbox_test

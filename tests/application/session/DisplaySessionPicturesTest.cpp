@@ -4,7 +4,7 @@
 
 #include <gmock/gmock.h>
 
-namespace ov::testing {
+namespace ov::testing::display_session_pictures_test {
 namespace {
 
 using ::testing::ElementsAre;
@@ -91,4 +91,4 @@ TEST_F(DisplaySessionPictures, VideoForAConnectionNotHeldIsClosed) {
 }
 
 } // namespace
-} // namespace ov::testing
+} // namespace ov::testing::display_session_pictures_test

@@ -10,7 +10,7 @@
 
 #include <limits>
 
-namespace ov::testing {
+namespace ov::testing::display_session_record_test {
 namespace {
 
 using ::testing::ElementsAre;
@@ -287,4 +287,4 @@ TEST_F(DisplaySessionRecord, WithoutAPictureOnlyTheSoundLineComesBack) {
 }
 
 } // namespace
-} // namespace ov::testing
+} // namespace ov::testing::display_session_record_test

@@ -5,7 +5,7 @@
 
 #include <gmock/gmock.h>
 
-namespace ov::testing {
+namespace ov::testing::display_session_road_test {
 namespace {
 
 using ::testing::ElementsAre;
@@ -219,4 +219,4 @@ TEST_F(DisplaySessionRoad, FinalFarewellHoldsTheCloseForAtMostOneSecond) {
 }
 
 } // namespace
-} // namespace ov::testing
+} // namespace ov::testing::display_session_road_test

@@ -5,7 +5,7 @@
 
 #include <gmock/gmock.h>
 
-namespace ov::testing {
+namespace ov::testing::display_session_speed_test_test {
 namespace {
 
 using ::testing::ElementsAre;
@@ -252,4 +252,4 @@ TEST_F(SpeedTestFrameLimit, APictureKeepsTheDisplaysLimitWhileBurstsMayBeLonger)
 }
 
 } // namespace
-} // namespace ov::testing
+} // namespace ov::testing::display_session_speed_test_test

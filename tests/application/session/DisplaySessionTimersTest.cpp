@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov::testing {
+namespace ov::testing::display_session_timers_test {
 namespace {
 
 class DisplaySessionTimersTest : public ::testing::Test {
@@ -82,4 +82,4 @@ TEST_F(DisplaySessionTimersTest, CancelledTimersPostNothingAndOthersStillFire) {
 }
 
 } // namespace
-} // namespace ov::testing
+} // namespace ov::testing::display_session_timers_test

@@ -6,7 +6,7 @@
 
 #include <gmock/gmock.h>
 
-namespace ov::testing {
+namespace ov::testing::handshake_of_connection_test {
 namespace {
 
 using ::testing::ElementsAre;
@@ -275,4 +275,4 @@ TEST_F(SessionWithDisplayHandshake, ABlockVideoOfferIsStatedWhenItChangesAndLets
 }
 
 } // namespace
-} // namespace ov::testing
+} // namespace ov::testing::handshake_of_connection_test

@@ -12,7 +12,7 @@
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
 
-namespace ov {
+namespace ov::live_stage_facade_test {
 namespace {
 
 using namespace stagetest;
@@ -275,4 +275,4 @@ TEST_F(LiveStageFacadeTest, ValuesAfterTheFacadeIsReleasedAreDropped) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::live_stage_facade_test

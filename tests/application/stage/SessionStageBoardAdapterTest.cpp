@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov {
+namespace ov::session_stage_board_adapter_test {
 namespace {
 
 using namespace stagetest;
@@ -92,4 +92,4 @@ TEST(SessionStageBoardAdapterTest, ComputersShowingAPictureAreTheConnectedAndThe
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::session_stage_board_adapter_test

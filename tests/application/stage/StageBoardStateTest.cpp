@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov {
+namespace ov::stage_board_state_test {
 namespace {
 
 using namespace stagetest;
@@ -159,4 +159,4 @@ TEST(StageBoardStateDerived, PresenceStatusesAndOverview) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::stage_board_state_test

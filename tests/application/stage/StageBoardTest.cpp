@@ -8,7 +8,7 @@
 
 #include <thread>
 
-namespace ov {
+namespace ov::stage_board_test {
 namespace {
 
 using namespace stagetest;
@@ -99,4 +99,4 @@ TEST_F(StageBoardTest, WritersOnManyThreadsPublishConsistentStates) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::stage_board_test

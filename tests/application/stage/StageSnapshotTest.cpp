@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov {
+namespace ov::stage_snapshot_test {
 namespace {
 
 using namespace stagetest;
@@ -183,4 +183,4 @@ TEST(StageToastLedgerTest, SequenceRisesOnlyForFreshToasts) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::stage_snapshot_test

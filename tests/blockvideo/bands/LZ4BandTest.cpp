@@ -6,7 +6,7 @@
 
 #include <vector>
 
-namespace ov::blockvideo {
+namespace ov::blockvideo::lz4_band_test {
 namespace {
 
 using testing::ReferenceBand;
@@ -117,4 +117,4 @@ TEST(LZ4BandTest, compressFramesIncompressibleBytesAsPlainBlocks) {
 }
 
 } // namespace
-} // namespace ov::blockvideo
+} // namespace ov::blockvideo::lz4_band_test

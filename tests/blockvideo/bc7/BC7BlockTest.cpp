@@ -7,7 +7,7 @@
 #include <array>
 #include <vector>
 
-namespace ov::blockvideo {
+namespace ov::blockvideo::bc7_block_test {
 namespace {
 
 using testing::ReferencePicture;
@@ -118,4 +118,4 @@ TEST(BC7BlockTest, writesBlueGreenRedAndOpaqueAlphaWhereAsked) {
 }
 
 } // namespace
-} // namespace ov::blockvideo
+} // namespace ov::blockvideo::bc7_block_test

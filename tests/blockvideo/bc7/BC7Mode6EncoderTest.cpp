@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace ov::blockvideo {
+namespace ov::blockvideo::bc7_mode6_encoder_test {
 namespace {
 
 int largestDifference(const std::array<std::uint8_t, 64>& a, const std::array<std::uint8_t, 64>& b) {
@@ -100,4 +100,4 @@ TEST(BC7Mode6EncoderTest, picturesAreCutIntoBlocksWithTheirEdgesRepeated) {
 }
 
 } // namespace
-} // namespace ov::blockvideo
+} // namespace ov::blockvideo::bc7_mode6_encoder_test

@@ -8,7 +8,7 @@
 
 #include <future>
 
-namespace ov::blockvideo {
+namespace ov::blockvideo::tile_composer_test {
 namespace {
 
 using testing::BlockPicture;
@@ -248,4 +248,4 @@ TEST(TileComposerTest, reportsAnIncompleteBodyAsAFailure) {
 }
 
 } // namespace
-} // namespace ov::blockvideo
+} // namespace ov::blockvideo::tile_composer_test

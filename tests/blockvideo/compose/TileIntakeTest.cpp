@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov::blockvideo {
+namespace ov::blockvideo::tile_intake_test {
 namespace {
 
 using testing::BlockPicture;
@@ -87,4 +87,4 @@ TEST(TileIntakeTest, aFinishedBodyCarriesItsDescriptorAndExactlyItsBands) {
 }
 
 } // namespace
-} // namespace ov::blockvideo
+} // namespace ov::blockvideo::tile_intake_test

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov {
+namespace ov::bc7_offer_shaping_test {
 namespace {
 
 BC7Offer offerOf(PixelSize largest) {
@@ -52,4 +52,4 @@ TEST(BC7OfferShapingTest, largestRasterKeepsWholeBlocksTheAspectAndTheLongestSid
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::bc7_offer_shaping_test

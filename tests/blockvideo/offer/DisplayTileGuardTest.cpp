@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov {
+namespace ov::display_tile_guard_test {
 namespace {
 
 TileGuardWindow guardWindow(std::optional<double> composeMs, double cpu, bool tiles = true, std::int64_t frames = 300,
@@ -105,4 +105,4 @@ TEST(TileLayerGrantTest, limitsTheLayerToTheFirstComputerAfterTwoCostlyWindowsWi
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::display_tile_guard_test

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace ov {
+namespace ov::tile_layer_policy_test {
 namespace {
 
 TileEncoderProbeAnswer measuredEncoder(std::int64_t typed95Micros, std::int64_t fullAtReferenceMillis) {
@@ -410,4 +410,4 @@ TEST(TileLayerPolicyTest, colourBlockSaysWhatKeepsTheLayerFromFullColour) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::tile_layer_policy_test

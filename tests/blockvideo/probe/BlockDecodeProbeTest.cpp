@@ -10,7 +10,7 @@
 #include <future>
 #include <stdexcept>
 
-namespace ov::blockvideo {
+namespace ov::blockvideo::block_decode_probe_test {
 namespace {
 
 std::vector<std::uint8_t> vectorsFile(std::uint16_t version, std::uint16_t across, std::uint16_t down,
@@ -154,4 +154,4 @@ TEST(BlockDecodeProbeTest, derivesTheCeilingAndTheLargestRasterFromTheMedianComp
 }
 
 } // namespace
-} // namespace ov::blockvideo
+} // namespace ov::blockvideo::block_decode_probe_test

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-namespace ov::computer {
+namespace ov::computer::arranged_display_test {
 namespace {
 
 using namespace samples;
@@ -107,4 +107,4 @@ TEST(LayoutInstability, TokensAreTheCaseNames) {
 }
 
 } // namespace
-} // namespace ov::computer
+} // namespace ov::computer::arranged_display_test

@@ -6,7 +6,7 @@
 #include <limits>
 #include <vector>
 
-namespace ov::computer {
+namespace ov::computer::arrangement_lookup_test {
 namespace {
 
 using namespace samples;
@@ -141,4 +141,4 @@ TEST(ArrangementLookup, FarCoordinatesSaturateInsteadOfWrapping) {
 }
 
 } // namespace
-} // namespace ov::computer
+} // namespace ov::computer::arrangement_lookup_test

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov::computer {
+namespace ov::computer::arrangement_policy_test {
 namespace {
 
 using namespace samples;
@@ -292,4 +292,4 @@ TEST(ArrangementPolicy, RecordForgottenElsewhereKeepsTheLastSeenOrigin) {
 }
 
 } // namespace
-} // namespace ov::computer
+} // namespace ov::computer::arrangement_policy_test

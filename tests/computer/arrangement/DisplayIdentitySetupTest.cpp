@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov::computer {
+namespace ov::computer::display_identity_setup_test {
 namespace {
 
 using samples::installationA;
@@ -92,4 +92,4 @@ TEST(IdentityChangeReason, Tokens) {
 }
 
 } // namespace
-} // namespace ov::computer
+} // namespace ov::computer::display_identity_setup_test

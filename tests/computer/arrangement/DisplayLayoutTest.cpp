@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov::computer {
+namespace ov::computer::display_layout_test {
 namespace {
 
 using namespace samples;
@@ -300,4 +300,4 @@ TEST(OriginPlans, KeepingMovesSinceABaseline) {
 }
 
 } // namespace
-} // namespace ov::computer
+} // namespace ov::computer::display_layout_test

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov::computer {
+namespace ov::computer::main_display_hand_off_test {
 namespace {
 
 using namespace samples;
@@ -185,4 +185,4 @@ TEST(MainDisplayHandOff, MakingMain) {
 }
 
 } // namespace
-} // namespace ov::computer
+} // namespace ov::computer::main_display_hand_off_test

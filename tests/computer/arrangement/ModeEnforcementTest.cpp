@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov::computer {
+namespace ov::computer::mode_enforcement_test {
 namespace {
 
 MonotonicInstant enforcementAt(double seconds) {
@@ -128,4 +128,4 @@ TEST(ModeEnforcement, ResizeStartsOverButKeepsNumberingAttempts) {
 }
 
 } // namespace
-} // namespace ov::computer
+} // namespace ov::computer::mode_enforcement_test

@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
-namespace ov::computer {
+namespace ov::computer::virtual_display_identity_test {
 namespace {
 
 using samples::installationA;
@@ -85,4 +85,4 @@ TEST(VirtualDisplayIdentity, StoredFormHasTwoPlainNumbers) {
 }
 
 } // namespace
-} // namespace ov::computer
+} // namespace ov::computer::virtual_display_identity_test

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <limits>
 
-namespace ov::computer {
+namespace ov::computer::virtual_display_specification_test {
 namespace {
 
 VirtualDisplayMode mode(std::int64_t w, std::int64_t h, DesktopScale scale) {
@@ -65,4 +65,4 @@ TEST(VirtualDisplaySpecification, BuiltFromSizingAlwaysHasAPhysicalSize) {
 }
 
 } // namespace
-} // namespace ov::computer
+} // namespace ov::computer::virtual_display_specification_test

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov {
+namespace ov::attention_item_test {
 namespace {
 
 const InstallationID display = InstallationID::random();
@@ -101,4 +101,4 @@ TEST(CaptureAndVirtualDisplayTest, TokensRoundTrip) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::attention_item_test

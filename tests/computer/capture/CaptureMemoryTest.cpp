@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov::computer {
+namespace ov::computer::capture_memory_test {
 namespace {
 
 constexpr PointRect memoryRect(double x, double y, double w, double h) {
@@ -62,4 +62,4 @@ TEST(FrozenScreens, WindowsUnderAPoint) {
 }
 
 } // namespace
-} // namespace ov::computer
+} // namespace ov::computer::capture_memory_test

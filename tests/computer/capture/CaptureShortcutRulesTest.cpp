@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov::computer {
+namespace ov::computer::capture_shortcut_rules_test {
 namespace {
 
 CaptureShortcut shortcutOf(ShortcutModifiers modifiers, std::string_view key) {
@@ -96,4 +96,4 @@ TEST(CaptureShortcutRules, WindowRowAndSystemKeys) {
 }
 
 } // namespace
-} // namespace ov::computer
+} // namespace ov::computer::capture_shortcut_rules_test

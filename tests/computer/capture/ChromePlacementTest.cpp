@@ -4,7 +4,7 @@
 
 #include <vector>
 
-namespace ov::computer {
+namespace ov::computer::chrome_placement_test {
 namespace {
 
 using namespace ChromePlacement;
@@ -73,4 +73,4 @@ TEST(RecordingControlsPlacement, Candidates) {
 }
 
 } // namespace
-} // namespace ov::computer
+} // namespace ov::computer::chrome_placement_test

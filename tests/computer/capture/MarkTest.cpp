@@ -4,7 +4,7 @@
 
 #include <vector>
 
-namespace ov::computer {
+namespace ov::computer::mark_test {
 namespace {
 
 Mark markOf(MarkupTool tool, std::vector<PointLocation> points, std::int64_t id = 1) {
@@ -78,4 +78,4 @@ TEST(Mark, ListsOfMarks) {
 }
 
 } // namespace
-} // namespace ov::computer
+} // namespace ov::computer::mark_test

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-namespace ov::computer {
+namespace ov::computer::markup_geometry_test {
 namespace {
 
 using namespace MarkupGeometry;
@@ -77,4 +77,4 @@ TEST(MarkupGeometry, SmoothingFreehandStrokes) {
 }
 
 } // namespace
-} // namespace ov::computer
+} // namespace ov::computer::markup_geometry_test

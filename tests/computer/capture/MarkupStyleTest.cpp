@@ -4,7 +4,7 @@
 
 #include <limits>
 
-namespace ov::computer {
+namespace ov::computer::markup_style_test {
 namespace {
 
 TEST(MarkupStyle, Colours) {
@@ -69,4 +69,4 @@ TEST(MarkupStyle, ToolsAndSettings) {
 }
 
 } // namespace
-} // namespace ov::computer
+} // namespace ov::computer::markup_style_test

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov::computer {
+namespace ov::computer::pause_clock_test {
 namespace {
 
 TimeSpan pauseSeconds(double seconds) {
@@ -45,4 +45,4 @@ TEST(PauseClock, ScriptedPausing) {
 }
 
 } // namespace
-} // namespace ov::computer
+} // namespace ov::computer::pause_clock_test

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-namespace ov::computer {
+namespace ov::computer::pixel_blocks_test {
 namespace {
 
 // A buffer whose pixel (x, y) holds the bytes (x, y, x + y, 200), with a guard band of padding.
@@ -120,4 +120,4 @@ TEST(PixelBlocks, AreasBeyondTheBufferAreClipped) {
 }
 
 } // namespace
-} // namespace ov::computer
+} // namespace ov::computer::pixel_blocks_test

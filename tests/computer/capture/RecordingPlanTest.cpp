@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov::computer {
+namespace ov::computer::recording_plan_test {
 namespace {
 
 TEST(RecordingPlan, VideoPlans) {
@@ -105,4 +105,4 @@ TEST(RecordingTimeline, DiscardQuestion) {
 }
 
 } // namespace
-} // namespace ov::computer
+} // namespace ov::computer::recording_plan_test

@@ -5,7 +5,7 @@
 #include <limits>
 #include <vector>
 
-namespace ov::computer {
+namespace ov::computer::recording_size_estimate_test {
 namespace {
 
 using Sample = RecordingSizeEstimate::Sample;
@@ -58,4 +58,4 @@ TEST(RecordingSizeEstimate, SoundAndEmptyTracks) {
 }
 
 } // namespace
-} // namespace ov::computer
+} // namespace ov::computer::recording_size_estimate_test

@@ -5,7 +5,7 @@
 #include <set>
 #include <vector>
 
-namespace ov::computer {
+namespace ov::computer::screenshot_file_name_test {
 namespace {
 
 using namespace ScreenshotFileName;
@@ -76,4 +76,4 @@ TEST(ScreenshotFileName, SaveFolder) {
 }
 
 } // namespace
-} // namespace ov::computer
+} // namespace ov::computer::screenshot_file_name_test

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov::computer {
+namespace ov::computer::selection_geometry_test {
 namespace {
 
 using namespace SelectionGeometry;
@@ -81,4 +81,4 @@ TEST(SelectionGeometry, Resizes) {
 }
 
 } // namespace
-} // namespace ov::computer
+} // namespace ov::computer::selection_geometry_test

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov {
+namespace ov::camera_device_policy_test {
 namespace {
 
 using Availability = DisplayCameraAvailability;
@@ -184,4 +184,4 @@ TEST(CameraFactDerivationTest, RemoteLinksFollowTheExtension) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::camera_device_policy_test

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov {
+namespace ov::camera_extension_rules_test {
 namespace {
 
 MonotonicInstant cameraRuleAt(double seconds) { return MonotonicInstant{0} + TimeSpan::seconds(seconds); }
@@ -185,4 +185,4 @@ TEST(CameraHelperRestartRuleTest, AnAttachToTheSameInstanceNeedsNoReopening) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::camera_extension_rules_test

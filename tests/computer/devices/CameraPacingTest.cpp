@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov {
+namespace ov::camera_pacing_test {
 namespace {
 
 MonotonicInstant pacingAt(double seconds) { return MonotonicInstant{0} + TimeSpan::seconds(seconds); }
@@ -82,4 +82,4 @@ TEST(ComputerCameraWindowTest, CountsFramesAndClosesPeriods) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::camera_pacing_test

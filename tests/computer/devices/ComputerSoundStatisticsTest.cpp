@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov {
+namespace ov::computer_sound_statistics_test {
 namespace {
 
 MonotonicInstant statisticsAt(double seconds) { return MonotonicInstant{0} + TimeSpan::seconds(seconds); }
@@ -96,4 +96,4 @@ TEST(ComputerMicrophoneWindowTest, NoReadingMeansNoSilence) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::computer_sound_statistics_test

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov {
+namespace ov::display_tool_target_test {
 namespace {
 
 InstallationID toolDisplay(char first) {
@@ -47,4 +47,4 @@ TEST(DisplayToolTargetTest, ChoosesByPreference) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::display_tool_target_test

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov {
+namespace ov::microphone_margin_test {
 namespace {
 
 MonotonicInstant at(double seconds) { return MonotonicInstant{0} + TimeSpan::seconds(seconds); }
@@ -73,4 +73,4 @@ TEST(MicrophoneTransitFloorTest, KeepsTheLeastTransitOfTheLastTenSeconds) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::microphone_margin_test

@@ -6,7 +6,7 @@
 #include <limits>
 #include <vector>
 
-namespace ov {
+namespace ov::microphone_timeline_test {
 namespace {
 
 using Placement = MicrophonePlacement;
@@ -110,4 +110,4 @@ TEST(MicrophoneFadeInTest, RampsNinetySixFramesAfterARestart) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::microphone_timeline_test

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov {
+namespace ov::sound_default_output_rule_test {
 namespace {
 
 using Action = SoundRouteAction;
@@ -123,4 +123,4 @@ TEST(SoundDefaultOutputRuleTest, SwitchesAndReleases) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::sound_default_output_rule_test

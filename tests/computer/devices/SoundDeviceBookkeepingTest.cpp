@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov {
+namespace ov::sound_device_bookkeeping_test {
 namespace {
 
 MonotonicInstant bookkeepingAt(double seconds) { return MonotonicInstant{0} + TimeSpan::seconds(seconds); }
@@ -142,4 +142,4 @@ TEST(SoundReportedLatencyTest, LinkChangesAndOverflowingDifferences) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::sound_device_bookkeeping_test

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov {
+namespace ov::sound_device_policy_test {
 namespace {
 
 InstallationID soundDisplay(char first) {
@@ -113,4 +113,4 @@ TEST(SoundDevicePolicyTest, NamesFromDisplaysAreCleanedAndCapped) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::sound_device_policy_test

@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace ov {
+namespace ov::sound_sending_test {
 namespace {
 
 using SendDecision = SoundChunkDecision;
@@ -110,4 +110,4 @@ TEST(SoundSendBacklogTest, RemovingAWaitingPacketIsNoLoss) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::sound_sending_test

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov {
+namespace ov::sound_volume_follower_test {
 namespace {
 
 using Actions = SoundVolumeFollower::Actions;
@@ -124,4 +124,4 @@ TEST(SoundVolumeFollowerTest, ResetsWithoutOutputAndWaitsWhileDisconnected) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::sound_volume_follower_test

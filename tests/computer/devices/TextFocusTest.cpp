@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov {
+namespace ov::text_focus_test {
 namespace {
 
 MonotonicInstant focusAt(double milliseconds) { return MonotonicInstant{0} + TimeSpan::milliseconds(milliseconds); }
@@ -163,4 +163,4 @@ TEST(TextFocusOutboxTest, ATapRevealsTheSameFieldAgain) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::text_focus_test

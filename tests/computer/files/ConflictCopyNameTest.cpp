@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace ov {
+namespace ov::conflict_copy_name_test {
 namespace {
 
 TEST(ConflictCopyNameTest, PutsTheComputerAndTheAttemptBeforeTheExtension) {
@@ -63,4 +63,4 @@ TEST(ConflictCopyNameTest, ShortensByWholeCharactersToFit) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::conflict_copy_name_test

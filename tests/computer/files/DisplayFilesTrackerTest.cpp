@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov {
+namespace ov::display_files_tracker_test {
 namespace {
 
 MonotonicInstant trackerAt(double seconds) { return MonotonicInstant{0} + TimeSpan::seconds(seconds); }
@@ -142,4 +142,4 @@ TEST(DisplayFilesTrackerTest, ANewConnectionDropsAnswersButNotAnOpeningDial) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::display_files_tracker_test

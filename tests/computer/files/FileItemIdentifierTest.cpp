@@ -8,7 +8,7 @@
 #include <string>
 #include <unordered_set>
 
-namespace ov {
+namespace ov::file_item_identifier_test {
 namespace {
 
 std::vector<std::uint8_t> anchorBytes(std::string_view text) { return {text.begin(), text.end()}; }
@@ -124,4 +124,4 @@ TEST(FileChangeLogTest, KeepsTheNewestSixtyFourEntries) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::file_item_identifier_test

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov {
+namespace ov::file_transfer_batches_test {
 namespace {
 
 MonotonicInstant batchAt(double seconds) { return MonotonicInstant{0} + TimeSpan::seconds(seconds); }
@@ -166,4 +166,4 @@ TEST_F(FileTransferBatchesTest, WithoutMembersNoSampleAndPrioritiesFollow) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::file_transfer_batches_test

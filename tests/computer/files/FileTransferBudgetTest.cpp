@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov {
+namespace ov::file_transfer_budget_test {
 namespace {
 
 BitRate mbits(double value) { return BitRate::megabitsPerSecond(value); }
@@ -81,4 +81,4 @@ TEST(FileBeatFiguresTest, PressureAgainstACalmBeat) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::file_transfer_budget_test

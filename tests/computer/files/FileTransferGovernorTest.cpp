@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov {
+namespace ov::file_transfer_governor_test {
 namespace {
 
 using Hold = FileTransferGovernor::Hold;
@@ -153,4 +153,4 @@ TEST(FileTransferGovernorTest, ReadsInFlightFollowTheAllowance) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::file_transfer_governor_test

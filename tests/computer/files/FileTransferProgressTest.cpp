@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov {
+namespace ov::file_transfer_progress_test {
 namespace {
 
 MonotonicInstant progressAt(double seconds) { return MonotonicInstant{0} + TimeSpan::seconds(seconds); }
@@ -137,4 +137,4 @@ TEST(FileTransferPhaseTest, LivePhases) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::file_transfer_progress_test

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov {
+namespace ov::file_transfer_rows_test {
 namespace {
 
 MonotonicInstant rowsAt(double seconds) { return MonotonicInstant{0} + TimeSpan::seconds(seconds); }
@@ -179,4 +179,4 @@ TEST(FileTransferRowsTest, RowsOrderByStateThenCreation) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::file_transfer_rows_test

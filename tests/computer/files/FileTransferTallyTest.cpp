@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov {
+namespace ov::file_transfer_tally_test {
 namespace {
 
 TEST(FileTransferTallyTest, CountsAndWritesItsLine) {
@@ -87,4 +87,4 @@ TEST(FilesTransferSummaryTest, Buckets) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::file_transfer_tally_test

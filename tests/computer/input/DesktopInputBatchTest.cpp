@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov {
+namespace ov::desktop_input_batch_test {
 namespace {
 
 using Event = DesktopInputEvent;
@@ -108,4 +108,4 @@ TEST(DisplayAppCloseKeyTest, IsControlOptionCommandQ) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::desktop_input_batch_test

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov {
+namespace ov::secure_input_gate_test {
 namespace {
 
 InstallationID gateDisplay(char first) {
@@ -104,4 +104,4 @@ TEST(PostedTextRunsTest, RunsKeepCharactersWhole) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::secure_input_gate_test

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-namespace ov::computer {
+namespace ov::computer::neighbour_screen_test {
 namespace {
 
 using namespace placementSamples;
@@ -61,4 +61,4 @@ TEST(NeighbourScreen, FarAwayScreensDoNotOverflow) {
 }
 
 } // namespace
-} // namespace ov::computer
+} // namespace ov::computer::neighbour_screen_test

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov::computer {
+namespace ov::computer::panel_and_presence_test {
 namespace {
 
 TEST(BrightnessStep, LandsOnTheStepGrid) {
@@ -60,4 +60,4 @@ TEST(DesktopPresence, FirstReadingTakesTheLastInput) {
 }
 
 } // namespace
-} // namespace ov::computer
+} // namespace ov::computer::panel_and_presence_test

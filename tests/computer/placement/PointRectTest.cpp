@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-namespace ov::computer {
+namespace ov::computer::point_rect_test {
 namespace {
 
 constexpr PointRect pointRectOf(double x, double y, double w, double h) {
@@ -106,4 +106,4 @@ TEST(PointRect, Operations) {
 }
 
 } // namespace
-} // namespace ov::computer
+} // namespace ov::computer::point_rect_test

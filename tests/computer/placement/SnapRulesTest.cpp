@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov::computer {
+namespace ov::computer::snap_rules_test {
 namespace {
 
 using namespace placementSamples;
@@ -89,4 +89,4 @@ TEST(ShortcutKeySet, Clashes) {
 }
 
 } // namespace
-} // namespace ov::computer
+} // namespace ov::computer::snap_rules_test

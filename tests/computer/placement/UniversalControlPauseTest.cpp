@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-namespace ov::computer {
+namespace ov::computer::universal_control_pause_test {
 namespace {
 
 using Step = UniversalControlPause::Step;
@@ -58,4 +58,4 @@ TEST(UniversalControlPause, ScriptedPauses) {
 }
 
 } // namespace
-} // namespace ov::computer
+} // namespace ov::computer::universal_control_pause_test

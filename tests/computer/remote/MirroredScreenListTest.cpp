@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov {
+namespace ov::mirrored_screen_list_test {
 namespace {
 
 using computer::ArrangedDisplay;
@@ -94,4 +94,4 @@ TEST(MirroredScreenListTest, StartingAndFollowingLists) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::mirrored_screen_list_test

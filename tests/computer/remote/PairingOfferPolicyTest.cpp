@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov {
+namespace ov::pairing_offer_policy_test {
 namespace {
 
 MonotonicInstant at(double seconds) { return MonotonicInstant{0} + TimeSpan::seconds(seconds); }
@@ -90,4 +90,4 @@ TEST(PairingOfferPolicyTest, OpeningAndFinishing) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::pairing_offer_policy_test

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov {
+namespace ov::remote_viewer_policies_test {
 namespace {
 
 RemoteScreen screenAt(std::uint32_t id, std::int64_t x, std::int64_t y = 0, std::int64_t width = 1920) {
@@ -137,4 +137,4 @@ TEST(PathRateStepperTest, StrugglingThresholdsAreExclusive) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::remote_viewer_policies_test

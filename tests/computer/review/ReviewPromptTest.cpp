@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov {
+namespace ov::review_prompt_test {
 namespace {
 
 TEST(ReviewPromptTest, DueFourteenDaysAfterFirstUseUntilFinished) {
@@ -32,4 +32,4 @@ TEST(ReviewPromptTest, StoredFormRequiresIsFinished) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::review_prompt_test

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov::testing {
+namespace ov::testing::automatic_connection_policy_test {
 namespace {
 
 using Hold = AutomaticConnectionHold;
@@ -104,4 +104,4 @@ TEST(AutomaticConnectionPolicyTest, CallsBuildsAndTheLaunchWindow) {
 }
 
 } // namespace
-} // namespace ov::testing
+} // namespace ov::testing::automatic_connection_policy_test

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov::testing {
+namespace ov::testing::computer_session_migration_test {
 namespace {
 
 using T = ComputerSessionTimer;
@@ -253,4 +253,4 @@ TEST(LinkMigrationTest, PlannedRouteAlternatesBetweenItsLinkAndTheFallback) {
 }
 
 } // namespace
-} // namespace ov::testing
+} // namespace ov::testing::computer_session_migration_test

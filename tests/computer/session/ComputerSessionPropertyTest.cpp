@@ -5,7 +5,7 @@
 #include <random>
 #include <set>
 
-namespace ov::testing {
+namespace ov::testing::computer_session_property_test {
 namespace {
 
 using T = ComputerSessionTimer;
@@ -238,4 +238,4 @@ TEST(ComputerSessionPropertyTest, ArmedTimersAlwaysMatchTheNetScheduleAndStaleFi
 }
 
 } // namespace
-} // namespace ov::testing
+} // namespace ov::testing::computer_session_property_test

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-namespace ov::testing {
+namespace ov::testing::computer_session_rules_test {
 namespace {
 
 using T = ComputerSessionTimer;
@@ -423,4 +423,4 @@ TEST(ComputerSessionRulesTest, PresenceSleepAndWake) {
 }
 
 } // namespace
-} // namespace ov::testing
+} // namespace ov::testing::computer_session_rules_test

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov::testing {
+namespace ov::testing::computer_session_transcript_test {
 namespace {
 
 using T = ComputerSessionTimer;
@@ -194,4 +194,4 @@ TEST(ComputerSessionTranscriptTest, StaleAndRearmedTimers) {
 }
 
 } // namespace
-} // namespace ov::testing
+} // namespace ov::testing::computer_session_transcript_test

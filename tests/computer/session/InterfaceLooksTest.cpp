@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov::testing {
+namespace ov::testing::interface_looks_test {
 namespace {
 
 using P = ComputerSessionPhase;
@@ -151,4 +151,4 @@ TEST(SessionBlockTest, FromTheScreenRecordingPermissionAndGrantTokens) {
 }
 
 } // namespace
-} // namespace ov::testing
+} // namespace ov::testing::interface_looks_test

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov {
+namespace ov::rebuild_coordinator_test {
 namespace {
 
 using Step = RebuildStep<int>;
@@ -94,4 +94,4 @@ TEST(RebuildCoordinatorTest, FinishWithoutFlightAndAbandon) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::rebuild_coordinator_test

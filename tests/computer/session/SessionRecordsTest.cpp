@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov {
+namespace ov::session_records_test {
 namespace {
 
 MonotonicInstant recordsAt(double seconds) { return MonotonicInstant{0} + TimeSpan::seconds(seconds); }
@@ -82,9 +82,9 @@ TEST(SessionRecordsTest, OriginsInTheForeground) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::session_records_test
 
-namespace ov {
+namespace ov::session_records_test {
 namespace {
 
 TEST(SessionRecordsTest, EqualEventsAndActionsHashAlike) {
@@ -102,4 +102,4 @@ TEST(SessionRecordsTest, EqualEventsAndActionsHashAlike) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::session_records_test

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov {
+namespace ov::capture_recovery_test {
 namespace {
 
 using D = CaptureRecoveryDecision;
@@ -98,4 +98,4 @@ TEST(DisplayRecreationBudgetTest, ThreeWithinTwoMinutes) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::capture_recovery_test

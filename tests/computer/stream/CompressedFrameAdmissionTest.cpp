@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov {
+namespace ov::compressed_frame_admission_test {
 namespace {
 
 using Admission = CompressedFrameAdmission<int>;
@@ -220,4 +220,4 @@ TEST(CompressedFrameAdmissionTest, HoldAndStillFrames) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::compressed_frame_admission_test

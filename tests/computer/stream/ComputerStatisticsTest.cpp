@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov {
+namespace ov::computer_statistics_test {
 namespace {
 
 MonotonicInstant statisticsAt(double seconds) { return MonotonicInstant(0) + TimeSpan::seconds(10 + seconds); }
@@ -159,4 +159,4 @@ TEST(SessionStatisticsDigestTest, TypicalValues) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::computer_statistics_test

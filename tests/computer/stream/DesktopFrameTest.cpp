@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov {
+namespace ov::desktop_frame_test {
 namespace {
 
 TEST(DesktopFrameTest, ContainsWithMargin) {
@@ -31,4 +31,4 @@ TEST(DesktopFrameTest, Clipping) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::desktop_frame_test

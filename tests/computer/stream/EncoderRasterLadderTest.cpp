@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov {
+namespace ov::encoder_raster_ladder_test {
 namespace {
 
 using Step = EncoderRasterLadder::Step;
@@ -185,4 +185,4 @@ TEST(EncoderAvailabilityPolicyTest, RestrictionsTable) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::encoder_raster_ladder_test

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov {
+namespace ov::frame_limiter_test {
 namespace {
 
 MonotonicInstant limiterAt(std::int64_t nanoseconds) { return MonotonicInstant(static_cast<std::uint64_t>(nanoseconds)); }
@@ -132,4 +132,4 @@ TEST(LinkPaceTest, HugeRatesNeverDivideByZero) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::frame_limiter_test

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-namespace ov {
+namespace ov::h264_level_check_test {
 namespace {
 
 /// Encodes one frame of the raster at the rate with libx264 held to level 5.2 and answers whether the
@@ -44,4 +44,4 @@ TEST(H264LevelCheckTest, TheLoweredRateIsWithinLevel52) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::h264_level_check_test

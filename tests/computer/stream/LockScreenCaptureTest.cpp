@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov {
+namespace ov::lock_screen_capture_test {
 namespace {
 
 using LockDecision = LockScreenDecision;
@@ -148,4 +148,4 @@ TEST(SettleRuleTest, StillPeriodTranscript) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::lock_screen_capture_test

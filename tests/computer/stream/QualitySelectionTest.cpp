@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov {
+namespace ov::quality_selection_test {
 namespace {
 
 using Kind = QualityAdjustment::Kind;
@@ -117,4 +117,4 @@ TEST(SlowdownDetectorTest, ThreeReadingsInARow) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::quality_selection_test

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov {
+namespace ov::raw_frame_admission_test {
 namespace {
 
 using Admission = RawFrameAdmission<int>;
@@ -107,4 +107,4 @@ TEST(RawFrameAdmissionTest, StaleCapturesAreCountedAndNeverSent) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::raw_frame_admission_test

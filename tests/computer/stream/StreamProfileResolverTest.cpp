@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov {
+namespace ov::stream_profile_resolver_test {
 namespace {
 
 using Problem = StreamProfileProblem;
@@ -140,4 +140,4 @@ TEST(StreamProfileResolverTest, LadderRungsOfTheHEVCList) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::stream_profile_resolver_test

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-namespace ov::computer {
+namespace ov::computer::support_article_test {
 namespace {
 
 TEST(SupportArticleTest, PagesAreFoldersUnderTheBaseWithTheirAnchor) {
@@ -38,4 +38,4 @@ TEST(SupportArticleTest, StoredAsItsRawTextInCaseOrder) {
 }
 
 } // namespace
-} // namespace ov::computer
+} // namespace ov::computer::support_article_test

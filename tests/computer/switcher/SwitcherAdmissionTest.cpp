@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov::computer {
+namespace ov::computer::switcher_admission_test {
 namespace {
 
 DesktopRect switcherFrame(std::int64_t w, std::int64_t h) {
@@ -95,4 +95,4 @@ TEST(SwitcherAdmission, ScriptedCorrectionByAFullerListing) {
 }
 
 } // namespace
-} // namespace ov::computer
+} // namespace ov::computer::switcher_admission_test

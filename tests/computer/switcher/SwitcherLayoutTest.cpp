@@ -7,7 +7,7 @@
 #include <limits>
 #include <vector>
 
-namespace ov::computer {
+namespace ov::computer::switcher_layout_test {
 namespace {
 
 double firstTileWidth(double aspect) {
@@ -135,4 +135,4 @@ TEST(SwitcherSteps, SelectionAfterARemoval) {
 }
 
 } // namespace
-} // namespace ov::computer
+} // namespace ov::computer::switcher_layout_test

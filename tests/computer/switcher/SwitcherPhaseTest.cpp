@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov::computer {
+namespace ov::computer::switcher_phase_test {
 namespace {
 
 using P = SwitcherPhase;
@@ -61,4 +61,4 @@ TEST(SwitcherPhase, TokensGoBothWays) {
 }
 
 } // namespace
-} // namespace ov::computer
+} // namespace ov::computer::switcher_phase_test

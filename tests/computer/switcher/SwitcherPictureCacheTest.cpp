@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace ov::computer {
+namespace ov::computer::switcher_picture_cache_test {
 namespace {
 
 using Cache = SwitcherPictureCache<std::string>;
@@ -70,4 +70,4 @@ TEST(SwitcherPictureCache, FreshnessAndKeeping) {
 }
 
 } // namespace
-} // namespace ov::computer
+} // namespace ov::computer::switcher_picture_cache_test

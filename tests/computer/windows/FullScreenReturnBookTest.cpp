@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov::computer {
+namespace ov::computer::full_screen_return_book_test {
 namespace {
 
 using namespace samples;
@@ -115,4 +115,4 @@ TEST(FullScreenReturnEnd, Tokens) {
 }
 
 } // namespace
-} // namespace ov::computer
+} // namespace ov::computer::full_screen_return_book_test

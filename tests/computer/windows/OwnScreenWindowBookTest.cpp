@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov::computer {
+namespace ov::computer::own_screen_window_book_test {
 namespace {
 
 using namespace samples;
@@ -95,4 +95,4 @@ TEST(OwnScreenWindowSkip, Tokens) {
 }
 
 } // namespace
-} // namespace ov::computer
+} // namespace ov::computer::own_screen_window_book_test

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <limits>
 
-namespace ov::computer {
+namespace ov::computer::window_records_test {
 namespace {
 
 using namespace samples;
@@ -97,4 +97,4 @@ TEST(WindowIndex, FirstListingWins) {
 }
 
 } // namespace
-} // namespace ov::computer
+} // namespace ov::computer::window_records_test

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov::computer {
+namespace ov::computer::window_return_book_test {
 namespace {
 
 using namespace samples;
@@ -218,4 +218,4 @@ TEST(WindowReturnTokens, CaseNames) {
 }
 
 } // namespace
-} // namespace ov::computer
+} // namespace ov::computer::window_return_book_test

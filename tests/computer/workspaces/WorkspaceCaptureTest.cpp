@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov::computer {
+namespace ov::computer::workspace_capture_test {
 namespace {
 
 using namespace workspaceSamples;
@@ -80,4 +80,4 @@ TEST(StartedAppWait, ScriptedWaits) {
 }
 
 } // namespace
-} // namespace ov::computer
+} // namespace ov::computer::workspace_capture_test

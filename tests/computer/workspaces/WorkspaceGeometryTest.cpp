@@ -7,7 +7,7 @@
 
 #include <limits>
 
-namespace ov::computer {
+namespace ov::computer::workspace_geometry_test {
 namespace {
 
 using namespace workspaceSamples;
@@ -68,4 +68,4 @@ TEST(WorkspaceScreens, FindingAndNamingScreens) {
 }
 
 } // namespace
-} // namespace ov::computer
+} // namespace ov::computer::workspace_geometry_test

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov::computer {
+namespace ov::computer::workspace_match_test {
 namespace {
 
 using namespace workspaceSamples;
@@ -91,4 +91,4 @@ TEST(WorkspaceMatch, AppsToActivate) {
 }
 
 } // namespace
-} // namespace ov::computer
+} // namespace ov::computer::workspace_match_test

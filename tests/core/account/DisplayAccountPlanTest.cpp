@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <functional>
 
-namespace ov {
+namespace ov::display_account_plan_test {
 namespace {
 
 const Uuid ourGUID = *Uuid::fromString("11111111-2222-3333-4444-555555555555");
@@ -366,9 +366,9 @@ TEST(DisplayAccountChangesTest, ListAndProgress) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::display_account_plan_test
 
-namespace ov {
+namespace ov::display_account_plan_test {
 namespace {
 
 TEST(DisplayAccountPlanTest, EqualPlansHashAlike) {
@@ -380,4 +380,4 @@ TEST(DisplayAccountPlanTest, EqualPlansHashAlike) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::display_account_plan_test

@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-namespace ov {
+namespace ov::display_account_record_test {
 namespace {
 
 DisplayAccountRecord sampleRecord() {
@@ -216,4 +216,4 @@ TEST(CrashLoopPolicyTest, ThreeUncleanLaunchesWithinFiveMinutesGiveSafeMode) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::display_account_record_test

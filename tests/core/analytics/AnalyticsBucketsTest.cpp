@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <limits>
 
-namespace ov {
+namespace ov::analytics_buckets_test {
 namespace {
 
 constexpr std::int64_t kBucketMinute = 60'000'000'000;
@@ -155,4 +155,4 @@ TEST(AnalyticsBucketsTest, RawValuesMatchExactlyAndStoreAsText) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::analytics_buckets_test

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-namespace ov {
+namespace ov::analytics_event_mapping_test {
 namespace {
 
 using MappingExpected = std::vector<std::pair<std::string, std::string>>;
@@ -403,4 +403,4 @@ TEST(AnalyticsEventMappingTest, SmallValuesKeepOnlyTheirCase) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::analytics_event_mapping_test

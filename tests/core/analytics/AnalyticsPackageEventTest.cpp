@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 #include <string>
 
-namespace ov {
+namespace ov::analytics_package_event_test {
 namespace {
 
 TEST(AnalyticsPackageParameterTest, ValuesOfEveryKindBecomeTheirText) {
@@ -82,4 +82,4 @@ TEST(AnalyticsPackagePropertyTest, FourPropertiesWithCutValues) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::analytics_package_event_test

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-namespace ov {
+namespace ov::analytics_values_test {
 namespace {
 
 std::vector<std::string> valueParameterNames(const AnalyticsPackageParameters& parameters) {
@@ -257,4 +257,4 @@ TEST(SmoothnessSoundAnalyticsTest, UnavailableCausesAreRecordedOncePerDisplay) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::analytics_values_test

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace ov {
+namespace ov::display_session_summary_test {
 namespace {
 
 DisplaySoundStatistics summarySoundPeriod(std::int64_t packets, std::int64_t underruns, std::int64_t trims,
@@ -98,4 +98,4 @@ TEST(DisplaySessionSummaryTest, TypicalSoundLatencyIsTheUpperMiddleSample) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::display_session_summary_test

@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-namespace ov {
+namespace ov::remote_path_trials_test {
 namespace {
 
 using PathKind = RemotePathKind;
@@ -52,4 +52,4 @@ TEST(RemotePathTrials, EqualTrialsHashAlike) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::remote_path_trials_test

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov {
+namespace ov::tile_bitmap_test {
 namespace {
 
 TEST(TileBitmapTest, CapacityAndSetOperations) {
@@ -70,4 +70,4 @@ TEST(TileGridTest, BlocksAndRectangles) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::tile_bitmap_test

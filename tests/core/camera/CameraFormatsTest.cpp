@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-namespace ov {
+namespace ov::camera_formats_test {
 namespace {
 
 CameraDeviceFormat format(std::int64_t width, std::int64_t height, std::vector<double> maxima, bool video420 = false) {
@@ -121,4 +121,4 @@ TEST(CameraAvailabilityTest, ReadinessCameraAndExtensionFailures) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::camera_formats_test

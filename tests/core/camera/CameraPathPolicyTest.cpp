@@ -4,7 +4,7 @@
 
 #include <vector>
 
-namespace ov {
+namespace ov::camera_path_policy_test {
 namespace {
 
 RemoteLinkFacts calm(RemotePathKind path) {
@@ -99,4 +99,4 @@ TEST(CameraPathPolicyTest, ARelayPausesAndRestartsAtTheStartRate) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::camera_path_policy_test

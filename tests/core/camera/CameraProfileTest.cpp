@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov {
+namespace ov::camera_profile_test {
 namespace {
 
 MonotonicInstant at(double seconds) { return MonotonicInstant(0) + TimeSpan::seconds(seconds); }
@@ -107,4 +107,4 @@ TEST(DisplayCameraWindowTest, CountsCloseAndLogLine) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::camera_profile_test

@@ -4,7 +4,7 @@
 
 #include <limits>
 
-namespace ov {
+namespace ov::clipboard_caps_test {
 namespace {
 
 using Fit = ClipboardCaps::Fit;
@@ -47,4 +47,4 @@ TEST(ClipboardCaps, FitAllowsTheLargestLengthAndDownscalesPicturesOnce) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::clipboard_caps_test

@@ -5,7 +5,7 @@
 
 #include <unordered_set>
 
-namespace ov {
+namespace ov::clipboard_choice_test {
 namespace {
 
 using Choice = ClipboardChoice;
@@ -99,4 +99,4 @@ TEST(ClipboardChoice, ChoicesAndHoldingsCompareAndHashByEveryCaseAndField) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::clipboard_choice_test

@@ -7,7 +7,7 @@
 
 #include <string>
 
-namespace ov {
+namespace ov::clipboard_guard_test {
 namespace {
 
 TEST(ClipboardEchoGuardTest, TheLargestOwnWriteWins) {
@@ -120,4 +120,4 @@ TEST(ClipboardTallyTest, SwitchPlaceIsStoredAsItsText) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::clipboard_guard_test

@@ -9,7 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
-namespace ov {
+namespace ov::clipboard_item_test {
 namespace {
 
 std::vector<std::uint8_t> bytesOf(std::string_view text) {
@@ -89,4 +89,4 @@ TEST(ClipboardItem, CarriesTheDigestOfItsBytesAndComparesByEveryField) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::clipboard_item_test

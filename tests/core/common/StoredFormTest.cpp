@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace ov {
+namespace ov::stored_form_test {
 namespace {
 
 std::string nested(int levels, std::string_view inner = "") {
@@ -38,4 +38,4 @@ TEST(StoredForm, NestingIsCountedOutsideStringsOnly) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::stored_form_test

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-namespace ov {
+namespace ov::actor_test {
 namespace {
 
 // The shape every service copies: state touched only on the strand, public operations that hop
@@ -112,4 +112,4 @@ TEST(ConcurrencyIoRuntimeTest, RunsIdleUntilStoppedAndRestarts) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::actor_test

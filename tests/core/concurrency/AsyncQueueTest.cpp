@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-namespace ov {
+namespace ov::async_queue_test {
 namespace {
 
 using testing::takeReady;
@@ -154,4 +154,4 @@ TEST(ConcurrencyAsyncQueueTest, MailboxTakesMessagesFromManyThreadsInPerProducer
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::async_queue_test

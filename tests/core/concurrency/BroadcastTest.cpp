@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-namespace ov {
+namespace ov::broadcast_test {
 namespace {
 
 using testing::takeReady;
@@ -249,4 +249,4 @@ TEST_F(BroadcastTest, ConcurrentAttachSeesEachValueOnceInOrder) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::broadcast_test

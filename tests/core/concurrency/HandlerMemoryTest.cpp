@@ -11,7 +11,7 @@
 #include <memory>
 #include <thread>
 
-namespace ov {
+namespace ov::handler_memory_test {
 namespace {
 
 TEST(HandlerMemory, TheBlockGoesToOneOperationAtATimeAndComesBack) {
@@ -75,4 +75,4 @@ TEST(HandlerMemory, ChainedOperationsAcrossThreadsShareOneBlock) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::handler_memory_test

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-namespace ov {
+namespace ov::locked_value_test {
 namespace {
 
 TEST(LockedValueTest, ConcurrentIncrementsAreNotLost) {
@@ -47,4 +47,4 @@ TEST(LockedValueTest, MoveOnlyValueIsReachedThroughWithLock) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::locked_value_test

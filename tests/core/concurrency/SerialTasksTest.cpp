@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-namespace ov {
+namespace ov::serial_tasks_test {
 namespace {
 
 class SerialTasksTest : public ::testing::Test {
@@ -177,4 +177,4 @@ TEST_F(SerialTasksTest, JobsFromManyThreadsRunOneAtATime) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::serial_tasks_test

@@ -10,7 +10,7 @@
 #include <string>
 #include <system_error>
 
-namespace ov {
+namespace ov::task_test {
 namespace {
 
 class ConcurrencyTaskTest : public ::testing::Test {
@@ -99,4 +99,4 @@ TEST_F(ConcurrencyTaskTest, CancellingAWaiterLeavesTheTaskAlone) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::task_test

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace ov {
+namespace ov::virtual_clock_test {
 namespace {
 
 MonotonicInstant at(std::int64_t milliseconds) { return MonotonicInstant() + TimeSpan::milliseconds(std::int64_t{milliseconds}); }
@@ -81,9 +81,9 @@ TEST_F(ConcurrencyVirtualClockTest, PastDeadlineWakesAtOnceAndCancelledSleepLeav
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::virtual_clock_test
 
-namespace ov {
+namespace ov::virtual_clock_test {
 namespace {
 
 // A one-shot timer through the clock seam: the work runs at its instant unless cancelled first.
@@ -115,4 +115,4 @@ TEST(ConcurrencyVirtualClockWallTimeTest, WallTimeMovesWithTheVirtualClock) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::virtual_clock_test

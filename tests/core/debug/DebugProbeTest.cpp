@@ -6,7 +6,7 @@
 #include <set>
 #include <vector>
 
-namespace ov {
+namespace ov::debug_probe_test {
 namespace {
 
 TEST(DebugProbeTest, EqualityAndHashingCoverCaseAndPayload) {
@@ -50,4 +50,4 @@ TEST(DebugProbeResultTest, EqualityCoversProbeAndOutput) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::debug_probe_test

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace ov {
+namespace ov::experiment_switches_test {
 namespace {
 
 std::string arg(const std::string& rest) { return "--experiment-" + rest; }
@@ -215,4 +215,4 @@ TEST(ExperimentSwitchesTest, DesktopColourSpaceFollowsTheStandardColourFlag) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::experiment_switches_test

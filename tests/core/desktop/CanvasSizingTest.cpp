@@ -6,7 +6,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
-namespace ov {
+namespace ov::canvas_sizing_test {
 namespace {
 
 using namespace CanvasSizing;
@@ -159,4 +159,4 @@ TEST(ScaleOption, TokensAndFactors) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::canvas_sizing_test

@@ -6,7 +6,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
-namespace ov {
+namespace ov::desktop_geometry_test {
 namespace {
 
 constexpr std::int64_t maxI = std::numeric_limits<std::int64_t>::max();
@@ -122,4 +122,4 @@ TEST(DisplaySide, TokensAndOrientation) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::desktop_geometry_test

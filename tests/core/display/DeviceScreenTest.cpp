@@ -4,7 +4,7 @@
 
 #include <limits>
 
-namespace ov {
+namespace ov::device_screen_test {
 namespace {
 
 DeviceScreen iPhone(std::string model, InterfaceOrientation orientation, PointInsets safeArea) {
@@ -138,4 +138,4 @@ TEST(DeviceScreenTest, PanelsStateRefreshAndPhysicalSize) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::device_screen_test

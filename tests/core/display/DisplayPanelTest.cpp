@@ -4,7 +4,7 @@
 
 #include <limits>
 
-namespace ov {
+namespace ov::display_panel_test {
 namespace {
 
 /// A usable landscape panel in native mode: 2560×1600 pixels shown at 1280×800 points.
@@ -168,4 +168,4 @@ TEST(DisplayPanelTest, SharpnessInScaledModes) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::display_panel_test

@@ -9,7 +9,7 @@
 
 #include <limits>
 
-namespace ov {
+namespace ov::sizes_test {
 namespace {
 
 using nlohmann::json;
@@ -124,4 +124,4 @@ TEST(SizesTest, NegativeZeroHashesLikeZero) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::sizes_test

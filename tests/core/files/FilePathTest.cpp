@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov {
+namespace ov::file_path_test {
 namespace {
 
 TEST(FileItemNameTest, NameRule) {
@@ -74,4 +74,4 @@ TEST(DisplayAccountNamesTest, PathsAreTheJoinsAndAgentNames) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::file_path_test

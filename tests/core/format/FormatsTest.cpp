@@ -13,7 +13,7 @@
 
 #include <limits>
 
-namespace ov {
+namespace ov::formats_test {
 namespace {
 
 using nlohmann::json;
@@ -207,4 +207,4 @@ TEST(BlockVideoValuesTest, OfferGridAndProfileRules) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::formats_test

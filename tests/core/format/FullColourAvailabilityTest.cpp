@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov {
+namespace ov::full_colour_availability_test {
 namespace {
 
 TEST(FullColourAvailabilityTest, ABlockedLayerDecidesFirstThenRawElsewhereThenTheHighestLevel) {
@@ -36,4 +36,4 @@ TEST(FullColourAvailabilityTest, ABlockedLayerDecidesFirstThenRawElsewhereThenTh
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::full_colour_availability_test

@@ -10,7 +10,7 @@
 #include <limits>
 #include <type_traits>
 
-namespace ov {
+namespace ov::identity_test {
 namespace {
 
 constexpr std::uint64_t kLargest = std::numeric_limits<std::uint64_t>::max();
@@ -81,4 +81,4 @@ TEST(RandomBytesTest, MakesTheCountAskedFor) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::identity_test

@@ -5,7 +5,7 @@
 #include <sstream>
 #include <unordered_set>
 
-namespace ov {
+namespace ov::pairing_digits_test {
 namespace {
 
 TEST(PairingDigitsTest, FromNumberPadsAndRefusesSevenDigits) {
@@ -77,4 +77,4 @@ TEST(PairingDigitsTest, DescriptionNeverShowsTheDigits) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::pairing_digits_test

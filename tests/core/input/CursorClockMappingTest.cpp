@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov {
+namespace ov::cursor_clock_mapping_test {
 namespace {
 
 constexpr std::int64_t ms = 1'000'000;
@@ -49,4 +49,4 @@ TEST(CursorClockMapping, KeepsItsOffsetThroughAMotion) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::cursor_clock_mapping_test

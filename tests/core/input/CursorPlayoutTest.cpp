@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstdint>
 
-namespace ov {
+namespace ov::cursor_playout_test {
 namespace {
 
 constexpr std::int64_t ms = 1'000'000;
@@ -316,4 +316,4 @@ TEST(CursorMotionModel, NewOffsetRestartsTheClockAndHiddenDropsThePath) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::cursor_playout_test

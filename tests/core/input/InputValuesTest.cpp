@@ -14,7 +14,7 @@
 #include <numbers>
 #include <vector>
 
-namespace ov {
+namespace ov::input_values_test {
 namespace {
 
 const MonotonicInstant t0{1'000'000'000};
@@ -255,4 +255,4 @@ TEST(KeyboardMouseSamples, MessagesCarryAtMost64Samples) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::input_values_test

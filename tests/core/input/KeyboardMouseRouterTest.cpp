@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-namespace ov {
+namespace ov::keyboard_mouse_router_test {
 namespace {
 
 using Router = KeyboardMouseRouter;
@@ -454,9 +454,9 @@ TEST(KeyboardMouseRouter, EveryForwardedPressGetsExactlyOneRelease) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::keyboard_mouse_router_test
 
-namespace ov {
+namespace ov::keyboard_mouse_router_test {
 namespace {
 
 TEST(KeyboardMouseRouter, ButtonPressedTwiceIsReleasedOnce) {
@@ -469,4 +469,4 @@ TEST(KeyboardMouseRouter, ButtonPressedTwiceIsReleasedOnce) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::keyboard_mouse_router_test

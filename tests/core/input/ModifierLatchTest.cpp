@@ -4,7 +4,7 @@
 
 #include <vector>
 
-namespace ov {
+namespace ov::modifier_latch_test {
 namespace {
 
 using Events = std::vector<KeyboardEvent>;
@@ -152,4 +152,4 @@ TEST(ModifierLatchTest, ReleaseAllLetsLockedKeysUpInUsageOrder) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::modifier_latch_test

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-namespace ov {
+namespace ov::pencil_policy_test {
 namespace {
 
 using Outputs = PencilPolicy::Outputs;
@@ -272,4 +272,4 @@ TEST(PencilPolicyTest, GesturesToActions) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::pencil_policy_test

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-namespace ov {
+namespace ov::pointer_device_reader_test {
 namespace {
 
 using Reader = PointerDeviceReader;
@@ -128,4 +128,4 @@ TEST(ScrollMomentumTest, ReleaseVelocityLooksBackFiftyMilliseconds) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::pointer_device_reader_test

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov {
+namespace ov::pointer_echo_test {
 namespace {
 
 constexpr std::int64_t ms = 1'000'000;
@@ -101,4 +101,4 @@ TEST(PointerPinRule, HoldPointAndEdgeBands) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::pointer_echo_test

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-namespace ov {
+namespace ov::touch_gesture_policy_test {
 namespace {
 
 using Out = TouchGestureOutput;
@@ -318,4 +318,4 @@ TEST(TouchGesturePolicyTest, EdgePanSlidesThePictureUnderAPressedFinger) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::touch_gesture_policy_test

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <limits>
 
-namespace ov {
+namespace ov::viewport_policy_test {
 namespace {
 
 const StageRect kViewArea{0, 0, 100, 100};
@@ -158,4 +158,4 @@ TEST(ViewSettleTest, EasesOverThreeTenthsOfASecond) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::viewport_policy_test

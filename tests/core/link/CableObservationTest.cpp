@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov {
+namespace ov::cable_observation_test {
 namespace {
 
 MonotonicInstant at(double seconds) { return MonotonicInstant(0) + TimeSpan::seconds(seconds); }
@@ -82,4 +82,4 @@ TEST(CableStateTest, PrevailingAndFacts) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::cable_observation_test

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-namespace ov {
+namespace ov::link_choice_test {
 namespace {
 
 using K = LinkKind;
@@ -314,4 +314,4 @@ TEST(LinkChoicePolicyTest, OffersAgreedKindsAndReach) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::link_choice_test

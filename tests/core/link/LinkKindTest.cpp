@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <vector>
 
-namespace ov {
+namespace ov::link_kind_test {
 namespace {
 
 using nlohmann::json;
@@ -94,4 +94,4 @@ TEST(CableStateTest, EqualityLooksAtThePayload) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::link_kind_test

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov {
+namespace ov::link_local_tracker_test {
 namespace {
 
 MonotonicInstant at(double seconds) { return MonotonicInstant(0) + TimeSpan::seconds(seconds); }
@@ -88,4 +88,4 @@ TEST(LinkLocalTokensTest, TokensAreCaseNamesAndReadExactly) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::link_local_tracker_test

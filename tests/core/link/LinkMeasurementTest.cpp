@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov {
+namespace ov::link_measurement_test {
 namespace {
 
 using nlohmann::json;
@@ -117,4 +117,4 @@ TEST(SpeedTestTest, VerdictsStatesAndStoredResult) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::link_measurement_test

@@ -12,7 +12,7 @@
 #include <variant>
 #include <vector>
 
-namespace ov {
+namespace ov::log_limiters_test {
 namespace {
 
 MonotonicInstant atMs(std::int64_t ms) {
@@ -253,4 +253,4 @@ TEST(IntervalGateTest, EqualityAndHashFollowTheLastAdmittedInstant) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::log_limiters_test

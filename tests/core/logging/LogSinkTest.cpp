@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-namespace ov {
+namespace ov::log_sink_test {
 namespace {
 
 TEST(LogSinkTest, EachHelperRecordsOneEntryAtItsLevel) {
@@ -58,4 +58,4 @@ TEST(RecordingLogSinkTest, KeepsEveryEntryRecordedFromSeveralThreads) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::log_sink_test

@@ -7,7 +7,7 @@
 
 #include <optional>
 
-namespace ov {
+namespace ov::log_stored_forms_test {
 namespace {
 
 template <typename T>
@@ -65,4 +65,4 @@ TEST(LogStoredFormsTest, ReadingRefusesWhatNamesNoCase) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::log_stored_forms_test

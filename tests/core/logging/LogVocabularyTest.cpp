@@ -11,7 +11,7 @@
 #include <set>
 #include <string>
 
-namespace ov {
+namespace ov::log_vocabulary_test {
 namespace {
 
 TEST(LogLevelTest, RawValuesRoundTripAndOutOfRangeGivesNoLevel) {
@@ -143,4 +143,4 @@ TEST(LogEntryTest, EqualityAndHashingCoverEveryField) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::log_vocabulary_test

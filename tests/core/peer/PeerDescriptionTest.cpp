@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov {
+namespace ov::peer_description_test {
 namespace {
 
 using nlohmann::json;
@@ -120,4 +120,4 @@ TEST(TextPrefixTest, CutsAtWholeCharactersWithinTheByteLimit) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::peer_description_test

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace ov {
+namespace ov::peer_names_test {
 namespace {
 
 std::string repeated(std::string_view piece, int count) {
@@ -143,4 +143,4 @@ TEST(RemoteBytesTest, StoredAsOneDataValue) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::peer_names_test

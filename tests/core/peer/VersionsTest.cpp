@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov {
+namespace ov::versions_test {
 namespace {
 
 using nlohmann::json;
@@ -163,4 +163,4 @@ TEST(ProtocolVersionRangeTest, InvariantHoldsOnConstructionAndReading) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::versions_test

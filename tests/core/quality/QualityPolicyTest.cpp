@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov {
+namespace ov::quality_policy_test {
 namespace {
 
 /// A 2560×1440 surface; native mode unless a backing size is given.
@@ -184,4 +184,4 @@ TEST(QualityPolicyTest, RankingLevels) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::quality_policy_test

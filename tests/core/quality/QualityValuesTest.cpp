@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov {
+namespace ov::quality_values_test {
 namespace {
 
 using nlohmann::json;
@@ -95,4 +95,4 @@ TEST(QualitySuggestionTest, SuggestedLevelAndAvailability) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::quality_values_test

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov {
+namespace ov::display_picture_recovery_test {
 namespace {
 
 MonotonicInstant at(double seconds) { return MonotonicInstant(0) + TimeSpan::seconds(seconds); }
@@ -87,4 +87,4 @@ TEST(DisplayPictureRecoveryTest, AClockBeforeTheLastRequestStillWaits) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::display_picture_recovery_test

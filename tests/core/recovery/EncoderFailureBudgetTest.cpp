@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov {
+namespace ov::encoder_failure_budget_test {
 namespace {
 
 MonotonicInstant at(double seconds) { return MonotonicInstant(0) + TimeSpan::seconds(seconds); }
@@ -59,4 +59,4 @@ TEST(EncoderFailureBudgetTest, LogIsLimitedToOneLineASecond) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::encoder_failure_budget_test

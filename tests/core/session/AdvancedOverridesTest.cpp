@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov {
+namespace ov::advanced_overrides_test {
 namespace {
 
 BitRate mbps(std::int64_t value) { return BitRate(value * 1'000'000); }
@@ -70,4 +70,4 @@ TEST(AdvancedOverridesTest, FrameRateCapLowLatencyAndRawLayout) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::advanced_overrides_test

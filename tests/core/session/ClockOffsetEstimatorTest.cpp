@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <limits>
 
-namespace ov {
+namespace ov::clock_offset_estimator_test {
 namespace {
 
 MonotonicInstant msAt(std::uint64_t ms) { return MonotonicInstant(ms * 1'000'000ULL); }
@@ -86,4 +86,4 @@ TEST(ClockOffsetEstimatorTest, FarApartInstantsSaturateInsteadOfWrapping) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::clock_offset_estimator_test

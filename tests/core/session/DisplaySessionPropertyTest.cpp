@@ -3,7 +3,7 @@
 #include <map>
 #include <random>
 
-namespace ov {
+namespace ov::display_session_property_test {
 namespace {
 
 using namespace ov::testing;
@@ -150,4 +150,4 @@ TEST(DisplaySessionPropertyTest, RandomScriptsKeepTagsTimersAndTheEnd) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::display_session_property_test

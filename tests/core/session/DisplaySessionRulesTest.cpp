@@ -1,6 +1,6 @@
 #include "DisplaySessionTranscript.h"
 
-namespace ov {
+namespace ov::display_session_rules_test {
 namespace {
 
 using namespace ov::testing;
@@ -232,4 +232,4 @@ TEST(DisplaySessionRulesTest, RefusalsAndTabletStatus) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::display_session_rules_test

@@ -1,6 +1,6 @@
 #include "DisplaySessionTranscript.h"
 
-namespace ov {
+namespace ov::display_session_transcript_test {
 namespace {
 
 using namespace ov::testing;
@@ -152,4 +152,4 @@ TEST(DisplaySessionTranscriptTest, IncompatibleGreetingWhileStreamingWithASpare)
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::display_session_transcript_test

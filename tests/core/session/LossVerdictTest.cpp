@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace ov {
+namespace ov::loss_verdict_test {
 namespace {
 
 using F = ConnectionFailure::Kind;
@@ -146,4 +146,4 @@ TEST(AttentionKindTest, SeverityOrderAndTokens) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::loss_verdict_test

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace ov {
+namespace ov::remote_connect_state_test {
 namespace {
 
 using State = RemoteConnectState;
@@ -257,4 +257,4 @@ TEST(RemoteStatusValuesTest, StoredTokensAndHashes) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::remote_connect_state_test

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov {
+namespace ov::remote_values_test {
 namespace {
 
 TEST(RemoteDeviceSettingsTest, TolerantReadingAndDefaults) {
@@ -63,4 +63,4 @@ TEST(RemoteScreenListTest, ValidatesSizeIdsAndShownScreen) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::remote_values_test

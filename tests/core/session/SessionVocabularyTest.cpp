@@ -16,7 +16,7 @@
 
 #include <limits>
 
-namespace ov {
+namespace ov::session_vocabulary_test {
 namespace {
 
 using T = DisplaySessionTimer;
@@ -214,4 +214,4 @@ TEST(DeviceSettingsTest, TolerantStoredForm) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::session_vocabulary_test

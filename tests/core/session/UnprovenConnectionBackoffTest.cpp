@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace ov {
+namespace ov::unproven_connection_backoff_test {
 namespace {
 
 using Backoff = UnprovenConnectionBackoff<std::string>;
@@ -105,4 +105,4 @@ TEST(UnprovenConnectionBackoffTest, ProvenWithoutInstantRemovesOnlyThatSource) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::unproven_connection_backoff_test

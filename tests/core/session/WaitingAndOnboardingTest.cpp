@@ -6,7 +6,7 @@
 
 #include <limits>
 
-namespace ov {
+namespace ov::waiting_and_onboarding_test {
 namespace {
 
 using K = MobileWaitingState::Input::Kind;
@@ -99,4 +99,4 @@ TEST(OnboardingStepsTest, ListsPerRoleFlowAndConnection) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::waiting_and_onboarding_test

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-namespace ov {
+namespace ov::application_state_test {
 namespace {
 
 const auto contributor = *Uuid::fromString("16FD2706-8BAF-433B-82EB-8C7FADA847DA");
@@ -140,4 +140,4 @@ TEST(StoredSchemaStatus, ComparesWithTheCurrentVersion) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::application_state_test

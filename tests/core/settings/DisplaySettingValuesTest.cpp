@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <unordered_set>
 
-namespace ov {
+namespace ov::display_setting_values_test {
 namespace {
 
 const auto uuid = *Uuid::fromString("16FD2706-8BAF-433B-82EB-8C7FADA847DA");
@@ -83,4 +83,4 @@ TEST(DisplaySettingValues, TokensAreExactAndCaseSensitive) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::display_setting_values_test

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov {
+namespace ov::screenshot_settings_test {
 namespace {
 
 using C = SettingsCatalog;
@@ -92,4 +92,4 @@ TEST(ScreenshotSettings, ShortcutsOfTheModesWhoseTextsParse) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::screenshot_settings_test

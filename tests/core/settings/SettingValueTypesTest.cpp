@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
-namespace ov {
+namespace ov::setting_value_types_test {
 namespace {
 
 TEST(BitRateLimit, ValidityAndLimitingAtTheRangeEnds) {
@@ -139,4 +139,4 @@ TEST(ConnectionAdmission, CasesCompareByPayload) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::setting_value_types_test

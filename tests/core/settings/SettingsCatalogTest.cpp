@@ -5,7 +5,7 @@
 #include <set>
 #include <type_traits>
 
-namespace ov {
+namespace ov::settings_catalog_test {
 namespace {
 
 struct CatalogRow {
@@ -352,4 +352,4 @@ TEST(SettingsTab, TabsByRole) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::settings_catalog_test

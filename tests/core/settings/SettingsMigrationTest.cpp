@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-namespace ov {
+namespace ov::settings_migration_test {
 namespace {
 
 const auto displayA = *InstallationID::fromString("7C9E6679-7425-40DE-944B-E07FC1F90AE7");
@@ -283,4 +283,4 @@ TEST(SettingsSchemaVersion, StoredAndOrdered) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::settings_migration_test

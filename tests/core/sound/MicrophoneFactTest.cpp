@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov {
+namespace ov::microphone_fact_test {
 namespace {
 
 const DisplaySoundState ready{DisplaySoundAvailability::ready, SoundOutputClass::other, false};
@@ -101,4 +101,4 @@ TEST(MicrophoneFactTest, SwitchPositionAndChoice) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::microphone_fact_test

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-namespace ov {
+namespace ov::sound_arrival_test {
 namespace {
 
 using Verdict = SoundArrivalVerdict;
@@ -184,4 +184,4 @@ TEST(SoundNearSilenceTest, CutNeedsQuietSamplesAndAMatchingJoin) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::sound_arrival_test

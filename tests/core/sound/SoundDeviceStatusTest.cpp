@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-namespace ov {
+namespace ov::sound_device_status_test {
 namespace {
 
 AppVersion version(std::vector<std::int64_t> marketing, std::int64_t build) {
@@ -78,4 +78,4 @@ TEST(SoundDeviceStatusTest, ChangesAndFailuresStoredAsText) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::sound_device_status_test

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-namespace ov {
+namespace ov::sound_drift_loop_test {
 namespace {
 
 constexpr TimeSpan ms(std::int64_t value) { return TimeSpan::milliseconds(value); }
@@ -96,4 +96,4 @@ TEST(SoundDriftLoopTest, RestartEmptiesAndAnEarlierInstantIntegratesNothing) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::sound_drift_loop_test

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov {
+namespace ov::sound_fact_test {
 namespace {
 
 const DisplaySoundState readySound{DisplaySoundAvailability::ready, SoundOutputClass::other, false};
@@ -114,4 +114,4 @@ TEST(SoundFactTest, PlugInVersions) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::sound_fact_test

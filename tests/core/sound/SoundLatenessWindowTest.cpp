@@ -5,7 +5,7 @@
 
 #include <vector>
 
-namespace ov {
+namespace ov::sound_lateness_window_test {
 namespace {
 
 constexpr TimeSpan ms(std::int64_t value) { return TimeSpan::milliseconds(value); }
@@ -74,4 +74,4 @@ TEST(SoundLatenessWindowTest, PercentileAndRankAcrossSlices) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::sound_lateness_window_test

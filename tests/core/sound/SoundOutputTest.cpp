@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov {
+namespace ov::sound_output_test {
 namespace {
 
 constexpr const char* uuidText = "0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0";
@@ -154,13 +154,13 @@ TEST(DisplayVolumeKeeperTest, ReportAndPlayerGain) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::sound_output_test
 
 #include "core/common/StoredForm.h"
 #include "core/sound/SoundCoding.h"
 #include "core/sound/SoundOutputBuffer.h"
 
-namespace ov {
+namespace ov::sound_output_test {
 namespace {
 
 TEST(SoundStoredFormsTest, EnumerationsAreStoredAsTheirTokens) {
@@ -177,4 +177,4 @@ TEST(SoundOutputBufferTest, FramesPerArchitecture) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::sound_output_test

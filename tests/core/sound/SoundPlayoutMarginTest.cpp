@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 
-namespace ov {
+namespace ov::sound_playout_margin_test {
 namespace {
 
 constexpr TimeSpan ms(std::int64_t value) { return TimeSpan::milliseconds(value); }
@@ -161,4 +161,4 @@ TEST(SoundPlayoutMarginTest, StartRunForgetsTheBacklogOnly) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::sound_playout_margin_test

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov {
+namespace ov::sound_statistics_test {
 namespace {
 
 constexpr TimeSpan ms(std::int64_t v) { return TimeSpan::milliseconds(v); }
@@ -120,4 +120,4 @@ TEST(SoundSessionDigestTest, FoldsPeriodsWithPackets) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::sound_statistics_test

@@ -11,7 +11,7 @@
 #include <random>
 #include <vector>
 
-namespace ov {
+namespace ov::sound_stream_simulation_test {
 namespace {
 
 /// A computer's sound stream over Wi-Fi with jittery arrivals, a computer clock 100 ppm fast and one
@@ -228,4 +228,4 @@ TEST(SoundStreamSimulationTest, AnchoredLatencyConvergesInsideTheBandWithoutFurt
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::sound_stream_simulation_test

@@ -5,7 +5,7 @@
 
 #include <limits>
 
-namespace ov {
+namespace ov::sound_timeline_test {
 namespace {
 
 constexpr TimeSpan ms(std::int64_t value) { return TimeSpan::milliseconds(value); }
@@ -171,4 +171,4 @@ TEST(SoundAnchorTest, CutMovesOnlyASettledAnchor) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::sound_timeline_test

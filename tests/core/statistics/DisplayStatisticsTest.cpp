@@ -5,7 +5,7 @@
 
 #include <limits>
 
-namespace ov {
+namespace ov::display_statistics_test {
 namespace {
 
 TimeSpan ms(double value) { return TimeSpan::milliseconds(value); }
@@ -207,4 +207,4 @@ TEST(OverlayReadoutTest, TileFiguresOnlyWithACompressedTileLayer) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::display_statistics_test

@@ -4,7 +4,7 @@
 
 #include <limits>
 
-namespace ov {
+namespace ov::process_resources_test {
 namespace {
 
 TimeSpan ms(std::int64_t value) { return TimeSpan::milliseconds(value); }
@@ -52,4 +52,4 @@ TEST(ProcessResourcesTest, CpuShareOfOneCore) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::process_resources_test

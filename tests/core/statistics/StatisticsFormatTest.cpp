@@ -5,7 +5,7 @@
 
 #include <limits>
 
-namespace ov {
+namespace ov::statistics_format_test {
 namespace {
 
 TimeSpan ms(double value) { return TimeSpan::milliseconds(value); }
@@ -130,4 +130,4 @@ TEST(LatencySummaryTest, QuantileIndices) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::statistics_format_test

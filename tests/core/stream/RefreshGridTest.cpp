@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov {
+namespace ov::refresh_grid_test {
 namespace {
 
 MonotonicInstant ms(double milliseconds) { return MonotonicInstant(0) + TimeSpan::milliseconds(milliseconds); }
@@ -93,4 +93,4 @@ TEST(RefreshHandOffPlanTest, AWaitNeverExceedsTheLongestWait) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::refresh_grid_test

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace ov {
+namespace ov::smoothness_values_test {
 namespace {
 
 // Every stored token of one enumeration reads back as its case, and the case writes the same text.
@@ -101,4 +101,4 @@ TEST(SmoothnessValuesTest, ResultsCompareOverEveryField) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::smoothness_values_test

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov {
+namespace ov::stream_profile_test {
 namespace {
 
 const ColourTags tags{ColourPrimaries::bt709, TransferFunction::bt709, YCbCrMatrix::bt709};
@@ -107,4 +107,4 @@ TEST(StreamRasterFitTest, FitTable) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::stream_profile_test

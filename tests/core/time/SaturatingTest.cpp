@@ -4,7 +4,7 @@
 
 #include <limits>
 
-namespace ov {
+namespace ov::saturating_test {
 namespace {
 
 constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
@@ -51,4 +51,4 @@ TEST(SaturatingTest, ProductsSaturateInTheDirectionOfTheExactSign) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::saturating_test

@@ -13,7 +13,7 @@
 #include <limits>
 #include <unordered_set>
 
-namespace ov {
+namespace ov::time_values_test {
 namespace {
 
 constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
@@ -182,9 +182,9 @@ TEST(TimeValuesTest, StoredFormsAreBareIntegersAndOtherKindsAreRefused) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::time_values_test
 
-namespace ov {
+namespace ov::time_values_test {
 namespace {
 
 TEST(TimeSpanTest, AnyIntegerTypeConstructsWithoutCastsAndUnsignedSaturates) {
@@ -198,4 +198,4 @@ TEST(TimeSpanTest, AnyIntegerTypeConstructsWithoutCastsAndUnsignedSaturates) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::time_values_test

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-namespace ov {
+namespace ov::wall_clock_date_test {
 namespace {
 
 TEST(WallClockDateTest, ReferenceIsTheFirstOf2001AndStoredAsSeconds) {
@@ -18,4 +18,4 @@ TEST(WallClockDateTest, ReferenceIsTheFirstOf2001AndStoredAsSeconds) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::wall_clock_date_test

@@ -5,7 +5,7 @@
 
 #include <limits>
 
-namespace ov {
+namespace ov::small_values_test {
 namespace {
 
 TEST(ComputerRoleAvailabilityTest, ReasonsCompareByVersionAndStyleFollowsTheMajorVersion) {
@@ -61,4 +61,4 @@ TEST(AcknowledgementTest, HomepageTakesPartInEquality) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::small_values_test

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov {
+namespace ov::unattended_update_test {
 namespace {
 
 const AppVersion offered = *AppVersion::parse("2.1", "45");
@@ -128,4 +128,4 @@ TEST(ComputerUpdateFollowTest, RecentInstallAttemptOrPresentComputerStopsIt) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::unattended_update_test

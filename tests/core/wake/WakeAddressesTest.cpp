@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace ov {
+namespace ov::wake_addresses_test {
 namespace {
 
 using namespace ov::testing;
@@ -246,4 +246,4 @@ TEST(WakeDatagramTest, LeavesEveryNetworkWithoutOneOtherwiseOnlyThoseMeetingIt) 
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::wake_addresses_test

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-namespace ov {
+namespace ov::wake_rounds_test {
 namespace {
 
 using namespace ov::testing;
@@ -119,4 +119,4 @@ TEST(WakeRoundsTest, UnicastsGoOnlyToHostsInsideThisDisplaysOwnNetworks) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::wake_rounds_test

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace ov {
+namespace ov::wake_targets_test {
 namespace {
 
 using namespace ov::testing;
@@ -224,4 +224,4 @@ TEST(ComputerWakeStatementTest, MergedPutsObservedFirstAndDropsDuplicates) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::wake_targets_test

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-namespace ov {
+namespace ov::saved_workspaces_test {
 namespace {
 
 SavedWindow window(SavedScreen::Identity identity) {
@@ -182,4 +182,4 @@ TEST(WorkspaceNumber, FromIntegersAndKeys) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::saved_workspaces_test

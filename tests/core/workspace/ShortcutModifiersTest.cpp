@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov {
+namespace ov::shortcut_modifiers_test {
 namespace {
 
 using V = ShortcutModifierVerdict;
@@ -160,4 +160,4 @@ TEST(CaptureShortcut, KeyNamesAndFunctionNumbers) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::shortcut_modifiers_test

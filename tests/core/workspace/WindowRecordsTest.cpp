@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-namespace ov {
+namespace ov::window_records_test {
 namespace {
 
 const InstallationID display = *InstallationID::fromString("7C9E6679-7425-40DE-944B-E07FC1F90AE7");
@@ -162,4 +162,4 @@ TEST(WindowShortcutVocabulary, KeysAndTokens) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::window_records_test

@@ -4,7 +4,7 @@
 #include "discovery/integration/support/AdvertiserOnDaemon.h"
 #include "discovery/integration/support/TextRecordQuery.h"
 
-namespace ov {
+namespace ov::advertiser_on_daemon_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -164,4 +164,4 @@ TEST_F(AdvertiserOnDaemon, TheInstanceFollowsANewHostNameOfTheDaemon) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::advertiser_on_daemon_test

@@ -10,7 +10,7 @@
 
 #include <fmt/format.h>
 
-namespace ov {
+namespace ov::display_found_by_another_computer_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -92,4 +92,4 @@ TEST_F(DisplayFoundByAnotherComputer, TheTestComputerBrowsesResolvesAndConnectsO
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::display_found_by_another_computer_test

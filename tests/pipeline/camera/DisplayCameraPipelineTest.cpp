@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov::testing {
+namespace ov::testing::display_camera_pipeline_test {
 namespace {
 
 using CameraEvent = DisplayCameraPipelineEvent;
@@ -222,4 +222,4 @@ TEST(DisplayCameraPipeline, FramesOfAnOlderGenerationOrBeyondTheEncodersLimitAre
 }
 
 } // namespace
-} // namespace ov::testing
+} // namespace ov::testing::display_camera_pipeline_test

@@ -3,7 +3,7 @@
 #include <asio/io_context.hpp>
 #include <gtest/gtest.h>
 
-namespace ov {
+namespace ov::dispatch_pipeline_timer_test {
 namespace {
 
 // Each case runs the context until it has no work left: a pending wait keeps it running until the
@@ -64,4 +64,4 @@ TEST(TimerRequest, AppliesToATimerAndLeavesAnAbsentOneAlone) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::dispatch_pipeline_timer_test

@@ -9,7 +9,7 @@
 
 #include <mutex>
 
-namespace ov::testing {
+namespace ov::testing::display_microphone_pipeline_test {
 namespace {
 
 using MicEvent = DisplayMicrophonePipelineEvent;
@@ -224,4 +224,4 @@ TEST(DisplayMicrophonePipeline, ClosingClosesEverySenderAndLaterOnesAtOnce) {
 }
 
 } // namespace
-} // namespace ov::testing
+} // namespace ov::testing::display_microphone_pipeline_test

@@ -8,7 +8,7 @@
 #include <limits>
 #include <vector>
 
-namespace ov {
+namespace ov::linear_sound_encoder_test {
 namespace {
 
 TEST(LinearSoundEncoder, WritesEachSampleClampedAsSigned16BitLittleEndian) {
@@ -59,4 +59,4 @@ TEST(LinearSoundEncoder, RefusesAFormatWithoutChannelsOrRateAndEncodesNothingUnp
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::linear_sound_encoder_test

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov::testing {
+namespace ov::testing::display_flow_state_test {
 namespace {
 
 struct FlowCase {
@@ -95,4 +95,4 @@ TEST(DisplayFlowState, StepsOutsideRunningChangeNothing) {
 }
 
 } // namespace
-} // namespace ov::testing
+} // namespace ov::testing::display_flow_state_test

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov::testing {
+namespace ov::testing::display_pipeline_test {
 namespace {
 
 using Reason = wire::WirePictureRequestReason;
@@ -273,4 +273,4 @@ TEST(DisplayPipeline, StatisticsCountBytesPresentationsAndTheStreamsCodec) {
 }
 
 } // namespace
-} // namespace ov::testing
+} // namespace ov::testing::display_pipeline_test

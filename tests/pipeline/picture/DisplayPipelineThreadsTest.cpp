@@ -9,7 +9,7 @@
 #include <thread>
 #include <variant>
 
-namespace ov::testing {
+namespace ov::testing::display_pipeline_threads_test {
 namespace {
 
 /// The steady clock, for a test that runs on real threads.
@@ -84,4 +84,4 @@ TEST(DisplayPipelineThreads, FramesOnAPoolStrandAndStatisticsFromAnotherThreadMe
 }
 
 } // namespace
-} // namespace ov::testing
+} // namespace ov::testing::display_pipeline_threads_test

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov::testing {
+namespace ov::testing::tile_overlay_pipeline_test {
 namespace {
 
 /// A 1920 × 1080 stream has 30 × 17 tiles; these helpers name the tiles a video frame changes.
@@ -183,4 +183,4 @@ TEST(TileOverlayPipeline, AStreamWithoutTilesClosesTheComposerAndAStopAbandonsAH
 }
 
 } // namespace
-} // namespace ov::testing
+} // namespace ov::testing::tile_overlay_pipeline_test

@@ -10,7 +10,7 @@
 
 #include <mutex>
 
-namespace ov::testing {
+namespace ov::testing::display_sound_pipeline_test {
 namespace {
 
 using Lines = std::vector<std::string>;
@@ -338,4 +338,4 @@ TEST(DisplaySoundFlowState, APacketEarlierThanTheArrivalMappingPredictsRenewsIt)
 }
 
 } // namespace
-} // namespace ov::testing
+} // namespace ov::testing::display_sound_pipeline_test

@@ -15,7 +15,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace ov {
+namespace ov::opus_sound_decoder_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -169,4 +169,4 @@ TEST(OpusSoundDecoder, RefusesPacketsOfAnotherLengthAndFormatsOpusCannotMake) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::opus_sound_decoder_test

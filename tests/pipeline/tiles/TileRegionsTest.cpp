@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov {
+namespace ov::tile_regions_test {
 namespace {
 
 TEST(OverlayDrawable, ScalesTheRasterDownToTheStageTileButNeverUp) {
@@ -72,4 +72,4 @@ TEST(TileRegions, ReadsABitmapFromItsBytesOnlyWhenTheyFitExactly) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::tile_regions_test

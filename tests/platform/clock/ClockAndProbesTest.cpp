@@ -16,7 +16,7 @@
 
 #include <limits>
 
-namespace ov {
+namespace ov::clock_and_probes_test {
 namespace {
 
 constexpr std::uint64_t kLargestUnsigned = std::numeric_limits<std::uint64_t>::max();
@@ -167,4 +167,4 @@ TEST(ProcessProbesTest, SystemTextIsTrimmedAndBlankOrMissingIsNone) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::clock_and_probes_test

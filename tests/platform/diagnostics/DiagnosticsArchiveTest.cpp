@@ -15,7 +15,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-namespace ov {
+namespace ov::diagnostics_archive_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -249,4 +249,4 @@ TEST_F(DiagnosticsArchiveTest, ADestinationThatCannotBeWrittenIsAWriteFailure) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::diagnostics_archive_test

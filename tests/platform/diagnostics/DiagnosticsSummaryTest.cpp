@@ -7,7 +7,7 @@
 #include <fstream>
 #include <limits>
 
-namespace ov {
+namespace ov::diagnostics_summary_test {
 namespace {
 
 TEST(DiagnosticsRedactionTest, AddressesKeepTheirFirstCharacterAndDomain) {
@@ -178,9 +178,9 @@ TEST(ArchiveNamingTest, TheBaseNameJoinsProductDiagnosticsRoleAndLocalTime) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::diagnostics_summary_test
 
-namespace ov {
+namespace ov::diagnostics_summary_test {
 namespace {
 
 TEST(HostFactsTest, CurrentFactsAgreeWithTheKernel) {
@@ -204,4 +204,4 @@ TEST(HostFactsTest, CurrentFactsAgreeWithTheKernel) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::diagnostics_summary_test

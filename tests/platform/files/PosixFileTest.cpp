@@ -13,7 +13,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace ov {
+namespace ov::posix_file_test {
 namespace {
 
 using testing::entriesBelow;
@@ -364,4 +364,4 @@ TEST_F(PosixFileTest, BeginRefusesWhatTheVolumeCannotHold) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::posix_file_test

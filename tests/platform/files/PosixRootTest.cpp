@@ -13,7 +13,7 @@
 
 #include <unistd.h>
 
-namespace ov {
+namespace ov::posix_root_test {
 namespace {
 
 using testing::entriesBelow;
@@ -411,9 +411,9 @@ TEST_F(PosixRootTest, TheFreedesktopTrashRecordsWhereEachItemCameFrom) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::posix_root_test
 
-namespace ov {
+namespace ov::posix_root_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -471,4 +471,4 @@ TEST(FreedesktopTrashTest, AnItemOnAnotherFileSystemGoesToThatFileSystemsTrash) 
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::posix_root_test

@@ -33,7 +33,7 @@
 
 extern char** environ;
 
-namespace ov {
+namespace ov::logind_power_service_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -503,4 +503,4 @@ TEST(LogindPowerServiceWithoutBus, ANonexistentBusIsSaidOnceAndNeverFails) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::logind_power_service_test

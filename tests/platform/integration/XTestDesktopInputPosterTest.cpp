@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-namespace ov {
+namespace ov::x_test_desktop_input_poster_test {
 namespace {
 
 using E = DesktopInputEvent;
@@ -188,4 +188,4 @@ TEST_F(XTestPosting, EndingControlLetsGoOfEveryKeyAndButtonStillHeld) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::x_test_desktop_input_poster_test

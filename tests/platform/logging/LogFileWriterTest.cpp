@@ -16,7 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace ov {
+namespace ov::log_file_writer_test {
 namespace {
 
 using testing::TemporaryFolder;
@@ -279,4 +279,4 @@ TEST_F(WriterFixture, TwoProcessesWritingTheSameFilesBreakNoLine) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::log_file_writer_test

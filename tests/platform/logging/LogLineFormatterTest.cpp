@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov {
+namespace ov::log_line_formatter_test {
 namespace {
 
 using namespace std::chrono;
@@ -47,4 +47,4 @@ TEST(LogLineFormatterTest, LineEndsBecomeIndentedContinuationLines) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::log_line_formatter_test

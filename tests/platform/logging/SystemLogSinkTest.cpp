@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-namespace ov {
+namespace ov::system_log_sink_test {
 namespace {
 
 using testing::TemporaryFolder;
@@ -156,9 +156,9 @@ TEST(SystemLogSinkTest, DefaultFolderFollowsTheStateHome) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::system_log_sink_test
 
-namespace ov {
+namespace ov::system_log_sink_test {
 namespace {
 
 // Tools outside this program read the files: a script with a regular expression and the standard
@@ -198,4 +198,4 @@ assert count == 3, count
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::system_log_sink_test

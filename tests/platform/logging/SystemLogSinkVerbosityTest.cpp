@@ -10,7 +10,7 @@
 #include <fstream>
 #include <thread>
 
-namespace ov {
+namespace ov::system_log_sink_verbosity_test {
 namespace {
 
 using testing::awaitResult;
@@ -91,4 +91,4 @@ TEST(SystemLogSinkVerbosity, FollowingAnotherStoreStopsFollowingTheFirst) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::system_log_sink_verbosity_test

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-namespace ov {
+namespace ov::logind_power_facts_test {
 namespace {
 
 using S = LogindSignal;
@@ -61,4 +61,4 @@ TEST(LogindPowerFacts, StartsFromTheStateReadAtConnection) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::logind_power_facts_test

@@ -11,7 +11,7 @@
 #include <fstream>
 #include <thread>
 
-namespace ov {
+namespace ov::sysfs_power_source_monitor_test {
 namespace {
 
 /// One supply of the power-supply class with its attributes.
@@ -83,4 +83,4 @@ TEST(SysfsPowerSourceMonitor, AStreamStartsWithTheSourceNowThenGetsTheChange) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::sysfs_power_source_monitor_test

@@ -13,7 +13,7 @@
 #include <mutex>
 #include <thread>
 
-namespace ov {
+namespace ov::owner_presence_session_test {
 namespace {
 
 using testing::awaitResult;
@@ -243,4 +243,4 @@ TEST(SystemOwnerPresenceCheck, NoCheckIsAvailableOnThisSystem) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::owner_presence_session_test

@@ -12,7 +12,7 @@
 
 #include <sys/stat.h>
 
-namespace ov {
+namespace ov::defaults_document_test {
 namespace {
 
 using testing::awaitResult;
@@ -214,4 +214,4 @@ TEST(DefaultsDocument, OpeningRemovesItsOwnTemporaryFilesThatACrashLeftBehind) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::defaults_document_test

@@ -10,7 +10,7 @@
 
 #include <sys/stat.h>
 
-namespace ov {
+namespace ov::stored_value_coding_test {
 namespace {
 
 using testing::PreferencesFixture;
@@ -245,4 +245,4 @@ TEST(DefaultsDocument, AFailedWriteIsReportedAndKeptInMemory) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::stored_value_coding_test

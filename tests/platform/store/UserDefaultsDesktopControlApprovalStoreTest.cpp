@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov {
+namespace ov::user_defaults_desktop_control_approval_store_test {
 namespace {
 
 using testing::awaitResult;
@@ -72,4 +72,4 @@ TEST_F(DesktopControlApprovalsTest, AnEntryThatCannotBeReadApprovesNobody) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::user_defaults_desktop_control_approval_store_test

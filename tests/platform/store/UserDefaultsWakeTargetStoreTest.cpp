@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov {
+namespace ov::user_defaults_wake_target_store_test {
 namespace {
 
 using testing::awaitResult;
@@ -52,4 +52,4 @@ TEST(UserDefaultsWakeTargetStore, AnUnreadableValueLoadsAsNoTargetsAndIsSaid) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::user_defaults_wake_target_store_test

@@ -8,7 +8,7 @@
 #include <future>
 #include <net/if.h>
 
-namespace ov {
+namespace ov::byte_channel_test {
 namespace {
 
 TEST(ChannelFailureTest, PosixErrorsMapBySymbol) {
@@ -128,4 +128,4 @@ TEST(ByteChannelTest, CopyingSendHandsOnePieceEvenWhenEmpty) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::byte_channel_test

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-namespace ov {
+namespace ov::computer_contracts_test {
 namespace {
 
 template <FixedKeyAction Action>
@@ -67,4 +67,4 @@ TEST(ScreenshotRecords, ExcludedWindowOrderAndAnEmptyReasonMakeADifference) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::computer_contracts_test

@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace ov {
+namespace ov::secure_screen_records_test {
 namespace {
 
 const InstallationID machineComputer = *InstallationID::fromString("11111111-2222-4333-8444-555555555555");
@@ -117,4 +117,4 @@ TEST(MachineRecord, DecodingFailsWithTheCaseThatFits) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::secure_screen_records_test

@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-namespace ov {
+namespace ov::connection_closure_cause_test {
 namespace {
 
 TEST(ConnectionClosureCauseTest, ChannelEndMapping) {
@@ -60,4 +60,4 @@ TEST(ConnectionClosureCauseTest, SessionReadingAndLogText) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::connection_closure_cause_test

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov {
+namespace ov::probe_control_test {
 namespace {
 
 TEST(DebugProbeKind, NamesTheProbeWhateverItsPayload) {
@@ -51,4 +51,4 @@ TEST(ProbeEvent, ComparesAndHashesCaseByCaseOverEveryPayload) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::probe_control_test

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-namespace ov {
+namespace ov::encode_records_test {
 namespace {
 
 using testing::BlankPicture;
@@ -114,4 +114,4 @@ TEST(TappedStreamTest, EqualByPipelineIdentity) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::encode_records_test

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <unordered_set>
 
-namespace ov {
+namespace ov::file_tree_records_test {
 namespace {
 
 FilePath pathOf(std::vector<std::string> names) { return FilePath::make(names).value(); }
@@ -66,4 +66,4 @@ TEST(FileTreeRecordsTest, LocationsFoldersReplacementsAndChangesCompareByValue) 
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::file_tree_records_test

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-namespace ov {
+namespace ov::frame_records_test {
 namespace {
 
 using testing::BlankPicture;
@@ -143,4 +143,4 @@ TEST(FrameStageStampsTest, SubscriptReachesEachStageField) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::frame_records_test

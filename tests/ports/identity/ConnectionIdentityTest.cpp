@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-namespace ov {
+namespace ov::connection_identity_test {
 namespace {
 
 TEST(PeerIdentityKeyTest, OnlyThirtyTwoBytesMakeAKey) {
@@ -27,4 +27,4 @@ TEST(ConnectionIdentitySeedTest, NeverShowsItsBytes) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::connection_identity_test

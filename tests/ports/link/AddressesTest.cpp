@@ -11,7 +11,7 @@
 
 #include <cstring>
 
-namespace ov {
+namespace ov::addresses_test {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -167,4 +167,4 @@ TEST(RemoteConfiguration, NeedsAllThreeKeysAndIgnoresOthers) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::addresses_test

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov {
+namespace ov::link_facts_test {
 namespace {
 
 ClassifiedInterface interface(std::string name, LinkKind kind, bool active, bool linkLocal, bool ipv4 = false) {
@@ -87,4 +87,4 @@ TEST(DeviceKind, FromTheStatedWireKind) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::link_facts_test

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-namespace ov {
+namespace ov::paired_device_state_test {
 namespace {
 
 TEST(PairedDeviceStateTest, StoresEachStateByItsToken) {
@@ -25,4 +25,4 @@ TEST(PairedDeviceStateTest, RejectsUnknownOrMistypedTokens) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::paired_device_state_test

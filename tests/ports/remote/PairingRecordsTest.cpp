@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-namespace ov {
+namespace ov::pairing_records_test {
 namespace {
 
 template <class Bytes>
@@ -131,4 +131,4 @@ TEST(PairingRecords, SecretFieldsDecideEqualityButNeverPrint) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::pairing_records_test

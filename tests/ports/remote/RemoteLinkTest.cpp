@@ -6,7 +6,7 @@
 
 #include <functional>
 
-namespace ov {
+namespace ov::remote_link_test {
 namespace {
 
 template <class Enum>
@@ -99,4 +99,4 @@ TEST(RemotePairingVocabulary, SightingsCompareTheirAddressesInOrderAndAnEmptyLis
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::remote_link_test

@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace ov {
+namespace ov::remote_record_test {
 namespace {
 
 std::vector<std::uint8_t> documentBytes(std::string_view text) { return {text.begin(), text.end()}; }
@@ -180,4 +180,4 @@ TEST(RemoteReport, RefusesDamagedDocuments) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::remote_record_test

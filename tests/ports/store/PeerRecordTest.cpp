@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov::testing {
+namespace ov::testing::peer_record_test {
 namespace {
 
 const char* const peerText = "A0000000-0000-4000-8000-000000000001";
@@ -93,4 +93,4 @@ TEST(FilesApproval, ComparesKeyBytesThenName) {
 }
 
 } // namespace
-} // namespace ov::testing
+} // namespace ov::testing::peer_record_test

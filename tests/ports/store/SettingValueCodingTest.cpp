@@ -5,7 +5,7 @@
 
 #include <limits>
 
-namespace ov {
+namespace ov::setting_value_coding_test {
 namespace {
 
 TEST(SettingValueCoding, TypedValuesTakeTheStoredFormOfTheirCoding) {
@@ -38,4 +38,4 @@ TEST(SettingValueCoding, TypeNamesAreUnqualified) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::setting_value_coding_test

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <unordered_set>
 
-namespace ov::testing {
+namespace ov::testing::pasteboard_test {
 namespace {
 
 PasteboardRead holding(std::optional<std::string> text, std::set<ClipboardPictureFormat> pictures = {}) {
@@ -70,4 +70,4 @@ TEST(FakePasteboard, WritesReadBackAndRaiseTheCounterSoOwnWritesAreKnown) {
 }
 
 } // namespace
-} // namespace ov::testing
+} // namespace ov::testing::pasteboard_test

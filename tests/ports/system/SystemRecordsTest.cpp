@@ -10,7 +10,7 @@
 
 #include <sstream>
 
-namespace ov {
+namespace ov::system_records_test {
 namespace {
 
 SystemInformation information(std::optional<std::string> hardware) {
@@ -93,4 +93,4 @@ TEST(SystemEvent, ComparesUrlsByTextAndOtherCasesOnlyWithThemselves) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::system_records_test

@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace ov {
+namespace ov::tile_records_test {
 namespace {
 
 TEST(TileRecordsTest, TileLimitsClampEachSideToTheUnsigned32BitRange) {
@@ -76,4 +76,4 @@ TEST(TileRecordsTest, StreamRefusesFramesOfOtherGenerationsContentsAndGrids) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::tile_records_test

@@ -29,7 +29,7 @@
 
 extern char** environ;
 
-namespace ov::rendering {
+namespace ov::rendering::xvfb_surface_test {
 namespace {
 using namespace ov::xvfbtest;
 
@@ -182,4 +182,4 @@ TEST(XvfbSurface, windowShowsPictureOverlayAndCursorInAScreenshot) {
 }
 
 } // namespace
-} // namespace ov::rendering
+} // namespace ov::rendering::xvfb_surface_test

@@ -15,7 +15,7 @@
 #include <asio/bind_executor.hpp>
 #include <gtest/gtest.h>
 
-namespace ov {
+namespace ov::channel_admission_test {
 namespace {
 
 using testing::FakeByteChannel;
@@ -274,4 +274,4 @@ TEST(ChannelAdmissionTest, CarrierTermsAlwaysAdmitAControlWithAPlainAnswerAndThe
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::channel_admission_test

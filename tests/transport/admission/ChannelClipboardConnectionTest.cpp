@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace ov {
+namespace ov::channel_clipboard_connection_test {
 namespace {
 
 using ClipBytes = std::vector<std::uint8_t>;
@@ -291,4 +291,4 @@ TEST(ChannelClipboardConnectionTest, AFailedMessageWriteOrAMessageThatCannotBeEn
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::channel_clipboard_connection_test

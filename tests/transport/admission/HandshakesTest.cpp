@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov {
+namespace ov::handshakes_test {
 namespace {
 
 using wire::ChannelKind;
@@ -205,4 +205,4 @@ TEST(FilesHandshakeTest, AnOfferNeedsAUsableSeed) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::handshakes_test

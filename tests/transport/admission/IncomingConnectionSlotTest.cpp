@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-namespace ov {
+namespace ov::incoming_connection_slot_test {
 namespace {
 
 struct RecordingConnection final : ClosableConnection {
@@ -99,4 +99,4 @@ TEST(IncomingConnectionSlotTest, ASlotNotAdmittingRefusesUntilSwitchedOnAndSwitc
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::incoming_connection_slot_test

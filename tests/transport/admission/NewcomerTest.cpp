@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov {
+namespace ov::newcomer_test {
 namespace {
 
 using testing::FakeByteChannel;
@@ -226,4 +226,4 @@ TEST(NewcomerTest, ASettlementClaimedByTheListenerIsFinal) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::newcomer_test

@@ -16,7 +16,7 @@
 #include <asio/io_context.hpp>
 #include <gtest/gtest.h>
 
-namespace ov {
+namespace ov::proven_connection_router_test {
 namespace {
 
 using testing::FakeByteChannel;
@@ -249,4 +249,4 @@ TEST_F(RouterFixture, AFilesConnectionWithoutAChallengeIsRefused) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::proven_connection_router_test

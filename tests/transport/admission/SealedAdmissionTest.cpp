@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov {
+namespace ov::sealed_admission_test {
 namespace {
 
 using testing::FakeSessionPeer;
@@ -288,4 +288,4 @@ TEST(SessionTableTest, DataConnectionsFindOnlySessionsOfTheirSecurityMode) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::sealed_admission_test

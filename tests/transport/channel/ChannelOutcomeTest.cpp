@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-namespace ov {
+namespace ov::channel_outcome_test {
 namespace {
 
 using Cause = ChannelFailure::Cause;
@@ -63,4 +63,4 @@ TEST(ChannelOutcomeTest, socketErrorsMapBySymbolAndNameTheirSystemCode) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::channel_outcome_test

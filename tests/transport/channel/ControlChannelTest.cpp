@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov {
+namespace ov::control_channel_test {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -283,4 +283,4 @@ TEST_F(ControlChannelTest, aSealedStreamThatFailsToOpenOrEndsInsideARecordIsAVio
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::control_channel_test

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov {
+namespace ov::dialing_options_test {
 namespace {
 
 using wire::ChannelKind;
@@ -70,4 +70,4 @@ TEST(DialingOptionsTest, TheSecurityPartOfAReceivedPreambleOrNone) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::dialing_options_test

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov {
+namespace ov::end_watch_test {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -91,4 +91,4 @@ TEST_F(EndWatchTest, aFailedStateEndsTheWatch) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::end_watch_test

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov {
+namespace ov::output_attachment_test {
 namespace {
 
 struct AttachmentProbeOutput {};
@@ -64,4 +64,4 @@ TEST(OutputAttachmentTest, attachingFollowsTheClosureState) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::output_attachment_test

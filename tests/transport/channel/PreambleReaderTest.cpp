@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov {
+namespace ov::preamble_reader_test {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -63,4 +63,4 @@ TEST(PreambleReaderTest, thePreambleAloneIsReturnedAndAnythingElseStopsTheReader
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::preamble_reader_test

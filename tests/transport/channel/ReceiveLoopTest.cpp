@@ -8,7 +8,7 @@
 
 #include <string>
 
-namespace ov {
+namespace ov::receive_loop_test {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -142,4 +142,4 @@ TEST_F(ReceiveLoopTest, aSealedRecordCutShortByTheOrderlyEndIsAViolation) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::receive_loop_test

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-namespace ov {
+namespace ov::tcp_channel_test {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -355,4 +355,4 @@ TEST_F(TCPChannelReleasedMidOperationTest, aWriteLargerThanTheSocketTakesWhoseNe
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::tcp_channel_test

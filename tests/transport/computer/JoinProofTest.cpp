@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov {
+namespace ov::join_proof_test {
 namespace {
 
 TEST(JoinProofTest, TheDisplayOpensTheComputersProofAsOneEmptyRecordAndReadsWhatFollowsUnderTheNextCounter) {
@@ -35,4 +35,4 @@ TEST(JoinProofTest, TheDisplayOpensTheComputersProofAsOneEmptyRecordAndReadsWhat
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::join_proof_test

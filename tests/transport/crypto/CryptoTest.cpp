@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace ov::crypto {
+namespace ov::crypto::crypto_test {
 namespace {
 
 Bytes hex(std::string_view text) {
@@ -119,4 +119,4 @@ TEST(CryptoTest, Ed25519SignsTheRfcVectorAndVerifiesOnlyTheSignedMessage) {
 }
 
 } // namespace
-} // namespace ov::crypto
+} // namespace ov::crypto::crypto_test

@@ -16,7 +16,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov {
+namespace ov::incoming_files_connections_test {
 namespace {
 
 using testing::FakeByteChannel;
@@ -212,4 +212,4 @@ TEST_F(FilesRoutingFixture, TheEndOfTheSessionEndsItsFilesConnectionWithTheSameC
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::incoming_files_connections_test

@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-namespace ov {
+namespace ov::tcp_display_files_connection_test {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -387,4 +387,4 @@ TEST(TCPDisplayFilesConnectionTest, AFailureOfTheServiceEndsTheConnectionAtOnceI
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::tcp_display_files_connection_test

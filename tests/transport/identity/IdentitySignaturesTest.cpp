@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov {
+namespace ov::identity_signatures_test {
 namespace {
 
 std::vector<std::uint8_t> text(std::string_view value) { return {value.begin(), value.end()}; }
@@ -78,4 +78,4 @@ TEST(EdwardsIdentitySignaturesTest, AgreesWithTheStandardVector) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::identity_signatures_test

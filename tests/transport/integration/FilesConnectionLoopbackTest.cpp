@@ -17,7 +17,7 @@
 #include <iostream>
 #include <mutex>
 
-namespace ov {
+namespace ov::files_connection_loopback_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -299,4 +299,4 @@ TEST_F(FilesLoopback, EveryEndOfAFilesConnectionReachesTheFileServiceWithItsCaus
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::files_connection_loopback_test

@@ -24,7 +24,7 @@
 #include <future>
 #include <thread>
 
-namespace ov {
+namespace ov::listener_loopback_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -541,4 +541,4 @@ TEST_F(LoopbackListener, HowASessionEndsReachesItsEventsAsItsCause) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::listener_loopback_test

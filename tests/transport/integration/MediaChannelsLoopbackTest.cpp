@@ -14,7 +14,7 @@
 #include <condition_variable>
 #include <mutex>
 
-namespace ov {
+namespace ov::media_channels_loopback_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -304,4 +304,4 @@ INSTANTIATE_TEST_SUITE_P(Sessions, MediaChannels, ::testing::Values(Security::pl
                          [](const auto& info) { return info.param == Security::plain ? "Plain" : "Sealed"; });
 
 } // namespace
-} // namespace ov
+} // namespace ov::media_channels_loopback_test

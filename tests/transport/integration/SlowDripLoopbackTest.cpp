@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-namespace ov {
+namespace ov::slow_drip_loopback_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -127,4 +127,4 @@ TEST_F(SlowDripLoopback, ConnectionsStillSendingWhenTheProofDeadlineSettlesThemA
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::slow_drip_loopback_test

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov {
+namespace ov::incoming_connection_tally_test {
 namespace {
 
 using Event = IncomingConnectionTally::Event;
@@ -95,4 +95,4 @@ TEST_F(TallyFixture, NoEventsNoSummaryAndDestructionDropsTheScheduledOne) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::incoming_connection_tally_test

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace ov {
+namespace ov::unproven_connection_table_test {
 namespace {
 
 using testing::FakeByteChannel;
@@ -96,4 +96,4 @@ TEST(UnprovenConnectionTable, ARemovedConnectionFreesItsRoomAndIsRemovedOnce) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::unproven_connection_table_test

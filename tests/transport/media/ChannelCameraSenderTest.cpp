@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov {
+namespace ov::channel_camera_sender_test {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -242,4 +242,4 @@ TEST_F(ChannelCameraSenderTest, aSealedMessageIsCutIntoMebibyteRecordsAndOnlyThe
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::channel_camera_sender_test

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov {
+namespace ov::channel_frame_receiver_test {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -147,4 +147,4 @@ TEST(FrameReceiverSetTest, aNewerReceiverForAnIndexSupersedesTheOlderAndNothingI
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::channel_frame_receiver_test

@@ -9,7 +9,7 @@
 
 #include <numeric>
 
-namespace ov {
+namespace ov::channel_microphone_sender_test {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -213,4 +213,4 @@ TEST_F(ChannelMicrophoneSenderTest, aSealedSenderWritesEachPacketAsOneRecord) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::channel_microphone_sender_test

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov {
+namespace ov::channel_sound_receiver_test {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -245,4 +245,4 @@ TEST(SoundWireImageTest, writesThePrefixBeforeTheSamplesOnTheStackOrTheHeapAndRe
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::channel_sound_receiver_test

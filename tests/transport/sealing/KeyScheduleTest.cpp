@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace ov {
+namespace ov::key_schedule_test {
 namespace {
 
 using wire::SealingLabels;
@@ -85,4 +85,4 @@ TEST(KeyScheduleTest, standardLimitsComeFromTheKeyUsageOfTheWireFormat) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::key_schedule_test

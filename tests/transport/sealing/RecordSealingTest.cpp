@@ -8,7 +8,7 @@
 #include <numeric>
 #include <set>
 
-namespace ov {
+namespace ov::record_sealing_test {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -282,4 +282,4 @@ TEST(RecordSealingTest, failuresMapToTheWireAndToTheSession) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::record_sealing_test

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov {
+namespace ov::sealed_channel_test {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -131,4 +131,4 @@ TEST_F(SealedChannelTest, feedClassifiesWhatGoesWrong) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::sealed_channel_test

@@ -21,7 +21,7 @@
 
 #include <filesystem>
 
-namespace ov::ui {
+namespace ov::ui::stage_screenshot_test {
 namespace {
 
 using namespace xvfbtest;
@@ -232,4 +232,4 @@ TEST(StageScreenshot, waitingScreenPictureSideBySideAndTheSmallWindow) {
 }
 
 } // namespace
-} // namespace ov::ui
+} // namespace ov::ui::stage_screenshot_test

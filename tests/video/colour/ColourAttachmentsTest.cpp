@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov::video {
+namespace ov::video::colour_attachments_test {
 namespace {
 
 using namespace wire;
@@ -68,4 +68,4 @@ TEST(ColourAttachmentsTest, ChromaLocationsReadBackFromAttachments) {
 }
 
 } // namespace
-} // namespace ov::video
+} // namespace ov::video::colour_attachments_test

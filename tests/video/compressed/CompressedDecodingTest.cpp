@@ -13,7 +13,7 @@
 #include <cstring>
 #include <semaphore>
 
-namespace ov::video {
+namespace ov::video::compressed_decoding_test {
 namespace {
 
 using videotest::FFmpegStreams;
@@ -246,9 +246,9 @@ TEST_F(CompressedDecoding, AResetDropsTheResultsOfEarlierDecodes) {
 }
 
 } // namespace
-} // namespace ov::video
+} // namespace ov::video::compressed_decoding_test
 
-namespace ov::video {
+namespace ov::video::compressed_decoding_test {
 namespace {
 
 TEST_F(CompressedDecoding, ASlowDecoderDropsDependentFramesBeyondItsBacklogUntilAStandAloneFrame) {
@@ -290,4 +290,4 @@ TEST_F(CompressedDecoding, ASlowDecoderDropsDependentFramesBeyondItsBacklogUntil
 }
 
 } // namespace
-} // namespace ov::video
+} // namespace ov::video::compressed_decoding_test

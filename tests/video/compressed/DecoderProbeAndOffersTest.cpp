@@ -18,7 +18,7 @@
 #include <future>
 #include <semaphore>
 
-namespace ov::video {
+namespace ov::video::decoder_probe_and_offers_test {
 namespace {
 
 using videotest::FFmpegStreams;
@@ -221,4 +221,4 @@ TEST(CompressedDecoderAnswerTest, OffersAndRastersFollowTheTables) {
 }
 
 } // namespace
-} // namespace ov::video
+} // namespace ov::video::decoder_probe_and_offers_test

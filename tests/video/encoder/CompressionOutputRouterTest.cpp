@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace ov::video {
+namespace ov::video::compression_output_router_test {
 namespace {
 
 using DropCase = EncodeDropReason::Case;
@@ -287,4 +287,4 @@ TEST(CompressionOutputRouterTest, FailuresWithinOneSecondWriteOneLineAtOnceAndOn
 }
 
 } // namespace
-} // namespace ov::video
+} // namespace ov::video::compression_output_router_test

@@ -6,7 +6,7 @@
 
 #include <limits>
 
-namespace ov::video {
+namespace ov::video::encoder_gate_test {
 namespace {
 
 MonotonicInstant gateInstant(std::int64_t milliseconds) {
@@ -183,4 +183,4 @@ TEST(EncoderGateTest, ClaimAllTakesOnlyTheFramesOfOneSession) {
 }
 
 } // namespace
-} // namespace ov::video
+} // namespace ov::video::encoder_gate_test

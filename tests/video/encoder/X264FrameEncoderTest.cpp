@@ -20,7 +20,7 @@
 #include <semaphore>
 #include <thread>
 
-namespace ov::video {
+namespace ov::video::x264_frame_encoder_test {
 namespace {
 
 using videotest::FFmpegStreams;
@@ -524,4 +524,4 @@ TEST(CompressionSettingsTest, SummariesAndSessionChanges) {
 }
 
 } // namespace
-} // namespace ov::video
+} // namespace ov::video::x264_frame_encoder_test

@@ -14,7 +14,7 @@
 #include <chrono>
 #include <thread>
 
-namespace ov::video {
+namespace ov::video::live_camera_pipeline_test {
 namespace {
 
 /// A camera that delivers grey NV12 pictures of the requested raster when the test says so.
@@ -119,4 +119,4 @@ TEST(LiveCameraPipelineTest, CapturedPicturesReachTheListenerThroughTheAsynchron
 }
 
 } // namespace
-} // namespace ov::video
+} // namespace ov::video::live_camera_pipeline_test

@@ -14,7 +14,7 @@
 #include <mutex>
 #include <string>
 
-namespace ov::video {
+namespace ov::video::test_computer_video_loopback_test {
 namespace {
 
 /// Hands a stream's frames to an assembler, as a picture pipeline does, and keeps what it made.
@@ -143,4 +143,4 @@ TEST_F(TestComputerVideo, AnH264FileCutIntoTheWiresSectionsArrivesAsSamples) {
 }
 
 } // namespace
-} // namespace ov::video
+} // namespace ov::video::test_computer_video_loopback_test

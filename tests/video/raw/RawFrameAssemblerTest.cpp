@@ -8,7 +8,7 @@
 
 #include <cstring>
 
-namespace ov::video {
+namespace ov::video::raw_frame_assembler_test {
 namespace {
 
 using videotest::patternBytes;
@@ -275,4 +275,4 @@ TEST_F(RawAssemblerFixture, BrokenBodiesFailAndTheNextFrameGoesOn) {
 }
 
 } // namespace
-} // namespace ov::video
+} // namespace ov::video::raw_frame_assembler_test

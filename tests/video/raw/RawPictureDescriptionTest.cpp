@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov::video {
+namespace ov::video::raw_picture_description_test {
 namespace {
 
 TEST(RawPictureDescriptionTest, DescribesCapturedSurfacesForTheWire) {
@@ -43,4 +43,4 @@ TEST(RawPictureDescriptionTest, DescribesCapturedSurfacesForTheWire) {
 }
 
 } // namespace
-} // namespace ov::video
+} // namespace ov::video::raw_picture_description_test

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov::video {
+namespace ov::video::surface_body_sink_test {
 namespace {
 
 using videotest::patternBytes;
@@ -128,4 +128,4 @@ TEST_F(SinkFixture, AClosedSinkReopensForTheNextFrameAndFreesItsSurfaceMeanwhile
 }
 
 } // namespace
-} // namespace ov::video
+} // namespace ov::video::surface_body_sink_test

@@ -4,7 +4,7 @@
 
 #include <limits>
 
-namespace ov::video {
+namespace ov::video::display_surface_ring_test {
 namespace {
 
 using Claim = DisplaySurfaceRing::Claim;
@@ -184,4 +184,4 @@ TEST(RawPictureGeometryTest, TheWireCarriesOnlyPicturesItsHeaderValidationAccept
 }
 
 } // namespace
-} // namespace ov::video
+} // namespace ov::video::display_surface_ring_test

@@ -3,7 +3,7 @@
 #include "wire/control/CameraMessages.h"
 #include "wire/control/ControlBodyTestSupport.h"
 
-namespace ov::wire {
+namespace ov::wire::camera_messages_test {
 namespace {
 
 TEST(CameraMessagesTest, ReadyStateAndFormatRequestRoundTrip) {
@@ -72,4 +72,4 @@ TEST(CameraMessagesTest, MissingMembersFail) {
 }
 
 }  // namespace
-}  // namespace ov::wire
+}  // namespace ov::wire::camera_messages_test

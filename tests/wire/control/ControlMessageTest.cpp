@@ -8,7 +8,7 @@
 #include "wire/WireTestSupport.h"
 #include "wire/framing/MessageEnvelope.h"
 
-namespace ov::wire {
+namespace ov::wire::control_message_test {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -293,4 +293,4 @@ TEST(ControlChannelReaderTest, FailuresAreKept) {
 }
 
 }  // namespace
-}  // namespace ov::wire
+}  // namespace ov::wire::control_message_test

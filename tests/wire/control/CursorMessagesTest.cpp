@@ -4,7 +4,7 @@
 
 #include "wire/control/ControlBodyTestSupport.h"
 
-namespace ov::wire {
+namespace ov::wire::cursor_messages_test {
 namespace {
 
 constexpr MessageKind kShape = MessageKind::cursorShape;
@@ -115,4 +115,4 @@ TEST(CursorPositionTest, TheWriterRefusesASampleInstantOfZero) {
 }
 
 }  // namespace
-}  // namespace ov::wire
+}  // namespace ov::wire::cursor_messages_test

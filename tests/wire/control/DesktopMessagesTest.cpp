@@ -5,7 +5,7 @@
 
 #include "wire/control/ControlBodyTestSupport.h"
 
-namespace ov::wire {
+namespace ov::wire::desktop_messages_test {
 namespace {
 
 TEST(DesktopControlTest, StatesAndReasons) {
@@ -153,4 +153,4 @@ TEST(KeyboardMouseStateTest, UnknownStatesReadAsTurnedOff) {
 }
 
 }  // namespace
-}  // namespace ov::wire
+}  // namespace ov::wire::desktop_messages_test

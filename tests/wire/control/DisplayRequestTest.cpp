@@ -1,7 +1,7 @@
 #include "wire/control/ControlBodyTestSupport.h"
 #include "wire/control/DisplayRequest.h"
 
-namespace ov::wire {
+namespace ov::wire::display_request_test {
 namespace {
 
 constexpr auto kKind = MessageKind::displayRequest;
@@ -33,4 +33,4 @@ TEST(DisplayRequestTest, RequestWithoutActionIsRefusedRatherThanWritten) {
 }
 
 }  // namespace
-}  // namespace ov::wire
+}  // namespace ov::wire::display_request_test

@@ -6,7 +6,7 @@
 #include "wire/text/FieldReader.h"
 #include "wire/text/StructuredTextParser.h"
 
-namespace ov::wire {
+namespace ov::wire::greetings_test {
 namespace {
 
 using Strings = std::vector<std::string>;
@@ -241,9 +241,9 @@ TEST(WireColourTagsTest, CodesTokensAndJson) {
 }
 
 }  // namespace
-}  // namespace ov::wire
+}  // namespace ov::wire::greetings_test
 
-namespace ov::wire {
+namespace ov::wire::greetings_test {
 namespace {
 
 TEST(WireDescriptionsTest, EqualValuesHashAlike) {
@@ -258,4 +258,4 @@ TEST(WireDescriptionsTest, EqualValuesHashAlike) {
 }
 
 }  // namespace
-}  // namespace ov::wire
+}  // namespace ov::wire::greetings_test

@@ -7,7 +7,7 @@
 
 #include "wire/control/ControlBodyTestSupport.h"
 
-namespace ov::wire {
+namespace ov::wire::input_writers_test {
 namespace {
 
 // Every body below would be refused by the peer's reader, and a refused control body ends the
@@ -48,4 +48,4 @@ TEST(InputWritersTest, BodiesTheReaderWouldRefuseAreNotWritten) {
 }
 
 }  // namespace
-}  // namespace ov::wire
+}  // namespace ov::wire::input_writers_test

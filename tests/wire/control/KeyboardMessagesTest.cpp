@@ -5,7 +5,7 @@
 
 #include "wire/control/ControlBodyTestSupport.h"
 
-namespace ov::wire {
+namespace ov::wire::keyboard_messages_test {
 namespace {
 
 constexpr MessageKind kKeys = MessageKind::keyEvents;
@@ -156,4 +156,4 @@ TEST(TextFocusTest, FieldFramesCaretsAndFlags) {
 }
 
 }  // namespace
-}  // namespace ov::wire
+}  // namespace ov::wire::keyboard_messages_test

@@ -5,7 +5,7 @@
 #include "wire/control/WireDescriptions.h"
 #include "wire/media/WireTileGrid.h"
 
-namespace ov::wire {
+namespace ov::wire::offered_frame_length_test {
 namespace {
 
 WireFormatOffer offer(WireCodec codec, WirePixelLayout layout, std::optional<std::uint32_t> w, std::optional<std::uint32_t> h) {
@@ -55,4 +55,4 @@ TEST(OfferedFrameLengthTest, LimitFollowsTheLargestOffer) {
 }
 
 }  // namespace
-}  // namespace ov::wire
+}  // namespace ov::wire::offered_frame_length_test

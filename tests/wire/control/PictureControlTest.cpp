@@ -1,7 +1,7 @@
 #include "wire/control/ControlBodyTestSupport.h"
 #include "wire/control/PictureControl.h"
 
-namespace ov::wire {
+namespace ov::wire::picture_control_test {
 namespace {
 
 TEST(PictureControlTest, AcknowledgementsAndRequestsRoundTrip) {
@@ -28,4 +28,4 @@ TEST(PictureControlTest, AcknowledgementFaults) {
 }
 
 }  // namespace
-}  // namespace ov::wire
+}  // namespace ov::wire::picture_control_test

@@ -4,7 +4,7 @@
 
 #include "wire/control/ControlBodyTestSupport.h"
 
-namespace ov::wire {
+namespace ov::wire::pointer_messages_test {
 namespace {
 
 constexpr MessageKind kPointer = MessageKind::pointerEvents;
@@ -160,4 +160,4 @@ TEST(ScrollAndMagnifyTest, OptionalPointsAndClamps) {
 }
 
 }  // namespace
-}  // namespace ov::wire
+}  // namespace ov::wire::pointer_messages_test

@@ -6,7 +6,7 @@
 #include "wire/text/ObjectFields.h"
 #include "wire/text/StructuredTextParser.h"
 
-namespace ov::wire {
+namespace ov::wire::protocol_versions_test {
 namespace {
 
 constexpr MessageKind kKind = MessageKind::refusal;
@@ -92,4 +92,4 @@ TEST(FeatureOffersTest, SharedKeepsTheFirstListsOrderOnce) {
 }
 
 }  // namespace
-}  // namespace ov::wire
+}  // namespace ov::wire::protocol_versions_test

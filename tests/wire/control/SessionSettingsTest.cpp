@@ -3,7 +3,7 @@
 #include "wire/control/ControlBodyTestSupport.h"
 #include "wire/control/SessionSettings.h"
 
-namespace ov::wire {
+namespace ov::wire::session_settings_test {
 namespace {
 
 constexpr auto kKind = MessageKind::sessionSettings;
@@ -73,4 +73,4 @@ TEST(SessionSettingsTest, Faults) {
 }
 
 }  // namespace
-}  // namespace ov::wire
+}  // namespace ov::wire::session_settings_test

@@ -6,7 +6,7 @@
 #include "wire/control/HealthBeat.h"
 #include "wire/control/SessionNotices.h"
 
-namespace ov::wire {
+namespace ov::wire::session_upkeep_test {
 namespace {
 
 TEST(SessionUpkeepTest, ClockProbeAndReplyRoundTrip) {
@@ -128,11 +128,11 @@ TEST(SessionUpkeepTest, MemberlessBodiesReportWhateverTheyCarry) {
 }
 
 }  // namespace
-}  // namespace ov::wire
+}  // namespace ov::wire::session_upkeep_test
 
 #include "wire/control/Refusal.h"
 
-namespace ov::wire {
+namespace ov::wire::session_upkeep_test {
 namespace {
 
 TEST(RefusalTest, WritesReasonOnlyWhenSetAndBothVersionsAlways) {
@@ -155,4 +155,4 @@ TEST(RefusalTest, VersionFaultsAndUnknownReason) {
 }
 
 }  // namespace
-}  // namespace ov::wire
+}  // namespace ov::wire::session_upkeep_test

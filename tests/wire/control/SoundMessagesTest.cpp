@@ -4,7 +4,7 @@
 #include "wire/control/MicrophonePermission.h"
 #include "wire/control/SoundMessages.h"
 
-namespace ov::wire {
+namespace ov::wire::sound_messages_test {
 namespace {
 
 TEST(SoundMessagesTest, BodiesRoundTripByteForByte) {
@@ -75,4 +75,4 @@ TEST(SoundMessagesTest, PermissionRequestListsEveryMemberAsIgnored) {
 }
 
 }  // namespace
-}  // namespace ov::wire
+}  // namespace ov::wire::sound_messages_test

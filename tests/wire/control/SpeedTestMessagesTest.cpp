@@ -3,7 +3,7 @@
 #include "wire/control/ControlBodyTestSupport.h"
 #include "wire/control/SpeedTestMessages.h"
 
-namespace ov::wire {
+namespace ov::wire::speed_test_messages_test {
 namespace {
 
 constexpr auto kStart = MessageKind::speedTestStart;
@@ -79,4 +79,4 @@ TEST(SpeedTestMessagesTest, FullReportFitsItsKindsLimit) {
 }
 
 }  // namespace
-}  // namespace ov::wire
+}  // namespace ov::wire::speed_test_messages_test

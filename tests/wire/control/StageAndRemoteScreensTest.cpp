@@ -4,7 +4,7 @@
 #include "wire/control/RemoteScreens.h"
 #include "wire/control/StagePresentation.h"
 
-namespace ov::wire {
+namespace ov::wire::stage_and_remote_screens_test {
 namespace {
 
 constexpr auto kScreens = MessageKind::remoteScreens;
@@ -121,4 +121,4 @@ TEST(RemoteScreenChoiceTest, ConflictingOrMissingMembersFail) {
 }
 
 }  // namespace
-}  // namespace ov::wire
+}  // namespace ov::wire::stage_and_remote_screens_test

@@ -3,7 +3,7 @@
 #include "wire/control/ControlBodyTestSupport.h"
 #include "wire/control/StatisticsReport.h"
 
-namespace ov::wire {
+namespace ov::wire::statistics_report_test {
 namespace {
 
 constexpr auto kKind = MessageKind::statisticsReport;
@@ -98,4 +98,4 @@ TEST(StatisticsReportTest, FaultsNameTheFullPath) {
 }
 
 }  // namespace
-}  // namespace ov::wire
+}  // namespace ov::wire::statistics_report_test

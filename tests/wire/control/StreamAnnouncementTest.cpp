@@ -5,7 +5,7 @@
 #include "wire/media/FrameHeader.h"
 #include "wire/media/WireTileGrid.h"
 
-namespace ov::wire {
+namespace ov::wire::stream_announcement_test {
 namespace {
 
 constexpr auto kKind = MessageKind::streamAnnouncement;
@@ -177,4 +177,4 @@ TEST(StreamAnnouncementTest, MaximumFrameLengthByEncoding) {
 }
 
 }  // namespace
-}  // namespace ov::wire
+}  // namespace ov::wire::stream_announcement_test

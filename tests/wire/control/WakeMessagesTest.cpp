@@ -9,7 +9,7 @@
 #include "wire/control/WakeDatagrams.h"
 #include "wire/framing/MessageEnvelope.h"
 
-namespace ov::wire {
+namespace ov::wire::wake_messages_test {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -238,4 +238,4 @@ TEST(WakeDatagramTest, SignatureTextMustDecodeToExactly64Bytes) {
 }
 
 }  // namespace
-}  // namespace ov::wire
+}  // namespace ov::wire::wake_messages_test

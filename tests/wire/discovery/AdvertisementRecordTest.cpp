@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov::wire {
+namespace ov::wire::advertisement_record_test {
 namespace {
 
 using Entries = AdvertisementRecord::Entries;
@@ -89,4 +89,4 @@ TEST(AdvertisementRecordTest, ReadingToleratesAndIsolatesWhatItCannotRead) {
 }
 
 }  // namespace
-}  // namespace ov::wire
+}  // namespace ov::wire::advertisement_record_test

@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace ov::wire {
+namespace ov::wire::remote_advertisement_record_test {
 namespace {
 
 using RemoteEntries = RemoteAdvertisementRecord::Entries;
@@ -85,4 +85,4 @@ TEST(RemoteAdvertisementRecordTest, ConstructionChecksLengthsInOrder) {
 }
 
 }  // namespace
-}  // namespace ov::wire
+}  // namespace ov::wire::remote_advertisement_record_test

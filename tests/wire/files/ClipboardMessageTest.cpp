@@ -5,7 +5,7 @@
 #include "wire/files/FilesTestSupport.h"
 #include "wire/text/ObjectFields.h"
 
-namespace ov::wire {
+namespace ov::wire::clipboard_message_test {
 namespace {
 
 constexpr MessageKind kItem = MessageKind::clipboardItem;
@@ -103,4 +103,4 @@ TEST(ClipboardMessageTest, OtherKindsAreUnexpected) {
 }
 
 }  // namespace
-}  // namespace ov::wire
+}  // namespace ov::wire::clipboard_message_test

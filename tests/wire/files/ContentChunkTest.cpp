@@ -7,7 +7,7 @@
 #include "wire/WireTestSupport.h"
 #include "wire/files/ClipboardItemHeader.h"
 
-namespace ov::wire {
+namespace ov::wire::content_chunk_test {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -160,4 +160,4 @@ TEST(ClipboardItemOrderTest, ANewItemDropsAnUnfinishedOne) {
 }
 
 }  // namespace
-}  // namespace ov::wire
+}  // namespace ov::wire::content_chunk_test

@@ -7,7 +7,7 @@
 
 #include "wire/files/FilesLimits.h"
 
-namespace ov::wire {
+namespace ov::wire::file_version_test {
 namespace {
 
 TEST(FileVersionTest, HoldsOneToSixtyFourBytes) {
@@ -80,4 +80,4 @@ TEST(FilesLimitsTest, NameRule) {
 }
 
 }  // namespace
-}  // namespace ov::wire
+}  // namespace ov::wire::file_version_test

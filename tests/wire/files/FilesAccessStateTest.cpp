@@ -5,7 +5,7 @@
 
 #include "wire/files/FilesTestSupport.h"
 
-namespace ov::wire {
+namespace ov::wire::files_access_state_test {
 namespace {
 
 constexpr MessageKind kKind = MessageKind::filesAccess;
@@ -95,4 +95,4 @@ TEST(FilesAccessStateTest, WritingRefusesWhatTheReaderRefuses) {
 }
 
 }  // namespace
-}  // namespace ov::wire
+}  // namespace ov::wire::files_access_state_test

@@ -6,7 +6,7 @@
 #include "wire/files/FilesTestSupport.h"
 #include "wire/text/ControlBody.h"
 
-namespace ov::wire {
+namespace ov::wire::files_message_test {
 namespace {
 
 TEST(FilesMessageTest, KindFollowsTheCase) {
@@ -93,4 +93,4 @@ TEST(FilesMessageTest, AReceivedBodyOverItsKindsLimitIsRefusedBeforeParsing) {
 }
 
 }  // namespace
-}  // namespace ov::wire
+}  // namespace ov::wire::files_message_test

@@ -10,7 +10,7 @@
 #include "wire/text/FieldReader.h"
 #include "wire/text/StructuredTextParser.h"
 
-namespace ov::wire {
+namespace ov::wire::files_reply_test {
 namespace {
 
 constexpr MessageKind kReply = MessageKind::filesReply;
@@ -246,4 +246,4 @@ TEST(FilesSharingStateTest, OnlyOnReadsAsSharing) {
 }
 
 }  // namespace
-}  // namespace ov::wire
+}  // namespace ov::wire::files_reply_test

@@ -8,7 +8,7 @@
 #include "wire/files/FilesTestSupport.h"
 #include "wire/text/ObjectFields.h"
 
-namespace ov::wire {
+namespace ov::wire::files_request_test {
 namespace {
 
 constexpr MessageKind kKind = MessageKind::filesRequest;
@@ -191,4 +191,4 @@ TEST(FilesRequestTest, WritingRefusesWhatTheReaderRefusesAndWritesNothing) {
 }
 
 }  // namespace
-}  // namespace ov::wire
+}  // namespace ov::wire::files_request_test

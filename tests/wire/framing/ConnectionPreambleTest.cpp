@@ -2,7 +2,7 @@
 
 #include "wire/WireTestSupport.h"
 
-namespace ov::wire {
+namespace ov::wire::connection_preamble_test {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -196,4 +196,4 @@ TEST(PreambleSecurityTest, FixedByteValuesNeedExactCounts) {
 }
 
 }  // namespace
-}  // namespace ov::wire
+}  // namespace ov::wire::connection_preamble_test

@@ -15,7 +15,7 @@
 #include <fstream>
 #include <string>
 
-namespace ov::wire {
+namespace ov::wire::fuzz_seed_streams_test {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -236,4 +236,4 @@ TEST(FuzzSeedStreams, ReachTileUpdatesExtensionRecordsSoundAndControlMessages) {
 }
 
 } // namespace
-} // namespace ov::wire
+} // namespace ov::wire::fuzz_seed_streams_test

@@ -4,7 +4,7 @@
 
 #include "wire/WireTestSupport.h"
 
-namespace ov::wire {
+namespace ov::wire::message_envelope_test {
 namespace {
 
 TEST(MessageEnvelopeTest, PrefixIsLengthThenKindLittleEndian) {
@@ -24,4 +24,4 @@ TEST(MessageEnvelopeTest, WritePrefixChecksTheBufferFirstAndWritesOnlySixBytes) 
 }
 
 }  // namespace
-}  // namespace ov::wire
+}  // namespace ov::wire::message_envelope_test

@@ -5,7 +5,7 @@
 #include "wire/WireTestSupport.h"
 #include "wire/framing/MessageLimits.h"
 
-namespace ov::wire {
+namespace ov::wire::message_kind_test {
 namespace {
 
 TEST(MessageKindTest, CodesNameExactlyTheTableKinds) {
@@ -86,4 +86,4 @@ TEST(WireErrorTest, EqualityComparesTheCaseAndEveryPayload) {
 }
 
 }  // namespace
-}  // namespace ov::wire
+}  // namespace ov::wire::message_kind_test

@@ -8,7 +8,7 @@
 #include "wire/framing/MessageEnvelope.h"
 #include "wire/media/MediaFixtures.h"
 
-namespace ov::wire {
+namespace ov::wire::message_reader_test {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -357,4 +357,4 @@ TEST(MessageReaderTest, HandlerErrorsStopTheReader) {
 }
 
 }  // namespace
-}  // namespace ov::wire
+}  // namespace ov::wire::message_reader_test

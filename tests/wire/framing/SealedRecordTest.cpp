@@ -7,7 +7,7 @@
 
 #include "wire/WireTestSupport.h"
 
-namespace ov::wire {
+namespace ov::wire::sealed_record_test {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -122,4 +122,4 @@ TEST(SealingLabelsTest, LabelBytesArePinned) {
 }
 
 }  // namespace
-}  // namespace ov::wire
+}  // namespace ov::wire::sealed_record_test

@@ -5,7 +5,7 @@
 #include "wire/media/MediaFixtures.h"
 #include "wire/framing/ByteOrder.h"
 
-namespace ov::wire {
+namespace ov::wire::frame_header_test {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -204,4 +204,4 @@ TEST(FrameHeaderTest, CameraPrefixIsCompressedH264WithinTwoMegabytes) {
 }
 
 }  // namespace
-}  // namespace ov::wire
+}  // namespace ov::wire::frame_header_test

@@ -5,7 +5,7 @@
 #include "wire/media/SoundPacketHeader.h"
 #include "wire/media/WireTileDescriptor.h"
 
-namespace ov::wire {
+namespace ov::wire::tiles_sound_camera_test {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -242,9 +242,9 @@ TEST(CameraFrameTest, DecodingAndGatheringInPieces) {
 }
 
 }  // namespace
-}  // namespace ov::wire
+}  // namespace ov::wire::tiles_sound_camera_test
 
-namespace ov::wire {
+namespace ov::wire::tiles_sound_camera_test {
 namespace {
 
 TEST(WireTileGridTest, TilesOutsideTheGridHoldNoBlocks) {
@@ -256,4 +256,4 @@ TEST(WireTileGridTest, TilesOutsideTheGridHoldNoBlocks) {
 }
 
 }  // namespace
-}  // namespace ov::wire
+}  // namespace ov::wire::tiles_sound_camera_test

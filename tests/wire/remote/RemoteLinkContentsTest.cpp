@@ -6,7 +6,7 @@
 
 #include <functional>
 
-namespace ov::wire {
+namespace ov::wire::remote_link_contents_test {
 namespace {
 
 using ContentBytes = std::vector<std::uint8_t>;
@@ -128,4 +128,4 @@ TEST(RemoteLinkContentsTest, PairingPayloadBytesAndLinks) {
 }
 
 }  // namespace
-}  // namespace ov::wire
+}  // namespace ov::wire::remote_link_contents_test

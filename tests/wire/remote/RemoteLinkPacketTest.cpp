@@ -5,7 +5,7 @@
 
 #include <functional>
 
-namespace ov::wire {
+namespace ov::wire::remote_link_packet_test {
 namespace {
 
 using PacketBytes = std::vector<std::uint8_t>;
@@ -141,4 +141,4 @@ TEST(RemoteLinkPacketTest, TypeAndLengthAreCheckedFirst) {
 }
 
 }  // namespace
-}  // namespace ov::wire
+}  // namespace ov::wire::remote_link_packet_test

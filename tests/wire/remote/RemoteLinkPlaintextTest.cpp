@@ -9,7 +9,7 @@
 #include <functional>
 #include <vector>
 
-namespace ov::wire {
+namespace ov::wire::remote_link_plaintext_test {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -143,4 +143,4 @@ TEST(RemoteLinkPlaintextTest, CursorAndHexText) {
 }
 
 }  // namespace
-}  // namespace ov::wire
+}  // namespace ov::wire::remote_link_plaintext_test

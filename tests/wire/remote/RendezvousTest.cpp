@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-namespace ov::wire {
+namespace ov::wire::rendezvous_test {
 namespace {
 
 using M = RendezvousMessage;
@@ -143,4 +143,4 @@ TEST(RendezvousTest, BinaryFramesCarryTheSessionFirst) {
 }
 
 }  // namespace
-}  // namespace ov::wire
+}  // namespace ov::wire::rendezvous_test

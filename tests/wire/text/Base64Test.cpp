@@ -4,7 +4,7 @@
 
 #include <array>
 
-namespace ov::wire {
+namespace ov::wire::base64_test {
 namespace {
 
 std::vector<std::uint8_t> bytesOf(std::string_view text) { return {text.begin(), text.end()}; }
@@ -47,4 +47,4 @@ TEST(Base64Test, DecodesIntoABufferOnlyWhenTheBytesFit) {
 }
 
 }  // namespace
-}  // namespace ov::wire
+}  // namespace ov::wire::base64_test

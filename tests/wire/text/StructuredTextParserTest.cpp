@@ -4,7 +4,7 @@
 
 #include "wire/WireTestSupport.h"
 
-namespace ov::wire {
+namespace ov::wire::structured_text_parser_test {
 namespace {
 
 StructuredObject parse(std::string_view text) { return StructuredTextParser::object(bytesOf(text)); }
@@ -112,4 +112,4 @@ TEST(StructuredTextParserTest, ValuesOfEveryKindAreBuilt) {
 }
 
 }  // namespace
-}  // namespace ov::wire
+}  // namespace ov::wire::structured_text_parser_test

@@ -11,7 +11,7 @@
 #include "wire/text/StructuredTextParser.h"
 #include "wire/text/TextEncoding.h"
 
-namespace ov::wire {
+namespace ov::wire::text_writer_test {
 namespace {
 
 std::string text(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
@@ -99,4 +99,4 @@ TEST(TextWriterTest, EveryWrittenStringReadsBackUnchanged) {
 }
 
 }  // namespace
-}  // namespace ov::wire
+}  // namespace ov::wire::text_writer_test

@@ -45,7 +45,7 @@
 #include <mutex>
 #include <thread>
 
-namespace ov {
+namespace ov::session_road_loopback_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -534,4 +534,4 @@ TEST_F(SessionRoadLoopback, WhileEncryptionIsRequiredOnlySealedComputersOfTheSea
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::session_road_loopback_test

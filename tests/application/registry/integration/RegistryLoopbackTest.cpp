@@ -24,7 +24,7 @@
 #include <iostream>
 #include <thread>
 
-namespace ov {
+namespace ov::registry_loopback_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -325,4 +325,4 @@ TEST_F(RegistryLoopback, QuittingWithSlowSessionsReturnsAfterTheFarewellLimit) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::registry_loopback_test

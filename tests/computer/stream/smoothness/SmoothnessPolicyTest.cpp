@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov {
+namespace ov::smoothness_policy_test {
 namespace {
 
 TimeSpan ms(double value) { return TimeSpan::milliseconds(value); }
@@ -170,4 +170,4 @@ TEST(SmoothnessCheckProgressTest, Fractions) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::smoothness_policy_test

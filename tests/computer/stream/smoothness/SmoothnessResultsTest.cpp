@@ -8,7 +8,7 @@
 #include <string>
 #include <unistd.h>
 
-namespace ov {
+namespace ov::smoothness_results_test {
 namespace {
 
 TimeSpan resultsMs(double value) { return TimeSpan::milliseconds(value); }
@@ -151,4 +151,4 @@ TEST(SmoothnessRecordTest, StateFollowsTheShownStream) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::smoothness_results_test

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov {
+namespace ov::tile_budget_test {
 namespace {
 
 MonotonicInstant at(double milliseconds) { return MonotonicInstant(0) + TimeSpan::milliseconds(10'000 + milliseconds); }
@@ -107,4 +107,4 @@ TEST(TileBudgetTest, ChunksAndFullModeFit) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::tile_budget_test

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov {
+namespace ov::tile_ledger_test {
 namespace {
 
 MonotonicInstant ledgerAt(double milliseconds) { return MonotonicInstant(0) + TimeSpan::milliseconds(10'000 + milliseconds); }
@@ -106,4 +106,4 @@ TEST(TileLedgerTest, DensityRankingAndSharpness) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::tile_ledger_test

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov {
+namespace ov::tile_planner_test {
 namespace {
 
 using Kind = TilePlannerAction::Kind;
@@ -167,4 +167,4 @@ TEST(TilePlannerTest, SettlingWaitsForAStableSet) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::tile_planner_test
