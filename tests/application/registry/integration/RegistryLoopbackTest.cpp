@@ -185,7 +185,8 @@ TEST_F(RegistryLoopback, AComputerGetsTheProvisionalGreetingAndItsGreetedConnect
     EXPECT_EQ(greeting.identity.name, "Test Display");
     EXPECT_EQ(greeting.linkClass, wire::WireLinkClass::ethernet);
     EXPECT_EQ(greeting.offeredFeatures, (std::vector<std::string>{"sound", "pictureInPicture", "secureScreen"}));
-    EXPECT_EQ(lines("accepted over ethernet on "), 1U);
+    // The registry logs the admission just after it sends the greeting, on its own strand.
+    EXPECT_TRUE(eventually([&] { return lines("accepted over ethernet on ") == 1U; }));
 
     const auto installation = Uuid::random();
     computer->sendControl(computerGreeting(installation));
