@@ -156,14 +156,20 @@ add_custom_target(unit_tests)
 add_custom_target(threaded_tests)
 
 # orvane_test_suite(<name> LABEL unit|integration|e2e [THREADED] [DIR <folder>] [DEPS <targets>...]
-#                   [SEPARATE <files relative to DIR>...])
+#                   [SEPARATE <files relative to DIR>...] [SHARDS <n>] [TIMEOUT <seconds>])
 #   One GoogleTest executable from every .cpp below DIR (default: the calling
 #   folder, leaving out its integration/ and e2e/ sub-folders, which make
 #   suites of their own), registered with CTest under the label. THREADED suites
 #   (those whose code runs threads) also carry the label "threaded" and run under
-#   the thread sanitizer in CI.
+#   the thread sanitizer in CI. SHARDS splits a long suite into n CTest tests
+#   (<name>_1 ... <name>_n, GoogleTest's sharding), which CTest runs side by side; their
+#   tests must not share files or other state across processes.
+#   Under the address sanitizer only the unit suites are checked for leaks: the integration
+#   and end-to-end suites load graphics drivers, the sound server's and the bus's libraries,
+#   whose leaks and threads the leak checker cannot judge. Suites that wait on programs, servers
+#   or screens are started first, so the short ones fill the cores around them.
 function(orvane_test_suite name)
-  cmake_parse_arguments(T "THREADED" "LABEL;DIR;TIMEOUT" "DEPS;SEPARATE" ${ARGN})
+  cmake_parse_arguments(T "THREADED" "LABEL;DIR;TIMEOUT;SHARDS" "DEPS;SEPARATE" ${ARGN})
   if(NOT T_DIR)
     set(T_DIR ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
@@ -210,6 +216,27 @@ function(orvane_test_suite name)
   if(T_LABEL STREQUAL "unit")
     add_dependencies(unit_tests ${name})
   endif()
-  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
-  set_tests_properties(${name} PROPERTIES LABELS "${labels}" TIMEOUT ${T_TIMEOUT})
+  set(environment "")
+  if(ORVANE_SANITIZE MATCHES "address" AND NOT T_LABEL STREQUAL "unit")
+    # The sanitizer takes the last of repeated options, so this overrides the caller's setting.
+    set(environment "ASAN_OPTIONS=string_append::detect_leaks=0")
+  endif()
+  set(cost 1)
+  if(NOT T_LABEL STREQUAL "unit")
+    set(cost 100)
+  endif()
+  if(NOT T_SHARDS OR T_SHARDS LESS 2)
+    add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+    set_tests_properties(${name} PROPERTIES LABELS "${labels}" TIMEOUT ${T_TIMEOUT} COST ${cost}
+      ENVIRONMENT_MODIFICATION "${environment}")
+    return()
+  endif()
+  math(EXPR last "${T_SHARDS} - 1")
+  foreach(shard RANGE ${last})
+    math(EXPR number "${shard} + 1")
+    add_test(NAME ${name}_${number} COMMAND ${name} --gtest_brief=1)
+    set_tests_properties(${name}_${number} PROPERTIES LABELS "${labels}" TIMEOUT ${T_TIMEOUT} COST ${cost}
+      ENVIRONMENT "GTEST_TOTAL_SHARDS=${T_SHARDS};GTEST_SHARD_INDEX=${shard}"
+      ENVIRONMENT_MODIFICATION "${environment}")
+  endforeach()
 endfunction()

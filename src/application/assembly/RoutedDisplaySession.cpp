@@ -8,7 +8,7 @@ namespace ov {
 
 namespace {
 namespace I = SessionInputs;
-using R = RoutedSessionInput;
+using Routed = RoutedSessionInput;
 } // namespace
 
 std::shared_ptr<RoutedDisplaySession> RoutedDisplaySession::make(const MakeSession& makeSession,
@@ -70,46 +70,48 @@ asio::awaitable<StatisticsLines> RoutedDisplaySession::closeStatisticsWindows(Pr
 // was built (a known false positive of -Wmaybe-uninitialized with std::variant).
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #endif
 std::optional<DisplaySessionInput> RoutedDisplaySession::sessionInput(RoutedSessionInput input) {
     return std::visit(
         [](auto&& value) -> std::optional<DisplaySessionInput> {
             using T = std::decay_t<decltype(value)>;
-            if constexpr (std::is_same_v<T, R::Message>) {
+            if constexpr (std::is_same_v<T, Routed::Message>) {
                 return I::Message{value.connection, std::move(value.message), value.arrivedAt};
-            } else if constexpr (std::is_same_v<T, R::Closed>) {
+            } else if constexpr (std::is_same_v<T, Routed::Closed>) {
                 return I::Closed{value.connection, std::move(value.cause)};
-            } else if constexpr (std::is_same_v<T, R::CableChanged>) {
+            } else if constexpr (std::is_same_v<T, Routed::CableChanged>) {
                 return I::CableChanged{std::move(value.cable)};
-            } else if constexpr (std::is_same_v<T, R::LinkJitterChanged>) {
+            } else if constexpr (std::is_same_v<T, Routed::LinkJitterChanged>) {
                 return I::LinkJitterChanged{value.jitter};
-            } else if constexpr (std::is_same_v<T, R::DisplayWillSleep>) {
+            } else if constexpr (std::is_same_v<T, Routed::DisplayWillSleep>) {
                 return I::DisplayWillSleep{value.reason};
-            } else if constexpr (std::is_same_v<T, R::Away>) {
+            } else if constexpr (std::is_same_v<T, Routed::Away>) {
                 return I::Away{value.isAway};
-            } else if constexpr (std::is_same_v<T, R::LockChanged>) {
+            } else if constexpr (std::is_same_v<T, Routed::LockChanged>) {
                 return I::LockChanged{value.isLocked};
-            } else if constexpr (std::is_same_v<T, R::BrightnessChanged>) {
+            } else if constexpr (std::is_same_v<T, Routed::BrightnessChanged>) {
                 return I::BrightnessChanged{value.brightness};
-            } else if constexpr (std::is_same_v<T, R::SoundVolumeChanged>) {
+            } else if constexpr (std::is_same_v<T, Routed::SoundVolumeChanged>) {
                 return I::SoundVolumeChanged{value.state.report, value.state.player};
-            } else if constexpr (std::is_same_v<T, R::Reconnect>) {
+            } else if constexpr (std::is_same_v<T, Routed::Reconnect>) {
                 return I::Reconnect{};
-            } else if constexpr (std::is_same_v<T, R::WakeComputer>) {
+            } else if constexpr (std::is_same_v<T, Routed::WakeComputer>) {
                 return I::WakeComputer{};
-            } else if constexpr (std::is_same_v<T, R::FirstFrameShownOnStage>) {
+            } else if constexpr (std::is_same_v<T, Routed::FirstFrameShownOnStage>) {
                 return I::FirstFrameShownOnStage{};
-            } else if constexpr (std::is_same_v<T, R::FilesSharingChanged>) {
+            } else if constexpr (std::is_same_v<T, Routed::FilesSharingChanged>) {
                 return I::FilesSharingChanged{};
-            } else if constexpr (std::is_same_v<T, R::BC7Changed> ||
-                                 std::is_same_v<T, R::SoundConsentChanged> ||
-                                 std::is_same_v<T, R::CameraAvailabilityChanged> ||
-                                 std::is_same_v<T, R::PlacementChanged>) {
+            } else if constexpr (std::is_same_v<T, Routed::BC7Changed> ||
+                                 std::is_same_v<T, Routed::SoundConsentChanged> ||
+                                 std::is_same_v<T, Routed::CameraAvailabilityChanged> ||
+                                 std::is_same_v<T, Routed::PlacementChanged>) {
                 // Display-wide facts this session does not follow yet.
                 return std::nullopt;
             } else {
-                static_assert(std::is_same_v<T, R::SoundOutputChanged>);
+                static_assert(std::is_same_v<T, Routed::SoundOutputChanged>);
                 return I::SoundOutputChanged{std::move(value.output)};
             }
         },

@@ -25,7 +25,9 @@ LinkChoice unavailable(LinkUnavailability reason) { return LinkChoice{LinkChoice
 // GCC 12 takes the cable state copied into nested variants for uninitialised (a known false
 // positive of -Wmaybe-uninitialized with std::variant); the copy is of a fully built value.
 #pragma GCC diagnostic push
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 LinkChoice thunderboltNotUsable(const CableState& state) {
     return unavailable(LinkUnavailability{LinkUnavailability::ThunderboltNotUsable{state}});
 }

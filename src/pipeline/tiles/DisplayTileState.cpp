@@ -29,7 +29,9 @@ void addSaturating(ByteCount& counter, ByteCount amount) noexcept {
 // GCC 12 takes the alternatives a step's variant does not hold for uninitialised when a step is
 // moved into the list (a known false positive of -Wmaybe-uninitialized with std::variant).
 #pragma GCC diagnostic push
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 template <class Step>
 void append(DisplayTileSteps& into, Step step) {
     into.push_back(DisplayTileStep{std::move(step)});

@@ -58,7 +58,7 @@ void LogLineFormatter::appendTimestamp(std::string& out, std::chrono::system_clo
     using namespace std::chrono;
     const auto sinceEpoch = date.time_since_epoch();
     auto wholeSeconds = duration_cast<seconds>(sinceEpoch);
-    auto millis = duration_cast<milliseconds>(sinceEpoch - wholeSeconds).count();
+    auto millis = duration_cast<std::chrono::milliseconds>(sinceEpoch - wholeSeconds).count();
     if (millis < 0) { // times before 1970 round towards the earlier second
         wholeSeconds -= seconds(1);
         millis += 1000;

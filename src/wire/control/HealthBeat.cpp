@@ -1,19 +1,9 @@
 #include "wire/control/HealthBeat.h"
 
-#include <limits>
-
 #include "wire/text/FieldReader.h"
 #include "wire/text/ObjectFields.h"
 
 namespace ov::wire {
-
-namespace {
-
-std::optional<std::uint64_t> counter(FieldReader& reader, std::string_view key) {
-    return reader.optionalClampedInteger<std::uint64_t>(key, 0, u64Max);
-}
-
-}  // namespace
 
 void HealthBeat::write(ObjectFields& fields) const {
     fields.integerIfPresent("captureRate", captureRate);
@@ -45,26 +35,26 @@ void HealthBeat::write(ObjectFields& fields) const {
 HealthBeat HealthBeat::read(FieldReader& reader) {
     HealthBeat body;
     body.captureRate = reader.optionalClampedInteger<std::uint32_t>("captureRate", 0, maximumRate);
-    body.sentFrames = counter(reader, "sentFrames");
-    body.replacedFrames = counter(reader, "replacedFrames");
-    body.busyArrivals = counter(reader, "busyArrivals");
-    body.encoderBusySkips = counter(reader, "encoderBusySkips");
-    body.sendLimitSkips = counter(reader, "sendLimitSkips");
-    body.limiterSkips = counter(reader, "limiterSkips");
+    body.sentFrames = reader.optionalCount("sentFrames");
+    body.replacedFrames = reader.optionalCount("replacedFrames");
+    body.busyArrivals = reader.optionalCount("busyArrivals");
+    body.encoderBusySkips = reader.optionalCount("encoderBusySkips");
+    body.sendLimitSkips = reader.optionalCount("sendLimitSkips");
+    body.limiterSkips = reader.optionalCount("limiterSkips");
     body.pendingSends = reader.optionalClampedInteger<std::uint32_t>("pendingSends", 0, maximumRate);
-    body.unchangedFrames = counter(reader, "unchangedFrames");
+    body.unchangedFrames = reader.optionalCount("unchangedFrames");
     body.sound = reader.optionalNested("sound", [](FieldReader& inner) {
         SoundSendFigures figures;
-        figures.packets = counter(inner, "packets");
-        figures.backlogDrops = counter(inner, "backlogDrops");
-        figures.timeInSilence = counter(inner, "timeInSilence");
+        figures.packets = inner.optionalCount("packets");
+        figures.backlogDrops = inner.optionalCount("backlogDrops");
+        figures.timeInSilence = inner.optionalCount("timeInSilence");
         figures.captureToSend = optionalPercentiles(inner, "captureToSend");
         return figures;
     });
     body.input = reader.optionalNested("input", [](FieldReader& inner) {
         InputPostFigures figures;
-        figures.posted = counter(inner, "posted");
-        figures.dropped = counter(inner, "dropped");
+        figures.posted = inner.optionalCount("posted");
+        figures.dropped = inner.optionalCount("dropped");
         figures.latency = optionalPercentiles(inner, "latency");
         return figures;
     });

@@ -9,19 +9,14 @@ namespace ov::wire {
 
 namespace {
 
-constexpr auto reportU64Max = std::numeric_limits<std::uint64_t>::max();
 constexpr auto i64Min = std::numeric_limits<std::int64_t>::min();
 constexpr auto i64Max = std::numeric_limits<std::int64_t>::max();
 
-/// A count never fails for its value: a negative one reads as 0 and is reported as clamped.
-std::optional<std::uint64_t> counter(FieldReader& reader, std::string_view key) {
-    return reader.optionalClampedInteger<std::uint64_t>(key, 0, reportU64Max);
-}
 std::optional<std::int64_t> signedFigure(FieldReader& reader, std::string_view key) {
     return reader.optionalClampedInteger<std::int64_t>(key, i64Min, i64Max);
 }
 std::uint64_t requiredCounter(FieldReader& reader, std::string_view key) {
-    const auto value = counter(reader, key);
+    const auto value = reader.optionalCount(key);
     if (!value) {
         reader.fail(FieldFault::missing, key);
     }
@@ -81,7 +76,7 @@ void SoundPlaybackFigures::write(ObjectFields& fields) const {
 SoundPlaybackFigures SoundPlaybackFigures::read(FieldReader& reader) {
     SoundPlaybackFigures figures;
     for (const auto& [key, member] : counterKeys) {
-        figures.*member = counter(reader, key);
+        figures.*member = reader.optionalCount(key);
     }
     figures.queued = reader.optionalNested("queued", [](FieldReader& inner) {
         SoundQueueSummary summary;
@@ -117,20 +112,20 @@ void StatisticsReport::write(ObjectFields& fields) const {
 
 StatisticsReport StatisticsReport::read(FieldReader& reader) {
     StatisticsReport report;
-    report.window = counter(reader, "window");
-    report.frames = counter(reader, "frames");
-    report.bytes = counter(reader, "bytes");
+    report.window = reader.optionalCount("window");
+    report.frames = reader.optionalCount("frames");
+    report.bytes = reader.optionalCount("bytes");
     for (const auto& [key, member] : percentileKeys) {
         report.*member = optionalPercentiles(reader, key);
     }
     for (const auto& [key, member] : counterKeys) {
-        report.*member = counter(reader, key);
+        report.*member = reader.optionalCount(key);
     }
     for (const auto& [key, member] : trailingCounterKeys) {
-        report.*member = counter(reader, key);
+        report.*member = reader.optionalCount(key);
     }
     report.clockAligned = reader.optionalBool("clockAligned");
-    report.clockUncertainty = counter(reader, "clockUncertainty");
+    report.clockUncertainty = reader.optionalCount("clockUncertainty");
     report.sound = reader.optionalNested("sound", [](FieldReader& inner) { return SoundPlaybackFigures::read(inner); });
     return report;
 }

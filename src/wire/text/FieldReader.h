@@ -112,6 +112,12 @@ public:
         return result;
     }
 
+    /// An optional count, which never fails for its value: a negative one reads as 0 and one
+    /// beyond 64 bits as the largest, both recorded as clamped.
+    std::optional<std::uint64_t> optionalCount(std::string_view name) {
+        return optionalClampedInteger<std::uint64_t>(name, 0, std::numeric_limits<std::uint64_t>::max());
+    }
+
     /// Required, clamped and even: an odd result is lowered by one (recorded once).
     std::uint32_t clampedEvenInteger(std::string_view name, std::uint32_t lower, std::uint32_t upper);
 

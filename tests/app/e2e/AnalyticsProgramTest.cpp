@@ -31,7 +31,8 @@ protected:
             GTEST_SKIP() << sandbox::unavailableReason();
         }
         display.start();
-        bin = std::filesystem::path(ORVANE_E2E_SCRATCH) / "analytics-bin";
+        bin = std::filesystem::path(ORVANE_E2E_SCRATCH) /
+              (std::string("analytics-bin-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(bin);
         std::filesystem::create_directories(bin);
         std::error_code error;

@@ -20,6 +20,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <poll.h>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -52,46 +53,58 @@ inline std::string onPath(const std::string& name) {
 }
 
 /// An X server of its own for this test on a free display number, stopped when the test ends.
+/// The server picks the number itself and tells it through a pipe (-displayfd), so tests that
+/// start servers at the same moment in several processes never share one.
 class VirtualScreen {
 public:
     bool start(const std::string& xvfb) {
-        for (int number = 73; number < 99; ++number) {
-            if (access(("/tmp/.X" + std::to_string(number) + "-lock").c_str(), F_OK) == 0 ||
-                access(("/tmp/.X11-unix/X" + std::to_string(number)).c_str(), F_OK) == 0) {
+        int pipeEnds[2];
+        if (pipe2(pipeEnds, O_CLOEXEC) != 0) {
+            return false;
+        }
+        constexpr int numberFd = 3;
+        std::vector<std::string> args{xvfb, "-displayfd", std::to_string(numberFd), "-screen", "0", "1280x720x24",
+                                      "-nolisten", "tcp", "-noreset"};
+        std::vector<char*> argv;
+        for (auto& a : args) {
+            argv.push_back(a.data());
+        }
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], numberFd);
+        const int failed = posix_spawn(&pid_, xvfb.c_str(), &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(pipeEnds[1]);
+        if (failed != 0) {
+            pid_ = -1;
+            close(pipeEnds[0]);
+            return false;
+        }
+        // The number arrives as one line once the server listens; bounded wait.
+        std::string number;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (number.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+            pollfd ready{pipeEnds[0], POLLIN, 0};
+            if (poll(&ready, 1, 100) <= 0) {
                 continue;
             }
-            display_ = ":" + std::to_string(number);
-            std::vector<std::string> args{xvfb, display_, "-screen", "0", "1280x720x24", "-nolisten", "tcp", "-noreset"};
-            std::vector<char*> argv;
-            for (auto& a : args) {
-                argv.push_back(a.data());
+            char chunk[16];
+            const ssize_t got = read(pipeEnds[0], chunk, sizeof chunk);
+            if (got <= 0) {
+                break;  // the server ended before it listened
             }
-            argv.push_back(nullptr);
-            posix_spawn_file_actions_t actions;
-            posix_spawn_file_actions_init(&actions);
-            posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-            posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-            const int failed = posix_spawn(&pid_, xvfb.c_str(), &actions, nullptr, argv.data(), environ);
-            posix_spawn_file_actions_destroy(&actions);
-            if (failed != 0) {
-                return false;
-            }
-            // Bounded wait for the server's socket.
-            const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
-            for (int i = 0; i < 100; ++i) {
-                if (access(socket.c_str(), F_OK) == 0) {
-                    return true;
-                }
-                int status = 0;
-                if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                    pid_ = -1;
-                    break;  // that number was taken after all: try the next
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            }
-            stop();
+            number.append(chunk, static_cast<std::size_t>(got));
         }
-        return false;
+        close(pipeEnds[0]);
+        if (number.find('\n') == std::string::npos) {
+            stop();
+            return false;
+        }
+        display_ = ":" + number.substr(0, number.find('\n'));
+        return true;
     }
     void stop() {
         if (pid_ > 0) {
