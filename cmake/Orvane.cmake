@@ -240,3 +240,33 @@ function(orvane_test_suite name)
       ENVIRONMENT_MODIFICATION "${environment}")
   endforeach()
 endfunction()
+
+# orvane_build_paths(<target> <NAME> <path> [<NAME> <path>]...)
+#   Gives <target>'s code each path as the macro NAME, a `const char[]`, without writing the path
+#   into its compile command: the paths sit in one small generated file of the target, and NAME
+#   names the array there. A definition holding an absolute path would make every file of the target
+#   (a whole unity batch) compile anew in each clone, as the compiler cache sees another command; now
+#   only the small file does. Paths may use generator expressions ($<TARGET_FILE:...>).
+function(orvane_build_paths target)
+  set(folder ${CMAKE_CURRENT_BINARY_DIR}/${target}_build_paths)
+  set(declarations "")
+  set(definitions "")
+  set(names "")
+  set(pairs ${ARGN})
+  while(pairs)
+    list(POP_FRONT pairs name path)
+    string(APPEND declarations "extern \"C\" const char orvane_path_${name}[];\n")
+    string(APPEND definitions "const char orvane_path_${name}[] = \"${path}\";\n")
+    list(APPEND names "${name}=orvane_path_${name}")
+  endwhile()
+  # Every file of the target sees the declarations (the header is included ahead of each), only the
+  # generated source holds the paths.
+  set(header ${folder}/BuildPaths.h)
+  file(CONFIGURE OUTPUT ${header} CONTENT
+    "// Generated: the build's paths that ${target} uses, defined in BuildPaths.cpp.\n#pragma once\n${declarations}")
+  file(GENERATE OUTPUT ${folder}/BuildPaths.cpp CONTENT
+    "// Generated: the build's paths that ${target} uses.\n#include \"BuildPaths.h\"\n${definitions}")
+  target_sources(${target} PRIVATE ${folder}/BuildPaths.cpp)
+  target_compile_definitions(${target} PRIVATE ${names})
+  target_compile_options(${target} PRIVATE "SHELL:-include ${header}")
+endfunction()

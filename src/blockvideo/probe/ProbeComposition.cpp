@@ -2,14 +2,28 @@
 
 #include "wire/framing/MessageReader.h"
 
+#include <asio/thread_pool.hpp>
+
 #include <chrono>
 
 namespace ov::blockvideo {
+namespace {
+
+/// The thread every probe composition's answers are delivered on. It lives as long as the process,
+/// not as one composition: the assembler's compose thread, which nothing joins, may still be inside
+/// the post that delivered the answer a composition waited for when that composition ends, so the
+/// executor it posts to must outlive every composition.
+asio::any_io_executor answerExecutor() {
+    static asio::thread_pool answers{1};
+    return answers.get_executor();
+}
+
+} // namespace
 
 ProbeComposition::ProbeComposition(std::shared_ptr<TileAssembler> composer) : composer_(std::move(composer)) {}
 
 void ProbeComposition::prepare(const TileOverlayStream& stream) {
-    composer_->prepare(stream, queue_.get_executor(), answers_);
+    composer_->prepare(stream, answerExecutor(), answers_);
 }
 
 ProbeComposition::Outcome ProbeComposition::compose(const WrittenTileUpdate& update, TimeSpan within) {

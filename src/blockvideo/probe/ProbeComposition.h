@@ -4,8 +4,6 @@
 #include "blockvideo/probe/TileUpdateWriter.h"
 #include "core/time/TimeSpan.h"
 
-#include <asio/thread_pool.hpp>
-
 #include <deque>
 #include <memory>
 #include <optional>
@@ -16,7 +14,7 @@
 namespace ov::blockvideo {
 
 /// Drives one tile assembler synchronously for the probe: hands it an update and waits, with a time
-/// limit, for its answer, which it delivers on the composition's own thread.
+/// limit, for its answer, which it delivers on the probes' answer thread.
 class ProbeComposition {
 public:
     struct TimedOut {};
@@ -52,7 +50,6 @@ private:
 
     std::shared_ptr<TileAssembler> composer_;
     std::shared_ptr<Answers> answers_ = std::make_shared<Answers>();
-    asio::thread_pool queue_{1};
 };
 
 } // namespace ov::blockvideo

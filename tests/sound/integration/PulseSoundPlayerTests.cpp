@@ -118,10 +118,14 @@ TEST_F(PulsePlayerIntegration, PlaysAToneThatTheSinkMonitorHearsWhole) {
                      << " underruns while the tone played), so the recording cannot show the tone whole";
     }
     player->markSilence();
+    const std::int64_t starvations = player->serverStarvations();
     ASSERT_TRUE(waitFor([&] {
         const auto reading = player->reading();
         return reading.render && reading.render->position >= toneStart + 96'000 + 4'800;
     }));
+    if (player->serverStarvations() > starvations) {
+        GTEST_SKIP() << "this machine starved the playback thread while the trailing silence played";
+    }
     const SoundPlayerReading reading = player->reading();
     EXPECT_EQ(reading.queuedFrames, 0);
     EXPECT_EQ(reading.counters, SoundPlayerCounters{});
