@@ -283,11 +283,35 @@ ov::TileLayerPlan planTiles(const VideoPlan& plan, const ov::BC7Offer& offer) {
     return TileLayerPolicy::plan(facts);
 }
 
+/// Keeps a computer in a session heard at least once a second, so the display does not take it for
+/// gone: beats go by the clock, not by the count of frames, which a slow machine sends fewer of a
+/// second than its rate.
+class HealthBeats {
+public:
+    HealthBeats(ov::computer::TestComputerConnection& control, int rate) : control_(control), rate_(rate) {}
+
+    void beatIfDue() {
+        const auto now = std::chrono::steady_clock::now();
+        if (last_ && now - *last_ < std::chrono::seconds(1)) {
+            return;
+        }
+        ov::wire::HealthBeat beat;
+        beat.captureRate = static_cast<std::uint32_t>(rate_);
+        control_.sendControl(ov::wire::ControlMessage(beat));
+        last_ = now;
+    }
+
+private:
+    ov::computer::TestComputerConnection& control_;
+    int rate_;
+    std::optional<std::chrono::steady_clock::time_point> last_;
+};
+
 /// Sends the tile updates of the plan after the pictures on the same stream, at the plan's rate,
 /// keeping at most two updates without a receipt; reads the receipts (and passes over other
 /// messages) on the control connection. Returns the number of receipts.
 int sendTileUpdates(const VideoPlan& plan, std::uint64_t firstSequence, ov::computer::TestComputerConnection& control,
-                    ov::computer::TestComputerConnection& stream) {
+                    ov::computer::TestComputerConnection& stream, HealthBeats& beats) {
     using namespace ov;
     constexpr int mostUnanswered = 2;
     const auto grid = TileGrid::make(PixelSize{plan.width, plan.height});
@@ -310,6 +334,7 @@ int sendTileUpdates(const VideoPlan& plan, std::uint64_t firstSequence, ov::comp
     const auto period = std::chrono::microseconds(1'000'000 / std::max(plan.rate, 1));
     auto due = std::chrono::steady_clock::now();
     for (int index = 0; index < plan.tileUpdates; ++index) {
+        beats.beatIfDue();
         const auto pixels = tilePicture(plan.width, plan.height, index);
         const auto blocks = blockvideo::BC7Mode6Encoder::encodePicture(pixels, static_cast<int>(plan.width),
                                                                        static_cast<int>(plan.height), plan.width * 4);
@@ -324,12 +349,6 @@ int sendTileUpdates(const VideoPlan& plan, std::uint64_t firstSequence, ov::comp
         }
         sendVideoFrame(stream, update->header, update->descriptor, update->bands);
         ++unanswered;
-        if (index % std::max(plan.rate, 1) == 0) {
-            // A computer in a session is heard once a second, so the display does not take it for gone.
-            wire::HealthBeat beat;
-            beat.captureRate = static_cast<std::uint32_t>(plan.rate);
-            control.sendControl(wire::ControlMessage(beat));
-        }
         due += period;
         std::this_thread::sleep_until(due);
     }
@@ -372,6 +391,7 @@ int sendVideo(const VideoPlan& plan, ov::computer::TestComputerConnection& contr
         due += period;
         std::this_thread::sleep_until(due);
     };
+    HealthBeats beats(control, plan.rate);
     if (!plan.h264File) {
         for (int index = 0; index < plan.rawFrames; ++index) {
             wire::FrameHeader header;
@@ -382,10 +402,8 @@ int sendVideo(const VideoPlan& plan, ov::computer::TestComputerConnection& contr
             const auto& picture = *header.content.as<wire::RawPicture>();
             const auto split = static_cast<std::size_t>(picture.primaryPlaneLength());
             sendVideoFrame(stream, header, std::span(body).first(split), std::span(body).subspan(split));
-            if (keepsTalking && index % std::max(plan.rate, 1) == 0) {
-                wire::HealthBeat beat;
-                beat.captureRate = static_cast<std::uint32_t>(plan.rate);
-                control.sendControl(wire::ControlMessage(beat));
+            if (keepsTalking) {
+                beats.beatIfDue();
             }
             pace();
         }
@@ -422,7 +440,7 @@ int sendVideo(const VideoPlan& plan, ov::computer::TestComputerConnection& contr
     }
     fmt::print("sent {} H.264 frames of {}x{}\n", units.size(), plan.width, plan.height);
     if (plan.tileUpdates > 0) {
-        const int receipts = sendTileUpdates(plan, sequence, control, stream);
+        const int receipts = sendTileUpdates(plan, sequence, control, stream, beats);
         fmt::print("sent {} tile updates of {}x{}, {} receipts\n", plan.tileUpdates, plan.width, plan.height,
                    receipts);
     }
