@@ -3,6 +3,7 @@
 #include "app/host/HostSystemInformation.h"
 #include "core/analytics/DisplaySessionSummary.h"
 #include "core/logging/testing/RecordingLogSink.h"
+#include "platform/TemporaryFolder.h"
 #include "platform/clock/UptimeClock.h"
 
 #include <asio/co_spawn.hpp>
@@ -24,8 +25,8 @@ namespace {
 struct AnalyticsScratch {
     std::filesystem::path path;
     AnalyticsScratch() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "orvane-app-analytics-XXXXXX").string();
-        path = ::mkdtemp(pattern.data());
+        path = ov::testing::makeUniqueFolder(
+            (std::filesystem::temp_directory_path() / "orvane-app-analytics-XXXXXX").string());
     }
     ~AnalyticsScratch() {
         std::error_code ignored;

@@ -5,6 +5,7 @@
 #include "platform/power/LogindPowerService.h"
 
 #include "core/logging/testing/RecordingLogSink.h"
+#include "platform/TemporaryFolder.h"
 
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
@@ -53,8 +54,7 @@ std::optional<fs::path> findDbusDaemon() {
 class PrivateBus {
 public:
     explicit PrivateBus(const fs::path& daemon) {
-        char pattern[] = "/tmp/orvane-logind-XXXXXX";
-        folder_ = mkdtemp(pattern);
+        folder_ = ov::testing::makeUniqueFolder("/tmp/orvane-logind-XXXXXX");
         const auto socket = folder_ / "bus";
         const auto config = folder_ / "bus.conf";
         std::ofstream(config) << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "

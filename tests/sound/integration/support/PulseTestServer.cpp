@@ -1,5 +1,7 @@
 #include "sound/integration/support/PulseTestServer.h"
 
+#include "platform/TemporaryFolder.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -75,8 +77,7 @@ void stopProcess(pid_t pid, int signal) {
 } // namespace
 
 PulseTestServer::PulseTestServer() {
-    char pattern[] = "/tmp/ovsound.XXXXXX";
-    folder_ = ::mkdtemp(pattern);
+    folder_ = ov::testing::makeUniqueFolder("/tmp/ovsound.XXXXXX");
     pid_ = spawnProcess({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
                          "--disable-shm=yes", "--realtime=no", "--high-priority=no", "--log-target=stderr",
                          "-L", "module-null-sink sink_name=ovfirst rate=48000 channels=2",
