@@ -155,13 +155,20 @@ endfunction()
 add_custom_target(unit_tests)
 add_custom_target(threaded_tests)
 
-# orvane_test_suite(<name> LABEL unit|integration|e2e [THREADED] [DIR <folder>] [DEPS <targets>...]
-#                   [SEPARATE <files relative to DIR>...] [SHARDS <n>] [TIMEOUT <seconds>])
+# orvane_test_suite(<name> LABEL unit|integration|e2e [THREADED] [THREADED_FILES <files>...]
+#                   [DIR <folder>] [DEPS <targets>...] [SEPARATE <files relative to DIR>...]
+#                   [SHARDS <n>] [TIMEOUT <seconds>])
 #   One GoogleTest executable from every .cpp below DIR (default: the calling
 #   folder, leaving out its integration/ and e2e/ sub-folders, which make
 #   suites of their own), registered with CTest under the label. THREADED suites
 #   (those whose code runs threads) also carry the label "threaded" and run under
-#   the thread sanitizer in CI. SHARDS splits a long suite into n CTest tests
+#   the thread sanitizer in CI. A suite whose threads start in a few of its files only names
+#   them (relative to DIR) in THREADED_FILES instead: it carries the label too, but its
+#   thread-sanitized build compiles those files alone, as the sanitizer has nothing to check in a
+#   test that runs on one thread. In every other build a check comes with such a suite: a test
+#   that starts a thread (itself or through any library) fails unless its file is listed, so no
+#   threaded test is left out of the race checks. Tests written in a header (a port's contract,
+#   instantiated by an adapter's test file) are listed by the header as well as by that file. SHARDS splits a long suite into n CTest tests
 #   (<name>_1 ... <name>_n, GoogleTest's sharding), which CTest runs side by side; their
 #   tests must not share files or other state across processes.
 #   Under the address sanitizer only the unit suites are checked for leaks: the integration
@@ -169,7 +176,7 @@ add_custom_target(threaded_tests)
 #   whose leaks and threads the leak checker cannot judge. Suites that wait on programs, servers
 #   or screens are started first, so the short ones fill the cores around them.
 function(orvane_test_suite name)
-  cmake_parse_arguments(T "THREADED" "LABEL;DIR;TIMEOUT;SHARDS" "DEPS;SEPARATE" ${ARGN})
+  cmake_parse_arguments(T "THREADED" "LABEL;DIR;TIMEOUT;SHARDS" "DEPS;SEPARATE;THREADED_FILES" ${ARGN})
   if(NOT T_DIR)
     set(T_DIR ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
@@ -182,6 +189,32 @@ function(orvane_test_suite name)
   endif()
   if(NOT sources)
     return()  # a module whose tests are not written yet
+  endif()
+  set(guarded_files "")
+  if(T_THREADED_FILES)
+    set(T_THREADED ON)
+    set(threaded_sources "")
+    foreach(file IN LISTS T_THREADED_FILES)
+      if(NOT EXISTS ${T_DIR}/${file})
+        message(FATAL_ERROR "orvane_test_suite(${name}): THREADED_FILES names ${file}, not in ${T_DIR}")
+      endif()
+      if(file MATCHES "\\.cpp$")
+        list(APPEND threaded_sources ${T_DIR}/${file})
+      endif()
+      file(RELATIVE_PATH below_tests ${PROJECT_SOURCE_DIR}/tests ${T_DIR}/${file})
+      string(APPEND guarded_files "\n    \"${below_tests}\",")
+    endforeach()
+    if(ORVANE_SANITIZE MATCHES "thread")
+      set(sources ${threaded_sources})
+      set(guarded_files "")
+      set(separate_threaded "")
+      foreach(file IN LISTS T_SEPARATE)
+        if(file IN_LIST T_THREADED_FILES)
+          list(APPEND separate_threaded ${file})
+        endif()
+      endforeach()
+      set(T_SEPARATE ${separate_threaded})
+    endif()
   endif()
   list(SORT sources)
   if(ORVANE_UNITY_BATCH GREATER 1)
@@ -206,6 +239,19 @@ function(orvane_test_suite name)
   endif()
   # First on the include path, so a batch's "<folder>/<file>Test.cpp" is always the test file.
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  if(guarded_files)
+    file(RELATIVE_PATH listed_in ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_LIST_FILE})
+    set(guard ${CMAKE_CURRENT_BINARY_DIR}/${name}_threaded_files/ThreadedFiles.cpp)
+    file(CONFIGURE OUTPUT ${guard} CONTENT "// Generated: the files of ${name} whose tests start threads.
+#include \"support/ThreadStartGuard.h\"
+namespace {
+[[maybe_unused]] const bool guarded = ov::testing::guardThreadStarts(\"${name}\", \"${listed_in}\", {${guarded_files}
+});
+} // namespace
+")
+    target_sources(${name} PRIVATE ${guard})
+    target_link_libraries(${name} PRIVATE orvane_thread_start_guard)
+  endif()
   target_link_libraries(${name} PRIVATE ${T_DEPS} GTest::gmock GTest::gtest_main orvane_settings)
   target_compile_options(${name} PRIVATE ${ORVANE_TEST_COMPILE_OPTIONS})
   set(labels ${T_LABEL})
