@@ -58,7 +58,8 @@ set(ORVANE_UNITY_MODULES 0 CACHE STRING "Module files joined into one compilatio
 # tests at -O0, where they compile fastest, while the modules they exercise stay at -Og; and with
 # -ffold-simple-inlines, which -O0 turns off: std::move, std::forward and their kin fold away in the
 # front end instead of becoming thousands of functions to instrument and emit (a twentieth of a
-# test batch's functions).
+# test batch's functions); and with the address sanitizer's checks made through calls into its
+# runtime rather than inline, the same checks in less code (the modules keep them inline, for speed).
 set(ORVANE_TEST_COMPILE_OPTIONS "" CACHE STRING "Compile options added to test executables")
 
 # orvane_unity_batches(<out-var> <target> <batch size> <span> <folder of the files> <include root> <files>...)
@@ -171,9 +172,9 @@ add_custom_target(threaded_tests)
 #   test that runs on one thread. In every other build a check comes with such a suite: a test
 #   that starts a thread (itself or through any library) fails unless its file is listed, so no
 #   threaded test is left out of the race checks. Tests written in a header (a port's contract,
-#   instantiated by an adapter's test file) are listed by the header as well as by that file. SHARDS splits a long suite into n CTest tests
-#   (<name>_1 ... <name>_n, GoogleTest's sharding), which CTest runs side by side; their
-#   tests must not share files or other state across processes.
+#   instantiated by an adapter's test file) are listed by the header as well as by that file.
+#   SHARDS splits a long suite into n CTest tests (<name>_1 ... <name>_n, GoogleTest's sharding),
+#   which CTest runs side by side; their tests must not share files or other state across processes.
 #   Under the address sanitizer only the unit suites are checked for leaks: the integration
 #   and end-to-end suites load graphics drivers, the sound server's and the bus's libraries,
 #   whose leaks and threads the leak checker cannot judge. Suites that wait on programs, servers

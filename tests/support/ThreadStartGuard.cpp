@@ -53,8 +53,8 @@ private:
     // Test files are named as the compiler was given them: below tests/, after a folder of any depth.
     bool isListed(std::string_view file) const {
         for (const std::string& listed : files_) {
-            if (file == listed ||
-                (file.size() > listed.size() && file.ends_with(listed) && file[file.size() - listed.size() - 1] == '/')) {
+            if (file.ends_with(listed) &&
+                (file.size() == listed.size() || file[file.size() - listed.size() - 1] == '/')) {
                 return true;
             }
         }
