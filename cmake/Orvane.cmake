@@ -103,6 +103,9 @@ endfunction()
 # orvane_module(<name> [DEPS <targets>...])
 #   One static library per module, built from every .cpp/.c below the calling
 #   folder (but not below a sub-folder that has a CMakeLists.txt). Headers are included as "<module>/<path>.h" from src/.
+#   Where the variable ORVANE_MODULE_FILES_<name> is set (a list of paths below the module's
+#   folder), the library is built from those files alone: a build whose programs link only part of
+#   the module compiles only that part.
 function(orvane_module name)
   cmake_parse_arguments(M "" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
@@ -120,6 +123,16 @@ function(orvane_module name)
     endforeach()
     set(sources ${kept})
   endforeach()
+  if(DEFINED ORVANE_MODULE_FILES_${name})
+    # A build that links part of the module compiles that part (the fuzz build: fuzz/Reach.cmake).
+    set(sources ${ORVANE_MODULE_FILES_${name}})
+    list(TRANSFORM sources PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
+    foreach(src IN LISTS sources)
+      if(NOT EXISTS ${src})
+        message(FATAL_ERROR "orvane_module(${name}): ORVANE_MODULE_FILES_${name} names ${src}, which is not there")
+      endif()
+    endforeach()
+  endif()
   if(sources)
     list(SORT sources)
     set(batched "")

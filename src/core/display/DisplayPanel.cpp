@@ -1,5 +1,7 @@
 #include "core/display/DisplayPanel.h"
 
+#include "core/quality/QualityPolicy.h"
+
 #include <algorithm>
 
 namespace ov {
@@ -8,8 +10,9 @@ namespace {
 
 constexpr std::int64_t side = DisplayPanel::smallestUsableSide;
 
-/// The area of the largest backing raster that is measured as the uncompressed raster (4480×2520).
-constexpr std::int64_t rawMeasuredPixelCount = 4480 * 2520;
+/// The area of the largest backing raster that is measured as the uncompressed raster.
+constexpr std::int64_t rawMeasuredArea =
+    QualityPolicy::rawMeasuredRaster.width * QualityPolicy::rawMeasuredRaster.height;
 
 bool hasUsableSides(PixelSize size) noexcept { return size.width >= side && size.height >= side; }
 bool hasUsableSides(PointSize size) noexcept { return size.width >= side && size.height >= side; }
@@ -89,7 +92,7 @@ bool DisplayPanel::losesSharpnessToScaledMode(std::optional<PixelSize> streaming
         compared = *streaming;
     } else {
         std::int64_t area = 0;
-        if (!__builtin_mul_overflow(backing.width, backing.height, &area) && area <= rawMeasuredPixelCount) {
+        if (!__builtin_mul_overflow(backing.width, backing.height, &area) && area <= rawMeasuredArea) {
             compared = backing;
         }
     }

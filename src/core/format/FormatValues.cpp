@@ -28,15 +28,6 @@ OV_DEFINE_STORED_ENUM(TilePresentation)
 OV_DEFINE_STORED_ENUM(TileCompression)
 OV_DEFINE_STORED_ENUM(TileLayerReason)
 
-namespace {
-
-/// ceil(value / divisor) for positive values, without the overflow of value + divisor - 1.
-constexpr std::int64_t ceilDiv(std::int64_t value, std::int64_t divisor) noexcept {
-    return value / divisor + (value % divisor != 0 ? 1 : 0);
-}
-
-} // namespace
-
 // MARK: Raw frames
 
 std::int64_t rawFrameByteCount(PixelLayout layout, PixelSize size) noexcept {

@@ -18,10 +18,6 @@ OV_DEFINE_STORED_ENUM(RawQualification)
 
 namespace {
 
-constexpr std::int64_t ceilDiv(std::int64_t value, std::int64_t divisor) noexcept {
-    return value / divisor + (value % divisor != 0 ? 1 : 0);
-}
-
 /// The area of a size, or none when it overflows.
 std::optional<std::int64_t> area(PixelSize size) noexcept {
     std::int64_t product = 0;

@@ -26,6 +26,11 @@ constexpr std::int64_t saturatingInt64(double value) noexcept {
     return static_cast<std::int64_t>(rounded);
 }
 
+/// ceil(value / divisor) for positive values, without the overflow of value + divisor - 1.
+constexpr std::int64_t ceilDiv(std::int64_t value, std::int64_t divisor) noexcept {
+    return value / divisor + (value % divisor != 0 ? 1 : 0);
+}
+
 /// The sum, or the type's bound in the direction of `addend` when the sum overflows.
 template <std::signed_integral T>
 constexpr T addingSaturating(T value, T addend) noexcept {
