@@ -1,5 +1,6 @@
 #include "text/ValueFormat.h"
 
+#include "core/time/Saturating.h"
 #include "text/IcuText.h"
 #include "text/TextCatalog.h"
 
@@ -36,12 +37,6 @@ std::string joined(Key key, const std::string& first, const std::string& second)
 }
 
 double nonNegativeMegabits(BitRate rate) { return std::max(0.0, static_cast<double>(rate.bitsPerSecond()) / 1e6); }
-
-/// Ceiling of a / b for b > 0.
-std::int64_t ceilingDivision(std::int64_t a, std::int64_t b) {
-    const std::int64_t quotient = a / b;
-    return (a % b != 0 && a > 0) ? quotient + 1 : quotient;
-}
 
 std::string joinedIntegers(const std::vector<std::int64_t>& parts) {
     std::string text;

@@ -1,16 +1,12 @@
 #include "computer/stream/LinkPace.h"
 
+#include "core/time/Saturating.h"
+
 #include <algorithm>
 
 namespace ov {
 
 namespace {
-
-/// Division rounding towards positive infinity; the divisor is positive.
-std::int64_t ceilingDivision(std::int64_t value, std::int64_t divisor) noexcept {
-    const std::int64_t quotient = value / divisor;
-    return (value % divisor != 0 && value > 0) ? quotient + 1 : quotient;
-}
 
 /// A span rounded up to whole capture intervals, at least one.
 TimeSpan wholeIntervals(TimeSpan span, TimeSpan interval) noexcept {

@@ -38,8 +38,8 @@ std::int64_t rawFrameByteCount(PixelLayout layout, PixelSize size) noexcept {
     if (layout == PixelLayout::bgra) {
         return multiplyingSaturating(pixels, std::int64_t{4});
     }
-    const std::int64_t chromaRowBytes = multiplyingSaturating(std::int64_t{2}, ceilDiv(size.width, 2));
-    return addingSaturating(pixels, multiplyingSaturating(chromaRowBytes, ceilDiv(size.height, 2)));
+    const std::int64_t chromaRowBytes = multiplyingSaturating(std::int64_t{2}, ceilingDivision(size.width, 2));
+    return addingSaturating(pixels, multiplyingSaturating(chromaRowBytes, ceilingDivision(size.height, 2)));
 }
 
 BitRate rawBitRate(PixelLayout layout, PixelSize size, FrameRate frameRate) noexcept {
@@ -110,11 +110,11 @@ std::optional<TileGrid> TileGrid::make(PixelSize raster) noexcept {
     TileGrid grid;
     grid.raster_ = raster;
     // Rounding up by division cannot overflow, even for sides near the integer limit.
-    const std::int64_t blockColumns = ceilDiv(raster.width, blockSide);
-    const std::int64_t blockRows = ceilDiv(raster.height, blockSide);
+    const std::int64_t blockColumns = ceilingDivision(raster.width, blockSide);
+    const std::int64_t blockRows = ceilingDivision(raster.height, blockSide);
     grid.paddedRaster_ = {multiplyingSaturating(blockColumns, blockSide), multiplyingSaturating(blockRows, blockSide)};
-    grid.columns_ = ceilDiv(blockColumns, blocksPerTileSide);
-    grid.rows_ = ceilDiv(blockRows, blocksPerTileSide);
+    grid.columns_ = ceilingDivision(blockColumns, blocksPerTileSide);
+    grid.rows_ = ceilingDivision(blockRows, blocksPerTileSide);
     return grid;
 }
 

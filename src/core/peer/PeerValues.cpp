@@ -26,7 +26,7 @@ OV_DEFINE_STORED_ENUM(BuildFlavour)
 
 namespace {
 
-bool isDigit(char c) noexcept { return c >= '0' && c <= '9'; }
+bool isDecimalDigit(char c) noexcept { return c >= '0' && c <= '9'; }
 
 /// Appends the decimal value of `digits` to `value`; false when it leaves the signed 64-bit range.
 bool accumulate(std::string_view digits, std::int64_t& value) noexcept {
@@ -78,7 +78,7 @@ std::optional<MarketingVersion> MarketingVersion::parse(std::string_view text) {
         const auto dot = rest.find('.');
         const std::string_view piece = rest.substr(0, dot);
         std::size_t digitCount = 0;
-        while (digitCount < piece.size() && isDigit(piece[digitCount])) {
+        while (digitCount < piece.size() && isDecimalDigit(piece[digitCount])) {
             ++digitCount;
         }
         std::int64_t value = 0;
@@ -145,7 +145,7 @@ std::optional<AppVersion> AppVersion::parse(std::string_view marketing, std::str
         negative = text.front() == '-';
         text.remove_prefix(1);
     }
-    if (text.empty() || !std::all_of(text.begin(), text.end(), isDigit)) {
+    if (text.empty() || !std::all_of(text.begin(), text.end(), isDecimalDigit)) {
         return std::nullopt;
     }
     // Read as a magnitude: "-0" is 0 and accepted; any other negative build is refused anyway,

@@ -58,7 +58,7 @@ std::int64_t H264LevelLimits::macroblockCount(PixelSize size) noexcept {
     if (size.width <= 0 || size.height <= 0) {
         return 0;
     }
-    return multiplyingSaturating(ceilDiv(size.width, macroblockSide), ceilDiv(size.height, macroblockSide));
+    return multiplyingSaturating(ceilingDivision(size.width, macroblockSide), ceilingDivision(size.height, macroblockSide));
 }
 
 FrameRate H264LevelLimits::frameRate(FrameRate rate, PixelSize size) noexcept {

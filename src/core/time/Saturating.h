@@ -26,9 +26,11 @@ constexpr std::int64_t saturatingInt64(double value) noexcept {
     return static_cast<std::int64_t>(rounded);
 }
 
-/// ceil(value / divisor) for positive values, without the overflow of value + divisor - 1.
-constexpr std::int64_t ceilDiv(std::int64_t value, std::int64_t divisor) noexcept {
-    return value / divisor + (value % divisor != 0 ? 1 : 0);
+/// value / divisor rounded towards positive infinity, for a positive divisor; without the overflow
+/// of value + divisor - 1.
+constexpr std::int64_t ceilingDivision(std::int64_t value, std::int64_t divisor) noexcept {
+    const std::int64_t quotient = value / divisor;
+    return (value % divisor != 0 && value > 0) ? quotient + 1 : quotient;
 }
 
 /// The sum, or the type's bound in the direction of `addend` when the sum overflows.

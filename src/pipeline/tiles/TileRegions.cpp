@@ -1,5 +1,7 @@
 #include "pipeline/tiles/TileRegions.h"
 
+#include "core/time/Saturating.h"
+
 #include <algorithm>
 
 namespace ov {
@@ -8,13 +10,11 @@ namespace {
 
 constexpr std::int64_t side = TileGrid::tilesPerRegionSide;
 
-std::int64_t ceilDivide(std::int64_t value, std::int64_t by) noexcept { return (value + by - 1) / by; }
-
 } // namespace
 
-std::int64_t TileRegions::columns(const TileGrid& grid) noexcept { return ceilDivide(grid.columns(), side); }
+std::int64_t TileRegions::columns(const TileGrid& grid) noexcept { return ceilingDivision(grid.columns(), side); }
 
-std::int64_t TileRegions::rows(const TileGrid& grid) noexcept { return ceilDivide(grid.rows(), side); }
+std::int64_t TileRegions::rows(const TileGrid& grid) noexcept { return ceilingDivision(grid.rows(), side); }
 
 std::int64_t TileRegions::region(const TileGrid& grid, std::int64_t tile) noexcept {
     const TileCoordinate at = grid.coordinate(tile);

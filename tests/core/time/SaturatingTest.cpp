@@ -50,5 +50,13 @@ TEST(SaturatingTest, ProductsSaturateInTheDirectionOfTheExactSign) {
     EXPECT_EQ(subtractingSaturating(kMax, std::int64_t{-1}), kMax);
 }
 
+TEST(SaturatingTest, CeilingDivisionRoundsTowardsPositiveInfinityWithoutOverflow) {
+    struct Case { std::int64_t value; std::int64_t divisor; std::int64_t quotient; };
+    for (const Case& c : {Case{7, 2, 4}, Case{8, 2, 4}, Case{0, 16, 0}, Case{1, 16, 1}, Case{-3, 2, -1},
+                          Case{-4, 2, -2}, Case{kMax, 2, kMax / 2 + 1}, Case{kMin, 3, kMin / 3}}) {
+        EXPECT_EQ(ceilingDivision(c.value, c.divisor), c.quotient) << c.value << " / " << c.divisor;
+    }
+}
+
 } // namespace
 } // namespace ov::saturating_test
