@@ -54,13 +54,14 @@ set(ORVANE_UNITY_BATCH 8 CACHE STRING "Test files joined into one compilation (0
 # batches. The presets that CI builds cold (sanitized, tsan, fuzz) join whole modules and suites.
 set(ORVANE_UNITY_SPAN folder CACHE STRING "Unity batches stay within a folder (folder) or span the module or suite (all)")
 set(ORVANE_UNITY_MODULES 0 CACHE STRING "Module files joined into one compilation (0: no unity builds)")
-# Options for test executables only (a list), after the build type's: the sanitized preset compiles
-# tests at -O0, where they compile fastest, while the modules they exercise stay at -Og; and with
-# -ffold-simple-inlines, which -O0 turns off: std::move, std::forward and their kin fold away in the
-# front end instead of becoming thousands of functions to instrument and emit (a twentieth of a
-# test batch's functions); and with the address sanitizer's checks made through calls into its
-# runtime rather than inline, the same checks in less code (the modules keep them inline, for speed).
-set(ORVANE_TEST_COMPILE_OPTIONS "" CACHE STRING "Compile options added to test executables")
+# Options for test and benchmark executables only (a list), after the build type's: the sanitized
+# preset compiles tests (and the benchmarks, which it builds but does not run) at -O0, where they
+# compile fastest, while the modules they exercise stay at -Og; and with -ffold-simple-inlines,
+# which -O0 turns off: std::move, std::forward and their kin fold away in the front end instead of
+# becoming thousands of functions to instrument and emit (a twentieth of a test batch's functions);
+# and with the address sanitizer's checks made through calls into its runtime rather than inline,
+# the same checks in less code (the modules keep them inline, for speed).
+set(ORVANE_TEST_COMPILE_OPTIONS "" CACHE STRING "Compile options added to test and benchmark executables")
 
 # orvane_unity_batches(<out-var> <target> <batch size> <span> <folder of the files> <include root> <files>...)
 #   Sets <out-var> to the generated batch files for <files>. Each batch includes its files by their
@@ -100,12 +101,29 @@ function(orvane_unity_batches out target size span base root)
   set(${out} ${batches} PARENT_SCOPE)
 endfunction()
 
+# orvane_listed_sources(<module> <sources-var>)
+#   Where ORVANE_MODULE_FILES_<module> is set (paths below the module's folder, written by
+#   scripts/reach), replaces the sources in <sources-var> with those files: a build whose programs
+#   link only part of a module compiles only that part.
+function(orvane_listed_sources module sources_var)
+  if(NOT DEFINED ORVANE_MODULE_FILES_${module})
+    return()
+  endif()
+  set(listed ${ORVANE_MODULE_FILES_${module}})
+  list(TRANSFORM listed PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
+  foreach(src IN LISTS listed)
+    if(NOT EXISTS ${src})
+      message(FATAL_ERROR "ORVANE_MODULE_FILES_${module} names ${src}, which is not there: run scripts/reach")
+    endif()
+  endforeach()
+  set(${sources_var} ${listed} PARENT_SCOPE)
+endfunction()
+
 # orvane_module(<name> [DEPS <targets>...])
 #   One static library per module, built from every .cpp/.c below the calling
 #   folder (but not below a sub-folder that has a CMakeLists.txt). Headers are included as "<module>/<path>.h" from src/.
-#   Where the variable ORVANE_MODULE_FILES_<name> is set (a list of paths below the module's
-#   folder), the library is built from those files alone: a build whose programs link only part of
-#   the module compiles only that part.
+#   Where ORVANE_MODULE_FILES_<name> is set, only the files it lists (orvane_listed_sources()); a
+#   module none of whose files a build links is then an interface library.
 function(orvane_module name)
   cmake_parse_arguments(M "" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
@@ -123,16 +141,7 @@ function(orvane_module name)
     endforeach()
     set(sources ${kept})
   endforeach()
-  if(DEFINED ORVANE_MODULE_FILES_${name})
-    # A build that links part of the module compiles that part (the fuzz build: fuzz/Reach.cmake).
-    set(sources ${ORVANE_MODULE_FILES_${name}})
-    list(TRANSFORM sources PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
-    foreach(src IN LISTS sources)
-      if(NOT EXISTS ${src})
-        message(FATAL_ERROR "orvane_module(${name}): ORVANE_MODULE_FILES_${name} names ${src}, which is not there")
-      endif()
-    endforeach()
-  endif()
+  orvane_listed_sources(${name} sources)
   if(sources)
     list(SORT sources)
     set(batched "")
