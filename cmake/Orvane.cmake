@@ -54,14 +54,13 @@ set(ORVANE_UNITY_BATCH 8 CACHE STRING "Test files joined into one compilation (0
 # batches. The presets that CI builds cold (sanitized, tsan, fuzz) join whole modules and suites.
 set(ORVANE_UNITY_SPAN folder CACHE STRING "Unity batches stay within a folder (folder) or span the module or suite (all)")
 set(ORVANE_UNITY_MODULES 0 CACHE STRING "Module files joined into one compilation (0: no unity builds)")
-# Options for test and benchmark executables only (a list), after the build type's: the sanitized
-# preset compiles tests (and the benchmarks, which it builds but does not run) at -O0, where they
-# compile fastest, while the modules they exercise stay at -Og; and with -ffold-simple-inlines,
-# which -O0 turns off: std::move, std::forward and their kin fold away in the front end instead of
-# becoming thousands of functions to instrument and emit (a twentieth of a test batch's functions);
-# and with the address sanitizer's checks made through calls into its runtime rather than inline,
-# the same checks in less code (the modules keep them inline, for speed).
-set(ORVANE_TEST_COMPILE_OPTIONS "" CACHE STRING "Compile options added to test and benchmark executables")
+# Options for test executables only (a list), after the build type's: the sanitized preset compiles
+# tests at -O0, where they compile fastest, while the modules they exercise stay at -Og; and with
+# -ffold-simple-inlines, which -O0 turns off: std::move, std::forward and their kin fold away in the
+# front end instead of becoming thousands of functions to instrument and emit (a twentieth of a
+# test batch's functions); and with the address sanitizer's checks made through calls into its
+# runtime rather than inline, the same checks in less code (the modules keep them inline, for speed).
+set(ORVANE_TEST_COMPILE_OPTIONS "" CACHE STRING "Compile options added to test executables")
 
 # orvane_unity_batches(<out-var> <target> <batch size> <span> <folder of the files> <include root> <files>...)
 #   Sets <out-var> to the generated batch files for <files>. Each batch includes its files by their
