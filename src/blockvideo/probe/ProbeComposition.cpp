@@ -12,10 +12,11 @@ namespace {
 /// The thread every probe composition's answers are delivered on. It lives as long as the process,
 /// not as one composition: the assembler's compose thread, which nothing joins, may still be inside
 /// the post that delivered the answer a composition waited for when that composition ends, so the
-/// executor it posts to must outlive every composition.
+/// executor it posts to must outlive every composition. It is never destroyed, not even at exit:
+/// a compose thread may still be posting to it while the process ends.
 asio::any_io_executor answerExecutor() {
-    static asio::thread_pool answers{1};
-    return answers.get_executor();
+    static asio::thread_pool* const answers = new asio::thread_pool{1};
+    return answers->get_executor();
 }
 
 } // namespace
