@@ -1,6 +1,7 @@
 #include "video/surface/DisplaySurfaceRing.h"
 
-#include <limits>
+#include <algorithm>
+
 
 namespace ov::video {
 
@@ -38,35 +39,24 @@ void DisplaySurfaceRing::releaseAll() {
 
 void DisplaySurfaceRing::rebuild(const RawPictureGeometry& geometry) {
     releaseAll();
-    // The base surfaces are counted like any other: a stream whose pictures the budget cannot take
-    // three times over is refused before a byte is allocated.
+    // The base surfaces are held whatever the other rings hold: a new stream is never refused
+    // because earlier streams took the budget (the budget bounds growth only). What one ring's base
+    // may take is bounded all the same, by the display's whole budget, so a stream too large for
+    // it is refused before a byte is allocated.
     const auto estimate = static_cast<std::int64_t>(
         DisplaySurface::allocationSizeFor(geometry.pixelFormat(), geometry.size.width, geometry.size.height));
-    std::int64_t reserved = 0;
-    if (estimate > 0) {
-        if (estimate > std::numeric_limits<std::int64_t>::max() / baseCount || !budget_->reserve(estimate * baseCount)) {
-            throw SurfaceCreationFailure(SurfaceStatus::allocationFailed);
-        }
-        reserved = estimate * baseCount;
+    if (estimate > budget_->limit() / baseCount) {
+        throw SurfaceCreationFailure(SurfaceStatus::allocationFailed);
     }
     std::vector<Slot> made;
     made.reserve(standardCapacityLimit);
     std::int64_t bytes = 0;
-    try {
-        for (std::int64_t index = 0; index < baseCount; ++index) {
-            auto surface = make(geometry);
-            bytes += static_cast<std::int64_t>(surface->allocationSize());
-            made.push_back(Slot{std::move(surface), std::nullopt, std::nullopt});
-        }
-    } catch (...) {
-        budget_->release(reserved);
-        throw;
+    for (std::int64_t index = 0; index < baseCount; ++index) {
+        auto surface = make(geometry);
+        bytes += static_cast<std::int64_t>(surface->allocationSize());
+        made.push_back(Slot{std::move(surface), std::nullopt, std::nullopt});
     }
-    if (bytes > reserved) {
-        budget_->hold(bytes - reserved);
-    } else {
-        budget_->release(reserved - bytes);
-    }
+    budget_->hold(bytes);
     slots_ = std::move(made);
     geometry_ = geometry;
     heldBytes_ = bytes;

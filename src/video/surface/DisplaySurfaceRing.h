@@ -34,8 +34,9 @@ struct VideoFormatDescription {
 };
 
 /// A small, growable set of surfaces of one picture geometry, reused round robin: a surface is
-/// free again as soon as nothing uses it. The ring starts with three surfaces and grows one at a time
-/// up to five while the display-wide budget allows; every surface it holds is counted in the budget.
+/// free again as soon as nothing uses it. The ring starts with three surfaces, which no other ring's
+/// bytes can refuse, and grows one at a time up to five while the display-wide budget allows; every
+/// surface it holds is counted in the budget.
 /// Used only under its owner's lock.
 class DisplaySurfaceRing {
 public:
@@ -64,9 +65,9 @@ public:
     ~DisplaySurfaceRing();
     DisplaySurfaceRing(DisplaySurfaceRing&&) = delete;
 
-    /// Gives every held byte back and makes three surfaces of the geometry, counted in the budget
-    /// before any is made; throws `SurfaceCreationFailure` (allocation failed when the budget cannot
-    /// take them), leaving the ring empty.
+    /// Gives every held byte back and makes three surfaces of the geometry, held in the budget
+    /// whatever the other rings hold; throws `SurfaceCreationFailure`, leaving the ring empty (allocation
+    /// failed, before any is made, when the three alone would pass the budget's whole limit).
     void rebuild(const RawPictureGeometry& geometry);
     Claim claimFreeSlot();
     /// Gives every held byte back and empties the ring.

@@ -73,6 +73,26 @@ TEST(DisplaySurfaceRingTest, DoesNotGrowPastTheBudget) {
     EXPECT_EQ(budget->held(), size * 4);
 }
 
+TEST(DisplaySurfaceRingTest, TheBaseSurfacesAreHeldWhateverTheOtherRingsHold) {
+    const auto size = static_cast<std::int64_t>(
+        DisplaySurface::allocationSizeFor(smallNV12.pixelFormat(), smallNV12.size.width, smallNV12.size.height));
+    auto budget = std::make_shared<DisplaySurfaceBudget>(size * 4);
+    DisplaySurfaceRing earlier(budget);
+    earlier.rebuild(smallNV12);
+    DisplaySurfaceRing later(budget);
+    later.rebuild(smallNV12);  // the budget is already three quarters held
+    ASSERT_EQ(later.slots().size(), 3u);
+    EXPECT_EQ(budget->held(), size * 6);
+    std::vector<std::shared_ptr<DisplaySurface>> shown;
+    for (const auto& slot : later.slots()) {
+        shown.push_back(slot.surface);
+    }
+    EXPECT_EQ(later.claimFreeSlot(), Claim{}) << "growth still keeps within the budget";
+    earlier.releaseAll();
+    EXPECT_EQ(budget->held(), size * 3);
+    EXPECT_EQ(later.claimFreeSlot().which, Claim::Case::grew) << "bytes given back let a ring grow again";
+}
+
 TEST(DisplaySurfaceRingTest, CountsTheBaseSurfacesSoAHugeStreamAllocatesNothing) {
     auto budget = std::make_shared<DisplaySurfaceBudget>();
     budget->hold(1'000);
