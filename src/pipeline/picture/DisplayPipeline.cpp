@@ -238,6 +238,11 @@ void DisplayPipeline::halt(const std::shared_ptr<DisplayPipeline>& successor, bo
             }
         });
         perform(*effects);
+        state_.withLock([](DisplayFlowState& state) {
+            if (state.tiles) {
+                state.tiles->assembler.reset();
+            }
+        });
     }
     const DisplayFlowState::Halt halted = state_.withLock([](DisplayFlowState& state) { return state.halt(); });
     if (halted.stages) {
@@ -249,15 +254,18 @@ void DisplayPipeline::halt(const std::shared_ptr<DisplayPipeline>& successor, bo
         }
     }
     TimerRequest::cancel().apply(pictureCheck_.current().get());
-    if (!stopping) {
-        return;
-    }
-    if (halted.stages) {
+    if (stopping && halted.stages) {
         halted.stages->receiver->close();
     }
-    if (successor) {
+    if (stopping && successor) {
         successor->state_.withLock([&](DisplayFlowState& state) { state.takeOver(halted); });
     }
+    // A halted pipeline never runs again: what it assembled with (surfaces, decoder, tile store) is
+    // given back now rather than when the last holder of the pipeline lets go. The picture on screen
+    // keeps its own buffer.
+    receiver_.reset();
+    assembler_.reset();
+    tileAssembler_.reset();
 }
 
 void DisplayPipeline::resizeOverlay(PixelSize toStageTile) {

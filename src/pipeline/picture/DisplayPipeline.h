@@ -24,7 +24,8 @@ namespace ov {
 /// `configure`, `removePicture`, `stop` and `resizeOverlay` hop onto it and run in call order; the
 /// state lock is never held while a port, the output, the log or the tap is called. Nothing reaches
 /// the pipeline before its first configuration attaches it. Ports hold the pipeline only weakly, so
-/// releasing it (after `stop`) ends it. A compressed sample always goes through the assembler's
+/// releasing it (after `stop`) ends it; once halted (stopped, or its stream closed) it holds its
+/// receiver, assembler and tile assembler no more. A compressed sample always goes through the assembler's
 /// decoder before it is shown, with or without tile parts. Steady picture flow allocates nothing in
 /// the pipeline itself: effects are recycled and the tile body tap is reused.
 class DisplayPipeline final : public std::enable_shared_from_this<DisplayPipeline> {

@@ -259,6 +259,36 @@ TEST(DisplayPipeline, ReleasingThePipelineLeavesThePortsHoldingNothingOfIt) {
     EXPECT_TRUE(rig.presenter->presented().empty());
 }
 
+TEST(DisplayPipeline, AHaltedPipelineGivesBackItsAssemblersAndReceiver) {
+    // Stopped, or its stream closed: the pipeline object may live on (its session keeps it), but
+    // the surfaces, decoder and tile store of its assemblers must not.
+    for (const bool stopping : {true, false}) {
+        SCOPED_TRACE(stopping ? "stopped" : "stream closed");
+        PictureRig rig(/*withDecoder=*/false, /*withTiles=*/true);
+        rig.configure(PictureScript::rawProfile(), 1);
+        std::weak_ptr<FakeFrameAssembler> assembler = rig.assembler;
+        std::weak_ptr<FakeTileAssembler> tiles = rig.tileAssembler;
+        std::weak_ptr<FakeFrameReceiver> receiver = rig.receiver;
+        rig.assembler.reset();
+        rig.tileAssembler.reset();
+        auto closing = rig.receiver;
+        rig.receiver.reset();
+        if (stopping) {
+            rig.pipeline->stop();
+        } else {
+            closing->closeWith(ConnectionClosureCause::linkLost());
+        }
+        rig.run();
+        closing.reset();
+        EXPECT_TRUE(assembler.expired());
+        EXPECT_TRUE(tiles.expired());
+        EXPECT_TRUE(receiver.expired());
+        rig.pipeline->removePicture();  // still answers its session
+        rig.configure(PictureScript::rawProfile(), 2);
+        EXPECT_EQ(rig.pipeline->phase(), Phase::stopped);
+    }
+}
+
 TEST(DisplayPipeline, StatisticsCountBytesPresentationsAndTheStreamsCodec) {
     PictureRig rig;
     rig.configure(PictureScript::rawProfile(), 1);
