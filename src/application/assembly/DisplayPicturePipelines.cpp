@@ -69,15 +69,14 @@ DisplayPicturePipeline::DisplayPicturePipeline(std::shared_ptr<DisplayPipeline> 
 
 DisplayPicturePipeline::~DisplayPicturePipeline() = default;
 
-PixelSize DisplayPicturePipeline::stageTile(const session::AnnouncedStream& stream) noexcept {
-    return stream.profile.raster;
+void DisplayPicturePipeline::configure(const session::AnnouncedStream& stream) {
+    pipeline_->configure(stream.profile, stream.generation);
 }
 
-void DisplayPicturePipeline::configure(const session::AnnouncedStream& stream) {
+void DisplayPicturePipeline::resizeOverlay(PixelSize toStageTile) {
     if (pipeline_->hasTiles()) {
-        pipeline_->resizeOverlay(stageTile(stream));
+        pipeline_->resizeOverlay(toStageTile);
     }
-    pipeline_->configure(stream.profile, stream.generation);
 }
 
 void DisplayPicturePipeline::stop(session::PicturePipeline* handingOverTo) {
@@ -126,6 +125,10 @@ std::optional<session::PictureStatisticsWindow> DisplayPicturePipeline::closeSta
     return session::PictureStatisticsWindow{std::move(window), std::move(report)};
 }
 
+bool DisplayPicturePipelineMaker::carriesTiles(const session::AnnouncedStream& stream) const {
+    return makeTileAssembler_ && stream.profile.tileLayer.has_value();
+}
+
 std::optional<int> DisplayPicturePipelineMaker::maker(const session::AnnouncedStream& stream) const {
     if (!assemblers_) {
         return std::nullopt;
@@ -152,7 +155,7 @@ DisplayPicturePipelineMaker::make(int maker, std::shared_ptr<FrameReceiver> stre
     if (tiles) {
         // The overlay presenter lives as long as its surface, like the frame presenter.
         std::shared_ptr<OverlayPresenter> overlay(surface, &surface->overlayPresenter());
-        // Drawn at the announced raster once the stream is configured.
+        // Drawn at the stage tile its session gives before the stream is configured.
         tileParts = DisplayTileParts{makeTileAssembler_(), std::move(overlay), PixelSize{1, 1}};
     }
     // The presenter lives as long as its surface: the pipeline's share of it holds the surface.

@@ -24,15 +24,13 @@ public:
     /// `environmentOwner` keeps alive what the pipeline's environment points at.
     DisplayPicturePipeline(std::shared_ptr<DisplayPipeline> pipeline, std::shared_ptr<StageSurface> surface,
                            std::shared_ptr<const void> environmentOwner = nullptr);
-    /// The stage tile a tile overlay is drawn at: the announced raster, so the overlay is composed
-    /// at the picture's own size and the surface scales both together.
-    static PixelSize stageTile(const session::AnnouncedStream& stream) noexcept;
     ~DisplayPicturePipeline() override;
 
     void configure(const session::AnnouncedStream& stream) override;
     /// A successor that is not a `DisplayPicturePipeline` is treated as none.
     void stop(session::PicturePipeline* handingOverTo) override;
     void removePicture() override;
+    void resizeOverlay(PixelSize toStageTile) override;
     void updateClockOffset(std::optional<ClockOffsetEstimate> offset) override;
     void recordCursor(const CursorSample& sample) override;
     std::optional<session::PictureStatisticsWindow> closeStatisticsWindow(LinkKind link,
@@ -65,6 +63,7 @@ public:
                                 std::function<std::shared_ptr<TileAssembler>()> makeTileAssembler = nullptr);
 
     std::optional<int> maker(const session::AnnouncedStream& stream) const override;
+    bool carriesTiles(const session::AnnouncedStream& stream) const override;
     std::shared_ptr<session::PicturePipeline> make(int maker, std::shared_ptr<FrameReceiver> stream,
                                                    std::shared_ptr<StageSurface> surface,
                                                    std::function<void(session::PictureReport)> report) override;

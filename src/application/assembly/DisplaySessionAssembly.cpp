@@ -4,6 +4,7 @@
 #include "application/assembly/DisplaySoundPipelines.h"
 #include "application/assembly/RoutedDisplaySession.h"
 #include "application/assembly/SessionHubAdapters.h"
+#include "application/devices/DisplayBC7OfferCoordinator.h"
 #include "application/handshake/FrameAssemblerFactory.h"
 #include "application/session/DisplaySession.h"
 #include "application/stage/SessionStageBoardAdapter.h"
@@ -64,6 +65,13 @@ RoutedSessionMaker makeDisplaySessionMaker(DisplaySessionAssembly assembly) {
     }
     if (!environment.computerWake && assembly.computerWake) {
         environment.computerWake = std::make_shared<SessionComputerWakeAdapter>(assembly.computerWake);
+    }
+
+    if (!environment.tileStreams && blockVideo) {
+        environment.tileStreams = [coordinator = assembly.bc7](InstallationID computer, bool carriesTiles,
+                                                               bool runsFull) {
+            coordinator->tileStreamChanged(computer, carriesTiles, runsFull);
+        };
     }
 
     RoutedDisplaySession::FormatOffers formatOffers;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "application/handshake/ConnectionFrameLimit.h"
 #include "application/handshake/SessionSummaryFacts.h"
 #include "application/services/StatisticsLine.h"
 #include "application/session/DisplaySessionEnvironment.h"
@@ -57,6 +58,8 @@ struct DisplaySessionConnection {
         int number = 0;
         int maker = 0;
         session::AnnouncedStream stream;
+        /// Built with a tile overlay.
+        bool hasTiles = false;
     };
     std::optional<Picture> picture;
     struct FirstPicture {
@@ -66,6 +69,8 @@ struct DisplaySessionConnection {
     std::optional<FirstPicture> firstPicture;
     std::optional<std::uint64_t> cursorSequence;
     std::map<std::uint8_t, std::shared_ptr<session::IncomingVideoStream>> streams;
+    /// The frame length limit of every stream of the connection.
+    ConnectionFrameLimit frameLimit;
     std::shared_ptr<MicrophoneSender> microphone;
     bool admitsCamera = false;
     bool admitsFiles = false;
@@ -195,6 +200,13 @@ private:
     void confirmFrameAccepted(const ConnectionID& connection, CaptureGeneration generation);
     void removePicture();
     void stopPicture(DisplaySessionConnection& connection);
+    /// Sends the refusal of a stream this display does not take, and says why in the log.
+    void refuseStream(const session::AnnouncedStream& stream, const ConnectionID& connection);
+    /// Keeps the frame limit in step with what the connection's last statement offered.
+    void restateFrameLimit(DisplaySessionConnection& connection);
+    void limitFrames(DisplaySessionConnection& connection, std::uint32_t limit);
+    /// The size a tile overlay is drawn at: the panel's surface, else the stream's raster.
+    PixelSize stageTile(const session::AnnouncedStream& stream) const;
 
     // This machine's facts told to the computer.
     void lockChanged(bool locked);
@@ -261,6 +273,7 @@ private:
     void admitCamerasOnStage();
     void admitFilesOnStage();
     asio::awaitable<void> releaseDesktopControlOffStage();
+    void syncTileStream();
     asio::awaitable<void> goDormant();
     void publish();
 
@@ -310,6 +323,9 @@ private:
     DisplayVolumeReport volumeReport_ = DisplayVolumeReport::noOutput();
     SoundVolume playerVolume_ = SoundVolume::full;
     int nextPipeline_ = 0;
+    /// What the block-video coordinator was last told of this computer's pictures.
+    bool reportsTileStream_ = false;
+    bool reportsFullStream_ = false;
     std::optional<TimeSpan> linkJitter_;
     bool isSteppedAway_ = false;
     bool asksDesktopControl_ = false;

@@ -47,6 +47,9 @@ struct DisplaySessionEnvironment {
     bool offersRemote = false;
     /// Takes the computer's volume requests; without it they are not heard.
     std::shared_ptr<SessionSoundVolume> soundVolume;
+    /// Told, for the session's computer, whether its pictures carry tiles and whether they run in the
+    /// full tile mode, each time that changes; empty where the display composes no block video.
+    std::function<void(InstallationID computer, bool carriesTiles, bool runsFull)> tileStreams;
     /// The display-wide book through which this machine's keyboard and mouse reach computers;
     /// without it keyboard and mouse are not offered.
     std::shared_ptr<KeyboardMouseChannels> keyboardMouse;

@@ -63,10 +63,7 @@ asio::awaitable<void> DisplaySession::respond(const session::MessageFromComputer
     }
     const bool accepted = adopted->handshake->isComputerAccepted();
     if (const auto* unsupported = std::get_if<R::UnsupportedStream>(&reading)) {
-        send(adopted->handshake->unsupportedStreamRefusal(), connection);
-        log().warning(LogCategory::displaySession, "stream " + std::to_string(unsupported->stream.generation.value()) +
-                                                       " refused on " + connection.uuidString() +
-                                                       ": it is not offered or exceeds this panel");
+        refuseStream(unsupported->stream, connection);
     } else if (const auto* probe = std::get_if<R::TimeProbeAsked>(&reading)) {
         const std::uint64_t received = arrivedAt.nanoseconds();
         send(wire::TimeReply::answering(probe->probe, received, std::max(received, clock().now().nanoseconds())),
@@ -144,6 +141,7 @@ void DisplaySession::stateFacts(const ConnectionID& connection) {
     if (!sendStatement(*statement, connection)) {
         return;
     }
+    restateFrameLimit(*adopted);
     admitTiles(*adopted);
     if (greeting) {
         mailbox_->yield(I::GreetingStated{connection});

@@ -1,5 +1,7 @@
 #include "application/session/DisplaySession.h"
 
+#include "core/common/EnumTokens.h"
+#include "core/format/TileLayerProfile.h"
 #include "ports/stage/StageSurface.h"
 
 namespace ov {
@@ -8,6 +10,20 @@ namespace {
 namespace I = SessionInputs;
 namespace E = SessionEvents;
 namespace P = session::PictureReports;
+
+/// "raw", "h264" or "hevc": what a stream is encoded with, as the session's log lines name it.
+std::string streamCodecName(const StreamProfile& profile) {
+    if (const auto* compressed = profile.encoding.compressedEncoding()) {
+        return std::string(toToken(compressed->codec));
+    }
+    return "raw";
+}
+
+/// "codec WxH", the stream as the session's log lines describe it.
+std::string streamDescription(const StreamProfile& profile) {
+    return streamCodecName(profile) + " " + std::to_string(profile.raster.width) + "x" +
+           std::to_string(profile.raster.height);
+}
 } // namespace
 
 void DisplaySession::streamArrived(std::shared_ptr<FrameReceiver> receiver, const ConnectionID& connection) {
@@ -35,6 +51,9 @@ void DisplaySession::streamArrived(std::shared_ptr<FrameReceiver> receiver, cons
         std::move(receiver), environment_.clock,
         [mailbox = mailbox_, connection] { mailbox->yield(I::PictureMissed{connection}); });
     adopted->streams.emplace(index, stream);
+    if (const auto applied = adopted->frameLimit.applied) {
+        stream->limitFrames(*applied);
+    }
     if (const auto limits = adopted->handshake->tileLimits()) {
         stream->admitTiles(*limits);
     }
@@ -59,13 +78,11 @@ void DisplaySession::startPicture(const ConnectionID& connection) {
     const session::AnnouncedStream configured = *adopted->configured;
     const auto maker = environment_.pictures->maker(configured);
     if (!maker) {
-        send(adopted->handshake->unsupportedStreamRefusal(), connection);
-        log().warning(LogCategory::displaySession, "stream " + std::to_string(configured.generation.value()) +
-                                                       " refused on " + connection.uuidString() +
-                                                       ": it is not offered or exceeds this panel");
+        refuseStream(configured, connection);
         return;
     }
-    if (adopted->picture && adopted->picture->maker == *maker) {
+    const bool hasTiles = environment_.pictures->carriesTiles(configured);
+    if (adopted->picture && adopted->picture->maker == *maker && adopted->picture->hasTiles == hasTiles) {
         adopted->picture->stream = configured;
         adopted->picture->pipeline->configure(configured);
         pictureOwner_ = adopted->picture->pipeline;
@@ -81,14 +98,57 @@ void DisplaySession::startPicture(const ConnectionID& connection) {
         adopted->picture->pipeline->stop(pipeline.get());
     }
     pipeline->updateClockOffset(clockOffsets_.estimate());
+    if (hasTiles) {
+        pipeline->resizeOverlay(stageTile(configured));
+    }
     pipeline->configure(configured);
-    adopted->picture = DisplaySessionConnection::Picture{pipeline, number, *maker, configured};
+    adopted->picture = DisplaySessionConnection::Picture{pipeline, number, *maker, configured, hasTiles};
     pictureOwner_ = std::move(pipeline);
 }
 
 void DisplaySession::stopPicture(DisplaySessionConnection& connection) {
     connection.picture->pipeline->stop(nullptr);
+    // A stopped pipeline has nothing left to show: it is not kept for a later removal of the
+    // picture, which the surface's own presenter does.
+    if (pictureOwner_ == connection.picture->pipeline) {
+        pictureOwner_.reset();
+    }
     connection.picture.reset();
+}
+
+PixelSize DisplaySession::stageTile(const session::AnnouncedStream& stream) const {
+    if (panel_ && panel_->surfacePixelSize.width >= 1 && panel_->surfacePixelSize.height >= 1) {
+        return panel_->surfacePixelSize;
+    }
+    return stream.profile.raster;
+}
+
+void DisplaySession::refuseStream(const session::AnnouncedStream& stream, const ConnectionID& connection) {
+    auto* adopted = find(connection);
+    if (!adopted) {
+        return;
+    }
+    send(adopted->handshake->unsupportedStreamRefusal(), connection);
+    log().warning(LogCategory::displaySession, "stream " + std::to_string(stream.generation.value()) + " refused on " +
+                                                   connection.uuidString() + ": " + streamDescription(stream.profile) +
+                                                   " is not offered or exceeds this panel");
+}
+
+void DisplaySession::restateFrameLimit(DisplaySessionConnection& connection) {
+    const auto stated = connection.handshake->statedFrameLimit();
+    if (!stated) {
+        return;
+    }
+    const auto announced = connection.announced ? std::optional(connection.announced->generation) : std::nullopt;
+    if (const auto applied = connection.frameLimit.stated(*stated, announced)) {
+        limitFrames(connection, *applied);
+    }
+}
+
+void DisplaySession::limitFrames(DisplaySessionConnection& connection, std::uint32_t limit) {
+    for (auto& [index, stream] : connection.streams) {
+        stream->limitFrames(limit);
+    }
 }
 
 asio::awaitable<void> DisplaySession::pipelineReported(const session::PictureReport& report, int number,
@@ -100,6 +160,9 @@ asio::awaitable<void> DisplaySession::pipelineReported(const session::PictureRep
     if (const auto* shown = std::get_if<P::FirstFrameShown>(&report)) {
         awaitsFirstFrame_ = false;
         adopted->firstPicture = DisplaySessionConnection::FirstPicture{shown->generation, shown->sequence};
+        if (const auto lower = adopted->frameLimit.firstFrameShown(shown->generation)) {
+            limitFrames(*adopted, *lower);
+        }
         co_await reduce(E::FirstFrameShown{connection, shown->generation});
     } else if (const auto* needed = std::get_if<P::PictureNeeded>(&report)) {
         send(wire::PictureRequest{needed->reason}, connection);
@@ -108,6 +171,9 @@ asio::awaitable<void> DisplaySession::pipelineReported(const session::PictureRep
                     "the announced stream cannot be shown on " + connection.uuidString() + ": " + rejected->failure);
         send(adopted->handshake->unsupportedStreamRefusal(), connection);
     } else if (const auto* closed = std::get_if<P::StreamClosed>(&report)) {
+        if (pictureOwner_ == adopted->picture->pipeline) {
+            pictureOwner_.reset();
+        }
         adopted->picture.reset();
         if (const auto stream = adopted->streams.find(0); stream != adopted->streams.end()) {
             if (auto receiver = stream->second->close()) {
@@ -135,8 +201,15 @@ void DisplaySession::configureReceiver(const ConnectionID& connection, CaptureGe
         return;
     }
     adopted->configured = adopted->announced;
-    log().info(LogCategory::displaySession,
-               "stream " + std::to_string(generation.value()) + " on " + connection.uuidString() + " configured");
+    const StreamProfile& profile = adopted->configured->profile;
+    std::string suffix;
+    if (panel_ && !panel_->isNativeModeActive) {
+        suffix = panel_->losesSharpnessToScaledMode(profile.raster) ? ", not pixel-exact in the scaled mode"
+                                                                    : ", 1:1 onto the scaled mode's backing store";
+    }
+    log().info(LogCategory::displaySession, "stream " + std::to_string(generation.value()) + " on " +
+                                                connection.uuidString() + ": " + streamDescription(profile) + " at " +
+                                                std::string(toToken(profile.level)) + suffix);
     startPicture(connection);
 }
 
@@ -175,6 +248,34 @@ void DisplaySession::panelChanged(const std::optional<DisplayPanel>& panel) {
     for (const auto& id : connectionIDs()) {
         stateFacts(id);
     }
+    for (auto& [id, connection] : connections_) {
+        if (connection.picture && connection.picture->hasTiles) {
+            connection.picture->pipeline->resizeOverlay(stageTile(connection.picture->stream));
+        }
+    }
+}
+
+void DisplaySession::syncTileStream() {
+    if (!environment_.tileStreams) {
+        return;
+    }
+    bool carriesTiles = false;
+    bool runsFull = false;
+    for (const auto& [id, connection] : connections_) {
+        if (!connection.picture) {
+            continue;
+        }
+        if (const auto& layer = connection.picture->stream.profile.tileLayer) {
+            carriesTiles = true;
+            runsFull = runsFull || layer->mode() == TileLayerMode::full;
+        }
+    }
+    if (carriesTiles == reportsTileStream_ && runsFull == reportsFullStream_) {
+        return;
+    }
+    reportsTileStream_ = carriesTiles;
+    reportsFullStream_ = runsFull;
+    environment_.tileStreams(computer_, carriesTiles, runsFull);
 }
 
 } // namespace ov

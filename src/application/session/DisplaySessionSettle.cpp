@@ -34,6 +34,7 @@ asio::awaitable<void> DisplaySession::settle() {
     admitFilesOnStage();
     publish();
     routeKeyboardMouse();
+    syncTileStream();
     if (state_.isEnded() && !isDormant_) {
         co_await goDormant();
     }

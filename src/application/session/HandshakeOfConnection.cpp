@@ -1,5 +1,7 @@
 #include "application/session/HandshakeOfConnection.h"
 
+#include "application/handshake/ConnectionFrameLimit.h"
+
 namespace ov {
 
 namespace {
@@ -154,6 +156,13 @@ session::SharedFeatures HandshakeOfConnection::shares() const {
     features.secureScreen = handshake_.sharesSecureScreen;
     features.closeApp = handshake_.sharesCloseApp;
     return features;
+}
+
+std::optional<std::uint32_t> HandshakeOfConnection::statedFrameLimit() const {
+    if (!handshake_.stated) {
+        return std::nullopt;
+    }
+    return ConnectionFrameLimit::limit(handshake_.stated->formats, handshake_.stated->bc7);
 }
 
 std::optional<std::pair<LinkKind, LinkKind>> HandshakeOfConnection::linkViews() const {

@@ -46,6 +46,7 @@ public:
     wire::ControlMessage incompatibleRefusal() const override { return handshake_.incompatibilityRefusal(); }
     wire::ControlMessage unsupportedStreamRefusal() const override { return handshake_.unsupportedStreamRefusal(); }
     std::optional<wire::WireTileLimits> tileLimits() const override { return handshake_.offers.tileLimits; }
+    std::optional<std::uint32_t> statedFrameLimit() const override;
 
     const DisplayHandshake& handshake() const noexcept { return handshake_; }
 

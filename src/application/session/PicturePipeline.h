@@ -1,6 +1,7 @@
 #pragma once
 
 #include "application/session/SessionHandshake.h"
+#include "core/display/PixelSize.h"
 #include "core/identity/FrameSequenceNumber.h"
 #include "core/input/CursorSample.h"
 #include "core/session/ClockOffsetEstimate.h"
@@ -55,6 +56,8 @@ public:
     /// Stops for good; with a successor, the picture on screen stays until the successor's first.
     virtual void stop(PicturePipeline* handingOverTo) = 0;
     virtual void removePicture() = 0;
+    /// Draws the tile overlay (when the pipeline has one) at this stage tile size from now on.
+    virtual void resizeOverlay(PixelSize) {}
     virtual void updateClockOffset(std::optional<ClockOffsetEstimate> offset) = 0;
     /// The computer's cursor as it was when the picture being assembled was taken.
     virtual void recordCursor(const CursorSample& sample) = 0;
@@ -70,6 +73,8 @@ public:
     virtual ~PicturePipelineMaker() = default;
     /// The index of the maker that takes the stream's format; none when no maker does.
     virtual std::optional<int> maker(const AnnouncedStream& stream) const = 0;
+    /// Whether the stream's pipeline is built with a tile overlay.
+    virtual bool carriesTiles(const AnnouncedStream&) const { return false; }
     /// The pipeline may keep the surface (its presenters) for as long as it runs.
     virtual std::shared_ptr<PicturePipeline> make(int maker, std::shared_ptr<FrameReceiver> stream,
                                                   std::shared_ptr<StageSurface> surface,

@@ -149,6 +149,9 @@ public:
     virtual wire::ControlMessage incompatibleRefusal() const = 0;
     /// The refusal message for a stream this display does not take.
     virtual wire::ControlMessage unsupportedStreamRefusal() const = 0;
+    /// The largest frame body the formats and block video last stated on the connection allow; none
+    /// before anything was stated.
+    virtual std::optional<std::uint32_t> statedFrameLimit() const { return std::nullopt; }
     /// The largest tile raster this display has offered on the connection; none without a BC7 offer.
     virtual std::optional<wire::WireTileLimits> tileLimits() const { return std::nullopt; }
 };

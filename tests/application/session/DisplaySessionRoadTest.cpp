@@ -62,7 +62,7 @@ TEST_F(DisplaySessionRoad, GreetingToFirstPictureToFarewell) {
 
     startQuit();
     EXPECT_THAT(transcript(),
-                ElementsAre("C1 > goodbyeNotice", "pipeline 1 stopped", "pipeline 1 removes its picture",
+                ElementsAre("C1 > goodbyeNotice", "pipeline 1 stopped", "surface removes its picture",
                             "power forgets computer", "panel awake released", "surface closed", "dormant",
                             "quit returned"));
     EXPECT_EQ(peers[1]->closureCause(), ConnectionClosureCause::closedByThisMac(ConnectionCloseReason::sessionEnded));
@@ -110,7 +110,7 @@ TEST_F(DisplaySessionRoad, LostConnectionLingersThenEnds) {
     EXPECT_THAT(transcript(), ElementsAre());
 
     advance(TimeSpan::seconds(8L));
-    EXPECT_THAT(transcript(), ElementsAre("pipeline 1 removes its picture", "power forgets computer",
+    EXPECT_THAT(transcript(), ElementsAre("surface removes its picture", "power forgets computer",
                                           "panel awake released", "surface closed", "dormant"));
     EXPECT_TRUE(log->contains("ended: linkLost"));
 }

@@ -15,9 +15,11 @@ ProtocolVersionRange sessionRange() {
     return *ProtocolVersionRange::make(ProtocolVersion{3}, ProtocolVersion{1});
 }
 
-/// A surface whose presenters draw nothing; its panel never changes.
+/// A surface whose presenters draw nothing; its panel never changes. It says when its picture is
+/// removed.
 class QuietSurface final : public StageSurface, FramePresenter, CursorPresenter, OverlayPresenter, PanelFactsProvider {
 public:
+    explicit QuietSurface(SessionTranscript& transcript) : transcript_(transcript) {}
     FramePresenter& presenter() override { return *this; }
     CursorPresenter& cursorPresenter() override { return *this; }
     OverlayPresenter& overlayPresenter() override { return *this; }
@@ -25,7 +27,11 @@ public:
 
     void attach(asio::any_io_executor, std::shared_ptr<FramePresenterOutput>) override {}
     void present(DisplaySample) override {}
-    void flush(bool) override {}
+    void flush(bool removingImage) override {
+        if (removingImage) {
+            transcript_.add("surface removes its picture");
+        }
+    }
     void updateImage(CursorImage) override {}
     void updatePresence(const CursorSample&) override {}
     void reset() override {}
@@ -38,6 +44,9 @@ public:
         updates.push(ScriptedStage::panel());
         return updates;
     }
+
+private:
+    SessionTranscript& transcript_;
 };
 
 class RecordingPipeline final : public session::PicturePipeline {
@@ -53,6 +62,10 @@ public:
         transcript_.add("pipeline " + std::to_string(number_) + (successor ? " handed over" : " stopped"));
     }
     void removePicture() override { transcript_.add("pipeline " + std::to_string(number_) + " removes its picture"); }
+    void resizeOverlay(PixelSize size) override {
+        transcript_.add("pipeline " + std::to_string(number_) + " overlay at " + std::to_string(size.width) + "x" +
+                        std::to_string(size.height));
+    }
     void updateClockOffset(std::optional<ClockOffsetEstimate>) override {}
     void recordCursor(const CursorSample& sample) override {
         transcript_.add("pipeline " + std::to_string(number_) + " records cursor " +
@@ -122,7 +135,8 @@ session::MessageFromComputer ScriptedHandshake::receive(const wire::ControlMessa
         return R::Greeted{*facts_};
     }
     if (const auto* announced = message.as<wire::StreamAnnouncement>()) {
-        return R::StreamAnnounced{session::AnnouncedStream{CaptureGeneration(announced->generation), 1}};
+        return R::StreamAnnounced{session::AnnouncedStream{CaptureGeneration(announced->generation), 1,
+                                                           announcedProfile.value_or(StreamProfile{})}};
     }
     if (const auto* goodbye = message.as<wire::GoodbyeNotice>()) {
         using G = wire::WireGoodbyeReason;
@@ -199,7 +213,7 @@ wire::ControlMessage ScriptedHandshake::notice(PeerFarewell farewell) const {
 }
 
 std::optional<wire::ControlMessage> ScriptedHandshake::statement(const DisplayPanel&) {
-    if (stated_) {
+    if (stated_ && !restatesEveryPanel) {
         return std::nullopt;
     }
     stated_ = true;
@@ -240,7 +254,7 @@ asio::awaitable<void> RecordingPowerActivities::lightPanel() {
 }
 
 ScriptedStage::ScriptedStage(SessionTranscript& transcript)
-    : transcript_(transcript), surface_(std::make_shared<QuietSurface>()) {}
+    : transcript_(transcript), surface_(std::make_shared<QuietSurface>(transcript)) {}
 
 asio::awaitable<std::shared_ptr<StageSurface>> ScriptedStage::openSurface(InstallationID) {
     transcript_.add("surface opened");
@@ -263,7 +277,9 @@ std::shared_ptr<session::PicturePipeline> ScriptedPictures::make(int, std::share
                                                                  std::function<void(session::PictureReport)> report) {
     reports_.push_back(std::move(report));
     transcript_.add("pipeline " + std::to_string(reports_.size()) + " built");
-    return std::make_shared<RecordingPipeline>(transcript_, static_cast<int>(reports_.size()), window);
+    auto pipeline = std::make_shared<RecordingPipeline>(transcript_, static_cast<int>(reports_.size()), window);
+    built_.push_back(pipeline);
+    return pipeline;
 }
 
 SessionFixture::SessionFixture() : clock(std::make_shared<VirtualClock>(step, MonotonicInstant(1'000'000'000))) {

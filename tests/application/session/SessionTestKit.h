@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -60,6 +61,14 @@ public:
     std::optional<PeerIdentityKey> computerIdentityKey() const override { return identityKey; }
 
     bool computerTakesCapsLockKey() const override { return takesCapsLockKey; }
+    std::optional<std::uint32_t> statedFrameLimit() const override { return stated_ ? frameLimit : std::nullopt; }
+
+    /// The frame limit each statement offers.
+    std::optional<std::uint32_t> frameLimit;
+    /// States again at every panel, not only the first time.
+    bool restatesEveryPanel = false;
+    /// What announced streams carry; their generation comes from the announcement.
+    std::optional<StreamProfile> announcedProfile;
 
     bool inSetup = false;
     bool takesCapsLockKey = false;
@@ -135,13 +144,24 @@ private:
 class ScriptedPictures final : public session::PicturePipelineMaker {
 public:
     explicit ScriptedPictures(SessionTranscript& transcript) : transcript_(transcript) {}
-    std::optional<int> maker(const session::AnnouncedStream&) const override { return 0; }
+    std::optional<int> maker(const session::AnnouncedStream&) const override {
+        return offers ? std::optional(0) : std::nullopt;
+    }
+    bool carriesTiles(const session::AnnouncedStream& stream) const override {
+        return stream.profile.tileLayer.has_value();
+    }
     std::shared_ptr<session::PicturePipeline> make(int maker, std::shared_ptr<FrameReceiver> stream,
                                                    std::shared_ptr<StageSurface> surface,
                                                    std::function<void(session::PictureReport)> report) override;
     /// Reports as the newest pipeline.
     void report(session::PictureReport report) const { reports_.back()(std::move(report)); }
     int made() const { return static_cast<int>(reports_.size()); }
+    /// How many of the pipelines built are still held by anyone.
+    int alive() const {
+        return static_cast<int>(std::count_if(built_.begin(), built_.end(), [](const auto& weak) { return !weak.expired(); }));
+    }
+    /// No announced format has a maker.
+    bool offers = true;
     /// What every pipeline's statistics window closes with; none keeps no statistics.
     std::shared_ptr<std::optional<session::PictureStatisticsWindow>> window =
         std::make_shared<std::optional<session::PictureStatisticsWindow>>();
@@ -149,6 +169,7 @@ public:
 private:
     SessionTranscript& transcript_;
     std::vector<std::function<void(session::PictureReport)>> reports_;
+    std::vector<std::weak_ptr<session::PicturePipeline>> built_;
 };
 
 /// A display session on a step executor and a virtual clock, with recording neighbours.
