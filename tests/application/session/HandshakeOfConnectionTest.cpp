@@ -1,6 +1,7 @@
 #include "SessionTestKit.h"
 
 #include "../handshake/HandshakeFixtures.h"
+#include "application/handshake/ConnectionFrameLimit.h"
 #include "application/session/HandshakeOfConnection.h"
 #include "ports/testing/FakeFrameReceiver.h"
 
@@ -249,6 +250,12 @@ TEST_F(SessionWithDisplayHandshake, ABlockVideoOfferIsStatedWhenItChangesAndLets
     EXPECT_EQ(askedFor->first.uuid(), greeting.identity.installation);
     EXPECT_FALSE(adapter->tileLimits());
     EXPECT_FALSE(receiver->tileLimits());
+    // Frames are as long as the formats stated allow.
+    const auto& stated = adapter->handshake().stated;
+    ASSERT_TRUE(stated);
+    const auto formatLimit = ConnectionFrameLimit::limit(stated->formats, std::nullopt);
+    EXPECT_EQ(adapter->statedFrameLimit(), formatLimit);
+    EXPECT_EQ(receiver->frameLengthLimit(), formatLimit);
 
     offer = BC7Offer{{1920, 1080}, 64, TileCompression::lz4, true, true, BitRate(1'000'000'000)};
     sent.clear();
@@ -272,6 +279,8 @@ TEST_F(SessionWithDisplayHandshake, ABlockVideoOfferIsStatedWhenItChangesAndLets
     run();
     EXPECT_TRUE(sent.empty());
     EXPECT_EQ(later->tileLimits(), limits);
+    const auto withTiles = ConnectionFrameLimit::limit(adapter->handshake().stated->formats, adapter->handshake().stated->bc7);
+    EXPECT_EQ(later->frameLengthLimit(), std::max(formatLimit, withTiles));
 }
 
 } // namespace
