@@ -19,7 +19,8 @@ set(ORVANE_MODULE_FILES_application
   devices/DisplaySoundVolume.cpp devices/KeyboardMouseChannels.cpp
   devices/KeyboardMouseWireSample.cpp devices/LinkLocalMonitor.cpp devices/LiveCameraPipeline.cpp
   devices/LiveMicrophonePipeline.cpp devices/LivePipelineEnvironment.cpp
-  handshake/AnnouncedStream.cpp handshake/BurstArrivalRecorder.cpp handshake/ConnectionOffers.cpp
+  handshake/AnnouncedStream.cpp handshake/BurstArrivalRecorder.cpp handshake/ConnectionFrameLimit.cpp
+  handshake/ConnectionOffers.cpp
   handshake/DisplayHandshake.cpp handshake/FrameAssemblerFactory.cpp
   handshake/HandshakeLimits.cpp handshake/InputMapping.cpp handshake/SessionSummaryFacts.cpp
   handshake/StatedGlass.cpp handshake/StatisticsFigures.cpp handshake/WireMapping.cpp
