@@ -249,7 +249,7 @@ protected:
         assembly.stage = board;
         assembly.activities = std::make_shared<ShrugPowerActivities>();
         assembly.assemblers = std::make_shared<FrameAssemblerFactory>(std::vector<FrameAssemblerFactory::Make>{
-            [clock = clock, log = log, budget = std::make_shared<video::DisplaySurfaceBudget>()] {
+            [clock = clock, log = log, budget = surfaceBudget] {
                 return std::make_shared<video::RawFrameAssembler>(clock, log, ColourTagOverride::automatic, budget);
             }});
 
@@ -359,6 +359,8 @@ protected:
     std::shared_ptr<testing::RecordingRegistryBoard> registryBoard = std::make_shared<testing::RecordingRegistryBoard>();
     std::shared_ptr<StageBoard> board = std::make_shared<StageBoard>();
     std::shared_ptr<OneSurfaceStage> stage = std::make_shared<OneSurfaceStage>();
+    /// What every raw stream's surfaces draw on.
+    std::shared_ptr<video::DisplaySurfaceBudget> surfaceBudget = std::make_shared<video::DisplaySurfaceBudget>();
     std::shared_ptr<TCPConnectionListener> listener;
     std::shared_ptr<DisplaySessionRegistry> registry;
     std::uint16_t port = 0;
@@ -435,6 +437,57 @@ TEST_F(SessionRoadLoopback, RawFramesReachTheSurfaceAndQuittingSaysGoodbyeWithIt
     EXPECT_TRUE(control.waitForEnd());
     EXPECT_TRUE(eventually([&] { return stage->closed.load() == 1; }));
     registry.reset();
+}
+
+bool isOnStageAs(const StageBoardState& state, const Uuid& installation, StagePhase phase) {
+    return std::ranges::any_of(state.computers, [&](const StageComputer& entry) {
+        return entry.status.computer() == InstallationID(installation) && entry.status.phase == phase;
+    });
+}
+
+TEST_F(SessionRoadLoopback, AComputerThatSleepsAndLeavesKeepsItsStageEntryButNoSurfaces) {
+    startRegistry();
+    const auto installation = Uuid::random();
+    auto control = std::make_unique<TestComputerConnection>("127.0.0.1", port, 10'000ms);
+    auto video = std::make_unique<TestComputerConnection>("127.0.0.1", port, 10'000ms);
+    greetAndStream(*control, *video, installation, wire::SessionToken::random(), 3);
+    EXPECT_GT(surfaceBudget->held(), 0);
+
+    control->sendControl(wire::SleepNotice{wire::WireSleepReason::systemSleep});
+    ASSERT_TRUE(eventually([&] { return isOnStageAs(board->states.value(), installation, StagePhase::computerAsleep()); }));
+    video.reset();
+    control.reset();
+    EXPECT_TRUE(eventually([&] { return surfaceBudget->held() == 0; }))
+        << surfaceBudget->held() << " bytes of surfaces still held";
+    EXPECT_TRUE(isOnStageAs(board->states.value(), installation, StagePhase::computerAsleep()));
+}
+
+TEST_F(SessionRoadLoopback, AStreamAnnouncedWhileAnotherComputerLingersIsShown) {
+    // Room for one stream's surfaces: the second computer's come while the first one's session
+    // lingers after its connection was lost.
+    const auto base = 3 * static_cast<std::int64_t>(video::DisplaySurface::allocationSizeFor(
+                              video::SurfacePixelFormat::bgra, roadWidth, roadHeight));
+    surfaceBudget = std::make_shared<video::DisplaySurfaceBudget>(base + base / 2);
+    startRegistry();
+    const auto first = Uuid::random();
+    auto control = std::make_unique<TestComputerConnection>("127.0.0.1", port, 10'000ms);
+    auto video = std::make_unique<TestComputerConnection>("127.0.0.1", port, 10'000ms);
+    greetAndStream(*control, *video, first, wire::SessionToken::random(), 2);
+    video.reset();
+    control.reset();
+    ASSERT_TRUE(eventually([&] {
+        const auto state = board->states.value();
+        return std::ranges::any_of(state.computers, [&](const StageComputer& entry) {
+            return entry.status.computer() == InstallationID(first) && entry.status.phase &&
+                   entry.status.phase->kind == StagePhase::Kind::lost;
+        });
+    }));
+
+    const auto second = Uuid::random();
+    TestComputerConnection secondControl("127.0.0.1", port, 10'000ms);
+    TestComputerConnection secondVideo("127.0.0.1", port, 10'000ms);
+    greetAndStream(secondControl, secondVideo, second, wire::SessionToken::random(), 2);
+    EXPECT_FALSE(log->contains("formatCreationFailed"));
 }
 
 TEST_F(SessionRoadLoopback, ASpeedTestOfFourBurstsIsTimedAndStatisticsReportsFollow) {
