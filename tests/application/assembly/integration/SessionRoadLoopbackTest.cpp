@@ -490,6 +490,27 @@ TEST_F(SessionRoadLoopback, AStreamAnnouncedWhileAnotherComputerLingersIsShown) 
     EXPECT_FALSE(log->contains("formatCreationFailed"));
 }
 
+TEST_F(SessionRoadLoopback, EveryComputerGetsItsPictureWhenTheirSurfacesPassTheBudget) {
+    // The budget takes two streams' surfaces; four computers stream at once.
+    const auto base = 3 * static_cast<std::int64_t>(video::DisplaySurface::allocationSizeFor(
+                              video::SurfacePixelFormat::bgra, roadWidth, roadHeight));
+    surfaceBudget = std::make_shared<video::DisplaySurfaceBudget>(base * 2);
+    startRegistry();
+    std::vector<std::unique_ptr<TestComputerConnection>> connections;
+    for (int computer = 0; computer < 4; ++computer) {
+        SCOPED_TRACE("computer " + std::to_string(computer + 1));
+        auto control = std::make_unique<TestComputerConnection>("127.0.0.1", port, 10'000ms);
+        auto video = std::make_unique<TestComputerConnection>("127.0.0.1", port, 10'000ms);
+        greetAndStream(*control, *video, Uuid::random(), wire::SessionToken::random(), 2);
+        connections.push_back(std::move(control));
+        connections.push_back(std::move(video));
+        if (HasFatalFailure()) {
+            return;
+        }
+    }
+    EXPECT_EQ(surfaceBudget->held(), base * 4);
+}
+
 TEST_F(SessionRoadLoopback, ASpeedTestOfFourBurstsIsTimedAndStatisticsReportsFollow) {
     startRegistry();
     const auto token = wire::SessionToken::random();
