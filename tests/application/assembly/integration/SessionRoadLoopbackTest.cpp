@@ -4,7 +4,9 @@
 // raw stream and sends frames; the pictures reach the presenter with the pixels sent, the first
 // frame is confirmed and reaches the stage board, and quitting says goodbye with its cause. A speed
 // test of four bursts on its own video stream is timed and reported, and the statistics reports of
-// the periods that follow reach the computer.
+// the periods that follow reach the computer. Raw surfaces: every computer gets its picture when
+// their surfaces together pass the budget, or while another computer's session lingers, and one
+// that sleeps and leaves keeps none.
 
 #include "application/registry/support/RegistryFakes.h"
 
