@@ -922,11 +922,11 @@ int main(int argc, char** argv) {
             printInput(connection, printInputSeconds);
         }
         if (idleSeconds > 0) {
-            HealthBeats beats(connection, 60);
-            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(idleSeconds);
-            while (std::chrono::steady_clock::now() < until) {
-                beats.beatIfDue();
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            for (int second = 0; second < idleSeconds; ++second) {
+                wire::HealthBeat beat;
+                beat.captureRate = 60;
+                connection.sendControl(wire::ControlMessage(beat));
+                std::this_thread::sleep_for(std::chrono::seconds(1));
             }
             fmt::print("stayed idle for {} s\n", idleSeconds);
         }

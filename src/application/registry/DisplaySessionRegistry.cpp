@@ -1504,8 +1504,10 @@ asio::awaitable<void> DisplaySessionRegistry::bindPresentedKey(const RoutedConne
     const auto peers = environment_.peers;
     auto record = co_await peers->record(peer.installationID);
     if (!record) {
-        record = PeerRecord::make(peer.installationID, std::nullopt, DisplayIdentityShift{}, {}, false, peer.name,
-                                  peer.modelFamily, std::nullopt);
+        record = PeerRecord{};
+        record->peer = peer.installationID;
+        record->name = peer.name;
+        record->modelFamily = peer.modelFamily;
     }
     record->computerKey = *key;
     co_await peers->save(std::move(*record));

@@ -76,14 +76,14 @@ TEST_F(HostileCrowd, SleepersAndIdleComputersFromOneAddressNeitherLockOutNorGrow
     std::this_thread::sleep_for(2s);
     const double baseline = memory();
 
-    // A hundred computers show one picture each, say they sleep and leave, ten at a time.
+    // A hundred computers show a few pictures each, say they sleep and leave, ten at a time.
     constexpr int sleepers = 100;
     constexpr int together = 10;
     for (int first = 0; first < sleepers; first += together) {
         std::vector<std::unique_ptr<sandbox::ChildProcess>> batch;
         for (int index = first; index < first + together; ++index) {
             batch.push_back(computerOn(peer,
-                                       {"--greet", "--raw", "1", "--layout", "bgra", "--size", "1280x720", "--rate",
+                                       {"--greet", "--raw", "5", "--layout", "bgra", "--size", "640x360", "--rate",
                                         "30", "--sleep-notice"},
                                        "sleeper-" + std::to_string(index) + ".out"));
         }
@@ -91,6 +91,8 @@ TEST_F(HostileCrowd, SleepersAndIdleComputersFromOneAddressNeitherLockOutNorGrow
             EXPECT_TRUE(computer->waitFor(60s)) << "a sleeper did not end";
         }
     }
+    EXPECT_GE(e2e::occurrences(program->log(), "first frame "), static_cast<std::size_t>(sleepers))
+        << "every sleeper showed its picture";
     std::this_thread::sleep_for(3s);
     const double afterSleepers = memory();
 
@@ -128,7 +130,7 @@ TEST_F(HostileCrowd, SleepersAndIdleComputersFromOneAddressNeitherLockOutNorGrow
     const auto log = program->log();
     EXPECT_GE(e2e::occurrences(log, "sleeping Computers are kept at most"), static_cast<std::size_t>(sleepers - 8 - 1))
         << "the sleepers beyond the cap were ended";
-    // The cap keeps eight sleepers' sessions, each with its ring of 1280x720 pictures until their
+    // The cap keeps eight sleepers' sessions, each with its ring of 640x360 pictures until their
     // sessions let the pictures go; everything else is back.
     EXPECT_LT(after, baseline + 150) << "the program kept the crowd's memory";
 }
