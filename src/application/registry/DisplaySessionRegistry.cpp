@@ -1299,6 +1299,10 @@ void DisplaySessionRegistry::readerEnded(const ConnectionID& connection) {
     if (const auto routed = routedTo_.find(connection); routed != routedTo_.end()) {
         if (const auto book = books_.find(routed->second); book != books_.end()) {
             book->second.live.erase(connection);
+            if (const auto flag = book->second.announced.find(connection); flag != book->second.announced.end()) {
+                book->second.announcedBefore = book->second.announcedBefore || flag->second->load(std::memory_order_relaxed);
+                book->second.announced.erase(flag);
+            }
             if (book->second.live.empty()) {
                 book->second.leftAt = environment_.clock->now();
                 // The session reduces the end in its own time: look again once it had it.
@@ -1417,7 +1421,8 @@ std::optional<std::string> DisplaySessionRegistry::identityRefusal(const RoutedC
 }
 
 bool DisplaySessionRegistry::SessionBook::hasAnnounced() const {
-    return std::ranges::any_of(announced, [](const auto& flag) { return flag->load(std::memory_order_relaxed); });
+    return announcedBefore ||
+           std::ranges::any_of(announced, [](const auto& entry) { return entry.second->load(std::memory_order_relaxed); });
 }
 
 bool DisplaySessionRegistry::makeRoomFor(const ConnectionID& connection, const std::optional<PeerIPAddress>& address) {
@@ -1471,11 +1476,13 @@ void DisplaySessionRegistry::enterConnection(const RoutedConnection& connection,
     auto& book = books_[computer];
     book.isSealed = book.isSealed || connection.connection->isControlSealed();
     book.address = connection.connection->peerAddress();
-    if (announced) {
-        book.announced.push_back(std::move(announced));
-    }
     // A connection whose reader ended while it was routed is not live.
-    if (readers_.contains(connection.id)) {
+    if (!readers_.contains(connection.id)) {
+        book.announcedBefore = book.announcedBefore || (announced && announced->load(std::memory_order_relaxed));
+    } else {
+        if (announced) {
+            book.announced[connection.id] = std::move(announced);
+        }
         book.live.insert(connection.id);
         book.leftAt.reset();
         routedTo_[connection.id] = computer;

@@ -361,8 +361,10 @@ private:
         std::set<ConnectionID> live;
         /// When its last live connection ended.
         std::optional<MonotonicInstant> leftAt;
-        /// Raised by the readers of its connections when the computer announces a stream.
-        std::vector<std::shared_ptr<std::atomic<bool>>> announced;
+        /// Raised by the readers of its live connections when the computer announces a stream.
+        std::map<ConnectionID, std::shared_ptr<std::atomic<bool>>> announced;
+        /// A connection that has ended announced one.
+        bool announcedBefore = false;
         /// Asked to end; no longer counted.
         bool isLeaving = false;
 
