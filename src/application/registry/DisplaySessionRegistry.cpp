@@ -1300,7 +1300,8 @@ void DisplaySessionRegistry::readerEnded(const ConnectionID& connection) {
         if (const auto book = books_.find(routed->second); book != books_.end()) {
             book->second.live.erase(connection);
             if (const auto flag = book->second.announced.find(connection); flag != book->second.announced.end()) {
-                book->second.announcedBefore = book->second.announcedBefore || flag->second->load(std::memory_order_relaxed);
+                book->second.announcedBefore =
+                    book->second.announcedBefore || flag->second->load(std::memory_order_relaxed);
                 book->second.announced.erase(flag);
             }
             if (book->second.live.empty()) {
@@ -1336,9 +1337,9 @@ bool DisplaySessionRegistry::admits(const RememberedPeer&) const {
     return true;
 }
 
-asio::awaitable<std::shared_ptr<RoutedSession>> DisplaySessionRegistry::route(RoutedConnection connection,
-                                                                               RememberedPeer peer,
-                                                                               std::shared_ptr<std::atomic<bool>> announced) {
+asio::awaitable<std::shared_ptr<RoutedSession>>
+DisplaySessionRegistry::route(RoutedConnection connection, RememberedPeer peer,
+                              std::shared_ptr<std::atomic<bool>> announced) {
     const auto id = connection.id;
     const auto peerConnection = connection.connection;
     if (mayRoute(id)) {
@@ -1400,7 +1401,7 @@ asio::awaitable<std::shared_ptr<RoutedSession>> DisplaySessionRegistry::route(Ro
 }
 
 std::optional<std::string> DisplaySessionRegistry::identityRefusal(const RoutedConnection& connection,
-                                                                    const InstallationID& computer) const {
+                                                                   const InstallationID& computer) const {
     const auto name = "Computer " + computer.uuidString();
     if (const auto bound = boundKeys_.find(computer); bound != boundKeys_.end()) {
         const auto presented = registryPresentedKey(connection);
@@ -1421,8 +1422,9 @@ std::optional<std::string> DisplaySessionRegistry::identityRefusal(const RoutedC
 }
 
 bool DisplaySessionRegistry::SessionBook::hasAnnounced() const {
-    return announcedBefore ||
-           std::ranges::any_of(announced, [](const auto& entry) { return entry.second->load(std::memory_order_relaxed); });
+    return announcedBefore || std::ranges::any_of(announced, [](const auto& entry) {
+               return entry.second->load(std::memory_order_relaxed);
+           });
 }
 
 bool DisplaySessionRegistry::makeRoomFor(const ConnectionID& connection, const std::optional<PeerIPAddress>& address) {
@@ -1565,13 +1567,14 @@ void DisplaySessionRegistry::sweepAsleepSoon() {
     }
     std::weak_ptr<DisplaySessionRegistry> weak = weak_from_this();
     const auto until = environment_.clock->now() + TimeSpan::seconds(1);
-    asleepSweep_ = spawnTask(asio::make_strand(pool()), [weak, clock = environment_.clock, until]() -> asio::awaitable<void> {
-        co_await clock->sleep(until);
-        if (auto registry = weak.lock()) {
-            auto sweeping = registry->onStrand([registry] { registry->endSurplusAsleep(); });
-            co_await std::move(sweeping);
-        }
-    });
+    asleepSweep_ =
+        spawnTask(asio::make_strand(pool()), [weak, clock = environment_.clock, until]() -> asio::awaitable<void> {
+            co_await clock->sleep(until);
+            if (auto registry = weak.lock()) {
+                auto sweeping = registry->onStrand([registry] { registry->endSurplusAsleep(); });
+                co_await std::move(sweeping);
+            }
+        });
 }
 
 void DisplaySessionRegistry::returnHeapSoon() {

@@ -283,7 +283,8 @@ private:
     asio::awaitable<LinkKind> linkKindOf(const DisplayPeerConnection& connection);
     asio::awaitable<std::shared_ptr<RoutedSession>> route(RoutedConnection connection, RememberedPeer peer,
                                                           std::shared_ptr<std::atomic<bool>> announced);
-    std::optional<std::string> identityRefusal(const RoutedConnection& connection, const InstallationID& computer) const;
+    std::optional<std::string> identityRefusal(const RoutedConnection& connection,
+                                               const InstallationID& computer) const;
     bool makeRoomFor(const ConnectionID& connection, const std::optional<PeerIPAddress>& address);
     bool giveWay(const ConnectionID& connection, const std::optional<PeerIPAddress>& address, std::size_t count);
     void enterConnection(const RoutedConnection& connection, const InstallationID& computer,

@@ -101,7 +101,8 @@ protected:
         testing::FakePeerConnection::Facts facts;
         facts.interface = NetworkInterfaceID{"en0"};
         auto connection = std::make_shared<testing::FakeDisplayPeerConnection>(
-            step.executor(), facts, testing::FakeDisplayPeerConnection::DisplayFacts{sealed, InterfaceMedium::wired, from});
+            step.executor(), facts,
+            testing::FakeDisplayPeerConnection::DisplayFacts{sealed, InterfaceMedium::wired, from});
         auto* sentTo = &sent[connection.get()];
         connection->onSend([sentTo](const wire::ControlMessage& message) { sentTo->push_back(message); });
         listener->admit(connection);
@@ -1076,7 +1077,8 @@ PeerIdentityKey registryTestKey(std::uint8_t fill) {
     return *PeerIdentityKey::fromBytes(std::vector<std::uint8_t>(PeerIdentityKey::byteCount, fill));
 }
 
-wire::ComputerGreeting registryGreetingWithKey(wire::ComputerGreeting greeting, const std::optional<PeerIdentityKey>& key) {
+wire::ComputerGreeting registryGreetingWithKey(wire::ComputerGreeting greeting,
+                                               const std::optional<PeerIdentityKey>& key) {
     if (key) {
         wire::SecurityPublicKey bytes;
         std::ranges::copy(key->bytes, bytes.bytes.begin());
@@ -1099,7 +1101,9 @@ protected:
         deliver(*connection, registryGreetingWithKey(greetingOf(installation), key));
         return connection;
     }
-    void announceStream(testing::FakeDisplayPeerConnection& connection) { deliver(connection, wire::StreamAnnouncement{}); }
+    void announceStream(testing::FakeDisplayPeerConnection& connection) {
+        deliver(connection, wire::StreamAnnouncement{});
+    }
     std::size_t warnings(std::string_view text) const {
         std::size_t count = 0;
         for (const auto& entry : log->entries()) {
