@@ -1481,6 +1481,9 @@ void DisplaySessionRegistry::enterConnection(const RoutedConnection& connection,
     // A connection whose reader ended while it was routed is not live.
     if (!readers_.contains(connection.id)) {
         book.announcedBefore = book.announcedBefore || (announced && announced->load(std::memory_order_relaxed));
+        if (book.live.empty() && !book.leftAt) {
+            book.leftAt = environment_.clock->now();
+        }
     } else {
         if (announced) {
             book.announced[connection.id] = std::move(announced);
