@@ -28,6 +28,9 @@
 // states that it is ready to, and after any pictures prints each keyboard-and-mouse sample the
 // display sent ("input keyDown 0x04 [control]", "input point 0.500000 0.250000 []", ...), reading
 // until SECONDS pass without a message; the display forwards only over a sealed connection.
+// With --idle SECONDS (after --greet) it stays greeted without a stream, a health beat a second, for
+// SECONDS before going on. With --sleep-notice (after --greet) it ends by saying that the computer
+// goes to sleep and closing the connection, as a computer that sleeps and leaves does.
 // The sound packets carry 10 ms each of a 1 kHz tone at half of full scale (16-bit stereo at
 // 48 kHz), sent at the pace they would be captured; with --greet the computer names sound among its
 // features, so the display plays them; with --greet and --microphone it names the microphone too.
@@ -38,6 +41,7 @@
 //            [--until-goodbye] [--sound N] [--microphone N] [--camera N]
 //            [--raw N | --h264 FILE] [--layout nv12|bgra] [--size WxH] [--rate FPS]
 //            [--speed-test N] [--burst-bytes B] [--tiles N] [--print-input SECONDS]
+//            [--idle SECONDS] [--sleep-notice]
 
 #include "application/handshake/WireMapping.h"
 #include "blockvideo/bc7/BC7Mode6Encoder.h"
@@ -91,7 +95,8 @@ int usage() {
                  "OPTIONS: [--sealed] [--control-only] [--version N] [--count N] [--files] [--greet]\n"
                  "         [--until-goodbye] [--sound N] [--microphone N] [--camera N]\n"
                  "         [--raw N | --h264 FILE] [--layout nv12|bgra] [--size WxH] [--rate FPS]\n"
-                 "         [--speed-test N] [--burst-bytes B] [--tiles N] [--print-input SECONDS]\n";
+                 "         [--speed-test N] [--burst-bytes B] [--tiles N] [--print-input SECONDS]\n"
+                 "         [--idle SECONDS] [--sleep-notice]\n";
     return 2;
 }
 
@@ -629,6 +634,8 @@ int main(int argc, char** argv) {
     bool greets = false;
     bool untilGoodbye = false;
     int printInputSeconds = 0;
+    int idleSeconds = 0;
+    bool sleepsAtEnd = false;
     VideoPlan video;
     SpeedTestPlan speedTest;
     for (int index = 3; index < argc; ++index) {
@@ -699,6 +706,13 @@ int main(int argc, char** argv) {
             if (printInputSeconds < 1) {
                 return usage();
             }
+        } else if (option == "--idle" && index + 1 < argc) {
+            idleSeconds = std::atoi(argv[++index]);
+            if (idleSeconds < 1) {
+                return usage();
+            }
+        } else if (option == "--sleep-notice") {
+            sleepsAtEnd = true;
         } else if (option == "--rate" && index + 1 < argc) {
             video.rate = std::atoi(argv[++index]);
         } else {
@@ -707,6 +721,7 @@ int main(int argc, char** argv) {
     }
     // Tiles travel only beside compressed pictures, and only to a display that offered them.
     if ((files && !sealed) || (speedTest.bursts > 0 && !greets) || (printInputSeconds > 0 && !greets) ||
+        ((idleSeconds > 0 || sleepsAtEnd) && !greets) ||
         (video.tileUpdates > 0 && (!greets || !video.h264File))) {
         return usage();
     }
@@ -905,6 +920,23 @@ int main(int argc, char** argv) {
         }
         if (printInputSeconds > 0) {
             printInput(connection, printInputSeconds);
+        }
+        if (idleSeconds > 0) {
+            for (int second = 0; second < idleSeconds; ++second) {
+                wire::HealthBeat beat;
+                beat.captureRate = 60;
+                connection.sendControl(wire::ControlMessage(beat));
+                std::this_thread::sleep_for(std::chrono::seconds(1));
+            }
+            fmt::print("stayed idle for {} s\n", idleSeconds);
+        }
+        if (sleepsAtEnd) {
+            connection.sendControl(wire::ControlMessage(wire::SleepNotice{}));
+            fmt::print("said the computer sleeps\n");
+            // Gently: the display reads the notice and the end, then closes its side.
+            connection.finishSending();
+            connection.waitForEnd();
+            return 0;
         }
         if (untilGoodbye) {
             // Every message before the goodbye is read and passed over; the connection's receive

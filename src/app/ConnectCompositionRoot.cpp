@@ -22,6 +22,7 @@
 #include "discovery/BonjourPeerAdvertiser.h"
 #include "platform/clock/UptimeClock.h"
 #include "platform/logging/SystemLogSink.h"
+#include "platform/memory/AllocatorHeapReturn.h"
 #include "platform/power/LogindPowerService.h"
 #include "platform/power/SysfsPowerSourceMonitor.h"
 #include "platform/security/KeychainSecureStore.h"
@@ -278,6 +279,7 @@ asio::awaitable<void> ConnectCompositionRoot::buildAndStart() {
         auto players = withSound(ports, environment_.name, log_);
         ports.offers.keyboardMouse = true;
         ports.keyboardMouse = keyboardMouse_;
+        ports.heap = std::make_shared<AllocatorHeapReturn>();
         SessionAssembly::Inputs sessionInputs{runtime_.executor(), services.clock, services.log, services.power,
                                               services.peers, surfaces_, board_, assemblers, services.build,
                                               analytics_->deviceAnalytics(), players, ports.soundVolume,

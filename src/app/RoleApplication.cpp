@@ -45,6 +45,7 @@ std::unique_ptr<RoleApplication> RoleApplication::display(asio::any_io_executor 
     environment.camera = std::move(ports.camera);
     environment.computerWake = std::move(ports.computerWake);
     environment.keyboardMouse = ports.keyboardMouse;
+    environment.heap = std::move(ports.heap);
 
     role->listener_ = ports.listener;
     role->registry_ = DisplaySessionRegistry::make(std::move(executor), std::move(reachability), std::move(environment));

@@ -53,6 +53,8 @@ struct DisplayPorts {
     std::shared_ptr<ComputerWake> computerWake;
     /// This machine's keyboard-and-mouse channels, told of the screen lock; none: not offered.
     std::shared_ptr<KeyboardMouseChannels> keyboardMouse;
+    /// Gives the memory of ended sessions back to the system; none: the allocator keeps it.
+    std::shared_ptr<HeapReturn> heap;
 };
 
 /// The display role for the life of the process: the stage board, the session registry and the

@@ -10,6 +10,7 @@
 #include "application/services/DisplayStatisticsLine.h"
 #include "core/settings/SettingsCatalog.h"
 #include "core/time/Saturating.h"
+#include "wire/control/StreamAnnouncement.h"
 
 #include <algorithm>
 #include <asio/strand.hpp>
@@ -23,6 +24,34 @@ namespace ov {
 namespace {
 
 constexpr LogCategory registryLog = LogCategory::displaySession;
+
+/// An address as people write it: dotted IPv4, or IPv6 in eight hexadecimal groups.
+std::string registryAddressText(const std::optional<PeerIPAddress>& address) {
+    if (!address) {
+        return "an unknown address";
+    }
+    const auto octets = address->octets();
+    std::string text;
+    if (address->isIPv4()) {
+        for (std::size_t index = 0; index < octets.size(); ++index) {
+            text += fmt::format("{}{}", index == 0 ? "" : ".", octets[index]);
+        }
+        return text;
+    }
+    for (std::size_t index = 0; index + 1 < octets.size(); index += 2) {
+        text += fmt::format("{}{:x}", index == 0 ? "" : ":", (octets[index] << 8) | octets[index + 1]);
+    }
+    return text;
+}
+
+/// The identity key a greeting names, when it names one of the right length.
+std::optional<PeerIdentityKey> registryPresentedKey(const RoutedConnection& connection) {
+    const auto* greeting = connection.greeting.as<wire::ComputerGreeting>();
+    if (!greeting || !greeting->identityKey) {
+        return std::nullopt;
+    }
+    return PeerIdentityKey::fromBytes(greeting->identityKey->bytes);
+}
 
 std::string failureText(const ListenerFailure& failure) {
     if (failure.which() == ListenerFailure::Case::portInUse && failure.port()) {
@@ -124,6 +153,9 @@ private:
 
     void receive(ReceivedControlMessage message, Task<void>& deadline) {
         if (inbox_) {
+            if (message.message().as<wire::StreamAnnouncement>()) {
+                announced_->store(true, std::memory_order_relaxed);
+            }
             lastHeard_->withLock([&](MonotonicInstant& heard) { heard = std::max(heard, message.arrival); });
             inbox_->submit({RoutedSessionInput::Message{id_, std::move(message.decoded.message), message.arrival}});
             return;
@@ -147,12 +179,15 @@ private:
         RoutedConnection routed{id_, connection_, handshake_, std::move(message.decoded.message), lastHeard_,
                                 message.arrival};
         inbox_ = std::make_shared<RoutingInbox>();
+        announced_ = std::make_shared<std::atomic<bool>>(false);
         spawnTask(asio::make_strand(pool_), [registry = registry_, inbox = inbox_, routed = std::move(routed),
-                                             peer = facts->peer.remembered()]() mutable -> asio::awaitable<void> {
+                                             peer = facts->peer.remembered(),
+                                             announced = announced_]() mutable -> asio::awaitable<void> {
             std::shared_ptr<RoutedSession> session;
             if (auto strong = registry.lock()) {
-                auto routing = strong->onStrand([strong, routed = std::move(routed), peer = std::move(peer)]() mutable {
-                    return strong->route(std::move(routed), std::move(peer));
+                auto routing = strong->onStrand([strong, routed = std::move(routed), peer = std::move(peer),
+                                                 announced = std::move(announced)]() mutable {
+                    return strong->route(std::move(routed), std::move(peer), std::move(announced));
                 });
                 session = co_await std::move(routing);
             }
@@ -170,6 +205,8 @@ private:
     std::set<std::uint16_t> reportedKinds_;
     std::shared_ptr<RoutingInbox> inbox_;
     std::shared_ptr<LockedValue<MonotonicInstant>> lastHeard_;
+    /// Raised once the computer announced a stream on this connection.
+    std::shared_ptr<std::atomic<bool>> announced_;
 };
 
 std::shared_ptr<DisplaySessionRegistry> DisplaySessionRegistry::make(asio::any_io_executor executor,
@@ -556,6 +593,12 @@ asio::awaitable<void> DisplaySessionRegistry::startSequence() {
     security_ = ListenerSecurity{encrypts, std::move(seed), installation};
 
     const auto lastComputer = co_await environment_.peers->lastComputer();
+    const auto records = co_await environment_.peers->allRecords();
+    for (const auto& record : records) {
+        if (record.computerKey && boundKeys_.size() < maximumBoundComputers) {
+            boundKeys_.emplace(record.peer, *record.computerKey);
+        }
+    }
     const auto facts = co_await services_.linkInspector->currentFacts();
     cable_ = facts.cable;
 
@@ -1253,6 +1296,22 @@ asio::awaitable<LinkKind> DisplaySessionRegistry::linkKindOf(const DisplayPeerCo
 
 void DisplaySessionRegistry::readerEnded(const ConnectionID& connection) {
     unrouted_.erase(connection);
+    if (const auto routed = routedTo_.find(connection); routed != routedTo_.end()) {
+        if (const auto book = books_.find(routed->second); book != books_.end()) {
+            book->second.live.erase(connection);
+            if (const auto flag = book->second.announced.find(connection); flag != book->second.announced.end()) {
+                book->second.announcedBefore =
+                    book->second.announcedBefore || flag->second->load(std::memory_order_relaxed);
+                book->second.announced.erase(flag);
+            }
+            if (book->second.live.empty()) {
+                book->second.leftAt = environment_.clock->now();
+                // The session reduces the end in its own time: look again once it had it.
+                sweepAsleepSoon();
+            }
+        }
+        routedTo_.erase(routed);
+    }
     if (auto it = readers_.find(connection); it != readers_.end()) {
         // The reader is finishing on its own; dropping its handle must not cancel it.
         it->second.release();
@@ -1278,17 +1337,32 @@ bool DisplaySessionRegistry::admits(const RememberedPeer&) const {
     return true;
 }
 
-asio::awaitable<std::shared_ptr<RoutedSession>> DisplaySessionRegistry::route(RoutedConnection connection,
-                                                                               RememberedPeer peer) {
+asio::awaitable<std::shared_ptr<RoutedSession>>
+DisplaySessionRegistry::route(RoutedConnection connection, RememberedPeer peer,
+                              std::shared_ptr<std::atomic<bool>> announced) {
     const auto id = connection.id;
     const auto peerConnection = connection.connection;
     if (mayRoute(id)) {
+        if (auto refusal = identityRefusal(connection, peer.installationID)) {
+            environment_.log->warning(registryLog, "connection " + id.description() + " refused: " + *refusal);
+            unrouted_.erase(id);
+            peerConnection->close(ConnectionCloseReason::sessionEnded);
+            co_return nullptr;
+        }
         if (auto it = sessions_.find(peer.installationID); it != sessions_.end() && it->second->bind(connection)) {
             unrouted_.erase(id);
-            co_return it->second;
+            const auto session = it->second;
+            enterConnection(connection, peer.installationID, std::move(announced));
+            co_await bindPresentedKey(connection, peer);
+            co_return session;
         }
     }
     if (mayRoute(id) && admits(peer) && mayRoute(id)) {
+        if (!makeRoomFor(id, peerConnection->peerAddress())) {
+            unrouted_.erase(id);
+            peerConnection->close(ConnectionCloseReason::sessionEnded);
+            co_return nullptr;
+        }
         unrouted_.erase(id);
         std::weak_ptr<DisplaySessionRegistry> weak = weak_from_this();
         RoutedSessionSeed seed{peer.installationID, cable_, brightness_, soundOutput_,
@@ -1303,12 +1377,19 @@ asio::awaitable<std::shared_ptr<RoutedSession>> DisplaySessionRegistry::route(Ro
         seed.soundVolume = soundVolume_;
         auto session = environment_.makeSession(std::move(seed));
         sessions_[peer.installationID] = session;
+        SessionBook book;
+        book.greetedAt = connection.arrival;
+        books_[peer.installationID] = std::move(book);
         co_await session->start();
         if (linkJitter_) {
             session->post({RoutedSessionInput::LinkJitterChanged{linkJitter_}});
         }
+        const auto entered = connection;
         if (session->bind(std::move(connection))) {
             tellAwayAtStart(peer.installationID);
+            enterConnection(entered, peer.installationID, std::move(announced));
+            endSurplusAsleep();
+            co_await bindPresentedKey(entered, peer);
             co_return session;
         }
         peerConnection->close(ConnectionCloseReason::sessionEnded);
@@ -1319,6 +1400,205 @@ asio::awaitable<std::shared_ptr<RoutedSession>> DisplaySessionRegistry::route(Ro
     co_return nullptr;
 }
 
+std::optional<std::string> DisplaySessionRegistry::identityRefusal(const RoutedConnection& connection,
+                                                                   const InstallationID& computer) const {
+    const auto name = "Computer " + computer.uuidString();
+    if (const auto bound = boundKeys_.find(computer); bound != boundKeys_.end()) {
+        const auto presented = registryPresentedKey(connection);
+        if (!presented) {
+            return name + " named no identity key, but its installation is bound to the key it presented encrypted";
+        }
+        if (*presented != bound->second) {
+            return name + " named another identity key than the one its installation is bound to";
+        }
+    }
+    if (!connection.connection->isControlSealed()) {
+        const auto book = books_.find(computer);
+        if (book != books_.end() && book->second.isSealed && sessions_.contains(computer)) {
+            return "a plain connection does not take the place of the encrypted session of " + name;
+        }
+    }
+    return std::nullopt;
+}
+
+bool DisplaySessionRegistry::SessionBook::hasAnnounced() const {
+    return announcedBefore || std::ranges::any_of(announced, [](const auto& entry) {
+               return entry.second->load(std::memory_order_relaxed);
+           });
+}
+
+bool DisplaySessionRegistry::makeRoomFor(const ConnectionID& connection, const std::optional<PeerIPAddress>& address) {
+    std::size_t connected = 0;
+    std::size_t fromAddress = 0;
+    for (const auto& [computer, book] : books_) {
+        if (book.live.empty() || book.isLeaving) {
+            continue;
+        }
+        ++connected;
+        fromAddress += address && book.address == address ? 1 : 0;
+    }
+    if (address && fromAddress >= maximumSessionsPerAddress) {
+        return giveWay(connection, address, fromAddress);
+    }
+    if (connected >= maximumConnectedSessions) {
+        return giveWay(connection, std::nullopt, connected);
+    }
+    return true;
+}
+
+bool DisplaySessionRegistry::giveWay(const ConnectionID& connection, const std::optional<PeerIPAddress>& address,
+                                     std::size_t count) {
+    const auto where = address ? " from " + registryAddressText(address) : std::string();
+    const SessionBook* idlest = nullptr;
+    std::optional<InstallationID> chosen;
+    for (const auto& [computer, book] : books_) {
+        if (book.live.empty() || book.isLeaving || (address && book.address != address) || book.hasAnnounced()) {
+            continue;
+        }
+        if (!idlest || book.greetedAt < idlest->greetedAt) {
+            idlest = &book;
+            chosen = computer;
+        }
+    }
+    if (!chosen) {
+        environment_.log->warning(registryLog,
+                                  fmt::format("connection {} refused: {} Computers are connected{}, each of them has "
+                                              "announced a stream",
+                                              connection.description(), count, where));
+        return false;
+    }
+    endSession(*chosen, fmt::format("it gives way to connection {}: {} Computers are connected{}, and it is the "
+                                    "longest idle of those that never announced a stream",
+                                    connection.description(), count, where));
+    return true;
+}
+
+void DisplaySessionRegistry::enterConnection(const RoutedConnection& connection, const InstallationID& computer,
+                                             std::shared_ptr<std::atomic<bool>> announced) {
+    auto& book = books_[computer];
+    book.isSealed = book.isSealed || connection.connection->isControlSealed();
+    book.address = connection.connection->peerAddress();
+    // A connection whose reader ended while it was routed is not live.
+    if (!readers_.contains(connection.id)) {
+        book.announcedBefore = book.announcedBefore || (announced && announced->load(std::memory_order_relaxed));
+        if (book.live.empty() && !book.leftAt) {
+            book.leftAt = environment_.clock->now();
+        }
+    } else {
+        if (announced) {
+            book.announced[connection.id] = std::move(announced);
+        }
+        book.live.insert(connection.id);
+        book.leftAt.reset();
+        routedTo_[connection.id] = computer;
+    }
+}
+
+asio::awaitable<void> DisplaySessionRegistry::bindPresentedKey(const RoutedConnection& connection,
+                                                               const RememberedPeer& peer) {
+    const auto key = registryPresentedKey(connection);
+    if (!key || !connection.connection->isControlSealed() || boundKeys_.contains(peer.installationID)) {
+        co_return;
+    }
+    if (boundKeys_.size() >= maximumBoundComputers) {
+        if (!std::exchange(boundKeysFullSaid_, true)) {
+            environment_.log->warning(registryLog,
+                                      fmt::format("{} Computers are bound to their identity keys, the most remembered: "
+                                                  "newer ones are not bound",
+                                                  maximumBoundComputers));
+        }
+        co_return;
+    }
+    // Bound before the store is read, so a connection routed meanwhile is judged by it already.
+    boundKeys_.emplace(peer.installationID, *key);
+    environment_.log->info(registryLog, "Computer " + peer.installationID.uuidString() +
+                                            " is bound to the identity key it presented encrypted");
+    const auto peers = environment_.peers;
+    auto record = co_await peers->record(peer.installationID);
+    if (!record) {
+        record = PeerRecord{};
+        record->peer = peer.installationID;
+        record->name = peer.name;
+        record->modelFamily = peer.modelFamily;
+    }
+    record->computerKey = *key;
+    co_await peers->save(std::move(*record));
+}
+
+void DisplaySessionRegistry::endSession(const InstallationID& computer, std::string because) {
+    const auto found = sessions_.find(computer);
+    if (found == sessions_.end()) {
+        return;
+    }
+    if (const auto book = books_.find(computer); book != books_.end()) {
+        book->second.isLeaving = true;
+    }
+    environment_.log->info(registryLog, "Computer " + computer.uuidString() + " is disconnected: " + because);
+    // Released: the goodbye takes its own time, and the session goes dormant when it is done.
+    spawnTask(asio::make_strand(pool()), [session = found->second]() -> asio::awaitable<void> {
+        co_await session->quit(wire::WireGoodbyeReason::disconnect);
+    }).release();
+}
+
+void DisplaySessionRegistry::endSurplusAsleep() {
+    std::vector<std::pair<MonotonicInstant, InstallationID>> asleep;
+    for (const auto& entry : environment_.board->computers()) {
+        if (!entry.phase || entry.phase->kind != StagePhase::Kind::computerAsleep) {
+            continue;
+        }
+        const auto book = books_.find(entry.computer);
+        if (book == books_.end() || !book->second.live.empty() || book->second.isLeaving || !book->second.leftAt) {
+            continue;
+        }
+        asleep.emplace_back(*book->second.leftAt, entry.computer);
+    }
+    if (asleep.size() <= maximumAsleepSessions) {
+        return;
+    }
+    std::ranges::sort(asleep);
+    const auto surplus = asleep.size() - maximumAsleepSessions;
+    for (std::size_t index = 0; index < surplus; ++index) {
+        endSession(asleep[index].second, fmt::format("it sleeps without a connection, and {} sleeping Computers "
+                                                     "are kept at most, the oldest ending first",
+                                                     maximumAsleepSessions));
+    }
+}
+
+void DisplaySessionRegistry::sweepAsleepSoon() {
+    if (asleepSweep_ && !asleepSweep_.isFinished()) {
+        return;
+    }
+    std::weak_ptr<DisplaySessionRegistry> weak = weak_from_this();
+    const auto until = environment_.clock->now() + TimeSpan::seconds(1);
+    asleepSweep_ =
+        spawnTask(asio::make_strand(pool()), [weak, clock = environment_.clock, until]() -> asio::awaitable<void> {
+            co_await clock->sleep(until);
+            if (auto registry = weak.lock()) {
+                auto sweeping = registry->onStrand([registry] { registry->endSurplusAsleep(); });
+                co_await std::move(sweeping);
+            }
+        });
+}
+
+void DisplaySessionRegistry::returnHeapSoon() {
+    if (!environment_.heap || (heapReturn_ && !heapReturn_.isFinished())) {
+        return;
+    }
+    // A moment after the end, so the session's threads have let go of their memory; never more
+    // often than the interval, however many sessions end.
+    const auto now = environment_.clock->now();
+    auto at = now + TimeSpan::seconds(1);
+    if (nextHeapReturn_ && *nextHeapReturn_ > at) {
+        at = *nextHeapReturn_;
+    }
+    nextHeapReturn_ = at + heapReturnInterval;
+    heapReturn_ = spawnTask(asio::make_strand(pool()), [heap = environment_.heap, clock = environment_.clock,
+                                                        at]() -> asio::awaitable<void> {
+        co_await clock->sleep(at);
+        heap->returnFreeMemory();
+    });
+}
+
 void DisplaySessionRegistry::sessionWentDormant(InstallationID computer, const std::shared_ptr<RoutedSession>& session) {
     auto it = sessions_.find(computer);
     if (it == sessions_.end() || it->second != session || !session->retireIfIdle()) {
@@ -1326,10 +1606,12 @@ void DisplaySessionRegistry::sessionWentDormant(InstallationID computer, const s
     }
     session->finishInputs();
     sessions_.erase(it);
+    books_.erase(computer);
     if (steppedAway_) {
         steppedAway_->told.erase(computer);
     }
     environment_.board->remove(computer);
+    returnHeapSoon();
 }
 
 void DisplaySessionRegistry::tellEverySession(const RoutedSessionInput& input) {

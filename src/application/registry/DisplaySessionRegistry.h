@@ -23,6 +23,8 @@
 #include "core/peer/SystemVersion.h"
 #include "core/session/ReconnectPolicy.h"
 #include "core/session/WaitingScreenNotice.h"
+#include "core/wake/PeerIPAddress.h"
+#include "ports/identity/ConnectionIdentity.h"
 #include "ports/identity/PeerAdvertiser.h"
 #include "ports/link/LinkPorts.h"
 #include "ports/listener/ConnectionListener.h"
@@ -33,17 +35,20 @@
 #include "ports/store/PeerRecordStore.h"
 #include "ports/store/SettingsStore.h"
 #include "ports/system/Diagnostics.h"
+#include "ports/system/HeapReturn.h"
 #include "wire/control/SessionNotices.h"
 
 #include <asio/any_io_executor.hpp>
 #include <asio/awaitable.hpp>
 
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
+#include <string>
 #include <unordered_set>
 #include <vector>
 
@@ -120,6 +125,8 @@ struct RegistryEnvironment {
     std::shared_ptr<DisplayMicrophoneHub> microphoneHub;  // optional
     /// This machine's keyboard-and-mouse channels, told whether the screen is locked.
     std::shared_ptr<KeyboardMouseChannels> keyboardMouse;  // optional
+    /// Gives the memory of ended sessions back to the system; without it the allocator keeps it.
+    std::shared_ptr<HeapReturn> heap;  // optional
 };
 
 /// The display's server: one actor for the life of the process that listens for computers,
@@ -139,6 +146,18 @@ public:
     static constexpr std::size_t maximumUnrouted = 64;
     /// A wake with local input this recent was made by a person at this machine.
     static constexpr double localWakeWindowSeconds = 5.0;
+    /// Computers with a live connection at once. The listener's own table holds a few more, so a
+    /// newcomer still reaches the registry when this is full and can take an idle computer's place.
+    static constexpr std::size_t maximumConnectedSessions = 24;
+    /// Connected computers from one address at once: one host cannot fill the table by itself.
+    static constexpr std::size_t maximumSessionsPerAddress = 16;
+    /// Sessions of computers that said they sleep and left, kept to be shown asleep and woken.
+    static constexpr std::size_t maximumAsleepSessions = 8;
+    /// Installations bound to an identity key; beyond it a newcomer's key is not remembered (the
+    /// bound ones stay bound), so the peer records cannot grow without end.
+    static constexpr std::size_t maximumBoundComputers = 256;
+    /// Freed memory goes back to the system at most this often, a moment after sessions end.
+    static constexpr TimeSpan heapReturnInterval = TimeSpan::seconds(5);
 
     /// This display's description of itself.
     struct LocalDisplay {
@@ -262,7 +281,19 @@ private:
 
     asio::awaitable<void> admit(std::shared_ptr<DisplayPeerConnection> connection);
     asio::awaitable<LinkKind> linkKindOf(const DisplayPeerConnection& connection);
-    asio::awaitable<std::shared_ptr<RoutedSession>> route(RoutedConnection connection, RememberedPeer peer);
+    asio::awaitable<std::shared_ptr<RoutedSession>> route(RoutedConnection connection, RememberedPeer peer,
+                                                          std::shared_ptr<std::atomic<bool>> announced);
+    std::optional<std::string> identityRefusal(const RoutedConnection& connection,
+                                               const InstallationID& computer) const;
+    bool makeRoomFor(const ConnectionID& connection, const std::optional<PeerIPAddress>& address);
+    bool giveWay(const ConnectionID& connection, const std::optional<PeerIPAddress>& address, std::size_t count);
+    void enterConnection(const RoutedConnection& connection, const InstallationID& computer,
+                         std::shared_ptr<std::atomic<bool>> announced);
+    asio::awaitable<void> bindPresentedKey(const RoutedConnection& connection, const RememberedPeer& peer);
+    void endSession(const InstallationID& computer, std::string because);
+    void endSurplusAsleep();
+    void sweepAsleepSoon();
+    void returnHeapSoon();
     bool mayRoute(const ConnectionID& connection) const;
     bool admits(const RememberedPeer& peer) const;
     void sessionWentDormant(InstallationID computer, const std::shared_ptr<RoutedSession>& session);
@@ -318,6 +349,35 @@ private:
     bool isIPv6Off_ = false;
     std::optional<SteppedAway> steppedAway_;
     std::size_t unroutedRefusals_ = 0;
+
+    /// What the registry keeps beside each session to judge newcomers: how and from where its
+    /// computer connects, and which of its connections are live.
+    struct SessionBook {
+        /// A connection of it was encrypted.
+        bool isSealed = false;
+        std::optional<PeerIPAddress> address;
+        /// When its first connection was greeted: a computer that never announced a stream has
+        /// been idle since.
+        MonotonicInstant greetedAt;
+        std::set<ConnectionID> live;
+        /// When its last live connection ended.
+        std::optional<MonotonicInstant> leftAt;
+        /// Raised by the readers of its live connections when the computer announces a stream.
+        std::map<ConnectionID, std::shared_ptr<std::atomic<bool>>> announced;
+        /// A connection that has ended announced one.
+        bool announcedBefore = false;
+        /// Asked to end; no longer counted.
+        bool isLeaving = false;
+
+        bool hasAnnounced() const;
+    };
+    std::map<InstallationID, SessionBook> books_;
+    std::map<ConnectionID, InstallationID> routedTo_;
+    std::map<InstallationID, PeerIdentityKey> boundKeys_;
+    bool boundKeysFullSaid_ = false;
+    Task<void> asleepSweep_;
+    Task<void> heapReturn_;
+    std::optional<MonotonicInstant> nextHeapReturn_;
 };
 
 } // namespace ov

@@ -3,8 +3,26 @@
 #include "core/common/HashCombine.h"
 #include "core/common/StoredForm.h"
 #include "core/settings/StoredReaders.h"
+#include "wire/text/Base64.h"
+
+#include <nlohmann/json.hpp>
 
 namespace ov {
+
+namespace {
+
+/// A key that is not 32 bytes of Base64 reads as absent, as a missing one does: a damaged binding
+/// must not make the whole record unreadable.
+std::optional<PeerIdentityKey> peerRecordComputerKey(const nlohmann::json& json) {
+    const auto found = json.find("computerKey");
+    if (found == json.end() || !found->is_string()) {
+        return std::nullopt;
+    }
+    const auto bytes = wire::Base64::decode(found->get<std::string>());
+    return bytes ? PeerIdentityKey::fromBytes(*bytes) : std::nullopt;
+}
+
+} // namespace
 
 PeerRecord PeerRecord::make(InstallationID peer, std::optional<ArrangementRecord> arrangement,
                             DisplayIdentityShift identityShift, std::vector<LinkMeasurement> measurements,
@@ -34,6 +52,9 @@ void to_json(nlohmann::json& json, const PeerRecord& value) {
     stored::writeOptional(json, "appVersion", value.appVersion);
     stored::writeOptional(json, "reconnectsAfterStop", value.reconnectsAfterStop);
     stored::writeOptional(json, "reconnectsAfterUpdateUntil", value.reconnectsAfterUpdateUntil);
+    if (value.computerKey) {
+        json["computerKey"] = wire::Base64::encode(value.computerKey->bytes);
+    }
 }
 
 void from_json(const nlohmann::json& json, PeerRecord& value) {
@@ -49,6 +70,7 @@ void from_json(const nlohmann::json& json, PeerRecord& value) {
     record.appVersion = stored::readOptionalKey<AppVersion>(json, "appVersion");
     record.reconnectsAfterStop = stored::readOptionalKey<bool>(json, "reconnectsAfterStop");
     record.reconnectsAfterUpdateUntil = stored::readOptionalKey<WallClockDate>(json, "reconnectsAfterUpdateUntil");
+    record.computerKey = peerRecordComputerKey(json);
     value = std::move(record);
 }
 
@@ -69,5 +91,11 @@ std::size_t std::hash<ov::PeerRecord>::operator()(const ov::PeerRecord& r) const
     ov::hashCombine(seed, r.reconnectsAfterUpdateUntil
                               ? std::hash<ov::WallClockDate>{}(*r.reconnectsAfterUpdateUntil) + 1
                               : 0);
+    ov::hashCombine(seed, r.computerKey ? ov::hashValues(r.computerKey->bytes.size()) + 1 : 0);
+    if (r.computerKey) {
+        for (const auto byte : r.computerKey->bytes) {
+            ov::hashCombine(seed, byte);
+        }
+    }
     return seed;
 }

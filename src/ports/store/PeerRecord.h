@@ -30,8 +30,12 @@ struct PeerRecord {
     /// Absent until decided; an absent choice differs from a stored false.
     std::optional<bool> reconnectsAfterStop;
     std::optional<WallClockDate> reconnectsAfterUpdateUntil;
+    /// The identity key a computer presented over an encrypted connection: its installation is
+    /// bound to it, and a connection naming another key, or none, for it is refused. Absent from
+    /// records written before computers were bound, and for peers that never presented one.
+    std::optional<PeerIdentityKey> computerKey;
 
-    /// The reconnection fields start absent.
+    /// The reconnection fields and the computer key start absent.
     static PeerRecord make(InstallationID peer, std::optional<ArrangementRecord> arrangement,
                            DisplayIdentityShift identityShift, std::vector<LinkMeasurement> measurements,
                            bool declinesAutomaticConnection, std::optional<std::string> name,

@@ -16,6 +16,8 @@
 #include "ports/testing/FakePowerService.h"
 #include "ports/testing/FakeSettingsStore.h"
 #include "wire/control/FeatureOffers.h"
+#include "wire/control/SessionNotices.h"
+#include "wire/control/StreamAnnouncement.h"
 #include "wire/control/WakeDatagrams.h"
 
 #include <gtest/gtest.h>
@@ -69,7 +71,8 @@ protected:
         environment.power = power;
         environment.sleepControl = wakeReception;
         environment.brightness = brightness;
-        environment.peers = std::make_shared<testing::FakePeerRecordStore>();
+        environment.peers = peers;
+        environment.heap = heap;
         environment.board = board;
         environment.build = BuildVersions{AppVersion{MarketingVersion(1, 2, 0), 42},
                                           *ProtocolVersionRange::make(ProtocolVersion{3}, ProtocolVersion{1})};
@@ -93,11 +96,13 @@ protected:
     }
 
     /// A connection the listener accepts; everything the registry sends on it is kept in `sent`.
-    std::shared_ptr<testing::FakeDisplayPeerConnection> arrive() {
+    std::shared_ptr<testing::FakeDisplayPeerConnection> arrive(bool sealed = false,
+                                                               std::optional<PeerIPAddress> from = std::nullopt) {
         testing::FakePeerConnection::Facts facts;
         facts.interface = NetworkInterfaceID{"en0"};
         auto connection = std::make_shared<testing::FakeDisplayPeerConnection>(
-            step.executor(), facts, testing::FakeDisplayPeerConnection::DisplayFacts{false, InterfaceMedium::wired, std::nullopt});
+            step.executor(), facts,
+            testing::FakeDisplayPeerConnection::DisplayFacts{sealed, InterfaceMedium::wired, from});
         auto* sentTo = &sent[connection.get()];
         connection->onSend([sentTo](const wire::ControlMessage& message) { sentTo->push_back(message); });
         listener->admit(connection);
@@ -145,6 +150,8 @@ protected:
     std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>(step);
     std::shared_ptr<RecordingLogSink> log = std::make_shared<RecordingLogSink>();
     std::shared_ptr<testing::FakeSettingsStore> settings = std::make_shared<testing::FakeSettingsStore>();
+    std::shared_ptr<testing::FakePeerRecordStore> peers = std::make_shared<testing::FakePeerRecordStore>();
+    std::shared_ptr<HeapReturn> heap;
     std::shared_ptr<testing::FakePowerService> power = std::make_shared<testing::FakePowerService>();
     std::shared_ptr<KeyboardMouseChannels> keyboardMouse = KeyboardMouseChannels::make();
     std::shared_ptr<testing::RegistryFakeLinkInspector> links = std::make_shared<testing::RegistryFakeLinkInspector>();
@@ -1060,5 +1067,274 @@ TEST_F(RegistrySteps, SleepingComputersThatAgreedAreAskedToWakeByTheReasonGiven)
     runToEnd(step, registry->wakeComputer(InstallationID(unknown)));
     EXPECT_EQ(wakeInputs(called), 2U);
 }
+
+// MARK: - Identity binding, session slots, sleeping computers and memory
+
+namespace {
+
+/// A key of 32 bytes, each `fill`.
+PeerIdentityKey registryTestKey(std::uint8_t fill) {
+    return *PeerIdentityKey::fromBytes(std::vector<std::uint8_t>(PeerIdentityKey::byteCount, fill));
+}
+
+wire::ComputerGreeting registryGreetingWithKey(wire::ComputerGreeting greeting,
+                                               const std::optional<PeerIdentityKey>& key) {
+    if (key) {
+        wire::SecurityPublicKey bytes;
+        std::ranges::copy(key->bytes, bytes.bytes.begin());
+        greeting.identityKey = bytes;
+    }
+    return greeting;
+}
+
+PeerIPAddress registryTestAddress(std::uint8_t last, std::uint8_t third = 2) {
+    const std::array<std::uint8_t, 4> octets{192, 0, third, last};
+    return *PeerIPAddress::fromOctets(octets);
+}
+
+class RegistryAgainstHostileComputers : public RegistrySteps {
+protected:
+    std::shared_ptr<testing::FakeDisplayPeerConnection> greetedAs(const Uuid& installation, bool sealed,
+                                                                  const std::optional<PeerIdentityKey>& key,
+                                                                  std::optional<PeerIPAddress> from = std::nullopt) {
+        auto connection = arrive(sealed, from);
+        deliver(*connection, registryGreetingWithKey(greetingOf(installation), key));
+        return connection;
+    }
+    void announceStream(testing::FakeDisplayPeerConnection& connection) {
+        deliver(connection, wire::StreamAnnouncement{});
+    }
+    std::size_t warnings(std::string_view text) const {
+        std::size_t count = 0;
+        for (const auto& entry : log->entries()) {
+            count += entry.level == LogLevel::warning && entry.message.find(text) != std::string::npos ? 1 : 0;
+        }
+        return count;
+    }
+    /// The sessions made so far that were asked to end, by their place in the order made.
+    std::vector<std::size_t> quitSessions() const {
+        std::vector<std::size_t> quit;
+        const auto made = sessions.made();
+        for (std::size_t index = 0; index < made.size(); ++index) {
+            if (!made[index]->quitReasons().empty()) {
+                quit.push_back(index);
+            }
+        }
+        return quit;
+    }
+};
+
+TEST_F(RegistryAgainstHostileComputers, AnEncryptedComputersInstallationIsBoundToItsKey) {
+    const auto key = registryTestKey(7);
+    struct Case {
+        const char* name;
+        bool sealed;
+        std::optional<PeerIdentityKey> key;
+        bool joins;
+        const char* refusal;
+    };
+    const std::vector<Case> cases{
+        {"plain without a key", false, std::nullopt, false, "named no identity key"},
+        {"plain with the same key", false, key, false, "a plain connection does not take the place"},
+        {"encrypted with a fresh key", true, registryTestKey(8), false, "named another identity key"},
+        {"encrypted without a key", true, std::nullopt, false, "named no identity key"},
+        {"encrypted with the same key", true, key, true, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        startAdvertising();
+        const auto installation = Uuid::random();
+        const auto first = greetedAs(installation, true, key);
+        const auto made = sessions.made().size();
+        const auto second = greetedAs(installation, c.sealed, c.key);
+        EXPECT_EQ(sessions.made().size(), made) << "no session of its own either";
+        EXPECT_EQ(sessions.made().back()->adoptions(), c.joins ? 2U : 1U);
+        EXPECT_FALSE(first->isClosed()) << "the bound computer stays";
+        if (c.joins) {
+            EXPECT_FALSE(second->isClosed());
+        } else {
+            EXPECT_EQ(second->closureCause(), closedBy(ConnectionCloseReason::sessionEnded));
+            EXPECT_EQ(warnings(c.refusal), 1U);
+        }
+        const auto record = runToEnd(step, peers->record(InstallationID(installation)));
+        ASSERT_TRUE(record);
+        EXPECT_EQ(record->computerKey, key) << "the binding is kept with the peer record";
+        registry.reset();
+        step.runReady();
+        log->clear();
+    }
+}
+
+TEST_F(RegistryAgainstHostileComputers, AStoredBindingHoldsAfterARestartAndWithoutASession) {
+    const auto installation = Uuid::random();
+    auto record = PeerRecord::make(InstallationID(installation), std::nullopt, DisplayIdentityShift{}, {}, false,
+                                   "Computer", std::nullopt, std::nullopt);
+    record.computerKey = registryTestKey(3);
+    runToEnd(step, peers->save(record));
+    startAdvertising();
+
+    const auto impostor = greetedAs(installation, true, registryTestKey(4));
+    EXPECT_EQ(impostor->closureCause(), closedBy(ConnectionCloseReason::sessionEnded));
+    EXPECT_TRUE(sessions.made().empty());
+    const auto plain = greetedAs(installation, false, std::nullopt);
+    EXPECT_EQ(plain->closureCause(), closedBy(ConnectionCloseReason::sessionEnded));
+    EXPECT_EQ(warnings("refused: Computer " + InstallationID(installation).uuidString()), 2U);
+
+    const auto owner = greetedAs(installation, true, registryTestKey(3));
+    EXPECT_FALSE(owner->isClosed());
+    EXPECT_EQ(sessions.made().size(), 1U);
+}
+
+TEST_F(RegistryAgainstHostileComputers, APlainConnectionNeverJoinsAnEncryptedSessionEvenWhileItSleeps) {
+    startAdvertising();
+    const auto installation = Uuid::random();
+    // An encrypted computer that names no key binds nothing, yet its session stays encrypted.
+    const auto owner = greetedAs(installation, true, std::nullopt);
+    deliver(*owner, wire::SleepNotice{});
+    owner->endChannel(false, std::nullopt);
+    step.runReady();
+    const auto impostor = greetedAs(installation, false, std::nullopt);
+    EXPECT_EQ(impostor->closureCause(), closedBy(ConnectionCloseReason::sessionEnded));
+    EXPECT_EQ(warnings("a plain connection does not take the place of the encrypted session"), 1U);
+    EXPECT_EQ(sessions.made().front()->adoptions(), 1U);
+    // Plain computers still share their session as before.
+    const auto other = Uuid::random();
+    greetedAs(other, false, std::nullopt);
+    const auto again = greetedAs(other, false, std::nullopt);
+    EXPECT_FALSE(again->isClosed());
+    EXPECT_EQ(sessions.made().back()->adoptions(), 2U);
+}
+
+TEST_F(RegistryAgainstHostileComputers, IdleComputersFromOneAddressGiveWayToNewcomersOfTheirAddressOnly) {
+    startAdvertising();
+    const auto crowd = registryTestAddress(9);
+    std::vector<std::shared_ptr<testing::FakeDisplayPeerConnection>> idle;
+    for (std::size_t index = 0; index < DisplaySessionRegistry::maximumSessionsPerAddress; ++index) {
+        idle.push_back(greetedAs(Uuid::random(), false, std::nullopt, crowd));
+        clock->advance(TimeSpan::milliseconds(10));
+    }
+    // The first of them streams: it is never the one to leave.
+    announceStream(*idle.front());
+    EXPECT_TRUE(quitSessions().empty());
+
+    greetedAs(Uuid::random(), false, std::nullopt, crowd);
+    EXPECT_EQ(quitSessions(), std::vector<std::size_t>{1}) << "the longest idle that never announced a stream";
+    EXPECT_EQ(sessions.made()[1]->quitReasons(), std::vector{wire::WireGoodbyeReason::disconnect});
+    EXPECT_EQ(lines("gives way to connection"), 1U);
+
+    // A computer from elsewhere is not counted against that address, and moves nobody.
+    const auto elsewhere = greetedAs(Uuid::random(), false, std::nullopt, registryTestAddress(10));
+    EXPECT_FALSE(elsewhere->isClosed());
+    EXPECT_EQ(quitSessions().size(), 1U);
+    // A second connection of a computer already served takes no slot.
+    greetedAs(sessions.made()[2]->seed().computer.uuid(), false, std::nullopt, crowd);
+    EXPECT_EQ(quitSessions().size(), 1U);
+}
+
+TEST_F(RegistryAgainstHostileComputers, AFullTableMakesRoomOnlyByAComputerThatNeverStreamed) {
+    startAdvertising();
+    std::vector<std::shared_ptr<testing::FakeDisplayPeerConnection>> connected;
+    for (std::size_t index = 0; index < DisplaySessionRegistry::maximumConnectedSessions; ++index) {
+        connected.push_back(greetedAs(Uuid::random(), false, std::nullopt,
+                                      registryTestAddress(static_cast<std::uint8_t>(index % 3), 1)));
+        clock->advance(TimeSpan::milliseconds(10));
+    }
+    for (std::size_t index = 0; index + 2 < connected.size(); ++index) {
+        if (index != 5) {
+            announceStream(*connected[index]);
+        }
+    }
+    // A session without a live connection holds no slot: the newest computer leaves, another comes.
+    connected.back()->endChannel(false, std::nullopt);
+    step.runReady();
+    greetedAs(Uuid::random(), false, std::nullopt, registryTestAddress(50));
+    EXPECT_TRUE(quitSessions().empty());
+
+    // Full: the longest idle of those that never streamed gives way, then the next one.
+    const auto newcomer = greetedAs(Uuid::random(), false, std::nullopt, registryTestAddress(51));
+    EXPECT_FALSE(newcomer->isClosed());
+    EXPECT_EQ(quitSessions(), std::vector<std::size_t>{5});
+    greetedAs(Uuid::random(), false, std::nullopt, registryTestAddress(52));
+    EXPECT_EQ(quitSessions(), (std::vector<std::size_t>{5, 22}));
+
+    // Once every connected computer has announced a stream, a newcomer is refused and nobody moves.
+    const auto made = sessions.made();
+    for (std::size_t index = made.size() - 3; index < made.size(); ++index) {
+        for (const auto& seen : made[index]->seen()) {
+            if (seen.adopted) {
+                announceStream(*std::static_pointer_cast<testing::FakeDisplayPeerConnection>(seen.adopted->connection));
+            }
+        }
+    }
+    const auto refused = greetedAs(Uuid::random(), false, std::nullopt, registryTestAddress(54));
+    EXPECT_EQ(refused->closureCause(), closedBy(ConnectionCloseReason::sessionEnded));
+    EXPECT_EQ(sessions.made().size(), made.size());
+    EXPECT_EQ(quitSessions().size(), 2U);
+    EXPECT_EQ(warnings("each of them has announced a stream"), 1U);
+}
+
+TEST_F(RegistryAgainstHostileComputers, ComputersThatSleepAndLeaveAreCappedOldestFirst) {
+    startAdvertising();
+    const std::size_t sleepers = DisplaySessionRegistry::maximumAsleepSessions + 3;
+    std::vector<RegistryBoardComputer> stage;
+    for (std::size_t index = 0; index < sleepers; ++index) {
+        const auto installation = Uuid::random();
+        const auto connection = greetedAs(installation, false, std::nullopt);
+        deliver(*connection, wire::SleepNotice{});
+        stage.push_back({InstallationID(installation), StagePhase::computerAsleep(), false, false});
+        board->placeOnStage(stage);
+        connection->endChannel(false, std::nullopt);
+        step.runReady();
+        clock->advance(TimeSpan::milliseconds(100));
+    }
+    // A computer asleep with its connection still open does not count.
+    const auto installation = Uuid::random();
+    const auto dozing = greetedAs(installation, false, std::nullopt);
+    stage.push_back({InstallationID(installation), StagePhase::computerAsleep(), false, false});
+    board->placeOnStage(stage);
+    clock->advance(TimeSpan::seconds(1));
+    EXPECT_EQ(quitSessions(), (std::vector<std::size_t>{0, 1, 2}));
+    EXPECT_EQ(lines("sleeping Computers are kept at most"), 3U);
+    EXPECT_FALSE(dozing->isClosed());
+
+    // The ended ones go dormant and are forgotten.
+    const auto made = sessions.made();
+    for (std::size_t index = 0; index < 3; ++index) {
+        made[index]->goDormant(made[index]);
+    }
+    step.runReady();
+    EXPECT_EQ(runToEnd(step, registry->sessionCount()), DisplaySessionRegistry::maximumAsleepSessions + 1);
+}
+
+/// Counts how often the allocator was asked to give memory back.
+class RegistryCountingHeapReturn final : public HeapReturn {
+public:
+    void returnFreeMemory() override { ++returns; }
+    std::atomic<int> returns = 0;
+};
+
+TEST_F(RegistryAgainstHostileComputers, MemoryGoesBackAMomentAfterSessionsEndAtMostOnceAnInterval) {
+    const auto counting = std::make_shared<RegistryCountingHeapReturn>();
+    heap = counting;
+    startAdvertising();
+    for (int index = 0; index < 3; ++index) {
+        greetedAs(Uuid::random(), false, std::nullopt);
+    }
+    const auto made = sessions.made();
+    made[0]->goDormant(made[0]);
+    made[1]->goDormant(made[1]);
+    step.runReady();
+    EXPECT_EQ(counting->returns, 0) << "not while the session's threads may still let go";
+    clock->advance(TimeSpan::seconds(1));
+    EXPECT_EQ(counting->returns, 1) << "one return for both";
+    made[2]->goDormant(made[2]);
+    step.runReady();
+    clock->advance(TimeSpan::seconds(2));
+    EXPECT_EQ(counting->returns, 1) << "at most once an interval";
+    clock->advance(DisplaySessionRegistry::heapReturnInterval);
+    EXPECT_EQ(counting->returns, 2);
+}
+
+} // namespace
 
 } // namespace ov::display_session_registry_test

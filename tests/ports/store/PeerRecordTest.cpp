@@ -77,6 +77,22 @@ TEST(PeerRecord, AnAbsentReconnectionChoiceDiffersFromFalse) {
     EXPECT_EQ(stored.get<PeerRecord>(), declined);
 }
 
+TEST(PeerRecord, TheComputerKeyIsAnAddedKeyThatOlderRecordsLackAndADamagedOneReadsAsAbsent) {
+    const auto key = *PeerIdentityKey::fromBytes(std::vector<std::uint8_t>(32, 0xab));
+    auto bound = minimalStored().get<PeerRecord>();
+    EXPECT_EQ(bound.computerKey, std::nullopt) << "a record written before keys were kept";
+    bound.computerKey = key;
+    const nlohmann::json stored = bound;
+    EXPECT_EQ(stored.at("computerKey"), "q6urq6urq6urq6urq6urq6urq6urq6urq6urq6urq6s=") << "Base64 of the 32 bytes";
+    EXPECT_EQ(stored.get<PeerRecord>(), bound);
+    EXPECT_NE(std::hash<PeerRecord>{}(bound), std::hash<PeerRecord>{}(minimalStored().get<PeerRecord>()));
+    for (const nlohmann::json& damaged : {nlohmann::json("qqqq"), nlohmann::json("not base64"), nlohmann::json(7)}) {
+        auto text = minimalStored();
+        text["computerKey"] = damaged;
+        EXPECT_EQ(text.get<PeerRecord>().computerKey, std::nullopt) << damaged;
+    }
+}
+
 TEST(PeerRecord, MakeLeavesTheReconnectionFieldsAbsent) {
     const auto record = PeerRecord::make(peerID(peerText), std::nullopt, DisplayIdentityShift{1}, {}, true, "Mini",
                                          MacModelFamily::macMini, std::nullopt);
