@@ -1,6 +1,7 @@
 #include "application/session/DisplaySession.h"
 
 #include "application/handshake/InputMapping.h"
+#include "core/analytics/AnalyticsEvent.h"
 #include "core/common/EnumTokens.h"
 #include "ports/stage/StageSurface.h"
 #include "ports/store/PeerRecordStore.h"
@@ -233,9 +234,7 @@ asio::awaitable<void> DisplaySession::perform(const DisplaySessionEffect& effect
     log().debug(LogCategory::displaySession, "performing " + describe(effect.action));
     const auto& action = effect.action;
     if (const auto* refuse = std::get_if<A::Refuse>(&action)) {
-        if (auto* connection = find(refuse->connection)) {
-            send(connection->handshake->incompatibleRefusal(), refuse->connection);
-        }
+        this->refuse(refuse->connection);
     } else if (const auto* c = std::get_if<A::CloseConnection>(&action)) {
         close(c->connection, closing);
     } else if (const auto* c = std::get_if<A::ConfigureReceiver>(&action)) {
@@ -285,6 +284,29 @@ asio::awaitable<void> DisplaySession::perform(const DisplaySessionEffect& effect
             sound_->pipeline->updateClockOffset(std::nullopt);
         }
     }
+}
+
+void DisplaySession::refuse(const ConnectionID& connection) {
+    const auto* adopted = find(connection);
+    if (!adopted) {
+        return;
+    }
+    const bool onlyForBeingPlain = adopted->handshake->refusesOnlyForBeingPlain();
+    send(adopted->handshake->incompatibleRefusal(), connection);
+    if (onlyForBeingPlain && environment_.analytics) {
+        environment_.analytics(AnalyticsEvent::displayRefusedConnection(DisplayRefusalReason::plainRefused));
+    }
+    const auto notice = state_.waitingNotice();
+    const auto* incompatible = notice ? std::get_if<WaitingScreenNotice::Incompatible>(&notice->value) : nullptr;
+    if (!incompatible) {
+        return;
+    }
+    if (environment_.analytics) {
+        environment_.analytics(AnalyticsEvent::incompatiblePeer(incompatible->requirement));
+    }
+    const bool here = incompatible->requirement == UpdateRequirement::thisMac;
+    log().warning(LogCategory::displaySession, "Computer " + computer_.uuidString() + " refused: " +
+                                                   (here ? "this machine" : "the Computer") + " needs an update");
 }
 
 asio::awaitable<void> DisplaySession::timerFired(DisplaySessionTimer timer, EffectTag tag) {

@@ -172,6 +172,8 @@ private:
     asio::awaitable<void> respond(const session::MessageFromComputer& reading, const ConnectionID& connection,
                                   MonotonicInstant arrivedAt);
     void withdrawPermission(PermissionPrompt prompt);
+    /// Sends the handshake's refusal; records and logs why the computer was refused.
+    void refuse(const ConnectionID& connection);
     /// False (and a warning logged) when the message could not be sent.
     bool send(const wire::ControlMessage& message, const ConnectionID& connection);
     /// Sends a statement the handshake recorded as stated; one that cannot be sent is taken back,

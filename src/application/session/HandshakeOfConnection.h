@@ -44,6 +44,7 @@ public:
         return handshake_.computerSleepReason;
     }
     wire::ControlMessage incompatibleRefusal() const override { return handshake_.incompatibilityRefusal(); }
+    bool refusesOnlyForBeingPlain() const override { return handshake_.refusesOnlyForBeingPlain(); }
     wire::ControlMessage unsupportedStreamRefusal() const override { return handshake_.unsupportedStreamRefusal(); }
     std::optional<wire::WireTileLimits> tileLimits() const override { return handshake_.offers.tileLimits; }
 

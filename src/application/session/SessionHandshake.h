@@ -147,6 +147,8 @@ public:
     virtual std::optional<wire::WireSleepReason> computerSleepReason() const = 0;
     /// The refusal sent to a computer whose protocol range this display does not meet.
     virtual wire::ControlMessage incompatibleRefusal() const = 0;
+    /// The computer is refused only because its connection is plain where encryption is required.
+    virtual bool refusesOnlyForBeingPlain() const { return false; }
     /// The refusal message for a stream this display does not take.
     virtual wire::ControlMessage unsupportedStreamRefusal() const = 0;
     /// The largest tile raster this display has offered on the connection; none without a BC7 offer.

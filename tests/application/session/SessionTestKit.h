@@ -60,8 +60,10 @@ public:
     std::optional<PeerIdentityKey> computerIdentityKey() const override { return identityKey; }
 
     bool computerTakesCapsLockKey() const override { return takesCapsLockKey; }
+    bool refusesOnlyForBeingPlain() const override { return onlyForBeingPlain; }
 
     bool inSetup = false;
+    bool onlyForBeingPlain = false;
     bool takesCapsLockKey = false;
     std::optional<PeerIdentityKey> filesKey;
     std::optional<PeerIdentityKey> identityKey;
