@@ -4,6 +4,7 @@
 #include "application/assembly/DisplaySoundPipelines.h"
 #include "application/assembly/RoutedDisplaySession.h"
 #include "application/assembly/SessionHubAdapters.h"
+#include "application/devices/DisplayMicrophoneHub.h"
 #include "application/handshake/FrameAssemblerFactory.h"
 #include "application/session/DisplaySession.h"
 #include "application/stage/SessionStageBoardAdapter.h"
@@ -78,9 +79,15 @@ RoutedSessionMaker makeDisplaySessionMaker(DisplaySessionAssembly assembly) {
         bc7.changes = [coordinator = assembly.bc7] { return coordinator->updates(); };
         bc7.executor = assembly.executor;
     }
+    RoutedDisplaySession::MicrophoneChanges microphone;
+    if (assembly.microphone) {
+        microphone.availability = [hub = assembly.microphone] { return hub->availabilityUpdates(); };
+        microphone.prompt = [hub = assembly.microphone] { return hub->promptUpdates(); };
+        microphone.executor = assembly.executor;
+    }
     return [executor = assembly.executor, environment = std::move(environment), board = std::move(assembly.board),
             activities = std::move(assembly.activities), formatOffers = std::move(formatOffers),
-            bc7 = std::move(bc7)](RoutedSessionSeed seed) -> std::shared_ptr<RoutedSession> {
+            bc7 = std::move(bc7), microphone = std::move(microphone)](RoutedSessionSeed seed) -> std::shared_ptr<RoutedSession> {
         const InstallationID computer = seed.computer;
         DisplaySessionFacts facts{seed.cable, seed.brightness, seed.soundOutput, seed.soundVolume.report,
                                   seed.soundVolume.player};
@@ -92,7 +99,7 @@ RoutedSessionMaker makeDisplaySessionMaker(DisplaySessionAssembly assembly) {
                 return std::make_shared<DisplaySession>(executor, computer, std::move(sessionEnvironment), board,
                                                         activities, std::move(facts), std::move(becameDormant));
             },
-            formatOffers, std::move(seed), bc7);
+            formatOffers, std::move(seed), bc7, microphone);
     };
 }
 

@@ -3,6 +3,7 @@
 #include "application/handshake/InputMapping.h"
 #include "core/analytics/AnalyticsEvent.h"
 #include "core/common/EnumTokens.h"
+#include "ports/sound/SoundPorts.h"
 #include "ports/stage/StageSurface.h"
 #include "ports/store/PeerRecordStore.h"
 
@@ -132,7 +133,12 @@ asio::awaitable<void> DisplaySession::handle(DisplaySessionInput& input) {
     } else if (auto* m = std::get_if<I::MicrophoneConnection>(&input)) {
         co_await microphoneConnectionArrived(std::move(m->sender), m->connection);
     } else if (auto* s = std::get_if<I::SoundConnection>(&input)) {
-        soundConnectionArrived(std::move(s->receiver), s->connection);
+        // Sound the device-wide switch turned off is never played.
+        if (soundConsented()) {
+            soundConnectionArrived(std::move(s->receiver), s->connection);
+        } else {
+            s->receiver->close();
+        }
     } else if (const auto* s = std::get_if<I::SoundPipeline>(&input)) {
         soundPipelineReported(s->report, s->stream, s->connection);
     } else if (auto* c = std::get_if<I::Camera>(&input)) {
@@ -150,8 +156,24 @@ asio::awaitable<void> DisplaySession::handle(DisplaySessionInput& input) {
             tellFiles(id);
         }
     } else if (std::get_if<I::MicrophoneChanged>(&input)) {
-        // What the computers are told of the microphone is restated by the microphone hub's own
-        // statement; the session keeps nothing of it.
+        // The hub's availability now is told, whatever the input carried.
+        for (const auto& id : connectionIDs()) {
+            tellMicrophone(id);
+        }
+    } else if (std::get_if<I::CameraAvailabilityChanged>(&input)) {
+        for (const auto& id : connectionIDs()) {
+            tellCamera(id);
+        }
+    } else if (std::get_if<I::PlacementChanged>(&input)) {
+        for (const auto& id : connectionIDs()) {
+            tellPlacement(id);
+        }
+    } else if (std::get_if<I::SoundConsentChanged>(&input)) {
+        soundConsentChanged();
+    } else if (const auto* w = std::get_if<I::WakeAddressesChanged>(&input)) {
+        for (const auto& id : connectionIDs()) {
+            tellWakeAddresses(w->addresses, id);
+        }
     } else if (const auto* a = std::get_if<I::Away>(&input)) {
         co_await stepAway(a->away);
     } else if (const auto* s = std::get_if<I::DisplayWillSleep>(&input)) {

@@ -208,6 +208,18 @@ private:
     void tellAway(const ConnectionID& connection);
     /// Tells the computer whether this machine shares files, when that differs from what it was told.
     void tellFiles(const ConnectionID& connection);
+    /// Tells the computer this machine's microphone and camera, where they differ from what it was told.
+    void tellMicrophone(const ConnectionID& connection);
+    void tellCamera(const ConnectionID& connection);
+    /// Asks the wake reception for this machine's wake addresses (with power agreed) and tells them.
+    asio::awaitable<void> tellWakeAddresses(const ConnectionID& connection);
+    void tellWakeAddresses(const std::vector<HardwareAddress>& addresses, const ConnectionID& connection);
+    /// Tells the computer where its picture is placed on the stage, when that changed.
+    void tellPlacement(const ConnectionID& connection);
+    /// The device-wide sound switch changed: sound it turns off ends; every computer is told.
+    void soundConsentChanged();
+    /// Whether the device-wide switches let computers' sound play.
+    bool soundConsented() const;
     void tellSound(const ConnectionID& connection);
     void soundOutputChanged(const SoundOutput& output);
     void soundVolumeChanged(const DisplayVolumeReport& report, const SoundVolume& player);

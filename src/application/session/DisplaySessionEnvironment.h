@@ -15,7 +15,9 @@
 
 namespace ov {
 
+class DeviceConsentState;
 class PeerRecordStore;
+class WakeReception;
 class StageSurfaceProvider;
 class PanelBrightnessControl;
 class KeyboardMouseChannels;
@@ -50,6 +52,11 @@ struct DisplaySessionEnvironment {
     /// The display-wide book through which this machine's keyboard and mouse reach computers;
     /// without it keyboard and mouse are not offered.
     std::shared_ptr<KeyboardMouseChannels> keyboardMouse;
+    /// How computers wake this machine; without it they are never told its wake addresses.
+    std::shared_ptr<WakeReception> wakeReception;
+    /// The device-wide switches; while one turns sound off the computers' sound is not played.
+    /// Without it sound is always allowed.
+    std::shared_ptr<DeviceConsentState> consent;
 };
 
 } // namespace ov

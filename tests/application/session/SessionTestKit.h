@@ -108,8 +108,10 @@ public:
     bool otherComputerHasSurface(InstallationID) const override { return otherHasSurface; }
     bool otherComputerAwaitsFirstFrame(InstallationID) const override { return false; }
     std::int64_t computersShowingPicture() const override { return showingPicture; }
+    StagePlacement placement(InstallationID) const override { return placed; }
 
     std::vector<SessionStatus> statuses;
+    StagePlacement placed = StagePlacement::fullScreen;
     bool otherHasSurface = false;
     std::int64_t showingPicture = 0;
 
