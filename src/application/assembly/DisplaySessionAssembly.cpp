@@ -4,6 +4,7 @@
 #include "application/assembly/DisplaySoundPipelines.h"
 #include "application/assembly/RoutedDisplaySession.h"
 #include "application/assembly/SessionHubAdapters.h"
+#include "application/devices/DisplayBC7OfferCoordinator.h"
 #include "application/devices/DisplayMicrophoneHub.h"
 #include "application/handshake/FrameAssemblerFactory.h"
 #include "application/session/DisplaySession.h"
@@ -65,6 +66,22 @@ RoutedSessionMaker makeDisplaySessionMaker(DisplaySessionAssembly assembly) {
     }
     if (!environment.computerWake && assembly.computerWake) {
         environment.computerWake = std::make_shared<SessionComputerWakeAdapter>(assembly.computerWake);
+    }
+
+    if (!environment.settleOffers && (assembly.assemblers || blockVideo)) {
+        environment.settleOffers = [assemblers = assembly.assemblers,
+                                    coordinator = blockVideo ? assembly.bc7 : nullptr]() -> asio::awaitable<void> {
+            if (assemblers) {
+                for (const auto& maker : assemblers->makers()) {
+                    if (maker.stating) {
+                        co_await maker.stating->settle();
+                    }
+                }
+            }
+            if (coordinator) {
+                co_await coordinator->settledState();
+            }
+        };
     }
 
     RoutedDisplaySession::FormatOffers formatOffers;

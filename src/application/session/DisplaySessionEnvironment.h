@@ -39,6 +39,10 @@ struct DisplaySessionEnvironment {
     std::shared_ptr<session::SoundPipelineMaker> sounds;
     std::shared_ptr<SessionFilesHost> files;
     std::shared_ptr<SessionClipboardHost> clipboard;
+    /// Settles this display's picture format and block-video offers (each stating assembler, then
+    /// the block-video probe), so that a greeting is answered and stated with settled offers. Empty:
+    /// there is nothing to settle.
+    std::function<asio::awaitable<void>()> settleOffers;
     /// Closes this application when a computer that agreed to it asks.
     std::function<asio::awaitable<void>()> closeApp;
     std::shared_ptr<SessionDesktopControl> desktopControl;

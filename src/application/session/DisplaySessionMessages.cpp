@@ -41,6 +41,10 @@ asio::awaitable<void> DisplaySession::receive(const wire::ControlMessage& messag
         co_await respond(reading, connection, arrivedAt);
         co_return;
     }
+    // The answer to a greeting, and the statement after it, see settled offers.
+    if (std::holds_alternative<R::Greeted>(reading) && environment_.settleOffers) {
+        co_await environment_.settleOffers();
+    }
     if (const auto* locked = std::get_if<R::ComputerLocked>(&reading)) {
         log().info(LogCategory::displaySession,
                    "Computer " + computer_.uuidString() + " says its screen is " +

@@ -2,6 +2,7 @@
 
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
+#include <asio/use_awaitable.hpp>
 
 #include <gmock/gmock.h>
 
@@ -126,6 +127,27 @@ TEST_F(DisplaySessionFacts, AGoodbyeIsWrittenBeforeItsConnectionClosesOrTheLogSa
         run();
         session.reset();
         log->clear();
+    }
+}
+
+TEST_F(DisplaySessionFacts, EveryGreetingIsAnsweredOnlyOnceTheOffersHaveSettled) {
+    // The offers settle when the test says so, as a probe that takes its time.
+    std::optional<AsyncQueue<bool>> settled;
+    environment.settleOffers = [&]() -> asio::awaitable<void> {
+        lines.add("offers settling");
+        settled.emplace();
+        [[maybe_unused]] auto done = co_await settled->next(asio::use_awaitable);
+    };
+    startSession();
+    for (const std::uint8_t n : {1, 2}) {
+        SCOPED_TRACE(n);
+        connect(n);
+        EXPECT_THAT(transcript(), ElementsAre("offers settling")) << "nothing answered meanwhile";
+        settled->feeder().close();
+        run();
+        const auto after = transcript();
+        ASSERT_FALSE(after.empty());
+        EXPECT_NE(std::find(after.begin(), after.end(), "C" + std::to_string(n) + " > displayGreeting"), after.end());
     }
 }
 
