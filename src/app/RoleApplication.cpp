@@ -2,6 +2,8 @@
 
 #include "application/assembly/RegistrySessionDiagnostics.h"
 #include "application/devices/ComputerWake.h"
+#include "application/devices/DisplayCameraHub.h"
+#include "application/devices/DisplayMicrophoneHub.h"
 #include "application/devices/DisplayBC7OfferCoordinator.h"
 
 namespace ov::app {
@@ -43,6 +45,14 @@ std::unique_ptr<RoleApplication> RoleApplication::display(asio::any_io_executor 
     environment.bc7 = std::move(ports.bc7);
     environment.activities = std::move(ports.activities);
     environment.analytics = std::move(ports.analytics);
+    if (const auto hub = ports.microphoneHub) {
+        role->deviceStatistics_.push_back(std::make_unique<MicrophoneStatisticsSource>(
+            [hub] { return hub->closeSoundStatisticsWindows(); }));
+    }
+    if (const auto hub = ports.cameraHub) {
+        role->deviceStatistics_.push_back(
+            std::make_unique<CameraStatisticsSource>([hub] { return hub->closeSoundStatisticsWindows(); }));
+    }
     environment.microphoneHub = std::move(ports.microphoneHub);
     environment.cameraHub = std::move(ports.cameraHub);
     environment.camera = std::move(ports.camera);
@@ -70,9 +80,12 @@ asio::awaitable<void> RoleApplication::start() {
     // The overlay and the statistics lines run for as long as the role does.
     if (services_.systemInformation) {
         statisticsSource_ = std::make_unique<RegistrySessionDiagnostics>(registry_, *board_);
+        std::vector<SoundDiagnosticsSource*> devices;
+        for (const auto& source : deviceStatistics_) {
+            devices.push_back(source.get());
+        }
         statistics_ = std::make_unique<StatisticsReporter>(executor_, *services_.clock, *services_.systemInformation,
-                                                           *statisticsSource_, std::vector<SoundDiagnosticsSource*>{},
-                                                           *services_.log);
+                                                           *statisticsSource_, std::move(devices), *services_.log);
     }
     co_await registry_->allowAdvertising();
 }

@@ -104,6 +104,8 @@ private:
     /// Whose goodbyes are still being said; the registry's session maker holds it too.
     std::shared_ptr<SessionGoodbyes> goodbyes_ = std::make_shared<SessionGoodbyes>();
     std::unique_ptr<SessionDiagnosticsSource> statisticsSource_;
+    /// The microphone's and the camera's lines, in that order, each when the display has the hub.
+    std::vector<std::unique_ptr<SoundDiagnosticsSource>> deviceStatistics_;
     std::unique_ptr<StatisticsReporter> statistics_;
     bool isStarted_ = false;
 };
