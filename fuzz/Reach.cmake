@@ -3,24 +3,44 @@
 # (or add a file by hand) when a link fails with an undefined reference to a function of a
 # module file not listed here; a module not named here compiles whole.
 set(ORVANE_MODULE_FILES_core
-  account/DisplayAccountRecord.cpp account/PropertyList.cpp blockvideo/TileBitmap.cpp
-  common/StoredForm.cpp concurrency/Task.cpp desktop/CanvasSizing.cpp desktop/DesktopGeometry.cpp
-  display/DisplayPanel.cpp display/Sizes.cpp format/FormatValues.cpp identity/Uuid.cpp
-  link/LinkValues.cpp logging/LogStoredForms.cpp peer/PeerValues.cpp peer/RemoteBytes.cpp
-  quality/QualityValues.cpp session/DeviceSettings.cpp session/RemoteDeviceSettings.cpp
+  account/DisplayAccountRecord.cpp account/PropertyList.cpp analytics/AnalyticsBuckets.cpp
+  analytics/AnalyticsEvent.cpp analytics/AnalyticsPackageEvent.cpp
+  analytics/BlockVideoAnalytics.cpp analytics/DeviceOutcomes.cpp
+  analytics/DisplaySessionSummary.cpp blockvideo/BC7OfferShaping.cpp
+  blockvideo/DisplayTileGuard.cpp blockvideo/TileBitmap.cpp blockvideo/TileRasterBudget.cpp
+  camera/CameraFormats.cpp camera/CameraProfile.cpp common/StoredForm.cpp concurrency/Actor.cpp
+  concurrency/StepExecutor.cpp concurrency/Task.cpp concurrency/VirtualClock.cpp
+  desktop/CanvasSizing.cpp desktop/DesktopGeometry.cpp display/DisplayPanel.cpp display/Sizes.cpp
+  format/FormatValues.cpp identity/Uuid.cpp input/CursorClockMapping.cpp
+  input/KeyboardMouseRouter.cpp input/KeyboardMouseRouterKeys.cpp
+  input/KeyboardMouseRouterPointer.cpp input/KeyboardMouseRouterRelease.cpp input/StageRect.cpp
+  link/CableObservation.cpp link/LinkCandidates.cpp link/LinkChoicePolicy.cpp
+  link/LinkLocalTracker.cpp link/LinkValues.cpp logging/LogStoredForms.cpp peer/PeerValues.cpp
+  peer/RemoteBytes.cpp peer/TextPrefix.cpp quality/QualityValues.cpp
+  recovery/DisplayPictureRecovery.cpp recovery/EncoderFailureBudget.cpp
+  session/ClockOffsetEstimator.cpp session/DeviceSettings.cpp session/DisplaySessionAction.cpp
+  session/DisplaySessionState.cpp session/RemoteDeviceSettings.cpp
   settings/DisplaySettingValues.cpp settings/SettingAddress.cpp settings/SettingValueTypes.cpp
   settings/SettingVocabulary.cpp settings/SettingsCatalog.cpp settings/SettingsMigration.cpp
-  settings/StoredSettingValue.cpp stream/StreamProfile.cpp time/StoredForms.cpp
-  time/TimeDescriptions.cpp time/WallClockDate.cpp wake/PeerIPAddress.cpp
-  workspace/SavedWorkspaces.cpp workspace/ShortcutModifiers.cpp workspace/WindowRecords.cpp
+  settings/StoredSettingValue.cpp sound/DisplaySoundStatistics.cpp sound/DisplayVolumeKeeper.cpp
+  sound/SoundAnchor.cpp sound/SoundArrival.cpp sound/SoundDriftLoop.cpp sound/SoundFormat.cpp
+  sound/SoundLatenessWindow.cpp sound/SoundNearSilence.cpp sound/SoundPlayoutMargin.cpp
+  sound/SoundPlayoutTimeline.cpp sound/SoundRateCorrection.cpp statistics/DisplayStatistics.cpp
+  statistics/FrameIntervals.cpp statistics/FrameTimings.cpp statistics/ProcessResources.cpp
+  statistics/StatisticsFormat.cpp stream/StreamProfile.cpp time/StoredForms.cpp
+  time/TimeDescriptions.cpp time/WallClockDate.cpp wake/HardwareAddress.cpp wake/PeerIPAddress.cpp
+  wake/WakeDatagram.cpp wake/WakeNetwork.cpp wake/WakeRounds.cpp wake/WakeSubnet.cpp
+  wake/WakeTarget.cpp workspace/SavedWorkspaces.cpp workspace/ShortcutModifiers.cpp
+  workspace/WindowRecords.cpp
 )
 set(ORVANE_MODULE_FILES_ports
   channel/ByteChannel.cpp channel/ChannelFailure.cpp connection/ConnectionClosureCause.cpp
-  frame/DisplaySample.cpp frame/FrameRecords.cpp identity/ConnectionIdentity.cpp
-  link/RemoteConfiguration.cpp remote/PairedDeviceState.cpp remote/PairingRecords.cpp
-  remote/RemoteLink.cpp remote/RemoteRecord.cpp remote/StoredDocument.cpp
-  security/SecureStore.cpp system/Diagnostics.cpp testing/FakeSecureStore.cpp
-  tiles/TileRecords.cpp
+  encoding/EncodeRecords.cpp frame/DisplaySample.cpp frame/FrameRecords.cpp
+  identity/ConnectionIdentity.cpp link/RemoteConfiguration.cpp remote/PairedDeviceState.cpp
+  remote/PairingRecords.cpp remote/RemoteLink.cpp remote/RemoteRecord.cpp remote/StoredDocument.cpp
+  security/SecureStore.cpp system/Diagnostics.cpp testing/FakeDisplayPeerConnection.cpp
+  testing/FakePeerConnection.cpp testing/FakeSecureStore.cpp testing/FakeSoundPlayer.cpp
+  testing/FakeSoundReceiver.cpp tiles/TileRecords.cpp
 )
 set(ORVANE_MODULE_FILES_transport
   admission/CarrierTerms.cpp admission/ChannelClipboardConnection.cpp

@@ -7,7 +7,8 @@ set(ORVANE_MODULE_FILES_analytics
 )
 set(ORVANE_MODULE_FILES_app
   ApplicationStateController.cpp LiveAboutFacade.cpp LiveAppCoordinatorFacade.cpp
-  RoleApplication.cpp SessionAssembly.cpp StageRegistryBoard.cpp host/WakeNetworkFacts.cpp
+  RoleApplication.cpp SessionAssembly.cpp SessionGoodbyes.cpp StageRegistryBoard.cpp
+  host/WakeNetworkFacts.cpp
 )
 set(ORVANE_MODULE_FILES_application
   assembly/DisplayPicturePipelines.cpp assembly/DisplaySessionAssembly.cpp

@@ -1,6 +1,10 @@
 #include "app/RoleApplication.h"
 
 #include "application/assembly/RegistrySessionDiagnostics.h"
+#include "application/devices/ComputerWake.h"
+#include "application/devices/DisplayCameraHub.h"
+#include "application/devices/DisplayMicrophoneHub.h"
+#include "application/devices/DisplayBC7OfferCoordinator.h"
 
 namespace ov::app {
 
@@ -35,14 +39,24 @@ std::unique_ptr<RoleApplication> RoleApplication::display(asio::any_io_executor 
     environment.build = made.build;
     environment.offers = ports.offers;
     environment.device = DeviceKind::mac;
-    environment.makeSession = ports.sessions(role->board_);
+    environment.makeSession = role->goodbyes_->watch(ports.sessions(role->board_));
     environment.soundVolume = ports.soundVolume;
+    role->bc7_ = ports.bc7 ? ports.bc7->coordinator : nullptr;
     environment.bc7 = std::move(ports.bc7);
     environment.activities = std::move(ports.activities);
     environment.analytics = std::move(ports.analytics);
+    if (const auto hub = ports.microphoneHub) {
+        role->deviceStatistics_.push_back(std::make_unique<MicrophoneStatisticsSource>(
+            [hub] { return hub->closeSoundStatisticsWindows(); }));
+    }
+    if (const auto hub = ports.cameraHub) {
+        role->deviceStatistics_.push_back(
+            std::make_unique<CameraStatisticsSource>([hub] { return hub->closeSoundStatisticsWindows(); }));
+    }
     environment.microphoneHub = std::move(ports.microphoneHub);
     environment.cameraHub = std::move(ports.cameraHub);
     environment.camera = std::move(ports.camera);
+    role->computerWake_ = ports.computerWake;
     environment.computerWake = std::move(ports.computerWake);
     environment.keyboardMouse = ports.keyboardMouse;
     environment.heap = std::move(ports.heap);
@@ -67,9 +81,12 @@ asio::awaitable<void> RoleApplication::start() {
     // The overlay and the statistics lines run for as long as the role does.
     if (services_.systemInformation) {
         statisticsSource_ = std::make_unique<RegistrySessionDiagnostics>(registry_, *board_);
+        std::vector<SoundDiagnosticsSource*> devices;
+        for (const auto& source : deviceStatistics_) {
+            devices.push_back(source.get());
+        }
         statistics_ = std::make_unique<StatisticsReporter>(executor_, *services_.clock, *services_.systemInformation,
-                                                           *statisticsSource_, std::vector<SoundDiagnosticsSource*>{},
-                                                           *services_.log);
+                                                           *statisticsSource_, std::move(devices), *services_.log);
     }
     co_await registry_->allowAdvertising();
 }
@@ -78,7 +95,19 @@ asio::awaitable<void> RoleApplication::prepareToQuit(SessionEndCause cause) {
     if (statistics_) {
         statistics_->stop();
     }
+    // No computer is woken for a display that goes away: the calls end before the goodbyes.
+    if (computerWake_) {
+        computerWake_->stop();
+    }
     co_await registry_->prepareToQuit(goodbyeReason(cause));
+    for (const auto& computer : goodbyes_->unsaid()) {
+        services_.log->warning(LogCategory::displaySession,
+                               "the goodbye to Computer " + computer.uuidString() +
+                                   " was not written before quitting: its session did not finish it in time");
+    }
+    if (bc7_) {
+        bc7_->stop();
+    }
     co_await listener_->stop();
 }
 

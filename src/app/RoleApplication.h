@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/ApplicationStateController.h"
+#include "app/SessionGoodbyes.h"
 #include "app/StageRegistryBoard.h"
 #include "application/registry/DisplaySessionRegistry.h"
 #include "application/services/StatisticsReporter.h"
@@ -65,9 +66,11 @@ struct DisplayPorts {
 /// stops when the role prepares to quit.
 ///
 /// Promises: `start` runs once; advertising is allowed once the registry has started, since this
-/// program has no onboarding flow to wait for. `prepareToQuit` says goodbye to every computer with
-/// the cause's reason, withdraws the advertisement and stops listening; it returns within the
-/// registry's farewell limit and may be called more than once.
+/// program has no onboarding flow to wait for. `prepareToQuit` ends every wake call, says goodbye
+/// to every computer with the cause's reason, stops the block-video offer, withdraws the
+/// advertisement and stops listening; it returns within the registry's farewell limit and may be
+/// called more than once. A computer whose goodbye was still being said when the limit ran out is
+/// named in the log: it may never receive it.
 class RoleApplication {
 public:
     static std::unique_ptr<RoleApplication> display(asio::any_io_executor executor, ApplicationServices services,
@@ -97,7 +100,14 @@ private:
     std::shared_ptr<StageRegistryBoard> registryBoard_;
     std::shared_ptr<DisplaySessionRegistry> registry_;
     std::shared_ptr<ConnectionListener> listener_;
+    /// Stopped when the role quits: no computer is called awake, nor any probe run, any more.
+    std::shared_ptr<ComputerWake> computerWake_;
+    std::shared_ptr<DisplayBC7OfferCoordinator> bc7_;
+    /// Whose goodbyes are still being said; the registry's session maker holds it too.
+    std::shared_ptr<SessionGoodbyes> goodbyes_ = std::make_shared<SessionGoodbyes>();
     std::unique_ptr<SessionDiagnosticsSource> statisticsSource_;
+    /// The microphone's and the camera's lines, in that order, each when the display has the hub.
+    std::vector<std::unique_ptr<SoundDiagnosticsSource>> deviceStatistics_;
     std::unique_ptr<StatisticsReporter> statistics_;
     bool isStarted_ = false;
 };

@@ -3,9 +3,11 @@
 #include "app/StageRegistryBoard.h"
 
 #include "core/concurrency/IoRuntime.h"
+#include "core/concurrency/StepExecutor.h"
 #include "ports/testing/FakeSettingsStore.h"
 
 #include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
 #include <asio/use_future.hpp>
 #include <gtest/gtest.h>
 
@@ -101,6 +103,49 @@ TEST(RoleApplication, EachSessionEndCauseGivesItsGoodbye) {
     EXPECT_EQ(RoleApplication::goodbyeReason(SessionEndCause::signingOut), wire::WireGoodbyeReason::signingOut);
     EXPECT_EQ(RoleApplication::goodbyeReason(SessionEndCause::restarting), wire::WireGoodbyeReason::restarting);
     EXPECT_EQ(RoleApplication::goodbyeReason(SessionEndCause::appUpdating), wire::WireGoodbyeReason::update);
+}
+
+/// A session whose goodbye takes until the test lets it finish.
+class SlowGoodbyeSession final : public RoutedSession {
+public:
+    explicit SlowGoodbyeSession(RoutedSessionSeed seed) : seed(std::move(seed)) {}
+    asio::awaitable<void> start() override { co_return; }
+    bool bind(RoutedConnection) override { return true; }
+    void post(RoutedSessionInput) override {}
+    bool retireIfIdle() override { return false; }
+    void finishInputs() override {}
+    asio::awaitable<void> quit(wire::WireGoodbyeReason) override {
+        [[maybe_unused]] auto said = co_await written.next(asio::use_awaitable);
+    }
+    RoutedSessionSeed seed;
+    AsyncQueue<bool> written;
+};
+
+TEST(SessionGoodbyes, AComputerWhoseGoodbyeIsStillBeingSaidIsNamedUntilItIsSaid) {
+    StepExecutor step;
+    auto goodbyes = std::make_shared<SessionGoodbyes>();
+    std::vector<std::shared_ptr<SlowGoodbyeSession>> made;
+    const auto make = goodbyes->watch([&](RoutedSessionSeed seed) {
+        made.push_back(std::make_shared<SlowGoodbyeSession>(std::move(seed)));
+        return made.back();
+    });
+    const auto computer = *InstallationID::fromString("11111111-2222-3333-4444-555555555555");
+    std::shared_ptr<RoutedSession> dormant;
+    RoutedSessionSeed seed;
+    seed.computer = computer;
+    seed.becameDormant = [&](InstallationID, std::shared_ptr<RoutedSession> session) { dormant = std::move(session); };
+    const auto session = make(std::move(seed));
+    ASSERT_EQ(made.size(), 1U);
+    made[0]->seed.becameDormant(computer, made[0]);
+    EXPECT_EQ(dormant, session) << "the registry hears of the session it holds";
+
+    EXPECT_TRUE(goodbyes->unsaid().empty()) << "not asked to quit";
+    asio::co_spawn(step.executor(), session->quit(wire::WireGoodbyeReason::quit), asio::detached);
+    step.runReady();
+    EXPECT_EQ(goodbyes->unsaid(), std::vector<InstallationID>{computer});
+    made[0]->written.feeder().close();
+    step.runReady();
+    EXPECT_TRUE(goodbyes->unsaid().empty());
 }
 
 } // namespace

@@ -48,17 +48,22 @@ TEST(StagePromptsTest, OneQuitPanelForEveryWaiterWithOneAnswer) {
     EXPECT_FALSE(panel.shown);
 }
 
-TEST(StagePromptsTest, VanishingTextsLeaveTheQuestionToTheUser) {
+TEST(StagePromptsTest, VanishingTextsAnswerEveryWaiterWithQuit) {
     QuitPanelRecorder panel;
     auto prompt = std::make_shared<StageQuitPrompt>(panel);
     std::vector<bool> answers;
-    prompt->ask(quitTexts("A"), nullptr, [&](bool quits) { answers.push_back(quits); });
     prompt->follow(std::nullopt);
-    EXPECT_TRUE(answers.empty()) << "no answer the user did not give";
-    ASSERT_TRUE(panel.shown);
-    EXPECT_EQ(panel.shown->message, "A");
-    panel.actions.quit();
-    EXPECT_EQ(answers, std::vector<bool>{true});
+    EXPECT_TRUE(answers.empty()) << "nothing is asked while no panel is up";
+    prompt->ask(quitTexts("A"), nullptr, [&](bool quits) { answers.push_back(quits); });
+    prompt->ask(quitTexts("A"), nullptr, [&](bool quits) { answers.push_back(quits); });
+    prompt->follow(quitTexts("A"));
+    EXPECT_TRUE(answers.empty()) << "the same texts change nothing";
+    prompt->follow(std::nullopt);
+    EXPECT_EQ(answers, (std::vector<bool>{true, true})) << "the last picture went: the quit goes ahead";
+    EXPECT_FALSE(panel.shown) << "the panel is closed";
+    EXPECT_FALSE(prompt->isOpen());
+    prompt->follow(std::nullopt);
+    EXPECT_EQ(answers.size(), 2U) << "answered once";
 }
 
 TEST(StagePromptsTest, OtherOriginsQuitAndLogOutAnswersNoThenAsks) {

@@ -5,6 +5,7 @@
 #include "application/assembly/RoutedDisplaySession.h"
 #include "application/assembly/SessionHubAdapters.h"
 #include "application/devices/DisplayBC7OfferCoordinator.h"
+#include "application/devices/DisplayMicrophoneHub.h"
 #include "application/handshake/FrameAssemblerFactory.h"
 #include "application/session/DisplaySession.h"
 #include "application/stage/SessionStageBoardAdapter.h"
@@ -74,6 +75,22 @@ RoutedSessionMaker makeDisplaySessionMaker(DisplaySessionAssembly assembly) {
         };
     }
 
+    if (!environment.settleOffers && (assembly.assemblers || blockVideo)) {
+        environment.settleOffers = [assemblers = assembly.assemblers,
+                                    coordinator = blockVideo ? assembly.bc7 : nullptr]() -> asio::awaitable<void> {
+            if (assemblers) {
+                for (const auto& maker : assemblers->makers()) {
+                    if (maker.stating) {
+                        co_await maker.stating->settle();
+                    }
+                }
+            }
+            if (coordinator) {
+                co_await coordinator->settledState();
+            }
+        };
+    }
+
     RoutedDisplaySession::FormatOffers formatOffers;
     if (assembly.assemblers) {
         formatOffers = [assemblers = assembly.assemblers] { return assemblers->offers(); };
@@ -86,9 +103,15 @@ RoutedSessionMaker makeDisplaySessionMaker(DisplaySessionAssembly assembly) {
         bc7.changes = [coordinator = assembly.bc7] { return coordinator->updates(); };
         bc7.executor = assembly.executor;
     }
+    RoutedDisplaySession::MicrophoneChanges microphone;
+    if (assembly.microphone) {
+        microphone.availability = [hub = assembly.microphone] { return hub->availabilityUpdates(); };
+        microphone.prompt = [hub = assembly.microphone] { return hub->promptUpdates(); };
+        microphone.executor = assembly.executor;
+    }
     return [executor = assembly.executor, environment = std::move(environment), board = std::move(assembly.board),
             activities = std::move(assembly.activities), formatOffers = std::move(formatOffers),
-            bc7 = std::move(bc7)](RoutedSessionSeed seed) -> std::shared_ptr<RoutedSession> {
+            bc7 = std::move(bc7), microphone = std::move(microphone)](RoutedSessionSeed seed) -> std::shared_ptr<RoutedSession> {
         const InstallationID computer = seed.computer;
         DisplaySessionFacts facts{seed.cable, seed.brightness, seed.soundOutput, seed.soundVolume.report,
                                   seed.soundVolume.player};
@@ -100,7 +123,7 @@ RoutedSessionMaker makeDisplaySessionMaker(DisplaySessionAssembly assembly) {
                 return std::make_shared<DisplaySession>(executor, computer, std::move(sessionEnvironment), board,
                                                         activities, std::move(facts), std::move(becameDormant));
             },
-            formatOffers, std::move(seed), bc7);
+            formatOffers, std::move(seed), bc7, microphone);
     };
 }
 

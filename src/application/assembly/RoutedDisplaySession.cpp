@@ -13,9 +13,9 @@ using Routed = RoutedSessionInput;
 
 std::shared_ptr<RoutedDisplaySession> RoutedDisplaySession::make(const MakeSession& makeSession,
                                                                  FormatOffers formatOffers, RoutedSessionSeed seed,
-                                                                 BlockVideo bc7) {
-    auto routed =
-        std::make_shared<RoutedDisplaySession>(Private{}, std::move(formatOffers), std::move(seed), std::move(bc7));
+                                                                 BlockVideo bc7, MicrophoneChanges microphone) {
+    auto routed = std::make_shared<RoutedDisplaySession>(Private{}, std::move(formatOffers), std::move(seed),
+                                                         std::move(bc7), std::move(microphone));
     std::weak_ptr<RoutedDisplaySession> weak = routed;
     // The session holds its router weakly: the registry's table is what keeps both alive.
     routed->session_ = makeSession(
@@ -28,11 +28,29 @@ std::shared_ptr<RoutedDisplaySession> RoutedDisplaySession::make(const MakeSessi
     return routed;
 }
 
-RoutedDisplaySession::RoutedDisplaySession(Private, FormatOffers formatOffers, RoutedSessionSeed seed, BlockVideo bc7)
-    : formatOffers_(std::move(formatOffers)), seed_(std::move(seed)), bc7_(std::move(bc7)) {}
+RoutedDisplaySession::RoutedDisplaySession(Private, FormatOffers formatOffers, RoutedSessionSeed seed, BlockVideo bc7,
+                                           MicrophoneChanges microphone)
+    : formatOffers_(std::move(formatOffers)), seed_(std::move(seed)), bc7_(std::move(bc7)),
+      microphone_(std::move(microphone)) {}
 
 asio::awaitable<void> RoutedDisplaySession::start() {
     session_->start();
+    if (microphone_.availability && microphone_.prompt && microphone_.executor) {
+        // Every change, of either, has the session read the hub again: the values are not carried.
+        const auto strand = asio::make_strand(microphone_.executor);
+        microphoneWatch_ = spawnTask(strand, [changes = microphone_.availability(), mailbox = session_->mailbox()]() mutable
+                                     -> asio::awaitable<void> {
+            while (co_await changes.next()) {
+                mailbox->yield(I::MicrophoneChanged{});
+            }
+        });
+        microphonePromptWatch_ = spawnTask(strand, [changes = microphone_.prompt(), mailbox = session_->mailbox()]() mutable
+                                           -> asio::awaitable<void> {
+            while (co_await changes.next()) {
+                mailbox->yield(I::MicrophoneChanged{});
+            }
+        });
+    }
     if (bc7_.changes && bc7_.executor) {
         bc7Watch_ = spawnTask(asio::make_strand(bc7_.executor),
                               [changes = bc7_.changes(), mailbox = session_->mailbox()]() mutable
@@ -104,11 +122,16 @@ std::optional<DisplaySessionInput> RoutedDisplaySession::sessionInput(RoutedSess
                 return I::FirstFrameShownOnStage{};
             } else if constexpr (std::is_same_v<T, Routed::FilesSharingChanged>) {
                 return I::FilesSharingChanged{};
-            } else if constexpr (std::is_same_v<T, Routed::BC7Changed> ||
-                                 std::is_same_v<T, Routed::SoundConsentChanged> ||
-                                 std::is_same_v<T, Routed::CameraAvailabilityChanged> ||
-                                 std::is_same_v<T, Routed::PlacementChanged>) {
-                // Display-wide facts this session does not follow yet.
+            } else if constexpr (std::is_same_v<T, Routed::SoundConsentChanged>) {
+                return I::SoundConsentChanged{};
+            } else if constexpr (std::is_same_v<T, Routed::CameraAvailabilityChanged>) {
+                return I::CameraAvailabilityChanged{};
+            } else if constexpr (std::is_same_v<T, Routed::PlacementChanged>) {
+                return I::PlacementChanged{};
+            } else if constexpr (std::is_same_v<T, Routed::WakeAddressesChanged>) {
+                return I::WakeAddressesChanged{std::move(value.addresses)};
+            } else if constexpr (std::is_same_v<T, Routed::BC7Changed>) {
+                // The session follows the block-video offer itself (`BlockVideo::changes`).
                 return std::nullopt;
             } else {
                 static_assert(std::is_same_v<T, Routed::SoundOutputChanged>);

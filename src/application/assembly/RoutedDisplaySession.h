@@ -4,6 +4,8 @@
 #include "application/devices/DisplayBC7OfferCoordinator.h"
 #include "application/session/DisplaySessionInput.h"
 #include "application/session/HandshakeOfConnection.h"
+#include "application/stage/PermissionPromptState.h"
+#include "core/sound/DisplayMicrophoneAvailability.h"
 #include "core/concurrency/Task.h"
 #include "core/format/FormatOffer.h"
 
@@ -43,8 +45,18 @@ public:
         asio::any_io_executor executor;
     };
 
+    /// The microphone's availability and permission prompt changes, after which the session tells
+    /// every computer the microphone again where it differs. Empty: this display lends no microphone.
+    struct MicrophoneChanges {
+        std::function<AsyncQueue<DisplayMicrophoneAvailability>()> availability;
+        std::function<AsyncQueue<PermissionPromptState>()> prompt;
+        /// Where the watches of the changes run.
+        asio::any_io_executor executor;
+    };
+
     static std::shared_ptr<RoutedDisplaySession> make(const MakeSession& makeSession, FormatOffers formatOffers,
-                                                      RoutedSessionSeed seed, BlockVideo bc7 = {});
+                                                      RoutedSessionSeed seed, BlockVideo bc7 = {},
+                                                      MicrophoneChanges microphone = {});
 
     asio::awaitable<void> start() override;
     bool bind(RoutedConnection connection) override;
@@ -65,15 +77,19 @@ public:
                                      HandshakeOfConnection::BC7Share bc7 = nullptr);
 
     struct Private {};
-    RoutedDisplaySession(Private, FormatOffers formatOffers, RoutedSessionSeed seed, BlockVideo bc7 = {});
+    RoutedDisplaySession(Private, FormatOffers formatOffers, RoutedSessionSeed seed, BlockVideo bc7 = {},
+                         MicrophoneChanges microphone = {});
 
 private:
     FormatOffers formatOffers_;
     RoutedSessionSeed seed_;
     BlockVideo bc7_;
+    MicrophoneChanges microphone_;
     std::shared_ptr<DisplaySession> session_;
-    /// Ends with this object: a gone session hears of no change.
+    /// End with this object: a gone session hears of no change.
     Task<void> bc7Watch_;
+    Task<void> microphoneWatch_;
+    Task<void> microphonePromptWatch_;
 };
 
 } // namespace ov

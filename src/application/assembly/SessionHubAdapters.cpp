@@ -95,4 +95,18 @@ asio::awaitable<void> SessionCameraHubAdapter::listen(std::shared_ptr<CameraSend
     co_return;
 }
 
+DisplayMicrophoneAvailability SessionMicrophoneHubAdapter::microphoneAvailability() const { return hub_->availability(); }
+
+bool SessionMicrophoneHubAdapter::microphoneHoldsPictures() const {
+    return hub_->prompt() == PermissionPromptState::holdingPictures;
+}
+
+std::optional<DisplayCameraAvailability> SessionCameraHubAdapter::cameraAvailability() const {
+    return hub_->availability();
+}
+
+bool SessionCameraHubAdapter::cameraHoldsPictures() const {
+    return hub_->prompt() == PermissionPromptState::holdingPictures;
+}
+
 } // namespace ov

@@ -86,6 +86,8 @@ public:
     asio::awaitable<void> ask(InstallationID computer) override;
     asio::awaitable<void> listen(std::shared_ptr<MicrophoneSender> sender, InstallationID computer, bool away) override;
     asio::awaitable<void> setAway(std::shared_ptr<MicrophoneSender> sender, bool away) override;
+    DisplayMicrophoneAvailability microphoneAvailability() const override;
+    bool microphoneHoldsPictures() const override;
 
 private:
     std::shared_ptr<DisplayMicrophoneHub> hub_;
@@ -97,6 +99,8 @@ public:
     asio::awaitable<void> withdraw(InstallationID computer) override;
     asio::awaitable<void> ask(InstallationID computer) override;
     asio::awaitable<void> listen(std::shared_ptr<CameraSender> sender, InstallationID computer) override;
+    std::optional<DisplayCameraAvailability> cameraAvailability() const override;
+    bool cameraHoldsPictures() const override;
 
 private:
     std::shared_ptr<DisplayCameraHub> hub_;

@@ -91,13 +91,16 @@ void BurstArrivalRecorder::adopt(BurstArrivalRecorder& early) {
     if (&early == this) {
         return;
     }
-    auto [arrivals, burst] = early.state_.withLock([](State& s) {
+    // Named, not bound: a lambda that captures a structured binding does not compile with clang 14.
+    auto taken = early.state_.withLock([](State& s) {
         auto taken = std::make_pair(std::move(s.arrivals), s.burst);
         s.arrivals.clear();
         s.burst.reset();
         s.isFinished = true;
         return taken;
     });
+    auto& arrivals = taken.first;
+    auto& burst = taken.second;
     auto event = state_.withLock([&](State& s) -> std::optional<BurstArrivalEvent> {
         if (s.isFinished) {
             return std::nullopt;

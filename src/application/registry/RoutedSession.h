@@ -10,6 +10,7 @@
 #include "core/link/CableState.h"
 #include "core/sound/SoundOutput.h"
 #include "core/updates/PanelBrightness.h"
+#include "core/wake/HardwareAddress.h"
 #include "core/time/MonotonicInstant.h"
 #include "core/time/TimeSpan.h"
 #include "ports/connection/ConnectionClosureCause.h"
@@ -95,10 +96,15 @@ struct RoutedSessionInput {
     struct CameraAvailabilityChanged {};
     /// A computer's window moved between full screen and picture in picture.
     struct PlacementChanged {};
+    /// The hardware addresses under which this machine can be woken, as they are now.
+    struct WakeAddressesChanged {
+        std::vector<HardwareAddress> addresses;
+    };
 
     std::variant<Message, Closed, CableChanged, LinkJitterChanged, DisplayWillSleep, Away, LockChanged, BrightnessChanged,
                  SoundOutputChanged, SoundVolumeChanged, Reconnect, WakeComputer, BC7Changed, FilesSharingChanged,
-                 SoundConsentChanged, FirstFrameShownOnStage, CameraAvailabilityChanged, PlacementChanged>
+                 SoundConsentChanged, FirstFrameShownOnStage, CameraAvailabilityChanged, PlacementChanged,
+                 WakeAddressesChanged>
         value;
 };
 

@@ -1,5 +1,7 @@
 #include "application/services/StatisticsReporter.h"
 
+#include "application/services/DisplayStatisticsLine.h"
+
 #include "core/statistics/StatisticsFormat.h"
 
 #include <asio/this_coro.hpp>
@@ -100,5 +102,25 @@ asio::awaitable<void> StatisticsReporter::tick() {
     }
     readouts_.publish(std::move(readouts));
 }
+
+template <class Window>
+asio::awaitable<StatisticsLines> HubStatisticsSource<Window>::closeSoundStatisticsWindows() {
+    StatisticsLines lines;
+    if (!close_) {
+        co_return lines;
+    }
+    auto windows = co_await close_();
+    for (auto& window : windows) {
+        if constexpr (std::is_same_v<Window, DisplayMicrophoneStatistics>) {
+            lines.push_back(std::make_shared<DisplayStatisticsLine>(DisplayStatisticsLine::Microphone{std::move(window)}));
+        } else {
+            lines.push_back(std::make_shared<DisplayStatisticsLine>(DisplayStatisticsLine::Camera{std::move(window)}));
+        }
+    }
+    co_return lines;
+}
+
+template class HubStatisticsSource<DisplayMicrophoneStatistics>;
+template class HubStatisticsSource<DisplayCameraStatistics>;
 
 } // namespace ov

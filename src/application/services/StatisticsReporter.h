@@ -7,12 +7,16 @@
 #include "core/concurrency/Task.h"
 #include "core/logging/LogSink.h"
 #include "core/statistics/DisplayStatistics.h"
+#include "core/camera/CameraProfile.h"
+#include "core/sound/DisplaySoundStatistics.h"
 #include "core/statistics/ProcessResources.h"
 #include "ports/system/Diagnostics.h"
 
 #include <asio/any_io_executor.hpp>
 
+#include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -57,5 +61,24 @@ private:
     std::optional<Task<void>> ticking_;
     std::optional<ProcessUsageSample> previousUsage_;
 };
+
+/// The display's microphone or camera hub as a source of statistics lines: every window the hub
+/// closes becomes one display-wide line. `close` is the hub's own closing of its windows.
+template <class Window>
+class HubStatisticsSource final : public SoundDiagnosticsSource {
+public:
+    using Close = std::function<asio::awaitable<std::vector<Window>>()>;
+    explicit HubStatisticsSource(Close close) : close_(std::move(close)) {}
+    asio::awaitable<StatisticsLines> closeSoundStatisticsWindows() override;
+
+private:
+    Close close_;
+};
+
+using MicrophoneStatisticsSource = HubStatisticsSource<DisplayMicrophoneStatistics>;
+using CameraStatisticsSource = HubStatisticsSource<DisplayCameraStatistics>;
+
+extern template class HubStatisticsSource<DisplayMicrophoneStatistics>;
+extern template class HubStatisticsSource<DisplayCameraStatistics>;
 
 } // namespace ov

@@ -1,7 +1,9 @@
 #include "application/session/DisplaySession.h"
 
 #include "application/handshake/InputMapping.h"
+#include "core/analytics/AnalyticsEvent.h"
 #include "core/common/EnumTokens.h"
+#include "ports/sound/SoundPorts.h"
 #include "ports/stage/StageSurface.h"
 #include "ports/store/PeerRecordStore.h"
 
@@ -131,7 +133,12 @@ asio::awaitable<void> DisplaySession::handle(DisplaySessionInput& input) {
     } else if (auto* m = std::get_if<I::MicrophoneConnection>(&input)) {
         co_await microphoneConnectionArrived(std::move(m->sender), m->connection);
     } else if (auto* s = std::get_if<I::SoundConnection>(&input)) {
-        soundConnectionArrived(std::move(s->receiver), s->connection);
+        // Sound the device-wide switch turned off is never played.
+        if (soundConsented()) {
+            soundConnectionArrived(std::move(s->receiver), s->connection);
+        } else {
+            s->receiver->close();
+        }
     } else if (const auto* s = std::get_if<I::SoundPipeline>(&input)) {
         soundPipelineReported(s->report, s->stream, s->connection);
     } else if (auto* c = std::get_if<I::Camera>(&input)) {
@@ -149,8 +156,24 @@ asio::awaitable<void> DisplaySession::handle(DisplaySessionInput& input) {
             tellFiles(id);
         }
     } else if (std::get_if<I::MicrophoneChanged>(&input)) {
-        // What the computers are told of the microphone is restated by the microphone hub's own
-        // statement; the session keeps nothing of it.
+        // The hub's availability now is told, whatever the input carried.
+        for (const auto& id : connectionIDs()) {
+            tellMicrophone(id);
+        }
+    } else if (std::get_if<I::CameraAvailabilityChanged>(&input)) {
+        for (const auto& id : connectionIDs()) {
+            tellCamera(id);
+        }
+    } else if (std::get_if<I::PlacementChanged>(&input)) {
+        for (const auto& id : connectionIDs()) {
+            tellPlacement(id);
+        }
+    } else if (std::get_if<I::SoundConsentChanged>(&input)) {
+        soundConsentChanged();
+    } else if (const auto* w = std::get_if<I::WakeAddressesChanged>(&input)) {
+        for (const auto& id : connectionIDs()) {
+            tellWakeAddresses(w->addresses, id);
+        }
     } else if (const auto* a = std::get_if<I::Away>(&input)) {
         co_await stepAway(a->away);
     } else if (const auto* s = std::get_if<I::DisplayWillSleep>(&input)) {
@@ -233,9 +256,7 @@ asio::awaitable<void> DisplaySession::perform(const DisplaySessionEffect& effect
     log().debug(LogCategory::displaySession, "performing " + describe(effect.action));
     const auto& action = effect.action;
     if (const auto* refuse = std::get_if<A::Refuse>(&action)) {
-        if (auto* connection = find(refuse->connection)) {
-            send(connection->handshake->incompatibleRefusal(), refuse->connection);
-        }
+        this->refuse(refuse->connection);
     } else if (const auto* c = std::get_if<A::CloseConnection>(&action)) {
         close(c->connection, closing);
     } else if (const auto* c = std::get_if<A::ConfigureReceiver>(&action)) {
@@ -285,6 +306,29 @@ asio::awaitable<void> DisplaySession::perform(const DisplaySessionEffect& effect
             sound_->pipeline->updateClockOffset(std::nullopt);
         }
     }
+}
+
+void DisplaySession::refuse(const ConnectionID& connection) {
+    const auto* adopted = find(connection);
+    if (!adopted) {
+        return;
+    }
+    const bool onlyForBeingPlain = adopted->handshake->refusesOnlyForBeingPlain();
+    send(adopted->handshake->incompatibleRefusal(), connection);
+    if (onlyForBeingPlain && environment_.analytics) {
+        environment_.analytics(AnalyticsEvent::displayRefusedConnection(DisplayRefusalReason::plainRefused));
+    }
+    const auto notice = state_.waitingNotice();
+    const auto* incompatible = notice ? std::get_if<WaitingScreenNotice::Incompatible>(&notice->value) : nullptr;
+    if (!incompatible) {
+        return;
+    }
+    if (environment_.analytics) {
+        environment_.analytics(AnalyticsEvent::incompatiblePeer(incompatible->requirement));
+    }
+    const bool here = incompatible->requirement == UpdateRequirement::thisMac;
+    log().warning(LogCategory::displaySession, "Computer " + computer_.uuidString() + " refused: " +
+                                                   (here ? "this machine" : "the Computer") + " needs an update");
 }
 
 asio::awaitable<void> DisplaySession::timerFired(DisplaySessionTimer timer, EffectTag tag) {

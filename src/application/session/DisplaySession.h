@@ -177,6 +177,8 @@ private:
     asio::awaitable<void> respond(const session::MessageFromComputer& reading, const ConnectionID& connection,
                                   MonotonicInstant arrivedAt);
     void withdrawPermission(PermissionPrompt prompt);
+    /// Sends the handshake's refusal; records and logs why the computer was refused.
+    void refuse(const ConnectionID& connection);
     /// False (and a warning logged) when the message could not be sent.
     bool send(const wire::ControlMessage& message, const ConnectionID& connection);
     /// Sends a statement the handshake recorded as stated; one that cannot be sent is taken back,
@@ -218,6 +220,18 @@ private:
     void tellAway(const ConnectionID& connection);
     /// Tells the computer whether this machine shares files, when that differs from what it was told.
     void tellFiles(const ConnectionID& connection);
+    /// Tells the computer this machine's microphone and camera, where they differ from what it was told.
+    void tellMicrophone(const ConnectionID& connection);
+    void tellCamera(const ConnectionID& connection);
+    /// Asks the wake reception for this machine's wake addresses (with power agreed) and tells them.
+    asio::awaitable<void> tellWakeAddresses(const ConnectionID& connection);
+    void tellWakeAddresses(const std::vector<HardwareAddress>& addresses, const ConnectionID& connection);
+    /// Tells the computer where its picture is placed on the stage, when that changed.
+    void tellPlacement(const ConnectionID& connection);
+    /// The device-wide sound switch changed: sound it turns off ends; every computer is told.
+    void soundConsentChanged();
+    /// Whether the device-wide switches let computers' sound play.
+    bool soundConsented() const;
     void tellSound(const ConnectionID& connection);
     void soundOutputChanged(const SoundOutput& output);
     void soundVolumeChanged(const DisplayVolumeReport& report, const SoundVolume& player);

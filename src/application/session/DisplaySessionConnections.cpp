@@ -129,9 +129,17 @@ void DisplaySession::close(const ConnectionID& connection, ConnectionCloseReason
         // Closings that already ended leave the table here; `farewellsDelivered` waits for the rest.
         std::erase_if(farewellClosures_, [](const auto& entry) { return entry.second.isFinished(); });
         farewellClosures_.insert_or_assign(
-            connection, spawnTask(strand(), [peer, reason, delivery = std::move(farewell.mapped()), deadline,
-                                             clock = environment_.clock, executor = strand()]() -> asio::awaitable<void> {
-                co_await delivery.wait(deadline, *clock, executor);
+            connection, spawnTask(strand(), [peer, reason, connection, delivery = std::move(farewell.mapped()), deadline,
+                                             clock = environment_.clock, log = environment_.log,
+                                             executor = strand()]() -> asio::awaitable<void> {
+                if (!co_await delivery.wait(deadline, *clock, executor)) {
+                    // Closing now may drop what is still queued: the computer may never hear it.
+                    log->warning(LogCategory::displaySession,
+                                 std::string(wire::toToken(delivery.kind())) + " not written on " +
+                                     connection.uuidString() + " within " +
+                                     std::to_string(FarewellTiming::sendLimit.nanoseconds() / 1'000'000) +
+                                     " ms; the connection closes without it");
+                }
                 peer->close(reason);
             }));
     }

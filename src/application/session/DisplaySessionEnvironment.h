@@ -15,7 +15,9 @@
 
 namespace ov {
 
+class DeviceConsentState;
 class PeerRecordStore;
+class WakeReception;
 class StageSurfaceProvider;
 class PanelBrightnessControl;
 class KeyboardMouseChannels;
@@ -37,6 +39,10 @@ struct DisplaySessionEnvironment {
     std::shared_ptr<session::SoundPipelineMaker> sounds;
     std::shared_ptr<SessionFilesHost> files;
     std::shared_ptr<SessionClipboardHost> clipboard;
+    /// Settles this display's picture format and block-video offers (each stating assembler, then
+    /// the block-video probe), so that a greeting is answered and stated with settled offers. Empty:
+    /// there is nothing to settle.
+    std::function<asio::awaitable<void>()> settleOffers;
     /// Closes this application when a computer that agreed to it asks.
     std::function<asio::awaitable<void>()> closeApp;
     std::shared_ptr<SessionDesktopControl> desktopControl;
@@ -53,6 +59,11 @@ struct DisplaySessionEnvironment {
     /// The display-wide book through which this machine's keyboard and mouse reach computers;
     /// without it keyboard and mouse are not offered.
     std::shared_ptr<KeyboardMouseChannels> keyboardMouse;
+    /// How computers wake this machine; without it they are never told its wake addresses.
+    std::shared_ptr<WakeReception> wakeReception;
+    /// The device-wide switches; while one turns sound off the computers' sound is not played.
+    /// Without it sound is always allowed.
+    std::shared_ptr<DeviceConsentState> consent;
 };
 
 } // namespace ov

@@ -19,6 +19,7 @@
 #include "core/time/MonotonicInstant.h"
 #include "core/time/TimeSpan.h"
 #include "core/updates/PanelBrightness.h"
+#include "core/wake/HardwareAddress.h"
 #include "ports/connection/ConnectionClosureCause.h"
 #include "ports/listener/DisplayPeerConnection.h"
 #include "wire/control/ControlMessage.h"
@@ -107,6 +108,14 @@ struct BC7Changed {};
 struct SoundVolumeChanged { DisplayVolumeReport report; SoundVolume player; };
 /// Whether this machine shares files changed: each computer is told where it differs.
 struct FilesSharingChanged {};
+/// The camera's availability or its permission prompt changed: read again from the camera hub.
+struct CameraAvailabilityChanged {};
+/// A computer's picture moved between full screen and picture in picture on the stage.
+struct PlacementChanged {};
+/// The device-wide sound switch changed: read again from the consent source.
+struct SoundConsentChanged {};
+/// The hardware addresses under which this machine can be woken, as they are now.
+struct WakeAddressesChanged { std::vector<HardwareAddress> addresses; };
 } // namespace SessionInputs
 
 using DisplaySessionInput =
@@ -122,7 +131,9 @@ using DisplaySessionInput =
                  SessionInputs::StandAlonePictureWanted, SessionInputs::FirstFrameShownOnStage,
                  SessionInputs::Reconnect, SessionInputs::WakeComputer, SessionInputs::Flooded,
                  SessionInputs::Bursts, SessionInputs::BurstStreamOverdue, SessionInputs::SoundOutputChanged,
-                 SessionInputs::BC7Changed, SessionInputs::SoundVolumeChanged, SessionInputs::FilesSharingChanged>;
+                 SessionInputs::BC7Changed, SessionInputs::SoundVolumeChanged, SessionInputs::FilesSharingChanged,
+                 SessionInputs::CameraAvailabilityChanged, SessionInputs::PlacementChanged,
+                 SessionInputs::SoundConsentChanged, SessionInputs::WakeAddressesChanged>;
 
 /// The connection whose computer produced the input, for the inputs a computer can send at its
 /// own pace (messages, media connections, picture reports); none for the display's own inputs.

@@ -1,5 +1,7 @@
 #include "application/session/DisplaySession.h"
 
+#include "application/devices/DeviceConsents.h"
+#include "ports/power/WakePorts.h"
 #include "ports/sound/MicrophonePorts.h"
 
 namespace ov {
@@ -38,6 +40,10 @@ asio::awaitable<void> DisplaySession::receive(const wire::ControlMessage& messag
     if (!event) {
         co_await respond(reading, connection, arrivedAt);
         co_return;
+    }
+    // The answer to a greeting, and the statement after it, see settled offers.
+    if (std::holds_alternative<R::Greeted>(reading) && environment_.settleOffers) {
+        co_await environment_.settleOffers();
     }
     if (const auto* locked = std::get_if<R::ComputerLocked>(&reading)) {
         log().info(LogCategory::displaySession,
@@ -157,15 +163,96 @@ void DisplaySession::admitTiles(DisplaySessionConnection& connection) {
 }
 
 asio::awaitable<void> DisplaySession::greetingStated(const ConnectionID& connection) {
+    // This machine's standing facts, in this order; the two that wait for a port look the
+    // connection up again afterwards, and no other input is taken meanwhile.
     co_await tellLock(connection);
     tellBrightness(connection);
     tellSound(connection);
+    tellMicrophone(connection);
+    tellCamera(connection);
     tellFiles(connection);
     tellAway(connection);
+    co_await tellWakeAddresses(connection);
+    tellPlacement(connection);
 }
 
 DisplaySoundState DisplaySession::soundState() const noexcept {
-    return DisplaySoundState::from(soundOutput_, soundPlayerFailed_);
+    auto state = DisplaySoundState::from(soundOutput_, soundPlayerFailed_);
+    if (!soundConsented()) {
+        state.availability = DisplaySoundAvailability::turnedOff;
+    }
+    return state;
+}
+
+bool DisplaySession::soundConsented() const {
+    return !environment_.consent || !environment_.consent->consents().isTurnedOff(ConsentFeature::sound);
+}
+
+void DisplaySession::soundConsentChanged() {
+    if (!soundConsented()) {
+        endSound();
+    }
+    for (const auto& id : connectionIDs()) {
+        tellSound(id);
+    }
+}
+
+void DisplaySession::tellMicrophone(const ConnectionID& connection) {
+    auto* adopted = find(connection);
+    const auto& hub = environment_.microphone;
+    if (!hub || !adopted) {
+        return;
+    }
+    if (const auto statement =
+            adopted->handshake->microphoneStatement(hub->microphoneAvailability(), hub->microphoneHoldsPictures())) {
+        sendStatement(*statement, connection);
+    }
+}
+
+void DisplaySession::tellCamera(const ConnectionID& connection) {
+    auto* adopted = find(connection);
+    const auto& hub = environment_.camera;
+    const auto availability = hub ? hub->cameraAvailability() : std::nullopt;
+    if (!availability || !adopted) {
+        return;
+    }
+    if (const auto statement = adopted->handshake->cameraStatement(*availability, hub->cameraHoldsPictures())) {
+        sendStatement(*statement, connection);
+    }
+}
+
+asio::awaitable<void> DisplaySession::tellWakeAddresses(const ConnectionID& connection) {
+    const auto* adopted = find(connection);
+    const auto reception = environment_.wakeReception;
+    if (!adopted || !reception || !adopted->handshake->shares().power) {
+        co_return;
+    }
+    const auto addresses = co_await reception->wakeAddresses();
+    tellWakeAddresses(addresses, connection);
+}
+
+void DisplaySession::tellWakeAddresses(const std::vector<HardwareAddress>& addresses, const ConnectionID& connection) {
+    auto* adopted = find(connection);
+    if (!adopted) {
+        return;
+    }
+    const auto port = environment_.wakeReception ? environment_.wakeReception->openWakeCallPort() : std::nullopt;
+    const auto statement = adopted->handshake->wakeAddressesStatement(addresses, port);
+    if (!statement || !sendStatement(*statement, connection)) {
+        return;
+    }
+    log().info(LogCategory::displaySession,
+               std::to_string(addresses.size()) + " wake addresses sent on " + connection.uuidString());
+}
+
+void DisplaySession::tellPlacement(const ConnectionID& connection) {
+    auto* adopted = find(connection);
+    if (!adopted) {
+        return;
+    }
+    if (const auto statement = adopted->handshake->placementStatement(board_->placement(computer_))) {
+        sendStatement(*statement, connection);
+    }
 }
 
 void DisplaySession::tellSound(const ConnectionID& connection) {

@@ -21,7 +21,8 @@ void DisplaySession::startSpeedTest(const wire::SpeedTestStart& start, const Con
         auto arrivals = speedTest_->recorder ? speedTest_->recorder->stop() : std::vector<wire::SpeedTestArrival>{};
         finishSpeedTest(wire::WireSpeedTestOutcome::cancelled, std::move(arrivals));
     }
-    speedTest_.emplace();
+    // Assigned, not emplaced: clang 14 takes the nested type for not default-constructible.
+    speedTest_ = SpeedTestRun{};
     speedTest_->connection = connection;
     speedTest_->start = start;
     log().info(LogCategory::displaySession, "speed test " + std::to_string(start.test) + " on " +

@@ -18,12 +18,17 @@ public:
     /// Sends `message` with `sendFinal`; throws the send's `ControlSendFailure`.
     FarewellDelivery(const wire::ControlMessage& message, PeerConnection& connection);
 
-    /// Returns when the farewell was written or `deadline` passed on `clock`, whichever is first.
-    /// Call once.
-    asio::awaitable<void> wait(MonotonicInstant deadline, ClockService& clock, asio::any_io_executor executor) const;
+    /// Returns when the connection is done with the farewell or `deadline` passed on `clock`,
+    /// whichever is first: true when the connection was done with it in time, false when the
+    /// deadline came first (the farewell may then never reach the computer). Call once.
+    asio::awaitable<bool> wait(MonotonicInstant deadline, ClockService& clock, asio::any_io_executor executor) const;
+
+    /// What the farewell said, for log lines.
+    wire::MessageKind kind() const noexcept { return kind_; }
 
 private:
     std::shared_ptr<AsyncQueue<bool>> processed_;
+    wire::MessageKind kind_;
 };
 
 } // namespace ov

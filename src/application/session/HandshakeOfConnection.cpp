@@ -137,6 +137,25 @@ std::optional<wire::ControlMessage> HandshakeOfConnection::soundStatement(const 
     return message;
 }
 
+std::optional<wire::ControlMessage> HandshakeOfConnection::microphoneStatement(DisplayMicrophoneAvailability availability,
+                                                                            bool holdsPicture) {
+    return recorded([&](DisplayHandshake& h) { return h.microphoneStatement(availability, holdsPicture); });
+}
+
+std::optional<wire::ControlMessage> HandshakeOfConnection::cameraStatement(const DisplayCameraAvailability& availability,
+                                                                        bool holdsPicture) {
+    return recorded([&](DisplayHandshake& h) { return h.cameraStatement(availability, holdsPicture); });
+}
+
+std::optional<wire::ControlMessage> HandshakeOfConnection::wakeAddressesStatement(
+    const std::vector<HardwareAddress>& addresses, std::optional<std::uint16_t> wakePort) {
+    return recorded([&](DisplayHandshake& h) { return h.wakeAddressesStatement(addresses, wakePort); });
+}
+
+std::optional<wire::ControlMessage> HandshakeOfConnection::placementStatement(StagePlacement placement) {
+    return recorded([&](DisplayHandshake& h) { return h.placementStatement(placement); });
+}
+
 void HandshakeOfConnection::statementNotSent(wire::MessageKind kind) {
     if (const auto found = beforeStatement_.find(kind); found != beforeStatement_.end()) {
         handshake_.restoreStatement(kind, found->second);
@@ -155,6 +174,7 @@ session::SharedFeatures HandshakeOfConnection::shares() const {
     features.clipboard = handshake_.sharesClipboard;
     features.secureScreen = handshake_.sharesSecureScreen;
     features.closeApp = handshake_.sharesCloseApp;
+    features.power = handshake_.sharesPower;
     return features;
 }
 

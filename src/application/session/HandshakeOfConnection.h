@@ -30,6 +30,13 @@ public:
     std::optional<wire::ControlMessage> soundStatement(const DisplaySoundState& state) override;
     std::optional<wire::ControlMessage> volumeStatement(const DisplayVolumeReport& report) override;
     std::optional<wire::ControlMessage> filesStatement(bool sharing) override;
+    std::optional<wire::ControlMessage> microphoneStatement(DisplayMicrophoneAvailability availability,
+                                                            bool holdsPicture) override;
+    std::optional<wire::ControlMessage> cameraStatement(const DisplayCameraAvailability& availability,
+                                                        bool holdsPicture) override;
+    std::optional<wire::ControlMessage> wakeAddressesStatement(const std::vector<HardwareAddress>& addresses,
+                                                               std::optional<std::uint16_t> wakePort) override;
+    std::optional<wire::ControlMessage> placementStatement(StagePlacement placement) override;
     void statementNotSent(wire::MessageKind kind) override;
     bool hasStated() const override { return handshake_.hasStatedGreeting(); }
     bool isComputerAccepted() const override { return handshake_.isComputerAccepted(); }
@@ -44,6 +51,7 @@ public:
         return handshake_.computerSleepReason;
     }
     wire::ControlMessage incompatibleRefusal() const override { return handshake_.incompatibilityRefusal(); }
+    bool refusesOnlyForBeingPlain() const override { return handshake_.refusesOnlyForBeingPlain(); }
     wire::ControlMessage unsupportedStreamRefusal() const override { return handshake_.unsupportedStreamRefusal(); }
     std::optional<wire::WireTileLimits> tileLimits() const override { return handshake_.offers.tileLimits; }
     std::optional<std::uint32_t> statedFrameLimit() const override;
@@ -51,6 +59,17 @@ public:
     const DisplayHandshake& handshake() const noexcept { return handshake_; }
 
 private:
+    /// Makes a statement through `make`, keeping the handshake as it was so that it can be taken back.
+    template <class Make>
+    std::optional<wire::ControlMessage> recorded(Make make) {
+        const DisplayHandshake before = handshake_;
+        auto message = make(handshake_);
+        if (message) {
+            beforeStatement_.insert_or_assign(message->kind(), before);
+        }
+        return message;
+    }
+
     DisplayHandshake handshake_;
     std::vector<FormatOffer> formatOffers_;
     BC7Share bc7_;

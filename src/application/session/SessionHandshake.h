@@ -1,6 +1,8 @@
 #pragma once
 
+#include "core/camera/CameraAvailability.h"
 #include "core/display/DisplayPanel.h"
+#include "core/input/StageRect.h"
 #include "core/input/CursorPresence.h"
 #include "core/input/DesktopInputEvent.h"
 #include "core/input/KeyboardMouseWindowFacts.h"
@@ -11,10 +13,12 @@
 #include "core/session/PeerFarewell.h"
 #include "core/stream/StreamProfile.h"
 #include "core/session/Permissions.h"
+#include "core/sound/DisplayMicrophoneAvailability.h"
 #include "core/sound/DisplaySoundState.h"
 #include "core/sound/DisplayVolumeKeeper.h"
 #include "core/sound/SoundVolume.h"
 #include "core/time/MonotonicInstant.h"
+#include "core/wake/HardwareAddress.h"
 #include "ports/identity/ConnectionIdentity.h"
 #include "wire/control/ControlMessage.h"
 #include "wire/control/SpeedTestMessages.h"
@@ -92,6 +96,8 @@ struct SharedFeatures {
     bool clipboard = false;
     bool secureScreen = false;
     bool closeApp = false;
+    /// The computer may be told how to wake this machine.
+    bool power = false;
 
     friend bool operator==(const SharedFeatures&, const SharedFeatures&) = default;
 };
@@ -122,6 +128,25 @@ public:
     /// before the greeting or while the computer's files key is unknown). Recorded as stated until
     /// `statementNotSent` takes it back.
     virtual std::optional<wire::ControlMessage> filesStatement(bool) { return std::nullopt; }
+    /// The statement of this machine's microphone (its availability, and whether its permission
+    /// prompt holds the pictures) when it differs from the one stated; none before the greeting or
+    /// without the microphone agreed. Recorded as stated until `statementNotSent`.
+    virtual std::optional<wire::ControlMessage> microphoneStatement(DisplayMicrophoneAvailability, bool) {
+        return std::nullopt;
+    }
+    /// The same for this machine's camera.
+    virtual std::optional<wire::ControlMessage> cameraStatement(const DisplayCameraAvailability&, bool) {
+        return std::nullopt;
+    }
+    /// The hardware addresses and wake-call port that wake this machine, when the list is not empty
+    /// and differs from the one stated; none before the greeting or without power agreed.
+    virtual std::optional<wire::ControlMessage> wakeAddressesStatement(const std::vector<HardwareAddress>&,
+                                                                       std::optional<std::uint16_t>) {
+        return std::nullopt;
+    }
+    /// Where the computer's picture is placed on the stage, when it differs from the placement
+    /// stated (or none was); none before the greeting or without picture in picture agreed.
+    virtual std::optional<wire::ControlMessage> placementStatement(StagePlacement) { return std::nullopt; }
     /// The last statement of `kind` could not be sent: it is not known to the computer, and the
     /// next statement of that kind says it again.
     virtual void statementNotSent(wire::MessageKind) {}
@@ -147,6 +172,8 @@ public:
     virtual std::optional<wire::WireSleepReason> computerSleepReason() const = 0;
     /// The refusal sent to a computer whose protocol range this display does not meet.
     virtual wire::ControlMessage incompatibleRefusal() const = 0;
+    /// The computer is refused only because its connection is plain where encryption is required.
+    virtual bool refusesOnlyForBeingPlain() const { return false; }
     /// The refusal message for a stream this display does not take.
     virtual wire::ControlMessage unsupportedStreamRefusal() const = 0;
     /// The largest frame body the formats and block video last stated on the connection allow; none

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "core/camera/CameraAvailability.h"
 #include "core/identity/Identifier.h"
+#include "core/input/StageRect.h"
 #include "core/peer/RememberedPeer.h"
 #include "core/session/DisplaySessionAction.h"
 #include "core/session/DisplaySessionEvent.h"
+#include "core/sound/DisplayMicrophoneAvailability.h"
 #include "core/sound/SoundVolume.h"
 #include "application/session/SessionStatus.h"
 
@@ -53,6 +56,8 @@ public:
     virtual bool otherComputerAwaitsFirstFrame(InstallationID self) const = 0;
     /// How many computers on the stage show a picture (connected, or lost with the picture kept).
     virtual std::int64_t computersShowingPicture() const = 0;
+    /// Where the computer's picture is placed; full screen while the board has no placement for it.
+    virtual StagePlacement placement(InstallationID computer) const = 0;
 };
 
 /// Computer wake as one session uses it.
@@ -112,6 +117,10 @@ public:
     virtual asio::awaitable<void> listen(std::shared_ptr<MicrophoneSender> sender, InstallationID computer,
                                          bool away) = 0;
     virtual asio::awaitable<void> setAway(std::shared_ptr<MicrophoneSender> sender, bool away) = 0;
+    /// What the microphone is now, as computers are told it; read from any task.
+    virtual DisplayMicrophoneAvailability microphoneAvailability() const = 0;
+    /// The microphone's permission prompt holds the computers' pictures.
+    virtual bool microphoneHoldsPictures() const = 0;
 };
 
 /// The camera hub: lends this machine's camera to computers.
@@ -119,6 +128,10 @@ class SessionCameraHub : public SessionDeviceHub {
 public:
     /// Streams the camera over the computer's camera connection.
     virtual asio::awaitable<void> listen(std::shared_ptr<CameraSender> sender, InstallationID computer) = 0;
+    /// What the camera is now, as computers are told it; none until it is known. Read from any task.
+    virtual std::optional<DisplayCameraAvailability> cameraAvailability() const = 0;
+    /// The camera's permission prompt holds the computers' pictures.
+    virtual bool cameraHoldsPictures() const = 0;
 };
 
 /// Serves this machine's shared files to approved computers.

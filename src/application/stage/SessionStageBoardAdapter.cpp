@@ -49,4 +49,10 @@ std::int64_t SessionStageBoardAdapter::computersShowingPicture() const {
     return board_.states.value().computersShowingPicture();
 }
 
+StagePlacement SessionStageBoardAdapter::placement(InstallationID computer) const {
+    const auto placements = board_.placements.value();
+    const auto found = placements.find(computer);
+    return found == placements.end() ? StagePlacement::fullScreen : found->second;
+}
+
 } // namespace ov

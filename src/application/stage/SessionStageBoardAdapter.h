@@ -17,6 +17,7 @@ public:
     bool otherComputerHasSurface(InstallationID self) const override;
     bool otherComputerAwaitsFirstFrame(InstallationID self) const override;
     std::int64_t computersShowingPicture() const override;
+    StagePlacement placement(InstallationID computer) const override;
 
     /// The board entry of a session's status; facts the session does not state keep their defaults.
     static DisplaySessionStatus boardStatus(InstallationID computer, const SessionStatus& status);

@@ -270,7 +270,7 @@ void DisplaySoundPipeline::play(const wire::SoundPacketHeader& header, wire::Sou
     constexpr auto largestFrame = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
     DisplaySoundArrival arrival;
     arrival.facts.generation = SoundStreamGeneration(header.generation);
-    arrival.facts.sequence = SoundSequenceNumber(header.sequence);
+    arrival.facts.sequence = SoundSequenceNumber{header.sequence};
     arrival.facts.firstFrame = static_cast<std::int64_t>(std::min(header.firstFrameIndex, largestFrame));
     arrival.facts.frames = static_cast<int>(header.frameCount);
     arrival.facts.isSilence = flags.contains(wire::SoundPacketFlags::silence());

@@ -189,7 +189,7 @@ std::int32_t SecretFileKeychain::remove(const KeychainQuery& query) const {
 
 void SecretFileKeychain::removeAbandonedWrites(const std::string& service) const {
     if (folder_) {
-        privateFiles::removeTemporaries(*folder_ / fileName(service), std::nullopt, privateFiles::abandonedTemporaryAge);
+        privateFiles::removeTemporaries(*folder_ / fileName(service), std::nullopt);
     }
 }
 

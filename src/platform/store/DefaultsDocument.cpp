@@ -68,7 +68,7 @@ std::shared_ptr<DefaultsDocument> DefaultsDocument::shared(const std::filesystem
 }
 
 DefaultsDocument::DefaultsDocument(std::filesystem::path file) : file_(std::move(file)) {
-    privateFiles::removeTemporaries(file_.parent_path(), file_.filename().string(), privateFiles::abandonedTemporaryAge);
+    privateFiles::removeTemporaries(file_.parent_path(), file_.filename().string());
 }
 
 std::optional<nlohmann::json> DefaultsDocument::object(std::string_view key) {

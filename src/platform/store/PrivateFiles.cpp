@@ -7,9 +7,9 @@
 #include <string>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <stdlib.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 namespace ov::privateFiles {
@@ -30,6 +30,12 @@ public:
     Descriptor& operator=(const Descriptor&) = delete;
     int get() const noexcept { return fd_; }
     int release() noexcept { return std::exchange(fd_, -1); }
+    void reset(int fd) noexcept {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+        fd_ = fd;
+    }
 
 private:
     int fd_;
@@ -90,24 +96,60 @@ void syncFolder(const std::filesystem::path& folder) {
     }
 }
 
-// A complete 0600 temporary file beside `file`, on disk; its path, or the error.
-std::error_code writeTemporary(const std::filesystem::path& file, std::span<const std::uint8_t> bytes,
-                               std::string& temporaryPath) {
-    temporaryPath = (file.parent_path() / ("." + file.filename().string() + ".XXXXXX")).string();
-    Descriptor temporary(::mkostemp(temporaryPath.data(), O_CLOEXEC));
-    if (temporary.get() < 0) {
-        return lastError();
+/// A temporary file beside its target, held under an exclusive lock from the moment it is known to
+/// be ours until it is renamed or removed: `removeTemporaries` takes only temporaries whose lock
+/// it can get, so a write at work in any process is never taken for one a crash abandoned.
+struct LockedTemporary {
+    std::string path;
+    Descriptor descriptor{-1};
+};
+
+/// Makes the locked temporary. Between `mkostemp` and `flock` a cleaner may have removed the new
+/// name (it was not locked yet); the name is checked to be still ours under the lock, and made
+/// afresh when it is not.
+std::error_code makeTemporary(const std::filesystem::path& file, LockedTemporary& temporary) {
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        std::string path = (file.parent_path() / ("." + file.filename().string() + ".XXXXXX")).string();
+        Descriptor fd(::mkostemp(path.data(), O_CLOEXEC));
+        if (fd.get() < 0) {
+            return lastError();
+        }
+        while (::flock(fd.get(), LOCK_EX) != 0) {
+            if (errno != EINTR) {
+                const auto error = lastError();
+                ::unlink(path.c_str());
+                return error;
+            }
+        }
+        struct stat opened {};
+        struct stat named {};
+        if (::fstat(fd.get(), &opened) == 0 && ::lstat(path.c_str(), &named) == 0 && opened.st_dev == named.st_dev &&
+            opened.st_ino == named.st_ino) {
+            temporary.path = std::move(path);
+            temporary.descriptor.reset(fd.release());
+            return {};
+        }
     }
+    return {EAGAIN, std::generic_category()};
+}
+
+// A complete 0600 temporary file beside `file`, on disk and still locked.
+std::error_code writeTemporary(const std::filesystem::path& file, std::span<const std::uint8_t> bytes,
+                               LockedTemporary& temporary) {
+    if (auto error = makeTemporary(file, temporary)) {
+        return error;
+    }
+    const int fd = temporary.descriptor.get();
     auto fail = [&](std::error_code error) {
-        ::unlink(temporaryPath.c_str());
+        ::unlink(temporary.path.c_str());
         return error;
     };
-    if (::fchmod(temporary.get(), 0600) != 0) {
+    if (::fchmod(fd, 0600) != 0) {
         return fail(lastError());
     }
     std::size_t written = 0;
     while (written < bytes.size()) {
-        const auto result = ::write(temporary.get(), bytes.data() + written, bytes.size() - written);
+        const auto result = ::write(fd, bytes.data() + written, bytes.size() - written);
         if (result < 0) {
             if (errno == EINTR) {
                 continue;
@@ -116,10 +158,7 @@ std::error_code writeTemporary(const std::filesystem::path& file, std::span<cons
         }
         written += static_cast<std::size_t>(result);
     }
-    if (::fsync(temporary.get()) != 0) {
-        return fail(lastError());
-    }
-    if (::close(temporary.release()) != 0) {
+    if (::fsync(fd) != 0) {
         return fail(lastError());
     }
     return {};
@@ -128,13 +167,13 @@ std::error_code writeTemporary(const std::filesystem::path& file, std::span<cons
 } // namespace
 
 std::error_code replaceFile(const std::filesystem::path& file, std::span<const std::uint8_t> bytes) {
-    std::string temporary;
+    LockedTemporary temporary;
     if (auto error = writeTemporary(file, bytes, temporary)) {
         return error;
     }
-    if (::rename(temporary.c_str(), file.c_str()) != 0) {
+    if (::rename(temporary.path.c_str(), file.c_str()) != 0) {
         const auto error = lastError();
-        ::unlink(temporary.c_str());
+        ::unlink(temporary.path.c_str());
         return error;
     }
     // The rename itself survives a crash only once the folder is on disk.
@@ -143,14 +182,14 @@ std::error_code replaceFile(const std::filesystem::path& file, std::span<const s
 }
 
 std::error_code createFile(const std::filesystem::path& file, std::span<const std::uint8_t> bytes) {
-    std::string temporary;
+    LockedTemporary temporary;
     if (auto error = writeTemporary(file, bytes, temporary)) {
         return error;
     }
     // A hard link never replaces an existing name: the file appears whole, or not at all.
-    const int linked = ::link(temporary.c_str(), file.c_str());
+    const int linked = ::link(temporary.path.c_str(), file.c_str());
     const auto error = linked == 0 ? std::error_code() : lastError();
-    ::unlink(temporary.c_str());
+    ::unlink(temporary.path.c_str());
     if (!error) {
         syncFolder(file.parent_path());
     }
@@ -215,22 +254,33 @@ bool isTemporaryName(std::string_view name, std::optional<std::string_view> file
     return !file || name.substr(1, name.size() - 1 - suffix) == *file;
 }
 
-void removeTemporaries(const std::filesystem::path& folder, std::optional<std::string_view> file,
-                       std::chrono::seconds age) {
+void removeTemporaries(const std::filesystem::path& folder, std::optional<std::string_view> file) {
     std::error_code error;
     std::filesystem::directory_iterator entries(folder, error);
     if (error) {
         return;
     }
-    struct timespec now {};
-    ::clock_gettime(CLOCK_REALTIME, &now);
     for (const auto& entry : entries) {
         const auto name = entry.path().filename().string();
-        struct stat status {};
-        if (!isTemporaryName(name, file) || ::lstat(entry.path().c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
+        if (!isTemporaryName(name, file)) {
             continue;
         }
-        if (status.st_mtim.tv_sec <= now.tv_sec - age.count()) {
+        Descriptor fd(::open(entry.path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat opened {};
+        if (fd.get() < 0 || ::fstat(fd.get(), &opened) != 0 || !S_ISREG(opened.st_mode) ||
+            opened.st_uid != ::geteuid()) {
+            continue;
+        }
+        // A writer holds its temporary locked until it is renamed or removed: a lock taken here
+        // means nobody writes it any more.
+        if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+            continue;
+        }
+        // Removed only when the name still is the file locked (a writer that finished in the
+        // meantime renamed it away).
+        struct stat named {};
+        if (::lstat(entry.path().c_str(), &named) == 0 && named.st_dev == opened.st_dev &&
+            named.st_ino == opened.st_ino) {
             ::unlink(entry.path().c_str());
         }
     }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -38,14 +37,12 @@ ReadResult readFile(const std::filesystem::path& file, std::size_t limit);
 /// folder: "." + the file's name + "." + six letters or digits; beside `file` alone when given.
 bool isTemporaryName(std::string_view name, std::optional<std::string_view> file = std::nullopt);
 
-/// Removes the temporary files in `folder` (those of `file` alone when given) last changed at least
-/// `age` ago. A write cut short by a crash leaves one behind, holding what was being written; a
-/// younger one may be another process's write in progress. Symbolic links and folders are left.
-void removeTemporaries(const std::filesystem::path& folder, std::optional<std::string_view> file,
-                       std::chrono::seconds age);
-
-/// The age after which the stores take a temporary file for one a crash abandoned.
-inline constexpr std::chrono::seconds abandonedTemporaryAge{60};
+/// Removes the temporary files of this user's in `folder` (those of `file` alone when given) that
+/// no write is at work on. A write cut short by a crash leaves one behind, holding what was being
+/// written; every write holds its temporary under an exclusive lock (`flock`) until it is renamed
+/// or removed, so one that is locked belongs to a write still at work, in this process or another,
+/// and stays. Symbolic links and folders are left.
+void removeTemporaries(const std::filesystem::path& folder, std::optional<std::string_view> file);
 
 /// "<what>: <path>: <reason>" for log lines.
 std::string describe(std::string_view what, const std::filesystem::path& path, std::error_code error);

@@ -33,7 +33,31 @@ void FakePeerConnection::send(const wire::ControlMessage& message) { admitSend(m
 
 void FakePeerConnection::sendFinal(const wire::ControlMessage& message, std::move_only_function<void()> processed) {
     admitSend(message);
+    {
+        const std::lock_guard lock(mutex_);
+        if (holdsFinalWrites_) {
+            heldFinalWrites_.push_back(std::move(processed));
+            return;
+        }
+    }
     asio::post(queue_, std::move(processed));
+}
+
+void FakePeerConnection::holdFinalWrites() {
+    const std::lock_guard lock(mutex_);
+    holdsFinalWrites_ = true;
+}
+
+void FakePeerConnection::releaseFinalWrites() {
+    std::vector<std::move_only_function<void()>> held;
+    {
+        const std::lock_guard lock(mutex_);
+        holdsFinalWrites_ = false;
+        held = std::exchange(heldFinalWrites_, {});
+    }
+    for (auto& processed : held) {
+        asio::post(queue_, std::move(processed));
+    }
 }
 
 void FakePeerConnection::close(ConnectionCloseReason reason) {

@@ -46,6 +46,10 @@ public:
     void breakWire(wire::WireError error);
     /// The next send fails to encode.
     void failNextEncoding() { failNextEncoding_ = true; }
+    /// From now on final messages stay unwritten (their `processed` waits) until `releaseFinalWrites`,
+    /// as on a connection whose peer stopped reading.
+    void holdFinalWrites();
+    void releaseFinalWrites();
     /// Called with every message that was queued.
     void onSend(std::function<void(const wire::ControlMessage&)> observer) { sendObserver_ = std::move(observer); }
 
@@ -69,6 +73,8 @@ private:
     std::optional<ConnectionClosureCause> closure_;
     bool viable_ = true;
     bool failNextEncoding_ = false;
+    bool holdsFinalWrites_ = false;
+    std::vector<std::move_only_function<void()>> heldFinalWrites_;
     int sent_ = 0;
     std::function<void(const wire::ControlMessage&)> sendObserver_;
 };

@@ -35,7 +35,13 @@ void StageQuitPrompt::ask(const StageQuitState& texts, std::function<void()> log
 }
 
 void StageQuitPrompt::follow(const std::optional<StageQuitState>& texts) {
-    if (!shown_ || !texts || *texts == *shown_) {
+    if (!shown_ || texts == shown_) {
+        return;
+    }
+    // No texts: quitting needs no confirmation any more (the last picture has gone), so the quit
+    // the user asked for goes ahead.
+    if (!texts) {
+        finish(true);
         return;
     }
     shown_ = texts;

@@ -31,16 +31,17 @@ public:
 };
 
 /// The quit confirmation: one panel however many quits wait for it, every waiter getting the same
-/// answer. The answer is only ever what the user chose, what a quit of another origin implies
-/// (quit) or the stage closing (no quit): when the confirmation's texts go away while the panel is
-/// up, the panel stays with its last texts until the user answers. Main thread only.
+/// answer. The answer is what the user chose, what a quit of another origin implies (quit), the
+/// stage closing (no quit), or quit when the confirmation's texts go away while the panel is up
+/// (nothing is left that called for asking). Main thread only.
 class StageQuitPrompt : public std::enable_shared_from_this<StageQuitPrompt> {
 public:
     explicit StageQuitPrompt(StageQuitPanelHost& host) : host_(host) {}
 
     /// Asks, or joins the question that is up; `answer` gets true to quit.
     void ask(const StageQuitState& texts, std::function<void()> logOut, std::function<void(bool)> answer);
-    /// Follows the view state's confirmation texts while a panel is up.
+    /// Follows the view state's confirmation texts while a panel is up: new texts replace the shown
+    /// ones, no texts answer the question with "quit".
     void follow(const std::optional<StageQuitState>& texts);
     /// Answers an open question with "quit".
     void answerQuit() { finish(true); }

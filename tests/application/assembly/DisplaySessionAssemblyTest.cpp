@@ -80,6 +80,18 @@ TEST(RoutedSessionInputs, EachRegistryInputBecomesTheSessionInputOfTheSameFact) 
 
     auto sharing = RoutedDisplaySession::sessionInput({R::FilesSharingChanged{}});
     EXPECT_TRUE(sharing && std::holds_alternative<I::FilesSharingChanged>(*sharing));
+
+    // The facts the session reads again from their holders when told they changed.
+    auto consent = RoutedDisplaySession::sessionInput({R::SoundConsentChanged{}});
+    EXPECT_TRUE(consent && std::holds_alternative<I::SoundConsentChanged>(*consent));
+    auto camera = RoutedDisplaySession::sessionInput({R::CameraAvailabilityChanged{}});
+    EXPECT_TRUE(camera && std::holds_alternative<I::CameraAvailabilityChanged>(*camera));
+    auto placement = RoutedDisplaySession::sessionInput({R::PlacementChanged{}});
+    EXPECT_TRUE(placement && std::holds_alternative<I::PlacementChanged>(*placement));
+    const std::vector<HardwareAddress> addresses{*HardwareAddress::fromText("02:00:00:00:00:01")};
+    auto wake = RoutedDisplaySession::sessionInput({R::WakeAddressesChanged{addresses}});
+    ASSERT_TRUE(wake && std::holds_alternative<I::WakeAddressesChanged>(*wake));
+    EXPECT_EQ(std::get<I::WakeAddressesChanged>(*wake).addresses, addresses);
 }
 
 TEST(RoutedSessionHandshake, TheSessionGoesOnOfferingWhatAdmissionOffered) {

@@ -10,7 +10,10 @@
 #include "core/concurrency/VirtualClock.h"
 #include "core/logging/testing/RecordingLogSink.h"
 #include "ports/stage/StageSurface.h"
+#include "application/devices/DeviceConsents.h"
+#include "ports/power/WakePorts.h"
 #include "ports/testing/FakeDisplayPeerConnection.h"
+#include "ports/testing/FakePowerService.h"
 
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
@@ -26,7 +29,9 @@ public:
     bool otherComputerHasSurface(InstallationID) const override { return false; }
     bool otherComputerAwaitsFirstFrame(InstallationID) const override { return false; }
     std::int64_t computersShowingPicture() const override { return 0; }
+    StagePlacement placement(InstallationID) const override { return placed; }
     std::vector<SessionStatus> statuses;
+    StagePlacement placed = StagePlacement::fullScreen;
 };
 
 class RoutedTestActivities final : public SessionPowerActivities {
@@ -52,9 +57,38 @@ public:
     }
 };
 
+/// This machine's microphone and camera as the hubs tell them, set by the test.
+class RoutedTestDevices final : public SessionMicrophoneHub, public SessionCameraHub {
+public:
+    asio::awaitable<void> withdraw(InstallationID) override { co_return; }
+    asio::awaitable<void> ask(InstallationID) override { co_return; }
+    asio::awaitable<void> listen(std::shared_ptr<MicrophoneSender>, InstallationID, bool) override { co_return; }
+    asio::awaitable<void> setAway(std::shared_ptr<MicrophoneSender>, bool) override { co_return; }
+    asio::awaitable<void> listen(std::shared_ptr<CameraSender>, InstallationID) override { co_return; }
+    DisplayMicrophoneAvailability microphoneAvailability() const override { return microphone; }
+    bool microphoneHoldsPictures() const override { return false; }
+    std::optional<DisplayCameraAvailability> cameraAvailability() const override { return camera; }
+    bool cameraHoldsPictures() const override { return cameraHolds; }
+
+    DisplayMicrophoneAvailability microphone = DisplayMicrophoneAvailability::ready;
+    std::optional<DisplayCameraAvailability> camera = DisplayCameraAvailability::of(DisplayCameraAvailability::Kind::noCamera);
+    bool cameraHolds = false;
+};
+
+class RoutedTestWake final : public WakeReception {
+public:
+    asio::awaitable<std::vector<HardwareAddress>> wakeAddresses() override { co_return addresses; }
+    asio::awaitable<std::vector<PeerIPAddress>> wakeHosts() override { co_return std::vector<PeerIPAddress>{}; }
+    std::optional<std::uint16_t> openWakeCallPort() override { return 9; }
+    AsyncQueue<std::vector<std::uint8_t>> wakeCalls() override { return {}; }
+    std::vector<HardwareAddress> addresses{*HardwareAddress::fromText("02:00:00:00:00:01")};
+};
+
 class RoutedDisplaySessionTest : public ::testing::Test {
 protected:
-    RoutedDisplaySessionTest() {
+    RoutedDisplaySessionTest() { maker = makeDisplaySessionMaker(baseAssembly()); }
+
+    DisplaySessionAssembly baseAssembly() {
         DisplaySessionAssembly assembly;
         assembly.executor = step.executor();
         assembly.environment.build = BuildVersions{AppVersion{MarketingVersion(1, 2, 0), 42},
@@ -64,7 +98,7 @@ protected:
         assembly.environment.surfaces = std::make_shared<RoutedTestStage>();
         assembly.board = board;
         assembly.activities = std::make_shared<RoutedTestActivities>();
-        maker = makeDisplaySessionMaker(std::move(assembly));
+        return assembly;
     }
 
     ~RoutedDisplaySessionTest() override {
@@ -78,8 +112,9 @@ protected:
         }
     }
 
-    /// A greeted connection of the computer, as the registry routes it.
-    RoutedConnection greetedConnection() {
+    /// A greeted connection of the computer, as the registry routes it; `features` are offered by
+    /// the display and asked for by the computer.
+    RoutedConnection greetedConnection(const std::vector<std::string>& features = {}) {
         const auto id = ConnectionID(Uuid::random());
         peer = std::make_shared<testing::FakeDisplayPeerConnection>(step.executor(), testing::FakePeerConnection::Facts{});
         peer->onSend([this](const wire::ControlMessage& message) { sent.push_back(message); });
@@ -88,7 +123,18 @@ protected:
         handshake.local.name = "Display";
         handshake.local.protocolVersions = *ProtocolVersionRange::make(ProtocolVersion{3}, ProtocolVersion{1});
         handshake.linkView = LinkKind::ethernet;
+        for (const auto& feature : features) {
+            auto& offers = handshake.offers;
+            for (auto [name, offer] : {std::pair{"sound", &offers.sound}, std::pair{"microphone", &offers.microphone},
+                                       std::pair{"camera", &offers.camera}, std::pair{"power", &offers.power},
+                                       std::pair{"pictureInPicture", &offers.pictureInPicture}}) {
+                if (feature == name) {
+                    *offer = true;
+                }
+            }
+        }
         wire::ComputerGreeting greeting;
+        greeting.offeredFeatures = features;
         greeting.identity.installation = computer.uuid();
         greeting.identity.name = "Computer";
         greeting.identity.appVersion = "1.2";
@@ -97,6 +143,14 @@ protected:
         greeting.linkClass = wire::WireLinkClass::ethernet;
         return RoutedConnection{id, peer, handshake, wire::ControlMessage(greeting),
                                 std::make_shared<LockedValue<MonotonicInstant>>(clock->now()), clock->now()};
+    }
+
+    std::vector<std::string> sentKinds() {
+        std::vector<std::string> kinds;
+        for (const auto& message : std::exchange(sent, {})) {
+            kinds.emplace_back(wire::toToken(message.kind()));
+        }
+        return kinds;
     }
 
     template <class T>
@@ -163,6 +217,100 @@ TEST_F(RoutedDisplaySessionTest, QuittingSaysGoodbyeWithTheRegistrysCauseAndRepo
         routed->finishInputs();
         step.runReady();
     }
+}
+
+TEST_F(RoutedDisplaySessionTest, AfterTheGreetingEveryStandingFactIsStatedInOrderAndEachChangeIsStatedAgain) {
+    auto assembly = baseAssembly();
+    auto devices = std::make_shared<RoutedTestDevices>();
+    auto wake = std::make_shared<RoutedTestWake>();
+    auto power = std::make_shared<testing::FakePowerService>();
+    power->setConsoleState(ConsoleState{true, true});
+    assembly.environment.microphone = devices;
+    assembly.environment.camera = devices;
+    assembly.environment.wakeReception = wake;
+    assembly.environment.power = power;
+    board->placed = StagePlacement::pictureInPicture;
+    RoutedSessionSeed seed{computer, CableState::none(), PanelBrightness(400'000), SoundOutput::none(), nullptr};
+    routed = makeDisplaySessionMaker(std::move(assembly))(std::move(seed));
+    asio::co_spawn(step.executor(), routed->start(), asio::detached);
+    routed->post({RoutedSessionInput::Away{true}});
+    step.runReady();
+    ASSERT_TRUE(routed->bind(greetedConnection({"sound", "microphone", "camera", "power", "pictureInPicture"})));
+    step.runReady();
+    const std::vector<std::string> standing{"displayGreeting", "lockState",   "brightnessState",
+                                            "soundState",      "soundVolumeState", "microphoneState",
+                                            "cameraState",     "sleepNotice", "wakeAddresses",
+                                            "stagePresentationState"};
+    EXPECT_EQ(sentKinds(), standing);
+    EXPECT_TRUE(log->contains("1 wake addresses sent on "));
+
+    // Each change is told once, on its own; a change to the same value tells nothing.
+    using R = RoutedSessionInput;
+    struct Change {
+        const char* what;
+        std::function<void()> make;
+        RoutedSessionInput input;
+        std::vector<std::string> told;
+    };
+    const std::vector<Change> changes{
+        {"the placement", [&] { board->placed = StagePlacement::fullScreen; }, {R::PlacementChanged{}},
+         {"stagePresentationState"}},
+        {"the same placement", [] {}, {R::PlacementChanged{}}, {}},
+        {"the camera's prompt", [&] { devices->cameraHolds = true; }, {R::CameraAvailabilityChanged{}},
+         {"cameraState"}},
+        {"the wake addresses",
+         [] {},
+         {R::WakeAddressesChanged{{*HardwareAddress::fromText("02:00:00:00:00:02")}}},
+         {"wakeAddresses"}},
+        {"no wake addresses", [] {}, {R::WakeAddressesChanged{{}}}, {}},
+    };
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.what);
+        change.make();
+        routed->post(change.input);
+        step.runReady();
+        EXPECT_EQ(sentKinds(), change.told);
+    }
+    // The microphone's change reaches the session as a session input of its own.
+    devices->microphone = DisplayMicrophoneAvailability::turnedOff;
+    auto* display = dynamic_cast<RoutedDisplaySession*>(routed.get());
+    ASSERT_NE(display, nullptr);
+    display->session()->mailbox()->yield(SessionInputs::MicrophoneChanged{});
+    step.runReady();
+    EXPECT_EQ(sentKinds(), std::vector<std::string>{"microphoneState"});
+}
+
+/// The device-wide switches, sound among them until the test turns it off.
+class RoutedTestConsents final : public DeviceConsentState {
+public:
+    DeviceConsents consents() const override { return value; }
+    AsyncQueue<DeviceConsents> consentUpdates() override { return {}; }
+    DeviceConsents value{{ConsentFeature::sound}, {}, {}, {}};
+};
+
+TEST_F(RoutedDisplaySessionTest, SoundTheDeviceSwitchTurnedOffIsToldTurnedOffAndNotPlayed) {
+    auto assembly = baseAssembly();
+    auto consents = std::make_shared<RoutedTestConsents>();
+    assembly.environment.consent = consents;
+    RoutedSessionSeed seed{computer, CableState::none(), std::nullopt, SoundOutput::none(), nullptr};
+    routed = makeDisplaySessionMaker(std::move(assembly))(std::move(seed));
+    asio::co_spawn(step.executor(), routed->start(), asio::detached);
+    step.runReady();
+    ASSERT_TRUE(routed->bind(greetedConnection({"sound"})));
+    step.runReady();
+    ASSERT_EQ(sentOfKind<wire::SoundState>().size(), 1U);
+    const auto ready = sentOfKind<wire::SoundState>().back();
+    sent.clear();
+
+    consents->value = DeviceConsents{};
+    routed->post({RoutedSessionInput::SoundConsentChanged{}});
+    step.runReady();
+    ASSERT_EQ(sentOfKind<wire::SoundState>().size(), 1U) << "told once";
+    EXPECT_NE(sentOfKind<wire::SoundState>().back(), ready);
+    EXPECT_EQ(sentOfKind<wire::SoundState>().back().playback, wire::WireSoundPlayback::turnedOff);
+    routed->post({RoutedSessionInput::SoundConsentChanged{}});
+    step.runReady();
+    EXPECT_EQ(sentOfKind<wire::SoundState>().size(), 1U) << "nothing new";
 }
 
 } // namespace

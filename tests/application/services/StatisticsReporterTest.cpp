@@ -156,6 +156,38 @@ TEST_F(StatisticsReporterTest, LinesWithoutAQualityOrPeerLogButShowNothing) {
     EXPECT_EQ(information.watches, std::vector<bool>{true});
 }
 
+TEST_F(StatisticsReporterTest, EveryWindowTheMicrophoneAndCameraHubsCloseIsOneLineOfItsOwn) {
+    reporter->stop();
+    step.runReady();
+    DisplayMicrophoneStatistics microphone;
+    microphone.listeners = 1;
+    microphone.packets = 500;
+    DisplayCameraStatistics camera;
+    camera.captured = 150;
+    DisplayCameraStatistics otherCamera;
+    otherCamera.sent = 3;
+    int closings = 0;
+    MicrophoneStatisticsSource microphones([&]() -> asio::awaitable<std::vector<DisplayMicrophoneStatistics>> {
+        ++closings;
+        co_return std::vector<DisplayMicrophoneStatistics>{microphone};
+    });
+    CameraStatisticsSource cameras([&]() -> asio::awaitable<std::vector<DisplayCameraStatistics>> {
+        co_return std::vector<DisplayCameraStatistics>{camera, otherCamera};
+    });
+    CameraStatisticsSource quiet([]() -> asio::awaitable<std::vector<DisplayCameraStatistics>> {
+        co_return std::vector<DisplayCameraStatistics>{};
+    });
+    reporter = std::make_unique<StatisticsReporter>(step.executor(), clock, information, sessions,
+                                                    std::vector<SoundDiagnosticsSource*>{&microphones, &cameras, &quiet},
+                                                    log);
+    step.runReady();
+    advanceSeconds(5);
+    EXPECT_EQ(closings, 1);
+    EXPECT_EQ(statisticsLog(), (std::vector<std::string>{microphone.logLine(), camera.logLine(), otherCamera.logLine()}));
+    auto readouts = reporter->overlayReadouts();
+    EXPECT_EQ(takeReady(step, readouts).values, std::vector<Readouts>{Readouts{}}) << "no computer's overlay shows them";
+}
+
 TEST_F(StatisticsReporterTest, OnlyIdlePicturesTurnTheWatchOff) {
     sessions.batches.push_back({pictureLine(QualityLevel::low, true)});
     sessions.batches.push_back({pictureLine(QualityLevel::low, false)});

@@ -57,6 +57,10 @@ public:
     void post(std::vector<DesktopInputEvent> events, InstallationID, ConnectionID) override {
         transcript_.add("desktop input posted: " + std::to_string(events.size()));
     }
+    DisplayMicrophoneAvailability microphoneAvailability() const override { return DisplayMicrophoneAvailability::ready; }
+    bool microphoneHoldsPictures() const override { return false; }
+    std::optional<DisplayCameraAvailability> cameraAvailability() const override { return std::nullopt; }
+    bool cameraHoldsPictures() const override { return false; }
 
 private:
     SessionTranscript& transcript_;

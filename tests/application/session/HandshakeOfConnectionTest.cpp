@@ -48,7 +48,8 @@ TEST_F(SessionWithDisplayHandshake, FileSharingIsStatedAfterTheSoundAndAgainOnly
     std::vector<wire::FilesSharingState> stated;
     auto peer = connectWithHandshake(1, wire::SecurityPublicKey{});
     EXPECT_THAT(transcript(), ElementsAre("panel awake held", "surface opened", "C1 > displayGreeting",
-                                          "C1 > soundState", "C1 > soundVolumeState", "C1 > filesSharingState"));
+                                          "C1 > soundState", "C1 > soundVolumeState", "C1 > filesSharingState",
+                                          "C1 > stagePresentationState"));
     peer->onSend([&](const wire::ControlMessage& m) {
         lines.add("C1 > " + std::string(wire::toToken(m.kind())));
         if (const auto* state = m.as<wire::FilesSharingState>()) {
@@ -89,7 +90,8 @@ TEST_F(SessionWithDisplayHandshake, AComputerWithoutAFilesKeyIsNotToldOfFileShar
     startSession();
     connectWithHandshake(1);
     EXPECT_THAT(transcript(), ElementsAre("panel awake held", "surface opened", "C1 > displayGreeting",
-                                          "C1 > soundState", "C1 > soundVolumeState"));
+                                          "C1 > soundState", "C1 > soundVolumeState",
+                                          "C1 > stagePresentationState"));
     yield(SessionInputs::FilesSharingChanged{});
     run();
     EXPECT_THAT(transcript(), ElementsAre());
@@ -99,7 +101,8 @@ TEST_F(SessionWithDisplayHandshake, GreetsStatesItsGreetingAndEndsOnTheComputers
     startSession();
     auto peer = connectWithHandshake(1);
     EXPECT_THAT(transcript(), ElementsAre("panel awake held", "surface opened", "C1 > displayGreeting",
-                                          "C1 > soundState", "C1 > soundVolumeState"));
+                                          "C1 > soundState", "C1 > soundVolumeState",
+                                          "C1 > stagePresentationState"));
     ASSERT_TRUE(session->state().computer.has_value());
     EXPECT_EQ(session->state().computer->name, "Laptop");
     EXPECT_TRUE(session->state().isConnecting());
@@ -122,7 +125,8 @@ TEST_F(SessionWithDisplayHandshake, SoundOutputChangesAreStatedOnceAndAStatement
     auto peer = connectWithHandshake(1);
     // The greeting is followed by the sound the display has (none yet).
     EXPECT_THAT(transcript(), ElementsAre("panel awake held", "surface opened", "C1 > displayGreeting",
-                                          "C1 > soundState", "C1 > soundVolumeState"));
+                                          "C1 > soundState", "C1 > soundVolumeState",
+                                          "C1 > stagePresentationState"));
 
     yield(SessionInputs::SoundOutputChanged{sessionSoundOutput(SoundOutputClass::headphones)});
     run();
@@ -215,7 +219,8 @@ TEST_F(SessionWithDisplayHandshake, AGreetingThatCouldNotBeSentIsStatedAgainWith
     yield(SessionInputs::FirstFrameShownOnStage{});
     run();
     EXPECT_TRUE(adapter->hasStated());
-    EXPECT_THAT(transcript(), ElementsAre("C1 > displayGreeting", "C1 > soundState", "C1 > soundVolumeState"));
+    EXPECT_THAT(transcript(), ElementsAre("C1 > displayGreeting", "C1 > soundState", "C1 > soundVolumeState",
+                                          "C1 > stagePresentationState"));
 }
 
 TEST_F(SessionWithDisplayHandshake, ABlockVideoOfferIsStatedWhenItChangesAndLetsTheStreamsCarryThatManyTiles) {

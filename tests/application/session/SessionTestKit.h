@@ -70,7 +70,10 @@ public:
     /// What announced streams carry; their generation comes from the announcement.
     std::optional<StreamProfile> announcedProfile;
 
+    bool refusesOnlyForBeingPlain() const override { return onlyForBeingPlain; }
+
     bool inSetup = false;
+    bool onlyForBeingPlain = false;
     bool takesCapsLockKey = false;
     std::optional<PeerIdentityKey> filesKey;
     std::optional<PeerIdentityKey> identityKey;
@@ -115,8 +118,10 @@ public:
     bool otherComputerHasSurface(InstallationID) const override { return otherHasSurface; }
     bool otherComputerAwaitsFirstFrame(InstallationID) const override { return false; }
     std::int64_t computersShowingPicture() const override { return showingPicture; }
+    StagePlacement placement(InstallationID) const override { return placed; }
 
     std::vector<SessionStatus> statuses;
+    StagePlacement placed = StagePlacement::fullScreen;
     bool otherHasSurface = false;
     std::int64_t showingPicture = 0;
 

@@ -9,7 +9,10 @@
 #include <fstream>
 #include <map>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace ov {
 namespace {
@@ -228,22 +231,27 @@ TEST(KeychainSecureStore, TemporaryFilesOfCutShortWritesGoWhenItOpensAndAllGoWit
     testing::TemporaryFolder temporary;
     const auto service = temporary.path() / "svc";
     std::filesystem::create_directories(service);
-    const auto hourAgo = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
-    const auto plant = [&](const std::string& name, bool old) {
+    // Left a moment ago by writes the program was killed in; one is a write still at work in
+    // another store, which holds its temporary locked.
+    int writer = -1;
+    const auto plant = [&](const std::string& name, bool beingWritten) {
         std::ofstream(service / name) << "secret";
-        if (old) {
-            std::filesystem::last_write_time(service / name, hourAgo);
+        if (beingWritten) {
+            writer = ::open((service / name).c_str(), O_RDONLY | O_CLOEXEC);
+            ASSERT_GE(writer, 0);
+            ASSERT_EQ(::flock(writer, LOCK_EX), 0);
         }
     };
-    plant(".connection.identity.Ab12Cd", true);
-    plant(".other.Zz0099", true);
-    plant(".connection.identity.Xy78Wv", false);  // may be another store's write at work
-    plant(".not-ours", true);
+    plant(".connection.identity.Ab12Cd", false);
+    plant(".other.Zz0099", false);
+    plant(".connection.identity.Xy78Wv", true);
+    plant(".not-ours", false);
 
     KeychainSecureStore store("svc", temporary.path());
     EXPECT_FALSE(std::filesystem::exists(service / ".connection.identity.Ab12Cd"));
     EXPECT_FALSE(std::filesystem::exists(service / ".other.Zz0099"));
     EXPECT_TRUE(std::filesystem::exists(service / ".connection.identity.Xy78Wv"));
+    ::close(writer);
 
     awaitResult(store.setSecret(Bytes{1}, SecretKey{"k"}));
     awaitResult(store.removeAllSecrets());

@@ -3,6 +3,7 @@
 
 #include "platform/store/DefaultsDocument.h"
 #include "platform/store/PreferencesDomain.h"
+#include "platform/store/PrivateFiles.h"
 #include "platform/store/UserDefaultsFilesApprovalStore.h"
 #include "platform/store/UserDefaultsPeerRecordStore.h"
 #include "platform/store/UserDefaultsSettingsStore.h"
@@ -10,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace ov::defaults_document_test {
 namespace {
@@ -185,31 +189,48 @@ TEST(DefaultsDocument, OpeningRemovesItsOwnTemporaryFilesThatACrashLeftBehind) {
     PreferencesFixture fixture;
     std::filesystem::create_directories(fixture.folder);
     const auto own = "." + fixture.file().filename().string();
-    const auto hourAgo = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
     struct Case {
         std::string name;
-        bool old;
+        /// Held under the lock a write at work holds, as by a writer in another process.
+        bool beingWritten;
         bool removed;
     };
+    // Every write the program was killed in left its temporary a moment ago: the next start
+    // takes them all, however young, and leaves only a write still at work.
     const Case cases[] = {
-        {own + ".Ab12Cd", true, true},
-        {own + ".Zz0099", true, true},
-        {own + ".Xy78Wv", false, false},  // may be another process's write at work
-        {own + ".Ab12C", true, false},
-        {own + ".Ab12C_", true, false},
-        {own + ".damaged", true, false},
-        {".app.orvane.Orvane.other.json.Ab12Cd", true, false},
-        {fixture.file().filename().string() + ".Ab12Cd", true, false},
+        {own + ".Ab12Cd", false, true},
+        {own + ".Zz0099", false, true},
+        {own + ".Xy78Wv", true, false},
+        {own + ".Ab12C", false, false},
+        {own + ".Ab12C_", false, false},
+        {own + ".damaged", false, false},
+        {".app.orvane.Orvane.other.json.Ab12Cd", false, false},
+        {fixture.file().filename().string() + ".Ab12Cd", false, false},
     };
+    std::vector<int> writers;
     for (const auto& item : cases) {
         std::ofstream(fixture.folder / item.name) << "{\"secret\": 1}";
-        if (item.old) {
-            std::filesystem::last_write_time(fixture.folder / item.name, hourAgo);
+        if (item.beingWritten) {
+            const int fd = ::open((fixture.folder / item.name).c_str(), O_RDONLY | O_CLOEXEC);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+            writers.push_back(fd);
         }
     }
     const PreferencesDomain domain(fixture.suite, fixture.folder);
     for (const auto& item : cases) {
         EXPECT_EQ(std::filesystem::exists(fixture.folder / item.name), !item.removed) << item.name;
+    }
+    for (const int fd : writers) {
+        ::close(fd);
+    }
+    // The store's own writes still go through, and leave no temporary behind.
+    ASSERT_EQ(domain.defaults->setObject("a", 1).failure, std::nullopt);
+    EXPECT_EQ(fixture.onDisk(), (nlohmann::json{{"a", 1}}));
+    for (const auto& entry : std::filesystem::directory_iterator(fixture.folder)) {
+        const auto name = entry.path().filename().string();
+        EXPECT_TRUE(name == cases[2].name || !privateFiles::isTemporaryName(name, fixture.file().filename().string()))
+            << name;
     }
 }
 
