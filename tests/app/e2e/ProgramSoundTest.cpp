@@ -40,7 +40,8 @@ TEST_F(ProgramSound, TheTestComputersToneIsHeardWholeAndInTuneOnTheSoundServer) 
     EXPECT_EQ(program->log().find("No sound server is reachable"), std::string::npos);
 
     startComputer({"--greet", "--sound", std::to_string(sentTonePackets)}, "test-computer-sound.out");
-    ASSERT_TRUE(program->waitForLog(" plays from ")) << "the session did not start the computer's sound";
+    // The test computer greets over Ethernet and agrees 16-bit samples.
+    ASSERT_TRUE(program->waitForLog(" over ethernet as pcm")) << "the session did not start the computer's sound";
 
     // Judged on the recording alone: once a second of the tone has been heard and the sink has
     // been quiet for 200 ms after it, the tone has come and gone (a safety net of 60 s otherwise).

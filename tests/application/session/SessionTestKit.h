@@ -60,8 +60,10 @@ public:
     std::optional<PeerIdentityKey> computerIdentityKey() const override { return identityKey; }
 
     bool computerTakesCapsLockKey() const override { return takesCapsLockKey; }
+    SoundCoding soundCoding() const override { return coding; }
 
     bool inSetup = false;
+    SoundCoding coding = SoundCoding::pcm16;
     bool takesCapsLockKey = false;
     std::optional<PeerIdentityKey> filesKey;
     std::optional<PeerIdentityKey> identityKey;
@@ -191,6 +193,8 @@ protected:
     int dormantCalls = 0;
     /// Connections made from now on take the Caps Lock key as an ordinary key.
     bool connectionsTakeCapsLockKey = false;
+    /// The link of connections made from now on, as both ends see it.
+    LinkKind connectionsLink = LinkKind::wifi;
 };
 
 } // namespace ov::testing
