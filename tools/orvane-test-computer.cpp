@@ -32,8 +32,10 @@
 // SECONDS before going on. With --sleep-notice (after --greet) it ends by saying that the computer
 // goes to sleep and closing the connection, as a computer that sleeps and leaves does.
 // The sound packets carry 10 ms each of a 1 kHz tone at half of full scale (16-bit stereo at
-// 48 kHz), sent at the pace they would be captured; with --greet the computer names sound among its
-// features, so the display plays them; with --greet and --microphone it names the microphone too.
+// 48 kHz), sent at the pace they would be captured, and half a second of packets flagged silent
+// follows them; while they go out the computer answers the display's clock probes. With --greet
+// the computer names sound among its features, so the display plays them; with --greet and
+// --microphone it names the microphone too.
 //
 //   orvane-test-computer HOST PORT [OPTIONS]
 //   orvane-test-computer --browse TYPE [--name NAME] [--wait SECONDS] [OPTIONS]
@@ -56,6 +58,7 @@
 #include "transport/sealing/SealingFailure.h"
 #include "video/compressed/AnnexB.h"
 #include "video/raw/RawPictureDescription.h"
+#include "wire/control/ClockProbes.h"
 #include "wire/control/FeatureOffers.h"
 #include "wire/control/Greetings.h"
 #include "wire/control/HealthBeat.h"
@@ -84,7 +87,9 @@
 #include <numbers>
 #include <optional>
 #include <stdexcept>
+#include <stop_token>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -118,12 +123,17 @@ struct ToneSound {
     static constexpr double frequency = 1'000;
     static constexpr double amplitude = 0.5;
 
-    /// Sends `packets` packets of 10 ms, each when its first frame would have been captured, with
-    /// that instant (this machine's monotonic clock) as its capture time.
+    /// Quiet after the tone: a computer whose sound goes quiet goes on sending packets flagged
+    /// silent rather than closing its sound connection, so the display plays out what it holds.
+    static constexpr int quietPackets = 50;
+
+    /// Sends `packets` packets of 10 ms, then `quietPackets` silent ones, each when its first frame
+    /// would have been captured, with that instant (this machine's monotonic clock) as its capture time.
     static void send(ov::computer::TestComputerConnection& connection, int packets) {
         std::vector<std::uint8_t> samples(std::size_t{packetFrames} * 2 * 2);
         const auto start = std::chrono::steady_clock::now();
-        for (int index = 0; index < packets; ++index) {
+        for (int index = 0; index < packets + quietPackets; ++index) {
+            const bool quiet = index >= packets;
             const std::uint64_t firstFrame = static_cast<std::uint64_t>(index) * packetFrames;
             for (std::uint32_t frame = 0; frame < packetFrames; ++frame) {
                 const double phase =
@@ -147,7 +157,10 @@ struct ToneSound {
             header.firstFrameIndex = firstFrame;
             header.captureTime = static_cast<std::uint64_t>(
                 std::chrono::duration_cast<std::chrono::nanoseconds>(captured.time_since_epoch()).count());
-            if (!connection.sendSound(header, samples)) {
+            if (quiet) {
+                header.flags = ov::wire::SoundPacketFlags::silence();
+            }
+            if (!connection.sendSound(header, quiet ? std::span<const std::uint8_t>{} : std::span<const std::uint8_t>(samples))) {
                 throw std::runtime_error("the tone's sound packet " + std::to_string(index) + " is not a valid packet");
             }
         }
@@ -297,7 +310,7 @@ public:
 
     void beatIfDue() {
         const auto now = std::chrono::steady_clock::now();
-        if (last_ && now - *last_ < std::chrono::seconds(1)) {
+        if (now - last_ < std::chrono::seconds(1)) {
             return;
         }
         ov::wire::HealthBeat beat;
@@ -309,7 +322,62 @@ public:
 private:
     ov::computer::TestComputerConnection& control_;
     int rate_;
-    std::optional<std::chrono::steady_clock::time_point> last_;
+    // The clock's epoch lies far enough back that the first beat is due at once.
+    std::chrono::steady_clock::time_point last_{};
+};
+
+/// Answers the display's clock probes on the control connection while the sound plays, as a
+/// computer does all along: with the offset the answers give, the display maps the sound's capture
+/// instants onto its own clock and corrects its playout rate. Beats once a second beside; passes
+/// over every other message but a goodbye, which ends it. The control connection is its own until
+/// `finish`, which returns at the display's next message (its probes come every 2 s).
+class ClockAnswers {
+public:
+    explicit ClockAnswers(ov::computer::TestComputerConnection& control)
+        : control_(control), thread_([this](std::stop_token stop) { answer(stop); }) {}
+    ClockAnswers(const ClockAnswers&) = delete;
+    ClockAnswers& operator=(const ClockAnswers&) = delete;
+
+    /// Ends the answering; the number of probes answered, and the goodbye's reason if one came.
+    std::pair<int, std::optional<std::string>> finish() {
+        thread_.request_stop();
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+        return {answered_, goodbye_};
+    }
+
+private:
+    static std::uint64_t uptime() {
+        return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                              std::chrono::steady_clock::now().time_since_epoch())
+                                              .count());
+    }
+
+    void answer(const std::stop_token& stop) {
+        HealthBeats beats(control_, 60);
+        try {
+            while (!stop.stop_requested()) {
+                beats.beatIfDue();
+                const auto message = control_.receiveControl();
+                const std::uint64_t received = uptime();
+                if (const auto* probe = message.message.as<ov::wire::TimeProbe>()) {
+                    control_.sendControl(ov::wire::ControlMessage(ov::wire::TimeReply::answering(*probe, received, uptime())));
+                    ++answered_;
+                } else if (const auto* goodbye = message.message.as<ov::wire::GoodbyeNotice>()) {
+                    goodbye_ = goodbye->reason ? std::string(ov::wire::toToken(*goodbye->reason)) : std::string("no reason");
+                    return;
+                }
+            }
+        } catch (const ov::computer::TestComputerConnection::Failure&) {
+            // The display closed the control connection, or said nothing within the receive timeout.
+        }
+    }
+
+    ov::computer::TestComputerConnection& control_;
+    int answered_ = 0;
+    std::optional<std::string> goodbye_;
+    std::jthread thread_;
 };
 
 /// Sends the tile updates of the plan after the pictures on the same stream, at the plan's rate,
@@ -866,10 +934,16 @@ int main(int argc, char** argv) {
             }
             return data;
         };
+        std::optional<std::string> goodbyeDuringSound;
         if (soundPackets > 0) {
             auto sound = openData(wire::ChannelKind::sound());
+            ClockAnswers clockAnswers(connection);
             ToneSound::send(*sound, soundPackets);
-            fmt::print("sent {} sound packets of a 1 kHz tone\n", soundPackets);
+            fmt::print("sent {} sound packets of a 1 kHz tone and {} silent ones\n", soundPackets,
+                       ToneSound::quietPackets);
+            const auto [answered, goodbye] = clockAnswers.finish();
+            fmt::print("answered {} clock probes while the sound played\n", answered);
+            goodbyeDuringSound = goodbye;
         }
         if (video.rawFrames > 0 || video.h264File) {
             auto stream = openData(wire::ChannelKind::video(0));
@@ -938,7 +1012,9 @@ int main(int argc, char** argv) {
             connection.waitForEnd();
             return 0;
         }
-        if (untilGoodbye) {
+        if (untilGoodbye && goodbyeDuringSound) {
+            fmt::print("received goodbye: {}\n", *goodbyeDuringSound);
+        } else if (untilGoodbye) {
             // Every message before the goodbye is read and passed over; the connection's receive
             // timeout bounds each wait.
             for (;;) {

@@ -3,11 +3,11 @@
 #include "core/time/TimeSpan.h"
 #include "sound/PulseLoop.h"
 #include "sound/SoundPlayoutQueue.h"
+#include "sound/SoundVarispeed.h"
 
 #include <asio/post.hpp>
 #include <fmt/format.h>
 #include <pulse/pulseaudio.h>
-#include <speex/speex_resampler.h>
 
 #include <algorithm>
 #include <cmath>
@@ -24,9 +24,6 @@ namespace {
 constexpr pa_usec_t targetServerLatency = 40'000;
 // Frames the queue holds: more than the pipeline ever keeps ahead of the speaker.
 constexpr double queueSeconds = 4.0;
-// Output frames resampled per step while a rate correction is in force.
-constexpr std::int64_t resampleBlockFrames = 1024;
-constexpr int resamplerQuality = 4;
 
 std::int32_t statusOr(int error) { return error != 0 ? error : PA_ERR_UNKNOWN; }
 
@@ -59,16 +56,15 @@ struct PulseSoundPlayer::Output {
     // Read by the render callback.
     std::atomic<double> partsPerMillion{0};
     std::atomic<float> gain{1.0F};
+    // The queue was flushed: the frames the varispeed holds from before are dropped too.
+    std::atomic<bool> flushed{false};
 
     // Owned by the playback thread (or by a caller holding the loop's lock).
     bool running = false;
     bool prepared = false;
     bool failedReported = false;
     bool hasRendered = false;
-    SpeexResamplerState* resampler = nullptr;
-    double resamplerPartsPerMillion = 0;
-    std::vector<std::int16_t> pending; // frames taken from the queue, not yet resampled
-    std::int64_t pendingFrames = 0;
+    SoundVarispeed varispeed;
     std::int64_t writtenPosition = 0;
     // Where rendering resumes when the output starts: the pipeline places a starting output's
     // first frames after the end of what it wrote before, so the stream starts there.
@@ -80,7 +76,7 @@ struct PulseSoundPlayer::Output {
           log(std::move(sink)),
           reporter(std::move(r)),
           queue(f.channels, static_cast<std::size_t>(f.sampleRate * queueSeconds)),
-          pending(static_cast<std::size_t>((resampleBlockFrames * 2 + 64) * f.channels)) {}
+          varispeed(f.channels, f.sampleRate) {}
 
     ~Output() {
         if (loop != nullptr) {
@@ -102,9 +98,6 @@ struct PulseSoundPlayer::Output {
             }
             pa_threaded_mainloop_stop(loop);
             pa_threaded_mainloop_free(loop);
-        }
-        if (resampler != nullptr) {
-            speex_resampler_destroy(resampler);
         }
     }
 
@@ -178,7 +171,11 @@ struct PulseSoundPlayer::Output {
         }
         const std::int64_t frames = static_cast<std::int64_t>(std::min(size, bytes) / frameBytes);
         auto* samples = static_cast<std::int16_t*>(data);
-        renderFrames({samples, static_cast<std::size_t>(frames * format.channels)}, frames);
+        if (flushed.exchange(false, std::memory_order_acquire)) {
+            varispeed.reset();
+        }
+        varispeed.render(queue, {samples, static_cast<std::size_t>(frames * format.channels)}, frames,
+                         partsPerMillion.load(std::memory_order_relaxed));
         const float level = gain.load(std::memory_order_relaxed);
         if (level != 1.0F) {
             for (std::int64_t i = 0; i < frames * format.channels; ++i) {
@@ -187,75 +184,11 @@ struct PulseSoundPlayer::Output {
         }
         pa_stream_write(stream, data, static_cast<std::size_t>(frames) * frameBytes, nullptr, 0, PA_SEEK_RELATIVE);
         if (const auto position = queue.renderPosition()) {
-            writtenPosition = *position - pendingFrames;
+            writtenPosition = *position - varispeed.heldFrames();
             hasRendered = true;
         }
     }
 
-    void renderFrames(std::span<std::int16_t> destination, std::int64_t frames) {
-        const double ppm = partsPerMillion.load(std::memory_order_relaxed);
-        if (ppm == 0 && pendingFrames == 0) {
-            if (resampler != nullptr && resamplerPartsPerMillion != 0) {
-                speex_resampler_reset_mem(resampler);
-                resamplerPartsPerMillion = 0;
-            }
-            queue.render(destination, frames);
-            return;
-        }
-        if (!prepareResampler(ppm)) {
-            queue.render(destination, frames);
-            return;
-        }
-        const std::size_t channels = static_cast<std::size_t>(format.channels);
-        const std::int64_t pendingCapacity = static_cast<std::int64_t>(pending.size() / channels);
-        std::int64_t done = 0;
-        while (done < frames) {
-            const std::int64_t want = std::min(resampleBlockFrames, frames - done);
-            const std::int64_t needed = std::min<std::int64_t>(
-                pendingCapacity, static_cast<std::int64_t>(std::ceil(static_cast<double>(want) * (1 + ppm / 1e6))) + 8);
-            if (pendingFrames < needed) {
-                const std::int64_t more = needed - pendingFrames;
-                queue.render({pending.data() + static_cast<std::size_t>(pendingFrames) * channels,
-                              static_cast<std::size_t>(more) * channels},
-                             more);
-                pendingFrames += more;
-            }
-            spx_uint32_t inFrames = static_cast<spx_uint32_t>(pendingFrames);
-            spx_uint32_t outFrames = static_cast<spx_uint32_t>(want);
-            speex_resampler_process_interleaved_int(resampler, pending.data(), &inFrames,
-                                                    destination.data() + static_cast<std::size_t>(done) * channels,
-                                                    &outFrames);
-            std::memmove(pending.data(), pending.data() + inFrames * channels,
-                         (static_cast<std::size_t>(pendingFrames) - inFrames) * channels * sizeof(std::int16_t));
-            pendingFrames -= inFrames;
-            if (outFrames == 0 && inFrames == 0) {
-                std::fill(destination.begin() + static_cast<std::ptrdiff_t>(done) * format.channels,
-                          destination.begin() + static_cast<std::ptrdiff_t>(frames) * format.channels, std::int16_t{0});
-                break;
-            }
-            done += outFrames;
-        }
-    }
-
-    bool prepareResampler(double ppm) {
-        const auto rate = static_cast<spx_uint32_t>(format.sampleRate);
-        // Taking 1 + ppm/10^6 input frames for each output frame plays the stream that much faster.
-        const auto numerator = static_cast<spx_uint32_t>(std::lround(1'000'000.0 + ppm));
-        if (resampler == nullptr) {
-            int error = 0;
-            resampler = speex_resampler_init_frac(static_cast<spx_uint32_t>(format.channels), numerator, 1'000'000, rate,
-                                                  rate, resamplerQuality, &error);
-            if (resampler == nullptr) {
-                return false;
-            }
-            // The filter's start-up latency would otherwise eat the first frames.
-            speex_resampler_skip_zeros(resampler);
-        } else if (ppm != resamplerPartsPerMillion) {
-            speex_resampler_set_rate_frac(resampler, numerator, 1'000'000, rate, rate);
-        }
-        resamplerPartsPerMillion = ppm;
-        return true;
-    }
 };
 
 PulseSoundPlayer::PulseSoundPlayer(PulseSoundSettings settings) : settings_(std::move(settings)) {}
@@ -385,6 +318,7 @@ void PulseSoundPlayer::apply(const SoundCorrection& correction) {
 void PulseSoundPlayer::flush() {
     if (output_) {
         output_->queue.flush();
+        output_->flushed.store(true, std::memory_order_release);
     }
 }
 
@@ -409,7 +343,8 @@ void PulseSoundPlayer::startOutput() {
     }
     output.running = true;
     output.queue.resumeAt(output.resumePosition);
-    output.pendingFrames = 0;
+    output.flushed.store(false, std::memory_order_relaxed);
+    output.varispeed.reset();
     const std::size_t writable = pa_stream_writable_size(output.stream);
     if (writable != static_cast<std::size_t>(-1)) {
         output.fill(writable);
@@ -459,7 +394,9 @@ SoundPlayerReading PulseSoundPlayer::reading() {
             result.render = SoundRenderPoint{pulseMonotonicNow(), output.writtenPosition, TimeSpan::microseconds(micros)};
         }
     }
-    result.queuedFrames = output.queue.queuedFrames() + output.pendingFrames;
+    // Written frames still to play; the few the varispeed holds (under a millisecond, often the
+    // silence of a dry queue) are left out.
+    result.queuedFrames = output.queue.queuedFrames();
     result.counters = output.queue.counters();
     result.counters.underruns += output.serverUnderruns;
     return result;

@@ -67,6 +67,8 @@ std::optional<DisplaySoundStatistics> DisplaySessionSound::closeStatisticsWindow
     return pipeline_->closeStatisticsWindow();
 }
 
+std::optional<SoundPlayoutMargin> DisplaySessionSound::playoutMargin() const { return pipeline_->playoutMargin(); }
+
 struct DisplaySoundPipelineMaker::Shared {
     std::shared_ptr<ClockService> clock;
     std::shared_ptr<LogSink> log;
@@ -77,10 +79,9 @@ struct DisplaySoundPipelineMaker::Shared {
 
 DisplaySoundPipelineMaker::DisplaySoundPipelineMaker(std::shared_ptr<SoundPlayerFactory> players,
                                                      std::shared_ptr<ClockService> clock, std::shared_ptr<LogSink> log,
-                                                     LinkKind link, MakeDecoder makeDecoder,
+                                                     MakeDecoder makeDecoder,
                                                      std::shared_ptr<PipelineTimerFactory> timers)
     : players_(std::move(players)),
-      link_(link),
       makeDecoder_(makeDecoder ? std::move(makeDecoder)
                                : MakeDecoder([] { return std::make_shared<OpusSoundDecoder>(); })),
       shared_(std::make_shared<Shared>(Shared{std::move(clock), std::move(log),
@@ -88,9 +89,10 @@ DisplaySoundPipelineMaker::DisplaySoundPipelineMaker(std::shared_ptr<SoundPlayer
                                                      : std::make_shared<DispatchPipelineTimerFactory>()})) {}
 
 std::shared_ptr<session::SoundPipeline> DisplaySoundPipelineMaker::make(std::shared_ptr<SoundReceiver> receiver,
+                                                                        SoundPlayoutMargin margin,
                                                                         std::function<void(session::SoundReport)> report) {
     std::shared_ptr<SoundPlayer> player = players_->makePlayer();
-    auto pipeline = DisplaySoundPipeline::make(std::move(receiver), std::move(player), SoundPlayoutMargin(link_),
+    auto pipeline = DisplaySoundPipeline::make(std::move(receiver), std::move(player), std::move(margin),
                                                makeDecoder_(), shared_->environment(),
                                                std::make_shared<SoundReportRelay>(std::move(report)));
     return std::make_shared<DisplaySessionSound>(std::move(pipeline), shared_);

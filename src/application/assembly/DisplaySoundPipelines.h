@@ -1,7 +1,6 @@
 #pragma once
 
 #include "application/session/SoundPipeline.h"
-#include "core/link/LinkKind.h"
 #include "pipeline/environment/PipelineEnvironment.h"
 #include "pipeline/sound/DisplaySoundFlowState.h"
 #include "ports/sound/SoundPorts.h"
@@ -30,6 +29,7 @@ public:
     void updatePictureLatency(std::optional<TimeSpan> latency) override;
     std::optional<DisplaySoundStatistics> closeStatisticsWindow() override;
     void setVolume(const SoundVolume& volume) override;
+    std::optional<SoundPlayoutMargin> playoutMargin() const override;
 
     const std::shared_ptr<DisplaySoundPipeline>& pipeline() const noexcept { return pipeline_; }
 
@@ -38,26 +38,24 @@ private:
     std::shared_ptr<const void> environmentOwner_;
 };
 
-/// Makes the sound pipelines of every session: a new player of the factory, an Opus decoder (used
-/// only for Opus packets) and a playout margin for the link, for each sound connection. Works with
-/// any sound player port; without a player factory the display plays no sound and no maker is made.
+/// Makes the sound pipelines of every session: a new player of the factory and an Opus decoder (used
+/// only for Opus packets) for each sound connection, on the playout margin the session chose. Works
+/// with any sound player port; without a player factory the display plays no sound and no maker is made.
 class DisplaySoundPipelineMaker final : public session::SoundPipelineMaker {
 public:
     using MakeDecoder = std::function<std::shared_ptr<SoundDecoder>()>;
 
-    /// `link` picks the playout margin's starting profile; `makeDecoder` absent: libopus.
-    /// `timers` absent: Asio steady timers on each pipeline's queue.
+    /// `makeDecoder` absent: libopus. `timers` absent: Asio steady timers on each pipeline's queue.
     DisplaySoundPipelineMaker(std::shared_ptr<SoundPlayerFactory> players, std::shared_ptr<ClockService> clock,
-                              std::shared_ptr<LogSink> log, LinkKind link = LinkKind::unknown,
-                              MakeDecoder makeDecoder = nullptr, std::shared_ptr<PipelineTimerFactory> timers = nullptr);
+                              std::shared_ptr<LogSink> log, MakeDecoder makeDecoder = nullptr,
+                              std::shared_ptr<PipelineTimerFactory> timers = nullptr);
 
-    std::shared_ptr<session::SoundPipeline> make(std::shared_ptr<SoundReceiver> receiver,
+    std::shared_ptr<session::SoundPipeline> make(std::shared_ptr<SoundReceiver> receiver, SoundPlayoutMargin margin,
                                                  std::function<void(session::SoundReport)> report) override;
 
 private:
     struct Shared;
     std::shared_ptr<SoundPlayerFactory> players_;
-    LinkKind link_;
     MakeDecoder makeDecoder_;
     std::shared_ptr<Shared> shared_;
 };

@@ -331,6 +331,8 @@ private:
         int number = 0;
     };
     std::optional<SoundStream> sound_;
+    /// The margin of the last sound stream that ended, for the next one of this lifetime.
+    std::optional<SoundPlayoutMargin> soundMargin_;
     int nextSoundStream_ = 0;
     bool soundPlayerFailed_ = false;
     SoundOutput soundOutput_ = SoundOutput::none();

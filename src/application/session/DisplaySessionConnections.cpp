@@ -102,6 +102,7 @@ void DisplaySession::beginLifetime() {
     clockOffsets_.reset();
     cursorClock_ = CursorClockMapping();
     summary_ = SessionSummaryFacts();
+    soundMargin_.reset();
     mailbox_->setDormant(false);
 }
 

@@ -68,11 +68,15 @@ void DisplaySession::soundConnectionArrived(std::shared_ptr<SoundReceiver> recei
         const auto views = adopted->handshake->linkViews();
         return views ? sessionLink(views->first, views->second) : LinkKind::unknown;
     }();
+    // The margin the last stream ended with goes on when its profile is the one for this link.
+    SoundPlayoutMargin margin = soundMargin_ && soundMargin_->profile == SoundMarginProfile::forLink(link)
+                                    ? *soundMargin_
+                                    : SoundPlayoutMargin(link);
     const int number = ++nextSoundStream_;
-    auto pipeline = environment_.sounds->make(std::move(receiver), [mailbox = mailbox_, connection,
-                                                                     number](session::SoundReport report) {
-        mailbox->yield(I::SoundPipeline{connection, number, std::move(report)});
-    });
+    auto pipeline = environment_.sounds->make(std::move(receiver), std::move(margin),
+                                              [mailbox = mailbox_, connection, number](session::SoundReport report) {
+                                                  mailbox->yield(I::SoundPipeline{connection, number, std::move(report)});
+                                              });
     pipeline->updateClockOffset(clockOffsets_.estimate());
     pipeline->updatePictureLatency(pictureLatency_);
     pipeline->updateLinkJitter(linkJitter_);
@@ -83,7 +87,8 @@ void DisplaySession::soundConnectionArrived(std::shared_ptr<SoundReceiver> recei
     sound_ = SoundStream{pipeline, connection, number};
     pipeline->start();
     log().info(LogCategory::displaySession, "sound of Computer " + computer_.uuidString() + " plays from " +
-                                                connection.uuidString() + " over " + std::string(toToken(link)));
+                                                connection.uuidString() + " over " + std::string(toToken(link)) +
+                                                " as " + std::string(toToken(adopted->handshake->soundCoding())));
 }
 
 void DisplaySession::soundPipelineReported(const session::SoundReport& report, int number,
@@ -103,7 +108,7 @@ void DisplaySession::soundPipelineReported(const session::SoundReport& report, i
         log().info(LogCategory::displaySession, prefix + " ended: " + describeSoundFailure(report));
         endSound();
     } else {
-        log().info(LogCategory::displaySession, prefix + " follows a change of this Mac's output");
+        log().info(LogCategory::displaySession, prefix + " follows a change of this machine's output");
     }
 }
 
@@ -121,6 +126,9 @@ std::optional<DisplaySoundStatistics> DisplaySession::closeSoundStatisticsWindow
 void DisplaySession::endSound() {
     if (!sound_) {
         return;
+    }
+    if (auto margin = sound_->pipeline->playoutMargin()) {
+        soundMargin_ = std::move(margin);
     }
     sound_->pipeline->stop();
     sound_.reset();

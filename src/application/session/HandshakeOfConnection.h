@@ -41,6 +41,7 @@ public:
     bool hasStated() const override { return handshake_.hasStatedGreeting(); }
     bool isComputerAccepted() const override { return handshake_.isComputerAccepted(); }
     session::SharedFeatures shares() const override;
+    SoundCoding soundCoding() const override { return handshake_.soundCoding; }
     bool computerTakesCapsLockKey() const override { return handshake_.computerTakesCapsLockKey; }
     bool isComputerInSetup() const override { return handshake_.isComputerInSetup; }
     std::optional<ComputerFacts> computer() const override { return handshake_.computer; }

@@ -16,6 +16,7 @@
 #include "core/sound/DisplayMicrophoneAvailability.h"
 #include "core/sound/DisplaySoundState.h"
 #include "core/sound/DisplayVolumeKeeper.h"
+#include "core/sound/SoundCoding.h"
 #include "core/sound/SoundVolume.h"
 #include "core/time/MonotonicInstant.h"
 #include "core/wake/HardwareAddress.h"
@@ -155,6 +156,8 @@ public:
     /// The computer greeted and both protocol ranges meet.
     virtual bool isComputerAccepted() const = 0;
     virtual SharedFeatures shares() const = 0;
+    /// How the computer's sound is coded, as agreed (16-bit samples unless Opus was).
+    virtual SoundCoding soundCoding() const { return SoundCoding::pcm16; }
     /// The computer takes the Caps Lock key as an ordinary key (only with keyboard and mouse agreed).
     virtual bool computerTakesCapsLockKey() const { return false; }
     /// The computer is in its first set-up.

@@ -2,6 +2,7 @@
 
 #include "core/session/ClockOffsetEstimate.h"
 #include "core/sound/DisplaySoundStatistics.h"
+#include "core/sound/SoundPlayoutMargin.h"
 #include "core/sound/SoundVolume.h"
 #include "core/time/TimeSpan.h"
 #include "ports/connection/ConnectionClosureCause.h"
@@ -42,13 +43,17 @@ public:
     virtual std::optional<DisplaySoundStatistics> closeStatisticsWindow() { return std::nullopt; }
     /// The volume the player applies (the display's own volume where the output device has none).
     virtual void setVolume(const SoundVolume&) {}
+    /// The playout margin as it stands, for the next stream to continue; none from a pipeline
+    /// that keeps none.
+    virtual std::optional<SoundPlayoutMargin> playoutMargin() const { return std::nullopt; }
 };
 
 /// Makes sound pipelines; present only on a display that plays sound.
 class SoundPipelineMaker {
 public:
     virtual ~SoundPipelineMaker() = default;
-    virtual std::shared_ptr<SoundPipeline> make(std::shared_ptr<SoundReceiver> receiver,
+    /// A pipeline that plays from `receiver` starting on `margin`.
+    virtual std::shared_ptr<SoundPipeline> make(std::shared_ptr<SoundReceiver> receiver, SoundPlayoutMargin margin,
                                                 std::function<void(SoundReport)> report) = 0;
 };
 

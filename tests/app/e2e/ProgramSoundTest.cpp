@@ -1,6 +1,8 @@
 // The orvane program plays a computer's sound: the test computer sends a 1 kHz tone over the link,
-// and the program, pointed at a sound server of the test's own (a null sink), plays it there; the
-// sink's monitor is recorded and the tone is measured in what was recorded.
+// answering the display's clock probes meanwhile (so the display corrects its playout rate, as it
+// does with any computer), and the program, pointed at a sound server of the test's own (a null
+// sink), plays it there; the sink's monitor is recorded and the tone is measured in what was
+// recorded: its length, its pitch in every 100 ms and its gaps.
 
 #include "app/e2e/ProgramOnSoundServer.h"
 
@@ -8,8 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+
+#include <sys/wait.h>
 
 namespace ov::program_sound_test {
 namespace {
@@ -19,6 +24,7 @@ using sound::testing::PulseTestServer;
 
 /// The test computer's tone: 1 kHz at half of full scale, 3 s of 10 ms packets.
 constexpr double sentToneAmplitude = 0.5;
+constexpr double sentToneFrequency = 1'000;
 constexpr int sentTonePackets = 300;
 constexpr std::int64_t sentToneFrames = std::int64_t{sentTonePackets} * 480;
 
@@ -27,14 +33,15 @@ protected:
     ProgramSound() : ProgramOnSoundServer("program-sound", "there is no sound server to play on") {}
 };
 
-TEST_F(ProgramSound, TheTestComputersToneIsHeardOnTheSoundServer) {
+TEST_F(ProgramSound, TheTestComputersToneIsHeardWholeAndInTuneOnTheSoundServer) {
     PulseTestServer::Recording recording(*pulse, "ovfirst.monitor");
     ASSERT_TRUE(recording.waitUntilRecording()) << "the sink's monitor could not be recorded";
     startAdvertised();
     EXPECT_EQ(program->log().find("No sound server is reachable"), std::string::npos);
 
     startComputer({"--greet", "--sound", std::to_string(sentTonePackets)}, "test-computer-sound.out");
-    ASSERT_TRUE(program->waitForLog(" plays from ")) << "the session did not start the computer's sound";
+    // The test computer greets over Ethernet and agrees 16-bit samples.
+    ASSERT_TRUE(program->waitForLog(" over ethernet as pcm")) << "the session did not start the computer's sound";
 
     // Judged on the recording alone: once a second of the tone has been heard and the sink has
     // been quiet for 200 ms after it, the tone has come and gone (a safety net of 60 s otherwise).
@@ -43,20 +50,33 @@ TEST_F(ProgramSound, TheTestComputersToneIsHeardOnTheSoundServer) {
         return heard.heardFrames >= 48'000 && heard.framesAfter >= 9'600;
     });
     const auto measure = sound::testing::measureTone(recording.stop(), sentToneAmplitude);
-    std::cout << "heard " << measure.heardFrames << " of " << sentToneFrames << " frames of the tone at "
-              << measure.frequency << " Hz, level " << measure.rmsLevel << " of full scale, longest gap "
-              << measure.longestGap << " frames\n";
+    const auto& windows = measure.windowFrequencies;
+    const auto [lowest, highest] = std::minmax_element(windows.begin(), windows.end());
+    std::cout << "the tone sounded " << static_cast<double>(measure.soundingFrames) / 48 << " ms of "
+              << sentToneFrames / 48 << " ms, at " << (windows.empty() ? 0.0 : *lowest) << " to "
+              << (windows.empty() ? 0.0 : *highest) << " Hz over " << windows.size()
+              << " windows of 100 ms, level " << measure.rmsLevel << " of full scale, longest gap "
+              << static_cast<double>(measure.longestGap) / 48 << " ms\n";
+    const auto status = program->process().poll();
+    ASSERT_FALSE(status) << "the program ended while the sound played"
+                         << (status && WIFSIGNALED(*status) ? ", by signal " + std::to_string(WTERMSIG(*status)) : "");
     ASSERT_TRUE(ended) << "the tone did not reach the sound server";
-    EXPECT_NEAR(measure.frequency, 1'000, 10);
+    // Every frame sent plays, once, at its rate: the rate correction moves the pitch by at most
+    // 1300 ppm (1.3 Hz), only silence is ever trimmed, and nothing is dropped or inserted midway.
+    EXPECT_NEAR(static_cast<double>(measure.soundingFrames), static_cast<double>(sentToneFrames), 960)
+        << "the tone did not last its 3 s within 20 ms";
+    EXPECT_GE(windows.size(), static_cast<std::size_t>(sentTonePackets / 10 - 1));
+    for (std::size_t index = 0; index < windows.size(); ++index) {
+        EXPECT_NEAR(windows[index], sentToneFrequency, 2) << "in the 100 ms from " << index * 100 << " ms into the tone";
+    }
+    EXPECT_LE(measure.longestGap, 480) << "a gap of more than 10 ms";
     EXPECT_NEAR(measure.rmsLevel, sentToneAmplitude / std::numbers::sqrt2, 0.05);
-    // The playout starts after a margin and may trim its queue, but most of the tone plays.
-    EXPECT_GE(measure.heardFrames, sentToneFrames / 2);
-    EXPECT_LE(measure.heardFrames, sentToneFrames);
 
     ASSERT_TRUE(computer->waitFor(40s)) << "the test computer did not finish";
     const auto said = computer->output();
     EXPECT_NE(said.find("the display plays sound"), std::string::npos) << said;
     EXPECT_NE(said.find("sent 300 sound packets of a 1 kHz tone"), std::string::npos) << said;
+    EXPECT_EQ(said.find("answered 0 clock probes"), std::string::npos) << "the display probed no clock: " << said;
 }
 
 } // namespace

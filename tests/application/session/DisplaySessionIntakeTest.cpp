@@ -71,25 +71,35 @@ public:
     explicit RecordingSound(SessionTranscript& transcript) : transcript_(transcript) {}
     class Pipeline final : public session::SoundPipeline {
     public:
-        Pipeline(SessionTranscript& transcript, std::vector<SoundVolume>& volumes)
-            : transcript_(transcript), volumes_(volumes) {}
+        Pipeline(SessionTranscript& transcript, std::vector<SoundVolume>& volumes, SoundPlayoutMargin margin)
+            : transcript_(transcript), volumes_(volumes), margin(std::move(margin)) {}
         void start() override { transcript_.add("sound started"); }
         void stop() override { transcript_.add("sound stopped"); }
         void pause(bool paused) override { transcript_.add(paused ? "sound paused" : "sound resumed"); }
         void updateLinkJitter(std::optional<TimeSpan>) override {}
         void updateClockOffset(std::optional<ClockOffsetEstimate>) override {}
         void setVolume(const SoundVolume& volume) override { volumes_.push_back(volume); }
+        std::optional<SoundPlayoutMargin> playoutMargin() const override { return margin; }
 
     private:
         SessionTranscript& transcript_;
         std::vector<SoundVolume>& volumes_;
+
+    public:
+        /// Starts as the session gave it; a test moves it as playing would.
+        SoundPlayoutMargin margin;
     };
-    std::shared_ptr<session::SoundPipeline> make(std::shared_ptr<SoundReceiver>,
+    std::shared_ptr<session::SoundPipeline> make(std::shared_ptr<SoundReceiver>, SoundPlayoutMargin margin,
                                                  std::function<void(session::SoundReport)> report) override {
         reports.push_back(std::move(report));
-        return std::make_shared<Pipeline>(transcript_, volumes);
+        margins.push_back(margin);
+        pipelines.push_back(std::make_shared<Pipeline>(transcript_, volumes, std::move(margin)));
+        return pipelines.back();
     }
     std::vector<std::function<void(session::SoundReport)>> reports;
+    /// The margin each pipeline was made with, and the pipelines, in order.
+    std::vector<SoundPlayoutMargin> margins;
+    std::vector<std::shared_ptr<Pipeline>> pipelines;
     /// Every volume handed to any of the pipelines, in order.
     std::vector<SoundVolume> volumes;
 
@@ -245,6 +255,93 @@ TEST_F(DisplaySessionIntakes, TheSoundPlaysAtTheDisplaysPlayerVolumeAndFollowsIt
     yield(SessionInputs::SoundVolumeChanged{own, SoundVolume(300'000, true)});
     run();
     EXPECT_EQ(sounds->volumes.size(), 2U);
+}
+
+std::string marginText(const SoundPlayoutMargin& margin) {
+    return std::to_string(margin.margin.nanoseconds() / 1'000'000) + " ms on the profile from " +
+           std::to_string(margin.profile.start.nanoseconds() / 1'000'000) + " ms";
+}
+
+// The playout margin starts from the profile of the sound's link; a stream that follows another
+// continues the margin that one ended with when both links share a profile, and starts afresh
+// otherwise. The log names the link and the agreed coding.
+TEST_F(DisplaySessionIntakes, TheSoundsMarginFollowsItsLinkAndIsKeptForTheNextStream) {
+    struct Case {
+        LinkKind first;
+        LinkKind second;
+        bool continues;
+    };
+    const Case cases[] = {
+        {LinkKind::ethernet, LinkKind::ethernet, true},
+        {LinkKind::ethernet, LinkKind::wifi, false},
+        {LinkKind::wifi, LinkKind::remote, true},
+        {LinkKind::deviceCable, LinkKind::thunderbolt, true},
+        {LinkKind::usbNetwork, LinkKind::ethernet, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(toToken(c.first)) + " then " + std::string(toToken(c.second)));
+        environment.sounds = sounds = std::make_shared<RecordingSound>(lines);
+        environment.log = log = std::make_shared<RecordingLogSink>();
+        connectionsLink = c.first;
+        startSession();
+        connect(1, everyFeature());
+        yield(SessionInputs::SoundConnection{sessionConnection(1), std::make_shared<QuietSoundReceiver>(step.executor())});
+        run();
+        ASSERT_EQ(sounds->margins.size(), 1U);
+        EXPECT_TRUE(sounds->margins[0] == SoundPlayoutMargin(c.first)) << marginText(sounds->margins[0]);
+        EXPECT_TRUE(log->contains("sound of Computer " + computer.uuidString() + " plays from " +
+                                  sessionConnection(1).uuidString() + " over " + std::string(toToken(c.first)) +
+                                  " as pcm"));
+        // Played a while: an underrun raised the margin.
+        sounds->pipelines[0]->margin.update(clock->now(), true);
+        const SoundPlayoutMargin played = sounds->pipelines[0]->margin;
+
+        connectionsLink = c.second;
+        connect(2, everyFeature());
+        handshakes[2]->coding = SoundCoding::opus;
+        yield(SessionInputs::SoundConnection{sessionConnection(2), std::make_shared<QuietSoundReceiver>(step.executor())});
+        run();
+        ASSERT_EQ(sounds->margins.size(), 2U);
+        const SoundPlayoutMargin expected = c.continues ? played : SoundPlayoutMargin(c.second);
+        EXPECT_TRUE(sounds->margins[1] == expected) << marginText(sounds->margins[1]) << ", not " << marginText(expected);
+        EXPECT_TRUE(log->contains(" over " + std::string(toToken(c.second)) + " as opus"));
+        session->mailbox()->finish();
+        run();
+        session->stop();
+        run();
+        session.reset();
+    }
+}
+
+// A stream that ends by itself leaves its margin to the next stream of the session's lifetime,
+// and not beyond it.
+TEST_F(DisplaySessionIntakes, AnEndedStreamsMarginIsKeptUntilTheSessionsLifetimeEnds) {
+    connectionsLink = LinkKind::ethernet;
+    startSession();
+    showPicture(1, everyFeature());
+    yield(SessionInputs::SoundConnection{sessionConnection(1), std::make_shared<QuietSoundReceiver>(step.executor())});
+    run();
+    sounds->pipelines[0]->margin.update(clock->now(), true);
+    const SoundPlayoutMargin played = sounds->pipelines[0]->margin;
+    yield(SessionInputs::SoundPipeline{sessionConnection(1), 1,
+                                       session::SoundReports::StreamEnded{ConnectionClosureCause::endedByPeer()}});
+    run();
+    ASSERT_FALSE(session->playsSound());
+    yield(SessionInputs::SoundConnection{sessionConnection(1), std::make_shared<QuietSoundReceiver>(step.executor())});
+    run();
+    ASSERT_EQ(sounds->margins.size(), 2U);
+    EXPECT_TRUE(sounds->margins[1] == played) << marginText(sounds->margins[1]) << ", not " << marginText(played);
+
+    // The computer leaves, and comes back in a new lifetime: its sound starts afresh.
+    sounds->pipelines[1]->margin.update(clock->now(), true);
+    deliver(1, goodbyeMessage(wire::WireGoodbyeReason::disconnect));
+    ASSERT_TRUE(session->isDormant());
+    connect(2, everyFeature());
+    ASSERT_EQ(session->lifetime(), 1);
+    yield(SessionInputs::SoundConnection{sessionConnection(2), std::make_shared<QuietSoundReceiver>(step.executor())});
+    run();
+    ASSERT_EQ(sounds->margins.size(), 3U);
+    EXPECT_TRUE(sounds->margins[2] == SoundPlayoutMargin(LinkKind::ethernet)) << marginText(sounds->margins[2]);
 }
 
 TEST_F(DisplaySessionIntakes, SoundNeedsTheAgreedFeature) {

@@ -34,7 +34,7 @@ public:
     private:
         RecordSound& owner_;
     };
-    std::shared_ptr<session::SoundPipeline> make(std::shared_ptr<SoundReceiver>,
+    std::shared_ptr<session::SoundPipeline> make(std::shared_ptr<SoundReceiver>, SoundPlayoutMargin,
                                                  std::function<void(session::SoundReport)>) override {
         return std::make_shared<Pipeline>(*this);
     }

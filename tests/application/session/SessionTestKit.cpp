@@ -131,7 +131,7 @@ wire::ControlMessage wakeMessage() { return wire::WakeNotice{}; }
 
 session::MessageFromComputer ScriptedHandshake::receive(const wire::ControlMessage& message, MonotonicInstant) {
     if (message.as<wire::ComputerGreeting>()) {
-        facts_ = ComputerFacts{sessionComputerPeer(1), LinkKind::wifi, false};
+        facts_ = ComputerFacts{sessionComputerPeer(1), localLink_, false};
         return R::Greeted{*facts_};
     }
     if (const auto* announced = message.as<wire::StreamAnnouncement>()) {
@@ -328,7 +328,7 @@ std::shared_ptr<FakeDisplayPeerConnection> SessionFixture::connect(std::uint8_t 
     });
     peers[n] = peer;
     heard[n] = std::make_shared<LockedValue<MonotonicInstant>>(clock->now());
-    handshakes[n] = std::make_shared<ScriptedHandshake>(id, LinkKind::wifi, features);
+    handshakes[n] = std::make_shared<ScriptedHandshake>(id, connectionsLink, features);
     handshakes[n]->inSetup = inSetup;
     handshakes[n]->takesCapsLockKey = connectionsTakeCapsLockKey;
     GreetedConnection greeted{id, peer, handshakes[n], computerGreetingMessage(1), heard[n], clock->now()};

@@ -71,9 +71,11 @@ public:
     std::optional<StreamProfile> announcedProfile;
 
     bool refusesOnlyForBeingPlain() const override { return onlyForBeingPlain; }
+    SoundCoding soundCoding() const override { return coding; }
 
     bool inSetup = false;
     bool onlyForBeingPlain = false;
+    SoundCoding coding = SoundCoding::pcm16;
     bool takesCapsLockKey = false;
     std::optional<PeerIdentityKey> filesKey;
     std::optional<PeerIdentityKey> identityKey;
@@ -217,6 +219,8 @@ protected:
     int dormantCalls = 0;
     /// Connections made from now on take the Caps Lock key as an ordinary key.
     bool connectionsTakeCapsLockKey = false;
+    /// The link of connections made from now on, as both ends see it.
+    LinkKind connectionsLink = LinkKind::wifi;
 };
 
 } // namespace ov::testing

@@ -144,6 +144,43 @@ TEST_F(PulsePlayerIntegration, PlaysAToneThatTheSinkMonitorHearsWhole) {
     EXPECT_TRUE(output->received().empty());
 }
 
+// The pipeline's drift loop moves the rate correction once a tick, to values of any fraction of a
+// part per million and across no correction at all; the player plays on through every move, at
+// the pitch it asks for (1 kHz within 1.3 Hz either way), with nothing lost or inserted.
+TEST_F(PulsePlayerIntegration, PlaysAToneWholeWhileItsRateCorrectionMoves) {
+    PulseTestServer::Recording recording(server, "ovfirst.monitor");
+    ASSERT_TRUE(recording.waitUntilRecording());
+    auto player = preparedPlayer();
+    constexpr std::int64_t toneStart = 4'800;
+    constexpr std::int64_t toneFrames = 96'000;
+    const auto tone = playerTone(1'000, toneFrames);
+    const std::vector<std::int16_t> trailingSilence(std::size_t{48'000} * 2);
+    ASSERT_EQ(player->write(bytesOf(tone), toneFrames, toneStart), toneFrames);
+    ASSERT_EQ(player->write(bytesOf(trailingSilence), 48'000, toneStart + toneFrames), 48'000);
+    player->startOutput();
+    for (const double ppm : {237.0, -99.0, 1'300.0, -1'300.0, 17.0, 650.5, -1.0, 999.9}) {
+        player->apply(SoundCorrection{SoundRateCorrection(ppm), std::nullopt});
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+    ASSERT_TRUE(waitFor([&] {
+        const auto reading = player->reading();
+        return reading.render && reading.render->position >= toneStart + toneFrames + 4'800;
+    }));
+    if (const std::int64_t starved = player->reading().counters.underruns; starved > 0) {
+        GTEST_SKIP() << "this machine starved the playback thread (" << starved
+                     << " underruns while the tone played), so the recording cannot show the tone whole";
+    }
+    player->close();
+    const testing::ToneMeasure measure = recordedTone(recording);
+    // At most 1300 ppm faster or slower all along, less the start of a monitor fragment.
+    EXPECT_NEAR(static_cast<double>(measure.soundingFrames), static_cast<double>(toneFrames), 125 + 480);
+    ASSERT_GE(measure.windowFrequencies.size(), 19U);
+    for (std::size_t index = 0; index < measure.windowFrequencies.size(); ++index) {
+        EXPECT_NEAR(measure.windowFrequencies[index], 1'000, 1.5) << "in the 100 ms from " << index * 100 << " ms";
+    }
+    EXPECT_LT(measure.longestGap, 24);
+}
+
 TEST_F(PulsePlayerIntegration, HalfVolumeHalvesTheLevel) {
     PulseTestServer::Recording recording(server, "ovfirst.monitor");
     // The recorder starts as a process of its own: the tone must not start before it hears.

@@ -78,8 +78,11 @@ void stopProcess(pid_t pid, int signal) {
 
 PulseTestServer::PulseTestServer() {
     folder_ = ov::testing::makeUniqueFolder("/tmp/ovsound.XXXXXX");
+    // At the priority a desktop's sound server runs at, where the process may take it: a sink
+    // thread that a loaded machine delays renders its missed time at once, takes more than a
+    // player's 40 ms of buffer holds, and the recording shows a gap the display never made.
     pid_ = spawnProcess({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
-                         "--disable-shm=yes", "--realtime=no", "--high-priority=no", "--log-target=stderr",
+                         "--disable-shm=yes", "--realtime=yes", "--high-priority=yes", "--log-target=stderr",
                          "-L", "module-null-sink sink_name=ovfirst rate=48000 channels=2",
                          "-L", "module-null-sink sink_name=ovsecond rate=48000 channels=2",
                          "-L", "module-remap-source source_name=ovmic master=ovfirst.monitor channels=1 "

@@ -13,8 +13,8 @@ namespace ov::sound::testing {
 
 /// A private PulseAudio server with two null sinks ("ovfirst", the default, and "ovsecond") and
 /// a microphone "ovmic" that hears the left channel of "ovfirst",
-/// reachable only through a socket in its own temporary folder; stopped (by its process id)
-/// when this object ends.
+/// reachable only through a socket in its own temporary folder, running at a sound server's
+/// raised priority where it may; stopped (by its process id) when this object ends.
 class PulseTestServer {
 public:
     PulseTestServer();

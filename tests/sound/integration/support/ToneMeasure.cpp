@@ -40,6 +40,14 @@ ToneMeasure measureTone(std::span<const std::int16_t> stereo, double amplitude, 
         gap = std::abs(now) < quiet ? gap + 1 : 0;
         measure.longestGap = std::max(measure.longestGap, gap);
     }
+    const auto window = static_cast<std::int64_t>(std::llround(rate / 10));
+    for (std::int64_t from = first; window > 0 && from + window <= last + 1; from += window) {
+        const auto begin = std::lower_bound(crossings.begin(), crossings.end(), static_cast<double>(from));
+        const auto end = std::lower_bound(begin, crossings.end(), static_cast<double>(from + window));
+        const auto count = end - begin;
+        measure.windowFrequencies.push_back(
+            count >= 2 ? rate * static_cast<double>(count - 1) / (*(end - 1) - *begin) : 0.0);
+    }
     if (crossings.size() < 3) {
         return measure;
     }

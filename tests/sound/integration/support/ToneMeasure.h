@@ -22,6 +22,10 @@ struct ToneMeasure {
     std::int64_t longestGap = 0;
     /// Frames recorded after the last sounding sample: once there are some, the tone has ended.
     std::int64_t framesAfter = 0;
+    /// The frequency in each whole 100 ms from the first sounding sample on, in hertz, from the
+    /// rising zero crossings inside it (0 where it holds fewer than two). Unlike `frequency`, a
+    /// gap, a skip or a stretch played at another rate moves the window it falls in.
+    std::vector<double> windowFrequencies;
 };
 
 /// Measures a tone of peak `amplitude` (a fraction of full scale) recorded at `rate` frames a second.
