@@ -50,6 +50,9 @@ UnifiedLogWriter::Output UnifiedLogWriter::live() {
                             categoryText.c_str(), nullptr);
         };
     }
+    if (::isatty(STDERR_FILENO) == 1) {
+        return nullptr;
+    }
     return [](int, LogCategory category, std::string_view subsystem, std::string_view message) {
         const std::string line = fmt::format("{} [{}] {}\n", subsystem, toToken(category), message);
         // One write per message so that lines of concurrent writers do not interleave.
