@@ -29,6 +29,8 @@ public:
     /// The journal when its socket exists; otherwise standard error when it is not a terminal, and
     /// none when it is (the sink's terminal output shows the readable lines there).
     static Output live();
+    /// The journal when its socket exists; none otherwise.
+    static Output journalIfAny();
     static int priority(LogLevel level) noexcept;
 
 private:
