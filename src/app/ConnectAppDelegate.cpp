@@ -4,7 +4,9 @@
 #include "app/ConnectCompositionRoot.h"
 #include "app/ConnectEnvironment.h"
 #include "app/QuitSignals.h"
+#include "app/StartupChecks.h"
 #include "platform/logging/SystemLogSink.h"
+#include "platform/store/PreferencesSuite.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -16,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 namespace ov::app {
 
@@ -35,25 +38,78 @@ std::filesystem::path executableFolder(const char* fallback) {
     return self.parent_path();
 }
 
+/// Says why the program cannot start: the sentence alone on standard error and, when `logFolder` is
+/// usable, as an error in the log file and the journal (not on standard error a second time).
+void tellStartupProblem(const StartupProblem& problem, const std::filesystem::path* logFolder) {
+    if (logFolder != nullptr) {
+        SystemLogSink::Options options;
+        options.terminal = nullptr;
+        options.unifiedLog = UnifiedLogWriter::journalIfAny();
+        SystemLogSink log(*logFolder, Role::display, logSubsystem, SystemLogSink::defaultCapacity, std::move(options));
+        log.error(LogCategory::app, problem.sentence);
+        log.flush();
+    }
+    std::fprintf(stderr, "%s\n", problem.sentence.c_str());
+    std::fflush(stderr);
+}
+
 } // namespace
 
 int runDisplayApplication(int argc, char** argv) {
     // Before any thread exists, so that no thread ever takes these two signals.
     QuitSignals::blockEverywhere();
 
-    auto log = std::make_shared<SystemLogSink>(SystemLogSink::defaultFolder(logFolderName), Role::display, logSubsystem);
-    QApplication application(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
-
     const auto manifest = ConnectEnvironment::locate(executableFolder(argc > 0 ? argv[0] : "orvane"));
     auto environment = ConnectEnvironment::load(manifest);
-    if (!environment) {
-        const auto line = "Orvane cannot start: " + environment.error().description;
-        log->error(LogCategory::app, line);
-        log->flush();
-        std::fprintf(stderr, "%s\n", line.c_str());
+    const auto arguments = readLaunchArguments(argc, argv);
+    const std::string executable = environment ? environment->executable : std::string("orvane");
+    switch (arguments.request) {
+    case LaunchArguments::Request::help:
+        std::fputs(launchHelpText(executable, environment ? environment->name : std::string("Orvane")).c_str(), stdout);
+        return 0;
+    case LaunchArguments::Request::version:
+        if (environment) {
+            std::fputs(launchVersionText(executable, environment->version.description()).c_str(), stdout);
+            return 0;
+        }
+        break; // the manifest's failure is told below
+    case LaunchArguments::Request::unknownOption:
+        std::fprintf(stderr, "%s: unknown option '%s'; '%s --help' lists the options.\n", executable.c_str(),
+                     arguments.unknown.c_str(), executable.c_str());
+        return 2;
+    case LaunchArguments::Request::run:
+        break;
+    }
+
+    // What would stop the display is told in one sentence before Qt, the log or the role start.
+    const auto logFolder = SystemLogSink::defaultFolder(logFolderName);
+    if (auto problem = checkStateFolder(logFolder)) {
+        tellStartupProblem(*problem, nullptr);
         return 1;
     }
+    if (!environment) {
+        tellStartupProblem({"Orvane cannot start: " + environment.error().description}, &logFolder);
+        return 1;
+    }
+    if (auto problem = checkDisplay(DisplayFacts::ofThisProcess(arguments.platform))) {
+        tellStartupProblem(*problem, &logFolder);
+        return 1;
+    }
+    const auto settingsFile = PreferencesSuite::defaultFolder() / (environment->identifier + ".json");
+    if (const auto port = storedFixedListeningPort(settingsFile)) {
+        if (auto problem = checkListeningPort(*port, settingsFile)) {
+            tellStartupProblem(*problem, &logFolder);
+            return 1;
+        }
+    }
+
+    std::optional<QtPlatformFailureWatch> platformWatch;
+    platformWatch.emplace([&logFolder](const StartupProblem& problem) { tellStartupProblem(problem, &logFolder); });
+    QApplication application(argc, argv);
+    platformWatch.reset();
+    auto log = std::make_shared<SystemLogSink>(logFolder, Role::display, logSubsystem);
+    QApplication::setQuitOnLastWindowClosed(false);
+
     QApplication::setApplicationName(QString::fromStdString(environment->name));
     QApplication::setApplicationVersion(QString::fromStdString(environment->version.description()));
     QGuiApplication::setDesktopFileName(QString::fromStdString(environment->executable));

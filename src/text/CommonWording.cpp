@@ -73,6 +73,8 @@ std::string computerNoun(std::optional<ComputerPlatform> platform) {
     return *platform == ComputerPlatform::mac ? text(Key::computerMac) : text(Key::computerWindows);
 }
 
+std::string computerCount(std::int64_t count) { return TextCatalog::own().count(Key::computerCount, count); }
+
 std::optional<ComputerPlatform> sharedPlatform(const std::vector<std::optional<ComputerPlatform>>& platforms) {
     if (platforms.empty() || !platforms.front()) {
         return std::nullopt;

@@ -3,6 +3,7 @@
 #include "core/peer/ComputerPlatform.h"
 #include "core/updates/ComputerRoleAvailability.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -59,10 +60,12 @@ std::string reconnectingStatus();
 std::string yourComputer(const std::optional<std::string>& name = std::nullopt);
 /// The same at the start of a sentence.
 std::string yourComputerStart(const std::optional<std::string>& name = std::nullopt);
-/// The name itself when present, even empty; the words for another Mac only when absent.
+/// The name itself when present, even empty; the words for the other computer only when absent.
 std::string otherMac(const std::optional<std::string>& name);
 std::string deleteQuestion(const std::string& name);
 std::string computerNoun(std::optional<ComputerPlatform> platform);
+/// "1 computer", "2 computers": the count in the presentation language's plural form.
+std::string computerCount(std::int64_t count);
 /// Not a text: the platform every entry shares; none for an empty list, differing or absent entries.
 std::optional<ComputerPlatform> sharedPlatform(const std::vector<std::optional<ComputerPlatform>>& platforms);
 /// Each text in curly double quotes, joined as the presentation language joins a list.

@@ -52,7 +52,8 @@ namespace ov {
     X(yourComputerStart, "common.yourComputerStart")                                                         \
     X(computerMac, "common.computerMac")                                                                     \
     X(computerWindows, "common.computerWindows")                                                             \
-    X(computerUnknown, "common.computerUnknown")
+    X(computerUnknown, "common.computerUnknown")                                                             \
+    X(computerCount, "common.computerCount")
 OV_TEXT_KEYS(CommonWordingKey, OV_COMMON_WORDING_KEYS)
 #undef OV_COMMON_WORDING_KEYS
 

@@ -10,7 +10,7 @@
 namespace ov {
 
 /// Status lines about a computer session (why it is idle or ended, short states) and the hints shown
-/// when the other Mac does not answer.
+/// when the other computer does not answer.
 namespace StatusWording {
 
 std::string notConnected();

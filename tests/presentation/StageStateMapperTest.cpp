@@ -189,7 +189,7 @@ TEST(StageStateMapperTest, NoticesCarryTheirButtonsAndBusyMarks) {
         }
         EXPECT_EQ(notice.secondaryAction.has_value(), c.secondary);
     }
-    // The local-network button says "System Settings" whatever the settings style.
+    // The local-network button has the desktop settings' title whatever the settings style.
     EXPECT_EQ(mapper.notice(cases[0].notice).action->title, CommonWording::openSystemSettingsTitle());
 }
 

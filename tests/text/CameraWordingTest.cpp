@@ -70,9 +70,9 @@ TEST(CameraWordingTest, ExtensionLines) {
               "The camera extension couldn’t be set up.");
     const auto awaiting = CameraExtensionState::of(K::awaitingApproval);
     EXPECT_EQ(CameraWording::extensionLine(awaiting, false, CameraPlace::loginItemsAndExtensions)->text,
-              "Turn on the camera extension in Login Items & Extensions.");
+              "Turn on the camera extension in the start-up applications.");
     EXPECT_EQ(CameraWording::extensionLine(awaiting, false, CameraPlace::privacyAndSecurity)->text,
-              "Allow the camera extension in Privacy & Security.");
+              "Allow the camera extension in this computer’s privacy settings.");
     EXPECT_TRUE(CameraWording::extensionLine(CameraExtensionState::of(K::activating), false,
                                              CameraPlace::extensionsByCategory)
                     ->showsProgress);

@@ -10,7 +10,7 @@
 namespace ov::common_wording_test {
 namespace {
 
-TEST(CommonWordingTest, KeyTableHasFortySevenKeysInOrder) {
+TEST(CommonWordingTest, KeyTableHasFortyEightKeysInOrder) {
     const std::vector<std::string_view> expected{
         "app.name", "common.continue", "common.back", "common.done", "common.cancel", "common.quit",
         "common.reset", "common.forget", "common.tryAgain", "common.testAgain", "common.testNow", "common.retry",
@@ -21,8 +21,8 @@ TEST(CommonWordingTest, KeyTableHasFortySevenKeysInOrder) {
         "common.automatic", "common.standard", "common.allowed", "common.or", "common.noValue",
         "common.checkForUpdates", "common.installUpdate", "common.arrangeDisplays", "common.quitAndReopen",
         "common.otherMac", "common.yourComputer", "common.yourComputerStart", "common.computerMac",
-        "common.computerWindows", "common.computerUnknown"};
-    EXPECT_EQ(expected.size(), 47u);
+        "common.computerWindows", "common.computerUnknown", "common.computerCount"};
+    EXPECT_EQ(expected.size(), 48u);
     EXPECT_EQ(CommonWording::keys(), expected);
 }
 
@@ -49,17 +49,21 @@ TEST(CommonWordingTest, PlainAccessorsShowTheirTexts) {
         {CommonWording::reconnectingStatus, "Reconnecting…"},
         {CommonWording::removeActionTitle, "Remove…"},
         {CommonWording::removeTitle, "Remove"},
-        {[] { return CommonWording::openTitle(SettingsAppStyle::systemSettings); }, "Open System Settings"},
-        {[] { return CommonWording::openTitle(SettingsAppStyle::systemPreferences); }, "Open System Preferences"},
+        {[] { return CommonWording::openTitle(SettingsAppStyle::systemSettings); }, "Open Desktop Settings"},
+        {[] { return CommonWording::openTitle(SettingsAppStyle::systemPreferences); }, "Open Desktop Settings"},
         {[] { return CommonWording::deleteQuestion("Studio"); }, "Delete “Studio”?"},
         {[] { return CommonWording::computerNoun(ComputerPlatform::mac); }, "Mac"},
         {[] { return CommonWording::computerNoun(ComputerPlatform::windows); }, "PC"},
         {[] { return CommonWording::computerNoun(std::nullopt); }, "computer"},
-        {[] { return CommonWording::otherMac(std::nullopt); }, "the other Mac"},
+        {[] { return CommonWording::otherMac(std::nullopt); }, "the other computer"},
         {[] { return CommonWording::otherMac(std::string()); }, ""},
         {[] { return CommonWording::otherMac(std::string("Studio")); }, "Studio"},
         {[] { return CommonWording::yourComputer(); }, "your computer"},
         {[] { return CommonWording::yourComputerStart(); }, "Your computer"},
+        {[] { return CommonWording::computerCount(0); }, "0 computers"},
+        {[] { return CommonWording::computerCount(1); }, "1 computer"},
+        {[] { return CommonWording::computerCount(2); }, "2 computers"},
+        {[] { return CommonWording::computerCount(1000); }, "1,000 computers"},
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
         EXPECT_EQ(cases[i].accessor(), cases[i].text) << "case " << i;

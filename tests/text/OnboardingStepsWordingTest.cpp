@@ -106,11 +106,11 @@ TEST(OnboardingStepsWordingTest, ConnectSearchStatesTheirTipsAndWhyNothingWasFou
     // Always the newer settings application's wording, singular for one service.
     EXPECT_EQ(ConnectWording::message(notFound, LinkLocalVerdict::missing({"en0"}, LinkLocalCause::ipv6Off({"Wired"})),
                                       false, false, std::nullopt),
-              "IPv6 is turned off for Wired. Turn it on in System Settings.");
+              "IPv6 is turned off for Wired. Turn it on in the network settings.");
     EXPECT_EQ(ConnectWording::message(notFound,
                                       LinkLocalVerdict::missing({"en0"}, LinkLocalCause::ipv6Off({"Wired", "Dock"})),
                                       false, false, std::nullopt),
-              "IPv6 is turned off for Wired and Dock. Turn it on for them in System Settings.");
+              "IPv6 is turned off for Wired and Dock. Turn it on for them in the network settings.");
 }
 
 TEST(OnboardingStepsWordingTest, DisplayAccountChangesBlockersAndFailures) {

@@ -189,9 +189,9 @@ TEST(PermissionsWordingTest, LocalNetworkAndLinkLocalCaptions) {
     EXPECT_EQ(PermissionsWording::linkLocalCaption(
                   LinkLocalVerdict::missing({"eth0"}, LinkLocalCause::ipv6Off({"Wired", "Dock"})), false, false,
                   SettingsAppStyle::systemPreferences),
-              "IPv6 is turned off for Wired and Dock. Turn it on for them in System Preferences.");
-    EXPECT_EQ(PermissionsWording::ipv6Off({}, style), "IPv6 is turned off for . Turn it on in System Settings.");
-    EXPECT_EQ(PermissionsWording::ipv6Off({"Wired"}, style), "IPv6 is turned off for Wired. Turn it on in System Settings.");
+              "IPv6 is turned off for Wired and Dock. Turn it on for them in the network settings.");
+    EXPECT_EQ(PermissionsWording::ipv6Off({}, style), "IPv6 is turned off for . Turn it on in the network settings.");
+    EXPECT_EQ(PermissionsWording::ipv6Off({"Wired"}, style), "IPv6 is turned off for Wired. Turn it on in the network settings.");
 }
 
 TEST(ScaleWordingTest, SameAsDefaultOnlyForAnotherOptionOfTheDefaultSize) {

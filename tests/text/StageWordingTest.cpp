@@ -86,9 +86,9 @@ TEST(StageWordingTest, NoticesAndTheirButtons) {
     const N safe{N::SafeStart{}};
     const N scaled{N::ScaledDisplayMode{}};
 
-    EXPECT_EQ(StageWording::noticeActionTitle(denied, preferences), "Open System Settings");
-    EXPECT_EQ(StageWording::noticeActionTitle(oneService, preferences), "Open System Preferences");
-    EXPECT_EQ(StageWording::noticeActionTitle(oneService, systemSettings), "Open System Settings");
+    EXPECT_EQ(StageWording::noticeActionTitle(denied, preferences), "Open Desktop Settings");
+    EXPECT_EQ(StageWording::noticeActionTitle(oneService, preferences), "Open Desktop Settings");
+    EXPECT_EQ(StageWording::noticeActionTitle(oneService, systemSettings), "Open Desktop Settings");
     EXPECT_EQ(StageWording::noticeActionTitle(cga, systemSettings), "Settings…");
     EXPECT_EQ(StageWording::noticeActionTitle(safe, systemSettings), "Try Again");
     EXPECT_EQ(StageWording::noticeActionTitle(scaled, systemSettings), std::nullopt);
@@ -96,9 +96,9 @@ TEST(StageWordingTest, NoticesAndTheirButtons) {
     EXPECT_EQ(StageWording::noticeSecondaryActionTitle(denied), std::nullopt);
 
     EXPECT_EQ(StageWording::notice(oneService, systemSettings),
-              "IPv6 is turned off for Wi-Fi. Turn it on in System Settings.");
+              "IPv6 is turned off for Wi-Fi. Turn it on in the network settings.");
     EXPECT_EQ(StageWording::notice(twoServices, preferences),
-              "IPv6 is turned off for Wi-Fi and Ethernet. Turn it on for them in System Preferences.");
+              "IPv6 is turned off for Wi-Fi and Ethernet. Turn it on for them in the network settings.");
     EXPECT_EQ(StageWording::notice(cga, systemSettings), TextCatalog::own().string(std::string_view("stage.linkLocalMissing")));
     EXPECT_EQ(StageWording::notice(N{N::Incompatible{UpdateRequirement::thisMac}}, systemSettings),
               "This computer needs an update");

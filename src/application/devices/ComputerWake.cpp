@@ -100,7 +100,7 @@ asio::awaitable<void> ComputerWake::keep(InstallationID computer, ComputerWakeSt
         self->targets_.keep(WakeTarget::make(computer, addresses, statement.wakePort, now, network, hosts));
         self->log_->info(LogCategory::power,
                          "Computer " + computer.uuidString() + " is kept with " + std::to_string(addresses.size()) +
-                             " addresses, " + std::to_string(observed.size()) + " seen by this Mac, " +
+                             " addresses, " + std::to_string(observed.size()) + " seen by this computer, " +
                              std::to_string(hosts.size()) + " IP addresses, by " +
                              (network.routers().empty() ? std::to_string(network.subnets().size()) + " subnets"
                                                         : std::to_string(network.routers().size()) + " routers"));

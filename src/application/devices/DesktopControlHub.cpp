@@ -183,7 +183,7 @@ asio::awaitable<void> DesktopControlHub::answerPermission(bool allows) {
             }
             self->claim_->isApproved = true;
             self->log_->info(LogCategory::displaySession,
-                             "the user allowed " + self->claim_->computer.uuidString() + " to control this Mac");
+                             "the user allowed " + self->claim_->computer.uuidString() + " to control this computer");
         }
         // The system asks for the permission itself; the next check notices the grant.
         co_await self->permission_->requestPermission();

@@ -87,12 +87,12 @@ public:
         }
         isAsking_ = true;
         publish();
-        log.info(category, "asking macOS for the " + std::string(device));
+        log.info(category, "asking the system for the " + std::string(device));
         const Permission answer = co_await request();
         isAsking_ = false;
         askers_.clear();
         publish();
-        log.info(category, "macOS's " + std::string(device) + " prompt was answered: " + std::string(toToken(answer)));
+        log.info(category, "the system's " + std::string(device) + " prompt was answered: " + std::string(toToken(answer)));
         co_return Answer<Permission>{answer, true};
     }
 

@@ -17,8 +17,13 @@ std::string answerText(const BC7ProbeAnswer& answer) {
     switch (answer.kind) {
     case BC7ProbeAnswer::Kind::passed: {
         const auto& figures = *answer.figures;
-        return "passed, " + std::string(EnumTokens<GpuClass>::tokens[static_cast<std::size_t>(figures.gpu)]) +
-               " GPU, ceiling " + figures.ceiling.description();
+        // This display composes on the processor and states the "apple" class for it (the class
+        // that takes the overlay path); the log names what does the work.
+        const std::string composer =
+            figures.gpu == GpuClass::apple
+                ? std::string("composed on the processor")
+                : std::string(EnumTokens<GpuClass>::tokens[static_cast<std::size_t>(figures.gpu)]) + " GPU";
+        return "passed, " + composer + ", ceiling " + figures.ceiling.description();
     }
     case BC7ProbeAnswer::Kind::failed: return "failed";
     case BC7ProbeAnswer::Kind::transient: return "transient";

@@ -435,7 +435,7 @@ void DisplayCameraHub::pipelineReported(const CameraPipelineEvent& event) {
         return;
     case Kind::captureFailed:
         if (event.captureFailure && event.captureFailure->which == CameraSourceFailure::Case::notAuthorized) {
-            log_->warning(LogCategory::capture, "macOS refused the camera when its capture started");
+            log_->warning(LogCategory::capture, "the system refused the camera when its capture started");
             failed(Trouble::refused);
         } else {
             log_->error(LogCategory::capture, "the camera could not be captured: " +
@@ -446,7 +446,7 @@ void DisplayCameraHub::pipelineReported(const CameraPipelineEvent& event) {
     case Kind::encoderFailed:
         if (event.encoderHasNoHardware) {
             log_->warning(LogCategory::capture,
-                          "this Mac has no hardware H.264 encoder for its camera; it is never tried again");
+                          "this computer has no hardware H.264 encoder for its camera; it is never tried again");
             becomeUnsupported();
         } else {
             log_->error(LogCategory::capture, "the camera could not be encoded: " + event.failure);

@@ -247,7 +247,7 @@ void DisplayMicrophoneHub::pipelineReported(const MicrophonePipelineEvent& event
         return;
     case MicrophonePipelineEvent::Kind::captureFailed:
         if (!event.captureFailure || event.captureFailure->which == MicrophoneSourceFailure::Case::noInputDevice) {
-            log_->warning(LogCategory::sound, "this Mac has no microphone to capture");
+            log_->warning(LogCategory::sound, "this computer has no microphone to capture");
             captureAvailability_ = DisplayMicrophoneAvailability::noInput;
         } else {
             log_->error(LogCategory::sound, "the microphone could not be captured: " + describe(*event.captureFailure));

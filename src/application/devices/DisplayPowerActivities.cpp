@@ -94,7 +94,7 @@ asio::awaitable<void> DisplayPowerActivities::keepPanelAwake(bool keep, Installa
             if (self->analytics_) {
                 self->analytics_(AnalyticsEvent::displayPowerRequestHandled(outcome));
             }
-            self->log_->info(LogCategory::power, "a Computer asked this Mac to sleep: " + word);
+            self->log_->info(LogCategory::power, "a Computer asked this display to sleep: " + word);
         } else if (wentSilent) {
             self->log_->info(LogCategory::power, "a Computer went silent after its picture: " + word);
         } else {
@@ -296,7 +296,7 @@ asio::awaitable<void> DisplayPowerActivities::converge() {
 
 asio::awaitable<PowerActivityToken> DisplayPowerActivities::begin(const Holder& holder) {
     if (!holder.session) {
-        log_->info(LogCategory::power, "waiting for Computers: the Mac stays awake, its panel may sleep");
+        log_->info(LogCategory::power, "waiting for Computers: this display stays awake, its panel may sleep");
     }
     co_return co_await power_->beginActivity(holder.session ? PowerActivityKind::session : PowerActivityKind::waiting);
 }

@@ -115,7 +115,7 @@ bool KeyboardMouseChannels::send(std::span<const KeyboardMouseSample> samples, I
         if (log_) {
             log_->warning(LogCategory::displaySession,
                           "keyboard and mouse messages to " + computer.uuidString() +
-                              " are not being written; the input stays on this Mac until they are");
+                              " are not being written; the input stays on this computer until they are");
         }
         notifyChanged();
     }

@@ -196,7 +196,7 @@ void KeyboardMouseForwarder::noteMotion(const std::vector<KeyboardMouseRouter::T
         } else if (movingByMotion_.erase(tile.computer) > 0) {
             logMotionEnd(tile.computer, tile.pointerMotion == PointerMotion::pointsOnly
                                             ? "the cursor image went"
-                                            : "this Mac's pointer was put onto the Computer's");
+                                            : "this computer's pointer was put onto the Computer's");
         }
     }
 }
@@ -266,7 +266,7 @@ void KeyboardMouseForwarder::noteReturns(const KeyboardMouseRouter::Deliveries& 
                            " followed moves to " + delivery.computer.uuidString() + ": " +
                            (tile->pointerMotion == PointerMotion::pointsOnly
                                 ? "its Computer draws no cursor through its messages"
-                                : "this Mac's pointer entered its tile while the Computer's pointer was on another of "
+                                : "this computer's pointer entered its tile while the Computer's pointer was on another of "
                                   "its screens"));
         }
     }
@@ -292,7 +292,7 @@ void KeyboardMouseForwarder::endEchoes(const std::unordered_set<InstallationID>&
 std::string KeyboardMouseForwarder::stopCause(const KeyboardMouseRouter::Facts& facts) const {
     const bool anyReady = std::any_of(facts.tiles.begin(), facts.tiles.end(), [](const auto& tile) { return tile.isReady; });
     if (facts.allowsForwarding) {
-        return anyReady ? "switched to this Mac" : noReadyComputerCause();
+        return anyReady ? "switched to this computer" : noReadyComputerCause();
     }
     const auto window = currentWindowFacts();
     std::vector<std::string> reasons;

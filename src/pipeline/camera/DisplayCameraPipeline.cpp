@@ -228,6 +228,11 @@ void DisplayCameraPipeline::didCapture(CapturedFrame frame) {
     }
 }
 
+// GCC 12 at -O2, with this file in a unity batch, takes the vector of the frame's changed areas
+// inside `next` for maybe-uninitialized where the optional is assigned after its reset: a false alarm
+// (the optional is disengaged there, and engaging it constructs the vector anew).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 void DisplayCameraPipeline::encode(CapturedFrame frame) {
     std::optional<CapturedFrame> next = std::move(frame);
     while (next) {
@@ -261,6 +266,7 @@ void DisplayCameraPipeline::encode(CapturedFrame frame) {
         next = finish(std::get<EncodeAnswer>(std::move(outcome.value)));
     }
 }
+#pragma GCC diagnostic pop
 
 void DisplayCameraPipeline::encoderDidAnswer(EncodeAnswer answer) {
     if (auto next = finish(std::move(answer))) {

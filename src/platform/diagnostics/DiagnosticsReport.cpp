@@ -43,7 +43,7 @@ std::string DiagnosticsReport::text() const {
              "Role: " + (summary.role ? std::string(toToken(*summary.role)) : std::string("not chosen"))});
 
     std::vector<std::string> system{
-        fmt::format("macOS: {} ({})", summary.systemVersion.description(), host.systemDescription),
+        fmt::format("System: {} ({})", summary.systemVersion.description(), host.systemDescription),
         "Model: " + summary.modelIdentifier.value_or("unknown"),
         fmt::format("Processors: {}, {} active", host.processorCount, host.activeProcessorCount),
         fmt::format("Memory: {:.1f} GB", static_cast<double>(host.physicalMemory.bytes()) / 1073741824.0),

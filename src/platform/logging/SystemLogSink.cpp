@@ -10,7 +10,9 @@
 
 #include <fmt/format.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <string_view>
 
 #include <pthread.h>
 #include <unistd.h>
@@ -20,6 +22,20 @@ namespace {
 
 void writeToStandardError(const std::string& text) {
     [[maybe_unused]] const auto written = ::write(STDERR_FILENO, text.data(), text.size());
+}
+
+/// Writes all of `text`: a terminal may take a large batch in parts.
+void writeAllToStandardError(std::string_view text) {
+    while (!text.empty()) {
+        const auto written = ::write(STDERR_FILENO, text.data(), text.size());
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return; // the terminal went away: the file still has every line
+        }
+        text.remove_prefix(static_cast<std::size_t>(written));
+    }
 }
 
 } // namespace
@@ -105,6 +121,13 @@ std::filesystem::path SystemLogSink::defaultFolder(const std::string& appName) {
         state = std::filesystem::path(home != nullptr ? home : "/") / ".local" / "state";
     }
     return state / appName / "Logs";
+}
+
+SystemLogSink::TerminalOutput SystemLogSink::terminalIfAny() {
+    if (::isatty(STDERR_FILENO) != 1) {
+        return nullptr;
+    }
+    return [](std::string_view lines) { writeAllToStandardError(lines); };
 }
 
 std::string SystemLogSink::baseName(std::optional<Role> role) {
@@ -193,6 +216,7 @@ void SystemLogSink::drain(std::stop_token) {
     const LogLineFormatter formatter(options_.timeZone);
     const UnifiedLogWriter unifiedLog(subsystem_, UnifiedLogVisibility::redacted, options_.unifiedLog);
     const auto failureOutput = options_.failureOutput;
+    const auto terminal = options_.terminal;
     const std::string subsystem = subsystem_;
     const auto reportFailure = [failureOutput, subsystem, &unifiedLog](const std::string& failure) {
         const std::string text = subsystem + " log: " + failure + "\n";
@@ -216,6 +240,9 @@ void SystemLogSink::drain(std::stop_token) {
     const auto writeLines = [&] {
         if (writer && !lines.empty()) {
             writer->append(lines, lineEnds);
+        }
+        if (terminal && !lines.empty()) {
+            terminal(lines);
         }
         for (const LogEntry* entry : forSystemLog) {
             unifiedLog.write(*entry);

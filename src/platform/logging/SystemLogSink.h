@@ -12,11 +12,13 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <variant>
 #include <vector>
@@ -27,7 +29,8 @@ class SettingsStore;
 
 /// The application's one log sink. Any thread may record at any time: `record` costs one lock, one
 /// clock read and a non-blocking enqueue, and never touches the disk. A drain thread writes each
-/// admitted entry to the role's log file and to the system log.
+/// admitted entry to the role's log file and to the system log, and, when standard error is a
+/// terminal, the same readable line as the file's to the terminal (the system log keeps "<private>").
 ///
 /// Memory is bounded: the queue keeps the newest `queueLimit` items (50,000) and pushes out the
 /// oldest when producers outrun the disk; the loss is written to the file as one warning before the
@@ -37,10 +40,16 @@ public:
     static constexpr ByteCount defaultCapacity{8'388'608};
     static constexpr std::size_t defaultQueueLimit = 50'000;
 
+    /// Receives lines in the log file's form (each ending in a line feed), a batch at a time.
+    using TerminalOutput = std::function<void(std::string_view lines)>;
+
     struct Options {
         std::size_t queueLimit = defaultQueueLimit;
         LogTimeZone timeZone = LogTimeZone::current();
         UnifiedLogWriter::Output unifiedLog = UnifiedLogWriter::live();
+        /// Where a person watching the program reads its lines: standard error when it is a
+        /// terminal, else none (see `terminalIfAny`).
+        TerminalOutput terminal = terminalIfAny();
         /// Where failures of the log files themselves are described (standard error by default).
         std::function<void(const std::string&)> failureOutput;
         /// Holds the drain back until released; lets tests fill the queue deterministically.
@@ -60,6 +69,9 @@ public:
     /// "$XDG_STATE_HOME/<app>/Logs", with "~/.local/state" when XDG_STATE_HOME is unset or not
     /// absolute. Not created here.
     static std::filesystem::path defaultFolder(const std::string& appName);
+
+    /// Writes to standard error when it is a terminal; none otherwise.
+    static TerminalOutput terminalIfAny();
 
     const std::filesystem::path& folder() const noexcept { return folder_; }
 

@@ -40,6 +40,20 @@ void UnifiedLogWriter::write(const LogEntry& entry) const {
 }
 
 UnifiedLogWriter::Output UnifiedLogWriter::live() {
+    if (auto journal = journalIfAny()) {
+        return journal;
+    }
+    if (::isatty(STDERR_FILENO) == 1) {
+        return nullptr;
+    }
+    return [](int, LogCategory category, std::string_view subsystem, std::string_view message) {
+        const std::string line = fmt::format("{} [{}] {}\n", subsystem, toToken(category), message);
+        // One write per message so that lines of concurrent writers do not interleave.
+        [[maybe_unused]] const auto written = ::write(STDERR_FILENO, line.data(), line.size());
+    };
+}
+
+UnifiedLogWriter::Output UnifiedLogWriter::journalIfAny() {
     std::error_code error;
     if (std::filesystem::exists("/run/systemd/journal/socket", error)) {
         return [](int priority, LogCategory category, std::string_view subsystem, std::string_view message) {
@@ -50,11 +64,7 @@ UnifiedLogWriter::Output UnifiedLogWriter::live() {
                             categoryText.c_str(), nullptr);
         };
     }
-    return [](int, LogCategory category, std::string_view subsystem, std::string_view message) {
-        const std::string line = fmt::format("{} [{}] {}\n", subsystem, toToken(category), message);
-        // One write per message so that lines of concurrent writers do not interleave.
-        [[maybe_unused]] const auto written = ::write(STDERR_FILENO, line.data(), line.size());
-    };
+    return nullptr;
 }
 
 } // namespace ov

@@ -11,8 +11,8 @@ namespace ov {
 /// Whether system-log messages carry their text in the clear or as "<private>".
 enum class UnifiedLogVisibility { readable, redacted };
 
-/// The second output of the log sink: the systemd journal when one runs, else standard error.
-/// Levels map to syslog priorities (trace and debug: debug, info: info, warning: notice, error:
+/// The second output of the log sink: the systemd journal when one runs, else standard error (unless
+/// standard error is a terminal: a person reads the sink's readable lines there instead). Levels map to syslog priorities (trace and debug: debug, info: info, warning: notice, error:
 /// error). With `redacted` visibility the system log gets "<private>" in place of the message; the
 /// log file always has the full text.
 class UnifiedLogWriter {
@@ -26,8 +26,11 @@ public:
 
     void write(const LogEntry& entry) const;
 
-    /// The journal when its socket exists, otherwise standard error.
+    /// The journal when its socket exists; otherwise standard error when it is not a terminal, and
+    /// none when it is (the sink's terminal output shows the readable lines there).
     static Output live();
+    /// The journal when its socket exists; none otherwise.
+    static Output journalIfAny();
     static int priority(LogLevel level) noexcept;
 
 private:

@@ -43,7 +43,7 @@ std::shared_ptr<ChannelDisplayPeerConnection> ProvenConnectionRouter::routeContr
     const ConnectionPreamble& preamble = proven.preamble;
     auto decision = admission.control(preamble, proven.bytes);
     if (auto* close = std::get_if<ControlAdmission::Close>(&decision.value)) {
-        log_->info(LogCategory::transport, "Answered a control connection this Mac does not admit in its security mode, and closed it");
+        log_->info(LogCategory::transport, "Answered a control connection this display does not admit in its security mode, and closed it");
         channel->send(std::move(close->after), [channel](std::optional<ChannelFailure>) { channel->cancel(); });
         return nullptr;
     }

@@ -19,7 +19,7 @@ SealedAdmission::SealedAdmission(const ListenerSecurity& security, LogSink& log,
         try {
             identity_ = std::make_shared<const DisplayIdentity>(*security.identitySeed, *security.installationID);
         } catch (const SealingFailure&) {
-            log.warning(LogCategory::transport, "This Mac's connection identity is unusable: sealed offers are closed");
+            log.warning(LogCategory::transport, "This display's connection identity is unusable: sealed offers are closed");
         }
     }
 }

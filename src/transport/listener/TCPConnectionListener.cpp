@@ -362,7 +362,7 @@ void TCPConnectionListener::failed(std::int64_t generation, std::optional<std::e
             scheduleRestart(generation);
             break;
         case Next::takeNewPort:
-            log_->warning(LogCategory::transport, "The port this Mac listened on is taken; listening on a new one");
+            log_->warning(LogCategory::transport, "The port this display listened on is taken; listening on a new one");
             launch(decision.choice, std::move(decision.pending));
             break;
         case Next::stale: break;

@@ -47,6 +47,7 @@ void ProgramRun::start() {
     }
     options.environment.insert(options.environment.end(), environment_.begin(), environment_.end());
     options.outputPath = (folder_ / "program.out").string();
+    options.standardError = standardError_;
     process_ = std::make_unique<sandbox::ChildProcess>(options);
 }
 

@@ -23,6 +23,9 @@ public:
     void showOn(std::string display) { display_ = std::move(display); }
     /// Sets (or replaces) a variable of the program's environment, for the next `start`.
     void setEnvironment(std::string name, std::string value);
+    /// Gives the program `descriptor` (a pseudo-terminal, say) as its standard error, for the next
+    /// `start`; the caller keeps it open until then.
+    void setStandardError(int descriptor) { standardError_ = descriptor; }
     void start();
     pid_t pid() const { return process_->pid(); }
     /// The display log file's text so far.
@@ -41,6 +44,7 @@ private:
     std::string busAddress_;
     std::string display_;
     std::vector<std::pair<std::string, std::string>> environment_;
+    int standardError_ = -1;
     std::unique_ptr<sandbox::ChildProcess> process_;
 };
 

@@ -109,7 +109,7 @@ TEST_F(ComputerWakeTest, AKeepBeforeStartAddsToTheStoredListInsteadOfReplacingIt
     EXPECT_NE(saved.target(laptop), nullptr);
     ASSERT_NE(saved.target(studio), nullptr);
     EXPECT_EQ(saved.target(studio)->network(), homeNetwork);
-    EXPECT_TRUE(log->contains("is kept with 1 addresses, 0 seen by this Mac, 0 IP addresses, by 1 routers"));
+    EXPECT_TRUE(log->contains("is kept with 1 addresses, 0 seen by this computer, 0 IP addresses, by 1 routers"));
 }
 
 TEST_F(ComputerWakeTest, NothingIsCalledBeforeAStartWithASeed) {

@@ -90,7 +90,7 @@ TEST_F(DisplayBC7OfferCoordinatorTest, offersPendingUntilTheProbeAnswersAndShare
     EXPECT_TRUE(offer()->layer);
     EXPECT_TRUE(offer()->full);
     EXPECT_EQ(offer()->largestRaster, (PixelSize{2560, 1440}));
-    EXPECT_EQ(logged().back(), "BC7 decode probe: passed, apple GPU, ceiling " + BitRate(600'000'000).description());
+    EXPECT_EQ(logged().back(), "BC7 decode probe: passed, composed on the processor, ceiling " + BitRate(600'000'000).description());
     ASSERT_EQ(recorded.size(), 1U);
 
     coordinator->tileStreamChanged(laptop, true, false);

@@ -133,7 +133,7 @@ TEST_F(DisplayMicrophoneHubTest, PipelineReportsArriveInTheOrderTheyWereMade) {
     step.runReady();
     EXPECT_EQ(hub->availability(), Availability::ready);
     const auto messages = log->messages(LogCategory::sound);
-    EXPECT_EQ(messages.back(), "this Mac has no microphone to capture");
+    EXPECT_EQ(messages.back(), "this computer has no microphone to capture");
     clock->advance(TimeSpan::seconds(10));
     EXPECT_EQ(pipeline->restarts, 0);  // the start cancelled the retry
 }

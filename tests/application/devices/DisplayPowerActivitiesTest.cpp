@@ -107,7 +107,7 @@ TEST_F(DisplayPowerActivitiesTest, WaitingIsHeldOnlyWhileAvailableOnMainsPower) 
         EXPECT_EQ(power->heldKinds(), c.held);
     }
     EXPECT_EQ(log->messages(LogCategory::power),
-              std::vector<std::string>{"waiting for Computers: the Mac stays awake, its panel may sleep"});
+              std::vector<std::string>{"waiting for Computers: this display stays awake, its panel may sleep"});
 }
 
 TEST_F(DisplayPowerActivitiesTest, SessionsBeginBeforeWaitingEndsAndLightThePanelWhenTheyEnd) {
@@ -128,7 +128,7 @@ TEST_F(DisplayPowerActivitiesTest, ARequestWhileAnotherPictureShowsIsHeldUntilTh
     sleepAfterSession(asker);
     EXPECT_EQ(lastOutcome(), Outcome::otherComputerShowing);
     EXPECT_EQ(sleepControl->sleeps(), 0);
-    EXPECT_TRUE(log->contains("a Computer asked this Mac to sleep: otherComputerShowing"));
+    EXPECT_TRUE(log->contains("a Computer asked this display to sleep: otherComputerShowing"));
 
     keep(false, other, std::nullopt, false, true);
     EXPECT_EQ(sleepControl->sleeps(), 1);

@@ -63,6 +63,33 @@ TEST_F(SystemLogSinkFixture, WritesAdmittedEntriesToTheRoleFileAndPrivatelyToThe
     EXPECT_EQ(unified, (std::vector<std::string>{"sessions <private>", "transport <private>"}));
 }
 
+TEST_F(SystemLogSinkFixture, ATerminalReadsTheFilesLinesAtTheSinksLevelWhileTheSystemLogStaysPrivate) {
+    std::mutex terminalLock;
+    std::string terminal;
+    auto watched = options();
+    watched.terminal = [&](std::string_view text) {
+        std::lock_guard lock(terminalLock);
+        terminal.append(text);
+    };
+    SystemLogSink sink(folder, Role::display, "app.orvane", SystemLogSink::defaultCapacity, watched);
+    sink.debug(LogCategory::transport, "hidden at the standard level");
+    sink.info(LogCategory::transport, "Listening on port 51234");
+    sink.setVerbosity(LogVerbosity::debug);
+    sink.debug(LogCategory::storage, "now shown");
+    sink.flush();
+    std::string fileText;
+    for (const auto& line : lines(folder / "Display.log")) {
+        fileText += line + "\n";
+    }
+    std::lock_guard lock(terminalLock);
+    EXPECT_EQ(terminal, fileText) << "the terminal shows what the file has, line for line";
+    EXPECT_EQ(terminal.find("hidden"), std::string::npos);
+    EXPECT_NE(terminal.find("INFO  [transport] Listening on port 51234\n"), std::string::npos) << terminal;
+    EXPECT_NE(terminal.find("DEBUG [storage] now shown\n"), std::string::npos) << terminal;
+    std::lock_guard unifiedGuard(unifiedLock);
+    EXPECT_EQ(unified, (std::vector<std::string>{"transport <private>", "diagnostics <private>", "storage <private>"}));
+}
+
 TEST_F(SystemLogSinkFixture, VerbosityChangesAreLoggedOnceAndAdmitLowerLevels) {
     SystemLogSink sink(folder, Role::display, "app.orvane", SystemLogSink::defaultCapacity, options());
     sink.setVerbosity(LogVerbosity::debug);

@@ -117,7 +117,7 @@ TEST(SealedAdmissionTest, AnUnusableSeedLeavesNoIdentityAndSaysSo) {
     value.identitySeed = ConnectionIdentitySeed{std::vector<std::uint8_t>(5, 1)};
     const SealedAdmission admission(value, log);
     EXPECT_FALSE(admission.hasIdentity());
-    EXPECT_TRUE(log.contains("This Mac's connection identity is unusable: sealed offers are closed"));
+    EXPECT_TRUE(log.contains("This display's connection identity is unusable: sealed offers are closed"));
     EXPECT_FALSE(log.contains("<connection identity seed>"));
 }
 

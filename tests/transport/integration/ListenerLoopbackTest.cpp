@@ -115,7 +115,7 @@ TEST_F(LoopbackListener, WhileEncryptionIsRequiredAComputerTooOldToSealIsRefused
         EXPECT_TRUE(std::holds_alternative<wire::PreambleSecurity::EncryptionRequired>(answer.security->value));
         EXPECT_TRUE(computer->waitForEnd()) << versions.current;
     }
-    EXPECT_TRUE(log->contains("Answered a control connection this Mac does not admit in its security mode, and closed it"));
+    EXPECT_TRUE(log->contains("Answered a control connection this display does not admit in its security mode, and closed it"));
     EXPECT_EQ(listener->sessions()->count(), 0U);
 }
 

@@ -146,7 +146,8 @@ ChildProcess::ChildProcess(const SpawnOptions& options) : outputPath_(options.ou
                 }
             }
         }
-        if (::dup2(input, 0) < 0 || ::dup2(output, 1) < 0 || ::dup2(output, 2) < 0) {
+        if (::dup2(input, 0) < 0 || ::dup2(output, 1) < 0 ||
+            ::dup2(options.standardError >= 0 ? options.standardError : output, 2) < 0) {
             failInChild(status[1], 4);
         }
         ::execve(program.c_str(), argv.data(), envp.data());

@@ -18,6 +18,9 @@ struct SpawnOptions {
     std::vector<std::pair<std::string, std::string>> environment;
     /// File that receives the child's standard output and error (appended); empty: /dev/null.
     std::string outputPath;
+    /// A descriptor (such as a pseudo-terminal) the child gets as its standard error in place of
+    /// the output file; -1: the output file.
+    int standardError = -1;
     /// A network namespace file (such as /run/netns/<name>) the child enters; empty: this one.
     std::string networkNamespace;
     /// Folders covered by a fresh tmpfs in a mount namespace of the child's own, so that two

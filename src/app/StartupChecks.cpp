@@ -1,0 +1,312 @@
+#include "app/StartupChecks.h"
+
+#include "core/settings/SettingsCatalog.h"
+#include "core/settings/SettingValueTypes.h"
+#include "platform/store/DefaultsDocument.h"
+
+#include <QString>
+#include <QtGlobal>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string_view>
+
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace ov::app {
+
+namespace {
+
+std::string environmentText(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? std::string(value) : std::string();
+}
+
+/// The platform names of a request such as "wayland;xcb" or "offscreen:fontengine=freetype".
+std::vector<std::string> requestedPlatformNames(const std::string& request) {
+    std::vector<std::string> names;
+    std::size_t start = 0;
+    while (start <= request.size()) {
+        const auto end = std::min(request.find(';', start), request.size());
+        auto name = request.substr(start, end - start);
+        name = name.substr(0, name.find(':'));
+        if (!name.empty()) {
+            names.push_back(std::move(name));
+        }
+        start = end + 1;
+    }
+    return names;
+}
+
+/// The quoted name after `marker` in a Qt message: `Could not find the Qt platform plugin "vnc" in ""`.
+std::string quotedAfter(const std::string& text, std::string_view marker) {
+    const auto at = text.find(marker);
+    if (at == std::string::npos) {
+        return {};
+    }
+    const auto open = text.find('"', at + marker.size());
+    const auto close = open == std::string::npos ? std::string::npos : text.find('"', open + 1);
+    return close == std::string::npos ? std::string() : text.substr(open + 1, close - open - 1);
+}
+
+/// "eglfs, linuxfb, offscreen, xcb" from Qt's "Available platform plugins are: ...".
+std::string availablePlatforms(const std::string& fatal) {
+    constexpr std::string_view marker = "Available platform plugins are: ";
+    const auto at = fatal.find(marker);
+    if (at == std::string::npos) {
+        return {};
+    }
+    auto list = fatal.substr(at + marker.size());
+    list = list.substr(0, list.find('\n'));
+    while (!list.empty() && (list.back() == '.' || list.back() == ' ')) {
+        list.pop_back();
+    }
+    return list;
+}
+
+} // namespace
+
+LaunchArguments readLaunchArguments(int argc, const char* const* argv) {
+    LaunchArguments arguments;
+    for (int index = 1; index < argc; ++index) {
+        const std::string_view word(argv[index] != nullptr ? argv[index] : "");
+        if (word == "--help" || word == "-h") {
+            arguments.request = LaunchArguments::Request::help;
+            return arguments;
+        }
+        if (word == "--version") {
+            arguments.request = LaunchArguments::Request::version;
+            return arguments;
+        }
+        if ((word == "-platform" || word == "--platform") && index + 1 < argc) {
+            arguments.platform = std::string(argv[++index]);
+            continue;
+        }
+        if (word.starts_with("--") && word != "--" && !word.starts_with("--platform")) {
+            arguments.request = LaunchArguments::Request::unknownOption;
+            arguments.unknown = std::string(word);
+            return arguments;
+        }
+    }
+    return arguments;
+}
+
+std::string launchHelpText(const std::string& executable, const std::string& name) {
+    return fmt::format(
+        "Usage: {0} [OPTION]...\n"
+        "{1} turns this computer into an extra display for other computers on the local network.\n"
+        "\n"
+        "  -h, --help      show this help and exit\n"
+        "      --version   show the version and exit\n"
+        "\n"
+        "Qt's own options apply too, such as -platform NAME (as QT_QPA_PLATFORM does).\n"
+        "The log is written to $XDG_STATE_HOME/orvane/Logs (~/.local/state/orvane/Logs), the settings\n"
+        "to $XDG_CONFIG_HOME/orvane (~/.config/orvane). Ctrl-C or SIGTERM quits, saying goodbye to\n"
+        "every connected computer first.\n",
+        executable, name);
+}
+
+std::string launchVersionText(const std::string& executable, const std::string& version) {
+    return fmt::format("{} {}\n", executable, version);
+}
+
+DisplayFacts DisplayFacts::ofThisProcess(const std::optional<std::string>& platform) {
+    return DisplayFacts{platform.value_or(environmentText("QT_QPA_PLATFORM")), environmentText("DISPLAY"),
+                        environmentText("WAYLAND_DISPLAY")};
+}
+
+std::optional<StartupProblem> checkDisplay(const DisplayFacts& facts) {
+    auto names = requestedPlatformNames(facts.platformRequest);
+    if (names.empty()) {
+        names = {"xcb", "wayland"}; // Qt's choice on a desktop
+    }
+    for (const auto& name : names) {
+        const bool needsX11 = name == "xcb";
+        const bool needsWayland = name.starts_with("wayland");
+        if ((!needsX11 && !needsWayland) || (needsX11 && !facts.x11Display.empty()) ||
+            (needsWayland && !facts.waylandDisplay.empty())) {
+            return std::nullopt;
+        }
+    }
+    return StartupProblem{
+        "Orvane cannot start: there is no graphical display ($DISPLAY and $WAYLAND_DISPLAY are unset); run it from "
+        "a terminal of your desktop session, or set DISPLAY to a running X server (such as a virtual one of Xvfb)."};
+}
+
+std::optional<StartupProblem> checkStateFolder(const std::filesystem::path& folder) {
+    const auto problem = [&folder](const std::string& reason) {
+        return StartupProblem{fmt::format("Orvane cannot start: it cannot write its log folder {} ({}); make the "
+                                          "state folder writable for this user, or set XDG_STATE_HOME to one that is.",
+                                          folder.string(), reason)};
+    };
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) {
+        return problem(error.message());
+    }
+    const auto probe = folder / fmt::format(".write-probe-{}", ::getpid());
+    const int descriptor = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (descriptor < 0) {
+        return problem(std::strerror(errno));
+    }
+    ::close(descriptor);
+    ::unlink(probe.c_str());
+    return std::nullopt;
+}
+
+std::optional<ListeningPort> storedFixedListeningPort(const std::filesystem::path& file) {
+    const auto key = SettingsCatalog::listeningPort().address().userDefaultsKey();
+    if (!key) {
+        return std::nullopt;
+    }
+    try {
+        DefaultsDocument document(file);
+        const auto stored = document.object(*key);
+        if (!stored) {
+            return std::nullopt;
+        }
+        return stored->get<ListeningPortChoice>().fixedPort();
+    } catch (const std::exception&) {
+        return std::nullopt; // an unreadable value is the settings store's to report
+    }
+}
+
+std::optional<StartupProblem> checkListeningPort(ListeningPort port, const std::filesystem::path& settingsFile) {
+    const int probe = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (probe < 0) {
+        return std::nullopt; // no IPv6 here: the listener finds out for itself
+    }
+    const int off = 0;
+    const int on = 1;
+    ::setsockopt(probe, IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof off);
+    ::setsockopt(probe, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in6 address{};
+    address.sin6_family = AF_INET6;
+    address.sin6_addr = in6addr_any;
+    address.sin6_port = htons(static_cast<std::uint16_t>(port.number()));
+    const bool taken = ::bind(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 && errno == EADDRINUSE;
+    ::close(probe);
+    if (!taken) {
+        return std::nullopt;
+    }
+    return StartupProblem{fmt::format(
+        "Orvane cannot start: port {0} is taken by another program, and the settings fix it as the port to listen "
+        "on; quit that program (ss -ltnp names it), or set \"advanced.listeningPort\" in {1} to another port or to "
+        "{{\"kind\": \"automatic\"}}.",
+        port.number(), settingsFile.string())};
+}
+
+namespace {
+
+/// The one watch installed at a time, and Qt's handler before it.
+struct PlatformWatchState {
+    std::mutex lock;
+    std::function<void(const StartupProblem&)> report;
+    QtMessageHandler previous = nullptr;
+    std::vector<std::pair<QtMsgType, std::string>> held;
+    std::vector<std::string> heldTexts;
+};
+
+PlatformWatchState& platformWatchState() {
+    static PlatformWatchState state;
+    return state;
+}
+
+void watchQtPlatformMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    auto& state = platformWatchState();
+    const std::string text = message.toStdString();
+    const std::string_view category(context.category != nullptr ? context.category : "");
+    std::unique_lock lock(state.lock);
+    if (type == QtFatalMsg) {
+        const auto problem = QtPlatformFailureWatch::problemFor(state.heldTexts, text, environmentText("DISPLAY"));
+        auto report = state.report;
+        lock.unlock();
+        if (report) {
+            report(problem);
+        }
+        std::_Exit(1);
+    }
+    if (category.starts_with("qt.qpa")) {
+        state.held.emplace_back(type, text);
+        state.heldTexts.push_back(text);
+        return;
+    }
+    const auto previous = state.previous;
+    lock.unlock();
+    if (previous != nullptr) {
+        previous(type, context, message);
+    }
+}
+
+} // namespace
+
+QtPlatformFailureWatch::QtPlatformFailureWatch(std::function<void(const StartupProblem&)> report) {
+    auto& state = platformWatchState();
+    std::lock_guard lock(state.lock);
+    state.report = std::move(report);
+    state.held.clear();
+    state.heldTexts.clear();
+    state.previous = qInstallMessageHandler(watchQtPlatformMessages);
+}
+
+QtPlatformFailureWatch::~QtPlatformFailureWatch() {
+    auto& state = platformWatchState();
+    std::vector<std::pair<QtMsgType, std::string>> held;
+    QtMessageHandler previous = nullptr;
+    {
+        std::lock_guard lock(state.lock);
+        qInstallMessageHandler(state.previous);
+        previous = state.previous;
+        held.swap(state.held);
+        state.heldTexts.clear();
+        state.report = nullptr;
+    }
+    // Qt started after all: its warnings are told as they would have been.
+    for (const auto& [type, text] : held) {
+        const QMessageLogContext context(nullptr, 0, nullptr, "qt.qpa");
+        if (previous != nullptr) {
+            previous(type, context, QString::fromStdString(text));
+        }
+    }
+}
+
+StartupProblem QtPlatformFailureWatch::problemFor(const std::vector<std::string>& warnings, const std::string& fatal,
+                                                  const std::string& x11Display) {
+    std::string missing;
+    std::string unloadable;
+    for (const auto& warning : warnings) {
+        if (warning.find("could not connect to display") != std::string::npos) {
+            return StartupProblem{fmt::format(
+                "Orvane cannot start: it could not connect to the X display \"{}\"; check that the X server runs "
+                "and that this user may use it, or run Orvane from a terminal of your desktop session.",
+                x11Display)};
+        }
+        if (auto name = quotedAfter(warning, "Could not find the Qt platform plugin"); !name.empty()) {
+            missing = std::move(name);
+        }
+        if (auto name = quotedAfter(warning, "Could not load the Qt platform plugin"); !name.empty()) {
+            unloadable = std::move(name);
+        }
+    }
+    const auto available = availablePlatforms(fatal);
+    const auto choice = available.empty() ? std::string() : " (installed: " + available + ")";
+    if (!missing.empty()) {
+        return StartupProblem{fmt::format("Orvane cannot start: the Qt platform \"{}\" is not installed; choose an "
+                                          "installed one with QT_QPA_PLATFORM{}, or install it.",
+                                          missing, choice)};
+    }
+    return StartupProblem{fmt::format(
+        "Orvane cannot start: the Qt platform{} could not be loaded; run it with QT_DEBUG_PLUGINS=1 to see which "
+        "library is missing and install that, or choose another platform with QT_QPA_PLATFORM{}.",
+        unloadable.empty() ? std::string() : " \"" + unloadable + "\"", choice)};
+}
+
+} // namespace ov::app

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "core/settings/ListeningPort.h"
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ov::app {
+
+/// What the command line asks of the program before anything starts.
+struct LaunchArguments {
+    enum class Request { run, help, version, unknownOption };
+    Request request = Request::run;
+    /// The option that was not understood (`unknownOption`).
+    std::string unknown;
+    /// The Qt platform named by "-platform NAME" (Qt's own option), if any.
+    std::optional<std::string> platform;
+};
+
+/// Reads "--help" ("-h"), "--version" and Qt's own options; any other word starting with "--" is
+/// an unknown option. Qt's single-dash options ("-platform", "-display", ...) are left to Qt.
+LaunchArguments readLaunchArguments(int argc, const char* const* argv);
+
+/// "Usage: orvane [OPTION]..." and what the program does, as `--help` prints it.
+std::string launchHelpText(const std::string& executable, const std::string& name);
+/// "orvane 0.1.0", as `--version` prints it.
+std::string launchVersionText(const std::string& executable, const std::string& version);
+
+/// Why the program cannot start: one sentence of what is wrong and what to do.
+struct StartupProblem {
+    std::string sentence;
+};
+
+/// What decides whether Qt can find a screen: the platform asked for (QT_QPA_PLATFORM or
+/// "-platform"; Qt's own choice when empty) and the display variables.
+struct DisplayFacts {
+    std::string platformRequest;
+    std::string x11Display;
+    std::string waylandDisplay;
+
+    /// This process's facts; `platform` (from "-platform") wins over QT_QPA_PLATFORM.
+    static DisplayFacts ofThisProcess(const std::optional<std::string>& platform);
+};
+
+/// No problem when one of the asked platforms has the display it needs (an X display for xcb, a
+/// Wayland display for wayland; the others need none). Whether its plugin loads is Qt's to find
+/// out: see `QtPlatformFailureWatch`.
+std::optional<StartupProblem> checkDisplay(const DisplayFacts& facts);
+
+/// Creates `folder` when missing and writes (and removes) a probe file in it.
+std::optional<StartupProblem> checkStateFolder(const std::filesystem::path& folder);
+
+/// The fixed port "advanced.listeningPort" holds in the settings document `file`; none when it is
+/// automatic, unset or unreadable (the display role then reports it as it always does).
+std::optional<ListeningPort> storedFixedListeningPort(const std::filesystem::path& file);
+
+/// Binds `port` as the display's listener would (all addresses, IPv6 and IPv4) and lets it go again:
+/// a problem only when another program holds it. `settingsFile` is named in the advice.
+std::optional<StartupProblem> checkListeningPort(ListeningPort port, const std::filesystem::path& settingsFile);
+
+/// While an object lives, Qt's fatal message of a platform that cannot start (Qt's own advice is to
+/// reinstall the application) becomes `report`'s sentence, and the process exits with 1; the
+/// platform warnings that lead up to it are held back and passed on only if Qt starts after all.
+class QtPlatformFailureWatch {
+public:
+    explicit QtPlatformFailureWatch(std::function<void(const StartupProblem&)> report);
+    ~QtPlatformFailureWatch();
+    QtPlatformFailureWatch(const QtPlatformFailureWatch&) = delete;
+    QtPlatformFailureWatch& operator=(const QtPlatformFailureWatch&) = delete;
+
+    /// The sentence for Qt's fatal message `fatal`, given the platform warnings seen before it.
+    static StartupProblem problemFor(const std::vector<std::string>& warnings, const std::string& fatal,
+                                     const std::string& x11Display);
+};
+
+} // namespace ov::app

@@ -1,0 +1,97 @@
+// The program started from a terminal: standard error shows the log's readable lines as they come,
+// never the system log's private form.
+
+#include "app/e2e/ProgramOnLink.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <regex>
+#include <string>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+namespace ov::program_terminal_test {
+namespace {
+
+using namespace std::chrono_literals;
+
+/// A pseudo-terminal: the program writes to its far end, the test reads the near one.
+class PseudoTerminal {
+public:
+    PseudoTerminal() {
+        near_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (near_ < 0 || ::grantpt(near_) != 0 || ::unlockpt(near_) != 0) {
+            throw std::runtime_error("no pseudo-terminal");
+        }
+        far_ = ::open(::ptsname(near_), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (far_ < 0) {
+            throw std::runtime_error("the pseudo-terminal's far end does not open");
+        }
+    }
+    ~PseudoTerminal() {
+        closeFar();
+        ::close(near_);
+    }
+    PseudoTerminal(const PseudoTerminal&) = delete;
+    PseudoTerminal& operator=(const PseudoTerminal&) = delete;
+
+    int far() const { return far_; }
+    void closeFar() {
+        if (far_ >= 0) {
+            ::close(far_);
+            far_ = -1;
+        }
+    }
+
+    /// Reads until what was read satisfies `done` or `timeout` passed; returns everything read.
+    const std::string& readUntil(const std::function<bool(const std::string&)>& done, std::chrono::milliseconds timeout) {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (!done(read_) && std::chrono::steady_clock::now() < deadline) {
+            pollfd ready{near_, POLLIN, 0};
+            if (::poll(&ready, 1, 100) <= 0) {
+                continue;
+            }
+            char buffer[4096];
+            const auto got = ::read(near_, buffer, sizeof buffer);
+            if (got <= 0) {
+                break;
+            }
+            read_.append(buffer, static_cast<std::size_t>(got));
+        }
+        return read_;
+    }
+
+private:
+    int near_ = -1;
+    int far_ = -1;
+    std::string read_;
+};
+
+class ProgramOnATerminal : public e2e::ProgramOnLink {
+protected:
+    ProgramOnATerminal() : ProgramOnLink("terminal") {}
+};
+
+TEST_F(ProgramOnATerminal, StandardErrorShowsReadableLogLinesAndNoPrivateForm) {
+    startLink();
+    PseudoTerminal terminal;
+    program->setStandardError(terminal.far());
+    program->start();
+    terminal.closeFar(); // the program holds its own copy
+    // Time, level, category and text, as in the log file (the terminal ends lines with CR LF).
+    const std::regex listening(
+        R"((^|\n)\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d INFO  \[transport\] Listening on port \d+\r?\n)");
+    const std::string text =
+        terminal.readUntil([&](const std::string& read) { return std::regex_search(read, listening); }, 30s);
+    EXPECT_TRUE(std::regex_search(text, listening)) << "the terminal showed:\n" << text;
+    EXPECT_NE(text.find(" INFO  [storage] "), std::string::npos) << "lines of the other categories too:\n" << text;
+    EXPECT_EQ(text.find("<private>"), std::string::npos) << text;
+    EXPECT_NE(program->log().find("Listening on port "), std::string::npos) << "the log file has the line as well";
+}
+
+} // namespace
+} // namespace ov::program_terminal_test
