@@ -165,30 +165,10 @@ const std::set<std::pair<std::string, std::string>>& storedOrSpokenNames() {
     return names;
 }
 
-/// Texts of the program in files that are being reworded on other branches at this moment: allowed
-/// here until they arrive, then this list is emptied. A text listed here that is gone is no fault.
-const std::set<std::pair<std::string, std::string>>& awaitingRewording() {
-    static const std::set<std::pair<std::string, std::string>> texts{
-        {"application/session/DisplaySessionDevices.cpp", " follows a change of this Mac's output"},
-        {"application/registry/SharedIdentityAdoption.cpp", "this Mac's shared identity is not claimed yet; this account keeps its own until "},
-        {"application/registry/SharedIdentityAdoption.cpp", "this Mac's Display account claims it"},
-        {"application/registry/SharedIdentityAdoption.cpp", "this Mac's shared identity is unusable, so this account keeps its own: "},
-        {"application/registry/SharedIdentityAdoption.cpp", "this account already has this Mac's shared identity"},
-        {"application/registry/SharedIdentityAdoption.cpp", "this account adopted this Mac's shared identity"},
-        {"application/registry/SharedIdentityAdoption.cpp", "this Mac's shared identity was not claimed: the connection identity is unavailable"},
-        {"application/registry/SharedIdentityAdoption.cpp", "this account claimed this Mac's shared identity"},
-        {"application/registry/ConnectionIdentityVault.cpp", "a connection identity was made for this Mac"},
-        {"application/registry/ConnectionIdentityVault.cpp", "this Mac's shared connection identity could not be kept: "},
-        {"application/registry/DisplaySessionRegistry.cpp", "a wake call from a Computer this Mac waits for: the screens wake"},
-    };
-    return texts;
-}
-
 TEST(ThisComputersWordsTest, NoTextInTheProgramsSourceNamesTheOtherPlatform) {
     const std::filesystem::path folder(ORVANE_SOURCE_FOLDER);
     ASSERT_TRUE(std::filesystem::is_directory(folder)) << folder;
     std::size_t files = 0;
-    std::vector<std::string> awaiting;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
         const auto extension = entry.path().extension();
         if (!entry.is_regular_file() || (extension != ".cpp" && extension != ".h")) {
@@ -206,17 +186,10 @@ TEST(ThisComputersWordsTest, NoTextInTheProgramsSourceNamesTheOtherPlatform) {
             if (storedOrSpokenNames().contains({relative, text})) {
                 continue;
             }
-            if (awaitingRewording().contains({relative, text})) {
-                awaiting.push_back(relative + ":" + std::to_string(line));
-                continue;
-            }
             ADD_FAILURE() << relative << ":" << line << ": \"" << text << "\" names the other platform";
         }
     }
     EXPECT_GT(files, 500U) << "the whole source was read";
-    for (const auto& place : awaiting) {
-        std::cout << "awaiting its rewording: " << place << "\n";
-    }
 }
 
 } // namespace

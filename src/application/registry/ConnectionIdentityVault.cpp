@@ -32,7 +32,7 @@ asio::awaitable<std::optional<ConnectionIdentitySeed>> ConnectionIdentityVault::
         log_->error(LogCategory::storage, "the connection identity could not be stored: " + failure.description());
         co_return std::nullopt;
     }
-    log_->info(LogCategory::storage, "a connection identity was made for this Mac");
+    log_->info(LogCategory::storage, "a connection identity was made for this computer");
     co_return seed;
 }
 
@@ -44,7 +44,7 @@ asio::awaitable<bool> ConnectionIdentityVault::adopt(ConnectionIdentitySeed seed
         }
         co_await store_->setSecret(std::move(seed.bytes), SecretKey::connectionIdentity());
     } catch (const SecureStoreFailure& failure) {
-        log_->error(LogCategory::storage, "this Mac's shared connection identity could not be kept: " + failure.description());
+        log_->error(LogCategory::storage, "this computer's shared connection identity could not be kept: " + failure.description());
         co_return false;
     }
     co_return true;

@@ -1048,7 +1048,7 @@ asio::awaitable<void> DisplaySessionRegistry::wakeCallReceived(std::vector<std::
     if (!wakeCalls_.take(*caller, asked, environment_.clock->now())) {
         co_return;
     }
-    environment_.log->info(LogCategory::power, "a wake call from a Computer this Mac waits for: the screens wake");
+    environment_.log->info(LogCategory::power, "a wake call from a Computer this display waits for: the screens wake");
     co_await activities_->lightPanel();
 }
 

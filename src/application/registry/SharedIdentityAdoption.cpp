@@ -18,13 +18,13 @@ asio::awaitable<void> SharedIdentityAdoption::run() {
     } else if (mayClaim_) {
         co_await claim();
     } else {
-        log_->info(LogCategory::storage, "this Mac's shared identity is not claimed yet; this account keeps its own until "
-                                         "this Mac's Display account claims it");
+        log_->info(LogCategory::storage, "this computer's shared identity is not claimed yet; this account keeps its own until "
+                                         "this computer's Display account claims it");
     }
 }
 
 void SharedIdentityAdoption::keepOwn(const std::string& reason) {
-    log_->warning(LogCategory::storage, "this Mac's shared identity is unusable, so this account keeps its own: " + reason);
+    log_->warning(LogCategory::storage, "this computer's shared identity is unusable, so this account keeps its own: " + reason);
 }
 
 asio::awaitable<void> SharedIdentityAdoption::adopt(SharedIdentity identity) {
@@ -39,18 +39,18 @@ asio::awaitable<void> SharedIdentityAdoption::adopt(SharedIdentity identity) {
     }
     const InstallationID own = co_await settings_->installationID();
     if (own == identity.installationID) {
-        log_->info(LogCategory::storage, "this account already has this Mac's shared identity");
+        log_->info(LogCategory::storage, "this account already has this computer's shared identity");
         co_return;
     }
     co_await settings_->adoptInstallationID(identity.installationID);
-    log_->info(LogCategory::storage, "this account adopted this Mac's shared identity");
+    log_->info(LogCategory::storage, "this account adopted this computer's shared identity");
 }
 
 asio::awaitable<void> SharedIdentityAdoption::claim() {
     const std::optional<ConnectionIdentitySeed> seed = co_await vault_.load();
     if (!seed) {
         log_->warning(LogCategory::storage,
-                      "this Mac's shared identity was not claimed: the connection identity is unavailable");
+                      "this computer's shared identity was not claimed: the connection identity is unavailable");
         co_return;
     }
     const InstallationID installation = co_await settings_->installationID();
@@ -59,7 +59,7 @@ asio::awaitable<void> SharedIdentityAdoption::claim() {
     const SharedIdentityReading reading = co_await shared_->claim(std::move(offer));
     if (const auto* identity = reading.identity()) {
         if (*identity == offered) {
-            log_->info(LogCategory::storage, "this account claimed this Mac's shared identity");
+            log_->info(LogCategory::storage, "this account claimed this computer's shared identity");
         } else {
             SharedIdentity other = *identity;
             co_await adopt(std::move(other));

@@ -62,7 +62,7 @@ TEST_F(ConnectionIdentity, TheFirstLoadMakesAndStoresASeedThatLaterLoadsReturn) 
     ASSERT_TRUE(first);
     EXPECT_EQ(first->bytes.size(), 32U);
     EXPECT_EQ(stored(), first->bytes);
-    EXPECT_EQ(lines(), std::vector<std::string>{"a connection identity was made for this Mac"});
+    EXPECT_EQ(lines(), std::vector<std::string>{"a connection identity was made for this computer"});
 
     EXPECT_EQ(testing::runToEnd(step, vault().load()), first);
     EXPECT_EQ(lines().size(), 1U);
@@ -77,7 +77,7 @@ TEST_F(ConnectionIdentity, ADamagedSeedIsReplacedAndSaidSo) {
     EXPECT_EQ(stored(), seed->bytes);
     EXPECT_EQ(lines(), (std::vector<std::string>{
                            "the stored connection identity is damaged; a new one replaces it and Computers see a new key",
-                           "a connection identity was made for this Mac"}));
+                           "a connection identity was made for this computer"}));
 }
 
 TEST_F(ConnectionIdentity, AStoreThatCannotBeReadNeverLeadsToANewIdentity) {
@@ -123,20 +123,20 @@ TEST_F(IdentityAdoption, ARecordFromAnotherAccountIsAdoptedWithItsInstallation) 
     runAdoption();
     EXPECT_EQ(stored(), other.seed.bytes);
     EXPECT_EQ(ownInstallation(), other.installationID);
-    EXPECT_EQ(lines(), std::vector<std::string>{"this account adopted this Mac's shared identity"});
+    EXPECT_EQ(lines(), std::vector<std::string>{"this account adopted this computer's shared identity"});
 
     runAdoption();
-    EXPECT_EQ(lines().back(), "this account already has this Mac's shared identity");
+    EXPECT_EQ(lines().back(), "this account already has this computer's shared identity");
 }
 
 TEST_F(IdentityAdoption, AnAbsentRecordIsClaimedOnlyWhenThisAccountMay) {
     runAdoption(false);
-    EXPECT_EQ(lines(), std::vector<std::string>{"this Mac's shared identity is not claimed yet; this account keeps its own "
-                                                "until this Mac's Display account claims it"});
+    EXPECT_EQ(lines(), std::vector<std::string>{"this computer's shared identity is not claimed yet; this account keeps its own "
+                                                "until this computer's Display account claims it"});
     EXPECT_FALSE(stored());
 
     runAdoption(true);
-    EXPECT_EQ(lines().back(), "this account claimed this Mac's shared identity");
+    EXPECT_EQ(lines().back(), "this account claimed this computer's shared identity");
     const auto reading = testing::runToEnd(step, shared->read());
     ASSERT_TRUE(reading.identity());
     EXPECT_EQ(reading.identity()->installationID, ownInstallation());
@@ -157,7 +157,7 @@ TEST_F(IdentityAdoption, UnusableRecordsAndInvalidSeedsLeaveThisAccountItsOwnIde
     for (const auto& entry : cases) {
         shared->setReading(entry.reading);
         runAdoption();
-        EXPECT_EQ(lines().back(), "this Mac's shared identity is unusable, so this account keeps its own: " + entry.reason);
+        EXPECT_EQ(lines().back(), "this computer's shared identity is unusable, so this account keeps its own: " + entry.reason);
         EXPECT_EQ(stored(), seedOf(2).bytes);
         EXPECT_EQ(ownInstallation(), before);
     }
@@ -169,7 +169,7 @@ TEST_F(IdentityAdoption, AFailedAdoptionWriteKeepsThePreviousInstallation) {
     store->failEveryOperation(SecureStoreFailure::unavailable());
     runAdoption();
     EXPECT_EQ(ownInstallation(), before);
-    EXPECT_EQ(lines().back(), "this Mac's shared connection identity could not be kept: unavailable");
+    EXPECT_EQ(lines().back(), "this computer's shared connection identity could not be kept: unavailable");
 }
 
 } // namespace

@@ -578,7 +578,7 @@ TEST_F(RegistrySteps, WakeCallsAreHeardOnlyFromComputersWaitedForWhileSilent) {
     }
     EXPECT_EQ(power->panelLightings(), lit + 1);
     EXPECT_EQ(log->messages(LogCategory::power),
-              std::vector<std::string>{"a wake call from a Computer this Mac waits for: the screens wake"});
+              std::vector<std::string>{"a wake call from a Computer this display waits for: the screens wake"});
     clock->advance(WakeCallGate::interval);
     callFrom(shown);
     EXPECT_EQ(power->panelLightings(), lit + 2);
@@ -640,7 +640,7 @@ TEST_F(RegistrySteps, AComputerThatAskedThisMachineToSleepIsHeardWhenItCallsItAw
     callFrom(asker);
     callFrom(asker);
     EXPECT_EQ(power->panelLightings(), before + 1) << "one lighting per interval";
-    EXPECT_EQ(log->messages(LogCategory::power).back(), "a wake call from a Computer this Mac waits for: the screens wake");
+    EXPECT_EQ(log->messages(LogCategory::power).back(), "a wake call from a Computer this display waits for: the screens wake");
 }
 
 TEST_F(RegistrySteps, AScreenSleepAComputerAskedForLeavesTheOthersConnected) {
