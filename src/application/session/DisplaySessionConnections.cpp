@@ -36,6 +36,10 @@ asio::awaitable<void> forwardIncoming(AsyncQueue<std::shared_ptr<Port>>& incomin
 }
 } // namespace
 
+// GCC 12 at -O2 pairs the coroutine frame's sized delete (asio's own operator delete) with the
+// wrong allocation function after inlining this coroutine: a false alarm of that compiler.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 asio::awaitable<void> DisplaySession::adopt(GreetedConnection& greeted) {
     if (state_.isEnded()) {
         beginLifetime();
@@ -92,6 +96,7 @@ asio::awaitable<void> DisplaySession::adopt(GreetedConnection& greeted) {
                "connection " + id.uuidString() + " of Computer " + computer_.uuidString() + " adopted");
     co_await receive(greeted.greeting, id, greeted.arrival);
 }
+#pragma GCC diagnostic pop
 
 void DisplaySession::beginLifetime() {
     state_ = DisplaySessionState(environment_.build, environment_.device, cable_, environment_.computerWake != nullptr);

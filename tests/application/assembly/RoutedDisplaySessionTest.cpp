@@ -80,7 +80,7 @@ public:
     asio::awaitable<std::vector<HardwareAddress>> wakeAddresses() override { co_return addresses; }
     asio::awaitable<std::vector<PeerIPAddress>> wakeHosts() override { co_return std::vector<PeerIPAddress>{}; }
     std::optional<std::uint16_t> openWakeCallPort() override { return 9; }
-    AsyncQueue<std::vector<std::uint8_t>> wakeCalls() override { return {}; }
+    AsyncQueue<std::vector<std::uint8_t>> wakeCalls() override { return AsyncQueue<std::vector<std::uint8_t>>(); }
     std::vector<HardwareAddress> addresses{*HardwareAddress::fromText("02:00:00:00:00:01")};
 };
 
@@ -284,7 +284,7 @@ TEST_F(RoutedDisplaySessionTest, AfterTheGreetingEveryStandingFactIsStatedInOrde
 class RoutedTestConsents final : public DeviceConsentState {
 public:
     DeviceConsents consents() const override { return value; }
-    AsyncQueue<DeviceConsents> consentUpdates() override { return {}; }
+    AsyncQueue<DeviceConsents> consentUpdates() override { return AsyncQueue<DeviceConsents>(); }
     DeviceConsents value{{ConsentFeature::sound}, {}, {}, {}};
 };
 
