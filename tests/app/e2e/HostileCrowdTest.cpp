@@ -133,8 +133,16 @@ TEST_F(HostileCrowd, SleepersAndIdleComputersFromOneAddressNeitherLockOutNorGrow
     EXPECT_GE(e2e::occurrences(log, "sleeping Computers are kept at most"), static_cast<std::size_t>(sleepers - 8 - 1))
         << "the sleepers beyond the cap were ended";
     // The cap keeps eight sleepers' sessions, each with its ring of 640x360 pictures until their
-    // sessions let the pictures go; everything else is back.
-    EXPECT_LT(after, baseline + 150) << "the program kept the crowd's memory";
+    // sessions let the pictures go; everything else is back. A program built with the address
+    // sanitizer keeps freed blocks in its quarantine (256 MB unless told otherwise) and hands none of
+    // them back, so there the bound allows that much more; a program that kept every sleeper's
+    // session (tens of megabytes each) still passes it.
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr double allowance = 150 + 256;
+#else
+    constexpr double allowance = 150;
+#endif
+    EXPECT_LT(after, baseline + allowance) << "the program kept the crowd's memory";
 }
 
 } // namespace
