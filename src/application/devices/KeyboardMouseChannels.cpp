@@ -228,7 +228,7 @@ void KeyboardMouseChannels::perform(Write write) {
     auto shared = std::make_shared<Write>(std::move(write));
     try {
         connection->sendFinal(wire::ControlMessage(std::move(input)),
-                              [weak = weak_from_this(), shared] {
+                              [weak = weak_from_this(), shared](std::optional<ChannelFailure>) {
                                   if (auto self = weak.lock()) {
                                       self->written(*shared);
                                   }

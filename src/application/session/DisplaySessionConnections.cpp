@@ -138,13 +138,19 @@ void DisplaySession::close(const ConnectionID& connection, ConnectionCloseReason
             connection, spawnTask(strand(), [peer, reason, connection, delivery = std::move(farewell.mapped()), deadline,
                                              clock = environment_.clock, log = environment_.log,
                                              executor = strand()]() -> asio::awaitable<void> {
-                if (!co_await delivery.wait(deadline, *clock, executor)) {
+                const auto outcome = co_await delivery.wait(deadline, *clock, executor);
+                if (outcome.kind == FarewellDelivery::Outcome::Kind::late) {
                     // Closing now may drop what is still queued: the computer may never hear it.
                     log->warning(LogCategory::displaySession,
                                  std::string(wire::toToken(delivery.kind())) + " not written on " +
                                      connection.uuidString() + " within " +
                                      std::to_string(FarewellTiming::sendLimit.nanoseconds() / 1'000'000) +
                                      " ms; the connection closes without it");
+                } else if (outcome.kind == FarewellDelivery::Outcome::Kind::failed) {
+                    log->warning(LogCategory::displaySession,
+                                 std::string(wire::toToken(delivery.kind())) + " not written on " +
+                                     connection.uuidString() + ": " + outcome.failure +
+                                     "; the connection closes without it");
                 }
                 peer->close(reason);
             }));

@@ -8,6 +8,8 @@
 #include <asio/awaitable.hpp>
 
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace ov {
 
@@ -15,19 +17,30 @@ namespace ov {
 /// written it. Made only when the send was taken; waiting never takes longer than its deadline.
 class FarewellDelivery {
 public:
+    /// How the wait ended.
+    struct Outcome {
+        enum class Kind { written, failed, late };
+        Kind kind = Kind::late;
+        /// Why writing failed (`failed` only), for the log.
+        std::string failure;
+
+        bool isWritten() const noexcept { return kind == Kind::written; }
+    };
+
     /// Sends `message` with `sendFinal`; throws the send's `ControlSendFailure`.
     FarewellDelivery(const wire::ControlMessage& message, PeerConnection& connection);
 
     /// Returns when the connection is done with the farewell or `deadline` passed on `clock`,
-    /// whichever is first: true when the connection was done with it in time, false when the
-    /// deadline came first (the farewell may then never reach the computer). Call once.
-    asio::awaitable<bool> wait(MonotonicInstant deadline, ClockService& clock, asio::any_io_executor executor) const;
+    /// whichever is first: `written` when its last byte was written in time, `failed` when writing
+    /// it failed, `late` when the deadline came first (the farewell may then never reach the
+    /// computer). Call once.
+    asio::awaitable<Outcome> wait(MonotonicInstant deadline, ClockService& clock, asio::any_io_executor executor) const;
 
     /// What the farewell said, for log lines.
     wire::MessageKind kind() const noexcept { return kind_; }
 
 private:
-    std::shared_ptr<AsyncQueue<bool>> processed_;
+    std::shared_ptr<AsyncQueue<Outcome>> processed_;
     wire::MessageKind kind_;
 };
 

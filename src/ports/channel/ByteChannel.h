@@ -6,6 +6,7 @@
 
 #include <asio/any_io_executor.hpp>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -80,6 +81,15 @@ public:
     /// The first call removes the handlers and cancels the connection; pending receive handlers are
     /// never called after it. Later calls do nothing.
     virtual void cancel() = 0;
+    /// Ends the connection in order rather than at once: the handlers go as by `cancel`, what was
+    /// queued before is still written, then this side's end of stream is sent, and whatever the
+    /// peer still sends is read and dropped until it ends its own side; then the channel is
+    /// cancelled. All of it takes at most `within`, and what is left then is cut off. A channel
+    /// without an end of stream of its own cancels at once.
+    virtual void finish(std::chrono::steady_clock::duration within) {
+        (void)within;
+        cancel();
+    }
 
     /// Queues the bytes as one complete message of the stream (ownership passes, nothing is copied).
     virtual void send(ChannelBytes bytes, Processed processed) = 0;

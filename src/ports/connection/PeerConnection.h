@@ -4,6 +4,7 @@
 #include "core/concurrency/AsyncQueue.h"
 #include "core/session/ConnectionSecurityPolicy.h"
 #include "core/time/MonotonicInstant.h"
+#include "ports/channel/ChannelFailure.h"
 #include "ports/channel/NetworkInterfaceID.h"
 #include "ports/connection/ConnectionClosureCause.h"
 #include "wire/control/ControlMessage.h"
@@ -83,6 +84,9 @@ private:
 /// events stream finishes right after it.
 class PeerConnection {
 public:
+    /// How a final send ended: none when its last byte was written, else why writing failed.
+    using Processed = std::move_only_function<void(std::optional<ChannelFailure>)>;
+
     virtual ~PeerConnection() = default;
 
     virtual wire::SessionToken sessionToken() const = 0;
@@ -94,10 +98,11 @@ public:
     /// Queues the encoded (and, when sealed, sealed) message; returns before it is written.
     /// Throws `ControlSendFailure` (`connectionClosed`, `messageTooLarge`).
     virtual void send(const wire::ControlMessage& message) = 0;
-    /// As `send`; `processed` runs on the channel's queue once the bytes were written or failed.
-    /// When the call throws, `processed` never runs.
-    virtual void sendFinal(const wire::ControlMessage& message, std::move_only_function<void()> processed) = 0;
-    /// Closes with `closedByThisMac(reason)`; later calls do nothing.
+    /// As `send`; `processed` runs on the channel's queue once the bytes were written (none) or
+    /// writing failed (the failure). When the call throws, `processed` never runs.
+    virtual void sendFinal(const wire::ControlMessage& message, Processed processed) = 0;
+    /// Closes with `closedByThisMac(reason)`; later calls do nothing. What was sent before is still
+    /// written, then the connection ends in order (see the transport's control channel).
     virtual void close(ConnectionCloseReason reason) = 0;
 };
 

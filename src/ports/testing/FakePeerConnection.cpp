@@ -31,7 +31,7 @@ void FakePeerConnection::admitSend(const wire::ControlMessage& message) {
 
 void FakePeerConnection::send(const wire::ControlMessage& message) { admitSend(message); }
 
-void FakePeerConnection::sendFinal(const wire::ControlMessage& message, std::move_only_function<void()> processed) {
+void FakePeerConnection::sendFinal(const wire::ControlMessage& message, Processed processed) {
     admitSend(message);
     {
         const std::lock_guard lock(mutex_);
@@ -40,7 +40,7 @@ void FakePeerConnection::sendFinal(const wire::ControlMessage& message, std::mov
             return;
         }
     }
-    asio::post(queue_, std::move(processed));
+    asio::post(queue_, [processed = std::move(processed)]() mutable { processed(std::nullopt); });
 }
 
 void FakePeerConnection::holdFinalWrites() {
@@ -48,15 +48,15 @@ void FakePeerConnection::holdFinalWrites() {
     holdsFinalWrites_ = true;
 }
 
-void FakePeerConnection::releaseFinalWrites() {
-    std::vector<std::move_only_function<void()>> held;
+void FakePeerConnection::releaseFinalWrites(std::optional<ChannelFailure> failure) {
+    std::vector<Processed> held;
     {
         const std::lock_guard lock(mutex_);
         holdsFinalWrites_ = false;
         held = std::exchange(heldFinalWrites_, {});
     }
     for (auto& processed : held) {
-        asio::post(queue_, std::move(processed));
+        asio::post(queue_, [processed = std::move(processed), failure]() mutable { processed(failure); });
     }
 }
 

@@ -33,7 +33,7 @@ public:
     ConnectionSecurityMode securityMode() const override { return facts_.securityMode; }
     AsyncQueue<PeerConnectionEvent>& events() override { return events_; }
     void send(const wire::ControlMessage& message) override;
-    void sendFinal(const wire::ControlMessage& message, std::move_only_function<void()> processed) override;
+    void sendFinal(const wire::ControlMessage& message, Processed processed) override;
     void close(ConnectionCloseReason reason) override;
 
     // The transport's side.
@@ -47,9 +47,9 @@ public:
     /// The next send fails to encode.
     void failNextEncoding() { failNextEncoding_ = true; }
     /// From now on final messages stay unwritten (their `processed` waits) until `releaseFinalWrites`,
-    /// as on a connection whose peer stopped reading.
+    /// as on a connection whose peer stopped reading; released with a failure, they failed to write.
     void holdFinalWrites();
-    void releaseFinalWrites();
+    void releaseFinalWrites(std::optional<ChannelFailure> failure = std::nullopt);
     /// Called with every message that was queued.
     void onSend(std::function<void(const wire::ControlMessage&)> observer) { sendObserver_ = std::move(observer); }
 
@@ -74,7 +74,7 @@ private:
     bool viable_ = true;
     bool failNextEncoding_ = false;
     bool holdsFinalWrites_ = false;
-    std::vector<std::move_only_function<void()>> heldFinalWrites_;
+    std::vector<Processed> heldFinalWrites_;
     int sent_ = 0;
     std::function<void(const wire::ControlMessage&)> sendObserver_;
 };

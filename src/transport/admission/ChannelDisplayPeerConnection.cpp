@@ -75,7 +75,7 @@ AsyncQueue<PeerConnectionEvent>& ChannelDisplayPeerConnection::events() { return
 
 void ChannelDisplayPeerConnection::send(const wire::ControlMessage& message) { control_->send(message); }
 
-void ChannelDisplayPeerConnection::sendFinal(const wire::ControlMessage& message, std::move_only_function<void()> processed) {
+void ChannelDisplayPeerConnection::sendFinal(const wire::ControlMessage& message, Processed processed) {
     control_->sendFinal(message, std::move(processed));
 }
 

@@ -44,7 +44,7 @@ public:
     ConnectionSecurityMode securityMode() const override { return securityMode_; }
     AsyncQueue<PeerConnectionEvent>& events() override;
     void send(const wire::ControlMessage& message) override;
-    void sendFinal(const wire::ControlMessage& message, std::move_only_function<void()> processed) override;
+    void sendFinal(const wire::ControlMessage& message, Processed processed) override;
     void close(ConnectionCloseReason reason) override;
 
     // DisplayPeerConnection

@@ -147,8 +147,8 @@ void ControlChannel::send(const wire::ControlMessage& message) {
     write(message, [](std::optional<ChannelFailure>) {});
 }
 
-void ControlChannel::sendFinal(const wire::ControlMessage& message, std::move_only_function<void()> processed) {
-    write(message, [processed = std::move(processed)](std::optional<ChannelFailure>) mutable { processed(); });
+void ControlChannel::sendFinal(const wire::ControlMessage& message, PeerConnection::Processed processed) {
+    write(message, std::move(processed));
 }
 
 void ControlChannel::write(const wire::ControlMessage& message, ByteChannel::Processed processed) {
@@ -178,7 +178,11 @@ void ControlChannel::close(const ConnectionClosureCause& cause) {
     if (!wasOpen) {
         return;
     }
-    loop_.channel()->cancel();
+    if (std::holds_alternative<ConnectionClosureCause::ClosedByThisMac>(cause.value)) {
+        loop_.channel()->finish(endLimit);
+    } else {
+        loop_.channel()->cancel();
+    }
     log_->info(LogCategory::transport, "Control channel closed: " + cause.description());
     events_.push(PeerConnectionEvent{PeerConnectionEvent::Closed{cause}});
     events_.close();

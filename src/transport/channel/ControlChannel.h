@@ -10,6 +10,7 @@
 #include "transport/channel/ReceiveLoop.h"
 #include "wire/control/ControlChannelReader.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -28,12 +29,20 @@ class SealedChannel;
 /// a stream of ordinary messages reads into the same one again without allocating. Messages of
 /// unknown kinds are skipped, never an error; field notes and unknown kinds are logged at most 16
 /// distinct times each.
+///
+/// Closing it from this side (`closedByThisMac`) ends the connection in order: what was sent before
+/// is still written, then the end of stream follows and what the computer still sends is dropped
+/// until it ends too, for at most `endLimit`. A farewell written just before the close therefore
+/// reaches a computer that keeps sending, instead of being reset away with the bytes the display
+/// never read. Any other cause closes at once.
 class ControlChannel : public std::enable_shared_from_this<ControlChannel> {
 public:
     using OnClose = std::function<void(const ConnectionClosureCause&)>;
 
     /// Larger than any message a computer sends in the ordinary run of a session.
     static constexpr std::size_t idleReadLength = 4096;
+    /// The longest an orderly end takes, as long as a farewell is given to be written.
+    static constexpr std::chrono::steady_clock::duration endLimit = std::chrono::seconds(1);
 
     static std::shared_ptr<ControlChannel> make(std::shared_ptr<ByteChannel> channel, wire::ControlChannelReader reader,
                                                 std::shared_ptr<SealedChannel> sealing, std::int64_t readLength,
@@ -49,8 +58,8 @@ public:
     void start();
     /// Throws `ControlSendFailure`: `connectionClosed` (nothing written), `messageTooLarge`.
     void send(const wire::ControlMessage& message);
-    /// As `send`; `processed` runs once the last byte was handed on or the write failed.
-    void sendFinal(const wire::ControlMessage& message, std::move_only_function<void()> processed);
+    /// As `send`; `processed` runs once the last byte was handed on (none) or the write failed (why).
+    void sendFinal(const wire::ControlMessage& message, PeerConnection::Processed processed);
     /// Only the first call has an effect.
     void close(const ConnectionClosureCause& cause);
 

@@ -154,7 +154,7 @@ TCPChannel::~TCPChannel() {
 }
 
 void TCPChannel::route(ChannelHandlers handlers) {
-    if (isCancelled()) {
+    if (isLetGo()) {
         return;
     }
     handlers_.withLock([&](ChannelHandlers& stored) { stored = std::move(handlers); });
@@ -190,6 +190,38 @@ void TCPChannel::cancel() {
     });
 }
 
+void TCPChannel::finish(std::chrono::steady_clock::duration within) {
+    if (isCancelled() || finishing_.exchange(true, std::memory_order_acq_rel)) {
+        return;
+    }
+    handlers_.withLock([](ChannelHandlers& stored) { stored = ChannelHandlers{}; });
+    asio::post(queue_, [self = shared_from_this(), within] {
+        if (self->isCancelled()) {
+            return;
+        }
+        // Whatever is left of the close by then (a write the peer does not take, a peer that never
+        // ends) is cut off.
+        self->finishDeadline_.emplace(self->queue_, within);
+        self->finishDeadline_->async_wait(asio::bind_executor(self->queue_, [self](const std::error_code& error) {
+            if (error == asio::error::operation_aborted) {
+                return;
+            }
+            self->cancel();
+            asio::post(self->queue_, [self] {
+                std::error_code ignored;
+                self->socket_->close(ignored);
+            });
+        }));
+    });
+    // After everything queued before: the end, then the gentle close that follows it.
+    enqueue(Write{{}, [weak = weak_from_this()](std::optional<ChannelFailure>) {
+                      if (auto self = weak.lock()) {
+                          self->cancel();
+                      }
+                  },
+                  true});
+}
+
 void TCPChannel::closeAfterEnd() {
     std::error_code error;
     socket_->cancel(error); // the owner's reads end here; their completions see the channel cancelled
@@ -210,14 +242,19 @@ void TCPChannel::closeAfterEnd() {
 
 void TCPChannel::discardUntilEnd() {
     socket_->async_read_some(asio::buffer(discarded_),
-                            asio::bind_executor(queue_, [self = shared_from_this()](const std::error_code& error, std::size_t) {
-                                if (!error) {
+                            asio::bind_executor(queue_, [self = shared_from_this()](const std::error_code& error, std::size_t n) {
+                                self->discardedCount_ += n;
+                                if (!error && self->discardedCount_ <= endDrainLimit) {
                                     self->discardUntilEnd();
                                     return;
                                 }
-                                // The peer's end, a failure, or the deadline: nothing is unread now.
+                                // The peer's end, a failure, the deadline, or a peer that sends on
+                                // regardless: nothing is unread now, or it never ends.
                                 std::error_code ignored;
                                 self->lingerDeadline_->cancel();
+                                if (self->finishDeadline_) {
+                                    self->finishDeadline_->cancel();
+                                }
                                 self->socket_->close(ignored);
                                 self->discarded_ = ChannelBytes{};
                             }));
@@ -354,7 +391,7 @@ void TCPChannel::completeReceive(ChannelReceived<ChannelBytes> received, const s
 void TCPChannel::receiveUpTo(std::size_t count, ReceiveHandler handler) {
     asio::dispatch(queue_, [weak = weak_from_this(), count, handler = std::move(handler)]() mutable {
         auto self = weak.lock();
-        if (!self || self->isCancelled() || count == 0) {
+        if (!self || self->isLetGo() || count == 0) {
             return;
         }
         auto* channel = self.get();
@@ -370,7 +407,7 @@ void TCPChannel::receiveUpTo(std::size_t count, ReceiveHandler handler) {
                                                               handler = std::move(handler)](const std::error_code& error,
                                                                                             std::size_t n) mutable {
                             auto self = weak.lock();
-                            if (!self || self->isCancelled()) {
+                            if (!self || self->isLetGo()) {
                                 return;
                             }
                             ChannelReceived<ChannelBytes> received;
@@ -395,7 +432,7 @@ void TCPChannel::recycle(ChannelBytes bytes) {
 void TCPChannel::receiveExactly(std::size_t count, ReceiveHandler handler) {
     asio::dispatch(queue_, [weak = weak_from_this(), count, handler = std::move(handler)]() mutable {
         auto self = weak.lock();
-        if (!self || self->isCancelled()) {
+        if (!self || self->isLetGo()) {
             return;
         }
         auto buffer = std::make_shared<std::vector<std::uint8_t>>(count);
@@ -405,7 +442,7 @@ void TCPChannel::receiveExactly(std::size_t count, ReceiveHandler handler) {
             asio::bind_executor(channel->queue_, [weak, socket = channel->socket_, buffer, handler = std::move(handler)](
                                                      const std::error_code& error, std::size_t n) mutable {
                 auto self = weak.lock();
-                if (!self || self->isCancelled()) {
+                if (!self || self->isLetGo()) {
                     return;
                 }
                 ChannelReceived<ChannelBytes> received;

@@ -26,9 +26,10 @@ namespace ov {
 /// accepted one, so `start` reports `ready` at once; a socket error is reported as `failed` once.
 ///
 /// Cancelling after the end of stream was sent closes gently: the socket goes on reading and
-/// discarding until the peer ends its own stream or `endLinger` passes, because closing a socket
-/// with unread bytes (or receiving bytes after closing) resets the connection and throws away what
-/// the peer has not yet received. Any other cancel closes at once.
+/// discarding until the peer ends its own stream, `endLinger` passes or `endDrainLimit` bytes were
+/// dropped, because closing a socket with unread bytes (or receiving bytes after closing) resets
+/// the connection and throws away what the peer has not yet received. Any other cancel closes at
+/// once. `finish` sends the end itself and bounds the whole of the gentle close.
 ///
 /// Own through `make` (completions hold it weakly); releasing the last owner closes the socket.
 /// The socket itself is held by every operation on it until that operation has completed: a read
@@ -45,6 +46,9 @@ public:
     /// Long enough for a peer on a slow path to read what is still in flight and answer the end with
     /// its own; a peer that keeps sending is cut off then.
     static constexpr std::chrono::steady_clock::duration defaultEndLinger = std::chrono::seconds(10);
+    /// The most a gentle close reads and drops: more than the peer can have in flight towards this
+    /// side when it sees the end, so only a peer that goes on sending regardless is cut off early.
+    static constexpr std::size_t endDrainLimit = 16U << 20U;
 
     /// Turns on TCP_NODELAY and reads the path's interface, medium and peer once. The socket moves
     /// onto a strand of its own over its I/O context, which must be an `asio::io_context` (the
@@ -63,6 +67,7 @@ public:
     void route(ChannelHandlers handlers) override;
     void start() override;
     void cancel() override;
+    void finish(std::chrono::steady_clock::duration within) override;
 
     void send(ChannelBytes bytes, Processed processed) override;
     void sendParts(std::vector<ChannelBytes> parts, Processed processed) override;
@@ -92,6 +97,8 @@ private:
     void closeAfterEnd();
     void discardUntilEnd();
     bool isCancelled() const noexcept { return cancelled_.load(std::memory_order_acquire); }
+    /// Cancelled or finishing: no receive reaches its handler any more.
+    bool isLetGo() const noexcept { return isCancelled() || finishing_.load(std::memory_order_acquire); }
 
     Strand queue_;
     // The strand as the port hands it out, wrapped once: wrapping it anew on every call allocates.
@@ -105,6 +112,7 @@ private:
     std::optional<PeerIPAddress> peer_;
     LockedValue<ChannelHandlers> handlers_{ChannelHandlers{}};
     std::atomic<bool> cancelled_{false};
+    std::atomic<bool> finishing_{false};
     bool failureReported_ = false; // on the strand
     bool isEndSent_ = false;        // on the strand
 
@@ -112,7 +120,10 @@ private:
     // that everything the peer still sends is read into and dropped.
     std::chrono::steady_clock::duration endLinger_;
     std::optional<asio::steady_timer> lingerDeadline_;
+    // The bound of a `finish`, from its call to the socket's close (on the strand).
+    std::optional<asio::steady_timer> finishDeadline_;
     ChannelBytes discarded_;
+    std::size_t discardedCount_ = 0;
 
     // Storage handed back by a reader for the next `receiveUpTo` to read into: a receive then costs
     // no allocation, and clearing only the part of the asked length beyond what the last one held.

@@ -95,8 +95,12 @@ TEST_F(DisplaySessionFacts, AGoodbyeIsWrittenBeforeItsConnectionClosesOrTheLogSa
     struct Case {
         const char* what;
         bool written;
+        /// Writing the goodbye failed (the connection's peer had gone): said at once, not after the second.
+        std::optional<ChannelFailure> failure;
     };
-    for (const auto& c : {Case{"written at once", true}, Case{"never written", false}}) {
+    const ChannelFailure broken{ChannelFailure::Cause::endedByPeer, "Broken pipe"};
+    for (const auto& c : {Case{"written at once", true, std::nullopt}, Case{"never written", false, std::nullopt},
+                          Case{"failed to write", false, broken}}) {
         SCOPED_TRACE(c.what);
         startSession();
         auto peer = connect(1);
@@ -110,6 +114,22 @@ TEST_F(DisplaySessionFacts, AGoodbyeIsWrittenBeforeItsConnectionClosesOrTheLogSa
             returned = true;
         }, asio::detached);
         run();
+        if (c.failure) {
+            peer->releaseFinalWrites(c.failure);
+            run();
+            EXPECT_TRUE(returned);
+            EXPECT_TRUE(peer->isClosed());
+            EXPECT_TRUE(log->contains("goodbyeNotice not written on " + sessionConnection(1).uuidString() +
+                                      ": Broken pipe; the connection closes without it"));
+            EXPECT_FALSE(log->contains("within 1000 ms"));
+            session->mailbox()->finish();
+            run();
+            session->stop();
+            run();
+            session.reset();
+            log->clear();
+            continue;
+        }
         EXPECT_EQ(returned, c.written);
         EXPECT_EQ(peer->isClosed(), c.written) << "closed only once the goodbye is written";
         advance(FarewellTiming::sendLimit - TimeSpan::milliseconds(1));

@@ -158,7 +158,7 @@ public:
     ConnectionSecurityMode securityMode() const override { return fake_->securityMode(); }
     AsyncQueue<PeerConnectionEvent>& events() override { return fake_->events(); }
     void send(const wire::ControlMessage& message) override { fake_->send(message); }
-    void sendFinal(const wire::ControlMessage& message, std::move_only_function<void()> processed) override {
+    void sendFinal(const wire::ControlMessage& message, Processed processed) override {
         fake_->send(message);
         held_ = std::move(processed);
     }
@@ -189,7 +189,7 @@ public:
 
 private:
     std::shared_ptr<FakeDisplayPeerConnection> fake_;
-    std::move_only_function<void()> held_;
+    Processed held_;
 };
 
 TEST_F(DisplaySessionRoad, FinalFarewellHoldsTheCloseForAtMostOneSecond) {

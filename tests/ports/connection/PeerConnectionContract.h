@@ -118,7 +118,10 @@ TYPED_TEST_P(PeerConnectionContract, ProcessedRunsOnceOnTheChannelQueueAfterAFin
     auto& connection = this->harness.connection();
     int processed = 0;
     connection.send(this->smallMessage());
-    connection.sendFinal(this->smallMessage(), [&processed] { ++processed; });
+    connection.sendFinal(this->smallMessage(), [&processed](std::optional<ChannelFailure> failure) {
+        EXPECT_FALSE(failure);
+        ++processed;
+    });
     EXPECT_EQ(processed, 0) << "ran inline in the caller";
     this->harness.steps.runReady();
     EXPECT_EQ(processed, 1);
@@ -130,7 +133,7 @@ TYPED_TEST_P(PeerConnectionContract, ProcessedRunsOnceOnTheChannelQueueAfterAFin
 TYPED_TEST_P(PeerConnectionContract, SendsThatThrowNeverRunProcessedAndSayWhy) {
     auto& connection = this->harness.connection();
     int processed = 0;
-    const auto countProcessed = [&processed] { ++processed; };
+    const auto countProcessed = [&processed](std::optional<ChannelFailure>) { ++processed; };
 
     EXPECT_EQ(this->sendFailure([&] { connection.send(this->oversizedMessage()); }), ControlSendFailure::Case::messageTooLarge);
     EXPECT_EQ(this->sendFailure([&] { connection.sendFinal(this->oversizedMessage(), countProcessed); }),

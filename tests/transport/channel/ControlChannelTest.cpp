@@ -234,7 +234,7 @@ TEST_F(ControlChannelTest, sealedMessagesTravelBothWaysInRecordsSplitAnywhere) {
               ControlMessage(TimeProbe{6, 60}));
 
     bool processed = false;
-    control->sendFinal(ControlMessage(TimeProbe{7, 70}), [&] { processed = true; });
+    control->sendFinal(ControlMessage(TimeProbe{7, 70}), [&](std::optional<ChannelFailure>) { processed = true; });
     channel->settleSends();
     EXPECT_TRUE(processed);
     wire::ControlChannelReader reader(wire::WireRole::computer, false);

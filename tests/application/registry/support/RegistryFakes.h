@@ -75,7 +75,13 @@ public:
     /// Whether sleeping the screens works.
     bool sleeps = false;
 
-    asio::awaitable<std::vector<HardwareAddress>> wakeAddresses() override { co_return std::vector<HardwareAddress>{}; }
+    /// The wake addresses the test sets, and how often they were asked for.
+    asio::awaitable<std::vector<HardwareAddress>> wakeAddresses() override {
+        ++addressReads;
+        co_return addresses;
+    }
+    std::vector<HardwareAddress> addresses;
+    std::atomic<int> addressReads = 0;
     asio::awaitable<std::vector<PeerIPAddress>> wakeHosts() override { co_return std::vector<PeerIPAddress>{}; }
     std::optional<std::uint16_t> openWakeCallPort() override { return std::nullopt; }
     AsyncQueue<std::vector<std::uint8_t>> wakeCalls() override {
@@ -341,7 +347,9 @@ public:
             // The goodbye is the last message: the connection closes once it was written.
             try {
                 connection->sendFinal(wire::GoodbyeNotice{reason},
-                                      [connection] { connection->close(ConnectionCloseReason::sessionEnded); });
+                                      [connection](std::optional<ChannelFailure>) {
+                                          connection->close(ConnectionCloseReason::sessionEnded);
+                                      });
             } catch (const ControlSendFailure&) {
                 connection->close(ConnectionCloseReason::sessionEnded);
             }
