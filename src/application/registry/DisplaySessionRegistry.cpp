@@ -274,6 +274,10 @@ asio::awaitable<void> DisplaySessionRegistry::prepareToQuit(wire::WireGoodbyeRea
             co_return;
         }
         self->isStopped_ = true;
+        // No computer is woken for a display that goes away: the calls end before the goodbyes.
+        if (self->environment_.computerWake) {
+            self->environment_.computerWake->stop();
+        }
         co_await self->availabilityChanged();
 
         // Every session says goodbye at once; the slowest gets the farewell limit and no more.
@@ -311,6 +315,9 @@ asio::awaitable<void> DisplaySessionRegistry::prepareToQuit(wire::WireGoodbyeRea
 
         self->closeUnrouted();
         self->listenerRetry_.cancel();
+        if (self->environment_.bc7 && self->environment_.bc7->coordinator) {
+            self->environment_.bc7->coordinator->stop();
+        }
         if (self->services_.local) {
             co_await self->services_.local->advertiser->withdraw();
             co_await self->services_.local->listener->stop();
@@ -357,12 +364,21 @@ asio::awaitable<void> DisplaySessionRegistry::stepAway(std::optional<Installatio
             }
         }
         self->steppedAway_ = std::move(away);
+        // The camera pauses while the display is away with no computer kept.
+        if (self->environment_.cameraHub) {
+            self->environment_.cameraHub->setAway(!self->steppedAway_->kept.has_value());
+        }
     });
 }
 
 asio::awaitable<void> DisplaySessionRegistry::sleepUntilActive() {
     auto self = shared_from_this();
-    return onStrand([self] { return self->leaveConsole(std::string("the device is locked")); });
+    return onStrand([self] {
+        if (self->environment_.cameraHub) {
+            self->environment_.cameraHub->setAway(true);
+        }
+        return self->leaveConsole(std::string("the device is locked"));
+    });
 }
 
 asio::awaitable<void> DisplaySessionRegistry::becomeActive() {
@@ -373,6 +389,9 @@ asio::awaitable<void> DisplaySessionRegistry::becomeActive() {
             co_await self->returnToConsole(std::move(because));
         } else if (self->services_.local) {
             co_await self->services_.local->listener->checkHealth();
+        }
+        if (self->environment_.cameraHub) {
+            self->environment_.cameraHub->setAway(false);
         }
         if (auto away = std::exchange(self->steppedAway_, std::nullopt)) {
             for (const auto& computer : away->told) {
@@ -1094,7 +1113,15 @@ asio::awaitable<void> DisplaySessionRegistry::linkFactsChanged(LinkFacts facts) 
         cable_ = facts.cable;
         tellEverySession({RoutedSessionInput::CableChanged{cable_}});
     }
-    co_return;
+    // A link that came or went may change the addresses this machine is woken by; each session
+    // states them again only when they differ from what its computer was told.
+    const auto reception = environment_.sleepControl;
+    if (sessions_.empty() || !reception) {
+        co_return;
+    }
+    auto addresses = co_await reception->wakeAddresses();
+    // The sessions present now, which need not be those present before the wait.
+    tellEverySession({RoutedSessionInput::WakeAddressesChanged{std::move(addresses)}});
 }
 
 asio::awaitable<void> DisplaySessionRegistry::powerChangedOnStrand(PowerEvent event) {

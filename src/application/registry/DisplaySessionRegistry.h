@@ -184,13 +184,18 @@ public:
     /// Announces the display when every condition holds.
     asio::awaitable<void> advertise();
 
-    /// Stops for good: says goodbye to every computer with `reason` in parallel, for at most
-    /// `FarewellTiming::sendLimit`, closes what is not routed and withdraws the display.
+    /// Stops for good: ends every wake call, says goodbye to every computer with `reason` in
+    /// parallel, for at most `FarewellTiming::sendLimit`, closes what is not routed, stops the
+    /// block-video offer and withdraws the display.
     asio::awaitable<void> prepareToQuit(wire::WireGoodbyeReason reason = wire::WireGoodbyeReason::quit);
     /// While held, no computer is taken and the display is not advertised.
     asio::awaitable<void> holdForUpdate(bool hold);
+    /// Tells every computer but the kept one that the display is away; the camera pauses while no
+    /// computer is kept.
     asio::awaitable<void> stepAway(std::optional<InstallationID> keeping);
+    /// The device is locked: the camera pauses and the display leaves the console.
     asio::awaitable<void> sleepUntilActive();
+    /// The device is unlocked and active: the camera resumes and the computers told away hear otherwise.
     asio::awaitable<void> becomeActive();
     asio::awaitable<void> disconnect(InstallationID computer);
     asio::awaitable<void> reconnect(InstallationID computer);

@@ -3,6 +3,7 @@
 #include "application/registry/support/RegistryFakes.h"
 #include "application/registry/support/StepRunner.h"
 
+#include "application/devices/DisplayCameraHub.h"
 #include "application/devices/DisplayPowerActivities.h"
 #include "application/devices/KeyboardMouseChannels.h"
 #include "application/registry/DisplaySessionRegistry.h"
@@ -10,11 +11,13 @@
 #include "core/concurrency/VirtualClock.h"
 #include "core/logging/testing/RecordingLogSink.h"
 #include "core/settings/SettingsCatalog.h"
+#include "ports/testing/FakeCameraStates.h"
 #include "ports/testing/FakeConnectionListener.h"
 #include "ports/testing/FakeDisplayPeerConnection.h"
 #include "ports/testing/FakePeerRecordStore.h"
 #include "ports/testing/FakePowerService.h"
 #include "ports/testing/FakeSettingsStore.h"
+#include "ports/testing/FakeWakeNetwork.h"
 #include "wire/control/FeatureOffers.h"
 #include "wire/control/SessionNotices.h"
 #include "wire/control/StreamAnnouncement.h"
@@ -87,6 +90,8 @@ protected:
         environment.bc7 = blockVideo;
         environment.soundVolume = soundVolume;
         environment.keyboardMouse = keyboardMouse;
+        environment.cameraHub = cameraHub;
+        environment.computerWake = computerWake;
         registry = DisplaySessionRegistry::make(step.executor(), std::move(services), std::move(environment));
     }
 
@@ -173,6 +178,8 @@ protected:
     testing::RegistryFakeFactSource<PermissionPromptState> cameraPrompt;
     testing::RegistryFakeFactSource<std::optional<DisplayCameraAvailability>> cameraAvailability;
     std::optional<RegistryBlockVideo> blockVideo;
+    std::shared_ptr<DisplayCameraHub> cameraHub;
+    std::shared_ptr<ComputerWake> computerWake;
     std::map<const void*, std::vector<wire::ControlMessage>> sent;
     std::shared_ptr<DisplaySessionRegistry> registry;
 };
@@ -423,6 +430,33 @@ TEST_F(RegistrySteps, CableChangesReachEverySession) {
 
 // MARK: - Quitting, holding and stepping away
 
+TEST_F(RegistrySteps, LinkChangesRestateTheWakeAddressesToThePresentSessions) {
+    startAdvertising();
+    wakeReception->addresses = {HardwareAddress({0x3c, 0x22, 0xfb, 0x10, 0x20, 0x01})};
+    // Without a session nothing is asked.
+    links->publish(LinkFacts::make(CableState::none(), {}));
+    step.runReady();
+    EXPECT_EQ(wakeReception->addressReads.load(), 0);
+
+    greeted(Uuid::random());
+    greeted(Uuid::random());
+    // Every value restates them, whether the cable changed or not.
+    links->publish(LinkFacts::make(CableState::none(), {}));
+    links->publish(LinkFacts::make(CableState::unknown(), {}));
+    step.runReady();
+    EXPECT_EQ(wakeReception->addressReads.load(), 2);
+    for (const auto& session : sessions.made()) {
+        std::vector<std::vector<HardwareAddress>> told;
+        for (const auto& seen : session->seen()) {
+            if (const auto* wake = seen.input ? std::get_if<RoutedSessionInput::WakeAddressesChanged>(&seen.input->value)
+                                              : nullptr) {
+                told.push_back(wake->addresses);
+            }
+        }
+        EXPECT_EQ(told, (std::vector<std::vector<HardwareAddress>>{wakeReception->addresses, wakeReception->addresses}));
+    }
+}
+
 TEST_F(RegistrySteps, QuittingWithoutSessionsSaysSoAtOnceAndOnlyOnce) {
     startAdvertising();
     const auto waiting = arrive();
@@ -507,6 +541,43 @@ TEST_F(RegistrySteps, SteppingAwayTellsEveryComputerButTheKeptOneOnce) {
     runToEnd(step, registry->becomeActive());
     EXPECT_EQ(aways(0), (std::vector<bool>{true, false}));
     EXPECT_EQ(aways(2), (std::vector<bool>{true, false}));
+}
+
+TEST_F(RegistrySteps, TheCameraPausesWhileTheDisplayIsAwayWithNoComputerKeptOrLocked) {
+    cameraHub = DisplayCameraHub::make(
+        step.executor(), std::make_shared<testing::FakeCameraStateSource>(),
+        std::make_shared<testing::FakeCameraPermissionService>(CameraPermission::granted), std::nullopt,
+        [](CameraPipeline::Output) -> std::shared_ptr<CameraPipeline> { return nullptr; }, clock, nullptr, log);
+    startAdvertising();
+    const Uuid kept = Uuid::random();
+    greeted(kept);
+    const auto count = [&](std::string_view text) {
+        return static_cast<std::size_t>(std::ranges::count_if(
+            log->entries(), [&](const auto& entry) { return entry.message.find(text) != std::string::npos; }));
+    };
+    const auto pauses = [&] { return count("the camera pauses while the app is out of sight"); };
+    const auto resumes = [&] { return count("the camera resumes"); };
+    struct Step {
+        const char* what;
+        std::function<asio::awaitable<void>()> act;
+        std::size_t pauses;
+        std::size_t resumes;
+    };
+    const std::vector<Step> steps{
+        {"away, keeping a computer", [&] { return registry->stepAway(InstallationID(kept)); }, 0, 0},
+        {"away, keeping none", [&] { return registry->stepAway(std::nullopt); }, 1, 0},
+        {"active again", [&] { return registry->becomeActive(); }, 1, 1},
+        {"locked", [&] { return registry->sleepUntilActive(); }, 2, 1},
+        {"unlocked", [&] { return registry->becomeActive(); }, 2, 2},
+    };
+    for (const auto& s : steps) {
+        runToEnd(step, s.act());
+        step.runReady();
+        EXPECT_EQ(pauses(), s.pauses) << s.what;
+        EXPECT_EQ(resumes(), s.resumes) << s.what;
+    }
+    cameraHub->stop();
+    step.runReady();
 }
 
 TEST_F(RegistrySteps, SleepDuringASessionGoesSilentUntilTheScreensWake) {
@@ -898,6 +969,47 @@ TEST_F(RegistrySteps, BlockVideoStatesReachEverySessionAndWithholdingIsSaidOnce)
     EXPECT_EQ(withheld, 1U);
     coordinator->stop();
     step.runReady();
+}
+
+/// The stage as computer wake sees it: nobody locked, and the calls it shows dropped.
+class RegistryWakeBoard final : public ComputerWakeBoard {
+public:
+    std::unordered_set<InstallationID> lockedComputers() const override { return {}; }
+    void showCalled(std::unordered_set<InstallationID>) override {}
+};
+
+TEST_F(RegistrySteps, QuittingEndsTheWakeCallsAndStopsTheBlockVideoOffer) {
+    // A computer being called awake, and a block-video probe that has not answered.
+    auto wakeBoard = std::make_shared<RegistryWakeBoard>();
+    auto signatures = std::make_shared<testing::FakeIdentitySignatures>();
+    auto marks = std::make_shared<testing::FakeNetworkMarkReader>();
+    marks->set(WakeNetwork{{HardwareAddress({0x3c, 0x22, 0xfb, 0x10, 0x20, 0xee})}, {}});
+    computerWake = ComputerWake::make(
+        step.executor(),
+        ComputerWakePorts{std::make_shared<testing::FakeWakePacketSender>(), std::make_shared<testing::FakeWakeTargetStore>(),
+                          marks, std::make_shared<testing::FakeNeighbourAddressReader>(), signatures},
+        wakeBoard, clock, nullptr, log);
+    const InstallationID studio = InstallationID::random();
+    runToEnd(step, computerWake->start(InstallationID::random(), ConnectionIdentitySeed{std::vector<std::uint8_t>(32, 1)},
+                                       [](std::unordered_set<InstallationID>) -> asio::awaitable<void> { co_return; }));
+    const auto statement = *ComputerWakeStatement::make({HardwareAddress({0x3c, 0x22, 0xfb, 0x10, 0x20, 0x01})}, 50000, {});
+    runToEnd(step, computerWake->keep(studio, statement, {}));
+    auto probe = std::make_shared<RegistryIdleDecodeProbe>();
+    auto coordinator = DisplayBC7OfferCoordinator::make(step.executor(), probe, true, ExperimentSwitches{}, clock,
+                                                        [](const BC7AnalyticsEvent&) {}, log);
+    blockVideo = RegistryBlockVideo{coordinator, std::make_shared<RegistryStillStage>()};
+    startAdvertising();
+    runToEnd(step, computerWake->wakeComputers({}));
+    ASSERT_TRUE(computerWake->isCalling(studio));
+    bool settled = false;
+    asio::co_spawn(step.executor(), coordinator->settledState(), [&](std::exception_ptr, DisplayBC7State) { settled = true; });
+    step.runReady();
+    ASSERT_FALSE(settled) << "the probe has not answered";
+
+    runToEnd(step, registry->prepareToQuit());
+    EXPECT_FALSE(computerWake->isCalling(studio));
+    EXPECT_TRUE(settled) << "stopping lets every waiter go";
+    EXPECT_EQ(lines("said goodbye to 0 Computers before quitting"), 1U);
 }
 
 TEST_F(RegistrySteps, WithoutBlockVideoJudgingAndWithholdingDoNothing) {
