@@ -988,7 +988,7 @@ TEST_F(RegistrySteps, QuittingEndsTheWakeCallsAndStopsTheBlockVideoOffer) {
         step.executor(),
         ComputerWakePorts{std::make_shared<testing::FakeWakePacketSender>(), std::make_shared<testing::FakeWakeTargetStore>(),
                           marks, std::make_shared<testing::FakeNeighbourAddressReader>(), signatures},
-        wakeBoard, clock, nullptr, log);
+        wakeBoard, clock, [](const AnalyticsEvent&) {}, log);
     const InstallationID studio = InstallationID::random();
     runToEnd(step, computerWake->start(InstallationID::random(), ConnectionIdentitySeed{std::vector<std::uint8_t>(32, 1)},
                                        [](std::unordered_set<InstallationID>) -> asio::awaitable<void> { co_return; }));
