@@ -70,7 +70,6 @@ protected:
     /// talking does; returns how the stream ended and keeps every message read.
     std::error_code readAllWhileSending() {
         wire::ControlChannelReader reader(wire::WireRole::computer, false);
-        const Bytes beat = computerBytes(ControlMessage(wire::TimeProbe{1, 10}));
         Bytes piece(2048);
         std::error_code error;
         const auto take = [&](std::span<const std::uint8_t> plain) {
@@ -88,8 +87,12 @@ protected:
             } else {
                 take(bytes);
             }
+            // A computer slower to read than the display to write: the display's last bytes are
+            // still on their way when it closes, and the computer's next message arrives after.
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            // Sealed anew each time: a record sent twice is a replay, which the display refuses.
             std::error_code ignored;
-            asio::write(computer, asio::buffer(beat), ignored);
+            asio::write(computer, asio::buffer(computerBytes(ControlMessage(wire::TimeProbe{1, 10}))), ignored);
         }
         return error;
     }
