@@ -274,10 +274,6 @@ asio::awaitable<void> DisplaySessionRegistry::prepareToQuit(wire::WireGoodbyeRea
             co_return;
         }
         self->isStopped_ = true;
-        // No computer is woken for a display that goes away: the calls end before the goodbyes.
-        if (self->environment_.computerWake) {
-            self->environment_.computerWake->stop();
-        }
         co_await self->availabilityChanged();
 
         // Every session says goodbye at once; the slowest gets the farewell limit and no more.
@@ -315,9 +311,6 @@ asio::awaitable<void> DisplaySessionRegistry::prepareToQuit(wire::WireGoodbyeRea
 
         self->closeUnrouted();
         self->listenerRetry_.cancel();
-        if (self->environment_.bc7 && self->environment_.bc7->coordinator) {
-            self->environment_.bc7->coordinator->stop();
-        }
         if (self->services_.local) {
             co_await self->services_.local->advertiser->withdraw();
             co_await self->services_.local->listener->stop();
