@@ -1,4 +1,5 @@
 #include "app/RoleApplication.h"
+#include "app/CatalogueCountedWords.h"
 
 #include "application/assembly/RegistrySessionDiagnostics.h"
 #include "application/devices/ComputerWake.h"
@@ -60,6 +61,7 @@ std::unique_ptr<RoleApplication> RoleApplication::display(asio::any_io_executor 
     environment.computerWake = std::move(ports.computerWake);
     environment.keyboardMouse = ports.keyboardMouse;
     environment.heap = std::move(ports.heap);
+    environment.words = std::make_shared<CatalogueCountedWords>();
 
     role->listener_ = ports.listener;
     role->registry_ = DisplaySessionRegistry::make(std::move(executor), std::move(reachability), std::move(environment));

@@ -1,4 +1,5 @@
 #include "app/SessionAssembly.h"
+#include "app/CatalogueCountedWords.h"
 
 #include "app/StageWakeBoard.h"
 #include "app/host/AbsentCameraSource.h"
@@ -139,7 +140,7 @@ SessionAssembly::Shared SessionAssembly::shared(const Inputs& inputs) {
     if (inputs.wakeTargets && inputs.board) {
         ComputerWakePorts ports{std::make_shared<UdpWakePacketSender>(), inputs.wakeTargets,
                                 std::make_shared<ProcNetworkMarkReader>(), std::make_shared<ProcNeighbourAddressReader>(),
-                                std::make_shared<EdwardsIdentitySignatures>()};
+                                std::make_shared<EdwardsIdentitySignatures>(), std::make_shared<CatalogueCountedWords>()};
         shared.computerWake = ComputerWake::make(inputs.executor, std::move(ports),
                                                  std::make_shared<StageWakeBoard>(inputs.board), inputs.clock,
                                                  inputs.analytics, inputs.log);

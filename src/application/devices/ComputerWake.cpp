@@ -99,11 +99,11 @@ asio::awaitable<void> ComputerWake::keep(InstallationID computer, ComputerWakeSt
         self->targets_.expire(now, targetLifetime);
         self->targets_.keep(WakeTarget::make(computer, addresses, statement.wakePort, now, network, hosts));
         self->log_->info(LogCategory::power,
-                         "Computer " + computer.uuidString() + " is kept with " + std::to_string(addresses.size()) +
-                             " addresses, " + std::to_string(observed.size()) + " seen by this computer, " +
-                             std::to_string(hosts.size()) + " IP addresses, by " +
-                             (network.routers().empty() ? std::to_string(network.subnets().size()) + " subnets"
-                                                        : std::to_string(network.routers().size()) + " routers"));
+                         "Computer " + computer.uuidString() + " is kept with " + self->counted(CountedNoun::hardwareAddress, addresses.size()) +
+                             ", " + std::to_string(observed.size()) + " seen by this computer, " +
+                             self->counted(CountedNoun::ipAddress, hosts.size()) + ", by " +
+                             (network.routers().empty() ? self->counted(CountedNoun::subnet, network.subnets().size())
+                                                        : self->counted(CountedNoun::router, network.routers().size())));
         co_await self->save();
     });
 }

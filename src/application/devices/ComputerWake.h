@@ -80,6 +80,9 @@ public:
     asio::awaitable<std::int64_t> lastRound();
 
 private:
+    std::string counted(CountedNoun noun, std::size_t count) const {
+        return countedWords(ports_.words.get(), noun, static_cast<std::int64_t>(count));
+    }
     struct Call {
         std::int64_t round = 0;
         bool isAdmitted = false;

@@ -315,7 +315,7 @@ asio::awaitable<void> DisplaySessionRegistry::prepareToQuit(wire::WireGoodbyeRea
             co_await self->services_.local->advertiser->withdraw();
             co_await self->services_.local->listener->stop();
         }
-        self->environment_.log->info(registryLog, fmt::format("said goodbye to {} Computers before quitting", count));
+        self->environment_.log->info(registryLog, "said goodbye to " + countedWords(self->environment_.words.get(), CountedNoun::computer, count) + " before quitting");
     });
 }
 

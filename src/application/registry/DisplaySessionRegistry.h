@@ -11,6 +11,7 @@
 #include "core/blockvideo/DisplayTileGuard.h"
 #include "core/camera/CameraAvailability.h"
 #include "ports/stage/StageSurface.h"
+#include "ports/system/CountedWords.h"
 #include "application/registry/WakeCallGate.h"
 #include "core/concurrency/Actor.h"
 #include "core/concurrency/ClockService.h"
@@ -127,6 +128,8 @@ struct RegistryEnvironment {
     std::shared_ptr<KeyboardMouseChannels> keyboardMouse;  // optional
     /// Gives the memory of ended sessions back to the system; without it the allocator keeps it.
     std::shared_ptr<HeapReturn> heap;  // optional
+    /// How the log counts computers; without it every count takes the plural.
+    std::shared_ptr<const CountedWords> words;  // optional
 };
 
 /// The display's server: one actor for the life of the process that listens for computers,

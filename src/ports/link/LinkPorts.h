@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/concurrency/AsyncQueue.h"
+#include "ports/system/CountedWords.h"
 #include "core/link/LinkKind.h"
 #include "core/link/LinkLocalTracker.h"
 #include "core/wake/HardwareAddress.h"
@@ -103,6 +104,8 @@ struct ComputerWakePorts {
     std::shared_ptr<NetworkMarkReader> networks;
     std::shared_ptr<NeighbourAddressReader> neighbours;
     std::shared_ptr<IdentitySignatures> signatures;
+    /// How its log lines count addresses and networks; optional.
+    std::shared_ptr<const CountedWords> words;
 };
 
 } // namespace ov

@@ -67,7 +67,7 @@ TEST_F(DisplayProgram, TheTestComputersRawPictureReachesTheStageAndSigtermSaysGo
     ASSERT_TRUE(computer->waitFor(20s)) << "the test computer did not end";
     EXPECT_NE(computerSaid().find("received goodbye: quit"), std::string::npos) << "the computer was told goodbye";
     const auto log = program->log();
-    EXPECT_NE(log.find("said goodbye to 1 Computers before quitting"), std::string::npos) << log;
+    EXPECT_NE(log.find("said goodbye to 1 computer before quitting"), std::string::npos) << log;
     EXPECT_LT(log.find("asked to quit by signal 15"), log.find("] quitting"));
 }
 

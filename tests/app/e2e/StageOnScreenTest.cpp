@@ -115,7 +115,7 @@ TEST_F(StageOnScreen, theComputersPictureFillsTheStageWindowAndTheMenusQuitSaysG
     ASSERT_TRUE(computer->waitFor(20s)) << "the test computer did not end";
     EXPECT_NE(computer->output().find("received goodbye: quit"), std::string::npos) << "the computer was told goodbye";
     const auto log = program->log();
-    EXPECT_NE(log.find("said goodbye to 1 Computers before quitting"), std::string::npos) << log;
+    EXPECT_NE(log.find("said goodbye to 1 computer before quitting"), std::string::npos) << log;
     EXPECT_EQ(e2e::occurrences(log, "] quitting"), 1U);
     EXPECT_EQ(log.find("asked to quit by signal"), std::string::npos);
 }

@@ -29,6 +29,20 @@ public:
     std::unordered_set<InstallationID> called;
 };
 
+/// Counts as the program's English table writes them, so the log line reads as a user reads it.
+class WakeLogCounts final : public CountedWords {
+public:
+    std::string count(CountedNoun noun, std::int64_t count) const override {
+        const auto* one = noun == CountedNoun::hardwareAddress ? "address"
+                          : noun == CountedNoun::ipAddress     ? "IP address"
+                          : noun == CountedNoun::subnet        ? "subnet"
+                          : noun == CountedNoun::router        ? "router"
+                                                               : "computer";
+        const std::string word = count == 1 ? one : std::string(one) + (noun == CountedNoun::hardwareAddress || noun == CountedNoun::ipAddress ? "es" : "s");
+        return std::to_string(count) + " " + word;
+    }
+};
+
 class ComputerWakeTest : public ::testing::Test {
 protected:
     void SetUp() override { marks->set(homeNetwork); }
@@ -95,7 +109,7 @@ protected:
     InstallationID studio = InstallationID::random();
     InstallationID laptop = InstallationID::random();
     std::shared_ptr<ComputerWake> wake = ComputerWake::make(
-        step.executor(), ComputerWakePorts{sender, store, marks, neighbours, signatures}, board, clock,
+        step.executor(), ComputerWakePorts{sender, store, marks, neighbours, signatures, std::make_shared<WakeLogCounts>()}, board, clock,
         [this](const AnalyticsEvent& event) { recorded.push_back(event); }, log);
 };
 
@@ -109,7 +123,7 @@ TEST_F(ComputerWakeTest, AKeepBeforeStartAddsToTheStoredListInsteadOfReplacingIt
     EXPECT_NE(saved.target(laptop), nullptr);
     ASSERT_NE(saved.target(studio), nullptr);
     EXPECT_EQ(saved.target(studio)->network(), homeNetwork);
-    EXPECT_TRUE(log->contains("is kept with 1 addresses, 0 seen by this computer, 0 IP addresses, by 1 routers"));
+    EXPECT_TRUE(log->contains("is kept with 1 address, 0 seen by this computer, 0 IP addresses, by 1 router"));
 }
 
 TEST_F(ComputerWakeTest, NothingIsCalledBeforeAStartWithASeed) {

@@ -459,7 +459,7 @@ TEST_F(RegistrySteps, QuittingWithoutSessionsSaysSoAtOnceAndOnlyOnce) {
     const auto waiting = arrive();
     runToEnd(step, registry->prepareToQuit());
     runToEnd(step, registry->prepareToQuit());
-    EXPECT_EQ(lines("said goodbye to 0 Computers before quitting"), 1U);
+    EXPECT_EQ(lines("said goodbye to 0 computers before quitting"), 1U);
     EXPECT_EQ(waiting->closureCause(), closedBy(ConnectionCloseReason::sessionEnded));
     EXPECT_FALSE(advertiser->isAdvertised());
     EXPECT_FALSE(listener->listeningPort());
@@ -483,7 +483,7 @@ TEST_F(RegistrySteps, QuittingWaitsForSlowGoodbyesNoLongerThanTheFarewellLimit) 
     EXPECT_FALSE(finished);
     clock->advance(TimeSpan::milliseconds(1));
     EXPECT_TRUE(finished);
-    EXPECT_EQ(lines("said goodbye to 2 Computers before quitting"), 1U);
+    EXPECT_EQ(lines("said goodbye to 2 computers before quitting"), 1U);
     for (const auto& session : sessions.made()) {
         EXPECT_EQ(session->quitReasons(), std::vector{wire::WireGoodbyeReason::update});
     }

@@ -295,7 +295,7 @@ TEST_F(RegistryLoopback, QuittingSaysGoodbyeWithItsCauseToEveryComputer) {
         EXPECT_EQ(notice->reason, wire::WireGoodbyeReason::signingOut);
         EXPECT_TRUE(computer->waitForEnd());
     }
-    EXPECT_EQ(lines("said goodbye to 3 Computers before quitting"), 1U);
+    EXPECT_EQ(lines("said goodbye to 3 computers before quitting"), 1U);
     EXPECT_FALSE(advertiser->isAdvertised());
     registry.reset();
 }
@@ -318,7 +318,7 @@ TEST_F(RegistryLoopback, QuittingWithSlowSessionsReturnsAfterTheFarewellLimit) {
     // The sessions would take 30 s; the registry stops waiting at the 1 s limit.
     EXPECT_LT(waited, 10s);
     EXPECT_GE(waited, 900ms);
-    EXPECT_EQ(lines("said goodbye to 4 Computers before quitting"), 1U);
+    EXPECT_EQ(lines("said goodbye to 4 computers before quitting"), 1U);
     for (const auto& session : sessions.made()) {
         EXPECT_EQ(session->quitReasons(), std::vector{wire::WireGoodbyeReason::quit});
     }
