@@ -42,7 +42,6 @@ std::unique_ptr<RoleApplication> RoleApplication::display(asio::any_io_executor 
     environment.device = DeviceKind::mac;
     environment.makeSession = role->goodbyes_->watch(ports.sessions(role->board_));
     environment.soundVolume = ports.soundVolume;
-    role->bc7_ = ports.bc7 ? ports.bc7->coordinator : nullptr;
     environment.bc7 = std::move(ports.bc7);
     environment.activities = std::move(ports.activities);
     environment.analytics = std::move(ports.analytics);
@@ -57,7 +56,6 @@ std::unique_ptr<RoleApplication> RoleApplication::display(asio::any_io_executor 
     environment.microphoneHub = std::move(ports.microphoneHub);
     environment.cameraHub = std::move(ports.cameraHub);
     environment.camera = std::move(ports.camera);
-    role->computerWake_ = ports.computerWake;
     environment.computerWake = std::move(ports.computerWake);
     environment.keyboardMouse = ports.keyboardMouse;
     environment.heap = std::move(ports.heap);
@@ -97,18 +95,12 @@ asio::awaitable<void> RoleApplication::prepareToQuit(SessionEndCause cause) {
     if (statistics_) {
         statistics_->stop();
     }
-    // No computer is woken for a display that goes away: the calls end before the goodbyes.
-    if (computerWake_) {
-        computerWake_->stop();
-    }
+    // The registry ends the wake calls before the goodbyes and stops the block-video offer after them.
     co_await registry_->prepareToQuit(goodbyeReason(cause));
     for (const auto& computer : goodbyes_->unsaid()) {
         services_.log->warning(LogCategory::displaySession,
                                "the goodbye to Computer " + computer.uuidString() +
                                    " was not written before quitting: its session did not finish it in time");
-    }
-    if (bc7_) {
-        bc7_->stop();
     }
     co_await listener_->stop();
 }

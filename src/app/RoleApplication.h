@@ -100,9 +100,6 @@ private:
     std::shared_ptr<StageRegistryBoard> registryBoard_;
     std::shared_ptr<DisplaySessionRegistry> registry_;
     std::shared_ptr<ConnectionListener> listener_;
-    /// Stopped when the role quits: no computer is called awake, nor any probe run, any more.
-    std::shared_ptr<ComputerWake> computerWake_;
-    std::shared_ptr<DisplayBC7OfferCoordinator> bc7_;
     /// Whose goodbyes are still being said; the registry's session maker holds it too.
     std::shared_ptr<SessionGoodbyes> goodbyes_ = std::make_shared<SessionGoodbyes>();
     std::unique_ptr<SessionDiagnosticsSource> statisticsSource_;

@@ -274,6 +274,10 @@ asio::awaitable<void> DisplaySessionRegistry::prepareToQuit(wire::WireGoodbyeRea
             co_return;
         }
         self->isStopped_ = true;
+        // No computer is woken for a display that goes away: the calls end before the goodbyes.
+        if (self->environment_.computerWake) {
+            self->environment_.computerWake->stop();
+        }
         co_await self->availabilityChanged();
 
         // Every session says goodbye at once; the slowest gets the farewell limit and no more.
@@ -311,6 +315,9 @@ asio::awaitable<void> DisplaySessionRegistry::prepareToQuit(wire::WireGoodbyeRea
 
         self->closeUnrouted();
         self->listenerRetry_.cancel();
+        if (self->environment_.bc7 && self->environment_.bc7->coordinator) {
+            self->environment_.bc7->coordinator->stop();
+        }
         if (self->services_.local) {
             co_await self->services_.local->advertiser->withdraw();
             co_await self->services_.local->listener->stop();
@@ -646,13 +653,15 @@ asio::awaitable<void> DisplaySessionRegistry::startComputerWake() {
     if (!wake || !local_) {
         co_return;
     }
-    std::weak_ptr<DisplaySessionRegistry> weak = weak_from_this();
-    co_await wake->start(local_->peer.installationID, security_.identitySeed,
-                         [weak](std::unordered_set<InstallationID> called) -> asio::awaitable<void> {
-                             if (auto registry = weak.lock()) {
-                                 co_await registry->askComputersToWake(std::move(called));
-                             }
-                         });
+    ComputerWake::AskToWake askToWake = [weak = weak_from_this()](std::unordered_set<InstallationID> called) -> asio::awaitable<void> {
+        if (auto registry = weak.lock()) {
+            co_await registry->askComputersToWake(std::move(called));
+        }
+    };
+    // Made apart from its co_await: GCC 12 destroys a temporary callback made inside a co_await
+    // expression twice, and the second time releases the registry's weak count once too often.
+    auto starting = wake->start(local_->peer.installationID, security_.identitySeed, std::move(askToWake));
+    co_await std::move(starting);
 }
 
 namespace {

@@ -187,8 +187,9 @@ public:
     /// Announces the display when every condition holds.
     asio::awaitable<void> advertise();
 
-    /// Stops for good: says goodbye to every computer with `reason` in parallel, for at most
-    /// `FarewellTiming::sendLimit`, closes what is not routed and withdraws the display.
+    /// Stops for good: ends every wake call, says goodbye to every computer with `reason` in
+    /// parallel, for at most `FarewellTiming::sendLimit`, closes what is not routed, stops the
+    /// block-video offer and withdraws the display.
     asio::awaitable<void> prepareToQuit(wire::WireGoodbyeReason reason = wire::WireGoodbyeReason::quit);
     /// While held, no computer is taken and the display is not advertised.
     asio::awaitable<void> holdForUpdate(bool hold);

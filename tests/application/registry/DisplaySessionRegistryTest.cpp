@@ -17,6 +17,7 @@
 #include "ports/testing/FakePeerRecordStore.h"
 #include "ports/testing/FakePowerService.h"
 #include "ports/testing/FakeSettingsStore.h"
+#include "ports/testing/FakeWakeNetwork.h"
 #include "wire/control/FeatureOffers.h"
 #include "wire/control/SessionNotices.h"
 #include "wire/control/StreamAnnouncement.h"
@@ -90,6 +91,7 @@ protected:
         environment.soundVolume = soundVolume;
         environment.keyboardMouse = keyboardMouse;
         environment.cameraHub = cameraHub;
+        environment.computerWake = computerWake;
         registry = DisplaySessionRegistry::make(step.executor(), std::move(services), std::move(environment));
     }
 
@@ -177,6 +179,7 @@ protected:
     testing::RegistryFakeFactSource<std::optional<DisplayCameraAvailability>> cameraAvailability;
     std::optional<RegistryBlockVideo> blockVideo;
     std::shared_ptr<DisplayCameraHub> cameraHub;
+    std::shared_ptr<ComputerWake> computerWake;
     std::map<const void*, std::vector<wire::ControlMessage>> sent;
     std::shared_ptr<DisplaySessionRegistry> registry;
 };
@@ -969,6 +972,46 @@ TEST_F(RegistrySteps, BlockVideoStatesReachEverySessionAndWithholdingIsSaidOnce)
 }
 
 /// The stage as computer wake sees it: nobody locked, and the calls it shows dropped.
+class RegistryWakeBoard final : public ComputerWakeBoard {
+public:
+    std::unordered_set<InstallationID> lockedComputers() const override { return {}; }
+    void showCalled(std::unordered_set<InstallationID>) override {}
+};
+
+TEST_F(RegistrySteps, QuittingEndsTheWakeCallsAndStopsTheBlockVideoOffer) {
+    // A computer being called awake, and a block-video probe that has not answered.
+    auto wakeBoard = std::make_shared<RegistryWakeBoard>();
+    auto signatures = std::make_shared<testing::FakeIdentitySignatures>();
+    auto marks = std::make_shared<testing::FakeNetworkMarkReader>();
+    marks->set(WakeNetwork{{HardwareAddress({0x3c, 0x22, 0xfb, 0x10, 0x20, 0xee})}, {}});
+    computerWake = ComputerWake::make(
+        step.executor(),
+        ComputerWakePorts{std::make_shared<testing::FakeWakePacketSender>(), std::make_shared<testing::FakeWakeTargetStore>(),
+                          marks, std::make_shared<testing::FakeNeighbourAddressReader>(), signatures},
+        wakeBoard, clock, [](const AnalyticsEvent&) {}, log);
+    const InstallationID studio = InstallationID::random();
+    runToEnd(step, computerWake->start(InstallationID::random(), ConnectionIdentitySeed{std::vector<std::uint8_t>(32, 1)},
+                                       [](std::unordered_set<InstallationID>) -> asio::awaitable<void> { co_return; }));
+    const auto statement = *ComputerWakeStatement::make({HardwareAddress({0x3c, 0x22, 0xfb, 0x10, 0x20, 0x01})}, 50000, {});
+    runToEnd(step, computerWake->keep(studio, statement, {}));
+    auto probe = std::make_shared<RegistryIdleDecodeProbe>();
+    auto coordinator = DisplayBC7OfferCoordinator::make(step.executor(), probe, true, ExperimentSwitches{}, clock,
+                                                        [](const BC7AnalyticsEvent&) {}, log);
+    blockVideo = RegistryBlockVideo{coordinator, std::make_shared<RegistryStillStage>()};
+    startAdvertising();
+    runToEnd(step, computerWake->wakeComputers({}));
+    ASSERT_TRUE(computerWake->isCalling(studio));
+    bool settled = false;
+    asio::co_spawn(step.executor(), coordinator->settledState(), [&](std::exception_ptr, DisplayBC7State) { settled = true; });
+    step.runReady();
+    ASSERT_FALSE(settled) << "the probe has not answered";
+
+    runToEnd(step, registry->prepareToQuit());
+    EXPECT_FALSE(computerWake->isCalling(studio));
+    EXPECT_TRUE(settled) << "stopping lets every waiter go";
+    EXPECT_EQ(lines("said goodbye to 0 computers before quitting"), 1U);
+}
+
 TEST_F(RegistrySteps, WithoutBlockVideoJudgingAndWithholdingDoNothing) {
     startAdvertising();
     runToEnd(step, registry->withholdBlockVideo(true));
