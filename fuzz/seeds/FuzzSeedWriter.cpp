@@ -237,7 +237,9 @@ void writeFilesSeeds(SeedFolder& seeds) {
     append(everything, patterned(40, 1));
     append(everything, wire::FilesMessage{wire::FilesAsk{}}.encoded());
     seeds.write("files_connection", "every_request_upload_and_ask", joined({0x21}, sealedForm(everything)));
-    seeds.write("files_connection", "every_request_bytewise", joined({0x01}, sealedForm(everything)));
+    // Receives of 38 bytes, so that prefixes and bodies straddle them (one byte at a time would
+    // make every run of this seed's offspring ten times slower).
+    seeds.write("files_connection", "every_request_in_pieces", joined({0x03}, sealedForm(everything)));
 }
 
 // ---- video ----------------------------------------------------------------------------------
