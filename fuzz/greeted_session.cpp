@@ -12,7 +12,8 @@
 //   tag % 4 == 2: time passes: the length in milliseconds, so timers fire;
 //   tag % 4 == 3: a display-wide fact changes (the length picks which).
 // The computer greeted with every feature the display offers; the seeds in
-// fuzz/corpus/greeted_session hold one valid body of every control message kind.
+// fuzz/corpus/greeted_session (scripts/fuzz-seeds writes them) hold one valid body of every control
+// message kind, each followed by time passing, and sound packets with display-wide changes.
 
 #include "application/assembly/DisplaySessionAssembly.h"
 #include "application/assembly/DisplaySoundPipelines.h"

@@ -19,7 +19,8 @@ struct WireTokenTable<WirePowerCause> {
     static constexpr std::array<std::pair<E, std::string_view>, 2> entries{{{E::sleep, "sleep"}, {E::shutDown, "shutDown"}}};
 };
 
-/// The computer asks the display to sleep. A cause this build does not know reads as none.
+/// The computer asks the display to sleep. A cause this build does not know reads as none; a
+/// request without a cause is refused by the reader and so by the writer too.
 struct PowerRequest {
     static constexpr MessageKind kind = MessageKind::powerRequest;
     std::optional<WirePowerCause> cause;

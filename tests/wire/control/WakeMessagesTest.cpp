@@ -4,6 +4,7 @@
 #include "core/identity/Uuid.h"
 #include "wire/control/Base64URL.h"
 #include "wire/control/ControlBodyTestSupport.h"
+#include "wire/control/ControlMessage.h"
 #include "wire/control/PowerRequest.h"
 #include "wire/control/WakeAddresses.h"
 #include "wire/control/WakeDatagrams.h"
@@ -58,11 +59,15 @@ TEST(Base64URLTest, StrictDecoderRefusesEveryOtherSpelling) {
 
 TEST(PowerRequestTest, CauseIsRequiredButUnknownCausesAreTolerated) {
     expectRoundTrip(R"({"cause":"shutDown"})", PowerRequest{WirePowerCause::shutDown});
-    EXPECT_EQ(encodeBody(PowerRequest{}), "{}");
+    expectRoundTrip(R"({"cause":"sleep"})", PowerRequest{WirePowerCause::sleep});
     const auto unknown = decodeBody<PowerRequest>(R"({"cause":"hibernate"})");
     EXPECT_EQ(unknown.body.cause, std::nullopt);
     EXPECT_EQ(unknown.ignored, (Paths{"cause"}));
     EXPECT_WIRE_ERROR(decodeBody<PowerRequest>("{}"), WireError::missingField(MessageKind::powerRequest, "cause"));
+    // What an unknown cause reads as is not written as "{}", which its reader would refuse: the
+    // writer refuses it with the reader's own error, so nothing it writes fails to read back.
+    EXPECT_WIRE_ERROR(encodeBody(unknown.body), WireError::missingField(MessageKind::powerRequest, "cause"));
+    EXPECT_WIRE_ERROR(ControlMessage(PowerRequest{}).encoded(), WireError::missingField(MessageKind::powerRequest, "cause"));
 }
 
 TEST(WakeAddressesTest, RoundTripAndDroppedAddresses) {
