@@ -339,11 +339,12 @@ int LogindPowerService::Signals::onPrepareForSleep(sd_bus_message* message, void
     auto& service = *static_cast<LogindPowerService*>(self);
     int starting = 0;
     if (isFromLogind(service, message) && sd_bus_message_read(message, "b", &starting) >= 0) {
-        service.take({LogindSignal::PrepareForSleep{starting != 0}});
-        // Awake again: the next sleep waits for its goodbyes too.
+        // Awake again: the next sleep waits for its goodbyes too, and the delay is held again
+        // before anyone hears of the wake.
         if (starting == 0) {
             service.holdSleepDelay();
         }
+        service.take({LogindSignal::PrepareForSleep{starting != 0}});
     }
     return 0;
 }

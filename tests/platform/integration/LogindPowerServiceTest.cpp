@@ -50,6 +50,16 @@ std::optional<fs::path> findDbusDaemon() {
     return std::nullopt;
 }
 
+sd_bus* connectTo(const std::string& address) {
+    sd_bus* bus = nullptr;
+    if (sd_bus_new(&bus) < 0 || sd_bus_set_address(bus, address.c_str()) < 0 || sd_bus_set_bus_client(bus, 1) < 0 ||
+        sd_bus_start(bus) < 0) {
+        sd_bus_unref(bus);
+        return nullptr;
+    }
+    return bus;
+}
+
 /// A message bus of the test's own, gone with it.
 class PrivateBus {
 public:
@@ -75,12 +85,18 @@ public:
             pid_ = -1;
             return;
         }
+        // The socket's file appears before the daemon answers on it: ready once a client is let in.
+        const std::string address = "unix:path=" + socket.string();
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!fs::exists(socket) && std::chrono::steady_clock::now() < until) {
+        while (std::chrono::steady_clock::now() < until) {
+            if (fs::exists(socket)) {
+                if (sd_bus* probe = connectTo(address)) {
+                    sd_bus_flush_close_unref(probe);
+                    address_ = address;
+                    return;
+                }
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        if (fs::exists(socket)) {
-            address_ = "unix:path=" + socket.string();
         }
     }
     ~PrivateBus() {
@@ -100,15 +116,6 @@ private:
     std::string address_;
 };
 
-sd_bus* connectTo(const std::string& address) {
-    sd_bus* bus = nullptr;
-    if (sd_bus_new(&bus) < 0 || sd_bus_set_address(bus, address.c_str()) < 0 || sd_bus_set_bus_client(bus, 1) < 0 ||
-        sd_bus_start(bus) < 0) {
-        sd_bus_unref(bus);
-        return nullptr;
-    }
-    return bus;
-}
 
 /// One inhibitor the fake logind handed out; it is held while some copy of its descriptor is open.
 struct FakeInhibitor {
