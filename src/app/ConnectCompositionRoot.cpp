@@ -21,6 +21,7 @@
 #include "discovery/AvahiServiceRegistrar.h"
 #include "discovery/BonjourPeerAdvertiser.h"
 #include "platform/clock/UptimeClock.h"
+#include "platform/commands/DelayedReopen.h"
 #include "platform/logging/SystemLogSink.h"
 #include "platform/memory/AllocatorHeapReturn.h"
 #include "platform/power/LogindPowerService.h"
@@ -257,6 +258,17 @@ asio::awaitable<void> ConnectCompositionRoot::buildAndStart() {
         services.systemInformation = analyticsSystem_;
         services.applicationState = co_await ApplicationStateController::load(runtime_.executor(), settings);
         constexpr auto protocols = wire::ProtocolVersions::thisBuild();
+        std::weak_ptr<ConnectCompositionRoot*> relaunching = self_;
+        services.relaunch = [reopen = DelayedReopen(log_), relaunching, main = main_.get()]() -> asio::awaitable<void> {
+            if (reopen.reopenAfterExit(TimeSpan::seconds(1))) {
+                main->post([relaunching] {
+                    if (auto root = relaunching.lock(); root && *root) {
+                        (*root)->quitWithoutAsking();
+                    }
+                });
+            }
+            co_return;
+        };
         services.build = BuildVersions{environment_.version,
                                        *ProtocolVersionRange::make(ProtocolVersion{protocols.current},
                                                                    ProtocolVersion{protocols.oldestUnderstood})};
@@ -388,6 +400,20 @@ void ConnectCompositionRoot::powerOffNoticed() {
     // The machine waits for this program only briefly (logind's delay) and asks it to quit only
     // after that: the goodbyes go out now.
     quitWithoutAsking();
+}
+
+void ConnectCompositionRoot::relaunch() {
+    if (isQuitting_) {
+        return;
+    }
+    // After the start, on the same serial line: a relaunch asked for while the role is built waits for it.
+    controlTasks_.emplace_back(control_.enqueue([this]() -> asio::awaitable<void> {
+        if (!role_ || !role_->services().relaunch) {
+            log_->warning(appLog, "the program cannot start again: its role does not run");
+            co_return;
+        }
+        co_await role_->services().relaunch();
+    }));
 }
 
 void ConnectCompositionRoot::quitWithoutAsking() {

@@ -97,6 +97,9 @@ public:
     /// logs "quitting", flushes the log and exits with 0. Later calls do nothing.
     void quit(SessionEndCause cause);
 
+    /// Starts the program again: the role's `relaunch` service, once the role runs (SIGUSR1).
+    void relaunch();
+
     /// The system announced a power-off: an open quit question is answered with "quit" and every
     /// other open question ends; for a minute, a quit counts as the system's. The program then
     /// quits without asking, so every computer is told goodbye before the machine goes down.
