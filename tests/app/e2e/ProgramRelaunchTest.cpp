@@ -51,6 +51,21 @@ protected:
         // adopts them, so it can end and reap the new program.
         ::prctl(PR_SET_CHILD_SUBREAPER, 1);
         startLink();
+        // The program under a path of this test's own: the reopen gives way to a running copy of
+        // the same program file, and other tests run copies of the built one meanwhile.
+        const auto bin = std::filesystem::path(ORVANE_E2E_SCRATCH) / "relaunch" / "bin";
+        std::filesystem::remove_all(bin);
+        std::filesystem::create_directories(bin);
+        std::error_code error;
+        std::filesystem::create_hard_link(ORVANE_PROGRAM, bin / "orvane", error);
+        if (error) {
+            std::filesystem::copy_file(ORVANE_PROGRAM, bin / "orvane");
+        }
+        std::filesystem::copy_file(std::filesystem::path(ORVANE_PROGRAM).parent_path() / "orvane-manifest.json",
+                                   bin / "orvane-manifest.json");
+        programFile = bin / "orvane";
+        program = std::make_unique<e2e::ProgramRun>(std::filesystem::path(sandbox::Layout::root) / "relaunch",
+                                                    programFile.string(), display.busAddress());
     }
     void TearDown() override {
         for (const pid_t pid : started) {
@@ -59,14 +74,16 @@ protected:
         }
         ProgramOnLink::TearDown();
         ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+        std::filesystem::remove_all(std::filesystem::path(ORVANE_E2E_SCRATCH) / "relaunch");
     }
 
     std::vector<pid_t> started;
+    std::filesystem::path programFile;
 };
 
 TEST_F(ProgramRelaunch, TheProgramEndsAndANewProcessOfItRunsAndSaysSo) {
     startAdvertised();
-    const auto file = std::filesystem::canonical(ORVANE_PROGRAM);
+    const auto& file = programFile;
     const pid_t first = program->pid();
     ::kill(first, SIGUSR1);
     const auto status = program->waitForEnd(20s);
