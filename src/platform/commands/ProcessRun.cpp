@@ -15,7 +15,6 @@
 #include <cstdlib>
 #include <optional>
 
-extern char** environ;
 
 namespace ov {
 namespace process_run {

@@ -3,6 +3,8 @@
 // link, the prompt's dismissal, and the whole road as root in a private mount namespace where stub
 // tools record what they were given.
 
+#include "core/concurrency/StepExecutor.h"
+#include "core/concurrency/VirtualClock.h"
 #include "core/logging/testing/RecordingLogSink.h"
 #include "platform/commands/AdministratorBatchRunner.h"
 #include "platform/commands/AdministratorScript.h"
@@ -189,6 +191,34 @@ TEST(AdministratorBatchRun, TheProgressFileTakesEachStepButNeverFollowsALink) {
     EXPECT_EQ(ProcessRun::execute(dash).status, 0);
     EXPECT_FALSE(std::filesystem::exists(file->path()));
     EXPECT_EQ(file->lastStep(), std::nullopt);
+}
+
+TEST(AdministratorBatchRun, TheProgressWatchReportsEachNewStepOnceUntilCancelled) {
+    Scratch scratch("watch");
+    auto file = SetUpProgressFile::create(scratch.path);
+    ASSERT_TRUE(file);
+    StepExecutor step;
+    VirtualClock clock(step);
+    std::vector<std::int64_t> reported;
+    auto watch = file->watch(step.executor(), clock, [&](DisplayAccountSetUpProgress progress) {
+        reported.push_back(progress.startedStep);
+    });
+    const auto append = [&](const char* text) { std::ofstream(file->path(), std::ios::app) << text; };
+    step.runReady();
+    append("1\n");
+    clock.advance(TimeSpan::milliseconds(250));
+    clock.advance(TimeSpan::milliseconds(250));
+    append("R1\n2\n");
+    clock.advance(TimeSpan::milliseconds(250));
+    append("2\n");
+    clock.advance(TimeSpan::milliseconds(250));
+    EXPECT_EQ(reported, (std::vector<std::int64_t>{1, 2}));
+    watch.cancel();
+    step.runReady();
+    append("3\n");
+    clock.advance(TimeSpan::seconds(1));
+    step.runReady();
+    EXPECT_EQ(reported, (std::vector<std::int64_t>{1, 2})) << "a cancelled watch reads no more";
 }
 
 TEST(AdministratorBatchRun, TheRunnerAnswersADismissedPromptADamagedCopyAndADryRun) {
