@@ -2,6 +2,7 @@
 
 #include "core/account/DisplayAccountStatus.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>

@@ -9,6 +9,7 @@
 #include <array>
 #include <charconv>
 #include <fstream>
+#include <system_error>
 
 namespace ov {
 namespace instance_watcher {
