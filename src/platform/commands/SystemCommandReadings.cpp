@@ -103,8 +103,10 @@ std::optional<bool> SystemCommandReadings::supportsPowerFailureRestart(const Sys
 
 std::optional<std::optional<bool>> SystemCommandReadings::powerFailureRestart(const SystemCommandOutput& output) {
     using namespace command_readings;
+    // Made in place: GCC 12 takes a nested optional made from a temporary for uninitialised.
+    using Reading = std::optional<std::optional<bool>>;
     if (output.status != 0) {
-        return std::nullopt;
+        return Reading();
     }
     const auto lines = output.lines();
     bool known = false;
@@ -112,7 +114,7 @@ std::optional<std::optional<bool>> SystemCommandReadings::powerFailureRestart(co
         known = known || contains(line, "Currently in use") || contains(line, "System-wide power settings");
     }
     if (!known) {
-        return std::nullopt;
+        return Reading();
     }
     for (const auto& line : lines) {
         const auto pieces = words(line);
@@ -120,14 +122,14 @@ std::optional<std::optional<bool>> SystemCommandReadings::powerFailureRestart(co
             continue;
         }
         if (pieces.size() >= 2 && pieces[1] == "0") {
-            return std::optional<bool>(false);
+            return Reading(std::in_place, false);
         }
         if (pieces.size() >= 2 && pieces[1] == "1") {
-            return std::optional<bool>(true);
+            return Reading(std::in_place, true);
         }
-        return std::nullopt;
+        return Reading();
     }
-    return std::optional<bool>(std::nullopt);
+    return Reading(std::in_place);
 }
 
 std::optional<bool> SystemCommandReadings::firewallOn(const SystemCommandOutput& output) {
