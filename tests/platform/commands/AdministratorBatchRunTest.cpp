@@ -221,6 +221,18 @@ TEST(AdministratorBatchRun, TheProgressWatchReportsEachNewStepOnceUntilCancelled
     EXPECT_EQ(reported, (std::vector<std::int64_t>{1, 2})) << "a cancelled watch reads no more";
 }
 
+TEST(AdministratorBatchRun, TheBatchReachesTheAdministratorsShellOnStandardInputOnly) {
+    const auto invocation = AdministratorBatchRunner::shellInvocation("echo 'secret'\n");
+    EXPECT_EQ(invocation.executable, "/usr/bin/pkexec");
+    EXPECT_EQ(invocation.arguments, (std::vector<std::string>{"/bin/sh", "-s"}));
+    EXPECT_EQ(invocation.standardInput, "echo 'secret'\n");
+    EXPECT_EQ(invocation.timeout, std::nullopt) << "the prompt waits for the person";
+    EXPECT_EQ(AdministratorBatchRunner::replyOf({0, "OVDONE 0\n", "note\n"}),
+              (AdministratorBatchReply{AdministratorBatchReply::Output{"OVDONE 0\nnote\n"}}));
+    EXPECT_EQ(AdministratorBatchRunner::replyOf({3, "OVSTEP:1 0\n", ""}),
+              (AdministratorBatchReply{AdministratorBatchReply::Error{3, "OVSTEP:1 0\n"}}));
+}
+
 TEST(AdministratorBatchRun, TheRunnerAnswersADismissedPromptADamagedCopyAndADryRun) {
     Scratch scratch("prompt");
     const auto dismissing = scratch.path / "pkexec";
