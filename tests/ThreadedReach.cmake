@@ -40,6 +40,7 @@ set(ORVANE_MODULE_FILES_computer
   devices/SoundDefaultOutputRule.cpp support/SupportArticle.cpp
 )
 set(ORVANE_MODULE_FILES_core
+  account/AccountValues.cpp account/AdministratorBatchTranscript.cpp
   analytics/AnalyticsBuckets.cpp analytics/AnalyticsEvent.cpp analytics/AnalyticsEventMapping.cpp
   analytics/AnalyticsPackageEvent.cpp analytics/AnalyticsUserProperties.cpp
   analytics/BlockVideoAnalytics.cpp analytics/DeviceOutcomes.cpp
@@ -81,6 +82,9 @@ set(ORVANE_MODULE_FILES_pipeline
   tiles/OverlayDrawable.cpp tiles/TileRegions.cpp
 )
 set(ORVANE_MODULE_FILES_platform
+  commands/AdministratorBatchRunner.cpp commands/AdministratorScript.cpp commands/DelayedReopen.cpp
+  commands/InstanceSocket.cpp commands/ProcessRun.cpp commands/RunningInstanceWatcher.cpp
+  commands/SystemCommandRunner.cpp
   clock/HostTime.cpp clock/MainQueueWatch.cpp clock/UptimeClock.cpp diagnostics/ArchiveNaming.cpp
   diagnostics/CrashReportLocator.cpp diagnostics/DiagnosticsArchiveExporter.cpp
   diagnostics/DiagnosticsRedaction.cpp diagnostics/DiagnosticsReport.cpp
@@ -104,7 +108,7 @@ set(ORVANE_MODULE_FILES_ports
   connection/ConnectionClosureCause.cpp encoding/EncodeRecords.cpp encoding/FrameEncoder.cpp
   frame/DisplaySample.cpp frame/FrameRecords.cpp identity/ConnectionIdentity.cpp
   link/IPAddress.cpp link/LinkFacts.cpp remote/StoredDocument.cpp security/SecureStore.cpp
-  testing/FakeCameraSender.cpp testing/FakeFrameAssembler.cpp testing/FakeFramePresenter.cpp
+  system/SystemCommand.cpp testing/FakeCameraSender.cpp testing/FakeFrameAssembler.cpp testing/FakeFramePresenter.cpp
   testing/FakeFrameReceiver.cpp testing/FakePeerRecordStore.cpp testing/FakePowerService.cpp
   testing/FakeSecureStore.cpp testing/FakeSettingsStore.cpp tiles/TileRecords.cpp
 )

@@ -14,6 +14,7 @@
 
 #include <fmt/format.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -123,6 +124,11 @@ int runDisplayApplication(int argc, char** argv) {
 
     QuitSignals quitSignals([&root, &log](int number) {
         if (root.isQuitting()) {
+            return;
+        }
+        if (number == SIGUSR1) {
+            log->info(LogCategory::app, fmt::format("asked to start again by signal {}", number));
+            root.relaunch();
             return;
         }
         log->info(LogCategory::app, fmt::format("asked to quit by signal {}", number));

@@ -21,6 +21,9 @@
 #include "discovery/AvahiServiceRegistrar.h"
 #include "discovery/BonjourPeerAdvertiser.h"
 #include "platform/clock/UptimeClock.h"
+#include "platform/commands/DelayedReopen.h"
+#include "platform/commands/InstanceSocket.h"
+#include "platform/commands/RunningInstanceWatcher.h"
 #include "platform/logging/SystemLogSink.h"
 #include "platform/memory/AllocatorHeapReturn.h"
 #include "platform/power/LogindPowerService.h"
@@ -242,6 +245,17 @@ void ConnectCompositionRoot::launch() {
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 #endif
 asio::awaitable<void> ConnectCompositionRoot::buildAndStart() {
+    std::weak_ptr<ConnectCompositionRoot*> weak = self_;
+    // A copy that starts while an older one runs in this session gives way to it.
+    const auto socket = InstanceSocket::location(environment_.identifier);
+    if (co_await yieldsToOlderCopy(socket)) {
+        main_->post([weak] {
+            if (auto root = weak.lock(); root && *root) {
+                (*root)->finish(0);
+            }
+        });
+        co_return;
+    }
     std::string failure;
     try {
         const auto suite = PreferencesSuite::named(environment_.identifier);
@@ -257,6 +271,17 @@ asio::awaitable<void> ConnectCompositionRoot::buildAndStart() {
         services.systemInformation = analyticsSystem_;
         services.applicationState = co_await ApplicationStateController::load(runtime_.executor(), settings);
         constexpr auto protocols = wire::ProtocolVersions::thisBuild();
+        std::weak_ptr<ConnectCompositionRoot*> relaunching = self_;
+        services.relaunch = [reopen = DelayedReopen(log_), relaunching, main = main_.get()]() -> asio::awaitable<void> {
+            if (reopen.reopenAfterExit(TimeSpan::seconds(1))) {
+                main->post([relaunching] {
+                    if (auto root = relaunching.lock(); root && *root) {
+                        (*root)->quitWithoutAsking();
+                    }
+                });
+            }
+            co_return;
+        };
         services.build = BuildVersions{environment_.version,
                                        *ProtocolVersionRange::make(ProtocolVersion{protocols.current},
                                                                    ProtocolVersion{protocols.oldestUnderstood})};
@@ -299,7 +324,6 @@ asio::awaitable<void> ConnectCompositionRoot::buildAndStart() {
     } catch (const std::exception& error) {
         failure = error.what();
     }
-    std::weak_ptr<ConnectCompositionRoot*> weak = self_;
     if (!failure.empty()) {
         log_->error(appLog, "the display role cannot be built: " + failure);
         main_->post([weak] {
@@ -310,6 +334,19 @@ asio::awaitable<void> ConnectCompositionRoot::buildAndStart() {
         co_return;
     }
     log_->info(appLog, fmt::format("{} {} runs the display role", environment_.name, environment_.version.description()));
+    if (socket) {
+        instanceSocket_ = InstanceSocket::hold(runtime_.executor(), *socket, [weak, main = main_.get(), log = log_] {
+            log->info(appLog, "another copy asked this one to come forward");
+            main->post([weak] {
+                if (auto root = weak.lock(); root && *root && (*root)->interface_) {
+                    (*root)->interface_->reopen();
+                }
+            });
+        });
+        if (!instanceSocket_) {
+            log_->warning(appLog, "the copies' socket " + socket->string() + " cannot be held: a later copy cannot ask this one to come forward");
+        }
+    }
     main_->post([weak] {
         if (auto root = weak.lock(); root && *root) {
             (*root)->roleStarted();
@@ -320,6 +357,26 @@ asio::awaitable<void> ConnectCompositionRoot::buildAndStart() {
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
 #endif
+
+asio::awaitable<bool> ConnectCompositionRoot::yieldsToOlderCopy(const std::optional<std::filesystem::path>& socket) {
+    RunningInstanceWatcher instances(*clock_, socket);
+    if (co_await instances.waitUntilNoOlderCopy(TimeSpan::seconds(3))) {
+        co_return false;
+    }
+    std::optional<RunningInstanceWatcher::Copy> oldest;
+    for (const auto& copy : instances.olderCopies()) {
+        if (!oldest || RunningInstanceWatcher::isOlder(copy, *oldest)) {
+            oldest = copy;
+        }
+    }
+    if (!co_await instances.bringOlderCopyForward()) {
+        log_->warning(appLog, "an older copy of the program runs but did not come forward: this copy runs beside it");
+        co_return false;
+    }
+    log_->warning(appLog, fmt::format("an older copy of the program runs (process {}) and came forward: this copy gives way",
+                                      oldest ? oldest->process : 0));
+    co_return true;
+}
 
 void ConnectCompositionRoot::roleStarted() {
     if (!role_ || isQuitting_) {
@@ -388,6 +445,20 @@ void ConnectCompositionRoot::powerOffNoticed() {
     // The machine waits for this program only briefly (logind's delay) and asks it to quit only
     // after that: the goodbyes go out now.
     quitWithoutAsking();
+}
+
+void ConnectCompositionRoot::relaunch() {
+    if (isQuitting_) {
+        return;
+    }
+    // After the start, on the same serial line: a relaunch asked for while the role is built waits for it.
+    controlTasks_.emplace_back(control_.enqueue([this]() -> asio::awaitable<void> {
+        if (!role_ || !role_->services().relaunch) {
+            log_->warning(appLog, "the program cannot start again: its role does not run");
+            co_return;
+        }
+        co_await role_->services().relaunch();
+    }));
 }
 
 void ConnectCompositionRoot::quitWithoutAsking() {

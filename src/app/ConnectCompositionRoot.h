@@ -15,6 +15,7 @@
 #include "presentation/quit/QuitGate.h"
 #include "presentation/quit/QuitOriginMonitor.h"
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -42,6 +43,10 @@ class DisplayShell;
 class QtKeyboardMouseCapture;
 } // namespace ui
 } // namespace ov
+
+namespace ov {
+class InstanceSocket;
+}
 
 namespace ov::app {
 
@@ -97,6 +102,9 @@ public:
     /// logs "quitting", flushes the log and exits with 0. Later calls do nothing.
     void quit(SessionEndCause cause);
 
+    /// Starts the program again: the role's `relaunch` service, once the role runs (SIGUSR1).
+    void relaunch();
+
     /// The system announced a power-off: an open quit question is answered with "quit" and every
     /// other open question ends; for a minute, a quit counts as the system's. The program then
     /// quits without asking, so every computer is told goodbye before the machine goes down.
@@ -116,6 +124,9 @@ public:
 
 private:
     asio::awaitable<void> buildAndStart();
+    /// Waits up to 3 s for older copies in this session to end; true when one still runs and came
+    /// forward, so that this copy gives way.
+    asio::awaitable<bool> yieldsToOlderCopy(const std::optional<std::filesystem::path>& socket);
     asio::awaitable<void> stop(SessionEndCause cause, std::function<asio::awaitable<void>()> end);
     /// On the main thread, once: the stage facade, the shell, the surfaces, the menu and the
     /// display coordinator.
@@ -171,6 +182,9 @@ private:
     std::shared_ptr<ConnectCompositionRoot*> self_;
     bool isQuitting_ = false;
     bool hasFinished_ = false;
+    /// The per-user socket through which a later copy asks this one to come forward; it goes after
+    /// the runtime's threads have ended.
+    std::unique_ptr<InstanceSocket> instanceSocket_;
 };
 
 } // namespace ov::app

@@ -10,6 +10,7 @@
 
 #include <asio/awaitable.hpp>
 
+#include <functional>
 #include <memory>
 
 namespace ov::app {
@@ -24,6 +25,9 @@ struct ApplicationServices {
     std::shared_ptr<SystemInformationProvider> systemInformation;
     std::shared_ptr<ApplicationStateController> applicationState;
     BuildVersions build;
+    /// Has this program start again a second after it ended and, when that could be arranged,
+    /// quits it through the ordinary quit; otherwise does nothing.
+    std::function<asio::awaitable<void>()> relaunch;
 };
 
 /// The ports of the display role: how it is reached and how its sessions are made.

@@ -161,6 +161,9 @@ const std::set<std::pair<std::string, std::string>>& storedOrSpokenNames() {
         {"computer/workspaces/WorkspaceMatch.h", "com.apple.finder"},  // an application identifier computers send
         {"platform/security/SecretFileKeychain.cpp", "Keychain"},     // the folder the secrets are kept in
         {"presentation/quit/QuitOriginMonitor.h", "com.apple.settings.PrivacySecurity.extension"}, // an identifier
+        // Identifiers in the other platform's tool output and arguments, which the command table keeps.
+        {"platform/commands/SystemCommandReadings.cpp", "\\\"com.apple.screensharing\\\""},
+        {"ports/system/SystemCommand.cpp", "/Groups/com.apple.access_screensharing"},
     };
     return names;
 }

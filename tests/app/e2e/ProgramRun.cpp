@@ -45,6 +45,9 @@ void ProgramRun::start() {
         options.environment[1] = {"DISPLAY", display_};
         options.environment.emplace_back("LIBGL_ALWAYS_SOFTWARE", "1");
     }
+    for (const auto& [name, value] : environment_) {
+        std::erase_if(options.environment, [&name](const auto& variable) { return variable.first == name; });
+    }
     options.environment.insert(options.environment.end(), environment_.begin(), environment_.end());
     options.outputPath = (folder_ / "program.out").string();
     options.standardError = standardError_;

@@ -1,0 +1,167 @@
+#include "platform/commands/InstanceSocket.h"
+
+#include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
+#include <asio/local/stream_protocol.hpp>
+#include <asio/steady_timer.hpp>
+#include <asio/strand.hpp>
+#include <asio/read_until.hpp>
+#include <asio/streambuf.hpp>
+#include <asio/use_awaitable.hpp>
+#include <asio/write.hpp>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <system_error>
+
+namespace ov {
+namespace instance_socket {
+namespace {
+
+using Local = asio::local::stream_protocol;
+
+constexpr std::size_t longestRequest = 64;
+constexpr int answerWaitMs = 1000;
+
+std::optional<sockaddr_un> addressOf(const std::filesystem::path& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const auto& text = path.native();
+    if (text.size() >= sizeof address.sun_path) {
+        return std::nullopt;
+    }
+    std::memcpy(address.sun_path, text.c_str(), text.size() + 1);
+    return address;
+}
+
+/// Whether a live holder answers at the path (a refused connection means a socket left behind).
+bool someoneListens(const std::filesystem::path& path) {
+    const auto address = addressOf(path);
+    if (!address) {
+        return false;
+    }
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        return false;
+    }
+    const bool listening = ::connect(fd, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) == 0;
+    ::close(fd);
+    return listening;
+}
+
+/// Reads one request of a client and answers it.
+asio::awaitable<void> answer(std::shared_ptr<Local::socket> peer, std::function<void()> forward) {
+    asio::steady_timer limit(peer->get_executor(), std::chrono::seconds(1));
+    limit.async_wait([peer](const asio::error_code& error) {
+        if (!error) {
+            asio::error_code ignored;
+            peer->close(ignored);
+        }
+    });
+    try {
+        asio::streambuf request(longestRequest);
+        co_await asio::async_read_until(*peer, request, '\n', asio::use_awaitable);
+        const std::string line(asio::buffers_begin(request.data()), asio::buffers_end(request.data()));
+        if (line == "forward\n") {
+            forward();  // before the answer: an answered client may count on it
+            co_await asio::async_write(*peer, asio::buffer(std::string_view("ok\n")), asio::use_awaitable);
+        }
+    } catch (const std::system_error&) {
+        // A client that said something else, too much or nothing in time: it gets no answer.
+    }
+    limit.cancel();
+}
+
+} // namespace
+} // namespace instance_socket
+
+struct InstanceSocket::State {
+    std::filesystem::path path;
+    instance_socket::Local::acceptor acceptor;
+    std::function<void()> forward;
+};
+
+std::optional<std::filesystem::path> InstanceSocket::location(std::string_view identifier) {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime == nullptr || runtime[0] != '/') {
+        return std::nullopt;
+    }
+    return std::filesystem::path(runtime) / (std::string(identifier) + ".instance");
+}
+
+std::unique_ptr<InstanceSocket> InstanceSocket::hold(const asio::any_io_executor& executor, std::filesystem::path path,
+                                                     std::function<void()> forward) {
+    using namespace instance_socket;
+    auto state = std::make_shared<State>(State{path, Local::acceptor(executor), std::move(forward)});
+    asio::error_code error;
+    state->acceptor.open(Local(), error);
+    if (!error) {
+        state->acceptor.bind(Local::endpoint(path.native()), error);
+        if (error == asio::error::address_in_use && !someoneListens(path)) {
+            ::unlink(path.c_str());  // left by a copy that ended
+            error.clear();
+            state->acceptor.bind(Local::endpoint(path.native()), error);
+        }
+    }
+    if (!error) {
+        state->acceptor.listen(4, error);
+    }
+    if (error) {
+        return nullptr;
+    }
+    using instance_socket::answer;
+    auto serving = spawnTask(executor, [state, executor]() -> asio::awaitable<void> {
+        for (;;) {
+            // Each client on a strand of its own, given a second to ask: a client that says
+            // nothing holds up neither the holder nor the next client.
+            auto strand = asio::make_strand(executor);
+            auto peer = std::make_shared<Local::socket>(co_await state->acceptor.async_accept(strand, asio::use_awaitable));
+            asio::co_spawn(strand, answer(peer, state->forward), asio::detached);
+        }
+    });
+    return std::unique_ptr<InstanceSocket>(new InstanceSocket(std::move(state), std::move(serving)));
+}
+
+InstanceSocket::InstanceSocket(std::shared_ptr<State> state, Task<void> serving)
+    : state_(std::move(state)), serving_(std::move(serving)) {}
+
+InstanceSocket::~InstanceSocket() {
+    serving_.cancel();
+    asio::error_code ignored;
+    state_->acceptor.close(ignored);
+    ::unlink(state_->path.c_str());
+}
+
+bool InstanceSocket::askForward(const std::filesystem::path& path, pid_t holder) {
+    const auto address = instance_socket::addressOf(path);
+    if (!address) {
+        return false;
+    }
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        return false;
+    }
+    bool answered = false;
+    ucred peer{};
+    socklen_t length = sizeof peer;
+    constexpr std::string_view request = "forward\n";
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) == 0 &&
+        ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && peer.pid == holder &&
+        ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
+        pollfd wait{fd, POLLIN, 0};
+        char answer[4] = {};
+        if (::poll(&wait, 1, instance_socket::answerWaitMs) == 1 && ::recv(fd, answer, 3, 0) == 3) {
+            answered = std::string_view(answer, 3) == "ok\n";
+        }
+    }
+    ::close(fd);
+    return answered;
+}
+
+} // namespace ov

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "core/concurrency/Task.h"
+
+#include <asio/any_io_executor.hpp>
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace ov {
+
+/// The per-user socket through which copies of this program meet: the copy that runs holds it in
+/// the user's runtime folder ($XDG_RUNTIME_DIR, which only the user may enter), and a copy that
+/// starts later asks the holder through it to come forward. One request is one line, "forward";
+/// the holder answers "ok" and closes. Nothing else is read, at most one short line per connection,
+/// so a stray client can neither grow memory nor hold the holder up.
+class InstanceSocket {
+public:
+    /// "$XDG_RUNTIME_DIR/<identifier>.instance"; none without an absolute runtime folder.
+    static std::optional<std::filesystem::path> location(std::string_view identifier);
+
+    /// Holds the socket at `path` and calls `forward` (on the executor) for every request. A socket
+    /// left by a copy that ended is taken over; none when another live copy holds it or the socket
+    /// cannot be made. The socket file goes when the returned holder does.
+    static std::unique_ptr<InstanceSocket> hold(const asio::any_io_executor& executor, std::filesystem::path path,
+                                                std::function<void()> forward);
+    /// Asks the holder at `path` to come forward; true when the holder answered and is the process
+    /// `holder` (checked through the socket's peer credentials).
+    static bool askForward(const std::filesystem::path& path, pid_t holder);
+
+    ~InstanceSocket();
+    InstanceSocket(const InstanceSocket&) = delete;
+    InstanceSocket& operator=(const InstanceSocket&) = delete;
+
+    struct State;
+
+private:
+    InstanceSocket(std::shared_ptr<State> state, Task<void> serving);
+    std::shared_ptr<State> state_;
+    Task<void> serving_;
+};
+
+} // namespace ov

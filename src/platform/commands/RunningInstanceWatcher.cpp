@@ -1,0 +1,212 @@
+#include "platform/commands/RunningInstanceWatcher.h"
+
+#include "platform/commands/DelayedReopen.h"
+#include "platform/commands/InstanceSocket.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <charconv>
+#include <fstream>
+#include <system_error>
+
+namespace ov {
+namespace instance_watcher {
+namespace {
+
+/// The most read of a process's argument list or environment.
+constexpr std::size_t longestProcessFile = 256 * 1024;
+
+std::string readBounded(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string text(longestProcessFile, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    return text;
+}
+
+std::vector<std::string> nulSeparated(std::string_view text) {
+    std::vector<std::string> pieces;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const auto end = std::min(text.find('\0', at), text.size());
+        if (end > at) {
+            pieces.emplace_back(text.substr(at, end - at));
+        }
+        at = end + 1;
+    }
+    return pieces;
+}
+
+std::optional<std::filesystem::path> programOf(const std::string& pid) {
+    std::array<char, 4096> buffer{};
+    const auto link = "/proc/" + pid + "/exe";
+    const ssize_t length = ::readlink(link.c_str(), buffer.data(), buffer.size() - 1);
+    if (length <= 0) {
+        return std::nullopt;
+    }
+    return DelayedReopen::programFile(std::string(buffer.data(), static_cast<std::size_t>(length)));
+}
+
+std::optional<std::string> runtimeFolderOf(const std::string& pid) {
+    for (const auto& variable : nulSeparated(readBounded("/proc/" + pid + "/environ"))) {
+        if (variable.starts_with("XDG_RUNTIME_DIR=")) {
+            return variable.substr(16);
+        }
+    }
+    return std::nullopt;
+}
+
+/// The start time (field 22 of /proc/<pid>/stat) and whether the process is a zombie.
+struct ProcessStat {
+    std::optional<std::uint64_t> started;
+    bool ended = false;
+};
+
+ProcessStat statOf(const std::string& pid) {
+    const auto text = readBounded("/proc/" + pid + "/stat");
+    ProcessStat stat;
+    const auto close = text.rfind(')');
+    if (close == std::string::npos) {
+        stat.ended = true;
+        return stat;
+    }
+    // After the name: state (field 3), then fields 4 to 22.
+    std::vector<std::string_view> fields;
+    std::size_t at = close + 2;
+    while (at < text.size() && fields.size() < 20) {
+        const auto end = std::min(text.find(' ', at), text.size());
+        fields.push_back(std::string_view(text).substr(at, end - at));
+        at = end + 1;
+    }
+    stat.ended = fields.empty() || fields[0] == "Z" || fields[0] == "X";
+    if (fields.size() == 20) {
+        std::uint64_t value = 0;
+        const auto field = fields[19];
+        if (std::from_chars(field.data(), field.data() + field.size(), value).ec == std::errc{}) {
+            stat.started = value;
+        }
+    }
+    return stat;
+}
+
+} // namespace
+} // namespace instance_watcher
+
+std::vector<std::string> ProcessArguments::of(pid_t pid) {
+    return instance_watcher::nulSeparated(instance_watcher::readBounded("/proc/" + std::to_string(pid) + "/cmdline"));
+}
+
+RunningInstanceWatcher::Reopening RunningInstanceWatcher::Reopening::live(std::optional<std::filesystem::path> socket) {
+    Reopening reopening;
+    reopening.isRunning = [](pid_t pid) {
+        return pid > 0 && ::kill(pid, 0) == 0 && !instance_watcher::statOf(std::to_string(pid)).ended;
+    };
+    reopening.activate = [socket](pid_t pid) { return socket && InstanceSocket::askForward(*socket, pid); };
+    return reopening;
+}
+
+RunningInstanceWatcher::Copy RunningInstanceWatcher::thisCopy() {
+    const pid_t self = ::getpid();
+    return Copy{self, instance_watcher::statOf(std::to_string(self)).started};
+}
+
+std::vector<RunningInstanceWatcher::Copy> RunningInstanceWatcher::liveOthers() {
+    using namespace instance_watcher;
+    std::vector<Copy> copies;
+    const auto self = std::to_string(::getpid());
+    const auto program = programOf(self);
+    const auto runtime = runtimeFolderOf(self);
+    if (!program) {
+        return copies;
+    }
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        const auto pid = entry.path().filename().string();
+        if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos || pid == self) {
+            continue;
+        }
+        struct stat owner {};
+        if (::stat(entry.path().c_str(), &owner) != 0 || owner.st_uid != ::getuid()) {
+            continue;
+        }
+        if (programOf(pid) != program || runtimeFolderOf(pid) != runtime) {
+            continue;
+        }
+        const auto stat = statOf(pid);
+        if (!stat.ended) {
+            copies.push_back(Copy{static_cast<pid_t>(std::stol(pid)), stat.started});
+        }
+    }
+    return copies;
+}
+
+RunningInstanceWatcher::RunningInstanceWatcher(ClockService& clock, std::optional<std::filesystem::path> socket,
+                                               std::function<bool(const std::vector<std::string>&)> runsBesideOtherCopies)
+    : RunningInstanceWatcher(
+          clock, thisCopy(), liveOthers,
+          [beside = std::move(runsBesideOtherCopies)](pid_t pid) { return beside && beside(ProcessArguments::of(pid)); },
+          Reopening::live(std::move(socket))) {}
+
+RunningInstanceWatcher::RunningInstanceWatcher(ClockService& clock, Copy self, std::function<std::vector<Copy>()> others,
+                                               std::function<bool(pid_t)> runsBesideOtherCopies, Reopening reopening)
+    : clock_(clock), this_(self), others_(std::move(others)), runsBesideOtherCopies_(std::move(runsBesideOtherCopies)),
+      reopening_(std::move(reopening)) {}
+
+bool RunningInstanceWatcher::isOlder(const Copy& copy, const Copy& reference) {
+    if (copy.launchDate && reference.launchDate && *copy.launchDate != *reference.launchDate) {
+        return *copy.launchDate < *reference.launchDate;
+    }
+    return copy.process < reference.process;
+}
+
+std::vector<RunningInstanceWatcher::Copy> RunningInstanceWatcher::olderCopies() const {
+    std::vector<Copy> older;
+    for (const auto& copy : others_()) {
+        // The arguments are read only for copies that are older.
+        if (isOlder(copy, this_) && !runsBesideOtherCopies_(copy.process)) {
+            older.push_back(copy);
+        }
+    }
+    return older;
+}
+
+asio::awaitable<bool> RunningInstanceWatcher::waitUntilNoOlderCopy(TimeSpan timeout) {
+    const auto deadline = clock_.now() + timeout;
+    for (;;) {
+        if (olderCopies().empty()) {
+            co_return true;
+        }
+        const auto now = clock_.now();
+        if (now >= deadline) {
+            co_return false;
+        }
+        try {
+            co_await clock_.sleep(std::min(deadline, now + TimeSpan::milliseconds(200)));
+        } catch (const std::system_error&) {
+            co_return olderCopies().empty();  // cancelled: one last look
+        }
+    }
+}
+
+asio::awaitable<bool> RunningInstanceWatcher::bringOlderCopyForward() {
+    const auto older = olderCopies();
+    if (older.empty()) {
+        co_return false;
+    }
+    auto oldest = older.front();
+    for (const auto& copy : older) {
+        if (isOlder(copy, oldest)) {
+            oldest = copy;
+        }
+    }
+    if (!reopening_.isRunning(oldest.process)) {
+        co_return false;
+    }
+    // Here a copy is not started again to bring it forward (that would start another copy): it is
+    // asked, and counts as forward only when it answered and still runs.
+    co_return reopening_.activate(oldest.process) && reopening_.isRunning(oldest.process);
+}
+
+} // namespace ov

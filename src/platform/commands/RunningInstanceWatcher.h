@@ -1,0 +1,73 @@
+#pragma once
+
+#include "core/concurrency/ClockService.h"
+#include "ports/system/SystemPorts.h"
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ov {
+
+/// Finds the older running copies of this program in this user's session and brings the oldest
+/// forward. A copy is a process of this user whose program file (/proc/<pid>/exe) is this one's
+/// and whose runtime folder ($XDG_RUNTIME_DIR) is this one's: a copy in another session, or a test
+/// run with folders of its own, is no copy. Older means started earlier (the kernel's start time),
+/// and on equal times the smaller process id. A copy comes forward by a request through the
+/// per-user instance socket, which only the copy that holds it answers.
+///
+/// Holds no state: every call looks afresh. Nothing here throws or logs.
+class RunningInstanceWatcher final : public RunningInstances {
+public:
+    struct Copy {
+        pid_t process = 0;
+        /// When it started, in clock ticks since boot; none when it cannot be read.
+        std::optional<std::uint64_t> launchDate;
+        friend bool operator==(const Copy&, const Copy&) = default;
+    };
+    /// The system operations of bringing a copy forward; `live(socket)` uses the instance socket.
+    struct Reopening {
+        std::function<bool(pid_t)> isRunning;
+        /// True when the copy answered that it comes forward.
+        std::function<bool(pid_t)> activate;
+
+        static Reopening live(std::optional<std::filesystem::path> socket);
+    };
+
+    /// `runsBesideOtherCopies` sees a copy's arguments; by default no copy runs beside others.
+    RunningInstanceWatcher(ClockService& clock, std::optional<std::filesystem::path> socket,
+                           std::function<bool(const std::vector<std::string>&)> runsBesideOtherCopies = {});
+    RunningInstanceWatcher(ClockService& clock, Copy self, std::function<std::vector<Copy>()> others,
+                           std::function<bool(pid_t)> runsBesideOtherCopies, Reopening reopening);
+
+    asio::awaitable<bool> waitUntilNoOlderCopy(TimeSpan timeout) override;
+    asio::awaitable<bool> bringOlderCopyForward() override;
+
+    /// Whether `copy` is older than `reference`.
+    static bool isOlder(const Copy& copy, const Copy& reference);
+    /// The older copies, in the order `others` gave them.
+    std::vector<Copy> olderCopies() const;
+
+    /// This process as a copy, and the live list of the other copies.
+    static Copy thisCopy();
+    static std::vector<Copy> liveOthers();
+
+private:
+    ClockService& clock_;
+    Copy this_;
+    std::function<std::vector<Copy>()> others_;
+    std::function<bool(pid_t)> runsBesideOtherCopies_;
+    Reopening reopening_;
+};
+
+/// A process's argument list, its program name first; empty when it cannot be read.
+struct ProcessArguments {
+    static std::vector<std::string> of(pid_t pid);
+};
+
+} // namespace ov

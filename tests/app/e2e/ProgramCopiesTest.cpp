@@ -1,0 +1,63 @@
+// A second copy of the program started in the same session gives way to the one that runs: it
+// asks the running copy, through the session's instance socket, to come forward, and ends.
+
+#include "app/e2e/ProgramOnLink.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <csignal>
+
+namespace ov::program_copies_test {
+namespace {
+
+using namespace std::chrono_literals;
+
+class ProgramCopies : public e2e::ProgramOnLink {
+protected:
+    ProgramCopies() : ProgramOnLink("copies") {}
+
+    void SetUp() override {
+        ProgramOnLink::SetUp();
+        if (!IsSkipped()) {
+            startLink();
+        }
+    }
+    void TearDown() override {
+        if (HasFailure() && second) {
+            std::cerr << "second copy's output:\n" << second->output();
+        }
+        second.reset();
+        ProgramOnLink::TearDown();
+    }
+
+    std::unique_ptr<e2e::ProgramRun> second;
+};
+
+TEST_F(ProgramCopies, ALaterCopyInTheSameSessionBringsTheRunningOneForwardAndEnds) {
+    startAdvertised();
+    // The same session: the same runtime folder (where the instance socket is), settings and log.
+    second = std::make_unique<e2e::ProgramRun>(std::filesystem::path(sandbox::Layout::root) / "copies-second",
+                                               ORVANE_PROGRAM, display.busAddress());
+    const auto& folder = program->folder();
+    for (const auto& [name, below] : {std::pair{"XDG_RUNTIME_DIR", "runtime"}, std::pair{"XDG_STATE_HOME", "state"},
+                                      std::pair{"XDG_CONFIG_HOME", "config"}, std::pair{"XDG_DATA_HOME", "data"}}) {
+        second->setEnvironment(name, (folder / below).string());
+    }
+    second->start();
+    const auto status = second->waitForEnd(30s);
+    ASSERT_TRUE(status) << "the later copy did not give way";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "exit status " << *status;
+    EXPECT_TRUE(program->waitForLog("another copy asked this one to come forward"));
+    const auto log = program->log();
+    EXPECT_NE(log.find("an older copy of the program runs (process " + std::to_string(program->pid()) +
+                       ") and came forward: this copy gives way"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(e2e::occurrences(log, " runs the display role"), 1u) << "the later copy built no role";
+    EXPECT_FALSE(program->process().poll()) << "the running copy goes on";
+}
+
+} // namespace
+} // namespace ov::program_copies_test

@@ -1,0 +1,164 @@
+// Which running copies count as older, how long the watcher waits for them, which one it brings
+// forward; the per-user socket's answers; and a process's argument list.
+
+#include "core/concurrency/StepExecutor.h"
+#include "core/concurrency/VirtualClock.h"
+#include "platform/commands/InstanceSocket.h"
+#include "platform/commands/RunningInstanceWatcher.h"
+
+#include <gtest/gtest.h>
+
+#include <asio/co_spawn.hpp>
+#include <asio/io_context.hpp>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <cstring>
+#include <thread>
+
+namespace ov::instance_watcher_test {
+namespace {
+
+using Copy = RunningInstanceWatcher::Copy;
+
+struct World {
+    StepExecutor step;
+    VirtualClock clock{step};
+    std::vector<Copy> others;
+    std::vector<pid_t> beside;
+    std::vector<pid_t> asked;
+    std::vector<pid_t> running;
+    int looks = 0;
+
+    RunningInstanceWatcher watcher(Copy self) {
+        RunningInstanceWatcher::Reopening reopening;
+        reopening.isRunning = [this](pid_t pid) { return std::ranges::find(running, pid) != running.end(); };
+        reopening.activate = [this](pid_t pid) {
+            asked.push_back(pid);
+            return true;
+        };
+        return RunningInstanceWatcher(
+            clock, self,
+            [this] {
+                ++looks;
+                return others;
+            },
+            [this](pid_t pid) { return std::ranges::find(beside, pid) != beside.end(); }, std::move(reopening));
+    }
+
+    /// Starts the work and runs what is ready; the answer is there once the work has ended.
+    std::shared_ptr<std::optional<bool>> start(asio::awaitable<bool> work) {
+        auto answer = std::make_shared<std::optional<bool>>();
+        asio::co_spawn(step.executor(), std::move(work), [answer](std::exception_ptr, bool value) { *answer = value; });
+        step.runReady();
+        return answer;
+    }
+};
+
+TEST(RunningInstanceWatcher, OlderMeansStartedEarlierAndOnEqualOrUnknownTimesASmallerProcessId) {
+    EXPECT_TRUE(RunningInstanceWatcher::isOlder({900, 10}, {100, 20}));
+    EXPECT_FALSE(RunningInstanceWatcher::isOlder({100, 30}, {900, 20})) << "a later start never counts";
+    EXPECT_TRUE(RunningInstanceWatcher::isOlder({100, 20}, {900, 20}));
+    EXPECT_TRUE(RunningInstanceWatcher::isOlder({100, std::nullopt}, {900, 20}));
+    EXPECT_FALSE(RunningInstanceWatcher::isOlder({900, std::nullopt}, {100, std::nullopt}));
+
+    World world;
+    world.others = {{50, 30}, {60, 5}, {70, 1}};
+    world.beside = {70};
+    EXPECT_EQ(world.watcher({500, 10}).olderCopies(), (std::vector<Copy>{{60, 5}})) << "one runs beside others";
+}
+
+TEST(RunningInstanceWatcher, ATimeOutOfZeroLooksOnceAndAnEndingCopyEndsTheWait) {
+    World world;
+    world.others = {{60, 5}};
+    auto watcher = world.watcher({500, 10});
+    auto once = world.start(watcher.waitUntilNoOlderCopy(TimeSpan::zero));
+    EXPECT_EQ(*once, false);
+    EXPECT_EQ(world.looks, 1);
+
+    auto waiting = world.start(watcher.waitUntilNoOlderCopy(TimeSpan::seconds(3)));
+    world.clock.advance(TimeSpan::milliseconds(200));
+    EXPECT_EQ(*waiting, std::nullopt);
+    world.others.clear();
+    world.clock.advance(TimeSpan::milliseconds(200));
+    world.step.runReady();
+    EXPECT_EQ(*waiting, true);
+
+    world.others = {{60, 5}};
+    auto timedOut = world.start(watcher.waitUntilNoOlderCopy(TimeSpan::seconds(1)));
+    world.clock.advance(TimeSpan::seconds(1));
+    world.step.runReady();
+    EXPECT_EQ(*timedOut, false);
+}
+
+TEST(RunningInstanceWatcher, TheOldestCopyIsAskedToComeForward) {
+    World world;
+    world.others = {{60, 5}, {61, 2}, {62, 2}};
+    world.running = {60, 61, 62};
+    auto watcher = world.watcher({500, 10});
+    auto forward = world.start(watcher.bringOlderCopyForward());
+    EXPECT_EQ(*forward, true);
+    EXPECT_EQ(world.asked, std::vector<pid_t>{61});
+
+    world.running.clear();
+    auto gone = world.start(watcher.bringOlderCopyForward());
+    EXPECT_EQ(*gone, false) << "a copy that ended meanwhile is not forward";
+    world.others.clear();
+    auto none = world.start(watcher.bringOlderCopyForward());
+    EXPECT_EQ(*none, false);
+}
+
+TEST(InstanceSocket, TheHolderAnswersAForwardRequestAndNothingElse) {
+    const auto folder = std::filesystem::temp_directory_path() / ("orvane-instance-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const auto path = folder / "app.instance";
+    // A socket left behind by a copy that ended is taken over.
+    {
+        const int stale = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+        ASSERT_EQ(::bind(stale, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ::close(stale);
+    }
+    asio::io_context io;
+    int forwards = 0;
+    auto holder = InstanceSocket::hold(io.get_executor(), path, [&] { ++forwards; });
+    ASSERT_TRUE(holder);
+    EXPECT_FALSE(InstanceSocket::hold(io.get_executor(), path, [] {})) << "a live holder keeps it";
+
+    std::thread serving([&] { io.run_for(std::chrono::seconds(5)); });
+    EXPECT_TRUE(InstanceSocket::askForward(path, ::getpid()));
+    EXPECT_FALSE(InstanceSocket::askForward(path, ::getpid() + 1)) << "the holder is not that process";
+    EXPECT_FALSE(InstanceSocket::askForward(folder / "nobody.instance", ::getpid()));
+    io.stop();
+    serving.join();
+    EXPECT_EQ(forwards, 1);
+    holder.reset();
+    EXPECT_FALSE(std::filesystem::exists(path));
+    std::filesystem::remove_all(folder);
+}
+
+TEST(ProcessArguments, AProcessArgumentListHasItsNameFirst) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::execl("/bin/sleep", "/bin/sleep", "30", "--", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    std::vector<std::string> arguments;
+    for (int attempt = 0; attempt < 200 && arguments.size() != 3; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        arguments = ProcessArguments::of(child);
+    }
+    EXPECT_EQ(arguments, (std::vector<std::string>{"/bin/sleep", "30", "--"}));
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    EXPECT_TRUE(ProcessArguments::of(child).empty()) << "an ended process has none";
+}
+
+} // namespace
+} // namespace ov::instance_watcher_test
