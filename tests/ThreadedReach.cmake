@@ -6,7 +6,7 @@ set(ORVANE_MODULE_FILES_analytics
   AnalyticsPackageConfiguration.cpp AnalyticsPackageRecorder.cpp
 )
 set(ORVANE_MODULE_FILES_app
-  ApplicationStateController.cpp LiveAboutFacade.cpp LiveAppCoordinatorFacade.cpp
+  ApplicationStateController.cpp CatalogueCountedWords.cpp LiveAboutFacade.cpp LiveAppCoordinatorFacade.cpp
   RoleApplication.cpp SessionAssembly.cpp SessionGoodbyes.cpp StageRegistryBoard.cpp
   host/WakeNetworkFacts.cpp
 )
