@@ -154,6 +154,104 @@ std::optional<std::pair<std::string, std::uint16_t>> browseForDisplay(const ov::
     return std::pair{host, found.port};
 }
 
+/// Greets the display as a computer of a fresh installation and waits for its full greeting (and,
+/// for tiles, its BC7 offer), as a computer does: a stream announced sooner meets a display that
+/// offered nothing yet. 0, or 1 after saying why the session cannot go on.
+int greetDisplay(ov::testcomputer::TestComputerOptions& options, ov::testcomputer::ControlTalk& talk) {
+    using namespace ov;
+    auto& connection = talk.connection();
+    auto& video = options.video;
+    wire::ComputerGreeting greeting;
+    greeting.identity.installation = Uuid::random();
+    greeting.identity.name = "Test Computer";
+    greeting.identity.appVersion = "1.0";
+    greeting.identity.build = 1;
+    greeting.identity.protocolVersions = options.versions;
+    greeting.linkClass = wire::WireLinkClass::ethernet;
+    if (options.soundPackets > 0) {
+        // Sound alone, not Opus: the display and this computer then agree on 16-bit samples.
+        greeting.offeredFeatures.emplace_back(wire::FeatureOffers::sound);
+    }
+    if (options.microphonePackets > 0) {
+        // A computer that wants this machine's microphone names it among its features.
+        greeting.offeredFeatures.emplace_back(wire::FeatureOffers::microphone);
+    }
+    if (options.printInputSeconds > 0) {
+        greeting.offeredFeatures.emplace_back(wire::FeatureOffers::keyboardMouse);
+    }
+    connection.sendControl(wire::ControlMessage(greeting));
+    fmt::print("sent a greeting as installation {}\n", greeting.identity.installation.uuidString());
+    // As a computer does, wait for the display's own greeting with its panel and formats
+    // before going on: a stream announced sooner meets a display that offered nothing yet.
+    for (;;) {
+        const auto message = connection.receiveControl();
+        const auto* answer = message.message.as<wire::DisplayGreeting>();
+        if (answer == nullptr || answer->isProvisional()) {
+            continue;
+        }
+        fmt::print("greeted by display \"{}\" with {} formats\n", answer->identity.name,
+                   answer->formats ? answer->formats->size() : 0);
+        if (video.tileUpdates > 0) {
+            const auto offer = testcomputer::awaitBC7Offer(talk, answer->bc7, 30);
+            if (!offer) {
+                fmt::print("the display offers no BC7 tiles\n");
+                return 1;
+            }
+            fmt::print("the display offers BC7 tiles up to {}x{} (layer {}, full {})\n", offer->largestRaster.width,
+                       offer->largestRaster.height, offer->layer ? "yes" : "no", offer->full ? "yes" : "no");
+            const auto tilePlan = testcomputer::planTiles(video, *offer);
+            fmt::print("tile plan: {}{}\n", toToken(tilePlan.mode()),
+                       tilePlan.reason() ? ", " + std::string(toToken(*tilePlan.reason())) : "");
+            if (!tilePlan.profile()) {
+                return 1;
+            }
+            video.tiles = wire::WireTileBlock{video.width, video.height, tilePlan.profile()->skipsVideo(),
+                                              tilePlan.profile()->presentation() == TilePresentation::overlay};
+        }
+        if (options.printInputSeconds > 0) {
+            connection.sendControl(wire::ControlMessage(wire::KeyboardMouseState{wire::WireKeyboardMouseState::ready}));
+            fmt::print("stated that keyboard and mouse are ready\n");
+        }
+        if (options.soundPackets > 0) {
+            const auto& offered = answer->offeredFeatures;
+            const bool playsSound = std::find(offered.begin(), offered.end(), wire::FeatureOffers::sound) != offered.end();
+            fmt::print("the display {}\n", playsSound ? "plays sound" : "offers no sound");
+        }
+        break;
+    }
+    return 0;
+}
+
+/// Opens a sealed files connection of the session under a fresh computer key (printed, so that the
+/// display can be told to admit it), asks for the access state and prints what comes back.
+void openFiles(const ov::testcomputer::TestComputerOptions& options, ov::wire::SessionToken token) {
+    using namespace ov;
+    const std::string& host = options.host;
+    const std::uint16_t port = options.port;
+    const SigningIdentitySeedFactory identities;
+    const auto seed = identities.makeSeed();
+    const auto key = identities.identityKey(seed);
+    std::string text;
+    for (const auto byte : key->bytes) {
+        text += fmt::format("{:02x}", byte);
+    }
+    fmt::print("computer files key {}\n", text);
+    computer::TestComputerConnection filesConnection(host, port);
+    const auto session = filesConnection.openFiles(token, seed);
+    fmt::print("files connection sealed with display installation {}\n", session.display.installationID.uuidString());
+    filesConnection.sendFiles(wire::FilesMessage{wire::FilesAsk{}});
+    fmt::print("sent a files ask\n");
+    for (int received = 0; received < options.count; ++received) {
+        const auto answer = filesConnection.receiveFiles();
+        if (const auto* message = std::get_if<wire::FilesMessage>(&answer)) {
+            fmt::print("received files message of kind {}\n", static_cast<unsigned>(message->kind()));
+        } else {
+            fmt::print("received {} bytes of file content\n",
+                       std::get<computer::TestComputerConnection::ReceivedFileContent>(answer).bytes.size());
+        }
+    }
+}
+
 /// Runs the session the options ask for; the exit status.
 int play(ov::testcomputer::TestComputerOptions& options) {
     using namespace ov;
@@ -186,63 +284,8 @@ int play(ov::testcomputer::TestComputerOptions& options) {
     // A greeted computer beats a second; one that has not greeted stays as quiet as it was.
     ControlTalk talk(connection, options.greets);
     if (options.greets) {
-        wire::ComputerGreeting greeting;
-        greeting.identity.installation = Uuid::random();
-        greeting.identity.name = "Test Computer";
-        greeting.identity.appVersion = "1.0";
-        greeting.identity.build = 1;
-        greeting.identity.protocolVersions = options.versions;
-        greeting.linkClass = wire::WireLinkClass::ethernet;
-        if (options.soundPackets > 0) {
-            // Sound alone, not Opus: the display and this computer then agree on 16-bit samples.
-            greeting.offeredFeatures.emplace_back(wire::FeatureOffers::sound);
-        }
-        if (options.microphonePackets > 0) {
-            // A computer that wants this machine's microphone names it among its features.
-            greeting.offeredFeatures.emplace_back(wire::FeatureOffers::microphone);
-        }
-        if (options.printInputSeconds > 0) {
-            greeting.offeredFeatures.emplace_back(wire::FeatureOffers::keyboardMouse);
-        }
-        connection.sendControl(wire::ControlMessage(greeting));
-        fmt::print("sent a greeting as installation {}\n", greeting.identity.installation.uuidString());
-        // As a computer does, wait for the display's own greeting with its panel and formats
-        // before going on: a stream announced sooner meets a display that offered nothing yet.
-        for (;;) {
-            const auto message = connection.receiveControl();
-            const auto* answer = message.message.as<wire::DisplayGreeting>();
-            if (answer == nullptr || answer->isProvisional()) {
-                continue;
-            }
-            fmt::print("greeted by display \"{}\" with {} formats\n", answer->identity.name,
-                       answer->formats ? answer->formats->size() : 0);
-            if (video.tileUpdates > 0) {
-                const auto offer = testcomputer::awaitBC7Offer(talk, answer->bc7, 30);
-                if (!offer) {
-                    fmt::print("the display offers no BC7 tiles\n");
-                    return 1;
-                }
-                fmt::print("the display offers BC7 tiles up to {}x{} (layer {}, full {})\n", offer->largestRaster.width,
-                           offer->largestRaster.height, offer->layer ? "yes" : "no", offer->full ? "yes" : "no");
-                const auto tilePlan = testcomputer::planTiles(video, *offer);
-                fmt::print("tile plan: {}{}\n", toToken(tilePlan.mode()),
-                           tilePlan.reason() ? ", " + std::string(toToken(*tilePlan.reason())) : "");
-                if (!tilePlan.profile()) {
-                    return 1;
-                }
-                video.tiles = wire::WireTileBlock{video.width, video.height, tilePlan.profile()->skipsVideo(),
-                                                  tilePlan.profile()->presentation() == TilePresentation::overlay};
-            }
-            if (options.printInputSeconds > 0) {
-                connection.sendControl(wire::ControlMessage(wire::KeyboardMouseState{wire::WireKeyboardMouseState::ready}));
-                fmt::print("stated that keyboard and mouse are ready\n");
-            }
-            if (options.soundPackets > 0) {
-                const auto& offered = answer->offeredFeatures;
-                const bool playsSound = std::find(offered.begin(), offered.end(), wire::FeatureOffers::sound) != offered.end();
-                fmt::print("the display {}\n", playsSound ? "plays sound" : "offers no sound");
-            }
-            break;
+        if (const auto failed = greetDisplay(options, talk); failed != 0) {
+            return failed;
         }
     }
     wire::HealthBeat beat;
@@ -254,28 +297,7 @@ int play(ov::testcomputer::TestComputerOptions& options) {
         fmt::print("received message of kind {}\n", static_cast<unsigned>(message.message.kind()));
     }
     if (options.files) {
-        const SigningIdentitySeedFactory identities;
-        const auto seed = identities.makeSeed();
-        const auto key = identities.identityKey(seed);
-        std::string text;
-        for (const auto byte : key->bytes) {
-            text += fmt::format("{:02x}", byte);
-        }
-        fmt::print("computer files key {}\n", text);
-        computer::TestComputerConnection filesConnection(host, port);
-        const auto session = filesConnection.openFiles(token, seed);
-        fmt::print("files connection sealed with display installation {}\n", session.display.installationID.uuidString());
-        filesConnection.sendFiles(wire::FilesMessage{wire::FilesAsk{}});
-        fmt::print("sent a files ask\n");
-        for (int received = 0; received < options.count; ++received) {
-            const auto answer = filesConnection.receiveFiles();
-            if (const auto* message = std::get_if<wire::FilesMessage>(&answer)) {
-                fmt::print("received files message of kind {}\n", static_cast<unsigned>(message->kind()));
-            } else {
-                fmt::print("received {} bytes of file content\n",
-                           std::get<computer::TestComputerConnection::ReceivedFileContent>(answer).bytes.size());
-            }
-        }
+        openFiles(options, token);
     }
     const auto openData = [&](wire::ChannelKind kind) {
         auto data = std::make_unique<computer::TestComputerConnection>(host, port);
