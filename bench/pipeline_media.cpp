@@ -6,7 +6,9 @@
 // (the pipeline takes a handful per frame), a copy of the packet's bytes for sound and microphone,
 // and libopus's own decoder for Opus.
 #include "core/concurrency/ClockService.h"
+#include "core/concurrency/ManualClock.h"
 #include "core/logging/LogSink.h"
+#include "core/logging/testing/QuietLogSink.h"
 #include "pipeline/microphone/DisplayMicrophonePipeline.h"
 #include "pipeline/picture/DisplayPipeline.h"
 #include "pipeline/sound/DisplaySoundPipeline.h"
@@ -38,15 +40,6 @@ void report(const char* what, Measure measured, Measure baseline, const char* ba
                measured.nanosecondsPerCall / baseline.nanosecondsPerCall, baselineName, baseline.nanosecondsPerCall);
 }
 
-/// A clock that moves only when told, read without a lock.
-class SteppedClock final : public ClockService {
-public:
-    MonotonicInstant now() const override { return MonotonicInstant(nanoseconds); }
-    WallClockDate wallTime() const override { return WallClockDate(0.0); }
-    asio::awaitable<void> sleep(MonotonicInstant) override { co_return; }
-    std::uint64_t nanoseconds = 1'000'000'000;
-};
-
 /// Timers that never fire by themselves; the benchmark runs a timer's handler when it wants a tick.
 class HeldTimers final : public PipelineTimerFactory {
 public:
@@ -60,11 +53,6 @@ public:
         return std::make_shared<Timer>();
     }
     std::vector<std::function<void()>> handlers;
-};
-
-class QuietLog final : public LogSink {
-public:
-    void record(LogEntry) override {}
 };
 
 // MARK: picture
@@ -159,7 +147,7 @@ private:
 /// A player whose output renders exactly what was written, 20 ms behind the clock.
 class RenderingPlayer final : public SoundPlayer {
 public:
-    explicit RenderingPlayer(const SteppedClock& clock) : clock_(clock) {}
+    explicit RenderingPlayer(const ManualClock& clock) : clock_(clock) {}
     void prepare(const SoundFormat&, asio::any_io_executor, std::shared_ptr<SoundPlayerOutput>) override {}
     std::int64_t write(std::span<const std::uint8_t> samples, std::int64_t frames, std::int64_t at) override {
         std::memcpy(ring_.data(), samples.data(), std::min(samples.size(), ring_.size()));
@@ -180,7 +168,7 @@ public:
     void close() override {}
 
 private:
-    const SteppedClock& clock_;
+    const ManualClock& clock_;
     std::array<std::uint8_t, 3840> ring_{};
     std::int64_t written_ = 0;
 };
@@ -189,7 +177,7 @@ private:
 
 class SilentMicrophone final : public MicrophoneSource {
 public:
-    explicit SilentMicrophone(const SteppedClock& clock) : clock_(clock) {}
+    explicit SilentMicrophone(const ManualClock& clock) : clock_(clock) {}
     TimeSpan inputLatency() const override { return TimeSpan::milliseconds(5L); }
     void prepare(asio::any_io_executor, std::shared_ptr<MicrophoneSourceOutput> output) override { output_ = std::move(output); }
     std::int64_t drain(std::int64_t maximumFrames) override {
@@ -205,7 +193,7 @@ public:
     void arrive() { pending_ = 240; }
 
 private:
-    const SteppedClock& clock_;
+    const ManualClock& clock_;
     std::shared_ptr<MicrophoneSourceOutput> output_;
     std::array<float, 240> samples_{};
     std::int64_t pending_ = 0;
@@ -249,9 +237,9 @@ private:
 
 int main() {
     asio::io_context context(1);
-    SteppedClock clock;
+    ManualClock clock{MonotonicInstant(1'000'000'000)};
     HeldTimers timers;
-    QuietLog log;
+    QuietLogSink log;
     const PipelineEnvironment environment{&clock, &timers, &log, nullptr};
     auto output = std::make_shared<IgnoringOutput>();
 
@@ -278,7 +266,7 @@ int main() {
     const std::vector<std::uint8_t> chunk(4096, 0x40);
     const Measure frame = measure(frames, [&](std::uint64_t i) {
         header.sequence = i + 1;
-        clock.nanoseconds += 16'666'667;
+        clock.advance(TimeSpan(16'666'667));
         receiver->deliver(header, chunk);
     });
     report("picture: raw frame received to presented", frame, locks, "six lock round trips");
@@ -307,7 +295,7 @@ int main() {
         soundHeader.sequence = static_cast<std::uint32_t>(i);
         soundHeader.firstFrameIndex = i * 960;
         soundHeader.captureTime = 500'000'000 + i * 20'000'000;
-        clock.nanoseconds += 20'000'000;
+        clock.advance(TimeSpan(20'000'000));
         soundHeader.write(body);
         soundReceiver->deliver(wire::SoundPacket(body));
         if (i % 12 == 0) {
@@ -363,7 +351,7 @@ int main() {
     context.run();
     const auto drain = timers.handlers.back();
     const Measure micPacket = measure(frames, [&] {
-        clock.nanoseconds += 5'000'000;
+        clock.advance(TimeSpan(5'000'000));
         microphone->arrive();
         drain();
     });

@@ -3,6 +3,7 @@
 // the Qt event loop), and each picture's wait from `present` to the instant the picture layer took
 // it is recorded. Prints p50 and p99 against the refresh period, the limit a display imposes: the
 // hand-off holds a picture at most 6 ms so that each lands in a refresh window of its own.
+#include "core/logging/testing/QuietLogSink.h"
 #include "platform/clock/UptimeClock.h"
 #include "rendering/qt/QtMainScheduler.h"
 #include "rendering/qt/TimerRefreshSource.h"
@@ -25,11 +26,6 @@ namespace {
 
 using namespace ov;
 using namespace ov::rendering;
-
-class NullLog final : public LogSink {
-public:
-    void record(LogEntry) override {}
-};
 
 class TinyPicture final : public PixelBuffer {
 public:
@@ -59,7 +55,7 @@ struct Latencies final : FramePresenterOutput {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     UptimeClock clock;
-    NullLog log;
+    QuietLogSink log;
     QtMainScheduler main;
     SurfaceServices services{clock, log, main, PointerAccess{}, [](SurfaceLayers& layers) {
                                  auto view = std::make_unique<HeadlessSurfaceView>(layers);

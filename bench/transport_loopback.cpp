@@ -17,6 +17,7 @@
 
 #include "core/concurrency/IoRuntime.h"
 #include "core/logging/LogSink.h"
+#include "core/logging/testing/QuietLogSink.h"
 #include "platform/clock/UptimeClock.h"
 #include "ports/frame/FramePath.h"
 #include "transport/admission/ChannelDisplayPeerConnection.h"
@@ -57,11 +58,6 @@ using ov::computer::TestComputerConnection;
 constexpr std::size_t frameLength = 1024 * 1024; // the whole video message: frame prefix and body
 constexpr std::size_t framesPerRound = 64;
 int rounds = 8; // or the first argument
-
-class QuietLog final : public ov::LogSink {
-public:
-    void record(ov::LogEntry) override {}
-};
 
 /// Counts frames as the picture pipeline would take them, without touching the bytes.
 class CountingOutput final : public ov::FrameReceiverOutput, public ov::FrameBodySink {
@@ -134,7 +130,7 @@ public:
         ov::TCPConnectionListener::Options options;
         options.bindAddress = asio::ip::make_address("127.0.0.1");
         listener_ = ov::TCPConnectionListener::make(runtime_.executor(), std::make_shared<ov::UptimeClock>(),
-                                                    std::make_shared<QuietLog>(), options);
+                                                    std::make_shared<ov::QuietLogSink>(), options);
         port_ = static_cast<std::uint16_t>(run(listener_->start(ov::ListeningPortChoice::automatic())).number());
         ov::ListenerSecurity security;
         security.requiresEncryption = false;

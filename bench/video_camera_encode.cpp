@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
+#include "core/logging/testing/QuietLogSink.h"
 #include "platform/clock/UptimeClock.h"
 #include "support/CallMeasure.h"
 #include "support/RatioReporter.h"
@@ -22,11 +23,6 @@
 namespace {
 
 using namespace ov;
-
-class QuietLog final : public LogSink {
-public:
-    void record(LogEntry) override {}
-};
 
 constexpr PixelSize cameraRaster{640, 480};
 constexpr int pictureCount = 8;
@@ -104,7 +100,7 @@ void BM_CameraEncodeOnCallingThread(benchmark::State& state) {
 void BM_CameraEncodeAsynchronous(benchmark::State& state) {
     const auto frames = cameraPictures();
     asio::io_context queue{1};
-    const auto encoder = video::X264FrameEncoder::make(std::make_shared<UptimeClock>(), std::make_shared<QuietLog>(),
+    const auto encoder = video::X264FrameEncoder::make(std::make_shared<UptimeClock>(), std::make_shared<QuietLogSink>(),
                                                        queue.get_executor());
     const auto output = std::make_shared<LastAnswer>();
     encoder->prepare(cameraTarget(), queue.get_executor(), output);

@@ -14,6 +14,7 @@
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
+#include "core/logging/testing/QuietLogSink.h"
 #include "support/CallMeasure.h"
 #include "video/compressed/AnnexB.h"
 #include "video/compressed/CompressedSampleBuilder.h"
@@ -23,11 +24,6 @@
 namespace {
 
 using namespace ov;
-
-class QuietLog final : public LogSink {
-public:
-    void record(LogEntry) override {}
-};
 
 constexpr int frameCount = 120;
 constexpr int threads = 4;
@@ -83,7 +79,7 @@ void BM_H264DecodePerFrame(benchmark::State& state) {
         parts.push_back(part);
     }
     const double ffmpegNs = ffmpegNanosecondsPerFrame(path);
-    video::PictureDecodingSession session(std::make_shared<QuietLog>(), threads);
+    video::PictureDecodingSession session(std::make_shared<QuietLogSink>(), threads);
     std::size_t next = 0;
     const auto decodeOne = [&] {
         auto answer = session.decode(parts[next]);

@@ -8,6 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "core/concurrency/ManualClock.h"
+#include "core/logging/testing/QuietLogSink.h"
 #include "core/stream/StreamProfile.h"
 #include "support/CallMeasure.h"
 #include "video/raw/RawFrameAssembler.h"
@@ -16,18 +18,6 @@
 namespace {
 
 using namespace ov;
-
-class BenchClock final : public ClockService {
-public:
-    MonotonicInstant now() const override { return MonotonicInstant(1); }
-    WallClockDate wallTime() const override { return WallClockDate(0.0); }
-    asio::awaitable<void> sleep(MonotonicInstant) override { co_return; }
-};
-
-class QuietLog final : public LogSink {
-public:
-    void record(LogEntry) override {}
-};
 
 struct Picture {
     PixelLayout layout;
@@ -65,7 +55,7 @@ void BM_RawFrameAssembler(benchmark::State& state) {
     const std::vector<std::uint8_t> second(raw.secondaryPlaneLength(), 0x80);
     const double copyNs = memcpyNanoseconds(std::size_t{visible} * picture.height * (nv12 ? 3 : 2) / 2);
 
-    video::RawFrameAssembler assembler(std::make_shared<BenchClock>(), std::make_shared<QuietLog>(), ColourTagOverride::automatic,
+    video::RawFrameAssembler assembler(std::make_shared<ManualClock>(MonotonicInstant(1)), std::make_shared<QuietLogSink>(), ColourTagOverride::automatic,
                                        std::make_shared<video::DisplaySurfaceBudget>());
     assembler.prepare(StreamProfile::make(QualityLevel::high, {picture.width, picture.height}, ColourTags::desktop,
                                           StreamEncoding::raw(picture.layout)),

@@ -49,6 +49,7 @@ set(ORVANE_MODULE_FILES_core
   blockvideo/DisplayTileGuard.cpp blockvideo/TileBitmap.cpp blockvideo/TileLayerPolicy.cpp
   blockvideo/TileRasterBudget.cpp camera/CameraFormats.cpp camera/CameraProfile.cpp
   common/StoredForm.cpp concurrency/Actor.cpp concurrency/IoRuntime.cpp concurrency/MainQueue.cpp
+  concurrency/ManualClock.cpp
   concurrency/StepExecutor.cpp concurrency/Task.cpp concurrency/VirtualClock.cpp
   display/DisplayPanel.cpp display/Sizes.cpp files/FilePath.cpp format/FormatValues.cpp
   identity/Uuid.cpp input/CursorClockMapping.cpp link/CableObservation.cpp

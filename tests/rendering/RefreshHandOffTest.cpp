@@ -50,13 +50,13 @@ struct HandOffFixture {
                   [this](std::function<void()> fired) { return main.makeWake(std::move(fired)); }) {
         timeline->record(RefreshSample{gridOrigin - refreshPeriod, refreshPeriod});
         timeline->record(RefreshSample{gridOrigin, refreshPeriod});
-        clock.set(gridOrigin);
+        clock.advanceTo(gridOrigin);
     }
     void at(double millisecondsAfterOrigin) {
         main.advanceTo(gridOrigin + TimeSpan::milliseconds(millisecondsAfterOrigin));
     }
 
-    ManualClock clock{MonotonicInstant(1)};
+    ManualClock clock{MonotonicInstant(1), ManualClock::Sleeps::refused};
     ManualMainScheduler main{clock};
     std::shared_ptr<RefreshTimeline> timeline = std::make_shared<RefreshTimeline>();
     std::shared_ptr<RecordingTarget> target = std::make_shared<RecordingTarget>(clock);

@@ -110,7 +110,7 @@ struct FakeRefreshSource final : RefreshSource {
 };
 
 struct MonitorFixture {
-    ManualClock clock;
+    ManualClock clock{MonotonicInstant(1'000'000'000), ManualClock::Sleeps::refused};
     RecordingLogSink log;
     std::shared_ptr<RefreshTimeline> timeline = std::make_shared<RefreshTimeline>();
     std::vector<std::shared_ptr<FakeSourceState>> sources;

@@ -73,7 +73,7 @@ std::vector<std::uint8_t> solidPNG(PixelSize size, std::uint8_t r, std::uint8_t 
 /// The main thread, a clock, a log and headless views for surface tests; the views are kept so that
 /// tests can place and draw them.
 struct SurfaceHarness {
-    ManualClock clock;
+    ManualClock clock{MonotonicInstant(1'000'000'000), ManualClock::Sleeps::refused};
     ManualMainScheduler main{clock};
     RecordingLogSink log;
     std::vector<HeadlessSurfaceView*> views;

@@ -33,4 +33,16 @@ auto deliverEach(std::weak_ptr<Owner> owner, AsyncQueue<Value> queue, Handle han
     };
 }
 
+/// Makes a pipeline that reports through one queue with one consumer, so that its reports reach
+/// `handle(owner, report)` in the order they were made: `make` builds the pipeline from the function
+/// it reports through. Returns the pipeline and the consumer's body, for the owner to `spawn` (as
+/// `deliverEach`, it holds the owner weakly).
+template <class Report, class Owner, class Make, class Handle>
+auto makeReporting(std::weak_ptr<Owner> owner, Make& make, Handle handle) {
+    AsyncQueue<Report> reports;
+    auto feeder = reports.feeder();
+    auto pipeline = make([feeder](Report report) { feeder.push(std::move(report)); });
+    return std::pair{std::move(pipeline), deliverEach(std::move(owner), std::move(reports), std::move(handle))};
+}
+
 } // namespace ov

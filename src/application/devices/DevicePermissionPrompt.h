@@ -1,5 +1,6 @@
 #pragma once
 
+#include "application/devices/DeviceAnalytics.h"
 #include "application/stage/PermissionPromptState.h"
 #include "core/concurrency/AsyncQueue.h"
 #include "core/concurrency/Broadcast.h"
@@ -104,5 +105,15 @@ private:
     bool hasConsent_ = false;
     bool isStopped_ = false;
 };
+
+/// Records the answer to a prompt the user saw, granted or denied, as `event(outcome)`; an answer
+/// that was decided already, or left the permission undecided, records nothing.
+template <class Outcome, class Permission, class Event>
+void reportPromptAnswer(const DevicePermissionPrompt::Answer<Permission>& answer, const DeviceAnalytics& analytics,
+                        Event event) {
+    if (answer.isPromptAnswer && answer.permission != Permission::notDetermined && analytics) {
+        analytics(event(answer.permission == Permission::granted ? Outcome::granted : Outcome::denied));
+    }
+}
 
 } // namespace ov

@@ -244,11 +244,7 @@ asio::awaitable<void> DisplayCameraHub::askOnStrand(std::optional<InstallationID
     if (!answer || isStopped_) {
         co_return;
     }
-    if (answer->isPromptAnswer && answer->permission != CameraPermission::notDetermined && analytics_) {
-        analytics_(AnalyticsEvent::cameraPermission(answer->permission == CameraPermission::granted
-                                                        ? CameraPermissionOutcome::granted
-                                                        : CameraPermissionOutcome::denied));
-    }
+    reportPromptAnswer<CameraPermissionOutcome>(*answer, analytics_, &AnalyticsEvent::cameraPermission);
     proceed(false);
 }
 
@@ -551,14 +547,12 @@ Task<void> DisplayCameraHub::after(TimeSpan delay, std::function<void(DisplayCam
 
 CameraPipeline& DisplayCameraHub::runningPipeline() {
     if (!pipeline_) {
-        AsyncQueue<CameraPipelineEvent> reports;
-        auto feeder = reports.feeder();
-        pipeline_ = makePipeline_([feeder](CameraPipelineEvent event) { feeder.push(std::move(event)); });
+        auto [pipeline, reports] = makeReporting<CameraPipelineEvent>(
+            weak_from_this(), makePipeline_,
+            [](DisplayCameraHub& hub, const CameraPipelineEvent& event) { hub.pipelineReported(event); });
+        pipeline_ = std::move(pipeline);
         pipeline_->limitRate(pathLimit_.kind == CameraPathLimit::Kind::rate ? std::optional(pathLimit_.rate) : std::nullopt);
-        pipelineWatch_ = spawn(deliverEach(weak_from_this(), std::move(reports),
-                                           [](DisplayCameraHub& hub, const CameraPipelineEvent& event) {
-                                               hub.pipelineReported(event);
-                                           }));
+        pipelineWatch_ = spawn(std::move(reports));
     }
     return *pipeline_;
 }

@@ -188,11 +188,7 @@ asio::awaitable<void> DisplayMicrophoneHub::askOnStrand(std::optional<Installati
     if (!answer || isStopped_) {
         co_return;
     }
-    if (answer->isPromptAnswer && answer->permission != MicrophonePermission::notDetermined && analytics_) {
-        analytics_(AnalyticsEvent::microphonePermission(answer->permission == MicrophonePermission::granted
-                                                            ? MicrophonePermissionOutcome::granted
-                                                            : MicrophonePermissionOutcome::denied));
-    }
+    reportPromptAnswer<MicrophonePermissionOutcome>(*answer, analytics_, &AnalyticsEvent::microphonePermission);
     decided(answer->permission);
 }
 
@@ -325,14 +321,11 @@ void DisplayMicrophoneHub::scheduleRetry() {
 
 MicrophonePipeline& DisplayMicrophoneHub::runningPipeline() {
     if (!pipeline_) {
-        // One queue and one consumer per pipeline: reports reach the hub in the order they were made.
-        AsyncQueue<MicrophonePipelineEvent> reports;
-        auto feeder = reports.feeder();
-        pipeline_ = makePipeline_([feeder](MicrophonePipelineEvent event) { feeder.push(std::move(event)); });
-        reports_ = spawn(deliverEach(weak_from_this(), std::move(reports),
-                                     [](DisplayMicrophoneHub& hub, const MicrophonePipelineEvent& event) {
-                                         hub.pipelineReported(event);
-                                     }));
+        auto [pipeline, reports] = makeReporting<MicrophonePipelineEvent>(
+            weak_from_this(), makePipeline_,
+            [](DisplayMicrophoneHub& hub, const MicrophonePipelineEvent& event) { hub.pipelineReported(event); });
+        pipeline_ = std::move(pipeline);
+        reports_ = spawn(std::move(reports));
     }
     return *pipeline_;
 }

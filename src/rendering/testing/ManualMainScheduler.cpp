@@ -4,23 +4,6 @@
 
 namespace ov::rendering {
 
-MonotonicInstant ManualClock::now() const {
-    const std::lock_guard lock(mutex_);
-    return now_;
-}
-
-void ManualClock::set(MonotonicInstant instant) {
-    const std::lock_guard lock(mutex_);
-    if (instant > now_) {
-        now_ = instant;
-    }
-}
-
-asio::awaitable<void> ManualClock::sleep(MonotonicInstant) {
-    throw std::logic_error("the manual clock does not sleep");
-    co_return;
-}
-
 class ManualMainScheduler::Wake final : public RefreshWake {
 public:
     Wake(ManualMainScheduler& owner, std::uint64_t id) : owner_(owner), id_(id) {}
@@ -99,7 +82,7 @@ void ManualMainScheduler::advanceTo(MonotonicInstant instant) {
                 break;
             }
             auto node = timed_.extract(timed_.begin());
-            clock_.set(node.key().first);
+            clock_.advanceTo(node.key().first);
             if (node.mapped().wakeID != 0) {
                 const auto found = wakes_.find(node.mapped().wakeID);
                 if (found != wakes_.end()) {
@@ -117,7 +100,7 @@ void ManualMainScheduler::advanceTo(MonotonicInstant instant) {
         }
         pump();
     }
-    clock_.set(instant);
+    clock_.advanceTo(instant);
     pump();
 }
 

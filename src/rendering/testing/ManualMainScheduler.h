@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/concurrency/ClockService.h"
+#include "core/concurrency/ManualClock.h"
 #include "rendering/MainScheduler.h"
 
 #include <cstdint>
@@ -11,22 +11,6 @@
 #include <optional>
 
 namespace ov::rendering {
-
-/// A monotonic clock for tests that moves only when told. It cannot sleep: the video surfaces wait
-/// through their main scheduler, never on the clock.
-class ManualClock final : public ClockService {
-public:
-    explicit ManualClock(MonotonicInstant start = MonotonicInstant(1'000'000'000)) : now_(start) {}
-    MonotonicInstant now() const override;
-    WallClockDate wallTime() const override { return WallClockDate(0.0); }
-    asio::awaitable<void> sleep(MonotonicInstant until) override;
-    void set(MonotonicInstant instant);
-    void advance(TimeSpan span) { set(now() + span); }
-
-private:
-    mutable std::mutex mutex_;
-    MonotonicInstant now_;
-};
 
 /// The main thread for tests: posted work waits until `pump()`; delayed work and wakes come due as
 /// `advance` moves the clock, in deadline order, with the clock set to each deadline as it runs.

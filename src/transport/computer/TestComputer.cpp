@@ -8,6 +8,10 @@
 #include <asio/connect.hpp>
 #include <asio/read.hpp>
 #include <asio/write.hpp>
+
+#include <algorithm>
+#include <cstdint>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 
@@ -222,6 +226,16 @@ wire::DecodedControlMessage TestComputerConnection::receiveControl() {
     auto next = std::move(pending_.front());
     pending_.erase(pending_.begin());
     return next;
+}
+
+bool TestComputerConnection::controlArrivesWithin(std::chrono::milliseconds wait) {
+    if (!pending_.empty()) {
+        return true;
+    }
+    pollfd watched{socket_.native_handle(), POLLIN, 0};
+    const int ready = ::poll(&watched, 1, static_cast<int>(std::clamp<std::int64_t>(wait.count(), 0, 60'000)));
+    // An error or the display's end counts as arrived: `receiveControl` then says what happened.
+    return ready > 0;
 }
 
 void TestComputerConnection::expectMedia(wire::ChannelKind channel) {

@@ -92,6 +92,10 @@ public:
     void sendFramed(std::span<const std::uint8_t> bytes);
     /// The next control message from the display (skipping unknown kinds).
     wire::DecodedControlMessage receiveControl();
+    /// Whether a control message is waiting or the display's bytes arrive within `wait` (zero: only
+    /// what is already there); `receiveControl` then returns without waiting longer than the rest
+    /// of a message takes. Lets a computer answer the display and send its beats between waits.
+    bool controlArrivesWithin(std::chrono::milliseconds wait);
     /// The next plaintext bytes the display sent (opened when sealed), at least one.
     std::vector<std::uint8_t> receivePlaintext();
 

@@ -45,28 +45,12 @@ void ChannelSoundReceiver::route() {
 }
 
 void ChannelSoundReceiver::attach(std::shared_ptr<SoundReceiverOutput> output) {
-    enum class Next { announceClosure, startReceiving, nothing };
     std::optional<ConnectionClosureCause> cause;
-    const Next next = state_.withLock([&](State& state) {
-        state.output = output;
-        if (state.closure) {
-            if (state.isClosureAnnounced) {
-                cause = state.closure;
-                return Next::announceClosure;
-            }
-            // The announcement still to come reads the output when it runs.
-            return Next::nothing;
-        }
-        if (!state.isReceiving) {
-            state.isReceiving = true;
-            return Next::startReceiving;
-        }
-        return Next::nothing;
-    });
-    if (next == Next::startReceiving) {
+    const AttachStep next = state_.withLock([&](State& state) { return attachOutput(state, output, cause); });
+    if (next == AttachStep::startReceiving) {
         receive();
-    } else if (next == Next::announceClosure && output) {
-        asio::post(loop_.channel()->queue(), [self = shared_from_this(), output, cause = *cause] {
+    } else if (next == AttachStep::announceClosure && output) {
+        asio::post(loop_.channel()->queue(), [self = shared_from_this(), output = std::move(output), cause = std::move(*cause)] {
             output->soundReceiverDidClose(*self, cause);
         });
     }

@@ -13,6 +13,9 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <thread>
+
+#include <signal.h>
 
 #include <sys/wait.h>
 
@@ -77,6 +80,30 @@ TEST_F(ProgramSound, TheTestComputersToneIsHeardWholeAndInTuneOnTheSoundServer) 
     EXPECT_NE(said.find("the display plays sound"), std::string::npos) << said;
     EXPECT_NE(said.find("sent 300 sound packets of a 1 kHz tone"), std::string::npos) << said;
     EXPECT_EQ(said.find("answered 0 clock probes"), std::string::npos) << "the display probed no clock: " << said;
+}
+
+TEST_F(ProgramSound, AComputerThatSendsOnlySoundForLongKeepsItsSessionUntilTheDisplayQuits) {
+    startAdvertised();
+    // 8 s of tone, and a wait for the goodbye after it: each longer than the 5 s of silence after
+    // which the display closes a computer's control connection, so the computer must be heard on it
+    // all along (its beats, its answers to the clock probes) while it sends sound and while it waits.
+    startComputer({"--greet", "--sound", "800", "--until-goodbye"}, "test-computer-long-sound.out");
+    ASSERT_TRUE(program->waitForLog(" over ethernet as pcm")) << "the session did not start the computer's sound";
+    const auto sent = [&] { return computer->output().find("sent 800 sound packets") != std::string::npos; };
+    for (const auto until = std::chrono::steady_clock::now() + 40s; !sent() && std::chrono::steady_clock::now() < until;) {
+        std::this_thread::sleep_for(100ms);
+    }
+    ASSERT_TRUE(sent()) << computer->output();
+    // As long again as the display lets a computer be silent, and its next check after that.
+    std::this_thread::sleep_for(8s);
+    EXPECT_EQ(program->log().find("peerSilent"), std::string::npos) << "the display took the computer for silent";
+
+    ::kill(program->pid(), SIGTERM);
+    ASSERT_TRUE(program->waitForEnd(10s)) << "the program did not end after SIGTERM";
+    ASSERT_TRUE(computer->waitFor(20s)) << "the test computer did not finish";
+    const auto said = computer->output();
+    EXPECT_NE(said.find("received goodbye: quit"), std::string::npos) << "the session did not last until the display quit: " << said;
+    EXPECT_EQ(said.find("answered 0 clock probes"), std::string::npos) << said;
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "application/handshake/BurstArrivalRecorder.h"
+#include "core/concurrency/ManualClock.h"
 
 #include <gtest/gtest.h>
 
@@ -6,14 +7,6 @@
 
 namespace ov::burst_arrival_recorder_test {
 namespace {
-
-class BurstTestClock final : public ClockService {
-public:
-    MonotonicInstant reading{1'000};
-    MonotonicInstant now() const override { return reading; }
-    WallClockDate wallTime() const override { return WallClockDate(0); }
-    asio::awaitable<void> sleep(MonotonicInstant) override { co_return; }
-};
 
 wire::FrameHeader burstHeader(std::uint64_t sequence, std::uint32_t test = 7) {
     wire::FrameHeader header;
@@ -23,7 +16,7 @@ wire::FrameHeader burstHeader(std::uint64_t sequence, std::uint32_t test = 7) {
 }
 
 struct BurstFixture : ::testing::Test {
-    BurstTestClock clock;
+    ManualClock clock{MonotonicInstant(1'000)};
     std::vector<BurstArrivalEvent> events;
     BurstArrivalRecorder::Report collect() {
         return [this](BurstArrivalEvent e) { events.push_back(std::move(e)); };
@@ -32,7 +25,7 @@ struct BurstFixture : ::testing::Test {
     void burst(BurstArrivalRecorder& recorder, std::uint64_t sequence, TimeSpan span = TimeSpan(500)) {
         const auto header = burstHeader(sequence, recorder.test());
         ASSERT_NE(recorder.bodySink(header, wire::SpeedTestPayload{recorder.test(), 1000}), nullptr);
-        clock.reading = clock.reading + span;
+        clock.advance(span);
         recorder.finish(header);
     }
 };
@@ -80,7 +73,7 @@ TEST_F(BurstFixture, LastByteIsNeverBeforeTheFirst) {
     BurstArrivalRecorder recorder(7, 2, clock, collect());
     const auto header = burstHeader(1);
     recorder.bodySink(header, {7, 1000});
-    clock.reading = MonotonicInstant(10);
+    clock.set(MonotonicInstant(10));
     recorder.finish(header);
     EXPECT_EQ(recorder.stop()[0], (wire::SpeedTestArrival{1, 1'000, 1'000}));
 }

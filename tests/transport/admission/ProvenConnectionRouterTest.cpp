@@ -66,7 +66,7 @@ const auto sessionEnded = ConnectionClosureCause::closedByThisMac(ConnectionClos
 
 struct RouterFixture : ::testing::Test {
     asio::io_context io;
-    std::shared_ptr<testing::FixedClock> clock = std::make_shared<testing::FixedClock>();
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
     std::shared_ptr<RecordingLogSink> log = std::make_shared<RecordingLogSink>();
     std::vector<std::shared_ptr<Record>> built;
     ProvenConnectionRouter router{std::make_shared<SessionTable>(), clock, log, makers()};

@@ -45,7 +45,7 @@ protected:
         }
         control = ControlChannel::make(TCPChannel::make(std::move(accepted)),
                                        wire::ControlChannelReader(wire::WireRole::display, false), displaySealing,
-                                       262'144, std::make_shared<testing::FixedClock>(), log, nullptr);
+                                       262'144, std::make_shared<ManualClock>(), log, nullptr);
         control->start();
         thread = std::jthread([this] {
             auto guard = asio::make_work_guard(io);

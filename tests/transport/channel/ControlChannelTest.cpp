@@ -13,7 +13,6 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 using testing::FakeByteChannel;
 using testing::keysOf;
-using testing::FixedClock;
 using wire::ControlMessage;
 using wire::TimeProbe;
 
@@ -45,7 +44,7 @@ protected:
 
     asio::io_context io;
     std::shared_ptr<FakeByteChannel> channel = std::make_shared<FakeByteChannel>(io.get_executor());
-    std::shared_ptr<FixedClock> clock = std::make_shared<FixedClock>();
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
     std::shared_ptr<RecordingLogSink> log = std::make_shared<RecordingLogSink>();
     std::vector<ConnectionClosureCause> closes;
     std::shared_ptr<ControlChannel> control;
@@ -95,9 +94,9 @@ TEST_F(ControlChannelTest, messagesOfOneBatchShareTheirArrivalAndEmptyContentOnl
     Bytes batch = ControlMessage(TimeProbe{1, 10}).encoded();
     const Bytes second = ControlMessage(TimeProbe{2, 20}).encoded();
     batch.insert(batch.end(), second.begin(), second.end());
-    clock->instant = MonotonicInstant(77);
+    clock->set(MonotonicInstant(77));
     channel->deliverBytes(std::span(batch).first(5));
-    clock->instant = MonotonicInstant(99);
+    clock->set(MonotonicInstant(99));
     channel->deliverBytes(std::span(batch).subspan(5));
 
     const auto all = events();

@@ -45,7 +45,7 @@ struct ProvenFiles {
 
 struct FilesRoutingFixture : ::testing::Test {
     asio::io_context io;
-    std::shared_ptr<testing::FixedClock> clock = std::make_shared<testing::FixedClock>();
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
     std::shared_ptr<RecordingLogSink> log = std::make_shared<RecordingLogSink>();
     bool canCarryFiles = true;
     ProvenConnectionRouter router{std::make_shared<SessionTable>(), clock, log, makers()};

@@ -14,7 +14,6 @@ using Bytes = std::vector<std::uint8_t>;
 using testing::FakeByteChannel;
 using testing::keysOf;
 using testing::displayReader;
-using testing::FixedClock;
 
 wire::FrameHeader cameraHeader(std::uint64_t sequence, std::uint32_t parameterSetsLength, std::uint32_t accessUnitLength,
                                wire::WireCodec codec = wire::WireCodec::h264) {
@@ -72,7 +71,7 @@ protected:
         sender->attach(output, io.get_executor());
         return sender;
     }
-    std::shared_ptr<FixedClock> clock = std::make_shared<FixedClock>();
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
     std::shared_ptr<RecordingOutput> output = std::make_shared<RecordingOutput>();
     EncodedFrame encoded{24, 5'000};
 };
@@ -93,7 +92,7 @@ TEST_F(ChannelCameraSenderTest, oneFrameAtATimeGoesOutWholeWithItsTimingsAndTheL
     EXPECT_EQ(channel->sends().front(), encoded.message(first));
     EXPECT_EQ(output->calls, std::vector<std::string>{"complete 2 limitExceeded"});
 
-    clock->instant = MonotonicInstant(5'000);
+    clock->set(MonotonicInstant(5'000));
     channel->settleSends();
     sender->send(encoded.frame(cameraHeader(3, 24, 5'000))); // settled, but not yet delivered
     run();

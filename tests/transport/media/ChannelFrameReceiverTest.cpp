@@ -88,11 +88,13 @@ TEST_F(ChannelFrameReceiverTest, closingMidFrameAbandonsItOnceWithTheFirstCause)
     EXPECT_EQ(output->calls, (std::vector<std::string>{"begin 2", "abandon 2", "close linkLost"}));
     EXPECT_EQ(log->messages(LogCategory::transport), std::vector<std::string>{"Video stream 15 closed: linkLost"});
 
-    // An output attached after the announcement hears of the end at once.
+    // An output attached after the announcement hears of the end at once and is kept nowhere, so
+    // an output that holds its receiver is freed with it.
     auto late = std::make_shared<RecordingOutput>();
     receiver->attach(late);
     run();
     EXPECT_EQ(late->calls, std::vector<std::string>{"close linkLost"});
+    EXPECT_EQ(late.use_count(), 1);
 }
 
 TEST_F(ChannelFrameReceiverTest, aDeclinedFrameIsDroppedQuietlyAndMalformedBytesCloseTheStream) {

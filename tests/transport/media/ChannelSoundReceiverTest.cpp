@@ -126,6 +126,7 @@ TEST_F(ChannelSoundReceiverTest, withoutAnOutputNothingIsReadAndALaterOutputHear
     run();
     EXPECT_EQ(output->calls, std::vector<std::string>{"close closedByThisMac(sessionEnded)"});
     EXPECT_EQ(channel->receivesAsked, 0U);
+    EXPECT_EQ(output.use_count(), 1) << "an output told of the end is kept nowhere";
 }
 
 TEST_F(ChannelSoundReceiverTest, anOutputAttachedBeforeThePendingAnnouncementIsToldOnce) {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/concurrency/AsyncQueue.h"
-#include "core/concurrency/ClockService.h"
+#include "core/concurrency/ManualClock.h"
 #include "ports/channel/ByteChannel.h"
 
 #include <asio/bind_executor.hpp>
@@ -67,15 +67,6 @@ private:
     std::deque<Processed> completions_;
     ReceiveHandler pendingReceive_;
     std::size_t pendingLength_ = 0;
-};
-
-/// A clock that reads what the test sets.
-class FixedClock final : public ClockService {
-public:
-    MonotonicInstant now() const override { return instant; }
-    WallClockDate wallTime() const override { return {}; }
-    asio::awaitable<void> sleep(MonotonicInstant) override { co_return; }
-    MonotonicInstant instant{1'000};
 };
 
 /// Takes every value waiting in the queue (running the context to deliver them).

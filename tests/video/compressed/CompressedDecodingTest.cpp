@@ -161,7 +161,7 @@ struct CompressedDecoding : ::testing::Test {
     std::optional<FFmpegStreams::Reference> reference;
     std::vector<WireFrame> frames;
     std::shared_ptr<RecordingLogSink> log = std::make_shared<RecordingLogSink>();
-    std::shared_ptr<videotest::StillClock> clock = std::make_shared<videotest::StillClock>();
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
     asio::io_context io;
     std::shared_ptr<CollectingDecoderOutput> output = std::make_shared<CollectingDecoderOutput>();
     std::unique_ptr<CompressedFrameAssembler> assembler;

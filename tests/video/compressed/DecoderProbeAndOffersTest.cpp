@@ -107,7 +107,7 @@ TEST_F(ProbeFixture, ARealAnswerIsRememberedAndGivenToEveryAsker) {
 
 TEST_F(ProbeFixture, AnAskerGetsTimedOutAtTheDeadlineAndALateAnswerIsStillRemembered) {
     auto release = std::make_shared<std::binary_semaphore>(0);
-    auto probe = std::make_shared<H264DecoderProbe>(std::make_shared<videotest::StillClock>(), io.get_executor(),
+    auto probe = std::make_shared<H264DecoderProbe>(std::make_shared<ManualClock>(), io.get_executor(),
                                                     H264DecoderProbe::standardDeadline, [release] {
                                                         release->acquire();
                                                         return H264DecoderProbe::Answer{H264DecoderProbe::Answer::Case::hardware, 0};
@@ -132,7 +132,7 @@ TEST_F(ProbeFixture, AnAskerGetsTimedOutAtTheDeadlineAndALateAnswerIsStillRememb
 }
 
 TEST_F(ProbeFixture, BoundedCreationAnswersNothingWhenTheJobDoesNotCreateInTime) {
-    videotest::StillClock clock;
+    ManualClock clock;
     run();
     // Shared with the job's thread, which outlives the wait and this test.
     auto release = std::make_shared<std::binary_semaphore>(0);

@@ -30,7 +30,7 @@ std::vector<std::uint8_t> visibleRows(std::span<const std::uint8_t> plane, std::
 struct RawAssemblerFixture : ::testing::Test {
     std::shared_ptr<DisplaySurfaceBudget> budget = std::make_shared<DisplaySurfaceBudget>();
     std::shared_ptr<RecordingLogSink> log = std::make_shared<RecordingLogSink>();
-    std::shared_ptr<videotest::StillClock> clock = std::make_shared<videotest::StillClock>(5'000);
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(MonotonicInstant(5'000));
 
     std::unique_ptr<RawFrameAssembler> make(ColourTagOverride colourOverride = ColourTagOverride::automatic,
                                             RawSurfaceLimits limits = RawSurfaceLimits{}) {

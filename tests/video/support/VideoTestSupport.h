@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/concurrency/ClockService.h"
+#include "core/concurrency/ManualClock.h"
 #include "core/stream/StreamProfile.h"
 #include "wire/framing/MessageReader.h"
 #include "wire/media/FrameHeader.h"
@@ -10,18 +10,6 @@
 #include <vector>
 
 namespace ov::videotest {
-
-/// A clock that always reads the same instant.
-class StillClock final : public ClockService {
-public:
-    explicit StillClock(std::uint64_t nanoseconds = 1'000) : now_(nanoseconds) {}
-    MonotonicInstant now() const override { return now_; }
-    WallClockDate wallTime() const override { return WallClockDate(0.0); }
-    asio::awaitable<void> sleep(MonotonicInstant) override { co_return; }
-
-private:
-    MonotonicInstant now_;
-};
 
 inline StreamProfile rawProfile(PixelLayout layout, PixelSize raster, ColourTags colour = ColourTags::desktop) {
     return StreamProfile::make(QualityLevel::high, raster, colour, StreamEncoding::raw(layout));

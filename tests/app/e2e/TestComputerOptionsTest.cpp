@@ -1,0 +1,86 @@
+// The test computer reads its options from one table: a command line it cannot follow (a number
+// that is not one or is out of its range, an unknown option, an option without the one it needs)
+// is refused with exit status 2 and a sentence naming the option, before anything connects; --help
+// lists every option and ends with 0.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <string>
+
+#include <sys/wait.h>
+
+namespace ov::test_computer_options_test {
+namespace {
+
+struct Ran {
+    int status = -1;
+    std::string said;
+};
+
+/// The test computer with `arguments` (plain words, no shell characters); what it said on either
+/// stream and its exit status.
+Ran runTestComputer(const std::string& arguments) {
+    Ran ran;
+    const std::string command = std::string(ORVANE_TEST_COMPUTER) + " " + arguments + " 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        return ran;
+    }
+    std::array<char, 4096> buffer{};
+    while (const auto count = std::fread(buffer.data(), 1, buffer.size(), pipe)) {
+        ran.said.append(buffer.data(), count);
+    }
+    const int status = ::pclose(pipe);
+    ran.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return ran;
+}
+
+TEST(TestComputerOptions, ACommandLineItCannotFollowIsRefusedWithASentenceNamingTheOption) {
+    // Port 9 (discard) is never connected to: each line is refused before that.
+    const struct {
+        const char* arguments;
+        const char* said;
+    } cases[] = {
+        {"127.0.0.1 9 --rate abc", "--rate: abc is not a whole number from 1 to 1000"},
+        {"127.0.0.1 9 --rate 0", "--rate: 0 is not a whole number from 1 to 1000"},
+        {"127.0.0.1 9 --raw 1.5", "--raw: 1.5 is not a whole number"},
+        {"127.0.0.1 9 --sound -3", "--sound: -3 is not a whole number"},
+        {"127.0.0.1 9 --count 12x", "--count: 12x is not a whole number"},
+        {"127.0.0.1 70000", "port: 70000 is not a whole number from 1 to 65535"},
+        {"127.0.0.1 9 --greet --speed-test 5000", "--speed-test: 5000 is not a whole number from 1 to 4096"},
+        {"127.0.0.1 9 --size 320", "--size: not a size WxH"},
+        {"127.0.0.1 9 --size 1x240", "--size: not a size WxH"},
+        {"127.0.0.1 9 --layout rgb", "--layout: rgb not in {nv12,bgra}"},
+        {"127.0.0.1 9 --files", "--files requires --sealed"},
+        {"127.0.0.1 9 --idle 5", "--idle requires --greet"},
+        {"127.0.0.1 9 --greet --tiles 3", "--tiles requires --h264"},
+        {"127.0.0.1 9 --raw 3 --h264 picture.h264", "--raw excludes --h264"},
+        {"127.0.0.1 9 --wait 5", "--wait requires --browse"},
+        {"--browse _orvane._tcp --wait 0", "--wait: 0 is not a whole number from 1 to 3600"},
+        {"--browse not-a-type", "--browse: not a service type: not-a-type"},
+        {"127.0.0.1 9 --colour", "not expected: --colour"},
+        {"--greet", "give its HOST and PORT, or --browse TYPE"},
+    };
+    for (const auto& entry : cases) {
+        const auto ran = runTestComputer(entry.arguments);
+        EXPECT_EQ(ran.status, 2) << entry.arguments << "\n" << ran.said;
+        EXPECT_NE(ran.said.find(entry.said), std::string::npos) << entry.arguments << "\n" << ran.said;
+        EXPECT_NE(ran.said.find("Run with --help"), std::string::npos) << entry.arguments << "\n" << ran.said;
+    }
+}
+
+TEST(TestComputerOptions, HelpListsEveryOptionTheTestsAndScriptsUse) {
+    const auto ran = runTestComputer("--help");
+    EXPECT_EQ(ran.status, 0) << ran.said;
+    for (const char* option : {"--browse", "--name", "--wait", "--sealed", "--control-only", "--version", "--count",
+                               "--files", "--greet", "--until-goodbye", "--sound", "--microphone", "--camera", "--raw",
+                               "--h264", "--layout", "--size", "--rate", "--tiles", "--speed-test", "--burst-bytes",
+                               "--print-input", "--idle", "--sleep-notice"}) {
+        EXPECT_NE(ran.said.find(std::string(option) + " "), std::string::npos) << option << " is not listed:\n" << ran.said;
+    }
+}
+
+} // namespace
+} // namespace ov::test_computer_options_test

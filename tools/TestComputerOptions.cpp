@@ -1,0 +1,187 @@
+#include "TestComputerOptions.h"
+
+#include <CLI/CLI.hpp>
+#include <fmt/format.h>
+
+#include <charconv>
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+#include <string_view>
+
+namespace ov::testcomputer {
+
+namespace {
+
+constexpr std::uint32_t largestSide = 16384;
+constexpr const char* usageLines = "usage: orvane-test-computer HOST PORT [OPTIONS]\n"
+                                   "       orvane-test-computer --browse TYPE [--name NAME] [--wait SECONDS] [OPTIONS]";
+
+/// A picture size "WxH", each side 2 to 16384 pixels; none for anything else.
+std::optional<std::pair<std::uint32_t, std::uint32_t>> pictureSize(std::string_view text) {
+    const auto times = text.find('x');
+    if (times == std::string_view::npos) {
+        return std::nullopt;
+    }
+    const auto side = [](std::string_view digits) -> std::optional<std::uint32_t> {
+        std::uint32_t value = 0;
+        const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+        if (digits.empty() || error != std::errc{} || end != digits.data() + digits.size() || value < 2 ||
+            value > largestSide) {
+            return std::nullopt;
+        }
+        return value;
+    };
+    const auto width = side(text.substr(0, times));
+    const auto height = side(text.substr(times + 1));
+    if (!width || !height) {
+        return std::nullopt;
+    }
+    return std::pair{*width, *height};
+}
+
+/// Accepts a whole number from `low` to `high` in decimal digits and nothing else, saying so.
+CLI::Validator wholeNumber(std::int64_t low, std::int64_t high) {
+    return CLI::Validator(
+        [low, high](const std::string& text) {
+            std::int64_t value = 0;
+            const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+            if (text.empty() || error != std::errc{} || end != text.data() + text.size() || value < low || value > high) {
+                return fmt::format("{} is not a whole number from {} to {}", text, low, high);
+            }
+            return std::string();
+        },
+        fmt::format("{}..{}", low, high));
+}
+
+} // namespace
+
+ReadOptions readOptions(int argc, char** argv) {
+    TestComputerOptions options;
+    CLI::App app{"Plays a computer against a display over TCP: connects (plain or sealed), completes the handshake, "
+                 "sends what the options ask for and prints what the display sends back.",
+                 "orvane-test-computer"};
+    app.footer(usageLines);
+    constexpr int most = std::numeric_limits<int>::max();
+
+    auto* host = app.add_option("host", options.host, "the display's address (HOST PORT, or --browse)");
+    auto* port = app.add_option("port", options.port, "the display's port")->check(wholeNumber(1, 65535));
+    std::string browsed;
+    auto* browse = app.add_option("--browse", browsed,
+                                  "find the display first: browse for this DNS-SD service type (for example "
+                                  "_orvane._tcp) and connect to the first instance resolved")
+                       ->excludes(host)
+                       ->excludes(port);
+    app.add_option("--name", options.browsedName, "with --browse: the instance of this name")->needs(browse);
+    app.add_option("--wait", options.waitSeconds, "with --browse: how long to look, in seconds")
+        ->check(wholeNumber(1, 3600))
+        ->capture_default_str()
+        ->needs(browse);
+
+    auto* sealed = app.add_flag("--sealed", options.sealed, "open a sealed session (its own X25519 key)");
+    bool controlOnly = false;
+    app.add_flag("--control-only", controlOnly, "with --sealed: seal the control connection only, not the data");
+    int version = options.versions.current;
+    app.add_option("--version", version, "the protocol version this computer speaks")
+        ->check(wholeNumber(0, 65535))
+        ->capture_default_str();
+    app.add_option("--count", options.count, "control messages to read and print after the beat (after the display's greeting with --greet)")
+        ->check(wholeNumber(0, most))
+        ->capture_default_str();
+    app.add_flag("--files", options.files,
+                 "then open a sealed files connection under a fresh computer key (printed), ask for the access state "
+                 "and print --count files messages")
+        ->needs(sealed);
+    auto* greet = app.add_flag("--greet", options.greets,
+                               "greet the display as a computer of a fresh installation and wait for its full greeting");
+    app.add_flag("--until-goodbye", options.untilGoodbye,
+                 "at the end, read the display's messages until it says goodbye, and print the reason");
+
+    app.add_option("--sound", options.soundPackets,
+                   "send this many 10 ms packets of a 1 kHz tone (16-bit stereo, 48 kHz), then half a second flagged silent")
+        ->check(wholeNumber(0, most));
+    app.add_option("--microphone", options.microphonePackets, "after any pictures, print this many microphone packets")
+        ->check(wholeNumber(0, most));
+    app.add_option("--camera", options.cameraFrames, "print this many camera frames")->check(wholeNumber(0, most));
+
+    auto* raw = app.add_option("--raw", options.video.rawFrames,
+                               "announce a raw stream and send this many frames of a moving test pattern")
+                    ->check(wholeNumber(0, most));
+    std::string h264File;
+    auto* h264 = app.add_option("--h264", h264File, "announce an H.264 stream and send this file's access units")
+                     ->excludes(raw);
+    std::string layout = "nv12";
+    app.add_option("--layout", layout, "the raw frames' layout")
+        ->check(CLI::IsMember({"nv12", "bgra"}))
+        ->capture_default_str();
+    std::string size = "1280x720";
+    app.add_option("--size", size, "the pictures' size, WxH (2 to 16384 pixels a side)")
+        ->check(CLI::Validator(
+            [](const std::string& text) {
+                return pictureSize(text) ? std::string() : "not a size WxH of 2 to 16384 pixels a side: " + text;
+            },
+            "WxH"))
+        ->capture_default_str();
+    app.add_option("--rate", options.video.rate, "frames (and tile updates) a second")
+        ->check(wholeNumber(1, 1000))
+        ->capture_default_str();
+    app.add_option("--tiles", options.video.tileUpdates,
+                   "with --greet and --h264: after the pictures, send this many BC7 tile updates of a test picture")
+        ->check(wholeNumber(1, most))
+        ->needs(greet)
+        ->needs(h264);
+
+    app.add_option("--speed-test", options.speedTest.bursts,
+                   "with --greet: run a speed test of this many bursts on video stream 1 and print the report")
+        ->check(wholeNumber(1, wire::SpeedTestStart::maximumBursts))
+        ->needs(greet);
+    app.add_option("--burst-bytes", options.speedTest.burstBytes, "the bytes of each speed-test burst")
+        ->check(wholeNumber(1, wire::SpeedTestStart::maximumBurstBytes))
+        ->capture_default_str();
+    app.add_option("--print-input", options.printInputSeconds,
+                   "with --greet: take the display's keyboard and mouse and print each sample until this many seconds "
+                   "pass without a message")
+        ->check(wholeNumber(1, most))
+        ->needs(greet);
+    app.add_option("--idle", options.idleSeconds, "with --greet: stay greeted without a stream for this many seconds")
+        ->check(wholeNumber(1, most))
+        ->needs(greet);
+    app.add_flag("--sleep-notice", options.sleepsAtEnd,
+                 "with --greet: end by saying the computer goes to sleep and closing the connection")
+        ->needs(greet);
+
+    try {
+        app.parse(argc, argv);
+        if (browse->count() == 0 && (host->count() == 0 || port->count() == 0)) {
+            throw CLI::ValidationError("the display", "give its HOST and PORT, or --browse TYPE");
+        }
+    } catch (const CLI::CallForHelp&) {
+        std::fputs(app.help().c_str(), stdout);
+        return ReadOptions{std::nullopt, 0};
+    } catch (const CLI::ParseError& error) {
+        fmt::print(stderr, "orvane-test-computer: {}\n{}\nRun with --help for every option.\n", error.what(),
+                   usageLines);
+        return ReadOptions{std::nullopt, 2};
+    }
+    if (browse->count() > 0) {
+        options.browsed = BonjourServiceType::make(browsed);
+        if (!options.browsed) {
+            fmt::print(stderr, "orvane-test-computer: --browse: not a service type: {}\nRun with --help for every option.\n",
+                       browsed);
+            return ReadOptions{std::nullopt, 2};
+        }
+    }
+    options.sealsData = !controlOnly;
+    options.versions.current = static_cast<std::uint16_t>(version);
+    options.versions.oldestUnderstood = std::min<std::uint16_t>(options.versions.oldestUnderstood, options.versions.current);
+    if (h264->count() > 0) {
+        options.video.h264File = h264File;
+    }
+    options.video.layout = layout == "bgra" ? PixelLayout::bgra : PixelLayout::nv12VideoRange;
+    const auto [width, height] = *pictureSize(size);
+    options.video.width = width;
+    options.video.height = height;
+    return ReadOptions{std::move(options), 0};
+}
+
+} // namespace ov::testcomputer

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "TestComputerSpeedTest.h"
+#include "TestComputerVideo.h"
+
+#include "discovery/BonjourServiceType.h"
+#include "wire/control/ProtocolVersions.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace ov::testcomputer {
+
+/// Everything the command line asks of the test computer.
+struct TestComputerOptions {
+    /// Where the display is: `host` and `port`, or found by browsing for `browsed` (the instance
+    /// named `browsedName` if given) for at most `waitSeconds`.
+    std::string host;
+    std::uint16_t port = 0;
+    std::optional<BonjourServiceType> browsed;
+    std::optional<std::string> browsedName;
+    int waitSeconds = 10;
+
+    bool sealed = false;
+    bool sealsData = true;
+    wire::ProtocolVersions versions = wire::ProtocolVersions::thisBuild();
+    int count = 1;
+    bool files = false;
+    bool greets = false;
+    bool untilGoodbye = false;
+    int soundPackets = 0;
+    int microphonePackets = 0;
+    int cameraFrames = 0;
+    int printInputSeconds = 0;
+    int idleSeconds = 0;
+    bool sleepsAtEnd = false;
+    VideoPlan video;
+    SpeedTestPlan speedTest;
+};
+
+/// The options of a command line, or the exit status after the help (0) or after saying what is
+/// wrong with the command line (2): an unknown option, a number that is not one or out of its range,
+/// an option without the one it needs.
+struct ReadOptions {
+    std::optional<TestComputerOptions> options;
+    int exitStatus = 0;
+};
+ReadOptions readOptions(int argc, char** argv);
+
+} // namespace ov::testcomputer

@@ -1,0 +1,148 @@
+#include "TestComputerVideo.h"
+
+#include "ControlTalk.h"
+#include "TestComputerTiles.h"
+
+#include "video/compressed/AnnexB.h"
+#include "video/raw/RawPictureDescription.h"
+#include "wire/control/ControlMessage.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+namespace ov::testcomputer {
+
+namespace {
+
+/// Frame `index` of a test pattern: a luma ramp with a bright bar that moves one step a frame, and
+/// chroma bands that scroll; in the wire's layout with rows padded to 64 bytes.
+std::vector<std::uint8_t> patternFrame(const VideoPlan& plan, int index, wire::FrameHeader& header) {
+    const video::RawPictureGeometry geometry{plan.layout, {plan.width, plan.height}};
+    const auto padded = [](std::int64_t bytes) { return (bytes + 63) / 64 * 64; };
+    const video::RawPictureGeometry::PlaneStrides strides{padded(geometry.visibleRowBytes(0)),
+                                                          plan.layout == PixelLayout::bgra ? 0 : padded(plan.width)};
+    const auto colour = video::RawPictureDescription::capturedDesktopTags(ColourTags::desktop, ColourTags::desktop, plan.layout,
+                                                                         wire::WireChromaLocation::left);
+    header.content.value = *video::RawPictureDescription::picture(geometry, strides, colour);
+    const auto& picture = *header.content.as<wire::RawPicture>();
+    std::vector<std::uint8_t> body(picture.primaryPlaneLength() + picture.secondaryPlaneLength());
+    const auto bar = static_cast<std::uint32_t>(index * 8) % plan.width;
+    for (std::uint32_t row = 0; row < plan.height; ++row) {
+        for (std::uint32_t column = 0; column < plan.width; ++column) {
+            const bool inBar = column >= bar && column < bar + plan.width / 16;
+            const auto ramp = static_cast<std::uint8_t>(16 + (column * 219) / plan.width);
+            if (plan.layout == PixelLayout::bgra) {
+                auto* pixel = &body[row * picture.primaryBytesPerRow + column * 4];
+                pixel[0] = inBar ? 255 : static_cast<std::uint8_t>((row * 255) / plan.height);
+                pixel[1] = inBar ? 255 : ramp;
+                pixel[2] = inBar ? 255 : static_cast<std::uint8_t>(255 - ramp);
+                pixel[3] = 255;
+            } else {
+                body[row * picture.primaryBytesPerRow + column] = inBar ? 235 : ramp;
+            }
+        }
+    }
+    if (plan.layout == PixelLayout::nv12VideoRange) {
+        auto* chroma = body.data() + picture.primaryPlaneLength();
+        for (std::uint32_t row = 0; row < plan.height / 2; ++row) {
+            for (std::uint32_t column = 0; column < plan.width / 2; ++column) {
+                const auto band = static_cast<std::uint8_t>(((row + static_cast<std::uint32_t>(index)) / 32) % 4);
+                chroma[row * picture.secondaryBytesPerRow + column * 2] = static_cast<std::uint8_t>(64 + band * 32);
+                chroma[row * picture.secondaryBytesPerRow + column * 2 + 1] = static_cast<std::uint8_t>(192 - band * 32);
+            }
+        }
+    }
+    return body;
+}
+
+} // namespace
+
+void sendVideoFrame(computer::TestComputerConnection& stream, const wire::FrameHeader& header,
+                    std::span<const std::uint8_t> first, std::span<const std::uint8_t> second) {
+    auto message = header.messagePrefix();
+    message.insert(message.end(), first.begin(), first.end());
+    message.insert(message.end(), second.begin(), second.end());
+    stream.sendFramed(message);
+}
+
+int sendVideo(const VideoPlan& plan, ControlTalk& control, computer::TestComputerConnection& stream) {
+    wire::StreamAnnouncement announcement;
+    announcement.generation = 1;
+    announcement.codec = plan.h264File ? wire::WireCodec::h264 : wire::WireCodec::raw;
+    announcement.layout = plan.layout == PixelLayout::bgra && !plan.h264File ? wire::WirePixelLayout::bgra
+                                                                             : wire::WirePixelLayout::nv12VideoRange;
+    announcement.width = plan.width;
+    announcement.height = plan.height;
+    announcement.colour = wire::WireColourTags{wire::WireColourPrimaries::bt709, wire::WireTransferFunction::bt709,
+                                               wire::WireYCbCrMatrix::bt709, wire::WireChromaLocation::left};
+    announcement.frameRateCap = static_cast<std::uint32_t>(plan.rate);
+    announcement.tiles = plan.tiles;
+    control.connection().sendControl(wire::ControlMessage(announcement));
+    control.setCaptureRate(static_cast<std::uint32_t>(plan.rate));
+    const auto period = std::chrono::microseconds(1'000'000 / std::max(plan.rate, 1));
+    auto due = std::chrono::steady_clock::now();
+    // Between frames the computer beats and answers the display, by the clock rather than by the
+    // count of frames, which a slow machine sends fewer of a second than its rate.
+    const auto pace = [&] {
+        due += period;
+        control.serviceUntil(due);
+    };
+    if (!plan.h264File) {
+        for (int index = 0; index < plan.rawFrames; ++index) {
+            wire::FrameHeader header;
+            header.sequence = static_cast<std::uint64_t>(index);
+            header.captureGeneration = 1;
+            header.flags = wire::FrameFlags::standsAlone();
+            const auto body = patternFrame(plan, index, header);
+            const auto& picture = *header.content.as<wire::RawPicture>();
+            const auto split = static_cast<std::size_t>(picture.primaryPlaneLength());
+            sendVideoFrame(stream, header, std::span(body).first(split), std::span(body).subspan(split));
+            pace();
+        }
+        fmt::print("sent {} raw frames of {}x{}\n", plan.rawFrames, plan.width, plan.height);
+        return 0;
+    }
+    std::ifstream file(*plan.h264File, std::ios::binary);
+    if (!file) {
+        fmt::print(stderr, "cannot read {}\n", *plan.h264File);
+        return 1;
+    }
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    const auto units = video::AnnexB::cutH264(bytes);
+    std::uint64_t sequence = 0;
+    for (const auto& unit : units) {
+        const auto sets = unit.parameterSets.empty() ? std::vector<std::uint8_t>{}
+                                                     : wire::ParameterSetSection::encode(unit.parameterSets);
+        wire::CompressedPicture picture;
+        picture.codec = wire::WireCodec::h264;
+        picture.width = plan.width;
+        picture.height = plan.height;
+        picture.unitLengthSize = 4;
+        picture.parameterSetCount = static_cast<std::uint8_t>(unit.parameterSets.size());
+        picture.parameterSetsLength = static_cast<std::uint32_t>(sets.size());
+        picture.accessUnitLength = static_cast<std::uint32_t>(unit.lengthPrefixed.size());
+        picture.colour = announcement.colour;
+        wire::FrameHeader header;
+        header.content.value = picture;
+        header.sequence = sequence++;
+        header.captureGeneration = 1;
+        header.flags = wire::FrameFlags{(unit.isIDR ? 1u : 0u) | (unit.parameterSets.empty() ? 0u : 2u)};
+        sendVideoFrame(stream, header, sets, unit.lengthPrefixed);
+        pace();
+    }
+    fmt::print("sent {} H.264 frames of {}x{}\n", units.size(), plan.width, plan.height);
+    if (plan.tileUpdates > 0) {
+        const int receipts = sendTileUpdates(plan, sequence, control, stream);
+        fmt::print("sent {} tile updates of {}x{}, {} receipts\n", plan.tileUpdates, plan.width, plan.height,
+                   receipts);
+    }
+    return 0;
+}
+
+} // namespace ov::testcomputer
