@@ -30,6 +30,7 @@
 #include "platform/store/UserDefaultsPeerRecordStore.h"
 #include "platform/store/UserDefaultsSettingsStore.h"
 #include "platform/store/UserDefaultsWakeTargetStore.h"
+#include "platform/workspace/XdgAutostartLoginItem.h"
 #include "rendering/qt/QtMainScheduler.h"
 #include "rendering/qt/ScreenDescriptionReader.h"
 #include "rendering/surface/VideoStageSurfaceProvider.h"
@@ -79,6 +80,19 @@ std::shared_ptr<SoundPlayerFactory> withSound(DisplayPorts& ports, const std::st
     ports.soundVolume = services ? std::make_shared<DisplaySoundVolume>(services->outputVolume) : nullptr;
     ports.offers = SessionAssembly::offers(services.has_value());
     return services ? services->players : nullptr;
+}
+
+/// Open at login for this executable: offered only when the program runs from its installed place,
+/// that is with its manifest in "../share/orvane/" rather than beside it (a build tree).
+std::shared_ptr<LoginItemService> loginItemFor(const ConnectEnvironment& environment, std::shared_ptr<LogSink> log) {
+    std::error_code error;
+    const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
+    const auto candidates = ConnectEnvironment::candidates(executable.parent_path());
+    const bool installed = !error && candidates.size() > 1 && !std::filesystem::exists(candidates.front(), error) &&
+                           std::filesystem::exists(candidates[1], error);
+    return std::make_shared<XdgAutostartLoginItem>(
+        XdgAutostartLoginItem::Setup{environment.identifier, environment.name, executable, installed, std::nullopt},
+        std::move(log));
 }
 
 } // namespace
@@ -255,6 +269,8 @@ asio::awaitable<void> ConnectCompositionRoot::buildAndStart() {
         services.peers = peers;
         services.power = LogindPowerService::make(log_);
         services.systemInformation = analyticsSystem_;
+        services.loginItems = loginItemFor(environment_, log_);
+        services.analytics = &analytics_->front();
         services.applicationState = co_await ApplicationStateController::load(runtime_.executor(), settings);
         constexpr auto protocols = wire::ProtocolVersions::thisBuild();
         services.build = BuildVersions{environment_.version,

@@ -5,8 +5,21 @@
 #include "application/devices/DisplayCameraHub.h"
 #include "application/devices/DisplayMicrophoneHub.h"
 #include "application/devices/DisplayBC7OfferCoordinator.h"
+#include "app/RegistrySettingsPropagation.h"
+#include "core/settings/SettingsCatalog.h"
 
 namespace ov::app {
+
+namespace {
+
+/// The login item of a role built without one: there is none to keep.
+class NoLoginItems final : public LoginItemService {
+public:
+    asio::awaitable<LoginItemStatus> status() override { co_return LoginItemStatus::notSupported; }
+    asio::awaitable<void> setOpensAtLogin(bool) override { throw LoginItemError(LoginItemFailure::notSupported); }
+};
+
+} // namespace
 
 RoleApplication::RoleApplication(asio::any_io_executor executor, ApplicationServices services,
                                  std::shared_ptr<StageBoard> board)
@@ -62,7 +75,20 @@ std::unique_ptr<RoleApplication> RoleApplication::display(asio::any_io_executor 
     environment.heap = std::move(ports.heap);
 
     role->listener_ = ports.listener;
-    role->registry_ = DisplaySessionRegistry::make(std::move(executor), std::move(reachability), std::move(environment));
+    role->registry_ = DisplaySessionRegistry::make(executor, std::move(reachability), std::move(environment));
+
+    if (made.analytics && made.settings && made.peers) {
+        role->propagation_ = std::make_unique<RegistrySettingsPropagation>(*role->board_, role->registry_);
+        LoginItemService* loginItems = made.loginItems.get();
+        if (loginItems == nullptr) {
+            role->noLoginItems_ = std::make_unique<NoLoginItems>();
+            loginItems = role->noLoginItems_.get();
+        }
+        role->settings_ = std::make_unique<SettingsController>(
+            executor, Role::display,
+            SettingsController::Ports{*made.settings, *made.peers, *loginItems, nullptr, *role->propagation_, nullptr,
+                                      *made.analytics, *made.log});
+    }
     return role;
 }
 
@@ -89,6 +115,21 @@ asio::awaitable<void> RoleApplication::start() {
                                                            *statisticsSource_, std::move(devices), *services_.log);
     }
     co_await registry_->allowAdvertising();
+    if (settings_) {
+        co_await applyOpenAtLogin();
+    }
+}
+
+asio::awaitable<void> RoleApplication::applyOpenAtLogin() {
+    const bool wanted = co_await settings_->value(SettingsCatalog::opensAtLogin());
+    const auto state = co_await settings_->applyLoginItem(wanted);
+    if (std::holds_alternative<OpenAtLoginStatus::NeedsApplicationsFolder>(state.status.value) ||
+        std::holds_alternative<OpenAtLoginStatus::NeedsReopening>(state.status.value)) {
+        services_.log->info(LogCategory::app, "Open at login is not offered: this copy runs from outside its installed place");
+    } else if (std::holds_alternative<OpenAtLoginStatus::Unsupported>(state.status.value)) {
+        services_.log->info(LogCategory::app, "Open at login is not offered: there is no configuration folder for an "
+                                              "autostart entry");
+    }
 }
 
 asio::awaitable<void> RoleApplication::prepareToQuit(SessionEndCause cause) {

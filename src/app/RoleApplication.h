@@ -5,6 +5,7 @@
 #include "app/StageRegistryBoard.h"
 #include "application/registry/DisplaySessionRegistry.h"
 #include "application/services/StatisticsReporter.h"
+#include "application/settings/SettingsController.h"
 #include "application/stage/StageBoard.h"
 #include "core/session/SessionEndCause.h"
 
@@ -24,6 +25,11 @@ struct ApplicationServices {
     std::shared_ptr<SystemInformationProvider> systemInformation;
     std::shared_ptr<ApplicationStateController> applicationState;
     BuildVersions build;
+    /// Open at login; none: the settings report it unsupported.
+    std::shared_ptr<LoginItemService> loginItems;
+    /// The analytics front the settings tell of their changes; none: the role keeps no settings
+    /// controller (tests of the sessions alone).
+    ProductAnalytics* analytics = nullptr;
 };
 
 /// The ports of the display role: how it is reached and how its sessions are made.
@@ -65,6 +71,10 @@ struct DisplayPorts {
 /// closes the sessions' statistics windows, logs their lines and publishes the overlay readouts. It
 /// stops when the role prepares to quit.
 ///
+/// The settings controller is made with the role: at start it brings the login item in line with
+/// the stored "general.opensAtLogin", and the settings it changes reach the stage board and the
+/// registry.
+///
 /// Promises: `start` runs once; advertising is allowed once the registry has started, since this
 /// program has no onboarding flow to wait for. `prepareToQuit` ends every wake call, says goodbye
 /// to every computer with the cause's reason, stops the block-video offer, withdraws the
@@ -84,6 +94,8 @@ public:
     const ApplicationServices& services() const noexcept { return services_; }
     /// The statistics reporter, once `start` has run.
     StatisticsReporter* statistics() const noexcept { return statistics_.get(); }
+    /// The one way the role's settings are read and changed; none without an analytics front.
+    SettingsController* settings() const noexcept { return settings_.get(); }
 
     /// The goodbye a session-end cause gives the computers.
     static wire::WireGoodbyeReason goodbyeReason(SessionEndCause cause);
@@ -94,6 +106,8 @@ public:
     ~RoleApplication();
 
 private:
+    asio::awaitable<void> applyOpenAtLogin();
+
     asio::any_io_executor executor_;
     ApplicationServices services_;
     std::shared_ptr<StageBoard> board_;
@@ -109,6 +123,9 @@ private:
     /// The microphone's and the camera's lines, in that order, each when the display has the hub.
     std::vector<std::unique_ptr<SoundDiagnosticsSource>> deviceStatistics_;
     std::unique_ptr<StatisticsReporter> statistics_;
+    std::unique_ptr<SettingsPropagationTarget> propagation_;
+    std::unique_ptr<LoginItemService> noLoginItems_;
+    std::unique_ptr<SettingsController> settings_;
     bool isStarted_ = false;
 };
 
