@@ -1,10 +1,17 @@
 #pragma once
 
+#include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
 #include <optional>
 #include <string>
 #include <vector>
@@ -79,5 +86,65 @@ inline ToolResult runTool(const std::vector<std::string>& arguments, const std::
     }
     return result;
 }
+
+/// A program found on PATH, run in the background with its output in a file, ended (SIGTERM, then
+/// SIGKILL) when this goes.
+class BackgroundTool {
+public:
+    BackgroundTool(const std::vector<std::string>& arguments, std::filesystem::path output) : output_(std::move(output)) {
+        posix_spawn_file_actions_t actions;
+        ::posix_spawn_file_actions_init(&actions);
+        ::posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        ::posix_spawn_file_actions_addopen(&actions, 1, output_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        std::vector<char*> argv;
+        for (const auto& argument : arguments) {
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        }
+        argv.push_back(nullptr);
+        if (::posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+            pid_ = -1;
+        }
+        ::posix_spawn_file_actions_destroy(&actions);
+    }
+    ~BackgroundTool() {
+        if (pid_ <= 0) {
+            return;
+        }
+        ::kill(pid_, SIGTERM);
+        for (int tries = 0; tries < 100; ++tries) {
+            if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    BackgroundTool(const BackgroundTool&) = delete;
+    BackgroundTool& operator=(const BackgroundTool&) = delete;
+
+    bool isRunning() const { return pid_ > 0; }
+    std::string output() const {
+        std::ifstream file(output_);
+        std::stringstream text;
+        text << file.rdbuf();
+        return text.str();
+    }
+    /// Waits (at most ten seconds) until the output holds `text`.
+    bool waitForOutput(const std::string& text) const {
+        for (int tries = 0; tries < 500; ++tries) {
+            if (output().find(text) != std::string::npos) {
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+
+private:
+    std::filesystem::path output_;
+    pid_t pid_ = -1;
+};
 
 } // namespace ov::testing
