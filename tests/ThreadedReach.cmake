@@ -97,7 +97,8 @@ set(ORVANE_MODULE_FILES_platform
   security/SystemOwnerPresenceCheck.cpp store/DefaultsDocument.cpp store/PreferencesDomain.cpp
   store/PreferencesSuite.cpp store/PrivateFiles.cpp store/StoredComputerApprovals.cpp
   store/StoredValueCoding.cpp store/UserDefaultsDesktopControlApprovalStore.cpp
-  workspace/DesktopEntry.cpp workspace/FreedesktopNotifications.cpp workspace/XdgAutostartLoginItem.cpp
+  workspace/DesktopEntry.cpp workspace/FreedesktopNotifications.cpp workspace/WorkspaceLauncher.cpp
+  workspace/WorkspaceOpeners.cpp workspace/XdgAutostartLoginItem.cpp
 )
 set(ORVANE_MODULE_FILES_computer_ports "")
 set(ORVANE_MODULE_FILES_ports

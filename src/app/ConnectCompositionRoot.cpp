@@ -30,6 +30,7 @@
 #include "platform/store/UserDefaultsPeerRecordStore.h"
 #include "platform/store/UserDefaultsSettingsStore.h"
 #include "platform/store/UserDefaultsWakeTargetStore.h"
+#include "platform/workspace/WorkspaceOpeners.h"
 #include "platform/workspace/XdgAutostartLoginItem.h"
 #include "rendering/qt/QtMainScheduler.h"
 #include "rendering/qt/ScreenDescriptionReader.h"
@@ -45,11 +46,10 @@
 #include "ui/input/QtKeyboardMouseCapture.h"
 #include "wire/control/ProtocolVersions.h"
 
-#include <QDesktopServices>
-#include <QUrl>
-
 #include <fmt/format.h>
 
+#include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
 #include <asio/post.hpp>
 #include <asio/use_future.hpp>
 
@@ -122,7 +122,8 @@ void ConnectCompositionRoot::buildInterface() {
         AppAnalytics::Setup{std::move(options_.analytics), LocalFileAnalyticsPackage::defaultFolder(environment_.executable),
                             environment_.identifier, environment_.version},
         *log_, runtime_.executor(), analyticsSystem_);
-    systemSettings_ = std::make_unique<LoggedSystemSettingsOpener>(log_);
+    systemSettings_ = std::make_unique<DesktopSettingsOpener>(log_);
+    webOpener_ = std::make_shared<XdgURLOpener>(log_);
     wake_ = std::make_unique<LoggedComputerWake>(log_);
     desktopControl_ = SessionAssembly::desktopControl(runtime_.executor(), board_,
                                                       PreferencesSuite::named(environment_.identifier), clock_, log_);
@@ -144,10 +145,14 @@ void ConnectCompositionRoot::buildInterface() {
 
     const asio::any_io_executor work = interfaceStrand_;
     std::weak_ptr<ConnectCompositionRoot*> weak = self_;
-    about_ = std::make_unique<LiveAboutFacade>(environment_.version, std::vector<Acknowledgement>{}, environment_.website,
-                                               [](const std::string& address) {
-                                                   QDesktopServices::openUrl(QUrl(QString::fromStdString(address)));
-                                               });
+    // The web site opens through xdg-open, off the caller's thread: the browser may take a while.
+    about_ = std::make_unique<LiveAboutFacade>(
+        environment_.version, std::vector<Acknowledgement>{}, environment_.website,
+        [opener = webOpener_, executor = runtime_.executor()](const std::string& address) {
+            asio::co_spawn(
+                executor, [opener, address]() -> asio::awaitable<void> { co_await opener->open(address); },
+                asio::detached);
+        });
     // The display's General, Permissions and Advanced screens are not part of this program.
     auto settings = std::make_shared<ui::SettingsWindow>(
         ui::SettingsFacades{nullptr, nullptr, nullptr, about_.get(), nullptr, Role::display});
