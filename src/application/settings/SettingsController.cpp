@@ -548,7 +548,7 @@ asio::awaitable<OpenAtLoginState> SettingsController::moveOnStrand() {
     }
     isMovingApplication_ = false;
     log_.warning(LogCategory::settings,
-                 "the app could not move to the Applications folder: " + std::string(toToken(*failure)));
+                 "the program could not move to its installed place: " + std::string(toToken(*failure)));
     const auto after = co_await loginItems_.status();
     auto shown = co_await shownStatus(after);
     OpenAtLoginProblem problem = OpenAtLoginProblem::notReopened;

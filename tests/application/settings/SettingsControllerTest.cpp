@@ -530,7 +530,7 @@ TEST_F(SettingsControllerTest, MovingIntoTheInstalledPlace) {
     EXPECT_EQ(run(settings.moveToApplicationsFolder()),
               (OpenAtLoginState{OpenAtLoginStatus::needsApplicationsFolder(true), OpenAtLoginProblem::anotherCopyOpen}));
     EXPECT_EQ(log.messages(LogCategory::settings),
-              std::vector<std::string>{"the app could not move to the Applications folder: anotherCopyRunning"});
+              std::vector<std::string>{"the program could not move to its installed place: anotherCopyRunning"});
     EXPECT_EQ(run(settings.openAtLogin()).problem, OpenAtLoginProblem::anotherCopyOpen);
 
     mover.failure.reset();
