@@ -9,7 +9,7 @@ namespace ov::app {
 
 namespace {
 
-void followScreen(QObject* context, QScreen* screen, SystemEventMonitor& monitor) {
+void relayScreenChanges(QObject* context, QScreen* screen, SystemEventMonitor& monitor) {
     QObject::connect(screen, &QScreen::geometryChanged, context, [&monitor](const QRect&) { monitor.screensChanged(); });
 }
 
@@ -25,7 +25,7 @@ QtSystemEventRelay::QtSystemEventRelay(SystemEventMonitor& monitor) : context_(s
                          }
                      });
     QObject::connect(application, &QGuiApplication::screenAdded, context, [context, &monitor](QScreen* screen) {
-        followScreen(context, screen, monitor);
+        relayScreenChanges(context, screen, monitor);
         monitor.screensChanged();
     });
     QObject::connect(application, &QGuiApplication::screenRemoved, context,
@@ -33,7 +33,7 @@ QtSystemEventRelay::QtSystemEventRelay(SystemEventMonitor& monitor) : context_(s
     QObject::connect(application, &QGuiApplication::primaryScreenChanged, context,
                      [&monitor](QScreen*) { monitor.screensChanged(); });
     for (auto* screen : QGuiApplication::screens()) {
-        followScreen(context, screen, monitor);
+        relayScreenChanges(context, screen, monitor);
     }
 }
 

@@ -9,18 +9,18 @@ namespace ov {
 namespace {
 
 /// Keeps `change` unless an equal one is kept already.
-void keepOnce(std::vector<RunningSessionSettingChange>& kept, std::optional<RunningSessionSettingChange> change) {
+void keepChangeOnce(std::vector<RunningSessionSettingChange>& kept, std::optional<RunningSessionSettingChange> change) {
     if (change && std::find(kept.begin(), kept.end(), *change) == kept.end()) {
         kept.push_back(std::move(*change));
     }
 }
 
-bool namesDisplay(const MirrorMember& member, const InstallationID& display) {
+bool mirrorNamesDisplay(const MirrorMember& member, const InstallationID& display) {
     const auto* named = std::get_if<MirrorMember::Display>(&member.member);
     return named != nullptr && named->installation == display;
 }
 
-std::string diagnosticsText(const BitRateLimit& limit) {
+std::string displayDiagnosticsText(const BitRateLimit& limit) {
     if (const auto rate = limit.limit()) {
         return "limit(" + rate->description() + ")";
     }
@@ -28,7 +28,7 @@ std::string diagnosticsText(const BitRateLimit& limit) {
 }
 
 template <class Value>
-std::string diagnosticsText(const Value& value) {
+std::string displayDiagnosticsText(const Value& value) {
     return settingValueText(value);
 }
 
@@ -144,7 +144,7 @@ asio::awaitable<bool> SettingsController::setExtended(InstallationID shownOn) {
         for (const auto& record : records) {
             const auto& peer = record.peer;
             const auto shown = co_await value(SettingsCatalog::mirrorScreen(), peer);
-            if (!namesDisplay(shown, current)) {
+            if (!mirrorNamesDisplay(shown, current)) {
                 continue;
             }
             const auto use = co_await value(screenUse, peer);
@@ -278,7 +278,7 @@ asio::awaitable<void> SettingsController::resetAdvanced(std::optional<Installati
     std::vector<RunningSessionSettingChange> changes;
     for (const auto& descriptor : kept) {
         auto change = co_await displayChange(descriptor.key, *display);
-        keepOnce(changes, std::move(change));
+        keepChangeOnce(changes, std::move(change));
     }
     for (auto& change : changes) {
         co_await propagation_.apply(std::move(change));
@@ -423,7 +423,7 @@ asio::awaitable<void> SettingsController::handOverWaitingValues(InstallationID d
     std::vector<RunningSessionSettingChange> changes;
     for (const auto& key : keys) {
         auto change = co_await displayChange(key, display);
-        keepOnce(changes, std::move(change));
+        keepChangeOnce(changes, std::move(change));
     }
     for (auto& change : changes) {
         co_await propagation_.apply(std::move(change));
@@ -597,7 +597,7 @@ asio::awaitable<void> SettingsController::appendField(std::vector<DiagnosticsFie
                                                       const PeerRecord& record) {
     const std::string label = record.name ? *record.name : record.peer.uuidString();
     const Value resolved = co_await value(definition, record.peer);
-    fields.push_back(DiagnosticsField{definition.key.rawValue() + "@" + label, diagnosticsText(resolved)});
+    fields.push_back(DiagnosticsField{definition.key.rawValue() + "@" + label, displayDiagnosticsText(resolved)});
 }
 
 // GCC 12 takes the frame of this long coroutine, which Asio's frame allocator gets from

@@ -59,7 +59,7 @@ bool isWritable(std::string_view argument) {
     });
 }
 
-std::string quoted(std::string_view argument) {
+std::string execQuoted(std::string_view argument) {
     const bool needsQuotes = argument.find_first_of(reservedCharacters) != std::string_view::npos;
     std::string out;
     if (needsQuotes) {
@@ -172,7 +172,7 @@ std::optional<std::string> execValue(const std::vector<std::string>& arguments) 
         if (!exec.empty()) {
             exec.push_back(' ');
         }
-        exec += quoted(argument);
+        exec += execQuoted(argument);
     }
     return escapeString(exec);
 }

@@ -12,14 +12,14 @@ namespace {
 
 constexpr LogCategory notificationsLog = LogCategory::notifications;
 constexpr std::uint64_t notificationCallTimeout = 2'000'000;  // microseconds
-constexpr const char* serverName = "org.freedesktop.Notifications";
-constexpr const char* serverPath = "/org/freedesktop/Notifications";
-constexpr const char* serverInterface = "org.freedesktop.Notifications";
+constexpr const char* notificationServerName = "org.freedesktop.Notifications";
+constexpr const char* notificationServerPath = "/org/freedesktop/Notifications";
+constexpr const char* notificationServerInterface = "org.freedesktop.Notifications";
 
 /// One short connection to the bus, closed when it goes.
-class NotificationBus {
+class NotifyBus {
 public:
-    explicit NotificationBus(const std::optional<std::string>& address) {
+    explicit NotifyBus(const std::optional<std::string>& address) {
         if (!address) {
             result_ = sd_bus_open_user(&bus_);
         } else {
@@ -38,9 +38,9 @@ public:
             sd_bus_set_method_call_timeout(bus_, notificationCallTimeout);
         }
     }
-    ~NotificationBus() { sd_bus_flush_close_unref(bus_); }
-    NotificationBus(const NotificationBus&) = delete;
-    NotificationBus& operator=(const NotificationBus&) = delete;
+    ~NotifyBus() { sd_bus_flush_close_unref(bus_); }
+    NotifyBus(const NotifyBus&) = delete;
+    NotifyBus& operator=(const NotifyBus&) = delete;
 
     bool isOpen() const noexcept { return result_ >= 0 && bus_ != nullptr; }
     std::string failure() const { return std::strerror(-result_); }
@@ -51,9 +51,9 @@ private:
     int result_ = -ENOTCONN;
 };
 
-struct CallError {
+struct NotifyCallError {
     sd_bus_error value = SD_BUS_ERROR_NULL;
-    ~CallError() { sd_bus_error_free(&value); }
+    ~NotifyCallError() { sd_bus_error_free(&value); }
     /// No server owns the name, and none can be started for it.
     bool meansNoServer() const {
         return sd_bus_error_has_name(&value, SD_BUS_ERROR_SERVICE_UNKNOWN) ||
@@ -67,15 +67,15 @@ struct CallError {
     }
 };
 
-struct Message {
+struct NotifyMessage {
     sd_bus_message* value = nullptr;
-    ~Message() { sd_bus_message_unref(value); }
+    ~NotifyMessage() { sd_bus_message_unref(value); }
 };
 
-/// The server's capabilities; none when it does not answer.
-std::optional<std::vector<std::string>> capabilities(sd_bus* bus, CallError& error, int& result) {
-    Message reply;
-    result = sd_bus_call_method(bus, serverName, serverPath, serverInterface, "GetCapabilities", &error.value, &reply.value,
+/// The server's serverCapabilities; none when it does not answer.
+std::optional<std::vector<std::string>> serverCapabilities(sd_bus* bus, NotifyCallError& error, int& result) {
+    NotifyMessage reply;
+    result = sd_bus_call_method(bus, notificationServerName, notificationServerPath, notificationServerInterface, "GetCapabilities", &error.value, &reply.value,
                                 "");
     if (result < 0) {
         return std::nullopt;
@@ -133,14 +133,14 @@ void FreedesktopNotificationService::tellUnavailable(const std::string& reason) 
 }
 
 asio::awaitable<bool> FreedesktopNotificationService::requestAuthorization() {
-    NotificationBus bus(setup_.busAddress);
+    NotifyBus bus(setup_.busAddress);
     if (!bus.isOpen()) {
         tellUnavailable("there is no session bus (" + bus.failure() + ")");
         co_return false;
     }
-    CallError error;
+    NotifyCallError error;
     int result = 0;
-    if (!capabilities(bus.get(), error, result)) {
+    if (!serverCapabilities(bus.get(), error, result)) {
         if (error.meansNoServer()) {
             tellUnavailable("no notification server runs on the session bus");
         } else {
@@ -153,14 +153,14 @@ asio::awaitable<bool> FreedesktopNotificationService::requestAuthorization() {
 }
 
 asio::awaitable<void> FreedesktopNotificationService::post(UserNotification notification) {
-    NotificationBus bus(setup_.busAddress);
+    NotifyBus bus(setup_.busAddress);
     if (!bus.isOpen()) {
         tellUnavailable("there is no session bus (" + bus.failure() + ")");
         throw UserNotificationError(UserNotificationFailure::notAuthorized);
     }
-    CallError error;
+    NotifyCallError error;
     int result = 0;
-    const auto named = capabilities(bus.get(), error, result);
+    const auto named = serverCapabilities(bus.get(), error, result);
     if (!named) {
         if (error.meansNoServer()) {
             tellUnavailable("no notification server runs on the session bus");
@@ -180,10 +180,10 @@ asio::awaitable<void> FreedesktopNotificationService::post(UserNotification noti
         return 0;
     });
 
-    Message call;
-    Message reply;
-    CallError callError;
-    result = sd_bus_message_new_method_call(bus.get(), &call.value, serverName, serverPath, serverInterface, "Notify");
+    NotifyMessage call;
+    NotifyMessage reply;
+    NotifyCallError callError;
+    result = sd_bus_message_new_method_call(bus.get(), &call.value, notificationServerName, notificationServerPath, notificationServerInterface, "Notify");
     if (result >= 0) {
         result = sd_bus_message_append(call.value, "susss", setup_.applicationName.c_str(), replaces, "",
                                        notification.title.c_str(), body.c_str());

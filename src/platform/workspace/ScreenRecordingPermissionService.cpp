@@ -7,7 +7,7 @@ namespace ov {
 
 namespace {
 
-bool isX11Session() {
+bool runsInX11Session() {
     const char* type = std::getenv("XDG_SESSION_TYPE");
     if (type != nullptr && type[0] != '\0') {
         return std::strcmp(type, "x11") == 0;
@@ -20,7 +20,7 @@ bool isX11Session() {
 } // namespace
 
 PermissionTracker::SystemAccess PermissionTracker::SystemAccess::live() {
-    return {[] { return isX11Session(); }, [] {}, [] { return false; }};
+    return {[] { return runsInX11Session(); }, [] {}, [] { return false; }};
 }
 
 ScreenRecordingPermission PermissionTracker::refresh() {

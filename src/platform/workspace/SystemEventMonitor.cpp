@@ -7,13 +7,13 @@ namespace ov {
 
 namespace {
 
-std::string lowerCased(std::string text) {
+std::string lowerCasedScheme(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return text;
 }
 
 /// The scheme of an address: letters, digits, '+', '-' and '.' after a first letter, before ':'.
-std::optional<std::string> schemeOf(const std::string& url) {
+std::optional<std::string> addressScheme(const std::string& url) {
     const auto colon = url.find(':');
     if (colon == std::string::npos || colon == 0 || !std::isalpha(static_cast<unsigned char>(url.front()))) {
         return std::nullopt;
@@ -24,7 +24,7 @@ std::optional<std::string> schemeOf(const std::string& url) {
             return std::nullopt;
         }
     }
-    return lowerCased(url.substr(0, colon));
+    return lowerCasedScheme(url.substr(0, colon));
 }
 
 } // namespace
@@ -32,7 +32,7 @@ std::optional<std::string> schemeOf(const std::string& url) {
 SystemEventMonitor::SystemEventMonitor(const std::set<std::string>& urlSchemes, std::shared_ptr<LogSink> log)
     : log_(std::move(log)) {
     for (const auto& scheme : urlSchemes) {
-        schemes_.insert(lowerCased(scheme));
+        schemes_.insert(lowerCasedScheme(scheme));
     }
 }
 
@@ -55,7 +55,7 @@ void SystemEventMonitor::networkReturned() {
 
 void SystemEventMonitor::receive(const std::vector<std::string>& openedURLs) {
     for (const auto& url : openedURLs) {
-        const auto scheme = schemeOf(url);
+        const auto scheme = addressScheme(url);
         if (!scheme || !schemes_.contains(*scheme)) {
             log_->debug(LogCategory::app, "Ignored an address of another scheme");
             continue;

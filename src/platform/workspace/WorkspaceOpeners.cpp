@@ -14,12 +14,12 @@ namespace {
 constexpr LogCategory openersLog = LogCategory::app;
 
 /// The panels of GNOME's control centre and the modules of KDE's system settings for a pane.
-struct PaneCounterparts {
+struct SettingsPaneCounterparts {
     std::optional<std::string_view> gnome;
     std::optional<std::string_view> kde;
 };
 
-PaneCounterparts counterparts(SystemSettingsPane pane) {
+SettingsPaneCounterparts paneCounterparts(SystemSettingsPane pane) {
     switch (pane) {
     case SystemSettingsPane::displays:
         return {"display", "kcm_kscreen"};
@@ -48,7 +48,7 @@ PaneCounterparts counterparts(SystemSettingsPane pane) {
     return {};
 }
 
-bool namesDesktop(std::string_view list, std::string_view desktop) {
+bool desktopListNames(std::string_view list, std::string_view desktop) {
     while (!list.empty()) {
         const auto end = list.find(':');
         const auto name = list.substr(0, end);
@@ -65,7 +65,7 @@ bool namesDesktop(std::string_view list, std::string_view desktop) {
     return false;
 }
 
-std::string lowered(std::string_view text) {
+std::string loweredScheme(std::string_view text) {
     std::string out(text);
     std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return out;
@@ -95,7 +95,7 @@ bool XdgURLOpener::isWebAddress(std::string_view url) {
     if (colon == std::string_view::npos) {
         return false;
     }
-    const auto scheme = lowered(url.substr(0, colon));
+    const auto scheme = loweredScheme(url.substr(0, colon));
     return (scheme == "http" || scheme == "https") && url.substr(colon + 1).starts_with("//") && url.size() > colon + 3;
 }
 
@@ -116,7 +116,7 @@ asio::awaitable<bool> XdgFolderOpener::open(std::filesystem::path folder) {
 
 std::vector<DesktopSettingsOpener::Command> DesktopSettingsOpener::commands(SystemSettingsPane pane,
                                                                              std::string_view currentDesktop) {
-    const auto found = counterparts(pane);
+    const auto found = paneCounterparts(pane);
     std::vector<Command> gnome;
     std::vector<Command> kde;
     if (found.gnome) {
@@ -126,7 +126,7 @@ std::vector<DesktopSettingsOpener::Command> DesktopSettingsOpener::commands(Syst
         kde.push_back({"systemsettings", std::string(*found.kde)});
         kde.push_back({"systemsettings5", std::string(*found.kde)});
     }
-    const bool kdeFirst = namesDesktop(currentDesktop, "KDE") && !namesDesktop(currentDesktop, "GNOME");
+    const bool kdeFirst = desktopListNames(currentDesktop, "KDE") && !desktopListNames(currentDesktop, "GNOME");
     std::vector<Command> all = kdeFirst ? kde : gnome;
     const auto& rest = kdeFirst ? gnome : kde;
     all.insert(all.end(), rest.begin(), rest.end());
