@@ -276,6 +276,7 @@ asio::awaitable<void> ConnectCompositionRoot::buildAndStart() {
         services.systemInformation = analyticsSystem_;
         services.loginItems = loginItemFor(environment_, log_);
         services.analytics = &analytics_->front();
+        services.setLogVerbosity = [log = log_](LogVerbosity verbosity) { log->setVerbosity(verbosity); };
         services.applicationState = co_await ApplicationStateController::load(runtime_.executor(), settings);
         constexpr auto protocols = wire::ProtocolVersions::thisBuild();
         services.build = BuildVersions{environment_.version,

@@ -26,7 +26,9 @@ RoleApplication::RoleApplication(asio::any_io_executor executor, ApplicationServ
     : executor_(std::move(executor)), services_(std::move(services)), board_(std::move(board)),
       registryBoard_(std::make_shared<StageRegistryBoard>(*board_)) {}
 
-RoleApplication::~RoleApplication() = default;
+RoleApplication::~RoleApplication() {
+    verbosityFollower_.cancel();
+}
 
 std::unique_ptr<RoleApplication> RoleApplication::display(asio::any_io_executor executor, ApplicationServices services,
                                                           DisplayPorts ports) {
@@ -97,6 +99,9 @@ asio::awaitable<void> RoleApplication::start() {
         co_return;
     }
     isStarted_ = true;
+    if (settings_ && services_.setLogVerbosity) {
+        followLogVerbosity();
+    }
     // The display role is the only one this program plays: record it, then start the registry and
     // let it advertise at once (there is no onboarding step to wait for).
     const auto state = services_.applicationState->state.value();
@@ -120,6 +125,20 @@ asio::awaitable<void> RoleApplication::start() {
     }
 }
 
+void RoleApplication::followLogVerbosity() {
+    // Subscribed before the first read, so no change made meanwhile is missed.
+    verbosityFollower_ = spawnTask(executor_, [settings = settings_.get(), apply = services_.setLogVerbosity,
+                                               changes = settings_->changes()]() mutable -> asio::awaitable<void> {
+        const auto& verbosity = SettingsCatalog::logVerbosity();
+        apply(co_await settings->value(verbosity));
+        while (auto changed = co_await changes.next(asio::use_awaitable)) {
+            if (*changed == verbosity.address()) {
+                apply(co_await settings->value(verbosity));
+            }
+        }
+    });
+}
+
 asio::awaitable<void> RoleApplication::applyOpenAtLogin() {
     const bool wanted = co_await settings_->value(SettingsCatalog::opensAtLogin());
     const auto state = co_await settings_->applyLoginItem(wanted);
@@ -133,6 +152,7 @@ asio::awaitable<void> RoleApplication::applyOpenAtLogin() {
 }
 
 asio::awaitable<void> RoleApplication::prepareToQuit(SessionEndCause cause) {
+    verbosityFollower_.cancel();
     if (statistics_) {
         statistics_->stop();
     }

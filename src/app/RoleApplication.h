@@ -7,10 +7,12 @@
 #include "application/services/StatisticsReporter.h"
 #include "application/settings/SettingsController.h"
 #include "application/stage/StageBoard.h"
+#include "core/logging/LogVerbosity.h"
 #include "core/session/SessionEndCause.h"
 
 #include <asio/awaitable.hpp>
 
+#include <functional>
 #include <memory>
 
 namespace ov::app {
@@ -30,6 +32,9 @@ struct ApplicationServices {
     /// The analytics front the settings tell of their changes; none: the role keeps no settings
     /// controller (tests of the sessions alone).
     ProductAnalytics* analytics = nullptr;
+    /// Sets the log's level; the role keeps it equal to "advanced.logVerbosity" through its
+    /// settings. None: the level is left as it is.
+    std::function<void(LogVerbosity)> setLogVerbosity;
 };
 
 /// The ports of the display role: how it is reached and how its sessions are made.
@@ -72,8 +77,8 @@ struct DisplayPorts {
 /// stops when the role prepares to quit.
 ///
 /// The settings controller is made with the role: at start it brings the login item in line with
-/// the stored "general.opensAtLogin", and the settings it changes reach the stage board and the
-/// registry.
+/// the stored "general.opensAtLogin" and the log's level with "advanced.logVerbosity" (followed
+/// from then on), and the settings it changes reach the stage board and the registry.
 ///
 /// Promises: `start` runs once; advertising is allowed once the registry has started, since this
 /// program has no onboarding flow to wait for. `prepareToQuit` ends every wake call, says goodbye
@@ -107,6 +112,7 @@ public:
 
 private:
     asio::awaitable<void> applyOpenAtLogin();
+    void followLogVerbosity();
 
     asio::any_io_executor executor_;
     ApplicationServices services_;
@@ -126,6 +132,7 @@ private:
     std::unique_ptr<SettingsPropagationTarget> propagation_;
     std::unique_ptr<LoginItemService> noLoginItems_;
     std::unique_ptr<SettingsController> settings_;
+    Task<void> verbosityFollower_;
     bool isStarted_ = false;
 };
 

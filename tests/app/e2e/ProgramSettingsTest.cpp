@@ -1,5 +1,6 @@
-// The program keeps its settings in its one stored document and applies them at every start: open
-// at login follows "general.opensAtLogin" across restarts through an autostart entry that the
+// The program keeps its settings in its one stored document and applies them at every start: the
+// log's level follows "advanced.logVerbosity", open at login follows "general.opensAtLogin" across
+// restarts through an autostart entry that the
 // desktop's own validator accepts; a damaged document is kept aside and the program starts on the
 // defaults; a copy outside its installed place makes no entry.
 
@@ -112,10 +113,12 @@ TEST_F(ProgramSettings, OpenAtLoginFollowsTheStoredSettingAcrossRestarts) {
     const auto installation = stored.at("installationID");
     const auto schema = stored.at("settingsSchemaVersion");
     stored["setting.general.opensAtLogin"] = false;
+    stored["setting.advanced.logVerbosity"] = "debug";
     stored["setting.advanced.showsStatisticsOverlay"] = "not a flag";
     std::ofstream(document()) << stored.dump();
     startRun(2);
     waitForLogCount("Open at login is off", 1);
+    waitForLogCount("Log level: debug", 1);
     EXPECT_FALSE(std::filesystem::exists(entry()));
     stop();
     stored = storedDocument();
