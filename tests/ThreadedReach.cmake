@@ -7,7 +7,7 @@ set(ORVANE_MODULE_FILES_analytics
 )
 set(ORVANE_MODULE_FILES_app
   ApplicationStateController.cpp CatalogueCountedWords.cpp LiveAboutFacade.cpp LiveAppCoordinatorFacade.cpp
-  RoleApplication.cpp SessionAssembly.cpp SessionGoodbyes.cpp StageRegistryBoard.cpp
+  RegistrySettingsPropagation.cpp RoleApplication.cpp SessionAssembly.cpp SessionGoodbyes.cpp StageRegistryBoard.cpp
   host/WakeNetworkFacts.cpp
 )
 set(ORVANE_MODULE_FILES_application
@@ -27,7 +27,7 @@ set(ORVANE_MODULE_FILES_application
   handshake/StatedGlass.cpp handshake/StatisticsFigures.cpp handshake/WireMapping.cpp
   registry/AdmissionHandshake.cpp registry/ConnectionIdentityVault.cpp
   registry/DisplaySessionRegistry.cpp registry/RoutingInbox.cpp
-  registry/WakeCallGate.cpp services/StatisticsReporter.cpp session/DisplaySession.cpp
+  registry/WakeCallGate.cpp services/RoleSettings.cpp services/StatisticsReporter.cpp settings/SettingsController.cpp session/DisplaySession.cpp
   session/DisplaySessionConnections.cpp session/DisplaySessionDevices.cpp
   session/DisplaySessionMailbox.cpp session/DisplaySessionMessages.cpp
   session/DisplaySessionPictures.cpp session/DisplaySessionSettle.cpp
@@ -49,7 +49,7 @@ set(ORVANE_MODULE_FILES_core
   blockvideo/DisplayTileGuard.cpp blockvideo/TileBitmap.cpp blockvideo/TileLayerPolicy.cpp
   blockvideo/TileRasterBudget.cpp camera/CameraFormats.cpp camera/CameraProfile.cpp
   common/StoredForm.cpp concurrency/Actor.cpp concurrency/IoRuntime.cpp concurrency/MainQueue.cpp
-  concurrency/ManualClock.cpp
+  concurrency/ManualClock.cpp desktop/CanvasSizing.cpp
   concurrency/StepExecutor.cpp concurrency/Task.cpp concurrency/VirtualClock.cpp
   display/DisplayPanel.cpp display/Sizes.cpp files/FilePath.cpp format/FormatValues.cpp
   identity/Uuid.cpp input/CursorClockMapping.cpp link/CableObservation.cpp
@@ -57,7 +57,7 @@ set(ORVANE_MODULE_FILES_core
   logging/LogStoredForms.cpp logging/testing/RecordingLogSink.cpp peer/PeerValues.cpp
   peer/TextPrefix.cpp quality/QualityValues.cpp recovery/DisplayPictureRecovery.cpp
   recovery/EncoderFailureBudget.cpp session/ClockOffsetEstimator.cpp
-  session/DisplaySessionAction.cpp session/DisplaySessionState.cpp settings/SettingAddress.cpp
+  session/DisplaySessionAction.cpp session/DisplaySessionState.cpp settings/DisplaySettingValues.cpp settings/SettingAddress.cpp
   settings/SettingValueTypes.cpp settings/SettingVocabulary.cpp settings/SettingsCatalog.cpp
   settings/StoredSettingValue.cpp sound/DisplaySoundStatistics.cpp sound/DisplayVolumeKeeper.cpp
   sound/SoundAnchor.cpp sound/SoundArrival.cpp sound/SoundDriftLoop.cpp sound/SoundFormat.cpp
@@ -102,6 +102,8 @@ set(ORVANE_MODULE_FILES_platform
   security/SystemOwnerPresenceCheck.cpp store/DefaultsDocument.cpp store/PreferencesDomain.cpp
   store/PreferencesSuite.cpp store/PrivateFiles.cpp store/StoredComputerApprovals.cpp
   store/StoredValueCoding.cpp store/UserDefaultsDesktopControlApprovalStore.cpp
+  workspace/DesktopEntry.cpp workspace/FreedesktopNotifications.cpp workspace/WorkspaceLauncher.cpp
+  workspace/WorkspaceOpeners.cpp workspace/XdgAutostartLoginItem.cpp
 )
 set(ORVANE_MODULE_FILES_computer_ports "")
 set(ORVANE_MODULE_FILES_ports

@@ -33,6 +33,8 @@
 #include "platform/store/UserDefaultsPeerRecordStore.h"
 #include "platform/store/UserDefaultsSettingsStore.h"
 #include "platform/store/UserDefaultsWakeTargetStore.h"
+#include "platform/workspace/WorkspaceOpeners.h"
+#include "platform/workspace/XdgAutostartLoginItem.h"
 #include "rendering/qt/QtMainScheduler.h"
 #include "rendering/qt/ScreenDescriptionReader.h"
 #include "rendering/surface/VideoStageSurfaceProvider.h"
@@ -47,11 +49,10 @@
 #include "ui/input/QtKeyboardMouseCapture.h"
 #include "wire/control/ProtocolVersions.h"
 
-#include <QDesktopServices>
-#include <QUrl>
-
 #include <fmt/format.h>
 
+#include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
 #include <asio/post.hpp>
 #include <asio/use_future.hpp>
 
@@ -84,6 +85,19 @@ std::shared_ptr<SoundPlayerFactory> withSound(DisplayPorts& ports, const std::st
     return services ? services->players : nullptr;
 }
 
+/// Open at login for this executable: offered only when the program runs from its installed place,
+/// that is with its manifest in "../share/orvane/" rather than beside it (a build tree).
+std::shared_ptr<LoginItemService> loginItemFor(const ConnectEnvironment& environment, std::shared_ptr<LogSink> log) {
+    std::error_code error;
+    const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
+    const auto candidates = ConnectEnvironment::candidates(executable.parent_path());
+    const bool installed = !error && candidates.size() > 1 && !std::filesystem::exists(candidates.front(), error) &&
+                           std::filesystem::exists(candidates[1], error);
+    return std::make_shared<XdgAutostartLoginItem>(
+        XdgAutostartLoginItem::Setup{environment.identifier, environment.name, executable, installed, std::nullopt},
+        std::move(log));
+}
+
 } // namespace
 
 ConnectCompositionRoot::ConnectCompositionRoot(ConnectEnvironment environment, std::shared_ptr<SystemLogSink> log,
@@ -111,7 +125,8 @@ void ConnectCompositionRoot::buildInterface() {
         AppAnalytics::Setup{std::move(options_.analytics), LocalFileAnalyticsPackage::defaultFolder(environment_.executable),
                             environment_.identifier, environment_.version},
         *log_, runtime_.executor(), analyticsSystem_);
-    systemSettings_ = std::make_unique<LoggedSystemSettingsOpener>(log_);
+    systemSettings_ = std::make_unique<DesktopSettingsOpener>(log_);
+    webOpener_ = std::make_shared<XdgURLOpener>(log_);
     wake_ = std::make_unique<LoggedComputerWake>(log_);
     desktopControl_ = SessionAssembly::desktopControl(runtime_.executor(), board_,
                                                       PreferencesSuite::named(environment_.identifier), clock_, log_);
@@ -133,10 +148,14 @@ void ConnectCompositionRoot::buildInterface() {
 
     const asio::any_io_executor work = interfaceStrand_;
     std::weak_ptr<ConnectCompositionRoot*> weak = self_;
-    about_ = std::make_unique<LiveAboutFacade>(environment_.version, std::vector<Acknowledgement>{}, environment_.website,
-                                               [](const std::string& address) {
-                                                   QDesktopServices::openUrl(QUrl(QString::fromStdString(address)));
-                                               });
+    // The web site opens through xdg-open, off the caller's thread: the browser may take a while.
+    about_ = std::make_unique<LiveAboutFacade>(
+        environment_.version, std::vector<Acknowledgement>{}, environment_.website,
+        [opener = webOpener_, executor = runtime_.executor()](const std::string& address) {
+            asio::co_spawn(
+                executor, [opener, address]() -> asio::awaitable<void> { co_await opener->open(address); },
+                asio::detached);
+        });
     // The display's General, Permissions and Advanced screens are not part of this program.
     auto settings = std::make_shared<ui::SettingsWindow>(
         ui::SettingsFacades{nullptr, nullptr, nullptr, about_.get(), nullptr, Role::display});
@@ -269,6 +288,9 @@ asio::awaitable<void> ConnectCompositionRoot::buildAndStart() {
         services.peers = peers;
         services.power = LogindPowerService::make(log_);
         services.systemInformation = analyticsSystem_;
+        services.loginItems = loginItemFor(environment_, log_);
+        services.analytics = &analytics_->front();
+        services.setLogVerbosity = [log = log_](LogVerbosity verbosity) { log->setVerbosity(verbosity); };
         services.applicationState = co_await ApplicationStateController::load(runtime_.executor(), settings);
         constexpr auto protocols = wire::ProtocolVersions::thisBuild();
         std::weak_ptr<ConnectCompositionRoot*> relaunching = self_;

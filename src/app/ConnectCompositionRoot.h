@@ -28,6 +28,8 @@ class KeyboardMouseChannels;
 class KeyboardMouseForwarder;
 class LiveStageFacade;
 class SystemInformationProvider;
+class SystemSettingsOpener;
+class URLOpener;
 class ProductAnalytics;
 class StageBoard;
 class SystemLogSink;
@@ -55,7 +57,6 @@ class HostSystemInformation;
 class LiveAboutFacade;
 class LiveAppCoordinatorFacade;
 class LoggedComputerWake;
-class LoggedSystemSettingsOpener;
 class StageKeyboardMouse;
 
 /// Builds the display: the one place that names the platform's adapters. It makes the clock, the
@@ -152,7 +153,8 @@ private:
     std::shared_ptr<StageBoard> board_;
     std::shared_ptr<HostSystemInformation> analyticsSystem_;
     std::unique_ptr<AppAnalytics> analytics_;
-    std::unique_ptr<LoggedSystemSettingsOpener> systemSettings_;
+    std::unique_ptr<SystemSettingsOpener> systemSettings_;
+    std::shared_ptr<URLOpener> webOpener_;
     std::unique_ptr<LoggedComputerWake> wake_;
     /// The statistics overlay's readouts for the stage facade, made before the role: once the role
     /// runs, its statistics reporter's readouts are relayed here.

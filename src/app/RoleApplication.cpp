@@ -6,15 +6,30 @@
 #include "application/devices/DisplayCameraHub.h"
 #include "application/devices/DisplayMicrophoneHub.h"
 #include "application/devices/DisplayBC7OfferCoordinator.h"
+#include "app/RegistrySettingsPropagation.h"
+#include "core/settings/SettingsCatalog.h"
 
 namespace ov::app {
+
+namespace {
+
+/// The login item of a role built without one: there is none to keep.
+class NoLoginItems final : public LoginItemService {
+public:
+    asio::awaitable<LoginItemStatus> status() override { co_return LoginItemStatus::notSupported; }
+    asio::awaitable<void> setOpensAtLogin(bool) override { throw LoginItemError(LoginItemFailure::notSupported); }
+};
+
+} // namespace
 
 RoleApplication::RoleApplication(asio::any_io_executor executor, ApplicationServices services,
                                  std::shared_ptr<StageBoard> board)
     : executor_(std::move(executor)), services_(std::move(services)), board_(std::move(board)),
       registryBoard_(std::make_shared<StageRegistryBoard>(*board_)) {}
 
-RoleApplication::~RoleApplication() = default;
+RoleApplication::~RoleApplication() {
+    verbosityFollower_.cancel();
+}
 
 std::unique_ptr<RoleApplication> RoleApplication::display(asio::any_io_executor executor, ApplicationServices services,
                                                           DisplayPorts ports) {
@@ -62,7 +77,20 @@ std::unique_ptr<RoleApplication> RoleApplication::display(asio::any_io_executor 
     environment.words = std::make_shared<CatalogueCountedWords>();
 
     role->listener_ = ports.listener;
-    role->registry_ = DisplaySessionRegistry::make(std::move(executor), std::move(reachability), std::move(environment));
+    role->registry_ = DisplaySessionRegistry::make(executor, std::move(reachability), std::move(environment));
+
+    if (made.analytics && made.settings && made.peers) {
+        role->propagation_ = std::make_unique<RegistrySettingsPropagation>(*role->board_, role->registry_);
+        LoginItemService* loginItems = made.loginItems.get();
+        if (loginItems == nullptr) {
+            role->noLoginItems_ = std::make_unique<NoLoginItems>();
+            loginItems = role->noLoginItems_.get();
+        }
+        role->settings_ = std::make_unique<SettingsController>(
+            executor, Role::display,
+            SettingsController::Ports{*made.settings, *made.peers, *loginItems, nullptr, *role->propagation_, nullptr,
+                                      *made.analytics, *made.log});
+    }
     return role;
 }
 
@@ -71,6 +99,9 @@ asio::awaitable<void> RoleApplication::start() {
         co_return;
     }
     isStarted_ = true;
+    if (settings_ && services_.setLogVerbosity) {
+        followLogVerbosity();
+    }
     // The display role is the only one this program plays: record it, then start the registry and
     // let it advertise at once (there is no onboarding step to wait for).
     const auto state = services_.applicationState->state.value();
@@ -89,9 +120,39 @@ asio::awaitable<void> RoleApplication::start() {
                                                            *statisticsSource_, std::move(devices), *services_.log);
     }
     co_await registry_->allowAdvertising();
+    if (settings_) {
+        co_await applyOpenAtLogin();
+    }
+}
+
+void RoleApplication::followLogVerbosity() {
+    // Subscribed before the first read, so no change made meanwhile is missed.
+    verbosityFollower_ = spawnTask(executor_, [settings = settings_.get(), apply = services_.setLogVerbosity,
+                                               changes = settings_->changes()]() mutable -> asio::awaitable<void> {
+        const auto& verbosity = SettingsCatalog::logVerbosity();
+        apply(co_await settings->value(verbosity));
+        while (auto changed = co_await changes.next(asio::use_awaitable)) {
+            if (*changed == verbosity.address()) {
+                apply(co_await settings->value(verbosity));
+            }
+        }
+    });
+}
+
+asio::awaitable<void> RoleApplication::applyOpenAtLogin() {
+    const bool wanted = co_await settings_->value(SettingsCatalog::opensAtLogin());
+    const auto state = co_await settings_->applyLoginItem(wanted);
+    if (std::holds_alternative<OpenAtLoginStatus::NeedsApplicationsFolder>(state.status.value) ||
+        std::holds_alternative<OpenAtLoginStatus::NeedsReopening>(state.status.value)) {
+        services_.log->info(LogCategory::app, "Open at login is not offered: this copy runs from outside its installed place");
+    } else if (std::holds_alternative<OpenAtLoginStatus::Unsupported>(state.status.value)) {
+        services_.log->info(LogCategory::app, "Open at login is not offered: there is no configuration folder for an "
+                                              "autostart entry");
+    }
 }
 
 asio::awaitable<void> RoleApplication::prepareToQuit(SessionEndCause cause) {
+    verbosityFollower_.cancel();
     if (statistics_) {
         statistics_->stop();
     }

@@ -5,7 +5,9 @@
 #include "app/StageRegistryBoard.h"
 #include "application/registry/DisplaySessionRegistry.h"
 #include "application/services/StatisticsReporter.h"
+#include "application/settings/SettingsController.h"
 #include "application/stage/StageBoard.h"
+#include "core/logging/LogVerbosity.h"
 #include "core/session/SessionEndCause.h"
 
 #include <asio/awaitable.hpp>
@@ -28,6 +30,14 @@ struct ApplicationServices {
     /// Has this program start again a second after it ended and, when that could be arranged,
     /// quits it through the ordinary quit; otherwise does nothing.
     std::function<asio::awaitable<void>()> relaunch;
+    /// Open at login; none: the settings report it unsupported.
+    std::shared_ptr<LoginItemService> loginItems;
+    /// The analytics front the settings tell of their changes; none: the role keeps no settings
+    /// controller (tests of the sessions alone).
+    ProductAnalytics* analytics = nullptr;
+    /// Sets the log's level; the role keeps it equal to "advanced.logVerbosity" through its
+    /// settings. None: the level is left as it is.
+    std::function<void(LogVerbosity)> setLogVerbosity;
 };
 
 /// The ports of the display role: how it is reached and how its sessions are made.
@@ -69,6 +79,10 @@ struct DisplayPorts {
 /// closes the sessions' statistics windows, logs their lines and publishes the overlay readouts. It
 /// stops when the role prepares to quit.
 ///
+/// The settings controller is made with the role: at start it brings the login item in line with
+/// the stored "general.opensAtLogin" and the log's level with "advanced.logVerbosity" (followed
+/// from then on), and the settings it changes reach the stage board and the registry.
+///
 /// Promises: `start` runs once; advertising is allowed once the registry has started, since this
 /// program has no onboarding flow to wait for. `prepareToQuit` ends every wake call, says goodbye
 /// to every computer with the cause's reason, stops the block-video offer, withdraws the
@@ -88,6 +102,8 @@ public:
     const ApplicationServices& services() const noexcept { return services_; }
     /// The statistics reporter, once `start` has run.
     StatisticsReporter* statistics() const noexcept { return statistics_.get(); }
+    /// The one way the role's settings are read and changed; none without an analytics front.
+    SettingsController* settings() const noexcept { return settings_.get(); }
 
     /// The goodbye a session-end cause gives the computers.
     static wire::WireGoodbyeReason goodbyeReason(SessionEndCause cause);
@@ -98,6 +114,9 @@ public:
     ~RoleApplication();
 
 private:
+    asio::awaitable<void> applyOpenAtLogin();
+    void followLogVerbosity();
+
     asio::any_io_executor executor_;
     ApplicationServices services_;
     std::shared_ptr<StageBoard> board_;
@@ -110,6 +129,10 @@ private:
     /// The microphone's and the camera's lines, in that order, each when the display has the hub.
     std::vector<std::unique_ptr<SoundDiagnosticsSource>> deviceStatistics_;
     std::unique_ptr<StatisticsReporter> statistics_;
+    std::unique_ptr<SettingsPropagationTarget> propagation_;
+    std::unique_ptr<LoginItemService> noLoginItems_;
+    std::unique_ptr<SettingsController> settings_;
+    Task<void> verbosityFollower_;
     bool isStarted_ = false;
 };
 

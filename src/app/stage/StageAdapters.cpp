@@ -6,12 +6,6 @@
 
 namespace ov::app {
 
-asio::awaitable<void> LoggedSystemSettingsOpener::open(SystemSettingsPane pane) {
-    log_->info(LogCategory::userInterface,
-               fmt::format("the system settings pane \"{}\" has no counterpart on this desktop; nothing opens", toToken(pane)));
-    co_return;
-}
-
 asio::awaitable<void> LoggedComputerWake::wakeComputer(InstallationID computer) {
     log_->info(LogCategory::userInterface,
                fmt::format("waking computer {} from the stage is not offered here; nothing is sent", computer.description()));

@@ -9,17 +9,6 @@
 
 namespace ov::app {
 
-/// The stage's buttons that open a pane of the system's settings: Linux desktops share no such
-/// panes, so the request is logged with the pane it named and nothing opens.
-class LoggedSystemSettingsOpener final : public SystemSettingsOpener {
-public:
-    explicit LoggedSystemSettingsOpener(std::shared_ptr<LogSink> log) : log_(std::move(log)) {}
-    asio::awaitable<void> open(SystemSettingsPane pane) override;
-
-private:
-    std::shared_ptr<LogSink> log_;
-};
-
 /// Waking a sleeping computer from its stage window: the display's sessions offer no wake here, so
 /// the request is logged and nothing is sent.
 class LoggedComputerWake final : public ComputerWakeRequests {

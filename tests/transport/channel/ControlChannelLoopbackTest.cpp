@@ -2,6 +2,7 @@
 
 #include "transport/channel/ControlChannel.h"
 
+#include "core/concurrency/ManualClock.h"
 #include "core/logging/testing/RecordingLogSink.h"
 #include "transport/channel/TCPChannel.h"
 #include "transport/sealing/SealedChannel.h"

@@ -1,0 +1,291 @@
+#include "platform/workspace/DesktopEntry.h"
+
+#include <algorithm>
+
+namespace ov::desktopEntry {
+
+namespace {
+
+constexpr std::string_view reservedCharacters = " \t\n\"'\\><~|&;$*?#()`";
+constexpr std::string_view escapedInQuotes = "\"`$\\";
+
+/// Whether the bytes are well-formed UTF-8 (no overlong forms, no surrogates, at most U+10FFFF).
+bool isUtf8(std::string_view text) {
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[at]);
+        std::size_t length = 0;
+        std::uint32_t point = 0;
+        if (lead < 0x80) {
+            ++at;
+            continue;
+        }
+        if ((lead & 0xE0) == 0xC0) {
+            length = 2;
+            point = lead & 0x1F;
+        } else if ((lead & 0xF0) == 0xE0) {
+            length = 3;
+            point = lead & 0x0F;
+        } else if ((lead & 0xF8) == 0xF0) {
+            length = 4;
+            point = lead & 0x07;
+        } else {
+            return false;
+        }
+        if (at + length > text.size()) {
+            return false;
+        }
+        for (std::size_t i = 1; i < length; ++i) {
+            const auto next = static_cast<unsigned char>(text[at + i]);
+            if ((next & 0xC0) != 0x80) {
+                return false;
+            }
+            point = (point << 6) | (next & 0x3F);
+        }
+        const std::uint32_t smallest = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
+        if (point < smallest || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) {
+            return false;
+        }
+        at += length;
+    }
+    return true;
+}
+
+/// Control characters other than tab and newline cannot be written in a desktop file at all.
+bool isWritable(std::string_view argument) {
+    return std::none_of(argument.begin(), argument.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return (byte < 0x20 && c != '\t' && c != '\n') || byte == 0x7F;
+    });
+}
+
+std::string execQuoted(std::string_view argument) {
+    const bool needsQuotes = argument.find_first_of(reservedCharacters) != std::string_view::npos;
+    std::string out;
+    if (needsQuotes) {
+        out.push_back('"');
+    }
+    for (const char c : argument) {
+        if (c == '%') {
+            out += "%%";
+            continue;
+        }
+        if (needsQuotes && escapedInQuotes.find(c) != std::string_view::npos) {
+            out.push_back('\\');
+        }
+        out.push_back(c);
+    }
+    if (needsQuotes) {
+        out.push_back('"');
+    }
+    return out;
+}
+
+/// Reads the string escapes of a value; none for a backslash that ends the value or starts an
+/// escape the specification does not have.
+std::optional<std::string> unescapeString(std::string_view value) {
+    std::string out;
+    out.reserve(value.size());
+    for (std::size_t at = 0; at < value.size(); ++at) {
+        if (value[at] != '\\') {
+            out.push_back(value[at]);
+            continue;
+        }
+        if (++at == value.size()) {
+            return std::nullopt;
+        }
+        switch (value[at]) {
+        case 's':
+            out.push_back(' ');
+            break;
+        case 'n':
+            out.push_back('\n');
+            break;
+        case 't':
+            out.push_back('\t');
+            break;
+        case 'r':
+            out.push_back('\r');
+            break;
+        case '\\':
+            out.push_back('\\');
+            break;
+        case ';':  // list separators are kept escaped for the list reader; this program writes none
+            out += "\\;";
+            break;
+        default:
+            return std::nullopt;
+        }
+    }
+    return out;
+}
+
+std::string_view trimmed(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    const auto last = text.find_last_not_of(" \t");
+    return text.substr(first, last - first + 1);
+}
+
+} // namespace
+
+std::string escapeString(std::string_view value) {
+    std::string out;
+    out.reserve(value.size());
+    for (std::size_t at = 0; at < value.size(); ++at) {
+        const char c = value[at];
+        switch (c) {
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case ' ':
+            // A leading space would be taken for the space around the '='.
+            out += at == 0 ? "\\s" : " ";
+            break;
+        default:
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
+std::optional<std::string> execValue(const std::vector<std::string>& arguments) {
+    if (arguments.empty()) {
+        return std::nullopt;
+    }
+    std::string exec;
+    for (const auto& argument : arguments) {
+        if (argument.empty() || !isUtf8(argument) || !isWritable(argument)) {
+            return std::nullopt;
+        }
+        if (!exec.empty()) {
+            exec.push_back(' ');
+        }
+        exec += execQuoted(argument);
+    }
+    return escapeString(exec);
+}
+
+std::optional<std::vector<std::string>> execArguments(std::string_view value) {
+    const auto exec = unescapeString(value);
+    if (!exec) {
+        return std::nullopt;
+    }
+    return commandArguments(*exec);
+}
+
+std::optional<std::vector<std::string>> commandArguments(std::string_view command) {
+    const std::string_view* exec = &command;
+    std::vector<std::string> arguments;
+    std::string current;
+    bool inArgument = false;
+    bool inQuotes = false;
+    for (std::size_t at = 0; at < exec->size(); ++at) {
+        const char c = (*exec)[at];
+        if (c == '%') {
+            if (at + 1 < exec->size() && (*exec)[at + 1] == '%') {
+                current.push_back('%');
+                inArgument = true;
+                ++at;
+                continue;
+            }
+            return std::nullopt;  // a field code: this is not a fixed argument list
+        }
+        if (inQuotes) {
+            if (c == '"') {
+                inQuotes = false;
+            } else if (c == '\\') {
+                if (at + 1 == exec->size() || escapedInQuotes.find((*exec)[at + 1]) == std::string_view::npos) {
+                    return std::nullopt;
+                }
+                current.push_back((*exec)[++at]);
+            } else {
+                current.push_back(c);
+            }
+            continue;
+        }
+        if (c == ' ') {
+            if (inArgument) {
+                arguments.push_back(std::move(current));
+                current.clear();
+                inArgument = false;
+            }
+            continue;
+        }
+        if (c == '"') {
+            inQuotes = true;
+            inArgument = true;
+            continue;
+        }
+        if (reservedCharacters.find(c) != std::string_view::npos) {
+            return std::nullopt;  // reserved characters must be quoted
+        }
+        current.push_back(c);
+        inArgument = true;
+    }
+    if (inQuotes) {
+        return std::nullopt;
+    }
+    if (inArgument) {
+        arguments.push_back(std::move(current));
+    }
+    return arguments;
+}
+
+std::optional<std::map<std::string, std::string>> readMainGroup(std::string_view text) {
+    std::map<std::string, std::string> keys;
+    bool inMain = false;
+    bool sawMain = false;
+    while (!text.empty()) {
+        const auto end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+        const auto content = trimmed(line);
+        if (content.empty() || content.front() == '#') {
+            continue;
+        }
+        if (content.front() == '[') {
+            if (content.back() != ']') {
+                return std::nullopt;
+            }
+            inMain = content == "[Desktop Entry]";
+            sawMain = sawMain || inMain;
+            continue;
+        }
+        const auto equals = line.find('=');
+        if (equals == std::string_view::npos) {
+            return std::nullopt;
+        }
+        if (!inMain) {
+            continue;
+        }
+        const std::string key(trimmed(line.substr(0, equals)));
+        std::string_view raw = line.substr(equals + 1);
+        raw.remove_prefix(std::min(raw.find_first_not_of(" \t"), raw.size()));
+        auto value = unescapeString(raw);
+        if (key.empty() || !value) {
+            return std::nullopt;
+        }
+        keys.emplace(key, std::move(*value));
+    }
+    if (!sawMain) {
+        return std::nullopt;
+    }
+    return keys;
+}
+
+} // namespace ov::desktopEntry

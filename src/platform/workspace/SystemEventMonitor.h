@@ -1,0 +1,48 @@
+#pragma once
+
+#include "core/concurrency/Broadcast.h"
+#include "core/logging/LogSink.h"
+#include "ports/system/SystemPorts.h"
+
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace ov {
+
+/// The application-wide system events as one stream: the program became active, the screens
+/// changed (one added, removed or rearranged), the network came back, or an address of one of the
+/// program's own schemes arrived. The desktop's signals reach it through `applicationBecameActive`,
+/// `screensChanged` and `networkReturned` (the composition root connects Qt's application and screen
+/// signals to them); addresses through `receive`.
+///
+/// Events published before any stream was opened are kept for the first stream, the newest 64 of
+/// them; later streams get only what comes after they open. Releasing the monitor ends every stream.
+/// Callable from any thread.
+class SystemEventMonitor final : public SystemEventSource {
+public:
+    static constexpr std::int64_t pendingLimit = 64;
+
+    /// `urlSchemes`: the schemes whose addresses are accepted, compared without letter case.
+    SystemEventMonitor(const std::set<std::string>& urlSchemes, std::shared_ptr<LogSink> log);
+    ~SystemEventMonitor() override;
+    SystemEventMonitor(const SystemEventMonitor&) = delete;
+    SystemEventMonitor& operator=(const SystemEventMonitor&) = delete;
+
+    AsyncQueue<SystemEvent> events() override { return broadcast_.makeStream(); }
+
+    void applicationBecameActive();
+    void screensChanged();
+    void networkReturned();
+    /// The addresses the desktop asked the program to open, in that order.
+    void receive(const std::vector<std::string>& openedURLs);
+
+private:
+    Broadcast<SystemEvent> broadcast_{BroadcastReplay::pendingUntilFirstConsumer(pendingLimit),
+                                      StreamBuffering::unbounded()};
+    std::set<std::string> schemes_;
+    std::shared_ptr<LogSink> log_;
+};
+
+} // namespace ov

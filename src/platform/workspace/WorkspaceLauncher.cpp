@@ -1,0 +1,151 @@
+#include "platform/workspace/WorkspaceLauncher.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cerrno>
+#include <cstdlib>
+#include <thread>
+
+extern char** environ;
+
+namespace ov::workspaceLauncher {
+
+namespace {
+
+/// A descriptor that follows the child's end; -1 where the kernel has none (before Linux 5.3).
+int processDescriptor(pid_t pid) {
+#ifdef SYS_pidfd_open
+    return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+#else
+    (void)pid;
+    return -1;
+#endif
+}
+
+/// Waits for the child without blocking past `deadline`; true when it was reaped.
+bool reapBefore(pid_t pid, std::chrono::steady_clock::time_point deadline, int& status) {
+    const int descriptor = processDescriptor(pid);
+    for (;;) {
+        const pid_t reaped = ::waitpid(pid, &status, WNOHANG);
+        if (reaped == pid) {
+            if (descriptor >= 0) {
+                ::close(descriptor);
+            }
+            return true;
+        }
+        if (reaped < 0 && errno != EINTR) {
+            status = 0;
+            if (descriptor >= 0) {
+                ::close(descriptor);
+            }
+            return true;  // not ours to wait for any more
+        }
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0) {
+            if (descriptor >= 0) {
+                ::close(descriptor);
+            }
+            return false;
+        }
+        if (descriptor >= 0) {
+            pollfd ready{descriptor, POLLIN, 0};
+            ::poll(&ready, 1, static_cast<int>(left));
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::min<long long>(left, 20)));
+        }
+    }
+}
+
+} // namespace
+
+std::optional<std::filesystem::path> findOnPath(std::string_view name) {
+    if (name.empty() || name.find('/') != std::string_view::npos) {
+        return std::nullopt;
+    }
+    const char* path = std::getenv("PATH");
+    std::string_view folders = path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin";
+    while (true) {
+        const auto end = folders.find(':');
+        const auto folder = folders.substr(0, end);
+        if (!folder.empty() && folder.front() == '/') {
+            auto candidate = std::filesystem::path(folder) / std::string(name);
+            std::error_code error;
+            if (std::filesystem::is_regular_file(candidate, error) && ::access(candidate.c_str(), X_OK) == 0) {
+                return candidate;
+            }
+        }
+        if (end == std::string_view::npos) {
+            return std::nullopt;
+        }
+        folders.remove_prefix(end + 1);
+    }
+}
+
+LaunchOutcome launch(const std::vector<std::string>& arguments, std::chrono::milliseconds waitLimit) {
+    if (arguments.empty()) {
+        return {};
+    }
+    // Only absolute programs are run, so that a relative name is never taken from the working folder.
+    std::filesystem::path program = arguments.front();
+    if (!program.is_absolute()) {
+        const auto found = findOnPath(arguments.front());
+        if (!found) {
+            return {};
+        }
+        program = *found;
+    }
+    std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
+    for (const auto& argument : arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    ::posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    ::posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    ::posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    posix_spawnattr_t attributes;
+    ::posix_spawnattr_init(&attributes);
+    // Its own process group: a signal meant for this program's group does not reach the browser.
+    // This program blocks or ignores some signals for itself; the started program gets the defaults.
+    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    ::posix_spawnattr_setpgroup(&attributes, 0);
+    sigset_t none;
+    sigemptyset(&none);
+    ::posix_spawnattr_setsigmask(&attributes, &none);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (const int number : {SIGPIPE, SIGTERM, SIGINT, SIGHUP, SIGCHLD}) {
+        sigaddset(&defaults, number);
+    }
+    ::posix_spawnattr_setsigdefault(&attributes, &defaults);
+    pid_t pid = -1;
+    const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
+    ::posix_spawnattr_destroy(&attributes);
+    ::posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        return {};
+    }
+    int status = 0;
+    if (reapBefore(pid, std::chrono::steady_clock::now() + waitLimit, status)) {
+        return {LaunchOutcome::Kind::exited, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+    }
+    std::thread([pid] {
+        int ignored = 0;
+        while (::waitpid(pid, &ignored, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+    return {LaunchOutcome::Kind::stillRunning, -1};
+}
+
+} // namespace ov::workspaceLauncher

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "core/logging/LogSink.h"
+#include "ports/system/SystemPorts.h"
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ov {
+
+/// Web addresses open in the user's browser through `xdg-open`, with the address as its one
+/// argument (never through a shell). Only http and https addresses are opened, in any letter case;
+/// any other address, and one holding a space or a control character, is refused without starting
+/// anything. True when `xdg-open` said it opened the address (or still runs the browser after a
+/// few seconds). A missing `xdg-open` is said in the log.
+class XdgURLOpener final : public URLOpener {
+public:
+    explicit XdgURLOpener(std::shared_ptr<LogSink> log, std::chrono::milliseconds waitLimit = std::chrono::seconds(5))
+        : log_(std::move(log)), waitLimit_(waitLimit) {}
+
+    asio::awaitable<bool> open(std::string url) override;
+
+    /// Whether the address is one this opener hands to the browser.
+    static bool isWebAddress(std::string_view url);
+
+private:
+    std::shared_ptr<LogSink> log_;
+    std::chrono::milliseconds waitLimit_;
+};
+
+/// A folder opens in the desktop's file manager through `xdg-open`; only an absolute path of an
+/// existing folder is opened.
+class XdgFolderOpener final : public FolderOpener {
+public:
+    explicit XdgFolderOpener(std::shared_ptr<LogSink> log, std::chrono::milliseconds waitLimit = std::chrono::seconds(5))
+        : log_(std::move(log)), waitLimit_(waitLimit) {}
+
+    asio::awaitable<bool> open(std::filesystem::path folder) override;
+
+private:
+    std::shared_ptr<LogSink> log_;
+    std::chrono::milliseconds waitLimit_;
+};
+
+/// The panes of the system's settings that the interface sends the user to, opened in the
+/// desktop's own settings program where one has a counterpart: GNOME's control centre or KDE's
+/// system settings, the one of the running desktop ($XDG_CURRENT_DESKTOP) first. A pane that has
+/// no counterpart on this machine (screen recording and local network need no grant here, and
+/// there is no disk encryption pane) is said in the log, and nothing opens.
+class DesktopSettingsOpener final : public SystemSettingsOpener {
+public:
+    /// One way to open a pane: the program and its arguments.
+    using Command = std::vector<std::string>;
+
+    explicit DesktopSettingsOpener(std::shared_ptr<LogSink> log,
+                                   std::chrono::milliseconds waitLimit = std::chrono::milliseconds(1500))
+        : log_(std::move(log)), waitLimit_(waitLimit) {}
+
+    asio::awaitable<void> open(SystemSettingsPane pane) override;
+
+    /// The commands tried for the pane, in order, for a desktop named as $XDG_CURRENT_DESKTOP names
+    /// it (a colon-separated list, say "ubuntu:GNOME").
+    static std::vector<Command> commands(SystemSettingsPane pane, std::string_view currentDesktop);
+
+private:
+    std::shared_ptr<LogSink> log_;
+    std::chrono::milliseconds waitLimit_;
+};
+
+} // namespace ov

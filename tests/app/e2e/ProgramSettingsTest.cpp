@@ -1,0 +1,142 @@
+// The program keeps its settings in its one stored document and applies them at every start: the
+// log's level follows "advanced.logVerbosity", open at login follows "general.opensAtLogin" across
+// restarts through an autostart entry that the
+// desktop's own validator accepts; a damaged document is kept aside and the program starts on the
+// defaults; a copy outside its installed place makes no entry.
+
+#include "app/e2e/ProgramOnLink.h"
+#include "platform/integration/ToolRun.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <csignal>
+#include <fstream>
+
+namespace ov::program_settings_test {
+namespace {
+
+using namespace std::chrono_literals;
+
+/// Python's INI reader gives the entry's Exec back; the test compares it with the path it expects,
+/// written in the entry's own quoting.
+constexpr const char* entryReader = R"PY(
+import configparser, sys
+parser = configparser.ConfigParser(interpolation=None, strict=True)
+parser.optionxform = str
+parser.read(sys.argv[1], encoding="utf-8")
+entry = parser["Desktop Entry"]
+print(entry["Type"]); print(entry["Exec"])
+)PY";
+
+class ProgramSettings : public e2e::ProgramOnLink {
+protected:
+    ProgramSettings() : ProgramOnLink("settings") {}
+
+    void SetUp() override {
+        ProgramOnLink::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
+        // An installed program: the executable in "bin", its manifest in "share/orvane".
+        prefix = std::filesystem::path(ORVANE_E2E_SCRATCH) / "settings-prefix";
+        std::filesystem::remove_all(prefix);
+        std::filesystem::create_directories(prefix / "bin");
+        std::filesystem::create_directories(prefix / "share" / "orvane");
+        std::error_code error;
+        std::filesystem::create_hard_link(ORVANE_PROGRAM, installed(), error);
+        if (error) {
+            GTEST_SKIP() << "the program cannot be linked into an install tree: " << error.message();
+        }
+        std::filesystem::copy_file(std::filesystem::path(ORVANE_PROGRAM).parent_path() / "orvane-manifest.json",
+                                   prefix / "share" / "orvane" / "orvane-manifest.json");
+        startLink();
+    }
+    /// From now on the installed copy runs, with fresh folders.
+    void runInstalled() {
+        program = std::make_unique<e2e::ProgramRun>(program->folder(), installed().string(), display.busAddress());
+    }
+    void TearDown() override {
+        ProgramOnLink::TearDown();
+        std::filesystem::remove_all(prefix);
+    }
+
+    std::filesystem::path installed() const { return prefix / "bin" / "orvane"; }
+    std::filesystem::path entry() const {
+        return program->folder() / "config" / "autostart" / "app.orvane.Orvane.open-at-login.desktop";
+    }
+    std::filesystem::path document() const { return program->folder() / "config" / "orvane" / "app.orvane.Orvane.json"; }
+
+    /// Starts the program (again) and waits until its role runs for the `nth` time in its log.
+    void startRun(std::size_t nth) {
+        program->start();
+        ASSERT_TRUE(sandbox::eventually([&] { return e2e::occurrences(program->log(), " runs the display role") >= nth; },
+                                        30s))
+            << "the display role did not start";
+    }
+    void waitForLogCount(const std::string& line, std::size_t count) {
+        EXPECT_TRUE(sandbox::eventually([&] { return e2e::occurrences(program->log(), line) >= count; }, 20s))
+            << "no " << count << " lines \"" << line << "\"";
+    }
+    void stop() {
+        ::kill(program->pid(), SIGTERM);
+        const auto status = program->waitForEnd(15s);
+        ASSERT_TRUE(status) << "the program did not end after SIGTERM";
+    }
+    nlohmann::json storedDocument() const { return nlohmann::json::parse(sandbox::readFile(document().string())); }
+
+    std::filesystem::path prefix;
+};
+
+TEST_F(ProgramSettings, OpenAtLoginFollowsTheStoredSettingAcrossRestarts) {
+    // The build tree's copy runs from outside its installed place: it makes no entry.
+    startRun(1);
+    waitForLogCount("Open at login is not offered: this copy runs from outside its installed place", 1);
+    EXPECT_FALSE(std::filesystem::exists(entry()));
+    stop();
+
+    // The installed copy's first start: nothing stored, so open at login has its default, on.
+    runInstalled();
+    startRun(1);
+    waitForLogCount("Open at login is on", 1);
+    ASSERT_TRUE(std::filesystem::exists(entry()));
+    const auto validated = testing::runTool({"desktop-file-validate", entry().string()});
+    EXPECT_EQ(validated.exitCode, 0) << validated.output;
+    const auto script = program->folder() / "read-entry.py";
+    std::ofstream(script) << entryReader;
+    const auto read = testing::runTool({"python3", script.string(), entry().string()});
+    EXPECT_EQ(read.output, "Application\n" + installed().string() + "\n");
+    stop();
+
+    // The user turns it off in the stored document, beside a value the program cannot use.
+    auto stored = storedDocument();
+    const auto installation = stored.at("installationID");
+    const auto schema = stored.at("settingsSchemaVersion");
+    stored["setting.general.opensAtLogin"] = false;
+    stored["setting.advanced.logVerbosity"] = "debug";
+    stored["setting.advanced.showsStatisticsOverlay"] = "not a flag";
+    std::ofstream(document()) << stored.dump();
+    startRun(2);
+    waitForLogCount("Open at login is off", 1);
+    waitForLogCount("Log level: debug", 1);
+    EXPECT_FALSE(std::filesystem::exists(entry()));
+    stop();
+    stored = storedDocument();
+    EXPECT_EQ(stored.at("installationID"), installation) << "the document was kept, not replaced";
+    EXPECT_EQ(stored.at("settingsSchemaVersion"), schema);
+    EXPECT_EQ(stored.at("setting.general.opensAtLogin"), false);
+
+    // A damaged document is kept aside whole; the program starts on the defaults and says so.
+    std::ofstream(document()) << "{\"setting.general.opensAtLogin\": fal";
+    startRun(3);
+    waitForLogCount("Open at login is on", 2);
+    const auto log = program->log();
+    EXPECT_NE(log.find("is damaged"), std::string::npos) << log;
+    stop();
+    auto aside = document();
+    aside += ".damaged";
+    EXPECT_EQ(sandbox::readFile(aside.string()), "{\"setting.general.opensAtLogin\": fal");
+}
+
+} // namespace
+} // namespace ov::program_settings_test

@@ -1,0 +1,200 @@
+#include "platform/workspace/XdgAutostartLoginItem.h"
+
+#include "platform/TemporaryFolder.h"
+#include "platform/integration/ToolRun.h"
+#include "core/logging/testing/RecordingLogSink.h"
+
+#include <gtest/gtest.h>
+
+#include <asio/co_spawn.hpp>
+#include <asio/io_context.hpp>
+#include <asio/use_future.hpp>
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <sstream>
+
+namespace ov::xdg_autostart_test {
+namespace {
+
+template <class T>
+T runNow(asio::awaitable<T> work) {
+    asio::io_context context;
+    auto result = asio::co_spawn(context, std::move(work), asio::use_future);
+    context.run();
+    return result.get();
+}
+
+std::optional<LoginItemFailure> failureOf(asio::awaitable<void> work) {
+    try {
+        runNow(std::move(work));
+    } catch (const LoginItemError& error) {
+        return error.which();
+    }
+    return std::nullopt;
+}
+
+/// The entry read back by Python's own INI reader, with the string and Exec rules of the Desktop
+/// Entry specification written out again on that side: one line per argument, as JSON.
+constexpr const char* independentReader = R"PY(
+import configparser, json, sys
+parser = configparser.ConfigParser(interpolation=None, strict=True)
+parser.optionxform = str
+parser.read(sys.argv[1], encoding="utf-8")
+entry = parser["Desktop Entry"]
+
+def unescape(value):
+    out, i = [], 0
+    while i < len(value):
+        c = value[i]
+        if c == "\\":
+            i += 1
+            out.append({"s": " ", "n": "\n", "t": "\t", "r": "\r", "\\": "\\"}[value[i]])
+        else:
+            out.append(c)
+        i += 1
+    return "".join(out)
+
+def arguments(exec_line):
+    args, current, quoted, started, i = [], [], False, False, 0
+    while i < len(exec_line):
+        c = exec_line[i]
+        if c == "%":
+            assert exec_line[i + 1] == "%", "field code"
+            current.append("%"); started = True; i += 2; continue
+        if quoted:
+            if c == '"':
+                quoted = False
+            elif c == "\\":
+                assert exec_line[i + 1] in '"`$\\'
+                i += 1; current.append(exec_line[i])
+            else:
+                current.append(c)
+        elif c == " ":
+            if started:
+                args.append("".join(current)); current, started = [], False
+        elif c == '"':
+            quoted = started = True
+        else:
+            current.append(c); started = True
+        i += 1
+    assert not quoted
+    if started:
+        args.append("".join(current))
+    return args
+
+print(json.dumps({"type": entry["Type"], "name": unescape(entry["Name"]),
+                  "exec": arguments(unescape(entry["Exec"]))}))
+)PY";
+
+class XdgAutostartLoginItemTest : public ::testing::Test {
+protected:
+    XdgAutostartLoginItem item(std::filesystem::path executable, bool installed = true) {
+        return XdgAutostartLoginItem({"app.orvane.Orvane", "Orvane", std::move(executable), installed, folder.path()}, log);
+    }
+    std::filesystem::path entryPath() const { return folder.path() / "autostart" / "app.orvane.Orvane.open-at-login.desktop"; }
+    void writeEntry(const std::string& text) {
+        std::filesystem::create_directories(entryPath().parent_path());
+        std::ofstream(entryPath()) << text;
+    }
+
+    testing::TemporaryFolder folder;
+    std::shared_ptr<RecordingLogSink> log = std::make_shared<RecordingLogSink>();
+};
+
+TEST_F(XdgAutostartLoginItemTest, OnAndOffForEveryKindOfPath) {
+    const std::string paths[] = {
+        "/usr/bin/orvane",
+        "/opt/My Apps/orvane",
+        "/opt/100%/orvane",
+        "/opt/say \"hi\" it's/orvane",
+        "/opt/back\\slash $HOME `id`/orvane",
+        "/opt/two\nlines/orvane",
+        "/opt/Ünïcødé/orvane",
+    };
+    const auto script = folder.path() / "read-entry.py";
+    std::ofstream(script) << independentReader;
+    for (const auto& path : paths) {
+        SCOPED_TRACE(path);
+        auto login = item(path);
+        EXPECT_EQ(runNow(login.status()), LoginItemStatus::disabled);
+        EXPECT_FALSE(failureOf(login.setOpensAtLogin(true)));
+        EXPECT_EQ(runNow(login.status()), LoginItemStatus::enabled);
+
+        const auto validated = testing::runTool({"desktop-file-validate", entryPath().string()});
+        EXPECT_EQ(validated.exitCode, 0) << validated.output;
+        EXPECT_EQ(validated.output, "");
+
+        const auto read = testing::runTool({"python3", script.string(), entryPath().string()});
+        ASSERT_EQ(read.exitCode, 0) << read.output;
+        const auto expected = nlohmann::json{{"type", "Application"}, {"name", "Orvane"}, {"exec", {path}}};
+        EXPECT_EQ(nlohmann::json::parse(read.output), expected);
+
+        EXPECT_FALSE(failureOf(login.setOpensAtLogin(false)));
+        EXPECT_FALSE(std::filesystem::exists(entryPath()));
+        EXPECT_EQ(runNow(login.status()), LoginItemStatus::disabled);
+    }
+    EXPECT_EQ(log->messages(LogCategory::app).size(), 2 * std::size(paths));
+    EXPECT_EQ(log->messages(LogCategory::app).front(), "Open at login is on");
+    EXPECT_EQ(log->messages(LogCategory::app).back(), "Open at login is off");
+}
+
+TEST_F(XdgAutostartLoginItemTest, ACopyOutsideItsInstalledPlaceMakesNoEntry) {
+    auto login = item("/home/me/src/orvane/build/dev/src/app/orvane", false);
+    EXPECT_EQ(runNow(login.status()), LoginItemStatus::needsApplicationsFolder);
+    EXPECT_EQ(failureOf(login.setOpensAtLogin(true)), LoginItemFailure::needsApplicationsFolder);
+    EXPECT_FALSE(std::filesystem::exists(entryPath()));
+    EXPECT_EQ(log->messages(LogCategory::app),
+              std::vector<std::string>{"Open at login needs the program installed; it runs from somewhere else "
+                                       "(/home/me/src/orvane/build/dev/src/app/orvane)"});
+    // Turning off asks nothing of the installed place.
+    EXPECT_FALSE(failureOf(login.setOpensAtLogin(false)));
+}
+
+TEST_F(XdgAutostartLoginItemTest, OnlyAnEntryThatOpensThisProgramCounts) {
+    struct Row {
+        const char* name;
+        std::string text;
+    };
+    const Row rows[] = {
+        {"an older place", "[Desktop Entry]\nType=Application\nName=Orvane\nExec=/opt/old/orvane\n"},
+        {"hidden", "[Desktop Entry]\nType=Application\nName=Orvane\nExec=/usr/bin/orvane\nHidden=true\n"},
+        {"with a field code", "[Desktop Entry]\nType=Application\nName=Orvane\nExec=/usr/bin/orvane %u\n"},
+        {"no Exec", "[Desktop Entry]\nType=Application\nName=Orvane\n"},
+        {"not a desktop file", "\x01\x02 garbage"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        writeEntry(row.text);
+        auto login = item("/usr/bin/orvane");
+        EXPECT_EQ(runNow(login.status()), LoginItemStatus::disabled);
+        // Off leaves another program's entry alone; on replaces it with this one's.
+        EXPECT_FALSE(failureOf(login.setOpensAtLogin(false)));
+        EXPECT_TRUE(std::filesystem::exists(entryPath()));
+        EXPECT_FALSE(failureOf(login.setOpensAtLogin(true)));
+        EXPECT_EQ(runNow(login.status()), LoginItemStatus::enabled);
+    }
+}
+
+TEST_F(XdgAutostartLoginItemTest, AnEntryThatCannotBeWrittenIsAFailureWithItsReason) {
+    // The autostart folder's place is taken by a file: nothing can be written there.
+    std::ofstream(folder.path() / "autostart") << "not a folder";
+    auto login = item("/usr/bin/orvane");
+    EXPECT_EQ(failureOf(login.setOpensAtLogin(true)), LoginItemFailure::failed);
+    const auto lines = log->messages(LogCategory::app);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(lines[0].starts_with("Open at login could not be turned on: writing")) << lines[0];
+
+    // A path no desktop file can carry is refused before anything is written.
+    std::filesystem::remove(folder.path() / "autostart");
+    log->clear();
+    auto unwritable = item("/opt/\xff/orvane");
+    EXPECT_EQ(failureOf(unwritable.setOpensAtLogin(true)), LoginItemFailure::failed);
+    EXPECT_FALSE(std::filesystem::exists(entryPath()));
+    EXPECT_EQ(log->messages(LogCategory::app),
+              std::vector<std::string>{
+                  "Open at login could not be turned on: the program's path cannot stand in an autostart entry"});
+}
+
+} // namespace
+} // namespace ov::xdg_autostart_test
