@@ -203,6 +203,15 @@ void SystemLogSink::flush() {
     finished.wait();
 }
 
+asio::awaitable<void> SystemLogSink::revealLogFiles(FolderOpener& opener) {
+    flush();
+    std::error_code ignored;
+    std::filesystem::create_directories(folder_, ignored);
+    // Made apart from its co_await (GCC 12 destroys temporaries of a co_await expression twice).
+    auto opening = opener.open(folder_);
+    co_await std::move(opening);
+}
+
 std::vector<std::filesystem::path> SystemLogSink::flushedLogFiles() {
     flush();
     return LogFileLayout::existingFiles(folder_);

@@ -6,6 +6,9 @@
 #include "core/time/ByteCount.h"
 #include "platform/logging/LogLineFormatter.h"
 #include "platform/logging/UnifiedLogWriter.h"
+#include "ports/system/SystemPorts.h"
+
+#include <asio/awaitable.hpp>
 
 #include <chrono>
 #include <condition_variable>
@@ -92,6 +95,11 @@ public:
     void flush();
     /// Flushes, then lists the log files that exist (see `LogFileLayout::existingFiles`).
     std::vector<std::filesystem::path> flushedLogFiles();
+    /// Shows the log files: every entry queued before is written first, the log folder is made
+    /// when it is missing (a failure is ignored), and `opener` opens the folder in the file
+    /// manager. The desktop's open call takes a folder, not a selection of files, so the folder is
+    /// shown whether or not it holds files yet. Reports nothing.
+    asio::awaitable<void> revealLogFiles(FolderOpener& opener);
 
     /// The file base name for a role: "Display", "Computer" or, with no role, "Onboarding".
     static std::string baseName(std::optional<Role> role);

@@ -2,6 +2,9 @@
 
 #include "platform/TemporaryFolder.h"
 
+#include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
+#include <asio/io_context.hpp>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -61,6 +64,37 @@ TEST_F(SystemLogSinkFixture, WritesAdmittedEntriesToTheRoleFileAndPrivatelyToThe
     EXPECT_EQ(withoutTimestamp(written[2]), "ERROR [transport] broken");
     std::lock_guard lock(unifiedLock);
     EXPECT_EQ(unified, (std::vector<std::string>{"sessions <private>", "transport <private>"}));
+}
+
+/// Records the folders it was asked to open.
+class RecordingFolderOpener final : public FolderOpener {
+public:
+    asio::awaitable<bool> open(std::filesystem::path folder) override {
+        opened.push_back(std::move(folder));
+        co_return true;
+    }
+    std::vector<std::filesystem::path> opened;
+};
+
+TEST_F(SystemLogSinkFixture, RevealingWritesWhatIsQueuedAndOpensTheLogFolderEvenBeforeAnyFileExists) {
+    for (const bool withEntry : {false, true}) {
+        const auto logs = temporary.path() / (withEntry ? "With" : "Without") / "Logs";
+        SystemLogSink sink(logs, Role::display, "app.orvane", SystemLogSink::defaultCapacity, options());
+        if (withEntry) {
+            sink.info(LogCategory::app, "written before the folder shows");
+        }
+        RecordingFolderOpener opener;
+        asio::io_context io;
+        asio::co_spawn(io, sink.revealLogFiles(opener), asio::detached);
+        io.run();
+        EXPECT_TRUE(std::filesystem::is_directory(logs)) << withEntry;
+        EXPECT_EQ(opener.opened, std::vector{logs}) << withEntry;
+        if (withEntry) {
+            const auto written = lines(logs / "Display.log");
+            ASSERT_EQ(written.size(), 1U);
+            EXPECT_EQ(withoutTimestamp(written[0]), "INFO  [app] written before the folder shows");
+        }
+    }
 }
 
 TEST_F(SystemLogSinkFixture, ATerminalReadsTheFilesLinesAtTheSinksLevelWhileTheSystemLogStaysPrivate) {
