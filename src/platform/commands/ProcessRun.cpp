@@ -1,4 +1,5 @@
 #include "platform/commands/ProcessRun.h"
+#include "platform/commands/ProcessDescriptor.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -238,15 +239,6 @@ public:
 private:
     sigset_t previous_;
 };
-
-int openProcessDescriptor(pid_t pid) {
-#ifdef SYS_pidfd_open
-    return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-#else
-    (void)pid;
-    return -1;
-#endif
-}
 
 } // namespace
 } // namespace process_run

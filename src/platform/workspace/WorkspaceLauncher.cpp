@@ -1,4 +1,5 @@
 #include "platform/workspace/WorkspaceLauncher.h"
+#include "platform/commands/ProcessDescriptor.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -18,19 +19,9 @@ namespace ov::workspaceLauncher {
 
 namespace {
 
-/// A descriptor that follows the child's end; -1 where the kernel has none (before Linux 5.3).
-int processDescriptor(pid_t pid) {
-#ifdef SYS_pidfd_open
-    return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-#else
-    (void)pid;
-    return -1;
-#endif
-}
-
 /// Waits for the child without blocking past `deadline`; true when it was reaped.
 bool reapBefore(pid_t pid, std::chrono::steady_clock::time_point deadline, int& status) {
-    const int descriptor = processDescriptor(pid);
+    const int descriptor = openProcessDescriptor(pid);
     for (;;) {
         const pid_t reaped = ::waitpid(pid, &status, WNOHANG);
         if (reaped == pid) {

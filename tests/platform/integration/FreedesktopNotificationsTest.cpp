@@ -1,6 +1,7 @@
 #include "platform/workspace/FreedesktopNotifications.h"
 
 #include "core/logging/testing/RecordingLogSink.h"
+#include "platform/RunNow.h"
 #include "platform/TemporaryFolder.h"
 #include "platform/integration/ToolRun.h"
 
@@ -20,22 +21,8 @@
 namespace ov::freedesktop_notifications_test {
 namespace {
 
-template <class T>
-T runNow(asio::awaitable<T> work) {
-    asio::io_context context;
-    auto result = asio::co_spawn(context, std::move(work), asio::use_future);
-    context.run();
-    return result.get();
-}
-
-std::optional<UserNotificationFailure> failureOf(asio::awaitable<void> work) {
-    try {
-        runNow(std::move(work));
-    } catch (const UserNotificationError& error) {
-        return error.which();
-    }
-    return std::nullopt;
-}
+using testing::failureOf;
+using testing::runNow;
 
 /// A session bus of the test's own: no services to start, every message visible to a monitor.
 class PrivateSessionBus {
@@ -189,9 +176,9 @@ TEST_F(FreedesktopNotificationsTest, ANotificationReachesTheServerAsTheMonitorSe
 
     auto notifications = service(bus.address());
     EXPECT_TRUE(runNow(notifications.requestAuthorization()));
-    EXPECT_FALSE(failureOf(notifications.post({"update", "An update is ready", "Orvane 2.1 installs when you quit."})));
-    EXPECT_FALSE(failureOf(notifications.post({"update", "An update is ready", "Now 2.2."})));
-    EXPECT_FALSE(failureOf(notifications.post({"other", "Studio <b>joined</b>", "a & b <i>c</i>"})));
+    EXPECT_FALSE(failureOf<UserNotificationError>(notifications.post({"update", "An update is ready", "Orvane 2.1 installs when you quit."})));
+    EXPECT_FALSE(failureOf<UserNotificationError>(notifications.post({"update", "An update is ready", "Now 2.2."})));
+    EXPECT_FALSE(failureOf<UserNotificationError>(notifications.post({"other", "Studio <b>joined</b>", "a & b <i>c</i>"})));
 
     const auto received = server.received();
     ASSERT_EQ(received.size(), 3u);
@@ -217,7 +204,7 @@ TEST_F(FreedesktopNotificationsTest, AServerThatReadsMarkupGetsTheBodyAsText) {
     FakeNotificationServer server(bus.address(), true);
     ASSERT_TRUE(server.isReady());
     auto notifications = service(bus.address());
-    EXPECT_FALSE(failureOf(notifications.post({"joined", "Studio", "<a href=\"https://example.com\">x</a> & y"})));
+    EXPECT_FALSE(failureOf<UserNotificationError>(notifications.post({"joined", "Studio", "<a href=\"https://example.com\">x</a> & y"})));
     ASSERT_EQ(server.received().size(), 1u);
     EXPECT_EQ(server.received()[0].body, "&lt;a href=\"https://example.com\"&gt;x&lt;/a&gt; &amp; y");
     EXPECT_EQ(server.received()[0].summary, "Studio");
@@ -239,8 +226,8 @@ TEST_F(FreedesktopNotificationsTest, WithoutABusOrAServerNothingIsAllowedAndTheL
         log->clear();
         auto notifications = service(row.address);
         EXPECT_FALSE(runNow(notifications.requestAuthorization()));
-        EXPECT_EQ(failureOf(notifications.post({"x", "title", "body"})), UserNotificationFailure::notAuthorized);
-        EXPECT_EQ(failureOf(notifications.post({"x", "title", "body"})), UserNotificationFailure::notAuthorized);
+        EXPECT_EQ(failureOf<UserNotificationError>(notifications.post({"x", "title", "body"})), UserNotificationFailure::notAuthorized);
+        EXPECT_EQ(failureOf<UserNotificationError>(notifications.post({"x", "title", "body"})), UserNotificationFailure::notAuthorized);
         const auto lines = log->messages(LogCategory::notifications);
         ASSERT_EQ(lines.size(), 1u);
         EXPECT_TRUE(lines[0].starts_with(row.line)) << lines[0];
@@ -252,7 +239,7 @@ TEST_F(FreedesktopNotificationsTest, ARefusedNotificationFailsWithTheServersReas
     ASSERT_TRUE(server.isReady());
     server.refuses = true;
     auto notifications = service(bus.address());
-    EXPECT_EQ(failureOf(notifications.post({"x", "title", "body"})), UserNotificationFailure::failed);
+    EXPECT_EQ(failureOf<UserNotificationError>(notifications.post({"x", "title", "body"})), UserNotificationFailure::failed);
     EXPECT_EQ(log->messages(LogCategory::notifications),
               std::vector<std::string>{"A notification could not be posted: the server is full"});
 }

@@ -1,6 +1,7 @@
 #include "platform/workspace/WorkspaceOpeners.h"
 
 #include "core/logging/testing/RecordingLogSink.h"
+#include "platform/RunNow.h"
 #include "platform/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -18,13 +19,7 @@
 namespace ov::workspace_openers_test {
 namespace {
 
-template <class T>
-T runNow(asio::awaitable<T> work) {
-    asio::io_context context;
-    auto result = asio::co_spawn(context, std::move(work), asio::use_future);
-    context.run();
-    return result.get();
-}
+using testing::runNow;
 
 /// Sets a variable of this process's environment for the test, and puts the old value back.
 class ScopedVariable {

@@ -1,5 +1,6 @@
 #include "platform/workspace/XdgAutostartLoginItem.h"
 
+#include "platform/RunNow.h"
 #include "platform/TemporaryFolder.h"
 #include "platform/integration/ToolRun.h"
 #include "core/logging/testing/RecordingLogSink.h"
@@ -17,22 +18,8 @@
 namespace ov::xdg_autostart_test {
 namespace {
 
-template <class T>
-T runNow(asio::awaitable<T> work) {
-    asio::io_context context;
-    auto result = asio::co_spawn(context, std::move(work), asio::use_future);
-    context.run();
-    return result.get();
-}
-
-std::optional<LoginItemFailure> failureOf(asio::awaitable<void> work) {
-    try {
-        runNow(std::move(work));
-    } catch (const LoginItemError& error) {
-        return error.which();
-    }
-    return std::nullopt;
-}
+using testing::failureOf;
+using testing::runNow;
 
 /// The entry read back by Python's own INI reader, with the string and Exec rules of the Desktop
 /// Entry specification written out again on that side: one line per argument, as JSON.
@@ -118,7 +105,7 @@ TEST_F(XdgAutostartLoginItemTest, OnAndOffForEveryKindOfPath) {
         SCOPED_TRACE(path);
         auto login = item(path);
         EXPECT_EQ(runNow(login.status()), LoginItemStatus::disabled);
-        EXPECT_FALSE(failureOf(login.setOpensAtLogin(true)));
+        EXPECT_FALSE(failureOf<LoginItemError>(login.setOpensAtLogin(true)));
         EXPECT_EQ(runNow(login.status()), LoginItemStatus::enabled);
 
         const auto validated = testing::runTool({"desktop-file-validate", entryPath().string()});
@@ -130,7 +117,7 @@ TEST_F(XdgAutostartLoginItemTest, OnAndOffForEveryKindOfPath) {
         const auto expected = nlohmann::json{{"type", "Application"}, {"name", "Orvane"}, {"exec", {path}}};
         EXPECT_EQ(nlohmann::json::parse(read.output), expected);
 
-        EXPECT_FALSE(failureOf(login.setOpensAtLogin(false)));
+        EXPECT_FALSE(failureOf<LoginItemError>(login.setOpensAtLogin(false)));
         EXPECT_FALSE(std::filesystem::exists(entryPath()));
         EXPECT_EQ(runNow(login.status()), LoginItemStatus::disabled);
     }
@@ -142,13 +129,13 @@ TEST_F(XdgAutostartLoginItemTest, OnAndOffForEveryKindOfPath) {
 TEST_F(XdgAutostartLoginItemTest, ACopyOutsideItsInstalledPlaceMakesNoEntry) {
     auto login = item("/home/me/src/orvane/build/dev/src/app/orvane", false);
     EXPECT_EQ(runNow(login.status()), LoginItemStatus::needsApplicationsFolder);
-    EXPECT_EQ(failureOf(login.setOpensAtLogin(true)), LoginItemFailure::needsApplicationsFolder);
+    EXPECT_EQ(failureOf<LoginItemError>(login.setOpensAtLogin(true)), LoginItemFailure::needsApplicationsFolder);
     EXPECT_FALSE(std::filesystem::exists(entryPath()));
     EXPECT_EQ(log->messages(LogCategory::app),
               std::vector<std::string>{"Open at login needs the program installed; it runs from somewhere else "
                                        "(/home/me/src/orvane/build/dev/src/app/orvane)"});
     // Turning off asks nothing of the installed place.
-    EXPECT_FALSE(failureOf(login.setOpensAtLogin(false)));
+    EXPECT_FALSE(failureOf<LoginItemError>(login.setOpensAtLogin(false)));
 }
 
 TEST_F(XdgAutostartLoginItemTest, OnlyAnEntryThatOpensThisProgramCounts) {
@@ -169,9 +156,9 @@ TEST_F(XdgAutostartLoginItemTest, OnlyAnEntryThatOpensThisProgramCounts) {
         auto login = item("/usr/bin/orvane");
         EXPECT_EQ(runNow(login.status()), LoginItemStatus::disabled);
         // Off leaves another program's entry alone; on replaces it with this one's.
-        EXPECT_FALSE(failureOf(login.setOpensAtLogin(false)));
+        EXPECT_FALSE(failureOf<LoginItemError>(login.setOpensAtLogin(false)));
         EXPECT_TRUE(std::filesystem::exists(entryPath()));
-        EXPECT_FALSE(failureOf(login.setOpensAtLogin(true)));
+        EXPECT_FALSE(failureOf<LoginItemError>(login.setOpensAtLogin(true)));
         EXPECT_EQ(runNow(login.status()), LoginItemStatus::enabled);
     }
 }
@@ -180,7 +167,7 @@ TEST_F(XdgAutostartLoginItemTest, AnEntryThatCannotBeWrittenIsAFailureWithItsRea
     // The autostart folder's place is taken by a file: nothing can be written there.
     std::ofstream(folder.path() / "autostart") << "not a folder";
     auto login = item("/usr/bin/orvane");
-    EXPECT_EQ(failureOf(login.setOpensAtLogin(true)), LoginItemFailure::failed);
+    EXPECT_EQ(failureOf<LoginItemError>(login.setOpensAtLogin(true)), LoginItemFailure::failed);
     const auto lines = log->messages(LogCategory::app);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_TRUE(lines[0].starts_with("Open at login could not be turned on: writing")) << lines[0];
@@ -189,7 +176,7 @@ TEST_F(XdgAutostartLoginItemTest, AnEntryThatCannotBeWrittenIsAFailureWithItsRea
     std::filesystem::remove(folder.path() / "autostart");
     log->clear();
     auto unwritable = item("/opt/\xff/orvane");
-    EXPECT_EQ(failureOf(unwritable.setOpensAtLogin(true)), LoginItemFailure::failed);
+    EXPECT_EQ(failureOf<LoginItemError>(unwritable.setOpensAtLogin(true)), LoginItemFailure::failed);
     EXPECT_FALSE(std::filesystem::exists(entryPath()));
     EXPECT_EQ(log->messages(LogCategory::app),
               std::vector<std::string>{
