@@ -212,7 +212,8 @@ std::optional<bool> SystemCommandReadings::screenLockOff(const SystemCommandOutp
     }
     // The desktop's switch answers whether the lock is enabled.
     if (output.status == 0) {
-        const auto answer = command_readings::trimmed(SystemCommandOutput::decoded(output.standardOutput));
+        const std::string printed = SystemCommandOutput::decoded(output.standardOutput);
+        const auto answer = command_readings::trimmed(printed);
         if (answer == "false") {
             return true;
         }
