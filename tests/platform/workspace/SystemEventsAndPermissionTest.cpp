@@ -79,6 +79,9 @@ TEST(SystemEventMonitorTest, OnlyAddressesOfTheProgramsSchemesArrive) {
 
 class ScreenRecordingPermissionTest : public ::testing::Test {
 protected:
+    // A service's tasks end on their executor once it is gone: let them, so nothing they hold leaks.
+    void TearDown() override { step.runReady(); }
+
     ScreenRecordingPermissionService make() {
         return ScreenRecordingPermissionService(
             {step.executor(), clock, power, nullptr,
