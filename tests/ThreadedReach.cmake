@@ -117,7 +117,6 @@ set(ORVANE_MODULE_FILES_ports
 )
 set(ORVANE_MODULE_FILES_presentation "")
 set(ORVANE_MODULE_FILES_rendering "")
-set(ORVANE_MODULE_FILES_text "")
 set(ORVANE_MODULE_FILES_transport
   admission/ChannelClipboardConnection.cpp admission/ChannelDisplayPeerConnection.cpp
   admission/DisplayIdentity.cpp admission/DisplaySessionHandshake.cpp
