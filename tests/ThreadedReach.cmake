@@ -26,7 +26,7 @@ set(ORVANE_MODULE_FILES_application
   handshake/HandshakeLimits.cpp handshake/InputMapping.cpp handshake/SessionSummaryFacts.cpp
   handshake/StatedGlass.cpp handshake/StatisticsFigures.cpp handshake/WireMapping.cpp
   registry/AdmissionHandshake.cpp registry/ConnectionIdentityVault.cpp
-  registry/DisplaySessionRegistry.cpp registry/RoutingInbox.cpp
+  registry/DisplaySessionRegistry.cpp registry/JoinQuestions.cpp registry/RoutingInbox.cpp
   registry/WakeCallGate.cpp services/StatisticsReporter.cpp session/DisplaySession.cpp
   session/DisplaySessionConnections.cpp session/DisplaySessionDevices.cpp
   session/DisplaySessionMailbox.cpp session/DisplaySessionMessages.cpp
