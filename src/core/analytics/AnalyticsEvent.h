@@ -10,6 +10,7 @@
 #include "core/analytics/QualityAnalytics.h"
 #include "core/analytics/SettingChange.h"
 #include "core/analytics/SmoothnessSoundAnalytics.h"
+#include "core/analytics/TouchDeviceAnalytics.h"
 #include "core/desktop/CanvasSizing.h"
 #include "core/input/KeyboardMouseRouter.h"
 #include "core/link/LinkChoicePolicy.h"
@@ -519,6 +520,111 @@ struct AnalyticsEvent {
         BC7FailureCause cause{};
         friend bool operator==(const Bc7Failed&, const Bc7Failed&) = default;
     };
+    struct MobileFirstRunStepTaken {
+        MobileFirstRunStep step{};
+        MobileFirstRunAction action{};
+        friend bool operator==(const MobileFirstRunStepTaken&, const MobileFirstRunStepTaken&) = default;
+    };
+    struct MobileLocalNetwork {
+        GrantOutcome outcome{};
+        friend bool operator==(const MobileLocalNetwork&, const MobileLocalNetwork&) = default;
+    };
+    struct MobileSessionConnected {
+        MobileSessionStart start;
+        friend bool operator==(const MobileSessionConnected&, const MobileSessionConnected&) = default;
+    };
+    struct MobileSessionEnded {
+        MobileSessionEnd end;
+        friend bool operator==(const MobileSessionEnded&, const MobileSessionEnded&) = default;
+    };
+    struct MobileFeatureSwitch {
+        ConsentFeature feature{};
+        bool isOn = false;
+        friend bool operator==(const MobileFeatureSwitch&, const MobileFeatureSwitch&) = default;
+    };
+    struct MobilePermission {
+        PermissionPrompt feature{};
+        GrantOutcome outcome{};
+        friend bool operator==(const MobilePermission&, const MobilePermission&) = default;
+    };
+    struct MobileTouchSettingChanged {
+        MobileTouchSetting setting;
+        friend bool operator==(const MobileTouchSettingChanged&, const MobileTouchSettingChanged&) = default;
+    };
+    struct MobileControlsOpened {
+        ControlsOpening via{};
+        friend bool operator==(const MobileControlsOpened&, const MobileControlsOpened&) = default;
+    };
+    struct MobileQualityRequested {
+        QualityLevel level{};
+        bool isRecommended = false;
+        friend bool operator==(const MobileQualityRequested&, const MobileQualityRequested&) = default;
+    };
+    struct MobileInputSummarized {
+        MobileInputSummary summary;
+        friend bool operator==(const MobileInputSummarized&, const MobileInputSummarized&) = default;
+    };
+    struct MobileReviewRequested {
+        friend bool operator==(const MobileReviewRequested&, const MobileReviewRequested&) = default;
+    };
+    struct MobileKeyboardSwitched {
+        bool isOn = false;
+        friend bool operator==(const MobileKeyboardSwitched&, const MobileKeyboardSwitched&) = default;
+    };
+    struct MobileKeyboardUsed {
+        KeyboardSource source{};
+        friend bool operator==(const MobileKeyboardUsed&, const MobileKeyboardUsed&) = default;
+    };
+    struct MobilePictureInPicture {
+        PeerCountBucket computers{};
+        friend bool operator==(const MobilePictureInPicture&, const MobilePictureInPicture&) = default;
+    };
+    struct JoinRequestAnswered {
+        std::optional<StageLayout> layout;
+        bool choiceShown = false;
+        friend bool operator==(const JoinRequestAnswered&, const JoinRequestAnswered&) = default;
+    };
+    struct ComputerTouchDisplayAdded {
+        DeviceKind device{};
+        LinkKind link{};
+        friend bool operator==(const ComputerTouchDisplayAdded&, const ComputerTouchDisplayAdded&) = default;
+    };
+    struct ComputerTouchPermission {
+        TouchPermissionOutcome outcome{};
+        friend bool operator==(const ComputerTouchPermission&, const ComputerTouchPermission&) = default;
+    };
+    struct FilesAccessAsked {
+        FilesAskTrigger trigger{};
+        friend bool operator==(const FilesAccessAsked&, const FilesAccessAsked&) = default;
+    };
+    struct FilesAccessAnswered {
+        FilesAccessAnswer outcome{};
+        bool turnedSharingOn = false;
+        friend bool operator==(const FilesAccessAnswered&, const FilesAccessAnswered&) = default;
+    };
+    struct MobileFilesFolder {
+        MobileFilesFolderAction action{};
+        friend bool operator==(const MobileFilesFolder&, const MobileFilesFolder&) = default;
+    };
+    struct FilesTransferSummarized {
+        FilesTransferSummary summary;
+        friend bool operator==(const FilesTransferSummarized&, const FilesTransferSummarized&) = default;
+    };
+    struct FilesLocationSwitched {
+        bool isOn = false;
+        friend bool operator==(const FilesLocationSwitched&, const FilesLocationSwitched&) = default;
+    };
+    struct FilesTransferCancelled {
+        FileTransferDirection direction{};
+        bool isFolder = false;
+        friend bool operator==(const FilesTransferCancelled&, const FilesTransferCancelled&) = default;
+    };
+    struct FilesTransferPrioritized {
+        FileTransferDirection direction{};
+        bool isFolder = false;
+        bool isOn = false;
+        friend bool operator==(const FilesTransferPrioritized&, const FilesTransferPrioritized&) = default;
+    };
 
     using Value = std::variant<
         ScreenAppeared, RoleChosen, OnboardingStepCompleted, OnboardingFinished, MovedToApplicationsFolder,
@@ -539,7 +645,7 @@ struct AnalyticsEvent {
         DisplayForgotten, DiagnosticsExported, UpdateInstallRequested, UpdateInstalledUnattended, DisplayStartChosen,
         DisplayAccountSafeStart, DisplayAccountBlocked, DisplayAccountSetUp, DisplayAccountStopped,
         DisplayAccountLoggedOut, DisplayAccountStarted, Bc7ProbeFinished, Bc7GuardTripped, Bc7Planned,
-        Bc7SessionSummary, Bc7Failed>;
+        Bc7SessionSummary, Bc7Failed, MobileFirstRunStepTaken, MobileLocalNetwork, MobileSessionConnected, MobileSessionEnded, MobileFeatureSwitch, MobilePermission, MobileTouchSettingChanged, MobileControlsOpened, MobileQualityRequested, MobileInputSummarized, MobileReviewRequested, MobileKeyboardSwitched, MobileKeyboardUsed, MobilePictureInPicture, JoinRequestAnswered, ComputerTouchDisplayAdded, ComputerTouchPermission, FilesAccessAsked, FilesAccessAnswered, MobileFilesFolder, FilesTransferSummarized, FilesLocationSwitched, FilesTransferCancelled, FilesTransferPrioritized>;
     Value value;
 
     AnalyticsEvent(Value value);
@@ -643,6 +749,30 @@ struct AnalyticsEvent {
     static AnalyticsEvent bc7Planned(const BC7PlanSummary& plan);
     static AnalyticsEvent bc7SessionSummary(const BC7SessionSummary& summary);
     static AnalyticsEvent bc7Failed(BC7FailureCause cause);
+    static AnalyticsEvent mobileFirstRunStep(MobileFirstRunStep step, MobileFirstRunAction action);
+    static AnalyticsEvent mobileLocalNetwork(GrantOutcome outcome);
+    static AnalyticsEvent mobileSessionConnected(const MobileSessionStart& start);
+    static AnalyticsEvent mobileSessionEnded(const MobileSessionEnd& end);
+    static AnalyticsEvent mobileFeatureSwitch(ConsentFeature feature, bool isOn);
+    static AnalyticsEvent mobilePermission(PermissionPrompt feature, GrantOutcome outcome);
+    static AnalyticsEvent mobileTouchSetting(const MobileTouchSetting& setting);
+    static AnalyticsEvent mobileControlsOpened(ControlsOpening via);
+    static AnalyticsEvent mobileQualityRequested(QualityLevel level, bool isRecommended);
+    static AnalyticsEvent mobileInputSummary(const MobileInputSummary& summary);
+    static AnalyticsEvent mobileReviewRequested();
+    static AnalyticsEvent mobileKeyboardSwitched(bool isOn);
+    static AnalyticsEvent mobileKeyboardUsed(KeyboardSource source);
+    static AnalyticsEvent mobilePictureInPicture(std::int64_t computers);
+    static AnalyticsEvent joinRequestAnswered(std::optional<StageLayout> layout, bool choiceShown);
+    static AnalyticsEvent computerTouchDisplayAdded(DeviceKind device, LinkKind link);
+    static AnalyticsEvent computerTouchPermission(TouchPermissionOutcome outcome);
+    static AnalyticsEvent filesAccessAsked(FilesAskTrigger trigger);
+    static AnalyticsEvent filesAccessAnswered(FilesAccessAnswer outcome, bool turnedSharingOn);
+    static AnalyticsEvent mobileFilesFolder(MobileFilesFolderAction action);
+    static AnalyticsEvent filesTransferSummary(const FilesTransferSummary& summary);
+    static AnalyticsEvent filesLocationSwitched(bool isOn);
+    static AnalyticsEvent filesTransferCancelled(FileTransferDirection direction, bool isFolder);
+    static AnalyticsEvent filesTransferPrioritized(FileTransferDirection direction, bool isFolder, bool isOn);
 
     friend bool operator==(const AnalyticsEvent& a, const AnalyticsEvent& b);
 };
