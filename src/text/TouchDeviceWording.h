@@ -3,6 +3,7 @@
 // The stage phase's header uses std::variant without including it.
 #include <variant>
 
+#include "core/analytics/TouchDeviceAnalytics.h"
 #include "core/link/LinkKind.h"
 #include "core/peer/ComputerPlatform.h"
 #include "core/quality/QualityLevel.h"
@@ -67,7 +68,7 @@ std::string endedLine(LossCause cause, const std::optional<std::string>& compute
 
 /// The touch device's first-run pages.
 namespace FirstRunWording {
-enum class Step { welcome, computerApp, localNetwork, openMac };
+using Step = MobileFirstRunStep;
 std::string title(Step step, DeviceKind device);
 std::string body(Step step, DeviceKind device);
 std::optional<std::string> address(Step step);

@@ -479,4 +479,8 @@ AnalyticsEvent AnalyticsEvent::filesTransferPrioritized(FileTransferDirection di
     return {FilesTransferPrioritized{direction, isFolder, isOn}};
 }
 
+AnalyticsEvent AnalyticsEvent::remote(const RemoteEvent& event) {
+    return {Remote{event}};
+}
+
 } // namespace ov

@@ -8,6 +8,7 @@
 #include "core/analytics/DeviceOutcomes.h"
 #include "core/analytics/DisplaySessionSummary.h"
 #include "core/analytics/QualityAnalytics.h"
+#include "core/analytics/RemoteAccessAnalytics.h"
 #include "core/analytics/SettingChange.h"
 #include "core/analytics/SmoothnessSoundAnalytics.h"
 #include "core/analytics/TouchDeviceAnalytics.h"
@@ -57,6 +58,7 @@ struct AnalyticsScreen {
         joinRequest,
         touchFilesSettings,
         displayAppClose,
+        remote,
     };
     Kind kind = Kind::stage;
     OnboardingStep step{};            ///< onboarding only
@@ -64,6 +66,7 @@ struct AnalyticsScreen {
     SettingsTab tab{};                ///< settings only
     ScreenshotsScreen screenshots{};  ///< screenshots only
     TransfersWindowTrigger trigger{}; ///< transfers only
+    RemoteAnalyticsScreen remoteScreen{}; ///< remote only
 
     static constexpr AnalyticsScreen of(Kind kind) noexcept { return AnalyticsScreen{kind}; }
     static constexpr AnalyticsScreen stage() noexcept { return of(Kind::stage); }
@@ -81,6 +84,11 @@ struct AnalyticsScreen {
     static constexpr AnalyticsScreen screenshotsScreen(ScreenshotsScreen which) noexcept {
         AnalyticsScreen screen{Kind::screenshots};
         screen.screenshots = which;
+        return screen;
+    }
+    static constexpr AnalyticsScreen remote(RemoteAnalyticsScreen which) noexcept {
+        AnalyticsScreen screen{Kind::remote};
+        screen.remoteScreen = which;
         return screen;
     }
     static constexpr AnalyticsScreen transfers(TransfersWindowTrigger trigger) noexcept {
@@ -625,6 +633,10 @@ struct AnalyticsEvent {
         bool isOn = false;
         friend bool operator==(const FilesTransferPrioritized&, const FilesTransferPrioritized&) = default;
     };
+    struct Remote {
+        RemoteEvent event;
+        friend bool operator==(const Remote&, const Remote&) = default;
+    };
 
     using Value = std::variant<
         ScreenAppeared, RoleChosen, OnboardingStepCompleted, OnboardingFinished, MovedToApplicationsFolder,
@@ -645,7 +657,12 @@ struct AnalyticsEvent {
         DisplayForgotten, DiagnosticsExported, UpdateInstallRequested, UpdateInstalledUnattended, DisplayStartChosen,
         DisplayAccountSafeStart, DisplayAccountBlocked, DisplayAccountSetUp, DisplayAccountStopped,
         DisplayAccountLoggedOut, DisplayAccountStarted, Bc7ProbeFinished, Bc7GuardTripped, Bc7Planned,
-        Bc7SessionSummary, Bc7Failed, MobileFirstRunStepTaken, MobileLocalNetwork, MobileSessionConnected, MobileSessionEnded, MobileFeatureSwitch, MobilePermission, MobileTouchSettingChanged, MobileControlsOpened, MobileQualityRequested, MobileInputSummarized, MobileReviewRequested, MobileKeyboardSwitched, MobileKeyboardUsed, MobilePictureInPicture, JoinRequestAnswered, ComputerTouchDisplayAdded, ComputerTouchPermission, FilesAccessAsked, FilesAccessAnswered, MobileFilesFolder, FilesTransferSummarized, FilesLocationSwitched, FilesTransferCancelled, FilesTransferPrioritized>;
+        Bc7SessionSummary, Bc7Failed, MobileFirstRunStepTaken, MobileLocalNetwork, MobileSessionConnected,
+        MobileSessionEnded, MobileFeatureSwitch, MobilePermission, MobileTouchSettingChanged, MobileControlsOpened,
+        MobileQualityRequested, MobileInputSummarized, MobileReviewRequested, MobileKeyboardSwitched,
+        MobileKeyboardUsed, MobilePictureInPicture, JoinRequestAnswered, ComputerTouchDisplayAdded,
+        ComputerTouchPermission, FilesAccessAsked, FilesAccessAnswered, MobileFilesFolder, FilesTransferSummarized,
+        FilesLocationSwitched, FilesTransferCancelled, FilesTransferPrioritized, Remote>;
     Value value;
 
     AnalyticsEvent(Value value);
@@ -772,6 +789,7 @@ struct AnalyticsEvent {
     static AnalyticsEvent filesTransferSummary(const FilesTransferSummary& summary);
     static AnalyticsEvent filesLocationSwitched(bool isOn);
     static AnalyticsEvent filesTransferCancelled(FileTransferDirection direction, bool isFolder);
+    static AnalyticsEvent remote(const RemoteEvent& event);
     static AnalyticsEvent filesTransferPrioritized(FileTransferDirection direction, bool isFolder, bool isOn);
 
     friend bool operator==(const AnalyticsEvent& a, const AnalyticsEvent& b);

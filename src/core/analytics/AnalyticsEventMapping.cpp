@@ -76,6 +76,8 @@ AnalyticsPackageEvent screenView(const AnalyticsScreen& screen) {
         return view("settings.files", "settings");
     case Kind::displayAppClose:
         return view("displayAppClose", "displayAppClose");
+    case Kind::remote:
+        return view("remote." + std::string(toToken(screen.remoteScreen)), "remote");
     }
     return view("stage", "stage");
 }
@@ -578,6 +580,10 @@ AnalyticsPackageEvent mapped(const AnalyticsEvent::FilesLocationSwitched& e) {
 
 AnalyticsPackageEvent mapped(const AnalyticsEvent::FilesTransferCancelled& e) {
     return packageEvent("files_transfer_cancelled", {{"direction", e.direction}, {"is_folder", e.isFolder}});
+}
+
+AnalyticsPackageEvent mapped(const AnalyticsEvent::Remote& e) {
+    return packageEventOf(e.event);
 }
 
 AnalyticsPackageEvent mapped(const AnalyticsEvent::FilesTransferPrioritized& e) {

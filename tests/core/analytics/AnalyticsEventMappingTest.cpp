@@ -375,6 +375,7 @@ std::vector<MappingRow> mappingTable() {
         {AnalyticsEvent::filesTransferPrioritized(FileTransferDirection::download, false, true),
          "files_transfer_prioritized",
          {{"direction", "download"}, {"is_folder", "false"}, {"on", "true"}}},
+        {AnalyticsEvent::remote({RemoteEvent::AccessChanged{true}}), "remote_access_changed", {{"on", "true"}}},
     };
 }
 
@@ -459,6 +460,8 @@ TEST(AnalyticsEventMappingTest, ScreenViewsNameTheirScreenAndClass) {
          {{"screen_name", "settings.files"}, {"screen_class", "settings"}}},
         {AnalyticsScreen::of(Kind::displayAppClose),
          {{"screen_name", "displayAppClose"}, {"screen_class", "displayAppClose"}}},
+        {AnalyticsScreen::remote(RemoteAnalyticsScreen::pairingDigits),
+         {{"screen_name", "remote.pairingDigits"}, {"screen_class", "remote"}}},
     };
     for (const auto& c : cases) {
         const auto event = packageEvent(AnalyticsEvent::screenAppeared(c.screen));
