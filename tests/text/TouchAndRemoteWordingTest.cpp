@@ -7,6 +7,8 @@
 #include "text/TextCatalog.h"
 #include "text/TouchDeviceWording.h"
 
+#include "text/support/KeyTableCheck.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -23,13 +25,7 @@ std::string filledOf(std::string_view key, const std::string& text) {
 }
 
 TEST(TouchAndRemoteWordingTest, KeyTablesHaveTheirCountsAndOrderAndEveryKeyHasEnglish) {
-    struct Table {
-        const char* name;
-        std::vector<std::string_view> keys;
-        std::size_t count;
-        std::string_view first, last;
-    };
-    const std::vector<Table> tables{
+    testing::expectKeyTables({
         {"controls", ControlsWording::keys(), 27, "mobile.controls.connected", "mobile.controls.joinFooter"},
         {"firstRun", FirstRunWording::keys(), 10, "mobile.firstRun.welcomeTitlePad", "mobile.firstRun.openMacBodyPhone"},
         {"mobileSettings", MobileSettingsWording::keys(), 9, "mobile.settings.name", "mobile.settings.archiveFileName"},
@@ -44,16 +40,7 @@ TEST(TouchAndRemoteWordingTest, KeyTablesHaveTheirCountsAndOrderAndEveryKeyHasEn
         {"remoteStatus", RemoteStatusWording::keys(), 29, "remote.status.offlineTitle", "remote.status.soundPaused"},
         {"remoteViewer", RemoteViewerWording::keys(), 11, "remote.viewer.connectedOnThisNetwork",
          "remote.viewer.allScreensHint"},
-    };
-    for (const auto& table : tables) {
-        ASSERT_EQ(table.keys.size(), table.count) << table.name;
-        EXPECT_EQ(table.keys.front(), table.first) << table.name;
-        EXPECT_EQ(table.keys.back(), table.last) << table.name;
-        EXPECT_EQ(std::set<std::string_view>(table.keys.begin(), table.keys.end()).size(), table.count) << table.name;
-        for (const auto key : table.keys) {
-            EXPECT_NE(englishOf(key), key) << "no English text for " << key;
-        }
-    }
+    });
     // The tables without a key table look their own keys up directly.
     for (const auto* key : {"mobile.error.signingOut", "mobile.error.restarting", "mobile.error.keepOpen",
                             "mobile.error.disconnected", "mobile.stage.page", "remote.clipboard.title",

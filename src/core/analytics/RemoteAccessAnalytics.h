@@ -13,6 +13,7 @@
 #include "core/session/RemoteStatus.h"
 #include "core/statistics/DisplayStatistics.h"
 #include "core/statistics/LatencySummary.h"
+#include "core/statistics/RemotePictureFigures.h"
 #include "core/time/TimeSpan.h"
 
 #include <array>
@@ -161,15 +162,6 @@ struct RemoteSessionEnd {
 
     static RemoteSessionEnd make(TimeSpan length, RemoteSessionEndReason reason, const RemotePathDigest& paths) noexcept;
     friend bool operator==(const RemoteSessionEnd&, const RemoteSessionEnd&) = default;
-};
-
-/// The current figures of a remote picture.
-struct RemotePictureFigures {
-    std::optional<QualityLevel> level;
-    std::int64_t framesPerSecond = 0;
-    std::optional<LatencySummary> latency;
-    std::int64_t framesReplaced = 0;
-    friend bool operator==(const RemotePictureFigures&, const RemotePictureFigures&) = default;
 };
 
 /// The bucketed activity of one viewer session, reported every `interval`.
