@@ -5,6 +5,7 @@
 #include "text/LinkWording.h"
 #include "text/QualityWording.h"
 #include "text/SettingsWording.h"
+#include "text/SpeedTestWording.h"
 #include "text/StageWording.h"
 #include "text/TextCatalog.h"
 #include "text/ValueFormat.h"
@@ -279,6 +280,23 @@ std::string footer(ConsentFeature feature, DeviceKind device, std::optional<Comp
     return touchFill(rawOf(key), platformWord(platform), deviceWord(device));
 }
 
+std::string qualityDescription(QualityLevel level, const QualityAvailability& availability, std::optional<QualityNote> note,
+                               const std::optional<std::string>& computerName, std::optional<ComputerPlatform> platform) {
+    if (const auto restriction = availability.restriction()) {
+        return QualityWording::unavailableReason(*restriction, level, nameOrYourComputer(computerName));
+    }
+    if (note) {
+        return touchFill("quality.measuredSlower", QualityWording::levelDescription(level, platform), levelName(level));
+    }
+    switch (level) {
+    case QualityLevel::low: return touchLiteral("quality.lowDescription");
+    case QualityLevel::medium: return touchLiteral("quality.mediumDescription");
+    case QualityLevel::high: return touchFill("quality.highDescription", platformWord(platform));
+    case QualityLevel::highest: break;
+    }
+    return touchLiteral("quality.highestDescription");
+}
+
 std::string statusLine(const StagePhase& phase, std::optional<LinkKind> link, std::optional<QualityLevel> level,
                        const std::optional<std::string>& computerName) {
     switch (phase.kind) {
@@ -424,6 +442,11 @@ std::string stageLayoutCaption(StageLayout layout) {
 
 std::string stageLayoutFooter(StageLayout layout) {
     return stageLayoutCaption(layout) + " " + touchLiteral("advanced.stageLayoutTakesEffect");
+}
+
+std::string lastTest(const LastSpeedTest& test, WallClockDate now, std::string_view timeZone) {
+    return ValueFormat::pair(ValueFormat::pair(SpeedTestWording::tested(test.date, now, timeZone), LinkWording::name(test.link)),
+                             levelName(test.level));
 }
 
 std::vector<std::string_view> keys() { return TextCatalog::keys<Key>(); }

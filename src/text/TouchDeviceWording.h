@@ -6,11 +6,13 @@
 #include "core/analytics/TouchDeviceAnalytics.h"
 #include "core/link/LinkKind.h"
 #include "core/peer/ComputerPlatform.h"
+#include "core/quality/QualityChoice.h"
 #include "core/quality/QualityLevel.h"
 #include "core/session/DeviceSettings.h"
 #include "core/session/MobileStatus.h"
 #include "core/session/SessionEndCause.h"
 #include "core/session/StagePhase.h"
+#include "core/session/TouchSessionSettings.h"
 #include "core/settings/SettingValueTypes.h"
 #include "core/settings/SettingVocabulary.h"
 
@@ -53,6 +55,9 @@ std::string controlFooter(const std::vector<ComputerPlatform>& computers);
 std::string keyboardNeedsPermission(std::optional<ComputerPlatform> platform);
 std::string keyboardNeedsUpdate(DeviceKind device, const std::optional<std::string>& computerName);
 std::string footer(ConsentFeature feature, DeviceKind device, std::optional<ComputerPlatform> platform);
+/// The line under a picture-quality choice.
+std::string qualityDescription(QualityLevel level, const QualityAvailability& availability, std::optional<QualityNote> note,
+                               const std::optional<std::string>& computerName, std::optional<ComputerPlatform> platform);
 /// The stage controls' one-line status.
 std::string statusLine(const StagePhase& phase, std::optional<LinkKind> link, std::optional<QualityLevel> level,
                        const std::optional<std::string>& computerName);
@@ -101,6 +106,8 @@ std::string pageTitle(SettingsTab tab);
 std::string stageLayoutName(StageLayout layout);
 std::string stageLayoutCaption(StageLayout layout);
 std::string stageLayoutFooter(StageLayout layout);
+/// When the last speed test ran (in `timeZone`), over which link and at which level.
+std::string lastTest(const LastSpeedTest& test, WallClockDate now, std::string_view timeZone);
 std::vector<std::string_view> keys();
 } // namespace MobileSettingsWording
 

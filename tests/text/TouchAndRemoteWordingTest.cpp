@@ -108,6 +108,15 @@ TEST(TouchAndRemoteWordingTest, ChoicesBetweenTextsFollowTheirTables) {
     }
     EXPECT_EQ(TouchPencilWording::needsPermissionDetail(ComputerPlatform::windows), std::nullopt);
     EXPECT_TRUE(TouchPencilWording::needsPermissionDetail(ComputerPlatform::mac).has_value());
+    EXPECT_EQ(ControlsWording::qualityDescription(QualityLevel::high, QualityAvailability::available(), std::nullopt,
+                                                  std::nullopt, ComputerPlatform::windows),
+              filledOf("quality.highDescription", englishOf("common.computerWindows")));
+    EXPECT_EQ(ControlsWording::qualityDescription(QualityLevel::low, QualityAvailability::available(), std::nullopt,
+                                                  std::nullopt, std::nullopt),
+              englishOf("quality.lowDescription"));
+    const auto slower = ControlsWording::qualityDescription(QualityLevel::medium, QualityAvailability::available(),
+                                                            QualityNote::linkMeasuredSlower, std::nullopt, std::nullopt);
+    EXPECT_NE(slower.find(englishOf("quality.medium")), std::string::npos) << slower;
     for (const auto kind : {MobileStatus::Kind::cableUnpluggedReconnecting, MobileStatus::Kind::computerStoppedSharing,
                             MobileStatus::Kind::computerNeedsUpdate, MobileStatus::Kind::thisDeviceNeedsUpdate,
                             MobileStatus::Kind::pictureFailed}) {

@@ -442,6 +442,11 @@ protected:
         greeted(shown);
         ASSERT_EQ(sessions.made().size(), 1U) << "the first computer joins without a question";
     }
+    void TearDown() override {
+        // A routing that waits for an answer holds the registry; quitting answers it, as here.
+        runToEnd(step, registry->answerAllJoins(false));
+        RegistrySteps::TearDown();
+    }
 
     std::vector<InstallationID> asking() {
         auto requests = registry->joinRequests();
