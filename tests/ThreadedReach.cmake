@@ -42,10 +42,10 @@ set(ORVANE_MODULE_FILES_computer
 set(ORVANE_MODULE_FILES_core
   analytics/AnalyticsBuckets.cpp analytics/AnalyticsEvent.cpp analytics/AnalyticsEventMapping.cpp
   analytics/AnalyticsPackageEvent.cpp analytics/AnalyticsUserProperties.cpp
-  analytics/BlockVideoAnalytics.cpp analytics/DeviceOutcomes.cpp
-  analytics/DisplaySessionSummary.cpp analytics/QualityAnalytics.cpp analytics/RemoteAccessAnalytics.cpp
-  analytics/RemotePathTrials.cpp analytics/SmoothnessSoundAnalytics.cpp analytics/TouchDeviceAnalytics.cpp
-  blockvideo/BC7OfferShaping.cpp
+  analytics/BlockVideoAnalytics.cpp analytics/ComputerSessionAnalytics.cpp
+  analytics/DeviceOutcomes.cpp analytics/DisplaySessionSummary.cpp analytics/QualityAnalytics.cpp
+  analytics/RemoteAccessAnalytics.cpp analytics/RemotePathTrials.cpp
+  analytics/SmoothnessSoundAnalytics.cpp analytics/TouchDeviceAnalytics.cpp blockvideo/BC7OfferShaping.cpp
   blockvideo/DisplayTileGuard.cpp blockvideo/TileBitmap.cpp blockvideo/TileLayerPolicy.cpp
   blockvideo/TileRasterBudget.cpp camera/CameraFormats.cpp camera/CameraProfile.cpp
   common/StoredForm.cpp concurrency/Actor.cpp concurrency/IoRuntime.cpp concurrency/MainQueue.cpp

@@ -483,4 +483,20 @@ AnalyticsEvent AnalyticsEvent::remote(const RemoteEvent& event) {
     return {Remote{event}};
 }
 
+AnalyticsEvent AnalyticsEvent::computerSessionStarted(const ComputerSessionStart& start) {
+    return {ComputerSessionStarted{start}};
+}
+
+AnalyticsEvent AnalyticsEvent::computerSessionActive(const ComputerSessionActivity& activity) {
+    return {ComputerSessionActive{activity}};
+}
+
+AnalyticsEvent AnalyticsEvent::computerSessionEnded(const ComputerSessionSummary& summary) {
+    return {ComputerSessionEnded{summary}};
+}
+
+AnalyticsEvent AnalyticsEvent::computerSessionFailedToStart(const ComputerSessionStartFailure& failure) {
+    return {ComputerSessionFailedToStart{failure}};
+}
+
 } // namespace ov

@@ -5,6 +5,7 @@
 #include "core/analytics/AnalyticsBuckets.h"
 #include "core/analytics/BlockVideoAnalytics.h"
 #include "core/analytics/CaptureAnalytics.h"
+#include "core/analytics/ComputerSessionAnalytics.h"
 #include "core/analytics/DeviceOutcomes.h"
 #include "core/analytics/DisplaySessionSummary.h"
 #include "core/analytics/QualityAnalytics.h"
@@ -637,6 +638,22 @@ struct AnalyticsEvent {
         RemoteEvent event;
         friend bool operator==(const Remote&, const Remote&) = default;
     };
+    struct ComputerSessionStarted {
+        ComputerSessionStart start;
+        friend bool operator==(const ComputerSessionStarted&, const ComputerSessionStarted&) = default;
+    };
+    struct ComputerSessionActive {
+        ComputerSessionActivity activity;
+        friend bool operator==(const ComputerSessionActive&, const ComputerSessionActive&) = default;
+    };
+    struct ComputerSessionEnded {
+        ComputerSessionSummary summary;
+        friend bool operator==(const ComputerSessionEnded&, const ComputerSessionEnded&) = default;
+    };
+    struct ComputerSessionFailedToStart {
+        ComputerSessionStartFailure failure;
+        friend bool operator==(const ComputerSessionFailedToStart&, const ComputerSessionFailedToStart&) = default;
+    };
 
     using Value = std::variant<
         ScreenAppeared, RoleChosen, OnboardingStepCompleted, OnboardingFinished, MovedToApplicationsFolder,
@@ -662,7 +679,8 @@ struct AnalyticsEvent {
         MobileQualityRequested, MobileInputSummarized, MobileReviewRequested, MobileKeyboardSwitched,
         MobileKeyboardUsed, MobilePictureInPicture, JoinRequestAnswered, ComputerTouchDisplayAdded,
         ComputerTouchPermission, FilesAccessAsked, FilesAccessAnswered, MobileFilesFolder, FilesTransferSummarized,
-        FilesLocationSwitched, FilesTransferCancelled, FilesTransferPrioritized, Remote>;
+        FilesLocationSwitched, FilesTransferCancelled, FilesTransferPrioritized, Remote,
+        ComputerSessionStarted, ComputerSessionActive, ComputerSessionEnded, ComputerSessionFailedToStart>;
     Value value;
 
     AnalyticsEvent(Value value);
@@ -790,6 +808,10 @@ struct AnalyticsEvent {
     static AnalyticsEvent filesLocationSwitched(bool isOn);
     static AnalyticsEvent filesTransferCancelled(FileTransferDirection direction, bool isFolder);
     static AnalyticsEvent remote(const RemoteEvent& event);
+    static AnalyticsEvent computerSessionStarted(const ComputerSessionStart& start);
+    static AnalyticsEvent computerSessionActive(const ComputerSessionActivity& activity);
+    static AnalyticsEvent computerSessionEnded(const ComputerSessionSummary& summary);
+    static AnalyticsEvent computerSessionFailedToStart(const ComputerSessionStartFailure& failure);
     static AnalyticsEvent filesTransferPrioritized(FileTransferDirection direction, bool isFolder, bool isOn);
 
     friend bool operator==(const AnalyticsEvent& a, const AnalyticsEvent& b);

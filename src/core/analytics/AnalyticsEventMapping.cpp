@@ -586,6 +586,25 @@ AnalyticsPackageEvent mapped(const AnalyticsEvent::Remote& e) {
     return packageEventOf(e.event);
 }
 
+AnalyticsPackageEvent mapped(const AnalyticsEvent::ComputerSessionStarted& e) {
+    return {"computer_session_started", parametersOf(e.start)};
+}
+
+AnalyticsPackageEvent mapped(const AnalyticsEvent::ComputerSessionActive& e) {
+    return packageEvent("computer_session_active", {{"link", e.activity.link},
+                                                    {"quality", e.activity.quality},
+                                                    {"length", e.activity.length},
+                                                    {"encrypted", e.activity.encrypted}});
+}
+
+AnalyticsPackageEvent mapped(const AnalyticsEvent::ComputerSessionEnded& e) {
+    return {"computer_session_ended", parametersOf(e.summary)};
+}
+
+AnalyticsPackageEvent mapped(const AnalyticsEvent::ComputerSessionFailedToStart& e) {
+    return {"computer_session_start_failed", parametersOf(e.failure)};
+}
+
 AnalyticsPackageEvent mapped(const AnalyticsEvent::FilesTransferPrioritized& e) {
     return packageEvent("files_transfer_prioritized", {{"direction", e.direction}, {"is_folder", e.isFolder}, {"on", e.isOn}});
 }

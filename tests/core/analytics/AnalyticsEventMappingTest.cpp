@@ -376,6 +376,25 @@ std::vector<MappingRow> mappingTable() {
          "files_transfer_prioritized",
          {{"direction", "download"}, {"is_folder", "false"}, {"on", "true"}}},
         {AnalyticsEvent::remote({RemoteEvent::AccessChanged{true}}), "remote_access_changed", {{"on", "true"}}},
+        {AnalyticsEvent::computerSessionStarted(
+             ComputerSessionStart::make(LinkKind::usbNetwork, QualityLevel::low, TimeSpan::seconds(6), 1, false, std::nullopt)),
+         "computer_session_started",
+         {{"link", "usbNetwork"}, {"quality", "low"}, {"time_to_picture", "fiveToTenSeconds"},
+          {"connected_displays", "one"}, {"encrypted", "false"}}},
+        {AnalyticsEvent::computerSessionActive(
+             ComputerSessionActivity::make(LinkKind::wifi, QualityLevel::high, TimeSpan::seconds(600), true)),
+         "computer_session_active",
+         {{"link", "wifi"}, {"quality", "high"}, {"length", "fiveToThirtyMinutes"}, {"encrypted", "true"}}},
+        {AnalyticsEvent::computerSessionEnded(ComputerSessionSummary::make(
+             LinkKind::wifi, QualityLevel::high, TimeSpan::seconds(30), SessionEndCause::disconnectedByUser, 0,
+             SoundSessionDigest{}, std::nullopt, false, std::nullopt)),
+         "computer_session_ended",
+         {{"link", "wifi"}, {"quality", "high"}, {"length", "underOneMinute"}, {"end_cause", "disconnectedByUser"},
+          {"frames_replaced", "none"}, {"encrypted", "false"}}},
+        {AnalyticsEvent::computerSessionFailedToStart(
+             ComputerSessionStartFailure::make(SessionFailure::displayUnreachable, LinkKind::ethernet, std::nullopt)),
+         "computer_session_start_failed",
+         {{"failure", "displayUnreachable"}, {"link", "ethernet"}}},
     };
 }
 
