@@ -26,8 +26,9 @@ set(ORVANE_MODULE_FILES_application
   handshake/HandshakeLimits.cpp handshake/InputMapping.cpp handshake/SessionSummaryFacts.cpp
   handshake/StatedGlass.cpp handshake/StatisticsFigures.cpp handshake/WireMapping.cpp
   registry/AdmissionHandshake.cpp registry/ConnectionIdentityVault.cpp
-  registry/DisplaySessionRegistry.cpp registry/RoutingInbox.cpp
-  registry/WakeCallGate.cpp services/RoleSettings.cpp services/StatisticsReporter.cpp settings/SettingsController.cpp session/DisplaySession.cpp
+  registry/DisplaySessionRegistry.cpp registry/JoinQuestions.cpp registry/RoutingInbox.cpp
+  registry/WakeCallGate.cpp services/RoleSettings.cpp services/StatisticsReporter.cpp settings/SettingsController.cpp
+  session/DisplaySession.cpp
   session/DisplaySessionConnections.cpp session/DisplaySessionDevices.cpp
   session/DisplaySessionMailbox.cpp session/DisplaySessionMessages.cpp
   session/DisplaySessionPictures.cpp session/DisplaySessionSettle.cpp
@@ -43,9 +44,10 @@ set(ORVANE_MODULE_FILES_core
   account/AccountValues.cpp account/AdministratorBatchTranscript.cpp
   analytics/AnalyticsBuckets.cpp analytics/AnalyticsEvent.cpp analytics/AnalyticsEventMapping.cpp
   analytics/AnalyticsPackageEvent.cpp analytics/AnalyticsUserProperties.cpp
-  analytics/BlockVideoAnalytics.cpp analytics/DeviceOutcomes.cpp
-  analytics/DisplaySessionSummary.cpp analytics/QualityAnalytics.cpp
-  analytics/SmoothnessSoundAnalytics.cpp blockvideo/BC7OfferShaping.cpp
+  analytics/BlockVideoAnalytics.cpp analytics/ComputerSessionAnalytics.cpp
+  analytics/DeviceOutcomes.cpp analytics/DisplaySessionSummary.cpp analytics/QualityAnalytics.cpp
+  analytics/RemoteAccessAnalytics.cpp analytics/RemotePathTrials.cpp
+  analytics/SmoothnessSoundAnalytics.cpp analytics/TouchDeviceAnalytics.cpp blockvideo/BC7OfferShaping.cpp
   blockvideo/DisplayTileGuard.cpp blockvideo/TileBitmap.cpp blockvideo/TileLayerPolicy.cpp
   blockvideo/TileRasterBudget.cpp camera/CameraFormats.cpp camera/CameraProfile.cpp
   common/StoredForm.cpp concurrency/Actor.cpp concurrency/IoRuntime.cpp concurrency/MainQueue.cpp

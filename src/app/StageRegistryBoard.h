@@ -27,6 +27,9 @@ public:
         }
         return computers;
     }
+    void setWaitingStatuses(std::vector<MobileStatus> statuses) override {
+        board_.update([&statuses](StageBoardState& state) { state.waitingStatuses = std::move(statuses); });
+    }
     void setCameraPrompt(PermissionPromptState prompt) override {
         board_.update([prompt](StageBoardState& state) { state.cameraPrompt = prompt; });
     }

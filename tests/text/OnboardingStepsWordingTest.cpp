@@ -4,6 +4,8 @@
 #include "text/OnboardingStepWording.h"
 #include "text/TextCatalog.h"
 
+#include "text/support/KeyTableCheck.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -16,26 +18,11 @@ namespace {
 std::string stepsText(std::string_view key) { return TextCatalog::own().string(key); }
 
 TEST(OnboardingStepsWordingTest, KeyTablesHaveTheirCountsAndEveryKeyHasEnglish) {
-    struct Table {
-        const char* name;
-        std::vector<std::string_view> keys;
-        std::size_t count;
-        std::string_view first, last;
-    };
-    const std::vector<Table> tables{
+    testing::expectKeyTables({
         {"cable", CableWording::keys(), 17, "cable.plugIn", "cable.usedByMessage"},
         {"connect", ConnectWording::keys(), 17, "connect.looking", "connect.displayIPv6Off"},
         {"displayAccount", DisplayAccountWording::keys(), 46, "displayAccount.title", "displayAccount.authorizationPrompt"},
-    };
-    for (const auto& table : tables) {
-        ASSERT_EQ(table.keys.size(), table.count) << table.name;
-        EXPECT_EQ(table.keys.front(), table.first) << table.name;
-        EXPECT_EQ(table.keys.back(), table.last) << table.name;
-        EXPECT_EQ(std::set<std::string_view>(table.keys.begin(), table.keys.end()).size(), table.count) << table.name;
-        for (const auto key : table.keys) {
-            EXPECT_NE(stepsText(key), key) << "no English text for " << key;
-        }
-    }
+    });
     for (const auto* key :
          {"onboarding.controlAndFiles.title", "onboarding.controlAndFiles.message", "onboarding.controlAndFiles.control",
           "onboarding.controlAndFiles.controlCaption", "onboarding.controlAndFiles.note", "onboarding.sound.title",

@@ -7,6 +7,8 @@
 #include "text/TextCatalog.h"
 #include "text/ValueFormat.h"
 
+#include "text/support/KeyTableCheck.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -19,29 +21,14 @@ namespace {
 std::string settingsText(std::string_view key) { return TextCatalog::own().string(key); }
 
 TEST(SettingsWordingTest, KeyTablesHaveTheirCountsAndEveryKeyHasEnglish) {
-    struct Table {
-        const char* name;
-        std::vector<std::string_view> keys;
-        std::size_t count;
-        std::string_view first, last;
-    };
-    const std::vector<Table> tables{
+    testing::expectKeyTables({
         {"settings", SettingsWording::keys(), 72, "settings.general", "settings.openAtLoginDisplayAccount"},
         {"advanced", AdvancedWording::keys(), 92, "advanced.header", "advanced.stageLayoutTakesEffect"},
         {"about", AboutWording::keys(), 20, "about.version", "about.appleAudioDriverSampleNotice"},
         {"permissions", PermissionsWording::keys(), 28, "permissions.accessibility",
          "permissions.displayAccessibilityCaption"},
         {"displayFiles", DisplayFilesWording::keys(), 10, "displayFiles.group", "displayFiles.answerDontShare"},
-    };
-    for (const auto& table : tables) {
-        ASSERT_EQ(table.keys.size(), table.count) << table.name;
-        EXPECT_EQ(table.keys.front(), table.first) << table.name;
-        EXPECT_EQ(table.keys.back(), table.last) << table.name;
-        EXPECT_EQ(std::set<std::string_view>(table.keys.begin(), table.keys.end()).size(), table.count) << table.name;
-        for (const auto key : table.keys) {
-            EXPECT_NE(settingsText(key), key) << "no English text for " << key;
-        }
-    }
+    });
     for (const auto* key : {"scale.sample", "scale.largerText", "scale.default", "scale.moreSpace", "scale.sameAsDefault",
                             "scale.looksLike", "windows.group", "windows.returnsWindows", "windows.needsAccessibility",
                             "windows.showPermissions"}) {

@@ -157,7 +157,11 @@ private:
                 announced_->store(true, std::memory_order_relaxed);
             }
             lastHeard_->withLock([&](MonotonicInstant& heard) { heard = std::max(heard, message.arrival); });
-            inbox_->submit({RoutedSessionInput::Message{id_, std::move(message.decoded.message), message.arrival}});
+            if (!inbox_->submit({RoutedSessionInput::Message{id_, std::move(message.decoded.message), message.arrival}})) {
+                log_->warning(registryLog, "connection " + id_.description() +
+                                               " closed: it sent too much before it was routed");
+                connection_->close(ConnectionCloseReason::protocolViolation);
+            }
             return;
         }
         // Nothing reaches a session before the computer has said who it is.
@@ -278,6 +282,7 @@ asio::awaitable<void> DisplaySessionRegistry::prepareToQuit(wire::WireGoodbyeRea
         if (self->environment_.computerWake) {
             self->environment_.computerWake->stop();
         }
+        self->joins_.answerAll(false);
         co_await self->availabilityChanged();
 
         // Every session says goodbye at once; the slowest gets the farewell limit and no more.
@@ -1220,6 +1225,7 @@ asio::awaitable<void> DisplaySessionRegistry::leaveConsole(std::string because) 
     if (environment_.computerWake) {
         environment_.computerWake->stop();
     }
+    joins_.answerAll(false);
     environment_.log->info(registryLog, because + ": telling every Computer and closing until it returns");
     co_await endEverySession(std::nullopt);
     listenerRetry_.cancel();
@@ -1325,6 +1331,7 @@ asio::awaitable<LinkKind> DisplaySessionRegistry::linkKindOf(const DisplayPeerCo
 
 void DisplaySessionRegistry::readerEnded(const ConnectionID& connection) {
     unrouted_.erase(connection);
+    withdrawJoin(connection);
     if (const auto routed = routedTo_.find(connection); routed != routedTo_.end()) {
         if (const auto book = books_.find(routed->second); book != books_.end()) {
             book->second.live.erase(connection);
@@ -1361,9 +1368,65 @@ bool DisplaySessionRegistry::mayRoute(const ConnectionID& connection) const {
     return unrouted_.contains(connection) && !isStopped_ && !isSilent_ && !isOffConsole_ && !isHeldForUpdate_;
 }
 
-bool DisplaySessionRegistry::admits(const RememberedPeer&) const {
-    // Only displays of other device kinds ask the user about unknown computers.
-    return true;
+bool DisplaySessionRegistry::isOutOfSight() const {
+    return steppedAway_ && !steppedAway_->kept;
+}
+
+asio::awaitable<bool> DisplaySessionRegistry::admits(const RememberedPeer& peer, const ConnectionID& connection) {
+    const auto& installation = peer.installationID;
+    // This display shows every computer side by side; only displays of other device kinds, which
+    // show one at a time, ask before a further computer joins.
+    if (environment_.device == DeviceKind::mac || sessions_.empty() || isOutOfSight()) {
+        joins_.forget(installation);
+        co_return true;
+    }
+    if (joins_.isDeclined(installation)) {
+        co_return false;
+    }
+    if (joins_.takeAcceptance(installation)) {
+        co_return true;
+    }
+    AsyncQueue<bool> answer;
+    joins_.hold(peer, connection, answer.feeder());
+    const auto answered = co_await answer.next();
+    co_return answered.value_or(false);
+}
+
+void DisplaySessionRegistry::withdrawJoin(const ConnectionID& connection) {
+    std::weak_ptr<DisplaySessionRegistry> weak = weak_from_this();
+    joins_.withdraw(connection, [this, weak](const InstallationID& installation) {
+        const auto until = environment_.clock->now() + ReconnectPolicy::grace;
+        // On the strand: a computer coming back cancels the grace before it can end.
+        return spawnTask(strand(), [weak, clock = environment_.clock, until, installation]() -> asio::awaitable<void> {
+            co_await clock->sleep(until);
+            if (auto registry = weak.lock()) {
+                registry->joins_.dropUnheld(installation);
+            }
+        });
+    });
+}
+
+void DisplaySessionRegistry::sessionsChanged() {
+    if (!mobileWaiting_) {
+        return;
+    }
+    mobileWaiting_->reduce({MobileWaitingState::Input::Kind::sessionsChanged, !sessions_.empty()},
+                           environment_.clock->now());
+    environment_.board->setWaitingStatuses(mobileWaiting_->statuses());
+}
+
+AsyncQueue<std::vector<RememberedPeer>> DisplaySessionRegistry::joinRequests() {
+    return joins_.requests();
+}
+
+asio::awaitable<void> DisplaySessionRegistry::answerJoin(InstallationID computer, bool showing) {
+    auto self = shared_from_this();
+    return onStrand([self, computer, showing] { self->joins_.answer(computer, showing); });
+}
+
+asio::awaitable<void> DisplaySessionRegistry::answerAllJoins(bool showing) {
+    auto self = shared_from_this();
+    return onStrand([self, showing] { self->joins_.answerAll(showing); });
 }
 
 asio::awaitable<std::shared_ptr<RoutedSession>>
@@ -1386,7 +1449,8 @@ DisplaySessionRegistry::route(RoutedConnection connection, RememberedPeer peer,
             co_return session;
         }
     }
-    if (mayRoute(id) && admits(peer) && mayRoute(id)) {
+    const bool admitted = mayRoute(id) && co_await admits(peer, id);
+    if (admitted && mayRoute(id)) {
         if (!makeRoomFor(id, peerConnection->peerAddress())) {
             unrouted_.erase(id);
             peerConnection->close(ConnectionCloseReason::sessionEnded);
@@ -1409,6 +1473,7 @@ DisplaySessionRegistry::route(RoutedConnection connection, RememberedPeer peer,
         SessionBook book;
         book.greetedAt = connection.arrival;
         books_[peer.installationID] = std::move(book);
+        sessionsChanged();
         co_await session->start();
         if (linkJitter_) {
             session->post({RoutedSessionInput::LinkJitterChanged{linkJitter_}});
@@ -1640,6 +1705,11 @@ void DisplaySessionRegistry::sessionWentDormant(InstallationID computer, const s
         steppedAway_->told.erase(computer);
     }
     environment_.board->remove(computer);
+    sessionsChanged();
+    if (sessions_.empty()) {
+        joins_.forgetDeclined();
+        joins_.answerAll(true);
+    }
     returnHeapSoon();
 }
 

@@ -2,6 +2,7 @@
 
 #include "application/registry/AdmissionHandshake.h"
 #include "application/registry/ConnectionIdentityVault.h"
+#include "application/registry/JoinQuestions.h"
 #include "application/registry/RegistryBoard.h"
 #include "application/registry/RoutedSession.h"
 #include "application/registry/RoutingInbox.h"
@@ -22,6 +23,7 @@
 #include "core/logging/LogSink.h"
 #include "core/peer/PeerDescription.h"
 #include "core/peer/SystemVersion.h"
+#include "core/session/MobileWaitingState.h"
 #include "core/session/ReconnectPolicy.h"
 #include "core/session/WaitingScreenNotice.h"
 #include "core/wake/PeerIPAddress.h"
@@ -242,6 +244,15 @@ public:
     asio::awaitable<ListenerSecurity> listenerSecurity();
     asio::awaitable<std::optional<LocalDisplay>> localDisplay();
 
+    /// On a display of another device kind than this one's, a computer arriving while others have
+    /// sessions waits for the user's answer: these are the computers waiting, in the order they
+    /// asked, now and then each change. A display of this device kind admits every computer at once.
+    AsyncQueue<std::vector<RememberedPeer>> joinRequests();
+    /// The user's answer for one computer (true: it joins); nothing when it is not waiting.
+    asio::awaitable<void> answerJoin(InstallationID computer, bool showing);
+    /// Every waiting computer gets the same answer.
+    asio::awaitable<void> answerAllJoins(bool showing);
+
     /// The power activities the sessions hold the panel through (the environment's, or the
     /// registry's own).
     const std::shared_ptr<DisplayPowerActivities>& activities() const noexcept { return activities_; }
@@ -303,7 +314,13 @@ private:
     void sweepAsleepSoon();
     void returnHeapSoon();
     bool mayRoute(const ConnectionID& connection) const;
-    bool admits(const RememberedPeer& peer) const;
+    asio::awaitable<bool> admits(const RememberedPeer& peer, const ConnectionID& connection);
+    /// Stepped away with no computer kept.
+    bool isOutOfSight() const;
+    /// A connection ended: a join question it waited on waits out the reconnect grace.
+    void withdrawJoin(const ConnectionID& connection);
+    /// Keeps the waiting screen in step with whether any session exists.
+    void sessionsChanged();
     void sessionWentDormant(InstallationID computer, const std::shared_ptr<RoutedSession>& session);
     void readerEnded(const ConnectionID& connection);
     void tellEverySession(const RoutedSessionInput& input);
@@ -356,6 +373,9 @@ private:
     std::optional<TimeSpan> linkJitter_;
     bool isIPv6Off_ = false;
     std::optional<SteppedAway> steppedAway_;
+    JoinQuestions joins_;
+    /// What a touch display's waiting screen shows; none on a display without one.
+    std::optional<MobileWaitingState> mobileWaiting_;
     std::size_t unroutedRefusals_ = 0;
 
     /// What the registry keeps beside each session to judge newcomers: how and from where its

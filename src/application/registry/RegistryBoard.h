@@ -9,6 +9,7 @@
 #include "core/input/StageRect.h"
 #include "core/link/LinkKind.h"
 #include "core/peer/RememberedPeer.h"
+#include "core/session/MobileStatus.h"
 #include "core/session/StagePhase.h"
 #include "core/session/WaitingScreenNotice.h"
 #include "core/settings/ListeningPort.h"
@@ -51,6 +52,8 @@ public:
     virtual bool hasComputers() const = 0;
     /// The computers on the stage now, in board order, read as one consistent copy.
     virtual std::vector<RegistryBoardComputer> computers() const { return {}; }
+    /// What the waiting screen of a touch display shows.
+    virtual void setWaitingStatuses(std::vector<MobileStatus>) {}
     /// The camera's permission prompt as the stage shows it.
     virtual void setCameraPrompt(PermissionPromptState) {}
     /// How many first pictures the stage has shown: the count now, then each change. A board that

@@ -1,14 +1,20 @@
 #include "application/registry/RoutingInbox.h"
 
+#include <variant>
+
 namespace ov {
 
-void RoutingInbox::submit(RoutedSessionInput input) {
+bool RoutingInbox::submit(RoutedSessionInput input) {
     const std::lock_guard lock(mutex_);
     if (!routed_) {
+        if (buffered_.size() >= maximumBuffered && !std::holds_alternative<RoutedSessionInput::Closed>(input.value)) {
+            return false;
+        }
         buffered_.push_back(std::move(input));
     } else if (session_) {
         session_->post(std::move(input));
     }
+    return true;
 }
 
 void RoutingInbox::deliver(std::shared_ptr<RoutedSession> session) {

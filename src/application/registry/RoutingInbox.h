@@ -2,6 +2,7 @@
 
 #include "application/registry/RoutedSession.h"
 
+#include <cstddef>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -15,7 +16,13 @@ namespace ov {
 /// session, every input is dropped. Callable from any task.
 class RoutingInbox {
 public:
-    void submit(RoutedSessionInput input);
+    /// Inputs held at most while routing is decided. A computer waiting for the user to let it join
+    /// may wait long; one that keeps sending meanwhile is not buffered without end.
+    static constexpr std::size_t maximumBuffered = 1024;
+
+    /// False when the input could not be held because the buffer is full; the end of the
+    /// connection is always held.
+    bool submit(RoutedSessionInput input);
     /// Replays what was buffered into `session` (dropping it when there is none) and forwards
     /// everything later there. Only the first call counts.
     void deliver(std::shared_ptr<RoutedSession> session);

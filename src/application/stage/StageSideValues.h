@@ -6,6 +6,7 @@
 #include "core/session/WaitingScreenNotice.h"
 #include "core/settings/ListeningPort.h"
 #include "core/statistics/LatencySummary.h"
+#include "core/statistics/RemotePictureFigures.h"
 #include "core/time/ProgressFraction.h"
 
 #include <cstdint>
@@ -32,16 +33,6 @@ struct RunningSessionsOverview {
     std::vector<ListeningPort> listeningPorts;
 
     friend bool operator==(const RunningSessionsOverview&, const RunningSessionsOverview&) = default;
-};
-
-/// The current figures of a remote picture.
-struct RemotePictureFigures {
-    std::optional<QualityLevel> level;
-    std::int64_t framesPerSecond = 0;
-    std::optional<LatencySummary> latency;
-    std::int64_t framesReplaced = 0;
-
-    friend bool operator==(const RemotePictureFigures&, const RemotePictureFigures&) = default;
 };
 
 } // namespace ov

@@ -383,4 +383,120 @@ AnalyticsEvent AnalyticsEvent::bc7Failed(BC7FailureCause cause) {
     return {Bc7Failed{cause}};
 }
 
+AnalyticsEvent AnalyticsEvent::mobileFirstRunStep(MobileFirstRunStep step, MobileFirstRunAction action) {
+    return {MobileFirstRunStepTaken{step, action}};
+}
+
+AnalyticsEvent AnalyticsEvent::mobileLocalNetwork(GrantOutcome outcome) {
+    return {MobileLocalNetwork{outcome}};
+}
+
+AnalyticsEvent AnalyticsEvent::mobileSessionConnected(const MobileSessionStart& start) {
+    return {MobileSessionConnected{start}};
+}
+
+AnalyticsEvent AnalyticsEvent::mobileSessionEnded(const MobileSessionEnd& end) {
+    return {MobileSessionEnded{end}};
+}
+
+AnalyticsEvent AnalyticsEvent::mobileFeatureSwitch(ConsentFeature feature, bool isOn) {
+    return {MobileFeatureSwitch{feature, isOn}};
+}
+
+AnalyticsEvent AnalyticsEvent::mobilePermission(PermissionPrompt feature, GrantOutcome outcome) {
+    return {MobilePermission{feature, outcome}};
+}
+
+AnalyticsEvent AnalyticsEvent::mobileTouchSetting(const MobileTouchSetting& setting) {
+    return {MobileTouchSettingChanged{setting}};
+}
+
+AnalyticsEvent AnalyticsEvent::mobileControlsOpened(ControlsOpening via) {
+    return {MobileControlsOpened{via}};
+}
+
+AnalyticsEvent AnalyticsEvent::mobileQualityRequested(QualityLevel level, bool isRecommended) {
+    return {MobileQualityRequested{level, isRecommended}};
+}
+
+AnalyticsEvent AnalyticsEvent::mobileInputSummary(const MobileInputSummary& summary) {
+    return {MobileInputSummarized{summary}};
+}
+
+AnalyticsEvent AnalyticsEvent::mobileReviewRequested() {
+    return {MobileReviewRequested{}};
+}
+
+AnalyticsEvent AnalyticsEvent::mobileKeyboardSwitched(bool isOn) {
+    return {MobileKeyboardSwitched{isOn}};
+}
+
+AnalyticsEvent AnalyticsEvent::mobileKeyboardUsed(KeyboardSource source) {
+    return {MobileKeyboardUsed{source}};
+}
+
+AnalyticsEvent AnalyticsEvent::mobilePictureInPicture(std::int64_t computers) {
+    return {MobilePictureInPicture{peerCountBucket(computers)}};
+}
+
+AnalyticsEvent AnalyticsEvent::joinRequestAnswered(std::optional<StageLayout> layout, bool choiceShown) {
+    return {JoinRequestAnswered{layout, choiceShown}};
+}
+
+AnalyticsEvent AnalyticsEvent::computerTouchDisplayAdded(DeviceKind device, LinkKind link) {
+    return {ComputerTouchDisplayAdded{device, link}};
+}
+
+AnalyticsEvent AnalyticsEvent::computerTouchPermission(TouchPermissionOutcome outcome) {
+    return {ComputerTouchPermission{outcome}};
+}
+
+AnalyticsEvent AnalyticsEvent::filesAccessAsked(FilesAskTrigger trigger) {
+    return {FilesAccessAsked{trigger}};
+}
+
+AnalyticsEvent AnalyticsEvent::filesAccessAnswered(FilesAccessAnswer outcome, bool turnedSharingOn) {
+    return {FilesAccessAnswered{outcome, turnedSharingOn}};
+}
+
+AnalyticsEvent AnalyticsEvent::mobileFilesFolder(MobileFilesFolderAction action) {
+    return {MobileFilesFolder{action}};
+}
+
+AnalyticsEvent AnalyticsEvent::filesTransferSummary(const FilesTransferSummary& summary) {
+    return {FilesTransferSummarized{summary}};
+}
+
+AnalyticsEvent AnalyticsEvent::filesLocationSwitched(bool isOn) {
+    return {FilesLocationSwitched{isOn}};
+}
+
+AnalyticsEvent AnalyticsEvent::filesTransferCancelled(FileTransferDirection direction, bool isFolder) {
+    return {FilesTransferCancelled{direction, isFolder}};
+}
+
+AnalyticsEvent AnalyticsEvent::filesTransferPrioritized(FileTransferDirection direction, bool isFolder, bool isOn) {
+    return {FilesTransferPrioritized{direction, isFolder, isOn}};
+}
+
+AnalyticsEvent AnalyticsEvent::remote(const RemoteEvent& event) {
+    return {Remote{event}};
+}
+
+AnalyticsEvent AnalyticsEvent::computerSessionStarted(const ComputerSessionStart& start) {
+    return {ComputerSessionStarted{start}};
+}
+
+AnalyticsEvent AnalyticsEvent::computerSessionActive(const ComputerSessionActivity& activity) {
+    return {ComputerSessionActive{activity}};
+}
+
+AnalyticsEvent AnalyticsEvent::computerSessionEnded(const ComputerSessionSummary& summary) {
+    return {ComputerSessionEnded{summary}};
+}
+
+AnalyticsEvent AnalyticsEvent::computerSessionFailedToStart(const ComputerSessionStartFailure& failure) {
+    return {ComputerSessionFailedToStart{failure}};
+}
+
 } // namespace ov

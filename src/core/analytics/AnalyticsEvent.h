@@ -5,11 +5,14 @@
 #include "core/analytics/AnalyticsBuckets.h"
 #include "core/analytics/BlockVideoAnalytics.h"
 #include "core/analytics/CaptureAnalytics.h"
+#include "core/analytics/ComputerSessionAnalytics.h"
 #include "core/analytics/DeviceOutcomes.h"
 #include "core/analytics/DisplaySessionSummary.h"
 #include "core/analytics/QualityAnalytics.h"
+#include "core/analytics/RemoteAccessAnalytics.h"
 #include "core/analytics/SettingChange.h"
 #include "core/analytics/SmoothnessSoundAnalytics.h"
+#include "core/analytics/TouchDeviceAnalytics.h"
 #include "core/desktop/CanvasSizing.h"
 #include "core/input/KeyboardMouseRouter.h"
 #include "core/link/LinkChoicePolicy.h"
@@ -56,6 +59,7 @@ struct AnalyticsScreen {
         joinRequest,
         touchFilesSettings,
         displayAppClose,
+        remote,
     };
     Kind kind = Kind::stage;
     OnboardingStep step{};            ///< onboarding only
@@ -63,6 +67,7 @@ struct AnalyticsScreen {
     SettingsTab tab{};                ///< settings only
     ScreenshotsScreen screenshots{};  ///< screenshots only
     TransfersWindowTrigger trigger{}; ///< transfers only
+    RemoteAnalyticsScreen remoteScreen{}; ///< remote only
 
     static constexpr AnalyticsScreen of(Kind kind) noexcept { return AnalyticsScreen{kind}; }
     static constexpr AnalyticsScreen stage() noexcept { return of(Kind::stage); }
@@ -80,6 +85,11 @@ struct AnalyticsScreen {
     static constexpr AnalyticsScreen screenshotsScreen(ScreenshotsScreen which) noexcept {
         AnalyticsScreen screen{Kind::screenshots};
         screen.screenshots = which;
+        return screen;
+    }
+    static constexpr AnalyticsScreen remote(RemoteAnalyticsScreen which) noexcept {
+        AnalyticsScreen screen{Kind::remote};
+        screen.remoteScreen = which;
         return screen;
     }
     static constexpr AnalyticsScreen transfers(TransfersWindowTrigger trigger) noexcept {
@@ -519,6 +529,131 @@ struct AnalyticsEvent {
         BC7FailureCause cause{};
         friend bool operator==(const Bc7Failed&, const Bc7Failed&) = default;
     };
+    struct MobileFirstRunStepTaken {
+        MobileFirstRunStep step{};
+        MobileFirstRunAction action{};
+        friend bool operator==(const MobileFirstRunStepTaken&, const MobileFirstRunStepTaken&) = default;
+    };
+    struct MobileLocalNetwork {
+        GrantOutcome outcome{};
+        friend bool operator==(const MobileLocalNetwork&, const MobileLocalNetwork&) = default;
+    };
+    struct MobileSessionConnected {
+        MobileSessionStart start;
+        friend bool operator==(const MobileSessionConnected&, const MobileSessionConnected&) = default;
+    };
+    struct MobileSessionEnded {
+        MobileSessionEnd end;
+        friend bool operator==(const MobileSessionEnded&, const MobileSessionEnded&) = default;
+    };
+    struct MobileFeatureSwitch {
+        ConsentFeature feature{};
+        bool isOn = false;
+        friend bool operator==(const MobileFeatureSwitch&, const MobileFeatureSwitch&) = default;
+    };
+    struct MobilePermission {
+        PermissionPrompt feature{};
+        GrantOutcome outcome{};
+        friend bool operator==(const MobilePermission&, const MobilePermission&) = default;
+    };
+    struct MobileTouchSettingChanged {
+        MobileTouchSetting setting;
+        friend bool operator==(const MobileTouchSettingChanged&, const MobileTouchSettingChanged&) = default;
+    };
+    struct MobileControlsOpened {
+        ControlsOpening via{};
+        friend bool operator==(const MobileControlsOpened&, const MobileControlsOpened&) = default;
+    };
+    struct MobileQualityRequested {
+        QualityLevel level{};
+        bool isRecommended = false;
+        friend bool operator==(const MobileQualityRequested&, const MobileQualityRequested&) = default;
+    };
+    struct MobileInputSummarized {
+        MobileInputSummary summary;
+        friend bool operator==(const MobileInputSummarized&, const MobileInputSummarized&) = default;
+    };
+    struct MobileReviewRequested {
+        friend bool operator==(const MobileReviewRequested&, const MobileReviewRequested&) = default;
+    };
+    struct MobileKeyboardSwitched {
+        bool isOn = false;
+        friend bool operator==(const MobileKeyboardSwitched&, const MobileKeyboardSwitched&) = default;
+    };
+    struct MobileKeyboardUsed {
+        KeyboardSource source{};
+        friend bool operator==(const MobileKeyboardUsed&, const MobileKeyboardUsed&) = default;
+    };
+    struct MobilePictureInPicture {
+        PeerCountBucket computers{};
+        friend bool operator==(const MobilePictureInPicture&, const MobilePictureInPicture&) = default;
+    };
+    struct JoinRequestAnswered {
+        std::optional<StageLayout> layout;
+        bool choiceShown = false;
+        friend bool operator==(const JoinRequestAnswered&, const JoinRequestAnswered&) = default;
+    };
+    struct ComputerTouchDisplayAdded {
+        DeviceKind device{};
+        LinkKind link{};
+        friend bool operator==(const ComputerTouchDisplayAdded&, const ComputerTouchDisplayAdded&) = default;
+    };
+    struct ComputerTouchPermission {
+        TouchPermissionOutcome outcome{};
+        friend bool operator==(const ComputerTouchPermission&, const ComputerTouchPermission&) = default;
+    };
+    struct FilesAccessAsked {
+        FilesAskTrigger trigger{};
+        friend bool operator==(const FilesAccessAsked&, const FilesAccessAsked&) = default;
+    };
+    struct FilesAccessAnswered {
+        FilesAccessAnswer outcome{};
+        bool turnedSharingOn = false;
+        friend bool operator==(const FilesAccessAnswered&, const FilesAccessAnswered&) = default;
+    };
+    struct MobileFilesFolder {
+        MobileFilesFolderAction action{};
+        friend bool operator==(const MobileFilesFolder&, const MobileFilesFolder&) = default;
+    };
+    struct FilesTransferSummarized {
+        FilesTransferSummary summary;
+        friend bool operator==(const FilesTransferSummarized&, const FilesTransferSummarized&) = default;
+    };
+    struct FilesLocationSwitched {
+        bool isOn = false;
+        friend bool operator==(const FilesLocationSwitched&, const FilesLocationSwitched&) = default;
+    };
+    struct FilesTransferCancelled {
+        FileTransferDirection direction{};
+        bool isFolder = false;
+        friend bool operator==(const FilesTransferCancelled&, const FilesTransferCancelled&) = default;
+    };
+    struct FilesTransferPrioritized {
+        FileTransferDirection direction{};
+        bool isFolder = false;
+        bool isOn = false;
+        friend bool operator==(const FilesTransferPrioritized&, const FilesTransferPrioritized&) = default;
+    };
+    struct Remote {
+        RemoteEvent event;
+        friend bool operator==(const Remote&, const Remote&) = default;
+    };
+    struct ComputerSessionStarted {
+        ComputerSessionStart start;
+        friend bool operator==(const ComputerSessionStarted&, const ComputerSessionStarted&) = default;
+    };
+    struct ComputerSessionActive {
+        ComputerSessionActivity activity;
+        friend bool operator==(const ComputerSessionActive&, const ComputerSessionActive&) = default;
+    };
+    struct ComputerSessionEnded {
+        ComputerSessionSummary summary;
+        friend bool operator==(const ComputerSessionEnded&, const ComputerSessionEnded&) = default;
+    };
+    struct ComputerSessionFailedToStart {
+        ComputerSessionStartFailure failure;
+        friend bool operator==(const ComputerSessionFailedToStart&, const ComputerSessionFailedToStart&) = default;
+    };
 
     using Value = std::variant<
         ScreenAppeared, RoleChosen, OnboardingStepCompleted, OnboardingFinished, MovedToApplicationsFolder,
@@ -539,7 +674,13 @@ struct AnalyticsEvent {
         DisplayForgotten, DiagnosticsExported, UpdateInstallRequested, UpdateInstalledUnattended, DisplayStartChosen,
         DisplayAccountSafeStart, DisplayAccountBlocked, DisplayAccountSetUp, DisplayAccountStopped,
         DisplayAccountLoggedOut, DisplayAccountStarted, Bc7ProbeFinished, Bc7GuardTripped, Bc7Planned,
-        Bc7SessionSummary, Bc7Failed>;
+        Bc7SessionSummary, Bc7Failed, MobileFirstRunStepTaken, MobileLocalNetwork, MobileSessionConnected,
+        MobileSessionEnded, MobileFeatureSwitch, MobilePermission, MobileTouchSettingChanged, MobileControlsOpened,
+        MobileQualityRequested, MobileInputSummarized, MobileReviewRequested, MobileKeyboardSwitched,
+        MobileKeyboardUsed, MobilePictureInPicture, JoinRequestAnswered, ComputerTouchDisplayAdded,
+        ComputerTouchPermission, FilesAccessAsked, FilesAccessAnswered, MobileFilesFolder, FilesTransferSummarized,
+        FilesLocationSwitched, FilesTransferCancelled, FilesTransferPrioritized, Remote,
+        ComputerSessionStarted, ComputerSessionActive, ComputerSessionEnded, ComputerSessionFailedToStart>;
     Value value;
 
     AnalyticsEvent(Value value);
@@ -643,6 +784,35 @@ struct AnalyticsEvent {
     static AnalyticsEvent bc7Planned(const BC7PlanSummary& plan);
     static AnalyticsEvent bc7SessionSummary(const BC7SessionSummary& summary);
     static AnalyticsEvent bc7Failed(BC7FailureCause cause);
+    static AnalyticsEvent mobileFirstRunStep(MobileFirstRunStep step, MobileFirstRunAction action);
+    static AnalyticsEvent mobileLocalNetwork(GrantOutcome outcome);
+    static AnalyticsEvent mobileSessionConnected(const MobileSessionStart& start);
+    static AnalyticsEvent mobileSessionEnded(const MobileSessionEnd& end);
+    static AnalyticsEvent mobileFeatureSwitch(ConsentFeature feature, bool isOn);
+    static AnalyticsEvent mobilePermission(PermissionPrompt feature, GrantOutcome outcome);
+    static AnalyticsEvent mobileTouchSetting(const MobileTouchSetting& setting);
+    static AnalyticsEvent mobileControlsOpened(ControlsOpening via);
+    static AnalyticsEvent mobileQualityRequested(QualityLevel level, bool isRecommended);
+    static AnalyticsEvent mobileInputSummary(const MobileInputSummary& summary);
+    static AnalyticsEvent mobileReviewRequested();
+    static AnalyticsEvent mobileKeyboardSwitched(bool isOn);
+    static AnalyticsEvent mobileKeyboardUsed(KeyboardSource source);
+    static AnalyticsEvent mobilePictureInPicture(std::int64_t computers);
+    static AnalyticsEvent joinRequestAnswered(std::optional<StageLayout> layout, bool choiceShown);
+    static AnalyticsEvent computerTouchDisplayAdded(DeviceKind device, LinkKind link);
+    static AnalyticsEvent computerTouchPermission(TouchPermissionOutcome outcome);
+    static AnalyticsEvent filesAccessAsked(FilesAskTrigger trigger);
+    static AnalyticsEvent filesAccessAnswered(FilesAccessAnswer outcome, bool turnedSharingOn);
+    static AnalyticsEvent mobileFilesFolder(MobileFilesFolderAction action);
+    static AnalyticsEvent filesTransferSummary(const FilesTransferSummary& summary);
+    static AnalyticsEvent filesLocationSwitched(bool isOn);
+    static AnalyticsEvent filesTransferCancelled(FileTransferDirection direction, bool isFolder);
+    static AnalyticsEvent remote(const RemoteEvent& event);
+    static AnalyticsEvent computerSessionStarted(const ComputerSessionStart& start);
+    static AnalyticsEvent computerSessionActive(const ComputerSessionActivity& activity);
+    static AnalyticsEvent computerSessionEnded(const ComputerSessionSummary& summary);
+    static AnalyticsEvent computerSessionFailedToStart(const ComputerSessionStartFailure& failure);
+    static AnalyticsEvent filesTransferPrioritized(FileTransferDirection direction, bool isFolder, bool isOn);
 
     friend bool operator==(const AnalyticsEvent& a, const AnalyticsEvent& b);
 };

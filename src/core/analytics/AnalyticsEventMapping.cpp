@@ -76,6 +76,8 @@ AnalyticsPackageEvent screenView(const AnalyticsScreen& screen) {
         return view("settings.files", "settings");
     case Kind::displayAppClose:
         return view("displayAppClose", "displayAppClose");
+    case Kind::remote:
+        return view("remote." + std::string(toToken(screen.remoteScreen)), "remote");
     }
     return view("stage", "stage");
 }
@@ -484,6 +486,127 @@ AnalyticsPackageEvent mapped(const AnalyticsEvent::Bc7SessionSummary& e) {
 
 AnalyticsPackageEvent mapped(const AnalyticsEvent::Bc7Failed& e) {
     return packageEvent("bc7_failed", {{"reason", e.cause}});
+}
+
+AnalyticsPackageEvent mapped(const AnalyticsEvent::MobileFirstRunStepTaken& e) {
+    return packageEvent("mobile_first_run_step", {{"step", e.step}, {"action", e.action}});
+}
+
+AnalyticsPackageEvent mapped(const AnalyticsEvent::MobileLocalNetwork& e) {
+    return packageEvent("mobile_local_network", {{"outcome", e.outcome}});
+}
+
+AnalyticsPackageEvent mapped(const AnalyticsEvent::MobileSessionConnected& e) {
+    return packageEvent("mobile_session_connected", {{"link", e.start.link}, {"level", e.start.level}, {"encoding", e.start.encoding}, {"device_kind", e.start.device}, {"computers_on_stage", e.start.computersOnStage}});
+}
+
+AnalyticsPackageEvent mapped(const AnalyticsEvent::MobileSessionEnded& e) {
+    return packageEvent("mobile_session_ended", {{"cause", e.end.cause.name()}, {"length", e.end.length}});
+}
+
+AnalyticsPackageEvent mapped(const AnalyticsEvent::MobileFeatureSwitch& e) {
+    return packageEvent("mobile_feature_switch", {{"feature", e.feature}, {"on", e.isOn}});
+}
+
+AnalyticsPackageEvent mapped(const AnalyticsEvent::MobilePermission& e) {
+    return packageEvent("mobile_permission", {{"feature", e.feature}, {"outcome", e.outcome}});
+}
+
+AnalyticsPackageEvent mapped(const AnalyticsEvent::MobileTouchSettingChanged& e) {
+    return {"mobile_touch_setting", parametersOf(e.setting)};
+}
+
+AnalyticsPackageEvent mapped(const AnalyticsEvent::MobileControlsOpened& e) {
+    return packageEvent("mobile_controls_opened", {{"via", e.via}});
+}
+
+AnalyticsPackageEvent mapped(const AnalyticsEvent::MobileQualityRequested& e) {
+    return packageEvent("mobile_quality_requested", {{"level", e.level}, {"recommended", e.isRecommended}});
+}
+
+AnalyticsPackageEvent mapped(const AnalyticsEvent::MobileInputSummarized& e) {
+    return packageEvent("mobile_input_summary", {{"taps", e.summary.taps}, {"drags", e.summary.drags}, {"scrolls", e.summary.scrolls}, {"pinches", e.summary.pinches}, {"pen_strokes", e.summary.penStrokes}, {"plain_pen_strokes", e.summary.plainPenStrokes}});
+}
+
+AnalyticsPackageEvent mapped(const AnalyticsEvent::MobileReviewRequested&) {
+    return {"mobile_review_requested", {}};
+}
+
+AnalyticsPackageEvent mapped(const AnalyticsEvent::MobileKeyboardSwitched& e) {
+    return packageEvent("mobile_keyboard_switched", {{"on", e.isOn}});
+}
+
+AnalyticsPackageEvent mapped(const AnalyticsEvent::MobileKeyboardUsed& e) {
+    return packageEvent("mobile_keyboard_used", {{"source", e.source}});
+}
+
+AnalyticsPackageEvent mapped(const AnalyticsEvent::MobilePictureInPicture& e) {
+    return packageEvent("mobile_picture_in_picture", {{"computers_on_stage", e.computers}});
+}
+
+AnalyticsPackageEvent mapped(const AnalyticsEvent::JoinRequestAnswered& e) {
+    // Without a layout the computer was not shown.
+    const std::string_view answer = e.layout ? toToken(*e.layout) : std::string_view("notNow");
+    return packageEvent("join_request_answered", {{"answer", answer}, {"choice_shown", e.choiceShown}});
+}
+
+AnalyticsPackageEvent mapped(const AnalyticsEvent::ComputerTouchDisplayAdded& e) {
+    return packageEvent("computer_touch_display_added", {{"device_kind", e.device}, {"link", e.link}});
+}
+
+AnalyticsPackageEvent mapped(const AnalyticsEvent::ComputerTouchPermission& e) {
+    return packageEvent("computer_touch_permission", {{"outcome", e.outcome}});
+}
+
+AnalyticsPackageEvent mapped(const AnalyticsEvent::FilesAccessAsked& e) {
+    return packageEvent("files_access_asked", {{"trigger", e.trigger}});
+}
+
+AnalyticsPackageEvent mapped(const AnalyticsEvent::FilesAccessAnswered& e) {
+    return packageEvent("files_access_answered", {{"outcome", e.outcome}, {"turned_sharing_on", e.turnedSharingOn}});
+}
+
+AnalyticsPackageEvent mapped(const AnalyticsEvent::MobileFilesFolder& e) {
+    return packageEvent("mobile_files_folder", {{"action", e.action}});
+}
+
+AnalyticsPackageEvent mapped(const AnalyticsEvent::FilesTransferSummarized& e) {
+    return packageEvent("files_transfer_summary", {{"downloads", e.summary.downloads}, {"uploads", e.summary.uploads}, {"failures", e.summary.failures}, {"link", e.summary.link}, {"yielded_share", e.summary.yieldedShare}});
+}
+
+AnalyticsPackageEvent mapped(const AnalyticsEvent::FilesLocationSwitched& e) {
+    return packageEvent("files_location_switched", {{"on", e.isOn}});
+}
+
+AnalyticsPackageEvent mapped(const AnalyticsEvent::FilesTransferCancelled& e) {
+    return packageEvent("files_transfer_cancelled", {{"direction", e.direction}, {"is_folder", e.isFolder}});
+}
+
+AnalyticsPackageEvent mapped(const AnalyticsEvent::Remote& e) {
+    return packageEventOf(e.event);
+}
+
+AnalyticsPackageEvent mapped(const AnalyticsEvent::ComputerSessionStarted& e) {
+    return {"computer_session_started", parametersOf(e.start)};
+}
+
+AnalyticsPackageEvent mapped(const AnalyticsEvent::ComputerSessionActive& e) {
+    return packageEvent("computer_session_active", {{"link", e.activity.link},
+                                                    {"quality", e.activity.quality},
+                                                    {"length", e.activity.length},
+                                                    {"encrypted", e.activity.encrypted}});
+}
+
+AnalyticsPackageEvent mapped(const AnalyticsEvent::ComputerSessionEnded& e) {
+    return {"computer_session_ended", parametersOf(e.summary)};
+}
+
+AnalyticsPackageEvent mapped(const AnalyticsEvent::ComputerSessionFailedToStart& e) {
+    return {"computer_session_start_failed", parametersOf(e.failure)};
+}
+
+AnalyticsPackageEvent mapped(const AnalyticsEvent::FilesTransferPrioritized& e) {
+    return packageEvent("files_transfer_prioritized", {{"direction", e.direction}, {"is_folder", e.isFolder}, {"on", e.isOn}});
 }
 
 } // namespace

@@ -92,6 +92,7 @@ protected:
         environment.keyboardMouse = keyboardMouse;
         environment.cameraHub = cameraHub;
         environment.computerWake = computerWake;
+        environment.device = device;
         registry = DisplaySessionRegistry::make(step.executor(), std::move(services), std::move(environment));
     }
 
@@ -180,6 +181,7 @@ protected:
     std::optional<RegistryBlockVideo> blockVideo;
     std::shared_ptr<DisplayCameraHub> cameraHub;
     std::shared_ptr<ComputerWake> computerWake;
+    DeviceKind device = DeviceKind::mac;
     std::map<const void*, std::vector<wire::ControlMessage>> sent;
     std::shared_ptr<DisplaySessionRegistry> registry;
 };
@@ -426,6 +428,182 @@ TEST_F(RegistrySteps, CableChangesReachEverySession) {
         });
         EXPECT_EQ(cables, 1);
     }
+}
+
+// MARK: - Join questions
+
+/// A display of a device kind that shows one computer at a time: a further computer waits for the
+/// user's answer.
+class RegistryJoinQuestions : public RegistrySteps {
+protected:
+    void SetUp() override {
+        device = DeviceKind::iPad;
+        startAdvertising();
+        greeted(shown);
+        ASSERT_EQ(sessions.made().size(), 1U) << "the first computer joins without a question";
+    }
+    void TearDown() override {
+        // A routing that waits for an answer holds the registry; quitting answers it, as here.
+        runToEnd(step, registry->answerAllJoins(false));
+        RegistrySteps::TearDown();
+    }
+
+    std::vector<InstallationID> asking() {
+        auto requests = registry->joinRequests();
+        const auto peers = runToEnd(step, requests.next());
+        std::vector<InstallationID> computers;
+        for (const auto& peer : peers.value_or(std::vector<RememberedPeer>{})) {
+            computers.push_back(peer.installationID);
+        }
+        return computers;
+    }
+    void answer(const Uuid& computer, bool showing) { runToEnd(step, registry->answerJoin(InstallationID(computer), showing)); }
+    std::size_t made() const { return sessions.made().size(); }
+
+    const Uuid shown = Uuid::random();
+    const Uuid newcomer = Uuid::random();
+};
+
+TEST_F(RegistryJoinQuestions, AComputerArrivingWhileAnotherIsShownWaitsForTheAnswer) {
+    const auto waiting = greeted(newcomer);
+    EXPECT_EQ(asking(), std::vector{InstallationID(newcomer)});
+    EXPECT_EQ(made(), 1U);
+    EXPECT_FALSE(waiting->isClosed());
+    EXPECT_EQ(unrouted(), 1U);
+
+    answer(newcomer, true);
+    EXPECT_TRUE(asking().empty());
+    ASSERT_EQ(made(), 2U);
+    EXPECT_EQ(sessions.made()[1]->adoptions(), 1U);
+    EXPECT_EQ(unrouted(), 0U);
+    answer(Uuid::random(), false);  // nobody asked: nothing happens
+    EXPECT_EQ(made(), 2U);
+}
+
+TEST_F(RegistryJoinQuestions, ADeclinedComputerIsRefusedAtOnceButJoinsWhileTheDisplayIsOutOfSight) {
+    const auto first = greeted(newcomer);
+    answer(newcomer, false);
+    EXPECT_EQ(first->closureCause(), closedBy(ConnectionCloseReason::sessionEnded));
+    EXPECT_TRUE(asking().empty());
+    const auto again = greeted(newcomer);
+    EXPECT_EQ(again->closureCause(), closedBy(ConnectionCloseReason::sessionEnded));
+    EXPECT_TRUE(asking().empty());
+    EXPECT_EQ(made(), 1U);
+
+    // Out of sight every computer joins at once, declined or not.
+    runToEnd(step, registry->stepAway(std::nullopt));
+    const auto away = greeted(newcomer);
+    EXPECT_FALSE(away->isClosed());
+    EXPECT_EQ(made(), 2U);
+}
+
+TEST_F(RegistryJoinQuestions, WhenTheLastSessionRetiresTheWaitingJoinAndDeclinesAreForgotten) {
+    const Uuid declined = Uuid::random();
+    greeted(declined);
+    answer(declined, false);
+    greeted(newcomer);
+    const auto first = sessions.made().front();
+    first->goDormant(first);
+    step.runReady();
+    EXPECT_TRUE(asking().empty());
+    ASSERT_EQ(made(), 2U) << "the waiting computer was answered yes";
+    EXPECT_EQ(sessions.made()[1]->adoptions(), 1U);
+
+    // The declined computer may ask again.
+    const auto asks = greeted(declined);
+    EXPECT_FALSE(asks->isClosed());
+    EXPECT_EQ(asking(), std::vector{InstallationID(declined)});
+}
+
+TEST_F(RegistryJoinQuestions, ANewerConnectionOfTheComputerTakesOverItsQuestion) {
+    const auto older = greeted(newcomer);
+    const auto newer = greeted(newcomer);
+    EXPECT_EQ(older->closureCause(), closedBy(ConnectionCloseReason::sessionEnded));
+    EXPECT_FALSE(newer->isClosed());
+    EXPECT_EQ(asking(), std::vector{InstallationID(newcomer)});
+    answer(newcomer, true);
+    ASSERT_EQ(made(), 2U);
+    EXPECT_EQ(sessions.made()[1]->adoptions(), 1U);
+}
+
+TEST_F(RegistryJoinQuestions, AQuestionOutlivesItsConnectionForTheGraceOnly) {
+    greeted(newcomer)->endChannel(false, std::nullopt);
+    step.runReady();
+    EXPECT_EQ(asking(), std::vector{InstallationID(newcomer)}) << "still open for a quick reconnect";
+    clock->advance(ReconnectPolicy::grace - TimeSpan::milliseconds(1));
+    const auto back = greeted(newcomer);
+    EXPECT_EQ(asking(), std::vector{InstallationID(newcomer)});
+    // Held again, the question no longer counts down.
+    clock->advance(TimeSpan::seconds(60));
+    EXPECT_EQ(asking(), std::vector{InstallationID(newcomer)});
+    answer(newcomer, true);
+    EXPECT_EQ(made(), 2U);
+    EXPECT_FALSE(back->isClosed());
+
+    const Uuid gone = Uuid::random();
+    greeted(gone)->endChannel(false, std::nullopt);
+    step.runReady();
+    clock->advance(ReconnectPolicy::grace - TimeSpan::milliseconds(1));
+    EXPECT_EQ(asking(), std::vector{InstallationID(gone)});
+    clock->advance(TimeSpan::milliseconds(1));
+    EXPECT_TRUE(asking().empty());
+    // Coming back later raises a new question.
+    greeted(gone);
+    EXPECT_EQ(asking(), std::vector{InstallationID(gone)});
+}
+
+TEST_F(RegistryJoinQuestions, AComputerAcceptedWhileAwayJoinsOnItsNextConnectionOnly) {
+    greeted(newcomer)->endChannel(false, std::nullopt);
+    step.runReady();
+    answer(newcomer, true);
+    EXPECT_TRUE(asking().empty());
+    greeted(newcomer);
+    ASSERT_EQ(made(), 2U) << "joined without a second question";
+    EXPECT_TRUE(asking().empty());
+
+    const auto accepted = sessions.made()[1];
+    accepted->goDormant(accepted);
+    step.runReady();
+    greeted(newcomer);
+    EXPECT_EQ(made(), 2U);
+    EXPECT_EQ(asking(), std::vector{InstallationID(newcomer)}) << "the acceptance was used up";
+}
+
+TEST_F(RegistryJoinQuestions, QuittingAnswersEveryQuestionNoBeforeTheGoodbyes) {
+    const auto waiting = greeted(newcomer);
+    greeted(Uuid::random())->endChannel(false, std::nullopt);
+    step.runReady();
+    ASSERT_EQ(asking().size(), 2U);
+    runToEnd(step, registry->prepareToQuit());
+    EXPECT_TRUE(asking().empty());
+    EXPECT_EQ(waiting->closureCause(), closedBy(ConnectionCloseReason::sessionEnded));
+    EXPECT_EQ(made(), 1U);
+    EXPECT_EQ(unrouted(), 0U);
+    EXPECT_EQ(lines("said goodbye to"), 1U);
+}
+
+TEST_F(RegistryJoinQuestions, LeavingTheConsoleAnswersEveryQuestionNo) {
+    const auto waiting = greeted(newcomer);
+    power->setConsoleState(ConsoleState{false, false, false, false});
+    power->report(PowerEvent::sessionLeftConsole);
+    step.runReady();
+    EXPECT_TRUE(asking().empty());
+    EXPECT_EQ(waiting->closureCause(), closedBy(ConnectionCloseReason::sessionEnded));
+    EXPECT_EQ(made(), 1U);
+    EXPECT_EQ(unrouted(), 0U);
+}
+
+TEST_F(RegistryJoinQuestions, AWaitingComputerThatKeepsSendingIsClosedNotBufferedWithoutEnd) {
+    const auto waiting = greeted(newcomer);
+    for (std::size_t index = 0; index < RoutingInbox::maximumBuffered && !waiting->isClosed(); ++index) {
+        deliver(*waiting, greetingOf(newcomer));
+    }
+    EXPECT_FALSE(waiting->isClosed()) << "a full buffer still holds";
+    deliver(*waiting, greetingOf(newcomer));
+    EXPECT_EQ(waiting->closureCause(), closedBy(ConnectionCloseReason::protocolViolation));
+    EXPECT_EQ(asking(), std::vector{InstallationID(newcomer)}) << "its question waits out the grace";
+    clock->advance(ReconnectPolicy::grace);
+    EXPECT_TRUE(asking().empty());
 }
 
 // MARK: - Quitting, holding and stepping away

@@ -314,6 +314,87 @@ std::vector<MappingRow> mappingTable() {
           {"skipped_share", "none"},
           {"failures", "none"}}},
         {AnalyticsEvent::bc7Failed(BC7FailureCause::compose), "bc7_failed", {{"reason", "compose"}}},
+        {AnalyticsEvent::mobileFirstRunStep(MobileFirstRunStep::openMac, MobileFirstRunAction::continueOn),
+         "mobile_first_run_step",
+         {{"step", "openMac"}, {"action", "continue"}}},
+        {AnalyticsEvent::mobileLocalNetwork(GrantOutcome::denied), "mobile_local_network", {{"outcome", "denied"}}},
+        {AnalyticsEvent::mobileSessionConnected(
+             MobileSessionStart::make(LinkKind::wifi, QualityLevel::high, MobileEncoding::bc7Layer, DeviceKind::iPhone, 2)),
+         "mobile_session_connected",
+         {{"link", "wifi"}, {"level", "high"}, {"encoding", "bc7Layer"}, {"device_kind", "iPhone"},
+          {"computers_on_stage", "two"}}},
+        {AnalyticsEvent::mobileSessionEnded(
+             MobileSessionEnd::make({DisplaySessionEndCause::linkLost}, TimeSpan::seconds(7200))),
+         "mobile_session_ended",
+         {{"cause", "linkLost"}, {"length", "twoToEightHours"}}},
+        {AnalyticsEvent::mobileFeatureSwitch(ConsentFeature::microphone, true),
+         "mobile_feature_switch",
+         {{"feature", "microphone"}, {"on", "true"}}},
+        {AnalyticsEvent::mobilePermission(PermissionPrompt::camera, GrantOutcome::granted),
+         "mobile_permission",
+         {{"feature", "camera"}, {"outcome", "granted"}}},
+        {AnalyticsEvent::mobileTouchSetting({MobileTouchSetting::Kind::squeeze, TouchMode::direct, false, PencilAction::off}),
+         "mobile_touch_setting",
+         {{"setting", "squeeze"}, {"value", "off"}}},
+        {AnalyticsEvent::mobileControlsOpened(ControlsOpening::pencilDoubleTap),
+         "mobile_controls_opened",
+         {{"via", "pencilDoubleTap"}}},
+        {AnalyticsEvent::mobileQualityRequested(QualityLevel::highest, false),
+         "mobile_quality_requested",
+         {{"level", "highest"}, {"recommended", "false"}}},
+        {AnalyticsEvent::mobileInputSummary(MobileInputSummary::make(10, 11, 0, 1000, 1001, -3)),
+         "mobile_input_summary",
+         {{"taps", "upToTen"}, {"drags", "upToHundred"}, {"scrolls", "none"}, {"pinches", "upToThousand"},
+          {"pen_strokes", "overThousand"}, {"plain_pen_strokes", "none"}}},
+        {AnalyticsEvent::mobileReviewRequested(), "mobile_review_requested", {}},
+        {AnalyticsEvent::mobileKeyboardSwitched(true), "mobile_keyboard_switched", {{"on", "true"}}},
+        {AnalyticsEvent::mobileKeyboardUsed(KeyboardSource::keyRow), "mobile_keyboard_used", {{"source", "keyRow"}}},
+        {AnalyticsEvent::mobilePictureInPicture(7), "mobile_picture_in_picture", {{"computers_on_stage", "threeOrMore"}}},
+        {AnalyticsEvent::joinRequestAnswered(std::nullopt, true),
+         "join_request_answered",
+         {{"answer", "notNow"}, {"choice_shown", "true"}}},
+        {AnalyticsEvent::computerTouchDisplayAdded(DeviceKind::iPad, LinkKind::deviceCable),
+         "computer_touch_display_added",
+         {{"device_kind", "iPad"}, {"link", "deviceCable"}}},
+        {AnalyticsEvent::computerTouchPermission(TouchPermissionOutcome::stillMissing),
+         "computer_touch_permission",
+         {{"outcome", "stillMissing"}}},
+        {AnalyticsEvent::filesAccessAsked(FilesAskTrigger::askAgain), "files_access_asked", {{"trigger", "askAgain"}}},
+        {AnalyticsEvent::filesAccessAnswered(FilesAccessAnswer::approved, true),
+         "files_access_answered",
+         {{"outcome", "approved"}, {"turned_sharing_on", "true"}}},
+        {AnalyticsEvent::mobileFilesFolder(MobileFilesFolderAction::removed), "mobile_files_folder", {{"action", "removed"}}},
+        {AnalyticsEvent::filesTransferSummary(FilesTransferSummary::of(3, 0, 1, LinkKind::ethernet, 0, 0)),
+         "files_transfer_summary",
+         {{"downloads", "upToTen"}, {"uploads", "none"}, {"failures", "upToTen"}, {"link", "ethernet"},
+          {"yielded_share", "none"}}},
+        {AnalyticsEvent::filesLocationSwitched(false), "files_location_switched", {{"on", "false"}}},
+        {AnalyticsEvent::filesTransferCancelled(FileTransferDirection::upload, true),
+         "files_transfer_cancelled",
+         {{"direction", "upload"}, {"is_folder", "true"}}},
+        {AnalyticsEvent::filesTransferPrioritized(FileTransferDirection::download, false, true),
+         "files_transfer_prioritized",
+         {{"direction", "download"}, {"is_folder", "false"}, {"on", "true"}}},
+        {AnalyticsEvent::remote({RemoteEvent::AccessChanged{true}}), "remote_access_changed", {{"on", "true"}}},
+        {AnalyticsEvent::computerSessionStarted(
+             ComputerSessionStart::make(LinkKind::usbNetwork, QualityLevel::low, TimeSpan::seconds(6), 1, false, std::nullopt)),
+         "computer_session_started",
+         {{"link", "usbNetwork"}, {"quality", "low"}, {"time_to_picture", "fiveToTenSeconds"},
+          {"connected_displays", "one"}, {"encrypted", "false"}}},
+        {AnalyticsEvent::computerSessionActive(
+             ComputerSessionActivity::make(LinkKind::wifi, QualityLevel::high, TimeSpan::seconds(600), true)),
+         "computer_session_active",
+         {{"link", "wifi"}, {"quality", "high"}, {"length", "fiveToThirtyMinutes"}, {"encrypted", "true"}}},
+        {AnalyticsEvent::computerSessionEnded(ComputerSessionSummary::make(
+             LinkKind::wifi, QualityLevel::high, TimeSpan::seconds(30), SessionEndCause::disconnectedByUser, 0,
+             SoundSessionDigest{}, std::nullopt, false, std::nullopt)),
+         "computer_session_ended",
+         {{"link", "wifi"}, {"quality", "high"}, {"length", "underOneMinute"}, {"end_cause", "disconnectedByUser"},
+          {"frames_replaced", "none"}, {"encrypted", "false"}}},
+        {AnalyticsEvent::computerSessionFailedToStart(
+             ComputerSessionStartFailure::make(SessionFailure::displayUnreachable, LinkKind::ethernet, std::nullopt)),
+         "computer_session_start_failed",
+         {{"failure", "displayUnreachable"}, {"link", "ethernet"}}},
     };
 }
 
@@ -327,6 +408,30 @@ TEST(AnalyticsEventMappingTest, EveryEventOfTheCatalogueHasItsNameAndParameters)
     }
     // One row per case: the mapping is total and this table misses none.
     EXPECT_EQ(covered.size(), std::variant_size_v<AnalyticsEvent::Value>);
+}
+
+TEST(AnalyticsEventMappingTest, TouchDeviceCountsAndEndsReadAtTheirBoundaries) {
+    const auto computersOnStage = [](std::int64_t count) {
+        return packageEvent(AnalyticsEvent::mobilePictureInPicture(count)).parameters.at(0).value;
+    };
+    const std::pair<std::int64_t, const char*> counts[] = {{-1, "none"}, {0, "none"}, {1, "one"}, {2, "two"}, {3, "threeOrMore"}};
+    for (const auto& [count, bucket] : counts) {
+        EXPECT_EQ(computersOnStage(count), bucket) << count;
+    }
+    EXPECT_EQ(MobileSessionStart::make(LinkKind::wifi, QualityLevel::low, MobileEncoding::raw, DeviceKind::iPad, -1)
+                  .computersOnStage,
+              PeerCountBucket::none);
+    EXPECT_EQ(MobileSessionEnd::make({DisplaySessionEndCause::linkLost}, TimeSpan::seconds(7199)).length,
+              SessionLengthBucket::thirtyMinutesToTwoHours);
+    EXPECT_EQ((MobileSessionEndCause{MobileSessionEndCause::Locked{}}.name()), "locked");
+    EXPECT_EQ((MobileSessionEndCause{MobileSessionEndCause::Away{}}.name()), "away");
+    const auto answered = packageEvent(AnalyticsEvent::joinRequestAnswered(StageLayout::sideBySide, false));
+    EXPECT_EQ(mappingPairs(answered), (MappingExpected{{"answer", "sideBySide"}, {"choice_shown", "false"}}));
+    const auto mode = parametersOf(MobileTouchSetting{MobileTouchSetting::Kind::mode, TouchMode::trackpad, false, {}});
+    EXPECT_EQ(mode.at(1).value, "trackpad");
+    const auto hover = parametersOf(MobileTouchSetting{MobileTouchSetting::Kind::hover, {}, true, {}});
+    EXPECT_EQ(hover.at(0).value, "hover");
+    EXPECT_EQ(hover.at(1).value, "true");
 }
 
 TEST(AnalyticsEventMappingTest, OptionalParametersFollowTheirPayload) {
@@ -374,6 +479,8 @@ TEST(AnalyticsEventMappingTest, ScreenViewsNameTheirScreenAndClass) {
          {{"screen_name", "settings.files"}, {"screen_class", "settings"}}},
         {AnalyticsScreen::of(Kind::displayAppClose),
          {{"screen_name", "displayAppClose"}, {"screen_class", "displayAppClose"}}},
+        {AnalyticsScreen::remote(RemoteAnalyticsScreen::pairingDigits),
+         {{"screen_name", "remote.pairingDigits"}, {"screen_class", "remote"}}},
     };
     for (const auto& c : cases) {
         const auto event = packageEvent(AnalyticsEvent::screenAppeared(c.screen));
