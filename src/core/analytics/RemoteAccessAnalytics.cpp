@@ -1,5 +1,7 @@
 #include "core/analytics/RemoteAccessAnalytics.h"
 
+#include "core/common/StoredForm.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -194,6 +196,106 @@ AnalyticsPackageParameters remoteParameters(const RemoteSettingChange& change) {
         return {{"setting", "remote.screen.showsConnectedMessage"}, {"value", shows->on}};
     }
     return {{"setting", "remote.quality.default"}, {"value", std::get<C::DefaultQuality>(change.value).level}};
+}
+
+namespace remote_stored_forms {
+
+template <TokenEnum Enum>
+void writeToken(nlohmann::json& record, std::string_view key, Enum value) {
+    record[std::string(key)] = std::string(toToken(value));
+}
+
+template <TokenEnum Enum>
+void writeOptionalToken(nlohmann::json& record, std::string_view key, const std::optional<Enum>& value) {
+    if (value) {
+        writeToken(record, key, *value);
+    }
+}
+
+template <TokenEnum Enum>
+Enum tokenIn(const nlohmann::json& value, std::string_view key) {
+    try {
+        return stored::readToken<Enum>(value);
+    } catch (const StoredFormError& error) {
+        throw error.nestedIn(std::string(key));
+    }
+}
+
+template <TokenEnum Enum>
+Enum readTokenKey(const nlohmann::json& record, std::string_view key) {
+    return tokenIn<Enum>(stored::requireKey(record, key), key);
+}
+
+template <TokenEnum Enum>
+std::optional<Enum> readOptionalTokenKey(const nlohmann::json& record, std::string_view key) {
+    const nlohmann::json* value = stored::optionalKey(record, key);
+    if (value == nullptr) {
+        return std::nullopt;
+    }
+    return tokenIn<Enum>(*value, key);
+}
+
+} // namespace remote_stored_forms
+
+void to_json(nlohmann::json& json, const RemoteSessionStart& value) {
+    using namespace remote_stored_forms;
+    json = nlohmann::json::object();
+    writeOptionalToken(json, "path", value.path);
+    writeToken(json, "device", value.device);
+    writeOptionalToken(json, "encoding", value.encoding);
+    writeOptionalToken(json, "level", value.level);
+}
+
+void from_json(const nlohmann::json& json, RemoteSessionStart& value) {
+    using namespace remote_stored_forms;
+    RemoteSessionStart read;
+    read.path = readOptionalTokenKey<RemotePathKind>(json, "path");
+    read.device = readTokenKey<DeviceKind>(json, "device");
+    read.encoding = readOptionalTokenKey<AnalyticsEncoding>(json, "encoding");
+    read.level = readOptionalTokenKey<QualityLevel>(json, "level");
+    value = read;
+}
+
+void to_json(nlohmann::json& json, const RemotePathDigest& value) {
+    using namespace remote_stored_forms;
+    json = nlohmann::json::object();
+    writeOptionalToken(json, "first", value.first);
+    writeOptionalToken(json, "last", value.last);
+    json["relaySeconds"] = value.relaySeconds;
+    json["relayBytes"] = value.relayBytes;
+}
+
+void from_json(const nlohmann::json& json, RemotePathDigest& value) {
+    using namespace remote_stored_forms;
+    RemotePathDigest read;
+    read.first = readOptionalTokenKey<RemotePathKind>(json, "first");
+    read.last = readOptionalTokenKey<RemotePathKind>(json, "last");
+    read.relaySeconds = stored::readKey<std::int64_t>(json, "relaySeconds");
+    read.relayBytes = stored::readKey<std::int64_t>(json, "relayBytes");
+    value = read;
+}
+
+void to_json(nlohmann::json& json, const RemoteSessionEnd& value) {
+    using namespace remote_stored_forms;
+    json = nlohmann::json::object();
+    writeToken(json, "length", value.length);
+    writeToken(json, "reason", value.reason);
+    writeOptionalToken(json, "firstPath", value.firstPath);
+    writeOptionalToken(json, "lastPath", value.lastPath);
+    writeToken(json, "relayTime", value.relayTime);
+    writeToken(json, "relayVolume", value.relayVolume);
+}
+
+void from_json(const nlohmann::json& json, RemoteSessionEnd& value) {
+    using namespace remote_stored_forms;
+    RemoteSessionEnd read;
+    read.length = readTokenKey<SessionLengthBucket>(json, "length");
+    read.reason = readTokenKey<RemoteSessionEndReason>(json, "reason");
+    read.firstPath = readOptionalTokenKey<RemotePathKind>(json, "firstPath");
+    read.lastPath = readOptionalTokenKey<RemotePathKind>(json, "lastPath");
+    read.relayTime = readTokenKey<ShareBucket>(json, "relayTime");
+    read.relayVolume = readTokenKey<ByteVolumeBucket>(json, "relayVolume");
+    value = read;
 }
 
 } // namespace ov

@@ -16,6 +16,8 @@
 #include "core/statistics/RemotePictureFigures.h"
 #include "core/time/TimeSpan.h"
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -251,5 +253,15 @@ struct RemoteEvent {
 AnalyticsPackageEvent packageEventOf(const RemoteEvent& event);
 /// "setting", then "value", of a changed remote-device setting.
 AnalyticsPackageParameters remoteParameters(const RemoteSettingChange& change);
+
+// The computer's remote report keeps one start and one end record per remote session. Absent
+// optional fields are left out and read back as absent; a missing required key or an unknown
+// token is damage.
+void to_json(nlohmann::json& json, const RemoteSessionStart& value);
+void from_json(const nlohmann::json& json, RemoteSessionStart& value);
+void to_json(nlohmann::json& json, const RemotePathDigest& value);
+void from_json(const nlohmann::json& json, RemotePathDigest& value);
+void to_json(nlohmann::json& json, const RemoteSessionEnd& value);
+void from_json(const nlohmann::json& json, RemoteSessionEnd& value);
 
 } // namespace ov

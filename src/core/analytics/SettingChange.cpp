@@ -1,9 +1,12 @@
 #include "core/analytics/SettingChange.h"
 
+#include "core/analytics/RemoteAccessAnalytics.h"
+
 #include "core/settings/SettingsCatalog.h"
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 namespace ov {
 
@@ -75,6 +78,11 @@ bool SettingChange::isScreenshotShortcut(std::string_view key) {
         SettingsCatalog::repeatAreaKeys().key.rawValue(),
     };
     return std::find(keys.begin(), keys.end(), key) != keys.end();
+}
+
+SettingChange SettingChange::remoteDevice(const RemoteSettingChange& change) {
+    AnalyticsPackageParameters parameters = remoteParameters(change);
+    return {std::move(parameters.at(0).value), std::move(parameters.at(1).value)};
 }
 
 } // namespace ov

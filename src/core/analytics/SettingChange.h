@@ -20,6 +20,8 @@
 
 namespace ov {
 
+struct RemoteSettingChange;
+
 /// The analytics form of one changed setting: the "setting" and "value" texts it is reported with.
 /// Values are coarse: a flag reports its flag, an enumeration its case name, a modifier set its
 /// modifier names, the bit-rate limit and the listening port only whether a fixed value is set, the
@@ -52,6 +54,8 @@ struct SettingChange {
     static SettingChange remoteAllowsPasscode(bool on) {
         return {"remote.connect.allowsPasscode", on ? "true" : "false"};
     }
+    /// A remote device's own setting, under the texts remote access reports it with.
+    static SettingChange remoteDevice(const RemoteSettingChange& change);
 
     friend bool operator==(const SettingChange&, const SettingChange&) = default;
 

@@ -1,5 +1,6 @@
 #include "core/analytics/AnalyticsEvent.h"
 #include "core/link/CableState.h"
+#include "core/session/RemoteDeviceSettings.h"
 #include "core/session/DisplaySessionEvent.h"
 #include "core/session/ReconnectPolicy.h"
 #include "core/settings/SettingsCatalog.h"
@@ -269,6 +270,14 @@ std::vector<MappingRow> mappingTable() {
         {AnalyticsEvent::settingChanged(SettingChange::arrangementForgotten()),
          "setting_changed",
          {{"setting", "arrangement"}, {"value", "forgotten"}}},
+        {AnalyticsEvent::settingChanged(
+             SettingChange::remoteDevice({RemoteSettingChange::DefaultQuality{QualityLevel::highest}})),
+         "setting_changed",
+         {{"setting", "remote.quality.default"}, {"value", "highest"}}},
+        {AnalyticsEvent::settingChanged(
+             SettingChange::remoteDevice({RemoteSettingChange::Pinch{PinchTarget::computer}})),
+         "setting_changed",
+         {{"setting", "remote.pointer.pinchTarget"}, {"value", "computer"}}},
         {AnalyticsEvent::displayAdded(), "display_added", {}},
         {AnalyticsEvent::displayForgotten(), "display_forgotten", {}},
         {AnalyticsEvent::diagnosticsExported(Role::display), "diagnostics_exported", {{"role", "display"}}},

@@ -1,4 +1,5 @@
 #include "core/analytics/RemoteAccessAnalytics.h"
+#include "core/common/StoredForm.h"
 
 #include <gtest/gtest.h>
 
@@ -175,6 +176,75 @@ TEST(RemoteAccessAnalyticsTest, AChangedRemoteSettingGivesItsSettingAndValue) {
     };
     for (const auto& [change, expected] : cases) {
         EXPECT_EQ(remotePairs(remoteParameters(change)), expected) << expected.front().second;
+    }
+}
+
+TEST(RemoteAccessAnalyticsTest, TheStoredSessionRecordsReadBackEqual) {
+    const RemoteSessionStart fullStart{RemotePathKind::relay, DeviceKind::iPad, AnalyticsEncoding::hevcBC7, QualityLevel::low};
+    const RemoteSessionStart bareStart{std::nullopt, DeviceKind::iPhone, std::nullopt, std::nullopt};
+    const RemotePathDigest digest = relayThenLocal();
+    const RemotePathDigest emptyDigest;
+    const RemoteSessionEnd fullEnd = RemoteSessionEnd::make(TimeSpan::seconds(100), RemoteSessionEndReason::linkLost, digest);
+    const RemoteSessionEnd bareEnd = RemoteSessionEnd::make(TimeSpan::seconds(0), RemoteSessionEndReason::away, emptyDigest);
+
+    for (const auto& start : {fullStart, bareStart}) {
+        EXPECT_EQ(nlohmann::json(start).get<RemoteSessionStart>(), start);
+    }
+    for (const auto& paths : {digest, emptyDigest}) {
+        EXPECT_EQ(nlohmann::json(paths).get<RemotePathDigest>(), paths);
+    }
+    for (const auto& end : {fullEnd, bareEnd}) {
+        EXPECT_EQ(nlohmann::json(end).get<RemoteSessionEnd>(), end);
+    }
+
+    // Absent fields are left out, enumerations are their case names, the counters plain integers.
+    EXPECT_EQ(nlohmann::json(bareStart), nlohmann::json::parse(R"({"device":"iPhone"})"));
+    EXPECT_EQ(nlohmann::json(digest), nlohmann::json::parse(
+                                          R"({"first":"relay","last":"sameNetwork","relaySeconds":2,"relayBytes":200000000})"));
+    EXPECT_EQ(nlohmann::json(bareEnd), nlohmann::json::parse(
+                                           R"({"length":"underOneMinute","reason":"away","relayTime":"none","relayVolume":"none"})"));
+    EXPECT_EQ(nlohmann::json(fullEnd).at("lastPath"), "sameNetwork");
+}
+
+template <class Record> void readStoredRecord(const char* text) {
+    (void)nlohmann::json::parse(text).get<Record>();
+}
+
+TEST(RemoteAccessAnalyticsTest, AStoredSessionRecordMissingOrDamagedIsRefusedAtItsKey) {
+    using Kind = StoredFormError::Kind;
+    struct Case {
+        void (*read)(const char*);
+        const char* text;
+        Kind kind;
+        const char* path;
+    };
+    const Case cases[] = {
+        {readStoredRecord<RemoteSessionStart>, R"({"path":"relay"})", Kind::keyNotFound, "device"},
+        {readStoredRecord<RemoteSessionStart>, R"({"device":"toaster"})", Kind::dataCorrupted, "device"},
+        {readStoredRecord<RemoteSessionStart>, R"({"device":"iPad","encoding":"HEVC"})", Kind::dataCorrupted, "encoding"},
+        {readStoredRecord<RemoteSessionStart>, R"({"device":"iPad","level":3})", Kind::typeMismatch, "level"},
+        {readStoredRecord<RemoteSessionStart>, R"(["iPad"])", Kind::typeMismatch, ""},
+        {readStoredRecord<RemotePathDigest>, R"({"relaySeconds":1})", Kind::keyNotFound, "relayBytes"},
+        {readStoredRecord<RemotePathDigest>, R"({"relaySeconds":true,"relayBytes":0})", Kind::typeMismatch, "relaySeconds"},
+        {readStoredRecord<RemotePathDigest>, R"({"relaySeconds":1.5,"relayBytes":0})", Kind::dataCorrupted, "relaySeconds"},
+        {readStoredRecord<RemotePathDigest>, R"({"first":"moon","relaySeconds":0,"relayBytes":0})", Kind::dataCorrupted, "first"},
+        {readStoredRecord<RemoteSessionEnd>, R"({"length":"underOneMinute","reason":"away","relayTime":"none"})",
+         Kind::keyNotFound, "relayVolume"},
+        {readStoredRecord<RemoteSessionEnd>,
+         R"({"length":"underOneMinute","reason":"bored","relayTime":"none","relayVolume":"none"})", Kind::dataCorrupted,
+         "reason"},
+        {readStoredRecord<RemoteSessionEnd>,
+         R"({"length":"underOneMinute","reason":"away","lastPath":"Relay","relayTime":"none","relayVolume":"none"})",
+         Kind::dataCorrupted, "lastPath"},
+    };
+    for (const auto& entry : cases) {
+        try {
+            entry.read(entry.text);
+            ADD_FAILURE() << "read " << entry.text;
+        } catch (const StoredFormError& error) {
+            EXPECT_EQ(error.kind(), entry.kind) << entry.text << ": " << error.what();
+            EXPECT_EQ(error.codingPath(), entry.path) << entry.text;
+        }
     }
 }
 
