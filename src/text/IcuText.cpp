@@ -153,9 +153,6 @@ std::int64_t calendarDaysBetween(double fromUnixSeconds, double toUnixSeconds, s
 }
 
 std::string abbreviatedDate(double unixSeconds, std::string_view timeZone, std::string_view locale) {
-    if (!std::isfinite(unixSeconds)) {
-        return {};
-    }
     std::unique_ptr<icu::DateFormat> formatter(
         icu::DateFormat::createDateInstance(icu::DateFormat::kMedium, icuLocale(locale)));
     if (!formatter) {

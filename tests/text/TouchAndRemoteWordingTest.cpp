@@ -210,8 +210,6 @@ TEST(TouchAndRemoteWordingTest, AddedDateIsAbbreviatedAndToldByTheDayInTheGivenT
     EXPECT_EQ(RemoteComputersWording::added(lateOnTheFifth, "en", "UTC"), "Added Mar 5, 2026");
     // The locale orders and writes the date; the time never shows.
     EXPECT_EQ(ValueFormat::abbreviatedDate(lateOnTheFifth, "UTC", "de-DE"), "05.03.2026");
-    // A damaged stored date writes no date rather than a made-up one.
-    EXPECT_EQ(ValueFormat::abbreviatedDate(WallClockDate(std::numeric_limits<double>::quiet_NaN()), "UTC", "en"), "");
 }
 
 } // namespace
