@@ -1,6 +1,7 @@
 #include "text/IcuText.h"
 
 #include <unicode/calendar.h>
+#include <unicode/datefmt.h>
 #include <unicode/gregocal.h>
 #include <unicode/listformatter.h>
 #include <unicode/timezone.h>
@@ -12,6 +13,7 @@
 #include <unicode/plurrule.h>
 #include <unicode/unistr.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -148,6 +150,20 @@ std::int64_t calendarDaysBetween(double fromUnixSeconds, double toUnixSeconds, s
     calendar.setTime(from, status);
     const std::int32_t days = calendar.fieldDifference(to, UCAL_DATE, status);
     return U_FAILURE(status) ? 0 : days;
+}
+
+std::string abbreviatedDate(double unixSeconds, std::string_view timeZone, std::string_view locale) {
+    std::unique_ptr<icu::DateFormat> formatter(
+        icu::DateFormat::createDateInstance(icu::DateFormat::kMedium, icuLocale(locale)));
+    if (!formatter) {
+        return {};
+    }
+    if (!timeZone.empty()) {
+        formatter->adoptTimeZone(icu::TimeZone::createTimeZone(unicode(timeZone)));
+    }
+    icu::UnicodeString result;
+    formatter->format(unixSeconds * 1000.0, result);
+    return utf8(result);
 }
 
 } // namespace ov::icutext

@@ -34,4 +34,9 @@ std::optional<std::string> minutesAndSeconds(std::int64_t minutes, std::int64_t 
 /// negative when `from` is later. Zero when the calendar cannot tell.
 std::int64_t calendarDaysBetween(double fromUnixSeconds, double toUnixSeconds, std::string_view timeZone);
 
+/// The date of `unixSeconds` (seconds since 1970) in the locale's abbreviated date style ("Mar 5,
+/// 2026"), no time, in the locale's calendar and the time zone `timeZone` (an Olson identifier;
+/// empty for this machine's). Empty when the instant is not finite or ICU cannot write it.
+std::string abbreviatedDate(double unixSeconds, std::string_view timeZone, std::string_view locale);
+
 } // namespace ov::icutext

@@ -278,6 +278,9 @@ std::string moveToGroupAction(const std::string& groupName) {
 }
 std::string removeFromGroupTitle() { return remoteText(Key::removeFromGroup); }
 std::string localNetworkHint() { return remoteText(Key::localNetworkHint); }
+std::string added(WallClockDate date, std::string_view locale, std::string_view timeZone) {
+    return remoteFill(rawValue(Key::added), ValueFormat::abbreviatedDate(date, timeZone, locale));
+}
 std::vector<std::string_view> keys() { return TextCatalog::keys<Key>(); }
 
 } // namespace RemoteComputersWording
@@ -305,6 +308,21 @@ std::string pointerModeName(TouchMode mode) {
 }
 std::string viewOnlyTitle() { return remoteText(Key::viewOnly); }
 std::string soundPausedCaption() { return remoteLiteral("remote.status.soundPaused"); }
+std::optional<std::string> cameraCaption(ConsentAvailability availability, bool isPaused, DeviceKind /*device*/,
+                                         const std::optional<std::string>& computerName) {
+    switch (availability) {
+    case ConsentAvailability::available:
+        if (isPaused) {
+            return soundPausedCaption();
+        }
+        break;
+    case ConsentAvailability::offOnComputer:
+        return remoteFill(rawValue(Key::cameraSetUp), TouchDeviceWords::nameOrYourComputer(computerName));
+    case ConsentAvailability::deniedBySystem: return ControlsWording::deniedAlertTitle(ConsentFeature::camera);
+    case ConsentAvailability::turnedOff: break;
+    }
+    return std::nullopt;
+}
 std::string qualityTitle() { return remoteLiteral("quality.title"); }
 std::string qualityName(QualityLevel level) { return TouchDeviceWords::levelName(level); }
 std::string recommendedTag() { return remoteLiteral("common.recommended"); }

@@ -3,10 +3,12 @@
 #include "core/link/LinkKind.h"
 #include "core/peer/ComputerPlatform.h"
 #include "core/quality/QualityLevel.h"
+#include "core/session/ConsentAvailability.h"
 #include "core/session/DeviceSettings.h"
 #include "core/session/RemoteDeviceSettings.h"
 #include "core/session/RemoteStatus.h"
 #include "core/time/TimeSpan.h"
+#include "core/time/WallClockDate.h"
 
 #include <cstdint>
 #include <optional>
@@ -54,6 +56,9 @@ std::string moveToGroupTitle();
 std::string moveToGroupAction(const std::string& groupName);
 std::string removeFromGroupTitle();
 std::string localNetworkHint();
+/// When the computer was added, its date abbreviated in `locale` and told by the day in `timeZone`
+/// (an Olson identifier; empty for this machine's).
+std::string added(WallClockDate date, std::string_view locale, std::string_view timeZone = {});
 std::vector<std::string_view> keys();
 } // namespace RemoteComputersWording
 
@@ -68,6 +73,10 @@ std::string pointerTitle();
 std::string pointerModeName(TouchMode mode);
 std::string viewOnlyTitle();
 std::string soundPausedCaption();
+/// The caption under the camera switch: paused while available, or why it cannot be lent; none
+/// while it runs or is switched off on the device. The device kind does not change the text.
+std::optional<std::string> cameraCaption(ConsentAvailability availability, bool isPaused, DeviceKind device,
+                                         const std::optional<std::string>& computerName);
 std::string qualityTitle();
 std::string qualityName(QualityLevel level);
 std::string recommendedTag();

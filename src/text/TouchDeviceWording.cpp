@@ -1,10 +1,12 @@
 #include "text/TouchDeviceWording.h"
 
 #include "text/AttentionWording.h"
+#include "text/CameraWording.h"
 #include "text/CommonWording.h"
 #include "text/LinkWording.h"
 #include "text/QualityWording.h"
 #include "text/SettingsWording.h"
+#include "text/SoundWording.h"
 #include "text/SpeedTestWording.h"
 #include "text/StageWording.h"
 #include "text/TextCatalog.h"
@@ -278,6 +280,23 @@ std::string footer(ConsentFeature feature, DeviceKind device, std::optional<Comp
                      : feature == ConsentFeature::camera ? Key::cameraFooter
                                                          : Key::microphoneFooter;
     return touchFill(rawOf(key), platformWord(platform), deviceWord(device));
+}
+
+std::optional<std::string> caption(ConsentAvailability availability, ConsentFeature feature, DeviceKind device,
+                                   const std::optional<std::string>& computerName) {
+    switch (availability) {
+    case ConsentAvailability::offOnComputer: {
+        const auto featureWord = feature == ConsentFeature::sound    ? SoundWording::outputTitle()
+                                 : feature == ConsentFeature::camera ? CameraWording::pickerTitle()
+                                                                     : MicrophoneWording::inputTitle();
+        return touchFill(rawOf(Key::chooseThisDevice), nameOrYourComputer(computerName), deviceWord(device),
+                         featureWord);
+    }
+    case ConsentAvailability::deniedBySystem: return deniedAlertTitle(feature);
+    case ConsentAvailability::available:
+    case ConsentAvailability::turnedOff: break;
+    }
+    return std::nullopt;
 }
 
 std::string qualityDescription(QualityLevel level, const QualityAvailability& availability, std::optional<QualityNote> note,

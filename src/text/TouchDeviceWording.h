@@ -8,6 +8,7 @@
 #include "core/peer/ComputerPlatform.h"
 #include "core/quality/QualityChoice.h"
 #include "core/quality/QualityLevel.h"
+#include "core/session/ConsentAvailability.h"
 #include "core/session/DeviceSettings.h"
 #include "core/session/MobileStatus.h"
 #include "core/session/SessionEndCause.h"
@@ -55,6 +56,10 @@ std::string controlFooter(const std::vector<ComputerPlatform>& computers);
 std::string keyboardNeedsPermission(std::optional<ComputerPlatform> platform);
 std::string keyboardNeedsUpdate(DeviceKind device, const std::optional<std::string>& computerName);
 std::string footer(ConsentFeature feature, DeviceKind device, std::optional<ComputerPlatform> platform);
+/// The caption under a feature's consent switch: why the feature is off on the computer or denied by
+/// the system; none while it is available or switched off on the device itself.
+std::optional<std::string> caption(ConsentAvailability availability, ConsentFeature feature, DeviceKind device,
+                                   const std::optional<std::string>& computerName);
 /// The line under a picture-quality choice.
 std::string qualityDescription(QualityLevel level, const QualityAvailability& availability, std::optional<QualityNote> note,
                                const std::optional<std::string>& computerName, std::optional<ComputerPlatform> platform);

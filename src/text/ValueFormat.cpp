@@ -84,6 +84,9 @@ std::string decimal(double value, int minFractionDigits, int maxFractionDigits, 
 }
 
 std::string integer(std::int64_t value, std::string_view locale) { return icutext::integer(value, locale); }
+std::string abbreviatedDate(WallClockDate date, std::string_view timeZone, std::string_view locale) {
+    return icutext::abbreviatedDate(date.unixSeconds(), timeZone, locale);
+}
 
 std::string frameRate(FrameRate rate, std::string_view locale) {
     return spaced(integer(rate.framesPerSecond(), locale), TextCatalog::own().string(Key::framesPerSecond));

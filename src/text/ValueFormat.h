@@ -6,6 +6,7 @@
 #include "core/time/BitRate.h"
 #include "core/time/FrameRate.h"
 #include "core/time/TimeSpan.h"
+#include "core/time/WallClockDate.h"
 
 #include <cstdint>
 #include <optional>
@@ -55,6 +56,9 @@ std::string marketingVersion(const MarketingVersion& version);
 std::string systemVersion(const SystemVersion& version);
 std::string size(PointSize size);
 std::string decimal(double value, int minFractionDigits, int maxFractionDigits, std::string_view locale);
+/// The day of `date` in the locale's abbreviated date style, without the time, in `timeZone` (an
+/// Olson identifier; empty for this machine's).
+std::string abbreviatedDate(WallClockDate date, std::string_view timeZone, std::string_view locale);
 
 /// The raw values of the table's keys, in declaration order.
 std::vector<std::string_view> keys();

@@ -6,11 +6,14 @@
 #include "text/StageWording.h"
 #include "text/TextCatalog.h"
 #include "text/TouchDeviceWording.h"
+#include "text/ValueFormat.h"
 
 #include "text/support/KeyTableCheck.h"
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -140,6 +143,73 @@ TEST(TouchAndRemoteWordingTest, RemoteStatusScreensHaveTheBodiesAndButtonsTheirT
     EXPECT_NE(screen(RemoteFailure::computerOffline).title.find("Studio"), std::string::npos);
     EXPECT_EQ(screen(RemoteFailure::pairingDifferentComputer).body,
               filledOf("remote.status.differentComputerBody", std::string("Studio")));
+}
+
+TEST(TouchAndRemoteWordingTest, ConsentCaptionsSayWhyAFeatureCannotBeLentAndStayAbsentOtherwise) {
+    using A = ConsentAvailability;
+    const std::optional<std::string> studio{"Studio"};
+    struct Case {
+        const char* what;
+        std::optional<std::string> text;
+        std::optional<std::string> expected;
+    };
+    const std::vector<Case> cases{
+        {"off on a named computer, sound on a tablet",
+         ControlsWording::caption(A::offOnComputer, ConsentFeature::sound, DeviceKind::iPad, studio),
+         "On Studio, choose this tablet as the Sound output."},
+        {"off on an unnamed computer, camera on a phone",
+         ControlsWording::caption(A::offOnComputer, ConsentFeature::camera, DeviceKind::iPhone, std::nullopt),
+         "On your computer, choose this phone as the Camera."},
+        {"off on the computer, microphone, this kind of device",
+         ControlsWording::caption(A::offOnComputer, ConsentFeature::microphone, DeviceKind::mac, studio),
+         "On Studio, choose this tablet as the Microphone."},
+        {"camera denied by the system",
+         ControlsWording::caption(A::deniedBySystem, ConsentFeature::camera, DeviceKind::iPad, studio),
+         "Camera access is off"},
+        {"microphone denied by the system",
+         ControlsWording::caption(A::deniedBySystem, ConsentFeature::microphone, DeviceKind::iPad, studio),
+         "Microphone access is off"},
+        {"sound denied reads as the microphone",
+         ControlsWording::caption(A::deniedBySystem, ConsentFeature::sound, DeviceKind::iPhone, studio),
+         "Microphone access is off"},
+        {"available", ControlsWording::caption(A::available, ConsentFeature::camera, DeviceKind::iPad, studio),
+         std::nullopt},
+        {"turned off on the device",
+         ControlsWording::caption(A::turnedOff, ConsentFeature::sound, DeviceKind::iPad, studio), std::nullopt},
+        {"remote camera running", RemoteControlsWording::cameraCaption(A::available, false, DeviceKind::iPad, studio),
+         std::nullopt},
+        {"remote camera paused", RemoteControlsWording::cameraCaption(A::available, true, DeviceKind::iPad, studio),
+         "Sound paused"},
+        {"remote camera off on a named computer",
+         RemoteControlsWording::cameraCaption(A::offOnComputer, false, DeviceKind::iPhone, studio),
+         "Set up the camera on Studio."},
+        {"remote camera off on an unnamed computer, paused",
+         RemoteControlsWording::cameraCaption(A::offOnComputer, true, DeviceKind::iPad, std::nullopt),
+         "Set up the camera on your computer."},
+        {"remote camera turned off, even paused",
+         RemoteControlsWording::cameraCaption(A::turnedOff, true, DeviceKind::iPad, studio), std::nullopt},
+        {"remote camera denied by the system",
+         RemoteControlsWording::cameraCaption(A::deniedBySystem, false, DeviceKind::iPad, studio),
+         "Camera access is off"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.text, c.expected) << c.what;
+    }
+    // The device kind never changes the remote camera's caption.
+    for (const auto availability : {A::available, A::offOnComputer, A::turnedOff, A::deniedBySystem}) {
+        EXPECT_EQ(RemoteControlsWording::cameraCaption(availability, true, DeviceKind::iPhone, studio),
+                  RemoteControlsWording::cameraCaption(availability, true, DeviceKind::iPad, studio));
+    }
+}
+
+TEST(TouchAndRemoteWordingTest, AddedDateIsAbbreviatedAndToldByTheDayInTheGivenTimeZone) {
+    // 5 March 2026, 23:30 UTC: still the 5th west of Greenwich, already the 6th far east of it.
+    const auto lateOnTheFifth = WallClockDate::fromUnixSeconds(1772753400.0);
+    EXPECT_EQ(RemoteComputersWording::added(lateOnTheFifth, "en", "America/Los_Angeles"), "Added Mar 5, 2026");
+    EXPECT_EQ(RemoteComputersWording::added(lateOnTheFifth, "en", "Pacific/Kiritimati"), "Added Mar 6, 2026");
+    EXPECT_EQ(RemoteComputersWording::added(lateOnTheFifth, "en", "UTC"), "Added Mar 5, 2026");
+    // The locale orders and writes the date; the time never shows.
+    EXPECT_EQ(ValueFormat::abbreviatedDate(lateOnTheFifth, "UTC", "de-DE"), "05.03.2026");
 }
 
 } // namespace

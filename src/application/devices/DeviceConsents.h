@@ -3,6 +3,7 @@
 #include "core/common/HashCombine.h"
 #include "core/concurrency/AsyncQueue.h"
 #include "core/identity/Identifier.h"
+#include "core/session/ConsentAvailability.h"
 #include "core/session/DeviceSettings.h"
 #include "ports/system/PermissionPorts.h"
 
@@ -10,15 +11,6 @@
 #include <unordered_map>
 
 namespace ov {
-
-/// Whether a feature may be lent to a computer, and why not.
-enum class ConsentAvailability { available, offOnComputer, turnedOff, deniedBySystem };
-
-template <>
-struct EnumTokens<ConsentAvailability> {
-    static constexpr std::array<std::string_view, 4> tokens{"available", "offOnComputer", "turnedOff",
-                                                            "deniedBySystem"};
-};
 
 /// The consent switches of a device that lends its sound, camera or microphone: one per feature for
 /// the device itself and a set of switched-on features per computer, with the system's camera and
