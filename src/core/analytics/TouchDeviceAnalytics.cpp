@@ -35,4 +35,17 @@ AnalyticsPackageParameters parametersOf(const MobileTouchSetting& setting) {
     }
 }
 
+CameraApprovalPlace cameraApprovalPlace(int systemMajorVersion) noexcept {
+    if (systemMajorVersion < 15) {
+        return CameraApprovalPlace::privacyAndSecurity;
+    }
+    return systemMajorVersion <= 26 ? CameraApprovalPlace::loginItemsAndExtensions
+                                    : CameraApprovalPlace::extensionsByCategory;
+}
+
+SystemSettingsPane paneOf(CameraApprovalPlace place) noexcept {
+    return place == CameraApprovalPlace::privacyAndSecurity ? SystemSettingsPane::privacyAndSecurity
+                                                            : SystemSettingsPane::cameraExtensions;
+}
+
 } // namespace ov

@@ -8,6 +8,7 @@
 #include "core/session/DeviceSettings.h"
 #include "core/session/SessionEndCause.h"
 #include "core/time/TimeSpan.h"
+#include "core/updates/ComputerRoleAvailability.h"
 
 #include <array>
 #include <cstdint>
@@ -120,5 +121,20 @@ struct MobileInputSummary {
 
 /// "setting", then "value".
 AnalyticsPackageParameters parametersOf(const MobileTouchSetting& setting);
+
+/// Where, in the computer's own settings application, the approval of its camera extension is
+/// given; it moved between the computer's system versions. The camera overview and the
+/// onboarding's camera step point there. Not stored or sent.
+enum class CameraApprovalPlace { privacyAndSecurity, loginItemsAndExtensions, extensionsByCategory };
+template <> struct EnumTokens<CameraApprovalPlace> {
+    static constexpr std::array<std::string_view, 3> tokens{"privacyAndSecurity", "loginItemsAndExtensions",
+                                                            "extensionsByCategory"};
+};
+
+/// From the computer's system major version: below 15 the privacy page, 15 to 26 login items and
+/// extensions, 27 and above extensions by category.
+CameraApprovalPlace cameraApprovalPlace(int systemMajorVersion) noexcept;
+/// The pane to open for it: the privacy page, or the camera extensions.
+SystemSettingsPane paneOf(CameraApprovalPlace place) noexcept;
 
 } // namespace ov

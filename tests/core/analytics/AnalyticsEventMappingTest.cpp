@@ -443,6 +443,25 @@ TEST(AnalyticsEventMappingTest, TouchDeviceCountsAndEndsReadAtTheirBoundaries) {
     EXPECT_EQ(hover.at(1).value, "true");
 }
 
+TEST(AnalyticsEventMappingTest, TheCameraApprovalPlaceFollowsTheComputersSystemVersion) {
+    const struct {
+        int version;
+        CameraApprovalPlace place;
+        SystemSettingsPane pane;
+    } cases[] = {
+        {13, CameraApprovalPlace::privacyAndSecurity, SystemSettingsPane::privacyAndSecurity},
+        {14, CameraApprovalPlace::privacyAndSecurity, SystemSettingsPane::privacyAndSecurity},
+        {15, CameraApprovalPlace::loginItemsAndExtensions, SystemSettingsPane::cameraExtensions},
+        {26, CameraApprovalPlace::loginItemsAndExtensions, SystemSettingsPane::cameraExtensions},
+        {27, CameraApprovalPlace::extensionsByCategory, SystemSettingsPane::cameraExtensions},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(cameraApprovalPlace(c.version), c.place) << c.version;
+        EXPECT_EQ(paneOf(cameraApprovalPlace(c.version)), c.pane) << c.version;
+    }
+    EXPECT_EQ(toToken(CameraApprovalPlace::loginItemsAndExtensions), "loginItemsAndExtensions");
+}
+
 TEST(AnalyticsEventMappingTest, OptionalParametersFollowTheirPayload) {
     const auto remote = packageEvent(AnalyticsEvent::onboardingStepCompleted(
         OnboardingStep::welcome, OnboardingFlow::firstRun, ComputerSetupGoal::remote));
