@@ -82,7 +82,7 @@ std::string execQuoted(std::string_view argument) {
 }
 
 /// Reads the string escapes of a value; none for a backslash that ends the value or starts an
-/// escape the specification does not have.
+/// escape desktop files do not have.
 std::optional<std::string> unescapeString(std::string_view value) {
     std::string out;
     out.reserve(value.size());

@@ -12,8 +12,8 @@ namespace ov {
 
 /// Open at login through an XDG autostart entry: "<identifier>.open-at-login.desktop" in
 /// "$XDG_CONFIG_HOME/autostart" (or "~/.config/autostart"), which the desktop's session starts at
-/// log-in. The entry runs this program's executable with no arguments, its path quoted as the
-/// Desktop Entry specification says, whatever spaces, quotes, percent signs or newlines it holds.
+/// log-in. The entry runs this program's executable with no arguments, its path quoted as desktop
+/// files quote arguments, whatever spaces, quotes, percent signs or newlines it holds.
 ///
 /// Open at login is offered only while the program runs from its installed place: a copy that runs
 /// from elsewhere (a build tree) reads `needsApplicationsFolder` and never writes an entry.

@@ -21,8 +21,8 @@ namespace {
 using testing::failureOf;
 using testing::runNow;
 
-/// The entry read back by Python's own INI reader, with the string and Exec rules of the Desktop
-/// Entry specification written out again on that side: one line per argument, as JSON.
+/// The entry read back by Python's own INI reader, with the string and Exec rules of desktop
+/// files written out again on that side: one line per argument, as JSON.
 constexpr const char* independentReader = R"PY(
 import configparser, json, sys
 parser = configparser.ConfigParser(interpolation=None, strict=True)

@@ -9,7 +9,7 @@ using desktopEntry::execArguments;
 using desktopEntry::execValue;
 using desktopEntry::readMainGroup;
 
-TEST(DesktopEntryTest, ExecValuesQuoteWhatTheSpecificationReserves) {
+TEST(DesktopEntryTest, ExecValuesQuoteWhatDesktopFilesReserve) {
     struct Row {
         std::string path;
         std::string exec;
