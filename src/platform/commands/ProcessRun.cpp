@@ -1,5 +1,5 @@
 #include "platform/commands/ProcessRun.h"
-#include "platform/commands/ProcessDescriptor.h"
+#include "platform/commands/Spawning.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -101,51 +101,6 @@ struct ProgramVectors {
         }
         envp.push_back(nullptr);
     }
-};
-
-/// Spawn attributes: a process group (or a session) of the program's own, an empty signal mask
-/// (this program blocks its quit signals in every thread) and default dispositions.
-class SpawnAttributes {
-public:
-    explicit SpawnAttributes(bool ownSession) {
-        ::posix_spawnattr_init(&attributes_);
-        sigset_t none;
-        sigemptyset(&none);
-        sigset_t defaults;
-        sigfillset(&defaults);
-        sigdelset(&defaults, SIGKILL);
-        sigdelset(&defaults, SIGSTOP);
-        short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
-        if (ownSession) {
-            flags |= POSIX_SPAWN_SETSID;
-        } else {
-            flags |= POSIX_SPAWN_SETPGROUP;
-            ::posix_spawnattr_setpgroup(&attributes_, 0);
-        }
-        ::posix_spawnattr_setsigmask(&attributes_, &none);
-        ::posix_spawnattr_setsigdefault(&attributes_, &defaults);
-        ::posix_spawnattr_setflags(&attributes_, flags);
-    }
-    ~SpawnAttributes() { ::posix_spawnattr_destroy(&attributes_); }
-    SpawnAttributes(const SpawnAttributes&) = delete;
-    SpawnAttributes& operator=(const SpawnAttributes&) = delete;
-    const posix_spawnattr_t* get() const noexcept { return &attributes_; }
-
-private:
-    posix_spawnattr_t attributes_;
-};
-
-class FileActions {
-public:
-    FileActions() { ::posix_spawn_file_actions_init(&actions_); }
-    ~FileActions() { ::posix_spawn_file_actions_destroy(&actions_); }
-    FileActions(const FileActions&) = delete;
-    FileActions& operator=(const FileActions&) = delete;
-    void dup(int from, int to) { ::posix_spawn_file_actions_adddup2(&actions_, from, to); }
-    const posix_spawn_file_actions_t* get() const noexcept { return &actions_; }
-
-private:
-    posix_spawn_file_actions_t actions_;
 };
 
 Descriptor openNull(int flags) { return Descriptor(::open("/dev/null", flags | O_CLOEXEC)); }

@@ -1,5 +1,5 @@
 #include "platform/workspace/WorkspaceLauncher.h"
-#include "platform/commands/ProcessDescriptor.h"
+#include "platform/commands/Spawning.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -99,31 +99,15 @@ LaunchOutcome launch(const std::vector<std::string>& arguments, std::chrono::mil
     }
     argv.push_back(nullptr);
 
-    posix_spawn_file_actions_t actions;
-    ::posix_spawn_file_actions_init(&actions);
-    ::posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    ::posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    ::posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    ::posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-    posix_spawnattr_t attributes;
-    ::posix_spawnattr_init(&attributes);
+    FileActions actions;
+    actions.open(0, "/dev/null", O_RDONLY);
+    actions.open(1, "/dev/null", O_WRONLY);
+    actions.open(2, "/dev/null", O_WRONLY);
+    actions.closeFrom(3);
     // Its own process group: a signal meant for this program's group does not reach the browser.
-    // This program blocks or ignores some signals for itself; the started program gets the defaults.
-    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    ::posix_spawnattr_setpgroup(&attributes, 0);
-    sigset_t none;
-    sigemptyset(&none);
-    ::posix_spawnattr_setsigmask(&attributes, &none);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    for (const int number : {SIGPIPE, SIGTERM, SIGINT, SIGHUP, SIGCHLD}) {
-        sigaddset(&defaults, number);
-    }
-    ::posix_spawnattr_setsigdefault(&attributes, &defaults);
+    const SpawnAttributes attributes(false);
     pid_t pid = -1;
-    const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
-    ::posix_spawnattr_destroy(&attributes);
-    ::posix_spawn_file_actions_destroy(&actions);
+    const int spawned = ::posix_spawn(&pid, program.c_str(), actions.get(), attributes.get(), argv.data(), environ);
     if (spawned != 0) {
         return {};
     }
