@@ -35,13 +35,7 @@ protected:
               (std::string("analytics-bin-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(bin);
         std::filesystem::create_directories(bin);
-        std::error_code error;
-        std::filesystem::create_hard_link(ORVANE_PROGRAM, bin / "orvane", error);
-        if (error) {
-            std::filesystem::copy_file(ORVANE_PROGRAM, bin / "orvane");
-        }
-        std::filesystem::copy_file(std::filesystem::path(ORVANE_PROGRAM).parent_path() / "orvane-manifest.json",
-                                   bin / "orvane-manifest.json");
+        e2e::placeProgramIn(bin, true);
     }
     void TearDown() override {
         if (HasFailure() && program) {

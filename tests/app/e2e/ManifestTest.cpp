@@ -1,5 +1,6 @@
 // The program refuses to start without the facts of its manifest, and says which one it lacks.
 
+#include "app/e2e/ProgramRun.h"
 #include "discovery/integration/support/ChildProcess.h"
 
 #include <gtest/gtest.h>
@@ -20,12 +21,7 @@ protected:
     void SetUp() override {
         folder = std::filesystem::path(ORVANE_E2E_SCRATCH) / ::testing::UnitTest::GetInstance()->current_test_info()->name();
         std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder / "bin");
-        std::error_code error;
-        std::filesystem::create_hard_link(ORVANE_PROGRAM, folder / "bin" / "orvane", error);
-        if (error) {
-            std::filesystem::copy_file(ORVANE_PROGRAM, folder / "bin" / "orvane");
-        }
+        e2e::placeProgramIn(folder / "bin", false);
     }
     void TearDown() override { std::filesystem::remove_all(folder); }
 

@@ -56,14 +56,7 @@ protected:
         const auto bin = std::filesystem::path(ORVANE_E2E_SCRATCH) / "relaunch" / "bin";
         std::filesystem::remove_all(bin);
         std::filesystem::create_directories(bin);
-        std::error_code error;
-        std::filesystem::create_hard_link(ORVANE_PROGRAM, bin / "orvane", error);
-        if (error) {
-            std::filesystem::copy_file(ORVANE_PROGRAM, bin / "orvane");
-        }
-        std::filesystem::copy_file(std::filesystem::path(ORVANE_PROGRAM).parent_path() / "orvane-manifest.json",
-                                   bin / "orvane-manifest.json");
-        programFile = bin / "orvane";
+        programFile = e2e::placeProgramIn(bin, true);
         program = std::make_unique<e2e::ProgramRun>(std::filesystem::path(sandbox::Layout::root) / "relaunch",
                                                     programFile.string(), display.busAddress());
     }

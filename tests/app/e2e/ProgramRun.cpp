@@ -68,4 +68,19 @@ std::size_t occurrences(const std::string& haystack, const std::string& text) {
     return count;
 }
 
+std::filesystem::path placeProgramIn(const std::filesystem::path& folder, bool withManifest) {
+    std::filesystem::create_directories(folder);
+    const auto program = folder / "orvane";
+    std::error_code error;
+    std::filesystem::create_hard_link(ORVANE_PROGRAM, program, error);
+    if (error) {
+        std::filesystem::copy_file(ORVANE_PROGRAM, program);
+    }
+    if (withManifest) {
+        std::filesystem::copy_file(std::filesystem::path(ORVANE_PROGRAM).parent_path() / "orvane-manifest.json",
+                                   folder / "orvane-manifest.json");
+    }
+    return program;
+}
+
 } // namespace ov::e2e

@@ -51,4 +51,9 @@ private:
 /// How many times `text` occurs in `haystack`.
 std::size_t occurrences(const std::string& haystack, const std::string& text);
 
+/// This build's program as `folder`/orvane (a hard link, or a copy where the file system refuses
+/// one), for a test whose program must be a file of its own; with the build's manifest beside it
+/// when asked. Returns the program's path.
+std::filesystem::path placeProgramIn(const std::filesystem::path& folder, bool withManifest);
+
 } // namespace ov::e2e
