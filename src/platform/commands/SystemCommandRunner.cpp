@@ -36,12 +36,13 @@ auto asyncExecute(CommandInvocation invocation, ProcessRun::LineCallback onLine,
                 } catch (...) {
                     failure = std::current_exception();
                 }
-                auto executor = work.get_executor();
-                asio::post(executor, [handler = std::move(handler), failure, output = std::move(output),
-                                      work = std::move(work)]() mutable {
+                // The guard stays with this thread until the post has returned: the context cannot
+                // run out of work, and so end, while this thread still signals it.
+                asio::post(work.get_executor(), [handler = std::move(handler), failure, output = std::move(output)]() mutable {
                     asio::get_associated_cancellation_slot(handler).clear();
                     std::move(handler)(failure, std::move(output));
                 });
+                work.reset();
             }).detach();
         },
         token, std::move(invocation), std::move(onLine));
