@@ -67,11 +67,16 @@ std::optional<Failure> runBatch(AdministratorBatchRunner::Executor executor, Adm
                                 std::function<bool()> intact = [] { return true; }) {
     asio::io_context io;
     AdministratorBatchRunner runner(io.get_executor(), dryRun, log, std::move(executor), std::move(intact));
-    auto done = asio::co_spawn(io, runner.run(std::move(script), PrivilegedPrompt{"Orvane repairs the link"}), asio::use_future);
+    // The outcome is kept on this thread: a future would be completed on a thread of asio's own.
+    std::exception_ptr outcome;
+    asio::co_spawn(io, runner.run(std::move(script), PrivilegedPrompt{"Orvane repairs the link"}),
+                   [&outcome](std::exception_ptr failure) { outcome = failure; });
     io.run();
-    try {
-        done.get();
+    if (!outcome) {
         return std::nullopt;
+    }
+    try {
+        std::rethrow_exception(outcome);
     } catch (const DisplayAccountChangeError& error) {
         return error.failure();
     }
