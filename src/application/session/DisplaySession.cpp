@@ -3,6 +3,7 @@
 #include "application/handshake/InputMapping.h"
 #include "core/analytics/AnalyticsEvent.h"
 #include "core/common/EnumTokens.h"
+#include "core/common/Overloaded.h"
 #include "ports/sound/SoundPorts.h"
 #include "ports/stage/StageSurface.h"
 #include "ports/store/PeerRecordStore.h"
@@ -105,125 +106,170 @@ asio::awaitable<void> DisplaySession::consume() {
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 #endif
 asio::awaitable<void> DisplaySession::handle(DisplaySessionInput& input) {
-    if (auto* adopt = std::get_if<I::Adopt>(&input)) {
-        co_await this->adopt(adopt->greeted);
-    } else if (const auto* m = std::get_if<I::Message>(&input)) {
-        co_await receive(m->message, m->connection, m->arrivedAt);
-    } else if (const auto* c = std::get_if<I::Closed>(&input)) {
-        co_await connectionClosed(c->connection, c->cause);
-    } else if (auto* v = std::get_if<I::VideoStream>(&input)) {
-        streamArrived(std::move(v->receiver), v->connection);
-    } else if (auto* p = std::get_if<I::Pipeline>(&input)) {
-        co_await pipelineReported(p->report, p->pipeline, p->connection);
-    } else if (const auto* p = std::get_if<I::PictureMissed>(&input)) {
-        pictureMissed(p->connection);
-    } else if (const auto* t = std::get_if<I::TimerFired>(&input)) {
-        co_await timerFired(t->timer, t->tag);
-    } else if (const auto* p = std::get_if<I::PanelChanged>(&input)) {
-        panelChanged(p->panel);
-    } else if (const auto* g = std::get_if<I::GreetingStated>(&input)) {
-        co_await greetingStated(g->connection);
-    } else if (const auto* c = std::get_if<I::CableChanged>(&input)) {
-        cable_ = c->cable;
-        co_await reduce(E::CableChanged{c->cable});
-    } else if (const auto* l = std::get_if<I::LockChanged>(&input)) {
-        lockChanged(l->locked);
-    } else if (const auto* b = std::get_if<I::BrightnessChanged>(&input)) {
-        brightnessChanged(b->brightness);
-    } else if (auto* m = std::get_if<I::MicrophoneConnection>(&input)) {
-        co_await microphoneConnectionArrived(std::move(m->sender), m->connection);
-    } else if (auto* s = std::get_if<I::SoundConnection>(&input)) {
-        // Sound the device-wide switch turned off is never played.
-        if (soundConsented()) {
-            soundConnectionArrived(std::move(s->receiver), s->connection);
-        } else {
-            s->receiver->close();
-        }
-    } else if (const auto* s = std::get_if<I::SoundPipeline>(&input)) {
-        soundPipelineReported(s->report, s->stream, s->connection);
-    } else if (auto* c = std::get_if<I::Camera>(&input)) {
-        co_await cameraConnectionArrived(std::move(c->sender), c->connection);
-    } else if (auto* f = std::get_if<I::Files>(&input)) {
-        co_await filesConnectionArrived(std::move(f->files), f->connection);
-    } else if (auto* c = std::get_if<I::ClipboardChannel>(&input)) {
-        co_await clipboardChannelArrived(std::move(c->channel), c->connection);
-    } else if (const auto* o = std::get_if<I::SoundOutputChanged>(&input)) {
-        soundOutputChanged(o->output);
-    } else if (const auto* v = std::get_if<I::SoundVolumeChanged>(&input)) {
-        soundVolumeChanged(v->report, v->player);
-    } else if (std::get_if<I::FilesSharingChanged>(&input)) {
+    // One coroutine per alternative, so that a missing one does not compile; the visitor is a named
+    // local that outlives the step it returns.
+    const auto toEach = [this](auto tell) {
         for (const auto& id : connectionIDs()) {
-            tellFiles(id);
+            tell(id);
         }
-    } else if (std::get_if<I::MicrophoneChanged>(&input)) {
-        // The hub's availability now is told, whatever the input carried.
-        for (const auto& id : connectionIDs()) {
-            tellMicrophone(id);
-        }
-    } else if (std::get_if<I::CameraAvailabilityChanged>(&input)) {
-        for (const auto& id : connectionIDs()) {
-            tellCamera(id);
-        }
-    } else if (std::get_if<I::PlacementChanged>(&input)) {
-        for (const auto& id : connectionIDs()) {
-            tellPlacement(id);
-        }
-    } else if (std::get_if<I::SoundConsentChanged>(&input)) {
-        soundConsentChanged();
-    } else if (const auto* w = std::get_if<I::WakeAddressesChanged>(&input)) {
-        for (const auto& id : connectionIDs()) {
-            tellWakeAddresses(w->addresses, id);
-        }
-    } else if (const auto* a = std::get_if<I::Away>(&input)) {
-        co_await stepAway(a->away);
-    } else if (const auto* s = std::get_if<I::DisplayWillSleep>(&input)) {
-        sleepReason_ = s->reason;
-        co_await reduce(E::DisplayWillSleep{});
-    } else if (const auto* d = std::get_if<I::DesktopControl>(&input)) {
-        if (isAdopted(d->connection)) {
-            const auto end = d->status.ended ? std::optional(static_cast<wire::WireDesktopControlEnd>(*d->status.ended))
-                                             : std::nullopt;
-            send(wire::DesktopControlState(static_cast<wire::WireDesktopControlState>(d->status.kind), end),
-                 d->connection);
-        }
-    } else if (const auto* j = std::get_if<I::LinkJitterChanged>(&input)) {
-        linkJitter_ = j->jitter;
-        if (sound_) {
-            sound_->pipeline->updateLinkJitter(j->jitter);
-        }
-    } else if (auto* q = std::get_if<I::Quit>(&input)) {
-        co_await reduce(E::QuitRequested{q->farewell});
-        co_await farewellsDelivered();
-        q->completion->resume();
-    } else if (std::get_if<I::StandAlonePictureWanted>(&input)) {
-        if (const auto live = state_.liveConnection()) {
-            pictureMissed(*live);
-        }
-    } else if (std::get_if<I::FirstFrameShownOnStage>(&input) || std::get_if<I::BC7Changed>(&input)) {
-        for (const auto& id : connectionIDs()) {
-            stateFacts(id);
-        }
-    } else if (std::get_if<I::Reconnect>(&input)) {
-        if (const auto live = state_.liveConnection()) {
-            if (auto* connection = find(*live)) {
-                connection->connection->close(ConnectionCloseReason::linkChanged);
+    };
+    const auto visitor = Overloaded{
+        [&](I::Adopt& a) -> asio::awaitable<void> { co_await adopt(a.greeted); },
+        [&](const I::Message& m) -> asio::awaitable<void> { co_await receive(m.message, m.connection, m.arrivedAt); },
+        [&](const I::Closed& c) -> asio::awaitable<void> { co_await connectionClosed(c.connection, c.cause); },
+        [&](I::VideoStream& v) -> asio::awaitable<void> {
+            streamArrived(std::move(v.receiver), v.connection);
+            co_return;
+        },
+        [&](I::Pipeline& p) -> asio::awaitable<void> { co_await pipelineReported(p.report, p.pipeline, p.connection); },
+        [&](const I::PictureMissed& p) -> asio::awaitable<void> {
+            pictureMissed(p.connection);
+            co_return;
+        },
+        [&](const I::TimerFired& t) -> asio::awaitable<void> { co_await timerFired(t.timer, t.tag); },
+        [&](const I::PanelChanged& p) -> asio::awaitable<void> {
+            panelChanged(p.panel);
+            co_return;
+        },
+        [&](const I::GreetingStated& g) -> asio::awaitable<void> { co_await greetingStated(g.connection); },
+        [&](const I::CableChanged& c) -> asio::awaitable<void> {
+            cable_ = c.cable;
+            co_await reduce(E::CableChanged{c.cable});
+        },
+        [&](const I::LockChanged& l) -> asio::awaitable<void> {
+            lockChanged(l.locked);
+            co_return;
+        },
+        [&](const I::BrightnessChanged& b) -> asio::awaitable<void> {
+            brightnessChanged(b.brightness);
+            co_return;
+        },
+        [&](I::MicrophoneConnection& m) -> asio::awaitable<void> {
+            co_await microphoneConnectionArrived(std::move(m.sender), m.connection);
+        },
+        [&](I::SoundConnection& s) -> asio::awaitable<void> {
+            // Sound the device-wide switch turned off is never played.
+            if (soundConsented()) {
+                soundConnectionArrived(std::move(s.receiver), s.connection);
+            } else {
+                s.receiver->close();
             }
-        }
-    } else if (std::get_if<I::WakeComputer>(&input)) {
-        requestComputerWake();
-    } else if (const auto* b = std::get_if<I::Bursts>(&input)) {
-        burstsReported(b->connection, b->event);
-    } else if (const auto* o = std::get_if<I::BurstStreamOverdue>(&input)) {
-        burstStreamOverdue(o->connection, o->test);
-    } else if (const auto* f = std::get_if<I::Flooded>(&input)) {
-        if (isAdopted(f->connection)) {
-            log().warning(LogCategory::displaySession,
-                          "connection " + f->connection.uuidString() +
-                              " sends faster than its inputs are handled; closing it");
-            co_await reduce(E::ConnectionEnded{f->connection, ConnectionFailure::Kind::protocolViolation});
-            close(f->connection, ConnectionCloseReason::protocolViolation);
-        }
-    }
+            co_return;
+        },
+        [&](const I::SoundPipeline& s) -> asio::awaitable<void> {
+            soundPipelineReported(s.report, s.stream, s.connection);
+            co_return;
+        },
+        [&](I::Camera& c) -> asio::awaitable<void> { co_await cameraConnectionArrived(std::move(c.sender), c.connection); },
+        [&](I::Files& f) -> asio::awaitable<void> { co_await filesConnectionArrived(std::move(f.files), f.connection); },
+        [&](I::ClipboardChannel& c) -> asio::awaitable<void> {
+            co_await clipboardChannelArrived(std::move(c.channel), c.connection);
+        },
+        [&](const I::SoundOutputChanged& o) -> asio::awaitable<void> {
+            soundOutputChanged(o.output);
+            co_return;
+        },
+        [&](const I::SoundVolumeChanged& v) -> asio::awaitable<void> {
+            soundVolumeChanged(v.report, v.player);
+            co_return;
+        },
+        [&](const I::FilesSharingChanged&) -> asio::awaitable<void> {
+            toEach([this](const ConnectionID& id) { tellFiles(id); });
+            co_return;
+        },
+        [&](const I::MicrophoneChanged&) -> asio::awaitable<void> {
+            // The hub's availability now is told, whatever the input carried.
+            toEach([this](const ConnectionID& id) { tellMicrophone(id); });
+            co_return;
+        },
+        [&](const I::CameraAvailabilityChanged&) -> asio::awaitable<void> {
+            toEach([this](const ConnectionID& id) { tellCamera(id); });
+            co_return;
+        },
+        [&](const I::PlacementChanged&) -> asio::awaitable<void> {
+            toEach([this](const ConnectionID& id) { tellPlacement(id); });
+            co_return;
+        },
+        [&](const I::SoundConsentChanged&) -> asio::awaitable<void> {
+            soundConsentChanged();
+            co_return;
+        },
+        [&](const I::WakeAddressesChanged& w) -> asio::awaitable<void> {
+            toEach([&](const ConnectionID& id) { tellWakeAddresses(w.addresses, id); });
+            co_return;
+        },
+        [&](const I::Away& a) -> asio::awaitable<void> { co_await stepAway(a.away); },
+        [&](const I::DisplayWillSleep& s) -> asio::awaitable<void> {
+            sleepReason_ = s.reason;
+            co_await reduce(E::DisplayWillSleep{});
+        },
+        [&](const I::DesktopControl& d) -> asio::awaitable<void> {
+            if (isAdopted(d.connection)) {
+                const auto end = d.status.ended ? std::optional(static_cast<wire::WireDesktopControlEnd>(*d.status.ended))
+                                                : std::nullopt;
+                send(wire::DesktopControlState(static_cast<wire::WireDesktopControlState>(d.status.kind), end),
+                     d.connection);
+            }
+            co_return;
+        },
+        [&](const I::LinkJitterChanged& j) -> asio::awaitable<void> {
+            linkJitter_ = j.jitter;
+            if (sound_) {
+                sound_->pipeline->updateLinkJitter(j.jitter);
+            }
+            co_return;
+        },
+        [&](const I::Quit& q) -> asio::awaitable<void> {
+            co_await reduce(E::QuitRequested{q.farewell});
+            co_await farewellsDelivered();
+            q.completion->resume();
+        },
+        [&](const I::StandAlonePictureWanted&) -> asio::awaitable<void> {
+            if (const auto live = state_.liveConnection()) {
+                pictureMissed(*live);
+            }
+            co_return;
+        },
+        [&](const I::FirstFrameShownOnStage&) -> asio::awaitable<void> {
+            toEach([this](const ConnectionID& id) { stateFacts(id); });
+            co_return;
+        },
+        [&](const I::BC7Changed&) -> asio::awaitable<void> {
+            toEach([this](const ConnectionID& id) { stateFacts(id); });
+            co_return;
+        },
+        [&](const I::Reconnect&) -> asio::awaitable<void> {
+            if (const auto live = state_.liveConnection()) {
+                if (auto* connection = find(*live)) {
+                    connection->connection->close(ConnectionCloseReason::linkChanged);
+                }
+            }
+            co_return;
+        },
+        [&](const I::WakeComputer&) -> asio::awaitable<void> {
+            requestComputerWake();
+            co_return;
+        },
+        [&](const I::Bursts& b) -> asio::awaitable<void> {
+            burstsReported(b.connection, b.event);
+            co_return;
+        },
+        [&](const I::BurstStreamOverdue& o) -> asio::awaitable<void> {
+            burstStreamOverdue(o.connection, o.test);
+            co_return;
+        },
+        [&](const I::Flooded& f) -> asio::awaitable<void> {
+            if (isAdopted(f.connection)) {
+                log().warning(LogCategory::displaySession,
+                              "connection " + f.connection.uuidString() +
+                                  " sends faster than its inputs are handled; closing it");
+                co_await reduce(E::ConnectionEnded{f.connection, ConnectionFailure::Kind::protocolViolation});
+                close(f.connection, ConnectionCloseReason::protocolViolation);
+            }
+        },
+    };
+    auto step = std::visit(visitor, input);
+    co_await std::move(step);
     co_await settle();
 }
 #if defined(__GNUC__) && !defined(__clang__)
@@ -254,57 +300,89 @@ asio::awaitable<void> DisplaySession::reduce(const DisplaySessionEvent& event) {
 
 asio::awaitable<void> DisplaySession::perform(const DisplaySessionEffect& effect, ConnectionCloseReason closing) {
     log().debug(LogCategory::displaySession, "performing " + describe(effect.action));
-    const auto& action = effect.action;
-    if (const auto* refuse = std::get_if<A::Refuse>(&action)) {
-        this->refuse(refuse->connection);
-    } else if (const auto* c = std::get_if<A::CloseConnection>(&action)) {
-        close(c->connection, closing);
-    } else if (const auto* c = std::get_if<A::ConfigureReceiver>(&action)) {
-        configureReceiver(c->connection, c->generation);
-    } else if (const auto* c = std::get_if<A::ConfirmFrameAccepted>(&action)) {
-        confirmFrameAccepted(c->connection, c->generation);
-    } else if (const auto* r = std::get_if<A::RequestPicture>(&action)) {
-        send(wire::PictureRequest{wire::WirePictureRequestReason::stageResumed}, r->connection);
-    } else if (const auto* p = std::get_if<A::SendTimeProbe>(&action)) {
-        ++nextProbe_;  // wraps
-        send(wire::TimeProbe{nextProbe_, clock().now().nanoseconds()}, p->connection);
-    } else if (const auto* s = std::get_if<A::AnnounceSleep>(&action)) {
-        deliverFarewell(wire::SleepNotice{sleepReason_}, s->connection);
-    } else if (const auto* g = std::get_if<A::SayGoodbye>(&action)) {
-        if (auto* connection = find(g->connection)) {
-            deliverFarewell(connection->handshake->notice(g->farewell), g->connection);
-        }
-    } else if (const auto* r = std::get_if<A::RememberComputer>(&action)) {
-        if (environment_.peerRecords) {
-            co_await environment_.peerRecords->rememberLastComputer(r->peer);
-        }
-        board_->rememberComputer(r->peer);
-    } else if (const auto* w = std::get_if<A::FollowComputerWake>(&action)) {
-        co_await followComputerWake(w->cue);
-    } else if (const auto* t = std::get_if<A::ArmTimer>(&action)) {
-        timers_.arm(t->timer, effect.tag, t->at, strand(), environment_.clock, mailbox_);
-    } else if (const auto* t = std::get_if<A::CancelTimer>(&action)) {
-        timers_.cancel(t->timer);
-    } else if (const auto* e = std::get_if<A::SessionEnded>(&action)) {
-        co_await activities_->forget(computer_);
-        recordEnd(e->cause);
-    } else if (std::holds_alternative<A::LightPanel>(action)) {
-        log().info(LogCategory::power,
-                   "the wake notice of Computer " + computer_.uuidString() + ": lighting the panel");
-        co_await activities_->lightPanel();
-    } else if (std::holds_alternative<A::RemovePicture>(action)) {
-        removePicture();
-    } else if (std::holds_alternative<A::ResetClockOffset>(action)) {
-        clockOffsets_.reset();
-        cursorClock_ = CursorClockMapping();
-        for (auto& [id, connection] : connections_) {
-            if (connection.picture) {
-                connection.picture->pipeline->updateClockOffset(std::nullopt);
+    const auto visitor = Overloaded{
+        [&](const A::Refuse& r) -> asio::awaitable<void> {
+            refuse(r.connection);
+            co_return;
+        },
+        [&](const A::CloseConnection& c) -> asio::awaitable<void> {
+            close(c.connection, closing);
+            co_return;
+        },
+        [&](const A::ConfigureReceiver& c) -> asio::awaitable<void> {
+            configureReceiver(c.connection, c.generation);
+            co_return;
+        },
+        [&](const A::ConfirmFrameAccepted& c) -> asio::awaitable<void> {
+            confirmFrameAccepted(c.connection, c.generation);
+            co_return;
+        },
+        [&](const A::RequestPicture& r) -> asio::awaitable<void> {
+            send(wire::PictureRequest{wire::WirePictureRequestReason::stageResumed}, r.connection);
+            co_return;
+        },
+        [&](const A::SendTimeProbe& p) -> asio::awaitable<void> {
+            ++nextProbe_;  // wraps
+            send(wire::TimeProbe{nextProbe_, clock().now().nanoseconds()}, p.connection);
+            co_return;
+        },
+        [&](const A::AnnounceSleep& s) -> asio::awaitable<void> {
+            deliverFarewell(wire::SleepNotice{sleepReason_}, s.connection);
+            co_return;
+        },
+        [&](const A::SayGoodbye& g) -> asio::awaitable<void> {
+            if (auto* connection = find(g.connection)) {
+                deliverFarewell(connection->handshake->notice(g.farewell), g.connection);
             }
+            co_return;
+        },
+        [&](const A::RememberComputer& r) -> asio::awaitable<void> {
+            if (environment_.peerRecords) {
+                co_await environment_.peerRecords->rememberLastComputer(r.peer);
+            }
+            board_->rememberComputer(r.peer);
+        },
+        [&](const A::FollowComputerWake& w) -> asio::awaitable<void> { co_await followComputerWake(w.cue); },
+        [&](const A::ArmTimer& t) -> asio::awaitable<void> {
+            timers_.arm(t.timer, effect.tag, t.at, strand(), environment_.clock, mailbox_);
+            co_return;
+        },
+        [&](const A::CancelTimer& t) -> asio::awaitable<void> {
+            timers_.cancel(t.timer);
+            co_return;
+        },
+        [&](const A::SessionEnded& e) -> asio::awaitable<void> {
+            co_await activities_->forget(computer_);
+            recordEnd(e.cause);
+        },
+        [&](const A::LightPanel&) -> asio::awaitable<void> {
+            log().info(LogCategory::power,
+                       "the wake notice of Computer " + computer_.uuidString() + ": lighting the panel");
+            co_await activities_->lightPanel();
+        },
+        [&](const A::RemovePicture&) -> asio::awaitable<void> {
+            removePicture();
+            co_return;
+        },
+        [&](const A::ResetClockOffset&) -> asio::awaitable<void> {
+            resetClockOffset();
+            co_return;
+        },
+    };
+    auto step = std::visit(visitor, effect.action);
+    co_await std::move(step);
+}
+
+void DisplaySession::resetClockOffset() {
+    clockOffsets_.reset();
+    cursorClock_ = CursorClockMapping();
+    for (auto& [id, connection] : connections_) {
+        if (connection.picture) {
+            connection.picture->pipeline->updateClockOffset(std::nullopt);
         }
-        if (sound_) {
-            sound_->pipeline->updateClockOffset(std::nullopt);
-        }
+    }
+    if (sound_) {
+        sound_->pipeline->updateClockOffset(std::nullopt);
     }
 }
 

@@ -201,6 +201,8 @@ private:
     void configureReceiver(const ConnectionID& connection, CaptureGeneration generation);
     void confirmFrameAccepted(const ConnectionID& connection, CaptureGeneration generation);
     void removePicture();
+    /// Forgets what was learnt of the computer's clock; pictures and sound stop correcting for it.
+    void resetClockOffset();
     void stopPicture(DisplaySessionConnection& connection);
     /// Sends the refusal of a stream this display does not take, and says why in the log.
     void refuseStream(const session::AnnouncedStream& stream, const ConnectionID& connection);

@@ -1,6 +1,7 @@
 #include "application/session/DisplaySession.h"
 
 #include "application/devices/DeviceConsents.h"
+#include "core/common/Overloaded.h"
 #include "ports/power/WakePorts.h"
 #include "ports/sound/MicrophonePorts.h"
 
@@ -68,57 +69,88 @@ asio::awaitable<void> DisplaySession::respond(const session::MessageFromComputer
         co_return;
     }
     const bool accepted = adopted->handshake->isComputerAccepted();
-    if (const auto* unsupported = std::get_if<R::UnsupportedStream>(&reading)) {
-        refuseStream(unsupported->stream, connection);
-    } else if (const auto* probe = std::get_if<R::TimeProbeAsked>(&reading)) {
-        const std::uint64_t received = arrivedAt.nanoseconds();
-        send(wire::TimeReply::answering(probe->probe, received, std::max(received, clock().now().nanoseconds())),
-             connection);
-    } else if (const auto* sample = std::get_if<R::ClockSampled>(&reading)) {
-        adoptClockSample(sample->sample);
-    } else if (const auto* beat = std::get_if<R::HealthBeat>(&reading)) {
-        if (state_.liveConnection() == connection) {
-            summary_.takeHealthBeat(beat->beat);
-        }
-    } else if (const auto* withdrawn = std::get_if<R::PermissionWithdrawn>(&reading)) {
-        if (accepted) {
-            withdrawPermission(withdrawn->prompt);
-        }
-    } else if (const auto* desktop = std::get_if<R::DesktopControlRequested>(&reading)) {
-        co_await desktopControlRequested(desktop->wanted, connection);
-    } else if (const auto* posted = std::get_if<R::DesktopInput>(&reading)) {
-        // Input for this machine's desktop never comes over a plain connection; the hub posts it
-        // only for the computer and connection that hold control.
-        if (accepted && environment_.desktopControl && adopted->connection->isControlSealed()) {
-            environment_.desktopControl->post(posted->events, computer_, connection);
-        }
-    } else if (const auto* cursor = std::get_if<R::CursorMoved>(&reading)) {
-        movePointer(*cursor, connection, arrivedAt);
-    } else if (const auto* started = std::get_if<R::SpeedTestStarted>(&reading)) {
-        startSpeedTest(started->start, connection);
-    } else if (const auto* cancelled = std::get_if<R::SpeedTestCancelled>(&reading)) {
-        cancelSpeedTest(cancelled->test, connection);
-    } else if (const auto* volume = std::get_if<R::SoundVolumeRequested>(&reading)) {
-        if (accepted && environment_.soundVolume) {
-            environment_.soundVolume->request(volume->volume);
-        }
-    } else if (const auto* keyboardMouse = std::get_if<R::KeyboardMouseStated>(&reading)) {
-        keyboardMouseStated(keyboardMouse->status, connection);
-    } else if (std::holds_alternative<R::AppCloseRequested>(reading)) {
-        co_await appCloseRequested(connection);
-    } else if (std::holds_alternative<R::MicrophonePermissionRequested>(reading)) {
-        if (accepted && environment_.microphone) {
-            startDetached([hub = environment_.microphone, computer = computer_]() -> asio::awaitable<void> {
-                co_await hub->ask(computer);
-            });
-        }
-    } else if (std::holds_alternative<R::CameraPermissionRequested>(reading)) {
-        if (accepted && environment_.camera) {
-            startDetached([hub = environment_.camera, computer = computer_]() -> asio::awaitable<void> {
-                co_await hub->ask(computer);
-            });
-        }
-    }
+    const auto visitor = Overloaded{
+        [&](const R::UnsupportedStream& unsupported) -> asio::awaitable<void> {
+            refuseStream(unsupported.stream, connection);
+            co_return;
+        },
+        [&](const R::TimeProbeAsked& probe) -> asio::awaitable<void> {
+            const std::uint64_t received = arrivedAt.nanoseconds();
+            send(wire::TimeReply::answering(probe.probe, received, std::max(received, clock().now().nanoseconds())),
+                 connection);
+            co_return;
+        },
+        [&](const R::ClockSampled& sample) -> asio::awaitable<void> {
+            adoptClockSample(sample.sample);
+            co_return;
+        },
+        [&](const R::HealthBeat& beat) -> asio::awaitable<void> {
+            if (state_.liveConnection() == connection) {
+                summary_.takeHealthBeat(beat.beat);
+            }
+            co_return;
+        },
+        [&](const R::PermissionWithdrawn& withdrawn) -> asio::awaitable<void> {
+            if (accepted) {
+                withdrawPermission(withdrawn.prompt);
+            }
+            co_return;
+        },
+        [&](const R::DesktopControlRequested& desktop) -> asio::awaitable<void> {
+            co_await desktopControlRequested(desktop.wanted, connection);
+        },
+        [&](const R::DesktopInput& posted) -> asio::awaitable<void> {
+            // Input for this machine's desktop never comes over a plain connection; the hub posts it
+            // only for the computer and connection that hold control.
+            if (accepted && environment_.desktopControl && adopted->connection->isControlSealed()) {
+                environment_.desktopControl->post(posted.events, computer_, connection);
+            }
+            co_return;
+        },
+        [&](const R::CursorMoved& cursor) -> asio::awaitable<void> {
+            movePointer(cursor, connection, arrivedAt);
+            co_return;
+        },
+        [&](const R::SpeedTestStarted& started) -> asio::awaitable<void> {
+            startSpeedTest(started.start, connection);
+            co_return;
+        },
+        [&](const R::SpeedTestCancelled& cancelled) -> asio::awaitable<void> {
+            cancelSpeedTest(cancelled.test, connection);
+            co_return;
+        },
+        [&](const R::SoundVolumeRequested& volume) -> asio::awaitable<void> {
+            if (accepted && environment_.soundVolume) {
+                environment_.soundVolume->request(volume.volume);
+            }
+            co_return;
+        },
+        [&](const R::KeyboardMouseStated& keyboardMouse) -> asio::awaitable<void> {
+            keyboardMouseStated(keyboardMouse.status, connection);
+            co_return;
+        },
+        [&](const R::AppCloseRequested&) -> asio::awaitable<void> { co_await appCloseRequested(connection); },
+        [&](const R::MicrophonePermissionRequested&) -> asio::awaitable<void> {
+            if (accepted && environment_.microphone) {
+                startDetached([hub = environment_.microphone, computer = computer_]() -> asio::awaitable<void> {
+                    co_await hub->ask(computer);
+                });
+            }
+            co_return;
+        },
+        [&](const R::CameraPermissionRequested&) -> asio::awaitable<void> {
+            if (accepted && environment_.camera) {
+                startDetached([hub = environment_.camera, computer = computer_]() -> asio::awaitable<void> {
+                    co_await hub->ask(computer);
+                });
+            }
+            co_return;
+        },
+        // The readings the session reduces never come here without an event; nothing to answer.
+        [](const auto&) -> asio::awaitable<void> { co_return; },
+    };
+    auto step = std::visit(visitor, reading);
+    co_await std::move(step);
 }
 
 void DisplaySession::withdrawPermission(PermissionPrompt prompt) {

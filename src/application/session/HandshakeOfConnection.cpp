@@ -1,6 +1,7 @@
 #include "application/session/HandshakeOfConnection.h"
 
 #include "application/handshake/ConnectionFrameLimit.h"
+#include "core/common/Overloaded.h"
 
 namespace ov {
 
@@ -14,73 +15,54 @@ session::AnnouncedStream sessionStream(const AnnouncedStream& stream) {
 }
 
 session::MessageFromComputer sessionReading(const MessageFromComputer& message) {
-    if (const auto* m = std::get_if<C::Greeted>(&message)) {
-        return R::Greeted{m->facts};
-    }
-    if (const auto* m = std::get_if<C::StreamAnnounced>(&message)) {
-        return R::StreamAnnounced{sessionStream(m->stream)};
-    }
-    if (const auto* m = std::get_if<C::UnsupportedStream>(&message)) {
-        return R::UnsupportedStream{sessionStream(m->stream)};
-    }
-    if (const auto* m = std::get_if<C::Refused>(&message)) {
-        return R::Refused{m->refusal};
-    }
-    if (const auto* m = std::get_if<C::TimeProbe>(&message)) {
-        return R::TimeProbeAsked{m->probe};
-    }
-    if (const auto* m = std::get_if<C::ClockSampled>(&message)) {
-        return R::ClockSampled{m->sample};
-    }
-    if (const auto* m = std::get_if<C::CursorPositioned>(&message)) {
-        return R::CursorMoved{m->sequence, m->presence, m->sampledAt};
-    }
-    if (const auto* m = std::get_if<C::PowerRequested>(&message)) {
-        return R::PowerRequested{m->cause};
-    }
-    if (const auto* m = std::get_if<C::Notice>(&message)) {
-        return R::Notice{m->notice};
-    }
-    if (const auto* m = std::get_if<C::ComputerLocked>(&message)) {
-        return R::ComputerLocked{m->locked};
-    }
-    if (const auto* m = std::get_if<C::PermissionWithdrawn>(&message)) {
-        return R::PermissionWithdrawn{m->prompt};
-    }
-    if (const auto* m = std::get_if<C::DesktopControlRequested>(&message)) {
-        return R::DesktopControlRequested{m->active};
-    }
-    if (const auto* m = std::get_if<C::DesktopInput>(&message)) {
-        return R::DesktopInput{m->events};
-    }
-    if (std::holds_alternative<C::MicrophonePermissionRequested>(message)) {
-        return R::MicrophonePermissionRequested{};
-    }
-    if (std::holds_alternative<C::CameraPermissionRequested>(message)) {
-        return R::CameraPermissionRequested{};
-    }
-    if (std::holds_alternative<C::AppCloseRequested>(message)) {
-        return R::AppCloseRequested{};
-    }
-    if (const auto* m = std::get_if<C::SpeedTestStart>(&message)) {
-        return R::SpeedTestStarted{m->start};
-    }
-    if (const auto* m = std::get_if<C::SpeedTestCancel>(&message)) {
-        return R::SpeedTestCancelled{m->cancel.test};
-    }
-    if (const auto* m = std::get_if<C::HealthBeat>(&message)) {
-        return R::HealthBeat{m->beat};
-    }
-    if (const auto* m = std::get_if<C::SoundVolumeRequested>(&message)) {
-        return R::SoundVolumeRequested{m->volume};
-    }
-    if (const auto* m = std::get_if<C::KeyboardMouseState>(&message)) {
-        return R::KeyboardMouseStated{m->status};
-    }
-    if (std::holds_alternative<C::ProtocolViolation>(message)) {
-        return R::ProtocolViolation{};
-    }
-    return R::Ignored{};
+    return std::visit(
+        Overloaded{
+            [](const C::Greeted& m) -> session::MessageFromComputer { return R::Greeted{m.facts}; },
+            [](const C::StreamAnnounced& m) -> session::MessageFromComputer {
+                return R::StreamAnnounced{sessionStream(m.stream)};
+            },
+            [](const C::UnsupportedStream& m) -> session::MessageFromComputer {
+                return R::UnsupportedStream{sessionStream(m.stream)};
+            },
+            [](const C::Refused& m) -> session::MessageFromComputer { return R::Refused{m.refusal}; },
+            [](const C::TimeProbe& m) -> session::MessageFromComputer { return R::TimeProbeAsked{m.probe}; },
+            [](const C::ClockSampled& m) -> session::MessageFromComputer { return R::ClockSampled{m.sample}; },
+            [](const C::CursorPositioned& m) -> session::MessageFromComputer {
+                return R::CursorMoved{m.sequence, m.presence, m.sampledAt};
+            },
+            [](const C::PowerRequested& m) -> session::MessageFromComputer { return R::PowerRequested{m.cause}; },
+            [](const C::Notice& m) -> session::MessageFromComputer { return R::Notice{m.notice}; },
+            [](const C::ComputerLocked& m) -> session::MessageFromComputer { return R::ComputerLocked{m.locked}; },
+            [](const C::PermissionWithdrawn& m) -> session::MessageFromComputer {
+                return R::PermissionWithdrawn{m.prompt};
+            },
+            [](const C::DesktopControlRequested& m) -> session::MessageFromComputer {
+                return R::DesktopControlRequested{m.active};
+            },
+            [](const C::DesktopInput& m) -> session::MessageFromComputer { return R::DesktopInput{m.events}; },
+            [](const C::MicrophonePermissionRequested&) -> session::MessageFromComputer {
+                return R::MicrophonePermissionRequested{};
+            },
+            [](const C::CameraPermissionRequested&) -> session::MessageFromComputer {
+                return R::CameraPermissionRequested{};
+            },
+            [](const C::AppCloseRequested&) -> session::MessageFromComputer { return R::AppCloseRequested{}; },
+            [](const C::SpeedTestStart& m) -> session::MessageFromComputer { return R::SpeedTestStarted{m.start}; },
+            [](const C::SpeedTestCancel& m) -> session::MessageFromComputer {
+                return R::SpeedTestCancelled{m.cancel.test};
+            },
+            [](const C::HealthBeat& m) -> session::MessageFromComputer { return R::HealthBeat{m.beat}; },
+            [](const C::SoundVolumeRequested& m) -> session::MessageFromComputer {
+                return R::SoundVolumeRequested{m.volume};
+            },
+            [](const C::KeyboardMouseState& m) -> session::MessageFromComputer {
+                return R::KeyboardMouseStated{m.status};
+            },
+            [](const C::ProtocolViolation&) -> session::MessageFromComputer { return R::ProtocolViolation{}; },
+            // What the handshake answers itself, or keeps for the stage, the session does not read.
+            [](const auto&) -> session::MessageFromComputer { return R::Ignored{}; },
+        },
+        message);
 }
 } // namespace
 
