@@ -2,19 +2,22 @@
 
 #include "transport/sealing/SealingFailure.h"
 
+#include <exception>
+
 namespace ov {
 
-std::optional<wire::WireError> ByteSource::feed(std::span<const std::uint8_t> data,
-                                                std::optional<wire::WireError> otherwise, Body body) {
+std::optional<ByteSource::Fault> ByteSource::feed(std::span<const std::uint8_t> data, Body body) {
     try {
         read(data, body);
         return std::nullopt;
     } catch (const wire::WireError& error) {
-        return error;
+        return Fault{error, std::nullopt};
     } catch (const SealingFailure& failure) {
-        return failure.wireError();
+        return Fault{failure.wireError(), std::nullopt};
+    } catch (const std::exception& unexpected) {
+        return Fault{wire::WireError::readerStopped(), std::string(unexpected.what())};
     } catch (...) {
-        return otherwise;
+        return Fault{wire::WireError::readerStopped(), std::string("an exception of unknown type")};
     }
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 
 namespace ov {
 
@@ -26,10 +27,18 @@ public:
     /// when it holds none (a plain source never does).
     virtual std::size_t awaitedBytes() const { return 0; }
 
+    /// What stopped a `feed`: the wire error the connection ends with and, for an exception that is
+    /// no fault of the peer's, that exception's own text for the log (the error is then
+    /// `readerStopped`, as the deframer records it).
+    struct Fault {
+        wire::WireError error;
+        std::optional<std::string> unexpected;
+    };
+
     /// `read`, with every failure classified: a wire error as it is, a sealing failure as its wire
-    /// error, anything else (such as a closed connection stopping its reader) as `otherwise`.
-    std::optional<wire::WireError> feed(std::span<const std::uint8_t> data, std::optional<wire::WireError> otherwise,
-                                        Body body);
+    /// error, anything else as an unexpected fault. A reader stopped because its owner closed
+    /// throws nothing and is no fault.
+    std::optional<Fault> feed(std::span<const std::uint8_t> data, Body body);
 };
 
 /// Passes the bytes through unchanged.

@@ -57,7 +57,7 @@ std::optional<wire::WireError> EndWatch::readUnexpected(const ChannelBytes& cont
     if (!reader) {
         return std::nullopt;
     }
-    auto result = loop_.source().feed(content, wire::WireError::readerStopped(), [&](std::span<const std::uint8_t> bytes) {
+    auto fault = loop_.source().feed(content, [&](std::span<const std::uint8_t> bytes) {
         reader->read(bytes, [&](const wire::MessageEvent& event) {
             const auto* skipped = std::get_if<wire::MessageEvent::Skipped>(&event.value);
             if (skipped == nullptr) {
@@ -72,7 +72,14 @@ std::optional<wire::WireError> EndWatch::readUnexpected(const ChannelBytes& cont
         });
     });
     state_.withLock([&](State& state) { state.reader = std::move(reader); });
-    return result;
+    if (!fault) {
+        return std::nullopt;
+    }
+    if (fault->unexpected) {
+        log_->error(LogCategory::transport,
+                    "The " + name_ + " connection stopped reading on an unexpected failure: " + *fault->unexpected);
+    }
+    return std::move(fault->error);
 }
 
 } // namespace ov

@@ -17,11 +17,6 @@ namespace ov {
 
 struct TCPDisplayFilesConnection::Private {};
 
-namespace {
-/// Thrown out of the event handler to stop reading a chunk once the connection has closed.
-struct FilesReadingStopped {};
-} // namespace
-
 std::shared_ptr<TCPDisplayFilesConnection> TCPDisplayFilesConnection::make(
     std::shared_ptr<TCPChannel> channel, wire::MessageReader reader, std::shared_ptr<SealedChannel> sealing,
     PeerIdentityKey computerKey, const asio::any_io_executor& executor, std::int64_t readLength, std::shared_ptr<LogSink> log) {
@@ -116,18 +111,31 @@ bool TCPDisplayFilesConnection::consume(const ChannelBytes& chunk) {
     if (!reader) {
         return false;
     }
-    auto error = loop_.source().feed(chunk, wire::WireError::readerStopped(), [&](std::span<const std::uint8_t> plaintext) {
+    // Set once the connection has closed while a chunk is read: the reader stops and hands on nothing more.
+    bool stopped = false;
+    auto fault = loop_.source().feed(chunk, [&](std::span<const std::uint8_t> plaintext) {
+        if (stopped) {
+            return;
+        }
         reader->read(plaintext, [&](const wire::MessageEvent& event) {
+            if (stopped) {
+                return;
+            }
             handle(event, output);
             if (isClosed()) {
-                throw FilesReadingStopped{};
+                stopped = true;
+                reader->stop();
             }
         });
     });
     state_.withLock([&](State& state) { state.reader = std::move(reader); });
-    if (error) {
+    if (fault) {
+        if (fault->unexpected) {
+            log_->error(LogCategory::transport,
+                        "The files connection stopped reading on an unexpected failure: " + *fault->unexpected);
+        }
         // After a close meanwhile this changes nothing: only the first close counts.
-        close(ConnectionClosureCause::protocolViolation(std::move(*error)));
+        close(ConnectionClosureCause::protocolViolation(std::move(fault->error)));
         return false;
     }
     return !isClosed();

@@ -9,11 +9,6 @@ namespace ov {
 
 struct ChannelFrameReceiver::Private {};
 
-namespace {
-/// Thrown out of the event handler to stop reading a chunk once the receiver has closed.
-struct FrameReadingStopped {};
-} // namespace
-
 std::shared_ptr<ChannelFrameReceiver> ChannelFrameReceiver::make(std::shared_ptr<ByteChannel> channel,
                                                                  wire::MessageReader reader,
                                                                  std::shared_ptr<SealedChannel> sealing,
@@ -104,7 +99,12 @@ bool ChannelFrameReceiver::consume(const ChannelBytes& chunk) {
     if (!reader) {
         return false;
     }
+    // Set once the receiver has closed while a chunk is read: the reader stops and hands on nothing more.
+    bool stopped = false;
     auto handle = [&](const wire::MessageEvent& event) {
+        if (stopped) {
+            return;
+        }
         if (const auto* skipped = std::get_if<wire::MessageEvent::Skipped>(&event.value)) {
             const auto decision = state_.withLock([&](State& state) { return state.unknownKinds.decide(skipped->kind); });
             if (decision == OncePerKeyLogDecision::report) {
@@ -128,11 +128,14 @@ bool ChannelFrameReceiver::consume(const ChannelBytes& chunk) {
             frame.reset();
         }
         if (isClosed()) {
-            throw FrameReadingStopped{};
+            stopped = true;
+            reader->stop();
         }
     };
-    auto error = loop_.source().feed(chunk, std::nullopt, [&](std::span<const std::uint8_t> plaintext) {
-        reader->read(plaintext, handle);
+    auto fault = loop_.source().feed(chunk, [&](std::span<const std::uint8_t> plaintext) {
+        if (!stopped) {
+            reader->read(plaintext, handle);
+        }
     });
     state_.withLock([&](State& state) {
         state.reader = std::move(reader);
@@ -141,8 +144,12 @@ bool ChannelFrameReceiver::consume(const ChannelBytes& chunk) {
             state.frame = std::move(frame);
         }
     });
-    if (error) {
-        close(ConnectionClosureCause::protocolViolation(std::move(*error)));
+    if (fault) {
+        if (fault->unexpected) {
+            log_->error(LogCategory::transport, "Video stream " + std::to_string(streamIndex_) +
+                                                    " stopped reading on an unexpected failure: " + *fault->unexpected);
+        }
+        close(ConnectionClosureCause::protocolViolation(std::move(fault->error)));
         return false;
     }
     return !isClosed();

@@ -10,9 +10,6 @@ namespace ov {
 struct ChannelSoundReceiver::Private {};
 
 namespace {
-/// Thrown out of the event handler to stop reading a chunk once the receiver has closed.
-struct SoundReadingStopped {};
-
 std::string connectionName(const wire::MessageReader& reader) {
     return reader.channel() == wire::ChannelKind::microphone() ? "microphone" : "sound";
 }
@@ -89,7 +86,12 @@ bool ChannelSoundReceiver::consume(const ChannelBytes& chunk) {
     if (!reader) {
         return false;
     }
+    // Set once the receiver has closed while a chunk is read: the reader stops and hands on nothing more.
+    bool stopped = false;
     auto handle = [&](const wire::MessageEvent& event) {
+        if (stopped) {
+            return;
+        }
         if (const auto* sound = std::get_if<wire::MessageEvent::Sound>(&event.value)) {
             if (output) {
                 output->soundReceiverDidReceive(*this, *sound->packet);
@@ -102,15 +104,22 @@ bool ChannelSoundReceiver::consume(const ChannelBytes& chunk) {
             }
         }
         if (isClosed()) {
-            throw SoundReadingStopped{};
+            stopped = true;
+            reader->stop();
         }
     };
-    auto error = loop_.source().feed(chunk, std::nullopt, [&](std::span<const std::uint8_t> plaintext) {
-        reader->read(plaintext, handle);
+    auto fault = loop_.source().feed(chunk, [&](std::span<const std::uint8_t> plaintext) {
+        if (!stopped) {
+            reader->read(plaintext, handle);
+        }
     });
     state_.withLock([&](State& state) { state.reader = std::move(reader); });
-    if (error) {
-        close(ConnectionClosureCause::protocolViolation(std::move(*error)));
+    if (fault) {
+        if (fault->unexpected) {
+            log_->error(LogCategory::transport,
+                        "The " + name_ + " connection stopped reading on an unexpected failure: " + *fault->unexpected);
+        }
+        close(ConnectionClosureCause::protocolViolation(std::move(fault->error)));
         return false;
     }
     return !isClosed();

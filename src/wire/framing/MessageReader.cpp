@@ -69,7 +69,7 @@ void MessageReader::read(std::span<const std::uint8_t> input, MessageHandler han
     }
     try {
         std::size_t cursor = 0;
-        while (cursor < input.size()) {
+        while (cursor < input.size() && !failure_) {
             step(input, cursor, handler);
         }
     } catch (const WireError& error) {
@@ -78,6 +78,12 @@ void MessageReader::read(std::span<const std::uint8_t> input, MessageHandler han
     } catch (...) {
         failure_ = WireError::readerStopped();
         throw;
+    }
+}
+
+void MessageReader::stop() {
+    if (!failure_) {
+        failure_ = WireError::readerStopped();
     }
 }
 

@@ -64,6 +64,10 @@ public:
     /// and calls `handler` with each event in order. A `WireError` (the reader's or the
     /// handler's) becomes the failure; any other handler error records `readerStopped`.
     void read(std::span<const std::uint8_t> input, MessageHandler handler);
+    /// Ends reading for good from inside a handler, as its owner closes: `read` returns once the
+    /// step under way is done, without consuming more, and the failure is `readerStopped`. A handler
+    /// that stops ignores the events the step still hands it.
+    void stop();
 
     bool isFailed() const noexcept { return failure_.has_value(); }
     bool isAtMessageBoundary() const noexcept { return state_ == State::envelope && !failure_ && staging_.empty(); }

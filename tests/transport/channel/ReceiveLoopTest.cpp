@@ -132,7 +132,7 @@ TEST_F(ReceiveLoopTest, aSealedRecordCutShortByTheOrderlyEndIsAViolation) {
     const Bytes record = computerSide.sentBytes();
 
     auto loop = makeLoop(SealedChannel::byteSource(std::make_shared<SealedChannel>(keysOf(1, 2))));
-    EXPECT_EQ(loop.source().feed(std::span(record).first(record.size() - 3), std::nullopt, [](auto) {}), std::nullopt);
+    EXPECT_FALSE(loop.source().feed(std::span(record).first(record.size() - 3), [](auto) {}).has_value());
     EXPECT_EQ(loop.closureAtEnd(std::nullopt), ConnectionClosureCause::protocolViolation(wire::WireError::truncated(20, 0)));
     // A failing channel says why the stream ended; the cut record is a consequence.
     EXPECT_EQ(loop.closureAtEnd(ChannelFailure{ChannelFailure::Cause::other, "gone"}), ConnectionClosureCause::linkLost());

@@ -101,33 +101,38 @@ TEST_F(SealedChannelTest, feedClassifiesWhatGoesWrong) {
     struct Row {
         const char* name;
         std::function<void()> fault;
-        std::optional<wire::WireError> otherwise;
         std::optional<wire::WireError> expected;
+        /// An exception that is no fault of the peer's is kept as its own text.
+        std::optional<std::string> unexpected;
     };
     const std::vector<Row> rows{
-        {"nothing", [] {}, wire::WireError::readerStopped(), std::nullopt},
-        {"wire error", [] { throw wire::WireError::invalidMessageKind(7); }, std::nullopt,
-         wire::WireError::invalidMessageKind(7)},
-        {"too large", [] { throw SealingFailure::recordTooLarge(3'000'000); }, std::nullopt,
-         wire::WireError::recordTooLarge(3'000'000, 1'048'576)},
-        {"cut", [] { throw SealingFailure(SealingFailure::Case::truncatedRecord); }, std::nullopt,
-         wire::WireError::truncated(20, 0)},
-        {"rejected", [] { throw SealingFailure(SealingFailure::Case::recordRejected); }, std::nullopt,
-         wire::WireError::recordRejected()},
-        {"other, with a fallback", [] { throw std::runtime_error("stopped"); }, wire::WireError::readerStopped(),
-         wire::WireError::readerStopped()},
-        {"other, without", [] { throw std::runtime_error("stopped"); }, std::nullopt, std::nullopt},
+        {"nothing", [] {}, std::nullopt, std::nullopt},
+        {"wire error", [] { throw wire::WireError::invalidMessageKind(7); }, wire::WireError::invalidMessageKind(7),
+         std::nullopt},
+        {"too large", [] { throw SealingFailure::recordTooLarge(3'000'000); },
+         wire::WireError::recordTooLarge(3'000'000, 1'048'576), std::nullopt},
+        {"cut", [] { throw SealingFailure(SealingFailure::Case::truncatedRecord); }, wire::WireError::truncated(20, 0),
+         std::nullopt},
+        {"rejected", [] { throw SealingFailure(SealingFailure::Case::recordRejected); },
+         wire::WireError::recordRejected(), std::nullopt},
+        {"another exception", [] { throw std::runtime_error("out of buffers"); }, wire::WireError::readerStopped(),
+         "out of buffers"},
+        {"not an exception class", [] { throw 7; }, wire::WireError::readerStopped(), "an exception of unknown type"},
     };
     PlainByteSource plain;
     const Bytes data{1};
     for (const auto& row : rows) {
-        EXPECT_EQ(plain.feed(data, row.otherwise, [&](std::span<const std::uint8_t>) { row.fault(); }), row.expected)
-            << row.name;
+        const auto fault = plain.feed(data, [&](std::span<const std::uint8_t>) { row.fault(); });
+        EXPECT_EQ(fault ? std::optional(fault->error) : std::nullopt, row.expected) << row.name;
+        EXPECT_EQ(fault ? fault->unexpected : std::nullopt, row.unexpected) << row.name;
     }
     // A record that fails to open reaches the caller of feed as its wire error.
     auto source = SealedChannel::byteSource(link.computer);
     const Bytes garbage(40, 0);
-    EXPECT_EQ(source->feed(garbage, std::nullopt, [](std::span<const std::uint8_t>) {}), wire::WireError::recordRejected());
+    const auto rejected = source->feed(garbage, [](std::span<const std::uint8_t>) {});
+    ASSERT_TRUE(rejected.has_value());
+    EXPECT_EQ(rejected->error, wire::WireError::recordRejected());
+    EXPECT_EQ(rejected->unexpected, std::nullopt);
 }
 
 } // namespace

@@ -343,6 +343,23 @@ TEST(MessageReaderTest, APreambleWithASecurityPartIsDeliveredAfterAllItsBytes) {
     EXPECT_EQ(reader.channel(), ChannelKind::control());
 }
 
+TEST(MessageReaderTest, AHandlerThatStopsEndsReadingAtThatMessage) {
+    MessageReader reader(WireRole::display, MessageReader::Start::onChannel(ChannelKind::control()));
+    Bytes stream = message(3, bytesOf("{}"));
+    const Bytes second = message(3, bytesOf("{}"));
+    stream.insert(stream.end(), second.begin(), second.end());
+    int delivered = 0;
+    // The first message stops the reader: the second, in the same input, is not read.
+    EXPECT_NO_THROW(reader.read(stream, [&](const MessageEvent&) {
+        ++delivered;
+        reader.stop();
+    }));
+    EXPECT_EQ(delivered, 1);
+    EXPECT_TRUE(reader.isFailed());
+    EXPECT_EQ(reader.awaitedBytes(), 0U);
+    EXPECT_WIRE_ERROR(reader.read(second, [](const MessageEvent&) {}), WireError::readerStopped());
+}
+
 TEST(MessageReaderTest, HandlerErrorsStopTheReader) {
     MessageReader reader(WireRole::display, MessageReader::Start::onChannel(ChannelKind::control()));
     const Bytes stream = message(3, bytesOf("{}"));
