@@ -26,7 +26,9 @@ set(ORVANE_MODULE_FILES_application
   handshake/HandshakeLimits.cpp handshake/InputMapping.cpp handshake/SessionSummaryFacts.cpp
   handshake/StatedGlass.cpp handshake/StatisticsFigures.cpp handshake/WireMapping.cpp
   registry/AdmissionHandshake.cpp registry/ConnectionIdentityVault.cpp
-  registry/DisplaySessionRegistry.cpp registry/JoinQuestions.cpp registry/RoutingInbox.cpp
+  registry/DisplayReachability.cpp registry/DisplaySessionRegistry.cpp registry/JoinQuestions.cpp
+  registry/PlatformFactFanOut.cpp
+  registry/RoutingInbox.cpp
   registry/WakeCallGate.cpp services/RoleSettings.cpp services/StatisticsReporter.cpp settings/SettingsController.cpp
   session/DisplaySession.cpp
   session/DisplaySessionConnections.cpp session/DisplaySessionDevices.cpp

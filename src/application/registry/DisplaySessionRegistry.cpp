@@ -53,13 +53,6 @@ std::optional<PeerIdentityKey> registryPresentedKey(const RoutedConnection& conn
     return PeerIdentityKey::fromBytes(greeting->identityKey->bytes);
 }
 
-std::string failureText(const ListenerFailure& failure) {
-    if (failure.which() == ListenerFailure::Case::portInUse && failure.port()) {
-        return fmt::format("portInUse({})", failure.port()->number());
-    }
-    return "failed";
-}
-
 /// The registry's own power activities: local input counts as forwarded to a computer when its
 /// keyboard-and-mouse channel took some, and a computer counts as called while computer wake calls it.
 std::shared_ptr<DisplayPowerActivities> ownActivities(const asio::any_io_executor& executor,
@@ -223,7 +216,16 @@ std::shared_ptr<DisplaySessionRegistry> DisplaySessionRegistry::make(asio::any_i
 DisplaySessionRegistry::DisplaySessionRegistry(Private, asio::any_io_executor executor,
                                                DisplayReachabilityServices services, RegistryEnvironment environment)
     : Actor(executor), services_(std::move(services)), environment_(std::move(environment)),
-      activities_(ownActivities(executor, environment_)) {}
+      activities_(ownActivities(executor, environment_)),
+      reachability_(DisplayReachability::Environment{services_.local, services_.settings, environment_.clock,
+                                                     environment_.log, environment_.board, environment_.device,
+                                                     environment_.offers.keyboardMouse},
+                    standing_,
+                    [this](MonotonicInstant until, std::function<asio::awaitable<void>()> work) {
+                        return later(until, std::move(work));
+                    }),
+      facts_(environment_.log, environment_.soundVolume,
+             [this](const RoutedSessionInput& input) { tellEverySession(input); }) {}
 
 DisplaySessionRegistry::~DisplaySessionRegistry() {
     if (!environment_.activities) {
@@ -242,42 +244,42 @@ asio::awaitable<void> DisplaySessionRegistry::allowAdvertising() {
     auto self = shared_from_this();
     return onStrand([self]() -> asio::awaitable<void> {
         co_await self->startSequence();
-        if (self->mayAdvertise_) {
+        if (self->standing_.mayAdvertise) {
             co_return;
         }
-        self->mayAdvertise_ = true;
+        self->standing_.mayAdvertise = true;
         co_await self->availabilityChanged();
-        co_await self->advertiseOnStrand();
-        self->publishReachability();
+        co_await self->reachability_.advertise();
+        self->reachability_.publish();
     });
 }
 
 asio::awaitable<void> DisplaySessionRegistry::withdrawAdvertising() {
     auto self = shared_from_this();
     return onStrand([self]() -> asio::awaitable<void> {
-        if (!self->mayAdvertise_) {
+        if (!self->standing_.mayAdvertise) {
             co_return;
         }
-        self->mayAdvertise_ = false;
+        self->standing_.mayAdvertise = false;
         self->environment_.log->info(registryLog, "the advertisement is withdrawn until onboarding allows it again");
         co_await self->availabilityChanged();
-        co_await self->withdrawAdvertisement();
-        self->publishReachability();
+        co_await self->reachability_.withdraw();
+        self->reachability_.publish();
     });
 }
 
 asio::awaitable<void> DisplaySessionRegistry::advertise() {
     auto self = shared_from_this();
-    return onStrand([self] { return self->advertiseOnStrand(); });
+    return onStrand([self] { return self->reachability_.advertise(); });
 }
 
 asio::awaitable<void> DisplaySessionRegistry::prepareToQuit(wire::WireGoodbyeReason reason) {
     auto self = shared_from_this();
     return onStrand([self, reason]() -> asio::awaitable<void> {
-        if (self->isStopped_) {
+        if (self->standing_.isStopped) {
             co_return;
         }
-        self->isStopped_ = true;
+        self->standing_.isStopped = true;
         // No computer is woken for a display that goes away: the calls end before the goodbyes.
         if (self->environment_.computerWake) {
             self->environment_.computerWake->stop();
@@ -319,14 +321,11 @@ asio::awaitable<void> DisplaySessionRegistry::prepareToQuit(wire::WireGoodbyeRea
         }
 
         self->closeUnrouted();
-        self->listenerRetry_.cancel();
+        self->reachability_.cancelRetry();
         if (self->environment_.bc7 && self->environment_.bc7->coordinator) {
             self->environment_.bc7->coordinator->stop();
         }
-        if (self->services_.local) {
-            co_await self->services_.local->advertiser->withdraw();
-            co_await self->services_.local->listener->stop();
-        }
+        co_await self->reachability_.stop();
         self->environment_.log->info(registryLog, "said goodbye to " + countedWords(self->environment_.words.get(), CountedNoun::computer, count) + " before quitting");
     });
 }
@@ -334,19 +333,19 @@ asio::awaitable<void> DisplaySessionRegistry::prepareToQuit(wire::WireGoodbyeRea
 asio::awaitable<void> DisplaySessionRegistry::holdForUpdate(bool hold) {
     auto self = shared_from_this();
     return onStrand([self, hold]() -> asio::awaitable<void> {
-        if (hold == self->isHeldForUpdate_) {
+        if (hold == self->standing_.isHeldForUpdate) {
             co_return;
         }
-        self->isHeldForUpdate_ = hold;
+        self->standing_.isHeldForUpdate = hold;
         self->environment_.log->info(registryLog, hold ? "installing an update: taking no Computer until it relaunched"
                                                        : "the update hold ended");
         co_await self->availabilityChanged();
         if (hold) {
-            co_await self->withdrawAdvertisement();
+            co_await self->reachability_.withdraw();
         } else {
-            co_await self->advertiseOnStrand();
+            co_await self->reachability_.advertise();
         }
-        self->publishReachability();
+        self->reachability_.publish();
     });
 }
 
@@ -389,7 +388,7 @@ asio::awaitable<void> DisplaySessionRegistry::sleepUntilActive() {
 asio::awaitable<void> DisplaySessionRegistry::becomeActive() {
     auto self = shared_from_this();
     return onStrand([self]() -> asio::awaitable<void> {
-        if (self->isOffConsole_) {
+        if (self->standing_.isOffConsole) {
             std::string because = "the device is unlocked";
             co_await self->returnToConsole(std::move(because));
         } else if (self->services_.local) {
@@ -436,10 +435,7 @@ asio::awaitable<void> DisplaySessionRegistry::powerChanged(PowerEvent event) {
 asio::awaitable<void> DisplaySessionRegistry::requireEncryption(bool required) {
     auto self = shared_from_this();
     return onStrand([self, required] {
-        self->security_.requiresEncryption = required;
-        if (self->services_.local) {
-            self->services_.local->listener->setSecurity(self->security_);
-        }
+        self->reachability_.requireEncryption(required);
         self->environment_.log->info(registryLog, std::string("new connections are ") +
                                                       (required ? "accepted encrypted only" : "accepted plain or encrypted"));
     });
@@ -457,11 +453,7 @@ void DisplaySessionRegistry::followLinkLocal(AsyncQueue<LinkLocalVerdict> verdic
             const auto cause = verdict->cause();
             const bool isOff = cause && std::holds_alternative<LinkLocalCause::IPv6Off>(cause->value);
             auto following = registry->onStrand([registry, isOff]() -> asio::awaitable<void> {
-                if (isOff == registry->isIPv6Off_) {
-                    co_return;
-                }
-                registry->isIPv6Off_ = isOff;
-                co_await registry->advertiseOnStrand();
+                co_await registry->reachability_.ipv6Changed(isOff);
             });
             co_await std::move(following);
         }
@@ -475,12 +467,12 @@ void DisplaySessionRegistry::followLinkLocal(AsyncQueue<LinkLocalVerdict> verdic
 
 asio::awaitable<DisplayVisibility> DisplaySessionRegistry::visibility() {
     auto self = shared_from_this();
-    return onStrand([self] { return self->currentVisibility(); });
+    return onStrand([self] { return self->reachability_.visibility(); });
 }
 
 asio::awaitable<std::optional<ListeningPort>> DisplaySessionRegistry::listeningPort() {
     auto self = shared_from_this();
-    return onStrand([self] { return self->port_; });
+    return onStrand([self] { return self->reachability_.port(); });
 }
 
 asio::awaitable<void> DisplaySessionRegistry::wakeComputers() {
@@ -495,7 +487,7 @@ asio::awaitable<void> DisplaySessionRegistry::askComputersToWake(std::optional<s
 
 asio::awaitable<void> DisplaySessionRegistry::wakeComputersOnStrand() {
     const auto wake = environment_.computerWake;
-    if (!wake || isSilent_ || isOffConsole_ || isHeldForUpdate_ || isStopped_) {
+    if (!wake || standing_.holdsBack() || standing_.isStopped) {
         co_return;
     }
     std::unordered_set<InstallationID> showing;
@@ -573,7 +565,7 @@ asio::awaitable<std::size_t> DisplaySessionRegistry::unroutedCount() {
 
 asio::awaitable<ListenerSecurity> DisplaySessionRegistry::listenerSecurity() {
     auto self = shared_from_this();
-    return onStrand([self] { return self->security_; });
+    return onStrand([self] { return self->reachability_.security(); });
 }
 
 asio::awaitable<std::optional<DisplaySessionRegistry::LocalDisplay>> DisplaySessionRegistry::localDisplay() {
@@ -584,10 +576,10 @@ asio::awaitable<std::optional<DisplaySessionRegistry::LocalDisplay>> DisplaySess
 // MARK: - Start
 
 asio::awaitable<void> DisplaySessionRegistry::startSequence() {
-    if (isStarted_) {
+    if (standing_.isStarted) {
         co_return;
     }
-    isStarted_ = true;
+    standing_.isStarted = true;
 
     const auto information = co_await services_.systemInformation->systemInformation();
     const auto installation = co_await services_.settings->installationID();
@@ -602,6 +594,7 @@ asio::awaitable<void> DisplaySessionRegistry::startSequence() {
     local.peer.modelIdentifier = information.modelIdentifier;
     local.systemVersion = information.systemVersion;
     local_ = local;
+    reachability_.setLocal(local.peer);
     environment_.board->setSettingsApp(information.systemVersion.usesSystemSettings() ? SettingsAppStyle::systemSettings
                                                                                       : SettingsAppStyle::systemPreferences);
 
@@ -614,7 +607,7 @@ asio::awaitable<void> DisplaySessionRegistry::startSequence() {
     if (services_.identity) {
         seed = co_await services_.identity->load();
     }
-    security_ = ListenerSecurity{encrypts, std::move(seed), installation};
+    reachability_.setSecurity(ListenerSecurity{encrypts, std::move(seed), installation});
 
     const auto lastComputer = co_await environment_.peers->lastComputer();
     const auto records = co_await environment_.peers->allRecords();
@@ -624,11 +617,11 @@ asio::awaitable<void> DisplaySessionRegistry::startSequence() {
         }
     }
     const auto facts = co_await services_.linkInspector->currentFacts();
-    cable_ = facts.cable;
+    facts_.startFrom(facts.cable);
 
     const auto console = co_await environment_.power->consoleState();
     isScreenLocked_ = console.hidesDesktop();
-    isOffConsole_ = !console.isOnConsole;
+    standing_.isOffConsole = !console.isOnConsole;
     if (environment_.keyboardMouse) {
         environment_.keyboardMouse->screenLocked(isScreenLocked_);
     }
@@ -636,7 +629,7 @@ asio::awaitable<void> DisplaySessionRegistry::startSequence() {
     environment_.board->setStartFacts(showsStatistics, layout, lastComputer, listeningLink(facts));
     watch();
     co_await startHubs();
-    co_await startListening();
+    co_await reachability_.startListening();
     if (!console.isMainDisplayAsleep && !console.isSystemAsleep) {
         co_await wakeComputersOnStrand();
     }
@@ -665,7 +658,7 @@ asio::awaitable<void> DisplaySessionRegistry::startComputerWake() {
     };
     // Made apart from its co_await: GCC 12 destroys a temporary callback made inside a co_await
     // expression twice, and the second time releases the registry's weak count once too often.
-    auto starting = wake->start(local_->peer.installationID, security_.identitySeed, std::move(askToWake));
+    auto starting = wake->start(local_->peer.installationID, reachability_.security().identitySeed, std::move(askToWake));
     co_await std::move(starting);
 }
 
@@ -762,28 +755,28 @@ void DisplaySessionRegistry::watch() {
     if (environment_.brightness) {
         follow([control = environment_.brightness] { return control->brightnessUpdates(); },
                [](DisplaySessionRegistry& registry, std::optional<PanelBrightness> brightness) -> asio::awaitable<void> {
-                   registry.brightnessChanged(brightness);
+                   registry.facts_.brightnessChanged(brightness);
                    co_return;
                });
     }
     if (services_.soundOutput) {
         follow([monitor = services_.soundOutput] { return monitor->outputUpdates(); },
                [](DisplaySessionRegistry& registry, SoundOutput output) -> asio::awaitable<void> {
-                   registry.soundOutputChanged(std::move(output));
+                   registry.facts_.soundOutputChanged(std::move(output));
                    co_return;
                });
     }
     if (environment_.soundVolume) {
         follow([volume = environment_.soundVolume] { return volume->states(); },
                [](DisplaySessionRegistry& registry, DisplaySoundVolumeState state) -> asio::awaitable<void> {
-                   registry.soundVolumeChanged(std::move(state));
+                   registry.facts_.soundVolumeChanged(std::move(state));
                    co_return;
                });
     }
     if (services_.local) {
         follow([advertiser = services_.local->advertiser] { return advertiser->statusUpdates(); },
                [](DisplaySessionRegistry& registry, AdvertisementStatus status) -> asio::awaitable<void> {
-                   registry.handleAdvertisementStatus(std::move(status));
+                   registry.reachability_.advertisementChanged(std::move(status));
                    co_return;
                });
         follow([listener = services_.local->listener]() -> AsyncQueue<ListenerEvent>& { return listener->events(); },
@@ -904,138 +897,31 @@ asio::awaitable<void> DisplaySessionRegistry::judgeBC7OnStrand(const StatisticsL
 }
 
 
-// MARK: - Listening and reachability
+// MARK: - Reachability
 
-asio::awaitable<void> DisplaySessionRegistry::startListening() {
-    if (!services_.local || isStopped_ || isOffConsole_) {
-        co_return;
-    }
-    const auto choice = co_await globalSetting<ListeningPortChoice>(*services_.settings, SettingsCatalog::listeningPort());
-    auto listener = services_.local->listener;
-    listener->setSecurity(security_);
-    std::optional<ListeningPort> port;
-    std::optional<ListenerFailure> failure;
-    try {
-        port = co_await listener->start(choice);
-    } catch (const ListenerFailure& thrown) {
-        failure = thrown;
-    }
-    if (port) {
-        co_await listening(*port);
-        co_return;
-    }
-    isListenerDown_ = true;
-    if (listenerFailures_.admits(*failure)) {
-        environment_.log->error(registryLog, "the listener is down: " + failureText(*failure));
-    }
-    publishReachability();
-    retryListening(false);
+std::optional<LinkKind> DisplaySessionRegistry::listeningLink(const LinkFacts& facts) {
+    return DisplayReachability::listeningLink(facts);
 }
 
-asio::awaitable<void> DisplaySessionRegistry::listening(ListeningPort port) {
-    port_ = port;
-    isListenerDown_ = false;
-    listenerFailures_.reset();
-    environment_.log->info(registryLog, fmt::format("listening on port {}", port.number()));
-    co_await advertiseOnStrand();
-    publishReachability();
-}
-
-void DisplaySessionRegistry::listenerFailed(const ListenerFailure& failure) {
-    isListenerDown_ = true;
-    if (listenerFailures_.admits(failure)) {
-        environment_.log->error(registryLog, "the listener is down: " + failureText(failure));
-    }
-    publishReachability();
-    retryListening(true);
-}
-
-void DisplaySessionRegistry::retryListening(bool checkingHealthOnly) {
-    listenerRetry_.cancel();
-    const auto until = environment_.clock->now() + TimeSpan::seconds(1);
+Task<void> DisplaySessionRegistry::later(MonotonicInstant until, std::function<asio::awaitable<void>()> work) {
     std::weak_ptr<DisplaySessionRegistry> weak = weak_from_this();
-    listenerRetry_ = spawnTask(asio::make_strand(pool()), [weak, clock = environment_.clock, until,
-                                                           checkingHealthOnly]() -> asio::awaitable<void> {
+    return spawnTask(asio::make_strand(pool()), [weak, clock = environment_.clock, until,
+                                                 work = std::move(work)]() -> asio::awaitable<void> {
         co_await clock->sleep(until);
         auto registry = weak.lock();
         if (!registry) {
             co_return;
         }
-        auto retry = registry->onStrand([registry, checkingHealthOnly]() -> asio::awaitable<void> {
-            if (!checkingHealthOnly) {
-                co_await registry->startListening();
-            } else if (registry->services_.local) {
-                co_await registry->services_.local->listener->checkHealth();
-            }
-        });
-        co_await std::move(retry);
+        // The registry, held here, holds the part whose work this is.
+        auto step = registry->onStrand([&work] { return work(); });
+        co_await std::move(step);
     });
-}
-
-DisplayVisibility DisplaySessionRegistry::currentVisibility() const {
-    if (isListenerDown_) {
-        return DisplayVisibility::hidden(DisplayHiddenReason::listenerUnavailable);
-    }
-    if (std::holds_alternative<AdvertisementStatus::Registered>(advertisement_.value)) {
-        const bool heldBack = isSilent_ || isOffConsole_ || isHeldForUpdate_;
-        return mayAdvertise_ && !heldBack ? DisplayVisibility::visible() : DisplayVisibility::announcing();
-    }
-    if (const auto* refused = std::get_if<AdvertisementStatus::Refused>(&advertisement_.value)) {
-        return DisplayVisibility::hidden(refused->refusal == AdvertisementRefusal::refusedBySystem
-                                             ? DisplayHiddenReason::registrationRefused
-                                             : DisplayHiddenReason::localNetworkDenied);
-    }
-    return DisplayVisibility::announcing();
-}
-
-void DisplaySessionRegistry::publishReachability() {
-    environment_.board->publishReachability(currentVisibility(), port_);
-}
-
-std::optional<LinkKind> DisplaySessionRegistry::listeningLink(const LinkFacts& facts) {
-    LinkChoiceFacts choice;
-    for (const auto& interface : facts.interfaces) {
-        if (interface.hasActiveLink && interface.hasLinkLocalAddress) {
-            choice.sightings.push_back(LinkInterface{LinkInterfaceID{interface.interface.systemName}, interface.kind, true, false});
-        }
-    }
-    choice.cable = CableObservation{facts.cable, MonotonicInstant(0)};
-    choice.measured = PathMeasurements::none();
-    const auto candidates = LinkChoicePolicy::candidates(choice, LinkPreferences::standard());
-    if (candidates.empty()) {
-        return std::nullopt;
-    }
-    return candidates.front().kind;
-}
-
-// MARK: - Advertising
-
-asio::awaitable<void> DisplaySessionRegistry::advertiseOnStrand() {
-    if (!mayAdvertise_ || isSilent_ || isOffConsole_ || isHeldForUpdate_ || isStopped_ || !port_ || !local_ ||
-        !services_.local) {
-        co_return;
-    }
-    PeerAnnouncement announcement;
-    announcement.name = local_->peer.name;
-    announcement.installationID = local_->peer.installationID;
-    announcement.protocolVersion = local_->peer.protocolVersions.current();
-    announcement.port = *port_;
-    announcement.deviceKind = environment_.device;
-    announcement.isIPv6Off = isIPv6Off_;
-    announcement.offersKeyboardMouse = environment_.offers.keyboardMouse;
-    co_await services_.local->advertiser->advertise(std::move(announcement));
-}
-
-asio::awaitable<void> DisplaySessionRegistry::withdrawAdvertisement() {
-    if (services_.local) {
-        co_await services_.local->advertiser->withdraw();
-    }
 }
 
 asio::awaitable<void> DisplaySessionRegistry::availabilityChanged() {
     // While open to computers the machine is held awake for them (on mains power); the holds
     // converge before this returns.
-    const bool available = mayAdvertise_ && !isSilent_ && !isOffConsole_ && !isHeldForUpdate_ && !isStopped_;
+    const bool available = standing_.isOpen();
     co_await activities_->setAvailable(available);
 }
 
@@ -1045,18 +931,10 @@ asio::awaitable<void> DisplaySessionRegistry::handleListenerEvent(ListenerEvent 
     if (auto* accepted = std::get_if<ListenerEvent::Accepted>(&event.value)) {
         co_await admit(std::move(accepted->connection));
     } else if (auto* listeningEvent = std::get_if<ListenerEvent::Listening>(&event.value)) {
-        co_await listening(listeningEvent->port);
+        co_await reachability_.listening(listeningEvent->port);
     } else if (auto* interrupted = std::get_if<ListenerEvent::Interrupted>(&event.value)) {
-        listenerFailed(interrupted->failure);
+        reachability_.listenerFailed(interrupted->failure);
     }
-}
-
-void DisplaySessionRegistry::handleAdvertisementStatus(AdvertisementStatus status) {
-    advertisement_ = std::move(status);
-    if (const auto* refused = std::get_if<AdvertisementStatus::Refused>(&advertisement_.value)) {
-        environment_.log->warning(registryLog, "the advertisement was refused: " + std::string(toToken(refused->refusal)));
-    }
-    publishReachability();
 }
 
 asio::awaitable<void> DisplaySessionRegistry::wakeCallReceived(std::vector<std::uint8_t> datagram) {
@@ -1078,48 +956,9 @@ asio::awaitable<void> DisplaySessionRegistry::wakeCallReceived(std::vector<std::
     co_await activities_->lightPanel();
 }
 
-void DisplaySessionRegistry::brightnessChanged(std::optional<PanelBrightness> brightness) {
-    if (!brightness) {
-        if (!brightness_) {
-            return;
-        }
-        environment_.log->info(registryLog, "the panel's brightness cannot be changed");
-    } else if (!brightness_) {
-        environment_.log->info(registryLog, "the panel's brightness can be changed");
-    } else if (brightness_->millionths() == brightness->millionths()) {
-        return;
-    }
-    brightness_ = brightness;
-    tellEverySession({RoutedSessionInput::BrightnessChanged{brightness}});
-}
-
-void DisplaySessionRegistry::soundOutputChanged(SoundOutput output) {
-    if (output == soundOutput_) {
-        return;
-    }
-    soundOutput_ = output;
-    // The volume holder publishes the volume for the new output; it reaches the sessions through
-    // its own follower, after the output.
-    if (environment_.soundVolume) {
-        environment_.soundVolume->outputChanged(output);
-    }
-    tellEverySession({RoutedSessionInput::SoundOutputChanged{std::move(output)}});
-}
-
-void DisplaySessionRegistry::soundVolumeChanged(DisplaySoundVolumeState state) {
-    if (state == soundVolume_) {
-        return;
-    }
-    soundVolume_ = state;
-    tellEverySession({RoutedSessionInput::SoundVolumeChanged{std::move(state)}});
-}
-
 asio::awaitable<void> DisplaySessionRegistry::linkFactsChanged(LinkFacts facts) {
     environment_.board->setListeningLink(listeningLink(facts));
-    if (facts.cable != cable_) {
-        cable_ = facts.cable;
-        tellEverySession({RoutedSessionInput::CableChanged{cable_}});
-    }
+    facts_.cableChanged(facts.cable);
     // A link that came or went may change the addresses this machine is woken by; each session
     // states them again only when they differ from what its computer was told.
     const auto reception = environment_.sleepControl;
@@ -1156,13 +995,13 @@ asio::awaitable<void> DisplaySessionRegistry::powerChangedOnStrand(PowerEvent ev
         if (services_.local) {
             co_await services_.local->listener->checkHealth();
         }
-        if (isSilent_) {
-            isSilent_ = false;
+        if (standing_.isSilent) {
+            standing_.isSilent = false;
             wakeCalls_.forgetCallers();
             environment_.log->info(registryLog, "awake: visible to Computers again");
             co_await availabilityChanged();
-            co_await advertiseOnStrand();
-            publishReachability();
+            co_await reachability_.advertise();
+            reachability_.publish();
         }
         if (isWokenHere) {
             co_await wakeComputersOnStrand();
@@ -1192,7 +1031,7 @@ asio::awaitable<void> DisplaySessionRegistry::powerChangedOnStrand(PowerEvent ev
 
 asio::awaitable<void> DisplaySessionRegistry::sleepDeliberately(wire::WireSleepReason reason) {
     // A sleep without a session changes nothing here.
-    if (isSilent_ || sessions_.empty()) {
+    if (standing_.isSilent || sessions_.empty()) {
         co_return;
     }
     // A sleep a computer asked for, or this display's own a moment ago, leaves the others' pictures
@@ -1201,10 +1040,10 @@ asio::awaitable<void> DisplaySessionRegistry::sleepDeliberately(wire::WireSleepR
         co_await activities_->relightUnderPicture();
         co_return;
     }
-    if (isSilent_) {
+    if (standing_.isSilent) {
         co_return;
     }
-    isSilent_ = true;
+    standing_.isSilent = true;
     co_await activities_->sleepsUnderSessions();
     // The computers whose pictures kept the panel lit may wake it while this machine is silent.
     std::set<InstallationID> callers;
@@ -1214,39 +1053,35 @@ asio::awaitable<void> DisplaySessionRegistry::sleepDeliberately(wire::WireSleepR
     wakeCalls_.waitFor(callers);
     environment_.log->info(registryLog, "asleep during a session: telling every Computer and going silent until the screens wake");
     co_await endEverySession(reason);
-    publishReachability();
+    reachability_.publish();
 }
 
 asio::awaitable<void> DisplaySessionRegistry::leaveConsole(std::string because) {
-    if (isOffConsole_) {
+    if (standing_.isOffConsole) {
         co_return;
     }
-    isOffConsole_ = true;
+    standing_.isOffConsole = true;
     if (environment_.computerWake) {
         environment_.computerWake->stop();
     }
     joins_.answerAll(false);
     environment_.log->info(registryLog, because + ": telling every Computer and closing until it returns");
     co_await endEverySession(std::nullopt);
-    listenerRetry_.cancel();
-    if (services_.local) {
-        co_await services_.local->listener->stop();
-    }
-    port_.reset();
-    publishReachability();
+    co_await reachability_.stopListening();
+    reachability_.publish();
 }
 
 asio::awaitable<void> DisplaySessionRegistry::returnToConsole(std::string because) {
-    if (!isOffConsole_) {
+    if (!standing_.isOffConsole) {
         co_return;
     }
-    isOffConsole_ = false;
+    standing_.isOffConsole = false;
     environment_.log->info(registryLog, because);
     co_await availabilityChanged();
-    if (isStarted_) {
-        co_await startListening();
+    if (standing_.isStarted) {
+        co_await reachability_.startListening();
     }
-    publishReachability();
+    reachability_.publish();
 }
 
 asio::awaitable<void> DisplaySessionRegistry::consoleChanged() {
@@ -1266,7 +1101,7 @@ asio::awaitable<void> DisplaySessionRegistry::consoleChanged() {
 // MARK: - Admission
 
 asio::awaitable<void> DisplaySessionRegistry::admit(std::shared_ptr<DisplayPeerConnection> connection) {
-    if (isStopped_ || isSilent_ || isOffConsole_ || isHeldForUpdate_ || !local_) {
+    if (standing_.isStopped || standing_.holdsBack() || !local_) {
         connection->close(ConnectionCloseReason::sessionEnded);
         co_return;
     }
@@ -1294,7 +1129,7 @@ asio::awaitable<void> DisplaySessionRegistry::admit(std::shared_ptr<DisplayPeerC
     handshake.offers = environment_.offers;
     handshake.app = environment_.app;
     handshake.device = environment_.device;
-    handshake.requiresEncryption = security_.requiresEncryption;
+    handshake.requiresEncryption = reachability_.security().requiresEncryption;
     handshake.isSealed = connection->securityMode() == ConnectionSecurityMode::sealed;
 
     try {
@@ -1365,7 +1200,7 @@ void DisplaySessionRegistry::closeUnrouted() {
 // MARK: - Routing
 
 bool DisplaySessionRegistry::mayRoute(const ConnectionID& connection) const {
-    return unrouted_.contains(connection) && !isStopped_ && !isSilent_ && !isOffConsole_ && !isHeldForUpdate_;
+    return unrouted_.contains(connection) && !standing_.isStopped && !standing_.holdsBack();
 }
 
 bool DisplaySessionRegistry::isOutOfSight() const {
@@ -1458,16 +1293,17 @@ DisplaySessionRegistry::route(RoutedConnection connection, RememberedPeer peer,
         }
         unrouted_.erase(id);
         std::weak_ptr<DisplaySessionRegistry> weak = weak_from_this();
-        RoutedSessionSeed seed{peer.installationID, cable_, brightness_, soundOutput_,
-                               [weak](InstallationID computer, std::shared_ptr<RoutedSession> session) {
-                                   if (auto registry = weak.lock()) {
-                                       registry->post([registry, computer, session = std::move(session)] {
-                                           registry->sessionWentDormant(computer, session);
-                                       });
-                                   }
-                               }};
+        RoutedSessionSeed seed;
+        seed.computer = peer.installationID;
+        facts_.seed(seed);
+        seed.becameDormant = [weak](InstallationID computer, std::shared_ptr<RoutedSession> session) {
+            if (auto registry = weak.lock()) {
+                registry->post([registry, computer, session = std::move(session)] {
+                    registry->sessionWentDormant(computer, session);
+                });
+            }
+        };
         seed.requiresEncryption = connection.handshake.requiresEncryption;
-        seed.soundVolume = soundVolume_;
         auto session = environment_.makeSession(std::move(seed));
         sessions_[peer.installationID] = session;
         SessionBook book;
@@ -1475,9 +1311,6 @@ DisplaySessionRegistry::route(RoutedConnection connection, RememberedPeer peer,
         books_[peer.installationID] = std::move(book);
         sessionsChanged();
         co_await session->start();
-        if (linkJitter_) {
-            session->post({RoutedSessionInput::LinkJitterChanged{linkJitter_}});
-        }
         const auto entered = connection;
         if (session->bind(std::move(connection))) {
             tellAwayAtStart(peer.installationID);
@@ -1732,7 +1565,7 @@ asio::awaitable<void> DisplaySessionRegistry::endEverySession(std::optional<wire
     co_await availabilityChanged();
     tellEverySession({RoutedSessionInput::DisplayWillSleep{reason}});
     closeUnrouted();
-    co_await withdrawAdvertisement();
+    co_await reachability_.withdraw();
 }
 
 } // namespace ov

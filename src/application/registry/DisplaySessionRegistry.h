@@ -2,7 +2,9 @@
 
 #include "application/registry/AdmissionHandshake.h"
 #include "application/registry/ConnectionIdentityVault.h"
+#include "application/registry/DisplayReachability.h"
 #include "application/registry/JoinQuestions.h"
+#include "application/registry/PlatformFactFanOut.h"
 #include "application/registry/RegistryBoard.h"
 #include "application/registry/RoutedSession.h"
 #include "application/registry/RoutingInbox.h"
@@ -61,12 +63,6 @@ class DisplayCameraHub;
 class DisplayMicrophoneHub;
 class DisplayPowerActivities;
 class KeyboardMouseChannels;
-
-/// The listener and its advertisement; without them the display never listens.
-struct LocalAdmission {
-    std::shared_ptr<ConnectionListener> listener;
-    std::shared_ptr<PeerAdvertiser> advertiser;
-};
 
 /// The ports that make the display reachable.
 struct DisplayReachabilityServices {
@@ -275,22 +271,12 @@ private:
     asio::awaitable<void> startComputerWake();
     asio::awaitable<void> wakeComputersOnStrand();
     void askComputersToWakeOnStrand(const std::optional<std::unordered_set<InstallationID>>& only);
-    asio::awaitable<void> startListening();
-    asio::awaitable<void> listening(ListeningPort port);
-    void listenerFailed(const ListenerFailure& failure);
-    void retryListening(bool checkingHealthOnly);
-    DisplayVisibility currentVisibility() const;
-    void publishReachability();
-    asio::awaitable<void> advertiseOnStrand();
-    asio::awaitable<void> withdrawAdvertisement();
+    /// Runs `work` on the strand at `until` while the registry lives (the parts' own retries).
+    Task<void> later(MonotonicInstant until, std::function<asio::awaitable<void>()> work);
     asio::awaitable<void> availabilityChanged();
 
     asio::awaitable<void> handleListenerEvent(ListenerEvent event);
-    void handleAdvertisementStatus(AdvertisementStatus status);
     asio::awaitable<void> wakeCallReceived(std::vector<std::uint8_t> datagram);
-    void brightnessChanged(std::optional<PanelBrightness> brightness);
-    void soundOutputChanged(SoundOutput output);
-    void soundVolumeChanged(DisplaySoundVolumeState state);
     asio::awaitable<void> linkFactsChanged(LinkFacts facts);
     asio::awaitable<void> powerChangedOnStrand(PowerEvent event);
     asio::awaitable<void> sleepDeliberately(wire::WireSleepReason reason);
@@ -344,34 +330,22 @@ private:
     DisplayReachabilityServices services_;
     RegistryEnvironment environment_;
     const std::shared_ptr<DisplayPowerActivities> activities_;
+    /// Whether the registry may take computers and be announced; its parts read it.
+    RegistryStanding standing_;
+    /// Listening, advertising and retrying.
+    DisplayReachability reachability_;
+    /// The platform facts every session is told and starts from.
+    PlatformFactFanOut facts_;
 
     std::map<InstallationID, std::shared_ptr<RoutedSession>> sessions_;
     std::map<ConnectionID, std::shared_ptr<DisplayPeerConnection>> unrouted_;
     std::map<ConnectionID, Task<void>> readers_;
     std::optional<LocalDisplay> local_;
-    bool isStarted_ = false;
-    bool isStopped_ = false;
-    bool mayAdvertise_ = false;
-    bool isSilent_ = false;
-    bool isOffConsole_ = false;
-    bool isHeldForUpdate_ = false;
     bool hasSessionOnStage_ = false;
-    std::optional<ListeningPort> port_;
-    ListenerSecurity security_ = ListenerSecurity::plain();
-    bool isListenerDown_ = false;
-    LogOnChangeFilter<ListenerFailure> listenerFailures_;
-    AdvertisementStatus advertisement_ = AdvertisementStatus::notAdvertised();
-    CableState cable_ = CableState::unknown();
-    std::optional<PanelBrightness> brightness_;
-    SoundOutput soundOutput_ = SoundOutput::none();
-    DisplaySoundVolumeState soundVolume_ = DisplaySoundVolumeState::silentOutput();
     WakeCallGate wakeCalls_;
     bool isScreenLocked_ = false;
     std::vector<Task<void>> watches_;
-    Task<void> listenerRetry_;
     Task<void> linkLocalWatch_;
-    std::optional<TimeSpan> linkJitter_;
-    bool isIPv6Off_ = false;
     std::optional<SteppedAway> steppedAway_;
     JoinQuestions joins_;
     /// What a touch display's waiting screen shows; none on a display without one.
