@@ -24,7 +24,7 @@ std::string ConnectionClosureCause::description() const {
         [](const auto& c) -> std::string {
             using C = std::decay_t<decltype(c)>;
             if constexpr (std::is_same_v<C, ClosedByThisMac>) {
-                return "closedByThisMac(" + std::string(toToken(c.reason)) + ")";
+                return "closedByThisDisplay(" + std::string(toToken(c.reason)) + ")";
             } else if constexpr (std::is_same_v<C, ProtocolViolation>) {
                 return std::string("protocolViolation(") + c.error.what() + ")";
             } else if constexpr (std::is_same_v<C, EndedByPeer>) {

@@ -195,7 +195,7 @@ TEST_F(ControlChannelTest, onlyTheFirstCloseCountsAndSendsAfterItWriteNothing) {
         EXPECT_EQ(failure.which(), ControlSendFailure::Case::connectionClosed);
     }
     EXPECT_TRUE(channel->sentBytes().empty());
-    EXPECT_TRUE(log->contains("Control channel closed: closedByThisMac(superseded)"));
+    EXPECT_TRUE(log->contains("Control channel closed: closedByThisDisplay(superseded)"));
 }
 
 TEST_F(ControlChannelTest, viabilityIsReportedOnlyWhenItChangesWhileOpen) {

@@ -127,7 +127,7 @@ TEST_F(FilesRoutingFixture, AProvenFilesConnectionJoinsItsSessionAndReadsFromJus
     const auto secondChannel = channel();
     router.route(secondChannel, prove(token).proven, admission);
     run();
-    EXPECT_EQ(service->calls.back(), "close closedByThisMac(superseded)");
+    EXPECT_EQ(service->calls.back(), "close closedByThisDisplay(superseded)");
     EXPECT_EQ(firstChannel->cancels, 1);
     const auto second = nextFilesConnection(*peer);
     ASSERT_TRUE(second);
@@ -137,7 +137,7 @@ TEST_F(FilesRoutingFixture, AProvenFilesConnectionJoinsItsSessionAndReadsFromJus
     // Withdrawing the computer's files admission ends it as session ended.
     peer->admitFilesConnections(std::nullopt);
     run();
-    EXPECT_EQ(secondService->calls, std::vector<std::string>{"close closedByThisMac(sessionEnded)"});
+    EXPECT_EQ(secondService->calls, std::vector<std::string>{"close closedByThisDisplay(sessionEnded)"});
     EXPECT_EQ(secondChannel->cancels, 1);
 }
 
@@ -193,7 +193,7 @@ TEST_F(FilesRoutingFixture, FilesConnectionsThatCannotAttachAreClosedWithTheirLi
         EXPECT_TRUE(log->contains(c.line)) << c.name;
         EXPECT_FALSE(nextFilesConnection(*peer)) << c.name;
     }
-    EXPECT_TRUE(log->contains("The files connection closed: closedByThisMac(sessionEnded)"));
+    EXPECT_TRUE(log->contains("The files connection closed: closedByThisDisplay(sessionEnded)"));
 }
 
 TEST_F(FilesRoutingFixture, TheEndOfTheSessionEndsItsFilesConnectionWithTheSameCause) {

@@ -293,7 +293,7 @@ TEST(TCPDisplayFilesConnectionTest, TheOrderlyEndFollowsQueuedWritesAndClosesOnc
 
     h.ends[0](std::nullopt);
     h.run();
-    EXPECT_EQ(h.service->calls, std::vector<std::string>{"close closedByThisMac(sessionEnded)"});
+    EXPECT_EQ(h.service->calls, std::vector<std::string>{"close closedByThisDisplay(sessionEnded)"});
     EXPECT_EQ(h.channel->cancels, 1);
 
     // Writes after the closure are dropped, and their callbacks never run.
@@ -310,7 +310,7 @@ TEST(TCPDisplayFilesConnectionTest, TheOrderlyEndFollowsQueuedWritesAndClosesOnc
     auto late = std::make_shared<RecordingService>();
     h.connection->attach(late);
     h.run();
-    EXPECT_EQ(late->calls, std::vector<std::string>{"close closedByThisMac(sessionEnded)"});
+    EXPECT_EQ(late->calls, std::vector<std::string>{"close closedByThisDisplay(sessionEnded)"});
 }
 
 TEST(TCPDisplayFilesConnectionTest, AMessageThatCannotBeEncodedClosesTheConnectionAfterAWarning) {

@@ -211,10 +211,10 @@ TEST_F(FilesLoopback, RequestsRepliesAndUploadsTravelSealedAndTheOrderlyEndComes
     }
     EXPECT_EQ(read, file);
     EXPECT_TRUE(computer.waitForEnd());
-    ASSERT_TRUE(files.service->waitFor("close closedByThisMac(sessionEnded)"));
+    ASSERT_TRUE(files.service->waitFor("close closedByThisDisplay(sessionEnded)"));
     const auto events = files.service->events();
     EXPECT_EQ(std::ranges::count(events, std::string("processed")), 4);
-    EXPECT_EQ(events.back(), "close closedByThisMac(sessionEnded)");
+    EXPECT_EQ(events.back(), "close closedByThisDisplay(sessionEnded)");
     EXPECT_EQ(std::ranges::count(events, std::string("chunk out of order")), 0);
 
     // The session itself goes on, and takes a new files connection.
@@ -281,9 +281,9 @@ TEST_F(FilesLoopback, EveryEndOfAFilesConnectionReachesTheFileServiceWithItsCaus
          [](Session&, Files& files) { files.computer->sendFiles(okReply(3)); }, "close protocolViolation(unexpectedMessage)", true},
         {"the session's control connection ends", [](Session& session, Files&) { session.control.reset(); }, "close endedByPeer", true},
         {"the session withdraws the computer's files admission",
-         [](Session& session, Files&) { session.peer->admitFilesConnections(std::nullopt); }, "close closedByThisMac(sessionEnded)", true},
+         [](Session& session, Files&) { session.peer->admitFilesConnections(std::nullopt); }, "close closedByThisDisplay(sessionEnded)", true},
         {"the session ends", [](Session& session, Files&) { session.peer->close(ConnectionCloseReason::sessionEnded); },
-         "close closedByThisMac(sessionEnded)", true},
+         "close closedByThisDisplay(sessionEnded)", true},
     };
     for (const auto& c : cases) {
         auto session = openSession();

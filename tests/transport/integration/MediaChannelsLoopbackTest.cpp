@@ -225,7 +225,7 @@ TEST_P(MediaChannels, MicrophonePacketsReachTheComputerAndEndingTheSessionCloses
     }
 
     peer->close(ConnectionCloseReason::sessionEnded);
-    EXPECT_EQ(output->journal.await(1), std::vector<std::string>{"close closedByThisMac(sessionEnded)"});
+    EXPECT_EQ(output->journal.await(1), std::vector<std::string>{"close closedByThisDisplay(sessionEnded)"});
     EXPECT_TRUE(microphone->waitForEnd());
     const auto header = pcmHeader(4, 480, 1);
     const auto samples = samplesFor(header);

@@ -159,16 +159,16 @@ TEST_F(ChannelCameraSenderTest, closingWithAnUnwrittenFrameReportsItBeforeTheClo
     run();
     EXPECT_TRUE(channel->sends().empty());
     EXPECT_EQ(channel->cancels, 1);
-    EXPECT_EQ(output->calls, (std::vector<std::string>{"complete 1 connectionClosed", "close closedByThisMac(sessionEnded)",
+    EXPECT_EQ(output->calls, (std::vector<std::string>{"complete 1 connectionClosed", "close closedByThisDisplay(sessionEnded)",
                                                        "complete 2 connectionClosed"}));
     EXPECT_EQ(log->messages(LogCategory::transport),
-              std::vector<std::string>{"The camera connection ended: closedByThisMac(sessionEnded)"});
+              std::vector<std::string>{"The camera connection ended: closedByThisDisplay(sessionEnded)"});
 
     auto late = std::make_shared<RecordingOutput>();
     sender->attach(late, io.get_executor());
     EXPECT_TRUE(late->calls.empty());
     run();
-    EXPECT_EQ(late->calls, std::vector<std::string>{"close closedByThisMac(sessionEnded)"});
+    EXPECT_EQ(late->calls, std::vector<std::string>{"close closedByThisDisplay(sessionEnded)"});
 }
 
 struct EndCase {

@@ -145,7 +145,7 @@ TEST(FrameReceiverSetTest, aNewerReceiverForAnIndexSupersedesTheOlderAndNothingI
     EXPECT_FALSE(set.adopt(late));
     EXPECT_FALSE(late->isClosed());
     EXPECT_TRUE(set.stream().isClosed());
-    EXPECT_TRUE(log->contains("Video stream 0 closed: closedByThisMac(superseded)"));
+    EXPECT_TRUE(log->contains("Video stream 0 closed: closedByThisDisplay(superseded)"));
 }
 
 } // namespace

@@ -146,7 +146,7 @@ TEST_F(ChannelMicrophoneSenderTest, closingDropsWhatWaitsAnnouncesOnceAndRefuses
     EXPECT_EQ(channel->cancels, 1);
     EXPECT_EQ(output->causes, std::vector{ConnectionClosureCause::closedByThisMac(ConnectionCloseReason::sessionEnded)});
     EXPECT_EQ(log->messages(LogCategory::transport),
-              std::vector<std::string>{"The microphone connection ended: closedByThisMac(sessionEnded)"});
+              std::vector<std::string>{"The microphone connection ended: closedByThisDisplay(sessionEnded)"});
 
     auto late = std::make_shared<RecordingOutput>();
     sender->attach(late);

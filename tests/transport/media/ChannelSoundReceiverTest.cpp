@@ -124,7 +124,7 @@ TEST_F(ChannelSoundReceiverTest, withoutAnOutputNothingIsReadAndALaterOutputHear
     receiver->attach(output);
     EXPECT_TRUE(output->calls.empty()); // told asynchronously, on the channel's queue
     run();
-    EXPECT_EQ(output->calls, std::vector<std::string>{"close closedByThisMac(sessionEnded)"});
+    EXPECT_EQ(output->calls, std::vector<std::string>{"close closedByThisDisplay(sessionEnded)"});
     EXPECT_EQ(channel->receivesAsked, 0U);
     EXPECT_EQ(output.use_count(), 1) << "an output told of the end is kept nowhere";
 }
