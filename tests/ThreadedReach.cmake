@@ -27,7 +27,7 @@ set(ORVANE_MODULE_FILES_application
   handshake/StatedGlass.cpp handshake/StatisticsFigures.cpp handshake/WireMapping.cpp
   registry/AdmissionHandshake.cpp registry/ConnectionIdentityVault.cpp
   registry/DisplayReachability.cpp registry/DisplaySessionRegistry.cpp registry/JoinQuestions.cpp
-  registry/PlatformFactFanOut.cpp
+  registry/PlatformFactFanOut.cpp registry/PowerAndConsole.cpp
   registry/RoutingInbox.cpp
   registry/WakeCallGate.cpp services/RoleSettings.cpp services/StatisticsReporter.cpp settings/SettingsController.cpp
   session/DisplaySession.cpp

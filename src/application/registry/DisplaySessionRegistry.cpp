@@ -224,6 +224,9 @@ DisplaySessionRegistry::DisplaySessionRegistry(Private, asio::any_io_executor ex
                     [this](MonotonicInstant until, std::function<asio::awaitable<void>()> work) {
                         return later(until, std::move(work));
                     }),
+      power_(PowerAndConsole::Environment{environment_.power, environment_.computerWake, environment_.keyboardMouse,
+                                          environment_.clock, environment_.log},
+             activities_, standing_, reachability_, *this),
       facts_(environment_.log, environment_.soundVolume,
              [this](const RoutedSessionInput& input) { tellEverySession(input); }) {}
 
@@ -381,7 +384,7 @@ asio::awaitable<void> DisplaySessionRegistry::sleepUntilActive() {
         if (self->environment_.cameraHub) {
             self->environment_.cameraHub->setAway(true);
         }
-        return self->leaveConsole(std::string("the device is locked"));
+        return self->power_.leaveConsole(std::string("the device is locked"));
     });
 }
 
@@ -390,9 +393,9 @@ asio::awaitable<void> DisplaySessionRegistry::becomeActive() {
     return onStrand([self]() -> asio::awaitable<void> {
         if (self->standing_.isOffConsole) {
             std::string because = "the device is unlocked";
-            co_await self->returnToConsole(std::move(because));
-        } else if (self->services_.local) {
-            co_await self->services_.local->listener->checkHealth();
+            co_await self->power_.returnToConsole(std::move(because));
+        } else {
+            co_await self->reachability_.checkListenerHealth();
         }
         if (self->environment_.cameraHub) {
             self->environment_.cameraHub->setAway(false);
@@ -429,7 +432,7 @@ asio::awaitable<void> DisplaySessionRegistry::reconnect(InstallationID computer)
 
 asio::awaitable<void> DisplaySessionRegistry::powerChanged(PowerEvent event) {
     auto self = shared_from_this();
-    return onStrand([self, event] { return self->powerChangedOnStrand(event); });
+    return onStrand([self, event] { return self->power_.powerChanged(event); });
 }
 
 asio::awaitable<void> DisplaySessionRegistry::requireEncryption(bool required) {
@@ -620,11 +623,7 @@ asio::awaitable<void> DisplaySessionRegistry::startSequence() {
     facts_.startFrom(facts.cable);
 
     const auto console = co_await environment_.power->consoleState();
-    isScreenLocked_ = console.hidesDesktop();
-    standing_.isOffConsole = !console.isOnConsole;
-    if (environment_.keyboardMouse) {
-        environment_.keyboardMouse->screenLocked(isScreenLocked_);
-    }
+    power_.startFrom(console);
 
     environment_.board->setStartFacts(showsStatistics, layout, lastComputer, listeningLink(facts));
     watch();
@@ -739,7 +738,7 @@ void DisplaySessionRegistry::watch() {
     follow([inspector = services_.linkInspector] { return inspector->factUpdates(); },
            [](DisplaySessionRegistry& registry, LinkFacts facts) { return registry.linkFactsChanged(std::move(facts)); });
     follow([power = environment_.power] { return power->events(); },
-           [](DisplaySessionRegistry& registry, PowerEvent event) { return registry.powerChangedOnStrand(event); });
+           [](DisplaySessionRegistry& registry, PowerEvent event) { return registry.power_.powerChanged(event); });
     if (services_.powerSource) {
         follow([monitor = services_.powerSource] { return monitor->powerSourceUpdates(); },
                [](DisplaySessionRegistry& registry, PowerSource source) {
@@ -749,7 +748,7 @@ void DisplaySessionRegistry::watch() {
     if (environment_.sleepControl) {
         follow([reception = environment_.sleepControl] { return reception->wakeCalls(); },
                [](DisplaySessionRegistry& registry, std::vector<std::uint8_t> datagram) {
-                   return registry.wakeCallReceived(std::move(datagram));
+                   return registry.power_.wakeCallReceived(std::move(datagram));
                });
     }
     if (environment_.brightness) {
@@ -937,25 +936,6 @@ asio::awaitable<void> DisplaySessionRegistry::handleListenerEvent(ListenerEvent 
     }
 }
 
-asio::awaitable<void> DisplaySessionRegistry::wakeCallReceived(std::vector<std::uint8_t> datagram) {
-    // Unsigned datagrams from anyone: only a computer this machine waits for is heard (one that
-    // kept the panel awake when this machine fell silent, or that asked it to sleep), and the panel
-    // lights at most once per interval however many calls come.
-    const auto caller = WakeCallGate::callerOf(datagram);
-    if (!caller) {
-        co_return;
-    }
-    bool asked = false;
-    if (!wakeCalls_.callers().contains(*caller)) {
-        asked = co_await activities_->takesWakeCall(*caller);
-    }
-    if (!wakeCalls_.take(*caller, asked, environment_.clock->now())) {
-        co_return;
-    }
-    environment_.log->info(LogCategory::power, "a wake call from a Computer this display waits for: the screens wake");
-    co_await activities_->lightPanel();
-}
-
 asio::awaitable<void> DisplaySessionRegistry::linkFactsChanged(LinkFacts facts) {
     environment_.board->setListeningLink(listeningLink(facts));
     facts_.cableChanged(facts.cable);
@@ -968,134 +948,6 @@ asio::awaitable<void> DisplaySessionRegistry::linkFactsChanged(LinkFacts facts) 
     auto addresses = co_await reception->wakeAddresses();
     // The sessions present now, which need not be those present before the wait.
     tellEverySession({RoutedSessionInput::WakeAddressesChanged{std::move(addresses)}});
-}
-
-asio::awaitable<void> DisplaySessionRegistry::powerChangedOnStrand(PowerEvent event) {
-    switch (event) {
-    case PowerEvent::systemWillSleep:
-    case PowerEvent::screensDidSleep:
-        // Calls that would wake computers for a sleeping display are pointless.
-        if (environment_.computerWake) {
-            environment_.computerWake->stop();
-        }
-        co_await sleepDeliberately(event == PowerEvent::systemWillSleep ? wire::WireSleepReason::systemSleep
-                                                                        : wire::WireSleepReason::displaySleep);
-        // The goodbyes are out: the machine need not wait for them any longer.
-        if (event == PowerEvent::systemWillSleep) {
-            co_await environment_.power->sleepMayProceed();
-        }
-        break;
-    case PowerEvent::systemDidWake:
-    case PowerEvent::screensDidWake: {
-        // A wake made at this machine (input within the last seconds) wakes the computers too.
-        const bool isWokenHere = co_await activities_->screensWoke();
-        if (isWokenHere) {
-            askComputersToWakeOnStrand(std::nullopt);
-        }
-        if (services_.local) {
-            co_await services_.local->listener->checkHealth();
-        }
-        if (standing_.isSilent) {
-            standing_.isSilent = false;
-            wakeCalls_.forgetCallers();
-            environment_.log->info(registryLog, "awake: visible to Computers again");
-            co_await availabilityChanged();
-            co_await reachability_.advertise();
-            reachability_.publish();
-        }
-        if (isWokenHere) {
-            co_await wakeComputersOnStrand();
-        }
-        break;
-    }
-    case PowerEvent::screenLocked:
-    case PowerEvent::screenUnlocked:
-        co_await consoleChanged();
-        break;
-    case PowerEvent::sessionLeftConsole: {
-        std::string because = "this session left the console";
-        co_await leaveConsole(std::move(because));
-        co_await consoleChanged();
-        break;
-    }
-    case PowerEvent::sessionReturnedToConsole: {
-        co_await consoleChanged();
-        std::string because = "this session is on the console again";
-        co_await returnToConsole(std::move(because));
-        break;
-    }
-    case PowerEvent::willPowerOff:
-        break;
-    }
-}
-
-asio::awaitable<void> DisplaySessionRegistry::sleepDeliberately(wire::WireSleepReason reason) {
-    // A sleep without a session changes nothing here.
-    if (standing_.isSilent || sessions_.empty()) {
-        co_return;
-    }
-    // A sleep a computer asked for, or this display's own a moment ago, leaves the others' pictures
-    // lit and tells nobody.
-    if (co_await activities_->explainsScreenSleep()) {
-        co_await activities_->relightUnderPicture();
-        co_return;
-    }
-    if (standing_.isSilent) {
-        co_return;
-    }
-    standing_.isSilent = true;
-    co_await activities_->sleepsUnderSessions();
-    // The computers whose pictures kept the panel lit may wake it while this machine is silent.
-    std::set<InstallationID> callers;
-    for (const auto& [computer, session] : sessions_) {
-        callers.insert(computer);
-    }
-    wakeCalls_.waitFor(callers);
-    environment_.log->info(registryLog, "asleep during a session: telling every Computer and going silent until the screens wake");
-    co_await endEverySession(reason);
-    reachability_.publish();
-}
-
-asio::awaitable<void> DisplaySessionRegistry::leaveConsole(std::string because) {
-    if (standing_.isOffConsole) {
-        co_return;
-    }
-    standing_.isOffConsole = true;
-    if (environment_.computerWake) {
-        environment_.computerWake->stop();
-    }
-    joins_.answerAll(false);
-    environment_.log->info(registryLog, because + ": telling every Computer and closing until it returns");
-    co_await endEverySession(std::nullopt);
-    co_await reachability_.stopListening();
-    reachability_.publish();
-}
-
-asio::awaitable<void> DisplaySessionRegistry::returnToConsole(std::string because) {
-    if (!standing_.isOffConsole) {
-        co_return;
-    }
-    standing_.isOffConsole = false;
-    environment_.log->info(registryLog, because);
-    co_await availabilityChanged();
-    if (standing_.isStarted) {
-        co_await reachability_.startListening();
-    }
-    reachability_.publish();
-}
-
-asio::awaitable<void> DisplaySessionRegistry::consoleChanged() {
-    const auto console = co_await environment_.power->consoleState();
-    const bool locked = console.hidesDesktop();
-    if (locked == isScreenLocked_) {
-        co_return;
-    }
-    isScreenLocked_ = locked;
-    if (environment_.keyboardMouse) {
-        environment_.keyboardMouse->screenLocked(locked);
-    }
-    environment_.log->info(registryLog, locked ? "the screen is locked or shows another session" : "the screen is unlocked");
-    tellEverySession({RoutedSessionInput::LockChanged{locked}});
 }
 
 // MARK: - Admission
@@ -1544,6 +1396,26 @@ void DisplaySessionRegistry::sessionWentDormant(InstallationID computer, const s
         joins_.answerAll(true);
     }
     returnHeapSoon();
+}
+
+std::set<InstallationID> DisplaySessionRegistry::sessionComputers() const {
+    std::set<InstallationID> computers;
+    for (const auto& [computer, session] : sessions_) {
+        computers.insert(computer);
+    }
+    return computers;
+}
+
+void DisplaySessionRegistry::askStagedComputersToWake() {
+    askComputersToWakeOnStrand(std::nullopt);
+}
+
+asio::awaitable<void> DisplaySessionRegistry::wakeRememberedComputers() {
+    co_await wakeComputersOnStrand();
+}
+
+void DisplaySessionRegistry::declineJoins() {
+    joins_.answerAll(false);
 }
 
 void DisplaySessionRegistry::tellEverySession(const RoutedSessionInput& input) {

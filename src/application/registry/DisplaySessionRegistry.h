@@ -5,6 +5,7 @@
 #include "application/registry/DisplayReachability.h"
 #include "application/registry/JoinQuestions.h"
 #include "application/registry/PlatformFactFanOut.h"
+#include "application/registry/PowerAndConsole.h"
 #include "application/registry/RegistryBoard.h"
 #include "application/registry/RoutedSession.h"
 #include "application/registry/RoutingInbox.h"
@@ -140,7 +141,9 @@ struct RegistryEnvironment {
 /// held for an update; at most `maximumUnrouted` admitted connections wait for their greeting or
 /// routing at once (more are closed unread); goodbyes before quitting take at most
 /// `FarewellTiming::sendLimit` however many sessions there are. Tasks it starts hold it weakly.
-class DisplaySessionRegistry final : public Actor, public std::enable_shared_from_this<DisplaySessionRegistry> {
+class DisplaySessionRegistry final : public Actor,
+                                     public std::enable_shared_from_this<DisplaySessionRegistry>,
+                                     private PowerAndConsoleHost {
 public:
     /// Admitted connections waiting for a greeting or a session, at most; the listener's own
     /// session table keeps far fewer live, so this only bounds what a fault could pile up.
@@ -273,16 +276,10 @@ private:
     void askComputersToWakeOnStrand(const std::optional<std::unordered_set<InstallationID>>& only);
     /// Runs `work` on the strand at `until` while the registry lives (the parts' own retries).
     Task<void> later(MonotonicInstant until, std::function<asio::awaitable<void>()> work);
-    asio::awaitable<void> availabilityChanged();
+    asio::awaitable<void> availabilityChanged() override;
 
     asio::awaitable<void> handleListenerEvent(ListenerEvent event);
-    asio::awaitable<void> wakeCallReceived(std::vector<std::uint8_t> datagram);
     asio::awaitable<void> linkFactsChanged(LinkFacts facts);
-    asio::awaitable<void> powerChangedOnStrand(PowerEvent event);
-    asio::awaitable<void> sleepDeliberately(wire::WireSleepReason reason);
-    asio::awaitable<void> leaveConsole(std::string because);
-    asio::awaitable<void> returnToConsole(std::string because);
-    asio::awaitable<void> consoleChanged();
 
     asio::awaitable<void> admit(std::shared_ptr<DisplayPeerConnection> connection);
     asio::awaitable<LinkKind> linkKindOf(const DisplayPeerConnection& connection);
@@ -309,7 +306,11 @@ private:
     void sessionsChanged();
     void sessionWentDormant(InstallationID computer, const std::shared_ptr<RoutedSession>& session);
     void readerEnded(const ConnectionID& connection);
-    void tellEverySession(const RoutedSessionInput& input);
+    void tellEverySession(const RoutedSessionInput& input) override;
+    std::set<InstallationID> sessionComputers() const override;
+    void askStagedComputersToWake() override;
+    asio::awaitable<void> wakeRememberedComputers() override;
+    void declineJoins() override;
     // One watching task per stream: each value, once `before` (the task's own filter) lets it
     // through, is handled on the strand while the registry lives.
     template <class MakeQueue, class Handle, class Before>
@@ -321,7 +322,7 @@ private:
     void cameraWatches();
     void placementWatches();
     void tellAwayAtStart(const InstallationID& computer);
-    asio::awaitable<void> endEverySession(std::optional<wire::WireSleepReason> reason);
+    asio::awaitable<void> endEverySession(std::optional<wire::WireSleepReason> reason) override;
     void closeUnrouted();
     asio::awaitable<void> judgeBC7OnStrand(const StatisticsLines& lines, ProcessResources resources);
 
@@ -334,6 +335,8 @@ private:
     RegistryStanding standing_;
     /// Listening, advertising and retrying.
     DisplayReachability reachability_;
+    /// Sleep, wake, wake calls, the screen lock and the console.
+    PowerAndConsole power_;
     /// The platform facts every session is told and starts from.
     PlatformFactFanOut facts_;
 
@@ -342,8 +345,6 @@ private:
     std::map<ConnectionID, Task<void>> readers_;
     std::optional<LocalDisplay> local_;
     bool hasSessionOnStage_ = false;
-    WakeCallGate wakeCalls_;
-    bool isScreenLocked_ = false;
     std::vector<Task<void>> watches_;
     Task<void> linkLocalWatch_;
     std::optional<SteppedAway> steppedAway_;
