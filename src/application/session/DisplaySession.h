@@ -348,7 +348,7 @@ private:
     bool isSteppedAway_ = false;
     bool asksDesktopControl_ = false;
     std::optional<SpeedTestRun> speedTest_;
-    std::optional<SessionStatus> published_;
+    std::optional<DisplaySessionStatus> published_;
     SessionSummaryFacts summary_;
     /// The picture's latency of the last statistics period, handed to every new sound pipeline.
     std::optional<TimeSpan> pictureLatency_;

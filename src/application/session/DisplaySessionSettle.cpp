@@ -172,7 +172,7 @@ void DisplaySession::publish() {
     if (mailbox_->isRetired() || !state_.computer) {
         return;
     }
-    SessionStatus status;
+    DisplaySessionStatus status;
     status.peer = *state_.computer;
     status.lifetime = lifetime_;
     status.phase = state_.stagePhase();

@@ -25,7 +25,11 @@ class StageSurface;
 
 namespace ov::session {
 
-/// What a picture pipeline reports to its session.
+/// What a picture pipeline reports to its session. The pipeline module's own `DisplayPipelineEvent`
+/// carries the same cases; both exist because the session reaches pictures only through this port
+/// and never includes the pipeline module (its tests run on fakes of the port), and because the
+/// session keeps an assembler's refusal as the text it logs rather than the pipeline's failure
+/// value. The assembly's `pictureReport` is the one place that maps the one onto the other.
 namespace PictureReports {
 struct FirstFrameShown { CaptureGeneration generation; FrameSequenceNumber sequence; };
 struct PictureNeeded { wire::WirePictureRequestReason reason = wire::WirePictureRequestReason::needsStandAlone; };

@@ -48,7 +48,7 @@ public:
 class SessionStageBoard {
 public:
     virtual ~SessionStageBoard() = default;
-    virtual void publish(InstallationID computer, const SessionStatus& status) = 0;
+    virtual void publish(InstallationID computer, const DisplaySessionStatus& status) = 0;
     virtual void rememberComputer(const RememberedPeer& peer) = 0;
     /// Whether a computer other than `self` has a surface on the stage.
     virtual bool otherComputerHasSurface(InstallationID self) const = 0;

@@ -1,30 +1,41 @@
 #pragma once
 
+// StagePhase.h uses std::variant without including it.
+#include <variant>
+
 #include "core/identity/Identifier.h"
 #include "core/input/KeyboardMouseWindowFacts.h"
 #include "core/link/LinkKind.h"
 #include "core/peer/PeerDescription.h"
+#include "core/quality/QualityLevel.h"
 #include "core/time/ProgressFraction.h"
 #include "core/session/MobileStatus.h"
 #include "core/session/StagePhase.h"
 #include "core/session/WaitingScreenNotice.h"
 
+#include <cstdint>
 #include <optional>
 
 namespace ov {
 
 /// What one display session shows of its computer on the stage: the stage phase, the link, the
-/// picture and the live connection's facts. Published after every settle pass; equal values mean
-/// nothing changed.
-struct SessionStatus {
+/// picture and the live connection's facts. The session publishes it after every settle pass (equal
+/// values mean nothing changed), and it is the computer's entry on the stage board as it stands;
+/// the peer's installation identifier names the entry.
+struct DisplaySessionStatus {
     PeerDescription peer;
-    int lifetime = 0;
+    /// Raised by one each time the session begins a new lifetime.
+    std::int64_t lifetime = 0;
+    /// Absent when the session has no stage phase.
     std::optional<StagePhase> phase;
+    /// The connection whose picture is shown.
     std::optional<ConnectionID> shownConnection;
     std::optional<WaitingScreenNotice> waitingNotice;
     std::optional<LinkKind> link;
+    std::optional<QualityLevel> quality;
     std::optional<ProgressFraction> speedTestProgress;
     bool keepsPanelAwake = false;
+    bool isPanelScaled = false;
     bool hasSurface = false;
     bool awaitsFirstFrame = false;
     bool awaitsSetup = false;
@@ -32,11 +43,16 @@ struct SessionStatus {
     std::optional<MobileStatus> mobileStatus;
     bool isComputerUpdating = false;
     bool canWakeComputer = false;
-    bool canCloseApp = false;
-    /// The computer's keyboard-and-mouse channel; `unavailable` without one.
     KeyboardMouseStatus keyboardMouse = KeyboardMouseStatus::unavailable;
+    bool canCloseApp = false;
 
-    friend bool operator==(const SessionStatus&, const SessionStatus&) = default;
+    InstallationID computer() const noexcept { return peer.installationID; }
+    /// The session has an open window on the stage: a surface and a phase past waiting.
+    bool hasOpenWindow() const noexcept {
+        return hasSurface && phase.has_value() && phase->kind != StagePhase::Kind::waiting;
+    }
+
+    friend bool operator==(const DisplaySessionStatus&, const DisplaySessionStatus&) = default;
 };
 
 /// Of the display's view of a link and the computer's, the lower-ranked one; the display's on a tie.

@@ -4,30 +4,13 @@
 
 namespace ov {
 
-DisplaySessionStatus SessionStageBoardAdapter::boardStatus(InstallationID computer, const SessionStatus& status) {
-    DisplaySessionStatus entry;
-    entry.peer = status.peer;
+DisplaySessionStatus SessionStageBoardAdapter::boardStatus(InstallationID computer, const DisplaySessionStatus& status) {
+    DisplaySessionStatus entry = status;
     entry.peer.installationID = computer;
-    entry.lifetime = status.lifetime;
-    entry.phase = status.phase;
-    entry.shownConnection = status.shownConnection;
-    entry.waitingNotice = status.waitingNotice;
-    entry.link = status.link;
-    entry.speedTestProgress = status.speedTestProgress;
-    entry.keepsPanelAwake = status.keepsPanelAwake;
-    entry.hasSurface = status.hasSurface;
-    entry.awaitsFirstFrame = status.awaitsFirstFrame;
-    entry.awaitsSetup = status.awaitsSetup;
-    entry.isEncrypted = status.isEncrypted;
-    entry.mobileStatus = status.mobileStatus;
-    entry.isComputerUpdating = status.isComputerUpdating;
-    entry.canWakeComputer = status.canWakeComputer;
-    entry.canCloseApp = status.canCloseApp;
-    entry.keyboardMouse = status.keyboardMouse;
     return entry;
 }
 
-void SessionStageBoardAdapter::publish(InstallationID computer, const SessionStatus& status) {
+void SessionStageBoardAdapter::publish(InstallationID computer, const DisplaySessionStatus& status) {
     board_.report(boardStatus(computer, status));
 }
 

@@ -12,15 +12,15 @@ class SessionStageBoardAdapter final : public SessionStageBoard {
 public:
     explicit SessionStageBoardAdapter(StageBoard& board) : board_(board) {}
 
-    void publish(InstallationID computer, const SessionStatus& status) override;
+    void publish(InstallationID computer, const DisplaySessionStatus& status) override;
     void rememberComputer(const RememberedPeer& peer) override { board_.rememberComputer(peer); }
     bool otherComputerHasSurface(InstallationID self) const override;
     bool otherComputerAwaitsFirstFrame(InstallationID self) const override;
     std::int64_t computersShowingPicture() const override;
     StagePlacement placement(InstallationID computer) const override;
 
-    /// The board entry of a session's status; facts the session does not state keep their defaults.
-    static DisplaySessionStatus boardStatus(InstallationID computer, const SessionStatus& status);
+    /// The board entry of a session's status: the status itself, named by the session's computer.
+    static DisplaySessionStatus boardStatus(InstallationID computer, const DisplaySessionStatus& status);
 
 private:
     StageBoard& board_;

@@ -9,7 +9,8 @@
 
 namespace ov {
 
-/// What a picture pipeline reports to its display session.
+/// What a picture pipeline reports to its display session. The session reads it as its own
+/// `session::PictureReport`, through the picture port it alone knows; see there why both exist.
 struct DisplayPipelineEvent {
     /// The first frame of a capture configuration reached the screen.
     struct FirstFrameShown {

@@ -30,7 +30,7 @@ TEST(RegistrySessionDiagnosticsTest, ListsTheComputersWithAnOpenWindowAndNoSpeed
     SessionStageBoardAdapter adapter(board);
     const auto shown = stagetest::computerNumbered(1, "Studio");
     const auto waiting = stagetest::computerNumbered(2, "Laptop");
-    SessionStatus status;
+    DisplaySessionStatus status;
     status.peer = shown;
     status.phase = StagePhase::connected();
     status.hasSurface = true;

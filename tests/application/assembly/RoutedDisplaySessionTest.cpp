@@ -24,13 +24,13 @@ namespace {
 
 class RoutedTestBoard final : public SessionStageBoard {
 public:
-    void publish(InstallationID, const SessionStatus& status) override { statuses.push_back(status); }
+    void publish(InstallationID, const DisplaySessionStatus& status) override { statuses.push_back(status); }
     void rememberComputer(const RememberedPeer&) override {}
     bool otherComputerHasSurface(InstallationID) const override { return false; }
     bool otherComputerAwaitsFirstFrame(InstallationID) const override { return false; }
     std::int64_t computersShowingPicture() const override { return 0; }
     StagePlacement placement(InstallationID) const override { return placed; }
-    std::vector<SessionStatus> statuses;
+    std::vector<DisplaySessionStatus> statuses;
     StagePlacement placed = StagePlacement::fullScreen;
 };
 

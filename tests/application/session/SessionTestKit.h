@@ -115,14 +115,14 @@ private:
 class RecordingStageBoard final : public SessionStageBoard {
 public:
     explicit RecordingStageBoard(SessionTranscript& transcript) : transcript_(transcript) {}
-    void publish(InstallationID, const SessionStatus& status) override { statuses.push_back(status); }
+    void publish(InstallationID, const DisplaySessionStatus& status) override { statuses.push_back(status); }
     void rememberComputer(const RememberedPeer&) override { transcript_.add("board remembers computer"); }
     bool otherComputerHasSurface(InstallationID) const override { return otherHasSurface; }
     bool otherComputerAwaitsFirstFrame(InstallationID) const override { return false; }
     std::int64_t computersShowingPicture() const override { return showingPicture; }
     StagePlacement placement(InstallationID) const override { return placed; }
 
-    std::vector<SessionStatus> statuses;
+    std::vector<DisplaySessionStatus> statuses;
     StagePlacement placed = StagePlacement::fullScreen;
     bool otherHasSurface = false;
     std::int64_t showingPicture = 0;

@@ -15,7 +15,7 @@ TEST(SessionStageBoardAdapterTest, SessionsPublishIntoTheBoardAndSeeEachOther) {
     const auto studio = computerNumbered(1, "Studio");
     const auto laptop = computerNumbered(2, "Laptop");
 
-    SessionStatus status;
+    DisplaySessionStatus status;
     status.peer = studio;
     status.lifetime = 3;
     status.phase = StagePhase::connected();
@@ -39,7 +39,7 @@ TEST(SessionStageBoardAdapterTest, SessionsPublishIntoTheBoardAndSeeEachOther) {
 
 TEST(SessionStageBoardAdapterTest, EveryFactASessionStatesReachesItsBoardEntry) {
     const auto studio = computerNumbered(1, "Studio");
-    SessionStatus status;
+    DisplaySessionStatus status;
     status.peer = studio;
     status.lifetime = 2;
     status.phase = StagePhase::connected();
@@ -82,7 +82,7 @@ TEST(SessionStageBoardAdapterTest, ComputersShowingAPictureAreTheConnectedAndThe
     std::uint8_t n = 1;
     for (const auto& phase : phases) {
         const auto peer = computerNumbered(n++, "Computer");
-        SessionStatus status;
+        DisplaySessionStatus status;
         status.peer = peer;
         status.phase = phase;
         status.hasSurface = true;
