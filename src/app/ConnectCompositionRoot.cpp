@@ -175,8 +175,6 @@ void ConnectCompositionRoot::buildInterface() {
     rendering::PresentationOptions presentation;
     presentation.holdsForRefresh = true;
     presentation.fillsEmptyWindows = true;
-    presentation.prefersCoreVideoLink = false;
-    presentation.decodesCompressedFrames = true;
     surfaces_ = std::make_shared<rendering::VideoStageSurfaceProvider>(
         std::move(services), CursorMotionPolicy{.bridgesStalls = false},
         StageViews::placement(shell_->surfacePlacement(), options_.headless), std::move(presentation));

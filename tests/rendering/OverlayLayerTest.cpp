@@ -72,7 +72,7 @@ TEST(OverlayLayerController, wholeOverlayWithoutALeaseHidesItsLayerAndKeepsRegio
 
 TEST(RegionOverlayPresenter, overlayWithItsPictureIsAppliedBeforeThePictureAndDroppedAfterClose) {
     test::SurfaceHarness h;
-    VideoStageSurface surface(h.services(), CursorMotionPolicy{}, PresentationOptions{false, false, false, true, {}},
+    VideoStageSurface surface(h.services(), CursorMotionPolicy{}, PresentationOptions{false, false, {}},
                               [] { return std::nullopt; });
     h.views.back()->setFrame({0, 0, 640, 480});
     auto picture = std::make_shared<test::OwnedPicture>(PixelSize{640, 480}, PixelLayout::bgra);

@@ -33,7 +33,7 @@ struct OpenSurface {
     asio::io_context pipeline;
     VideoSurfaceRegistry registry{harness.services(), CursorMotionPolicy{},
                                   VideoSurfacePlacement{},
-                                  PresentationOptions{false, false, false, true, {}},
+                                  PresentationOptions{false, false, {}},
                                   Broadcast<std::optional<DisplayPanel>>::withLatest(std::nullopt,
                                                                                      StreamBuffering::bufferingNewest(1))};
     std::shared_ptr<VideoStageSurface> surface = registry.openSurface(computerA);

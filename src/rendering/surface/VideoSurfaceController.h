@@ -26,10 +26,6 @@ struct PresentationOptions {
     bool holdsForRefresh = true;
     /// Only together with `holdsForRefresh`.
     bool fillsEmptyWindows = true;
-    /// There is one refresh source on this platform; carried for the composition root.
-    bool prefersCoreVideoLink = false;
-    /// Carried to every surface; no surface behaviour depends on it.
-    bool decodesCompressedFrames = true;
     std::function<void(const RefreshObservation&)> refreshObserver;
 };
 
