@@ -137,11 +137,12 @@ int runDisplayApplication(int argc, char** argv) {
 
     QTimer::singleShot(0, [&root] { root.launch(); });
     const int code = QApplication::exec();
-    // The role has said goodbye and the log is written: the process ends here, as the system ends
-    // a quitting application, without unwinding tasks that may still wait on the I/O threads.
+    // The role has said goodbye and the log is written. Returning ends the signal watch first, then
+    // the composition root stops everything it started (see its destructor) while the application
+    // object still exists, and only then the application, so every task has stopped when `main`
+    // returns.
     log->flush();
-    std::fflush(nullptr);
-    std::_Exit(code);
+    return code;
 }
 
 } // namespace ov::app

@@ -70,6 +70,20 @@ class StageKeyboardMouse;
 /// SIGINT) answers an open question with "quit", or else starts the same quit without asking. Both
 /// end in `quit`: goodbye to every computer, "quitting" in the log, exit 0.
 ///
+/// Start order: the clock, the main-thread scheduler and the I/O runtime (its threads not yet
+/// running), the control and interface strands, the stage board; then, on the main thread, the
+/// interface (analytics, openers, computer wake, desktop control, stage facade, shell, surfaces,
+/// keyboard and mouse, menu, display coordinator); then the runtime's threads. `launch` shows the
+/// stage and builds the role on the control strand: the stores, identity, listener and advertiser,
+/// the display role with its registry, then the app-coordinator facade.
+///
+/// Stop order (the destructor, on the main thread, after `quit` has ended the role): the followers
+/// and control tasks are cancelled; the interface goes before the facades it follows (coordinator,
+/// menu, shell with its stage, keyboard and mouse, surfaces), then the facades and desktop control;
+/// the interface strand is drained; the runtime stops and its threads are joined; only then are the
+/// remaining members released, the role among them, in the reverse of their declaration, so
+/// nothing they own runs on a thread that still works. `main` returns after this.
+///
 /// Threads: made, launched and quit on the main (Qt) thread. The start and the quit run one after
 /// another on the I/O runtime, so a quit asked for while the role is still being built waits for
 /// it and then ends it. `exit` is called on the main thread exactly once: 0 after a quit, non-zero

@@ -232,6 +232,9 @@ void watchQtPlatformMessages(QtMsgType type, const QMessageLogContext& context, 
         if (report) {
             report(problem);
         }
+        // A fatal message comes from inside the application object's construction, before any task
+        // or thread of the program exists, and Qt aborts once its handler returns: the process ends
+        // here with the code of a failed start instead, the problem told.
         std::_Exit(1);
     }
     if (category.starts_with("qt.qpa")) {
