@@ -72,7 +72,7 @@ set(ORVANE_MODULE_FILES_core
   wake/WakeSubnet.cpp wake/WakeTarget.cpp
 )
 set(ORVANE_MODULE_FILES_discovery
-  AvahiClientLoop.cpp AvahiDNSServiceDaemon.cpp BonjourServiceType.cpp BonjourTextRecord.cpp
+  AvahiClientLoop.cpp AvahiDNSServiceDaemon.cpp DNSServiceType.cpp DNSServiceTextRecord.cpp
   DNSServiceBrowseSession.cpp DNSServiceOperationTable.cpp DNSServiceOutcome.cpp
   RemoteSightings.cpp ReplyReadiness.cpp ResolvedServiceInstance.cpp ServiceInstanceFinder.cpp
 )
@@ -96,14 +96,14 @@ set(ORVANE_MODULE_FILES_platform
   files/OpenDescriptor.cpp files/OtherAppsData.cpp files/PosixFileReader.cpp
   files/PosixFileUpload.cpp files/PosixRoot.cpp input/XTestDesktopInputPoster.cpp
   logging/LogFileLayout.cpp logging/LogFileWriter.cpp logging/LogLineFormatter.cpp
-  logging/SystemLogSink.cpp logging/UnifiedLogWriter.cpp power/LogindPowerFacts.cpp
+  logging/SystemLogSink.cpp logging/JournalLogWriter.cpp power/LogindPowerFacts.cpp
   power/LogindPowerService.cpp power/ScreenSleepProbe.cpp power/SysfsPowerSourceMonitor.cpp
   process/ProcessProbes.cpp security/KeychainItems.cpp security/KeychainProtection.cpp
-  security/KeychainSecureStore.cpp security/LocalAuthenticationOutcome.cpp
-  security/OwnerPresenceSession.cpp security/QueueExecutor.cpp security/SecretFileKeychain.cpp
-  security/SystemOwnerPresenceCheck.cpp store/DefaultsDocument.cpp store/PreferencesDomain.cpp
+  security/OwnerOnlyFileSecureStore.cpp security/OwnerPresenceOutcome.cpp
+  security/OwnerPresenceSession.cpp security/QueueExecutor.cpp security/SecretFileFolder.cpp
+  security/SystemOwnerPresenceCheck.cpp store/JsonDocumentFile.cpp store/PreferencesDomain.cpp
   store/PreferencesSuite.cpp store/PrivateFiles.cpp store/StoredComputerApprovals.cpp
-  store/StoredValueCoding.cpp store/UserDefaultsDesktopControlApprovalStore.cpp
+  store/StoredValueCoding.cpp store/JsonDocumentDesktopControlApprovalStore.cpp
   workspace/DesktopEntry.cpp workspace/FreedesktopNotifications.cpp workspace/WorkspaceLauncher.cpp
   workspace/WorkspaceOpeners.cpp workspace/XdgAutostartLoginItem.cpp
 )

@@ -1,19 +1,19 @@
 #include "discovery/RemoteServiceAdvertiser.h"
 
-#include "discovery/BonjourInstanceName.h"
-#include "discovery/BonjourServiceType.h"
-#include "discovery/BonjourTextRecord.h"
+#include "discovery/DNSServiceInstanceName.h"
+#include "discovery/DNSServiceType.h"
+#include "discovery/DNSServiceTextRecord.h"
 
 namespace ov {
 
 RemoteServiceAdvertiser::RemoteServiceAdvertiser(const asio::any_io_executor& executor, ClockService& clock,
                                                  LogSink& log, std::unique_ptr<ServiceRegistrar> registrar)
-    : advertiser_(DNSServiceAdvertiser::make(executor, BonjourServiceType::remote(), "Remote advertisement", clock, log,
+    : advertiser_(DNSServiceAdvertiser::make(executor, DNSServiceType::remote(), "Remote advertisement", clock, log,
                                              nullptr, std::move(registrar))) {}
 
 asio::awaitable<void> RemoteServiceAdvertiser::advertise(std::uint16_t port, RemoteTextRecord textRecord) {
-    const BonjourTextRecord::ByteEntries entries(textRecord.begin(), textRecord.end());
-    ServiceRegistration registration{BonjourInstanceName::random(8), port, BonjourTextRecord::encodeBytes(entries),
+    const DNSServiceTextRecord::ByteEntries entries(textRecord.begin(), textRecord.end());
+    ServiceRegistration registration{DNSServiceInstanceName::random(8), port, DNSServiceTextRecord::encodeBytes(entries),
                                      std::nullopt};
     co_await advertiser_->advertise(std::move(registration));
 }

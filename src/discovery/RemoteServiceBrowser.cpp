@@ -1,8 +1,8 @@
 #include "discovery/RemoteServiceBrowser.h"
 
 #include "core/logging/LogSink.h"
-#include "discovery/BonjourServiceType.h"
-#include "discovery/BonjourTextRecord.h"
+#include "discovery/DNSServiceType.h"
+#include "discovery/DNSServiceTextRecord.h"
 #include "discovery/DNSServiceBrowseEvent.h"
 
 #include <fmt/format.h>
@@ -19,7 +19,7 @@ std::shared_ptr<RemoteServiceBrowser> RemoteServiceBrowser::make(const asio::any
 
 RemoteServiceBrowser::RemoteServiceBrowser(const asio::any_io_executor& executor, ClockService& clock, LogSink& log,
                                            std::unique_ptr<DNSServiceDaemon> daemon)
-    : Actor(executor), session_(BonjourServiceType::remote(), std::move(daemon), clock, log), log_(log),
+    : Actor(executor), session_(DNSServiceType::remote(), std::move(daemon), clock, log), log_(log),
       updates_(BroadcastReplay::latest(), StreamBuffering::unbounded()) {}
 
 AsyncQueue<RemoteServiceBrowse> RemoteServiceBrowser::browse() {
@@ -133,7 +133,7 @@ void RemoteServiceBrowser::resolved(std::uint64_t number, const DNSServiceReply&
     }
     Instance& instance = entry->second;
     instance.resolved.port = reply.port;
-    const auto decoded = BonjourTextRecord::decodeBytes(reply.textRecord);
+    const auto decoded = DNSServiceTextRecord::decodeBytes(reply.textRecord);
     instance.resolved.textRecord = RemoteTextRecord(decoded.begin(), decoded.end());
     if (reply.hostTarget && reply.hostTarget != instance.host) {
         instance.host = reply.hostTarget;

@@ -3,8 +3,8 @@
 #include "core/concurrency/StepExecutor.h"
 #include "core/concurrency/VirtualClock.h"
 #include "core/logging/testing/RecordingLogSink.h"
-#include "discovery/BonjourServiceType.h"
-#include "discovery/BonjourTextRecord.h"
+#include "discovery/DNSServiceType.h"
+#include "discovery/DNSServiceTextRecord.h"
 #include "discovery/ServiceRegistrar.h"
 
 #include <asio/co_spawn.hpp>
@@ -24,7 +24,7 @@ public:
     explicit RemoteRecordingRegistrar(std::shared_ptr<std::vector<Registered>> registered)
         : registered_(std::move(registered)) {}
     void setReplyHandler(ReplyHandler) override {}
-    DNSServiceOutcome registerService(std::uint64_t, const BonjourServiceType& type,
+    DNSServiceOutcome registerService(std::uint64_t, const DNSServiceType& type,
                                       const ServiceRegistration& registration, std::uint32_t) override {
         registered_->push_back({type.rawValue(), registration});
         return DNSServiceOutcome::success();
@@ -52,10 +52,10 @@ TEST(RemoteServiceAdvertiser, EveryCallRegistersTheRemoteTypeAnewUnderAFreshRand
     }
     ASSERT_EQ(registered->size(), 2U);
     for (const auto& [type, registration] : *registered) {
-        EXPECT_EQ(type, BonjourServiceType::remote().rawValue());
+        EXPECT_EQ(type, DNSServiceType::remote().rawValue());
         EXPECT_EQ(registration.name.size(), 8U);
         EXPECT_EQ(registration.port, 7000);
-        EXPECT_EQ(registration.textRecord, BonjourTextRecord::encodeBytes({{"v", {1, 2}}}));
+        EXPECT_EQ(registration.textRecord, DNSServiceTextRecord::encodeBytes({{"v", {1, 2}}}));
         EXPECT_FALSE(registration.interface);
     }
     EXPECT_NE((*registered)[0].registration.name, (*registered)[1].registration.name);

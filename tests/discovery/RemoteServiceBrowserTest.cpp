@@ -4,7 +4,7 @@
 #include "core/concurrency/StepExecutor.h"
 #include "core/concurrency/VirtualClock.h"
 #include "core/logging/testing/RecordingLogSink.h"
-#include "discovery/BonjourTextRecord.h"
+#include "discovery/DNSServiceTextRecord.h"
 
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
@@ -22,7 +22,7 @@ DNSServiceReply remoteResolveReply(std::string host, std::optional<IPAddress> at
     DNSServiceReply reply;
     reply.hostTarget = std::move(host);
     reply.port = port;
-    reply.textRecord = BonjourTextRecord::encodeBytes({{"v", {1}}});
+    reply.textRecord = DNSServiceTextRecord::encodeBytes({{"v", {1}}});
     reply.address = std::move(at);
     return reply;
 }

@@ -159,7 +159,7 @@ const std::set<std::pair<std::string, std::string>>& storedOrSpokenNames() {
         {"core/account/PropertyList.cpp", "<!DOCTYPE plist PUBLIC \\\"-//Apple//DTD PLIST 1.0//EN\\\" "},
         {"core/account/PropertyList.cpp", "\\\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\\\">\\n"},
         {"computer/workspaces/WorkspaceMatch.h", "com.apple.finder"},  // an application identifier computers send
-        {"platform/security/SecretFileKeychain.cpp", "Keychain"},     // the folder the secrets are kept in
+        {"platform/security/SecretFileFolder.cpp", "Keychain"},     // the folder the secrets are kept in
         {"presentation/quit/QuitOriginMonitor.h", "com.apple.settings.PrivacySecurity.extension"}, // an identifier
         // Identifiers in the other platform's tool output and arguments, which the command table keeps.
         {"platform/commands/SystemCommandReadings.cpp", "\\\"com.apple.screensharing\\\""},
