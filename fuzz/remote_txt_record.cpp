@@ -6,7 +6,7 @@
 // coding is plain C++ and is compiled in here.
 #include "discovery/DNSServiceTextRecord.cpp"
 
-#include "wire/discovery/RemoteAdvertisementRecord.h"
+#include "computer/remote/wire/RemoteAdvertisementRecord.h"
 
 #include <cstddef>
 #include <cstdint>

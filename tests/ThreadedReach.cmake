@@ -74,7 +74,7 @@ set(ORVANE_MODULE_FILES_core
 set(ORVANE_MODULE_FILES_discovery
   AvahiClientLoop.cpp AvahiDNSServiceDaemon.cpp DNSServiceType.cpp DNSServiceTextRecord.cpp
   DNSServiceBrowseSession.cpp DNSServiceOperationTable.cpp DNSServiceOutcome.cpp
-  RemoteSightings.cpp ReplyReadiness.cpp ResolvedServiceInstance.cpp ServiceInstanceFinder.cpp
+  ReplyReadiness.cpp ResolvedServiceInstance.cpp ServiceInstanceFinder.cpp
 )
 set(ORVANE_MODULE_FILES_pipeline
   camera/DisplayCameraFlowState.cpp camera/DisplayCameraPipeline.cpp
@@ -112,12 +112,18 @@ set(ORVANE_MODULE_FILES_ports
   camera/CameraSender.cpp channel/ByteChannel.cpp channel/ChannelFailure.cpp
   connection/ConnectionClosureCause.cpp encoding/EncodeRecords.cpp encoding/FrameEncoder.cpp
   frame/DisplaySample.cpp frame/FrameRecords.cpp identity/ConnectionIdentity.cpp
-  link/IPAddress.cpp link/LinkFacts.cpp remote/StoredDocument.cpp security/SecureStore.cpp
+  link/IPAddress.cpp link/LinkFacts.cpp security/SecureStore.cpp
   system/SystemCommand.cpp testing/FakeCameraSender.cpp testing/FakeFrameAssembler.cpp testing/FakeFramePresenter.cpp
   testing/FakeFrameReceiver.cpp testing/FakePeerRecordStore.cpp testing/FakePowerService.cpp
   testing/FakeSecureStore.cpp testing/FakeSettingsStore.cpp tiles/TileRecords.cpp
 )
 set(ORVANE_MODULE_FILES_presentation "")
+set(ORVANE_MODULE_FILES_remote_discovery
+  RemoteSightings.cpp
+)
+set(ORVANE_MODULE_FILES_remote_ports
+  StoredDocument.cpp
+)
 set(ORVANE_MODULE_FILES_rendering "")
 set(ORVANE_MODULE_FILES_transport
   admission/ChannelClipboardConnection.cpp admission/ChannelDisplayPeerConnection.cpp

@@ -1,6 +1,7 @@
 #include "platform/store/JsonDocumentDesktopControlApprovalStore.h"
 
 #include "platform/store/StoreTestSupport.h"
+#include "ports/support/Await.h"
 #include "platform/store/JsonDocumentFilesApprovalStore.h"
 #include "wire/text/Base64.h"
 
