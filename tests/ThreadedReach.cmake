@@ -78,7 +78,7 @@ set(ORVANE_MODULE_FILES_discovery
 )
 set(ORVANE_MODULE_FILES_pipeline
   camera/DisplayCameraFlowState.cpp camera/DisplayCameraPipeline.cpp
-  environment/DispatchPipelineTimer.cpp microphone/DisplayMicrophoneFlowState.cpp
+  environment/SteadyPipelineTimer.cpp microphone/DisplayMicrophoneFlowState.cpp
   microphone/DisplayMicrophonePipeline.cpp microphone/LinearSoundEncoder.cpp
   picture/DisplayFlowState.cpp picture/DisplayPipeline.cpp sound/DisplaySoundFlowState.cpp
   sound/DisplaySoundPipeline.cpp sound/OpusSoundDecoder.cpp tiles/DisplayTileState.cpp

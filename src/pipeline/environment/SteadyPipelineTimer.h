@@ -14,15 +14,15 @@ namespace ov {
 /// pending deadline; cancelling returns it to idle. Releasing it cancels the wait, and a firing
 /// that arrives after the release does nothing. Waiting allocates nothing in steady state beyond
 /// Asio's recycled handler memory.
-class DispatchPipelineTimer final : public PipelineTimer {
+class SteadyPipelineTimer final : public PipelineTimer {
 public:
     /// A hint for timer facilities that coalesce wake-ups; Asio's steady timer has none and ignores it.
     static constexpr TimeSpan leeway = TimeSpan::microseconds(std::int64_t{250});
 
-    DispatchPipelineTimer(asio::any_io_executor queue, std::function<void()> handler);
-    DispatchPipelineTimer(const DispatchPipelineTimer&) = delete;
-    DispatchPipelineTimer& operator=(const DispatchPipelineTimer&) = delete;
-    ~DispatchPipelineTimer() override;
+    SteadyPipelineTimer(asio::any_io_executor queue, std::function<void()> handler);
+    SteadyPipelineTimer(const SteadyPipelineTimer&) = delete;
+    SteadyPipelineTimer& operator=(const SteadyPipelineTimer&) = delete;
+    ~SteadyPipelineTimer() override;
 
     void schedule(TimeSpan after) override;
     void cancel() override;
@@ -35,11 +35,11 @@ private:
     std::shared_ptr<Firing> firing_; // waits hold it weakly
 };
 
-/// Makes `DispatchPipelineTimer`s.
-class DispatchPipelineTimerFactory final : public PipelineTimerFactory {
+/// Makes `SteadyPipelineTimer`s.
+class SteadyPipelineTimerFactory final : public PipelineTimerFactory {
 public:
     std::shared_ptr<PipelineTimer> makeTimer(asio::any_io_executor on, std::function<void()> handler) override {
-        return std::make_shared<DispatchPipelineTimer>(std::move(on), std::move(handler));
+        return std::make_shared<SteadyPipelineTimer>(std::move(on), std::move(handler));
     }
 };
 

@@ -1,9 +1,9 @@
-#include "pipeline/environment/DispatchPipelineTimer.h"
+#include "pipeline/environment/SteadyPipelineTimer.h"
 
 #include <asio/io_context.hpp>
 #include <gtest/gtest.h>
 
-namespace ov::dispatch_pipeline_timer_test {
+namespace ov::steady_pipeline_timer_test {
 namespace {
 
 // Each case runs the context until it has no work left: a pending wait keeps it running until the
@@ -12,14 +12,14 @@ struct TimerCase {
     asio::io_context context{1};
     int firings = 0;
     std::shared_ptr<PipelineTimer> timer =
-        DispatchPipelineTimerFactory{}.makeTimer(context.get_executor(), [this] { ++firings; });
+        SteadyPipelineTimerFactory{}.makeTimer(context.get_executor(), [this] { ++firings; });
     void runToIdle() {
         context.restart();
         context.run();
     }
 };
 
-TEST(DispatchPipelineTimer, FiresOncePerScheduleAndAScheduleReplacesThePendingOne) {
+TEST(SteadyPipelineTimer, FiresOncePerScheduleAndAScheduleReplacesThePendingOne) {
     TimerCase negative;
     negative.timer->schedule(TimeSpan::milliseconds(-5L));
     negative.runToIdle();
@@ -35,7 +35,7 @@ TEST(DispatchPipelineTimer, FiresOncePerScheduleAndAScheduleReplacesThePendingOn
     EXPECT_EQ(twice.firings, 2);
 }
 
-TEST(DispatchPipelineTimer, CancelReturnsItToIdleAndAReleasedTimerNeverFires) {
+TEST(SteadyPipelineTimer, CancelReturnsItToIdleAndAReleasedTimerNeverFires) {
     TimerCase cancelled;
     cancelled.timer->schedule(TimeSpan::milliseconds(1L));
     cancelled.timer->cancel();
@@ -64,4 +64,4 @@ TEST(TimerRequest, AppliesToATimerAndLeavesAnAbsentOneAlone) {
 }
 
 } // namespace
-} // namespace ov::dispatch_pipeline_timer_test
+} // namespace ov::steady_pipeline_timer_test
