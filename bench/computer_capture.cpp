@@ -1,6 +1,6 @@
 // Pixelating a whole 5K BGRA capture in markup, as a ratio against the machine's own limit
 // measured in the same run: a memcpy of the same bytes.
-#include "computer/capture/PixelBlocks.h"
+#include "computer/core/capture/PixelBlocks.h"
 #include "support/RatioReporter.h"
 
 #include <benchmark/benchmark.h>

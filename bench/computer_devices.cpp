@@ -3,9 +3,9 @@
 // batch and handed out again in portions of 64, and the microphone resampler per sample of a
 // 10 ms chunk. None may allocate once warmed up; the time per call is printed against copying
 // one input event into a reused list, measured in the same run.
-#include "computer/devices/MicrophoneTimeline.h"
-#include "computer/files/FileTransferGovernor.h"
-#include "computer/input/DesktopInputBatch.h"
+#include "computer/core/devices/MicrophoneTimeline.h"
+#include "computer/core/files/FileTransferGovernor.h"
+#include "computer/core/input/DesktopInputBatch.h"
 
 #include "support/CallMeasure.h"
 

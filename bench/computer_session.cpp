@@ -3,7 +3,7 @@
 // acceptance. The effect list is reused, so a reduction must allocate nothing; the time per event
 // is printed against the least a reduction must do, appending one effect to a reused list,
 // measured in the same run.
-#include "computer/session/ComputerSessionState.h"
+#include "computer/core/session/ComputerSessionState.h"
 
 #include "support/CallMeasure.h"
 

@@ -2,8 +2,8 @@
 // chunk, and one packet through the send backlog (room made, submitted, its send completed) with
 // the wire kept four packets deep. Neither may allocate once warmed up; the time per chunk is
 // printed against copying one 10 ms stereo chunk of samples, measured in the same run.
-#include "computer/devices/SoundSendBacklog.h"
-#include "computer/devices/SoundSilenceDetector.h"
+#include "computer/core/devices/SoundSendBacklog.h"
+#include "computer/core/devices/SoundSilenceDetector.h"
 
 #include "support/CallMeasure.h"
 

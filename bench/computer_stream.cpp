@@ -5,9 +5,9 @@
 // counter and deadline work of one frame; for the tiles, copying every tile record of the grid once
 // (the memory the ledger must be able to touch per frame). The tile steps also report their 99th
 // percentile, which must stay under 0.5 ms on 5K (5120 x 2880) and 6K (6016 x 3384) grids.
-#include "computer/stream/CompressedFrameAdmission.h"
-#include "computer/stream/FrameLimiter.h"
-#include "computer/stream/tiles/TilePlanner.h"
+#include "computer/core/stream/CompressedFrameAdmission.h"
+#include "computer/core/stream/FrameLimiter.h"
+#include "computer/core/stream/tiles/TilePlanner.h"
 
 #include "support/CallMeasure.h"
 

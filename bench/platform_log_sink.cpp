@@ -39,7 +39,7 @@ std::filesystem::path benchFolder() {
 ov::SystemLogSink& sharedSink() {
     static ov::SystemLogSink sink = [] {
         ov::SystemLogSink::Options options;
-        options.unifiedLog = nullptr;
+        options.journal = nullptr;
         return ov::SystemLogSink(benchFolder(), ov::Role::display, "bench", ov::SystemLogSink::defaultCapacity,
                                  options);
     }();

@@ -120,7 +120,10 @@ endfunction()
 
 # orvane_module(<name> [DEPS <targets>...])
 #   One static library per module, built from every .cpp/.c below the calling
-#   folder (but not below a sub-folder that has a CMakeLists.txt). Headers are included as "<module>/<path>.h" from src/.
+#   folder (but not below a sub-folder that has a CMakeLists.txt). Headers are included by their path
+#   below ORVANE_MODULE_ROOT: src/ unless the folder sets it, so "<module>/<path>.h" for the modules
+#   under src/ and "computer/<library>/<path>.h" for the libraries under computer/, which set it to
+#   the repository's top.
 #   Where ORVANE_MODULE_FILES_<name> is set, only the files it lists (orvane_listed_sources()); a
 #   module none of whose files a build links is then an interface library.
 function(orvane_module name)
@@ -141,6 +144,10 @@ function(orvane_module name)
     set(sources ${kept})
   endforeach()
   orvane_listed_sources(${name} sources)
+  set(root ${PROJECT_SOURCE_DIR}/src)
+  if(ORVANE_MODULE_ROOT)
+    set(root ${ORVANE_MODULE_ROOT})
+  endif()
   if(sources)
     list(SORT sources)
     set(batched "")
@@ -155,11 +162,11 @@ function(orvane_module name)
         endif()
       endforeach()
       orvane_unity_batches(batches orvane_${name} ${ORVANE_UNITY_MODULES} ${ORVANE_UNITY_SPAN} ${CMAKE_CURRENT_SOURCE_DIR}
-        ${PROJECT_SOURCE_DIR}/src ${batched})
+        ${root} ${batched})
       set(sources ${alone} ${batches})
     endif()
     add_library(orvane_${name} STATIC ${sources})
-    target_include_directories(orvane_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_include_directories(orvane_${name} PUBLIC ${root})
     target_link_libraries(orvane_${name} PUBLIC ${M_DEPS} orvane_settings)
     if(batched)
       # gcc takes a file's anonymous namespace, once included into a batch, for one in a header and
@@ -168,7 +175,7 @@ function(orvane_module name)
     endif()
   else()
     add_library(orvane_${name} INTERFACE)
-    target_include_directories(orvane_${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
+    target_include_directories(orvane_${name} INTERFACE ${root})
     target_link_libraries(orvane_${name} INTERFACE ${M_DEPS} orvane_settings)
   endif()
   add_library(orvane::${name} ALIAS orvane_${name})

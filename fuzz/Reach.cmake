@@ -36,9 +36,7 @@ set(ORVANE_MODULE_FILES_core
 set(ORVANE_MODULE_FILES_ports
   channel/ByteChannel.cpp channel/ChannelFailure.cpp connection/ConnectionClosureCause.cpp
   encoding/EncodeRecords.cpp frame/DisplaySample.cpp frame/FrameRecords.cpp
-  identity/ConnectionIdentity.cpp link/RemoteConfiguration.cpp remote/PairedDeviceState.cpp
-  remote/PairingRecords.cpp remote/RemoteLink.cpp remote/RemoteRecord.cpp remote/StoredDocument.cpp
-  security/SecureStore.cpp system/Diagnostics.cpp testing/FakeDisplayPeerConnection.cpp
+  identity/ConnectionIdentity.cpp link/RemoteConfiguration.cpp security/SecureStore.cpp system/Diagnostics.cpp testing/FakeDisplayPeerConnection.cpp
   testing/FakePeerConnection.cpp testing/FakeSecureStore.cpp testing/FakeSoundPlayer.cpp
   testing/FakeSoundReceiver.cpp tiles/TileRecords.cpp
 )
@@ -74,7 +72,7 @@ set(ORVANE_MODULE_FILES_wire
   control/SpeedTestMessages.cpp control/StagePresentation.cpp control/StatisticsReport.cpp
   control/StreamAnnouncement.cpp control/WakeAddresses.cpp control/WakeDatagrams.cpp
   control/WireDescriptions.cpp control/WirePicturePoint.cpp control/WireSpeedTestSummary.cpp
-  discovery/AdvertisementRecord.cpp discovery/RemoteAdvertisementRecord.cpp
+  discovery/AdvertisementRecord.cpp
   files/ClipboardData.cpp files/ClipboardItemHeader.cpp files/ClipboardMessage.cpp
   files/ClipboardState.cpp files/ContentChunk.cpp files/FileContent.cpp files/FileVersion.cpp
   files/FilesAccessState.cpp files/FilesChanged.cpp files/FilesFields.cpp files/FilesMessage.cpp
@@ -83,8 +81,6 @@ set(ORVANE_MODULE_FILES_wire
   framing/MessageLimits.cpp framing/MessageReader.cpp framing/PreambleSecurity.cpp
   framing/SealedRecord.cpp framing/SessionToken.cpp media/CameraFrame.cpp media/FrameHeader.cpp
   media/SoundPacketHeader.cpp media/WireColourTags.cpp media/WireTileDescriptor.cpp
-  remote/ByteCursor.cpp remote/HexText.cpp remote/RemoteLinkContents.cpp
-  remote/RemoteLinkEndpoint.cpp remote/RemoteLinkPacket.cpp remote/RemoteLinkPlaintext.cpp
-  remote/RemotePairingPayload.cpp remote/Rendezvous.cpp text/Base64.cpp text/FieldReader.cpp
+  text/Base64.cpp text/FieldReader.cpp
   text/ObjectFields.cpp text/StructuredTextParser.cpp text/TextEncoding.cpp text/WireError.cpp
 )

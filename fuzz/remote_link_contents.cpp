@@ -1,7 +1,7 @@
 // The sealed contents of a remote-link handshake and a pairing link, as a hostile peer may shape
 // them: read both ways. What reads must write back to the bytes (or link) it came from.
-#include "wire/remote/RemoteLinkContents.h"
-#include "wire/remote/RemotePairingPayload.h"
+#include "computer/remote/wire/RemoteLinkContents.h"
+#include "computer/remote/wire/RemotePairingPayload.h"
 #include "wire/text/WireError.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 // A datagram of the remote-device link as any host may send it: decoded as a packet. What decodes
 // must encode to exactly the bytes it came from.
-#include "wire/remote/RemoteLinkPacket.h"
+#include "computer/remote/wire/RemoteLinkPacket.h"
 #include "wire/text/WireError.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 // A decrypted data packet of the remote-device link as a hostile peer may shape it: read as frames.
 // What reads must write back to a plaintext that reads as the same frames.
-#include "wire/remote/RemoteLinkPlaintext.h"
+#include "computer/remote/wire/RemoteLinkPlaintext.h"
 #include "wire/text/WireError.h"
 
 #include <cstddef>

@@ -1,8 +1,8 @@
 // The remote-access record and the served-session report as another component left them: reading
 // never crashes, and a document that reads writes back to bytes that read as the same value and
 // write again to the same bytes.
-#include "ports/remote/RemoteRecord.h"
-#include "ports/remote/StoredDocument.h"
+#include "computer/remote/ports/RemoteRecord.h"
+#include "computer/remote/ports/StoredDocument.h"
 
 #include <cstddef>
 #include <cstdint>

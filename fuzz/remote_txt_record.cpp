@@ -4,16 +4,16 @@
 //
 // The discovery library is not linked into fuzz targets (it brings the Avahi client); its TXT record
 // coding is plain C++ and is compiled in here.
-#include "discovery/BonjourTextRecord.cpp"
+#include "discovery/DNSServiceTextRecord.cpp"
 
-#include "wire/discovery/RemoteAdvertisementRecord.h"
+#include "computer/remote/wire/RemoteAdvertisementRecord.h"
 
 #include <cstddef>
 #include <cstdint>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using ov::wire::RemoteAdvertisementRecord;
-    const auto text = ov::BonjourTextRecord::decode(data, size);
+    const auto text = ov::DNSServiceTextRecord::decode(data, size);
     RemoteAdvertisementRecord::Entries entries(text.begin(), text.end());
     const auto record = RemoteAdvertisementRecord::read(entries);
     if (!record) {

@@ -1,6 +1,6 @@
 // A text message from a rendezvous relay, or from anyone pretending to be one: read as a message.
 // What reads must write, and what it writes must read back as the same message.
-#include "wire/remote/Rendezvous.h"
+#include "computer/remote/wire/Rendezvous.h"
 #include "wire/text/WireError.h"
 
 #include <cstddef>

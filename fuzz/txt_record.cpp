@@ -5,7 +5,7 @@
 //
 // The discovery library is not linked into fuzz targets (it brings the Avahi client); its TXT record
 // coding is plain C++ and is compiled in here.
-#include "discovery/BonjourTextRecord.cpp"
+#include "discovery/DNSServiceTextRecord.cpp"
 
 #include "wire/discovery/AdvertisementRecord.h"
 
@@ -13,19 +13,19 @@
 #include <cstdint>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    using ov::BonjourTextRecord;
-    const auto entries = BonjourTextRecord::decodeBytes(data, size);
-    BonjourTextRecord::ByteEntries writable;
+    using ov::DNSServiceTextRecord;
+    const auto entries = DNSServiceTextRecord::decodeBytes(data, size);
+    DNSServiceTextRecord::ByteEntries writable;
     for (const auto& [key, value] : entries) {
-        if (BonjourTextRecord::isValidKey(key) && key.size() + 1 + value.size() <= 255) {
+        if (DNSServiceTextRecord::isValidKey(key) && key.size() + 1 + value.size() <= 255) {
             writable.emplace(key, value);
         }
     }
-    if (BonjourTextRecord::decodeBytes(BonjourTextRecord::encodeBytes(entries)) != writable) {
+    if (DNSServiceTextRecord::decodeBytes(DNSServiceTextRecord::encodeBytes(entries)) != writable) {
         __builtin_trap();
     }
 
-    const auto text = BonjourTextRecord::decode(data, size);
+    const auto text = DNSServiceTextRecord::decode(data, size);
     if (text.size() != entries.size()) {
         __builtin_trap();
     }

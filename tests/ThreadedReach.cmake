@@ -74,13 +74,13 @@ set(ORVANE_MODULE_FILES_core
   wake/WakeSubnet.cpp wake/WakeTarget.cpp
 )
 set(ORVANE_MODULE_FILES_discovery
-  AvahiClientLoop.cpp AvahiDNSServiceDaemon.cpp BonjourServiceType.cpp BonjourTextRecord.cpp
+  AvahiClientLoop.cpp AvahiDNSServiceDaemon.cpp DNSServiceType.cpp DNSServiceTextRecord.cpp
   DNSServiceBrowseSession.cpp DNSServiceOperationTable.cpp DNSServiceOutcome.cpp
-  RemoteSightings.cpp ReplyReadiness.cpp ResolvedServiceInstance.cpp ServiceInstanceFinder.cpp
+  ReplyReadiness.cpp ResolvedServiceInstance.cpp ServiceInstanceFinder.cpp
 )
 set(ORVANE_MODULE_FILES_pipeline
   camera/DisplayCameraFlowState.cpp camera/DisplayCameraPipeline.cpp
-  environment/DispatchPipelineTimer.cpp microphone/DisplayMicrophoneFlowState.cpp
+  environment/SteadyPipelineTimer.cpp microphone/DisplayMicrophoneFlowState.cpp
   microphone/DisplayMicrophonePipeline.cpp microphone/LinearSoundEncoder.cpp
   picture/DisplayFlowState.cpp picture/DisplayPipeline.cpp sound/DisplaySoundFlowState.cpp
   sound/DisplaySoundPipeline.cpp sound/OpusSoundDecoder.cpp tiles/DisplayTileState.cpp
@@ -98,14 +98,14 @@ set(ORVANE_MODULE_FILES_platform
   files/OpenDescriptor.cpp files/OtherAppsData.cpp files/PosixFileReader.cpp
   files/PosixFileUpload.cpp files/PosixRoot.cpp input/XTestDesktopInputPoster.cpp
   logging/LogFileLayout.cpp logging/LogFileWriter.cpp logging/LogLineFormatter.cpp
-  logging/SystemLogSink.cpp logging/UnifiedLogWriter.cpp power/LogindPowerFacts.cpp
+  logging/SystemLogSink.cpp logging/JournalLogWriter.cpp power/LogindPowerFacts.cpp
   power/LogindPowerService.cpp power/ScreenSleepProbe.cpp power/SysfsPowerSourceMonitor.cpp
   process/ProcessProbes.cpp security/KeychainItems.cpp security/KeychainProtection.cpp
-  security/KeychainSecureStore.cpp security/LocalAuthenticationOutcome.cpp
-  security/OwnerPresenceSession.cpp security/QueueExecutor.cpp security/SecretFileKeychain.cpp
-  security/SystemOwnerPresenceCheck.cpp store/DefaultsDocument.cpp store/PreferencesDomain.cpp
+  security/OwnerOnlyFileSecureStore.cpp security/OwnerPresenceOutcome.cpp
+  security/OwnerPresenceSession.cpp security/QueueExecutor.cpp security/SecretFileFolder.cpp
+  security/SystemOwnerPresenceCheck.cpp store/JsonDocumentFile.cpp store/PreferencesDomain.cpp
   store/PreferencesSuite.cpp store/PrivateFiles.cpp store/StoredComputerApprovals.cpp
-  store/StoredValueCoding.cpp store/UserDefaultsDesktopControlApprovalStore.cpp
+  store/StoredValueCoding.cpp store/JsonDocumentDesktopControlApprovalStore.cpp
   workspace/DesktopEntry.cpp workspace/FreedesktopNotifications.cpp workspace/WorkspaceLauncher.cpp
   workspace/WorkspaceOpeners.cpp workspace/XdgAutostartLoginItem.cpp
 )
@@ -114,12 +114,18 @@ set(ORVANE_MODULE_FILES_ports
   camera/CameraSender.cpp channel/ByteChannel.cpp channel/ChannelFailure.cpp
   connection/ConnectionClosureCause.cpp encoding/EncodeRecords.cpp encoding/FrameEncoder.cpp
   frame/DisplaySample.cpp frame/FrameRecords.cpp identity/ConnectionIdentity.cpp
-  link/IPAddress.cpp link/LinkFacts.cpp remote/StoredDocument.cpp security/SecureStore.cpp
+  link/IPAddress.cpp link/LinkFacts.cpp security/SecureStore.cpp
   system/SystemCommand.cpp testing/FakeCameraSender.cpp testing/FakeFrameAssembler.cpp testing/FakeFramePresenter.cpp
   testing/FakeFrameReceiver.cpp testing/FakePeerRecordStore.cpp testing/FakePowerService.cpp
   testing/FakeSecureStore.cpp testing/FakeSettingsStore.cpp tiles/TileRecords.cpp
 )
 set(ORVANE_MODULE_FILES_presentation "")
+set(ORVANE_MODULE_FILES_remote_discovery
+  RemoteSightings.cpp
+)
+set(ORVANE_MODULE_FILES_remote_ports
+  StoredDocument.cpp
+)
 set(ORVANE_MODULE_FILES_rendering "")
 set(ORVANE_MODULE_FILES_transport
   admission/ChannelClipboardConnection.cpp admission/ChannelDisplayPeerConnection.cpp

@@ -164,7 +164,7 @@ ReadOptions readOptions(int argc, char** argv) {
         return ReadOptions{std::nullopt, 2};
     }
     if (browse->count() > 0) {
-        options.browsed = BonjourServiceType::make(browsed);
+        options.browsed = DNSServiceType::make(browsed);
         if (!options.browsed) {
             fmt::print(stderr, "orvane-test-computer: --browse: not a service type: {}\nRun with --help for every option.\n",
                        browsed);

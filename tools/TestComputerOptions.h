@@ -3,7 +3,7 @@
 #include "TestComputerSpeedTest.h"
 #include "TestComputerVideo.h"
 
-#include "discovery/BonjourServiceType.h"
+#include "discovery/DNSServiceType.h"
 #include "wire/control/ProtocolVersions.h"
 
 #include <cstdint>
@@ -18,7 +18,7 @@ struct TestComputerOptions {
     /// named `browsedName` if given) for at most `waitSeconds`.
     std::string host;
     std::uint16_t port = 0;
-    std::optional<BonjourServiceType> browsed;
+    std::optional<DNSServiceType> browsed;
     std::optional<std::string> browsedName;
     int waitSeconds = 10;
 

@@ -121,7 +121,7 @@ void printInput(ov::testcomputer::ControlTalk& control, int seconds) {
 }
 
 /// Where the display was found, or none after saying why not.
-std::optional<std::pair<std::string, std::uint16_t>> browseForDisplay(const ov::BonjourServiceType& type,
+std::optional<std::pair<std::string, std::uint16_t>> browseForDisplay(const ov::DNSServiceType& type,
                                                                        const std::optional<std::string>& name,
                                                                        int seconds) {
     using namespace ov;

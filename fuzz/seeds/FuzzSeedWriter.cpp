@@ -9,6 +9,11 @@
 #include "blockvideo/bands/LZ4Band.h"
 #include "blockvideo/bc7/BC7Mode6Encoder.h"
 #include "blockvideo/probe/TileUpdateWriter.h"
+#include "computer/remote/wire/RemoteLinkContents.h"
+#include "computer/remote/wire/RemoteLinkPacket.h"
+#include "computer/remote/wire/RemoteLinkPlaintext.h"
+#include "computer/remote/wire/RemotePairingPayload.h"
+#include "computer/remote/wire/Rendezvous.h"
 #include "core/format/ColourTags.h"
 #include "core/format/TileGrid.h"
 #include "video/compressed/AnnexB.h"
@@ -22,11 +27,6 @@
 #include "wire/media/CameraFrame.h"
 #include "wire/media/FrameHeader.h"
 #include "wire/media/SoundPacketHeader.h"
-#include "wire/remote/RemoteLinkContents.h"
-#include "wire/remote/RemoteLinkPacket.h"
-#include "wire/remote/RemoteLinkPlaintext.h"
-#include "wire/remote/RemotePairingPayload.h"
-#include "wire/remote/Rendezvous.h"
 
 #include <cstdint>
 #include <cstdio>

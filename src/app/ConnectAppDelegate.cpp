@@ -45,7 +45,7 @@ void tellStartupProblem(const StartupProblem& problem, const std::filesystem::pa
     if (logFolder != nullptr) {
         SystemLogSink::Options options;
         options.terminal = nullptr;
-        options.unifiedLog = UnifiedLogWriter::journalIfAny();
+        options.journal = JournalLogWriter::journalIfAny();
         SystemLogSink log(*logFolder, Role::display, logSubsystem, SystemLogSink::defaultCapacity, std::move(options));
         log.error(LogCategory::app, problem.sentence);
         log.flush();

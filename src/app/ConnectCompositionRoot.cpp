@@ -19,7 +19,7 @@
 #include "application/stage/LiveStageFacade.h"
 #include "core/settings/SettingsMigration.h"
 #include "discovery/AvahiServiceRegistrar.h"
-#include "discovery/BonjourPeerAdvertiser.h"
+#include "discovery/DNSServicePeerAdvertiser.h"
 #include "platform/clock/UptimeClock.h"
 #include "platform/commands/DelayedReopen.h"
 #include "platform/commands/InstanceSocket.h"
@@ -28,11 +28,11 @@
 #include "platform/memory/AllocatorHeapReturn.h"
 #include "platform/power/LogindPowerService.h"
 #include "platform/power/SysfsPowerSourceMonitor.h"
-#include "platform/security/KeychainSecureStore.h"
+#include "platform/security/OwnerOnlyFileSecureStore.h"
 #include "platform/store/PreferencesSuite.h"
-#include "platform/store/UserDefaultsPeerRecordStore.h"
-#include "platform/store/UserDefaultsSettingsStore.h"
-#include "platform/store/UserDefaultsWakeTargetStore.h"
+#include "platform/store/JsonDocumentPeerRecordStore.h"
+#include "platform/store/JsonDocumentSettingsStore.h"
+#include "platform/store/JsonDocumentWakeTargetStore.h"
 #include "platform/workspace/WorkspaceOpeners.h"
 #include "platform/workspace/XdgAutostartLoginItem.h"
 #include "rendering/qt/QtMainScheduler.h"
@@ -276,8 +276,8 @@ asio::awaitable<void> ConnectCompositionRoot::buildAndStart() {
     std::string failure;
     try {
         const auto suite = PreferencesSuite::named(environment_.identifier);
-        auto settings = std::make_shared<UserDefaultsSettingsStore>(suite, SettingsMigrator::standard(), *log_);
-        auto peers = std::make_shared<UserDefaultsPeerRecordStore>(suite, *log_);
+        auto settings = std::make_shared<JsonDocumentSettingsStore>(suite, SettingsMigrator::standard(), *log_);
+        auto peers = std::make_shared<JsonDocumentPeerRecordStore>(suite, *log_);
 
         ApplicationServices services;
         services.clock = clock_;
@@ -306,14 +306,14 @@ asio::awaitable<void> ConnectCompositionRoot::buildAndStart() {
                                        *ProtocolVersionRange::make(ProtocolVersion{protocols.current},
                                                                    ProtocolVersion{protocols.oldestUnderstood})};
 
-        ConnectionIdentityVault vault(std::make_shared<KeychainSecureStore>(environment_.identifier),
+        ConnectionIdentityVault vault(std::make_shared<OwnerOnlyFileSecureStore>(environment_.identifier),
                                       std::make_shared<SigningIdentitySeedFactory>(), log_);
         SharedIdentityAdoption adoption(std::make_shared<UnsharedIdentityStore>(), settings, vault, false, log_);
         co_await adoption.run();
 
         DisplayPorts ports;
         ports.listener = TCPConnectionListener::make(runtime_.executor(), clock_, log_);
-        ports.advertiser = std::make_shared<BonjourPeerAdvertiser>(runtime_.executor(), *environment_.serviceType(),
+        ports.advertiser = std::make_shared<DNSServicePeerAdvertiser>(runtime_.executor(), *environment_.serviceType(),
                                                                     *clock_, *log_, nullptr,
                                                                     std::make_unique<AvahiServiceRegistrar>());
         ports.linkInspector = std::make_shared<InterfaceLinkInspector>();
@@ -328,7 +328,7 @@ asio::awaitable<void> ConnectCompositionRoot::buildAndStart() {
         SessionAssembly::Inputs sessionInputs{runtime_.executor(), services.clock, services.log, services.power,
                                               services.peers, surfaces_, board_, assemblers, services.build,
                                               analytics_->deviceAnalytics(), players, ports.soundVolume,
-                                              std::make_shared<UserDefaultsWakeTargetStore>(suite, *log_),
+                                              std::make_shared<JsonDocumentWakeTargetStore>(suite, *log_),
                                               desktopControl_, keyboardMouse_};
         ports.offers.desktopControl = desktopControl_ != nullptr;
         auto shared = SessionAssembly::shared(sessionInputs);

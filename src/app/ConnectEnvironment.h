@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/peer/AppVersion.h"
-#include "discovery/BonjourServiceType.h"
+#include "discovery/DNSServiceType.h"
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -35,7 +35,7 @@ struct ConnectEnvironment {
     std::optional<std::string> updatePublicKey;
 
     /// The advertised service type; none when the manifest's text is not a valid one.
-    std::optional<BonjourServiceType> serviceType() const { return BonjourServiceType::make(serviceTypeText); }
+    std::optional<DNSServiceType> serviceType() const { return DNSServiceType::make(serviceTypeText); }
 
     /// Why the manifest gives no environment: a sentence naming the fact or the file.
     struct Failure {

@@ -24,7 +24,7 @@
 #include "video/compressed/CompressedFrameAssembler.h"
 #include "video/compressed/H264DecoderProbe.h"
 #include "platform/input/XTestDesktopInputPoster.h"
-#include "platform/store/UserDefaultsDesktopControlApprovalStore.h"
+#include "platform/store/JsonDocumentDesktopControlApprovalStore.h"
 #include "ports/system/PermissionPorts.h"
 #include "sound/PulseMicrophoneSource.h"
 #include "transport/identity/EdwardsIdentitySignatures.h"
@@ -126,7 +126,7 @@ std::shared_ptr<DesktopControlHub> SessionAssembly::desktopControl(asio::any_io_
     }
     auto hub = DesktopControlHub::make(
         executor, std::move(poster), std::make_shared<XTestInputPostingPermission>(true),
-        std::make_shared<UserDefaultsDesktopControlApprovalStore>(suite, *log),
+        std::make_shared<JsonDocumentDesktopControlApprovalStore>(suite, *log),
         std::make_shared<StageDesktopControlBoard>(std::move(board)), std::move(clock), log);
     hub->start();
     return hub;

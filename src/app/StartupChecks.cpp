@@ -2,7 +2,7 @@
 
 #include "core/settings/SettingsCatalog.h"
 #include "core/settings/SettingValueTypes.h"
-#include "platform/store/DefaultsDocument.h"
+#include "platform/store/JsonDocumentFile.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -168,7 +168,7 @@ std::optional<ListeningPort> storedFixedListeningPort(const std::filesystem::pat
         return std::nullopt;
     }
     try {
-        DefaultsDocument document(file);
+        JsonDocumentFile document(file);
         const auto stored = document.object(*key);
         if (!stored) {
             return std::nullopt;

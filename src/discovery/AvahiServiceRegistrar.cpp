@@ -144,7 +144,7 @@ void AvahiServiceRegistrar::reply(RegistrationReply reply) {
     }
 }
 
-DNSServiceOutcome AvahiServiceRegistrar::registerService(std::uint64_t number, const BonjourServiceType& type,
+DNSServiceOutcome AvahiServiceRegistrar::registerService(std::uint64_t number, const DNSServiceType& type,
                                                          const ServiceRegistration& registration,
                                                          std::uint32_t interfaceIndex) {
     if (!loop_.isUsable()) {

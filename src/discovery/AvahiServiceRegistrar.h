@@ -21,7 +21,7 @@ public:
     AvahiServiceRegistrar& operator=(const AvahiServiceRegistrar&) = delete;
 
     void setReplyHandler(ReplyHandler handler) override;
-    DNSServiceOutcome registerService(std::uint64_t number, const BonjourServiceType& type,
+    DNSServiceOutcome registerService(std::uint64_t number, const DNSServiceType& type,
                                       const ServiceRegistration& registration, std::uint32_t interfaceIndex) override;
     DNSServiceOutcome updateTextRecord(std::uint64_t number, const std::vector<std::uint8_t>& textRecord) override;
     void remove(std::uint64_t number) override;

@@ -28,7 +28,7 @@ std::uint32_t DNSServiceAdvertiser::systemInterfaceIndex(const std::string& syst
 }
 
 std::shared_ptr<DNSServiceAdvertiser> DNSServiceAdvertiser::make(const asio::any_io_executor& executor,
-                                                                 BonjourServiceType serviceType, std::string subject,
+                                                                 DNSServiceType serviceType, std::string subject,
                                                                  ClockService& clock, LogSink& log,
                                                                  InterfaceListWatching* interfaceList,
                                                                  std::unique_ptr<ServiceRegistrar> registrar,
@@ -49,7 +49,7 @@ std::shared_ptr<DNSServiceAdvertiser> DNSServiceAdvertiser::make(const asio::any
     return advertiser;
 }
 
-DNSServiceAdvertiser::DNSServiceAdvertiser(const asio::any_io_executor& executor, BonjourServiceType serviceType,
+DNSServiceAdvertiser::DNSServiceAdvertiser(const asio::any_io_executor& executor, DNSServiceType serviceType,
                                            std::string subject, ClockService& clock, LogSink& log,
                                            InterfaceListWatching* interfaceList,
                                            std::unique_ptr<ServiceRegistrar> registrar,

@@ -3,7 +3,7 @@
 #include "core/concurrency/Actor.h"
 #include "core/concurrency/Broadcast.h"
 #include "core/concurrency/Task.h"
-#include "discovery/BonjourServiceType.h"
+#include "discovery/DNSServiceType.h"
 #include "discovery/ServiceRegistrar.h"
 #include "discovery/ServiceRegistration.h"
 #include "ports/identity/PeerAdvertiser.h"
@@ -32,7 +32,7 @@ public:
     using InterfaceIndexLookup = std::function<std::uint32_t(const std::string& systemName)>;
 
     static std::shared_ptr<DNSServiceAdvertiser> make(const asio::any_io_executor& executor,
-                                                      BonjourServiceType serviceType, std::string subject,
+                                                      DNSServiceType serviceType, std::string subject,
                                                       ClockService& clock, LogSink& log,
                                                       InterfaceListWatching* interfaceList,
                                                       std::unique_ptr<ServiceRegistrar> registrar,
@@ -47,7 +47,7 @@ public:
     static std::uint32_t systemInterfaceIndex(const std::string& systemName);
 
 private:
-    DNSServiceAdvertiser(const asio::any_io_executor& executor, BonjourServiceType serviceType, std::string subject,
+    DNSServiceAdvertiser(const asio::any_io_executor& executor, DNSServiceType serviceType, std::string subject,
                          ClockService& clock, LogSink& log, InterfaceListWatching* interfaceList,
                          std::unique_ptr<ServiceRegistrar> registrar, InterfaceIndexLookup interfaceIndex);
 
@@ -61,7 +61,7 @@ private:
     void interfacesChanged();
     void publish(AdvertisementStatus status);
 
-    BonjourServiceType serviceType_;
+    DNSServiceType serviceType_;
     std::string subject_;
     ClockService& clock_;
     LogSink& log_;

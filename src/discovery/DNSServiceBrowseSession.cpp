@@ -23,7 +23,7 @@ void DNSServiceBrowseOwner::browseDenialWindowEnded(std::uint64_t number) {
     browseSession().denialWindowEnded(number);
 }
 
-DNSServiceBrowseSession::DNSServiceBrowseSession(BonjourServiceType serviceType,
+DNSServiceBrowseSession::DNSServiceBrowseSession(DNSServiceType serviceType,
                                                  std::unique_ptr<DNSServiceDaemon> daemon,
                                                  ClockService& clock, LogSink& log)
     : operations_(std::move(daemon)), serviceType_(std::move(serviceType)), clock_(clock),

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/concurrency/Task.h"
-#include "discovery/BonjourServiceType.h"
+#include "discovery/DNSServiceType.h"
 #include "discovery/DNSServiceBrowseState.h"
 #include "discovery/DNSServiceDaemon.h"
 #include "discovery/DNSServiceOperationTable.h"
@@ -30,7 +30,7 @@ struct DNSServiceBrowseEvent;
 class DNSServiceBrowseSession {
 public:
     /// `daemon` serves the session's operation table.
-    DNSServiceBrowseSession(BonjourServiceType serviceType,
+    DNSServiceBrowseSession(DNSServiceType serviceType,
                             std::unique_ptr<DNSServiceDaemon> daemon, ClockService& clock,
                             LogSink& log);
     ~DNSServiceBrowseSession();
@@ -52,7 +52,7 @@ public:
 
     DNSServiceBrowseState state() const noexcept { return state_; }
     bool isBrowsing() const noexcept { return isBrowsing_; }
-    const BonjourServiceType& serviceType() const noexcept { return serviceType_; }
+    const DNSServiceType& serviceType() const noexcept { return serviceType_; }
 
     /// Ends the browse and every adopted operation, and restarts it later.
     void browseFailed(const DNSServiceOutcome& outcome);
@@ -77,7 +77,7 @@ private:
     DNSServiceOperationTable operations_;
     DNSServiceBrowseState state_ = DNSServiceBrowseState::searching;
     bool isBrowsing_ = false;
-    BonjourServiceType serviceType_;
+    DNSServiceType serviceType_;
     ClockService& clock_;
     LogSink& log_;
     std::weak_ptr<DNSServiceBrowseOwner> owner_;

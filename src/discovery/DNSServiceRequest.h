@@ -1,6 +1,6 @@
 #pragma once
 
-#include "discovery/BonjourServiceType.h"
+#include "discovery/DNSServiceType.h"
 #include "discovery/DNSServiceInstance.h"
 
 #include <cstdint>
@@ -13,7 +13,7 @@ namespace ov {
 struct DNSServiceRequest {
     /// Instances of a type appearing and disappearing.
     struct Browse {
-        BonjourServiceType serviceType;
+        DNSServiceType serviceType;
         std::string domain;
         /// 0: every interface.
         std::uint32_t interfaceIndex = 0;
@@ -22,7 +22,7 @@ struct DNSServiceRequest {
     /// The host, port, TXT record and addresses of one instance, on the interface it was seen on.
     struct Resolve {
         DNSServiceInstance instance;
-        BonjourServiceType serviceType;
+        DNSServiceType serviceType;
         std::string domain;
         friend bool operator==(const Resolve&, const Resolve&) = default;
     };

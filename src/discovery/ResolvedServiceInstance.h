@@ -1,6 +1,6 @@
 #pragma once
 
-#include "discovery/BonjourTextRecord.h"
+#include "discovery/DNSServiceTextRecord.h"
 #include "discovery/DNSServiceInstance.h"
 #include "ports/link/IPAddress.h"
 
@@ -17,7 +17,7 @@ struct ResolvedServiceInstance {
     IPAddress address;
     /// Host byte order.
     std::uint16_t port = 0;
-    BonjourTextRecord::TextEntries textRecord;
+    DNSServiceTextRecord::TextEntries textRecord;
 
     /// The address as text a resolver connects to: a link-local IPv6 address carries its interface
     /// ("fe80::1%eth0"), which it needs to be reached.

@@ -9,7 +9,7 @@
 namespace ov {
 
 std::shared_ptr<ServiceInstanceFinder>
-ServiceInstanceFinder::make(const asio::any_io_executor& executor, BonjourServiceType serviceType,
+ServiceInstanceFinder::make(const asio::any_io_executor& executor, DNSServiceType serviceType,
                             ClockService& clock, LogSink& log,
                             std::unique_ptr<DNSServiceDaemon> daemon) {
     return std::shared_ptr<ServiceInstanceFinder>(
@@ -17,7 +17,7 @@ ServiceInstanceFinder::make(const asio::any_io_executor& executor, BonjourServic
 }
 
 ServiceInstanceFinder::ServiceInstanceFinder(const asio::any_io_executor& executor,
-                                             BonjourServiceType serviceType, ClockService& clock,
+                                             DNSServiceType serviceType, ClockService& clock,
                                              LogSink& log, std::unique_ptr<DNSServiceDaemon> daemon)
     : Actor(executor), session_(std::move(serviceType), std::move(daemon), clock, log),
       clock_(clock), log_(log) {}
@@ -116,7 +116,7 @@ void ServiceInstanceFinder::resolved(std::uint64_t number, const DNSServiceReply
     }
     ResolvedServiceInstance resolved{entry->first, reply.hostTarget.value_or(std::string()),
                                      *reply.address, reply.port,
-                                     BonjourTextRecord::decode(reply.textRecord)};
+                                     DNSServiceTextRecord::decode(reply.textRecord)};
     answer(Result{std::move(resolved), session_.state()});
 }
 

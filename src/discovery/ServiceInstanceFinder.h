@@ -33,7 +33,7 @@ public:
     };
 
     static std::shared_ptr<ServiceInstanceFinder> make(const asio::any_io_executor& executor,
-                                                       BonjourServiceType serviceType,
+                                                       DNSServiceType serviceType,
                                                        ClockService& clock, LogSink& log,
                                                        std::unique_ptr<DNSServiceDaemon> daemon);
 
@@ -46,7 +46,7 @@ public:
     asio::any_io_executor browseExecutor() const override { return strand(); }
 
 private:
-    ServiceInstanceFinder(const asio::any_io_executor& executor, BonjourServiceType serviceType,
+    ServiceInstanceFinder(const asio::any_io_executor& executor, DNSServiceType serviceType,
                           ClockService& clock, LogSink& log,
                           std::unique_ptr<DNSServiceDaemon> daemon);
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "discovery/BonjourServiceType.h"
+#include "discovery/DNSServiceType.h"
 #include "discovery/DNSServiceOutcome.h"
 #include "discovery/ServiceRegistration.h"
 
@@ -33,7 +33,7 @@ public:
     virtual void setReplyHandler(ReplyHandler handler) = 0;
     /// Starts registering; interface index 0 means every interface. When the daemon takes it on,
     /// its name renames itself on a conflict and later replies say under which name it stands.
-    virtual DNSServiceOutcome registerService(std::uint64_t number, const BonjourServiceType& type,
+    virtual DNSServiceOutcome registerService(std::uint64_t number, const DNSServiceType& type,
                                               const ServiceRegistration& registration,
                                               std::uint32_t interfaceIndex) = 0;
     /// Replaces only the TXT record of a live registration.

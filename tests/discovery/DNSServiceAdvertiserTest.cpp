@@ -1,5 +1,5 @@
-#include "discovery/BonjourPeerAdvertiser.h"
-#include "discovery/BonjourTextRecord.h"
+#include "discovery/DNSServicePeerAdvertiser.h"
+#include "discovery/DNSServiceTextRecord.h"
 #include "discovery/DNSServiceAdvertiser.h"
 
 #include "core/concurrency/StepExecutor.h"
@@ -31,7 +31,7 @@ public:
     explicit FakeRegistrar(std::shared_ptr<State> state) : state_(std::move(state)) {}
 
     void setReplyHandler(ReplyHandler handler) override { state_->handler = std::move(handler); }
-    DNSServiceOutcome registerService(std::uint64_t number, const BonjourServiceType&, const ServiceRegistration&,
+    DNSServiceOutcome registerService(std::uint64_t number, const DNSServiceType&, const ServiceRegistration&,
                                       std::uint32_t interfaceIndex) override {
         state_->registered.push_back(number);
         state_->interfaceIndexes.push_back(interfaceIndex);
@@ -60,7 +60,7 @@ protected:
     std::shared_ptr<FakeRegistrar::State> fake = std::make_shared<FakeRegistrar::State>();
     std::uint32_t interfaceIndex = 7;
     std::shared_ptr<DNSServiceAdvertiser> advertiser =
-        DNSServiceAdvertiser::make(step.executor(), *BonjourServiceType::make("_orvane._tcp"), "Advertisement", clock,
+        DNSServiceAdvertiser::make(step.executor(), *DNSServiceType::make("_orvane._tcp"), "Advertisement", clock,
                                    log, nullptr, std::make_unique<FakeRegistrar>(fake),
                                    [this](const std::string&) { return interfaceIndex; });
     AsyncQueue<AdvertisementStatus> statuses = advertiser->statusUpdates();
@@ -181,7 +181,7 @@ TEST_F(AdvertiserTest, MissingInterfaceIsRefusedWithoutRegistering) {
     EXPECT_EQ(drained().back(), AdvertisementStatus::refused(AdvertisementRefusal::refusedBySystem));
 }
 
-TEST(BonjourPeerAdvertiser, AnnouncementBecomesARegistration) {
+TEST(DNSServicePeerAdvertiser, AnnouncementBecomesARegistration) {
     PeerAnnouncement announcement{
         .name = std::string(70, 'n'),
         .installationID = *InstallationID::fromString("0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9"),
@@ -192,17 +192,17 @@ TEST(BonjourPeerAdvertiser, AnnouncementBecomesARegistration) {
         .isIPv6Off = false,
         .offersKeyboardMouse = true,
     };
-    const auto registration = BonjourPeerAdvertiser::registration(announcement);
+    const auto registration = DNSServicePeerAdvertiser::registration(announcement);
     EXPECT_EQ(registration.name, std::string(63, 'n'));
     EXPECT_EQ(registration.port, 50000);
-    EXPECT_EQ(BonjourTextRecord::decode(registration.textRecord),
-              (BonjourTextRecord::TextEntries{{"install", "0a1b2c3d-4e5f-6071-8293-a4b5c6d7e8f9"},
+    EXPECT_EQ(DNSServiceTextRecord::decode(registration.textRecord),
+              (DNSServiceTextRecord::TextEntries{{"install", "0a1b2c3d-4e5f-6071-8293-a4b5c6d7e8f9"},
                                               {"keyboardmouse", "1"},
                                               {"protocol", "3"}}));
 
     announcement.deviceKind = DeviceKind::iPad;
     announcement.protocolVersion = ProtocolVersion{0};
-    const auto entries = BonjourTextRecord::decode(BonjourPeerAdvertiser::textRecord(announcement));
+    const auto entries = DNSServiceTextRecord::decode(DNSServicePeerAdvertiser::textRecord(announcement));
     EXPECT_EQ(entries.at("kind"), "iPad");
     EXPECT_FALSE(entries.contains("protocol"));
 }

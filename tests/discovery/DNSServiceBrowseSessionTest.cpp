@@ -21,7 +21,7 @@ public:
     RecordingOwner(asio::any_io_executor executor, std::unique_ptr<DNSServiceDaemon> daemon,
                    ClockService& clock, LogSink& log)
         : executor_(std::move(executor)),
-          session_(*BonjourServiceType::make("_orvane._tcp"), std::move(daemon), clock, log) {}
+          session_(*DNSServiceType::make("_orvane._tcp"), std::move(daemon), clock, log) {}
 
     DNSServiceBrowseSession& browseSession() override { return session_; }
     void browseReported(const DNSServiceBrowseEvent& event) override { events.push_back(event); }
@@ -75,7 +75,7 @@ TEST_F(BrowseSessionTest, StartsOneBrowseOfTheTypeInLocalOnEveryInterface) {
     start();
     ASSERT_EQ(daemon->started.size(), 1u);
     EXPECT_EQ(browse().request, (DNSServiceRequest{DNSServiceRequest::Browse{
-                                    *BonjourServiceType::make("_orvane._tcp"), "local.", 0}}));
+                                    *DNSServiceType::make("_orvane._tcp"), "local.", 0}}));
     EXPECT_TRUE(session.isBrowsing());
     EXPECT_EQ(session.state(), State::searching);
     EXPECT_EQ(taken(), std::vector{Event::settled()});
@@ -196,7 +196,7 @@ TEST_F(BrowseSessionTest, FailedLookupsLeaveTheBrowseButAFailedBrowseEndsThem) {
     start();
     const auto browsing = browse();
     const DNSServiceRequest resolve{DNSServiceRequest::Resolve{
-        {"Display", 3}, *BonjourServiceType::make("_orvane._tcp"), "local"}};
+        {"Display", 3}, *DNSServiceType::make("_orvane._tcp"), "local"}};
     std::vector<std::uint64_t> resolveReplies;
     const auto callback = [&](std::uint64_t number, const DNSServiceReply&) {
         resolveReplies.push_back(number);

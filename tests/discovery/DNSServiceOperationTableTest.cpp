@@ -24,7 +24,7 @@ protected:
 
     std::expected<std::uint64_t, DNSServiceOutcome> add() {
         const DNSServiceRequest request{
-            DNSServiceRequest::Browse{*BonjourServiceType::make("_orvane._tcp"), "local.", 0}};
+            DNSServiceRequest::Browse{*DNSServiceType::make("_orvane._tcp"), "local.", 0}};
         return table.add(
             request,
             [this](std::uint64_t number, const DNSServiceReply& reply) {
@@ -154,7 +154,7 @@ TEST_F(OperationTableTest, RepliesFromTheDaemonsThreadArriveInOrderAndNoneIsLost
     auto working = asio::make_work_guard(owner);
     std::vector<std::size_t> received;
     const DNSServiceRequest request{
-        DNSServiceRequest::Browse{*BonjourServiceType::make("_orvane._tcp"), "local.", 0}};
+        DNSServiceRequest::Browse{*DNSServiceType::make("_orvane._tcp"), "local.", 0}};
     const auto number = *table.add(
         request,
         [&](std::uint64_t, const DNSServiceReply& reply) {

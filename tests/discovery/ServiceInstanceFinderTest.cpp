@@ -37,7 +37,7 @@ protected:
     std::shared_ptr<FakeDNSServiceDaemon::State> daemon =
         std::make_shared<FakeDNSServiceDaemon::State>();
     std::shared_ptr<ServiceInstanceFinder> finder =
-        ServiceInstanceFinder::make(step.executor(), *BonjourServiceType::make("_orvane._tcp"),
+        ServiceInstanceFinder::make(step.executor(), *DNSServiceType::make("_orvane._tcp"),
                                     clock, log, std::make_unique<FakeDNSServiceDaemon>(daemon));
     std::optional<ServiceInstanceFinder::Result> result;
 
@@ -76,7 +76,7 @@ TEST_F(FinderTest, AnswersTheFirstNamedInstanceThatResolvesToAnAddress) {
     EXPECT_EQ(result->instance->instance, (DNSServiceInstance{"Display", 2}));
     EXPECT_EQ(result->instance->port, 5000);
     EXPECT_EQ(result->instance->hostTarget, "display.local");
-    EXPECT_EQ(result->instance->textRecord, (BonjourTextRecord::TextEntries{{"protocol", "3"}}));
+    EXPECT_EQ(result->instance->textRecord, (DNSServiceTextRecord::TextEntries{{"protocol", "3"}}));
     EXPECT_EQ(result->state, DNSServiceBrowseState::allowed);
     // Browsing stopped with the answer.
     EXPECT_TRUE(*daemon->started[0].ended);

@@ -51,7 +51,7 @@ struct OpenSurface {
     }
 };
 
-TEST(SampleBufferFramePresenter, presentedPicturesAreShownAndReportedInOrderOnThePipelinesQueue) {
+TEST(SurfaceFramePresenter, presentedPicturesAreShownAndReportedInOrderOnThePipelinesQueue) {
     OpenSurface s;
     auto first = std::make_shared<OwnedPicture>(PixelSize{320, 240}, PixelLayout::bgra);
     first->fill(0, 0, 255);
@@ -69,7 +69,7 @@ TEST(SampleBufferFramePresenter, presentedPicturesAreShownAndReportedInOrderOnTh
     EXPECT_EQ(shown.pixel(160, 120)[2], 0);
 }
 
-TEST(SampleBufferFramePresenter, dependentFirstPictureIsRefusedAndLayerFailureAsksForAFreshPictureOnce) {
+TEST(SurfaceFramePresenter, dependentFirstPictureIsRefusedAndLayerFailureAsksForAFreshPictureOnce) {
     OpenSurface s;
     auto picture = std::make_shared<OwnedPicture>(PixelSize{64, 48}, PixelLayout::bgra);
     s.surface->presenter().present(sampleOf(picture, 1, false));
@@ -89,7 +89,7 @@ TEST(SampleBufferFramePresenter, dependentFirstPictureIsRefusedAndLayerFailureAs
     EXPECT_TRUE(s.harness.log.contains("The picture layer failed: the picture was not decoded"));
 }
 
-TEST(SampleBufferFramePresenter, closedSurfaceDropsPicturesAndReleasedOutputsGetNothing) {
+TEST(SurfaceFramePresenter, closedSurfaceDropsPicturesAndReleasedOutputsGetNothing) {
     OpenSurface s;
     auto picture = std::make_shared<OwnedPicture>(PixelSize{64, 48}, PixelLayout::bgra);
     s.registry.closeSurface(computerA);

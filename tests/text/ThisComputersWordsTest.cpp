@@ -158,8 +158,8 @@ const std::set<std::pair<std::string, std::string>>& storedOrSpokenNames() {
         {"core/blockvideo/GpuClass.h", "apple"}, // the GPU class token of block-video offers
         {"core/account/PropertyList.cpp", "<!DOCTYPE plist PUBLIC \\\"-//Apple//DTD PLIST 1.0//EN\\\" "},
         {"core/account/PropertyList.cpp", "\\\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\\\">\\n"},
-        {"computer/workspaces/WorkspaceMatch.h", "com.apple.finder"},  // an application identifier computers send
-        {"platform/security/SecretFileKeychain.cpp", "Keychain"},     // the folder the secrets are kept in
+        {"computer/core/workspaces/WorkspaceMatch.h", "com.apple.finder"},  // an application identifier computers send
+        {"platform/security/SecretFileFolder.cpp", "Keychain"},     // the folder the secrets are kept in
         {"presentation/quit/QuitOriginMonitor.h", "com.apple.settings.PrivacySecurity.extension"}, // an identifier
         // Identifiers in the other platform's tool output and arguments, which the command table keeps.
         {"platform/commands/SystemCommandReadings.cpp", "\\\"com.apple.screensharing\\\""},
@@ -169,27 +169,34 @@ const std::set<std::pair<std::string, std::string>>& storedOrSpokenNames() {
 }
 
 TEST(ThisComputersWordsTest, NoTextInTheProgramsSourceNamesTheOtherPlatform) {
-    const std::filesystem::path folder(ORVANE_SOURCE_FOLDER);
-    ASSERT_TRUE(std::filesystem::is_directory(folder)) << folder;
+    // Each file is named by its path as it is included: below src/ for the program's modules, from
+    // the repository's top ("computer/...") for the libraries of the product's other sides.
+    const std::filesystem::path program(ORVANE_SOURCE_FOLDER);
+    const std::filesystem::path otherSides(ORVANE_OTHER_SIDES_FOLDER);
+    const std::pair<std::filesystem::path, std::filesystem::path> folders[] = {{program, program},
+                                                                              {otherSides, otherSides.parent_path()}};
     std::size_t files = 0;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
-        const auto extension = entry.path().extension();
-        if (!entry.is_regular_file() || (extension != ".cpp" && extension != ".h")) {
-            continue;
-        }
-        ++files;
-        std::ifstream file(entry.path());
-        std::stringstream source;
-        source << file.rdbuf();
-        const auto relative = std::filesystem::relative(entry.path(), folder).generic_string();
-        for (const auto& [line, text] : stringLiterals(source.str())) {
-            if (!namesTheOtherPlatform(text)) {
+    for (const auto& [folder, namedFrom] : folders) {
+        ASSERT_TRUE(std::filesystem::is_directory(folder)) << folder;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+            const auto extension = entry.path().extension();
+            if (!entry.is_regular_file() || (extension != ".cpp" && extension != ".h")) {
                 continue;
             }
-            if (storedOrSpokenNames().contains({relative, text})) {
-                continue;
+            ++files;
+            std::ifstream file(entry.path());
+            std::stringstream source;
+            source << file.rdbuf();
+            const auto relative = std::filesystem::relative(entry.path(), namedFrom).generic_string();
+            for (const auto& [line, text] : stringLiterals(source.str())) {
+                if (!namesTheOtherPlatform(text)) {
+                    continue;
+                }
+                if (storedOrSpokenNames().contains({relative, text})) {
+                    continue;
+                }
+                ADD_FAILURE() << relative << ":" << line << ": \"" << text << "\" names the other platform";
             }
-            ADD_FAILURE() << relative << ":" << line << ": \"" << text << "\" names the other platform";
         }
     }
     EXPECT_GT(files, 500U) << "the whole source was read";

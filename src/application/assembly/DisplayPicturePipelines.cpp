@@ -2,7 +2,7 @@
 
 #include "application/handshake/StatisticsFigures.h"
 
-#include "pipeline/environment/DispatchPipelineTimer.h"
+#include "pipeline/environment/SteadyPipelineTimer.h"
 #include "pipeline/picture/DisplayPipeline.h"
 #include "ports/stage/StageSurface.h"
 
@@ -108,7 +108,7 @@ DisplayPicturePipelineMaker::DisplayPicturePipelineMaker(std::shared_ptr<const F
     : assemblers_(std::move(assemblers)),
       shared_(std::make_shared<Shared>(Shared{std::move(clock), std::move(log),
                                               timers ? std::move(timers)
-                                                     : std::make_shared<DispatchPipelineTimerFactory>()})),
+                                                     : std::make_shared<SteadyPipelineTimerFactory>()})),
       makeTileAssembler_(std::move(makeTileAssembler)) {}
 
 OfferedFormat DisplayPicturePipelineMaker::offeredFormat(const StreamProfile& profile) noexcept {

@@ -1,6 +1,6 @@
 #include "application/assembly/DisplaySoundPipelines.h"
 
-#include "pipeline/environment/DispatchPipelineTimer.h"
+#include "pipeline/environment/SteadyPipelineTimer.h"
 #include "pipeline/sound/DisplaySoundPipeline.h"
 #include "pipeline/sound/OpusSoundDecoder.h"
 
@@ -86,7 +86,7 @@ DisplaySoundPipelineMaker::DisplaySoundPipelineMaker(std::shared_ptr<SoundPlayer
                                : MakeDecoder([] { return std::make_shared<OpusSoundDecoder>(); })),
       shared_(std::make_shared<Shared>(Shared{std::move(clock), std::move(log),
                                               timers ? std::move(timers)
-                                                     : std::make_shared<DispatchPipelineTimerFactory>()})) {}
+                                                     : std::make_shared<SteadyPipelineTimerFactory>()})) {}
 
 std::shared_ptr<session::SoundPipeline> DisplaySoundPipelineMaker::make(std::shared_ptr<SoundReceiver> receiver,
                                                                         SoundPlayoutMargin margin,

@@ -2,7 +2,7 @@
 
 #include "core/concurrency/ClockService.h"
 #include "core/logging/LogSink.h"
-#include "pipeline/environment/DispatchPipelineTimer.h"
+#include "pipeline/environment/SteadyPipelineTimer.h"
 
 #include <utility>
 
@@ -12,7 +12,7 @@ LivePipelineEnvironment LivePipelineEnvironment::make(asio::any_io_executor exec
                                                       std::shared_ptr<LogSink> log,
                                                       std::shared_ptr<PipelineTimerFactory> timers) {
     return LivePipelineEnvironment{std::move(executor), std::move(clock), std::move(log),
-                                   timers ? std::move(timers) : std::make_shared<DispatchPipelineTimerFactory>()};
+                                   timers ? std::move(timers) : std::make_shared<SteadyPipelineTimerFactory>()};
 }
 
 } // namespace ov

@@ -223,18 +223,18 @@ void SystemLogSink::drain(std::stop_token) {
         options_.drainGate.wait();
     }
     const LogLineFormatter formatter(options_.timeZone);
-    const UnifiedLogWriter unifiedLog(subsystem_, UnifiedLogVisibility::redacted, options_.unifiedLog);
+    const JournalLogWriter journal(subsystem_, JournalVisibility::redacted, options_.journal);
     const auto failureOutput = options_.failureOutput;
     const auto terminal = options_.terminal;
     const std::string subsystem = subsystem_;
-    const auto reportFailure = [failureOutput, subsystem, &unifiedLog](const std::string& failure) {
+    const auto reportFailure = [failureOutput, subsystem, &journal](const std::string& failure) {
         const std::string text = subsystem + " log: " + failure + "\n";
         if (failureOutput) {
             failureOutput(text);
         } else {
             writeToStandardError(text);
         }
-        unifiedLog.write(LogEntry{LogLevel::error, LogCategory::diagnostics, failure});
+        journal.write(LogEntry{LogLevel::error, LogCategory::diagnostics, failure});
     };
     std::unique_ptr<LogFileWriter> writer;
     std::optional<Role> writerRole;
@@ -254,7 +254,7 @@ void SystemLogSink::drain(std::stop_token) {
             terminal(lines);
         }
         for (const LogEntry* entry : forSystemLog) {
-            unifiedLog.write(*entry);
+            journal.write(*entry);
         }
         lines.clear();
         lineEnds.clear();

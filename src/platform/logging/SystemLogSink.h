@@ -5,7 +5,7 @@
 #include "core/peer/Role.h"
 #include "core/time/ByteCount.h"
 #include "platform/logging/LogLineFormatter.h"
-#include "platform/logging/UnifiedLogWriter.h"
+#include "platform/logging/JournalLogWriter.h"
 #include "ports/system/SystemPorts.h"
 
 #include <asio/awaitable.hpp>
@@ -49,7 +49,7 @@ public:
     struct Options {
         std::size_t queueLimit = defaultQueueLimit;
         LogTimeZone timeZone = LogTimeZone::current();
-        UnifiedLogWriter::Output unifiedLog = UnifiedLogWriter::live();
+        JournalLogWriter::Output journal = JournalLogWriter::live();
         /// Where a person watching the program reads its lines: standard error when it is a
         /// terminal, else none (see `terminalIfAny`).
         TerminalOutput terminal = terminalIfAny();

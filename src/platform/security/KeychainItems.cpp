@@ -1,11 +1,11 @@
 #include "platform/security/KeychainItems.h"
 
-#include "platform/security/LocalAuthenticationOutcome.h"
+#include "platform/security/OwnerPresenceOutcome.h"
 
 namespace ov {
 
 KeychainItems KeychainItems::standard(std::string service, KeychainProtection protection, OwnerPresenceContext* context,
-                                      const SecretFileKeychain& keychain) {
+                                      const SecretFileFolder& keychain) {
     KeychainItems items{std::move(service), protection, context, &keychain, nullptr, nullptr};
     items.addItem = [&keychain](const KeychainQuery& query, const Bytes& bytes, const KeychainItemProtection&) {
         return keychain.add(query, bytes);
@@ -52,7 +52,7 @@ std::expected<void, SecureStoreFailure> KeychainItems::add(const Bytes& bytes, c
 }
 
 std::expected<void, SecureStoreFailure> KeychainItems::write(const Bytes& bytes, const std::string& account) const {
-    const bool passcodeSet = context != nullptr && LocalAuthenticationOutcome::passcodeSet(*context);
+    const bool passcodeSet = context != nullptr && OwnerPresenceOutcome::passcodeSet(*context);
     const auto itemProtection = protection.itemProtection(passcodeSet);
     if (!itemProtection.accessControlFlags) {
         const auto status = keychain->update(query(account), bytes);

@@ -2,7 +2,7 @@
 
 #include "platform/security/KeychainProtection.h"
 #include "platform/security/OwnerPresenceContext.h"
-#include "platform/security/SecretFileKeychain.h"
+#include "platform/security/SecretFileFolder.h"
 #include "ports/security/SecureStore.h"
 
 #include <expected>
@@ -25,13 +25,13 @@ struct KeychainItems {
     std::string service;
     KeychainProtection protection;
     OwnerPresenceContext* context = nullptr;
-    const SecretFileKeychain* keychain = nullptr;
+    const SecretFileFolder* keychain = nullptr;
     AddItem addItem;
     DeleteItems deleteItems;
 
     /// With the keychain's own add and delete.
     static KeychainItems standard(std::string service, KeychainProtection protection, OwnerPresenceContext* context,
-                                  const SecretFileKeychain& keychain);
+                                  const SecretFileFolder& keychain);
 
     /// The failure of a status other than success.
     static SecureStoreFailure failure(std::int32_t status);

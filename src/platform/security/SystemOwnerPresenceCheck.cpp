@@ -1,15 +1,15 @@
 #include "platform/security/SystemOwnerPresenceCheck.h"
 
-#include "platform/security/LocalAuthenticationOutcome.h"
+#include "platform/security/OwnerPresenceOutcome.h"
 
 namespace ov {
 
 OwnerPresenceMethod SystemOwnerPresenceCheck::method() const {
     const auto context = session_.makeContext()();
-    const bool passcodeSet = LocalAuthenticationOutcome::passcodeSet(*context);
+    const bool passcodeSet = OwnerPresenceOutcome::passcodeSet(*context);
     const bool biometryReady =
         context->canEvaluate(OwnerPresencePolicy::deviceOwnerAuthenticationWithBiometrics).canEvaluate;
-    return LocalAuthenticationOutcome::method(passcodeSet, biometryReady, context->biometryType());
+    return OwnerPresenceOutcome::method(passcodeSet, biometryReady, context->biometryType());
 }
 
 asio::awaitable<OwnerPresenceResult> SystemOwnerPresenceCheck::confirm(std::string reason) {

@@ -1,6 +1,6 @@
 #include "platform/store/PreferencesDomain.h"
 
-#include "platform/store/DefaultsDocument.h"
+#include "platform/store/JsonDocumentFile.h"
 #include "platform/store/StoredValueCoding.h"
 
 namespace ov {

@@ -11,11 +11,11 @@
 
 namespace ov {
 
-class DefaultsDocument;
+class JsonDocumentFile;
 
 /// The opened defaults of a suite, as the stores hold them.
 struct PreferencesDomain {
-    std::shared_ptr<DefaultsDocument> defaults;
+    std::shared_ptr<JsonDocumentFile> defaults;
     /// The domain that holds this application's own values: the application's identifier when the
     /// suite opens the standard defaults, else the suite's name.
     std::string name;

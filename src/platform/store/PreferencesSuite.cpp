@@ -1,6 +1,6 @@
 #include "platform/store/PreferencesSuite.h"
 
-#include "platform/store/DefaultsDocument.h"
+#include "platform/store/JsonDocumentFile.h"
 
 #include <cstdlib>
 
@@ -41,13 +41,13 @@ bool PreferencesSuite::opensOwnSuite() const {
     return (!ownIdentifier || *ownIdentifier != name) && isFileName(name);
 }
 
-std::shared_ptr<DefaultsDocument> PreferencesSuite::userDefaults(const std::filesystem::path& folder) const {
+std::shared_ptr<JsonDocumentFile> PreferencesSuite::userDefaults(const std::filesystem::path& folder) const {
     if (opensOwnSuite()) {
-        return DefaultsDocument::shared(folder / (name + ".json"));
+        return JsonDocumentFile::shared(folder / (name + ".json"));
     }
     const std::string standard =
         ownIdentifier && isFileName(*ownIdentifier) ? *ownIdentifier : std::string(applicationIdentifier);
-    return DefaultsDocument::shared(folder / (standard + ".json"));
+    return JsonDocumentFile::shared(folder / (standard + ".json"));
 }
 
 } // namespace ov

@@ -9,7 +9,7 @@
 
 namespace ov {
 
-class DefaultsDocument;
+class JsonDocumentFile;
 
 /// Names the user-defaults suite of a build: the application identifier, optionally followed by
 /// "." and an instance name. Each suite is one JSON document "<domain name>.json" in the
@@ -37,7 +37,7 @@ struct PreferencesSuite {
     /// is the standard defaults): both open the standard defaults instead.
     bool opensOwnSuite() const;
     /// The document that holds the suite's values, in `folder`.
-    std::shared_ptr<DefaultsDocument> userDefaults(const std::filesystem::path& folder = defaultFolder()) const;
+    std::shared_ptr<JsonDocumentFile> userDefaults(const std::filesystem::path& folder = defaultFolder()) const;
 
     friend bool operator==(const PreferencesSuite&, const PreferencesSuite&) = default;
 };

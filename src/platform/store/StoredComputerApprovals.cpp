@@ -1,7 +1,7 @@
 #include "platform/store/StoredComputerApprovals.h"
 
 #include "core/common/StoredForm.h"
-#include "platform/store/DefaultsDocument.h"
+#include "platform/store/JsonDocumentFile.h"
 #include "platform/store/StoredValueCoding.h"
 #include "wire/text/Base64.h"
 

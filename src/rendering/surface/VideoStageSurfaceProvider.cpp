@@ -26,8 +26,8 @@ VideoStageSurface::VideoStageSurface(const SurfaceServices& services, CursorMoti
                                      std::function<std::optional<VideoSurfacePlan>()> plan) {
     auto inbox = std::make_shared<CursorMotionInbox>(cursorMotion);
     controller_ = VideoSurfaceController::make(services, inbox, presentation, std::move(plan));
-    presenter_ = std::make_shared<SampleBufferFramePresenter>(controller_, services.main);
-    std::weak_ptr<SampleBufferFramePresenter> weak = presenter_;
+    presenter_ = std::make_shared<SurfaceFramePresenter>(controller_, services.main);
+    std::weak_ptr<SurfaceFramePresenter> weak = presenter_;
     controller_->recoveryHandler = [weak](PresenterRecovery recovery) {
         if (const auto presenter = weak.lock()) {
             presenter->reportRecovery(recovery);

@@ -5,7 +5,7 @@
 #include "ports/stage/StageSurface.h"
 #include "rendering/cursor/CursorLayerPresenter.h"
 #include "rendering/overlay/RegionOverlayPresenter.h"
-#include "rendering/surface/SampleBufferFramePresenter.h"
+#include "rendering/surface/SurfaceFramePresenter.h"
 #include "rendering/surface/VideoSurfaceController.h"
 
 #include <map>
@@ -41,7 +41,7 @@ public:
 
 private:
     std::shared_ptr<VideoSurfaceController> controller_;
-    std::shared_ptr<SampleBufferFramePresenter> presenter_;
+    std::shared_ptr<SurfaceFramePresenter> presenter_;
     std::unique_ptr<CursorLayerPresenter> cursorPresenter_;
     std::unique_ptr<RegionOverlayPresenter> overlayPresenter_;
     std::unique_ptr<SurfacePanelReader> panelFacts_;

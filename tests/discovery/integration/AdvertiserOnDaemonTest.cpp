@@ -1,6 +1,6 @@
 // The display's advertiser against a real mDNS daemon, seen from another computer on the link.
 
-#include "discovery/BonjourInstanceName.h"
+#include "discovery/DNSServiceInstanceName.h"
 #include "discovery/integration/support/AdvertiserOnDaemon.h"
 #include "discovery/integration/support/TextRecordQuery.h"
 
@@ -42,7 +42,7 @@ TEST_P(AdvertisedFacts, AnotherComputerResolvesTheInstanceOnTheListeningPortWith
     }
     run(advertiser->advertise(announced));
 
-    const std::string registeredName = BonjourInstanceName::registrable(facts.name);
+    const std::string registeredName = DNSServiceInstanceName::registrable(facts.name);
     ASSERT_TRUE(eventually([&] { return recorder.contains(AdvertisementStatus::registered(registeredName)); }));
     const auto seen = seenByPeer(registeredName, facts.text);
     ASSERT_TRUE(seen) << "the peer does not see \"" << registeredName << "\"";
@@ -57,7 +57,7 @@ TEST_P(AdvertisedFacts, AnotherComputerResolvesTheInstanceOnTheListeningPortWith
     const auto onTheWire = sandbox::queryTextRecord(sandbox::Layout::peerNamespace, sandbox::Layout::displayAddress,
                                                     registeredName, serviceType);
     ASSERT_TRUE(onTheWire) << "no answer to a TXT query";
-    EXPECT_EQ(*onTheWire, BonjourPeerAdvertiser::textRecord(announced));
+    EXPECT_EQ(*onTheWire, DNSServicePeerAdvertiser::textRecord(announced));
 }
 
 const std::string install = "install=5f0c3b1e-9a2d-4c7b-8e61-0d4a2f9b7c35";

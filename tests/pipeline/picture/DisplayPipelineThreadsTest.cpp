@@ -1,4 +1,4 @@
-#include "pipeline/environment/DispatchPipelineTimer.h"
+#include "pipeline/environment/SteadyPipelineTimer.h"
 #include "pipeline/support/PictureRig.h"
 
 #include <asio/io_context.hpp>
@@ -31,7 +31,7 @@ TEST(DisplayPipelineThreads, FramesOnAPoolStrandAndStatisticsFromAnotherThreadMe
         pool.emplace_back([&context] { context.run(); });
     }
     SteadyTestClock clock;
-    DispatchPipelineTimerFactory timers;
+    SteadyPipelineTimerFactory timers;
     RecordingLogSink log;
     auto strand = asio::make_strand(context);
     auto receiver = std::make_shared<FakeFrameReceiver>(strand, 0);

@@ -38,7 +38,7 @@ struct SystemLogSinkFixture : ::testing::Test {
     SystemLogSink::Options options(bool gated = false) {
         SystemLogSink::Options result;
         result.timeZone = LogTimeZone::fixedOffset(std::chrono::seconds(0));
-        result.unifiedLog = [this](int, LogCategory category, std::string_view, std::string_view message) {
+        result.journal = [this](int, LogCategory category, std::string_view, std::string_view message) {
             std::lock_guard lock(unifiedLock);
             unified.push_back(std::string(toToken(category)) + " " + std::string(message));
         };
@@ -231,7 +231,7 @@ TEST(SystemLogSinkTest, LinesParseWithPythonsRegexAndIsoParser) {
     TemporaryFolder temporary;
     {
         SystemLogSink::Options options;
-        options.unifiedLog = nullptr;
+        options.journal = nullptr;
         SystemLogSink sink(temporary.path(), Role::display, "app.orvane", SystemLogSink::defaultCapacity, options);
         sink.info(LogCategory::app, "message");
         sink.warning(LogCategory::speedTest, "two\nlines");

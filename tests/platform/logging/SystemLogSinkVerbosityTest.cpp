@@ -44,7 +44,7 @@ std::vector<std::string> levelLines(SystemLogSink& sink) {
 TEST(SystemLogSinkVerbosity, FollowsTheGlobalSettingAndLogsEachChangeOnce) {
     testing::TemporaryFolder temporary;
     SystemLogSink::Options options;
-    options.unifiedLog = [](int, LogCategory, std::string_view, std::string_view) {};
+    options.journal = [](int, LogCategory, std::string_view, std::string_view) {};
     SystemLogSink sink(temporary.path(), Role::display, "app.orvane", SystemLogSink::defaultCapacity, options);
     testing::FakeSettingsStore store;
     store.plant(verbosityAddress, StoredSettingValue::text("debug"));
@@ -72,7 +72,7 @@ TEST(SystemLogSinkVerbosity, FollowsTheGlobalSettingAndLogsEachChangeOnce) {
 TEST(SystemLogSinkVerbosity, FollowingAnotherStoreStopsFollowingTheFirst) {
     testing::TemporaryFolder temporary;
     SystemLogSink::Options options;
-    options.unifiedLog = [](int, LogCategory, std::string_view, std::string_view) {};
+    options.journal = [](int, LogCategory, std::string_view, std::string_view) {};
     SystemLogSink sink(temporary.path(), Role::display, "app.orvane", SystemLogSink::defaultCapacity, options);
     testing::FakeSettingsStore first;
     testing::FakeSettingsStore second;

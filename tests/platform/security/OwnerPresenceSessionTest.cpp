@@ -1,4 +1,4 @@
-#include "platform/security/LocalAuthenticationOutcome.h"
+#include "platform/security/OwnerPresenceOutcome.h"
 #include "platform/security/OwnerPresenceSession.h"
 #include "platform/security/SystemOwnerPresenceCheck.h"
 #include "ports/support/Await.h"
@@ -215,7 +215,7 @@ TEST_F(OwnerPresenceSessionTest, ACancelledCheckDoesNotRunTheBody) {
     EXPECT_FALSE(ran);
 }
 
-TEST(LocalAuthenticationOutcome, MethodFromPasscodeAndBiometry) {
+TEST(OwnerPresenceOutcome, MethodFromPasscodeAndBiometry) {
     struct Case {
         bool passcodeSet;
         bool biometryReady;
@@ -231,7 +231,7 @@ TEST(LocalAuthenticationOutcome, MethodFromPasscodeAndBiometry) {
         {true, true, BiometryType::none, OwnerPresenceMethod::accountPassword},
     };
     for (const auto& item : cases) {
-        EXPECT_EQ(LocalAuthenticationOutcome::method(item.passcodeSet, item.biometryReady, item.type), item.expected);
+        EXPECT_EQ(OwnerPresenceOutcome::method(item.passcodeSet, item.biometryReady, item.type), item.expected);
     }
 }
 

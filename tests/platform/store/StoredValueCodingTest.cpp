@@ -1,7 +1,7 @@
 #include "platform/store/StoreTestSupport.h"
 
 #include "core/common/StoredForm.h"
-#include "platform/store/DefaultsDocument.h"
+#include "platform/store/JsonDocumentFile.h"
 #include "platform/store/PreferencesDomain.h"
 #include "platform/store/SettingAddressKey.h"
 #include "platform/store/StoredValueCoding.h"
@@ -173,7 +173,7 @@ mode_t modeOf(const std::filesystem::path& path) {
     return status.st_mode & 07777;
 }
 
-TEST(DefaultsDocument, WritesAPrivateFileAtomicallyAndSharesOneCopyPerFile) {
+TEST(JsonDocumentFile, WritesAPrivateFileAtomicallyAndSharesOneCopyPerFile) {
     PreferencesFixture fixture;
     const PreferencesDomain first(fixture.suite, fixture.folder);
     const PreferencesDomain second(fixture.suite, fixture.folder);
@@ -191,7 +191,7 @@ TEST(DefaultsDocument, WritesAPrivateFileAtomicallyAndSharesOneCopyPerFile) {
     EXPECT_EQ(files, 1U) << "no temporary file is left behind";
 }
 
-TEST(DefaultsDocument, ReadsFromMemoryUntilAnotherWriterReplacesTheFile) {
+TEST(JsonDocumentFile, ReadsFromMemoryUntilAnotherWriterReplacesTheFile) {
     PreferencesFixture fixture;
     const PreferencesDomain domain(fixture.suite, fixture.folder);
     ASSERT_FALSE(domain.defaults->setObject("a", 1).failure);
@@ -214,7 +214,7 @@ TEST(DefaultsDocument, ReadsFromMemoryUntilAnotherWriterReplacesTheFile) {
     EXPECT_EQ(domain.defaults->object("c"), nlohmann::json(true));
 }
 
-TEST(DefaultsDocument, ADamagedDocumentReadsEmptyAndIsKeptAsideOnTheNextWrite) {
+TEST(JsonDocumentFile, ADamagedDocumentReadsEmptyAndIsKeptAsideOnTheNextWrite) {
     PreferencesFixture fixture;
     fixture.plantText("{\"a\": 1,");
     const PreferencesDomain domain(fixture.suite, fixture.folder);
@@ -228,7 +228,7 @@ TEST(DefaultsDocument, ADamagedDocumentReadsEmptyAndIsKeptAsideOnTheNextWrite) {
     EXPECT_EQ(text, "{\"a\": 1,");
 }
 
-TEST(DefaultsDocument, AFailedWriteIsReportedAndKeptInMemory) {
+TEST(JsonDocumentFile, AFailedWriteIsReportedAndKeptInMemory) {
     if (::geteuid() == 0) {
         GTEST_SKIP() << "root writes anywhere";
     }

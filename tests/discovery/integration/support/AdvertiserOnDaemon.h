@@ -1,7 +1,7 @@
 #pragma once
 
 #include "discovery/AvahiServiceRegistrar.h"
-#include "discovery/BonjourPeerAdvertiser.h"
+#include "discovery/DNSServicePeerAdvertiser.h"
 #include "discovery/integration/support/AvahiTools.h"
 #include "discovery/integration/support/MdnsHost.h"
 #include "discovery/integration/support/Sandbox.h"
@@ -71,8 +71,8 @@ protected:
         peer.start();
         runtime.start();
         started = true;
-        advertiser = std::make_unique<BonjourPeerAdvertiser>(runtime.executor(),
-                                                             *BonjourServiceType::make(serviceType), *clock, *log,
+        advertiser = std::make_unique<DNSServicePeerAdvertiser>(runtime.executor(),
+                                                             *DNSServiceType::make(serviceType), *clock, *log,
                                                              nullptr, std::make_unique<AvahiServiceRegistrar>());
         recorder.follow(advertiser->statusUpdates(), runtime.executor());
     }
@@ -131,7 +131,7 @@ protected:
     std::shared_ptr<UptimeClock> clock = std::make_shared<UptimeClock>();
     std::shared_ptr<RecordingLogSink> log = std::make_shared<RecordingLogSink>();
     StatusRecorder recorder;
-    std::unique_ptr<BonjourPeerAdvertiser> advertiser;
+    std::unique_ptr<DNSServicePeerAdvertiser> advertiser;
 };
 
 } // namespace ov::sandbox

@@ -1,0 +1,70 @@
+#include "platform/logging/JournalLogWriter.h"
+
+#include <fmt/format.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include <syslog.h>
+#include <systemd/sd-journal.h>
+#include <unistd.h>
+
+namespace ov {
+
+JournalLogWriter::JournalLogWriter(std::string subsystem, JournalVisibility visibility, Output output)
+    : subsystem_(std::move(subsystem)), visibility_(visibility), output_(std::move(output)) {}
+
+int JournalLogWriter::priority(LogLevel level) noexcept {
+    switch (level) {
+    case LogLevel::trace:
+    case LogLevel::debug:
+        return LOG_DEBUG;
+    case LogLevel::info:
+        return LOG_INFO;
+    case LogLevel::warning:
+        return LOG_NOTICE;
+    case LogLevel::error:
+        return LOG_ERR;
+    }
+    return LOG_ERR;
+}
+
+void JournalLogWriter::write(const LogEntry& entry) const {
+    if (!output_) {
+        return;
+    }
+    const std::string_view message =
+        visibility_ == JournalVisibility::readable ? std::string_view(entry.message) : std::string_view("<private>");
+    output_(priority(entry.level), entry.category, subsystem_, message);
+}
+
+JournalLogWriter::Output JournalLogWriter::live() {
+    if (auto journal = journalIfAny()) {
+        return journal;
+    }
+    if (::isatty(STDERR_FILENO) == 1) {
+        return nullptr;
+    }
+    return [](int, LogCategory category, std::string_view subsystem, std::string_view message) {
+        const std::string line = fmt::format("{} [{}] {}\n", subsystem, toToken(category), message);
+        // One write per message so that lines of concurrent writers do not interleave.
+        [[maybe_unused]] const auto written = ::write(STDERR_FILENO, line.data(), line.size());
+    };
+}
+
+JournalLogWriter::Output JournalLogWriter::journalIfAny() {
+    std::error_code error;
+    if (std::filesystem::exists("/run/systemd/journal/socket", error)) {
+        return [](int priority, LogCategory category, std::string_view subsystem, std::string_view message) {
+            const std::string categoryText(toToken(category));
+            const std::string subsystemText(subsystem);
+            sd_journal_send("MESSAGE=%.*s", static_cast<int>(message.size()), message.data(), "PRIORITY=%i",
+                            priority, "SYSLOG_IDENTIFIER=%s", subsystemText.c_str(), "ORVANE_CATEGORY=%s",
+                            categoryText.c_str(), nullptr);
+        };
+    }
+    return nullptr;
+}
+
+} // namespace ov
