@@ -38,7 +38,12 @@ IdleDiskPool::~IdleDiskPool() {
     }
     ready_.notify_all();
     for (auto& thread : threads_) {
-        thread.join();
+        // The last holder may let go inside a work item: that thread ends on its own.
+        if (thread.get_id() == std::this_thread::get_id()) {
+            thread.detach();
+        } else {
+            thread.join();
+        }
     }
 }
 
