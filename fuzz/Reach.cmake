@@ -39,7 +39,7 @@ set(ORVANE_MODULE_FILES_ports
   identity/ConnectionIdentity.cpp link/RemoteConfiguration.cpp remote/PairedDeviceState.cpp
   remote/PairingRecords.cpp remote/RemoteLink.cpp remote/RemoteRecord.cpp remote/StoredDocument.cpp
   security/SecureStore.cpp system/Diagnostics.cpp testing/FakeDisplayPeerConnection.cpp
-  testing/FakePeerConnection.cpp testing/FakeSecureStore.cpp testing/FakeSoundPlayer.cpp
+  testing/FakeFileTree.cpp testing/FakePeerConnection.cpp testing/FakeSecureStore.cpp testing/FakeSoundPlayer.cpp
   testing/FakeSoundReceiver.cpp tiles/TileRecords.cpp
 )
 set(ORVANE_MODULE_FILES_transport
