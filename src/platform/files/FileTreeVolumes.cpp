@@ -62,7 +62,7 @@ bool isBelow(const std::filesystem::path& path, const std::filesystem::path& fol
     return !relative.empty() && *relative.begin() != ".." && relative != ".";
 }
 
-std::string readWhole(const std::filesystem::path& path) {
+std::string mountTableText(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
@@ -97,7 +97,7 @@ std::optional<std::string> uuidFromLinks(const std::string& device) {
 
 FileTreeVolumes::System FileTreeVolumes::System::live() {
     System system;
-    system.mountInfo = [] { return readWhole("/proc/self/mountinfo"); };
+    system.mountInfo = [] { return mountTableText("/proc/self/mountinfo"); };
     system.identity = [](const std::string& device) -> std::optional<std::pair<std::string, std::string>> {
         blkid_cache cache = nullptr;
         if (blkid_get_cache(&cache, nullptr) != 0) {
