@@ -37,7 +37,7 @@ set(ORVANE_MODULE_FILES_ports
   channel/ByteChannel.cpp channel/ChannelFailure.cpp connection/ConnectionClosureCause.cpp
   encoding/EncodeRecords.cpp frame/DisplaySample.cpp frame/FrameRecords.cpp
   identity/ConnectionIdentity.cpp link/RemoteConfiguration.cpp security/SecureStore.cpp system/Diagnostics.cpp testing/FakeDisplayPeerConnection.cpp
-  testing/FakePeerConnection.cpp testing/FakeSecureStore.cpp testing/FakeSoundPlayer.cpp
+  testing/FakeFileTree.cpp testing/FakePeerConnection.cpp testing/FakeSecureStore.cpp testing/FakeSoundPlayer.cpp
   testing/FakeSoundReceiver.cpp tiles/TileRecords.cpp
 )
 set(ORVANE_MODULE_FILES_transport

@@ -94,7 +94,7 @@ set(ORVANE_MODULE_FILES_platform
   diagnostics/CrashReportLocator.cpp diagnostics/DiagnosticsArchiveExporter.cpp
   diagnostics/DiagnosticsRedaction.cpp diagnostics/DiagnosticsReport.cpp
   diagnostics/HostFacts.cpp diagnostics/ZipArchiver.cpp files/FileStatus.cpp
-  files/FileTreeErrors.cpp files/FileTreeResolver.cpp files/FileTreeTops.cpp
+  files/FileTreeErrors.cpp files/IdleDiskPool.cpp files/FreedesktopTrash.cpp files/FileTreeEventStream.cpp files/FileTreeVolumes.cpp files/PosixFileTree.cpp files/FileTreeResolver.cpp files/FileTreeTops.cpp
   files/OpenDescriptor.cpp files/OtherAppsData.cpp files/PosixFileReader.cpp
   files/PosixFileUpload.cpp files/PosixRoot.cpp input/XTestDesktopInputPoster.cpp
   logging/LogFileLayout.cpp logging/LogFileWriter.cpp logging/LogLineFormatter.cpp

@@ -92,6 +92,42 @@ ReadOptions readOptions(int argc, char** argv) {
                  "then open a sealed files connection under a fresh computer key (printed), ask for the access state "
                  "and print --count files messages")
         ->needs(sealed);
+    const auto pairOf = [](const std::string& text) {
+        const auto at = text.find('=');
+        return std::pair{text.substr(0, at), at == std::string::npos ? std::string() : text.substr(at + 1)};
+    };
+    app.add_option_function<std::vector<std::string>>(
+           "--files-list", [&options](const std::vector<std::string>& paths) { options.filesScript.lists = paths; },
+           "with --files: list these folders of the home root (names joined with /, \"\" the root)")
+        ->needs("--files");
+    app.add_option_function<std::vector<std::string>>(
+           "--files-read",
+           [&options, pairOf](const std::vector<std::string>& reads) {
+               for (const auto& read : reads) {
+                   options.filesScript.reads.push_back(pairOf(read));
+               }
+           },
+           "with --files: read PATH=LOCAL, a file of the home root into a local file")
+        ->needs("--files");
+    app.add_option_function<std::vector<std::string>>(
+           "--files-upload",
+           [&options, pairOf](const std::vector<std::string>& uploads) {
+               for (const auto& upload : uploads) {
+                   options.filesScript.uploads.push_back(pairOf(upload));
+               }
+           },
+           "with --files: upload LOCAL=PATH, a local file into the home root")
+        ->needs("--files");
+    app.add_option("--files-wait-change", options.filesScript.waitChangeSeconds,
+                   "with --files: at the end, wait up to N seconds for a change note")
+        ->check(wholeNumber(0, 3600))
+        ->needs("--files");
+    app.add_option("--files-change-folder", options.filesScript.changeFolder,
+                   "with --files-wait-change: the folder the note must name")
+        ->needs("--files");
+    app.add_option("--files-seed", options.filesSeed,
+                   "with --files: the computer key's 32-byte seed in hexadecimal, to be the same computer again")
+        ->needs("--files");
     auto* greet = app.add_flag("--greet", options.greets,
                                "greet the display as a computer of a fresh installation and wait for its full greeting");
     app.add_flag("--until-goodbye", options.untilGoodbye,

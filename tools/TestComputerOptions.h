@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TestComputerFiles.h"
+
 #include "TestComputerSpeedTest.h"
 #include "TestComputerVideo.h"
 
@@ -27,6 +29,10 @@ struct TestComputerOptions {
     wire::ProtocolVersions versions = wire::ProtocolVersions::thisBuild();
     int count = 1;
     bool files = false;
+    /// With `files`: the requests to make once let in; the computer key's seed in hexadecimal
+    /// (none: a fresh key).
+    FilesScript filesScript;
+    std::optional<std::string> filesSeed;
     bool greets = false;
     bool untilGoodbye = false;
     int soundPackets = 0;

@@ -157,6 +157,22 @@ std::optional<std::pair<std::string, std::uint16_t>> browseForDisplay(const ov::
 /// Greets the display as a computer of a fresh installation and waits for its full greeting (and,
 /// for tiles, its BC7 offer), as a computer does: a stream announced sooner meets a display that
 /// offered nothing yet. 0, or 1 after saying why the session cannot go on.
+/// The seed of the computer key the files connection proves: --files-seed, else a fresh one.
+ov::ConnectionIdentitySeed filesSeed(const ov::testcomputer::TestComputerOptions& options) {
+    static const ov::ConnectionIdentitySeed seed = [&] {
+        const ov::SigningIdentitySeedFactory identities;
+        auto made = identities.makeSeed();
+        if (options.filesSeed && options.filesSeed->size() == 64) {
+            made.bytes.clear();
+            for (std::size_t at = 0; at < 64; at += 2) {
+                made.bytes.push_back(static_cast<std::uint8_t>(std::stoul(options.filesSeed->substr(at, 2), nullptr, 16)));
+            }
+        }
+        return made;
+    }();
+    return seed;
+}
+
 int greetDisplay(ov::testcomputer::TestComputerOptions& options, ov::testcomputer::ControlTalk& talk) {
     using namespace ov;
     auto& connection = talk.connection();
@@ -178,6 +194,16 @@ int greetDisplay(ov::testcomputer::TestComputerOptions& options, ov::testcompute
     }
     if (options.printInputSeconds > 0) {
         greeting.offeredFeatures.emplace_back(wire::FeatureOffers::keyboardMouse);
+    }
+    if (options.files && !options.filesScript.isEmpty()) {
+        // A computer that means to use the files names them and the key its files connection proves.
+        greeting.offeredFeatures.emplace_back(wire::FeatureOffers::files);
+        const auto key = SigningIdentitySeedFactory().identityKey(filesSeed(options));
+        greeting.identityKey = wire::SecurityPublicKey::fromBytes(key->bytes);
+        // Files are let in for the computer on the stage: without a picture, one still setting up.
+        if (options.video.rawFrames == 0 && !options.video.h264File) {
+            greeting.inSetup = true;
+        }
     }
     connection.sendControl(wire::ControlMessage(greeting));
     fmt::print("sent a greeting as installation {}\n", greeting.identity.installation.uuidString());
@@ -222,6 +248,9 @@ int greetDisplay(ov::testcomputer::TestComputerOptions& options, ov::testcompute
     return 0;
 }
 
+/// What the files script ended with; 0 without one.
+int filesStatus = 0;
+
 /// Opens a sealed files connection of the session under a fresh computer key (printed, so that the
 /// display can be told to admit it), asks for the access state and prints what comes back.
 void openFiles(const ov::testcomputer::TestComputerOptions& options, ov::wire::SessionToken token) {
@@ -229,7 +258,7 @@ void openFiles(const ov::testcomputer::TestComputerOptions& options, ov::wire::S
     const std::string& host = options.host;
     const std::uint16_t port = options.port;
     const SigningIdentitySeedFactory identities;
-    const auto seed = identities.makeSeed();
+    const auto seed = filesSeed(options);
     const auto key = identities.identityKey(seed);
     std::string text;
     for (const auto byte : key->bytes) {
@@ -239,6 +268,10 @@ void openFiles(const ov::testcomputer::TestComputerOptions& options, ov::wire::S
     computer::TestComputerConnection filesConnection(host, port);
     const auto session = filesConnection.openFiles(token, seed);
     fmt::print("files connection sealed with display installation {}\n", session.display.installationID.uuidString());
+    if (!options.filesScript.isEmpty()) {
+        filesStatus = testcomputer::runFilesScript(filesConnection, options.filesScript);
+        return;
+    }
     filesConnection.sendFiles(wire::FilesMessage{wire::FilesAsk{}});
     fmt::print("sent a files ask\n");
     for (int received = 0; received < options.count; ++received) {
@@ -395,7 +428,7 @@ int play(ov::testcomputer::TestComputerOptions& options) {
             }
         }
     }
-    return 0;
+    return filesStatus;
 }
 
 } // namespace

@@ -43,6 +43,11 @@
 #include "transport/listener/TCPConnectionListener.h"
 #include "ui/shell/AppMainMenu.h"
 #include "ui/shell/DisplayCoordinator.h"
+#include "app/LiveFilesApprovalFacade.h"
+#include "application/files/DisplayFileSharing.h"
+#include "platform/files/IdleDiskPool.h"
+#include "platform/files/PosixFileTree.h"
+#include "platform/store/UserDefaultsFilesApprovalStore.h"
 #include "ui/shell/DisplayShell.h"
 #include "ui/shell/QuitRequest.h"
 #include "ui/shell/SettingsWindow.h"
@@ -57,11 +62,26 @@
 #include <asio/use_future.hpp>
 
 #include <chrono>
+#include <cstdlib>
+#include <pwd.h>
+#include <unistd.h>
 #include <future>
 
 namespace ov::app {
 
 namespace {
+
+/// The account's home folder, the first place the file sharing shares: $HOME, else the account's
+/// record.
+std::filesystem::path homeFolder() {
+    if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') {
+        return home;
+    }
+    if (const auto* account = ::getpwuid(::getuid()); account != nullptr && account->pw_dir != nullptr) {
+        return account->pw_dir;
+    }
+    return "/";
+}
 
 constexpr LogCategory appLog = LogCategory::app;
 
@@ -200,8 +220,9 @@ void ConnectCompositionRoot::buildInterface() {
                                               work);
     // No onboarding flow opens on this display, so the host stays idle: it makes no window.
     auto onboarding = ui::OnboardingWindowHost::make([] { return nullptr; }, {});
+    filesApproval_ = std::make_unique<LiveFilesApprovalFacade>(*main_, runtime_.executor());
     interface_ = ui::DisplayCoordinator::make(
-        {shell_, menu_, nullptr, work, std::move(settings), std::move(onboarding)});
+        {shell_, menu_, filesApproval_.get(), work, std::move(settings), std::move(onboarding)});
 }
 
 ConnectCompositionRoot::~ConnectCompositionRoot() {
@@ -213,6 +234,10 @@ ConnectCompositionRoot::~ConnectCompositionRoot() {
     }
     // The interface goes before the facades it follows, on the main thread.
     interface_.reset();
+    filesApproval_.reset();
+    if (fileSharing_) {
+        fileSharing_->stop();
+    }
     menu_.reset();
     if (shell_) {
         shell_->closeStage();
@@ -331,6 +356,18 @@ asio::awaitable<void> ConnectCompositionRoot::buildAndStart() {
                                               std::make_shared<JsonDocumentWakeTargetStore>(suite, *log_),
                                               desktopControl_, keyboardMouse_};
         ports.offers.desktopControl = desktopControl_ != nullptr;
+        filesDisk_ = std::make_shared<IdleDiskPool>();
+        fileSharing_ = DisplayFileSharing::make(
+            runtime_.executor(), std::make_shared<PosixFileTree>(log_, homeFolder()),
+            std::make_shared<UserDefaultsFilesApprovalStore>(suite, *log_), settings, clock_, filesDisk_,
+            [analytics = &analytics_->front()](const AnalyticsEvent& event) { analytics->record(event); }, log_);
+        co_await fileSharing_->start();
+        main_->post([weak, files = fileSharing_] {
+            if (auto root = weak.lock(); root && *root) {
+                (*root)->filesApproval_->attach(files);
+            }
+        });
+        sessionInputs.files = fileSharing_;
         auto shared = SessionAssembly::shared(sessionInputs);
         SessionAssembly::handOver(shared, sessionInputs, ports);
         ports.sessions = [sessionInputs, shared](std::shared_ptr<StageBoard> board) mutable {

@@ -23,6 +23,8 @@
 
 namespace ov {
 class DesktopControlAnswers;
+class DisplayFileSharing;
+class IdleDiskPool;
 class DesktopControlHub;
 class KeyboardMouseChannels;
 class KeyboardMouseForwarder;
@@ -56,6 +58,7 @@ class AppAnalytics;
 class HostSystemInformation;
 class LiveAboutFacade;
 class LiveAppCoordinatorFacade;
+class LiveFilesApprovalFacade;
 class LoggedComputerWake;
 class StageKeyboardMouse;
 
@@ -176,6 +179,10 @@ private:
     /// Desktop control of this machine by approved computers; none without an X display with XTest.
     std::shared_ptr<DesktopControlHub> desktopControl_;
     std::unique_ptr<DesktopControlAnswers> desktopAnswers_;
+    /// The stage's files question; it follows the file sharing once the role has made it.
+    std::unique_ptr<LiveFilesApprovalFacade> filesApproval_;
+    std::shared_ptr<IdleDiskPool> filesDisk_;
+    std::shared_ptr<DisplayFileSharing> fileSharing_;
     std::unique_ptr<LiveStageFacade> stageFacade_;
     presentation::QuitOriginMonitor quitOrigins_;
     presentation::QuitGate gate_;

@@ -70,6 +70,8 @@ struct DisplayPorts {
     std::shared_ptr<KeyboardMouseChannels> keyboardMouse;
     /// Gives the memory of ended sessions back to the system; none: the allocator keeps it.
     std::shared_ptr<HeapReturn> heap;
+    /// Whether files are shared now and later; none: the display has no file sharing.
+    std::function<AsyncQueue<bool>()> filesSharing;
 };
 
 /// The display role for the life of the process: the stage board, the session registry and the

@@ -6,6 +6,7 @@
 #include "app/host/WakeNetworkFacts.h"
 #include "application/devices/ComputerWake.h"
 #include "application/devices/DisplayCameraHub.h"
+#include "application/files/DisplayFileSharing.h"
 
 #include "application/assembly/DisplaySessionAssembly.h"
 #include "application/assembly/StageDesktopControlBoard.h"
@@ -175,6 +176,10 @@ void SessionAssembly::handOver(const Shared& shared, const Inputs& inputs, Displ
                                        [camera = shared.camera] { return camera->availabilityUpdates(); }};
     ports.computerWake = shared.computerWake;
     ports.offers.computerWake = shared.computerWake != nullptr;
+    if (inputs.files) {
+        ports.offers.files = true;
+        ports.filesSharing = [files = inputs.files] { return files->sharingState().stream(); };
+    }
 }
 
 RoutedSessionMaker SessionAssembly::maker(Inputs inputs, Shared shared) {
@@ -190,6 +195,7 @@ RoutedSessionMaker SessionAssembly::maker(Inputs inputs, Shared shared) {
     assembly.environment.analytics = inputs.analytics;
     assembly.stage = inputs.board;
     assembly.environment.keyboardMouse = inputs.keyboardMouse;
+    assembly.environment.files = inputs.files;
     assembly.power = shared.activities;
     assembly.assemblers = inputs.assemblers;
     assembly.soundPlayers = inputs.soundPlayers;

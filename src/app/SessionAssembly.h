@@ -14,6 +14,7 @@
 namespace ov {
 class ComputerWake;
 class DisplayBC7OfferCoordinator;
+class DisplayFileSharing;
 class DisplayCameraHub;
 class DisplayMicrophoneHub;
 class DisplayPowerActivities;
@@ -61,6 +62,8 @@ struct Inputs {
     std::shared_ptr<DesktopControlHub> desktopControl;
     /// The channels this machine's keyboard and mouse reach computers through; none: not offered.
     std::shared_ptr<KeyboardMouseChannels> keyboardMouse;
+    /// Serves computers' files connections; none: every files connection is closed.
+    std::shared_ptr<DisplayFileSharing> files;
 };
 
 /// Desktop control of this machine's X desktop through XTest, by computers the user approved

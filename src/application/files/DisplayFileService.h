@@ -1,0 +1,203 @@
+#pragma once
+
+#include "application/files/FilesChangeCoalescer.h"
+#include "core/concurrency/LockedValue.h"
+#include "core/time/TimeSpan.h"
+#include "ports/files/FileTreeAccess.h"
+#include "ports/files/FilesConnection.h"
+#include "wire/files/FilesAccessState.h"
+#include "wire/files/FilesReply.h"
+#include "wire/files/FilesRequest.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+namespace ov {
+
+class ClockService;
+class FilesDiskQueue;
+class LogSink;
+
+/// Serves one computer's files connection: tells it where it stands (not shared, awaiting approval,
+/// allowed with its roots, denied), answers its list, stat, read, upload, commit, folder, rename,
+/// trash and cancel requests against the allowed volumes, and sends change notes of what it looks
+/// at. Whom to serve is decided by the caller (`awaitAsk`, `awaitApproval`, `allow`, `end`).
+///
+/// Promises: nothing touches the disk on the connection's queue: every file tree call runs on the
+/// disk queue, at most 32 requests of one connection wait there and at most 32 reads and uploads
+/// are open, each read with one 256 KiB piece in flight. A computer that breaks the protocol (a
+/// request before access was allowed, a reused open identifier, too many requests, content outside
+/// an open upload) is disconnected, never answered. An upload becomes a file only when committed
+/// with exactly its announced size; anything else leaves no file behind. Nothing is sent once the
+/// service has ended.
+class DisplayFileService final : public FilesConnectionOutput, public std::enable_shared_from_this<DisplayFileService> {
+public:
+    using Callback = std::function<void(DisplayFileService&)>;
+
+    static constexpr TimeSpan askDeadline = TimeSpan::seconds(10);
+    static constexpr std::size_t maximumWaiting = 32;
+    static constexpr std::size_t maximumOpen = 32;
+    static constexpr std::size_t pageLength = 1000;
+    static constexpr std::size_t pieceLength = 262'144;
+    /// Upload bytes received but not yet written, per connection; beyond it the connection's queue
+    /// waits for the disk, which holds back the computer through the transport.
+    static constexpr std::size_t maximumUnwrittenBytes = 32 * 1024 * 1024;
+
+    struct Tally {
+        std::int64_t requests = 0;
+        std::int64_t failures = 0;
+        std::uint64_t bytesOut = 0;
+        std::uint64_t bytesIn = 0;
+        std::int64_t ignoredAsks = 0;
+        friend bool operator==(const Tally&, const Tally&) = default;
+    };
+
+    /// `asked` runs when the computer asks for access while told not shared; `ended` once, after
+    /// the connection closed. Both on the connection's queue. `epoch` none: drawn at random.
+    static std::shared_ptr<DisplayFileService> make(std::shared_ptr<FilesConnection> connection,
+                                                    std::shared_ptr<FileTreeAccess> tree,
+                                                    std::shared_ptr<ClockService> clock,
+                                                    std::shared_ptr<FilesDiskQueue> disk, std::shared_ptr<LogSink> log,
+                                                    Callback asked, Callback ended,
+                                                    std::optional<std::uint32_t> epoch = std::nullopt);
+    ~DisplayFileService() override;
+
+    /// Tells the computer the files are not shared with it and closes the connection unless it
+    /// asks, is allowed or is ended within 10 s.
+    void awaitAsk();
+    void awaitApproval();
+    /// Gives access to these volumes (again with a new list: the roots are sent anew and the watch
+    /// replaced).
+    void allow(std::vector<FileTreeVolume> volumes);
+    /// Tells the computer `answer` and closes the connection.
+    void end(wire::FilesAccessState answer);
+
+    std::uint32_t epoch() const noexcept { return epoch_; }
+    const std::shared_ptr<FilesConnection>& connection() const noexcept { return connection_; }
+    Tally tally() const;
+
+    void filesConnectionDidReceive(FilesConnection& connection, const wire::FilesRequest& request) override;
+    void filesConnectionDidAsk(FilesConnection& connection) override;
+    void filesConnectionDidReceive(FilesConnection& connection, const wire::FileContent& content) override;
+    void filesConnectionDidClose(FilesConnection& connection, const ConnectionClosureCause& cause) override;
+
+    /// The roots announced for these volumes: those whose names the channel can carry.
+    static std::vector<wire::FileRoot> roots(const std::vector<FileTreeVolume>& volumes);
+    /// None for an item whose version the wire cannot carry (no bytes or more than 64).
+    static std::optional<wire::FileItem> fileItem(const FileTreeItem& item);
+
+private:
+    struct Allowed {
+        std::vector<FileTreeVolume> volumes;
+    };
+    struct Admitting {};
+    struct NotShared {};
+    struct AwaitingApproval {};
+    struct Ended {};
+    using Access = std::variant<Allowed, Admitting, NotShared, AwaitingApproval, Ended>;
+
+    struct PageAsk {
+        std::uint32_t request = 0;
+        std::size_t start = 0;
+    };
+    struct Listing {
+        FileTreeLocation folder;
+        std::vector<FileTreeItem> items;
+    };
+    class ReadPump;
+    struct Read {
+        std::shared_ptr<FileTreeReader> reader;
+        std::uint64_t offset = 0;
+        std::int64_t remaining = 0;
+        std::uint32_t sent = 0;
+        bool isCancelled = false;
+        std::shared_ptr<ReadPump> pump;
+    };
+    class UploadChain;
+    struct Upload {
+        /// The upload's writes, commit and discard, one after another on the disk queue; it keeps
+        /// the outcome of the first failed write.
+        std::shared_ptr<UploadChain> chain;
+        std::uint64_t size = 0;
+        std::uint64_t received = 0;
+    };
+    using Open = std::variant<Read, Upload>;
+
+    struct State {
+        Access access = Admitting{};
+        std::optional<Listing> listing;
+        std::unordered_map<std::uint32_t, Open> open;
+        FilesChangeCoalescer changes;
+        std::shared_ptr<FileTreeWatch> watch;
+        bool isFlushScheduled = false;
+        Tally tally;
+        std::unordered_map<std::uint32_t, bool> working;
+        std::unordered_map<FileTreeLocation, std::vector<PageAsk>> lists;
+    };
+
+    /// What a disk operation gives its continuation: the result, or the outcome it failed with.
+    template <class T>
+    using Outcome = std::variant<T, FileRequestOutcome>;
+
+    DisplayFileService(std::shared_ptr<FilesConnection> connection, std::shared_ptr<FileTreeAccess> tree,
+                       std::shared_ptr<ClockService> clock, std::shared_ptr<FilesDiskQueue> disk,
+                       std::shared_ptr<LogSink> log, Callback asked, Callback ended, std::uint32_t epoch);
+
+    void onQueue(std::function<void(DisplayFileService&)> work);
+    /// Runs `operation` on the disk queue with the request entered in `working`, then
+    /// `then(result, wasCancelled)` on the connection's queue; a failure refuses the request.
+    template <class T>
+    void onDisk(const wire::FilesRequest& request, std::function<T(FileTreeAccess&)> operation,
+                std::function<void(T, bool)> then);
+
+    bool isEnded() const;
+    std::optional<std::vector<FileTreeVolume>> allowedVolumes() const;
+    FileTreeLocation location(const wire::FileAddress& address, const std::vector<FileTreeVolume>& volumes) const;
+    void perform(const wire::FilesRequest& request, const std::vector<FileTreeVolume>& volumes);
+    void cancel(std::uint32_t request);
+    void reply(wire::FilesReply reply);
+    void send(const wire::FilesAccessState& state);
+    void refuse(std::uint32_t request, wire::FilesRequest::Op kind, FileRequestOutcome outcome);
+    void violation(std::string_view reason);
+    void finish();
+
+    void list(const wire::FilesRequest& request, FileTreeLocation folder, std::size_t start);
+    void startList(const FileTreeLocation& folder, std::vector<PageAsk> asks);
+    void listed(const FileTreeLocation& folder, const std::vector<PageAsk>& asks, Outcome<std::vector<FileTreeItem>> result);
+    void page(const PageAsk& ask, const FileTreeLocation& folder, const std::vector<FileTreeItem>& items);
+    void answerItem(std::uint32_t request, wire::FilesRequest::Op kind, const FileTreeItem& item);
+
+    void openRead(const wire::FilesRequest& request, std::shared_ptr<FileTreeReader> reader, bool isCancelled);
+    bool admit(std::uint32_t request, Open open, bool isCancelled);
+    void readNextPiece(const std::shared_ptr<ReadPump>& pump);
+    void sendNextPiece(const std::shared_ptr<ReadPump>& pump);
+    void finishRead(std::uint32_t request, FileRequestOutcome outcome);
+    void commit(const wire::FilesRequest& request, std::uint32_t upload);
+
+    void watchChanged(const FileTreeChange& change);
+    void flushChanges();
+
+    const std::shared_ptr<FilesConnection> connection_;
+    const std::shared_ptr<FileTreeAccess> tree_;
+    const std::shared_ptr<ClockService> clock_;
+    const std::shared_ptr<FilesDiskQueue> disk_;
+    const std::shared_ptr<LogSink> log_;
+    const Callback asked_;
+    const Callback ended_;
+    const std::uint32_t epoch_;
+    LockedValue<State> state_;
+    std::mutex unwrittenMutex_;
+    std::condition_variable written_;
+    std::size_t unwritten_ = 0;
+};
+
+} // namespace ov

@@ -1,0 +1,122 @@
+#pragma once
+
+#include "application/files/FilesApprovalQueue.h"
+#include "application/services/StateBroadcast.h"
+#include "application/session/SessionNeighbours.h"
+#include "core/concurrency/Actor.h"
+#include "core/concurrency/Task.h"
+#include "ports/files/FileTreeAccess.h"
+#include "ports/store/PeerRecord.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ov {
+
+struct AnalyticsEvent;
+class ClockService;
+class DisplayFileService;
+class FilesApprovalStore;
+class FilesConnection;
+class FilesDiskQueue;
+class LogSink;
+class SettingsStore;
+
+/// A computer whose file sharing the user approved, as the settings list shows it: `id` is the
+/// standard Base64 of its identity key.
+struct AllowedComputer {
+    std::string id;
+    std::string name;
+    friend bool operator==(const AllowedComputer&, const AllowedComputer&) = default;
+};
+
+/// The display's file sharing: follows "files.sharesWithComputers" and "files.sharesExternalDisks",
+/// keeps the shared volumes (at most 32) and the approved computers ("files.approvedComputers"),
+/// serves each files connection with its own `DisplayFileService`, and asks the user about a
+/// computer it does not know, one question at a time.
+///
+/// Promises: a computer gets access only while sharing is on and the user approved its proven
+/// identity key; a declined computer is told so and disconnected, and asks again on a later
+/// connection; turning sharing off or withdrawing an approval ends the computer's connections.
+/// Every call into a connection's service runs on that connection's queue, never on the actor.
+class DisplayFileSharing final : public Actor,
+                                 public SessionFilesHost,
+                                 public std::enable_shared_from_this<DisplayFileSharing> {
+public:
+    using Record = std::function<void(const AnalyticsEvent&)>;
+    static constexpr std::size_t maximumVolumes = 32;
+
+    static std::shared_ptr<DisplayFileSharing> make(const asio::any_io_executor& executor,
+                                                    std::shared_ptr<FileTreeAccess> tree,
+                                                    std::shared_ptr<FilesApprovalStore> approvals,
+                                                    std::shared_ptr<SettingsStore> settings,
+                                                    std::shared_ptr<ClockService> clock,
+                                                    std::shared_ptr<FilesDiskQueue> disk, Record record,
+                                                    std::shared_ptr<LogSink> log);
+
+    /// Loads the approvals, applies the settings once and starts following settings and volumes.
+    asio::awaitable<void> start();
+    void stop();
+
+    bool sharing() const override { return sharing_.value(); }
+    asio::awaitable<void> serve(std::shared_ptr<FilesConnection> connection, PeerDescription computer) override;
+
+    /// The user's answer to `question`; ignored unless its computer is the one asked about now.
+    asio::awaitable<void> answer(FilesApprovalQuestion question, bool allows);
+    /// Withdraws the approval and ends the computer's connections.
+    asio::awaitable<void> remove(AllowedComputer computer);
+
+    StateBroadcast<bool>& sharingState() noexcept { return sharing_; }
+    StateBroadcast<std::vector<FilesApproval>>& approvedComputers() noexcept { return approved_; }
+    StateBroadcast<std::optional<FilesApprovalQuestion>>& question() noexcept { return question_; }
+    /// The shared volumes now.
+    asio::awaitable<std::vector<FileTreeVolume>> volumes();
+
+private:
+    struct Served {
+        std::shared_ptr<DisplayFileService> service;
+        PeerIdentityKey key;
+        PeerDescription computer;
+        bool isAllowed = false;
+    };
+    using Identity = FilesApprovalQueue::Connection;
+
+    DisplayFileSharing(const asio::any_io_executor& executor, std::shared_ptr<FileTreeAccess> tree,
+                       std::shared_ptr<FilesApprovalStore> approvals, std::shared_ptr<SettingsStore> settings,
+                       std::shared_ptr<ClockService> clock, std::shared_ptr<FilesDiskQueue> disk, Record record,
+                       std::shared_ptr<LogSink> log);
+
+    asio::awaitable<void> followSettings(bool asked);
+    asio::awaitable<void> refreshVolumes();
+    bool mayServe(const PeerIdentityKey& key) const;
+    void allow(Identity identity);
+    void asked(Identity identity);
+    void ended(Identity identity);
+    void stopSharing();
+    void publishQuestion();
+    void scheduleExpiry();
+
+    const std::shared_ptr<FileTreeAccess> tree_;
+    const std::shared_ptr<FilesApprovalStore> approvals_;
+    const std::shared_ptr<SettingsStore> settings_;
+    const std::shared_ptr<ClockService> clock_;
+    const std::shared_ptr<FilesDiskQueue> disk_;
+    const Record record_;
+    const std::shared_ptr<LogSink> log_;
+
+    StateBroadcast<bool> sharing_{false};
+    StateBroadcast<std::vector<FilesApproval>> approved_{std::vector<FilesApproval>{}};
+    StateBroadcast<std::optional<FilesApprovalQuestion>> question_{std::nullopt};
+    std::optional<bool> includesDisks_;
+    std::vector<FileTreeVolume> volumes_;
+    std::map<Identity, Served> served_;
+    FilesApprovalQueue waiting_;
+    Task<void> expiry_;
+    std::vector<Task<void>> watches_;
+};
+
+} // namespace ov

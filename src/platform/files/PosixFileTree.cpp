@@ -1,0 +1,159 @@
+#include "platform/files/PosixFileTree.h"
+
+#include "core/logging/LogSink.h"
+#include "platform/files/FileTreeEventStream.h"
+#include "platform/files/PosixRoot.h"
+
+#include <algorithm>
+#include <string>
+
+#include <dirent.h>
+
+namespace ov {
+namespace {
+
+std::filesystem::path homeTrashOr(const std::optional<std::filesystem::path>& given, const std::filesystem::path& home) {
+    if (given) {
+        return *given;
+    }
+    return FreedesktopTrash::homeTrashFolder().value_or(home / ".local/share/Trash");
+}
+
+} // namespace
+
+PosixFileTree::PosixFileTree(std::shared_ptr<LogSink> log, std::filesystem::path home, Options options)
+    : log_(std::move(log)), home_(std::move(home)), options_(std::move(options)),
+      // This machine has no application groups: every other application's data stays closed.
+      otherAppsData_(OtherAppsData::make(home_, {})), trash_(homeTrashOr(options_.homeTrash, home_)),
+      tops_(std::map<std::uint32_t, std::filesystem::path>{{FileTreeVolume::homeID, home_}}),
+      watches_(std::vector<std::weak_ptr<FileTreeEventStream>>{}) {}
+
+PosixFileTree::~PosixFileTree() = default;
+
+PosixRoot PosixFileTree::root(std::uint32_t volume) const {
+    const auto tops = tops_.current();
+    const auto top = tops.find(volume);
+    if (top == tops.end()) {
+        throw FileTreeFailure(FileRequestOutcome::notFound);
+    }
+    return PosixRoot(top->second, otherAppsData_);
+}
+
+std::vector<FileTreeVolume> PosixFileTree::volumes(bool includingDisks) {
+    const auto found = FileTreeVolumes::find(home_, includingDisks, options_.system);
+    tops_.withLock([&](std::map<std::uint32_t, std::filesystem::path>& tops) {
+        for (const auto& entry : found) {
+            tops.insert_or_assign(entry.volume.id, entry.top);
+        }
+    });
+    std::vector<FileTreeVolume> volumes;
+    volumes.reserve(found.size());
+    for (const auto& entry : found) {
+        volumes.push_back(entry.volume);
+    }
+    return volumes;
+}
+
+AsyncQueue<std::monostate> PosixFileTree::volumeChanges() { return FileTreeVolumes::changes(options_.mountInfo); }
+
+std::vector<FileTreeItem> PosixFileTree::list(const FileTreeLocation& folder) {
+    const auto root = this->root(folder.volume);
+    auto items = root.list(folder);
+    if (folder.path.isRoot()) {
+        return items;
+    }
+    auto streams = watches_.withLock([&](const std::vector<std::weak_ptr<FileTreeEventStream>>& watches) {
+        std::vector<std::shared_ptr<FileTreeEventStream>> live;
+        for (const auto& weak : watches) {
+            if (auto stream = weak.lock(); stream && stream->covers(folder.volume)) {
+                live.push_back(std::move(stream));
+            }
+        }
+        return live;
+    });
+    if (!streams.empty()) {
+        try {
+            const auto opened = root.resolver().openFolder(folder);
+            for (const auto& stream : streams) {
+                stream->follow(folder.volume, folder.path, opened->raw());
+            }
+        } catch (const FileTreeFailure&) {
+            // Gone since it was listed: the next listing fails and says so.
+        }
+    }
+    return items;
+}
+
+FileTreeItem PosixFileTree::stat(const FileTreeLocation& location) { return root(location.volume).stat(location); }
+
+std::shared_ptr<FileTreeReader> PosixFileTree::openForReading(const FileTreeLocation& file,
+                                                              const FileTreeVersion& version) {
+    return root(file.volume).openForReading(file, version);
+}
+
+std::shared_ptr<FileTreeUpload> PosixFileTree::beginUpload(const FileTreeLocation& folder, const FileItemName& name,
+                                                           std::uint64_t size, std::int64_t modified,
+                                                           const std::optional<FileTreeReplacement>& replacing) {
+    return root(folder.volume).beginUpload(folder, name, size, modified, replacing);
+}
+
+FileTreeItem PosixFileTree::makeFolder(const FileTreeLocation& parent, const FileItemName& name) {
+    return root(parent.volume).makeFolder(parent, name);
+}
+
+FileTreeItem PosixFileTree::rename(const FileTreeLocation& item, const FileTreeLocation& destination,
+                                   const FileItemName& name) {
+    return root(item.volume).rename(item, destination, name);
+}
+
+void PosixFileTree::trash(const FileTreeLocation& item, const std::optional<FileTreeVersion>& version) {
+    root(item.volume).trash(item, version, trash_.remover());
+}
+
+std::shared_ptr<FileTreeWatch> PosixFileTree::watch(const std::vector<FileTreeVolume>& volumes,
+                                                    ChangeHandler changed) {
+    const auto tops = tops_.current();
+    std::vector<FileTreeVolumes::Found> watched;
+    for (const auto& volume : volumes) {
+        if (const auto top = tops.find(volume.id); top != tops.end()) {
+            watched.push_back(FileTreeVolumes::Found{volume, top->second});
+        }
+    }
+    auto stream = std::make_shared<FileTreeEventStream>(watched, std::move(changed), options_.maximumWatchedFolders);
+    watches_.withLock([&](std::vector<std::weak_ptr<FileTreeEventStream>>& watches) {
+        std::erase_if(watches, [](const auto& weak) { return weak.expired(); });
+        watches.push_back(stream);
+    });
+    return stream;
+}
+
+void PosixFileTree::readGuardedFolders(bool includingDisks) {
+    std::vector<std::filesystem::path> folders{home_ / "Desktop", home_ / "Documents", home_ / "Downloads"};
+    if (includingDisks) {
+        const auto volumes = this->volumes(true);
+        const auto tops = tops_.current();
+        for (const auto& volume : volumes) {
+            if (volume.isHome()) {
+                continue;
+            }
+            if (const auto top = tops.find(volume.id); top != tops.end()) {
+                folders.push_back(top->second);
+            }
+        }
+    }
+    std::size_t failed = 0;
+    for (const auto& folder : folders) {
+        DIR* stream = ::opendir(folder.c_str());
+        if (!stream) {
+            ++failed;
+            continue;
+        }
+        [[maybe_unused]] const auto* first = ::readdir(stream);
+        ::closedir(stream);
+    }
+    log_->info(LogCategory::permissions, "Read the shared folders the desktop guards: " +
+                                             std::to_string(folders.size() - failed) + " of " +
+                                             std::to_string(folders.size()) + " open");
+}
+
+} // namespace ov

@@ -1,0 +1,221 @@
+#include "application/files/DisplayFileSharing.h"
+#include "application/files/RecordingFilesConnection.h"
+#include "core/analytics/AnalyticsEvent.h"
+#include "core/concurrency/StepExecutor.h"
+#include "core/concurrency/VirtualClock.h"
+#include "core/logging/testing/RecordingLogSink.h"
+#include "core/settings/SettingsCatalog.h"
+#include "ports/files/FilesDiskQueue.h"
+#include "ports/store/FilesApprovalStore.h"
+#include "ports/testing/FakeFileTree.h"
+#include "ports/testing/FakeSettingsStore.h"
+#include "wire/text/Base64.h"
+
+#include <gtest/gtest.h>
+
+namespace ov::display_file_sharing_test {
+namespace {
+
+using testing::RecordingConnection;
+using wire::FilesAccessState;
+
+class MemoryApprovals final : public FilesApprovalStore {
+public:
+    asio::awaitable<std::vector<FilesApproval>> approvals() override { co_return stored; }
+    asio::awaitable<void> setApprovals(std::vector<FilesApproval> approvals) override {
+        stored = std::move(approvals);
+        ++writes;
+        co_return;
+    }
+    std::vector<FilesApproval> stored;
+    int writes = 0;
+};
+
+/// Runs disk work at once, on the caller's thread.
+class InlineDisk final : public FilesDiskQueue {
+public:
+    void post(Work work) override { work(); }
+};
+
+PeerIdentityKey keyOf(std::uint8_t seed) { return PeerIdentityKey{std::vector<std::uint8_t>(32, seed)}; }
+
+struct DisplayFileSharingTest : ::testing::Test {
+    StepExecutor step;
+    std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>(step);
+    std::shared_ptr<testing::FakeFileTree> tree = std::make_shared<testing::FakeFileTree>();
+    std::shared_ptr<MemoryApprovals> approvals = std::make_shared<MemoryApprovals>();
+    std::shared_ptr<testing::FakeSettingsStore> settings = std::make_shared<testing::FakeSettingsStore>();
+    std::shared_ptr<RecordingLogSink> log = std::make_shared<RecordingLogSink>();
+    std::vector<AnalyticsEvent> events;
+    std::shared_ptr<DisplayFileSharing> sharing;
+
+    void start(bool sharesFiles) {
+        run([&]() -> asio::awaitable<void> {
+            co_await settings->setValue(sharesFiles, SettingsCatalog::sharesFilesWithComputers().address());
+        });
+        sharing = DisplayFileSharing::make(step.executor(), tree, approvals, settings, clock,
+                                           std::make_shared<InlineDisk>(),
+                                           [this](const AnalyticsEvent& event) { events.push_back(event); }, log);
+        run([&]() -> asio::awaitable<void> { co_await sharing->start(); });
+    }
+    void TearDown() override {
+        if (sharing) {
+            sharing->stop();
+            step.runReady();
+        }
+    }
+    void run(std::function<asio::awaitable<void>()> body) {
+        auto task = spawnTask(step.executor(), std::move(body));
+        step.runReady();
+    }
+    std::shared_ptr<RecordingConnection> connect(std::uint8_t seed, const std::string& name = "Studio") {
+        auto connection = std::make_shared<RecordingConnection>(step.executor(), keyOf(seed));
+        PeerDescription computer;
+        computer.name = name;
+        run([&]() -> asio::awaitable<void> { co_await sharing->serve(connection, computer); });
+        return connection;
+    }
+    void ask(const std::shared_ptr<RecordingConnection>& connection) {
+        // The service is the connection's output; the computer's ask reaches it there.
+        asio::post(step.executor(), [connection] { connection->ask(); });
+        step.runReady();
+    }
+    void answer(std::uint8_t seed, bool allows) {
+        // Named first: gcc 12 destroys a temporary inside a co_await expression twice.
+        FilesApprovalQuestion question{keyOf(seed), "", false};
+        run([&]() -> asio::awaitable<void> { co_await sharing->answer(question, allows); });
+    }
+    static std::optional<FilesAccessState> lastState(const RecordingConnection& connection) {
+        for (auto message = connection.messages.rbegin(); message != connection.messages.rend(); ++message) {
+            if (const auto* state = std::get_if<FilesAccessState>(&message->value)) {
+                return *state;
+            }
+        }
+        return std::nullopt;
+    }
+    static bool isAllowed(const RecordingConnection& connection) {
+        const auto state = lastState(connection);
+        return state && std::holds_alternative<FilesAccessState::Allowed>(state->state);
+    }
+};
+
+TEST_F(DisplayFileSharingTest, AnApprovedComputerIsServedAtOnceOnlyWhileSharingIsOn) {
+    approvals->stored = {FilesApproval{keyOf(1), "Studio"}};
+    start(true);
+    EXPECT_TRUE(sharing->sharing());
+    auto approved = connect(1);
+    EXPECT_TRUE(isAllowed(*approved));
+    auto stranger = connect(2);
+    EXPECT_EQ(lastState(*stranger), FilesAccessState::notShared());
+
+    run([&]() -> asio::awaitable<void> {
+        co_await settings->setValue(false, SettingsCatalog::sharesFilesWithComputers().address());
+    });
+    step.runReady();
+    EXPECT_FALSE(sharing->sharing());
+    EXPECT_TRUE(approved->closed);
+    EXPECT_EQ(lastState(*approved), FilesAccessState::notShared());
+    EXPECT_TRUE(log->contains("Files sharing turned off: 2 files connections close"));
+    auto later = connect(1);
+    EXPECT_EQ(lastState(*later), FilesAccessState::notShared());
+}
+
+TEST_F(DisplayFileSharingTest, AnAllowedAnswerIsRememberedAndOpensEveryConnectionOfThatComputer) {
+    start(true);
+    auto first = connect(3, "Laptop");
+    auto second = connect(3, "Laptop");
+    auto idle = connect(3, "Laptop");
+    ask(first);
+    ask(second);
+    ASSERT_TRUE(sharing->question().value());
+    EXPECT_EQ(sharing->question().value()->computerName, "Laptop");
+    EXPECT_EQ(lastState(*first), FilesAccessState::awaitingApproval());
+    answer(3, true);
+    EXPECT_TRUE(isAllowed(*first));
+    EXPECT_TRUE(isAllowed(*second));
+    EXPECT_TRUE(isAllowed(*idle));
+    EXPECT_EQ(approvals->stored, (std::vector<FilesApproval>{{keyOf(3), "Laptop"}}));
+    EXPECT_FALSE(sharing->question().value());
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0], AnalyticsEvent::filesAccessAnswered(FilesAccessAnswer::approved, false));
+    EXPECT_TRUE(isAllowed(*connect(3)));
+
+    AllowedComputer laptop{wire::Base64::encode(keyOf(3).bytes), "Laptop"};
+    run([&]() -> asio::awaitable<void> { co_await sharing->remove(laptop); });
+    EXPECT_TRUE(approvals->stored.empty());
+    EXPECT_TRUE(first->closed);
+    EXPECT_EQ(lastState(*connect(3)), FilesAccessState::notShared());
+}
+
+TEST_F(DisplayFileSharingTest, ADeniedComputerIsToldSoStoredNowhereAndAskedAboutAgainNextTime) {
+    start(false);
+    auto connection = connect(4);
+    ask(connection);
+    answer(4, false);
+    EXPECT_EQ(lastState(*connection), FilesAccessState::denied());
+    EXPECT_TRUE(connection->closed);
+    EXPECT_FALSE(sharing->sharing());
+    EXPECT_EQ(approvals->writes, 0);
+    EXPECT_EQ(events.back(), AnalyticsEvent::filesAccessAnswered(FilesAccessAnswer::denied, false));
+    auto again = connect(4);
+    EXPECT_EQ(lastState(*again), FilesAccessState::notShared());
+    ask(again);
+    EXPECT_TRUE(sharing->question().value());
+}
+
+TEST_F(DisplayFileSharingTest, AllowingWhileSharingIsOffTurnsItOn) {
+    start(false);
+    auto connection = connect(5);
+    ask(connection);
+    answer(5, true);
+    EXPECT_TRUE(sharing->sharing());
+    EXPECT_TRUE(isAllowed(*connection));
+    EXPECT_EQ(events.back(), AnalyticsEvent::filesAccessAnswered(FilesAccessAnswer::approved, true));
+    EXPECT_GE(tree->guardedFolderReads(), 1);
+}
+
+TEST_F(DisplayFileSharingTest, AComputerLeftUnseenBehindTheShownOneIsDroppedAfterTenSeconds) {
+    start(true);
+    auto first = connect(6, "First");
+    auto second = connect(7, "Second");
+    ask(first);
+    clock->advance(TimeSpan::seconds(3));
+    ask(second);
+    EXPECT_EQ(sharing->question().value()->computerName, "First");
+    clock->advance(TimeSpan::seconds(9));
+    step.runReady();
+    EXPECT_FALSE(second->closed);
+    clock->advance(TimeSpan::seconds(1));
+    step.runReady();
+    EXPECT_EQ(lastState(*second), FilesAccessState::notShared());
+    EXPECT_TRUE(log->contains("Files: a question waited 10 s unseen and was dropped"));
+    clock->advance(TimeSpan::seconds(60));
+    step.runReady();
+    EXPECT_EQ(sharing->question().value()->computerName, "First") << "the shown question waits as long as it takes";
+    answer(7, true);
+    EXPECT_EQ(sharing->question().value()->computerName, "First") << "an answer for another computer is ignored";
+}
+
+TEST(FilesApprovalQueueTest, TheHeadIsKeptWhileShownAndOthersHaveTenSecondsFromTheirFirstAsk) {
+    FilesApprovalQueue queue;
+    int a = 0, b = 0, c = 0;
+    queue.add({}, keyOf(1), MonotonicInstant(0), &a);
+    queue.add({}, keyOf(2), MonotonicInstant(0) + TimeSpan::seconds(3), &b);
+    queue.add({}, keyOf(2), MonotonicInstant(0) + TimeSpan::seconds(8), &c);
+    EXPECT_TRUE(queue.showHead(MonotonicInstant(0) + TimeSpan::seconds(4)).empty());
+    EXPECT_EQ(queue.entries.size(), 2u);
+    EXPECT_EQ(queue.entries[1].connections.size(), 2u);
+    EXPECT_EQ(queue.nextExpiry(), MonotonicInstant(0) + TimeSpan::seconds(13));
+    const auto dropped = queue.showHead(MonotonicInstant(0) + TimeSpan::seconds(13));
+    ASSERT_EQ(dropped.size(), 1u);
+    EXPECT_EQ(dropped[0].key, keyOf(2));
+    EXPECT_FALSE(queue.answerHead(keyOf(2)));
+    queue.add({}, keyOf(3), MonotonicInstant(0) + TimeSpan::seconds(14), &b);
+    queue.withdraw(&a);
+    EXPECT_EQ(queue.entries.size(), 1u);
+    queue.showHead(MonotonicInstant(0) + TimeSpan::seconds(30));
+    EXPECT_EQ(queue.entries.size(), 0u) << "the new head was not shown yet, so its limit applied";
+}
+
+} // namespace
+} // namespace ov::display_file_sharing_test

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "ports/files/FilesConnection.h"
+#include "wire/files/FileContent.h"
+#include "wire/files/FilesMessage.h"
+
+#include <gtest/gtest.h>
+
+#include <asio/post.hpp>
+
+#include <string>
+#include <vector>
+
+namespace ov::testing {
+
+/// A files connection that keeps what the service sends, and the transport's `processed`
+/// callbacks until the test lets them run.
+class RecordingConnection final : public FilesConnection, public std::enable_shared_from_this<RecordingConnection> {
+public:
+    struct Chunk {
+        std::uint32_t request = 0;
+        std::uint64_t offset = 0;
+        std::string bytes;
+    };
+
+    explicit RecordingConnection(asio::any_io_executor queue, PeerIdentityKey key = {})
+        : queue_(std::move(queue)), key_(std::move(key)) {}
+
+    const PeerIdentityKey& computerKey() const override { return key_; }
+    asio::any_io_executor queue() const override { return queue_; }
+    void attach(std::shared_ptr<FilesConnectionOutput> output) override { output_ = std::move(output); }
+    void send(const wire::FilesMessage& message) override {
+        EXPECT_FALSE(closed) << "sent after the close";
+        (void)message.encoded();
+        messages.push_back(message);
+    }
+    void sendContent(std::span<const std::uint8_t> message, Processed processed) override {
+        EXPECT_FALSE(closed) << "sent after the close";
+        const auto body = message.subspan(6);
+        const auto content = wire::FileContent::read(body);
+        chunks.push_back(Chunk{content.header.request, content.header.offset,
+                               std::string(reinterpret_cast<const char*>(content.bytes.data()), content.bytes.size())});
+        held.push_back(std::move(processed));
+    }
+    void close() override {
+        if (std::exchange(closed, true)) {
+            return;
+        }
+        asio::post(queue_, [self = shared_from_this()] {
+            self->output_->filesConnectionDidClose(
+                *self, ConnectionClosureCause::closedByThisMac(ConnectionCloseReason::sessionEnded));
+        });
+    }
+    /// The computer asks for access.
+    void ask() { output_->filesConnectionDidAsk(*this); }
+    void releaseHeld() {
+        auto callbacks = std::move(held);
+        held.clear();
+        for (auto& callback : callbacks) {
+            asio::post(queue_, std::move(callback));
+        }
+    }
+
+    std::vector<wire::FilesMessage> messages;
+    std::vector<Chunk> chunks;
+    std::vector<Processed> held;
+    bool closed = false;
+    bool holds = false;
+
+private:
+    asio::any_io_executor queue_;
+    PeerIdentityKey key_;
+    std::shared_ptr<FilesConnectionOutput> output_;
+};
+
+} // namespace ov::testing

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "transport/computer/TestComputer.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ov::testcomputer {
+
+/// What the test computer does on its files connection once it was let in, in this order: list
+/// folders, read files to local paths, upload local files, then wait for a change note. Paths on
+/// the display are names below the home root joined with "/" ("" is the root).
+struct FilesScript {
+    std::vector<std::string> lists;
+    /// Display path, local path.
+    std::vector<std::pair<std::string, std::string>> reads;
+    /// Local path, display path.
+    std::vector<std::pair<std::string, std::string>> uploads;
+    /// Seconds to wait for a change note; 0: none.
+    int waitChangeSeconds = 0;
+    /// With a wait: the folder a note must name (or everything); none: any note.
+    std::optional<std::string> changeFolder;
+
+    bool isEmpty() const { return lists.empty() && reads.empty() && uploads.empty() && waitChangeSeconds == 0; }
+};
+
+/// Waits for the display's answer to the ask (past "awaiting approval") and prints it; then, when
+/// allowed, runs the script and prints each outcome. Returns 0 when every step worked, 2 when the
+/// display did not allow access, 1 when a step failed.
+int runFilesScript(computer::TestComputerConnection& files, const FilesScript& script);
+
+} // namespace ov::testcomputer
