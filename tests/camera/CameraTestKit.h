@@ -15,16 +15,15 @@
 
 namespace ov::camera::testing {
 
-/// A scripted USB camera offering MJPEG and YUYV at 640×360 and 1280×720, 30 and 15 frames per
-/// second, serving ffmpeg's test pictures; none when ffmpeg cannot make them.
+/// A scripted USB camera offering YUYV at 640×360 and MJPEG at 640×360 and 1280×720, 30 and 15
+/// frames per second, serving ffmpeg's 640×360 test pictures (so its 1280×720 JPEGs come in another
+/// size than asked); none when ffmpeg cannot make them.
 inline std::shared_ptr<ScriptedVideoDevice> scriptedUsbCamera(int pictures = 4,
                                                              std::chrono::nanoseconds interval = {}) {
     static std::map<std::pair<std::int64_t, int>, std::optional<std::vector<std::vector<std::uint8_t>>>> jpegs, yuyvs;
     ScriptedCamera camera;
     camera.frameInterval = interval;
-    for (const PixelSize size : {PixelSize{640, 360}, PixelSize{1280, 720}}) {
-        camera.formats.push_back({V4L2_PIX_FMT_YUYV, size, {{30, 30}, {15, 15}}});
-    }
+    camera.formats.push_back({V4L2_PIX_FMT_YUYV, {640, 360}, {{30, 30}, {15, 15}}});
     for (const PixelSize size : {PixelSize{640, 360}, PixelSize{1280, 720}}) {
         camera.formats.push_back({V4L2_PIX_FMT_MJPEG, size, {{30, 30}, {15, 15}}});
     }
