@@ -194,6 +194,13 @@ void CameraCaptureSession::refreshCamera() {
         log_->info(LogCategory::capture, "Its formats: " + CameraDeviceFormatSummary::line(camera_->facts.formats));
     } else {
         if (!camera_) {
+            if (!saidNoCamera_) {
+                // Said once: this machine may have no camera at all, and the computers are told so.
+                saidNoCamera_ = true;
+                log_->info(LogCategory::capture,
+                           found.empty() ? "No camera is present: computers that ask are told none is available"
+                                         : "No usable camera is present: computers that ask are told none is available");
+            }
             publishState();
             return;
         }

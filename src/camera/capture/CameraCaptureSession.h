@@ -82,6 +82,7 @@ private:
     Send send_;
     Environment environment_;
     bool following_ = false;
+    bool saidNoCamera_ = false;
     std::optional<Found> camera_;
     std::unique_ptr<V4L2CameraStream> input_;
     std::string inputNode_;
