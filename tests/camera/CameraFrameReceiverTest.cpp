@@ -30,7 +30,7 @@ public:
 
 class NoSource final : public CameraSource {
 public:
-    AsyncQueue<CameraSourceState> stateUpdates() override { return {}; }
+    AsyncQueue<CameraSourceState> stateUpdates() override { return AsyncQueue<CameraSourceState>{}; }
     void prepare(asio::any_io_executor, std::shared_ptr<CameraSourceOutput>) override {}
     void start(const CameraCaptureRequest&) override {}
     void stop() override {}
