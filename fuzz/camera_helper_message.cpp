@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <span>
 
 #include "camera/link/HelperMessage.h"
@@ -14,12 +15,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const auto flavour = (data[0] & 1) ? CameraLinkFlavour::development : CameraLinkFlavour::release;
     const std::span<const std::uint8_t> bytes(data + 1, size - 1);
-    HelperMessage message;
+    std::optional<HelperMessage> decoded;
     try {
-        message = HelperMessage::decode(bytes, flavour);
+        decoded = HelperMessage::decode(bytes, flavour);
     } catch (const CameraLinkError&) {
         return 0;
     }
+    const HelperMessage& message = *decoded;
     const auto written = message.encoded();
     if (HelperMessage::decode(written, flavour) != message || written.size() != bytes.size()) {
         std::abort();
