@@ -144,9 +144,12 @@ struct CameraFrameConverter::Codec {
             const int row = plane == 0 || plane == 3 ? crop.y : crop.y >> descriptor->log2_chroma_h;
             source[plane] = planes[plane] + static_cast<std::ptrdiff_t>(row) * strides[plane] + offsets[plane];
         }
+        // At one to one a picture needs no filter, only its layout and range changed: luma comes
+        // through as it was. Scaling takes the fast bilinear filter, a third of the exact one's cost.
+        const bool sameSize = crop.width == raster.width && crop.height == raster.height;
         scaler = sws_getCachedContext(scaler, crop.width, crop.height, format, static_cast<int>(raster.width),
-                                      static_cast<int>(raster.height), AV_PIX_FMT_NV12, SWS_BILINEAR, nullptr, nullptr,
-                                      nullptr);
+                                      static_cast<int>(raster.height), AV_PIX_FMT_NV12,
+                                      sameSize ? SWS_POINT : SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
         if (!scaler) {
             detailsFor = nullptr;
             return false;
