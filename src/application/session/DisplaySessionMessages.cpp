@@ -118,6 +118,15 @@ asio::awaitable<void> DisplaySession::respond(const session::MessageFromComputer
                 co_await hub->ask(computer);
             });
         }
+    } else if (const auto* format = std::get_if<R::CameraFormatRequested>(&reading)) {
+        // The hub records the format before the session takes its next input.
+        if (accepted && environment_.camera) {
+            co_await environment_.camera->request(format->format, computer_);
+        }
+    } else if (std::holds_alternative<R::CameraPictureRequested>(reading)) {
+        if (accepted && environment_.camera) {
+            co_await environment_.camera->requestPicture(computer_);
+        }
     }
 }
 

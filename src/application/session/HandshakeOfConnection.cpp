@@ -59,6 +59,12 @@ session::MessageFromComputer sessionReading(const MessageFromComputer& message) 
     if (std::holds_alternative<C::CameraPermissionRequested>(message)) {
         return R::CameraPermissionRequested{};
     }
+    if (const auto* m = std::get_if<C::CameraFormatRequested>(&message)) {
+        return R::CameraFormatRequested{m->format};
+    }
+    if (std::holds_alternative<C::CameraPictureRequested>(message)) {
+        return R::CameraPictureRequested{};
+    }
     if (std::holds_alternative<C::AppCloseRequested>(message)) {
         return R::AppCloseRequested{};
     }
