@@ -175,6 +175,8 @@ void SessionAssembly::handOver(const Shared& shared, const Inputs& inputs, Displ
                                        [camera = shared.camera] { return camera->availabilityUpdates(); }};
     ports.computerWake = shared.computerWake;
     ports.offers.computerWake = shared.computerWake != nullptr;
+    // Every computer that asks hears of this machine's camera, a missing one too.
+    ports.offers.camera = shared.camera != nullptr;
 }
 
 RoutedSessionMaker SessionAssembly::maker(Inputs inputs, Shared shared) {
