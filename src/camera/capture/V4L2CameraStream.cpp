@@ -1,6 +1,7 @@
 #include "camera/capture/V4L2CameraStream.h"
 
 #include <linux/videodev2.h>
+#include <pthread.h>
 
 #include <cerrno>
 #include <cmath>
@@ -146,6 +147,7 @@ CameraStreamCounts V4L2CameraStream::counts() const {
 }
 
 void V4L2CameraStream::run(std::stop_token stop) {
+    pthread_setname_np(pthread_self(), "CameraCapture");
     auto& sink = *sink_;
     using Clock = std::chrono::steady_clock;
     auto lastPicture = Clock::now();
