@@ -2,6 +2,10 @@
 # 'fuzz_targets' link, and so the only ones that build compiles of these modules. Run it again
 # (or add a file by hand) when a link fails with an undefined reference to a function of a
 # module file not listed here; a module not named here compiles whole.
+set(ORVANE_MODULE_FILES_camera
+  link/CameraIdentifiers.cpp link/CameraLeaseTable.cpp link/CameraLinkBytes.cpp link/CameraLinkList.cpp
+  link/HelperMessage.cpp
+)
 set(ORVANE_MODULE_FILES_core
   account/DisplayAccountRecord.cpp account/PropertyList.cpp analytics/AnalyticsBuckets.cpp
   analytics/AnalyticsEvent.cpp analytics/AnalyticsPackageEvent.cpp

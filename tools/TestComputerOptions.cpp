@@ -138,7 +138,12 @@ ReadOptions readOptions(int argc, char** argv) {
         ->check(wholeNumber(0, most));
     app.add_option("--microphone", options.microphonePackets, "after any pictures, print this many microphone packets")
         ->check(wholeNumber(0, most));
-    app.add_option("--camera", options.cameraFrames, "print this many camera frames")->check(wholeNumber(0, most));
+    auto* camera = app.add_option("--camera", options.cameraFrames,
+                                  "after any pictures, ask for the display's camera in its largest format and print "
+                                  "this many camera frames")
+                       ->check(wholeNumber(0, most));
+    app.add_option("--camera-file", options.cameraFile, "write the received camera frames to this file as H.264 (Annex B)")
+        ->needs(camera);
 
     auto* raw = app.add_option("--raw", options.video.rawFrames,
                                "announce a raw stream and send this many frames of a moving test pattern")

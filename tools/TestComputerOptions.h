@@ -38,6 +38,8 @@ struct TestComputerOptions {
     int soundPackets = 0;
     int microphonePackets = 0;
     int cameraFrames = 0;
+    /// Where the received camera frames go as an H.264 stream (Annex B); none: nowhere.
+    std::string cameraFile;
     int printInputSeconds = 0;
     int idleSeconds = 0;
     bool sleepsAtEnd = false;

@@ -32,6 +32,7 @@
 #include "wire/control/HealthBeat.h"
 #include "wire/control/KeyboardMouseMessages.h"
 #include "wire/control/SessionNotices.h"
+#include "wire/control/CameraMessages.h"
 #include "wire/media/CameraFrame.h"
 
 #include <asio/co_spawn.hpp>
@@ -45,6 +46,7 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
@@ -154,6 +156,49 @@ std::optional<std::pair<std::string, std::uint16_t>> browseForDisplay(const ov::
     return std::pair{host, found.port};
 }
 
+/// The display's statement about its camera, waiting at most 10 s for it; none when it says none.
+std::optional<ov::wire::CameraState> awaitCameraState(ov::testcomputer::ControlTalk& talk) {
+    const auto until = ov::testcomputer::ControlTalk::Clock::now() + std::chrono::seconds(10);
+    std::optional<ov::wire::CameraState> latest;
+    while (const auto message = talk.next(until)) {
+        if (const auto* state = message->message.as<ov::wire::CameraState>()) {
+            latest = *state;
+            if (state->availability() == ov::wire::WireCameraAvailability::ready) {
+                break;
+            }
+        }
+    }
+    return latest;
+}
+
+/// Appends one camera frame as H.264 with start codes: its parameter sets (each behind a 16-bit
+/// little-endian length on the wire), then the NAL units of its access unit (each behind a 4-byte
+/// big-endian length).
+void writeAnnexB(std::FILE* file, std::span<const std::uint8_t> parameterSets, std::span<const std::uint8_t> accessUnit) {
+    static constexpr std::uint8_t startCode[4] = {0, 0, 0, 1};
+    for (std::size_t at = 0; at + 2 <= parameterSets.size();) {
+        const std::size_t length = parameterSets[at] | (std::size_t{parameterSets[at + 1]} << 8);
+        at += 2;
+        if (at + length > parameterSets.size()) {
+            break;
+        }
+        std::fwrite(startCode, 1, 4, file);
+        std::fwrite(parameterSets.data() + at, 1, length, file);
+        at += length;
+    }
+    for (std::size_t at = 0; at + 4 <= accessUnit.size();) {
+        const std::size_t length = (std::size_t{accessUnit[at]} << 24) | (std::size_t{accessUnit[at + 1]} << 16) |
+                                   (std::size_t{accessUnit[at + 2]} << 8) | accessUnit[at + 3];
+        at += 4;
+        if (at + length > accessUnit.size()) {
+            break;
+        }
+        std::fwrite(startCode, 1, 4, file);
+        std::fwrite(accessUnit.data() + at, 1, length, file);
+        at += length;
+    }
+}
+
 /// Greets the display as a computer of a fresh installation and waits for its full greeting (and,
 /// for tiles, its BC7 offer), as a computer does: a stream announced sooner meets a display that
 /// offered nothing yet. 0, or 1 after saying why the session cannot go on.
@@ -204,6 +249,10 @@ int greetDisplay(ov::testcomputer::TestComputerOptions& options, ov::testcompute
         if (options.video.rawFrames == 0 && !options.video.h264File) {
             greeting.inSetup = true;
         }
+    }
+    if (options.cameraFrames > 0) {
+        // A computer that wants this machine's camera names it among its features.
+        greeting.offeredFeatures.emplace_back(wire::FeatureOffers::camera);
     }
     connection.sendControl(wire::ControlMessage(greeting));
     fmt::print("sent a greeting as installation {}\n", greeting.identity.installation.uuidString());
@@ -390,11 +439,32 @@ int play(ov::testcomputer::TestComputerOptions& options) {
         bursts->waitForEnd();
     }
     if (options.cameraFrames > 0) {
+        const auto state = awaitCameraState(talk);
+        if (!state || state->availability() != wire::WireCameraAvailability::ready || !state->largest()) {
+            fmt::print("the display's camera is {}\n",
+                       state ? std::string(wire::toToken(state->availability())) : std::string("not stated"));
+            return 1;
+        }
+        const auto largest = *state->largest();
+        fmt::print("the display's camera is ready up to {}x{} at {} fps\n", largest.width, largest.height,
+                   largest.frameRate);
+        talk.connection().sendControl(wire::ControlMessage(wire::CameraFormatRequest{largest}));
+        std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(nullptr, &std::fclose);
+        if (!options.cameraFile.empty()) {
+            file.reset(std::fopen(options.cameraFile.c_str(), "wb"));
+            if (!file) {
+                fmt::print("cannot write {}\n", options.cameraFile);
+                return 1;
+            }
+        }
         auto camera = openData(wire::ChannelKind::camera());
         for (int index = 0; index < options.cameraFrames; ++index) {
             const auto frame = camera->receiveCameraFrame();
             fmt::print("received camera frame {} of {} bytes\n", frame.header.sequence,
                        frame.parameterSets.size() + frame.accessUnit.size());
+            if (file) {
+                writeAnnexB(file.get(), frame.parameterSets, frame.accessUnit);
+            }
             talk.serviceNow();
         }
     }

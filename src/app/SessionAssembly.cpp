@@ -2,11 +2,14 @@
 #include "app/CatalogueCountedWords.h"
 
 #include "app/StageWakeBoard.h"
-#include "app/host/AbsentCameraSource.h"
 #include "app/host/WakeNetworkFacts.h"
 #include "application/devices/ComputerWake.h"
 #include "application/devices/DisplayCameraHub.h"
 #include "application/files/DisplayFileSharing.h"
+#include "application/devices/LiveCameraPipeline.h"
+#include "camera/capture/CaptureDeviceCameraSource.h"
+#include "camera/capture/DeviceNodeCameraPermission.h"
+#include "video/encoder/X264FrameEncoder.h"
 
 #include "application/assembly/DisplaySessionAssembly.h"
 #include "application/assembly/StageDesktopControlBoard.h"
@@ -55,22 +58,19 @@ std::shared_ptr<DisplayMicrophoneHub> lentMicrophone(const SessionAssembly::Inpu
         inputs.analytics, inputs.log);
 }
 
-/// Linux asks nobody before a program opens a camera; the question never arises while there is none.
-class UnrestrictedCameraPermission final : public CameraPermissionService {
-public:
-    CameraPermission camera() override { return CameraPermission::granted; }
-    asio::awaitable<CameraPermission> requestCamera() override { co_return CameraPermission::granted; }
-};
-
-/// This machine's camera: the program has no capture source on Linux, so the hub says no camera is
-/// available to every computer that asks and never builds a pipeline.
-std::shared_ptr<DisplayCameraHub> absentCamera(const SessionAssembly::Inputs& inputs) {
-    CameraPipeline::Maker noPipeline = [](CameraPipeline::Output) -> std::shared_ptr<CameraPipeline> {
-        throw std::logic_error("a camera pipeline was asked for without a camera");
+/// This machine's camera, lent to the computers that ask: one V4L2 capture source for the
+/// program's life, followed by the hub and captured by each pipeline the hub makes, whose frames
+/// libx264 encodes. Without a camera the source says so and the hub tells every computer none is
+/// available.
+std::shared_ptr<DisplayCameraHub> lentCamera(const SessionAssembly::Inputs& inputs) {
+    std::shared_ptr<CameraSource> source = camera::CaptureDeviceCameraSource::make(inputs.executor, inputs.log, inputs.clock);
+    auto makeEncoder = [clock = inputs.clock, log = inputs.log, executor = inputs.executor]() -> std::shared_ptr<FrameEncoder> {
+        return video::X264FrameEncoder::make(clock, log, executor);
     };
-    return DisplayCameraHub::make(inputs.executor, std::make_shared<AbsentCameraSource>(),
-                                  std::make_shared<UnrestrictedCameraPermission>(), std::nullopt, std::move(noPipeline),
-                                  inputs.clock, inputs.analytics, inputs.log);
+    auto makePipeline = LiveCameraPipeline::maker(inputs.executor, [source] { return source; }, std::move(makeEncoder),
+                                                  inputs.clock, inputs.log);
+    return DisplayCameraHub::make(inputs.executor, source, camera::DeviceNodeCameraPermission::live(), std::nullopt,
+                                  std::move(makePipeline), inputs.clock, inputs.analytics, inputs.log);
 }
 
 /// Block video composed on the processor: the probe measures it at start and whenever the stage's
@@ -162,7 +162,7 @@ SessionAssembly::Shared SessionAssembly::shared(const Inputs& inputs) {
     if (inputs.soundPlayers) {
         shared.microphone = lentMicrophone(inputs);
     }
-    shared.camera = absentCamera(inputs);
+    shared.camera = lentCamera(inputs);
     return shared;
 }
 
@@ -180,6 +180,8 @@ void SessionAssembly::handOver(const Shared& shared, const Inputs& inputs, Displ
         ports.offers.files = true;
         ports.filesSharing = [files = inputs.files] { return files->sharingState().stream(); };
     }
+    // Every computer that asks hears of this machine's camera, a missing one too.
+    ports.offers.camera = shared.camera != nullptr;
 }
 
 RoutedSessionMaker SessionAssembly::maker(Inputs inputs, Shared shared) {

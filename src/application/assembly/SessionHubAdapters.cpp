@@ -105,6 +105,16 @@ std::optional<DisplayCameraAvailability> SessionCameraHubAdapter::cameraAvailabi
     return hub_->availability();
 }
 
+asio::awaitable<void> SessionCameraHubAdapter::request(CameraFormat format, InstallationID computer) {
+    hub_->request(format, computer);
+    co_return;
+}
+
+asio::awaitable<void> SessionCameraHubAdapter::requestPicture(InstallationID computer) {
+    hub_->requestPicture(computer);
+    co_return;
+}
+
 bool SessionCameraHubAdapter::cameraHoldsPictures() const {
     return hub_->prompt() == PermissionPromptState::holdingPictures;
 }

@@ -101,6 +101,8 @@ public:
     asio::awaitable<void> listen(std::shared_ptr<CameraSender> sender, InstallationID computer) override;
     std::optional<DisplayCameraAvailability> cameraAvailability() const override;
     bool cameraHoldsPictures() const override;
+    asio::awaitable<void> request(CameraFormat format, InstallationID computer) override;
+    asio::awaitable<void> requestPicture(InstallationID computer) override;
 
 private:
     std::shared_ptr<DisplayCameraHub> hub_;

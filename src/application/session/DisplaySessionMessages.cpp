@@ -146,6 +146,17 @@ asio::awaitable<void> DisplaySession::respond(const session::MessageFromComputer
             }
             co_return;
         },
+        [&](const R::CameraFormatRequested& format) -> asio::awaitable<void> {
+            // The hub records the format before the session takes its next input.
+            if (accepted && environment_.camera) {
+                co_await environment_.camera->request(format.format, computer_);
+            }
+        },
+        [&](const R::CameraPictureRequested&) -> asio::awaitable<void> {
+            if (accepted && environment_.camera) {
+                co_await environment_.camera->requestPicture(computer_);
+            }
+        },
         // The readings the session reduces never come here without an event; nothing to answer.
         [](const auto&) -> asio::awaitable<void> { co_return; },
     };

@@ -46,6 +46,12 @@ session::MessageFromComputer sessionReading(const MessageFromComputer& message) 
             [](const C::CameraPermissionRequested&) -> session::MessageFromComputer {
                 return R::CameraPermissionRequested{};
             },
+            [](const C::CameraFormatRequested& m) -> session::MessageFromComputer {
+                return R::CameraFormatRequested{m.format};
+            },
+            [](const C::CameraPictureRequested&) -> session::MessageFromComputer {
+                return R::CameraPictureRequested{};
+            },
             [](const C::AppCloseRequested&) -> session::MessageFromComputer { return R::AppCloseRequested{}; },
             [](const C::SpeedTestStart& m) -> session::MessageFromComputer { return R::SpeedTestStarted{m.start}; },
             [](const C::SpeedTestCancel& m) -> session::MessageFromComputer {

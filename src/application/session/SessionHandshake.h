@@ -67,6 +67,8 @@ struct CursorMoved {
 };
 struct AppCloseRequested { friend bool operator==(const AppCloseRequested&, const AppCloseRequested&) = default; };
 struct CameraPermissionRequested { friend bool operator==(const CameraPermissionRequested&, const CameraPermissionRequested&) = default; };
+struct CameraFormatRequested { CameraFormat format; friend bool operator==(const CameraFormatRequested&, const CameraFormatRequested&) = default; };
+struct CameraPictureRequested { friend bool operator==(const CameraPictureRequested&, const CameraPictureRequested&) = default; };
 struct SpeedTestStarted { wire::SpeedTestStart start; friend bool operator==(const SpeedTestStarted&, const SpeedTestStarted&) = default; };
 struct SpeedTestCancelled { std::uint32_t test = 0; friend bool operator==(const SpeedTestCancelled&, const SpeedTestCancelled&) = default; };
 struct HealthBeat { wire::HealthBeat beat; friend bool operator==(const HealthBeat&, const HealthBeat&) = default; };
@@ -84,7 +86,7 @@ using MessageFromComputer =
                  Reading::AppCloseRequested, Reading::CursorMoved, Reading::SpeedTestStarted,
                  Reading::SpeedTestCancelled, Reading::HealthBeat, Reading::ProtocolViolation,
                  Reading::SoundVolumeRequested, Reading::DesktopInput, Reading::KeyboardMouseStated,
-                 Reading::Ignored>;
+                 Reading::CameraFormatRequested, Reading::CameraPictureRequested, Reading::Ignored>;
 
 /// Which features the handshake agreed with the computer.
 struct SharedFeatures {

@@ -132,6 +132,17 @@ public:
     virtual std::optional<DisplayCameraAvailability> cameraAvailability() const = 0;
     /// The camera's permission prompt holds the computers' pictures.
     virtual bool cameraHoldsPictures() const = 0;
+    /// Records the format the computer asked the camera for; returns once the hub has it.
+    virtual asio::awaitable<void> request(CameraFormat format, InstallationID computer) {
+        static_cast<void>(format);
+        static_cast<void>(computer);
+        co_return;
+    }
+    /// Asks the running capture for a stand-alone picture for the computer.
+    virtual asio::awaitable<void> requestPicture(InstallationID computer) {
+        static_cast<void>(computer);
+        co_return;
+    }
 };
 
 /// Serves this machine's shared files to approved computers.

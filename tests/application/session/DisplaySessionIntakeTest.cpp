@@ -7,6 +7,8 @@
 #include "ports/files/FilesConnection.h"
 #include "ports/testing/FakeMicrophoneSender.h"
 
+#include "wire/control/CameraMessages.h"
+
 #include <gmock/gmock.h>
 
 namespace ov::testing::display_session_intake_test {
@@ -61,6 +63,15 @@ public:
     bool microphoneHoldsPictures() const override { return false; }
     std::optional<DisplayCameraAvailability> cameraAvailability() const override { return std::nullopt; }
     bool cameraHoldsPictures() const override { return false; }
+    asio::awaitable<void> request(CameraFormat format, InstallationID) override {
+        transcript_.add("camera asked for " + std::to_string(format.raster.width) + "x" +
+                        std::to_string(format.raster.height));
+        co_return;
+    }
+    asio::awaitable<void> requestPicture(InstallationID) override {
+        transcript_.add("camera picture asked");
+        co_return;
+    }
 
 private:
     SessionTranscript& transcript_;
@@ -169,6 +180,31 @@ TEST_F(DisplaySessionIntakes, CameraIsLentOnlyWhileThePictureIsShown) {
     run();
     EXPECT_THAT(transcript(), ElementsAre("camera lent"));
     EXPECT_TRUE(log->contains("streams the camera on " + sessionConnection(1).uuidString()));
+}
+
+TEST_F(DisplaySessionIntakes, TheComputersCameraFormatAndPictureRequestsReachTheHubWhenTheCameraIsAgreed) {
+    for (const bool agreed : {true, false}) {
+        SCOPED_TRACE(agreed ? "camera agreed" : "camera not agreed");
+        auto features = everyFeature();
+        features.camera = agreed;
+        startSession();
+        connect(1, features);
+        transcript();
+        deliver(1, wire::CameraFormatRequest{wire::WireCameraFormat{1280, 720, 30}});
+        deliver(1, wire::CameraPictureRequest{});
+        run();
+        const std::vector<std::string> expected =
+            agreed ? std::vector<std::string>{"camera asked for 1280x720", "camera picture asked"} : std::vector<std::string>{};
+        EXPECT_EQ(transcript(), expected);
+        session->mailbox()->finish();
+        run();
+        session->stop();
+        run();
+        session.reset();
+        peers.clear();
+        handshakes.clear();
+        transcript();
+    }
 }
 
 TEST_F(DisplaySessionIntakes, MicrophoneIsLentOnStageAndTakenBackWhenTheComputerSleeps) {

@@ -1,6 +1,8 @@
 #include "SessionTestKit.h"
 
 #include "application/handshake/InputMapping.h"
+#include "application/handshake/WireMapping.h"
+#include "wire/control/CameraMessages.h"
 #include "core/common/EnumTokens.h"
 
 #include <asio/post.hpp>
@@ -161,6 +163,12 @@ session::MessageFromComputer ScriptedHandshake::receive(const wire::ControlMessa
     }
     if (const auto* input = message.as<wire::DesktopInput>(); input && features_.desktopControl) {
         return R::DesktopInput{mapping::desktopInputEvents(*input)};
+    }
+    if (const auto* format = message.as<wire::CameraFormatRequest>(); format && features_.camera) {
+        return R::CameraFormatRequested{mapping::cameraFormat(format->format)};
+    }
+    if (message.as<wire::CameraPictureRequest>() && features_.camera) {
+        return R::CameraPictureRequested{};
     }
     if (const auto* cursor = message.as<wire::CursorPosition>()) {
         return R::CursorMoved{cursor->sequence, CursorPresence::hidden(), std::nullopt};

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "camera/capture/CameraCaptureCommand.h"
+#include "camera/capture/V4L2CameraStream.h"
+#include "camera/device/CameraDeviceRule.h"
+#include "camera/device/CameraDirectory.h"
+#include "core/concurrency/Broadcast.h"
+#include "core/concurrency/ClockService.h"
+#include "core/concurrency/Task.h"
+#include "core/logging/LogSink.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace ov::camera {
+
+/// Picks the device format (and rate range) for a requested raster among a camera's formats.
+using CameraFormatChooser =
+    std::function<std::optional<CameraDeviceFormatChoice>(PixelSize, const std::vector<CameraDeviceFormat>&)>;
+
+/// Drives this machine's camera for the camera source: follows the cameras that come and go,
+/// chooses one by `CameraDeviceRule`, publishes whether a usable camera exists and its largest
+/// format, starts a requested capture with a matching device format at a fixed rate, and turns
+/// every way a capture can end by itself (a device error, a stall of a second or more, the camera
+/// unplugged) into one failure report.
+///
+/// Not thread-safe: every operation runs on the source's command loop, one at a time. The stream
+/// thread, the udev monitor and the stall timer only send commands.
+class CameraCaptureSession : public std::enable_shared_from_this<CameraCaptureSession> {
+public:
+    /// An interruption this long fails the running capture.
+    static constexpr TimeSpan interruptionGrace = TimeSpan::seconds(std::int64_t{1});
+
+    struct Environment {
+        std::shared_ptr<VideoDevices> devices;
+        std::shared_ptr<CameraDirectory> directory;
+        std::shared_ptr<ClockService> clock;
+    };
+    using Send = std::function<void(CameraCaptureCommand)>;
+
+    CameraCaptureSession(asio::any_io_executor executor, Broadcast<CameraSourceState> states, CameraFormatChooser chooseFormat,
+                         std::shared_ptr<LogSink> log, Send send, Environment environment);
+    ~CameraCaptureSession();
+    CameraCaptureSession(const CameraCaptureSession&) = delete;
+    CameraCaptureSession& operator=(const CameraCaptureSession&) = delete;
+
+    void handle(const CameraCaptureCommand& command);
+
+    // The operations the commands are carried out by (public for the tests of their rules).
+    void follow();
+    void refreshCamera();
+    void publishState();
+    void prepare(std::shared_ptr<CameraFrameReceiver> receiver);
+    void start(const CameraCaptureRequest& request);
+    void stop();
+    void close();
+    void fail(const CameraSourceFailure& failure);
+    void interrupted();
+
+    /// "captureFailed(code: -11814)", "noCamera", "notAuthorized".
+    static std::string describe(const CameraSourceFailure& failure);
+
+private:
+    struct Found {
+        CameraNodeFacts node;
+        V4L2DeviceDescription description;
+        CameraDeviceFacts facts;
+    };
+    class HandOff;
+
+    std::vector<Found> readCameras();
+    /// 0, or the capture error code that ended the start.
+    std::int64_t attachAndApply(const CameraCaptureRequest& request);
+    void detachInput();
+
+    asio::any_io_executor executor_;
+    Broadcast<CameraSourceState> states_;
+    CameraFormatChooser chooseFormat_;
+    std::shared_ptr<LogSink> log_;
+    Send send_;
+    Environment environment_;
+    bool following_ = false;
+    bool saidNoCamera_ = false;
+    std::optional<Found> camera_;
+    std::unique_ptr<V4L2CameraStream> input_;
+    std::string inputNode_;
+    std::shared_ptr<HandOff> handOff_;
+    bool prepared_ = false;
+    std::shared_ptr<CameraFrameReceiver> receiver_;
+    std::optional<CameraCaptureRequest> running_;
+    std::uint64_t interruption_ = 0;
+    bool isInterrupted_ = false;
+    Task<void> interruptionTimer_;
+};
+
+} // namespace ov::camera

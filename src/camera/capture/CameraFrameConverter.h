@@ -1,0 +1,63 @@
+#pragma once
+
+#include "camera/capture/CameraPicture.h"
+#include "core/display/PixelSize.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+namespace ov::camera {
+
+/// One filled capture buffer as the device delivered it.
+struct CameraBufferView {
+    std::uint32_t pixelFormat = 0; ///< V4L2_PIX_FMT_MJPEG, _YUYV or _NV12
+    PixelSize size;                ///< the negotiated frame size (a JPEG carries its own)
+    std::size_t bytesPerLine = 0;  ///< of the raw formats
+    bool fullRange = false;        ///< of the raw formats: luma 0 to 255 rather than 16 to 235
+    std::span<std::uint8_t> bytes; ///< the used part of the buffer
+    /// Writable bytes of the mapped buffer after the used part: a JPEG is decoded in place when they
+    /// hold the decoder's padding, and copied otherwise.
+    std::size_t spareBytes = 0;
+};
+
+/// Turns camera buffers into NV12 pictures of the requested raster: MJPEG is decoded with
+/// libavcodec, and every picture is scaled by libswscale to fill the raster (the centre of a
+/// picture of another shape is kept), its range made video range. One converter belongs to one
+/// capture thread.
+///
+/// Promises: a buffer too short for its format, a JPEG without its start or end marker, and a JPEG
+/// the decoder rejects give no picture and leave the converter ready for the next buffer; a JPEG
+/// declaring more than `mostPixels` is refused before it is decoded; at most the pool's pictures
+/// exist at once.
+class CameraFrameConverter {
+public:
+    enum class Outcome { converted, truncated, corrupt, unsupported, noPictureFree };
+    struct Result {
+        Outcome outcome = Outcome::unsupported;
+        std::shared_ptr<CameraPicture> picture;
+    };
+
+    static constexpr std::int64_t mostPixels = 4096 * 4096;
+
+    explicit CameraFrameConverter(std::size_t pictures = 4);
+    ~CameraFrameConverter();
+    CameraFrameConverter(const CameraFrameConverter&) = delete;
+    CameraFrameConverter& operator=(const CameraFrameConverter&) = delete;
+
+    Result convert(const CameraBufferView& buffer, PixelSize raster);
+
+    /// Whether a JPEG's bytes begin with its start marker and end with its end marker (cameras
+    /// may pad a few bytes after it).
+    static bool isWholeJpeg(std::span<const std::uint8_t> bytes) noexcept;
+
+private:
+    struct Codec;
+    std::unique_ptr<Codec> codec_;
+    CameraPicturePool pool_;
+    std::vector<std::uint8_t> padded_;
+};
+
+} // namespace ov::camera

@@ -1,0 +1,155 @@
+#include "camera/device/V4L2DeviceReading.h"
+
+#include <linux/videodev2.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace ov::camera {
+
+namespace {
+
+constexpr std::array<std::uint32_t, 3> convertible{V4L2_PIX_FMT_NV12, V4L2_PIX_FMT_YUYV, V4L2_PIX_FMT_MJPEG};
+// A device that lists more than this of anything is broken; the reading stops there.
+constexpr std::uint32_t mostEntries = 256;
+constexpr std::int64_t largestSide = 16384;
+
+std::string textOf(const __u8* bytes, std::size_t size) {
+    const auto* end = static_cast<const __u8*>(std::memchr(bytes, 0, size));
+    return std::string(reinterpret_cast<const char*>(bytes), end ? static_cast<std::size_t>(end - bytes) : size);
+}
+
+std::optional<CameraFrameRateRange> rateOf(const v4l2_fract& shortest, const v4l2_fract& longest) {
+    if (shortest.numerator == 0 || shortest.denominator == 0 || longest.numerator == 0 || longest.denominator == 0) {
+        return std::nullopt;
+    }
+    return CameraFrameRateRange{static_cast<double>(longest.denominator) / longest.numerator,
+                                static_cast<double>(shortest.denominator) / shortest.numerator};
+}
+
+std::vector<CameraFrameRateRange> ratesOf(VideoDevice& device, std::uint32_t pixelFormat, PixelSize size) {
+    std::vector<CameraFrameRateRange> rates;
+    for (std::uint32_t index = 0; index < mostEntries; ++index) {
+        v4l2_frmivalenum interval{};
+        interval.index = index;
+        interval.pixel_format = pixelFormat;
+        interval.width = static_cast<__u32>(size.width);
+        interval.height = static_cast<__u32>(size.height);
+        if (device.control(VIDIOC_ENUM_FRAMEINTERVALS, &interval) != 0) {
+            break;
+        }
+        if (interval.type == V4L2_FRMIVAL_TYPE_DISCRETE) {
+            if (auto rate = rateOf(interval.discrete, interval.discrete)) {
+                rates.push_back(*rate);
+            }
+            continue;
+        }
+        if (auto rate = rateOf(interval.stepwise.min, interval.stepwise.max)) {
+            rates.push_back(*rate);
+        }
+        break; // a stepwise or continuous range is the only entry
+    }
+    return rates;
+}
+
+std::vector<PixelSize> sizesOf(VideoDevice& device, std::uint32_t pixelFormat) {
+    std::vector<PixelSize> sizes;
+    for (std::uint32_t index = 0; index < mostEntries; ++index) {
+        v4l2_frmsizeenum size{};
+        size.index = index;
+        size.pixel_format = pixelFormat;
+        if (device.control(VIDIOC_ENUM_FRAMESIZES, &size) != 0) {
+            break;
+        }
+        if (size.type == V4L2_FRMSIZE_TYPE_DISCRETE) {
+            sizes.push_back({size.discrete.width, size.discrete.height});
+            continue;
+        }
+        // A stepwise or continuous range: the ladder's rasters that fit it, and its largest size.
+        const auto& range = size.stepwise;
+        for (const auto& raster : CameraFormatLadder::rasters) {
+            if (raster.width >= range.min_width && raster.width <= range.max_width && raster.height >= range.min_height &&
+                raster.height <= range.max_height) {
+                sizes.push_back(raster);
+            }
+        }
+        sizes.push_back({range.max_width, range.max_height});
+        break;
+    }
+    std::erase_if(sizes, [](PixelSize s) {
+        return s.width <= 0 || s.height <= 0 || s.width > largestSide || s.height > largestSide;
+    });
+    return sizes;
+}
+
+} // namespace
+
+bool V4L2DeviceReading::isConvertible(std::uint32_t pixelFormat) noexcept {
+    return std::find(convertible.begin(), convertible.end(), pixelFormat) != convertible.end();
+}
+
+std::optional<V4L2DeviceDescription> V4L2DeviceReading::describe(VideoDevice& device) {
+    v4l2_capability capability{};
+    if (device.control(VIDIOC_QUERYCAP, &capability) != 0) {
+        return std::nullopt;
+    }
+    const std::uint32_t caps =
+        (capability.capabilities & V4L2_CAP_DEVICE_CAPS) ? capability.device_caps : capability.capabilities;
+    if (!(caps & V4L2_CAP_VIDEO_CAPTURE) || !(caps & V4L2_CAP_STREAMING)) {
+        return std::nullopt;
+    }
+    V4L2DeviceDescription description;
+    description.driver = textOf(capability.driver, sizeof capability.driver);
+    description.card = textOf(capability.card, sizeof capability.card);
+    description.busInfo = textOf(capability.bus_info, sizeof capability.bus_info);
+
+    std::vector<std::uint32_t> offered;
+    for (std::uint32_t index = 0; index < mostEntries; ++index) {
+        v4l2_fmtdesc format{};
+        format.index = index;
+        format.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+        if (device.control(VIDIOC_ENUM_FMT, &format) != 0) {
+            break;
+        }
+        offered.push_back(format.pixelformat);
+    }
+    for (const auto pixelFormat : convertible) {
+        if (std::find(offered.begin(), offered.end(), pixelFormat) == offered.end()) {
+            continue;
+        }
+        for (const auto size : sizesOf(device, pixelFormat)) {
+            description.formats.push_back({pixelFormat, size, ratesOf(device, pixelFormat, size)});
+        }
+    }
+    return description;
+}
+
+std::vector<CameraDeviceFormat> V4L2DeviceReading::cameraFormats(const std::vector<V4L2Format>& formats) {
+    std::vector<CameraDeviceFormat> result;
+    result.reserve(formats.size());
+    for (const auto& format : formats) {
+        result.push_back({format.size, format.pixelFormat == V4L2_PIX_FMT_NV12, format.rates});
+    }
+    return result;
+}
+
+std::optional<bool> V4L2DeviceReading::privacy(VideoDevice& device) {
+    v4l2_control control{};
+    control.id = V4L2_CID_PRIVACY;
+    if (device.control(VIDIOC_G_CTRL, &control) != 0) {
+        return std::nullopt;
+    }
+    return control.value != 0;
+}
+
+std::string V4L2DeviceReading::fourCCText(std::uint32_t pixelFormat) {
+    std::string text(4, ' ');
+    for (int index = 0; index < 4; ++index) {
+        const char c = static_cast<char>((pixelFormat >> (8 * index)) & 0xff);
+        text[static_cast<std::size_t>(index)] = (c >= 0x20 && c < 0x7f) ? c : '?';
+    }
+    return text;
+}
+
+} // namespace ov::camera

@@ -1,0 +1,261 @@
+#include "camera/capture/CaptureDeviceCameraSource.h"
+
+#include "camera/CameraTestKit.h"
+#include "camera/testing/ScriptedCameraDirectory.h"
+#include "core/concurrency/IoRuntime.h"
+#include "platform/clock/UptimeClock.h"
+
+#include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <future>
+#include <mutex>
+
+namespace ov::capture_device_camera_source_test {
+
+using namespace ov::camera;
+using namespace ov::camera::testing;
+using namespace std::chrono_literals;
+
+/// Keeps the frames and events the source delivers, with what the test waits for.
+class RecordingOutput final : public CameraSourceOutput {
+public:
+    void cameraSourceDidCapture(CameraSource&, CapturedFrame frame) override {
+        const std::lock_guard lock(mutex_);
+        frames.push_back({frame.sequence.value(), frame.generation.value(), *frame.raster(), frame.captured});
+        changed_.notify_all();
+    }
+    void cameraSourceDidReport(CameraSource&, const CameraSourceEvent& event) override {
+        const std::lock_guard lock(mutex_);
+        if (const auto* started = std::get_if<CameraSourceEvent::Started>(&event.value)) {
+            events.push_back("started g" + std::to_string(started->request.generation.value()));
+        } else if (const auto* failed = std::get_if<CameraSourceEvent::Failed>(&event.value)) {
+            events.push_back("failed " + CameraCaptureSession::describe(failed->failure));
+        } else {
+            events.push_back("stopped");
+        }
+        changed_.notify_all();
+    }
+    bool waitFor(std::function<bool()> done, std::chrono::milliseconds limit = 5s) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, limit, done);
+    }
+    bool waitForEvent(const std::string& event) {
+        return waitFor([&] { return std::find(events.begin(), events.end(), event) != events.end(); });
+    }
+    bool waitForFrames(std::size_t count) {
+        return waitFor([&] { return frames.size() >= count; });
+    }
+    std::vector<std::string> eventsNow() {
+        const std::lock_guard lock(mutex_);
+        return events;
+    }
+    std::size_t frameCount() {
+        const std::lock_guard lock(mutex_);
+        return frames.size();
+    }
+
+    struct Frame {
+        std::uint64_t sequence;
+        std::uint64_t generation;
+        PixelSize raster;
+        MonotonicInstant captured;
+    };
+    std::vector<Frame> frames;
+    std::vector<std::string> events;
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+};
+
+/// The next state of a stream, read on the runtime.
+std::optional<CameraSourceState> nextState(IoRuntime& runtime, AsyncQueue<CameraSourceState>& states) {
+    std::promise<std::optional<CameraSourceState>> promise;
+    auto got = promise.get_future();
+    asio::co_spawn(
+        runtime.executor(),
+        [&]() -> asio::awaitable<void> { promise.set_value(co_await states.next()); }, asio::detached);
+    if (got.wait_for(5s) != std::future_status::ready) {
+        return std::nullopt;
+    }
+    return got.get();
+}
+
+CameraNodeFacts usbNode(std::string node, bool fixed = false, std::string serial = "") {
+    return {std::move(node), "usb", fixed, "Scripted Vendor", std::move(serial)};
+}
+
+struct Fixture {
+    Fixture() { runtime.start(); }
+    ~Fixture() {
+        source.reset();
+        runtime.stop();
+        runtime.join();
+    }
+    std::shared_ptr<CaptureDeviceCameraSource> makeSource() {
+        source = CaptureDeviceCameraSource::make(runtime.executor(), log,
+                                                 {devices, directory, std::make_shared<UptimeClock>()});
+        return source;
+    }
+    std::shared_ptr<RecordingOutput> prepared() {
+        auto output = std::make_shared<RecordingOutput>();
+        source->prepare(asio::make_strand(runtime.executor()), output);
+        return output;
+    }
+
+    IoRuntime runtime{2};
+    std::shared_ptr<ScriptedVideoDevices> devices = std::make_shared<ScriptedVideoDevices>();
+    std::shared_ptr<ScriptedCameraDirectory> directory = std::make_shared<ScriptedCameraDirectory>();
+    std::shared_ptr<LogSink> log = std::make_shared<NullLog>();
+    std::shared_ptr<CaptureDeviceCameraSource> source;
+
+    class NullLog final : public LogSink {
+    public:
+        void record(LogEntry) override {}
+    };
+};
+
+CameraCaptureRequest request(PixelSize raster, std::uint64_t generation) {
+    return {raster, CaptureGeneration(generation)};
+}
+
+const CameraSourceState hd = CameraSourceState::availableCamera({{1280, 720}, FrameRate(30)}, false);
+
+TEST(CaptureDeviceCameraSource, SaysThereIsNoCameraAndFailsAStartWithNoCamera) {
+    Fixture fixture;
+    auto source = fixture.makeSource();
+    auto first = source->stateUpdates();
+    EXPECT_EQ(nextState(fixture.runtime, first), CameraSourceState::noCamera());
+    auto second = source->stateUpdates();
+    EXPECT_EQ(nextState(fixture.runtime, second), CameraSourceState::noCamera());
+    EXPECT_EQ(fixture.directory->follows(), 1);
+    source->stop(); // nothing runs: nothing is reported
+    auto output = fixture.prepared();
+    source->start(request({640, 360}, 1));
+    ASSERT_TRUE(output->waitForEvent("failed noCamera"));
+    EXPECT_EQ(output->eventsNow(), std::vector<std::string>{"failed noCamera"});
+}
+
+TEST(CaptureDeviceCameraSource, CapturesNumberedFramesOfTheRequestAndStops) {
+    Fixture fixture;
+    auto camera = scriptedUsbCamera(4, 5ms);
+    OV_REQUIRE_FFMPEG(camera);
+    fixture.devices->add("/dev/video0", camera);
+    fixture.directory->setNodes({usbNode("/dev/video0")});
+    auto source = fixture.makeSource();
+    source->start(request({640, 360}, 1)); // before any prepare: nothing
+    auto output = fixture.prepared();
+    auto states = source->stateUpdates();
+    EXPECT_EQ(nextState(fixture.runtime, states), hd);
+    source->start(request({640, 360}, 2));
+    ASSERT_TRUE(output->waitForFrames(10));
+    source->start(request({1280, 720}, 3)); // replaces the running request
+    ASSERT_TRUE(output->waitForEvent("started g3"));
+    ASSERT_TRUE(output->waitFor([&] { return output->frames.back().generation == 3; }));
+    source->stop();
+    ASSERT_TRUE(output->waitForEvent("stopped"));
+    EXPECT_EQ(output->eventsNow(), (std::vector<std::string>{"started g2", "started g3", "stopped"}));
+    const auto frames = output->frames;
+    for (std::size_t index = 0; index < frames.size(); ++index) {
+        EXPECT_EQ(frames[index].sequence, index + 1);
+        const PixelSize expected = frames[index].generation == 2 ? PixelSize{640, 360} : PixelSize{1280, 720};
+        EXPECT_EQ(frames[index].raster, expected);
+    }
+    const auto transcript = camera->transcript();
+    EXPECT_EQ(std::count(transcript.begin(), transcript.end(), "STREAMON"), 2) << "a new format restarts the stream";
+    EXPECT_EQ(transcript.back(), "REQBUFS 0");
+}
+
+TEST(CaptureDeviceCameraSource, ReportsAnUnpluggedCameraAsTheChoiceDecides) {
+    for (const bool anotherCamera : {true, false}) {
+        SCOPED_TRACE(anotherCamera ? "another camera is there" : "no other camera");
+        Fixture fixture;
+        auto camera = scriptedUsbCamera(2, 5ms);
+        OV_REQUIRE_FFMPEG(camera);
+        fixture.devices->add("/dev/video0", camera);
+        std::vector<CameraNodeFacts> nodes{usbNode("/dev/video0", false, "first")};
+        if (anotherCamera) {
+            fixture.devices->add("/dev/video2", scriptedUsbCamera(2, 5ms));
+            nodes.push_back(usbNode("/dev/video2", false, "second"));
+        }
+        fixture.directory->setNodes(nodes);
+        auto source = fixture.makeSource();
+        auto output = fixture.prepared();
+        auto states = source->stateUpdates();
+        EXPECT_EQ(nextState(fixture.runtime, states), hd);
+        source->start(request({640, 360}, 1));
+        ASSERT_TRUE(output->waitForFrames(3));
+        camera->vanish();
+        const std::string failure = anotherCamera ? "failed captureFailed(code: -11814)" : "failed noCamera";
+        ASSERT_TRUE(output->waitForEvent(failure));
+        if (!anotherCamera) {
+            EXPECT_EQ(nextState(fixture.runtime, states), CameraSourceState::noCamera());
+        } else {
+            source->start(request({640, 360}, 2)); // the other camera
+            ASSERT_TRUE(output->waitForEvent("started g2"));
+        }
+    }
+}
+
+TEST(CaptureDeviceCameraSource, FailsOnlyAnInterruptionOfASecondOrMore) {
+    Fixture fixture;
+    auto camera = scriptedUsbCamera(2, 10ms);
+    OV_REQUIRE_FFMPEG(camera);
+    fixture.devices->add("/dev/video0", camera);
+    fixture.directory->setNodes({usbNode("/dev/video0")});
+    auto source = fixture.makeSource();
+    auto output = fixture.prepared();
+    source->start(request({640, 360}, 1));
+    ASSERT_TRUE(output->waitForFrames(2));
+    camera->add({ScriptedStep::Pause{700ms}}); // a stall of about 450 ms: the capture goes on
+    const auto before = output->frameCount();
+    ASSERT_TRUE(output->waitFor([&] { return output->frames.size() > before + 5; }));
+    camera->add({ScriptedStep::Pause{2000ms}});
+    ASSERT_TRUE(output->waitForEvent("failed captureFailed(code: -11803)"));
+    EXPECT_EQ(output->eventsNow(), (std::vector<std::string>{"started g1", "failed captureFailed(code: -11803)"}));
+}
+
+TEST(CaptureDeviceCameraSource, MapsTheDevicesRefusalsToFailures) {
+    const std::vector<std::pair<int, std::string>> cases{
+        {EBUSY, "failed captureFailed(code: -11815)"},
+        {EACCES, "failed notAuthorized"},
+        {EIO, "failed captureFailed(code: -11800)"},
+    };
+    for (const auto& [error, failure] : cases) {
+        SCOPED_TRACE(failure);
+        Fixture fixture;
+        auto camera = scriptedUsbCamera(2);
+        OV_REQUIRE_FFMPEG(camera);
+        fixture.devices->add("/dev/video0", camera);
+        fixture.directory->setNodes({usbNode("/dev/video0")});
+        auto source = fixture.makeSource();
+        auto output = fixture.prepared();
+        auto states = source->stateUpdates();
+        EXPECT_EQ(nextState(fixture.runtime, states), hd);
+        camera->failOpens(error);
+        source->start(request({640, 360}, 1));
+        ASSERT_TRUE(output->waitForEvent(failure));
+    }
+}
+
+TEST(CaptureDeviceCameraSource, PublishesThePrivacySwitchAsSuspended) {
+    Fixture fixture;
+    auto camera = scriptedUsbCamera(2, 10ms);
+    OV_REQUIRE_FFMPEG(camera);
+    camera->setPrivacy(true);
+    fixture.devices->add("/dev/video0", camera);
+    fixture.directory->setNodes({usbNode("/dev/video0")});
+    auto source = fixture.makeSource();
+    auto output = fixture.prepared();
+    auto states = source->stateUpdates();
+    EXPECT_EQ(nextState(fixture.runtime, states), CameraSourceState::availableCamera({{1280, 720}, FrameRate(30)}, true));
+    source->start(request({640, 360}, 1));
+    ASSERT_TRUE(output->waitForFrames(2));
+    camera->setPrivacy(false);
+    EXPECT_EQ(nextState(fixture.runtime, states), hd);
+}
+
+} // namespace ov::capture_device_camera_source_test
