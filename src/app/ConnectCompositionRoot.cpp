@@ -47,7 +47,7 @@
 #include "application/files/DisplayFileSharing.h"
 #include "platform/files/IdleDiskPool.h"
 #include "platform/files/PosixFileTree.h"
-#include "platform/store/UserDefaultsFilesApprovalStore.h"
+#include "platform/store/JsonDocumentFilesApprovalStore.h"
 #include "ui/shell/DisplayShell.h"
 #include "ui/shell/QuitRequest.h"
 #include "ui/shell/SettingsWindow.h"
@@ -359,7 +359,7 @@ asio::awaitable<void> ConnectCompositionRoot::buildAndStart() {
         filesDisk_ = std::make_shared<IdleDiskPool>();
         fileSharing_ = DisplayFileSharing::make(
             runtime_.executor(), std::make_shared<PosixFileTree>(log_, homeFolder()),
-            std::make_shared<UserDefaultsFilesApprovalStore>(suite, *log_), settings, clock_, filesDisk_,
+            std::make_shared<JsonDocumentFilesApprovalStore>(suite, *log_), settings, clock_, filesDisk_,
             [analytics = &analytics_->front()](const AnalyticsEvent& event) { analytics->record(event); }, log_);
         co_await fileSharing_->start();
         main_->post([weak, files = fileSharing_] {
