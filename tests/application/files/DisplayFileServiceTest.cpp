@@ -63,6 +63,14 @@ struct Harness {
         [this](DisplayFileService&) { ++ends; }, 77);
 
     Harness() { connection->attach(service); }
+    /// The connection and its service hold each other until the connection has closed, as in the
+    /// program: every test ends with the close, its held callbacks dropped.
+    ~Harness() {
+        connection->holds = false;
+        connection->held.clear();
+        connection->close();
+        settle();
+    }
 
     /// Runs the queue and the disk (unless `withDisk` is off) until neither has work, and hands
     /// the transport's callbacks back unless the connection holds them.

@@ -48,6 +48,7 @@ struct DisplayFileSharingTest : ::testing::Test {
     std::shared_ptr<RecordingLogSink> log = std::make_shared<RecordingLogSink>();
     std::vector<AnalyticsEvent> events;
     std::shared_ptr<DisplayFileSharing> sharing;
+    std::vector<std::shared_ptr<RecordingConnection>> connections;
 
     void start(bool sharesFiles) {
         run([&]() -> asio::awaitable<void> {
@@ -59,6 +60,15 @@ struct DisplayFileSharingTest : ::testing::Test {
         run([&]() -> asio::awaitable<void> { co_await sharing->start(); });
     }
     void TearDown() override {
+        // A connection and its service hold each other until the connection closes, as in the
+        // program, where the session's end closes it.
+        // A timer still waiting holds the clock: letting the clock run past every deadline ends them.
+        for (const auto& connection : connections) {
+            connection->close();
+        }
+        step.runReady();
+        clock->advance(TimeSpan::seconds(3600));
+        step.runReady();
         if (sharing) {
             sharing->stop();
             step.runReady();
@@ -73,6 +83,7 @@ struct DisplayFileSharingTest : ::testing::Test {
         PeerDescription computer;
         computer.name = name;
         run([&]() -> asio::awaitable<void> { co_await sharing->serve(connection, computer); });
+        connections.push_back(connection);
         return connection;
     }
     void ask(const std::shared_ptr<RecordingConnection>& connection) {

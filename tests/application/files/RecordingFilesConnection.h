@@ -9,6 +9,7 @@
 #include <asio/post.hpp>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ov::testing {
@@ -46,9 +47,13 @@ public:
         if (std::exchange(closed, true)) {
             return;
         }
+        // As the transport does, the output is let go once it has heard of the close, which ends
+        // the service's hold on this connection and this connection's on the service.
         asio::post(queue_, [self = shared_from_this()] {
-            self->output_->filesConnectionDidClose(
-                *self, ConnectionClosureCause::closedByThisMac(ConnectionCloseReason::sessionEnded));
+            if (auto output = std::exchange(self->output_, nullptr)) {
+                output->filesConnectionDidClose(
+                    *self, ConnectionClosureCause::closedByThisMac(ConnectionCloseReason::sessionEnded));
+            }
         });
     }
     /// The computer asks for access.
