@@ -41,6 +41,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <exception>
@@ -49,6 +50,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -379,6 +381,23 @@ int play(ov::testcomputer::TestComputerOptions& options) {
         fmt::print("received message of kind {}\n", static_cast<unsigned>(message.message.kind()));
     }
     if (options.files) {
+        // The files work blocks on a connection of its own, for as long as its script waits; a
+        // thread of its own meanwhile keeps the session alive on the control connection, which
+        // nothing else touches until the files work has ended.
+        std::atomic<bool> filesEnded{false};
+        std::jthread keepAlive([&talk, &filesEnded] {
+            while (!filesEnded.load()) {
+                talk.serviceUntil(ControlTalk::Clock::now() + std::chrono::milliseconds(100));
+            }
+        });
+        struct EndKeepingAlive {
+            std::atomic<bool>& ended;
+            std::jthread& thread;
+            ~EndKeepingAlive() {
+                ended = true;
+                thread.join();
+            }
+        } endKeepingAlive{filesEnded, keepAlive};
         openFiles(options, token);
     }
     const auto openData = [&](wire::ChannelKind kind) {

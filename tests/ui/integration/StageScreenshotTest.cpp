@@ -19,7 +19,9 @@
 #include <asio/io_context.hpp>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 
 namespace ov::ui::stage_screenshot_test {
 namespace {
@@ -126,6 +128,17 @@ struct ScreenStage {
         }
         return shot;
     }
+    /// Shoots until `looksDrawn` holds of the picture or 8 s have passed, for a window whose drawing
+    /// a loaded machine delays; the last shot is kept either way.
+    std::optional<Screenshot> shootOnceDrawn(const std::string& xwd, const std::string& display, const std::string& name,
+                                             const std::function<bool(const Screenshot&)>& looksDrawn) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+        auto shot = shoot(xwd, display, name);
+        while (shot && !looksDrawn(*shot) && std::chrono::steady_clock::now() < until) {
+            shot = shoot(xwd, display, name);
+        }
+        return shot;
+    }
 };
 
 TEST(StageScreenshot, waitingScreenPictureSideBySideAndTheSmallWindow) {
@@ -152,16 +165,20 @@ TEST(StageScreenshot, waitingScreenPictureSideBySideAndTheSmallWindow) {
     // The waiting screen: one full-screen black window with the waiting title in the middle.
     stage.shell->showStage();
     ASSERT_TRUE(stage.runUntil([&] { return stage.settled(); })) << "the waiting window did not settle in full screen";
-    const auto waiting = stage.shoot(xwd, screen.display(), "stage-waiting");
+    const auto titleDrawn = [](const Screenshot& shot) {
+        for (int x = 400; x < 880; ++x) {
+            for (int y = 300; y < 420; ++y) {
+                if (shot.rgb(x, y)[0] > 180) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+    const auto waiting = stage.shootOnceDrawn(xwd, screen.display(), "stage-waiting", titleDrawn);
     ASSERT_TRUE(waiting);
     EXPECT_TRUE(closeTo(waiting->rgb(40, 40), {0, 0, 0})) << "stage background";
-    bool sawText = false;
-    for (int x = 400; x < 880 && !sawText; ++x) {
-        for (int y = 300; y < 420 && !sawText; ++y) {
-            sawText = waiting->rgb(x, y)[0] > 180;
-        }
-    }
-    EXPECT_TRUE(sawText) << "the waiting title is drawn in the middle";
+    EXPECT_TRUE(titleDrawn(*waiting)) << "the waiting title is drawn in the middle";
 
     // One computer shows its picture full screen: the bars fill the 16:9 screen.
     stage.publish({stageWindow(1, "Studio", StagePhase::connected())}, StageLayout::separate);
