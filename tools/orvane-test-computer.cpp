@@ -159,9 +159,14 @@ std::optional<std::pair<std::string, std::uint16_t>> browseForDisplay(const ov::
 }
 
 /// The display's statement about its camera, waiting at most 10 s for it; none when it says none.
-std::optional<ov::wire::CameraState> awaitCameraState(ov::testcomputer::ControlTalk& talk) {
+/// `earlier` is one it already made among the messages printed before.
+std::optional<ov::wire::CameraState> awaitCameraState(ov::testcomputer::ControlTalk& talk,
+                                                      std::optional<ov::wire::CameraState> earlier) {
     const auto until = ov::testcomputer::ControlTalk::Clock::now() + std::chrono::seconds(10);
-    std::optional<ov::wire::CameraState> latest;
+    std::optional<ov::wire::CameraState> latest = std::move(earlier);
+    if (latest && latest->availability() == ov::wire::WireCameraAvailability::ready) {
+        return latest;
+    }
     while (const auto message = talk.next(until)) {
         if (const auto* state = message->message.as<ov::wire::CameraState>()) {
             latest = *state;
@@ -376,9 +381,14 @@ int play(ov::testcomputer::TestComputerOptions& options) {
     beat.captureRate = 60;
     connection.sendControl(wire::ControlMessage(beat));
     fmt::print("sent a health beat\n");
+    // The camera's state may be among the messages printed here: the camera step starts from it.
+    std::optional<wire::CameraState> statedCamera;
     for (int received = 0; received < options.count; ++received) {
         const auto message = talk.nextAsItCame();
         fmt::print("received message of kind {}\n", static_cast<unsigned>(message.message.kind()));
+        if (const auto* camera = message.message.as<wire::CameraState>()) {
+            statedCamera = *camera;
+        }
     }
     if (options.files) {
         // The files work blocks on a connection of its own, for as long as its script waits; a
@@ -458,7 +468,7 @@ int play(ov::testcomputer::TestComputerOptions& options) {
         bursts->waitForEnd();
     }
     if (options.cameraFrames > 0) {
-        const auto state = awaitCameraState(talk);
+        const auto state = awaitCameraState(talk, statedCamera);
         if (!state || state->availability() != wire::WireCameraAvailability::ready || !state->largest()) {
             fmt::print("the display's camera is {}\n",
                        state ? std::string(wire::toToken(state->availability())) : std::string("not stated"));
