@@ -15,6 +15,7 @@ set(ORVANE_MODULE_FILES_core
   camera/CameraFormats.cpp camera/CameraProfile.cpp common/StoredForm.cpp concurrency/Actor.cpp
   concurrency/StepExecutor.cpp concurrency/Task.cpp concurrency/VirtualClock.cpp
   desktop/CanvasSizing.cpp desktop/DesktopGeometry.cpp display/DisplayPanel.cpp display/Sizes.cpp
+  files/FilePath.cpp
   format/FormatValues.cpp identity/Uuid.cpp input/CursorClockMapping.cpp
   input/KeyboardMouseRouter.cpp input/KeyboardMouseRouterKeys.cpp
   input/KeyboardMouseRouterPointer.cpp input/KeyboardMouseRouterRelease.cpp input/StageRect.cpp

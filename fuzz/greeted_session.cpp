@@ -50,7 +50,7 @@ struct SessionFuzzLog final : LogSink {
 
 class SessionFuzzBoard final : public SessionStageBoard {
 public:
-    void publish(InstallationID, const SessionStatus&) override {}
+    void publish(InstallationID, const DisplaySessionStatus&) override {}
     void rememberComputer(const RememberedPeer&) override {}
     bool otherComputerHasSurface(InstallationID) const override { return false; }
     bool otherComputerAwaitsFirstFrame(InstallationID) const override { return false; }
