@@ -45,6 +45,18 @@ public:
         const std::lock_guard lock(mutex_);
         changes_.clear();
     }
+    /// Clears what arrived once nothing more has come for 300 ms: one write can arrive as several
+    /// batches, and a late one must not count as the next step's change.
+    void clearOnceQuiet() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            const auto seen = changes_.size();
+            if (!arrived_.wait_for(lock, std::chrono::milliseconds(300), [&] { return changes_.size() != seen; })) {
+                break;
+            }
+        }
+        changes_.clear();
+    }
 
 private:
     std::mutex mutex_;
@@ -116,7 +128,7 @@ TEST_F(TreeFixture, AChangeInTheTopOrInAListedFolderIsReportedAsThatFolder) {
     EXPECT_TRUE(changes.waitFor([](const auto& c) { return names(c, {1, FilePath()}); }));
 
     tree->list(at("a"));
-    changes.clear();
+    changes.clearOnceQuiet();
     writeFile(home / "a" / "inside.txt", "y");
     EXPECT_TRUE(changes.waitFor([](const auto& c) { return names(c, {1, pathOf({"a"})}); }));
     EXPECT_FALSE(changes.waitFor([](const auto& c) { return names(c, {1, FilePath()}); }))
