@@ -146,11 +146,11 @@ SessionAssembly::Shared SessionAssembly::shared(const Inputs& inputs) {
                                                  std::make_shared<StageWakeBoard>(inputs.board), inputs.clock,
                                                  inputs.analytics, inputs.log);
     }
-    // No screen-sleep control here: a computer's request to sleep the screens is refused. Local
-    // input counts as forwarded when a computer's keyboard-and-mouse channel took some.
+    // Without a sleep control a computer's request to sleep the screens is refused. Local input
+    // counts as forwarded when a computer's keyboard-and-mouse channel took some.
     std::weak_ptr<ComputerWake> wake = shared.computerWake;
     shared.activities = DisplayPowerActivities::make(
-        inputs.executor, inputs.power, nullptr, inputs.clock, inputs.analytics, inputs.log,
+        inputs.executor, inputs.power, inputs.sleepControl, inputs.clock, inputs.analytics, inputs.log,
         [channels = inputs.keyboardMouse](InstallationID computer) -> std::optional<MonotonicInstant> {
             return channels ? channels->lastForward(computer) : std::nullopt;
         },
@@ -175,6 +175,8 @@ void SessionAssembly::handOver(const Shared& shared, const Inputs& inputs, Displ
     ports.camera = RegistryCameraFacts{[camera = shared.camera] { return camera->promptUpdates(); },
                                        [camera = shared.camera] { return camera->availabilityUpdates(); }};
     ports.computerWake = shared.computerWake;
+    ports.sleepControl = inputs.sleepControl;
+    ports.brightness = inputs.brightness;
     ports.offers.computerWake = shared.computerWake != nullptr;
     if (inputs.files) {
         ports.offers.files = true;
@@ -198,6 +200,8 @@ RoutedSessionMaker SessionAssembly::maker(Inputs inputs, Shared shared) {
     assembly.stage = inputs.board;
     assembly.environment.keyboardMouse = inputs.keyboardMouse;
     assembly.environment.files = inputs.files;
+    assembly.environment.wakeReception = inputs.sleepControl;
+    assembly.environment.brightness = inputs.brightness;
     assembly.power = shared.activities;
     assembly.assemblers = inputs.assemblers;
     assembly.soundPlayers = inputs.soundPlayers;
