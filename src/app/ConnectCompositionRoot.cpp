@@ -5,7 +5,6 @@
 #include "app/LiveAppCoordinatorFacade.h"
 #include "app/SessionAssembly.h"
 #include "app/host/HostSystemInformation.h"
-#include "app/host/InterfaceLinkInspector.h"
 #include "app/host/UnsharedIdentityStore.h"
 #include "app/stage/StageAdapters.h"
 #include "app/stage/StageKeyboardMouse.h"
@@ -26,6 +25,7 @@
 #include "platform/commands/RunningInstanceWatcher.h"
 #include "platform/logging/SystemLogSink.h"
 #include "platform/memory/AllocatorHeapReturn.h"
+#include "platform/network/NetlinkLinkInspector.h"
 #include "platform/network/WakeCallListener.h"
 #include "platform/power/BacklightBrightnessRoute.h"
 #include "platform/power/BuiltInPanelBrightness.h"
@@ -346,7 +346,7 @@ asio::awaitable<void> ConnectCompositionRoot::buildAndStart() {
         ports.advertiser = std::make_shared<DNSServicePeerAdvertiser>(runtime_.executor(), *environment_.serviceType(),
                                                                     *clock_, *log_, nullptr,
                                                                     std::make_unique<AvahiServiceRegistrar>());
-        ports.linkInspector = std::make_shared<InterfaceLinkInspector>();
+        ports.linkInspector = NetlinkLinkInspector::make(runtime_.executor(), clock_, log_);
         ports.powerSource = std::make_shared<SysfsPowerSourceMonitor>();
         ports.identity = vault;
         auto assemblers =
