@@ -5,8 +5,10 @@
 namespace ov {
 
 LinuxDisplaySleepControl::LinuxDisplaySleepControl(std::unique_ptr<WakeCallListener> listener,
-                                                   std::shared_ptr<LogSink> log, WakeAddressReader addresses)
-    : listener_(std::move(listener)), log_(std::move(log)), addresses_(std::move(addresses)) {}
+                                                   std::shared_ptr<LogSink> log, WakeAddressReader addresses,
+                                                   std::optional<std::string> display)
+    : listener_(std::move(listener)), log_(std::move(log)), addresses_(std::move(addresses)),
+      screens_(std::move(display)) {}
 
 asio::awaitable<bool> LinuxDisplaySleepControl::sleepScreens() {
     const auto outcome = screens_.sleepNow();

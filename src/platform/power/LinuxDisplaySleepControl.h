@@ -22,8 +22,10 @@ class LogSink;
 /// in the log; the idle time is then none as well when the server has no screen saver extension.
 class LinuxDisplaySleepControl final : public DisplaySleepControl {
 public:
+    /// `display` names the X display; none: the one `DISPLAY` names.
     LinuxDisplaySleepControl(std::unique_ptr<WakeCallListener> listener, std::shared_ptr<LogSink> log,
-                             WakeAddressReader addresses = WakeAddressReader());
+                             WakeAddressReader addresses = WakeAddressReader(),
+                             std::optional<std::string> display = std::nullopt);
 
     asio::awaitable<bool> sleepScreens() override;
     asio::awaitable<std::optional<double>> secondsSinceLocalInput() override;

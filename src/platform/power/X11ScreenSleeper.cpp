@@ -15,14 +15,14 @@ struct X11ScreenSleeper::Connection {
     }
 };
 
-X11ScreenSleeper::X11ScreenSleeper() = default;
+X11ScreenSleeper::X11ScreenSleeper(std::optional<std::string> display) : display_(std::move(display)) {}
 X11ScreenSleeper::~X11ScreenSleeper() = default;
 
 bool X11ScreenSleeper::connect() {
     if (connection_) {
         return true;
     }
-    ::Display* x = XOpenDisplay(nullptr);
+    ::Display* x = XOpenDisplay(display_ ? display_->c_str() : nullptr);
     if (x == nullptr) {
         return false;
     }

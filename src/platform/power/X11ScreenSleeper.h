@@ -3,6 +3,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 
 namespace ov {
 
@@ -18,7 +19,8 @@ class X11ScreenSleeper {
 public:
     enum class Outcome { slept, noDisplay, noPowerManagement, refused };
 
-    X11ScreenSleeper();
+    /// The display `DISPLAY` names, or the one given.
+    explicit X11ScreenSleeper(std::optional<std::string> display = std::nullopt);
     ~X11ScreenSleeper();
     X11ScreenSleeper(const X11ScreenSleeper&) = delete;
     X11ScreenSleeper& operator=(const X11ScreenSleeper&) = delete;
@@ -33,6 +35,7 @@ private:
     struct Connection;
     bool connect();
 
+    const std::optional<std::string> display_;
     std::mutex mutex_;
     std::unique_ptr<Connection> connection_;
 };
