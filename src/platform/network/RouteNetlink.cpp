@@ -15,27 +15,29 @@ struct SocketClose {
     void operator()(mnl_socket* socket) const noexcept { mnl_socket_close(socket); }
 };
 
-enum class Part { more, done, failed, interrupted };
+enum class Part { more, done, failed };
 
-/// Checks the messages of one received buffer: the end of the dump, an error, an interruption.
-Part partOf(const std::uint8_t* bytes, std::size_t size, unsigned sequence, unsigned portID) {
-    int left = static_cast<int>(size);
+/// Checks the messages of one received buffer: the end of the dump or an error; notes an
+/// interruption (the table changed while it was dumped).
+Part partOf(const std::uint8_t* bytes, std::size_t size, unsigned sequence, unsigned portID, bool& interrupted) {
     Part part = Part::more;
-    for (auto* message = reinterpret_cast<const nlmsghdr*>(bytes); mnl_nlmsg_ok(message, left);
-         message = mnl_nlmsg_next(message, &left)) {
-        if (message->nlmsg_seq != sequence || (message->nlmsg_pid != 0 && message->nlmsg_pid != portID)) {
-            continue;
+    walkMessages({bytes, size}, [&](const nlmsghdr& message) {
+        if (message.nlmsg_seq != sequence || (message.nlmsg_pid != 0 && message.nlmsg_pid != portID)) {
+            return true;
         }
-        if ((message->nlmsg_flags & NLM_F_DUMP_INTR) != 0) {
-            part = Part::interrupted;
+        if ((message.nlmsg_flags & NLM_F_DUMP_INTR) != 0) {
+            interrupted = true;
         }
-        if (message->nlmsg_type == NLMSG_ERROR) {
-            return Part::failed;
+        if (message.nlmsg_type == NLMSG_ERROR) {
+            part = Part::failed;
+            return false;
         }
-        if (message->nlmsg_type == NLMSG_DONE) {
-            return part == Part::interrupted ? Part::interrupted : Part::done;
+        if (message.nlmsg_type == NLMSG_DONE) {
+            part = Part::done;
+            return false;
         }
-    }
+        return true;
+    });
     return part;
 }
 
@@ -75,10 +77,9 @@ std::optional<std::vector<std::uint8_t>> dumpOnce(std::uint16_t request, std::ui
         }
         // Parts end on 4-byte boundaries, so the next one starts aligned.
         replies.resize(at + static_cast<std::size_t>(received));
-        switch (partOf(replies.data() + at, static_cast<std::size_t>(received), sequence, portID)) {
+        switch (partOf(replies.data() + at, static_cast<std::size_t>(received), sequence, portID, interrupted)) {
         case Part::more: break;
         case Part::done: return replies;
-        case Part::interrupted: interrupted = true; return replies;
         case Part::failed: return std::nullopt;
         }
     }

@@ -23,26 +23,46 @@ bool KernelNeighbour::isUsable() const noexcept {
     return (state & usable) != 0;
 }
 
+void walkMessages(std::span<const std::uint8_t> bytes, const std::function<bool(const nlmsghdr&)>& visit) {
+    // libmnl's own check compares the 32-bit length as a signed number, so a length of 2 GiB or
+    // more passes it and the walk jumps outside the bytes: every length is checked here unsigned.
+    std::size_t offset = 0;
+    while (bytes.size() - offset >= sizeof(nlmsghdr)) {
+        const auto* message = reinterpret_cast<const nlmsghdr*>(bytes.data() + offset);
+        const std::size_t length = message->nlmsg_len;
+        if (length < sizeof(nlmsghdr) || length > bytes.size() - offset) {
+            return;
+        }
+        if (!visit(*message)) {
+            return;
+        }
+        const std::size_t next = NLMSG_ALIGN(length);
+        if (next >= bytes.size() - offset) {
+            return;
+        }
+        offset += next;
+    }
+}
+
 namespace {
 
 /// Walks every message of a batch; the visitor sees each well-formed message. Data that does not
 /// start on a 4-byte boundary is copied first, since the headers are read in place.
 void eachMessage(std::span<const std::uint8_t> bytes, const std::function<void(const nlmsghdr&)>& visit) {
     std::vector<std::uint32_t> aligned;
-    const void* start = bytes.data();
+    const auto* start = bytes.data();
     if (reinterpret_cast<std::uintptr_t>(start) % alignof(nlmsghdr) != 0) {
         aligned.resize((bytes.size() + 3) / 4);
         std::memcpy(aligned.data(), bytes.data(), bytes.size());
-        start = aligned.data();
+        start = reinterpret_cast<const std::uint8_t*>(aligned.data());
     }
-    int left = bytes.size() > static_cast<std::size_t>(INT32_MAX) ? INT32_MAX : static_cast<int>(bytes.size());
-    for (auto* message = static_cast<const nlmsghdr*>(start); mnl_nlmsg_ok(message, left);
-         message = mnl_nlmsg_next(message, &left)) {
-        if (message->nlmsg_type == NLMSG_DONE || message->nlmsg_type == NLMSG_ERROR) {
-            return;
+    walkMessages({start, bytes.size()}, [&](const nlmsghdr& message) {
+        if (message.nlmsg_type == NLMSG_DONE || message.nlmsg_type == NLMSG_ERROR) {
+            return false;
         }
-        visit(*message);
-    }
+        visit(message);
+        return true;
+    });
 }
 
 /// The attributes of a message after its fixed header, indexed by type (up to `count` types);

@@ -3,10 +3,13 @@
 #include "core/wake/HardwareAddress.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
+
+struct nlmsghdr;
 
 namespace ov::netlink {
 
@@ -84,6 +87,10 @@ std::vector<KernelLink> links(std::span<const std::uint8_t> replies);
 std::vector<KernelAddress> addresses(std::span<const std::uint8_t> replies);
 std::vector<KernelRoute> routes(std::span<const std::uint8_t> replies);
 std::vector<KernelNeighbour> neighbours(std::span<const std::uint8_t> replies);
+
+/// Calls `visit` for each message whose length fits inside the bytes (which start on a 4-byte
+/// boundary), in order, until it returns false or a length does not fit.
+void walkMessages(std::span<const std::uint8_t> bytes, const std::function<bool(const nlmsghdr&)>& visit);
 
 /// Whether a notification (or reply) batch holds a message that changes links or addresses.
 bool changesLinksOrAddresses(std::span<const std::uint8_t> messages);

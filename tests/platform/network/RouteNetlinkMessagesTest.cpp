@@ -141,6 +141,9 @@ TEST(RouteNetlinkMessages, MalformedBatchesGiveWhatPrecedesTheFault) {
     // The name attribute of the second message claims more than the message holds.
     reinterpret_cast<nlattr*>(attributeBeyondMessage.data() + firstLength + NLMSG_HDRLEN + sizeof(ifinfomsg))->nla_len =
         600;
+    auto hugeLength = good.bytes();
+    // 2 GiB and more: a length that a signed comparison takes for negative.
+    reinterpret_cast<nlmsghdr*>(hugeLength.data() + firstLength)->nlmsg_len = 0xd7d7d7d7;
     auto cut = good.bytes();
     cut.resize(firstLength + 10);
     auto tooShortForHeader = good.bytes();
@@ -149,6 +152,7 @@ TEST(RouteNetlinkMessages, MalformedBatchesGiveWhatPrecedesTheFault) {
         {"a message longer than the batch", lengthBeyondEnd, 1},
         {"a message shorter than its header", lengthBelowHeader, 1},
         {"an attribute longer than its message", attributeBeyondMessage, 1},
+        {"a length of 2 GiB or more", hugeLength, 1},
         {"a batch cut inside a header", cut, 1},
         {"a message too short for its fixed header", tooShortForHeader, 1},
         {"nothing", {}, 0},
