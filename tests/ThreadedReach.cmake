@@ -103,7 +103,7 @@ set(ORVANE_MODULE_FILES_platform
   network/LinkInventory.cpp network/LinkInventoryReader.cpp network/NetlinkLinkInspector.cpp
   network/RouteNetlink.cpp network/RouteNetlinkMessages.cpp network/RouteTables.cpp
   network/WakeAddressReader.cpp network/WakeCallDatagram.cpp network/WakeCallListener.cpp
-  network/WakeCallSources.cpp power/BacklightBrightnessRoute.cpp power/BuiltInPanelBrightness.cpp
+  network/UDPWakePacketSender.cpp network/WakeCallSources.cpp power/BacklightBrightnessRoute.cpp power/BuiltInPanelBrightness.cpp
   power/LinuxDisplaySleepControl.cpp power/X11ScreenSleeper.cpp
   power/LogindPowerService.cpp power/ScreenSleepProbe.cpp power/SysfsPowerSourceMonitor.cpp
   process/ProcessProbes.cpp security/KeychainItems.cpp security/KeychainProtection.cpp

@@ -4,6 +4,7 @@
 #include "app/StageWakeBoard.h"
 #include "app/host/WakeNetworkFacts.h"
 #include "platform/network/RouteTables.h"
+#include "platform/network/UDPWakePacketSender.h"
 #include "application/devices/ComputerWake.h"
 #include "application/devices/DisplayCameraHub.h"
 #include "application/files/DisplayFileSharing.h"
@@ -137,11 +138,11 @@ std::shared_ptr<DesktopControlHub> SessionAssembly::desktopControl(asio::any_io_
 SessionAssembly::Shared SessionAssembly::shared(const Inputs& inputs) {
     Shared shared;
     assembleBlockVideo(shared, inputs);
-    // Wake-on-LAN packets and signed wake calls go out over UDP, on the networks the kernel's route
-    // and neighbour tables describe (read over rtnetlink, IPv6 neighbours too); the calls are
-    // signed with this display's identity.
+    // Wake-on-LAN packets and signed wake calls go out over UDP (IPv4 broadcast and IPv6 all-nodes
+    // on each wake-able link), on the networks the kernel's route and neighbour tables describe
+    // (read over rtnetlink, IPv6 neighbours too); the calls are signed with this display's identity.
     if (inputs.wakeTargets && inputs.board) {
-        ComputerWakePorts ports{std::make_shared<UdpWakePacketSender>(), inputs.wakeTargets,
+        ComputerWakePorts ports{std::make_shared<UDPWakePacketSender>(), inputs.wakeTargets,
                                 std::make_shared<NetlinkNetworkMarkReader>(), std::make_shared<NetlinkNeighbourAddressReader>(),
                                 std::make_shared<EdwardsIdentitySignatures>(), std::make_shared<CatalogueCountedWords>()};
         shared.computerWake = ComputerWake::make(inputs.executor, std::move(ports),

@@ -11,6 +11,7 @@
 #include "platform/network/NetlinkLinkInspector.h"
 #include "platform/network/RouteNetlink.h"
 #include "platform/network/RouteTables.h"
+#include "platform/network/UDPWakePacketSender.h"
 #include "platform/network/WakeAddressReader.h"
 #include "platform/network/WakeCallListener.h"
 #include "platform/power/LinuxDisplaySleepControl.h"
@@ -255,6 +256,42 @@ TEST_F(WakeNetworkNamespace, ThePeersNeighbourEntriesAreFoundIPv6Too) {
     EXPECT_EQ(foundSix, peerHardware);
     EXPECT_EQ(foundFour, peerHardware);
     EXPECT_FALSE(running.wait(reader.hardwareAddress(sixAddress, NetworkInterfaceID{"no-such-link"})));
+}
+
+TEST_F(WakeNetworkNamespace, AWakePacketReachesThePeerOverBothFamilies) {
+    // The peer listens on one port on both families, as a sleeping computer's network card would
+    // see the packets.
+    int four = -1;
+    int six = -1;
+    std::uint16_t port = 0;
+    netns::inPeer([&] {
+        six = ::socket(AF_INET6, SOCK_DGRAM, 0);
+        const int on = 1;
+        setsockopt(six, IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof on);
+        sockaddr_in6 any6{};
+        any6.sin6_family = AF_INET6;
+        ASSERT_EQ(::bind(six, reinterpret_cast<const sockaddr*>(&any6), sizeof any6), 0);
+        socklen_t length = sizeof any6;
+        getsockname(six, reinterpret_cast<sockaddr*>(&any6), &length);
+        port = ntohs(any6.sin6_port);
+        four = ::socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in any4{};
+        any4.sin_family = AF_INET;
+        any4.sin_port = htons(port);
+        ASSERT_EQ(::bind(four, reinterpret_cast<const sockaddr*>(&any4), sizeof any4), 0);
+    });
+    ASSERT_GT(port, 0);
+    RunningContext running;
+    UDPWakePacketSender sender;
+    const auto failed = running.wait(sender.send({WakeDatagram{{0xff, 0xff, 0xff}, port, std::nullopt, std::nullopt}}));
+    EXPECT_TRUE(failed.empty());
+    for (const int fd : {four, six}) {
+        timeval wait{2, 0};
+        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+        std::uint8_t bytes[16];
+        EXPECT_EQ(::recv(fd, bytes, sizeof bytes, 0), 3) << (fd == four ? "the IPv4 broadcast" : "the all-nodes copy");
+        ::close(fd);
+    }
 }
 
 TEST_F(WakeNetworkNamespace, TheInspectorFollowsLinksThatComeAndGo) {
