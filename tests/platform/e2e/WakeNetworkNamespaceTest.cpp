@@ -36,7 +36,7 @@
 #include <set>
 #include <thread>
 
-namespace ov {
+namespace ov::wake_network_namespace_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -327,4 +327,4 @@ TEST_F(WakeNetworkNamespace, TheInspectorFollowsLinksThatComeAndGo) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::wake_network_namespace_test

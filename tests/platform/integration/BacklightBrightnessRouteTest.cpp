@@ -15,7 +15,7 @@
 #include <mutex>
 #include <thread>
 
-namespace ov {
+namespace ov::backlight_brightness_route_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -192,4 +192,4 @@ TEST_F(BacklightBrightnessRouteTest, ARefusedOrUnansweredWriteIsFalse) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::backlight_brightness_route_test

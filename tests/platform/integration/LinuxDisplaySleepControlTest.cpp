@@ -7,12 +7,13 @@
 #include "platform/store/JsonDocumentFile.h"
 #include "rendering/support/XvfbScreen.h"
 
-#include <X11/Xlib.h>
-#include <X11/extensions/dpms.h>
 #include <asio/io_context.hpp>
 #include <gtest/gtest.h>
+// Xlib's macros (None among them) would break GoogleTest's headers: it comes last.
+#include <X11/Xlib.h>
+#include <X11/extensions/dpms.h>
 
-namespace ov {
+namespace ov::linux_display_sleep_control_test {
 namespace {
 
 struct ControlFixture {
@@ -82,4 +83,4 @@ TEST(LinuxDisplaySleepControl, SleepsTheScreensWhereTheServerHasPowerManagement)
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::linux_display_sleep_control_test

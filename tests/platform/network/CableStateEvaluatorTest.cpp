@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov {
+namespace ov::cable_state_evaluator_test {
 namespace {
 
 using Kind = InterfaceHardware::Kind;
@@ -92,4 +92,4 @@ TEST(NetlinkLinkInspector, DescribesInterfacesAndCableStatesForTheLog) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::cable_state_evaluator_test

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace ov {
+namespace ov::interface_classifier_test {
 namespace {
 
 using Kind = InterfaceHardware::Kind;
@@ -139,4 +139,4 @@ TEST(InterfaceClassifier, ABridgeWhosePresentMembersAreDownHasNoActiveLink) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::interface_classifier_test

@@ -10,7 +10,7 @@
 
 #include <fstream>
 
-namespace ov {
+namespace ov::link_inventory_reader_test {
 namespace {
 
 using netlink::KernelAddress;
@@ -211,4 +211,4 @@ TEST(WakeAddressReader, HostsSkipSelfAssignedIPv4AndTakeTheLinkLocalIPv6) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::link_inventory_reader_test

@@ -12,8 +12,10 @@
 
 #include <algorithm>
 
-namespace ov::netlink {
+namespace ov::route_netlink_messages_test {
 namespace {
+
+using namespace ov::netlink;
 
 using testing::NetlinkBatch;
 
@@ -205,4 +207,4 @@ TEST(RouteNetlink, DumpsThisMachinesLoopback) {
 }
 
 } // namespace
-} // namespace ov::netlink
+} // namespace ov::route_netlink_messages_test

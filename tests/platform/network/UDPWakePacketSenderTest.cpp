@@ -5,7 +5,7 @@
 
 #include <set>
 
-namespace ov {
+namespace ov::udp_wake_packet_sender_test {
 namespace {
 
 using Send = UDPWakePacketSender::Send;
@@ -90,4 +90,4 @@ TEST(UDPWakePacketSender, ReportsEachFailingInterfaceOnceAndTriesEverySend) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::udp_wake_packet_sender_test

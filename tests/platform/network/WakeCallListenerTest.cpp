@@ -19,7 +19,7 @@
 #include <chrono>
 #include <thread>
 
-namespace ov {
+namespace ov::wake_call_listener_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -202,4 +202,4 @@ TEST(WakeCallListener, AFloodKeepsOnlyTheNewestCallsOfEachStream) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::wake_call_listener_test

@@ -8,7 +8,7 @@
 
 #include <cstring>
 
-namespace ov {
+namespace ov::wake_call_sources_test {
 namespace {
 
 using Subnet = InterfaceAddresses::Subnet;
@@ -136,4 +136,4 @@ TEST(WakeCallDatagram, ArrivalInterfaceComesFromWellFormedPacketInformation) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::wake_call_sources_test

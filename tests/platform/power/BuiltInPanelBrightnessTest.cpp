@@ -10,7 +10,7 @@
 #include <asio/bind_executor.hpp>
 #include <nlohmann/json.hpp>
 
-namespace ov {
+namespace ov::built_in_panel_brightness_test {
 namespace {
 
 /// A panel whose level the test sets, recording what was written.
@@ -223,4 +223,4 @@ TEST(BuiltInPanelBrightness, ARouteThatKeepsTheLevelNeverRestores) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::built_in_panel_brightness_test
