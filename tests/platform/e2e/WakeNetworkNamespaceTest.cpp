@@ -24,6 +24,7 @@
 #include <asio/executor_work_guard.hpp>
 #include <asio/io_context.hpp>
 #include <asio/use_future.hpp>
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include <arpa/inet.h>
@@ -32,7 +33,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <set>
 #include <thread>
 
@@ -292,6 +295,30 @@ TEST_F(WakeNetworkNamespace, AWakePacketReachesThePeerOverBothFamilies) {
         EXPECT_EQ(::recv(fd, bytes, sizeof bytes, 0), 3) << (fd == four ? "the IPv4 broadcast" : "the all-nodes copy");
         ::close(fd);
     }
+}
+
+TEST_F(WakeNetworkNamespace, ATenThousandRouteTableIsReadWhole) {
+    const std::string batch = "/run/orvane-routes.batch";
+    {
+        std::ofstream routes(batch);
+        for (int i = 0; i < 10'000; ++i) {
+            routes << fmt::format("route add 2001:db8:{:x}::/48 dev {}\n", i, Layout::displayInterface);
+        }
+        routes << fmt::format("route add default via 192.0.2.254 dev {}\n", Layout::displayInterface);
+    }
+    bool ok = false;
+    netns::run("ip -batch " + batch + " 2>&1", &ok);
+    ASSERT_TRUE(ok);
+    const auto six = netlink::readRoutes(AF_INET6);
+    const auto documentation = std::count_if(six.begin(), six.end(), [](const netlink::KernelRoute& route) {
+        return route.destinationLength == 48 && route.destination.size() == 16 && route.destination[0] == 0x20 &&
+               route.destination[1] == 0x01 && route.destination[2] == 0x0d && route.destination[3] == 0xb8;
+    });
+    EXPECT_EQ(documentation, 10'000);
+    const auto gateways = RouteTables::defaultGateways(netlink::readRoutes(AF_INET),
+                                                       {if_nametoindex(Layout::displayInterface)});
+    EXPECT_EQ(gateways.size(), 1u);
+    netns::run("ip -6 route flush dev " + std::string(Layout::displayInterface) + " proto boot; ip route del default");
 }
 
 TEST_F(WakeNetworkNamespace, TheInspectorFollowsLinksThatComeAndGo) {
