@@ -25,6 +25,7 @@
 #include "platform/commands/RunningInstanceWatcher.h"
 #include "platform/logging/SystemLogSink.h"
 #include "platform/memory/AllocatorHeapReturn.h"
+#include "platform/network/InterfaceListWatch.h"
 #include "platform/network/NetlinkLinkInspector.h"
 #include "platform/network/WakeCallListener.h"
 #include "platform/power/BacklightBrightnessRoute.h"
@@ -343,8 +344,9 @@ asio::awaitable<void> ConnectCompositionRoot::buildAndStart() {
 
         DisplayPorts ports;
         ports.listener = TCPConnectionListener::make(runtime_.executor(), clock_, log_);
+        interfaceList_ = std::make_unique<InterfaceListWatch>(log_);
         ports.advertiser = std::make_shared<DNSServicePeerAdvertiser>(runtime_.executor(), *environment_.serviceType(),
-                                                                    *clock_, *log_, nullptr,
+                                                                    *clock_, *log_, interfaceList_.get(),
                                                                     std::make_unique<AvahiServiceRegistrar>());
         ports.linkInspector = NetlinkLinkInspector::make(runtime_.executor(), clock_, log_);
         ports.powerSource = std::make_shared<SysfsPowerSourceMonitor>();

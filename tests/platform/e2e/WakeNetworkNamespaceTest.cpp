@@ -7,6 +7,7 @@
 #include "platform/clock/UptimeClock.h"
 #include "platform/e2e/NetworkNamespace.h"
 #include "platform/network/InterfaceClassifier.h"
+#include "platform/network/InterfaceListWatch.h"
 #include "platform/network/LinkInventoryReader.h"
 #include "platform/network/NetlinkLinkInspector.h"
 #include "platform/network/RouteNetlink.h"
@@ -34,6 +35,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <set>
@@ -295,6 +297,37 @@ TEST_F(WakeNetworkNamespace, AWakePacketReachesThePeerOverBothFamilies) {
         EXPECT_EQ(::recv(fd, bytes, sizeof bytes, 0), 3) << (fd == four ? "the IPv4 broadcast" : "the all-nodes copy");
         ::close(fd);
     }
+}
+
+TEST_F(WakeNetworkNamespace, TheListWatchAndTheNetworkReturnHearTheKernel) {
+    RunningContext running;
+    std::atomic<int> listChanges = 0;
+    std::atomic<int> returns = 0;
+    InterfaceListWatch watch(std::make_shared<RecordingLogSink>());
+    auto subscription = watch.watch(running.context.get_executor(), [&] { ++listChanges; });
+    ASSERT_TRUE(subscription);
+    // The display's only routable address goes and comes back.
+    const std::string address = std::string(Layout::displayAddress) + "/24 dev " + Layout::displayInterface;
+    netns::run("ip address del " + address);
+    auto watcher = NetworkReturnWatcher::make(running.context.get_executor(), [&] { ++returns; });
+    ASSERT_TRUE(watcher);
+    std::this_thread::sleep_for(100ms);
+    netns::run("ip link set " + std::string(Layout::displayInterface) + " mtu 1400");  // a state change only
+    netns::run("ip address add " + address);
+    netns::run("ip link add ov-listed type veth peer name ov-listed-peer");
+    const auto until = std::chrono::steady_clock::now() + 5s;
+    while ((listChanges == 0 || returns == 0) && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(10ms);
+    }
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(returns.load(), 1);
+    EXPECT_GE(listChanges.load(), 1) << "the new pair";
+    const int beforeEnd = listChanges.load();
+    subscription.reset();
+    netns::run("ip link delete ov-listed");
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(listChanges.load(), beforeEnd) << "no call after the subscription ended";
+    netns::run("ip link set " + std::string(Layout::displayInterface) + " mtu 1500");
 }
 
 TEST_F(WakeNetworkNamespace, ATenThousandRouteTableIsReadWhole) {
