@@ -5,6 +5,7 @@
 
 #include <asio/posix/stream_descriptor.hpp>
 #include <asio/post.hpp>
+#include <asio/strand.hpp>
 
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
@@ -90,12 +91,12 @@ int announcementSocket(unsigned groups) {
     return fd;
 }
 
-/// Reads announcements on the executor and hands each batch on; ended by `stop`, after which the
-/// handler is never called again.
+/// Reads announcements on a strand of the executor and hands each batch on; ended by `stop`, after
+/// which the handler is never called again. Reading and closing never overlap, whatever the executor.
 struct AnnouncementReader : std::enable_shared_from_this<AnnouncementReader> {
     AnnouncementReader(asio::any_io_executor executor, int fd,
                        std::function<void(std::span<const std::uint8_t>, bool lost)> take)
-        : socket(executor, fd), take(std::move(take)), buffer(65536) {}
+        : socket(asio::make_strand(executor), fd), take(std::move(take)), buffer(65536) {}
 
     void wait() {
         socket.async_wait(asio::posix::stream_descriptor::wait_read, [self = shared_from_this()](std::error_code error) {
