@@ -100,7 +100,7 @@ set(ORVANE_MODULE_FILES_platform
   logging/LogFileLayout.cpp logging/LogFileWriter.cpp logging/LogLineFormatter.cpp
   logging/SystemLogSink.cpp logging/JournalLogWriter.cpp power/LogindPowerFacts.cpp
   network/CableStateEvaluator.cpp network/InterfaceAddresses.cpp network/InterfaceClassifier.cpp
-  network/InterfaceListWatch.cpp network/LinkInventory.cpp network/LinkInventoryReader.cpp network/NetlinkLinkInspector.cpp
+  network/InterfaceListWatch.cpp network/LinkInventory.cpp network/NetworkManagerVPNs.cpp network/LinkInventoryReader.cpp network/NetlinkLinkInspector.cpp
   network/RouteNetlink.cpp network/RouteNetlinkMessages.cpp network/RouteTables.cpp
   network/WakeAddressReader.cpp network/WakeCallDatagram.cpp network/WakeCallListener.cpp
   network/UDPWakePacketSender.cpp network/WakeCallSources.cpp power/BacklightBrightnessRoute.cpp power/BuiltInPanelBrightness.cpp
