@@ -163,7 +163,7 @@ void NetlinkLinkInspector::refresh() {
 void NetlinkLinkInspector::logChanges(const std::optional<LinkFacts>& before, const LinkFacts& after,
                                       const LinkInventory& inventory) {
     if (!before || before->cable != after.cable || before->thunderboltPeers != after.thunderboltPeers) {
-        log_->info(LogCategory::link, fmt::format("Cable: {}; Macs on Thunderbolt: {}", describe(after.cable),
+        log_->info(LogCategory::link, fmt::format("Cable: {}; computers on Thunderbolt: {}", describe(after.cable),
                                                   after.thunderboltPeers));
     }
     const bool besideChanged = before ? before->cableBesideThunderbolt != after.cableBesideThunderbolt

@@ -362,7 +362,7 @@ TEST_F(WakeNetworkNamespace, TheInspectorFollowsLinksThatComeAndGo) {
     ASSERT_FALSE(first.interfaces.empty());
     EXPECT_EQ(first.interfaces[0].interface.systemName, Layout::displayInterface);
     EXPECT_EQ(first.cable, CableState::noThunderboltHardware());
-    EXPECT_TRUE(log->contains("Cable: noThunderboltHardware; Macs on Thunderbolt: 0"));
+    EXPECT_TRUE(log->contains("Cable: noThunderboltHardware; computers on Thunderbolt: 0"));
     EXPECT_EQ(running.wait(inspector->linkKind(NetworkInterfaceID{Layout::displayInterface}, InterfaceMedium::wifi)),
               LinkKind::ethernet)
         << "the inventory decides, not the reported medium";
