@@ -99,6 +99,12 @@ set(ORVANE_MODULE_FILES_platform
   files/PosixFileUpload.cpp files/PosixRoot.cpp input/XTestDesktopInputPoster.cpp
   logging/LogFileLayout.cpp logging/LogFileWriter.cpp logging/LogLineFormatter.cpp
   logging/SystemLogSink.cpp logging/JournalLogWriter.cpp power/LogindPowerFacts.cpp
+  network/CableStateEvaluator.cpp network/InterfaceAddresses.cpp network/InterfaceClassifier.cpp
+  network/InterfaceListWatch.cpp network/LinkInventory.cpp network/NetworkManagerVPNs.cpp network/LinkInventoryReader.cpp network/NetlinkLinkInspector.cpp
+  network/RouteNetlink.cpp network/RouteNetlinkMessages.cpp network/RouteTables.cpp
+  network/WakeAddressReader.cpp network/WakeCallDatagram.cpp network/WakeCallListener.cpp
+  network/UDPWakePacketSender.cpp network/WakeCallSources.cpp power/BacklightBrightnessRoute.cpp power/BuiltInPanelBrightness.cpp
+  power/LinuxDisplaySleepControl.cpp power/X11ScreenSleeper.cpp
   power/LogindPowerService.cpp power/ScreenSleepProbe.cpp power/SysfsPowerSourceMonitor.cpp
   process/ProcessProbes.cpp security/KeychainItems.cpp security/KeychainProtection.cpp
   security/OwnerOnlyFileSecureStore.cpp security/OwnerPresenceOutcome.cpp

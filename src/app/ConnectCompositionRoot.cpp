@@ -5,7 +5,6 @@
 #include "app/LiveAppCoordinatorFacade.h"
 #include "app/SessionAssembly.h"
 #include "app/host/HostSystemInformation.h"
-#include "app/host/InterfaceLinkInspector.h"
 #include "app/host/UnsharedIdentityStore.h"
 #include "app/stage/StageAdapters.h"
 #include "app/stage/StageKeyboardMouse.h"
@@ -26,9 +25,16 @@
 #include "platform/commands/RunningInstanceWatcher.h"
 #include "platform/logging/SystemLogSink.h"
 #include "platform/memory/AllocatorHeapReturn.h"
+#include "platform/network/InterfaceListWatch.h"
+#include "platform/network/NetlinkLinkInspector.h"
+#include "platform/network/WakeCallListener.h"
+#include "platform/power/BacklightBrightnessRoute.h"
+#include "platform/power/BuiltInPanelBrightness.h"
+#include "platform/power/LinuxDisplaySleepControl.h"
 #include "platform/power/LogindPowerService.h"
 #include "platform/power/SysfsPowerSourceMonitor.h"
 #include "platform/security/OwnerOnlyFileSecureStore.h"
+#include "platform/store/PreferencesDomain.h"
 #include "platform/store/PreferencesSuite.h"
 #include "platform/store/JsonDocumentPeerRecordStore.h"
 #include "platform/store/JsonDocumentSettingsStore.h"
@@ -338,10 +344,11 @@ asio::awaitable<void> ConnectCompositionRoot::buildAndStart() {
 
         DisplayPorts ports;
         ports.listener = TCPConnectionListener::make(runtime_.executor(), clock_, log_);
+        interfaceList_ = std::make_unique<InterfaceListWatch>(log_);
         ports.advertiser = std::make_shared<DNSServicePeerAdvertiser>(runtime_.executor(), *environment_.serviceType(),
-                                                                    *clock_, *log_, nullptr,
+                                                                    *clock_, *log_, interfaceList_.get(),
                                                                     std::make_unique<AvahiServiceRegistrar>());
-        ports.linkInspector = std::make_shared<InterfaceLinkInspector>();
+        ports.linkInspector = NetlinkLinkInspector::make(runtime_.executor(), clock_, log_);
         ports.powerSource = std::make_shared<SysfsPowerSourceMonitor>();
         ports.identity = vault;
         auto assemblers =
@@ -356,6 +363,16 @@ asio::awaitable<void> ConnectCompositionRoot::buildAndStart() {
                                               std::make_shared<JsonDocumentWakeTargetStore>(suite, *log_),
                                               desktopControl_, keyboardMouse_};
         ports.offers.desktopControl = desktopControl_ != nullptr;
+        // Wake calls are heard on a UDP port kept in the suite's defaults, from senders on this
+        // machine's local links; the screens sleep through the X server's power management.
+        const PreferencesDomain defaults(suite);
+        sessionInputs.sleepControl = std::make_shared<LinuxDisplaySleepControl>(
+            std::make_unique<WakeCallListener>(runtime_.executor(), defaults.defaults,
+                                               std::make_shared<WakeCallSources>(), log_),
+            log_);
+        sessionInputs.brightness =
+            BuiltInPanelBrightness::make(runtime_.executor(), clock_, log_, BacklightBrightnessRoute::open(),
+                                         services.power->events(), defaults.defaults);
         filesDisk_ = std::make_shared<IdleDiskPool>();
         fileSharing_ = DisplayFileSharing::make(
             runtime_.executor(), std::make_shared<PosixFileTree>(log_, homeFolder()),

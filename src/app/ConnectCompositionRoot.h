@@ -173,6 +173,8 @@ private:
     std::unique_ptr<SystemSettingsOpener> systemSettings_;
     std::shared_ptr<URLOpener> webOpener_;
     std::unique_ptr<LoggedComputerWake> wake_;
+    /// The kernel's interface list, which the advertiser follows; outlives the role.
+    std::unique_ptr<InterfaceListWatching> interfaceList_;
     /// The statistics overlay's readouts for the stage facade, made before the role: once the role
     /// runs, its statistics reporter's readouts are relayed here.
     StateBroadcast<OverlayReadouts> readouts_{OverlayReadouts{}};

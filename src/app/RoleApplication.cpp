@@ -72,6 +72,8 @@ std::unique_ptr<RoleApplication> RoleApplication::display(asio::any_io_executor 
     environment.cameraHub = std::move(ports.cameraHub);
     environment.camera = std::move(ports.camera);
     environment.computerWake = std::move(ports.computerWake);
+    environment.sleepControl = std::move(ports.sleepControl);
+    environment.brightness = std::move(ports.brightness);
     environment.filesSharing = std::move(ports.filesSharing);
     environment.keyboardMouse = ports.keyboardMouse;
     environment.heap = std::move(ports.heap);

@@ -66,6 +66,10 @@ struct DisplayPorts {
     std::shared_ptr<DisplayCameraHub> cameraHub;
     std::optional<RegistryCameraFacts> camera;
     std::shared_ptr<ComputerWake> computerWake;
+    /// Where wake calls arrive and the screens are put to sleep; none: no wake call is heard.
+    std::shared_ptr<WakeReception> sleepControl;
+    /// The built-in panel's brightness, followed for every session; none: not adjustable.
+    std::shared_ptr<PanelBrightnessControl> brightness;
     /// This machine's keyboard-and-mouse channels, told of the screen lock; none: not offered.
     std::shared_ptr<KeyboardMouseChannels> keyboardMouse;
     /// Gives the memory of ended sessions back to the system; none: the allocator keeps it.

@@ -3,6 +3,8 @@
 
 #include "app/StageWakeBoard.h"
 #include "app/host/WakeNetworkFacts.h"
+#include "platform/network/RouteTables.h"
+#include "platform/network/UDPWakePacketSender.h"
 #include "application/devices/ComputerWake.h"
 #include "application/devices/DisplayCameraHub.h"
 #include "application/files/DisplayFileSharing.h"
@@ -136,21 +138,22 @@ std::shared_ptr<DesktopControlHub> SessionAssembly::desktopControl(asio::any_io_
 SessionAssembly::Shared SessionAssembly::shared(const Inputs& inputs) {
     Shared shared;
     assembleBlockVideo(shared, inputs);
-    // Wake-on-LAN packets and signed wake calls go out over UDP, on the networks the kernel's route
-    // and neighbour tables describe; the calls are signed with this display's identity.
+    // Wake-on-LAN packets and signed wake calls go out over UDP (IPv4 broadcast and IPv6 all-nodes
+    // on each wake-able link), on the networks the kernel's route and neighbour tables describe
+    // (read over rtnetlink, IPv6 neighbours too); the calls are signed with this display's identity.
     if (inputs.wakeTargets && inputs.board) {
-        ComputerWakePorts ports{std::make_shared<UdpWakePacketSender>(), inputs.wakeTargets,
-                                std::make_shared<ProcNetworkMarkReader>(), std::make_shared<ProcNeighbourAddressReader>(),
+        ComputerWakePorts ports{std::make_shared<UDPWakePacketSender>(), inputs.wakeTargets,
+                                std::make_shared<NetlinkNetworkMarkReader>(), std::make_shared<NetlinkNeighbourAddressReader>(),
                                 std::make_shared<EdwardsIdentitySignatures>(), std::make_shared<CatalogueCountedWords>()};
         shared.computerWake = ComputerWake::make(inputs.executor, std::move(ports),
                                                  std::make_shared<StageWakeBoard>(inputs.board), inputs.clock,
                                                  inputs.analytics, inputs.log);
     }
-    // No screen-sleep control here: a computer's request to sleep the screens is refused. Local
-    // input counts as forwarded when a computer's keyboard-and-mouse channel took some.
+    // Without a sleep control a computer's request to sleep the screens is refused. Local input
+    // counts as forwarded when a computer's keyboard-and-mouse channel took some.
     std::weak_ptr<ComputerWake> wake = shared.computerWake;
     shared.activities = DisplayPowerActivities::make(
-        inputs.executor, inputs.power, nullptr, inputs.clock, inputs.analytics, inputs.log,
+        inputs.executor, inputs.power, inputs.sleepControl, inputs.clock, inputs.analytics, inputs.log,
         [channels = inputs.keyboardMouse](InstallationID computer) -> std::optional<MonotonicInstant> {
             return channels ? channels->lastForward(computer) : std::nullopt;
         },
@@ -175,6 +178,8 @@ void SessionAssembly::handOver(const Shared& shared, const Inputs& inputs, Displ
     ports.camera = RegistryCameraFacts{[camera = shared.camera] { return camera->promptUpdates(); },
                                        [camera = shared.camera] { return camera->availabilityUpdates(); }};
     ports.computerWake = shared.computerWake;
+    ports.sleepControl = inputs.sleepControl;
+    ports.brightness = inputs.brightness;
     ports.offers.computerWake = shared.computerWake != nullptr;
     if (inputs.files) {
         ports.offers.files = true;
@@ -198,6 +203,8 @@ RoutedSessionMaker SessionAssembly::maker(Inputs inputs, Shared shared) {
     assembly.stage = inputs.board;
     assembly.environment.keyboardMouse = inputs.keyboardMouse;
     assembly.environment.files = inputs.files;
+    assembly.environment.wakeReception = inputs.sleepControl;
+    assembly.environment.brightness = inputs.brightness;
     assembly.power = shared.activities;
     assembly.assemblers = inputs.assemblers;
     assembly.soundPlayers = inputs.soundPlayers;

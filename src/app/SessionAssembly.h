@@ -3,6 +3,8 @@
 #include "app/RoleApplication.h"
 #include "application/devices/DeviceAnalytics.h"
 #include "core/display/PixelSize.h"
+#include "ports/power/PanelBrightnessControl.h"
+#include "ports/power/WakePorts.h"
 #include "ports/stage/StageSurface.h"
 
 #include <asio/any_io_executor.hpp>
@@ -64,6 +66,11 @@ struct Inputs {
     std::shared_ptr<KeyboardMouseChannels> keyboardMouse;
     /// Serves computers' files connections; none: every files connection is closed.
     std::shared_ptr<DisplayFileSharing> files;
+    /// Puts the screens to sleep when a computer asks, and hears wake calls; none: such requests
+    /// are refused and computers are not told how to wake this machine.
+    std::shared_ptr<DisplaySleepControl> sleepControl;
+    /// The built-in panel's brightness; none: computers are told it cannot be changed.
+    std::shared_ptr<PanelBrightnessControl> brightness;
 };
 
 /// Desktop control of this machine's X desktop through XTest, by computers the user approved

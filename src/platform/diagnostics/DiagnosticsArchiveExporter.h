@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/network/NetworkManagerVPNs.h"
 #include "platform/diagnostics/CrashReportLocator.h"
 #include "platform/diagnostics/HostFacts.h"
 #include "platform/logging/LogLineFormatter.h"
@@ -28,7 +29,7 @@ public:
         /// The log files, once everything logged so far is on disk (blocking; called on the
         /// exporter's own thread).
         std::function<std::vector<std::filesystem::path>()> logFiles;
-        std::function<std::optional<VPNConfigurations>()> vpnConfigurations = [] { return std::nullopt; };
+        std::function<std::optional<VPNConfigurations>()> vpnConfigurations = [] { return NetworkManagerVPNs::current(); };
         std::function<HostFacts(std::optional<VPNConfigurations>)> hostFacts = &HostFacts::current;
         std::function<WallClockDate()> now;
         LogTimeZone timeZone = LogTimeZone::current();

@@ -6,6 +6,7 @@
 
 #include "core/logging/testing/RecordingLogSink.h"
 #include "platform/TemporaryFolder.h"
+#include "platform/integration/PrivateBus.h"
 
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
@@ -37,84 +38,14 @@ extern char** environ;
 namespace ov::logind_power_service_test {
 namespace {
 
+using testing::connectTo;
+using testing::findDbusDaemon;
+using testing::PrivateBus;
+
 namespace fs = std::filesystem;
 
 constexpr const char* fakeSessionPath = "/org/freedesktop/login1/session/_31";
 
-std::optional<fs::path> findDbusDaemon() {
-    for (const char* candidate : {"/usr/bin/dbus-daemon", "/bin/dbus-daemon"}) {
-        if (access(candidate, X_OK) == 0) {
-            return fs::path(candidate);
-        }
-    }
-    return std::nullopt;
-}
-
-sd_bus* connectTo(const std::string& address) {
-    sd_bus* bus = nullptr;
-    if (sd_bus_new(&bus) < 0 || sd_bus_set_address(bus, address.c_str()) < 0 || sd_bus_set_bus_client(bus, 1) < 0 ||
-        sd_bus_start(bus) < 0) {
-        sd_bus_unref(bus);
-        return nullptr;
-    }
-    return bus;
-}
-
-/// A message bus of the test's own, gone with it.
-class PrivateBus {
-public:
-    explicit PrivateBus(const fs::path& daemon) {
-        folder_ = ov::testing::makeUniqueFolder("/tmp/orvane-logind-XXXXXX");
-        const auto socket = folder_ / "bus";
-        const auto config = folder_ / "bus.conf";
-        std::ofstream(config) << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
-                                 "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                                 "<busconfig><type>session</type><listen>unix:path="
-                              << socket.string()
-                              << "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
-                                 "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
-                                 "<allow own=\"*\"/></policy></busconfig>\n";
-        const std::string configArgument = "--config-file=" + config.string();
-        std::vector<std::string> arguments{daemon.string(), configArgument, "--nofork", "--nopidfile"};
-        std::vector<char*> argv;
-        for (auto& argument : arguments) {
-            argv.push_back(argument.data());
-        }
-        argv.push_back(nullptr);
-        if (posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
-            pid_ = -1;
-            return;
-        }
-        // The socket's file appears before the daemon answers on it: ready once a client is let in.
-        const std::string address = "unix:path=" + socket.string();
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (std::chrono::steady_clock::now() < until) {
-            if (fs::exists(socket)) {
-                if (sd_bus* probe = connectTo(address)) {
-                    sd_bus_flush_close_unref(probe);
-                    address_ = address;
-                    return;
-                }
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    }
-    ~PrivateBus() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            int status = 0;
-            waitpid(pid_, &status, 0);
-        }
-        std::error_code ignored;
-        fs::remove_all(folder_, ignored);
-    }
-    const std::string& address() const { return address_; }
-
-private:
-    fs::path folder_;
-    pid_t pid_ = -1;
-    std::string address_;
-};
 
 
 /// One inhibitor the fake logind handed out; it is held while some copy of its descriptor is open.

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "platform/network/LinkInventory.h"
+#include "platform/network/RouteNetlinkMessages.h"
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ov {
+
+/// What the kernel says of one interface: its link and the facts its addresses give.
+struct KernelInterface {
+    netlink::KernelLink link;
+    /// An IPv4 address while the interface is up, running and not loopback.
+    bool hasIPv4Address = false;
+    /// fe80::/10, fc00::/7 and 2000::/3 addresses, whatever the interface's flags.
+    bool hasLinkLocalAddress = false;
+    bool hasUniqueLocalAddress = false;
+    bool hasGlobalAddress = false;
+};
+
+/// The kernel's interfaces by name, from one reading of its links and addresses. An address of an
+/// interface that is not among the links (it vanished between the two reads) is ignored.
+std::map<std::string, KernelInterface> kernelInterfaces(const std::vector<netlink::KernelLink>& links,
+                                                        const std::vector<netlink::KernelAddress>& addresses);
+
+/// The link inventory on Linux: every interface the kernel lists, with its hardware from sysfs
+/// (`/sys/class/net/<name>`: the device below it, its driver and bus, the wireless folder) and the
+/// kernel's bridges with their members.
+///
+/// How the records are filled here:
+/// - functional type: loopback; Wi-Fi where sysfs shows a wireless device ("p2p-" names are the
+///   peer-to-peer function); wired for other Ethernet-type links; cellular for raw-IP (modem) links;
+///   other for every other link type (tunnels, PPP, WireGuard).
+/// - hardware: no device below the interface is virtual; a device on the Thunderbolt bus (or the
+///   thunderbolt-net driver) a Thunderbolt port; the ipheth driver a phone's network link; the
+///   cdc_ncm driver a link to another computer in USB device mode; anything else a network
+///   controller.
+/// - listed by the system: any interface with a device below it, and the virtual Ethernet links
+///   that stand for a cable (veth, macvlan, ipvlan, vlan, macvtap), such as a container's or a
+///   network namespace's; loopback, bridges, tunnels and dummies are not.
+/// - active link: up and running (the carrier is present).
+/// Nothing here fails: an unreadable sysfs entry reads as absent.
+class LinkInventoryReader {
+public:
+    explicit LinkInventoryReader(std::filesystem::path networkClassFolder = "/sys/class/net")
+        : folder_(std::move(networkClassFolder)) {}
+
+    /// Reads the kernel's links and addresses over rtnetlink, then sysfs.
+    LinkInventory read() const;
+    /// The inventory of interfaces already read.
+    LinkInventory inventoryOf(const std::map<std::string, KernelInterface>& interfaces) const;
+
+private:
+    InterfaceRecord recordOf(const KernelInterface& interface) const;
+    std::filesystem::path folder_;
+};
+
+} // namespace ov

@@ -1,0 +1,273 @@
+#include "platform/network/NetlinkLinkInspector.h"
+
+#include "core/logging/LogSink.h"
+#include "platform/network/CableStateEvaluator.h"
+#include "platform/network/InterfaceClassifier.h"
+
+#include <asio/posix/stream_descriptor.hpp>
+#include <fmt/format.h>
+
+#include <linux/netlink.h>
+#include <linux/rtnetlink.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <variant>
+#include <vector>
+
+namespace ov {
+
+/// The kernel's announcements of link and address changes, read on the inspector's strand.
+struct NetlinkLinkInspector::Monitor : std::enable_shared_from_this<Monitor> {
+    Monitor(const Actor::Strand& strand, int fd, std::weak_ptr<NetlinkLinkInspector> owner)
+        : socket(strand, fd), owner(std::move(owner)), buffer(65536) {}
+
+    void wait() {
+        socket.async_wait(asio::posix::stream_descriptor::wait_read, [self = shared_from_this()](std::error_code error) {
+            if (!error) {
+                self->drain();
+            }
+        });
+    }
+    void drain() {
+        bool changed = false;
+        for (;;) {
+            const ssize_t received = ::recv(socket.native_handle(), buffer.data(), buffer.size(), MSG_DONTWAIT);
+            if (received < 0) {
+                // ENOBUFS: announcements were lost, so anything may have changed.
+                changed = changed || errno == ENOBUFS;
+                if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                    break;
+                }
+                if (errno != ENOBUFS && errno != EINTR) {
+                    break;
+                }
+                continue;
+            }
+            if (received == 0) {
+                break;
+            }
+            changed = changed ||
+                      netlink::changesLinksOrAddresses({buffer.data(), static_cast<std::size_t>(received)});
+        }
+        if (changed) {
+            if (auto inspector = owner.lock()) {
+                inspector->changeObserved();
+            }
+        }
+        wait();
+    }
+    void close() {
+        std::error_code ignored;
+        socket.close(ignored);
+    }
+
+    asio::posix::stream_descriptor socket;
+    std::weak_ptr<NetlinkLinkInspector> owner;
+    std::vector<std::uint8_t> buffer;
+};
+
+namespace {
+
+int announcementSocket() {
+    const int fd = ::socket(AF_NETLINK, SOCK_RAW | SOCK_NONBLOCK | SOCK_CLOEXEC, NETLINK_ROUTE);
+    if (fd < 0) {
+        return -1;
+    }
+    sockaddr_nl address{};
+    address.nl_family = AF_NETLINK;
+    address.nl_groups = RTMGRP_LINK | RTMGRP_IPV4_IFADDR | RTMGRP_IPV6_IFADDR;
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+std::string kindWord(const ClassifiedInterface& interface) {
+    if (interface.isUnidentifiedBridge) {
+        return "bridge";
+    }
+    return std::string(EnumTokens<LinkKind>::tokens[static_cast<std::size_t>(interface.kind)]);
+}
+
+const char* yesNo(bool value) { return value ? "yes" : "no"; }
+
+} // namespace
+
+std::shared_ptr<NetlinkLinkInspector> NetlinkLinkInspector::make(asio::any_io_executor executor,
+                                                                 std::shared_ptr<ClockService> clock,
+                                                                 std::shared_ptr<LogSink> log,
+                                                                 LinkInventoryReader reader) {
+    return std::shared_ptr<NetlinkLinkInspector>(
+        new NetlinkLinkInspector(std::move(executor), std::move(clock), std::move(log), std::move(reader)));
+}
+
+NetlinkLinkInspector::NetlinkLinkInspector(asio::any_io_executor executor, std::shared_ptr<ClockService> clock,
+                                           std::shared_ptr<LogSink> log, LinkInventoryReader reader)
+    : Actor(executor), clock_(std::move(clock)), log_(std::move(log)), reader_(std::move(reader)),
+      facts_(BroadcastReplay::latest(), StreamBuffering::unbounded()) {}
+
+NetlinkLinkInspector::~NetlinkLinkInspector() {
+    pendingRefresh_.cancel();
+    polling_.cancel();
+    if (monitor_) {
+        asio::post(strand(), [monitor = monitor_] { monitor->close(); });
+    }
+    facts_.finish();
+}
+
+void NetlinkLinkInspector::startIfNeeded() {
+    if (started_) {
+        return;
+    }
+    started_ = true;
+    if (const int fd = announcementSocket(); fd >= 0) {
+        monitor_ = std::make_shared<Monitor>(strand(), fd, weak_from_this());
+        monitor_->wait();
+    } else {
+        log_->warning(LogCategory::link, "Some link changes are not observed: netlink false");
+    }
+    refresh();
+}
+
+void NetlinkLinkInspector::changeObserved() {
+    if (pendingRefresh_ && !pendingRefresh_.isFinished()) {
+        return;
+    }
+    const auto deadline = clock_->now() + debounce;
+    pendingRefresh_ = spawn([weak = weak_from_this(), clock = clock_, deadline]() -> asio::awaitable<void> {
+        co_await clock->sleep(deadline);
+        if (auto self = weak.lock()) {
+            self->refresh();
+        }
+    });
+}
+
+void NetlinkLinkInspector::refresh() {
+    // A refresh from any source makes the debounced one unnecessary (when that task is the caller,
+    // it has passed its last wait and cancelling it changes nothing).
+    pendingRefresh_ = Task<void>();
+    inventory_ = reader_.read();
+    const auto& inventory = *inventory_;
+    auto facts = LinkFacts::make(CableStateEvaluator::cableState(inventory),
+                                 InterfaceClassifier(inventory).classifiedInterfaces(),
+                                 CableStateEvaluator::linkedPeerCount(inventory),
+                                 CableStateEvaluator::cableBesideThunderbolt(inventory));
+    logChanges(facts_.latest(), facts, inventory);
+    facts_.publishIfChanged(std::move(facts));
+}
+
+void NetlinkLinkInspector::logChanges(const std::optional<LinkFacts>& before, const LinkFacts& after,
+                                      const LinkInventory& inventory) {
+    if (!before || before->cable != after.cable || before->thunderboltPeers != after.thunderboltPeers) {
+        log_->info(LogCategory::link, fmt::format("Cable: {}; computers on Thunderbolt: {}", describe(after.cable),
+                                                  after.thunderboltPeers));
+    }
+    const bool besideChanged = before ? before->cableBesideThunderbolt != after.cableBesideThunderbolt
+                                      : after.cableBesideThunderbolt.has_value();
+    if (besideChanged) {
+        log_->info(LogCategory::link,
+                   "Cable beside Thunderbolt: " +
+                       (after.cableBesideThunderbolt ? describe(*after.cableBesideThunderbolt) : std::string("none")));
+    }
+    std::string summary;
+    for (const auto& interface : after.interfaces) {
+        if (!summary.empty()) {
+            summary += "; ";
+        }
+        summary += describe(interface, inventory.record(interface.interface.systemName));
+    }
+    if (summary != loggedInterfaces_) {
+        loggedInterfaces_ = summary;
+        log_->info(LogCategory::link, "Interfaces: " + summary);
+    }
+}
+
+std::string NetlinkLinkInspector::describe(const ClassifiedInterface& interface, const InterfaceRecord* record) {
+    return fmt::format("{} {}{}: IPv4 {}, IPv6 link-local {}, ULA {}, global {}", interface.interface.systemName,
+                       kindWord(interface), interface.hasActiveLink ? " up" : "", yesNo(interface.hasIPv4Address),
+                       yesNo(interface.hasLinkLocalAddress), yesNo(record && record->hasUniqueLocalAddress),
+                       yesNo(record && record->hasGlobalAddress));
+}
+
+std::string NetlinkLinkInspector::describe(const CableState& state) {
+    struct Text {
+        std::string operator()(const CableState::NoThunderboltHardware&) const { return "noThunderboltHardware"; }
+        std::string operator()(const CableState::None&) const { return "none"; }
+        std::string operator()(const CableState::Linked& linked) const {
+            return fmt::format("linked(negotiatedSpeed: {}, peerModelIdentifier: {})",
+                               linked.link.negotiatedSpeed ? "known" : "nil",
+                               linked.link.peerModelIdentifier.value_or("nil"));
+        }
+        std::string operator()(const CableState::LinkedNotReady& notReady) const {
+            return fmt::format("linkedNotReady({})",
+                               EnumTokens<LinkNotReadyReason>::tokens[static_cast<std::size_t>(notReady.reason)]);
+        }
+        std::string operator()(const CableState::AwaitingAccessoryApproval&) const {
+            return "awaitingAccessoryApproval";
+        }
+        std::string operator()(const CableState::PluggedNotThunderbolt& plugged) const {
+            return fmt::format("pluggedNotThunderbolt({})",
+                               EnumTokens<PluggedCableCause>::tokens[static_cast<std::size_t>(plugged.cause)]);
+        }
+        std::string operator()(const CableState::Unknown&) const { return "unknown"; }
+    };
+    return std::visit(Text{}, state.value());
+}
+
+asio::awaitable<LinkFacts> NetlinkLinkInspector::currentFacts() {
+    return onStrand([this]() -> LinkFacts {
+        startIfNeeded();
+        return facts_.latest().value_or(LinkFacts::unread());
+    });
+}
+
+AsyncQueue<LinkFacts> NetlinkLinkInspector::factUpdates() {
+    auto stream = facts_.makeStream();
+    post([weak = weak_from_this()] {
+        if (auto self = weak.lock()) {
+            self->startIfNeeded();
+        }
+    });
+    return stream;
+}
+
+asio::awaitable<LinkKind> NetlinkLinkInspector::linkKind(NetworkInterfaceID of, std::optional<InterfaceMedium> reportedAs) {
+    return onStrand([this, of = std::move(of), reportedAs]() -> LinkKind {
+        startIfNeeded();
+        if (!inventory_ || inventory_->record(of.systemName) == nullptr) {
+            refresh();
+        }
+        const auto* record = inventory_->record(of.systemName);
+        if (reportedAs == InterfaceMedium::loopback ||
+            (record != nullptr && record->functionalType == InterfaceFunctionalType::loopback)) {
+            return LinkKind::ethernet;
+        }
+        return InterfaceClassifier(*inventory_).kind(of.systemName);
+    });
+}
+
+asio::awaitable<void> NetlinkLinkInspector::setFrequentPortPolling(bool frequent) {
+    return onStrand([this, frequent] {
+        startIfNeeded();
+        polling_ = Task<void>();
+        if (!frequent) {
+            return;
+        }
+        polling_ = spawn([weak = weak_from_this(), clock = clock_]() -> asio::awaitable<void> {
+            for (;;) {
+                co_await clock->sleep(clock->now() + pollInterval);
+                auto self = weak.lock();
+                if (!self) {
+                    co_return;
+                }
+                self->refresh();
+            }
+        });
+    });
+}
+
+} // namespace ov

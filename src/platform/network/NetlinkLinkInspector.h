@@ -1,0 +1,75 @@
+#pragma once
+
+#include "core/concurrency/Actor.h"
+#include "core/concurrency/Broadcast.h"
+#include "core/concurrency/ClockService.h"
+#include "core/concurrency/Task.h"
+#include "platform/network/LinkInventoryReader.h"
+#include "ports/link/LinkPorts.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace ov {
+
+class LogSink;
+
+/// The link port on Linux: the link inventory (rtnetlink and sysfs), its classification and its
+/// cable state, refreshed after the kernel announces a change of links or addresses (its routing
+/// socket's link and address groups) and, while asked, once a second.
+///
+/// Promises: every burst of announcements within 100 ms becomes one refresh; facts that equal the
+/// latest are not published again; the log tells the cable state when it changes and the interface
+/// summary when its text changes (category `link`). `linkKind` reads the inventory again for a
+/// name it does not hold yet, and the reported medium plays no part, except that a connection over
+/// loopback (this machine's own test computer) counts as Ethernet. When the announcements cannot
+/// be followed, a warning says so once and the facts still follow polling and `linkKind`.
+class NetlinkLinkInspector final : public LinkInspector,
+                                   public CablePortPolling,
+                                   public Actor,
+                                   public std::enable_shared_from_this<NetlinkLinkInspector> {
+public:
+    static constexpr TimeSpan debounce = TimeSpan::milliseconds(100);
+    static constexpr TimeSpan pollInterval = TimeSpan::seconds(1);
+
+    static std::shared_ptr<NetlinkLinkInspector> make(asio::any_io_executor executor,
+                                                      std::shared_ptr<ClockService> clock,
+                                                      std::shared_ptr<LogSink> log,
+                                                      LinkInventoryReader reader = LinkInventoryReader());
+    ~NetlinkLinkInspector() override;
+
+    asio::awaitable<LinkFacts> currentFacts() override;
+    AsyncQueue<LinkFacts> factUpdates() override;
+    asio::awaitable<LinkKind> linkKind(NetworkInterfaceID of, std::optional<InterfaceMedium> reportedAs) override;
+    asio::awaitable<void> setFrequentPortPolling(bool frequent) override;
+
+    /// One interface of the log's summary: "eth0 ethernet up: IPv4 yes, IPv6 link-local yes, ULA no,
+    /// global no".
+    static std::string describe(const ClassifiedInterface& interface, const InterfaceRecord* record);
+    /// The state as the log writes it: "linkedNotReady(configuring)".
+    static std::string describe(const CableState& state);
+
+private:
+    NetlinkLinkInspector(asio::any_io_executor executor, std::shared_ptr<ClockService> clock,
+                         std::shared_ptr<LogSink> log, LinkInventoryReader reader);
+    struct Monitor;
+    // On the strand.
+    void startIfNeeded();
+    void changeObserved();
+    void refresh();
+    void logChanges(const std::optional<LinkFacts>& before, const LinkFacts& after, const LinkInventory& inventory);
+
+    const std::shared_ptr<ClockService> clock_;
+    const std::shared_ptr<LogSink> log_;
+    const LinkInventoryReader reader_;
+    Broadcast<LinkFacts> facts_;
+    bool started_ = false;
+    std::shared_ptr<Monitor> monitor_;
+    std::optional<LinkInventory> inventory_;
+    Task<void> pendingRefresh_;
+    Task<void> polling_;
+    std::optional<std::string> loggedInterfaces_;
+};
+
+} // namespace ov

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "platform/network/WakeAddressReader.h"
+#include "platform/network/WakeCallListener.h"
+#include "platform/power/X11ScreenSleeper.h"
+#include "ports/power/WakePorts.h"
+
+#include <atomic>
+#include <memory>
+
+namespace ov {
+
+class LogSink;
+
+/// The screens' sleep and the display's wake reception on Linux: the screens sleep through the X
+/// server's power management, the idle time comes from its screen saver extension, the wake
+/// addresses and hosts from the kernel's interfaces, and wake calls from the listener this control
+/// owns.
+///
+/// Promises: safe to call from any task. Where the screens cannot be put to sleep (no X display,
+/// no power management, as under Xvfb or Wayland), `sleepScreens` answers false and says why once
+/// in the log; the idle time is then none as well when the server has no screen saver extension.
+class LinuxDisplaySleepControl final : public DisplaySleepControl {
+public:
+    /// `display` names the X display; none: the one `DISPLAY` names.
+    LinuxDisplaySleepControl(std::unique_ptr<WakeCallListener> listener, std::shared_ptr<LogSink> log,
+                             WakeAddressReader addresses = WakeAddressReader(),
+                             std::optional<std::string> display = std::nullopt);
+
+    asio::awaitable<bool> sleepScreens() override;
+    asio::awaitable<std::optional<double>> secondsSinceLocalInput() override;
+    asio::awaitable<std::vector<HardwareAddress>> wakeAddresses() override;
+    asio::awaitable<std::vector<PeerIPAddress>> wakeHosts() override;
+    std::optional<std::uint16_t> openWakeCallPort() override;
+    AsyncQueue<std::vector<std::uint8_t>> wakeCalls() override;
+
+private:
+    const std::unique_ptr<WakeCallListener> listener_;
+    const std::shared_ptr<LogSink> log_;
+    const WakeAddressReader addresses_;
+    X11ScreenSleeper screens_;
+    std::atomic<bool> hasSaidNoSleep_ = false;
+};
+
+} // namespace ov

@@ -1,0 +1,85 @@
+#include "platform/power/X11ScreenSleeper.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/dpms.h>
+#include <X11/extensions/scrnsaver.h>
+
+namespace ov {
+
+struct X11ScreenSleeper::Connection {
+    ::Display* x = nullptr;
+    ~Connection() {
+        if (x != nullptr) {
+            XCloseDisplay(x);
+        }
+    }
+};
+
+X11ScreenSleeper::X11ScreenSleeper(std::optional<std::string> display) : display_(std::move(display)) {}
+X11ScreenSleeper::~X11ScreenSleeper() = default;
+
+bool X11ScreenSleeper::connect() {
+    if (connection_) {
+        return true;
+    }
+    ::Display* x = XOpenDisplay(display_ ? display_->c_str() : nullptr);
+    if (x == nullptr) {
+        return false;
+    }
+    connection_ = std::make_unique<Connection>();
+    connection_->x = x;
+    return true;
+}
+
+X11ScreenSleeper::Outcome X11ScreenSleeper::sleepNow() {
+    const std::lock_guard lock(mutex_);
+    if (!connect()) {
+        return Outcome::noDisplay;
+    }
+    auto* x = connection_->x;
+    int eventBase = 0;
+    int errorBase = 0;
+    if (!DPMSQueryExtension(x, &eventBase, &errorBase) || !DPMSCapable(x)) {
+        return Outcome::noPowerManagement;
+    }
+    CARD16 level = DPMSModeOn;
+    BOOL enabled = False;
+    if (!DPMSInfo(x, &level, &enabled)) {
+        return Outcome::refused;
+    }
+    if (!enabled) {
+        DPMSEnable(x);
+        XSync(x, False);
+        if (!DPMSInfo(x, &level, &enabled) || !enabled) {
+            return Outcome::refused;
+        }
+    }
+    DPMSForceLevel(x, DPMSModeOff);
+    XSync(x, False);
+    return Outcome::slept;
+}
+
+std::optional<unsigned long> X11ScreenSleeper::idleMilliseconds() {
+    const std::lock_guard lock(mutex_);
+    if (!connect()) {
+        return std::nullopt;
+    }
+    auto* x = connection_->x;
+    int eventBase = 0;
+    int errorBase = 0;
+    if (!XScreenSaverQueryExtension(x, &eventBase, &errorBase)) {
+        return std::nullopt;
+    }
+    XScreenSaverInfo* info = XScreenSaverAllocInfo();
+    if (info == nullptr) {
+        return std::nullopt;
+    }
+    std::optional<unsigned long> idle;
+    if (XScreenSaverQueryInfo(x, DefaultRootWindow(x), info) != 0) {
+        idle = info->idle;
+    }
+    XFree(info);
+    return idle;
+}
+
+} // namespace ov
