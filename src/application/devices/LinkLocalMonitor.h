@@ -3,10 +3,12 @@
 #include "application/devices/DeviceAnalytics.h"
 #include "core/concurrency/Actor.h"
 #include "core/concurrency/Broadcast.h"
+#include "core/account/PrivilegedPrompt.h"
 #include "core/concurrency/Task.h"
 #include "core/link/LinkLocalTracker.h"
 #include "ports/link/LinkFacts.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -28,6 +30,9 @@ struct LinkLocalStatus {
     bool canRepair = false;
     bool isRepairing = false;
     bool repairDidNotHelp = false;
+
+    /// The status a monitor holds before it observed anything.
+    static LinkLocalStatus initial() { return {}; }
 
     bool offersRepair() const {
         const auto cause = verdict.cause();
@@ -62,6 +67,13 @@ public:
     /// Follows the link facts and the application's activation; once per monitor.
     void start();
     void stop();
+    /// Runs the privileged repair when the status offers one and none runs: the address service's
+    /// batch behind the administrator prompt, then 20 s to settle and a fresh look at the links. The
+    /// outcome is told through the status, the log and analytics; nothing is thrown. It runs in the
+    /// caller's task: cancelling that task during the settling wait ends it quietly.
+    asio::awaitable<void> repair(const PrivilegedPrompt& prompt);
+
+    static constexpr TimeSpan repairSettling = TimeSpan::seconds(20);
 
 private:
     LinkLocalMonitor(const asio::any_io_executor& executor, std::shared_ptr<LinkInspector> inspector,
@@ -72,6 +84,8 @@ private:
     void check(const std::optional<LinkFacts>& given);
     void report(const LinkLocalVerdict& previous, const std::optional<SecureNeighborState>& state);
     void schedule();
+    asio::awaitable<void> repairOnStrand(const PrivilegedPrompt& prompt);
+    void updateStatus(const std::function<void(LinkLocalStatus&)>& change);
 
     const std::shared_ptr<LinkInspector> inspector_;
     const std::shared_ptr<LinkLocalAddressService> addresses_;

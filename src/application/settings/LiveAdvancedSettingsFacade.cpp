@@ -22,19 +22,19 @@ asio::awaitable<void> LiveAdvancedSettingsFacade::start() {
     const std::weak_ptr<LiveAdvancedSettingsFacade> weak = weak_from_this();
     // The streams exist before the first read suspends, so a change during that read reloads again.
     observations_.push_back(follow(executor_, weak, parts_.overview.overviewUpdates(),
-                                   [](LiveAdvancedSettingsFacade& facade, RunningSessionsOverview overview) {
-                                       facade.running_ = std::move(overview);
+                                   [](LiveAdvancedSettingsFacade& facade, const RunningSessionsOverview& overview) {
+                                       facade.running_ = overview;
                                        return facade.reload();
                                    }));
     if (parts_.displays) {
         observations_.push_back(follow(executor_, weak, parts_.displays->knownDisplays(),
-                                       [](LiveAdvancedSettingsFacade& facade, std::vector<KnownDisplay> list) {
-                                           facade.known_ = std::move(list);
+                                       [](LiveAdvancedSettingsFacade& facade, const std::vector<KnownDisplay>& list) {
+                                           facade.known_ = list;
                                            return facade.reload();
                                        }));
     }
     observations_.push_back(follow(executor_, weak, parts_.settings.changes(),
-                                   [](LiveAdvancedSettingsFacade& facade, SettingAddress) { return facade.reload(); }));
+                                   [](LiveAdvancedSettingsFacade& facade, const SettingAddress&) { return facade.reload(); }));
     co_await reload();
 }
 

@@ -37,7 +37,8 @@ auto resultToEnd(const asio::any_io_executor& executor, F work) {
 }
 
 /// Follows `stream` on `executor` for a facade held weakly: each value is handed to
-/// `onValue(facade, value)` (an awaitable), which finishes before the next value is taken, so a
+/// `onValue(facade, value)` (an awaitable; the value by const reference, kept here until it
+/// finishes), which finishes before the next value is taken, so a
 /// burst is handled value by value in order. A value that arrives once the facade is gone is
 /// dropped and the task keeps waiting; it ends with the stream or when the returned task goes.
 template <class Facade, class Value, class OnValue>
@@ -51,7 +52,7 @@ Task<void> follow(const asio::any_io_executor& executor, std::weak_ptr<Facade> f
                 co_return;
             }
             if (auto alive = facade.lock()) {
-                co_await onValue(*alive, std::move(*value));
+                co_await onValue(*alive, std::as_const(*value));
             }
         }
     });
