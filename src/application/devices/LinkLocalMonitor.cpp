@@ -45,7 +45,7 @@ LinkLocalMonitor::LinkLocalMonitor(const asio::any_io_executor& executor, std::s
     : Actor(executor), inspector_(std::move(inspector)), addresses_(std::move(addresses)),
       systemEvents_(std::move(systemEvents)), clock_(std::move(clock)), analytics_(std::move(analytics)),
       log_(std::move(log)),
-      statuses_(Broadcast<LinkLocalStatus>::withLatest(LinkLocalStatus{}, StreamBuffering::bufferingNewest(1))) {}
+      statuses_(Broadcast<LinkLocalStatus>::withLatest(LinkLocalStatus::initial(), StreamBuffering::bufferingNewest(1))) {}
 
 LinkLocalStatus LinkLocalMonitor::status() const { return *statuses_.latest(); }
 

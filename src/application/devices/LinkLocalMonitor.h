@@ -22,9 +22,8 @@ class LogSink;
 class SystemEventSource;
 
 /// Whether this machine's links carry their IPv6 link-local addresses, as the display shows it.
-/// This system has no repair of its own for missing addresses (the cause lies in the network
-/// configuration the user or the distribution manages), so `canRepair` stays false and nothing
-/// offers a repair; the fields keep the shape the settings and onboarding read.
+/// `canRepair`: a repair may be offered; the administrator prompt decides who may run it. The repair
+/// this system has turns IPv6 and address generation back on, so it is offered for that cause only.
 struct LinkLocalStatus {
     LinkLocalVerdict verdict;
     bool canRepair = false;
@@ -32,11 +31,11 @@ struct LinkLocalStatus {
     bool repairDidNotHelp = false;
 
     /// The status a monitor holds before it observed anything.
-    static LinkLocalStatus initial() { return {}; }
+    static LinkLocalStatus initial() { return {LinkLocalVerdict::ok(), true, false, false}; }
 
     bool offersRepair() const {
         const auto cause = verdict.cause();
-        return canRepair && cause && std::holds_alternative<LinkLocalCause::CgaBroken>(cause->value);
+        return canRepair && cause && std::holds_alternative<LinkLocalCause::IPv6Off>(cause->value);
     }
     bool isMissing() const { return verdict.isMissing(); }
     bool operator==(const LinkLocalStatus&) const = default;
@@ -48,7 +47,7 @@ struct LinkLocalStatus {
 ///
 /// Promises: brief gaps of a link coming up never warn; the status is published only when it
 /// changes; the network services are read only while some interface lacks its address, and it polls
-/// (every 5 s) only while a gap is being watched. It reports and never changes the system.
+/// (every 5 s) only while a gap is being watched. It changes the system only through `repair`.
 class LinkLocalMonitor final : public Actor, public std::enable_shared_from_this<LinkLocalMonitor> {
 public:
     static constexpr TimeSpan pollingInterval = TimeSpan::seconds(5);
