@@ -5,6 +5,7 @@
 #include "app/LiveAppCoordinatorFacade.h"
 #include "app/SessionAssembly.h"
 #include "app/host/HostSystemInformation.h"
+#include "app/host/InterfaceAddressInspector.h"
 #include "app/host/InterfaceLinkInspector.h"
 #include "app/host/ProcLinkLocalAddressService.h"
 #include "app/host/QtSystemEventRelay.h"
@@ -401,6 +402,7 @@ asio::awaitable<void> ConnectCompositionRoot::buildAndStart() {
         services.inputPosting = std::make_shared<XTestInputPostingPermission>(desktopControl_ != nullptr);
         services.linkLocalAddresses = std::make_shared<ProcLinkLocalAddressService>(
             std::make_shared<AdministratorBatchRunner>(runtime_.executor(), false, log_));
+        services.linkLocalInterfaces = InterfaceAddressInspector::make(runtime_.executor(), clock_);
         services.files = fileSharing_;
         role_ = RoleApplication::display(runtime_.executor(), std::move(services), std::move(ports));
         co_await role_->start();

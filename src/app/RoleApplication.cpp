@@ -149,8 +149,9 @@ void RoleApplication::buildFacades(const DisplayPorts& ports) {
 
     auto facades = std::make_unique<SharedFacades>();
     facades->executor = asio::make_strand(executor_);
-    if (made.linkLocalAddresses && ports.linkInspector) {
-        facades->linkLocal = LinkLocalMonitor::make(executor_, ports.linkInspector, made.linkLocalAddresses,
+    const auto interfaces = made.linkLocalInterfaces ? made.linkLocalInterfaces : ports.linkInspector;
+    if (made.linkLocalAddresses && interfaces) {
+        facades->linkLocal = LinkLocalMonitor::make(executor_, interfaces, made.linkLocalAddresses,
                                                     made.systemEvents, made.clock, ports.analytics, made.log);
     }
     facades->general = LiveGeneralSettingsFacade::make(

@@ -54,6 +54,8 @@ struct ApplicationServices {
     std::shared_ptr<InputPostingPermission> inputPosting;
     /// The links' link-local readings and repair; none: no link-local monitor.
     std::shared_ptr<LinkLocalAddressService> linkLocalAddresses;
+    /// The interfaces and addresses the link-local monitor follows; none: the display's link ports.
+    std::shared_ptr<LinkInspector> linkLocalInterfaces;
     /// The display's file sharing; none: the settings show no file sharing.
     std::shared_ptr<DisplayFileSharing> files;
 };
