@@ -8,12 +8,7 @@ namespace ov::app {
 
 using settingsfacade::follow;
 using settingsfacade::runToEnd;
-
-namespace {
-
-asio::awaitable<void> nothing() { co_return; }
-
-} // namespace
+using settingsfacade::nothing;
 
 std::shared_ptr<LiveGeneralSettingsFacade> LiveGeneralSettingsFacade::make(asio::any_io_executor executor, Parts parts) {
     return std::shared_ptr<LiveGeneralSettingsFacade>(new LiveGeneralSettingsFacade(std::move(executor), std::move(parts)));

@@ -5,12 +5,7 @@
 namespace ov {
 
 using settingsfacade::runToEnd;
-
-namespace {
-
-asio::awaitable<void> nothing() { co_return; }
-
-} // namespace
+using settingsfacade::nothing;
 
 std::shared_ptr<LiveCameraSettingsFacade> LiveCameraSettingsFacade::make(asio::any_io_executor executor,
                                                                          CameraControl& camera,

@@ -9,12 +9,7 @@ namespace ov {
 
 using settingsfacade::follow;
 using settingsfacade::runToEnd;
-
-namespace {
-
-asio::awaitable<void> nothing() { co_return; }
-
-} // namespace
+using settingsfacade::nothing;
 
 std::shared_ptr<LivePermissionsSettingsFacade> LivePermissionsSettingsFacade::make(asio::any_io_executor executor,
                                                                                    Parts parts) {

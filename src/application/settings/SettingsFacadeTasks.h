@@ -24,6 +24,9 @@ asio::awaitable<void> runToEnd(const asio::any_io_executor& executor, F work) {
     return handle.finished(asio::use_awaitable);
 }
 
+/// An intent that has nothing to do.
+inline asio::awaitable<void> nothing() { co_return; }
+
 /// The result of a task, awaited; the handle is kept in this frame.
 template <class R>
 asio::awaitable<R> resultOf(TaskHandle<R> handle) {
