@@ -17,7 +17,14 @@ SystemInformation systemOf(SystemVersion version, MacModelFamily family = MacMod
 
 class GeneralFacadeTest : public SettingsFacadeFixture {
 protected:
+    void TearDown() override { dropFacade(); }
+    /// Lets the tasks of the facade before end, so nothing is left suspended.
+    void dropFacade() {
+        facade.reset();
+        step.runReady();
+    }
     LiveGeneralSettingsFacade& make(std::optional<Role> storedRole = std::nullopt) {
+        dropFacade();
         auto& controller = makeSettings(Role::display);
         auto initial = ApplicationState::initial;
         initial.role = storedRole;

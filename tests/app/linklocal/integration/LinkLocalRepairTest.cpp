@@ -134,7 +134,12 @@ TEST_F(LinkLocalRepairTest, TheTabNamesTheInterfaceAndTheRepairBringsItsAddressB
     EXPECT_FALSE(facade->snapshot().linkLocal.isRepairing);
     EXPECT_FALSE(facade->snapshot().linkLocal.repairDidNotHelp);
     EXPECT_TRUE(sink->contains("The link-local repair worked"));
+    // Everything goes, and its cancelled waits are run out, before the clock and the executor go.
     monitor->stop();
+    repair = Task<void>();
+    facade.reset();
+    monitor.reset();
+    inspector.reset();
     step.runReady();
 }
 
