@@ -7,8 +7,9 @@ set(ORVANE_MODULE_FILES_analytics
 )
 set(ORVANE_MODULE_FILES_app
   ApplicationStateController.cpp CatalogueCountedWords.cpp LiveAboutFacade.cpp LiveAppCoordinatorFacade.cpp
-  RegistrySettingsPropagation.cpp RoleApplication.cpp SessionAssembly.cpp SessionGoodbyes.cpp StageRegistryBoard.cpp
-  host/WakeNetworkFacts.cpp
+  LiveGeneralSettingsFacade.cpp RegistrySettingsPropagation.cpp RoleApplication.cpp SessionAssembly.cpp
+  SessionGoodbyes.cpp SettingsFacadesLine.cpp SharedFacades.cpp StageRegistryBoard.cpp
+  host/InterfaceAddressInspector.cpp host/ProcLinkLocalAddressService.cpp host/WakeNetworkFacts.cpp
 )
 set(ORVANE_MODULE_FILES_application
   assembly/DisplayPicturePipelines.cpp assembly/DisplaySessionAssembly.cpp
@@ -29,7 +30,8 @@ set(ORVANE_MODULE_FILES_application
   registry/DisplayReachability.cpp registry/DisplaySessionRegistry.cpp registry/JoinQuestions.cpp
   registry/PlatformFactFanOut.cpp registry/PowerAndConsole.cpp
   registry/RoutingInbox.cpp
-  registry/WakeCallGate.cpp services/RoleSettings.cpp services/StatisticsReporter.cpp settings/SettingsController.cpp
+  registry/WakeCallGate.cpp services/RoleSettings.cpp services/StatisticsReporter.cpp settings/AdvancedSettingsSnapshot.cpp
+  settings/LiveAdvancedSettingsFacade.cpp settings/LivePermissionsSettingsFacade.cpp settings/SettingsController.cpp
   session/DisplaySession.cpp
   session/DisplaySessionConnections.cpp session/DisplaySessionDevices.cpp
   session/DisplaySessionMailbox.cpp session/DisplaySessionMessages.cpp

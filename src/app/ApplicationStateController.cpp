@@ -43,6 +43,16 @@ asio::awaitable<void> ApplicationStateController::confirmRole(Role role, std::op
     });
 }
 
+asio::awaitable<void> ApplicationStateController::changeRole(Role role) {
+    co_await change([=](ApplicationState& state) {
+        if (state.role == role) {
+            return;
+        }
+        state.role = role;
+        state.resumeStep = state.hasCompletedOnboarding(role) ? std::nullopt : std::optional(OnboardingStep::role);
+    });
+}
+
 asio::awaitable<void> ApplicationStateController::confirmDisplayStart(DisplayStartChoice start,
                                                                       std::optional<OnboardingStep> resumingAt) {
     co_await change([=](ApplicationState& state) {

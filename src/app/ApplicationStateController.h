@@ -25,6 +25,9 @@ public:
 
     asio::awaitable<void> setResumeStep(std::optional<OnboardingStep> step, std::optional<ComputerSetupGoal> goal);
     asio::awaitable<void> confirmRole(Role role, std::optional<OnboardingStep> resumingAt);
+    /// Nothing when the stored role is `role` already; otherwise stores it, resuming onboarding at
+    /// the role step unless that role's onboarding was completed.
+    asio::awaitable<void> changeRole(Role role);
     asio::awaitable<void> confirmDisplayStart(DisplayStartChoice start, std::optional<OnboardingStep> resumingAt);
     /// Sets the role, adds it to the onboarded roles and clears the resume step.
     asio::awaitable<void> completeOnboarding(Role role);

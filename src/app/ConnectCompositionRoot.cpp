@@ -5,6 +5,12 @@
 #include "app/LiveAppCoordinatorFacade.h"
 #include "app/SessionAssembly.h"
 #include "app/host/HostSystemInformation.h"
+#include "app/host/InterfaceAddressInspector.h"
+#include "app/host/ProcLinkLocalAddressService.h"
+#include "app/host/QtSystemEventRelay.h"
+#include "platform/commands/AdministratorBatchRunner.h"
+#include "platform/input/XTestDesktopInputPoster.h"
+#include "platform/workspace/SystemEventMonitor.h"
 #include "app/host/UnsharedIdentityStore.h"
 #include "app/stage/StageAdapters.h"
 #include "app/stage/StageKeyboardMouse.h"
@@ -68,6 +74,7 @@
 #include <asio/use_future.hpp>
 
 #include <chrono>
+#include <set>
 #include <cstdlib>
 #include <pwd.h>
 #include <unistd.h>
@@ -76,6 +83,16 @@
 namespace ov::app {
 
 namespace {
+
+/// This system asks no permission for the local network, and its screen-recording question is the
+/// computer role's, which this program does not play.
+class NoPrivacyPermissions final : public PermissionService {
+public:
+    asio::awaitable<ScreenRecordingPermission> screenRecording() override { co_return ScreenRecordingPermission::granted; }
+    AsyncQueue<ScreenRecordingPermission> screenRecordingUpdates() override { return AsyncQueue<ScreenRecordingPermission>(); }
+    asio::awaitable<void> requestScreenRecording() override { co_return; }
+    asio::awaitable<LocalNetworkAccess> localNetworkAccess() override { co_return LocalNetworkAccess::notRequired; }
+};
 
 /// The account's home folder, the first place the file sharing shares: $HOME, else the account's
 /// record.
@@ -152,6 +169,8 @@ void ConnectCompositionRoot::buildInterface() {
                             environment_.identifier, environment_.version},
         *log_, runtime_.executor(), analyticsSystem_);
     systemSettings_ = std::make_unique<DesktopSettingsOpener>(log_);
+    systemEvents_ = std::make_shared<SystemEventMonitor>(std::set<std::string>{}, log_);
+    systemEventRelay_ = std::make_unique<QtSystemEventRelay>(*systemEvents_);
     webOpener_ = std::make_shared<XdgURLOpener>(log_);
     wake_ = std::make_unique<LoggedComputerWake>(log_);
     desktopControl_ = SessionAssembly::desktopControl(runtime_.executor(), board_,
@@ -240,6 +259,7 @@ ConnectCompositionRoot::~ConnectCompositionRoot() {
     }
     // The interface goes before the facades it follows, on the main thread.
     interface_.reset();
+    systemEventRelay_.reset();
     filesApproval_.reset();
     if (fileSharing_) {
         fileSharing_->stop();
@@ -393,6 +413,14 @@ asio::awaitable<void> ConnectCompositionRoot::buildAndStart() {
         };
         ports.board = board_;
 
+        services.systemSettings = systemSettings_.get();
+        services.systemEvents = systemEvents_;
+        services.permissions = std::make_shared<NoPrivacyPermissions>();
+        services.inputPosting = std::make_shared<XTestInputPostingPermission>(desktopControl_ != nullptr);
+        services.linkLocalAddresses = std::make_shared<ProcLinkLocalAddressService>(
+            std::make_shared<AdministratorBatchRunner>(runtime_.executor(), false, log_));
+        services.linkLocalInterfaces = InterfaceAddressInspector::make(runtime_.executor(), clock_);
+        services.files = fileSharing_;
         role_ = RoleApplication::display(runtime_.executor(), std::move(services), std::move(ports));
         co_await role_->start();
     } catch (const std::exception& error) {

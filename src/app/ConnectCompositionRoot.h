@@ -31,6 +31,7 @@ class KeyboardMouseForwarder;
 class LiveStageFacade;
 class SystemInformationProvider;
 class SystemSettingsOpener;
+class SystemEventMonitor;
 class URLOpener;
 class ProductAnalytics;
 class StageBoard;
@@ -60,6 +61,7 @@ class LiveAboutFacade;
 class LiveAppCoordinatorFacade;
 class LiveFilesApprovalFacade;
 class LoggedComputerWake;
+class QtSystemEventRelay;
 class StageKeyboardMouse;
 
 /// Builds the display: the one place that names the platform's adapters. It makes the clock, the
@@ -171,6 +173,10 @@ private:
     std::shared_ptr<HostSystemInformation> analyticsSystem_;
     std::unique_ptr<AppAnalytics> analytics_;
     std::unique_ptr<SystemSettingsOpener> systemSettings_;
+    /// The program's and the screens' events, fed from Qt by the relay (made and released on the
+    /// main thread, before the monitor goes).
+    std::shared_ptr<SystemEventMonitor> systemEvents_;
+    std::unique_ptr<QtSystemEventRelay> systemEventRelay_;
     std::shared_ptr<URLOpener> webOpener_;
     std::unique_ptr<LoggedComputerWake> wake_;
     /// The kernel's interface list, which the advertiser follows; outlives the role.

@@ -7,7 +7,9 @@
 #include "application/devices/DisplayMicrophoneHub.h"
 #include "application/devices/DisplayBC7OfferCoordinator.h"
 #include "app/RegistrySettingsPropagation.h"
+#include "application/settings/SettingsFacadeTasks.h"
 #include "core/settings/SettingsCatalog.h"
+#include "core/updates/ComputerRoleAvailability.h"
 
 namespace ov::app {
 
@@ -18,6 +20,24 @@ class NoLoginItems final : public LoginItemService {
 public:
     asio::awaitable<LoginItemStatus> status() override { co_return LoginItemStatus::notSupported; }
     asio::awaitable<void> setOpensAtLogin(bool) override { throw LoginItemError(LoginItemFailure::notSupported); }
+};
+
+/// The diagnostics archive of a role built without one: every export fails.
+class NoDiagnosticsExporter final : public DiagnosticsExporter {
+public:
+    asio::awaitable<std::filesystem::path> exportArchive(DiagnosticsSummary, std::filesystem::path) override {
+        throw DiagnosticsExportError(DiagnosticsExportFailure::writeFailed);
+    }
+};
+
+/// The running sessions as the settings follow them: the stage board's overview.
+class StageOverviewSource final : public RunningSessionsOverviewSource {
+public:
+    explicit StageOverviewSource(StageBoard& board) : board_(board) {}
+    AsyncQueue<RunningSessionsOverview> overviewUpdates() override { return board_.overview.stream(); }
+
+private:
+    StageBoard& board_;
 };
 
 } // namespace
@@ -79,8 +99,11 @@ std::unique_ptr<RoleApplication> RoleApplication::display(asio::any_io_executor 
     environment.heap = std::move(ports.heap);
     environment.words = std::make_shared<CatalogueCountedWords>();
 
+    const auto cameraHub = environment.cameraHub;
+    const auto microphoneHub = environment.microphoneHub;
     role->listener_ = ports.listener;
     role->registry_ = DisplaySessionRegistry::make(executor, std::move(reachability), std::move(environment));
+    role->statisticsSource_ = std::make_unique<RegistrySessionDiagnostics>(role->registry_, *role->board_);
 
     if (made.analytics && made.settings && made.peers) {
         role->propagation_ = std::make_unique<RegistrySettingsPropagation>(*role->board_, role->registry_);
@@ -93,8 +116,86 @@ std::unique_ptr<RoleApplication> RoleApplication::display(asio::any_io_executor 
             executor, Role::display,
             SettingsController::Ports{*made.settings, *made.peers, *loginItems, nullptr, *role->propagation_, nullptr,
                                       *made.analytics, *made.log});
+        DisplayPorts hubs;
+        hubs.linkInspector = ports.linkInspector;
+        hubs.cameraHub = cameraHub;
+        hubs.microphoneHub = microphoneHub;
+        hubs.analytics = [analytics = made.analytics](const AnalyticsEvent& event) { analytics->record(event); };
+        role->buildFacades(hubs);
     }
     return role;
+}
+
+void RoleApplication::buildFacades(const DisplayPorts& ports) {
+    const auto& made = services_;
+    if (!made.systemSettings || !made.systemEvents || !made.permissions || !made.systemInformation || !made.clock) {
+        return;
+    }
+    if (!made.diagnosticsExporter) {
+        noExporter_ = std::make_unique<NoDiagnosticsExporter>();
+    }
+    diagnostics_ = std::make_unique<DiagnosticsCollector>(DiagnosticsCollector::Parts{
+        .role = Role::display,
+        .appVersion = made.build.app,
+        .exporter = made.diagnosticsExporter ? *made.diagnosticsExporter : *noExporter_,
+        .systemInformation = *made.systemInformation,
+        .settings = *settings_,
+        .sessions = *statisticsSource_,
+        .analytics = *made.analytics,
+        .revealLogFiles = made.revealLogFiles,
+        .log = *made.log});
+    overview_ = std::make_unique<StageOverviewSource>(*board_);
+    if (made.inputPosting) {
+        accessibilityTrust_ = std::make_shared<AccessibilityTrust>(executor_, made.inputPosting, *made.systemSettings);
+    }
+
+    auto facades = std::make_unique<SharedFacades>();
+    facades->executor = asio::make_strand(executor_);
+    const auto interfaces = made.linkLocalInterfaces ? made.linkLocalInterfaces : ports.linkInspector;
+    if (made.linkLocalAddresses && interfaces) {
+        facades->linkLocal = LinkLocalMonitor::make(executor_, interfaces, made.linkLocalAddresses,
+                                                    made.systemEvents, made.clock, ports.analytics, made.log);
+    }
+    facades->general = LiveGeneralSettingsFacade::make(
+        facades->executor, {.applicationState = made.applicationState,
+                            .settings = *settings_,
+                            .systemSettings = *made.systemSettings,
+                            .systemInformation = *made.systemInformation,
+                            .systemEvents = *made.systemEvents,
+                            .analytics = *made.analytics,
+                            .hasVirtualDisplayInterface = false,
+                            .files = made.files});
+    // This system names its settings application by no version of its own.
+    DisplayPermissionInputs inputs{accessibilityTrust_, made.files, ports.cameraHub, ports.microphoneHub,
+                                   SettingsAppStyle::systemSettings};
+    facades->permissions = LivePermissionsSettingsFacade::make(
+        facades->executor, {.display = std::move(inputs),
+                            .settings = *settings_,
+                            .clock = made.clock,
+                            .linkLocal = facades->linkLocal,
+                            .permissions = *made.permissions,
+                            .localNetwork = LocalNetworkAccess::notRequired,
+                            .evidence = [board = board_] { return board->waiting.stream(); },
+                            .systemSettings = *made.systemSettings,
+                            .systemEvents = *made.systemEvents,
+                            .analytics = *made.analytics,
+                            .relaunchApplication = made.relaunch});
+    facades->advanced = LiveAdvancedSettingsFacade::make(facades->executor, {.settings = *settings_,
+                                                                             .overview = *overview_,
+                                                                             .displays = nullptr,
+                                                                             .trustedDisplays = nullptr,
+                                                                             .diagnostics = *diagnostics_,
+                                                                             .analytics = *made.analytics,
+                                                                             .protocolVersions = made.build.protocols});
+    facades_ = std::move(facades);
+}
+
+asio::awaitable<void> RoleApplication::startFacades() {
+    auto work = [facades = facades_.get(), log = services_.log]() -> asio::awaitable<void> {
+        co_await facades->start();
+        co_await facades->logDiagnostics(*log);
+    };
+    return settingsfacade::runToEnd(executor_, std::move(work));
 }
 
 asio::awaitable<void> RoleApplication::start() {
@@ -114,7 +215,6 @@ asio::awaitable<void> RoleApplication::start() {
     co_await registry_->start();
     // The overlay and the statistics lines run for as long as the role does.
     if (services_.systemInformation) {
-        statisticsSource_ = std::make_unique<RegistrySessionDiagnostics>(registry_, *board_);
         std::vector<SoundDiagnosticsSource*> devices;
         for (const auto& source : deviceStatistics_) {
             devices.push_back(source.get());
@@ -125,6 +225,9 @@ asio::awaitable<void> RoleApplication::start() {
     co_await registry_->allowAdvertising();
     if (settings_) {
         co_await applyOpenAtLogin();
+    }
+    if (facades_) {
+        co_await startFacades();
     }
 }
 
@@ -156,6 +259,9 @@ asio::awaitable<void> RoleApplication::applyOpenAtLogin() {
 
 asio::awaitable<void> RoleApplication::prepareToQuit(SessionEndCause cause) {
     verbosityFollower_.cancel();
+    if (facades_ && facades_->linkLocal) {
+        facades_->linkLocal->stop();
+    }
     if (statistics_) {
         statistics_->stop();
     }

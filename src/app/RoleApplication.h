@@ -2,8 +2,10 @@
 
 #include "app/ApplicationStateController.h"
 #include "app/SessionGoodbyes.h"
+#include "app/SharedFacades.h"
 #include "app/StageRegistryBoard.h"
 #include "application/registry/DisplaySessionRegistry.h"
+#include "application/services/DiagnosticsCollector.h"
 #include "application/services/StatisticsReporter.h"
 #include "application/settings/SettingsController.h"
 #include "application/stage/StageBoard.h"
@@ -38,6 +40,24 @@ struct ApplicationServices {
     /// Sets the log's level; the role keeps it equal to "advanced.logVerbosity" through its
     /// settings. None: the level is left as it is.
     std::function<void(LogVerbosity)> setLogVerbosity;
+
+    // What the settings facades need beside the settings; without the opener, the events or the
+    // permissions the role builds no facades (tests of the sessions alone).
+    /// Must outlive the role.
+    SystemSettingsOpener* systemSettings = nullptr;
+    std::shared_ptr<SystemEventSource> systemEvents;
+    std::shared_ptr<PermissionService> permissions;
+    /// The diagnostics archive; none: an export fails and says so.
+    std::shared_ptr<DiagnosticsExporter> diagnosticsExporter;
+    DiagnosticsCollector::RevealLogFiles revealLogFiles;
+    /// Whether input may be posted on the desktop (desktop control); none: not shown.
+    std::shared_ptr<InputPostingPermission> inputPosting;
+    /// The links' link-local readings and repair; none: no link-local monitor.
+    std::shared_ptr<LinkLocalAddressService> linkLocalAddresses;
+    /// The interfaces and addresses the link-local monitor follows; none: the display's link ports.
+    std::shared_ptr<LinkInspector> linkLocalInterfaces;
+    /// The display's file sharing; none: the settings show no file sharing.
+    std::shared_ptr<DisplayFileSharing> files;
 };
 
 /// The ports of the display role: how it is reached and how its sessions are made.
@@ -110,6 +130,9 @@ public:
     StatisticsReporter* statistics() const noexcept { return statistics_.get(); }
     /// The one way the role's settings are read and changed; none without an analytics front.
     SettingsController* settings() const noexcept { return settings_.get(); }
+    /// The settings facades, started with the role; none without a settings controller or the
+    /// services they need.
+    const SharedFacades* facades() const noexcept { return facades_.get(); }
 
     /// The goodbye a session-end cause gives the computers.
     static wire::WireGoodbyeReason goodbyeReason(SessionEndCause cause);
@@ -122,6 +145,9 @@ public:
 private:
     asio::awaitable<void> applyOpenAtLogin();
     void followLogVerbosity();
+    void buildFacades(const DisplayPorts& ports);
+    /// Starts the facades and logs what they show. Not a coroutine.
+    asio::awaitable<void> startFacades();
 
     asio::any_io_executor executor_;
     ApplicationServices services_;
@@ -138,6 +164,11 @@ private:
     std::unique_ptr<SettingsPropagationTarget> propagation_;
     std::unique_ptr<LoginItemService> noLoginItems_;
     std::unique_ptr<SettingsController> settings_;
+    std::unique_ptr<DiagnosticsExporter> noExporter_;
+    std::unique_ptr<DiagnosticsCollector> diagnostics_;
+    std::unique_ptr<RunningSessionsOverviewSource> overview_;
+    std::shared_ptr<AccessibilityTrust> accessibilityTrust_;
+    std::unique_ptr<SharedFacades> facades_;
     Task<void> verbosityFollower_;
     bool isStarted_ = false;
 };

@@ -45,7 +45,7 @@ LinkLocalMonitor::LinkLocalMonitor(const asio::any_io_executor& executor, std::s
     : Actor(executor), inspector_(std::move(inspector)), addresses_(std::move(addresses)),
       systemEvents_(std::move(systemEvents)), clock_(std::move(clock)), analytics_(std::move(analytics)),
       log_(std::move(log)),
-      statuses_(Broadcast<LinkLocalStatus>::withLatest(LinkLocalStatus{}, StreamBuffering::bufferingNewest(1))) {}
+      statuses_(Broadcast<LinkLocalStatus>::withLatest(LinkLocalStatus::initial(), StreamBuffering::bufferingNewest(1))) {}
 
 LinkLocalStatus LinkLocalMonitor::status() const { return *statuses_.latest(); }
 
@@ -92,6 +92,67 @@ void LinkLocalMonitor::stop() {
         self->observations_.clear();
         self->polling_ = Task<void>();
     });
+}
+
+asio::awaitable<void> LinkLocalMonitor::repair(const PrivilegedPrompt& prompt) {
+    return onStrand([self = shared_from_this(), prompt]() -> asio::awaitable<void> {
+        co_await self->repairOnStrand(prompt);
+    });
+}
+
+void LinkLocalMonitor::updateStatus(const std::function<void(LinkLocalStatus&)>& change) {
+    auto status = *statuses_.latest();
+    change(status);
+    statuses_.publishIfChanged(status);
+}
+
+asio::awaitable<void> LinkLocalMonitor::repairOnStrand(const PrivilegedPrompt& prompt) {
+    const auto current = *statuses_.latest();
+    if (!current.offersRepair() || current.isRepairing) {
+        co_return;
+    }
+    updateStatus([](LinkLocalStatus& status) {
+        status.isRepairing = true;
+        status.repairDidNotHelp = false;
+    });
+    log_->info(LogCategory::link, "Repairing the IPv6 link-local addresses: IPv6 and its address generation are "
+                                  "turned back on");
+    std::optional<LinkLocalRepairFailure> failure;
+    try {
+        co_await addresses_->repair(prompt);
+    } catch (const LinkLocalRepairError& error) {
+        failure = error.which();
+    }
+    if (failure) {
+        log_->warning(LogCategory::link, std::string("The link-local repair ended: ") + std::string(toToken(*failure)));
+        if (analytics_) {
+            analytics_(AnalyticsEvent::linkLocalRepaired(linkLocalRepairOutcome(*failure)));
+        }
+        updateStatus([helped = *failure == LinkLocalRepairFailure::cancelled](LinkLocalStatus& status) {
+            status.repairDidNotHelp = !helped;
+            status.isRepairing = false;
+        });
+        co_return;
+    }
+    bool settled = true;
+    try {
+        co_await clock_->sleep(clock_->now() + repairSettling);
+    } catch (const std::system_error&) {
+        settled = false;
+    }
+    if (settled) {
+        const auto facts = co_await inspector_->currentFacts();
+        check(facts);
+        const bool repaired = !tracker_.verdict.isMissing();
+        log_->info(LogCategory::link, repaired ? "The link-local repair worked"
+                                               : "The link-local repair did not bring the addresses back; a restart is next");
+        if (analytics_) {
+            analytics_(AnalyticsEvent::linkLocalRepaired(repaired ? LinkLocalRepairOutcome::repaired
+                                                                  : LinkLocalRepairOutcome::stillMissing));
+        }
+        updateStatus([repaired](LinkLocalStatus& status) { status.repairDidNotHelp = !repaired; });
+    }
+    updateStatus([](LinkLocalStatus& status) { status.isRepairing = false; });
 }
 
 void LinkLocalMonitor::check(const std::optional<LinkFacts>& given) {

@@ -3,10 +3,12 @@
 #include "application/devices/DeviceAnalytics.h"
 #include "core/concurrency/Actor.h"
 #include "core/concurrency/Broadcast.h"
+#include "core/account/PrivilegedPrompt.h"
 #include "core/concurrency/Task.h"
 #include "core/link/LinkLocalTracker.h"
 #include "ports/link/LinkFacts.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -20,18 +22,20 @@ class LogSink;
 class SystemEventSource;
 
 /// Whether this machine's links carry their IPv6 link-local addresses, as the display shows it.
-/// This system has no repair of its own for missing addresses (the cause lies in the network
-/// configuration the user or the distribution manages), so `canRepair` stays false and nothing
-/// offers a repair; the fields keep the shape the settings and onboarding read.
+/// `canRepair`: a repair may be offered; the administrator prompt decides who may run it. The repair
+/// this system has turns IPv6 and address generation back on, so it is offered for that cause only.
 struct LinkLocalStatus {
     LinkLocalVerdict verdict;
     bool canRepair = false;
     bool isRepairing = false;
     bool repairDidNotHelp = false;
 
+    /// The status a monitor holds before it observed anything.
+    static LinkLocalStatus initial() { return {LinkLocalVerdict::ok(), true, false, false}; }
+
     bool offersRepair() const {
         const auto cause = verdict.cause();
-        return canRepair && cause && std::holds_alternative<LinkLocalCause::CgaBroken>(cause->value);
+        return canRepair && cause && std::holds_alternative<LinkLocalCause::IPv6Off>(cause->value);
     }
     bool isMissing() const { return verdict.isMissing(); }
     bool operator==(const LinkLocalStatus&) const = default;
@@ -43,7 +47,7 @@ struct LinkLocalStatus {
 ///
 /// Promises: brief gaps of a link coming up never warn; the status is published only when it
 /// changes; the network services are read only while some interface lacks its address, and it polls
-/// (every 5 s) only while a gap is being watched. It reports and never changes the system.
+/// (every 5 s) only while a gap is being watched. It changes the system only through `repair`.
 class LinkLocalMonitor final : public Actor, public std::enable_shared_from_this<LinkLocalMonitor> {
 public:
     static constexpr TimeSpan pollingInterval = TimeSpan::seconds(5);
@@ -62,6 +66,13 @@ public:
     /// Follows the link facts and the application's activation; once per monitor.
     void start();
     void stop();
+    /// Runs the privileged repair when the status offers one and none runs: the address service's
+    /// batch behind the administrator prompt, then 20 s to settle and a fresh look at the links. The
+    /// outcome is told through the status, the log and analytics; nothing is thrown. It runs in the
+    /// caller's task: cancelling that task during the settling wait ends it quietly.
+    asio::awaitable<void> repair(const PrivilegedPrompt& prompt);
+
+    static constexpr TimeSpan repairSettling = TimeSpan::seconds(20);
 
 private:
     LinkLocalMonitor(const asio::any_io_executor& executor, std::shared_ptr<LinkInspector> inspector,
@@ -72,6 +83,8 @@ private:
     void check(const std::optional<LinkFacts>& given);
     void report(const LinkLocalVerdict& previous, const std::optional<SecureNeighborState>& state);
     void schedule();
+    asio::awaitable<void> repairOnStrand(const PrivilegedPrompt& prompt);
+    void updateStatus(const std::function<void(LinkLocalStatus&)>& change);
 
     const std::shared_ptr<LinkInspector> inspector_;
     const std::shared_ptr<LinkLocalAddressService> addresses_;

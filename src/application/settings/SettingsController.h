@@ -50,6 +50,8 @@ public:
     ~SettingsController();
 
     Role role() const noexcept { return role_; }
+    /// The records of remembered peers, read by the settings pages.
+    PeerRecordStore& peerRecords() const noexcept { return peerRecords_; }
     /// Every address written or removed through the store from now on; callable from any thread.
     AsyncQueue<SettingAddress> changes() { return roleSettings_.changes(); }
 

@@ -137,12 +137,47 @@ TEST_F(LinkLocalMonitorTest, AShortGapLeavesNoTraceAndActivationIsNoNetworkChang
     EXPECT_EQ(seen, 1u);  // the latest only: repeated checks with the same result publish nothing
 }
 
-TEST_F(LinkLocalMonitorTest, NothingIsRepairedOnThisSystem) {
+TEST_F(LinkLocalMonitorTest, OnlyIPv6SwitchedOffIsRepairedAndTheRepairIsJudged) {
     publish(factsWith({linkInterface("usb0", LinkKind::usbNetwork, true, false)}));
     clock->advance(TimeSpan::seconds(20));
-    EXPECT_TRUE(monitor->status().isMissing());
-    EXPECT_FALSE(monitor->status().canRepair);
+    ASSERT_TRUE(monitor->status().isMissing());
+    EXPECT_TRUE(monitor->status().canRepair);
+    // An unknown cause is nothing this system can repair.
+    auto refused = spawnTask(step.executor(), [this]() -> asio::awaitable<void> {
+        const PrivilegedPrompt prompt{"repair"}; // named: a temporary in a co_await would be destroyed twice
+        co_await monitor->repair(prompt);
+    });
+    step.runReady();
+    EXPECT_TRUE(refused.isFinished());
     EXPECT_EQ(addresses->repairs(), 0);
+
+    addresses->setServicesWithIPv6Off({"usb0"});
+    clock->advance(TimeSpan::seconds(5));
+    ASSERT_TRUE(monitor->status().offersRepair());
+    auto repair = spawnTask(step.executor(), [this]() -> asio::awaitable<void> {
+        const PrivilegedPrompt prompt{"repair"}; // named: a temporary in a co_await would be destroyed twice
+        co_await monitor->repair(prompt);
+    });
+    step.runReady();
+    EXPECT_EQ(addresses->repairs(), 1);
+    EXPECT_TRUE(monitor->status().isRepairing);
+    // A second repair while one runs does nothing.
+    auto second = spawnTask(step.executor(), [this]() -> asio::awaitable<void> {
+        const PrivilegedPrompt prompt{"again"};
+        co_await monitor->repair(prompt);
+    });
+    step.runReady();
+    EXPECT_EQ(addresses->repairs(), 1);
+
+    addresses->setServicesWithIPv6Off({});
+    inspector->publish(factsWith({linkInterface("usb0", LinkKind::usbNetwork, true, true)}));
+    clock->advance(LinkLocalMonitor::repairSettling);
+    step.runReady();
+    EXPECT_TRUE(repair.isFinished());
+    EXPECT_FALSE(monitor->status().isRepairing);
+    EXPECT_FALSE(monitor->status().repairDidNotHelp);
+    EXPECT_FALSE(monitor->status().isMissing());
+    EXPECT_TRUE(log->contains("The link-local repair worked"));
     monitor->stop();
     step.runReady();
     EXPECT_EQ(clock->sleeperCount(), 0u);
