@@ -7,9 +7,7 @@
 
 #include "core/link/LinkCandidates.h"
 #include "core/link/LinkChoicePolicy.h"
-#include "application/services/DisplayStatisticsLine.h"
 #include "core/settings/SettingsCatalog.h"
-#include "core/time/Saturating.h"
 #include "wire/control/StreamAnnouncement.h"
 
 #include <algorithm>
@@ -228,7 +226,14 @@ DisplaySessionRegistry::DisplaySessionRegistry(Private, asio::any_io_executor ex
                                           environment_.clock, environment_.log},
              activities_, standing_, reachability_, *this),
       facts_(environment_.log, environment_.soundVolume,
-             [this](const RoutedSessionInput& input) { tellEverySession(input); }) {}
+             [this](const RoutedSessionInput& input) { tellEverySession(input); }),
+      blockVideo_(environment_.bc7),
+      wakeRounds_(ComputerWakeRounds::Environment{environment_.computerWake, environment_.board, environment_.log},
+                  standing_, [this](const InstallationID& computer, const RoutedSessionInput& input) {
+                      if (const auto found = sessions_.find(computer); found != sessions_.end()) {
+                          found->second->post(input);
+                      }
+                  }) {}
 
 DisplaySessionRegistry::~DisplaySessionRegistry() {
     if (!environment_.activities) {
@@ -284,9 +289,7 @@ asio::awaitable<void> DisplaySessionRegistry::prepareToQuit(wire::WireGoodbyeRea
         }
         self->standing_.isStopped = true;
         // No computer is woken for a display that goes away: the calls end before the goodbyes.
-        if (self->environment_.computerWake) {
-            self->environment_.computerWake->stop();
-        }
+        self->wakeRounds_.stop();
         self->joins_.answerAll(false);
         co_await self->availabilityChanged();
 
@@ -325,9 +328,7 @@ asio::awaitable<void> DisplaySessionRegistry::prepareToQuit(wire::WireGoodbyeRea
 
         self->closeUnrouted();
         self->reachability_.cancelRetry();
-        if (self->environment_.bc7 && self->environment_.bc7->coordinator) {
-            self->environment_.bc7->coordinator->stop();
-        }
+        self->blockVideo_.stop();
         co_await self->reachability_.stop();
         self->environment_.log->info(registryLog, "said goodbye to " + countedWords(self->environment_.words.get(), CountedNoun::computer, count) + " before quitting");
     });
@@ -480,52 +481,12 @@ asio::awaitable<std::optional<ListeningPort>> DisplaySessionRegistry::listeningP
 
 asio::awaitable<void> DisplaySessionRegistry::wakeComputers() {
     auto self = shared_from_this();
-    return onStrand([self] { return self->wakeComputersOnStrand(); });
+    return onStrand([self] { return self->wakeRounds_.wakeComputers(); });
 }
 
 asio::awaitable<void> DisplaySessionRegistry::askComputersToWake(std::optional<std::unordered_set<InstallationID>> only) {
     auto self = shared_from_this();
-    return onStrand([self, only = std::move(only)] { self->askComputersToWakeOnStrand(only); });
-}
-
-asio::awaitable<void> DisplaySessionRegistry::wakeComputersOnStrand() {
-    const auto wake = environment_.computerWake;
-    if (!wake || standing_.holdsBack() || standing_.isStopped) {
-        co_return;
-    }
-    std::unordered_set<InstallationID> showing;
-    for (const auto& entry : environment_.board->computers()) {
-        if (entry.phase &&
-            (entry.phase->kind == StagePhase::Kind::connected || entry.phase->kind == StagePhase::Kind::computerLocked)) {
-            showing.insert(entry.computer);
-        }
-    }
-    co_await wake->wakeComputers(std::move(showing));
-}
-
-void DisplaySessionRegistry::askComputersToWakeOnStrand(const std::optional<std::unordered_set<InstallationID>>& only) {
-    for (const auto& entry : environment_.board->computers()) {
-        if (!entry.phase || entry.phase->kind != StagePhase::Kind::computerAsleep || !entry.canWakeComputer) {
-            continue;
-        }
-        std::string reason;
-        if (only) {
-            if (!only->contains(entry.computer)) {
-                continue;
-            }
-            reason = "this Display called it";
-        } else {
-            if (!entry.hasSurface) {
-                continue;
-            }
-            reason = "a person woke the screens it darkened";
-        }
-        environment_.log->info(LogCategory::power,
-                               "Computer " + entry.computer.uuidString() + " is asked to wake: " + reason);
-        if (const auto found = sessions_.find(entry.computer); found != sessions_.end()) {
-            found->second->post(RoutedSessionInput{RoutedSessionInput::WakeComputer{}});
-        }
-    }
+    return onStrand([self, only = std::move(only)] { self->wakeRounds_.askToWake(only); });
 }
 
 asio::awaitable<void> DisplaySessionRegistry::wakeComputer(InstallationID computer) {
@@ -551,7 +512,7 @@ asio::awaitable<StatisticsLines> DisplaySessionRegistry::closeStatisticsWindows(
             auto closed = co_await session->closeStatisticsWindows(resources);
             lines.insert(lines.end(), std::make_move_iterator(closed.begin()), std::make_move_iterator(closed.end()));
         }
-        co_await self->judgeBC7OnStrand(lines, resources);
+        self->blockVideo_.judge(lines, resources);
         co_return lines;
     });
 }
@@ -630,7 +591,7 @@ asio::awaitable<void> DisplaySessionRegistry::startSequence() {
     co_await startHubs();
     co_await reachability_.startListening();
     if (!console.isMainDisplayAsleep && !console.isSystemAsleep) {
-        co_await wakeComputersOnStrand();
+        co_await wakeRounds_.wakeComputers();
     }
 }
 
@@ -646,8 +607,7 @@ asio::awaitable<void> DisplaySessionRegistry::startHubs() {
 }
 
 asio::awaitable<void> DisplaySessionRegistry::startComputerWake() {
-    const auto wake = environment_.computerWake;
-    if (!wake || !local_) {
+    if (!local_) {
         co_return;
     }
     ComputerWake::AskToWake askToWake = [weak = weak_from_this()](std::unordered_set<InstallationID> called) -> asio::awaitable<void> {
@@ -655,9 +615,8 @@ asio::awaitable<void> DisplaySessionRegistry::startComputerWake() {
             co_await registry->askComputersToWake(std::move(called));
         }
     };
-    // Made apart from its co_await: GCC 12 destroys a temporary callback made inside a co_await
-    // expression twice, and the second time releases the registry's weak count once too often.
-    auto starting = wake->start(local_->peer.installationID, reachability_.security().identitySeed, std::move(askToWake));
+    auto starting = wakeRounds_.start(local_->peer.installationID, reachability_.security().identitySeed,
+                                      std::move(askToWake));
     co_await std::move(starting);
 }
 
@@ -812,14 +771,11 @@ void DisplaySessionRegistry::cameraWatches() {
 }
 
 void DisplaySessionRegistry::bc7Watches() {
-    if (!environment_.bc7 || !environment_.bc7->coordinator) {
+    if (!blockVideo_.isOffered()) {
         return;
     }
-    const auto& bc7 = *environment_.bc7;
-    if (bc7.surfaces) {
-        bc7.coordinator->start(bc7.surfaces->stagePanelUpdates());
-    }
-    follow([coordinator = bc7.coordinator] { return coordinator->updates(); },
+    blockVideo_.start();
+    follow([coordinator = environment_.bc7->coordinator] { return coordinator->updates(); },
            [](DisplaySessionRegistry& registry, DisplayBC7State state) -> asio::awaitable<void> {
                registry.tellEverySession({RoutedSessionInput::BC7Changed{std::move(state)}});
                co_return;
@@ -836,65 +792,15 @@ void DisplaySessionRegistry::placementWatches() {
 
 // MARK: - Block video
 
-std::optional<TileGuardWindow> DisplaySessionRegistry::tileGuardWindow(const StatisticsLines& lines,
-                                                                       ProcessResources resources) {
-    // A rate below one frame a second, or none, counts as the tile layer's usual 60 frames a second.
-    constexpr std::int64_t fallbackInterval = 16'666'666;
-    TileGuardWindow window;
-    window.resources = resources;
-    bool hasTiles = false;
-    std::int64_t shortest = 0;
-    for (const auto& line : lines) {
-        const auto* display = dynamic_cast<const DisplayStatisticsLine*>(line.get());
-        const auto* picture = display ? display->picture() : nullptr;
-        if (!picture) {
-            continue;
-        }
-        window.videoFrames = addingSaturating(window.videoFrames, picture->window.framesDelivered);
-        if (!picture->tiles) {
-            continue;
-        }
-        window.tilesFlowed = window.tilesFlowed || picture->tiles->tileUpdates > 0;
-        if (picture->tiles->compose) {
-            const auto p95 = picture->tiles->compose->percentile95;
-            window.composePercentile95 = std::max(window.composePercentile95.value_or(TimeSpan::zero), p95);
-        }
-        const auto rate = picture->expectedFrameRate;
-        const std::int64_t interval =
-            rate && rate->framesPerSecond() >= 1 ? 1'000'000'000 / rate->framesPerSecond() : fallbackInterval;
-        shortest = hasTiles ? std::min(shortest, interval) : interval;
-        hasTiles = true;
-    }
-    if (!hasTiles) {
-        return std::nullopt;
-    }
-    window.frameInterval = TimeSpan(shortest);
-    return window;
-}
-
 asio::awaitable<void> DisplaySessionRegistry::judgeBC7(StatisticsLines lines, ProcessResources resources) {
     auto self = shared_from_this();
-    return onStrand([self, lines = std::move(lines), resources] { return self->judgeBC7OnStrand(lines, resources); });
+    return onStrand([self, lines = std::move(lines), resources] { self->blockVideo_.judge(lines, resources); });
 }
 
 asio::awaitable<void> DisplaySessionRegistry::withholdBlockVideo(bool withheld) {
     auto self = shared_from_this();
-    return onStrand([self, withheld] {
-        if (self->environment_.bc7 && self->environment_.bc7->coordinator) {
-            self->environment_.bc7->coordinator->withhold(withheld);
-        }
-    });
+    return onStrand([self, withheld] { self->blockVideo_.withhold(withheld); });
 }
-
-asio::awaitable<void> DisplaySessionRegistry::judgeBC7OnStrand(const StatisticsLines& lines, ProcessResources resources) {
-    if (!environment_.bc7 || !environment_.bc7->coordinator) {
-        co_return;
-    }
-    if (auto window = tileGuardWindow(lines, resources)) {
-        environment_.bc7->coordinator->judge(std::move(*window));
-    }
-}
-
 
 // MARK: - Reachability
 
@@ -1407,11 +1313,11 @@ std::set<InstallationID> DisplaySessionRegistry::sessionComputers() const {
 }
 
 void DisplaySessionRegistry::askStagedComputersToWake() {
-    askComputersToWakeOnStrand(std::nullopt);
+    wakeRounds_.askToWake(std::nullopt);
 }
 
 asio::awaitable<void> DisplaySessionRegistry::wakeRememberedComputers() {
-    co_await wakeComputersOnStrand();
+    co_await wakeRounds_.wakeComputers();
 }
 
 void DisplaySessionRegistry::declineJoins() {

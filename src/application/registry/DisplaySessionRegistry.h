@@ -1,6 +1,8 @@
 #pragma once
 
 #include "application/registry/AdmissionHandshake.h"
+#include "application/registry/BlockVideoJudgment.h"
+#include "application/registry/ComputerWakeRounds.h"
 #include "application/registry/ConnectionIdentityVault.h"
 #include "application/registry/DisplayReachability.h"
 #include "application/registry/JoinQuestions.h"
@@ -74,12 +76,6 @@ struct DisplayReachabilityServices {
     std::shared_ptr<SystemInformationProvider> systemInformation;
     std::shared_ptr<SoundOutputMonitor> soundOutput;  // optional
     std::optional<ConnectionIdentityVault> identity;
-};
-
-/// Block video offered display-wide: the coordinator follows the stage's panel changes.
-struct RegistryBlockVideo {
-    std::shared_ptr<DisplayBC7OfferCoordinator> coordinator;
-    std::shared_ptr<StageSurfaceProvider> surfaces;
 };
 
 /// The camera hub's published facts, each stream starting with the value now.
@@ -230,10 +226,10 @@ public:
     asio::awaitable<void> judgeBC7(StatisticsLines lines, ProcessResources resources);
     /// Withholds the block-video offer (true) or offers it again (false).
     asio::awaitable<void> withholdBlockVideo(bool withheld);
-    /// The tile guard's window for the picture lines of one period: delivered frames of every
-    /// picture line, and of the lines with tile statistics whether tiles flowed, the largest
-    /// compose 95th percentile and the shortest frame interval. None when no line carried tiles.
-    static std::optional<TileGuardWindow> tileGuardWindow(const StatisticsLines& lines, ProcessResources resources);
+    /// The tile guard's window for the picture lines of one period (see `BlockVideoJudgment`).
+    static std::optional<TileGuardWindow> tileGuardWindow(const StatisticsLines& lines, ProcessResources resources) {
+        return BlockVideoJudgment::tileGuardWindow(lines, resources);
+    }
 
     // Readouts, for the interface and tests.
     asio::awaitable<DisplayVisibility> visibility();
@@ -272,8 +268,6 @@ private:
     void watch();
     asio::awaitable<void> startHubs();
     asio::awaitable<void> startComputerWake();
-    asio::awaitable<void> wakeComputersOnStrand();
-    void askComputersToWakeOnStrand(const std::optional<std::unordered_set<InstallationID>>& only);
     /// Runs `work` on the strand at `until` while the registry lives (the parts' own retries).
     Task<void> later(MonotonicInstant until, std::function<asio::awaitable<void>()> work);
     asio::awaitable<void> availabilityChanged() override;
@@ -324,7 +318,6 @@ private:
     void tellAwayAtStart(const InstallationID& computer);
     asio::awaitable<void> endEverySession(std::optional<wire::WireSleepReason> reason) override;
     void closeUnrouted();
-    asio::awaitable<void> judgeBC7OnStrand(const StatisticsLines& lines, ProcessResources resources);
 
     asio::any_io_executor pool() const { return strand().get_inner_executor(); }
 
@@ -339,6 +332,10 @@ private:
     PowerAndConsole power_;
     /// The platform facts every session is told and starts from.
     PlatformFactFanOut facts_;
+    /// The display-wide block-video offer.
+    BlockVideoJudgment blockVideo_;
+    /// Calling remembered computers awake and asking sleeping ones to wake.
+    ComputerWakeRounds wakeRounds_;
 
     std::map<InstallationID, std::shared_ptr<RoutedSession>> sessions_;
     std::map<ConnectionID, std::shared_ptr<DisplayPeerConnection>> unrouted_;
