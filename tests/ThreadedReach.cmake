@@ -26,7 +26,7 @@ set(ORVANE_MODULE_FILES_application
   handshake/HandshakeLimits.cpp handshake/InputMapping.cpp handshake/SessionSummaryFacts.cpp
   handshake/StatedGlass.cpp handshake/StatisticsFigures.cpp handshake/WireMapping.cpp
   registry/AdmissionHandshake.cpp registry/BlockVideoJudgment.cpp registry/ComputerWakeRounds.cpp
-  registry/ConnectionIdentityVault.cpp
+  registry/ConnectionIdentityVault.cpp registry/ConnectionRouting.cpp registry/GreetingReader.cpp
   registry/DisplayReachability.cpp registry/DisplaySessionRegistry.cpp registry/JoinQuestions.cpp
   registry/PlatformFactFanOut.cpp registry/PowerAndConsole.cpp
   registry/RoutingInbox.cpp
