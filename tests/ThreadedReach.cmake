@@ -27,7 +27,8 @@ set(ORVANE_MODULE_FILES_application
   handshake/StatedGlass.cpp handshake/StatisticsFigures.cpp handshake/WireMapping.cpp
   registry/AdmissionHandshake.cpp registry/BlockVideoJudgment.cpp registry/ComputerWakeRounds.cpp
   registry/ConnectionIdentityVault.cpp registry/ConnectionRouting.cpp registry/GreetingReader.cpp
-  registry/DisplayReachability.cpp registry/DisplaySessionRegistry.cpp registry/JoinQuestions.cpp
+  registry/DisplayReachability.cpp registry/DisplaySessionRegistry.cpp
+  registry/DisplaySessionRegistryWatches.cpp registry/JoinQuestions.cpp
   registry/PlatformFactFanOut.cpp registry/PowerAndConsole.cpp
   registry/RoutingInbox.cpp
   registry/WakeCallGate.cpp services/RoleSettings.cpp services/StatisticsReporter.cpp settings/SettingsController.cpp
