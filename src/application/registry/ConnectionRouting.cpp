@@ -14,7 +14,7 @@ namespace ov {
 
 namespace {
 
-constexpr LogCategory registryLog = LogCategory::displaySession;
+constexpr LogCategory routingLog = LogCategory::displaySession;
 
 /// An address as people write it: dotted IPv4, or IPv6 in eight hexadecimal groups.
 std::string registryAddressText(const std::optional<PeerIPAddress>& address) {
@@ -94,7 +94,7 @@ asio::awaitable<void> ConnectionRouting::admit(std::shared_ptr<DisplayPeerConnec
         // Each refusal is cheap and the count says how many; one line per burst is enough.
         if (unroutedRefusals_++ == 0) {
             environment_.log->warning(
-                registryLog, fmt::format("{} connections already wait for a greeting or a session: closing new ones",
+                routingLog, fmt::format("{} connections already wait for a greeting or a session: closing new ones",
                                          maximumUnrouted));
         }
         connection->close(ConnectionCloseReason::sessionEnded);
@@ -120,14 +120,14 @@ asio::awaitable<void> ConnectionRouting::admit(std::shared_ptr<DisplayPeerConnec
     try {
         connection->send(handshake.provisionalGreeting());
     } catch (const ControlSendFailure& failure) {
-        environment_.log->warning(registryLog, "provisional greeting not sent on " + id.description() + ": " +
+        environment_.log->warning(routingLog, "provisional greeting not sent on " + id.description() + ": " +
                                                    std::string(toToken(failure.which())));
     }
     unrouted_[id] = connection;
 
     const auto interface = connection->interface();
     const auto medium = connection->interfaceMedium();
-    environment_.log->info(registryLog, fmt::format("connection {} accepted over {} on {} ({})", id.description(),
+    environment_.log->info(routingLog, fmt::format("connection {} accepted over {} on {} ({})", id.description(),
                                                     toToken(link), interface ? interface->systemName : "none",
                                                     medium ? toToken(*medium) : std::string_view("none")));
 
@@ -238,7 +238,7 @@ ConnectionRouting::route(RoutedConnection connection, RememberedPeer peer,
     const auto peerConnection = connection.connection;
     if (mayRoute(id)) {
         if (auto refusal = identityRefusal(connection, peer.installationID)) {
-            environment_.log->warning(registryLog, "connection " + id.description() + " refused: " + *refusal);
+            environment_.log->warning(routingLog, "connection " + id.description() + " refused: " + *refusal);
             unrouted_.erase(id);
             peerConnection->close(ConnectionCloseReason::sessionEnded);
             co_return nullptr;
@@ -351,7 +351,7 @@ bool ConnectionRouting::giveWay(const ConnectionID& connection, const std::optio
         }
     }
     if (!chosen) {
-        environment_.log->warning(registryLog,
+        environment_.log->warning(routingLog,
                                   fmt::format("connection {} refused: {} Computers are connected{}, each of them has "
                                               "announced a stream",
                                               connection.description(), count, where));
@@ -392,7 +392,7 @@ asio::awaitable<void> ConnectionRouting::bindPresentedKey(const RoutedConnection
     }
     if (boundKeys_.size() >= maximumBoundComputers) {
         if (!std::exchange(boundKeysFullSaid_, true)) {
-            environment_.log->warning(registryLog,
+            environment_.log->warning(routingLog,
                                       fmt::format("{} Computers are bound to their identity keys, the most remembered: "
                                                   "newer ones are not bound",
                                                   maximumBoundComputers));
@@ -401,7 +401,7 @@ asio::awaitable<void> ConnectionRouting::bindPresentedKey(const RoutedConnection
     }
     // Bound before the store is read, so a connection routed meanwhile is judged by it already.
     boundKeys_.emplace(peer.installationID, *key);
-    environment_.log->info(registryLog, "Computer " + peer.installationID.uuidString() +
+    environment_.log->info(routingLog, "Computer " + peer.installationID.uuidString() +
                                             " is bound to the identity key it presented encrypted");
     const auto peers = environment_.peers;
     auto record = co_await peers->record(peer.installationID);
@@ -423,7 +423,7 @@ void ConnectionRouting::endSession(const InstallationID& computer, std::string b
     if (const auto book = books_.find(computer); book != books_.end()) {
         book->second.isLeaving = true;
     }
-    environment_.log->info(registryLog, "Computer " + computer.uuidString() + " is disconnected: " + because);
+    environment_.log->info(routingLog, "Computer " + computer.uuidString() + " is disconnected: " + because);
     // Released: the goodbye takes its own time, and the session goes dormant when it is done.
     spawnTask(asio::make_strand(pool_), [session = found->second]() -> asio::awaitable<void> {
         co_await session->quit(wire::WireGoodbyeReason::disconnect);

@@ -14,7 +14,7 @@
 namespace ov {
 
 namespace {
-constexpr LogCategory registryLog = LogCategory::displaySession;
+constexpr LogCategory readerLog = LogCategory::displaySession;
 } // namespace
 
 GreetingReader::GreetingReader(Routing routing, ConnectionID id, std::shared_ptr<DisplayPeerConnection> connection,
@@ -36,11 +36,11 @@ asio::awaitable<void> GreetingReader::read() {
             receive(std::move(received->message), deadline);
         } else if (auto* skipped = std::get_if<PeerConnectionEvent::SkippedUnknownMessage>(&event->value)) {
             if (reportedKinds_.insert(skipped->kind).second) {
-                log_->info(registryLog, fmt::format("skipped message kind {} of {} bytes on {}", skipped->kind,
+                log_->info(readerLog, fmt::format("skipped message kind {} of {} bytes on {}", skipped->kind,
                                                     skipped->length, id_.description()));
             }
         } else if (auto* viability = std::get_if<PeerConnectionEvent::ViabilityChanged>(&event->value)) {
-            log_->debug(registryLog, fmt::format("connection {} viable: {}", id_.description(), viability->isViable));
+            log_->debug(readerLog, fmt::format("connection {} viable: {}", id_.description(), viability->isViable));
         } else if (auto* closed = std::get_if<PeerConnectionEvent::Closed>(&event->value)) {
             cause = closed->cause;
         }
@@ -61,7 +61,7 @@ Task<void> GreetingReader::closeUnlessGreeted() {
     return spawnTask(asio::make_strand(pool_), [clock = clock_, log = log_, connection = connection_, id = id_,
                                                 until]() -> asio::awaitable<void> {
         co_await clock->sleep(until);
-        log->warning(registryLog, "connection " + id.description() + " closed: no greeting in time");
+        log->warning(readerLog, "connection " + id.description() + " closed: no greeting in time");
         connection->close(ConnectionCloseReason::peerSilent);
     });
 }
@@ -73,7 +73,7 @@ void GreetingReader::receive(ReceivedControlMessage message, Task<void>& deadlin
         }
         lastHeard_->withLock([&](MonotonicInstant& heard) { heard = std::max(heard, message.arrival); });
         if (!inbox_->submit({RoutedSessionInput::Message{id_, std::move(message.decoded.message), message.arrival}})) {
-            log_->warning(registryLog, "connection " + id_.description() +
+            log_->warning(readerLog, "connection " + id_.description() +
                                            " closed: it sent too much before it was routed");
             connection_->close(ConnectionCloseReason::protocolViolation);
         }
