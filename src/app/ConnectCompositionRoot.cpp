@@ -99,9 +99,9 @@ double monotonicSeconds() {
 std::shared_ptr<SoundPlayerFactory> withSound(DisplayPorts& ports, const std::string& name,
                                               std::shared_ptr<LogSink> log) {
     auto services = sound::makePulseSoundServices(sound::PulseSoundSettings{std::nullopt, name, std::move(log)});
-    ports.soundOutput = services ? services->outputMonitor : nullptr;
-    ports.soundVolume = services ? std::make_shared<DisplaySoundVolume>(services->outputVolume) : nullptr;
-    ports.offers = SessionAssembly::offers(services.has_value());
+    ports.reachability.soundOutput = services ? services->outputMonitor : nullptr;
+    ports.registry.soundVolume = services ? std::make_shared<DisplaySoundVolume>(services->outputVolume) : nullptr;
+    ports.registry.offers = SessionAssembly::offers(services.has_value());
     return services ? services->players : nullptr;
 }
 
@@ -337,25 +337,25 @@ asio::awaitable<void> ConnectCompositionRoot::buildAndStart() {
         co_await adoption.run();
 
         DisplayPorts ports;
-        ports.listener = TCPConnectionListener::make(runtime_.executor(), clock_, log_);
-        ports.advertiser = std::make_shared<DNSServicePeerAdvertiser>(runtime_.executor(), *environment_.serviceType(),
-                                                                    *clock_, *log_, nullptr,
-                                                                    std::make_unique<AvahiServiceRegistrar>());
-        ports.linkInspector = std::make_shared<InterfaceLinkInspector>();
-        ports.powerSource = std::make_shared<SysfsPowerSourceMonitor>();
-        ports.identity = vault;
+        ports.reachability.local = LocalAdmission{
+            TCPConnectionListener::make(runtime_.executor(), clock_, log_),
+            std::make_shared<DNSServicePeerAdvertiser>(runtime_.executor(), *environment_.serviceType(), *clock_, *log_,
+                                                       nullptr, std::make_unique<AvahiServiceRegistrar>())};
+        ports.reachability.linkInspector = std::make_shared<InterfaceLinkInspector>();
+        ports.reachability.powerSource = std::make_shared<SysfsPowerSourceMonitor>();
+        ports.reachability.identity = vault;
         auto assemblers =
             co_await SessionAssembly::frameAssemblers(runtime_.executor(), mainScreen_, clock_, log_);
         auto players = withSound(ports, environment_.name, log_);
-        ports.offers.keyboardMouse = true;
-        ports.keyboardMouse = keyboardMouse_;
-        ports.heap = std::make_shared<AllocatorHeapReturn>();
+        ports.registry.offers.keyboardMouse = true;
+        ports.registry.keyboardMouse = keyboardMouse_;
+        ports.registry.heap = std::make_shared<AllocatorHeapReturn>();
         SessionAssembly::Inputs sessionInputs{runtime_.executor(), services.clock, services.log, services.power,
                                               services.peers, surfaces_, board_, assemblers, services.build,
-                                              analytics_->deviceAnalytics(), players, ports.soundVolume,
+                                              analytics_->deviceAnalytics(), players, ports.registry.soundVolume,
                                               std::make_shared<JsonDocumentWakeTargetStore>(suite, *log_),
                                               desktopControl_, keyboardMouse_};
-        ports.offers.desktopControl = desktopControl_ != nullptr;
+        ports.registry.offers.desktopControl = desktopControl_ != nullptr;
         filesDisk_ = std::make_shared<IdleDiskPool>();
         fileSharing_ = DisplayFileSharing::make(
             runtime_.executor(), std::make_shared<PosixFileTree>(log_, homeFolder()),

@@ -167,21 +167,22 @@ SessionAssembly::Shared SessionAssembly::shared(const Inputs& inputs) {
 }
 
 void SessionAssembly::handOver(const Shared& shared, const Inputs& inputs, DisplayPorts& ports) {
-    ports.bc7 = RegistryBlockVideo{shared.bc7, inputs.surfaces};
-    ports.activities = shared.activities;
-    ports.analytics = inputs.analytics;
-    ports.microphoneHub = shared.microphone;
-    ports.cameraHub = shared.camera;
-    ports.camera = RegistryCameraFacts{[camera = shared.camera] { return camera->promptUpdates(); },
-                                       [camera = shared.camera] { return camera->availabilityUpdates(); }};
-    ports.computerWake = shared.computerWake;
-    ports.offers.computerWake = shared.computerWake != nullptr;
+    auto& registry = ports.registry;
+    registry.bc7 = RegistryBlockVideo{shared.bc7, inputs.surfaces};
+    registry.activities = shared.activities;
+    registry.analytics = inputs.analytics;
+    registry.microphoneHub = shared.microphone;
+    registry.cameraHub = shared.camera;
+    registry.camera = RegistryCameraFacts{[camera = shared.camera] { return camera->promptUpdates(); },
+                                          [camera = shared.camera] { return camera->availabilityUpdates(); }};
+    registry.computerWake = shared.computerWake;
+    registry.offers.computerWake = shared.computerWake != nullptr;
     if (inputs.files) {
-        ports.offers.files = true;
-        ports.filesSharing = [files = inputs.files] { return files->sharingState().stream(); };
+        registry.offers.files = true;
+        registry.filesSharing = [files = inputs.files] { return files->sharingState().stream(); };
     }
     // Every computer that asks hears of this machine's camera, a missing one too.
-    ports.offers.camera = shared.camera != nullptr;
+    registry.offers.camera = shared.camera != nullptr;
 }
 
 RoutedSessionMaker SessionAssembly::maker(Inputs inputs, Shared shared) {

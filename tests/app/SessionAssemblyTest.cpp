@@ -105,8 +105,8 @@ TEST_F(SessionAssemblyTest, ComputerWakeIsAssembledAndOfferedOnlyWithAStoreForIt
         DisplayPorts ports;
         SessionAssembly::handOver(shared, made, ports);
         EXPECT_EQ(shared.computerWake != nullptr, stores);
-        EXPECT_EQ(ports.computerWake, shared.computerWake);
-        EXPECT_EQ(ports.offers.computerWake, stores);
+        EXPECT_EQ(ports.registry.computerWake, shared.computerWake);
+        EXPECT_EQ(ports.registry.offers.computerWake, stores);
     }
 }
 
@@ -115,9 +115,9 @@ TEST_F(SessionAssemblyTest, WithoutACameraEveryComputerIsToldThereIsNone) {
     const auto shared = SessionAssembly::shared(made);
     DisplayPorts ports;
     SessionAssembly::handOver(shared, made, ports);
-    ASSERT_TRUE(ports.camera);
-    ASSERT_EQ(ports.cameraHub, shared.camera);
-    auto facts = ports.camera->availability();
+    ASSERT_TRUE(ports.registry.camera);
+    ASSERT_EQ(ports.registry.cameraHub, shared.camera);
+    auto facts = ports.registry.camera->availability();
     shared.camera->start(nullptr);
     const auto known = assemblyFinish(runtime, firstKnown(std::move(facts)));
     ASSERT_TRUE(known);
