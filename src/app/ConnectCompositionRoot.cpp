@@ -350,11 +350,22 @@ asio::awaitable<void> ConnectCompositionRoot::buildAndStart() {
         ports.registry.offers.keyboardMouse = true;
         ports.registry.keyboardMouse = keyboardMouse_;
         ports.registry.heap = std::make_shared<AllocatorHeapReturn>();
-        SessionAssembly::Inputs sessionInputs{runtime_.executor(), services.clock, services.log, services.power,
-                                              services.peers, surfaces_, board_, assemblers, services.build,
-                                              analytics_->deviceAnalytics(), players, ports.registry.soundVolume,
-                                              std::make_shared<JsonDocumentWakeTargetStore>(suite, *log_),
-                                              desktopControl_, keyboardMouse_};
+        SessionAssembly::Inputs sessionInputs;
+        sessionInputs.executor = runtime_.executor();
+        sessionInputs.environment.build = services.build;
+        sessionInputs.environment.clock = services.clock;
+        sessionInputs.environment.log = services.log;
+        sessionInputs.environment.power = services.power;
+        sessionInputs.environment.peerRecords = services.peers;
+        sessionInputs.environment.surfaces = surfaces_;
+        sessionInputs.environment.analytics = analytics_->deviceAnalytics();
+        sessionInputs.environment.keyboardMouse = keyboardMouse_;
+        sessionInputs.board = board_;
+        sessionInputs.assemblers = assemblers;
+        sessionInputs.soundPlayers = players;
+        sessionInputs.soundVolume = ports.registry.soundVolume;
+        sessionInputs.wakeTargets = std::make_shared<JsonDocumentWakeTargetStore>(suite, *log_);
+        sessionInputs.desktopControl = desktopControl_;
         ports.registry.offers.desktopControl = desktopControl_ != nullptr;
         filesDisk_ = std::make_shared<IdleDiskPool>();
         fileSharing_ = DisplayFileSharing::make(
