@@ -26,8 +26,10 @@ set(ORVANE_MODULE_FILES_application
   handshake/DisplayHandshake.cpp handshake/FrameAssemblerFactory.cpp
   handshake/HandshakeLimits.cpp handshake/InputMapping.cpp handshake/SessionSummaryFacts.cpp
   handshake/StatedGlass.cpp handshake/StatisticsFigures.cpp handshake/WireMapping.cpp
-  registry/AdmissionHandshake.cpp registry/ConnectionIdentityVault.cpp
-  registry/DisplayReachability.cpp registry/DisplaySessionRegistry.cpp registry/JoinQuestions.cpp
+  registry/AdmissionHandshake.cpp registry/BlockVideoJudgment.cpp registry/ComputerWakeRounds.cpp
+  registry/ConnectionIdentityVault.cpp registry/ConnectionRouting.cpp registry/GreetingReader.cpp
+  registry/DisplayReachability.cpp registry/DisplaySessionRegistry.cpp
+  registry/DisplaySessionRegistryWatches.cpp registry/JoinQuestions.cpp
   registry/PlatformFactFanOut.cpp registry/PowerAndConsole.cpp
   registry/RoutingInbox.cpp
   registry/WakeCallGate.cpp services/RoleSettings.cpp services/StatisticsReporter.cpp settings/AdvancedSettingsSnapshot.cpp

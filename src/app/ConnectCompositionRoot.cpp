@@ -122,9 +122,9 @@ double monotonicSeconds() {
 std::shared_ptr<SoundPlayerFactory> withSound(DisplayPorts& ports, const std::string& name,
                                               std::shared_ptr<LogSink> log) {
     auto services = sound::makePulseSoundServices(sound::PulseSoundSettings{std::nullopt, name, std::move(log)});
-    ports.soundOutput = services ? services->outputMonitor : nullptr;
-    ports.soundVolume = services ? std::make_shared<DisplaySoundVolume>(services->outputVolume) : nullptr;
-    ports.offers = SessionAssembly::offers(services.has_value());
+    ports.reachability.soundOutput = services ? services->outputMonitor : nullptr;
+    ports.registry.soundVolume = services ? std::make_shared<DisplaySoundVolume>(services->outputVolume) : nullptr;
+    ports.registry.offers = SessionAssembly::offers(services.has_value());
     return services ? services->players : nullptr;
 }
 
@@ -363,26 +363,37 @@ asio::awaitable<void> ConnectCompositionRoot::buildAndStart() {
         co_await adoption.run();
 
         DisplayPorts ports;
-        ports.listener = TCPConnectionListener::make(runtime_.executor(), clock_, log_);
         interfaceList_ = std::make_unique<InterfaceListWatch>(log_);
-        ports.advertiser = std::make_shared<DNSServicePeerAdvertiser>(runtime_.executor(), *environment_.serviceType(),
-                                                                    *clock_, *log_, interfaceList_.get(),
-                                                                    std::make_unique<AvahiServiceRegistrar>());
-        ports.linkInspector = NetlinkLinkInspector::make(runtime_.executor(), clock_, log_);
-        ports.powerSource = std::make_shared<SysfsPowerSourceMonitor>();
-        ports.identity = vault;
+        ports.reachability.local = LocalAdmission{
+            TCPConnectionListener::make(runtime_.executor(), clock_, log_),
+            std::make_shared<DNSServicePeerAdvertiser>(runtime_.executor(), *environment_.serviceType(), *clock_, *log_,
+                                                       interfaceList_.get(), std::make_unique<AvahiServiceRegistrar>())};
+        ports.reachability.linkInspector = NetlinkLinkInspector::make(runtime_.executor(), clock_, log_);
+        ports.reachability.powerSource = std::make_shared<SysfsPowerSourceMonitor>();
+        ports.reachability.identity = vault;
         auto assemblers =
             co_await SessionAssembly::frameAssemblers(runtime_.executor(), mainScreen_, clock_, log_);
         auto players = withSound(ports, environment_.name, log_);
-        ports.offers.keyboardMouse = true;
-        ports.keyboardMouse = keyboardMouse_;
-        ports.heap = std::make_shared<AllocatorHeapReturn>();
-        SessionAssembly::Inputs sessionInputs{runtime_.executor(), services.clock, services.log, services.power,
-                                              services.peers, surfaces_, board_, assemblers, services.build,
-                                              analytics_->deviceAnalytics(), players, ports.soundVolume,
-                                              std::make_shared<JsonDocumentWakeTargetStore>(suite, *log_),
-                                              desktopControl_, keyboardMouse_};
-        ports.offers.desktopControl = desktopControl_ != nullptr;
+        ports.registry.offers.keyboardMouse = true;
+        ports.registry.keyboardMouse = keyboardMouse_;
+        ports.registry.heap = std::make_shared<AllocatorHeapReturn>();
+        SessionAssembly::Inputs sessionInputs;
+        sessionInputs.executor = runtime_.executor();
+        sessionInputs.environment.build = services.build;
+        sessionInputs.environment.clock = services.clock;
+        sessionInputs.environment.log = services.log;
+        sessionInputs.environment.power = services.power;
+        sessionInputs.environment.peerRecords = services.peers;
+        sessionInputs.environment.surfaces = surfaces_;
+        sessionInputs.environment.analytics = analytics_->deviceAnalytics();
+        sessionInputs.environment.keyboardMouse = keyboardMouse_;
+        sessionInputs.board = board_;
+        sessionInputs.assemblers = assemblers;
+        sessionInputs.soundPlayers = players;
+        sessionInputs.soundVolume = ports.registry.soundVolume;
+        sessionInputs.wakeTargets = std::make_shared<JsonDocumentWakeTargetStore>(suite, *log_);
+        sessionInputs.desktopControl = desktopControl_;
+        ports.registry.offers.desktopControl = desktopControl_ != nullptr;
         // Wake calls are heard on a UDP port kept in the suite's defaults, from senders on this
         // machine's local links; the screens sleep through the X server's power management.
         const PreferencesDomain defaults(suite);

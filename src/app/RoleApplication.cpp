@@ -57,51 +57,30 @@ std::unique_ptr<RoleApplication> RoleApplication::display(asio::any_io_executor 
     auto role = std::make_unique<RoleApplication>(executor, std::move(services), std::move(board));
     const auto& made = role->services_;
 
-    DisplayReachabilityServices reachability;
-    reachability.local = LocalAdmission{ports.listener, ports.advertiser};
-    reachability.linkInspector = ports.linkInspector;
-    reachability.powerSource = ports.powerSource;
+    auto reachability = std::move(ports.reachability);
     reachability.settings = made.settings;
     reachability.systemInformation = made.systemInformation;
-    reachability.identity = std::move(ports.identity);
-    reachability.soundOutput = std::move(ports.soundOutput);
 
-    RegistryEnvironment environment;
+    auto environment = std::move(ports.registry);
     environment.clock = made.clock;
     environment.log = made.log;
     environment.power = made.power;
     environment.peers = made.peers;
     environment.board = role->registryBoard_;
     environment.build = made.build;
-    environment.offers = ports.offers;
     environment.device = DeviceKind::mac;
     environment.makeSession = role->goodbyes_->watch(ports.sessions(role->board_));
-    environment.soundVolume = ports.soundVolume;
-    environment.bc7 = std::move(ports.bc7);
-    environment.activities = std::move(ports.activities);
-    environment.analytics = std::move(ports.analytics);
-    if (const auto hub = ports.microphoneHub) {
+    environment.words = std::make_shared<CatalogueCountedWords>();
+    if (const auto hub = environment.microphoneHub) {
         role->deviceStatistics_.push_back(std::make_unique<MicrophoneStatisticsSource>(
             [hub] { return hub->closeSoundStatisticsWindows(); }));
     }
-    if (const auto hub = ports.cameraHub) {
+    if (const auto hub = environment.cameraHub) {
         role->deviceStatistics_.push_back(
             std::make_unique<CameraStatisticsSource>([hub] { return hub->closeSoundStatisticsWindows(); }));
     }
-    environment.microphoneHub = std::move(ports.microphoneHub);
-    environment.cameraHub = std::move(ports.cameraHub);
-    environment.camera = std::move(ports.camera);
-    environment.computerWake = std::move(ports.computerWake);
-    environment.sleepControl = std::move(ports.sleepControl);
-    environment.brightness = std::move(ports.brightness);
-    environment.filesSharing = std::move(ports.filesSharing);
-    environment.keyboardMouse = ports.keyboardMouse;
-    environment.heap = std::move(ports.heap);
-    environment.words = std::make_shared<CatalogueCountedWords>();
 
-    const auto cameraHub = environment.cameraHub;
-    const auto microphoneHub = environment.microphoneHub;
-    role->listener_ = ports.listener;
+    role->listener_ = reachability.local ? reachability.local->listener : nullptr;
     role->registry_ = DisplaySessionRegistry::make(executor, std::move(reachability), std::move(environment));
     role->statisticsSource_ = std::make_unique<RegistrySessionDiagnostics>(role->registry_, *role->board_);
 

@@ -62,40 +62,22 @@ struct ApplicationServices {
 
 /// The ports of the display role: how it is reached and how its sessions are made.
 struct DisplayPorts {
-    std::shared_ptr<ConnectionListener> listener;
-    std::shared_ptr<PeerAdvertiser> advertiser;
-    std::shared_ptr<LinkInspector> linkInspector;
-    /// Whether this machine runs on mains power; none: never known, so no waiting hold is taken.
-    std::shared_ptr<PowerSourceMonitor> powerSource;
-    std::optional<ConnectionIdentityVault> identity;
+    /// How the display is reached: the listener and its advertisement, the link inspector, the
+    /// power source (none: never known, so no waiting hold is taken), the connection identity and
+    /// the default sound output (none: the display has no sound server). The role gives it the
+    /// settings and the system information of its services.
+    DisplayReachabilityServices reachability;
+    /// What the registry is given besides: the offers, the display's playback volume, what every
+    /// session shares (the block-video offer, the power activities, the hubs it starts, their
+    /// analytics and the camera's facts), computer wake, the keyboard-and-mouse channels, the heap
+    /// return and whether files are shared; each may be absent. The role sets the clock, log,
+    /// power service, remembered computers, the board, the build, the device kind, the session
+    /// maker and the counted words, whatever they held.
+    RegistryEnvironment registry;
     /// Makes the session of a computer; given the stage board every session reports to.
     std::function<RoutedSessionMaker(std::shared_ptr<StageBoard>)> sessions;
-    DisplayFeatureOffers offers;
     /// The stage board the sessions report to and the stage interface follows; a new one when absent.
     std::shared_ptr<StageBoard> board;
-    /// The default sound output, followed for every session; none: the display has no sound server.
-    std::shared_ptr<SoundOutputMonitor> soundOutput;
-    /// The display's playback volume, told of this machine's output and followed for every session.
-    std::shared_ptr<DisplaySoundVolume> soundVolume;
-    /// What every session shares, handed to the registry too: the block-video offer, the power
-    /// activities, the hubs it starts, their analytics and the camera's facts. Each may be absent.
-    std::optional<RegistryBlockVideo> bc7;
-    std::shared_ptr<DisplayPowerActivities> activities;
-    DeviceAnalytics analytics;
-    std::shared_ptr<DisplayMicrophoneHub> microphoneHub;
-    std::shared_ptr<DisplayCameraHub> cameraHub;
-    std::optional<RegistryCameraFacts> camera;
-    std::shared_ptr<ComputerWake> computerWake;
-    /// Where wake calls arrive and the screens are put to sleep; none: no wake call is heard.
-    std::shared_ptr<WakeReception> sleepControl;
-    /// The built-in panel's brightness, followed for every session; none: not adjustable.
-    std::shared_ptr<PanelBrightnessControl> brightness;
-    /// This machine's keyboard-and-mouse channels, told of the screen lock; none: not offered.
-    std::shared_ptr<KeyboardMouseChannels> keyboardMouse;
-    /// Gives the memory of ended sessions back to the system; none: the allocator keeps it.
-    std::shared_ptr<HeapReturn> heap;
-    /// Whether files are shared now and later; none: the display has no file sharing.
-    std::function<AsyncQueue<bool>()> filesSharing;
 };
 
 /// The display role for the life of the process: the stage board, the session registry and the

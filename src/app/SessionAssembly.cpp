@@ -51,13 +51,13 @@ public:
 /// This machine's default microphone, lent to the computers that ask, through the desktop's sound
 /// server; each capture opens a fresh source, so a microphone plugged in later is found.
 std::shared_ptr<DisplayMicrophoneHub> lentMicrophone(const SessionAssembly::Inputs& inputs) {
-    auto makeSource = [log = inputs.log]() -> std::shared_ptr<MicrophoneSource> {
+    auto makeSource = [log = inputs.environment.log]() -> std::shared_ptr<MicrophoneSource> {
         return std::make_shared<sound::PulseMicrophoneSource>(sound::PulseSoundSettings{std::nullopt, "Orvane", log});
     };
-    return DisplayMicrophoneHub::make(
-        inputs.executor, std::make_shared<UnrestrictedMicrophonePermission>(),
-        LiveMicrophonePipeline::maker(inputs.executor, std::move(makeSource), inputs.clock, inputs.log), inputs.clock,
-        inputs.analytics, inputs.log);
+    return DisplayMicrophoneHub::make(inputs.executor, std::make_shared<UnrestrictedMicrophonePermission>(),
+                                      LiveMicrophonePipeline::maker(inputs.executor, std::move(makeSource),
+                                                                    inputs.environment.clock, inputs.environment.log),
+                                      inputs.environment.clock, inputs.environment.analytics, inputs.environment.log);
 }
 
 /// This machine's camera, lent to the computers that ask: one V4L2 capture source for the
@@ -65,14 +65,18 @@ std::shared_ptr<DisplayMicrophoneHub> lentMicrophone(const SessionAssembly::Inpu
 /// libx264 encodes. Without a camera the source says so and the hub tells every computer none is
 /// available.
 std::shared_ptr<DisplayCameraHub> lentCamera(const SessionAssembly::Inputs& inputs) {
-    std::shared_ptr<CameraSource> source = camera::CaptureDeviceCameraSource::make(inputs.executor, inputs.log, inputs.clock);
-    auto makeEncoder = [clock = inputs.clock, log = inputs.log, executor = inputs.executor]() -> std::shared_ptr<FrameEncoder> {
+    std::shared_ptr<CameraSource> source =
+        camera::CaptureDeviceCameraSource::make(inputs.executor, inputs.environment.log, inputs.environment.clock);
+    auto makeEncoder = [clock = inputs.environment.clock, log = inputs.environment.log,
+                        executor = inputs.executor]() -> std::shared_ptr<FrameEncoder> {
         return video::X264FrameEncoder::make(clock, log, executor);
     };
-    auto makePipeline = LiveCameraPipeline::maker(inputs.executor, [source] { return source; }, std::move(makeEncoder),
-                                                  inputs.clock, inputs.log);
+    auto makePipeline = LiveCameraPipeline::maker(
+        inputs.executor, [source] { return source; }, std::move(makeEncoder), inputs.environment.clock,
+        inputs.environment.log);
     return DisplayCameraHub::make(inputs.executor, source, camera::DeviceNodeCameraPermission::live(), std::nullopt,
-                                  std::move(makePipeline), inputs.clock, inputs.analytics, inputs.log);
+                                  std::move(makePipeline), inputs.environment.clock, inputs.environment.analytics,
+                                  inputs.environment.log);
 }
 
 /// Block video composed on the processor: the probe measures it at start and whenever the stage's
@@ -82,7 +86,7 @@ void assembleBlockVideo(SessionAssembly::Shared& shared, const SessionAssembly::
     auto probe = std::make_shared<blockvideo::ProcessorBlockDecodeProbe>(
         blockvideo::ProcessorBlockDecodeProbe::Environment::live());
     shared.bc7 = DisplayBC7OfferCoordinator::make(inputs.executor, std::move(probe), true, ExperimentSwitches::none,
-                                                  inputs.clock, nullptr, inputs.log);
+                                                  inputs.environment.clock, nullptr, inputs.environment.log);
     // A composer takes no stream larger than what was offered: every computer's share is shaped
     // within the offer's longer side, so a square of that side bounds them all.
     shared.makeTileAssembler = [coordinator = shared.bc7] {
@@ -145,16 +149,17 @@ SessionAssembly::Shared SessionAssembly::shared(const Inputs& inputs) {
         ComputerWakePorts ports{std::make_shared<UDPWakePacketSender>(), inputs.wakeTargets,
                                 std::make_shared<NetlinkNetworkMarkReader>(), std::make_shared<NetlinkNeighbourAddressReader>(),
                                 std::make_shared<EdwardsIdentitySignatures>(), std::make_shared<CatalogueCountedWords>()};
-        shared.computerWake = ComputerWake::make(inputs.executor, std::move(ports),
-                                                 std::make_shared<StageWakeBoard>(inputs.board), inputs.clock,
-                                                 inputs.analytics, inputs.log);
+        shared.computerWake =
+            ComputerWake::make(inputs.executor, std::move(ports), std::make_shared<StageWakeBoard>(inputs.board),
+                               inputs.environment.clock, inputs.environment.analytics, inputs.environment.log);
     }
     // Without a sleep control a computer's request to sleep the screens is refused. Local input
     // counts as forwarded when a computer's keyboard-and-mouse channel took some.
     std::weak_ptr<ComputerWake> wake = shared.computerWake;
     shared.activities = DisplayPowerActivities::make(
-        inputs.executor, inputs.power, inputs.sleepControl, inputs.clock, inputs.analytics, inputs.log,
-        [channels = inputs.keyboardMouse](InstallationID computer) -> std::optional<MonotonicInstant> {
+        inputs.executor, inputs.environment.power, inputs.sleepControl, inputs.environment.clock, inputs.environment.analytics,
+        inputs.environment.log,
+        [channels = inputs.environment.keyboardMouse](InstallationID computer) -> std::optional<MonotonicInstant> {
             return channels ? channels->lastForward(computer) : std::nullopt;
         },
         [wake](InstallationID computer) {
@@ -170,41 +175,35 @@ SessionAssembly::Shared SessionAssembly::shared(const Inputs& inputs) {
 }
 
 void SessionAssembly::handOver(const Shared& shared, const Inputs& inputs, DisplayPorts& ports) {
-    ports.bc7 = RegistryBlockVideo{shared.bc7, inputs.surfaces};
-    ports.activities = shared.activities;
-    ports.analytics = inputs.analytics;
-    ports.microphoneHub = shared.microphone;
-    ports.cameraHub = shared.camera;
-    ports.camera = RegistryCameraFacts{[camera = shared.camera] { return camera->promptUpdates(); },
-                                       [camera = shared.camera] { return camera->availabilityUpdates(); }};
-    ports.computerWake = shared.computerWake;
-    ports.sleepControl = inputs.sleepControl;
-    ports.brightness = inputs.brightness;
-    ports.offers.computerWake = shared.computerWake != nullptr;
+    auto& registry = ports.registry;
+    registry.bc7 = RegistryBlockVideo{shared.bc7, inputs.environment.surfaces};
+    registry.activities = shared.activities;
+    registry.analytics = inputs.environment.analytics;
+    registry.microphoneHub = shared.microphone;
+    registry.cameraHub = shared.camera;
+    registry.camera = RegistryCameraFacts{[camera = shared.camera] { return camera->promptUpdates(); },
+                                          [camera = shared.camera] { return camera->availabilityUpdates(); }};
+    registry.computerWake = shared.computerWake;
+    registry.sleepControl = inputs.sleepControl;
+    registry.brightness = inputs.brightness;
+    registry.offers.computerWake = shared.computerWake != nullptr;
     if (inputs.files) {
-        ports.offers.files = true;
-        ports.filesSharing = [files = inputs.files] { return files->sharingState().stream(); };
+        registry.offers.files = true;
+        registry.filesSharing = [files = inputs.files] { return files->sharingState().stream(); };
     }
     // Every computer that asks hears of this machine's camera, a missing one too.
-    ports.offers.camera = shared.camera != nullptr;
+    registry.offers.camera = shared.camera != nullptr;
 }
 
 RoutedSessionMaker SessionAssembly::maker(Inputs inputs, Shared shared) {
     DisplaySessionAssembly assembly;
     assembly.executor = inputs.executor;
-    assembly.environment.build = inputs.build;
+    assembly.environment = std::move(inputs.environment);
     assembly.environment.device = DeviceKind::mac;
-    assembly.environment.clock = inputs.clock;
-    assembly.environment.log = inputs.log;
-    assembly.environment.power = inputs.power;
-    assembly.environment.peerRecords = inputs.peers;
-    assembly.environment.surfaces = inputs.surfaces;
-    assembly.environment.analytics = inputs.analytics;
-    assembly.stage = inputs.board;
-    assembly.environment.keyboardMouse = inputs.keyboardMouse;
     assembly.environment.files = inputs.files;
     assembly.environment.wakeReception = inputs.sleepControl;
     assembly.environment.brightness = inputs.brightness;
+    assembly.stage = inputs.board;
     assembly.power = shared.activities;
     assembly.assemblers = inputs.assemblers;
     assembly.soundPlayers = inputs.soundPlayers;

@@ -2,6 +2,7 @@
 
 #include "app/RoleApplication.h"
 #include "application/devices/DeviceAnalytics.h"
+#include "application/session/DisplaySessionEnvironment.h"
 #include "core/display/PixelSize.h"
 #include "ports/power/PanelBrightnessControl.h"
 #include "ports/power/WakePorts.h"
@@ -44,16 +45,13 @@ asio::awaitable<std::shared_ptr<const FrameAssemblerFactory>> frameAssemblers(as
 
 struct Inputs {
     asio::any_io_executor executor;
-    std::shared_ptr<ClockService> clock;
-    std::shared_ptr<LogSink> log;
-    std::shared_ptr<PowerService> power;
-    std::shared_ptr<PeerRecordStore> peers;
-    std::shared_ptr<StageSurfaceProvider> surfaces;
+    /// What every session is given as it stands, and what the shared services are made from: the
+    /// build, the clock and log, the power service, the peer records, the stage's surfaces, where
+    /// the display-wide services report analytics events and this machine's keyboard-and-mouse
+    /// channels (none: not offered). The maker adds the device kind, the files host and the hubs.
+    DisplaySessionEnvironment environment;
     std::shared_ptr<StageBoard> board;
     std::shared_ptr<const FrameAssemblerFactory> assemblers;
-    BuildVersions build;
-    /// Where the display-wide services report analytics events.
-    DeviceAnalytics analytics;
     /// Players for computers' sound; none: sessions play no sound.
     std::shared_ptr<SoundPlayerFactory> soundPlayers;
     /// The display's playback volume, which computers' volume requests go to; none without sound.
@@ -62,8 +60,6 @@ struct Inputs {
     std::shared_ptr<WakeTargetStore> wakeTargets;
     /// Lets one approved computer at a time control this machine's desktop; none: nobody may.
     std::shared_ptr<DesktopControlHub> desktopControl;
-    /// The channels this machine's keyboard and mouse reach computers through; none: not offered.
-    std::shared_ptr<KeyboardMouseChannels> keyboardMouse;
     /// Serves computers' files connections; none: every files connection is closed.
     std::shared_ptr<DisplayFileSharing> files;
     /// Puts the screens to sleep when a computer asks, and hears wake calls; none: such requests

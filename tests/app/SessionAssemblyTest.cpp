@@ -52,13 +52,13 @@ protected:
     SessionAssembly::Inputs inputs() {
         SessionAssembly::Inputs made;
         made.executor = runtime.executor();
-        made.clock = std::make_shared<UptimeClock>();
-        made.log = log;
-        made.power = power;
-        made.peers = std::make_shared<testing::FakePeerRecordStore>();
+        made.environment.clock = std::make_shared<UptimeClock>();
+        made.environment.log = log;
+        made.environment.power = power;
+        made.environment.peerRecords = std::make_shared<testing::FakePeerRecordStore>();
         made.board = std::make_shared<StageBoard>();
-        made.build = BuildVersions{AppVersion{MarketingVersion(1, 0, 0), 1},
-                                   *ProtocolVersionRange::make(ProtocolVersion{3}, ProtocolVersion{1})};
+        made.environment.build = BuildVersions{AppVersion{MarketingVersion(1, 0, 0), 1},
+                                               *ProtocolVersionRange::make(ProtocolVersion{3}, ProtocolVersion{1})};
         return made;
     }
 
@@ -85,10 +85,10 @@ TEST_F(SessionAssemblyTest, TheRegistryIsHandedWhatTheSessionsShare) {
         return SessionAssembly::maker(std::move(forSessions), shared);
     };
     ApplicationServices services;
-    services.clock = made.clock;
+    services.clock = made.environment.clock;
     services.log = log;
     services.power = power;
-    services.peers = made.peers;
+    services.peers = made.environment.peerRecords;
     auto role = RoleApplication::display(runtime.executor(), std::move(services), std::move(ports));
     EXPECT_EQ(makers, 1);
     // One hold for the panel and one block-video budget: the registry's are the sessions' own.
@@ -105,8 +105,8 @@ TEST_F(SessionAssemblyTest, ComputerWakeIsAssembledAndOfferedOnlyWithAStoreForIt
         DisplayPorts ports;
         SessionAssembly::handOver(shared, made, ports);
         EXPECT_EQ(shared.computerWake != nullptr, stores);
-        EXPECT_EQ(ports.computerWake, shared.computerWake);
-        EXPECT_EQ(ports.offers.computerWake, stores);
+        EXPECT_EQ(ports.registry.computerWake, shared.computerWake);
+        EXPECT_EQ(ports.registry.offers.computerWake, stores);
     }
 }
 
@@ -115,9 +115,9 @@ TEST_F(SessionAssemblyTest, WithoutACameraEveryComputerIsToldThereIsNone) {
     const auto shared = SessionAssembly::shared(made);
     DisplayPorts ports;
     SessionAssembly::handOver(shared, made, ports);
-    ASSERT_TRUE(ports.camera);
-    ASSERT_EQ(ports.cameraHub, shared.camera);
-    auto facts = ports.camera->availability();
+    ASSERT_TRUE(ports.registry.camera);
+    ASSERT_EQ(ports.registry.cameraHub, shared.camera);
+    auto facts = ports.registry.camera->availability();
     shared.camera->start(nullptr);
     const auto known = assemblyFinish(runtime, firstKnown(std::move(facts)));
     ASSERT_TRUE(known);

@@ -1,7 +1,10 @@
 #pragma once
 
 #include "application/registry/AdmissionHandshake.h"
+#include "application/registry/BlockVideoJudgment.h"
+#include "application/registry/ComputerWakeRounds.h"
 #include "application/registry/ConnectionIdentityVault.h"
+#include "application/registry/ConnectionRouting.h"
 #include "application/registry/DisplayReachability.h"
 #include "application/registry/JoinQuestions.h"
 #include "application/registry/PlatformFactFanOut.h"
@@ -76,12 +79,6 @@ struct DisplayReachabilityServices {
     std::optional<ConnectionIdentityVault> identity;
 };
 
-/// Block video offered display-wide: the coordinator follows the stage's panel changes.
-struct RegistryBlockVideo {
-    std::shared_ptr<DisplayBC7OfferCoordinator> coordinator;
-    std::shared_ptr<StageSurfaceProvider> surfaces;
-};
-
 /// The camera hub's published facts, each stream starting with the value now.
 struct RegistryCameraFacts {
     std::function<AsyncQueue<PermissionPromptState>()> prompt;
@@ -143,25 +140,26 @@ struct RegistryEnvironment {
 /// `FarewellTiming::sendLimit` however many sessions there are. Tasks it starts hold it weakly.
 class DisplaySessionRegistry final : public Actor,
                                      public std::enable_shared_from_this<DisplaySessionRegistry>,
-                                     private PowerAndConsoleHost {
+                                     private PowerAndConsoleHost,
+                                     private ConnectionRoutingHost {
 public:
     /// Admitted connections waiting for a greeting or a session, at most; the listener's own
     /// session table keeps far fewer live, so this only bounds what a fault could pile up.
-    static constexpr std::size_t maximumUnrouted = 64;
+    static constexpr std::size_t maximumUnrouted = ConnectionRouting::maximumUnrouted;
     /// A wake with local input this recent was made by a person at this machine.
     static constexpr double localWakeWindowSeconds = 5.0;
     /// Computers with a live connection at once. The listener's own table holds a few more, so a
     /// newcomer still reaches the registry when this is full and can take an idle computer's place.
-    static constexpr std::size_t maximumConnectedSessions = 24;
+    static constexpr std::size_t maximumConnectedSessions = ConnectionRouting::maximumConnectedSessions;
     /// Connected computers from one address at once: one host cannot fill the table by itself.
-    static constexpr std::size_t maximumSessionsPerAddress = 16;
+    static constexpr std::size_t maximumSessionsPerAddress = ConnectionRouting::maximumSessionsPerAddress;
     /// Sessions of computers that said they sleep and left, kept to be shown asleep and woken.
-    static constexpr std::size_t maximumAsleepSessions = 8;
+    static constexpr std::size_t maximumAsleepSessions = ConnectionRouting::maximumAsleepSessions;
     /// Installations bound to an identity key; beyond it a newcomer's key is not remembered (the
     /// bound ones stay bound), so the peer records cannot grow without end.
-    static constexpr std::size_t maximumBoundComputers = 256;
+    static constexpr std::size_t maximumBoundComputers = ConnectionRouting::maximumBoundComputers;
     /// Freed memory goes back to the system at most this often, a moment after sessions end.
-    static constexpr TimeSpan heapReturnInterval = TimeSpan::seconds(5);
+    static constexpr TimeSpan heapReturnInterval = ConnectionRouting::heapReturnInterval;
 
     /// This display's description of itself.
     struct LocalDisplay {
@@ -230,10 +228,10 @@ public:
     asio::awaitable<void> judgeBC7(StatisticsLines lines, ProcessResources resources);
     /// Withholds the block-video offer (true) or offers it again (false).
     asio::awaitable<void> withholdBlockVideo(bool withheld);
-    /// The tile guard's window for the picture lines of one period: delivered frames of every
-    /// picture line, and of the lines with tile statistics whether tiles flowed, the largest
-    /// compose 95th percentile and the shortest frame interval. None when no line carried tiles.
-    static std::optional<TileGuardWindow> tileGuardWindow(const StatisticsLines& lines, ProcessResources resources);
+    /// The tile guard's window for the picture lines of one period (see `BlockVideoJudgment`).
+    static std::optional<TileGuardWindow> tileGuardWindow(const StatisticsLines& lines, ProcessResources resources) {
+        return BlockVideoJudgment::tileGuardWindow(lines, resources);
+    }
 
     // Readouts, for the interface and tests.
     asio::awaitable<DisplayVisibility> visibility();
@@ -264,16 +262,15 @@ public:
     DisplaySessionRegistry(Private, asio::any_io_executor executor, DisplayReachabilityServices services,
                            RegistryEnvironment environment);
 
-private:
-    class GreetingReader;
+    /// Reads one admitted connection until its greeting, then carries it to its session.
+    using GreetingReader = ov::GreetingReader;
 
+private:
     // Everything below runs on the strand.
     asio::awaitable<void> startSequence();
     void watch();
     asio::awaitable<void> startHubs();
     asio::awaitable<void> startComputerWake();
-    asio::awaitable<void> wakeComputersOnStrand();
-    void askComputersToWakeOnStrand(const std::optional<std::unordered_set<InstallationID>>& only);
     /// Runs `work` on the strand at `until` while the registry lives (the parts' own retries).
     Task<void> later(MonotonicInstant until, std::function<asio::awaitable<void>()> work);
     asio::awaitable<void> availabilityChanged() override;
@@ -281,31 +278,10 @@ private:
     asio::awaitable<void> handleListenerEvent(ListenerEvent event);
     asio::awaitable<void> linkFactsChanged(LinkFacts facts);
 
-    asio::awaitable<void> admit(std::shared_ptr<DisplayPeerConnection> connection);
-    asio::awaitable<LinkKind> linkKindOf(const DisplayPeerConnection& connection);
-    asio::awaitable<std::shared_ptr<RoutedSession>> route(RoutedConnection connection, RememberedPeer peer,
-                                                          std::shared_ptr<std::atomic<bool>> announced);
-    std::optional<std::string> identityRefusal(const RoutedConnection& connection,
-                                               const InstallationID& computer) const;
-    bool makeRoomFor(const ConnectionID& connection, const std::optional<PeerIPAddress>& address);
-    bool giveWay(const ConnectionID& connection, const std::optional<PeerIPAddress>& address, std::size_t count);
-    void enterConnection(const RoutedConnection& connection, const InstallationID& computer,
-                         std::shared_ptr<std::atomic<bool>> announced);
-    asio::awaitable<void> bindPresentedKey(const RoutedConnection& connection, const RememberedPeer& peer);
-    void endSession(const InstallationID& computer, std::string because);
-    void endSurplusAsleep();
-    void sweepAsleepSoon();
-    void returnHeapSoon();
-    bool mayRoute(const ConnectionID& connection) const;
-    asio::awaitable<bool> admits(const RememberedPeer& peer, const ConnectionID& connection);
+    RegistryHop hop() override;
     /// Stepped away with no computer kept.
-    bool isOutOfSight() const;
-    /// A connection ended: a join question it waited on waits out the reconnect grace.
-    void withdrawJoin(const ConnectionID& connection);
-    /// Keeps the waiting screen in step with whether any session exists.
-    void sessionsChanged();
-    void sessionWentDormant(InstallationID computer, const std::shared_ptr<RoutedSession>& session);
-    void readerEnded(const ConnectionID& connection);
+    bool isOutOfSight() const override;
+    void sessionRetired(const InstallationID& computer) override;
     void tellEverySession(const RoutedSessionInput& input) override;
     std::set<InstallationID> sessionComputers() const override;
     void askStagedComputersToWake() override;
@@ -321,10 +297,8 @@ private:
     void bc7Watches();
     void cameraWatches();
     void placementWatches();
-    void tellAwayAtStart(const InstallationID& computer);
+    void tellAwayAtStart(const InstallationID& computer) override;
     asio::awaitable<void> endEverySession(std::optional<wire::WireSleepReason> reason) override;
-    void closeUnrouted();
-    asio::awaitable<void> judgeBC7OnStrand(const StatisticsLines& lines, ProcessResources resources);
 
     asio::any_io_executor pool() const { return strand().get_inner_executor(); }
 
@@ -339,48 +313,18 @@ private:
     PowerAndConsole power_;
     /// The platform facts every session is told and starts from.
     PlatformFactFanOut facts_;
+    /// The display-wide block-video offer.
+    BlockVideoJudgment blockVideo_;
+    /// Calling remembered computers awake and asking sleeping ones to wake.
+    ComputerWakeRounds wakeRounds_;
 
-    std::map<InstallationID, std::shared_ptr<RoutedSession>> sessions_;
-    std::map<ConnectionID, std::shared_ptr<DisplayPeerConnection>> unrouted_;
-    std::map<ConnectionID, Task<void>> readers_;
+    /// Admitting connections and routing them to the sessions, which it keeps.
+    ConnectionRouting routing_;
+
     std::optional<LocalDisplay> local_;
-    bool hasSessionOnStage_ = false;
     std::vector<Task<void>> watches_;
     Task<void> linkLocalWatch_;
     std::optional<SteppedAway> steppedAway_;
-    JoinQuestions joins_;
-    /// What a touch display's waiting screen shows; none on a display without one.
-    std::optional<MobileWaitingState> mobileWaiting_;
-    std::size_t unroutedRefusals_ = 0;
-
-    /// What the registry keeps beside each session to judge newcomers: how and from where its
-    /// computer connects, and which of its connections are live.
-    struct SessionBook {
-        /// A connection of it was encrypted.
-        bool isSealed = false;
-        std::optional<PeerIPAddress> address;
-        /// When its first connection was greeted: a computer that never announced a stream has
-        /// been idle since.
-        MonotonicInstant greetedAt;
-        std::set<ConnectionID> live;
-        /// When its last live connection ended.
-        std::optional<MonotonicInstant> leftAt;
-        /// Raised by the readers of its live connections when the computer announces a stream.
-        std::map<ConnectionID, std::shared_ptr<std::atomic<bool>>> announced;
-        /// A connection that has ended announced one.
-        bool announcedBefore = false;
-        /// Asked to end; no longer counted.
-        bool isLeaving = false;
-
-        bool hasAnnounced() const;
-    };
-    std::map<InstallationID, SessionBook> books_;
-    std::map<ConnectionID, InstallationID> routedTo_;
-    std::map<InstallationID, PeerIdentityKey> boundKeys_;
-    bool boundKeysFullSaid_ = false;
-    Task<void> asleepSweep_;
-    Task<void> heapReturn_;
-    std::optional<MonotonicInstant> nextHeapReturn_;
 };
 
 } // namespace ov

@@ -1,36 +1,28 @@
 #include "application/session/DisplaySessionMailbox.h"
 
+#include "core/common/Overloaded.h"
+
 #include <asio/use_awaitable.hpp>
+
+#include <variant>
 
 namespace ov {
 
 std::optional<ConnectionID> computerConnectionOf(const DisplaySessionInput& input) noexcept {
     namespace I = SessionInputs;
-    if (const auto* m = std::get_if<I::Message>(&input)) {
-        return m->connection;
-    }
-    if (const auto* v = std::get_if<I::VideoStream>(&input)) {
-        return v->connection;
-    }
-    if (const auto* p = std::get_if<I::PictureMissed>(&input)) {
-        return p->connection;
-    }
-    if (const auto* m = std::get_if<I::MicrophoneConnection>(&input)) {
-        return m->connection;
-    }
-    if (const auto* s = std::get_if<I::SoundConnection>(&input)) {
-        return s->connection;
-    }
-    if (const auto* c = std::get_if<I::Camera>(&input)) {
-        return c->connection;
-    }
-    if (const auto* f = std::get_if<I::Files>(&input)) {
-        return f->connection;
-    }
-    if (const auto* c = std::get_if<I::ClipboardChannel>(&input)) {
-        return c->connection;
-    }
-    return std::nullopt;
+    const auto from = [](const auto& sent) -> std::optional<ConnectionID> { return sent.connection; };
+    // Only what a computer sends at its own pace; a connection's end and the display's own inputs
+    // name no sender.
+    return std::visit(Overloaded{[&](const I::Message& sent) { return from(sent); },
+                                 [&](const I::VideoStream& sent) { return from(sent); },
+                                 [&](const I::PictureMissed& sent) { return from(sent); },
+                                 [&](const I::MicrophoneConnection& sent) { return from(sent); },
+                                 [&](const I::SoundConnection& sent) { return from(sent); },
+                                 [&](const I::Camera& sent) { return from(sent); },
+                                 [&](const I::Files& sent) { return from(sent); },
+                                 [&](const I::ClipboardChannel& sent) { return from(sent); },
+                                 [](const auto&) -> std::optional<ConnectionID> { return std::nullopt; }},
+                      input);
 }
 
 bool DisplaySessionMailbox::push(DisplaySessionInput input) {

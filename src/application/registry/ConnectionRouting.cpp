@@ -1,0 +1,507 @@
+#include "application/registry/ConnectionRouting.h"
+
+#include "application/devices/DisplayPowerActivities.h"
+#include "core/session/ReconnectPolicy.h"
+
+#include <asio/strand.hpp>
+#include <asio/use_awaitable.hpp>
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <utility>
+
+namespace ov {
+
+namespace {
+
+constexpr LogCategory routingLog = LogCategory::displaySession;
+
+/// An address as people write it: dotted IPv4, or IPv6 in eight hexadecimal groups.
+std::string registryAddressText(const std::optional<PeerIPAddress>& address) {
+    if (!address) {
+        return "an unknown address";
+    }
+    const auto octets = address->octets();
+    std::string text;
+    if (address->isIPv4()) {
+        for (std::size_t index = 0; index < octets.size(); ++index) {
+            text += fmt::format("{}{}", index == 0 ? "" : ".", octets[index]);
+        }
+        return text;
+    }
+    for (std::size_t index = 0; index + 1 < octets.size(); index += 2) {
+        text += fmt::format("{}{:x}", index == 0 ? "" : ":", (octets[index] << 8) | octets[index + 1]);
+    }
+    return text;
+}
+
+/// The identity key a greeting names, when it names one of the right length.
+std::optional<PeerIdentityKey> registryPresentedKey(const RoutedConnection& connection) {
+    const auto* greeting = connection.greeting.as<wire::ComputerGreeting>();
+    if (!greeting || !greeting->identityKey) {
+        return std::nullopt;
+    }
+    return PeerIdentityKey::fromBytes(greeting->identityKey->bytes);
+}
+
+} // namespace
+
+ConnectionRouting::ConnectionRouting(Environment environment, std::shared_ptr<DisplayPowerActivities> activities,
+                                     const RegistryStanding& standing, const DisplayReachability& reachability,
+                                     const PlatformFactFanOut& facts, ConnectionRoutingHost& host,
+                                     asio::any_io_executor pool)
+    : environment_(std::move(environment)), activities_(std::move(activities)), standing_(standing),
+      reachability_(reachability), facts_(facts), host_(host), pool_(std::move(pool)) {}
+
+void ConnectionRouting::setLocal(PeerDescription peer, SystemVersion systemVersion) {
+    local_ = Local{std::move(peer), std::move(systemVersion)};
+}
+
+void ConnectionRouting::bindRemembered(const std::vector<PeerRecord>& records) {
+    for (const auto& record : records) {
+        if (record.computerKey && boundKeys_.size() < maximumBoundComputers) {
+            boundKeys_.emplace(record.peer, *record.computerKey);
+        }
+    }
+}
+
+GreetingReader::Routing ConnectionRouting::readerRouting() {
+    const auto hop = host_.hop();
+    // The readers may outlive the registry: they reach this part only through the hop, which holds
+    // the registry while the work runs.
+    return GreetingReader::Routing{
+        [hop, routing = this](RoutedConnection connection, RememberedPeer peer,
+                              std::shared_ptr<std::atomic<bool>> announced) {
+            return hop.run<std::shared_ptr<RoutedSession>>(
+                [routing, connection = std::move(connection), peer = std::move(peer),
+                 announced = std::move(announced)]() mutable {
+                    return routing->route(std::move(connection), std::move(peer), std::move(announced));
+                });
+        },
+        [hop, routing = this](ConnectionID connection) {
+            return hop.call([routing, connection] { routing->readerEnded(connection); });
+        }};
+}
+
+// MARK: - Admission
+
+asio::awaitable<void> ConnectionRouting::admit(std::shared_ptr<DisplayPeerConnection> connection) {
+    if (standing_.isStopped || standing_.holdsBack() || !local_) {
+        connection->close(ConnectionCloseReason::sessionEnded);
+        co_return;
+    }
+    if (unrouted_.size() >= maximumUnrouted) {
+        // Each refusal is cheap and the count says how many; one line per burst is enough.
+        if (unroutedRefusals_++ == 0) {
+            environment_.log->warning(
+                routingLog, fmt::format("{} connections already wait for a greeting or a session: closing new ones",
+                                         maximumUnrouted));
+        }
+        connection->close(ConnectionCloseReason::sessionEnded);
+        co_return;
+    }
+    unroutedRefusals_ = 0;
+
+    co_await activities_->lightPanel();
+    const auto id = ConnectionID::random();
+    const auto link = co_await linkKindOf(*connection);
+
+    AdmissionHandshake handshake;
+    handshake.connection = id;
+    handshake.local = local_->peer;
+    handshake.systemVersion = local_->systemVersion;
+    handshake.linkView = link;
+    handshake.offers = environment_.offers;
+    handshake.app = environment_.app;
+    handshake.device = environment_.device;
+    handshake.requiresEncryption = reachability_.security().requiresEncryption;
+    handshake.isSealed = connection->securityMode() == ConnectionSecurityMode::sealed;
+
+    try {
+        connection->send(handshake.provisionalGreeting());
+    } catch (const ControlSendFailure& failure) {
+        environment_.log->warning(routingLog, "provisional greeting not sent on " + id.description() + ": " +
+                                                   std::string(toToken(failure.which())));
+    }
+    unrouted_[id] = connection;
+
+    const auto interface = connection->interface();
+    const auto medium = connection->interfaceMedium();
+    environment_.log->info(routingLog, fmt::format("connection {} accepted over {} on {} ({})", id.description(),
+                                                    toToken(link), interface ? interface->systemName : "none",
+                                                    medium ? toToken(*medium) : std::string_view("none")));
+
+    auto reader = std::make_shared<GreetingReader>(readerRouting(), id, connection, std::move(handshake),
+                                                   environment_.clock, environment_.log, pool_);
+    readers_[id] = spawnTask(asio::make_strand(pool_), [reader]() { return reader->read(); });
+}
+
+asio::awaitable<LinkKind> ConnectionRouting::linkKindOf(const DisplayPeerConnection& connection) {
+    if (!environment_.listensLocally) {
+        co_return LinkKind::remote;
+    }
+    const auto interface = connection.interface();
+    if (!interface) {
+        co_return LinkKind::unknown;
+    }
+    const auto medium = connection.interfaceMedium();
+    const LinkKind kind = co_await environment_.linkInspector->linkKind(*interface, medium);
+    co_return kind;
+}
+
+void ConnectionRouting::readerEnded(const ConnectionID& connection) {
+    unrouted_.erase(connection);
+    withdrawJoin(connection);
+    if (const auto routed = routedTo_.find(connection); routed != routedTo_.end()) {
+        if (const auto book = books_.find(routed->second); book != books_.end()) {
+            book->second.live.erase(connection);
+            if (const auto flag = book->second.announced.find(connection); flag != book->second.announced.end()) {
+                book->second.announcedBefore =
+                    book->second.announcedBefore || flag->second->load(std::memory_order_relaxed);
+                book->second.announced.erase(flag);
+            }
+            if (book->second.live.empty()) {
+                book->second.leftAt = environment_.clock->now();
+                // The session reduces the end in its own time: look again once it had it.
+                sweepAsleepSoon();
+            }
+        }
+        routedTo_.erase(routed);
+    }
+    if (auto it = readers_.find(connection); it != readers_.end()) {
+        // The reader is finishing on its own; dropping its handle must not cancel it.
+        it->second.release();
+        readers_.erase(it);
+    }
+}
+
+void ConnectionRouting::closeUnrouted() {
+    for (const auto& [id, connection] : unrouted_) {
+        connection->close(ConnectionCloseReason::sessionEnded);
+    }
+    unrouted_.clear();
+}
+
+// MARK: - Routing
+
+bool ConnectionRouting::mayRoute(const ConnectionID& connection) const {
+    return unrouted_.contains(connection) && !standing_.isStopped && !standing_.holdsBack();
+}
+
+asio::awaitable<bool> ConnectionRouting::admits(const RememberedPeer& peer, const ConnectionID& connection) {
+    const auto& installation = peer.installationID;
+    // This display shows every computer side by side; only displays of other device kinds, which
+    // show one at a time, ask before a further computer joins.
+    if (environment_.device == DeviceKind::mac || sessions_.empty() || host_.isOutOfSight()) {
+        joins_.forget(installation);
+        co_return true;
+    }
+    if (joins_.isDeclined(installation)) {
+        co_return false;
+    }
+    if (joins_.takeAcceptance(installation)) {
+        co_return true;
+    }
+    AsyncQueue<bool> answer;
+    joins_.hold(peer, connection, answer.feeder());
+    const auto answered = co_await answer.next();
+    co_return answered.value_or(false);
+}
+
+void ConnectionRouting::withdrawJoin(const ConnectionID& connection) {
+    joins_.withdraw(connection, [this, hop = host_.hop()](const InstallationID& installation) {
+        const auto until = environment_.clock->now() + ReconnectPolicy::grace;
+        // On the strand: a computer coming back cancels the grace before it can end.
+        return spawnTask(hop.strand(), [hop, joins = &joins_, clock = environment_.clock, until,
+                                        installation]() -> asio::awaitable<void> {
+            co_await clock->sleep(until);
+            if (auto registry = hop.lock()) {
+                joins->dropUnheld(installation);
+            }
+        });
+    });
+}
+
+void ConnectionRouting::sessionsChanged() {
+    if (!mobileWaiting_) {
+        return;
+    }
+    mobileWaiting_->reduce({MobileWaitingState::Input::Kind::sessionsChanged, !sessions_.empty()},
+                           environment_.clock->now());
+    environment_.board->setWaitingStatuses(mobileWaiting_->statuses());
+}
+
+asio::awaitable<std::shared_ptr<RoutedSession>>
+ConnectionRouting::route(RoutedConnection connection, RememberedPeer peer,
+                              std::shared_ptr<std::atomic<bool>> announced) {
+    const auto id = connection.id;
+    const auto peerConnection = connection.connection;
+    if (mayRoute(id)) {
+        if (auto refusal = identityRefusal(connection, peer.installationID)) {
+            environment_.log->warning(routingLog, "connection " + id.description() + " refused: " + *refusal);
+            unrouted_.erase(id);
+            peerConnection->close(ConnectionCloseReason::sessionEnded);
+            co_return nullptr;
+        }
+        if (auto it = sessions_.find(peer.installationID); it != sessions_.end() && it->second->bind(connection)) {
+            unrouted_.erase(id);
+            const auto session = it->second;
+            enterConnection(connection, peer.installationID, std::move(announced));
+            co_await bindPresentedKey(connection, peer);
+            co_return session;
+        }
+    }
+    const bool admitted = mayRoute(id) && co_await admits(peer, id);
+    if (admitted && mayRoute(id)) {
+        if (!makeRoomFor(id, peerConnection->peerAddress())) {
+            unrouted_.erase(id);
+            peerConnection->close(ConnectionCloseReason::sessionEnded);
+            co_return nullptr;
+        }
+        unrouted_.erase(id);
+        RoutedSessionSeed seed;
+        seed.computer = peer.installationID;
+        facts_.seed(seed);
+        seed.becameDormant = [hop = host_.hop(), routing = this](InstallationID computer,
+                                                                 std::shared_ptr<RoutedSession> session) {
+            hop.post([routing, computer, session = std::move(session)] { routing->sessionWentDormant(computer, session); });
+        };
+        seed.requiresEncryption = connection.handshake.requiresEncryption;
+        auto session = environment_.makeSession(std::move(seed));
+        sessions_[peer.installationID] = session;
+        SessionBook book;
+        book.greetedAt = connection.arrival;
+        books_[peer.installationID] = std::move(book);
+        sessionsChanged();
+        co_await session->start();
+        const auto entered = connection;
+        if (session->bind(std::move(connection))) {
+            host_.tellAwayAtStart(peer.installationID);
+            enterConnection(entered, peer.installationID, std::move(announced));
+            endSurplusAsleep();
+            co_await bindPresentedKey(entered, peer);
+            co_return session;
+        }
+        peerConnection->close(ConnectionCloseReason::sessionEnded);
+        co_return nullptr;
+    }
+    unrouted_.erase(id);
+    peerConnection->close(ConnectionCloseReason::sessionEnded);
+    co_return nullptr;
+}
+
+std::optional<std::string> ConnectionRouting::identityRefusal(const RoutedConnection& connection,
+                                                                   const InstallationID& computer) const {
+    const auto name = "Computer " + computer.uuidString();
+    if (const auto bound = boundKeys_.find(computer); bound != boundKeys_.end()) {
+        const auto presented = registryPresentedKey(connection);
+        if (!presented) {
+            return name + " named no identity key, but its installation is bound to the key it presented encrypted";
+        }
+        if (*presented != bound->second) {
+            return name + " named another identity key than the one its installation is bound to";
+        }
+    }
+    if (!connection.connection->isControlSealed()) {
+        const auto book = books_.find(computer);
+        if (book != books_.end() && book->second.isSealed && sessions_.contains(computer)) {
+            return "a plain connection does not take the place of the encrypted session of " + name;
+        }
+    }
+    return std::nullopt;
+}
+
+bool ConnectionRouting::SessionBook::hasAnnounced() const {
+    return announcedBefore || std::ranges::any_of(announced, [](const auto& entry) {
+               return entry.second->load(std::memory_order_relaxed);
+           });
+}
+
+bool ConnectionRouting::makeRoomFor(const ConnectionID& connection, const std::optional<PeerIPAddress>& address) {
+    std::size_t connected = 0;
+    std::size_t fromAddress = 0;
+    for (const auto& [computer, book] : books_) {
+        if (book.live.empty() || book.isLeaving) {
+            continue;
+        }
+        ++connected;
+        fromAddress += address && book.address == address ? 1 : 0;
+    }
+    if (address && fromAddress >= maximumSessionsPerAddress) {
+        return giveWay(connection, address, fromAddress);
+    }
+    if (connected >= maximumConnectedSessions) {
+        return giveWay(connection, std::nullopt, connected);
+    }
+    return true;
+}
+
+bool ConnectionRouting::giveWay(const ConnectionID& connection, const std::optional<PeerIPAddress>& address,
+                                     std::size_t count) {
+    const auto where = address ? " from " + registryAddressText(address) : std::string();
+    const SessionBook* idlest = nullptr;
+    std::optional<InstallationID> chosen;
+    for (const auto& [computer, book] : books_) {
+        if (book.live.empty() || book.isLeaving || (address && book.address != address) || book.hasAnnounced()) {
+            continue;
+        }
+        if (!idlest || book.greetedAt < idlest->greetedAt) {
+            idlest = &book;
+            chosen = computer;
+        }
+    }
+    if (!chosen) {
+        environment_.log->warning(routingLog,
+                                  fmt::format("connection {} refused: {} Computers are connected{}, each of them has "
+                                              "announced a stream",
+                                              connection.description(), count, where));
+        return false;
+    }
+    endSession(*chosen, fmt::format("it gives way to connection {}: {} Computers are connected{}, and it is the "
+                                    "longest idle of those that never announced a stream",
+                                    connection.description(), count, where));
+    return true;
+}
+
+void ConnectionRouting::enterConnection(const RoutedConnection& connection, const InstallationID& computer,
+                                             std::shared_ptr<std::atomic<bool>> announced) {
+    auto& book = books_[computer];
+    book.isSealed = book.isSealed || connection.connection->isControlSealed();
+    book.address = connection.connection->peerAddress();
+    // A connection whose reader ended while it was routed is not live.
+    if (!readers_.contains(connection.id)) {
+        book.announcedBefore = book.announcedBefore || (announced && announced->load(std::memory_order_relaxed));
+        if (book.live.empty() && !book.leftAt) {
+            book.leftAt = environment_.clock->now();
+        }
+    } else {
+        if (announced) {
+            book.announced[connection.id] = std::move(announced);
+        }
+        book.live.insert(connection.id);
+        book.leftAt.reset();
+        routedTo_[connection.id] = computer;
+    }
+}
+
+asio::awaitable<void> ConnectionRouting::bindPresentedKey(const RoutedConnection& connection,
+                                                               const RememberedPeer& peer) {
+    const auto key = registryPresentedKey(connection);
+    if (!key || !connection.connection->isControlSealed() || boundKeys_.contains(peer.installationID)) {
+        co_return;
+    }
+    if (boundKeys_.size() >= maximumBoundComputers) {
+        if (!std::exchange(boundKeysFullSaid_, true)) {
+            environment_.log->warning(routingLog,
+                                      fmt::format("{} Computers are bound to their identity keys, the most remembered: "
+                                                  "newer ones are not bound",
+                                                  maximumBoundComputers));
+        }
+        co_return;
+    }
+    // Bound before the store is read, so a connection routed meanwhile is judged by it already.
+    boundKeys_.emplace(peer.installationID, *key);
+    environment_.log->info(routingLog, "Computer " + peer.installationID.uuidString() +
+                                            " is bound to the identity key it presented encrypted");
+    const auto peers = environment_.peers;
+    auto record = co_await peers->record(peer.installationID);
+    if (!record) {
+        record = PeerRecord{};
+        record->peer = peer.installationID;
+        record->name = peer.name;
+        record->modelFamily = peer.modelFamily;
+    }
+    record->computerKey = *key;
+    co_await peers->save(std::move(*record));
+}
+
+void ConnectionRouting::endSession(const InstallationID& computer, std::string because) {
+    const auto found = sessions_.find(computer);
+    if (found == sessions_.end()) {
+        return;
+    }
+    if (const auto book = books_.find(computer); book != books_.end()) {
+        book->second.isLeaving = true;
+    }
+    environment_.log->info(routingLog, "Computer " + computer.uuidString() + " is disconnected: " + because);
+    // Released: the goodbye takes its own time, and the session goes dormant when it is done.
+    spawnTask(asio::make_strand(pool_), [session = found->second]() -> asio::awaitable<void> {
+        co_await session->quit(wire::WireGoodbyeReason::disconnect);
+    }).release();
+}
+
+void ConnectionRouting::endSurplusAsleep() {
+    std::vector<std::pair<MonotonicInstant, InstallationID>> asleep;
+    for (const auto& entry : environment_.board->computers()) {
+        if (!entry.phase || entry.phase->kind != StagePhase::Kind::computerAsleep) {
+            continue;
+        }
+        const auto book = books_.find(entry.computer);
+        if (book == books_.end() || !book->second.live.empty() || book->second.isLeaving || !book->second.leftAt) {
+            continue;
+        }
+        asleep.emplace_back(*book->second.leftAt, entry.computer);
+    }
+    if (asleep.size() <= maximumAsleepSessions) {
+        return;
+    }
+    std::ranges::sort(asleep);
+    const auto surplus = asleep.size() - maximumAsleepSessions;
+    for (std::size_t index = 0; index < surplus; ++index) {
+        endSession(asleep[index].second, fmt::format("it sleeps without a connection, and {} sleeping Computers "
+                                                     "are kept at most, the oldest ending first",
+                                                     maximumAsleepSessions));
+    }
+}
+
+void ConnectionRouting::sweepAsleepSoon() {
+    if (asleepSweep_ && !asleepSweep_.isFinished()) {
+        return;
+    }
+    const auto until = environment_.clock->now() + TimeSpan::seconds(1);
+    asleepSweep_ = spawnTask(asio::make_strand(pool_), [hop = host_.hop(), routing = this, clock = environment_.clock,
+                                                        until]() -> asio::awaitable<void> {
+        co_await clock->sleep(until);
+        auto sweeping = hop.call([routing] { routing->endSurplusAsleep(); });
+        co_await std::move(sweeping);
+    });
+}
+
+void ConnectionRouting::returnHeapSoon() {
+    if (!environment_.heap || (heapReturn_ && !heapReturn_.isFinished())) {
+        return;
+    }
+    // A moment after the end, so the session's threads have let go of their memory; never more
+    // often than the interval, however many sessions end.
+    const auto now = environment_.clock->now();
+    auto at = now + TimeSpan::seconds(1);
+    if (nextHeapReturn_ && *nextHeapReturn_ > at) {
+        at = *nextHeapReturn_;
+    }
+    nextHeapReturn_ = at + heapReturnInterval;
+    heapReturn_ = spawnTask(asio::make_strand(pool_), [heap = environment_.heap, clock = environment_.clock,
+                                                        at]() -> asio::awaitable<void> {
+        co_await clock->sleep(at);
+        heap->returnFreeMemory();
+    });
+}
+
+void ConnectionRouting::sessionWentDormant(InstallationID computer, const std::shared_ptr<RoutedSession>& session) {
+    auto it = sessions_.find(computer);
+    if (it == sessions_.end() || it->second != session || !session->retireIfIdle()) {
+        return;
+    }
+    session->finishInputs();
+    sessions_.erase(it);
+    books_.erase(computer);
+    host_.sessionRetired(computer);
+    environment_.board->remove(computer);
+    sessionsChanged();
+    if (sessions_.empty()) {
+        joins_.forgetDeclined();
+        joins_.answerAll(true);
+    }
+    returnHeapSoon();
+}
+
+} // namespace ov

@@ -1,0 +1,199 @@
+#pragma once
+
+#include "application/registry/AdmissionHandshake.h"
+#include "application/registry/DisplayReachability.h"
+#include "application/registry/GreetingReader.h"
+#include "application/registry/JoinQuestions.h"
+#include "application/registry/PlatformFactFanOut.h"
+#include "application/registry/RegistryBoard.h"
+#include "application/registry/RegistryHop.h"
+#include "application/registry/RoutedSession.h"
+#include "core/concurrency/ClockService.h"
+#include "core/concurrency/Task.h"
+#include "core/identity/Identifier.h"
+#include "core/link/LinkKind.h"
+#include "core/logging/LogSink.h"
+#include "core/peer/PeerDescription.h"
+#include "core/peer/RememberedPeer.h"
+#include "core/peer/SystemVersion.h"
+#include "core/session/MobileWaitingState.h"
+#include "core/time/MonotonicInstant.h"
+#include "core/time/TimeSpan.h"
+#include "core/wake/PeerIPAddress.h"
+#include "ports/identity/ConnectionIdentity.h"
+#include "ports/link/LinkPorts.h"
+#include "ports/listener/DisplayPeerConnection.h"
+#include "ports/store/PeerRecord.h"
+#include "ports/store/PeerRecordStore.h"
+#include "ports/system/HeapReturn.h"
+#include "wire/control/Greetings.h"
+
+#include <asio/any_io_executor.hpp>
+#include <asio/awaitable.hpp>
+
+#include <atomic>
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace ov {
+
+class DisplayPowerActivities;
+
+/// What admitting and routing connections asks of the registry it serves.
+class ConnectionRoutingHost {
+public:
+    /// The registry's strand, reached from tasks while the registry lives.
+    virtual RegistryHop hop() = 0;
+    /// Stepped away with no computer kept: a further computer joins without a question.
+    virtual bool isOutOfSight() const = 0;
+    /// A new session took its first connection: it is told at once when the display is away from it.
+    virtual void tellAwayAtStart(const InstallationID& computer) = 0;
+    /// The session of `computer` retired and left the sessions.
+    virtual void sessionRetired(const InstallationID& computer) = 0;
+
+protected:
+    ~ConnectionRoutingHost() = default;
+};
+
+/// Admission and routing: every accepted connection is admitted with a provisional greeting and
+/// read by a `GreetingReader`; each greeted connection goes to the one session of its computer's
+/// installation, made when it has none. It keeps the sessions, the connections not yet routed, the
+/// identity keys installations are bound to and the join questions, makes room for newcomers by
+/// ending the longest idle computer, ends the oldest of too many sleeping sessions and gives freed
+/// memory back once sessions end.
+///
+/// Promises: a connection is never routed while the standing is stopped or holds the display
+/// back; at most `maximumUnrouted` admitted connections wait at once (more are closed unread); a
+/// plain connection never takes the place of an encrypted session, nor a greeting the place of a
+/// bound key. Not thread-safe: the registry calls it on its strand; its own tasks come back there
+/// through the host's `RegistryHop` and touch it only while the registry lives.
+class ConnectionRouting {
+public:
+    static constexpr std::size_t maximumUnrouted = 64;
+    static constexpr std::size_t maximumConnectedSessions = 24;
+    static constexpr std::size_t maximumSessionsPerAddress = 16;
+    static constexpr std::size_t maximumAsleepSessions = 8;
+    static constexpr std::size_t maximumBoundComputers = 256;
+    static constexpr TimeSpan heapReturnInterval = TimeSpan::seconds(5);
+
+    using Sessions = std::map<InstallationID, std::shared_ptr<RoutedSession>>;
+
+    struct Environment {
+        std::shared_ptr<ClockService> clock;
+        std::shared_ptr<LogSink> log;
+        std::shared_ptr<RegistryBoard> board;
+        std::shared_ptr<PeerRecordStore> peers;
+        std::shared_ptr<LinkInspector> linkInspector;
+        /// The display listens on this machine's links; otherwise every connection is remote.
+        bool listensLocally = false;
+        DisplayFeatureOffers offers;
+        std::optional<wire::WireDisplayApp> app;
+        DeviceKind device = DeviceKind::mac;
+        RoutedSessionMaker makeSession;
+        std::shared_ptr<HeapReturn> heap;  // optional
+    };
+
+    /// `standing`, `reachability`, `facts` and `host` are the registry's own and outlive this;
+    /// readers and tasks run on strands of `pool`.
+    ConnectionRouting(Environment environment, std::shared_ptr<DisplayPowerActivities> activities,
+                      const RegistryStanding& standing, const DisplayReachability& reachability,
+                      const PlatformFactFanOut& facts, ConnectionRoutingHost& host, asio::any_io_executor pool);
+
+    /// This display's description, learnt at start; no connection is admitted before it.
+    void setLocal(PeerDescription peer, SystemVersion systemVersion);
+    /// The keys remembered installations are bound to, up to `maximumBoundComputers`.
+    void bindRemembered(const std::vector<PeerRecord>& records);
+
+    /// Admits one accepted connection, or closes it unread; returns once its reader has started.
+    asio::awaitable<void> admit(std::shared_ptr<DisplayPeerConnection> connection);
+    /// Closes every connection not routed yet.
+    void closeUnrouted();
+
+    const Sessions& sessions() const noexcept { return sessions_; }
+    std::size_t unroutedCount() const noexcept { return unrouted_.size(); }
+    JoinQuestions& joins() noexcept { return joins_; }
+
+private:
+    asio::awaitable<LinkKind> linkKindOf(const DisplayPeerConnection& connection);
+    GreetingReader::Routing readerRouting();
+    asio::awaitable<std::shared_ptr<RoutedSession>> route(RoutedConnection connection, RememberedPeer peer,
+                                                          std::shared_ptr<std::atomic<bool>> announced);
+    std::optional<std::string> identityRefusal(const RoutedConnection& connection,
+                                               const InstallationID& computer) const;
+    bool makeRoomFor(const ConnectionID& connection, const std::optional<PeerIPAddress>& address);
+    bool giveWay(const ConnectionID& connection, const std::optional<PeerIPAddress>& address, std::size_t count);
+    void enterConnection(const RoutedConnection& connection, const InstallationID& computer,
+                         std::shared_ptr<std::atomic<bool>> announced);
+    asio::awaitable<void> bindPresentedKey(const RoutedConnection& connection, const RememberedPeer& peer);
+    void endSession(const InstallationID& computer, std::string because);
+    void endSurplusAsleep();
+    void sweepAsleepSoon();
+    void returnHeapSoon();
+    bool mayRoute(const ConnectionID& connection) const;
+    asio::awaitable<bool> admits(const RememberedPeer& peer, const ConnectionID& connection);
+    /// A connection ended: a join question it waited on waits out the reconnect grace.
+    void withdrawJoin(const ConnectionID& connection);
+    /// Keeps the waiting screen in step with whether any session exists.
+    void sessionsChanged();
+    void sessionWentDormant(InstallationID computer, const std::shared_ptr<RoutedSession>& session);
+    void readerEnded(const ConnectionID& connection);
+
+    /// What is kept beside each session to judge newcomers: how and from where its computer
+    /// connects, and which of its connections are live.
+    struct SessionBook {
+        /// A connection of it was encrypted.
+        bool isSealed = false;
+        std::optional<PeerIPAddress> address;
+        /// When its first connection was greeted: a computer that never announced a stream has
+        /// been idle since.
+        MonotonicInstant greetedAt;
+        std::set<ConnectionID> live;
+        /// When its last live connection ended.
+        std::optional<MonotonicInstant> leftAt;
+        /// Raised by the readers of its live connections when the computer announces a stream.
+        std::map<ConnectionID, std::shared_ptr<std::atomic<bool>>> announced;
+        /// A connection that has ended announced one.
+        bool announcedBefore = false;
+        /// Asked to end; no longer counted.
+        bool isLeaving = false;
+
+        bool hasAnnounced() const;
+    };
+
+    /// This display as the handshake states it.
+    struct Local {
+        PeerDescription peer;
+        SystemVersion systemVersion;
+    };
+
+    Environment environment_;
+    std::shared_ptr<DisplayPowerActivities> activities_;
+    const RegistryStanding& standing_;
+    const DisplayReachability& reachability_;
+    const PlatformFactFanOut& facts_;
+    ConnectionRoutingHost& host_;
+    asio::any_io_executor pool_;
+
+    std::optional<Local> local_;
+    Sessions sessions_;
+    std::map<ConnectionID, std::shared_ptr<DisplayPeerConnection>> unrouted_;
+    std::map<ConnectionID, Task<void>> readers_;
+    JoinQuestions joins_;
+    /// What a touch display's waiting screen shows; none on a display without one.
+    std::optional<MobileWaitingState> mobileWaiting_;
+    std::size_t unroutedRefusals_ = 0;
+    std::map<InstallationID, SessionBook> books_;
+    std::map<ConnectionID, InstallationID> routedTo_;
+    std::map<InstallationID, PeerIdentityKey> boundKeys_;
+    bool boundKeysFullSaid_ = false;
+    Task<void> asleepSweep_;
+    Task<void> heapReturn_;
+    std::optional<MonotonicInstant> nextHeapReturn_;
+};
+
+} // namespace ov

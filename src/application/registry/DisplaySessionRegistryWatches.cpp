@@ -1,0 +1,186 @@
+#include "application/registry/DisplaySessionRegistry.h"
+
+#include "application/devices/DisplayPowerActivities.h"
+
+#include <asio/strand.hpp>
+#include <asio/use_awaitable.hpp>
+
+#include <optional>
+#include <utility>
+
+// The registry's watches over the platform's facts and the stage's: one task per stream, each
+// value handled on the registry's strand while the registry lives.
+
+namespace ov {
+
+namespace {
+
+/// Lets every value through.
+struct EveryValue {
+    template <class T>
+    bool operator()(const T&) const noexcept {
+        return true;
+    }
+};
+
+/// Lets every value but the first through: the first of a state stream is the state the registry
+/// started from, not a change.
+struct AfterTheFirst {
+    bool isFirst = true;
+    template <class T>
+    bool operator()(const T&) noexcept {
+        return !std::exchange(isFirst, false);
+    }
+};
+
+/// The task's own memory of the device-wide sound switch: lets through the first consents and each
+/// flip of the switch, remembered whether or not the registry is still there to be told.
+struct SoundSwitchFlips {
+    std::optional<bool> wasOff;
+    bool operator()(const DeviceConsents& consents) {
+        const bool isOff = consents.isTurnedOff(ConsentFeature::sound);
+        if (wasOff == isOff) {
+            return false;
+        }
+        wasOff = isOff;
+        return true;
+    }
+};
+
+} // namespace
+
+/// A handler that tells every session `input` whatever the value.
+auto DisplaySessionRegistry::tellingEverySession(RoutedSessionInput input) {
+    return [input = std::move(input)](DisplaySessionRegistry& registry, const auto&) -> asio::awaitable<void> {
+        registry.tellEverySession(input);
+        co_return;
+    };
+}
+
+template <class MakeQueue, class Handle>
+void DisplaySessionRegistry::follow(MakeQueue makeQueue, Handle handle) {
+    follow(std::move(makeQueue), std::move(handle), EveryValue{});
+}
+
+template <class MakeQueue, class Handle, class Before>
+void DisplaySessionRegistry::follow(MakeQueue makeQueue, Handle handle, Before before) {
+    std::weak_ptr<DisplaySessionRegistry> weak = weak_from_this();
+    watches_.push_back(spawnTask(
+        asio::make_strand(pool()),
+        [weak, makeQueue = std::move(makeQueue), handle = std::move(handle),
+         before = std::move(before)]() mutable -> asio::awaitable<void> {
+            auto&& queue = makeQueue();
+            while (auto value = co_await queue.next(asio::use_awaitable)) {
+                // Runs whether or not the registry is still there: what the task itself keeps.
+                if (!before(*value)) {
+                    continue;
+                }
+                auto registry = weak.lock();
+                if (!registry) {
+                    continue;
+                }
+                auto handling = registry->onStrand(
+                    [&registry, &handle, &value]() -> asio::awaitable<void> { return handle(*registry, std::move(*value)); });
+                co_await std::move(handling);
+            }
+        }));
+}
+
+void DisplaySessionRegistry::watch() {
+    follow([inspector = services_.linkInspector] { return inspector->factUpdates(); },
+           [](DisplaySessionRegistry& registry, LinkFacts facts) { return registry.linkFactsChanged(std::move(facts)); });
+    follow([power = environment_.power] { return power->events(); },
+           [](DisplaySessionRegistry& registry, PowerEvent event) { return registry.power_.powerChanged(event); });
+    if (services_.powerSource) {
+        follow([monitor = services_.powerSource] { return monitor->powerSourceUpdates(); },
+               [](DisplaySessionRegistry& registry, PowerSource source) {
+                   return registry.activities_->powerSourceChanged(source);
+               });
+    }
+    if (environment_.sleepControl) {
+        follow([reception = environment_.sleepControl] { return reception->wakeCalls(); },
+               [](DisplaySessionRegistry& registry, std::vector<std::uint8_t> datagram) {
+                   return registry.power_.wakeCallReceived(std::move(datagram));
+               });
+    }
+    if (environment_.brightness) {
+        follow([control = environment_.brightness] { return control->brightnessUpdates(); },
+               [](DisplaySessionRegistry& registry, std::optional<PanelBrightness> brightness) -> asio::awaitable<void> {
+                   registry.facts_.brightnessChanged(brightness);
+                   co_return;
+               });
+    }
+    if (services_.soundOutput) {
+        follow([monitor = services_.soundOutput] { return monitor->outputUpdates(); },
+               [](DisplaySessionRegistry& registry, SoundOutput output) -> asio::awaitable<void> {
+                   registry.facts_.soundOutputChanged(std::move(output));
+                   co_return;
+               });
+    }
+    if (environment_.soundVolume) {
+        follow([volume = environment_.soundVolume] { return volume->states(); },
+               [](DisplaySessionRegistry& registry, DisplaySoundVolumeState state) -> asio::awaitable<void> {
+                   registry.facts_.soundVolumeChanged(std::move(state));
+                   co_return;
+               });
+    }
+    if (services_.local) {
+        follow([advertiser = services_.local->advertiser] { return advertiser->statusUpdates(); },
+               [](DisplaySessionRegistry& registry, AdvertisementStatus status) -> asio::awaitable<void> {
+                   registry.reachability_.advertisementChanged(std::move(status));
+                   co_return;
+               });
+        follow([listener = services_.local->listener]() -> AsyncQueue<ListenerEvent>& { return listener->events(); },
+               [](DisplaySessionRegistry& registry, ListenerEvent event) {
+                   return registry.handleListenerEvent(std::move(event));
+               });
+    }
+    // Sessions re-read these facts from their holders; the registry only tells them to.
+    if (environment_.filesSharing) {
+        follow(environment_.filesSharing, tellingEverySession({RoutedSessionInput::FilesSharingChanged{}}));
+    }
+    if (environment_.consent) {
+        follow([consent = environment_.consent] { return consent->consentUpdates(); },
+               tellingEverySession({RoutedSessionInput::SoundConsentChanged{}}), SoundSwitchFlips{});
+    }
+    follow([board = environment_.board] { return board->firstFramesShownUpdates(); },
+           tellingEverySession({RoutedSessionInput::FirstFrameShownOnStage{}}), AfterTheFirst{});
+    cameraWatches();
+    bc7Watches();
+    placementWatches();
+}
+
+void DisplaySessionRegistry::cameraWatches() {
+    if (!environment_.camera || !environment_.camera->prompt || !environment_.camera->availability) {
+        return;
+    }
+    // The stage shows the prompt whatever the registry does with it.
+    follow(environment_.camera->prompt, tellingEverySession({RoutedSessionInput::CameraAvailabilityChanged{}}),
+           [board = environment_.board](PermissionPromptState prompt) {
+               board->setCameraPrompt(prompt);
+               return true;
+           });
+    follow(environment_.camera->availability, tellingEverySession({RoutedSessionInput::CameraAvailabilityChanged{}}));
+}
+
+void DisplaySessionRegistry::bc7Watches() {
+    if (!blockVideo_.isOffered()) {
+        return;
+    }
+    blockVideo_.start();
+    follow([coordinator = environment_.bc7->coordinator] { return coordinator->updates(); },
+           [](DisplaySessionRegistry& registry, DisplayBC7State state) -> asio::awaitable<void> {
+               registry.tellEverySession({RoutedSessionInput::BC7Changed{std::move(state)}});
+               co_return;
+           });
+}
+
+void DisplaySessionRegistry::placementWatches() {
+    if (!environment_.offers.pictureInPicture) {
+        return;
+    }
+    follow([board = environment_.board] { return board->placementUpdates(); },
+           tellingEverySession({RoutedSessionInput::PlacementChanged{}}), AfterTheFirst{});
+}
+
+} // namespace ov
