@@ -81,6 +81,10 @@ std::unique_ptr<RoleApplication> RoleApplication::display(asio::any_io_executor 
     }
 
     role->listener_ = reachability.local ? reachability.local->listener : nullptr;
+    // The settings facades follow the hubs and the link inspector the registry is given.
+    const auto cameraHub = environment.cameraHub;
+    const auto microphoneHub = environment.microphoneHub;
+    const auto linkInspector = reachability.linkInspector;
     role->registry_ = DisplaySessionRegistry::make(executor, std::move(reachability), std::move(environment));
     role->statisticsSource_ = std::make_unique<RegistrySessionDiagnostics>(role->registry_, *role->board_);
 
@@ -96,10 +100,10 @@ std::unique_ptr<RoleApplication> RoleApplication::display(asio::any_io_executor 
             SettingsController::Ports{*made.settings, *made.peers, *loginItems, nullptr, *role->propagation_, nullptr,
                                       *made.analytics, *made.log});
         DisplayPorts hubs;
-        hubs.linkInspector = ports.linkInspector;
-        hubs.cameraHub = cameraHub;
-        hubs.microphoneHub = microphoneHub;
-        hubs.analytics = [analytics = made.analytics](const AnalyticsEvent& event) { analytics->record(event); };
+        hubs.reachability.linkInspector = linkInspector;
+        hubs.registry.cameraHub = cameraHub;
+        hubs.registry.microphoneHub = microphoneHub;
+        hubs.registry.analytics = [analytics = made.analytics](const AnalyticsEvent& event) { analytics->record(event); };
         role->buildFacades(hubs);
     }
     return role;
@@ -130,10 +134,10 @@ void RoleApplication::buildFacades(const DisplayPorts& ports) {
 
     auto facades = std::make_unique<SharedFacades>();
     facades->executor = asio::make_strand(executor_);
-    const auto interfaces = made.linkLocalInterfaces ? made.linkLocalInterfaces : ports.linkInspector;
+    const auto interfaces = made.linkLocalInterfaces ? made.linkLocalInterfaces : ports.reachability.linkInspector;
     if (made.linkLocalAddresses && interfaces) {
         facades->linkLocal = LinkLocalMonitor::make(executor_, interfaces, made.linkLocalAddresses,
-                                                    made.systemEvents, made.clock, ports.analytics, made.log);
+                                                    made.systemEvents, made.clock, ports.registry.analytics, made.log);
     }
     facades->general = LiveGeneralSettingsFacade::make(
         facades->executor, {.applicationState = made.applicationState,
@@ -145,7 +149,7 @@ void RoleApplication::buildFacades(const DisplayPorts& ports) {
                             .hasVirtualDisplayInterface = false,
                             .files = made.files});
     // This system names its settings application by no version of its own.
-    DisplayPermissionInputs inputs{accessibilityTrust_, made.files, ports.cameraHub, ports.microphoneHub,
+    DisplayPermissionInputs inputs{accessibilityTrust_, made.files, ports.registry.cameraHub, ports.registry.microphoneHub,
                                    SettingsAppStyle::systemSettings};
     facades->permissions = LivePermissionsSettingsFacade::make(
         facades->executor, {.display = std::move(inputs),
