@@ -3,13 +3,18 @@
 // One X server for the whole suite (Xvfb), the program's Qt application on it, and the other
 // client that copies and pastes: xclip, run as its own process with the server in DISPLAY.
 
+#include "app/pasteboard/QtPasteboard.h"
 #include "core/concurrency/StepExecutor.h"
 #include "core/concurrency/Task.h"
+#include "core/logging/testing/RecordingLogSink.h"
+#include "rendering/qt/QtMainScheduler.h"
 #include "rendering/support/XvfbScreen.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QGuiApplication>
+
+#include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -18,6 +23,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <memory>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
@@ -159,6 +165,56 @@ private:
     }
 
     pid_t owner_ = -1;
+};
+
+/// The adapter on the suite's X server, with xclip beside it; skips without a screen.
+class DesktopClipboard : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (const auto problem = screenProblem()) {
+            GTEST_SKIP() << *problem << ": the clipboard on an X desktop is not checked";
+        }
+        pasteboard = std::make_unique<app::QtPasteboard>(app::QtPasteboard::Selection::clipboard, main, log);
+    }
+
+    std::int64_t changeCount() {
+        return awaitOnMain<std::int64_t>(steps, [&] { return pasteboard->changeCount(); }).value_or(-1);
+    }
+    PasteboardRead read() {
+        return awaitOnMain<PasteboardRead>(steps, [&] { return pasteboard->read(); }).value_or(PasteboardRead{});
+    }
+    std::optional<std::vector<std::uint8_t>> picture(ClipboardPictureFormat format, bool downscaled) {
+        return awaitOnMain<std::optional<std::vector<std::uint8_t>>>(
+                   steps, [&] { return pasteboard->pictureBytes(format, downscaled); })
+            .value_or(std::nullopt);
+    }
+    std::int64_t write(ClipboardItem item) {
+        return awaitOnMain<std::int64_t>(steps, [&] { return pasteboard->write(item); }).value_or(-1);
+    }
+    /// Copies with xclip and waits until the counter has seen it.
+    void copyWithXclip(const std::vector<std::uint8_t>& bytes, const std::string& type) {
+        const std::int64_t before = changeCount();
+        xclip.copy(bytes, type);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (changeCount() == before && std::chrono::steady_clock::now() < deadline) {
+            turn(steps);
+        }
+        // The copy is read once xclip answers for its targets.
+        for (int tries = 0; tries < 200 && std::holds_alternative<PasteboardRead::Nothing>(read().value); ++tries) {
+            turn(steps);
+        }
+    }
+    ClipboardHoldings holdings() {
+        const auto got = read();
+        const auto* holdings = std::get_if<PasteboardRead::Holdings>(&got.value);
+        return holdings ? holdings->holdings : ClipboardHoldings{};
+    }
+
+    StepExecutor steps;
+    rendering::QtMainScheduler main;
+    std::shared_ptr<RecordingLogSink> log = std::make_shared<RecordingLogSink>();
+    std::unique_ptr<app::QtPasteboard> pasteboard;
+    Xclip xclip;
 };
 
 } // namespace ov::testing::pasteboard

@@ -4,10 +4,7 @@
 
 #include "app/pasteboard/PictureBound.h"
 #include "app/pasteboard/PictureConversion.h"
-#include "app/pasteboard/QtPasteboard.h"
-#include "core/logging/testing/RecordingLogSink.h"
 #include "app/pasteboard/integration/PasteboardOnScreen.h"
-#include "rendering/qt/QtMainScheduler.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -21,9 +18,6 @@
 namespace ov::app::qt_pasteboard_test {
 namespace {
 
-using testing::pasteboard::awaitOnMain;
-using testing::pasteboard::screenProblem;
-using testing::pasteboard::Xclip;
 
 std::vector<std::uint8_t> bytesOf(const std::string& text) { return {text.begin(), text.end()}; }
 
@@ -96,54 +90,7 @@ TEST(PictureBound, DrawnPicturesStayWithin4096PixelsAndAreNeverEnlarged) {
     EXPECT_FALSE(PictureBound::decodes({0, 10}));
 }
 
-class QtPasteboardOnScreen : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (const auto problem = screenProblem()) {
-            GTEST_SKIP() << *problem << ": the clipboard on an X desktop is not checked";
-        }
-        pasteboard = std::make_unique<QtPasteboard>(QtPasteboard::Selection::clipboard, main, log);
-    }
-
-    std::int64_t changeCount() {
-        return awaitOnMain<std::int64_t>(steps, [&] { return pasteboard->changeCount(); }).value_or(-1);
-    }
-    PasteboardRead read() {
-        return awaitOnMain<PasteboardRead>(steps, [&] { return pasteboard->read(); }).value_or(PasteboardRead{});
-    }
-    std::optional<std::vector<std::uint8_t>> picture(ClipboardPictureFormat format, bool downscaled) {
-        return awaitOnMain<std::optional<std::vector<std::uint8_t>>>(
-                   steps, [&] { return pasteboard->pictureBytes(format, downscaled); })
-            .value_or(std::nullopt);
-    }
-    std::int64_t write(ClipboardItem item) {
-        return awaitOnMain<std::int64_t>(steps, [&] { return pasteboard->write(item); }).value_or(-1);
-    }
-    /// Copies with xclip and waits until the counter has seen it.
-    void copyWithXclip(const std::vector<std::uint8_t>& bytes, const std::string& type) {
-        const std::int64_t before = changeCount();
-        xclip.copy(bytes, type);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (changeCount() == before && std::chrono::steady_clock::now() < deadline) {
-            testing::pasteboard::turn(steps);
-        }
-        // The copy is read once xclip answers for its targets.
-        for (int tries = 0; tries < 200 && std::holds_alternative<PasteboardRead::Nothing>(read().value); ++tries) {
-            testing::pasteboard::turn(steps);
-        }
-    }
-    ClipboardHoldings holdings() {
-        const auto got = read();
-        const auto* holdings = std::get_if<PasteboardRead::Holdings>(&got.value);
-        return holdings ? holdings->holdings : ClipboardHoldings{};
-    }
-
-    StepExecutor steps;
-    rendering::QtMainScheduler main;
-    std::shared_ptr<RecordingLogSink> log = std::make_shared<RecordingLogSink>();
-    std::unique_ptr<QtPasteboard> pasteboard;
-    Xclip xclip;
-};
+class QtPasteboardOnScreen : public testing::pasteboard::DesktopClipboard {};
 
 TEST_F(QtPasteboardOnScreen, TextAnotherProgramCopiesIsReadAndEachCopyCounts) {
     const std::int64_t start = changeCount();
