@@ -125,7 +125,7 @@ TEST_F(ClipboardOverEngines, APictureCopiedOnThisDesktopReachesTheComputerAndIts
     ASSERT_TRUE(atComputer);
     EXPECT_EQ(atComputer->bytes(), copied);
 
-    const auto answer = pngOf(200, 100, qRgb(200, 40, 40));
+    const auto answer = pngOf(2'400, 1'600, qRgb(200, 40, 40));
     computer->send(ClipboardItem(ClipboardKind::png, answer, TimeSpan::zero));
     const auto atDisplay = received(*display);
     ASSERT_TRUE(atDisplay);

@@ -140,7 +140,9 @@ private:
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         int ends[2] = {-1, -1};
-        if (output != nullptr && pipe2(ends, O_CLOEXEC | O_NONBLOCK) == 0) {
+        if (output != nullptr && pipe2(ends, O_CLOEXEC) == 0) {
+            // Only this end waits for nothing; xclip's end blocks, so it never drops what it writes.
+            fcntl(ends[0], F_SETFL, O_NONBLOCK);
             posix_spawn_file_actions_adddup2(&actions, ends[1], 1);
             *output = ends[0];
         } else {

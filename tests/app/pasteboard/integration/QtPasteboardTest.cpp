@@ -21,12 +21,11 @@ namespace {
 
 std::vector<std::uint8_t> bytesOf(const std::string& text) { return {text.begin(), text.end()}; }
 
-/// A picture of a gradient, or of one colour (small once compressed) when `flat`.
-std::vector<std::uint8_t> encodedPicture(int width, int height, const char* format, bool flat = false) {
+std::vector<std::uint8_t> encodedPicture(int width, int height, const char* format) {
     QImage picture(width, height, QImage::Format_RGB32);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
-            picture.setPixel(x, y, flat ? qRgb(40, 120, 200) : qRgb((x * 255) / width, (y * 255) / height, 90));
+            picture.setPixel(x, y, qRgb((x * 255) / width, (y * 255) / height, 90));
         }
     }
     QByteArray bytes;
@@ -150,16 +149,13 @@ TEST_F(QtPasteboardOnScreen, WhatTheAdapterWritesIsPastedByOthersAndItsCountIncl
 }
 
 TEST_F(QtPasteboardOnScreen, AWrittenPictureGoesAsItCameWithABoundedCopyForOtherFormats) {
-    // Small enough to cross the X server in one transfer.
-    const auto small = encodedPicture(64, 48, "JPEG");
-    write(ClipboardItem(ClipboardKind::jpeg, small, TimeSpan::zero));
-    EXPECT_EQ(xclip.paste(steps, "image/jpeg"), small);
-    EXPECT_EQ(holdings().pictures, (std::set{ClipboardPictureFormat::jpeg})) << "the copy is no picture of its own";
-
-    write(ClipboardItem(ClipboardKind::jpeg, encodedPicture(5'000, 5'000, "JPEG", true), TimeSpan::zero));
+    const auto jpeg = encodedPicture(5'000, 5'000, "JPEG");
+    write(ClipboardItem(ClipboardKind::jpeg, jpeg, TimeSpan::zero));
+    EXPECT_EQ(xclip.paste(steps, "image/jpeg"), jpeg);
     const auto bitmap = xclip.paste(steps, "image/bmp");
     ASSERT_TRUE(bitmap) << "the bounded copy is offered as a bitmap";
     EXPECT_EQ(sizeOf(*bitmap), QSize(4'096, 4'096));
+    EXPECT_EQ(holdings().pictures, (std::set{ClipboardPictureFormat::jpeg})) << "the copy is no picture of its own";
 }
 
 TEST_F(QtPasteboardOnScreen, APictureThatDeclaresTooManyPixelsIsRefusedBeforeDecoding) {
