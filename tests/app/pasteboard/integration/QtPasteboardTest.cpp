@@ -116,6 +116,23 @@ TEST_F(QtPasteboardOnScreen, APictureAnotherProgramCopiesIsHandedOverAsItCame) {
     EXPECT_EQ(format, "jpeg");
 }
 
+TEST_F(QtPasteboardOnScreen, APictureInAnotherFormatReadsAsOtherAndIsHandedOverAsPNG) {
+    copyWithXclip(encodedPicture(120, 80, "BMP"), "image/bmp");
+    EXPECT_EQ(holdings().pictures, (std::set{ClipboardPictureFormat::other}));
+    const auto png = picture(ClipboardPictureFormat::other, false);
+    ASSERT_TRUE(png);
+    QByteArray format;
+    EXPECT_EQ(sizeOf(*png, &format), QSize(120, 80));
+    EXPECT_EQ(format, "png");
+}
+
+TEST_F(QtPasteboardOnScreen, AFileAmongTheCopiedAddressesIsAFileReferenceAndTheWebAddressTheLink) {
+    copyWithXclip(bytesOf("file:///home/someone/notes.txt\r\nhttps://example.org/page?q=1\r\n"), "text/uri-list");
+    const auto held = holdings();
+    EXPECT_TRUE(held.hasFileReference);
+    EXPECT_EQ(held.link, "https://example.org/page?q=1");
+}
+
 TEST_F(QtPasteboardOnScreen, SecretsAPasswordManagerMarksReadAsPrivate) {
     for (const auto marker : QtPasteboard::privateMarkers) {
         copyWithXclip(bytesOf("secret"), std::string(marker));
