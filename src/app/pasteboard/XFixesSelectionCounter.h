@@ -68,7 +68,7 @@ private:
     std::mutex mutex_;
     std::vector<Answer> waiting_;
     bool stopping_ = false;
-    std::thread thread_;
+    std::jthread thread_;
 };
 
 } // namespace ov::app
