@@ -1,6 +1,6 @@
 #include "application/clipboard/ClipboardExchange.h"
 
-#include "application/clipboard/MemoryClipboardLink.h"
+#include "ports/testing/MemoryClipboardLink.h"
 #include "core/concurrency/StepExecutor.h"
 #include "core/concurrency/VirtualClock.h"
 #include "core/logging/testing/RecordingLogSink.h"

@@ -5,7 +5,7 @@
 
 #include "app/pasteboard/integration/PasteboardOnScreen.h"
 #include "application/clipboard/ClipboardExchange.h"
-#include "application/clipboard/MemoryClipboardLink.h"
+#include "ports/testing/MemoryClipboardLink.h"
 #include "core/clipboard/ClipboardChoice.h"
 #include "core/concurrency/VirtualClock.h"
 #include "ports/support/Drain.h"
