@@ -30,7 +30,8 @@ namespace ov::app {
 ///
 /// Promises: `settled()` answers with the count after every ownership change the server made
 /// before the call, so a caller that has just taken the selection sees its own change counted.
-/// Answers are posted to the awaiting coroutine's executor, never run on the counter's thread.
+/// Answers are posted to the awaiting coroutine's executor, never run on the counter's thread; that
+/// executor must outlive the counter.
 class XFixesSelectionCounter {
 public:
     /// None when there is no X display to reach or it lacks XFixes; says why in the log once.

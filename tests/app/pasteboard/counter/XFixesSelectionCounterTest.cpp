@@ -43,6 +43,7 @@ protected:
     }
     void TearDown() override {
         counter.reset();
+        pool.join();
         if (copier != nullptr) {
             XCloseDisplay(copier);
         }
@@ -55,14 +56,17 @@ protected:
     }
 
     std::optional<std::int64_t> settled() {
-        asio::io_context io;
         std::optional<std::int64_t> count;
         auto task = spawnTask(io.get_executor(), [&]() -> asio::awaitable<void> { count = co_await counter->settled(); });
+        io.restart();
         io.run_for(std::chrono::seconds(5));
         return count;
     }
 
     xvfbtest::VirtualScreen screen;
+    // The executors that hear the counter outlive it: it is reset (its thread joined) first.
+    asio::io_context io;
+    asio::thread_pool pool{3};
     std::shared_ptr<RecordingLogSink> log = std::make_shared<RecordingLogSink>();
     std::unique_ptr<XFixesSelectionCounter> counter;
     ::Display* copier = nullptr;
@@ -91,7 +95,6 @@ TEST_F(XFixesCounting, TheOwnerGoingAwayCountsAsAChange) {
 
 TEST_F(XFixesCounting, CoroutinesOnOtherThreadsAllHearTheSettledCount) {
     copy();
-    asio::thread_pool pool(3);
     constexpr int askers = 24;
     std::atomic<int> answered{0};
     std::atomic<int> wrong{0};
@@ -112,7 +115,6 @@ TEST_F(XFixesCounting, CoroutinesOnOtherThreadsAllHearTheSettledCount) {
     }
     EXPECT_EQ(answered.load(), askers);
     EXPECT_EQ(wrong.load(), 0);
-    pool.join();
 }
 
 } // namespace
