@@ -7,7 +7,8 @@ set(ORVANE_MODULE_FILES_camera
   link/HelperMessage.cpp
 )
 set(ORVANE_MODULE_FILES_core
-  account/DisplayAccountRecord.cpp account/PropertyList.cpp analytics/AnalyticsBuckets.cpp
+  account/DisplayAccountRecord.cpp clipboard/ClipboardDigest.cpp clipboard/ClipboardItem.cpp clipboard/ProcessHash.cpp
+  concurrency/ManualClock.cpp files/FilePath.cpp account/PropertyList.cpp analytics/AnalyticsBuckets.cpp
   analytics/AnalyticsEvent.cpp analytics/AnalyticsPackageEvent.cpp
   analytics/BlockVideoAnalytics.cpp analytics/DeviceOutcomes.cpp
   analytics/DisplaySessionSummary.cpp blockvideo/BC7OfferShaping.cpp
@@ -78,7 +79,7 @@ set(ORVANE_MODULE_FILES_wire
   control/StreamAnnouncement.cpp control/WakeAddresses.cpp control/WakeDatagrams.cpp
   control/WireDescriptions.cpp control/WirePicturePoint.cpp control/WireSpeedTestSummary.cpp
   discovery/AdvertisementRecord.cpp
-  files/ClipboardData.cpp files/ClipboardItemHeader.cpp files/ClipboardMessage.cpp
+  files/ClipboardData.cpp files/ClipboardItemHeader.cpp files/ClipboardItemOrder.cpp files/ClipboardMessage.cpp
   files/ClipboardState.cpp files/ContentChunk.cpp files/FileContent.cpp files/FileVersion.cpp
   files/FilesAccessState.cpp files/FilesChanged.cpp files/FilesFields.cpp files/FilesMessage.cpp
   files/FilesReply.cpp files/FilesRequest.cpp files/FilesSharingState.cpp

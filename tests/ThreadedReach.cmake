@@ -82,6 +82,9 @@ set(ORVANE_MODULE_FILES_discovery
   DNSServiceBrowseSession.cpp DNSServiceOperationTable.cpp DNSServiceOutcome.cpp
   ReplyReadiness.cpp ResolvedServiceInstance.cpp ServiceInstanceFinder.cpp
 )
+set(ORVANE_MODULE_FILES_pasteboard
+  XFixesSelectionCounter.cpp
+)
 set(ORVANE_MODULE_FILES_pipeline
   camera/DisplayCameraFlowState.cpp camera/DisplayCameraPipeline.cpp
   environment/SteadyPipelineTimer.cpp microphone/DisplayMicrophoneFlowState.cpp

@@ -90,6 +90,10 @@ void FakeClipboardChannel::end(ConnectionClosureCause cause) {
     }
     Step closing = [cause = std::move(cause)](FakeClipboardChannel& self, ClipboardChannelOutput& output) {
         output.clipboardChannelDidClose(self, cause);
+        // As the transport does, the channel lets its output go once it has told the end, so an
+        // output that holds the channel makes no cycle with it.
+        const std::lock_guard lock(self.mutex_);
+        self.output_ = nullptr;
     };
     std::unique_lock lock(mutex_);
     if (!output_) {

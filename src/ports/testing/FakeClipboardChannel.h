@@ -12,7 +12,7 @@ namespace ov::testing {
 
 /// A clipboard connection driven by the test. Nothing reaches the output before `attach`; every
 /// output call and `processed` closure is posted to the channel's queue in order; the end is
-/// reported once, after the last message. Messages are encoded as the transport would, so a
+/// reported once, after the last message, and the output is released after it. Messages are encoded as the transport would, so a
 /// message the wire refuses closes the channel with `closedByThisMac(protocolViolation)`.
 class FakeClipboardChannel final : public ClipboardChannel, public std::enable_shared_from_this<FakeClipboardChannel> {
 public:

@@ -1,7 +1,7 @@
 #include "rendering/surface/VideoStageSurfaceProvider.h"
 
+#include "core/concurrency/MainHop.h"
 #include "rendering/panel/PanelFactsCalculator.h"
-#include "rendering/surface/MainHop.h"
 
 namespace ov::rendering {
 

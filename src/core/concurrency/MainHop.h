@@ -10,7 +10,7 @@
 
 #include <utility>
 
-namespace ov::rendering {
+namespace ov {
 
 /// Runs `work` on the main thread and resumes the awaiting coroutine on its own executor with the
 /// answer. The work runs after everything posted to the main queue before it. `work` is moved from.
@@ -36,4 +36,4 @@ asio::awaitable<T> onMain(MainQueue& main, Work& work) {
         asio::use_awaitable, std::move(work));
 }
 
-} // namespace ov::rendering
+} // namespace ov

@@ -1,5 +1,5 @@
 #include "core/concurrency/MainQueue.h"
-#include "rendering/surface/MainHop.h"
+#include "core/concurrency/MainHop.h"
 
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-namespace ov::rendering::main_hop_test {
+namespace ov::main_hop_test {
 namespace {
 
 /// Counts how many copies of itself are alive, so an object destroyed twice shows as a negative count.
@@ -91,4 +91,4 @@ TEST(MainHop, manyHopsInARowKeepTheirOrderAndReleaseEverything) {
 }
 
 } // namespace
-} // namespace ov::rendering::main_hop_test
+} // namespace ov::main_hop_test
