@@ -23,6 +23,8 @@ public:
 
 class AdvancedFacadeTest : public SettingsFacadeFixture {
 protected:
+    // A facade's observations hold their tasks until it is let go and the queue runs once more.
+    void TearDown() override { dropFacade(); }
     void dropFacade() {
         subscription.cancel();
         facade.reset();

@@ -66,6 +66,12 @@ DisplayCamera camera(InstallationID id, bool isOn) {
 
 class CameraFacadeTest : public SettingsFacadeFixture {
 protected:
+    // A facade's observations hold their tasks until it is let go and the queue runs once more.
+    void TearDown() override {
+        subscription.cancel();
+        facade.reset();
+        step.runReady();
+    }
     LiveCameraSettingsFacade& make(std::vector<DisplayCamera> displays) {
         CameraOverview overview;
         overview.displays = std::move(displays);

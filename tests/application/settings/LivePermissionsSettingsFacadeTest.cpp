@@ -33,6 +33,11 @@ const DisplayVisibility deniedVisibility = DisplayVisibility::hidden(DisplayHidd
 
 class PermissionsFacadeTest : public SettingsFacadeFixture {
 protected:
+    // A facade's observations hold their tasks until it is let go and the queue runs once more.
+    void TearDown() override {
+        facade.reset();
+        step.runReady();
+    }
     LivePermissionsSettingsFacade& make(bool withDisplay = true, LocalNetworkAccess localNetwork = LocalNetworkAccess::undetermined) {
         auto& controller = makeSettings(Role::display);
         std::optional<DisplayPermissionInputs> display;
