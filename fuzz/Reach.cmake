@@ -9,6 +9,7 @@ set(ORVANE_MODULE_FILES_camera
 set(ORVANE_MODULE_FILES_core
   account/DisplayAccountRecord.cpp clipboard/ClipboardDigest.cpp clipboard/ClipboardItem.cpp clipboard/ProcessHash.cpp
   concurrency/ManualClock.cpp files/FilePath.cpp account/PropertyList.cpp analytics/AnalyticsBuckets.cpp
+  analytics/RemoteAccessAnalytics.cpp analytics/SettingChange.cpp analytics/RemotePathTrials.cpp
   analytics/AnalyticsEvent.cpp analytics/AnalyticsPackageEvent.cpp
   analytics/BlockVideoAnalytics.cpp analytics/DeviceOutcomes.cpp
   analytics/DisplaySessionSummary.cpp blockvideo/BC7OfferShaping.cpp
@@ -16,7 +17,6 @@ set(ORVANE_MODULE_FILES_core
   camera/CameraFormats.cpp camera/CameraProfile.cpp common/StoredForm.cpp concurrency/Actor.cpp
   concurrency/StepExecutor.cpp concurrency/Task.cpp concurrency/VirtualClock.cpp
   desktop/CanvasSizing.cpp desktop/DesktopGeometry.cpp display/DisplayPanel.cpp display/Sizes.cpp
-  files/FilePath.cpp
   format/FormatValues.cpp identity/Uuid.cpp input/CursorClockMapping.cpp
   input/KeyboardMouseRouter.cpp input/KeyboardMouseRouterKeys.cpp
   input/KeyboardMouseRouterPointer.cpp input/KeyboardMouseRouterRelease.cpp input/StageRect.cpp

@@ -12,6 +12,8 @@ set(ORVANE_MODULE_FILES_app
   host/InterfaceAddressInspector.cpp host/ProcLinkLocalAddressService.cpp host/WakeNetworkFacts.cpp
 )
 set(ORVANE_MODULE_FILES_application
+  files/DisplayFileService.cpp files/DisplayFileSharing.cpp files/FilesApprovalQueue.cpp files/FilesChangeCoalescer.cpp
+  services/DiagnosticsCollector.cpp services/ProductAnalytics.cpp
   assembly/DisplayPicturePipelines.cpp assembly/DisplaySessionAssembly.cpp
   assembly/DisplaySoundPipelines.cpp assembly/RegistrySessionDiagnostics.cpp
   assembly/RoutedDisplaySession.cpp assembly/SessionHubAdapters.cpp
@@ -47,6 +49,7 @@ set(ORVANE_MODULE_FILES_computer
   devices/SoundDefaultOutputRule.cpp support/SupportArticle.cpp
 )
 set(ORVANE_MODULE_FILES_core
+  analytics/SettingChange.cpp
   account/AccountValues.cpp account/AdministratorBatchTranscript.cpp
   analytics/AnalyticsBuckets.cpp analytics/AnalyticsEvent.cpp analytics/AnalyticsEventMapping.cpp
   analytics/AnalyticsPackageEvent.cpp analytics/AnalyticsUserProperties.cpp
@@ -124,6 +127,7 @@ set(ORVANE_MODULE_FILES_platform
 )
 set(ORVANE_MODULE_FILES_computer_ports "")
 set(ORVANE_MODULE_FILES_ports
+  testing/FakeLinkWatch.cpp
   camera/CameraSender.cpp channel/ByteChannel.cpp channel/ChannelFailure.cpp
   connection/ConnectionClosureCause.cpp encoding/EncodeRecords.cpp encoding/FrameEncoder.cpp
   frame/DisplaySample.cpp frame/FrameRecords.cpp identity/ConnectionIdentity.cpp

@@ -53,7 +53,11 @@ private:
                                             detail::AwaitableMaker<R> work) {
         const auto held = registry.lock();
         if (!held) {
-            co_return R{};
+            if constexpr (std::is_void_v<R>) {
+                co_return;
+            } else {
+                co_return R{};
+            }
         }
         if constexpr (std::is_void_v<R>) {
             co_await detail::awaitOnStrand<R>(strand, std::move(work));
