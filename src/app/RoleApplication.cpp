@@ -99,17 +99,13 @@ std::unique_ptr<RoleApplication> RoleApplication::display(asio::any_io_executor 
             executor, Role::display,
             SettingsController::Ports{*made.settings, *made.peers, *loginItems, nullptr, *role->propagation_, nullptr,
                                       *made.analytics, *made.log});
-        DisplayPorts hubs;
-        hubs.reachability.linkInspector = linkInspector;
-        hubs.registry.cameraHub = cameraHub;
-        hubs.registry.microphoneHub = microphoneHub;
-        hubs.registry.analytics = [analytics = made.analytics](const AnalyticsEvent& event) { analytics->record(event); };
-        role->buildFacades(hubs);
+        role->buildFacades({linkInspector, cameraHub, microphoneHub,
+                            [analytics = made.analytics](const AnalyticsEvent& event) { analytics->record(event); }});
     }
     return role;
 }
 
-void RoleApplication::buildFacades(const DisplayPorts& ports) {
+void RoleApplication::buildFacades(const FacadeSources& sources) {
     const auto& made = services_;
     if (!made.systemSettings || !made.systemEvents || !made.permissions || !made.systemInformation || !made.clock) {
         return;
@@ -134,10 +130,10 @@ void RoleApplication::buildFacades(const DisplayPorts& ports) {
 
     auto facades = std::make_unique<SharedFacades>();
     facades->executor = asio::make_strand(executor_);
-    const auto interfaces = made.linkLocalInterfaces ? made.linkLocalInterfaces : ports.reachability.linkInspector;
+    const auto interfaces = made.linkLocalInterfaces ? made.linkLocalInterfaces : sources.linkInspector;
     if (made.linkLocalAddresses && interfaces) {
         facades->linkLocal = LinkLocalMonitor::make(executor_, interfaces, made.linkLocalAddresses,
-                                                    made.systemEvents, made.clock, ports.registry.analytics, made.log);
+                                                    made.systemEvents, made.clock, sources.analytics, made.log);
     }
     facades->general = LiveGeneralSettingsFacade::make(
         facades->executor, {.applicationState = made.applicationState,
@@ -149,7 +145,7 @@ void RoleApplication::buildFacades(const DisplayPorts& ports) {
                             .hasVirtualDisplayInterface = false,
                             .files = made.files});
     // This system names its settings application by no version of its own.
-    DisplayPermissionInputs inputs{accessibilityTrust_, made.files, ports.registry.cameraHub, ports.registry.microphoneHub,
+    DisplayPermissionInputs inputs{accessibilityTrust_, made.files, sources.cameraHub, sources.microphoneHub,
                                    SettingsAppStyle::systemSettings};
     facades->permissions = LivePermissionsSettingsFacade::make(
         facades->executor, {.display = std::move(inputs),

@@ -127,7 +127,14 @@ public:
 private:
     asio::awaitable<void> applyOpenAtLogin();
     void followLogVerbosity();
-    void buildFacades(const DisplayPorts& ports);
+    /// What the settings facades follow of the display's ports.
+    struct FacadeSources {
+        std::shared_ptr<LinkInspector> linkInspector;
+        std::shared_ptr<DisplayCameraHub> cameraHub;
+        std::shared_ptr<DisplayMicrophoneHub> microphoneHub;
+        DeviceAnalytics analytics;
+    };
+    void buildFacades(const FacadeSources& sources);
     /// Starts the facades and logs what they show. Not a coroutine.
     asio::awaitable<void> startFacades();
 
