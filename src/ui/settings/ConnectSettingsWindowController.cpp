@@ -1,0 +1,279 @@
+#include "ui/settings/ConnectSettingsWindowController.h"
+
+#include "text/SettingsWording.h"
+#include "ui/settings/ConnectSettingsPage.h"
+#include "ui/settings/SettingsTabSymbols.h"
+#include "ui/shell/SettingsFacades.h"
+#include "ui/shell/WindowPlacement.h"
+#include "ui/stage/ShellCoordinates.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QStackedLayout>
+#include <QToolBar>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <QWindow>
+
+#include <algorithm>
+#include <limits>
+
+namespace ov::ui {
+
+namespace {
+
+constexpr int windowContentWidth = 640;
+constexpr int windowFirstContentHeight = 320;
+
+QString qt(const std::string& text) { return QString::fromStdString(text); }
+
+QWidget* flexibleSpace() {
+    auto* space = new QWidget();
+    space->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    return space;
+}
+
+} // namespace
+
+/// Tells the controller when its window closes, however it was closed.
+class ConnectSettingsWindowController::CloseWatch final : public QObject {
+public:
+    explicit CloseWatch(std::weak_ptr<ConnectSettingsWindowController*> owner) : owner_(std::move(owner)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Close) {
+            if (const auto owner = owner_.lock(); owner && *owner) {
+                (*owner)->windowWillClose();
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::weak_ptr<ConnectSettingsWindowController*> owner_;
+};
+
+ConnectSettingsWindowController::ConnectSettingsWindowController(std::vector<SettingsTab> tabs, PageMaker makePage,
+                                                                 Options options)
+    : selectedTab_(tabs.empty() ? SettingsTab::general : tabs.front()), tabs_(std::move(tabs)),
+      makePage_(std::move(makePage)), options_(std::move(options)),
+      self_(std::make_shared<ConnectSettingsWindowController*>(this)) {
+    window_ = new QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                                       Qt::WindowMinimizeButtonHint);
+    window_->setObjectName(QStringLiteral("settingsWindow"));
+    auto* column = new QVBoxLayout(window_);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->setSizeConstraint(QLayout::SetNoConstraint);
+
+    toolbar_ = new QToolBar(window_);
+    toolbar_->setObjectName(QStringLiteral("ConnectSettingsTabs"));
+    toolbar_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    toolbar_->setIconSize(QSize(32, 32));
+    toolbar_->setMovable(false);
+    toolbar_->setFloatable(false);
+    toolbar_->setContextMenuPolicy(Qt::PreventContextMenu);
+    auto* group = new QActionGroup(toolbar_);
+    group->setExclusive(true);
+    // Flexible spaces on both sides centre the tabs.
+    toolbar_->addWidget(flexibleSpace());
+    for (const SettingsTab tab : tabs_) {
+        QAction* item = toolbar_->addAction(SettingsTabSymbols::toolbarImage(tab, window_->palette()),
+                                            qt(SettingsWording::tabTitle(tab)));
+        item->setObjectName(qt(toolbarIdentifier(tab)));
+        item->setCheckable(true);
+        group->addAction(item);
+        QObject::connect(item, &QAction::triggered, window_, [this, item] { toolbarItemChosen(item); });
+    }
+    toolbar_->addWidget(flexibleSpace());
+
+    container_ = new QWidget(window_);
+    container_->setObjectName(QStringLiteral("settingsContainer"));
+    pagesLayout_ = new QStackedLayout(container_);
+    pagesLayout_->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(toolbar_);
+    column->addWidget(container_, 1);
+    window_->resize(windowContentWidth, toolbar_->sizeHint().height() + windowFirstContentHeight);
+
+    window_->installEventFilter(new CloseWatch(self_));
+    window_->winId();
+    if (QWindow* handle = window_->windowHandle()) {
+        std::weak_ptr<ConnectSettingsWindowController*> weak = self_;
+        QObject::connect(handle, &QWindow::screenChanged, window_, [weak](QScreen*) {
+            if (const auto self = weak.lock(); self && *self) {
+                (*self)->screenChanged();
+            }
+        });
+    }
+    display(selectedTab_);
+}
+
+ConnectSettingsWindowController::~ConnectSettingsWindowController() {
+    *self_ = nullptr;
+    // Pages go first: their views sit in the window.
+    pages_.clear();
+    delete window_.data();
+}
+
+ConnectSettingsPage* ConnectSettingsWindowController::page(SettingsTab tab) const {
+    const auto found = pages_.find(tab);
+    return found == pages_.end() ? nullptr : found->second.get();
+}
+
+void ConnectSettingsWindowController::display(SettingsTab tab) {
+    if (window_) {
+        window_->setWindowTitle(qt(SettingsWording::tabTitle(tab)));
+        for (QAction* item : toolbar_->actions()) {
+            if (item->objectName() == qt(toolbarIdentifier(tab))) {
+                item->setChecked(true);
+            }
+        }
+    }
+    ConnectSettingsPage* shown = page(tab);
+    if (!shown) {
+        std::unique_ptr<ConnectSettingsPage> made = makePage_ ? makePage_(tab) : nullptr;
+        if (!made) {
+            return;
+        }
+        std::weak_ptr<ConnectSettingsWindowController*> weak = self_;
+        made->onHeightChange = [weak, tab] {
+            if (const auto self = weak.lock(); self && *self && (*self)->selectedTab_ == tab) {
+                (*self)->fitWindowToSelectedTab();
+            }
+        };
+        shown = made.get();
+        pages_.emplace(tab, std::move(made));
+        pagesLayout_->addWidget(shown->view());
+    }
+    pagesLayout_->setCurrentWidget(shown->view());
+    fitWindowToSelectedTab();
+}
+
+void ConnectSettingsWindowController::select(SettingsTab tab) {
+    if (std::find(tabs_.begin(), tabs_.end(), tab) == tabs_.end() || tab == selectedTab_) {
+        return;
+    }
+    if (isOnScreen_) {
+        if (ConnectSettingsPage* old = page(selectedTab_)) {
+            old->disappeared();
+        }
+    }
+    selectedTab_ = tab;
+    display(tab);
+    if (isOnScreen_) {
+        if (ConnectSettingsPage* now = page(tab)) {
+            now->appeared();
+        }
+    }
+}
+
+void ConnectSettingsWindowController::toolbarItemChosen(QAction* item) {
+    for (const SettingsTab tab : tabs_) {
+        if (item->objectName() == qt(toolbarIdentifier(tab))) {
+            select(tab);
+            return;
+        }
+    }
+}
+
+std::optional<presentation::ShellRect> ConnectSettingsWindowController::screenArea() const {
+    if (options_.screenArea) {
+        return options_.screenArea();
+    }
+    QScreen* screen = window_ && window_->screen() ? window_->screen() : QGuiApplication::primaryScreen();
+    if (!screen) {
+        return std::nullopt;
+    }
+    return ShellCoordinates::visibleFrame(*screen);
+}
+
+void ConnectSettingsWindowController::fitWindowToSelectedTab() {
+    ConnectSettingsPage* shown = page(selectedTab_);
+    if (!window_ || !shown || !(shown->contentHeight() > 0.0)) {
+        return;
+    }
+    constexpr double unbounded = 1e9;
+    const presentation::ShellRect area =
+        screenArea().value_or(presentation::ShellRect{-unbounded / 2, -unbounded / 2, unbounded, unbounded});
+    // The chrome is the toolbar and the window manager's frame around the window.
+    const QRect outer = window_->frameGeometry();
+    const QRect inner = window_->geometry();
+    const int decoration = outer.height() - inner.height();
+    const double chrome = inner.height() - container_->height() + decoration;
+    const auto current = ShellCoordinates::fromQt(QRectF(outer));
+    const auto fitted = WindowPlacement::frame(shown->contentHeight(), chrome, current, area);
+    if (fitted == current && window_->minimumHeight() == inner.height()) {
+        return;
+    }
+    const QRect placed = ShellCoordinates::toQt(fitted);
+    const int height = std::max(1, placed.height() - decoration);
+    window_->setFixedSize(std::max(windowContentWidth, inner.width()), height);
+    window_->move(placed.topLeft());
+    // The container follows at once, so that the next fit measures the chrome it leaves.
+    if (QLayout* column = window_->layout()) {
+        column->setGeometry(QRect(QPoint(0, 0), window_->size()));
+    }
+}
+
+void ConnectSettingsWindowController::screenChanged() {
+    if (QGuiApplication::mouseButtons() != Qt::NoButton) {
+        return;
+    }
+    fitWindowToSelectedTab();
+}
+
+void ConnectSettingsWindowController::show(std::optional<SettingsTab> tab, QScreen*) {
+    if (tab && std::find(tabs_.begin(), tabs_.end(), *tab) != tabs_.end()) {
+        select(*tab);
+    }
+    if (!window_) {
+        return;
+    }
+    fitWindowToSelectedTab();
+    if (!hasBeenPlaced_) {
+        if (QScreen* screen = window_->screen() ? window_->screen() : QGuiApplication::primaryScreen()) {
+            const QRect usable = screen->availableGeometry();
+            const QSize size = window_->frameGeometry().size();
+            window_->move(usable.center() - QPoint(size.width() / 2, size.height() / 2));
+        }
+        hasBeenPlaced_ = true;
+    }
+    if (options_.activateApp) {
+        options_.activateApp();
+    }
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
+    fitWindowToSelectedTab();
+    if (isOnScreen_) {
+        return;
+    }
+    isOnScreen_ = true;
+    if (ConnectSettingsPage* shown = page(selectedTab_)) {
+        shown->appeared();
+    }
+}
+
+void ConnectSettingsWindowController::close() {
+    if (window_ && window_->isVisible()) {
+        window_->close();
+    } else if (isOnScreen_) {
+        windowWillClose();
+    }
+}
+
+void ConnectSettingsWindowController::windowWillClose() {
+    if (!isOnScreen_) {
+        return;
+    }
+    isOnScreen_ = false;
+    if (ConnectSettingsPage* shown = page(selectedTab_)) {
+        shown->disappeared();
+    }
+}
+
+} // namespace ov::ui
