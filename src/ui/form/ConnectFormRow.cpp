@@ -24,8 +24,8 @@ ConnectFormRow::ConnectFormRow(QWidget* container, const std::string& title, con
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setHorizontalSpacing(controlGap);
     grid->setVerticalSpacing(2);
-    grid->addWidget(title_, 0, 0, Qt::AlignLeading | Qt::AlignVCenter);
-    grid->addWidget(caption_, 1, 0, Qt::AlignLeading | Qt::AlignTop);
+    grid->addWidget(title_, 0, 0, Qt::AlignVCenter);
+    grid->addWidget(caption_, 1, 0);
     grid->setColumnStretch(0, 1);
     if (control_) {
         grid->addWidget(control_, 0, 1, Qt::AlignTrailing | Qt::AlignVCenter);

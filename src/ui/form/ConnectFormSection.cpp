@@ -38,7 +38,7 @@ ConnectFormSection::ConnectFormSection(const std::optional<std::string>& title,
         footer_ = Labels::make(*footer, {.size = 10, .tone = Labels::Tone::secondary, .wrapWidth = 580});
         layout->addWidget(inset(footer_));
     }
-    setFixedWidth(width);
+    setFixedWidth(fixedWidth);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Minimum);
 }
 

@@ -27,7 +27,7 @@ public:
     void setSpaceAbove(int space);
     int spaceAbove() const;
 
-    static constexpr int width = 600;
+    static constexpr int fixedWidth = 600;
 
 private:
     ConnectFormGroup* group_;

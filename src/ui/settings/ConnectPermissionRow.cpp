@@ -66,7 +66,7 @@ ConnectPermissionRow::ConnectPermissionRow(const std::string& symbolName, const 
 }
 
 void ConnectPermissionRow::fitCaption() {
-    const int trailingWidth = trailing_ ? trailing_->sizeHint().width() : 0;
+    const int trailingWidth = trailing_ ? std::max({0, trailing_->sizeHint().width(), trailing_->minimumWidth()}) : 0;
     const int room = std::max(0, captionRoom - trailingWidth);
     if (caption_->maximumWidth() != room) {
         caption_->setMaximumWidth(room);
