@@ -62,10 +62,12 @@
 #include "platform/store/JsonDocumentFilesApprovalStore.h"
 #include "ui/shell/DisplayShell.h"
 #include "ui/shell/QuitRequest.h"
-#include "ui/shell/SettingsWindow.h"
+#include "ui/settings/ConnectSettingsPages.h"
+#include "ui/settings/DiagnosticsExportWindows.h"
 #include "ui/input/QtKeyboardMouseCapture.h"
 #include "wire/control/ProtocolVersions.h"
 
+#include <QApplication>
 #include <fmt/format.h>
 
 #include <asio/co_spawn.hpp>
@@ -201,10 +203,35 @@ void ConnectCompositionRoot::buildInterface() {
                 executor, [opener, address]() -> asio::awaitable<void> { co_await opener->open(address); },
                 asio::detached);
         });
-    // The display's General, Permissions and Advanced screens are not part of this program.
-    auto settings = std::make_shared<ui::SettingsWindow>(
-        ui::SettingsFacades{nullptr, nullptr, nullptr, about_.get(), nullptr, Role::display});
-    const auto showSettings = [settings = std::weak_ptr<ui::SettingsWindow>(settings)](std::optional<SettingsTab> tab) {
+    // The settings window is made now; its pages follow the role's facades once the role runs
+    // (a tab opened before that shows nothing until it is opened again).
+    auto pages = std::make_shared<ui::ConnectSettingsPages>(
+        [weak] {
+            ui::SettingsFacades facades;
+            const auto root = weak.lock();
+            if (!root || !*root) {
+                return facades;
+            }
+            facades.about = std::shared_ptr<AboutFacade>(std::shared_ptr<void>(), (*root)->about_.get());
+            if (const SharedFacades* shared = (*root)->role_ ? (*root)->role_->facades() : nullptr) {
+                facades.general = shared->general;
+                facades.permissions = shared->permissions;
+                facades.advanced = shared->advanced;
+            }
+            return facades;
+        },
+        ui::DiagnosticsExportWindows::make([] { return QApplication::activeWindow(); }), *main_,
+        [weak, fallback = work]() -> asio::any_io_executor {
+            const auto root = weak.lock();
+            if (root && *root && (*root)->role_ && (*root)->role_->facades()) {
+                return (*root)->role_->facades()->executor;
+            }
+            return fallback;
+        });
+    std::vector<SettingsTab> tabs = settingsTabs(Role::display);
+    std::erase(tabs, SettingsTab::camera);
+    std::shared_ptr<ui::SettingsPresenting> settings = ui::ConnectSettingsPages::window(std::move(tabs), pages);
+    const auto showSettings = [settings = std::weak_ptr<ui::SettingsPresenting>(settings)](std::optional<SettingsTab> tab) {
         if (auto window = settings.lock()) {
             window->show(tab, nullptr);
         }

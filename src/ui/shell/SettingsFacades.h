@@ -4,26 +4,28 @@
 #include "core/peer/Role.h"
 #include "core/settings/SettingVocabulary.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace ov {
-// The screens of these facades are not part of this program; the settings window only needs to
-// know whether the role supplies them.
 class GeneralSettingsFacade;
 class PermissionsSettingsFacade;
+class AdvancedSettingsFacade;
+// The camera tab is not part of this program; the window only needs to know whether the role
+// supplies it.
 class CameraSettingsFacade;
 } // namespace ov
 
 namespace ov::ui {
 
-/// The facades the settings window is made from; the tabs it shows follow which ones the role
-/// supplies. The facades outlive the window.
+/// The facades the settings window's pages are made from; the tabs it shows follow which ones the
+/// role supplies. The facades outlive the window.
 struct SettingsFacades {
-    GeneralSettingsFacade* general = nullptr;
-    PermissionsSettingsFacade* permissions = nullptr;
-    DisplayAdvancedFacade* advanced = nullptr;
-    AboutFacade* about = nullptr;
+    std::shared_ptr<GeneralSettingsFacade> general;
+    std::shared_ptr<PermissionsSettingsFacade> permissions;
+    std::shared_ptr<AdvancedSettingsFacade> advanced;
+    std::shared_ptr<AboutFacade> about;
     CameraSettingsFacade* camera = nullptr;
     Role role = Role::display;
 

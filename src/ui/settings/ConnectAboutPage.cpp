@@ -1,0 +1,182 @@
+#include "ui/settings/ConnectAboutPage.h"
+
+#include "presentation/settings/AboutViewModel.h"
+#include "text/AboutWording.h"
+#include "ui/controls/ConnectBusyButton.h"
+#include "ui/kit/Appearance.h"
+#include "ui/kit/ConnectViews.h"
+#include "ui/kit/Labels.h"
+#include "ui/kit/ViewLayout.h"
+#include "ui/settings/ConnectAcknowledgementsSheet.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QLabel>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace ov::ui {
+
+using presentation::TitledAction;
+
+namespace {
+
+/// A vertical gap that follows its view: hidden with it, so hidden views leave no space.
+class ColumnGap final : public QWidget {
+public:
+    ColumnGap() { setFixedHeight(0); }
+    void setGap(int gap) { setFixedHeight(gap); }
+};
+
+} // namespace
+
+ConnectAboutPage::ConnectAboutPage(std::shared_ptr<presentation::AboutViewModel> model)
+    : model_(std::move(model)), icon_(new QLabel()),
+      version_(Labels::make("", {.size = 13, .tone = Labels::Tone::secondary, .alignment = Qt::AlignCenter})),
+      updateLine_(Labels::make("", {.size = 13, .alignment = Qt::AlignCenter, .wrapWidth = 360})),
+      updateButton_(new ConnectBusyButton(TitledAction("", true, false, std::nullopt, [] {}),
+                                          ConnectBusyButton::Style::standard)),
+      website_(new ConnectBusyButton(TitledAction("", true, false, std::nullopt, [] {}), ConnectBusyButton::Style::link)),
+      acknowledgements_(new ConnectBusyButton(
+          TitledAction(AboutWording::acknowledgementsButtonTitle(), true, false, std::nullopt, [] {}),
+          ConnectBusyButton::Style::link, false, std::nullopt, 12.0)),
+      column_(new QWidget()), columnLayout_(new QVBoxLayout(column_)), self_(std::make_shared<ConnectAboutPage*>(this)) {
+    version_->setObjectName(QStringLiteral("aboutVersion"));
+    updateLine_->setObjectName(QStringLiteral("aboutUpdate"));
+    columnLayout_->setContentsMargins(0, 0, 0, 0);
+    columnLayout_->setSpacing(0);
+}
+
+ConnectAboutPage::~ConnectAboutPage() {
+    *self_ = nullptr;
+    subscription_.cancel();
+}
+
+void ConnectAboutPage::appeared() { model_->appeared(); }
+
+void ConnectAboutPage::build(QWidget& document) {
+    // The program's own glyph stands in for an icon file the program does not carry.
+    const QIcon programIcon = QApplication::windowIcon();
+    QWidget* icon = nullptr;
+    if (!programIcon.isNull()) {
+        icon_->setPixmap(programIcon.pixmap(64, 64));
+        icon_->setFixedSize(64, 64);
+        icon = icon_;
+    } else {
+        icon = ConnectAppGlyph::make(48, Appearance::label(document.palette()));
+        icon->setMinimumHeight(64);
+    }
+    icon->setAccessibleName(QString::fromStdString(AboutWording::appIconLabel()));
+    QLabel* name = Labels::make(AboutWording::appName(), {.size = 15, .weight = QFont::DemiBold, .alignment = Qt::AlignCenter});
+    QLabel* legal = Labels::make(AboutWording::copyright(), {.size = 12, .tone = Labels::Tone::secondary,
+                                                            .alignment = Qt::AlignCenter});
+    const auto add = [this](QWidget* view) { columnLayout_->addWidget(view, 0, Qt::AlignHCenter); };
+    const auto gap = [this](int height) {
+        columnLayout_->addSpacing(height);
+    };
+    add(icon);
+    gap(16);
+    add(name);
+    gap(4);
+    add(version_);
+    auto* afterVersion = new ColumnGap();
+    afterVersion->setObjectName(QStringLiteral("gapAfterVersion"));
+    columnLayout_->addWidget(afterVersion);
+    add(updateLine_);
+    auto* afterLine = new ColumnGap();
+    afterLine->setObjectName(QStringLiteral("gapAfterLine"));
+    columnLayout_->addWidget(afterLine);
+    add(updateButton_);
+    auto* afterButton = new ColumnGap();
+    afterButton->setObjectName(QStringLiteral("gapAfterButton"));
+    columnLayout_->addWidget(afterButton);
+    add(website_);
+    gap(4);
+    add(legal);
+    gap(12);
+    add(acknowledgements_);
+    ViewLayout::pin(*column_, document, {.top = 36, .left = 20, .bottom = 36, .right = 20});
+
+    std::weak_ptr<ConnectAboutPage*> weak = self_;
+    subscription_ = model_->states().subscribe([weak](const presentation::AboutViewState& state) {
+        if (const auto self = weak.lock(); self && *self) {
+            (*self)->render(state);
+        }
+    });
+}
+
+std::optional<double> ConnectAboutPage::declaredHeight() const {
+    if (acknowledgements_->isHidden()) {
+        return std::nullopt;
+    }
+    const bool line = !updateLine_->isHidden();
+    const bool button = !updateButton_->isHidden();
+    if (line && button) {
+        return 341;
+    }
+    if (line) {
+        return 307;
+    }
+    return button ? 317 : 283;
+}
+
+void ConnectAboutPage::render(const presentation::AboutViewState& state) {
+    std::weak_ptr<presentation::AboutViewModel> weakModel = model_;
+    version_->setText(QString::fromStdString(state.version));
+    updateLine_->setText(QString::fromStdString(state.updateLine.value_or("")));
+    const bool showsLine = state.updateLine.has_value() && !state.isUpdateDisabled;
+    updateLine_->setVisible(showsLine);
+    if (state.updateAction) {
+        updateButton_->update(TitledAction(state.updateAction->title, true, state.updateAction->isBusy, std::nullopt,
+                                           [weakModel] {
+                                               if (const auto model = weakModel.lock()) {
+                                                   model->performUpdateAction();
+                                               }
+                                           }));
+        updateButton_->setProminent(state.updateAction->isProminent);
+    }
+    const bool showsButton = state.updateAction.has_value() && !state.isUpdateDisabled;
+    updateButton_->setVisible(showsButton);
+
+    auto* afterVersion = column_->findChild<ColumnGap*>(QStringLiteral("gapAfterVersion"));
+    auto* afterLine = column_->findChild<ColumnGap*>(QStringLiteral("gapAfterLine"));
+    auto* afterButton = column_->findChild<ColumnGap*>(QStringLiteral("gapAfterButton"));
+    afterVersion->setGap(showsLine ? 16 : (showsButton ? 18 : 22));
+    afterLine->setGap(showsLine ? (showsButton ? 10 : 22) : 0);
+    afterButton->setGap(showsButton ? 22 : 0);
+
+    website_->update(TitledAction(AboutWording::websiteAddress(), true, state.isWebsiteBusy, std::nullopt, [weakModel] {
+        if (const auto model = weakModel.lock()) {
+            model->openWebsite();
+        }
+    }));
+    acknowledgements_->update(
+        TitledAction(AboutWording::acknowledgementsButtonTitle(), true, false, std::nullopt, [weakModel] {
+            if (const auto model = weakModel.lock()) {
+                model->showAcknowledgements();
+            }
+        }));
+    acknowledgements_->setVisible(!state.acknowledgements.empty());
+
+    if (state.isShowingAcknowledgements && !sheet_ && window()) {
+        sheet_ = std::make_unique<ConnectAcknowledgementsSheet>(state.acknowledgements);
+        model_->acknowledgementsAppeared();
+        ConnectAcknowledgementsSheet* shown = sheet_.get();
+        std::weak_ptr<ConnectAboutPage*> weak = self_;
+        shown->present(window(), [weak, shown] {
+            const auto self = weak.lock();
+            if (!self || !*self || (*self)->sheet_.get() != shown) {
+                return;
+            }
+            // Deleted once the dialog has finished its own work: this runs inside its signal.
+            QTimer::singleShot(0, [ended = (*self)->sheet_.release()] { delete ended; });
+            (*self)->model_->dismissAcknowledgements();
+        });
+    } else if (!state.isShowingAcknowledgements && sheet_) {
+        std::unique_ptr<ConnectAcknowledgementsSheet> ending = std::move(sheet_);
+        ending->end();
+    }
+    measure();
+}
+
+} // namespace ov::ui

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "presentation/settings/AboutViewState.h"
+#include "ui/settings/ConnectSettingsPage.h"
+
+#include "application/services/PublishedSnapshot.h"
+
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QVBoxLayout;
+
+namespace ov::presentation {
+class AboutViewModel;
+}
+
+namespace ov::ui {
+
+class ConnectAcknowledgementsSheet;
+class ConnectBusyButton;
+
+/// The About tab: the program's icon, name and version, the state of its own updates with the
+/// button that checks for or installs one, its web address, the legal line and the link to the
+/// acknowledgements sheet, all from the About view model. Main thread only.
+class ConnectAboutPage final : public ConnectSettingsPage {
+public:
+    explicit ConnectAboutPage(std::shared_ptr<presentation::AboutViewModel> model);
+    ~ConnectAboutPage() override;
+
+    void build(QWidget& document) override;
+    std::optional<double> declaredHeight() const override;
+    void appeared() override;
+
+    QLabel* version() const noexcept { return version_; }
+    QLabel* updateLine() const noexcept { return updateLine_; }
+    ConnectBusyButton* updateButton() const noexcept { return updateButton_; }
+    ConnectBusyButton* website() const noexcept { return website_; }
+    ConnectBusyButton* acknowledgements() const noexcept { return acknowledgements_; }
+    ConnectAcknowledgementsSheet* sheet() const noexcept { return sheet_.get(); }
+
+private:
+    void render(const presentation::AboutViewState& state);
+
+    std::shared_ptr<presentation::AboutViewModel> model_;
+    QLabel* icon_;
+    QLabel* version_;
+    QLabel* updateLine_;
+    ConnectBusyButton* updateButton_;
+    ConnectBusyButton* website_;
+    ConnectBusyButton* acknowledgements_;
+    QWidget* column_;
+    QVBoxLayout* columnLayout_;
+    SnapshotSubscription subscription_;
+    std::unique_ptr<ConnectAcknowledgementsSheet> sheet_;
+    std::shared_ptr<ConnectAboutPage*> self_;
+};
+
+} // namespace ov::ui

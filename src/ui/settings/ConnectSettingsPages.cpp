@@ -1,0 +1,99 @@
+#include "ui/settings/ConnectSettingsPages.h"
+
+#include "application/settings/AdvancedSettingsFacade.h"
+#include "application/settings/GeneralSettingsFacade.h"
+#include "application/settings/PermissionsSettingsFacade.h"
+#include "presentation/settings/AboutViewModel.h"
+#include "presentation/settings/AdvancedSettingsViewModel.h"
+#include "presentation/settings/GeneralSettingsViewModel.h"
+#include "presentation/settings/PermissionsSettingsViewModel.h"
+#include "presentation/settings/SettingsDisplaySelection.h"
+#include "presentation/settings/SnapshotObservation.h"
+#include "ui/settings/ConnectAboutPage.h"
+#include "ui/settings/ConnectAdvancedPage.h"
+#include "ui/settings/ConnectGeneralPage.h"
+#include "ui/settings/ConnectPermissionsPage.h"
+
+namespace ov::ui {
+
+ConnectSettingsPages::ConnectSettingsPages(std::function<SettingsFacades()> facades,
+                                           presentation::DiagnosticsExportDialogs exportDialogs, MainQueue& main,
+                                           std::function<asio::any_io_executor()> work)
+    : facades_(std::move(facades)), exportDialogs_(std::move(exportDialogs)), main_(main), work_(std::move(work)),
+      self_(std::make_shared<ConnectSettingsPages*>(this)) {}
+
+ConnectSettingsPages::~ConnectSettingsPages() {
+    *self_ = nullptr;
+    connectedFollower_.cancel();
+}
+
+presentation::IntentEnvironment ConnectSettingsPages::environment() const { return {main_, work_()}; }
+
+std::unique_ptr<ConnectSettingsPage> ConnectSettingsPages::page(SettingsTab tab) {
+    const SettingsFacades facades = facades_ ? facades_() : SettingsFacades{};
+    switch (tab) {
+    case SettingsTab::general: {
+        if (!facades.general) {
+            return nullptr;
+        }
+        if (facades.advanced && !isFollowingConnected_) {
+            isFollowingConnected_ = true;
+            // The connected computers' names, passed on only when the list changes.
+            connectedFollower_ = presentation::observeSnapshots(
+                facades.advanced->snapshots(), main_, [this](const AdvancedSettingsSnapshot& snapshot) {
+                    std::vector<std::string> names;
+                    for (const auto& peer : snapshot.connectedPeers) {
+                        names.push_back(peer.name);
+                    }
+                    if (names != connectedMacs_.value()) {
+                        connectedMacs_.setValue(std::move(names));
+                    }
+                });
+        }
+        std::weak_ptr<ConnectSettingsPages*> weak = self_;
+        auto model = presentation::GeneralSettingsViewModel::make(
+            facades.general, connectedMacs_.publisher(),
+            {.showPermissions =
+                 [weak] {
+                     if (const auto self = weak.lock(); self && *self) {
+                         (*self)->selectTab(SettingsTab::permissions);
+                     }
+                 },
+             .logOut = [] {}},
+            environment());
+        return std::make_unique<ConnectGeneralPage>(std::move(model));
+    }
+    case SettingsTab::permissions:
+        if (!facades.permissions) {
+            return nullptr;
+        }
+        return std::make_unique<ConnectPermissionsPage>(
+            presentation::PermissionsSettingsViewModel::make(facades.permissions, environment()));
+    case SettingsTab::advanced:
+        if (!facades.advanced) {
+            return nullptr;
+        }
+        return std::make_unique<ConnectAdvancedPage>(presentation::AdvancedSettingsViewModel::make(
+            facades.advanced, exportDialogs_, std::make_shared<presentation::SettingsDisplaySelection>(), environment()));
+    case SettingsTab::about:
+        if (!facades.about) {
+            return nullptr;
+        }
+        return std::make_unique<ConnectAboutPage>(presentation::AboutViewModel::make(facades.about, {}, environment()));
+    default: return nullptr;
+    }
+}
+
+std::unique_ptr<ConnectSettingsWindowController> ConnectSettingsPages::window(
+    std::vector<SettingsTab> tabs, std::shared_ptr<ConnectSettingsPages> pages,
+    ConnectSettingsWindowController::Options options) {
+    auto controller = std::make_unique<ConnectSettingsWindowController>(
+        std::move(tabs), [pages](SettingsTab tab) { return pages->page(tab); }, std::move(options));
+    ConnectSettingsWindowController* window = controller.get();
+    // The pages live as long as the window (its page maker holds them); the window outlives every
+    // call the pages make into it.
+    pages->selectTab = [window](SettingsTab tab) { window->select(tab); };
+    return controller;
+}
+
+} // namespace ov::ui

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "presentation/settings/DiagnosticsExportDialogs.h"
+
+#include <functional>
+
+class QWidget;
+
+namespace ov::ui {
+
+/// The diagnostics export's two dialogs on this toolkit: a save dialog for the archive (a zip file
+/// in the home folder by default) and a warning when writing it failed, both over the window
+/// `over` gives at the time they open (none: free-standing). Main thread only.
+namespace DiagnosticsExportWindows {
+presentation::DiagnosticsExportDialogs make(std::function<QWidget*()> over);
+} // namespace DiagnosticsExportWindows
+
+} // namespace ov::ui
