@@ -37,6 +37,12 @@ asio::awaitable<void> reportedOnMain(MainQueue& main, const ReportFailure& repor
         asio::use_awaitable, report, destination);
 }
 
+/// The export call with its destination bound by reference: a coroutine must not hand a temporary
+/// copy to a call inside `co_await` (GCC 12 destroys such a temporary twice).
+asio::awaitable<DiagnosticsExportOutcome> exporting(AdvancedSettingsFacade& facade, const std::filesystem::path& to) {
+    return facade.exportDiagnostics(to);
+}
+
 } // namespace
 
 AdvancedSettingsViewModel::AdvancedSettingsViewModel(std::shared_ptr<AdvancedSettingsFacade> facade,
@@ -380,7 +386,7 @@ void AdvancedSettingsViewModel::exportTo(const std::filesystem::path& destinatio
     runner_.run({Intent::export_, std::nullopt}, std::nullopt,
                 [facade = facade_, report = dialogs_.reportFailure, &main = environment_.main,
                  destination]() -> asio::awaitable<void> {
-                    const auto outcome = co_await facade->exportDiagnostics(destination);
+                    const auto outcome = co_await exporting(*facade, destination);
                     if (std::holds_alternative<DiagnosticsExportOutcome::Failed>(outcome.value) && report) {
                         co_await reportedOnMain(main, report, destination);
                     }

@@ -2,8 +2,10 @@
 
 #include "core/settings/SettingValueTypes.h"
 
-#include <cstdint>
+#include <iterator>
+#include <span>
 #include <string_view>
+#include <vector>
 
 namespace ov::presentation {
 
@@ -31,6 +33,20 @@ constexpr std::string_view symbolName(StageLayout layout) noexcept {
         return "rectangle.split.2x1";
     }
     return "rectangle.stack";
+}
+
+/// Moves the tiles of several stage windows into one list, window by window in the given order and
+/// each window's tiles in their own order, leaving every window without tiles (so closing it tears
+/// down none of the moved views). `Window` offers `takeTiles()`, which hands its tiles over and
+/// forgets them; the tiles are moved, never copied or made again. Main thread.
+template <class Window>
+auto gatherTiles(std::span<Window* const> windows) {
+    decltype(windows.front()->takeTiles()) gathered;
+    for (Window* window : windows) {
+        auto taken = window->takeTiles();
+        gathered.insert(gathered.end(), std::make_move_iterator(taken.begin()), std::make_move_iterator(taken.end()));
+    }
+    return gathered;
 }
 
 } // namespace ov::presentation

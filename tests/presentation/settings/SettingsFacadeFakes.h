@@ -143,7 +143,8 @@ public:
     }
     asio::awaitable<void> resetAllSettings() override { return record("resetAllSettings"); }
     asio::awaitable<DiagnosticsExportOutcome> exportDiagnostics(std::filesystem::path destination) override {
-        co_await record("exportDiagnostics(" + destination.string() + ")");
+        std::string call = "exportDiagnostics(" + destination.string() + ")";
+        co_await record(std::move(call));
         co_return exportOutcome;
     }
     asio::awaitable<void> revealLogs() override { return record("revealLogs"); }
