@@ -35,9 +35,10 @@ private:
 };
 
 std::vector<SettingsTab> displayTabs() {
-    int permissions = 0;
+    static int permissions = 0;
     SettingsFacades facades;
-    facades.permissions = reinterpret_cast<PermissionsSettingsFacade*>(&permissions);
+    facades.permissions = std::shared_ptr<PermissionsSettingsFacade>(std::shared_ptr<void>(),
+                                                                     reinterpret_cast<PermissionsSettingsFacade*>(&permissions));
     return facades.tabs();
 }
 

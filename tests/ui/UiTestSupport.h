@@ -9,38 +9,13 @@
 #include "presentation/quit/QuitOriginMonitor.h"
 #include "ui/shell/DisplayShell.h"
 
-#include <QApplication>
-#include <QElapsedTimer>
+#include "OffscreenApp.h"
+
 
 #include <functional>
 #include <memory>
 
 namespace ov::ui::testing {
-
-/// The one application object of the suite, on Qt's offscreen platform.
-inline QApplication& offscreenApp() {
-    static QApplication* app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "ui_tests";
-        static char* argv[] = {name, nullptr};
-        return new QApplication(argc, argv);
-    }();
-    return *app;
-}
-
-/// Runs the event loop until the condition holds; a generous limit only guards against a hang.
-inline bool spinUntil(const std::function<bool()>& done, int limitMilliseconds = 5000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > limitMilliseconds) {
-            return false;
-        }
-        offscreenApp().processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
 
 /// The application's coordinator as the interface sees it; the test publishes its snapshots.
 class AppCoordinatorFake final : public AppCoordinatorFacade {

@@ -83,7 +83,9 @@ TEST(WindowPlacementTest, BringMovesARealWindowOntoTheScreen) {
 }
 
 TEST(SettingsFacadesTest, TabsFollowTheFacadesTheRoleSupplies) {
-    auto* present = reinterpret_cast<PermissionsSettingsFacade*>(alignof(std::max_align_t));
+    // Only its presence counts: an aliasing pointer that owns nothing.
+    const std::shared_ptr<PermissionsSettingsFacade> present(std::shared_ptr<void>(),
+                                                             reinterpret_cast<PermissionsSettingsFacade*>(alignof(std::max_align_t)));
     SettingsFacades display;
     display.permissions = present;
     EXPECT_EQ(display.tabs(), (std::vector<SettingsTab>{SettingsTab::general, SettingsTab::permissions,

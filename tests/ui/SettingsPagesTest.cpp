@@ -1,0 +1,405 @@
+// Apart from the stage's test support: the settings view states and the stage's view state are
+// not compiled into one file.
+#include "OffscreenApp.h"
+
+#include "application/settings/AdvancedSettingsPreviewFacade.h"
+#include "application/settings/GeneralSettingsPreviewFacade.h"
+#include "application/settings/PermissionsSettingsPreviewFacade.h"
+#include "core/concurrency/MainQueue.h"
+#include "core/concurrency/StepExecutor.h"
+#include "text/AboutWording.h"
+#include "text/AdvancedWording.h"
+#include "text/DisplayFilesWording.h"
+#include "ui/controls/ConnectBusyButton.h"
+#include "ui/controls/ConnectBusyPopUp.h"
+#include "ui/controls/ConnectBusySwitch.h"
+#include "ui/controls/ConnectSpinner.h"
+#include "ui/form/ConnectFormRow.h"
+#include "ui/form/ConnectFormSection.h"
+#include "ui/settings/ConnectAboutPage.h"
+#include "ui/settings/ConnectAcknowledgementsSheet.h"
+#include "ui/settings/ConnectAdvancedPage.h"
+#include "ui/settings/ConnectFilesSection.h"
+#include "ui/settings/ConnectGeneralPage.h"
+#include "ui/settings/ConnectPermissionRow.h"
+#include "ui/settings/ConnectPermissionsPage.h"
+#include "ui/settings/ConnectSettingsPages.h"
+#include "ui/settings/ConnectStageLayoutSection.h"
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTextDocument>
+
+#include <gtest/gtest.h>
+
+namespace ov::ui::settings_pages_test {
+namespace {
+
+using AdvancedIntent = AdvancedSettingsPreviewFacade::Intent;
+
+/// An About facade whose update check never returns until the test lets it go.
+class AboutStandIn final : public AboutFacade {
+public:
+    explicit AboutStandIn(AboutSnapshot first) : published(std::move(first)) {}
+    const AboutSnapshot& snapshot() const override { return published.value(); }
+    SnapshotPublisher<AboutSnapshot> snapshots() const override { return published.publisher(); }
+    void appeared() override { ++appearances; }
+    void acknowledgementsAppeared() override { ++acknowledgementViews; }
+    asio::awaitable<void> checkForUpdates() override {
+        ++checks;
+        if (!checkReturns) {
+            // Parks the check: its handler is kept, so the intent stays busy.
+            co_await asio::async_initiate<decltype(asio::use_awaitable), void()>(
+                [this](auto handler) { parked.push_back(std::make_shared<decltype(handler)>(std::move(handler))); },
+                asio::use_awaitable);
+        }
+    }
+    asio::awaitable<void> installUpdate() override { co_return; }
+    asio::awaitable<void> openWebsite() override {
+        ++websites;
+        co_return;
+    }
+    PublishedSnapshot<AboutSnapshot> published;
+    std::vector<std::shared_ptr<void>> parked;
+    bool checkReturns = true;
+    int appearances = 0;
+    int acknowledgementViews = 0;
+    int checks = 0;
+    int websites = 0;
+};
+
+GeneralSettingsSnapshot generalOfTheDisplay() {
+    GeneralSettingsSnapshot s;
+    s.role = Role::display;
+    s.opensAtLogin = OpenAtLoginStatus::disabled();
+    s.files = DisplayFilesSettings{true, false, {AllowedComputer{"a2V5", "Studio"}}};
+    return s;
+}
+
+PermissionsSettingsSnapshot permissionsOfTheDisplay() {
+    PermissionsSettingsSnapshot s;
+    s.localNetwork = LocalNetworkAccess::allowed;
+    s.display = DisplayPermissions{AccessibilityPermission::granted, false, DeviceGrant::allowed, DeviceGrant::notAsked,
+                                   SettingsAppStyle::systemSettings};
+    s.displayAccount = DisplayAccountRequirements{std::nullopt, OldDisplayAccount::toDelete, SettingsAppStyle::systemSettings};
+    return s;
+}
+
+AdvancedSettingsSnapshot advancedOfTheDisplay() {
+    AdvancedSettingsSnapshot s = AdvancedSettingsSnapshot::defaults(Role::display, ProtocolVersionRange());
+    s.port.listeningPort = ListeningPortChoice::fixed(*ListeningPort::fromNumber(5900));
+    s.port.portsInUse = {*ListeningPort::fromNumber(5900)};
+    return s;
+}
+
+/// The settings window over preview facades, its executors driven by the test, on a tall screen.
+struct PagesScene {
+    PagesScene() {
+        pages = std::make_shared<ConnectSettingsPages>(
+            [this] {
+                SettingsFacades facades;
+                facades.general = general;
+                facades.permissions = permissions;
+                facades.advanced = advanced;
+                facades.about = about;
+                return facades;
+            },
+            presentation::DiagnosticsExportDialogs{[this](auto answer) { ++exportQuestions; (void)answer; },
+                                                   [](const auto&, auto dismissed) { dismissed(); }},
+            main, [this] { return step.executor(); });
+        window = ConnectSettingsPages::window(
+            {SettingsTab::general, SettingsTab::permissions, SettingsTab::advanced, SettingsTab::about}, pages,
+            {.screenArea = [] { return std::optional(presentation::ShellRect{0, 0, 3000, 2000}); }});
+        settle();
+    }
+    ~PagesScene() {
+        for (QWidget* open : QApplication::topLevelWidgets()) {
+            if (auto* alert = qobject_cast<QMessageBox*>(open)) {
+                alert->done(0);
+            }
+        }
+        window.reset();
+        pages.reset();
+        settle();
+        about->parked.clear();
+        settle();
+    }
+    void settle() {
+        for (int round = 0; round < 100 && step.runReady() + main.pump() > 0; ++round) {
+            testing::offscreenApp().processEvents();
+        }
+        testing::offscreenApp().processEvents();
+    }
+    template <class Page>
+    Page& open(SettingsTab tab) {
+        window->show(tab, nullptr);
+        settle();
+        return *dynamic_cast<Page*>(window->page(tab));
+    }
+    static std::vector<QMessageBox*> alerts() {
+        std::vector<QMessageBox*> open;
+        for (QWidget* widget : QApplication::allWidgets()) {
+            if (auto* alert = qobject_cast<QMessageBox*>(widget); alert && alert->isVisible()) {
+                open.push_back(alert);
+            }
+        }
+        return open;
+    }
+
+    bool app = (testing::offscreenApp(), true);
+    StepExecutor step;
+    ManualMainQueue main;
+    std::shared_ptr<GeneralSettingsPreviewFacade> general = std::make_shared<GeneralSettingsPreviewFacade>(generalOfTheDisplay());
+    std::shared_ptr<PermissionsSettingsPreviewFacade> permissions =
+        std::make_shared<PermissionsSettingsPreviewFacade>(permissionsOfTheDisplay());
+    std::shared_ptr<AdvancedSettingsPreviewFacade> advanced =
+        std::make_shared<AdvancedSettingsPreviewFacade>(advancedOfTheDisplay());
+    std::shared_ptr<AboutStandIn> about = std::make_shared<AboutStandIn>(AboutSnapshot{
+        *AppVersion::parse("2.4", "310"), UpdateStatus::notChecked(), {Acknowledgement{"libopus", "BSD-3-Clause", "Copyright Xiph", std::nullopt}}});
+    int exportQuestions = 0;
+    std::shared_ptr<ConnectSettingsPages> pages;
+    std::unique_ptr<ConnectSettingsWindowController> window;
+};
+
+std::string spokenName(QWidget* widget) {
+    QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(widget);
+    return spoken ? spoken->text(QAccessible::Name).toStdString() : std::string();
+}
+
+TEST(SettingsPagesTest, EveryControlOfEveryPageHasAnAccessibleName) {
+    PagesScene scene;
+    for (const SettingsTab tab : {SettingsTab::general, SettingsTab::permissions, SettingsTab::advanced, SettingsTab::about}) {
+        scene.window->show(tab, nullptr);
+        scene.settle();
+        ConnectSettingsPage* page = scene.window->page(tab);
+        ASSERT_NE(page, nullptr) << toToken(tab);
+        int controls = 0;
+        for (QWidget* widget : page->view()->findChildren<QWidget*>()) {
+            const bool isControl = qobject_cast<QAbstractButton*>(widget) || qobject_cast<QComboBox*>(widget) ||
+                                   qobject_cast<QLineEdit*>(widget);
+            if (!isControl || !widget->isVisibleTo(page->view()) || qobject_cast<QComboBox*>(widget->parentWidget())) {
+                continue;
+            }
+            ++controls;
+            EXPECT_FALSE(spokenName(widget).empty()) << toToken(tab) << ": " << widget->metaObject()->className();
+        }
+        EXPECT_GT(controls, 0) << toToken(tab);
+    }
+}
+
+TEST(SettingsPagesTest, PortFieldKeepsTheTypedTextUntilAnotherPortIsCommitted) {
+    PagesScene scene;
+    auto& page = scene.open<ConnectAdvancedPage>(SettingsTab::advanced);
+    QLineEdit* field = page.portField();
+    EXPECT_EQ(field->text().toStdString(), "5900");
+    EXPECT_EQ(page.portsInUse().size(), 1u);
+
+    field->setText("70000");
+    page.commitPort();
+    scene.settle();
+    EXPECT_EQ(field->text().toStdString(), "70000") << "a rejected text stays for the user to fix";
+    EXPECT_EQ(page.portRow()->caption()->text().toStdString(), AdvancedWording::portRangeHint());
+    EXPECT_TRUE(scene.advanced->receivedIntents().empty() ||
+                scene.advanced->receivedIntents().back().kind != AdvancedIntent::Kind::setListeningPort);
+
+    field->setText("5901");
+    page.commitPort();
+    EXPECT_TRUE(page.portBusy()->isVisible()) << "the port's spinner shows at once";
+    EXPECT_FALSE(field->isEnabled());
+    scene.settle();
+    ASSERT_FALSE(scene.advanced->receivedIntents().empty());
+    EXPECT_EQ(scene.advanced->receivedIntents().back().kind, AdvancedIntent::Kind::setListeningPort);
+    EXPECT_EQ(scene.advanced->receivedIntents().back().port, ListeningPortChoice::fixed(*ListeningPort::fromNumber(5901)));
+    EXPECT_TRUE(field->isEnabled());
+    EXPECT_EQ(page.portRow()->caption()->text().toStdString(), AdvancedWording::portCaption());
+
+    field->setText("59");
+    auto changed = advancedOfTheDisplay();
+    changed.port.listeningPort = ListeningPortChoice::fixed(*ListeningPort::fromNumber(6100));
+    scene.advanced->setSnapshot(changed);
+    scene.settle();
+    EXPECT_EQ(field->text().toStdString(), "6100") << "a port changed elsewhere rewrites the field";
+
+    changed.port.listeningPort.reset();
+    scene.advanced->setSnapshot(changed);
+    scene.settle();
+    EXPECT_TRUE(field->isHidden());
+    EXPECT_TRUE(page.portRow()->caption()->isHidden());
+    EXPECT_EQ(page.portsInUse().size(), 1u) << "the ports in use stay listed";
+}
+
+TEST(SettingsPagesTest, ResetAllAsksOnceWhateverTheNumberOfPresses) {
+    PagesScene scene;
+    auto& page = scene.open<ConnectAdvancedPage>(SettingsTab::advanced);
+    const auto buttons = page.diagnosticButtons();
+    ASSERT_EQ(buttons.size(), 3u);
+    buttons[2]->button()->click();
+    scene.settle();
+    buttons[2]->button()->click();
+    scene.settle();
+    auto alerts = PagesScene::alerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    alerts.front()->buttons().back()->click(); // Cancel
+    scene.settle();
+    EXPECT_TRUE(PagesScene::alerts().empty());
+    buttons[2]->button()->click();
+    scene.settle();
+    alerts = PagesScene::alerts();
+    ASSERT_EQ(alerts.size(), 1u) << "a new request asks again";
+    for (QAbstractButton* button : alerts.front()->buttons()) {
+        if (alerts.front()->buttonRole(button) == QMessageBox::AcceptRole) {
+            button->click();
+        }
+    }
+    scene.settle();
+    ASSERT_FALSE(scene.advanced->receivedIntents().empty());
+    EXPECT_EQ(scene.advanced->receivedIntents().back().kind, AdvancedIntent::Kind::resetAllSettings);
+}
+
+TEST(SettingsPagesTest, AdvancedPageSendsItsSwitchesLogLevelAndLayoutAndFitsTheWindow) {
+    PagesScene scene;
+    auto& page = scene.open<ConnectAdvancedPage>(SettingsTab::advanced);
+    EXPECT_EQ(scene.window->container()->height(), 628);
+    QTest::mouseClick(page.encryption()->control(), Qt::LeftButton);
+    QTest::mouseClick(page.statistics()->control(), Qt::LeftButton);
+    Q_EMIT page.logLevel()->control()->activated(2);
+    ASSERT_EQ(page.stageLayout()->tiles().size(), 2u);
+    QTest::mouseClick(page.stageLayout()->tiles()[1], Qt::LeftButton);
+    scene.settle();
+    std::vector<AdvancedIntent::Kind> kinds;
+    for (const auto& intent : scene.advanced->receivedIntents()) {
+        if (intent.kind != AdvancedIntent::Kind::appeared) {
+            kinds.push_back(intent.kind);
+        }
+    }
+    EXPECT_EQ(kinds, (std::vector<AdvancedIntent::Kind>{AdvancedIntent::Kind::setEncryptsConnections,
+                                                        AdvancedIntent::Kind::setShowsStatisticsOverlay,
+                                                        AdvancedIntent::Kind::setLogVerbosity,
+                                                        AdvancedIntent::Kind::setStageLayout}));
+    EXPECT_EQ(scene.advanced->receivedIntents().back().layout, StageLayout::sideBySide);
+    EXPECT_TRUE(page.stageLayout()->tiles()[1]->picture()->isChosen()) << "the preview shows the chosen layout";
+    const auto logLevel = std::find_if(scene.advanced->receivedIntents().begin(), scene.advanced->receivedIntents().end(),
+                                       [](const auto& intent) { return intent.kind == AdvancedIntent::Kind::setLogVerbosity; });
+    EXPECT_EQ(logLevel->verbosity, LogVerbosity::debug);
+
+    auto withPeers = scene.advanced->snapshot();
+    withPeers.connectedPeers = {PeerDescription{}, PeerDescription{}};
+    withPeers.connectedPeers[0].name = "Studio";
+    withPeers.connectedPeers[1].name = "Laptop";
+    scene.advanced->setSnapshot(withPeers);
+    scene.settle();
+    EXPECT_EQ(page.versionRows().size(), 2u);
+    withPeers.connectedPeers.pop_back();
+    scene.advanced->setSnapshot(withPeers);
+    scene.settle();
+    ASSERT_EQ(page.versionRows().size(), 1u);
+    EXPECT_LT(page.versionRows()[0]->y(), page.diagnosticButtons()[0]->mapTo(page.versionRows()[0]->parentWidget(), QPoint()).y())
+        << "above the diagnostic buttons";
+}
+
+TEST(SettingsPagesTest, GeneralPageShowsFileSharingAndSendsItsSwitches) {
+    PagesScene scene;
+    auto& page = scene.open<ConnectGeneralPage>(SettingsTab::general);
+    ConnectFilesSection* files = page.files();
+    ASSERT_NE(files, nullptr);
+    EXPECT_TRUE(files->shareSwitch()->isOn());
+    EXPECT_TRUE(files->disksSwitch()->control()->isEnabled());
+    ASSERT_EQ(files->computerRows().size(), 1u);
+    EXPECT_EQ(files->computerRows()[0].row->titleLabel()->text().toStdString(), "Studio");
+    EXPECT_TRUE(files->allowedTitle()->caption()->isHidden());
+
+    auto none = generalOfTheDisplay();
+    none.files = DisplayFilesSettings{false, false, {}};
+    scene.general->setSnapshot(none);
+    scene.settle();
+    EXPECT_TRUE(files->computerRows().empty());
+    EXPECT_EQ(files->allowedTitle()->caption()->text().toStdString(), DisplayFilesWording::noComputers());
+    EXPECT_FALSE(files->disksSwitch()->control()->isEnabled()) << "external disks only while sharing";
+
+    QTest::mouseClick(page.loginSwitch()->control(), Qt::LeftButton);
+    QTest::mouseClick(files->shareSwitch()->control(), Qt::LeftButton);
+    scene.settle();
+    EXPECT_GE(scene.general->receivedIntents().size(), 2u);
+
+    none.files.reset();
+    scene.general->setSnapshot(none);
+    scene.settle();
+    EXPECT_TRUE(files->section()->isHidden()) << "no file sharing, no group";
+}
+
+TEST(SettingsPagesTest, PermissionsPageListsTheRowsAndDeclaresTheirHeight) {
+    PagesScene scene;
+    auto& page = scene.open<ConnectPermissionsPage>(SettingsTab::permissions);
+    const auto widgets = page.view()->findChildren<QWidget*>();
+    const auto rows = std::count_if(widgets.begin(), widgets.end(), [](QWidget* widget) {
+        return dynamic_cast<ConnectPermissionRow*>(widget) != nullptr && !widget->isHidden();
+    });
+    EXPECT_EQ(rows, 8) << "the display's rows";
+    ASSERT_TRUE(page.declaredHeight().has_value());
+    EXPECT_EQ(scene.window->container()->height(), static_cast<int>(std::ceil(*page.declaredHeight())));
+    for (ConnectBusyButton* action : page.actions()) {
+        EXPECT_TRUE(action->button()->isEnabled());
+    }
+}
+
+TEST(SettingsPagesTest, AnUpdateCheckThatNeverEndsSpinsButLeavesTheRestOfTheWindowUsable) {
+    PagesScene scene;
+    scene.about->checkReturns = false;
+    auto& page = scene.open<ConnectAboutPage>(SettingsTab::about);
+    EXPECT_EQ(page.version()->text().toStdString(), AboutWording::version(*AppVersion::parse("2.4", "310")));
+    page.updateButton()->button()->click();
+    scene.settle();
+    page.updateButton()->button()->click();
+    scene.settle();
+    EXPECT_EQ(scene.about->checks, 1) << "a busy button takes no second press";
+    EXPECT_TRUE(page.updateButton()->spinner()->isVisible());
+    EXPECT_FALSE(page.updateButton()->button()->isEnabled());
+
+    EXPECT_TRUE(page.website()->button()->isEnabled());
+    page.website()->button()->click();
+    scene.settle();
+    EXPECT_EQ(scene.about->websites, 1);
+    scene.window->select(SettingsTab::advanced);
+    scene.window->select(SettingsTab::about);
+    scene.about->published.setValue(AboutSnapshot{*AppVersion::parse("2.5", "320"), UpdateStatus::notChecked(),
+                                                  scene.about->snapshot().acknowledgements});
+    scene.settle();
+    EXPECT_EQ(page.version()->text().toStdString(), AboutWording::version(*AppVersion::parse("2.5", "320")))
+        << "the page keeps following its model";
+}
+
+TEST(SettingsPagesTest, AcknowledgementsSheetOpensOnceAndDoneTellsTheModel) {
+    PagesScene scene;
+    auto& page = scene.open<ConnectAboutPage>(SettingsTab::about);
+    EXPECT_FALSE(page.acknowledgements()->isHidden());
+    page.acknowledgements()->button()->click();
+    scene.settle();
+    ASSERT_NE(page.sheet(), nullptr);
+    EXPECT_EQ(scene.about->acknowledgementViews, 1);
+    page.sheet()->window()->findChild<QPushButton*>()->click();
+    scene.settle();
+    EXPECT_EQ(page.sheet(), nullptr);
+    page.acknowledgements()->button()->click();
+    scene.settle();
+    EXPECT_NE(page.sheet(), nullptr) << "shown again on the next request";
+}
+
+TEST(ConnectAcknowledgementsSheetTest, StartsEveryHeadingOnItsOwnParagraph) {
+    testing::offscreenApp();
+    const auto text = ConnectAcknowledgementsSheet::notices(
+        {Acknowledgement{"libopus", "BSD-3-Clause", "Copyright Xiph.Org", std::nullopt},
+         Acknowledgement{"liblz4", "BSD-2-Clause", "Copyright Yann Collet\n", std::nullopt}});
+    EXPECT_EQ(text->toPlainText().toStdString(),
+              "libopus\nBSD-3-Clause\nCopyright Xiph.Org\nliblz4\nBSD-2-Clause\nCopyright Yann Collet");
+    EXPECT_EQ(text->blockCount(), 6);
+}
+
+} // namespace
+} // namespace ov::ui::settings_pages_test
