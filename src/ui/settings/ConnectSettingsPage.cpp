@@ -67,6 +67,9 @@ void ConnectSettingsPage::measure() {
     if (const auto declared = declaredHeight()) {
         height = *declared;
     } else if (QLayout* layout = document_->layout()) {
+        // The style sets fonts and margins when a widget is polished: measure what will be shown.
+        document_->ensurePolished();
+        layout->invalidate();
         layout->activate();
         height = layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : layout->totalSizeHint().height();
         height = std::ceil(height);

@@ -100,15 +100,6 @@ ConnectSettingsWindowController::ConnectSettingsWindowController(std::vector<Set
     window_->resize(windowContentWidth, toolbar_->sizeHint().height() + windowFirstContentHeight);
 
     window_->installEventFilter(new CloseWatch(self_));
-    window_->winId();
-    if (QWindow* handle = window_->windowHandle()) {
-        std::weak_ptr<ConnectSettingsWindowController*> weak = self_;
-        QObject::connect(handle, &QWindow::screenChanged, window_, [weak](QScreen*) {
-            if (const auto self = weak.lock(); self && *self) {
-                (*self)->screenChanged();
-            }
-        });
-    }
     display(selectedTab_);
 }
 
@@ -203,7 +194,9 @@ void ConnectSettingsWindowController::fitWindowToSelectedTab() {
     const QRect outer = window_->frameGeometry();
     const QRect inner = window_->geometry();
     const int decoration = outer.height() - inner.height();
-    const double chrome = inner.height() - container_->height() + decoration;
+    // The toolbar is the window's only chrome inside the frame (the column has no margins); the
+    // container's own height may still be the one before the last resize.
+    const double chrome = std::max(toolbar_->height(), toolbar_->sizeHint().height()) + decoration;
     const auto current = ShellCoordinates::fromQt(QRectF(outer));
     const auto fitted = WindowPlacement::frame(shown->contentHeight(), chrome, current, area);
     if (fitted == current && window_->minimumHeight() == inner.height()) {
@@ -217,6 +210,20 @@ void ConnectSettingsWindowController::fitWindowToSelectedTab() {
     if (QLayout* column = window_->layout()) {
         column->setGeometry(QRect(QPoint(0, 0), window_->size()));
     }
+}
+
+void ConnectSettingsWindowController::followScreen() {
+    QWindow* handle = window_ ? window_->windowHandle() : nullptr;
+    if (isFollowingScreen_ || !handle) {
+        return;
+    }
+    isFollowingScreen_ = true;
+    std::weak_ptr<ConnectSettingsWindowController*> weak = self_;
+    QObject::connect(handle, &QWindow::screenChanged, window_, [weak](QScreen*) {
+        if (const auto self = weak.lock(); self && *self) {
+            (*self)->screenChanged();
+        }
+    });
 }
 
 void ConnectSettingsWindowController::screenChanged() {
@@ -248,6 +255,11 @@ void ConnectSettingsWindowController::show(std::optional<SettingsTab> tab, QScre
     window_->show();
     window_->raise();
     window_->activateWindow();
+    followScreen();
+    if (ConnectSettingsPage* shown = page(selectedTab_)) {
+        // Shown, the page's widgets have their style's sizes; a change refits the window.
+        shown->measure();
+    }
     fitWindowToSelectedTab();
     if (isOnScreen_) {
         return;

@@ -65,6 +65,8 @@ private:
     void display(SettingsTab tab);
     void toolbarItemChosen(QAction* item);
     void windowWillClose();
+    /// Refits on a change of screen once the window has a native window to follow.
+    void followScreen();
     std::optional<presentation::ShellRect> screenArea() const;
 
     SettingsTab selectedTab_;
@@ -78,6 +80,7 @@ private:
     std::map<SettingsTab, std::unique_ptr<ConnectSettingsPage>> pages_;
     bool isOnScreen_ = false;
     bool hasBeenPlaced_ = false;
+    bool isFollowingScreen_ = false;
     std::shared_ptr<ConnectSettingsWindowController*> self_;
 };
 
