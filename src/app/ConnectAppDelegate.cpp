@@ -1,5 +1,6 @@
 #include "app/ConnectAppDelegate.h"
 
+#include "app/AcknowledgementsFile.h"
 #include "app/AppAnalytics.h"
 #include "app/ConnectCompositionRoot.h"
 #include "app/ConnectEnvironment.h"
@@ -120,6 +121,7 @@ int runDisplayApplication(int argc, char** argv) {
     options.headless = headless;
     options.exit = [](int code) { QCoreApplication::exit(code); };
     options.analytics = AppAnalytics::configurationBeside(manifest);
+    options.acknowledgements = AcknowledgementsFile::read(manifest.parent_path() / AcknowledgementsFile::fileName);
     ConnectCompositionRoot root(std::move(*environment), log, std::move(options));
 
     QuitSignals quitSignals([&root, &log](int number) {

@@ -197,7 +197,7 @@ void ConnectCompositionRoot::buildInterface() {
     std::weak_ptr<ConnectCompositionRoot*> weak = self_;
     // The web site opens through xdg-open, off the caller's thread: the browser may take a while.
     about_ = std::make_unique<LiveAboutFacade>(
-        environment_.version, std::vector<Acknowledgement>{}, environment_.website,
+        environment_.version, options_.acknowledgements, environment_.website,
         [opener = webOpener_, executor = runtime_.executor()](const std::string& address) {
             asio::co_spawn(
                 executor, [opener, address]() -> asio::awaitable<void> { co_await opener->open(address); },

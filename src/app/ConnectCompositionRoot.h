@@ -7,6 +7,7 @@
 #include "application/services/StateBroadcast.h"
 #include "application/stage/StageSnapshot.h"
 #include "core/display/PixelSize.h"
+#include "core/updates/PanelBrightness.h"
 #include "core/concurrency/IoRuntime.h"
 #include "core/concurrency/SerialTasks.h"
 #include "core/concurrency/Task.h"
@@ -102,6 +103,9 @@ public:
         std::function<void(int)> exit;
         /// The build's analytics configuration (beside the manifest); none records nothing.
         std::optional<AnalyticsPackageConfiguration> analytics;
+        /// The notices of the components the build links (beside the manifest); the About page
+        /// lists them.
+        std::vector<Acknowledgement> acknowledgements;
     };
 
     ConnectCompositionRoot(ConnectEnvironment environment, std::shared_ptr<SystemLogSink> log, Options options);
