@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string>
 
 namespace ov::presentation {
 
@@ -14,6 +15,22 @@ struct DiagnosticsExportDialogs {
     std::function<void(std::function<void(std::optional<std::filesystem::path>)> answer)> chooseDestination;
     /// Tells the user that writing the archive to the location failed; `dismissed` once they closed it.
     std::function<void(const std::filesystem::path& destination, std::function<void()> dismissed)> reportFailure;
+};
+
+/// How the window's save panel for a diagnostics archive is set up: its message, the title of its
+/// confirming button, the name it suggests (the program's name and the word for diagnostics, without
+/// an extension), the one file type it allows ("zip") and that it may create folders. It sets no
+/// starting folder.
+struct DiagnosticsSavePanelSetup {
+    std::string message;
+    std::string prompt;
+    std::string suggestedName;
+    std::string allowedExtension;
+    bool canCreateFolders = true;
+
+    static DiagnosticsSavePanelSetup standard();
+
+    friend bool operator==(const DiagnosticsSavePanelSetup&, const DiagnosticsSavePanelSetup&) = default;
 };
 
 } // namespace ov::presentation

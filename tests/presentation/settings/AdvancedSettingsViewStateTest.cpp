@@ -1,10 +1,12 @@
 #include "presentation/settings/AdvancedSettingsViewState.h"
+#include "presentation/settings/DiagnosticsExportDialogs.h"
 #include "presentation/settings/SettingsDisplaySelection.h"
 
 #include "AdvancedSnapshotBuilders.h"
 
 #include "text/AboutWording.h"
 #include "text/AdvancedWording.h"
+#include "text/ValueFormat.h"
 
 #include <gtest/gtest.h>
 
@@ -192,6 +194,23 @@ TEST(AdvancedSettingsViewStateTest, PortsInUseAndPeerVersionsInTheirOrder) {
     ASSERT_EQ(state.peerVersions.size(), 2u);
     EXPECT_EQ(state.peerVersions[0].label, AdvancedWording::versionLabel("Studio"));
     EXPECT_EQ(state.peerVersions[1].value, AboutWording::version(two.appVersion));
+}
+
+} // namespace
+} // namespace ov::presentation::advanced_view_state_test
+
+namespace ov::presentation::advanced_view_state_test {
+namespace {
+
+TEST(DiagnosticsSavePanelSetupTest, SuggestsANameWithoutExtensionAndAllowsOnlyZip) {
+    const auto setup = DiagnosticsSavePanelSetup::standard();
+    EXPECT_EQ(setup.message, AdvancedWording::exportMessage());
+    EXPECT_EQ(setup.prompt, AdvancedWording::exportPrompt());
+    EXPECT_EQ(setup.suggestedName,
+              ValueFormat::spaced(AboutWording::appName(), AdvancedWording::diagnosticsGroupTitle()));
+    EXPECT_EQ(setup.suggestedName.find(".zip"), std::string::npos);
+    EXPECT_EQ(setup.allowedExtension, "zip");
+    EXPECT_TRUE(setup.canCreateFolders);
 }
 
 } // namespace

@@ -242,6 +242,34 @@ TEST_F(GeneralSettingsViewModelTest, DisplayAccountButtonsAndPlainIntentsReachTh
     EXPECT_FALSE(model->state().files->computers[0].isRemoving);
 }
 
+TEST_F(GeneralSettingsViewModelTest, ComputerRoleSwitchesShowTheirValueAtOnceForTheirRowOnly) {
+    GeneralSettingsSnapshot s;
+    s.role = Role::computer;
+    s.showsMenuBarItem = false;
+    s.windows = WindowFeatureSettings{false, AccessibilityPermission::granted};
+    s.keyboardMouse = KeyboardMouseSettings{{{testing::installation(1), "Desk", false}, {testing::installation(2), "Sofa", false}},
+                                            AccessibilityPermission::granted};
+    make(s);
+    facade->gate.close();
+    ASSERT_TRUE(model->setShowsMenuBarItem(true));
+    ASSERT_TRUE(model->setReturnsWindows(true));
+    ASSERT_TRUE(model->setKeyboardMouse(true, testing::installation(2)));
+    ASSERT_TRUE(model->setKeyboardMouse(true, testing::installation(9))) << "an unknown row changes nothing but runs";
+    const auto& state = model->state();
+    EXPECT_EQ(state.showsMenuBarItem, true);
+    EXPECT_TRUE(state.isMenuBarItemBusy);
+    EXPECT_TRUE(state.windows->returnsWindows);
+    EXPECT_TRUE(state.windows->isReturnBusy);
+    EXPECT_FALSE(state.keyboardMouse->rows[0].isOn);
+    EXPECT_FALSE(state.keyboardMouse->rows[0].isBusy);
+    EXPECT_TRUE(state.keyboardMouse->rows[1].isOn);
+    EXPECT_TRUE(state.keyboardMouse->rows[1].isBusy);
+    facade->gate.open();
+    settle();
+    EXPECT_EQ(model->snapshot(), s) << "the facade changed nothing";
+    EXPECT_EQ(facade->calls.size(), 4u);
+}
+
 TEST_F(GeneralSettingsViewModelTest, IntentOutlivingTheViewModelEndsWithoutIt) {
     make();
     facade->gate.close();
