@@ -64,7 +64,7 @@ TEST(ConnectSymbolTest, ScalesTheHundredPointDrawingAndItsBaselineToTheSizeAsked
 
 TEST(ConnectSymbolTest, ADamagedBaselineTableMakesEveryBaselineZeroAndIsNotReadAgain) {
     testing::offscreenApp();
-    for (const QByteArray table : {QByteArray("{not json"), QByteArray(R"(["display-light-medium"])"),
+    for (const QByteArray& table : {QByteArray("{not json"), QByteArray(R"(["display-light-medium"])"),
                                    QByteArray(R"({"display-light-medium": "20"})"), QByteArray()}) {
         QTemporaryDir folder;
         writeDrawing(folder.path(), "display-light-medium", 100, 100);

@@ -28,7 +28,7 @@ namespace {
 constexpr int windowContentWidth = 640;
 constexpr int windowFirstContentHeight = 320;
 
-QString qt(const std::string& text) { return QString::fromStdString(text); }
+QString tabText(const std::string& text) { return QString::fromStdString(text); }
 
 QWidget* flexibleSpace() {
     auto* space = new QWidget();
@@ -83,8 +83,8 @@ ConnectSettingsWindowController::ConnectSettingsWindowController(std::vector<Set
     toolbar_->addWidget(flexibleSpace());
     for (const SettingsTab tab : tabs_) {
         QAction* item = toolbar_->addAction(SettingsTabSymbols::toolbarImage(tab, window_->palette()),
-                                            qt(SettingsWording::tabTitle(tab)));
-        item->setObjectName(qt(toolbarIdentifier(tab)));
+                                            tabText(SettingsWording::tabTitle(tab)));
+        item->setObjectName(tabText(toolbarIdentifier(tab)));
         item->setCheckable(true);
         group->addAction(item);
         QObject::connect(item, &QAction::triggered, window_, [this, item] { toolbarItemChosen(item); });
@@ -117,9 +117,9 @@ ConnectSettingsPage* ConnectSettingsWindowController::page(SettingsTab tab) cons
 
 void ConnectSettingsWindowController::display(SettingsTab tab) {
     if (window_) {
-        window_->setWindowTitle(qt(SettingsWording::tabTitle(tab)));
+        window_->setWindowTitle(tabText(SettingsWording::tabTitle(tab)));
         for (QAction* item : toolbar_->actions()) {
-            if (item->objectName() == qt(toolbarIdentifier(tab))) {
+            if (item->objectName() == tabText(toolbarIdentifier(tab))) {
                 item->setChecked(true);
             }
         }
@@ -164,7 +164,7 @@ void ConnectSettingsWindowController::select(SettingsTab tab) {
 
 void ConnectSettingsWindowController::toolbarItemChosen(QAction* item) {
     for (const SettingsTab tab : tabs_) {
-        if (item->objectName() == qt(toolbarIdentifier(tab))) {
+        if (item->objectName() == tabText(toolbarIdentifier(tab))) {
             select(tab);
             return;
         }
