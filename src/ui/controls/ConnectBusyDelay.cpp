@@ -16,12 +16,9 @@ ConnectBusyDelay::Schedule ConnectBusyDelay::qtSchedule() {
             }
         });
         timer->start(wait);
-        return [timer] {
-            if (timer) {
-                timer->stop();
-                timer->deleteLater();
-            }
-        };
+        // Never called from the timer's own timeout (the delay forgets its cancel before it shows),
+        // so the timer goes at once.
+        return [timer] { delete timer.data(); };
     };
 }
 

@@ -41,7 +41,8 @@ QWidget* flexibleSpace() {
 /// Tells the controller when its window closes, however it was closed.
 class ConnectSettingsWindowController::CloseWatch final : public QObject {
 public:
-    explicit CloseWatch(std::weak_ptr<ConnectSettingsWindowController*> owner) : owner_(std::move(owner)) {}
+    CloseWatch(std::weak_ptr<ConnectSettingsWindowController*> owner, QObject* window)
+        : QObject(window), owner_(std::move(owner)) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
@@ -99,7 +100,8 @@ ConnectSettingsWindowController::ConnectSettingsWindowController(std::vector<Set
     column->addWidget(container_, 1);
     window_->resize(windowContentWidth, toolbar_->sizeHint().height() + windowFirstContentHeight);
 
-    window_->installEventFilter(new CloseWatch(self_));
+    // The watch goes with the window.
+    window_->installEventFilter(new CloseWatch(self_, window_));
     display(selectedTab_);
 }
 
