@@ -1,5 +1,6 @@
 #include "text/IcuText.h"
 
+#include <unicode/brkiter.h>
 #include <unicode/calendar.h>
 #include <unicode/datefmt.h>
 #include <unicode/gregocal.h>
@@ -11,7 +12,10 @@
 #include <unicode/measure.h>
 #include <unicode/numberformatter.h>
 #include <unicode/plurrule.h>
+#include <unicode/uchar.h>
 #include <unicode/unistr.h>
+#include <unicode/utext.h>
+#include <unicode/utf8.h>
 
 #include <cmath>
 #include <memory>
@@ -164,6 +168,70 @@ std::string abbreviatedDate(double unixSeconds, std::string_view timeZone, std::
     icu::UnicodeString result;
     formatter->format(unixSeconds * 1000.0, result);
     return utf8(result);
+}
+
+std::int64_t graphemeCount(std::string_view utf8) {
+    if (utf8.empty()) {
+        return 0;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    UText* text = utext_openUTF8(nullptr, utf8.data(), static_cast<int64_t>(utf8.size()), &status);
+    std::unique_ptr<UText, decltype(&utext_close)> owner(text, &utext_close);
+    std::unique_ptr<icu::BreakIterator> characters(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (U_FAILURE(status) || !characters) {
+        return 0;
+    }
+    characters->setText(text, status);
+    if (U_FAILURE(status)) {
+        return 0;
+    }
+    std::int64_t count = 0;
+    for (int32_t boundary = characters->next(); boundary != icu::BreakIterator::DONE; boundary = characters->next()) {
+        ++count;
+    }
+    return count;
+}
+
+namespace {
+
+bool isWhitespaceOrNewline(UChar32 c) {
+    if ((c >= 0x09 && c <= 0x0D) || c == 0x85) {
+        return true;
+    }
+    const auto type = u_charType(c);
+    return type == U_SPACE_SEPARATOR || type == U_LINE_SEPARATOR || type == U_PARAGRAPH_SEPARATOR;
+}
+
+} // namespace
+
+std::optional<std::string_view> trimmedWhitespaceAndNewlines(std::string_view utf8) {
+    if (utf8.size() > static_cast<std::size_t>(INT32_MAX)) {
+        return std::nullopt;
+    }
+    const auto* bytes = reinterpret_cast<const uint8_t*>(utf8.data());
+    const auto length = static_cast<int32_t>(utf8.size());
+    // One pass: validate, and note where the first and the last character that is not blank lie.
+    int32_t begin = -1;
+    int32_t end = 0;
+    for (int32_t at = 0; at < length;) {
+        const int32_t start = at;
+        UChar32 c = 0;
+        U8_NEXT(bytes, at, length, c);
+        if (c < 0) {
+            return std::nullopt;
+        }
+        if (!isWhitespaceOrNewline(c)) {
+            if (begin < 0) {
+                begin = start;
+            }
+            end = at;
+        }
+    }
+    if (begin < 0) {
+        return utf8.substr(0, 0);
+    }
+    return utf8.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin));
 }
 
 } // namespace ov::icutext

@@ -39,4 +39,12 @@ std::int64_t calendarDaysBetween(double fromUnixSeconds, double toUnixSeconds, s
 /// empty for this machine's). Empty when the instant is not finite or ICU cannot write it.
 std::string abbreviatedDate(double unixSeconds, std::string_view timeZone, std::string_view locale);
 
+/// The user-perceived characters (extended grapheme clusters) of a UTF-8 text; a malformed sequence
+/// counts as one character per replaced byte run, as ICU reads it.
+std::int64_t graphemeCount(std::string_view utf8);
+
+/// The text without the Unicode white space and line breaks at its two ends (space, line and
+/// paragraph separators, U+0009 to U+000D and U+0085); none when the text is not valid UTF-8.
+std::optional<std::string_view> trimmedWhitespaceAndNewlines(std::string_view utf8);
+
 } // namespace ov::icutext

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace ov::presentation {
+
+/// The two pieces of interface around a diagnostics export, given to the Advanced view model so that
+/// it runs without windows: a question for the archive's location and the report of a failed export.
+/// Both are called on the main thread and answer through their callback there, once.
+struct DiagnosticsExportDialogs {
+    /// Asks where the archive goes; the answer is none when the user cancelled.
+    std::function<void(std::function<void(std::optional<std::filesystem::path>)> answer)> chooseDestination;
+    /// Tells the user that writing the archive to the location failed; `dismissed` once they closed it.
+    std::function<void(const std::filesystem::path& destination, std::function<void()> dismissed)> reportFailure;
+};
+
+/// How the window's save panel for a diagnostics archive is set up: its message, the title of its
+/// confirming button, the name it suggests (the program's name and the word for diagnostics, without
+/// an extension), the one file type it allows ("zip") and that it may create folders. It sets no
+/// starting folder.
+struct DiagnosticsSavePanelSetup {
+    std::string message;
+    std::string prompt;
+    std::string suggestedName;
+    std::string allowedExtension;
+    bool canCreateFolders = true;
+
+    static DiagnosticsSavePanelSetup standard();
+
+    friend bool operator==(const DiagnosticsSavePanelSetup&, const DiagnosticsSavePanelSetup&) = default;
+};
+
+} // namespace ov::presentation

@@ -1,0 +1,128 @@
+#include "presentation/settings/PermissionsSettingsViewModel.h"
+
+#include "presentation/settings/SnapshotObservation.h"
+#include "text/PermissionsWording.h"
+
+namespace ov::presentation {
+
+namespace {
+
+using PermissionsEdit = IntentRunner<PermissionsSettingsSnapshot, PermissionsSettingsIntent>::Edit;
+
+asio::awaitable<void> permissionsCall(PermissionsSettingsFacade& facade, PermissionsSettingsIntent intent) {
+    using Intent = PermissionsSettingsIntent;
+    switch (intent) {
+    case Intent::requestScreenRecording:
+        return facade.requestScreenRecording();
+    case Intent::requestAccessibility:
+        return facade.requestAccessibility();
+    case Intent::openLocalNetworkSettings:
+        return facade.openSystemSettings(SystemSettingsPane::localNetworkPrivacy);
+    case Intent::turnOffFileVault:
+        return facade.openSystemSettings(SystemSettingsPane::fileVault);
+    case Intent::openUsersAndGroups:
+        return facade.openSystemSettings(SystemSettingsPane::usersAndGroups);
+    case Intent::relaunch:
+        return facade.relaunchApp();
+    case Intent::repairLinkLocal:
+        return facade.repairLinkLocalAddresses(PermissionsWording::linkLocalRepairPrompt());
+    case Intent::requestDesktopControl:
+        return facade.requestDesktopControl();
+    case Intent::shareFiles:
+        return facade.setSharesFiles(true);
+    case Intent::stopSharingFiles:
+        return facade.setSharesFiles(false);
+    case Intent::requestCamera:
+        return facade.requestCamera();
+    case Intent::openCameraSettings:
+        return facade.openSystemSettings(SystemSettingsPane::cameraPrivacy);
+    case Intent::requestMicrophone:
+        return facade.requestMicrophone();
+    case Intent::openMicrophoneSettings:
+        break;
+    }
+    return facade.openSystemSettings(SystemSettingsPane::microphonePrivacy);
+}
+
+} // namespace
+
+PermissionsSettingsViewModel::PermissionsSettingsViewModel(std::shared_ptr<PermissionsSettingsFacade> facade,
+                                                           IntentEnvironment environment)
+    : facade_(std::move(facade)), runner_(facade_->snapshot(), environment),
+      state_(PermissionsSettingsViewState(facade_->snapshot(), false, [](Intent) { return false; })) {}
+
+std::shared_ptr<PermissionsSettingsViewModel>
+PermissionsSettingsViewModel::make(std::shared_ptr<PermissionsSettingsFacade> facade, IntentEnvironment environment) {
+    std::shared_ptr<PermissionsSettingsViewModel> model(
+        new PermissionsSettingsViewModel(std::move(facade), environment));
+    std::weak_ptr<PermissionsSettingsViewModel> weak = model;
+    model->runner_.setOnChange([weak] {
+        if (auto self = weak.lock()) {
+            self->refresh();
+        }
+    });
+    model->snapshots_ = observeSnapshots(model->facade_->snapshots(), environment.main,
+                                         [weak](const PermissionsSettingsSnapshot& snapshot) {
+                                             if (auto self = weak.lock()) {
+                                                 self->runner_.receive(snapshot);
+                                             }
+                                         });
+    return model;
+}
+
+void PermissionsSettingsViewModel::refresh() {
+    state_.setValue(PermissionsSettingsViewState(runner_.snapshot(), asksToRepair_,
+                                                 [this](Intent intent) { return runner_.isRunning(intent); }));
+}
+
+void PermissionsSettingsViewModel::appeared() {
+    facade_->appeared();
+}
+
+void PermissionsSettingsViewModel::disappeared() {
+    facade_->disappeared();
+}
+
+PermissionsSettingsViewModel::MaybeTask PermissionsSettingsViewModel::perform(Intent intent) {
+    if (state().running.contains(intent)) {
+        return std::nullopt;
+    }
+    if (intent == Intent::repairLinkLocal) {
+        // The repair needs the administrator: the page asks first.
+        asksToRepair_ = true;
+        refresh();
+        return std::nullopt;
+    }
+    return run(intent);
+}
+
+PermissionsSettingsViewModel::MaybeTask PermissionsSettingsViewModel::confirmRepair() {
+    asksToRepair_ = false;
+    refresh();
+    if (state().running.contains(Intent::repairLinkLocal)) {
+        return std::nullopt;
+    }
+    return run(Intent::repairLinkLocal);
+}
+
+void PermissionsSettingsViewModel::cancelRepair() {
+    asksToRepair_ = false;
+    refresh();
+}
+
+TaskHandle<void> PermissionsSettingsViewModel::run(Intent intent) {
+    std::optional<PermissionsEdit> edit;
+    if (intent == Intent::shareFiles || intent == Intent::stopSharingFiles) {
+        const bool on = intent == Intent::shareFiles;
+        edit = [on](PermissionsSettingsSnapshot& s) {
+            if (s.display) {
+                s.display->sharesFiles = on;
+            }
+        };
+    }
+    return runner_.run(intent, std::move(edit), [facade = facade_, intent]() -> asio::awaitable<void> {
+        co_await permissionsCall(*facade, intent);
+    });
+}
+
+} // namespace ov::presentation

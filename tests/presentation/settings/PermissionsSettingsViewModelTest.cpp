@@ -1,0 +1,197 @@
+#include "presentation/settings/PermissionsSettingsViewModel.h"
+
+#include "SettingsFacadeFakes.h"
+#include "core/concurrency/StepExecutor.h"
+#include "text/CommonWording.h"
+#include "text/DisplayAccountWording.h"
+#include "text/OnboardingWording.h"
+#include "text/PermissionsWording.h"
+
+#include <gtest/gtest.h>
+
+namespace ov::presentation::permissions_view_model_test {
+namespace {
+
+using namespace testing;
+using Intent = PermissionsSettingsIntent;
+using Row = PermissionsSettingsViewState::Row;
+using Calls = std::vector<std::string>;
+
+PermissionsSettingsSnapshot displayRole() {
+    PermissionsSettingsSnapshot s;
+    s.localNetwork = LocalNetworkAccess::allowed;
+    s.display = DisplayPermissions{AccessibilityPermission::granted, false, DeviceGrant::allowed, DeviceGrant::notAsked,
+                                   SettingsAppStyle::systemSettings};
+    s.displayAccount =
+        DisplayAccountRequirements{std::nullopt, OldDisplayAccount::toDelete, SettingsAppStyle::systemSettings};
+    return s;
+}
+
+bool nothingRuns(Intent) {
+    return false;
+}
+
+std::vector<std::string> symbols(const PermissionsSettingsViewState& state) {
+    std::vector<std::string> names;
+    for (const auto& row : state.rows) {
+        names.push_back(row.symbolName);
+    }
+    return names;
+}
+
+TEST(PermissionsSettingsViewStateTest, DisplayRoleRowsInOrder) {
+    const PermissionsSettingsViewState state(displayRole(), false, nothingRuns);
+    EXPECT_EQ(symbols(state),
+              (std::vector<std::string>{"point.3.connected.trianglepath.dotted", "network", "accessibility", "folder",
+                                        "camera", "mic", "lock", "person.crop.circle.badge.minus"}));
+    EXPECT_FALSE(state.footer);
+    EXPECT_EQ(state.rows[0].caption,
+              PermissionsWording::localNetworkCaption(LocalNetworkAccess::allowed, Role::display));
+    EXPECT_EQ(state.rows[3].status, Row::Status(Row::SwitchControl{false, Intent::shareFiles, false}));
+    EXPECT_EQ(state.rows[5].status,
+              Row::Status(Row::Action{OnboardingWording::allowTitle(), Intent::requestMicrophone}));
+    EXPECT_EQ(state.rows[6].status, Row::Status(Row::Neutral{""})) << "disk encryption not read yet";
+    EXPECT_EQ(state.rows[7].status,
+              Row::Status(Row::Action{DisplayAccountWording::openUsersAndGroupsTitle(), Intent::openUsersAndGroups}));
+}
+
+TEST(PermissionsSettingsViewStateTest, LinkLocalRowByVerdict) {
+    struct Case {
+        const char* name;
+        LinkLocalStatus status;
+        Row::Status shown;
+    };
+    const auto missing = [](LinkLocalCause cause, bool canRepair, bool didNotHelp) {
+        return LinkLocalStatus{LinkLocalVerdict::missing({"en0"}, std::move(cause)), canRepair, false, didNotHelp};
+    };
+    const Row::Status repair = Row::Attention{PermissionsWording::linkLocalRepairTitle(), Intent::repairLinkLocal};
+    const Row::Status note = Row::AttentionNote{PermissionsWording::linkLocalNotReady()};
+    const Case cases[] = {
+        {"ready", LinkLocalStatus::initial(), Row::Met{PermissionsWording::linkLocalReady()}},
+        {"repairable", missing(LinkLocalCause::cgaBroken(), true, false), repair},
+        {"repair did not help", missing(LinkLocalCause::cgaBroken(), true, true), repair},
+        {"needs an administrator", missing(LinkLocalCause::cgaBroken(), false, false), note},
+        {"unknown cause", missing(LinkLocalCause::unknown(), true, false), note},
+        {"IPv6 off", missing(LinkLocalCause::ipv6Off({"Wi-Fi"}), true, false), note},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto s = displayRole();
+        s.linkLocal = c.status;
+        const PermissionsSettingsViewState state(s, false, nothingRuns);
+        EXPECT_EQ(state.rows[1].status, c.shown);
+        EXPECT_EQ(state.rows[1].caption,
+                  PermissionsWording::linkLocalCaption(c.status.verdict, c.status.canRepair, c.status.repairDidNotHelp,
+                                                       SettingsAppStyle::systemSettings));
+    }
+}
+
+TEST(PermissionsSettingsViewStateTest, ComputerRoleRowsAndFooter) {
+    PermissionsSettingsSnapshot s;
+    s.screenRecording = ScreenRecordingPermission::relaunchRequired;
+    s.localNetwork = LocalNetworkAccess::denied;
+    s.accessibility = AccessibilityStatus{AccessibilityPermission::notGranted, true};
+    const PermissionsSettingsViewState state(s, false, nothingRuns);
+    EXPECT_EQ(symbols(state),
+              (std::vector<std::string>{"rectangle.inset.filled.badge.record", "point.3.connected.trianglepath.dotted",
+                                        "network", "accessibility"}));
+    EXPECT_EQ(state.rows[0].status, Row::Status(Row::Attention{CommonWording::quitAndReopenTitle(), Intent::relaunch}));
+    EXPECT_EQ(state.rows[1].status,
+              Row::Status(Row::Attention{CommonWording::openSystemSettingsTitle(), Intent::openLocalNetworkSettings}));
+    EXPECT_EQ(state.rows[3].caption, PermissionsWording::toggleEntryNote());
+    EXPECT_EQ(state.footer, PermissionsWording::footer());
+}
+
+class PermissionsSettingsViewModelTest : public ::testing::Test {
+protected:
+    void make(PermissionsSettingsSnapshot first = displayRole()) {
+        facade = std::make_shared<PermissionsFacadeFake>(step.executor(), std::move(first));
+        model = PermissionsSettingsViewModel::make(facade, {main, step.executor()});
+        settle();
+    }
+    void settle() {
+        while (step.runReady() + main.pump() > 0) {
+        }
+    }
+    void TearDown() override {
+        model.reset();
+        settle();
+    }
+
+    StepExecutor step;
+    ManualMainQueue main;
+    std::shared_ptr<PermissionsFacadeFake> facade;
+    std::shared_ptr<PermissionsSettingsViewModel> model;
+};
+
+TEST_F(PermissionsSettingsViewModelTest, RepairAsksFirstAndNeverRunsTwice) {
+    make();
+    EXPECT_FALSE(model->perform(Intent::repairLinkLocal));
+    EXPECT_TRUE(model->state().asksToRepair);
+    settle();
+    EXPECT_TRUE(facade->calls.empty());
+    model->cancelRepair();
+    EXPECT_FALSE(model->state().asksToRepair);
+
+    model->perform(Intent::repairLinkLocal);
+    facade->gate.close();
+    EXPECT_TRUE(model->confirmRepair());
+    EXPECT_FALSE(model->state().asksToRepair);
+    EXPECT_TRUE(model->state().running.contains(Intent::repairLinkLocal));
+    EXPECT_FALSE(model->perform(Intent::repairLinkLocal));
+    EXPECT_FALSE(model->confirmRepair());
+    facade->gate.open();
+    settle();
+    EXPECT_EQ(facade->calls, Calls{"repairLinkLocalAddresses"});
+    EXPECT_EQ(facade->prompts, std::vector<PrivilegedPrompt>{PermissionsWording::linkLocalRepairPrompt()});
+
+    // A repair the facade reports as running counts as running.
+    auto repairing = displayRole();
+    repairing.linkLocal.isRepairing = true;
+    facade->published.setValue(repairing);
+    settle();
+    EXPECT_TRUE(model->state().running.contains(Intent::repairLinkLocal));
+    model->perform(Intent::repairLinkLocal);
+    EXPECT_FALSE(model->confirmRepair());
+    settle();
+    EXPECT_EQ(facade->calls.size(), 1u);
+}
+
+TEST_F(PermissionsSettingsViewModelTest, FileSharingSwitchFlipsAtOnceAndIsBusyUntilTheFacadeReturns) {
+    make();
+    facade->gate.close();
+    EXPECT_TRUE(model->perform(Intent::shareFiles));
+    EXPECT_EQ(model->state().rows[3].status, Row::Status(Row::SwitchControl{true, Intent::stopSharingFiles, true}));
+    EXPECT_TRUE(model->state().running.contains(Intent::shareFiles));
+    EXPECT_FALSE(model->perform(Intent::shareFiles));
+    EXPECT_TRUE(model->perform(Intent::requestCamera)) << "another intent may run meanwhile";
+    facade->gate.open();
+    settle();
+    EXPECT_EQ(facade->calls, (Calls{"setSharesFiles(true)", "requestCamera"}));
+    EXPECT_EQ(model->state().rows[3].status, Row::Status(Row::SwitchControl{false, Intent::shareFiles, false}))
+        << "the facade did not switch it on";
+}
+
+TEST_F(PermissionsSettingsViewModelTest, ButtonsReachTheirFacadeCalls) {
+    make();
+    for (const auto intent : {Intent::requestScreenRecording, Intent::requestAccessibility,
+                              Intent::openLocalNetworkSettings, Intent::turnOffFileVault, Intent::openUsersAndGroups,
+                              Intent::relaunch, Intent::requestDesktopControl, Intent::stopSharingFiles,
+                              Intent::openCameraSettings, Intent::requestMicrophone, Intent::openMicrophoneSettings}) {
+        model->perform(intent);
+    }
+    model->appeared();
+    model->disappeared();
+    settle();
+    auto pane = [](SystemSettingsPane p) { return "openSystemSettings(" + std::to_string(static_cast<int>(p)) + ")"; };
+    EXPECT_EQ(facade->calls,
+              (Calls{"requestScreenRecording", "requestAccessibility", pane(SystemSettingsPane::localNetworkPrivacy),
+                     pane(SystemSettingsPane::fileVault), pane(SystemSettingsPane::usersAndGroups), "relaunchApp",
+                     "requestDesktopControl", "setSharesFiles(false)", pane(SystemSettingsPane::cameraPrivacy),
+                     "requestMicrophone", pane(SystemSettingsPane::microphonePrivacy)}));
+    EXPECT_EQ(facade->appearances, 1);
+    EXPECT_EQ(facade->disappearances, 1);
+}
+
+} // namespace
+} // namespace ov::presentation::permissions_view_model_test
