@@ -68,7 +68,7 @@ void LiveOnboardingFacade::windowClosed() {
 
 namespace {
 
-asio::awaitable<void> nothingFor(OnboardingCoordinator&) { co_return; }
+asio::awaitable<void> nothingForTheOnboarding(OnboardingCoordinator&) { co_return; }
 
 } // namespace
 
@@ -101,7 +101,7 @@ asio::awaitable<void> LiveOnboardingFacade::requestLocalNetworkAccess() {
 }
 
 // The computer role's accessibility control is not part of this program.
-asio::awaitable<void> LiveOnboardingFacade::requestAccessibility() { return forward(nothingFor); }
+asio::awaitable<void> LiveOnboardingFacade::requestAccessibility() { return forward(nothingForTheOnboarding); }
 
 asio::awaitable<void> LiveOnboardingFacade::relaunchApp() {
     return forward([](OnboardingCoordinator& c) { return c.relaunchApp(); }, false);
@@ -118,15 +118,15 @@ asio::awaitable<void> LiveOnboardingFacade::useNetworkInstead() {
 // Searching, choosing a display or a quality and testing the connection need the computer role's
 // connection driver, which this program does not have; without a display being tested there is
 // nothing to choose a quality for.
-asio::awaitable<void> LiveOnboardingFacade::searchAgain() { return forward(nothingFor); }
-asio::awaitable<void> LiveOnboardingFacade::chooseDisplay(InstallationID) { return forward(nothingFor); }
-asio::awaitable<void> LiveOnboardingFacade::testConnectionAgain() { return forward(nothingFor); }
-asio::awaitable<void> LiveOnboardingFacade::chooseQuality(QualityLevel) { return forward(nothingFor); }
+asio::awaitable<void> LiveOnboardingFacade::searchAgain() { return forward(nothingForTheOnboarding); }
+asio::awaitable<void> LiveOnboardingFacade::chooseDisplay(InstallationID) { return forward(nothingForTheOnboarding); }
+asio::awaitable<void> LiveOnboardingFacade::testConnectionAgain() { return forward(nothingForTheOnboarding); }
+asio::awaitable<void> LiveOnboardingFacade::chooseQuality(QualityLevel) { return forward(nothingForTheOnboarding); }
 // The computer role's sound, microphone and camera drivers are not part of this program.
-asio::awaitable<void> LiveOnboardingFacade::continueFromSound(PrivilegedPrompt) { return forward(nothingFor); }
-asio::awaitable<void> LiveOnboardingFacade::chooseSound(bool) { return forward(nothingFor); }
-asio::awaitable<void> LiveOnboardingFacade::chooseMicrophone(bool) { return forward(nothingFor); }
-asio::awaitable<void> LiveOnboardingFacade::turnOnCamera() { return forward(nothingFor); }
+asio::awaitable<void> LiveOnboardingFacade::continueFromSound(PrivilegedPrompt) { return forward(nothingForTheOnboarding); }
+asio::awaitable<void> LiveOnboardingFacade::chooseSound(bool) { return forward(nothingForTheOnboarding); }
+asio::awaitable<void> LiveOnboardingFacade::chooseMicrophone(bool) { return forward(nothingForTheOnboarding); }
+asio::awaitable<void> LiveOnboardingFacade::turnOnCamera() { return forward(nothingForTheOnboarding); }
 
 asio::awaitable<void> LiveOnboardingFacade::requestDesktopControlPermission() {
     return forward([](OnboardingCoordinator& c) { return c.requestDesktopControlPermission(); });

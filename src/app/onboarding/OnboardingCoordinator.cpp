@@ -1,4 +1,5 @@
 #include "app/onboarding/OnboardingCoordinator.h"
+#include "app/onboarding/OnboardingLogNames.h"
 
 #include "app/LiveGeneralSettingsFacade.h"
 #include "application/settings/SettingsFacadeTasks.h"
@@ -10,12 +11,7 @@
 
 namespace ov::app {
 
-namespace {
-
-std::string nameOf(OnboardingStep step) { return std::string(toToken(step)); }
-std::string nameOf(OnboardingFlow flow) { return std::string(toToken(flow)); }
-
-} // namespace
+using onboardinglog::nameOf;
 
 std::shared_ptr<OnboardingCoordinator> OnboardingCoordinator::make(asio::any_io_executor executor, Parts parts) {
     return std::shared_ptr<OnboardingCoordinator>(new OnboardingCoordinator(std::move(executor), std::move(parts)));

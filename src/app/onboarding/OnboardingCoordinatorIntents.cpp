@@ -1,4 +1,5 @@
 #include "app/onboarding/OnboardingCoordinator.h"
+#include "app/onboarding/OnboardingLogNames.h"
 
 #include "core/settings/SettingsCatalog.h"
 
@@ -6,9 +7,10 @@
 
 namespace ov::app {
 
+using onboardinglog::nameOf;
+
 namespace {
 
-std::string nameOf(OnboardingStep step) { return std::string(toToken(step)); }
 
 DisplayLaterSearch searchAtDisplayLater(OnboardingStep from, const PeerSearchState& search) {
     if (from != OnboardingStep::connect) {

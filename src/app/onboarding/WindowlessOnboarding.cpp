@@ -9,7 +9,7 @@ namespace ov::app {
 namespace {
 
 /// Goes on from the shown step; false once pressing changed nothing or there is nothing to press.
-asio::awaitable<bool> goOn(OnboardingFacade& facade) {
+asio::awaitable<bool> goOnWithoutWindow(OnboardingFacade& facade) {
     const auto snapshot = facade.snapshot();
     if (snapshot.flow != OnboardingFlow::firstRun) {
         co_return false;
@@ -54,7 +54,7 @@ Task<void> WindowlessOnboarding::run(const asio::any_io_executor& executor, std:
                 log->info(LogCategory::onboarding,
                           "there is no onboarding window: the first run goes on by itself to the waiting step");
             }
-            while (co_await goOn(*facade)) {
+            while (co_await goOnWithoutWindow(*facade)) {
             }
         }
     });
