@@ -142,6 +142,8 @@ public:
 
 private:
     OnboardingCoordinator(asio::any_io_executor executor, Parts parts);
+    /// The snapshot of the stored state's machine, before anything was observed.
+    static OnboardingSnapshot startingSnapshot(const Parts& parts);
 
     using Change = std::function<asio::awaitable<void>(ApplicationStateController&)>;
 
@@ -179,6 +181,8 @@ private:
     void watchForScreenRecordingGrant();
     asio::awaitable<bool> probeForScreenRecordingGrant();
     bool isAwaitingGrantOnThisStep() const;
+    /// The permissions step's read after the program became active again: it may offer a relaunch.
+    asio::awaitable<void> screenRecordingReadAfterActivation();
 
     bool isIdle() const noexcept { return isActive_ && transitionsInFlight_ == 0; }
     /// The role the first run completes: the committed one, else the one the lists are made for.
