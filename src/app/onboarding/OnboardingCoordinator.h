@@ -102,6 +102,8 @@ public:
     /// Builds and publishes the snapshot, unless a transition is being applied.
     void publish();
     asio::awaitable<void> handle(OnboardingTransition transition);
+    /// The computer role's entry into adding a display; brings an open flow forward instead.
+    asio::awaitable<void> startAddingDisplay();
 
     // Intents, reached through the onboarding facade.
     void chooseRole(Role role);

@@ -359,6 +359,30 @@ TEST_F(OnboardingCoordinatorTest, TheFacadeShowsAnIntentsOutcomeAtOnceAndRecords
     EXPECT_EQ(shown(), S::controlAndFiles);
 }
 
+TEST_F(OnboardingCoordinatorTest, AskingForAnotherFlowWhileOneIsOpenBringsItForward) {
+    launch();
+    EXPECT_TRUE(run(coordinator->startAddingDisplay()));
+    EXPECT_TRUE(run(coordinator->startSettingUpDisplayAccount()));
+    EXPECT_EQ(coordinator->raiseRequests.value(), 2);
+    EXPECT_EQ(coordinator->machine().flow, OnboardingFlow::firstRun);
+    int logged = 0;
+    for (const auto& entry : log.entries()) {
+        logged += entry.message == "firstRun onboarding is open already; bringing it forward" ? 1 : 0;
+    }
+    EXPECT_EQ(logged, 1) << "only adding a display says so";
+
+    // Once the display's first run is complete, neither flow opens in this program.
+    waiting->progress.publish(showingPicture());
+    press(facade->goToNextStep());
+    press(facade->goToNextStep());
+    press(facade->useNetworkInstead());
+    ASSERT_EQ(coordinator->dueFlow.value(), std::nullopt);
+    EXPECT_TRUE(run(coordinator->startAddingDisplay()));
+    EXPECT_TRUE(run(coordinator->startSettingUpDisplayAccount()));
+    EXPECT_EQ(coordinator->dueFlow.value(), std::nullopt);
+    EXPECT_EQ(coordinator->raiseRequests.value(), 2);
+}
+
 TEST_F(OnboardingCoordinatorTest, LocalNetworkDenialIsLoggedOnce) {
     launch();
     OnboardingWaitingProgress denied;
