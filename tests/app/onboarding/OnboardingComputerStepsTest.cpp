@@ -477,5 +477,64 @@ TEST_F(OnboardingComputerStepsTest, TheRecommendedLevelIsStoredAsTheRecommendati
     EXPECT_EQ(run(settings->qualityChoice(studio, LinkKind::wifi)), std::optional(QualityChoice::recommended()));
 }
 
+TEST_F(OnboardingComputerStepsTest, TheSoundPlaysElsewhereOnlyWhenAnotherDisplayIsTheDefault) {
+    struct Case {
+        const char* name;
+        bool hasDisplay;
+        std::optional<InstallationID> defaultDisplay;
+        bool playsElsewhere;
+    };
+    const Case cases[] = {
+        {"no default, no display", false, std::nullopt, false},
+        {"no default", true, std::nullopt, false},
+        {"the display is the default", true, studio, false},
+        {"another display is the default", true, other, true},
+        {"a default but no display", false, studio, true},
+    };
+    reachConnect();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto connected = connectedTo(studio, OnboardingSessionStage::reaching());
+        if (!c.hasDisplay) {
+            connected.display.reset();
+        }
+        progress(connected);
+        auto overview = soundOf(SoundFact::off());
+        overview.defaultDisplay = c.defaultDisplay;
+        press(coordinator->soundChanged(overview));
+        EXPECT_EQ(coordinator->facts().soundPlaysElsewhere, c.playsElsewhere);
+        EXPECT_EQ(coordinator->facts().soundFact.has_value(), c.hasDisplay);
+    }
+}
+
+TEST_F(OnboardingComputerStepsTest, AProgressWithoutADisplayForgetsTheSpeedTestButKeepsTheQualityChoice) {
+    reachConnect();
+    progress(connectedTo(studio, OnboardingSessionStage::reaching()));
+    press(facade->chooseQuality(QualityLevel::medium));
+    ASSERT_EQ(coordinator->context().qualityChoice, QualityChoice::level(QualityLevel::medium));
+
+    progress(OnboardingConnectionProgress{});
+    EXPECT_EQ(coordinator->facts().speedTest, SpeedTestState::notTested());
+    EXPECT_EQ(coordinator->context().qualityChoice, QualityChoice::level(QualityLevel::medium));
+    EXPECT_EQ(coordinator->facts().soundFact, std::nullopt) << "the media facts follow the display";
+}
+
+TEST_F(OnboardingComputerStepsTest, ADeniedLocalNetworkIsLoggedAndRecordedOnce) {
+    reachConnect();
+    auto denied = OnboardingConnectionProgress{};
+    denied.search = PeerSearchState::localNetworkDenied();
+    progress(denied);
+    denied.choices = {listed(studio)};
+    progress(denied);
+
+    EXPECT_TRUE(coordinator->context().localNetworkEvidence.isDenied);
+    const auto lines = log.messages(LogCategory::onboarding);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Local Network access is denied"), 1);
+    using Denied = AnalyticsEvent::LocalNetworkDenied;
+    EXPECT_EQ(recorded<Denied>(), std::vector<Denied>{{Role::computer}});
+    using Finished = AnalyticsEvent::DisplaySearchFinished;
+    EXPECT_EQ(recorded<Finished>(), (std::vector<Finished>{{DisplaySearchOutcome::localNetworkDenied()}}));
+}
+
 } // namespace
 } // namespace ov::app::onboarding_computer_steps_test
