@@ -115,18 +115,30 @@ asio::awaitable<void> LiveOnboardingFacade::useNetworkInstead() {
     return forward([](OnboardingCoordinator& c) { return c.useNetworkInstead(); });
 }
 
-// Searching, choosing a display or a quality and testing the connection need the computer role's
-// connection driver, which this program does not have; without a display being tested there is
-// nothing to choose a quality for.
-asio::awaitable<void> LiveOnboardingFacade::searchAgain() { return forward(nothingForTheOnboarding); }
-asio::awaitable<void> LiveOnboardingFacade::chooseDisplay(InstallationID) { return forward(nothingForTheOnboarding); }
-asio::awaitable<void> LiveOnboardingFacade::testConnectionAgain() { return forward(nothingForTheOnboarding); }
-asio::awaitable<void> LiveOnboardingFacade::chooseQuality(QualityLevel) { return forward(nothingForTheOnboarding); }
-// The computer role's sound, microphone and camera drivers are not part of this program.
-asio::awaitable<void> LiveOnboardingFacade::continueFromSound(PrivilegedPrompt) { return forward(nothingForTheOnboarding); }
-asio::awaitable<void> LiveOnboardingFacade::chooseSound(bool) { return forward(nothingForTheOnboarding); }
-asio::awaitable<void> LiveOnboardingFacade::chooseMicrophone(bool) { return forward(nothingForTheOnboarding); }
-asio::awaitable<void> LiveOnboardingFacade::turnOnCamera() { return forward(nothingForTheOnboarding); }
+asio::awaitable<void> LiveOnboardingFacade::searchAgain() {
+    return forward([](OnboardingCoordinator& c) { return c.searchAgain(); });
+}
+asio::awaitable<void> LiveOnboardingFacade::chooseDisplay(InstallationID display) {
+    return forward([display](OnboardingCoordinator& c) { return c.chooseDisplay(display); });
+}
+asio::awaitable<void> LiveOnboardingFacade::testConnectionAgain() {
+    return forward([](OnboardingCoordinator& c) { return c.testConnectionAgain(); });
+}
+asio::awaitable<void> LiveOnboardingFacade::chooseQuality(QualityLevel level) {
+    return forward([level](OnboardingCoordinator& c) { return c.chooseQuality(level); });
+}
+asio::awaitable<void> LiveOnboardingFacade::continueFromSound(PrivilegedPrompt prompt) {
+    return forward([prompt = std::move(prompt)](OnboardingCoordinator& c) { return c.continueFromSound(prompt); });
+}
+asio::awaitable<void> LiveOnboardingFacade::chooseSound(bool on) {
+    return forward([on](OnboardingCoordinator& c) { return c.chooseSound(on); });
+}
+asio::awaitable<void> LiveOnboardingFacade::chooseMicrophone(bool on) {
+    return forward([on](OnboardingCoordinator& c) { return c.chooseMicrophone(on); });
+}
+asio::awaitable<void> LiveOnboardingFacade::turnOnCamera() {
+    return forward([](OnboardingCoordinator& c) { return c.turnOnCamera(); });
+}
 
 asio::awaitable<void> LiveOnboardingFacade::requestDesktopControlPermission() {
     return forward([](OnboardingCoordinator& c) { return c.requestDesktopControlPermission(); });

@@ -17,9 +17,9 @@ namespace ov::app {
 /// facade shows the coordinator's current snapshot at once (except after relaunching and opening
 /// the system's settings, whose effects arrive through the snapshots that follow).
 ///
-/// The computer role's intents that need its connection driver or accessibility control (search
-/// again, choose a display or a quality, test the connection again, request accessibility) find
-/// neither in this program and only republish.
+/// The computer role's accessibility request finds no accessibility control in this program and
+/// only republishes; its connection, sound and camera intents do the coordinator's work, which
+/// does nothing without the driver they need.
 ///
 /// Threads: made and used on the coordinator's executor; its follower holds it weakly.
 class LiveOnboardingFacade final : public OnboardingFacade, public std::enable_shared_from_this<LiveOnboardingFacade> {

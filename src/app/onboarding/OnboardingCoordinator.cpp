@@ -234,6 +234,14 @@ asio::awaitable<void> OnboardingCoordinator::enter(OnboardingStep step, bool mov
         break;
     case OnboardingStep::connect:
         co_await allowLocalNetworkPrompt();
+        if (machine_.step() == OnboardingStep::connect && machine_.listRole() == Role::computer) {
+            searchStartedAt_ = parts_.clock->now();
+            hasReportedSearch_ = false;
+            choiceShownAt_.reset();
+            if (parts_.connection) {
+                co_await parts_.connection->connectStepEntered(machine_.connection == ConnectionChoice::network);
+            }
+        }
         break;
     case OnboardingStep::permissions:
         watchAppActivation(
@@ -328,7 +336,9 @@ asio::awaitable<void> OnboardingCoordinator::allowLocalNetworkPrompt() {
     if (role == Role::display && parts_.waiting) {
         co_await parts_.waiting->allowAdvertising();
     }
-    // The computer role's connection driver, which would be told here, is not part of this program.
+    if (role == Role::computer && parts_.connection) {
+        co_await parts_.connection->localNetworkPromptAllowed();
+    }
 }
 
 void OnboardingCoordinator::watchAppActivation(std::function<asio::awaitable<void>(OnboardingCoordinator&)> action) {

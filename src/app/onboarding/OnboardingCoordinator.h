@@ -49,9 +49,10 @@ struct OnboardingControlAndFilesParts {
 /// Changes to the stored application state are queued and reach the controller one at a time in
 /// the order they were made; a queued change is never cancelled.
 ///
-/// The computer role's collaborators (connection, sound, microphone and camera drivers, its
-/// accessibility and screen-recording controls, the link-local broadcast) are not part of this
-/// program; the steps that need them do nothing of theirs here.
+/// The computer role's connection, sound, microphone and camera drivers are optional parts: with
+/// each present its feed runs while a flow is open and the steps that need it act through it. This
+/// program's display role gives none of them. The computer role's accessibility and
+/// screen-recording controls and the link-local broadcast are not part of this program.
 ///
 /// Threads: every member is called on `executor` (a strand, the onboarding's main actor); made with
 /// `make`. Its watches and feeds hold it weakly and end with it. Log lines: category onboarding.
@@ -80,6 +81,11 @@ public:
         std::shared_ptr<OnboardingDisplayAccountDriver> displayAccount;
         OnboardingEnvironment environment = OnboardingEnvironment::ordinary;
         OnboardingControlAndFilesParts controlAndFilesParts;
+        /// The computer role's drivers; none: their feeds do not run and their intents do nothing.
+        std::shared_ptr<OnboardingConnectionDriver> connection;
+        std::shared_ptr<OnboardingSoundDriver> sound;
+        std::shared_ptr<OnboardingMicrophoneDriver> microphone;
+        std::shared_ptr<CameraControl> camera;
     };
 
     /// The desktop-control watch's and the screen-recording grant watch's intervals.
@@ -122,6 +128,18 @@ public:
     asio::awaitable<void> useForRemoteControl();
     asio::awaitable<void> finishForAddingDevice();
     void windowClosed();
+    /// The computer role's search for displays starts afresh (and is timed afresh).
+    asio::awaitable<void> searchAgain();
+    /// Connects to a display listed on the connect step.
+    asio::awaitable<void> chooseDisplay(InstallationID display);
+    /// Stores the quality chosen for the display under test on its link.
+    asio::awaitable<void> chooseQuality(QualityLevel level);
+    asio::awaitable<void> testConnectionAgain();
+    // The sound step's choices and its primary action, and the camera step's action.
+    asio::awaitable<void> chooseSound(bool on);
+    asio::awaitable<void> chooseMicrophone(bool on);
+    asio::awaitable<void> continueFromSound(PrivilegedPrompt prompt);
+    asio::awaitable<void> turnOnCamera();
     asio::awaitable<void> startSettingUpDisplayAccount();
     asio::awaitable<void> useWhenOpenedInstead();
     /// Lets the current role use the local network: for the display, advertising is allowed.
@@ -133,6 +151,11 @@ public:
     asio::awaitable<void> screenRecordingChanged(ScreenRecordingPermission permission);
     asio::awaitable<void> waitingChanged(OnboardingWaitingProgress progress);
     asio::awaitable<void> cableChanged(LinkFacts facts);
+    asio::awaitable<void> connectionChanged(OnboardingConnectionProgress progress);
+    asio::awaitable<void> soundChanged(SoundOverview overview);
+    asio::awaitable<void> microphoneChanged(MicrophoneOverview overview);
+    /// Applies a camera overview to the onboarding's display; every overview is published.
+    asio::awaitable<void> cameraChanged(CameraOverview overview);
 
     const OnboardingMachine& machine() const noexcept { return machine_; }
     const OnboardingFacts& facts() const noexcept { return facts_; }
@@ -186,6 +209,14 @@ private:
     /// The permissions step's read after the program became active again: it may offer a relaunch.
     asio::awaitable<void> screenRecordingReadAfterActivation();
 
+    /// The display of the connection progress; none while it has none.
+    std::optional<InstallationID> onboardingDisplay() const;
+    /// The connect step's first showing of a non-empty list of displays.
+    void reportChoiceShown(const std::vector<OnboardingDisplayChoice>& choices);
+    /// Switches the display's sound (on when `turnsSoundOn`) and microphone as the sound step's
+    /// choices ask; true when all went well.
+    asio::awaitable<bool> applySoundChoices(InstallationID display, PrivilegedPrompt prompt, bool turnsSoundOn);
+
     bool isIdle() const noexcept { return isActive_ && transitionsInFlight_ == 0; }
     /// The role the first run completes: the committed one, else the one the lists are made for.
     Role completedRole() const noexcept { return machine_.listRole(); }
@@ -203,6 +234,11 @@ private:
     Task<void> trustWatch_;
     TaskHandle<void> persistence_;
     bool hasReportedLocalNetworkDenial_ = false;
+    // The computer role's search for displays: when it started, whether its outcome was reported,
+    // and when the list of displays was first shown.
+    std::optional<MonotonicInstant> searchStartedAt_;
+    bool hasReportedSearch_ = false;
+    std::optional<MonotonicInstant> choiceShownAt_;
     bool hasRequestedScreenRecording_ = false;
     bool isAwaitingScreenRecordingGrant_ = false;
     int screenRecordingProbeCount_ = 0;
