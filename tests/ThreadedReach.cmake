@@ -12,7 +12,7 @@ set(ORVANE_MODULE_FILES_app
   host/InterfaceAddressInspector.cpp host/ProcLinkLocalAddressService.cpp host/WakeNetworkFacts.cpp
   onboarding/LiveOnboardingFacade.cpp onboarding/OnboardingCoordinator.cpp
   onboarding/OnboardingCoordinatorControlAndFiles.cpp onboarding/OnboardingCoordinatorFeeds.cpp
-  onboarding/OnboardingCoordinatorIntents.cpp
+  onboarding/OnboardingCoordinatorComputerSteps.cpp onboarding/OnboardingCoordinatorIntents.cpp
 )
 set(ORVANE_MODULE_FILES_application
   onboarding/OnboardingFacts.cpp onboarding/OnboardingMachine.cpp onboarding/OnboardingSnapshot.cpp
