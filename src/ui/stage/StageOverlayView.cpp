@@ -152,8 +152,7 @@ StageOverlayView::~StageOverlayView() = default;
 
 void StageOverlayView::bind(std::optional<InstallationID> computer) {
     computer_ = computer;
-    shown_.reset();
-    render();
+    render(true);
 }
 
 void StageOverlayView::setPictureArea(std::optional<QRectF> area) {
@@ -333,7 +332,7 @@ void StageOverlayView::showScreen(const StageScreenState& screen) {
     screenPanel_->show();
 }
 
-void StageOverlayView::render() {
+void StageOverlayView::render(bool rebuild) {
     const auto& state = model_->state();
     const auto content = state.content(computer_);
     const bool isScreen = content && content->screen();
@@ -342,7 +341,7 @@ void StageOverlayView::render() {
     // A hidden gear takes no click.
     gearButton_->setVisible(isScreen && gearVisible_);
     gearButton_->raise();
-    if (content == shown_) {
+    if (content == shown_ && !rebuild) {
         return;
     }
     const bool wasScreen = shown_ && shown_->screen();

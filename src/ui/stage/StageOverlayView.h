@@ -76,7 +76,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void render();
+    /// Shows the bound computer's content; `rebuild` redoes it even when it has not changed.
+    void render(bool rebuild = false);
     void showScreen(const presentation::StageScreenState& screen);
     void clearScreen();
     QPushButton* makeButton(const presentation::StageActionState& action, QWidget* parent);
