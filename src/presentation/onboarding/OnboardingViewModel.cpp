@@ -1,0 +1,171 @@
+#include "presentation/onboarding/OnboardingViewModel.h"
+
+#include "core/concurrency/Task.h"
+#include "text/SoundWording.h"
+
+namespace ov::presentation {
+
+using Kind = OnboardingIntent::Kind;
+
+OnboardingViewModel::OnboardingViewModel(std::shared_ptr<OnboardingFacade> facade, Environment environment,
+                                         OnboardingActivities pressing)
+    : facade_(std::move(facade)), environment_(environment), snapshot_(facade_->snapshot()),
+      activities_(std::move(pressing)) {}
+
+std::shared_ptr<OnboardingViewModel> OnboardingViewModel::make(std::shared_ptr<OnboardingFacade> facade,
+                                                               Environment environment, OnboardingActivities pressing) {
+    std::shared_ptr<OnboardingViewModel> model(new OnboardingViewModel(std::move(facade), environment, std::move(pressing)));
+    model->subscription_ = model->facade_->snapshots().subscribe(
+        [weak = std::weak_ptr<OnboardingViewModel>(model)](const OnboardingSnapshot& snapshot) {
+            if (auto self = weak.lock()) {
+                self->receive(snapshot);
+            }
+        });
+    return model;
+}
+
+OnboardingViewModel::~OnboardingViewModel() = default;
+
+OnboardingPresentation OnboardingViewModel::presentation() const {
+    return OnboardingPresenter(snapshot_, activities_, hasAskedForLocalNetwork_).presentation();
+}
+
+void OnboardingViewModel::receive(const OnboardingSnapshot& snapshot) {
+    snapshot_ = snapshot;
+    changed();
+    reportStepIfOnScreen();
+}
+
+void OnboardingViewModel::changed() {
+    if (onChange) {
+        onChange();
+    }
+}
+
+void OnboardingViewModel::screenAppeared() {
+    isOnScreen_ = true;
+    reportStepIfOnScreen();
+}
+
+void OnboardingViewModel::screenDisappeared() {
+    isOnScreen_ = false;
+    reportedStep_.reset();
+}
+
+void OnboardingViewModel::reportStepIfOnScreen() {
+    if (!isOnScreen_ || reportedStep_ == snapshot_.step()) {
+        return;
+    }
+    reportedStep_ = snapshot_.step();
+    send([step = *reportedStep_](OnboardingFacade& facade) { facade.appeared(step); });
+}
+
+void OnboardingViewModel::send(std::function<void(OnboardingFacade&)> call) {
+    spawnTask(environment_.work, [facade = facade_, call = std::move(call)]() -> asio::awaitable<void> {
+        call(*facade);
+        co_return;
+    }).release();
+}
+
+bool OnboardingViewModel::perform(const OnboardingIntent& intent) {
+    switch (intent.kind) {
+    case Kind::chooseRole:
+        send([role = intent.payloadAs<Role>()](OnboardingFacade& facade) { facade.chooseRole(role); });
+        return false;
+    case Kind::chooseConnection:
+        send([choice = intent.payloadAs<ConnectionChoice>()](OnboardingFacade& facade) { facade.chooseConnection(choice); });
+        return false;
+    case Kind::chooseDisplayStart:
+        send([choice = intent.payloadAs<DisplayStartChoice>()](OnboardingFacade& facade) {
+            facade.chooseDisplayStart(choice);
+        });
+        return false;
+    default:
+        return run(intent);
+    }
+}
+
+namespace {
+
+asio::awaitable<void> call(OnboardingFacade& facade, const OnboardingIntent& intent) {
+    switch (intent.kind) {
+    case Kind::goToNextStep:
+        return facade.goToNextStep();
+    case Kind::goToPreviousStep:
+        return facade.goToPreviousStep();
+    case Kind::setUpDisplayLater:
+        return facade.setUpDisplayLater();
+    case Kind::useForRemoteControl:
+        return facade.useForRemoteControl();
+    case Kind::requestScreenRecording:
+        return facade.requestScreenRecording();
+    case Kind::requestLocalNetworkAccess:
+        return facade.requestLocalNetworkAccess();
+    case Kind::requestAccessibility:
+        return facade.requestAccessibility();
+    case Kind::relaunchApp:
+        return facade.relaunchApp();
+    case Kind::openSystemSettings:
+        return facade.openSystemSettings(intent.payloadAs<SystemSettingsPane>());
+    case Kind::useNetworkInstead:
+        return facade.useNetworkInstead();
+    case Kind::searchAgain:
+        return facade.searchAgain();
+    case Kind::chooseDisplay:
+        return facade.chooseDisplay(intent.payloadAs<InstallationID>());
+    case Kind::testConnectionAgain:
+        return facade.testConnectionAgain();
+    case Kind::chooseQuality:
+        return facade.chooseQuality(intent.payloadAs<QualityLevel>());
+    case Kind::setOpensAtLogin:
+        return facade.setOpensAtLogin(intent.payloadAs<bool>());
+    case Kind::moveToApplicationsFolder:
+        return facade.moveToApplicationsFolder();
+    case Kind::continueFromSound:
+        return facade.continueFromSound(PrivilegedPrompt{SoundWording::promptText(SoundDeviceChange::install)});
+    case Kind::chooseSound:
+        return facade.chooseSound(intent.payloadAs<bool>());
+    case Kind::chooseMicrophone:
+        return facade.chooseMicrophone(intent.payloadAs<bool>());
+    case Kind::turnOnCamera:
+        return facade.turnOnCamera();
+    case Kind::requestDesktopControlPermission:
+        return facade.requestDesktopControlPermission();
+    case Kind::setSharesFiles:
+        return facade.setSharesFiles(intent.payloadAs<bool>());
+    case Kind::chooseRole:
+    case Kind::chooseConnection:
+    case Kind::chooseDisplayStart:
+        break;
+    }
+    return []() -> asio::awaitable<void> { co_return; }();
+}
+
+} // namespace
+
+bool OnboardingViewModel::run(const OnboardingIntent& intent) {
+    const auto activity = intent.activity();
+    if (!activity || activities_.contains(*activity)) {
+        return false;
+    }
+    activities_.insert(*activity);
+    changed();
+    auto self = shared_from_this();
+    spawnTask(environment_.work, [self, intent, activity = *activity]() -> asio::awaitable<void> {
+        // The facade's intents do not fail; should one throw, its activity still ends.
+        try {
+            co_await call(*self->facade_, intent);
+        } catch (...) {
+        }
+        self->environment_.main.post([self, intent, activity] {
+            if (intent.kind == Kind::requestLocalNetworkAccess) {
+                self->hasAskedForLocalNetwork_ = true;
+            }
+            self->activities_.erase(activity);
+            self->changed();
+        });
+    }).release();
+    return true;
+}
+
+} // namespace ov::presentation
