@@ -67,7 +67,7 @@ void OnboardingViewModel::send(std::function<void(OnboardingFacade&)> call) {
     }).release();
 }
 
-bool OnboardingViewModel::perform(const OnboardingIntent& intent) {
+bool OnboardingViewModel::perform(OnboardingIntent intent) {
     switch (intent.kind) {
     case Kind::chooseRole:
         send([role = intent.payloadAs<Role>()](OnboardingFacade& facade) { facade.chooseRole(role); });
@@ -81,7 +81,7 @@ bool OnboardingViewModel::perform(const OnboardingIntent& intent) {
         });
         return false;
     default:
-        return run(intent);
+        return run(std::move(intent));
     }
 }
 
@@ -143,7 +143,7 @@ asio::awaitable<void> call(OnboardingFacade& facade, const OnboardingIntent& int
 
 } // namespace
 
-bool OnboardingViewModel::run(const OnboardingIntent& intent) {
+bool OnboardingViewModel::run(OnboardingIntent intent) {
     const auto activity = intent.activity();
     if (!activity || activities_.contains(*activity)) {
         return false;

@@ -47,7 +47,8 @@ public:
     void screenDisappeared();
     /// Runs `intent`; true when a task was started for it. The choice intents go to the facade at
     /// once and never count as running; an intent whose activity runs already is dropped.
-    bool perform(const OnboardingIntent& intent);
+    /// Takes its own copy of the intent: the caller's may be gone once the model announces the change.
+    bool perform(OnboardingIntent intent);
 
     /// Called after each change of the snapshot, the running intents or the local-network flag.
     std::function<void()> onChange;
@@ -58,7 +59,7 @@ private:
     void reportStepIfOnScreen();
     void changed();
     void send(std::function<void(OnboardingFacade&)> call);
-    bool run(const OnboardingIntent& intent);
+    bool run(OnboardingIntent intent);
 
     std::shared_ptr<OnboardingFacade> facade_;
     Environment environment_;
