@@ -32,6 +32,8 @@
 #include "platform/logging/SystemLogSink.h"
 #include "platform/memory/AllocatorHeapReturn.h"
 #include "platform/network/InterfaceListWatch.h"
+#include "presentation/onboarding/OnboardingViewModel.h"
+#include "ui/onboarding/ConnectOnboardingWindow.h"
 #include "platform/network/NetlinkLinkInspector.h"
 #include "platform/network/WakeCallListener.h"
 #include "platform/power/BacklightBrightnessRoute.h"
@@ -243,8 +245,18 @@ void ConnectCompositionRoot::buildInterface() {
                                                   });
                                               },
                                               work);
-    // No onboarding flow opens on this display, so the host stays idle: it makes no window.
-    auto onboarding = ui::OnboardingWindowHost::make([] { return nullptr; }, {});
+    // The onboarding window follows the onboarding's facade; without one no flow can open and the
+    // host makes no window.
+    auto onboarding = ui::OnboardingWindowHost::make(
+        [weak, work]() -> std::shared_ptr<ui::OnboardingPresenting> {
+            auto root = weak.lock();
+            if (!root || !*root || !(*root)->onboardingFacade_) {
+                return nullptr;
+            }
+            return std::make_shared<ui::ConnectOnboardingWindowController>(
+                presentation::OnboardingViewModel::make((*root)->onboardingFacade_, {*(*root)->main_, work}));
+        },
+        {});
     filesApproval_ = std::make_unique<LiveFilesApprovalFacade>(*main_, runtime_.executor());
     interface_ = ui::DisplayCoordinator::make(
         {shell_, menu_, filesApproval_.get(), work, std::move(settings), std::move(onboarding)});
