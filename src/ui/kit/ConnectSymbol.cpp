@@ -106,7 +106,8 @@ void drawGear(QPainter& p, const QRectF& b, double w) {
 bool ConnectSymbol::knows(const std::string& name) {
     static const char* const names[] = {"laptopcomputer", "desktopcomputer", "display", "ipad", "iphone",
                                         "checkmark", "xmark", "exclamationmark", "cable.connector", "network",
-                                        "wifi", "gearshape"};
+                                        "wifi", "gearshape", "sparkles", "accessibility", "folder", "bolt.fill",
+                                        "exclamationmark.triangle", "exclamationmark.triangle.fill", "info.circle"};
     for (const char* known : names) {
         if (name == known) {
             return true;
@@ -166,6 +167,62 @@ void ConnectSymbol::paint(QPainter& painter, const QRectF& box, const std::strin
         painter.drawPoint(QPointF(c.x(), b.bottom() - b.height() * 0.2));
     } else if (name == "gearshape") {
         drawGear(painter, b, w);
+    } else if (name == "sparkles") {
+        // One large four-pointed star and a small one above it.
+        const auto star = [&](QPointF centre, double r) {
+            QPainterPath path;
+            path.moveTo(centre.x(), centre.y() - r);
+            path.quadTo(centre, QPointF(centre.x() + r, centre.y()));
+            path.quadTo(centre, QPointF(centre.x(), centre.y() + r));
+            path.quadTo(centre, QPointF(centre.x() - r, centre.y()));
+            path.quadTo(centre, QPointF(centre.x(), centre.y() - r));
+            painter.fillPath(path, tint);
+        };
+        star(QPointF(b.left() + b.width() * 0.42, b.top() + b.height() * 0.58), b.width() * 0.36);
+        star(QPointF(b.left() + b.width() * 0.8, b.top() + b.height() * 0.2), b.width() * 0.16);
+    } else if (name == "accessibility") {
+        const double r = b.width() * 0.42;
+        painter.drawEllipse(c, r, r);
+        painter.drawPoint(QPointF(c.x(), b.top() + b.height() * 0.28));
+        painter.drawLine(QPointF(b.left() + b.width() * 0.3, b.top() + b.height() * 0.42),
+                         QPointF(b.right() - b.width() * 0.3, b.top() + b.height() * 0.42));
+        painter.drawLine(QPointF(c.x(), b.top() + b.height() * 0.42), QPointF(c.x(), b.top() + b.height() * 0.58));
+        painter.drawLine(QPointF(c.x(), b.top() + b.height() * 0.58), QPointF(c.x() - b.width() * 0.12, b.top() + b.height() * 0.76));
+        painter.drawLine(QPointF(c.x(), b.top() + b.height() * 0.58), QPointF(c.x() + b.width() * 0.12, b.top() + b.height() * 0.76));
+    } else if (name == "folder") {
+        QPainterPath path;
+        path.moveTo(b.left() + w, b.top() + b.height() * 0.25);
+        path.lineTo(b.left() + b.width() * 0.4, b.top() + b.height() * 0.25);
+        path.lineTo(b.left() + b.width() * 0.48, b.top() + b.height() * 0.35);
+        path.lineTo(b.right() - w, b.top() + b.height() * 0.35);
+        path.lineTo(b.right() - w, b.bottom() - b.height() * 0.18);
+        path.lineTo(b.left() + w, b.bottom() - b.height() * 0.18);
+        path.closeSubpath();
+        painter.drawPath(path);
+    } else if (name == "bolt.fill") {
+        QPainterPath path;
+        path.moveTo(b.left() + b.width() * 0.58, b.top() + b.height() * 0.08);
+        path.lineTo(b.left() + b.width() * 0.25, b.top() + b.height() * 0.56);
+        path.lineTo(b.left() + b.width() * 0.5, b.top() + b.height() * 0.56);
+        path.lineTo(b.left() + b.width() * 0.42, b.bottom() - b.height() * 0.08);
+        path.lineTo(b.left() + b.width() * 0.75, b.top() + b.height() * 0.44);
+        path.lineTo(b.left() + b.width() * 0.5, b.top() + b.height() * 0.44);
+        path.closeSubpath();
+        painter.fillPath(path, tint);
+    } else if (name == "exclamationmark.triangle" || name == "exclamationmark.triangle.fill") {
+        QPainterPath path;
+        path.moveTo(c.x(), b.top() + w);
+        path.lineTo(b.right() - w, b.bottom() - w);
+        path.lineTo(b.left() + w, b.bottom() - w);
+        path.closeSubpath();
+        painter.drawPath(path);
+        painter.drawLine(QPointF(c.x(), b.top() + b.height() * 0.38), QPointF(c.x(), b.top() + b.height() * 0.66));
+        painter.drawPoint(QPointF(c.x(), b.top() + b.height() * 0.8));
+    } else if (name == "info.circle") {
+        const double r = std::min(b.width(), b.height()) * 0.42;
+        painter.drawEllipse(c, r, r);
+        painter.drawLine(QPointF(c.x(), c.y() - r * 0.1), QPointF(c.x(), c.y() + r * 0.5));
+        painter.drawPoint(QPointF(c.x(), c.y() - r * 0.45));
     } else {
         const double r = std::min(b.width(), b.height()) * 0.4;
         painter.drawEllipse(c, r, r);

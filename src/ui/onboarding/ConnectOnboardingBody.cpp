@@ -5,6 +5,7 @@
 #include "ui/kit/ConnectBusyButton.h"
 #include "ui/kit/ConnectColours.h"
 #include "ui/kit/ConnectSymbol.h"
+#include "ui/kit/ConnectWrappingLabel.h"
 #include "ui/onboarding/ConnectHeroFrame.h"
 #include "ui/onboarding/ConnectLinkDiagram.h"
 
@@ -27,19 +28,7 @@ namespace {
 
 QLabel* wrappingLabel(const std::string& text, int pixels, const QColor& colour, Qt::Alignment alignment,
                       int maximumWidth, bool bold = false) {
-    auto* label = new QLabel(QString::fromStdString(text));
-    QFont font = label->font();
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    label->setFont(font);
-    label->setWordWrap(true);
-    label->setAlignment(alignment);
-    label->setMaximumWidth(maximumWidth);
-    label->setTextInteractionFlags(Qt::NoTextInteraction);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
-    return label;
+    return new ConnectWrappingLabel(text, pixels, bold, colour, alignment, maximumWidth);
 }
 
 QWidget* busyButton(const std::optional<Action>& action, ConnectBusyButton::Style style, const SendIntent& send) {
@@ -184,8 +173,9 @@ QWidget* controlAndFilesBody(const OnboardingStepBody::ControlAndFiles& body, co
                           0, Qt::AlignVCenter);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
-        texts->addWidget(wrappingLabel(item.title, 13, ConnectColours::label(palette), Qt::AlignLeft, 400, true));
-        texts->addWidget(wrappingLabel(item.caption, 11, ConnectColours::secondaryLabel(palette), Qt::AlignLeft, 400));
+        // The texts wrap beside the widest trailing control a row has (a settings button).
+        texts->addWidget(wrappingLabel(item.title, 13, ConnectColours::label(palette), Qt::AlignLeft, 330, true));
+        texts->addWidget(wrappingLabel(item.caption, 11, ConnectColours::secondaryLabel(palette), Qt::AlignLeft, 330));
         layout->addLayout(texts, 1);
         if (QWidget* end = trailing(item, send)) {
             layout->addWidget(end, 0, Qt::AlignVCenter);

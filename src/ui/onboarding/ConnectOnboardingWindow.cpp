@@ -3,11 +3,13 @@
 #include "text/CommonWording.h"
 #include "ui/kit/ConnectBusyButton.h"
 #include "ui/kit/ConnectColours.h"
+#include "ui/kit/ConnectWrappingLabel.h"
 #include "ui/onboarding/ConnectOnboardingBody.h"
 #include "ui/onboarding/ConnectProgressDots.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -27,19 +29,7 @@ constexpr int footerBottom = 24;
 constexpr int columnToFooter = 16;
 
 QLabel* pageLabel(const std::string& text, int pixels, bool bold, const QColor& colour, int maximumWidth) {
-    auto* label = new QLabel(QString::fromStdString(text));
-    QFont font = label->font();
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    label->setFont(font);
-    label->setWordWrap(true);
-    label->setAlignment(Qt::AlignHCenter);
-    label->setTextInteractionFlags(Qt::NoTextInteraction);
-    label->setMaximumWidth(maximumWidth);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
-    return label;
+    return new ConnectWrappingLabel(text, pixels, bold, colour, Qt::AlignHCenter, maximumWidth);
 }
 
 /// The space between the last label and the body, by body and whether a message stands above it.
@@ -61,12 +51,29 @@ int spacingBeforeBody(const OnboardingStepBody& body, bool hasMessage) {
 ConnectOnboardingView::ConnectOnboardingView(std::shared_ptr<OnboardingViewModel> model, QWidget* parent)
     : QWidget(parent), model_(std::move(model)) {
     setFixedSize(contentWidth, contentHeight);
+    // Top to bottom: the space above the column (84 or 98 points), the column, at least 16 points,
+    // the footer 24 points above the bottom. The column may be cut at its bottom but never pushes
+    // the footer away.
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, footerBottom);
+    root->setSpacing(0);
+    columnSpace_ = new QSpacerItem(0, columnTopWithoutHero, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    root->addSpacerItem(columnSpace_);
     column_ = new QWidget(this);
+    column_->setFixedWidth(columnMaximumWidth);
+    column_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Maximum);
     columnLayout_ = new QVBoxLayout(column_);
     columnLayout_->setContentsMargins(0, 0, 0, 0);
     columnLayout_->setSpacing(0);
-    columnLayout_->setSizeConstraint(QLayout::SetFixedSize);
+    columnLayout_->setSizeConstraint(QLayout::SetNoConstraint);
+    root->addWidget(column_, 0, Qt::AlignHCenter | Qt::AlignTop);
+    root->addStretch(1);
+    root->addSpacing(columnToFooter);
     footer_ = new QWidget(this);
+    root->addWidget(footer_);
+    auto* footerLayout = new QGridLayout(footer_);
+    footerLayout->setContentsMargins(footerSide, 0, footerSide, 0);
+    footerLayout->setSpacing(0);
     back_ = new ConnectBusyButton(ConnectBusyButton::Style::standard, true, 43, footer_);
     secondary_ = new ConnectBusyButton(ConnectBusyButton::Style::standard, true, 43);
     primary_ = new ConnectBusyButton(ConnectBusyButton::Style::primary, true, 72);
@@ -77,7 +84,13 @@ ConnectOnboardingView::ConnectOnboardingView(std::shared_ptr<OnboardingViewModel
     trailingLayout->setSpacing(8);
     trailingLayout->addWidget(secondary_, 0, Qt::AlignVCenter);
     trailingLayout->addWidget(primary_, 0, Qt::AlignVCenter);
-    trailingLayout->setSizeConstraint(QLayout::SetFixedSize);
+    // Three equal columns keep the dots in the footer's middle whatever the buttons' widths.
+    footerLayout->addWidget(back_, 0, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    footerLayout->addWidget(dots_, 0, 1, Qt::AlignCenter);
+    footerLayout->addWidget(trailing, 0, 2, Qt::AlignRight | Qt::AlignVCenter);
+    for (int c = 0; c < 3; ++c) {
+        footerLayout->setColumnStretch(c, 1);
+    }
     for (auto* button : {back_, secondary_, primary_}) {
         button->hide();
     }
@@ -141,6 +154,7 @@ void ConnectOnboardingView::rebuildColumn(const OnboardingStepPage* page) {
     if (QWidget* hero = ConnectOnboardingBody::hero(page->hero)) {
         columnTop_ = columnTopWithHero;
         columnLayout_->addWidget(hero, 0, Qt::AlignHCenter);
+        hero->show();
         columnLayout_->addSpacing(std::holds_alternative<OnboardingHero::Link>(page->hero.value) ? 42 : 32);
     }
     columnLayout_->addWidget(pageLabel(page->title, 26, true, ConnectColours::label(palette()), columnMaximumWidth), 0,
@@ -157,21 +171,14 @@ void ConnectOnboardingView::rebuildColumn(const OnboardingStepPage* page) {
 }
 
 void ConnectOnboardingView::layOut() {
-    const QSize footerSize(width() - 2 * footerSide, std::max(back_->sizeHint().height(), primary_->sizeHint().height()));
-    footer_->setGeometry(footerSide, height() - footerBottom - footerSize.height(), footerSize.width(), footerSize.height());
-    back_->setGeometry(0, 0, back_->sizeHint().width(), footerSize.height());
-    dots_->move((footerSize.width() - dots_->width()) / 2, (footerSize.height() - dots_->height()) / 2);
-    auto* trailing = primary_->parentWidget();
-    trailing->adjustSize();
-    trailing->move(footerSize.width() - trailing->width(), (footerSize.height() - trailing->height()) / 2);
-
-    columnLayout_->activate();
-    const QSize columnSize = column_->sizeHint();
-    const int width = std::min(columnSize.width(), columnMaximumWidth);
-    // The column keeps at least 16 points above the footer; a page taller than the room left is
-    // cut at the bottom rather than pushed over the footer.
-    const int room = std::max(0, footer_->y() - columnToFooter - columnTop_);
-    column_->setGeometry((this->width() - width) / 2, columnTop_, width, std::min(columnSize.height(), room));
+    int footerHeight = 0;
+    for (const auto* button : {back_, secondary_, primary_}) {
+        footerHeight = std::max({footerHeight, button->sizeHint().height(), button->minimumHeight()});
+    }
+    footer_->setFixedHeight(footerHeight);
+    columnSpace_->changeSize(0, columnTop_, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    layout()->invalidate();
+    layout()->activate();
 }
 
 void ConnectOnboardingView::resizeEvent(QResizeEvent* event) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+class QSpacerItem;
 class QVBoxLayout;
 
 namespace ov::ui {
@@ -57,6 +58,7 @@ private:
     std::shared_ptr<presentation::OnboardingViewModel> model_;
     QWidget* column_ = nullptr;
     QVBoxLayout* columnLayout_ = nullptr;
+    QSpacerItem* columnSpace_ = nullptr;
     ConnectProgressDots* dots_ = nullptr;
     QWidget* footer_ = nullptr;
     ConnectBusyButton* back_ = nullptr;
