@@ -25,6 +25,7 @@
 #include "core/settings/SettingsMigration.h"
 #include "discovery/AvahiServiceRegistrar.h"
 #include "discovery/DNSServicePeerAdvertiser.h"
+#include "app/onboarding/WindowlessOnboarding.h"
 #include "platform/clock/UptimeClock.h"
 #include "platform/commands/DelayedReopen.h"
 #include "platform/commands/InstanceSocket.h"
@@ -294,6 +295,7 @@ ConnectCompositionRoot::~ConnectCompositionRoot() {
         desktopControl_->stop();
     }
     powerFollower_.cancel();
+    windowlessOnboarding_.cancel();
     for (int turn = 0; turn < 4; ++turn) {
         auto turned = asio::post(interfaceStrand_, asio::use_future);
         if (turned.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
@@ -380,7 +382,9 @@ asio::awaitable<void> ConnectCompositionRoot::buildAndStart() {
             TCPConnectionListener::make(runtime_.executor(), clock_, log_),
             std::make_shared<DNSServicePeerAdvertiser>(runtime_.executor(), *environment_.serviceType(), *clock_, *log_,
                                                        interfaceList_.get(), std::make_unique<AvahiServiceRegistrar>())};
-        ports.reachability.linkInspector = NetlinkLinkInspector::make(runtime_.executor(), clock_, log_);
+        auto links = NetlinkLinkInspector::make(runtime_.executor(), clock_, log_);
+        ports.cablePorts = links;
+        ports.reachability.linkInspector = std::move(links);
         ports.reachability.powerSource = std::make_shared<SysfsPowerSourceMonitor>();
         ports.reachability.identity = vault;
         auto assemblers =
@@ -507,13 +511,17 @@ void ConnectCompositionRoot::roleStarted() {
     if (!role_ || isQuitting_) {
         return;
     }
-    // The role is settled once the display role runs: this program has no onboarding to ask it.
+    // The display role is the only one this program plays.
     controlTasks_.emplace_back(
         control_.enqueue([this]() -> asio::awaitable<void> { return analytics_->front().identify(Role::display); }));
     coordinator_ = std::make_unique<LiveAppCoordinatorFacade>(
         role_->services().applicationState,
         [role = role_.get()](SessionEndCause cause) { return role->prepareToQuit(cause); }, *main_,
-        interfaceStrand_);
+        interfaceStrand_, role_->onboarding());
+    // Until the program has an onboarding window, the first run goes on by itself to its waiting step.
+    if (const auto& onboarding = role_->onboardingFacade(); onboarding && role_->facades()) {
+        windowlessOnboarding_ = WindowlessOnboarding::run(role_->facades()->executor, onboarding, log_);
+    }
     quitOrigins_.followUpdaterRelaunch(coordinator_->snapshots(),
                                        [](const AppCoordinatorSnapshot& snapshot) { return snapshot.isRelaunchingForUpdate; });
     std::weak_ptr<ConnectCompositionRoot*> weak = self_;

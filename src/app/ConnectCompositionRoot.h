@@ -212,6 +212,7 @@ private:
     std::unique_ptr<LiveAppCoordinatorFacade> coordinator_;
     Task<void> powerFollower_;
     Task<void> readoutsFollower_;
+    Task<void> windowlessOnboarding_;
     /// The main-thread side of the stage follower; cleared when the root goes.
     std::shared_ptr<ConnectCompositionRoot*> self_;
     bool isQuitting_ = false;

@@ -8,12 +8,12 @@ namespace {
 
 using Steps = std::vector<OnboardingStep>;
 
-bool contains(const Steps& steps, OnboardingStep step) {
+bool listHas(const Steps& steps, OnboardingStep step) {
     return std::find(steps.begin(), steps.end(), step) != steps.end();
 }
 
 /// The position of the first occurrence, or none.
-std::optional<std::size_t> positionOf(const Steps& steps, OnboardingStep step) {
+std::optional<std::size_t> positionInList(const Steps& steps, OnboardingStep step) {
     const auto found = std::find(steps.begin(), steps.end(), step);
     if (found == steps.end()) {
         return std::nullopt;
@@ -21,12 +21,12 @@ std::optional<std::size_t> positionOf(const Steps& steps, OnboardingStep step) {
     return static_cast<std::size_t>(found - steps.begin());
 }
 
-bool isPastGreetingsOrTested(const OnboardingFacts& facts) {
+bool isPastGreetingsOrTestedIn(const OnboardingFacts& facts) {
     return facts.sessionStage.isPastGreetings() ||
            !std::holds_alternative<SpeedTestState::NotTested>(facts.speedTest.value());
 }
 
-bool isCameraReady(const OnboardingFacts& facts) {
+bool isOnboardingCameraReady(const OnboardingFacts& facts) {
     return facts.cameraIsOn && facts.cameraExtension.isEnabled() && facts.cameraAvailability &&
            facts.cameraAvailability->kind != DisplayCameraAvailability::Kind::notDetermined;
 }
@@ -97,7 +97,7 @@ OnboardingStep OnboardingMachine::resumeStep(std::optional<OnboardingStep> store
         }
         return OnboardingStep::welcome;
     };
-    if (contains(steps, OnboardingStep::welcome) && contains(steps, OnboardingStep::role)) {
+    if (listHas(steps, OnboardingStep::welcome) && listHas(steps, OnboardingStep::role)) {
         if (!role) {
             return stored == OnboardingStep::role ? OnboardingStep::role : OnboardingStep::welcome;
         }
@@ -110,16 +110,16 @@ OnboardingStep OnboardingMachine::resumeStep(std::optional<OnboardingStep> store
         case OnboardingStep::speedTest:
         case OnboardingStep::sound:
         case OnboardingStep::camera:
-            if (contains(steps, OnboardingStep::linkChoice)) {
+            if (listHas(steps, OnboardingStep::linkChoice)) {
                 return OnboardingStep::linkChoice;
             }
             break;
         default:
             break;
         }
-        return contains(steps, *stored) ? *stored : firstPastWelcomeAndRole();
+        return listHas(steps, *stored) ? *stored : firstPastWelcomeAndRole();
     }
-    if (stored && contains(steps, *stored)) {
+    if (stored && listHas(steps, *stored)) {
         return *stored;
     }
     return steps.empty() ? OnboardingStep::welcome : steps.front();
@@ -152,7 +152,7 @@ bool OnboardingMachine::canGoBack() const {
     if (isFinished || step_ == OnboardingStep::done) {
         return false;
     }
-    const auto position = positionOf(currentList(), step_);
+    const auto position = positionInList(currentList(), step_);
     return position && *position > 0;
 }
 
@@ -178,7 +178,7 @@ bool OnboardingMachine::canContinue(const OnboardingFacts& facts) const {
         return std::holds_alternative<CableState::Linked>(facts.cable.value()) ||
                std::holds_alternative<CableState::PluggedNotThunderbolt>(facts.cable.value());
     case OnboardingStep::connect:
-        return isPastGreetingsOrTested(facts);
+        return isPastGreetingsOrTestedIn(facts);
     case OnboardingStep::speedTest:
         return std::holds_alternative<SpeedTestResult>(facts.speedTest.value()) ||
                std::holds_alternative<SpeedTestFailure>(facts.speedTest.value());
@@ -207,7 +207,7 @@ std::optional<OnboardingTransition> OnboardingMachine::moveForward(const Onboard
         role = selectedRole;
     }
     const auto plain = plainList();
-    const auto position = positionOf(plain, step_);
+    const auto position = positionInList(plain, step_);
     if (!position) {
         return std::nullopt;
     }
@@ -215,7 +215,7 @@ std::optional<OnboardingTransition> OnboardingMachine::moveForward(const Onboard
     const auto from = step_;
     for (auto index = *position + 1; index < plain.size(); ++index) {
         const auto candidate = plain[index];
-        if (contains(current, candidate) && isShown(candidate, facts)) {
+        if (listHas(current, candidate) && isShown(candidate, facts)) {
             setStep(candidate);
             return OnboardingTransition::advanced(from, candidate);
         }
@@ -235,7 +235,7 @@ std::optional<OnboardingTransition> OnboardingMachine::retreat(const OnboardingF
         return std::nullopt;
     }
     const auto current = currentList();
-    const auto position = positionOf(current, step_);
+    const auto position = positionInList(current, step_);
     const auto from = step_;
     for (auto index = *position; index > 0; --index) {
         const auto candidate = current[index - 1];
@@ -255,14 +255,14 @@ std::optional<OnboardingTransition> OnboardingMachine::advanceAutomatically(cons
     bool completes = false;
     switch (step_) {
     case OnboardingStep::connect:
-        completes = isPastGreetingsOrTested(now) && !isPastGreetingsOrTested(old);
+        completes = isPastGreetingsOrTestedIn(now) && !isPastGreetingsOrTestedIn(old);
         break;
     case OnboardingStep::sound:
         completes = now.soundFact && now.soundFact->kind == SoundFact::Kind::on && old.soundFact &&
                     old.soundFact->kind != SoundFact::Kind::on;
         break;
     case OnboardingStep::camera:
-        completes = isCameraReady(now) && !isCameraReady(old);
+        completes = isOnboardingCameraReady(now) && !isOnboardingCameraReady(old);
         break;
     case OnboardingStep::waiting:
         completes = now.isShowingComputerPicture && !old.isShowingComputerPicture;

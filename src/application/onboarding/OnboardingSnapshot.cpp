@@ -6,14 +6,14 @@ namespace {
 
 using Content = OnboardingStepContent;
 
-std::optional<RememberedPeer> displayOf(const OnboardingContext& context) {
+std::optional<RememberedPeer> onboardingDisplayOf(const OnboardingContext& context) {
     if (context.connection.display) {
         return context.connection.display->display;
     }
     return std::nullopt;
 }
 
-bool isNotTested(const SpeedTestState& state) {
+bool isSpeedNotTested(const SpeedTestState& state) {
     return std::holds_alternative<SpeedTestState::NotTested>(state.value());
 }
 
@@ -35,7 +35,7 @@ OnboardingConnectStep connectContent(const OnboardingFacts& facts, const Onboard
     const auto& connection = context.connection;
     OnboardingConnectStep content;
     content.search = connection.search;
-    content.display = displayOf(context);
+    content.display = onboardingDisplayOf(context);
     content.connectedDisplays = connection.connectedDisplays;
     content.choices = connection.choices;
     content.ipv6OffDisplay = connection.ipv6OffDisplay;
@@ -49,7 +49,7 @@ OnboardingConnectStep connectContent(const OnboardingFacts& facts, const Onboard
         }
     }
     content.isConnecting = connection.display && !content.idleReason && !content.notAnswering &&
-                           !facts.sessionStage.isPastGreetings() && isNotTested(facts.speedTest);
+                           !facts.sessionStage.isPastGreetings() && isSpeedNotTested(facts.speedTest);
     return content;
 }
 
@@ -96,7 +96,7 @@ std::optional<bool> microphoneChoice(const OnboardingFacts& facts) {
 }
 
 OnboardingSoundStep soundContent(const OnboardingFacts& facts, const OnboardingContext& context) {
-    return {.display = displayOf(context),
+    return {.display = onboardingDisplayOf(context),
             .isDeviceInstalled = context.sound.device != SoundDeviceStatus::notInstalled,
             .isDisplayConnected = facts.sessionStage.isOnTheDisplay(),
             .state = soundState(facts),
@@ -108,12 +108,12 @@ OnboardingSoundStep soundContent(const OnboardingFacts& facts, const OnboardingC
 OnboardingDoneStep doneContent(const OnboardingMachine& machine, const OnboardingFacts& facts,
                                const OnboardingContext& context) {
     OnboardingDoneStep content;
-    content.display = displayOf(context);
+    content.display = onboardingDisplayOf(context);
     content.opensAtLogin = context.opensAtLogin.status;
     content.openAtLoginProblem = context.opensAtLogin.problem;
     content.isRemoteOnly = machine.goal == ComputerSetupGoal::remote;
     content.isWithoutDisplay = machine.flow == OnboardingFlow::firstRun && machine.goal == ComputerSetupGoal::display &&
-                               !facts.sessionStage.isPastGreetings() && isNotTested(facts.speedTest) &&
+                               !facts.sessionStage.isPastGreetings() && isSpeedNotTested(facts.speedTest) &&
                                (machine.displayLaterFrom || !context.connection.display);
     if (content.isWithoutDisplay) {
         content.displayLaterFrom = machine.displayLaterFrom;
@@ -159,13 +159,13 @@ OnboardingStepContent OnboardingSnapshot::makeContent(const OnboardingMachine& m
         const auto& known = context.connection.display;
         auto quality = known ? known->qualitySelection(context.qualityChoice)
                              : QualitySelection{context.qualityChoice, std::nullopt, {}, {}, std::nullopt};
-        return {OnboardingSpeedTestStep{displayOf(context), facts.speedTest, std::move(quality)}};
+        return {OnboardingSpeedTestStep{onboardingDisplayOf(context), facts.speedTest, std::move(quality)}};
     }
     case OnboardingStep::sound:
         return {soundContent(facts, context)};
     case OnboardingStep::camera:
         return {OnboardingCameraStep{
-            .display = displayOf(context),
+            .display = onboardingDisplayOf(context),
             .isDisplayConnected = facts.sessionStage.isOnTheDisplay(),
             .isOn = facts.cameraIsOn,
             .isTurningOn = facts.isTurningOnCamera,
