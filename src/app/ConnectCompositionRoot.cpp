@@ -249,13 +249,15 @@ void ConnectCompositionRoot::buildInterface() {
     // The onboarding window follows the onboarding's facade; without one no flow can open and the
     // host makes no window.
     auto onboarding = ui::OnboardingWindowHost::make(
-        [weak, work]() -> std::shared_ptr<ui::OnboardingPresenting> {
+        [weak]() -> std::shared_ptr<ui::OnboardingPresenting> {
             auto root = weak.lock();
             if (!root || !*root || !(*root)->onboardingFacade_) {
                 return nullptr;
             }
-            return std::make_shared<ui::ConnectOnboardingWindowController>(
-                presentation::OnboardingViewModel::make((*root)->onboardingFacade_, {*(*root)->main_, work}));
+            // The facade's intents run on its own executor; its snapshots come to the window
+            // through the main queue.
+            return std::make_shared<ui::ConnectOnboardingWindowController>(presentation::OnboardingViewModel::make(
+                (*root)->onboardingFacade_, {*(*root)->main_, (*root)->onboardingExecutor_}));
         },
         {});
     filesApproval_ = std::make_unique<LiveFilesApprovalFacade>(*main_, runtime_.executor());
@@ -514,14 +516,21 @@ void ConnectCompositionRoot::roleStarted() {
     // The display role is the only one this program plays.
     controlTasks_.emplace_back(
         control_.enqueue([this]() -> asio::awaitable<void> { return analytics_->front().identify(Role::display); }));
+    // The onboarding window follows the onboarding's facade from now on; the host makes it when the
+    // coordinator's snapshot opens a flow.
+    if (const auto& onboarding = role_->onboardingFacade(); onboarding && role_->facades()) {
+        onboardingFacade_ = onboarding;
+        onboardingExecutor_ = role_->facades()->executor;
+        // Drawn into memory, the window has no person to press its buttons: the first run goes on
+        // by itself to its waiting step.
+        if (options_.headless) {
+            windowlessOnboarding_ = WindowlessOnboarding::run(onboardingExecutor_, onboarding, log_);
+        }
+    }
     coordinator_ = std::make_unique<LiveAppCoordinatorFacade>(
         role_->services().applicationState,
         [role = role_.get()](SessionEndCause cause) { return role->prepareToQuit(cause); }, *main_,
         interfaceStrand_, role_->onboarding());
-    // Until the program has an onboarding window, the first run goes on by itself to its waiting step.
-    if (const auto& onboarding = role_->onboardingFacade(); onboarding && role_->facades()) {
-        windowlessOnboarding_ = WindowlessOnboarding::run(role_->facades()->executor, onboarding, log_);
-    }
     quitOrigins_.followUpdaterRelaunch(coordinator_->snapshots(),
                                        [](const AppCoordinatorSnapshot& snapshot) { return snapshot.isRelaunchingForUpdate; });
     std::weak_ptr<ConnectCompositionRoot*> weak = self_;

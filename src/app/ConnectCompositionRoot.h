@@ -208,6 +208,7 @@ private:
     std::shared_ptr<ui::DisplayCoordinator> interface_;
     /// The onboarding's facade while its coordinator runs; the onboarding window follows it.
     std::shared_ptr<OnboardingFacade> onboardingFacade_;
+    asio::any_io_executor onboardingExecutor_;
     std::unique_ptr<RoleApplication> role_;
     std::unique_ptr<LiveAppCoordinatorFacade> coordinator_;
     Task<void> powerFollower_;

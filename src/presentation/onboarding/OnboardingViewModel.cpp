@@ -9,18 +9,30 @@ using Kind = OnboardingIntent::Kind;
 
 OnboardingViewModel::OnboardingViewModel(std::shared_ptr<OnboardingFacade> facade, Environment environment,
                                          OnboardingActivities pressing)
-    : facade_(std::move(facade)), environment_(environment), snapshot_(facade_->snapshot()),
-      activities_(std::move(pressing)) {}
+    : facade_(std::move(facade)), environment_(environment), activities_(std::move(pressing)) {}
 
 std::shared_ptr<OnboardingViewModel> OnboardingViewModel::make(std::shared_ptr<OnboardingFacade> facade,
                                                                Environment environment, OnboardingActivities pressing) {
     std::shared_ptr<OnboardingViewModel> model(new OnboardingViewModel(std::move(facade), environment, std::move(pressing)));
+    // The publisher hands the current snapshot over at once, here on the main thread; every later
+    // one comes on the facade's executor and crosses to the main thread, holding the model weakly.
+    auto subscribing = std::make_shared<bool>(true);
     model->subscription_ = model->facade_->snapshots().subscribe(
-        [weak = std::weak_ptr<OnboardingViewModel>(model)](const OnboardingSnapshot& snapshot) {
-            if (auto self = weak.lock()) {
-                self->receive(snapshot);
+        [weak = std::weak_ptr<OnboardingViewModel>(model), &main = environment.main,
+         subscribing](const OnboardingSnapshot& snapshot) {
+            if (*subscribing) {
+                if (auto self = weak.lock()) {
+                    self->snapshot_ = snapshot;
+                }
+                return;
             }
+            main.post([weak, snapshot] {
+                if (auto self = weak.lock()) {
+                    self->receive(snapshot);
+                }
+            });
         });
+    *subscribing = false;
     return model;
 }
 

@@ -19,8 +19,9 @@ namespace ov::presentation {
 /// busy until the facade returns and dropping a repeat of an intent whose activity still runs; and
 /// tells the facade which step is on screen, once per appearance and once per change of step.
 ///
-/// Threads: made, used and released on the main thread; the facade's snapshots must arrive there.
-/// Intents run as tasks on `work` (the facade's executor) and report back through `main`. A
+/// Threads: made, used and released on the main thread. The facade's snapshots may arrive on its
+/// executor: they cross to the main thread through `main`. Intents run as tasks on `work` (the
+/// facade's executor) and report back through `main`. A
 /// running intent keeps the model, and with it the facade, alive until it returns; the model holds
 /// the facade, so the facade never goes away under an open window. Once the model is released,
 /// snapshots delivered later are dropped.
