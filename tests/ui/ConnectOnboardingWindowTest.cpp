@@ -246,3 +246,23 @@ TEST(ConnectOnboardingWindowTest, FacadeGoneWhileTheWindowIsOpenChangesNothing) 
 
 } // namespace
 } // namespace ov::ui
+
+namespace ov::ui {
+namespace {
+
+TEST(ConnectOnboardingWindowKeysTest, ReturnTakesTheWayOnWhileContinueWaits) {
+    // No cable: Continue waits for one, the network is the way on.
+    auto snapshot = snapshotOf(OnboardingCableStep{CableState::noThunderboltHardware(), {}});
+    snapshot.canContinue = false;
+    WindowScene scene(snapshot);
+    scene.controller->show(nullptr);
+    scene.settle();
+    ASSERT_FALSE(scene.view().primaryButton().action().isActionable());
+    QTest::keyClick(&scene.view(), Qt::Key_Return);
+    scene.settle();
+    EXPECT_EQ(scene.received<Received::UseNetworkInstead>(), 1u);
+    EXPECT_EQ(scene.received<Received::GoToNextStep>(), 0u);
+}
+
+} // namespace
+} // namespace ov::ui

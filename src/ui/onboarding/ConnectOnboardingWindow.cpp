@@ -7,6 +7,7 @@
 #include "ui/onboarding/ConnectOnboardingBody.h"
 #include "ui/onboarding/ConnectProgressDots.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QGridLayout>
@@ -94,12 +95,20 @@ ConnectOnboardingView::ConnectOnboardingView(std::shared_ptr<OnboardingViewModel
     for (auto* button : {back_, secondary_, primary_}) {
         button->hide();
     }
-    // Return presses the primary button wherever the focus is, as a window's default button does.
+    // Return presses the primary button wherever the focus is, as a window's default button does;
+    // while the primary button cannot act, it presses the button that has the focus.
     for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
         auto* shortcut = new QShortcut(QKeySequence(key), this);
         QObject::connect(shortcut, &QShortcut::activated, this, [this] {
-            if (primary_->isVisible()) {
-                const auto action = primary_->action();
+            ConnectBusyButton* target = nullptr;
+            if (primary_->isVisible() && primary_->action().isActionable()) {
+                target = primary_;
+            } else if (auto* focused = dynamic_cast<ConnectBusyButton*>(window()->focusWidget());
+                       focused && isAncestorOf(focused) && focused->isVisible()) {
+                target = focused;
+            }
+            if (target) {
+                const auto action = target->action();
                 action.performIfActionable();
             }
         });
@@ -129,6 +138,25 @@ void ConnectOnboardingView::refresh() {
     // The remote-control link is not drawn: this program is never the computer.
     rebuildColumn(shown_->page.step());
     layOut();
+    focusFirstActionable();
+}
+
+void ConnectOnboardingView::focusFirstActionable() {
+    // The keyboard starts at the primary button when it can act, else at the page's first button
+    // that can (the way on from a step whose Continue waits, such as the network instead of a cable).
+    if (primary_->isVisible() && primary_->action().isActionable()) {
+        primary_->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    for (auto* child : column_->findChildren<QWidget*>()) {
+        if (auto* button = dynamic_cast<ConnectBusyButton*>(child);
+            // The last page's buttons were hidden on their way out; the new ones are not shown yet.
+            button && !(button->isHidden() && button->testAttribute(Qt::WA_WState_ExplicitShowHide)) &&
+            button->action().isActionable()) {
+            button->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
 }
 
 void ConnectOnboardingView::apply(const std::optional<Action>& action, ConnectBusyButton& button) {
@@ -167,6 +195,7 @@ void ConnectOnboardingView::rebuildColumn(const OnboardingStepPage* page) {
     if (QWidget* body = ConnectOnboardingBody::body(page->content, [this](const OnboardingIntent& i) { send(i); })) {
         columnLayout_->addSpacing(spacingBeforeBody(page->content, page->message.has_value()));
         columnLayout_->addWidget(body, 0, Qt::AlignHCenter);
+        body->show();
     }
 }
 
@@ -189,6 +218,8 @@ void ConnectOnboardingView::resizeEvent(QResizeEvent* event) {
 void ConnectOnboardingView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     layOut();
+    // A hidden widget takes no focus: the page made before the first show gets it now.
+    focusFirstActionable();
     model_->screenAppeared();
 }
 

@@ -20,7 +20,8 @@ class ConnectProgressDots;
 /// (back at the left, progress dots in the middle, secondary and primary buttons at the right),
 /// 780 × 560 points. It shows the view model's presentation and decides nothing: it rebuilds only
 /// when the presentation differs from the one shown, and sends every press to the view model.
-/// Return presses the primary button. Main thread only.
+/// Return presses the primary button (or, while it cannot act, the focused one); the focus starts
+/// on the first button of the page that can act. Main thread only.
 class ConnectOnboardingView final : public QWidget {
 public:
     static constexpr int contentWidth = 780;
@@ -53,6 +54,7 @@ private:
     void apply(const std::optional<presentation::Action>& action, ConnectBusyButton& button);
     void rebuildColumn(const presentation::OnboardingStepPage* page);
     void layOut();
+    void focusFirstActionable();
     void send(const presentation::OnboardingIntent& intent);
 
     std::shared_ptr<presentation::OnboardingViewModel> model_;
