@@ -15,7 +15,6 @@
 namespace ov::presentation {
 
 using Intent = OnboardingIntent;
-using Kind = LinkAppearance;
 
 OnboardingSymbol::HeroMetrics OnboardingSymbol::heroMetrics(const std::string& symbolName) {
     if (symbolName == "display") {

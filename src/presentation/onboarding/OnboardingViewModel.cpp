@@ -5,7 +5,7 @@
 
 namespace ov::presentation {
 
-using Kind = OnboardingIntent::Kind;
+using IntentKind = OnboardingIntent::Kind;
 
 OnboardingViewModel::OnboardingViewModel(std::shared_ptr<OnboardingFacade> facade, Environment environment,
                                          OnboardingActivities pressing)
@@ -81,13 +81,13 @@ void OnboardingViewModel::send(std::function<void(OnboardingFacade&)> call) {
 
 bool OnboardingViewModel::perform(OnboardingIntent intent) {
     switch (intent.kind) {
-    case Kind::chooseRole:
+    case IntentKind::chooseRole:
         send([role = intent.payloadAs<Role>()](OnboardingFacade& facade) { facade.chooseRole(role); });
         return false;
-    case Kind::chooseConnection:
+    case IntentKind::chooseConnection:
         send([choice = intent.payloadAs<ConnectionChoice>()](OnboardingFacade& facade) { facade.chooseConnection(choice); });
         return false;
-    case Kind::chooseDisplayStart:
+    case IntentKind::chooseDisplayStart:
         send([choice = intent.payloadAs<DisplayStartChoice>()](OnboardingFacade& facade) {
             facade.chooseDisplayStart(choice);
         });
@@ -101,53 +101,53 @@ namespace {
 
 asio::awaitable<void> call(OnboardingFacade& facade, const OnboardingIntent& intent) {
     switch (intent.kind) {
-    case Kind::goToNextStep:
+    case IntentKind::goToNextStep:
         return facade.goToNextStep();
-    case Kind::goToPreviousStep:
+    case IntentKind::goToPreviousStep:
         return facade.goToPreviousStep();
-    case Kind::setUpDisplayLater:
+    case IntentKind::setUpDisplayLater:
         return facade.setUpDisplayLater();
-    case Kind::useForRemoteControl:
+    case IntentKind::useForRemoteControl:
         return facade.useForRemoteControl();
-    case Kind::requestScreenRecording:
+    case IntentKind::requestScreenRecording:
         return facade.requestScreenRecording();
-    case Kind::requestLocalNetworkAccess:
+    case IntentKind::requestLocalNetworkAccess:
         return facade.requestLocalNetworkAccess();
-    case Kind::requestAccessibility:
+    case IntentKind::requestAccessibility:
         return facade.requestAccessibility();
-    case Kind::relaunchApp:
+    case IntentKind::relaunchApp:
         return facade.relaunchApp();
-    case Kind::openSystemSettings:
+    case IntentKind::openSystemSettings:
         return facade.openSystemSettings(intent.payloadAs<SystemSettingsPane>());
-    case Kind::useNetworkInstead:
+    case IntentKind::useNetworkInstead:
         return facade.useNetworkInstead();
-    case Kind::searchAgain:
+    case IntentKind::searchAgain:
         return facade.searchAgain();
-    case Kind::chooseDisplay:
+    case IntentKind::chooseDisplay:
         return facade.chooseDisplay(intent.payloadAs<InstallationID>());
-    case Kind::testConnectionAgain:
+    case IntentKind::testConnectionAgain:
         return facade.testConnectionAgain();
-    case Kind::chooseQuality:
+    case IntentKind::chooseQuality:
         return facade.chooseQuality(intent.payloadAs<QualityLevel>());
-    case Kind::setOpensAtLogin:
+    case IntentKind::setOpensAtLogin:
         return facade.setOpensAtLogin(intent.payloadAs<bool>());
-    case Kind::moveToApplicationsFolder:
+    case IntentKind::moveToApplicationsFolder:
         return facade.moveToApplicationsFolder();
-    case Kind::continueFromSound:
+    case IntentKind::continueFromSound:
         return facade.continueFromSound(PrivilegedPrompt{SoundWording::promptText(SoundDeviceChange::install)});
-    case Kind::chooseSound:
+    case IntentKind::chooseSound:
         return facade.chooseSound(intent.payloadAs<bool>());
-    case Kind::chooseMicrophone:
+    case IntentKind::chooseMicrophone:
         return facade.chooseMicrophone(intent.payloadAs<bool>());
-    case Kind::turnOnCamera:
+    case IntentKind::turnOnCamera:
         return facade.turnOnCamera();
-    case Kind::requestDesktopControlPermission:
+    case IntentKind::requestDesktopControlPermission:
         return facade.requestDesktopControlPermission();
-    case Kind::setSharesFiles:
+    case IntentKind::setSharesFiles:
         return facade.setSharesFiles(intent.payloadAs<bool>());
-    case Kind::chooseRole:
-    case Kind::chooseConnection:
-    case Kind::chooseDisplayStart:
+    case IntentKind::chooseRole:
+    case IntentKind::chooseConnection:
+    case IntentKind::chooseDisplayStart:
         break;
     }
     return []() -> asio::awaitable<void> { co_return; }();
@@ -170,7 +170,7 @@ bool OnboardingViewModel::run(OnboardingIntent intent) {
         } catch (...) {
         }
         self->environment_.main.post([self, intent, activity] {
-            if (intent.kind == Kind::requestLocalNetworkAccess) {
+            if (intent.kind == IntentKind::requestLocalNetworkAccess) {
                 self->hasAskedForLocalNetwork_ = true;
             }
             self->activities_.erase(activity);

@@ -10,7 +10,7 @@ namespace ov::ui {
 
 namespace {
 
-double scaleFactor(ConnectSymbol::Scale scale) {
+double symbolScaleFactor(ConnectSymbol::Scale scale) {
     switch (scale) {
     case ConnectSymbol::Scale::small:
         return 0.8;
@@ -22,7 +22,7 @@ double scaleFactor(ConnectSymbol::Scale scale) {
     return 1.0;
 }
 
-double strokeFraction(ConnectSymbol::Weight weight) {
+double symbolStrokeFraction(ConnectSymbol::Weight weight) {
     switch (weight) {
     case ConnectSymbol::Weight::light:
         return 0.055;
@@ -37,7 +37,7 @@ double strokeFraction(ConnectSymbol::Weight weight) {
 }
 
 /// Width over height of each drawn symbol.
-double aspect(const std::string& name) {
+double symbolAspect(const std::string& name) {
     if (name == "laptopcomputer") {
         return 1.45;
     }
@@ -117,15 +117,15 @@ bool ConnectSymbol::knows(const std::string& name) {
 }
 
 QSizeF ConnectSymbol::size(const std::string& name, double pointSize, Scale scale) {
-    const double height = pointSize * scaleFactor(scale);
-    return {std::ceil(height * aspect(name)), std::ceil(height)};
+    const double height = pointSize * symbolScaleFactor(scale);
+    return {std::ceil(height * symbolAspect(name)), std::ceil(height)};
 }
 
 void ConnectSymbol::paint(QPainter& painter, const QRectF& box, const std::string& name, Weight weight,
                           const QColor& tint) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    const double w = std::max(1.0, box.height() * strokeFraction(weight));
+    const double w = std::max(1.0, box.height() * symbolStrokeFraction(weight));
     QPen pen(tint, w, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);

@@ -11,11 +11,11 @@ namespace ov::ui {
 
 namespace {
 
-std::optional<bool> overridden;
-QElapsedTimer lastRead;
-bool lastAnswer = false;
+std::optional<bool> motionOverride;
+QElapsedTimer motionReadAt;
+bool motionAnswer = false;
 
-std::string trimmed(const std::string& text) {
+std::string trimmedSetting(const std::string& text) {
     const auto first = text.find_first_not_of(" \t\r");
     if (first == std::string::npos) {
         return {};
@@ -24,7 +24,7 @@ std::string trimmed(const std::string& text) {
     return text.substr(first, last - first + 1);
 }
 
-std::optional<bool> readFile(const QString& path) {
+std::optional<bool> readAnimationSwitch(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         return std::nullopt;
@@ -33,10 +33,10 @@ std::optional<bool> readFile(const QString& path) {
     return DesktopMotion::enablesAnimations(file.read(64 * 1024).toStdString());
 }
 
-bool readDesktop() {
+bool readDesktopMotion() {
     const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     for (const char* folder : {"gtk-4.0", "gtk-3.0"}) {
-        if (const auto enables = readFile(config + "/" + folder + "/settings.ini")) {
+        if (const auto enables = readAnimationSwitch(config + "/" + folder + "/settings.ini")) {
             return !*enables;
         }
     }
@@ -51,7 +51,7 @@ std::optional<bool> DesktopMotion::enablesAnimations(const std::string& settings
     bool inSettings = false;
     std::optional<bool> found;
     while (std::getline(lines, line)) {
-        const std::string text = trimmed(line);
+        const std::string text = trimmedSetting(line);
         if (text.empty() || text[0] == '#' || text[0] == ';') {
             continue;
         }
@@ -60,10 +60,10 @@ std::optional<bool> DesktopMotion::enablesAnimations(const std::string& settings
             continue;
         }
         const auto equals = text.find('=');
-        if (!inSettings || equals == std::string::npos || trimmed(text.substr(0, equals)) != "gtk-enable-animations") {
+        if (!inSettings || equals == std::string::npos || trimmedSetting(text.substr(0, equals)) != "gtk-enable-animations") {
             continue;
         }
-        const std::string value = trimmed(text.substr(equals + 1));
+        const std::string value = trimmedSetting(text.substr(equals + 1));
         if (value == "false" || value == "0") {
             found = false;
         } else if (value == "true" || value == "1") {
@@ -74,16 +74,16 @@ std::optional<bool> DesktopMotion::enablesAnimations(const std::string& settings
 }
 
 bool DesktopMotion::reducesMotion() {
-    if (overridden) {
-        return *overridden;
+    if (motionOverride) {
+        return *motionOverride;
     }
-    if (!lastRead.isValid() || lastRead.elapsed() >= 1000) {
-        lastAnswer = readDesktop();
-        lastRead.start();
+    if (!motionReadAt.isValid() || motionReadAt.elapsed() >= 1000) {
+        motionAnswer = readDesktopMotion();
+        motionReadAt.start();
     }
-    return lastAnswer;
+    return motionAnswer;
 }
 
-void DesktopMotion::overrideForTesting(std::optional<bool> reduces) { overridden = reduces; }
+void DesktopMotion::overrideForTesting(std::optional<bool> reduces) { motionOverride = reduces; }
 
 } // namespace ov::ui

@@ -19,17 +19,17 @@ namespace Motion = presentation::FlowingDotsMotion;
 
 namespace {
 
-WallClockDate wallClockNow() {
+WallClockDate lineWallClockNow() {
     return WallClockDate::fromUnixSeconds(static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0);
 }
 
 /// Qt measures dash lengths in pen widths.
-QVector<qreal> dashes(double on, double off, double width) { return {on / width, off / width}; }
+QVector<qreal> lineDashes(double on, double off, double width) { return {on / width, off / width}; }
 
 } // namespace
 
 ConnectLinkLine::ConnectLinkLine(LinkAppearance appearance, QWidget* parent)
-    : QWidget(parent), appearance_(std::move(appearance)), now_(wallClockNow) {
+    : QWidget(parent), appearance_(std::move(appearance)), now_(lineWallClockNow) {
     setAttribute(Qt::WA_TranslucentBackground);
     setFixedSize(lineWidth, lineHeight);
     timer_ = new QTimer(this);
@@ -94,13 +94,13 @@ void ConnectLinkLine::drawLine(QPainter& painter) {
     switch (appearance_.line) {
     case LinkAppearance::Line::dashed:
         pen.setWidthF(1.5);
-        pen.setDashPattern(dashes(4, 3, 1.5));
+        pen.setDashPattern(lineDashes(4, 3, 1.5));
         break;
     case LinkAppearance::Line::solid:
         break;
     case LinkAppearance::Line::dotted:
         pen.setCapStyle(Qt::RoundCap);
-        pen.setDashPattern(dashes(0.1, 4, 2));
+        pen.setDashPattern(lineDashes(0.1, 4, 2));
         break;
     case LinkAppearance::Line::flowing:
         pen.setColor(ConnectColours::withAlphaScaled(ConnectColours::secondaryLabel(palette()), 0.25));

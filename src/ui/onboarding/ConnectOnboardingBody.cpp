@@ -26,12 +26,12 @@ using namespace presentation;
 
 namespace {
 
-QLabel* wrappingLabel(const std::string& text, int pixels, const QColor& colour, Qt::Alignment alignment,
+QLabel* bodyLabel(const std::string& text, int pixels, const QColor& colour, Qt::Alignment alignment,
                       int maximumWidth, bool bold = false) {
     return new ConnectWrappingLabel(text, pixels, bold, colour, alignment, maximumWidth);
 }
 
-QWidget* busyButton(const std::optional<Action>& action, ConnectBusyButton::Style style, const SendIntent& send) {
+QWidget* bodyButton(const std::optional<Action>& action, ConnectBusyButton::Style style, const SendIntent& send) {
     if (!action) {
         return nullptr;
     }
@@ -40,7 +40,7 @@ QWidget* busyButton(const std::optional<Action>& action, ConnectBusyButton::Styl
     return button;
 }
 
-QWidget* stack(const std::vector<QWidget*>& views, int spacing, Qt::Alignment alignment) {
+QWidget* bodyStack(const std::vector<QWidget*>& views, int spacing, Qt::Alignment alignment) {
     auto* container = new QWidget;
     auto* layout = new QVBoxLayout(container);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -67,13 +67,13 @@ QWidget* cableBody(const OnboardingCableBody& body, const SendIntent& send) {
                                                  ConnectSymbol::Scale::medium, ConnectColours::secondaryLabel(palette));
             symbol->setFixedWidth(18);
             layout->addWidget(symbol, 0, Qt::AlignTop);
-            layout->addWidget(wrappingLabel(tip.text, 13, ConnectColours::secondaryLabel(palette), Qt::AlignLeft, 592), 1);
+            layout->addWidget(bodyLabel(tip.text, 13, ConnectColours::secondaryLabel(palette), Qt::AlignLeft, 592), 1);
             rows.push_back(row);
         }
-        tips = stack(rows, 6, Qt::AlignLeft);
+        tips = bodyStack(rows, 6, Qt::AlignLeft);
     }
-    return stack({tips, busyButton(body.action, ConnectBusyButton::Style::standard, send),
-                  busyButton(body.alternative, ConnectBusyButton::Style::link, send)},
+    return bodyStack({tips, bodyButton(body.action, ConnectBusyButton::Style::standard, send),
+                  bodyButton(body.alternative, ConnectBusyButton::Style::link, send)},
                  25, Qt::AlignHCenter);
 }
 
@@ -84,7 +84,7 @@ QWidget* waitingBody(const OnboardingWaitingBody& body, const SendIntent& send) 
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
     for (const auto& note : body.notes) {
-        layout->addWidget(wrappingLabel(note, 12, ConnectColours::secondaryLabel(palette), Qt::AlignHCenter, 520), 0,
+        layout->addWidget(bodyLabel(note, 12, ConnectColours::secondaryLabel(palette), Qt::AlignHCenter, 520), 0,
                           Qt::AlignHCenter);
     }
     if (body.notice) {
@@ -101,7 +101,7 @@ QWidget* waitingBody(const OnboardingWaitingBody& body, const SendIntent& send) 
     return container;
 }
 
-QWidget* trailing(const OnboardingPermissionItem& item, const SendIntent& send) {
+QWidget* rowTrailing(const OnboardingPermissionItem& item, const SendIntent& send) {
     const QPalette palette;
     return std::visit(
         [&](const auto& status) -> QWidget* {
@@ -113,12 +113,12 @@ QWidget* trailing(const OnboardingPermissionItem& item, const SendIntent& send) 
                 layout->setSpacing(6);
                 layout->addWidget(new ConnectSymbolView("checkmark", 13, ConnectSymbol::Weight::bold,
                                                         ConnectSymbol::Scale::medium, ConnectColours::green()));
-                layout->addWidget(wrappingLabel(status.text, 13, ConnectColours::secondaryLabel(palette), Qt::AlignLeft, 200));
+                layout->addWidget(bodyLabel(status.text, 13, ConnectColours::secondaryLabel(palette), Qt::AlignLeft, 200));
                 return row;
             } else if constexpr (std::is_same_v<T, OnboardingPermissionItem::Neutral>) {
-                return wrappingLabel(status.text, 13, ConnectColours::secondaryLabel(palette), Qt::AlignLeft, 200);
+                return bodyLabel(status.text, 13, ConnectColours::secondaryLabel(palette), Qt::AlignLeft, 200);
             } else if constexpr (std::is_same_v<T, OnboardingPermissionItem::AskAction>) {
-                return busyButton(status.action, ConnectBusyButton::Style::standard, send);
+                return bodyButton(status.action, ConnectBusyButton::Style::standard, send);
             } else if constexpr (std::is_same_v<T, OnboardingPermissionItem::Attention>) {
                 auto* row = new QWidget;
                 auto* layout = new QHBoxLayout(row);
@@ -126,7 +126,7 @@ QWidget* trailing(const OnboardingPermissionItem& item, const SendIntent& send) 
                 layout->setSpacing(8);
                 layout->addWidget(new ConnectSymbolView("exclamationmark", 13, ConnectSymbol::Weight::bold,
                                                         ConnectSymbol::Scale::medium, ConnectColours::orange()));
-                layout->addWidget(busyButton(status.action, ConnectBusyButton::Style::standard, send));
+                layout->addWidget(bodyButton(status.action, ConnectBusyButton::Style::standard, send));
                 return row;
             } else {
                 // The switch is never shown busy; each flip sends the intent, which carries the new value.
@@ -174,15 +174,15 @@ QWidget* controlAndFilesBody(const OnboardingStepBody::ControlAndFiles& body, co
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
         // The texts wrap beside the widest trailing control a row has (a settings button).
-        texts->addWidget(wrappingLabel(item.title, 13, ConnectColours::label(palette), Qt::AlignLeft, 330, true));
-        texts->addWidget(wrappingLabel(item.caption, 11, ConnectColours::secondaryLabel(palette), Qt::AlignLeft, 330));
+        texts->addWidget(bodyLabel(item.title, 13, ConnectColours::label(palette), Qt::AlignLeft, 330, true));
+        texts->addWidget(bodyLabel(item.caption, 11, ConnectColours::secondaryLabel(palette), Qt::AlignLeft, 330));
         layout->addLayout(texts, 1);
-        if (QWidget* end = trailing(item, send)) {
+        if (QWidget* end = rowTrailing(item, send)) {
             layout->addWidget(end, 0, Qt::AlignVCenter);
         }
         rows->addWidget(row);
     }
-    return stack({section, wrappingLabel(body.note, 12, ConnectColours::secondaryLabel(palette), Qt::AlignHCenter, 520)},
+    return bodyStack({section, bodyLabel(body.note, 12, ConnectColours::secondaryLabel(palette), Qt::AlignHCenter, 520)},
                  16, Qt::AlignHCenter);
 }
 
@@ -242,7 +242,7 @@ ConnectAttentionBox::ConnectAttentionBox(const std::string& message, std::option
     auto* row = new QHBoxLayout;
     row->setSpacing(10);
     row->addWidget(symbol, 0, Qt::AlignTop);
-    row->addWidget(wrappingLabel(message, 13, ConnectColours::label(palette()), Qt::AlignLeft, messageWidth_), 1);
+    row->addWidget(bodyLabel(message, 13, ConnectColours::label(palette()), Qt::AlignLeft, messageWidth_), 1);
     column->addLayout(row);
     if (action) {
         auto* button = new ConnectBusyButton(ConnectBusyButton::Style::standard, false);

@@ -21,21 +21,21 @@ namespace ToastSchedule = presentation::ToastSchedule;
 
 namespace {
 
-constexpr int sideInset = 20;
-constexpr int symbolGap = 8;
-constexpr int lineGap = 2;
-constexpr int symbolPoints = 15;
-constexpr int hintWidth = 440;
-constexpr int minimumSideMargin = 24;
+constexpr int toastSideInset = 20;
+constexpr int toastSymbolGap = 8;
+constexpr int toastLineGap = 2;
+constexpr int toastSymbolPoints = 15;
+constexpr int toastHintWidth = 440;
+constexpr int toastSideMargin = 24;
 
-QFont textFont(const QFont& base, int pixels) {
+QFont toastFont(const QFont& base, int pixels) {
     QFont font = base;
     font.setPixelSize(pixels);
     return font;
 }
 
 /// A QTimer counts milliseconds in an int: longer times wait as long as it can.
-int timerMilliseconds(std::uint64_t nanoseconds) {
+int toastTimerMilliseconds(std::uint64_t nanoseconds) {
     const std::uint64_t milliseconds = nanoseconds / 1'000'000;
     return static_cast<int>(std::min<std::uint64_t>(milliseconds, INT_MAX));
 }
@@ -83,20 +83,20 @@ QSize ConnectToastView::sizeHint() const {
     if (!item_) {
         return {0, 0};
     }
-    const QFontMetrics text(textFont(font(), 15));
+    const QFontMetrics text(toastFont(font(), 15));
     int contentWidth = text.horizontalAdvance(QString::fromStdString(item_->text));
     int contentHeight = text.height();
     if (item_->hint) {
-        const QFontMetrics hint(textFont(font(), 11));
-        const QRect bounds = hint.boundingRect(QRect(0, 0, hintWidth, 1000), Qt::TextWordWrap,
+        const QFontMetrics hint(toastFont(font(), 11));
+        const QRect bounds = hint.boundingRect(QRect(0, 0, toastHintWidth, 1000), Qt::TextWordWrap,
                                                QString::fromStdString(*item_->hint));
-        contentWidth = std::max(contentWidth, std::min(bounds.width(), hintWidth));
-        contentHeight += lineGap + std::min(bounds.height(), 2 * hint.lineSpacing());
+        contentWidth = std::max(contentWidth, std::min(bounds.width(), toastHintWidth));
+        contentHeight += toastLineGap + std::min(bounds.height(), 2 * hint.lineSpacing());
     }
     if (item_->symbolName) {
-        contentWidth += static_cast<int>(ConnectSymbol::size(*item_->symbolName, symbolPoints, ConnectSymbol::Scale::medium).width()) + symbolGap;
+        contentWidth += static_cast<int>(ConnectSymbol::size(*item_->symbolName, toastSymbolPoints, ConnectSymbol::Scale::medium).width()) + toastSymbolGap;
     }
-    return {contentWidth + 2 * sideInset, contentHeight + 2 * verticalInset()};
+    return {contentWidth + 2 * toastSideInset, contentHeight + 2 * verticalInset()};
 }
 
 void ConnectToastView::place() {
@@ -105,7 +105,7 @@ void ConnectToastView::place() {
         return;
     }
     const QSize wanted = sizeHint();
-    const int width = std::min(wanted.width(), std::max(0, parent->width() - 2 * minimumSideMargin));
+    const int width = std::min(wanted.width(), std::max(0, parent->width() - 2 * toastSideMargin));
     setGeometry((parent->width() - width) / 2, top_, width, wanted.height());
 }
 
@@ -133,7 +133,7 @@ void ConnectToastView::update(const std::optional<StageToastItem>& item) {
     // The timer is the toast's child: it cannot fire once the toast is gone, and stopping it for
     // the next item is its cancellation.
     QObject::connect(expiry_, &QTimer::timeout, this, [this, shown = *item] { expire(shown); });
-    expiry_->start(timerMilliseconds(*nanoseconds));
+    expiry_->start(toastTimerMilliseconds(*nanoseconds));
 }
 
 void ConnectToastView::expire(const StageToastItem& item) {
@@ -190,27 +190,27 @@ void ConnectToastView::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(QColor(255, 255, 255, 20), 0.5));
     painter.drawPath(path);
 
-    const QFont text = textFont(font(), 15);
+    const QFont text = toastFont(font(), 15);
     const QFontMetrics textMetrics(text);
-    double x = sideInset;
+    double x = toastSideInset;
     const double top = verticalInset();
     if (item_->symbolName) {
-        const QSizeF size = ConnectSymbol::size(*item_->symbolName, symbolPoints, ConnectSymbol::Scale::medium);
+        const QSizeF size = ConnectSymbol::size(*item_->symbolName, toastSymbolPoints, ConnectSymbol::Scale::medium);
         const double y = top + (textMetrics.height() - size.height()) / 2;
         ConnectSymbol::paint(painter, QRectF(QPointF(x, y), size), *item_->symbolName, ConnectSymbol::Weight::regular,
                              Qt::white);
-        x += size.width() + symbolGap;
+        x += size.width() + toastSymbolGap;
     }
-    const double textWidth = width() - x - sideInset;
+    const double textWidth = width() - x - toastSideInset;
     painter.setFont(text);
     painter.setPen(Qt::white);
     painter.drawText(QRectF(x, top, textWidth, textMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
                      textMetrics.elidedText(QString::fromStdString(item_->text), Qt::ElideRight, static_cast<int>(textWidth)));
     if (item_->hint) {
-        const QFont hint = textFont(font(), 11);
+        const QFont hint = toastFont(font(), 11);
         painter.setFont(hint);
         painter.setPen(QColor(235, 235, 245, 153));
-        const double hintTop = top + textMetrics.height() + lineGap;
+        const double hintTop = top + textMetrics.height() + toastLineGap;
         painter.drawText(QRectF(x, hintTop, textWidth, height() - hintTop - top), Qt::AlignLeft | Qt::TextWordWrap,
                          QString::fromStdString(*item_->hint));
     }

@@ -60,13 +60,16 @@ protected:
 
     /// The program, started on the screen and advertised: a fresh profile opens the onboarding
     /// window first, which a person's Return keys walk to its waiting step (the display is
-    /// advertised from the cable step on).
+    /// advertised from the cable step on) and Alt+F4 then closes, uncovering the stage's waiting
+    /// screen (the first run stays open until a computer's picture ends it).
     void startAdvertised() {
         using namespace std::chrono_literals;
         program->start();
         ASSERT_TRUE(program->waitForLog(" runs the display role")) << "the display role did not start";
         if (program->waitForLog("firstRun onboarding at welcome", 5s)) {
             passOnboarding();
+            ASSERT_TRUE(pressChordWithXTest(screen.display(), {leftAltKeysym, f4Keysym})) << "no XTest keyboard";
+            std::this_thread::sleep_for(500ms);
         }
         ASSERT_TRUE(program->waitForLog("Advertisement: registered(")) << "the display was not advertised";
     }

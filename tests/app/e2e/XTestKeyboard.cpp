@@ -6,18 +6,27 @@
 
 namespace ov::e2e {
 
-bool pressKeyWithXTest(const std::string& display, unsigned long keysym) {
+bool pressChordWithXTest(const std::string& display, std::initializer_list<unsigned long> keysyms) {
     Display* connection = XOpenDisplay(display.c_str());
     if (connection == nullptr) {
         return false;
     }
-    const auto code = XKeysymToKeycode(connection, keysym);
-    XTestFakeKeyEvent(connection, code, True, CurrentTime);
-    XSync(connection, False);
-    XTestFakeKeyEvent(connection, code, False, CurrentTime);
-    XSync(connection, False);
+    std::vector<KeyCode> codes;
+    for (const auto keysym : keysyms) {
+        codes.push_back(XKeysymToKeycode(connection, keysym));
+        XTestFakeKeyEvent(connection, codes.back(), True, CurrentTime);
+        XSync(connection, False);
+    }
+    for (auto code = codes.rbegin(); code != codes.rend(); ++code) {
+        XTestFakeKeyEvent(connection, *code, False, CurrentTime);
+        XSync(connection, False);
+    }
     XCloseDisplay(connection);
     return true;
+}
+
+bool pressKeyWithXTest(const std::string& display, unsigned long keysym) {
+    return pressChordWithXTest(display, {keysym});
 }
 
 } // namespace ov::e2e
