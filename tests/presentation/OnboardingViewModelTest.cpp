@@ -84,7 +84,9 @@ TEST(OnboardingViewModelTest, AnIntentWhoseActivityRunsIsDropped) {
 TEST(OnboardingViewModelTest, RunningIntentShowsBusyUntilTheFacadeReturns) {
     Scene scene;
     scene.facade->setSnapshot(at(OnboardingStep::controlAndFiles));
+    scene.settle();
     ASSERT_TRUE(scene.model->perform(Intent::goToNextStep()));
+    ASSERT_TRUE(scene.model->presentation().primary && scene.model->presentation().back);
     EXPECT_TRUE(scene.model->presentation().primary->isBusy);
     EXPECT_FALSE(scene.model->presentation().back->isEnabled);
     const int before = scene.changes;

@@ -32,11 +32,13 @@ QSize ConnectHeroFrame::sizeHint() const {
 }
 
 bool ConnectHeroFrame::event(QEvent* event) {
+    // A deferred delete ends this frame inside the base's handling: nothing may be touched after it.
+    const QEvent::Type type = event->type();
     const bool handled = QWidget::event(event);
-    if (!content_) {
+    if (type == QEvent::DeferredDelete || !content_) {
         return handled;
     }
-    switch (event->type()) {
+    switch (type) {
     case QEvent::ParentChange:
         content_->setParent(parentWidget());
         content_->setVisible(isVisible());
