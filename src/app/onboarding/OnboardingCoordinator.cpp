@@ -13,13 +13,18 @@ namespace ov::app {
 
 using onboardinglog::nameOf;
 
+OnboardingSnapshot OnboardingCoordinator::startingSnapshot(const Parts& parts) {
+    static const OnboardingContext nothingShown;
+    const OnboardingMachine resumed(parts.applicationState->state.value(), std::nullopt, parts.environment);
+    return OnboardingSnapshot::of(resumed, OnboardingFacts::nothingObserved, nothingShown);
+}
+
 std::shared_ptr<OnboardingCoordinator> OnboardingCoordinator::make(asio::any_io_executor executor, Parts parts) {
     return std::shared_ptr<OnboardingCoordinator>(new OnboardingCoordinator(std::move(executor), std::move(parts)));
 }
 
 OnboardingCoordinator::OnboardingCoordinator(asio::any_io_executor executor, Parts parts)
-    : snapshots(OnboardingSnapshot::of(
-          OnboardingMachine(parts.applicationState->state.value(), std::nullopt, parts.environment), {}, {})),
+    : snapshots(startingSnapshot(parts)),
       executor_(std::move(executor)), parts_(std::move(parts)),
       machine_(parts_.applicationState->state.value(), std::nullopt, parts_.environment) {}
 
@@ -229,6 +234,10 @@ asio::awaitable<void> OnboardingCoordinator::enter(OnboardingStep step, bool mov
         break;
     case OnboardingStep::connect:
         co_await allowLocalNetworkPrompt();
+        break;
+    case OnboardingStep::permissions:
+        watchAppActivation(
+            [](OnboardingCoordinator& coordinator) { return coordinator.screenRecordingReadAfterActivation(); });
         break;
     default:
         // The computer role's other steps need collaborators this program does not have.

@@ -102,6 +102,8 @@ public:
     /// Builds and publishes the snapshot, unless a transition is being applied.
     void publish();
     asio::awaitable<void> handle(OnboardingTransition transition);
+    /// The computer role's entry into adding a display; brings an open flow forward instead.
+    asio::awaitable<void> startAddingDisplay();
 
     // Intents, reached through the onboarding facade.
     void chooseRole(Role role);
@@ -142,6 +144,8 @@ public:
 
 private:
     OnboardingCoordinator(asio::any_io_executor executor, Parts parts);
+    /// The snapshot of the stored state's machine, before anything was observed.
+    static OnboardingSnapshot startingSnapshot(const Parts& parts);
 
     using Change = std::function<asio::awaitable<void>(ApplicationStateController&)>;
 
@@ -179,6 +183,8 @@ private:
     void watchForScreenRecordingGrant();
     asio::awaitable<bool> probeForScreenRecordingGrant();
     bool isAwaitingGrantOnThisStep() const;
+    /// The permissions step's read after the program became active again: it may offer a relaunch.
+    asio::awaitable<void> screenRecordingReadAfterActivation();
 
     bool isIdle() const noexcept { return isActive_ && transitionsInFlight_ == 0; }
     /// The role the first run completes: the committed one, else the one the lists are made for.

@@ -100,4 +100,19 @@ asio::awaitable<bool> OnboardingCoordinator::probeForScreenRecordingGrant() {
     co_return isAwaitingGrantOnThisStep();
 }
 
+asio::awaitable<void> OnboardingCoordinator::screenRecordingReadAfterActivation() {
+    const auto permission = co_await parts_.permissions->screenRecording();
+    if (permission == ScreenRecordingPermission::granted || !isAwaitingScreenRecordingGrant_) {
+        co_await screenRecordingChanged(permission);
+    } else {
+        // A relaunch is offered only when a read was made during the wait before this one.
+        const int earlier = screenRecordingProbeCount_;
+        screenRecordingProbeCount_ += 1;
+        const auto value = co_await parts_.permissions->screenRecording();
+        context_.offersRelaunch = value != ScreenRecordingPermission::granted && earlier > 0;
+        co_await screenRecordingChanged(value);
+    }
+    publish();
+}
+
 } // namespace ov::app

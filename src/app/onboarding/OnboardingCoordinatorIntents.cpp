@@ -172,6 +172,34 @@ asio::awaitable<void> OnboardingCoordinator::startSettingUpDisplayAccount() {
     co_await activate();
 }
 
+asio::awaitable<void> OnboardingCoordinator::startAddingDisplay() {
+    if (isActive_) {
+        parts_.log->info(LogCategory::onboarding,
+                         std::string(toToken(machine_.flow)) + " onboarding is open already; bringing it forward");
+        raiseRequests.update([](std::int64_t& count) { count += 1; });
+        co_return;
+    }
+    const auto state = parts_.applicationState->state.value();
+    if (state.role != Role::computer || !state.hasCompletedOnboarding(Role::computer)) {
+        co_return;
+    }
+    isActive_ = true;
+    OnboardingMachine machine;
+    machine.flow = OnboardingFlow::addDisplay;
+    machine.environment = OnboardingEnvironment::ordinary;
+    machine.role = Role::computer;
+    machine.selectedRole = Role::computer;
+    machine.setStep(OnboardingSteps::addDisplaySteps.front());
+    machine_ = machine;
+    facts_.sessionStage = OnboardingFacts::nothingObserved.sessionStage;
+    facts_.speedTest = OnboardingFacts::nothingObserved.speedTest;
+    context_.connection = OnboardingConnectionProgress{};
+    context_.qualityChoice = OnboardingContext::initialQualityChoice();
+    // The computer role's connection driver, which would be told of the new flow, is not part of
+    // this program.
+    co_await activate();
+}
+
 asio::awaitable<void> OnboardingCoordinator::useWhenOpenedInstead() {
     if (!isIdle()) {
         co_return;

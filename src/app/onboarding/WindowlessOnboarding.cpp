@@ -38,12 +38,13 @@ asio::awaitable<bool> goOnWithoutWindow(OnboardingFacade& facade) {
 
 Task<void> WindowlessOnboarding::run(const asio::any_io_executor& executor, std::shared_ptr<OnboardingFacade> facade,
                                      std::shared_ptr<LogSink> log) {
-    // The facade publishes synchronously; its changes are handed to this task through a stream.
-    auto changes = std::make_shared<StateBroadcast<OnboardingSnapshot>>(facade->snapshot());
-    auto subscription = std::make_shared<SnapshotSubscription>(
-        facade->snapshots().subscribe([changes](const OnboardingSnapshot& snapshot) { changes->publish(snapshot); }));
-    return spawnTask(executor, [facade, log, changes, subscription, stream = changes->stream()]() mutable
-                                   -> asio::awaitable<void> {
+    return spawnTask(executor, [facade, log]() -> asio::awaitable<void> {
+        // The facade publishes synchronously on its executor, where this task subscribes; its
+        // changes reach the loop through a stream.
+        StateBroadcast<OnboardingSnapshot> changes(facade->snapshot());
+        auto stream = changes.stream();
+        const auto subscription =
+            facade->snapshots().subscribe([&changes](const OnboardingSnapshot& snapshot) { changes.publish(snapshot); });
         bool hasSaid = false;
         while (auto snapshot = co_await stream.next(asio::use_awaitable)) {
             if (snapshot->flow != OnboardingFlow::firstRun || snapshot->step() == OnboardingStep::waiting) {

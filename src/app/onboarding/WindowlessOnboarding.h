@@ -16,7 +16,8 @@ namespace ov::app {
 /// advertised and finishes its onboarding with the first computer's picture. It says so once in
 /// the log.
 ///
-/// Threads: made and run on the facade's executor; ends with the returned task.
+/// Threads: may be started from any thread; it subscribes to the facade and presses on the
+/// facade's executor, and ends with the returned task.
 class WindowlessOnboarding {
 public:
     static Task<void> run(const asio::any_io_executor& executor, std::shared_ptr<OnboardingFacade> facade,

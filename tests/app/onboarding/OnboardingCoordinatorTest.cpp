@@ -50,6 +50,22 @@ public:
     AccessibilityPermission current = AccessibilityPermission::notGranted;
 };
 
+/// The cable ports' polling rate, as the onboarding sets it.
+class RecordingPortPolling final : public CablePortPolling {
+public:
+    asio::awaitable<void> setFrequentPortPolling(bool frequent) override {
+        settings.push_back(frequent);
+        co_return;
+    }
+    std::vector<bool> settings;
+};
+
+LinkFacts cableFacts(CableState cable) {
+    auto facts = LinkFacts::unread();
+    facts.cable = std::move(cable);
+    return facts;
+}
+
 OnboardingWaitingProgress showingPicture() {
     OnboardingWaitingProgress progress;
     progress.isShowingPicture = true;
@@ -88,7 +104,7 @@ protected:
                               .waiting = waiting,
                               .permissions = permissions,
                               .linkInspector = links,
-                              .cablePorts = nullptr,
+                              .cablePorts = ports,
                               .systemEvents = events,
                               .systemInformation = std::shared_ptr<SystemInformationProvider>(
                                   std::shared_ptr<void>(), &information),
@@ -121,6 +137,7 @@ protected:
     std::shared_ptr<FakeWaiting> waiting = std::make_shared<FakeWaiting>();
     std::shared_ptr<ScriptedPermissions> permissions = std::make_shared<ScriptedPermissions>();
     std::shared_ptr<testing::FakeLinkInspector> links = std::make_shared<testing::FakeLinkInspector>();
+    std::shared_ptr<RecordingPortPolling> ports = std::make_shared<RecordingPortPolling>();
     std::shared_ptr<testing::FakeSystemEventSource> events = std::make_shared<testing::FakeSystemEventSource>();
     servicetest::RecordingSettingsOpener opener;
     std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>(step);
@@ -230,7 +247,7 @@ TEST_F(OnboardingCoordinatorTest, StoredStepsTheListLacksOrThatCannotBeReadResum
     }
 }
 
-TEST_F(OnboardingCoordinatorTest, TheWaitingStepDoesNotMoveWhileThePictureWasAlreadyShownOrTheFlowIsClosed) {
+TEST_F(OnboardingCoordinatorTest, EnteringTheWaitingStepWithAPictureAlreadyShownFinishesAtOnce) {
     waiting->progress.publish(showingPicture());
     auto& onboarding = launch();
     press(onboarding.goToNextStep());
@@ -278,6 +295,92 @@ TEST_F(OnboardingCoordinatorTest, TheDesktopControlWatchPicksUpAGrantMadeElsewhe
     step.runReady();
     EXPECT_EQ(onboarding.snapshot().content.as<OnboardingControlAndFilesStep>()->desktopControl,
               AccessibilityPermission::granted);
+}
+
+TEST_F(OnboardingCoordinatorTest, TheCableStepPollsItsPortsOftenAndGoesOnOnceACableIsLinked) {
+    auto& onboarding = launch();
+    press(onboarding.goToNextStep());
+    press(onboarding.goToNextStep());
+    ASSERT_EQ(shown(), S::cable);
+    EXPECT_EQ(ports->settings, (std::vector<bool>{true}));
+
+    links->publish(cableFacts(CableState::none()));
+    step.runReady();
+    links->publish(cableFacts(CableState::none()));
+    step.runReady();
+    EXPECT_FALSE(onboarding.snapshot().canContinue);
+    links->publish(cableFacts(CableState::linked({})));
+    step.runReady();
+    EXPECT_TRUE(onboarding.snapshot().canContinue);
+    EXPECT_EQ(std::get<OnboardingCableStep>(onboarding.snapshot().content.value).cable, CableState::linked({}));
+
+    std::vector<CableStateCategory> observed;
+    for (const auto& event : recorder.events) {
+        if (const auto* cable = std::get_if<AnalyticsEvent::CableObserved>(&event.value)) {
+            observed.push_back(cable->category);
+        }
+    }
+    EXPECT_EQ(observed, (std::vector<CableStateCategory>{CableStateCategory::unknown, CableStateCategory::none,
+                                                         CableStateCategory::linked}));
+
+    press(onboarding.goToNextStep());
+    EXPECT_EQ(shown(), S::waiting);
+    EXPECT_EQ(ports->settings, (std::vector<bool>{true, false}));
+}
+
+TEST_F(OnboardingCoordinatorTest, TheFacadeShowsAnIntentsOutcomeAtOnceAndRecordsScreenViews) {
+    auto& onboarding = launch();
+    std::vector<S> seen;
+    const auto subscription =
+        onboarding.snapshots().subscribe([&](const OnboardingSnapshot& snapshot) { seen.push_back(snapshot.step()); });
+    bool returned = false;
+    asio::co_spawn(step.executor(), [&]() -> asio::awaitable<void> {
+        co_await onboarding.goToNextStep();
+        returned = true;
+        EXPECT_EQ(onboarding.snapshot().step(), S::controlAndFiles) << "shown as the intent returns";
+    }, asio::detached);
+    step.runReady();
+    EXPECT_TRUE(returned);
+    EXPECT_EQ(seen, (std::vector<S>{S::welcome, S::controlAndFiles}));
+
+    // Choices made on another step than their own change nothing and still republish.
+    onboarding.chooseRole(Role::computer);
+    onboarding.chooseDisplayStart(DisplayStartChoice::atPowerOn);
+    EXPECT_EQ(coordinator->machine().displayStart, DisplayStartChoice::whenOpened);
+
+    onboarding.appeared(S::controlAndFiles);
+    onboarding.appeared(S::displayAccount);
+    EXPECT_EQ(screensAppeared(),
+              (std::vector<AnalyticsScreen>{AnalyticsScreen::onboarding(S::controlAndFiles, OnboardingFlow::firstRun)}));
+
+    // Closing the window in the first run keeps it open at its step.
+    onboarding.windowClosed();
+    EXPECT_EQ(coordinator->dueFlow.value(), OnboardingFlow::firstRun);
+    EXPECT_EQ(shown(), S::controlAndFiles);
+}
+
+TEST_F(OnboardingCoordinatorTest, AskingForAnotherFlowWhileOneIsOpenBringsItForward) {
+    launch();
+    EXPECT_TRUE(run(coordinator->startAddingDisplay()));
+    EXPECT_TRUE(run(coordinator->startSettingUpDisplayAccount()));
+    EXPECT_EQ(coordinator->raiseRequests.value(), 2);
+    EXPECT_EQ(coordinator->machine().flow, OnboardingFlow::firstRun);
+    int logged = 0;
+    for (const auto& entry : log.entries()) {
+        logged += entry.message == "firstRun onboarding is open already; bringing it forward" ? 1 : 0;
+    }
+    EXPECT_EQ(logged, 1) << "only adding a display says so";
+
+    // Once the display's first run is complete, neither flow opens in this program.
+    waiting->progress.publish(showingPicture());
+    press(facade->goToNextStep());
+    press(facade->goToNextStep());
+    press(facade->useNetworkInstead());
+    ASSERT_EQ(coordinator->dueFlow.value(), std::nullopt);
+    EXPECT_TRUE(run(coordinator->startAddingDisplay()));
+    EXPECT_TRUE(run(coordinator->startSettingUpDisplayAccount()));
+    EXPECT_EQ(coordinator->dueFlow.value(), std::nullopt);
+    EXPECT_EQ(coordinator->raiseRequests.value(), 2);
 }
 
 TEST_F(OnboardingCoordinatorTest, LocalNetworkDenialIsLoggedOnce) {

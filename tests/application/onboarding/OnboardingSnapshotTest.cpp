@@ -179,11 +179,12 @@ TEST(OnboardingSnapshot, SoundStateAndMicrophoneChoice) {
         {SoundFact::on(), MicrophoneFact::notConnected(true), OnboardingSoundState::ready, std::nullopt},
     };
     const auto machine = at(S::sound, OnboardingEnvironment::ordinary, Role::computer);
+    const OnboardingContext context;
     for (const auto& c : cases) {
         OnboardingFacts facts;
         facts.soundFact = c.sound;
         facts.microphoneFact = c.microphone;
-        const auto content = OnboardingSnapshot::makeContent(machine, facts, {});
+        const auto content = OnboardingSnapshot::makeContent(machine, facts, context);
         const auto* sound = content.as<OnboardingSoundStep>();
         EXPECT_EQ(sound->state, c.state);
         EXPECT_EQ(sound->usesMicrophone, c.usesMicrophone);
