@@ -1,6 +1,8 @@
 #include "presentation/onboarding/OnboardingViewModel.h"
 
 #include "core/concurrency/Task.h"
+
+#include <asio/post.hpp>
 #include "text/SoundWording.h"
 
 namespace ov::presentation {
@@ -14,29 +16,25 @@ OnboardingViewModel::OnboardingViewModel(std::shared_ptr<OnboardingFacade> facad
 std::shared_ptr<OnboardingViewModel> OnboardingViewModel::make(std::shared_ptr<OnboardingFacade> facade,
                                                                Environment environment, OnboardingActivities pressing) {
     std::shared_ptr<OnboardingViewModel> model(new OnboardingViewModel(std::move(facade), environment, std::move(pressing)));
-    // The publisher hands the current snapshot over at once, here on the main thread; every later
-    // one comes on the facade's executor and crosses to the main thread, holding the model weakly.
-    auto subscribing = std::make_shared<bool>(true);
-    model->subscription_ = model->facade_->snapshots().subscribe(
-        [weak = std::weak_ptr<OnboardingViewModel>(model), &main = environment.main,
-         subscribing](const OnboardingSnapshot& snapshot) {
-            if (*subscribing) {
-                if (auto self = weak.lock()) {
-                    self->snapshot_ = snapshot;
-                }
-                return;
-            }
+    // The facade publishes on its executor, so the subscription is made (and ended) there; each
+    // snapshot, the current one first, crosses to the main thread holding the model weakly.
+    spawnTask(environment.work, [weak = std::weak_ptr<OnboardingViewModel>(model), facade = model->facade_,
+                                 &main = environment.main, held = model->subscription_]() -> asio::awaitable<void> {
+        *held = facade->snapshots().subscribe([weak, &main](const OnboardingSnapshot& snapshot) {
             main.post([weak, snapshot] {
                 if (auto self = weak.lock()) {
                     self->receive(snapshot);
                 }
             });
         });
-    *subscribing = false;
+        co_return;
+    }).release();
     return model;
 }
 
-OnboardingViewModel::~OnboardingViewModel() = default;
+OnboardingViewModel::~OnboardingViewModel() {
+    asio::post(environment_.work, [held = subscription_] { held->cancel(); });
+}
 
 OnboardingPresentation OnboardingViewModel::presentation() const {
     return OnboardingPresenter(snapshot_, activities_, hasAskedForLocalNetwork_).presentation();
@@ -44,6 +42,7 @@ OnboardingPresentation OnboardingViewModel::presentation() const {
 
 void OnboardingViewModel::receive(const OnboardingSnapshot& snapshot) {
     snapshot_ = snapshot;
+    hasSnapshot_ = true;
     changed();
     reportStepIfOnScreen();
 }
@@ -65,7 +64,8 @@ void OnboardingViewModel::screenDisappeared() {
 }
 
 void OnboardingViewModel::reportStepIfOnScreen() {
-    if (!isOnScreen_ || reportedStep_ == snapshot_.step()) {
+    // The empty snapshot before the facade's first one shows no step of the facade's.
+    if (!isOnScreen_ || !hasSnapshot_ || reportedStep_ == snapshot_.step()) {
         return;
     }
     reportedStep_ = snapshot_.step();

@@ -19,9 +19,10 @@ namespace ov::presentation {
 /// busy until the facade returns and dropping a repeat of an intent whose activity still runs; and
 /// tells the facade which step is on screen, once per appearance and once per change of step.
 ///
-/// Threads: made, used and released on the main thread. The facade's snapshots may arrive on its
-/// executor: they cross to the main thread through `main`. Intents run as tasks on `work` (the
-/// facade's executor) and report back through `main`. A
+/// Threads: made, used and released on the main thread. It subscribes to the facade on `work` (the
+/// facade's executor, where the facade publishes) and each snapshot crosses to the main thread
+/// through `main`; until the first arrives the snapshot is the empty one. Intents run as tasks on
+/// `work` and report back through `main`. A
 /// running intent keeps the model, and with it the facade, alive until it returns; the model holds
 /// the facade, so the facade never goes away under an open window. Once the model is released,
 /// snapshots delivered later are dropped.
@@ -67,9 +68,11 @@ private:
     OnboardingSnapshot snapshot_;
     OnboardingActivities activities_;
     bool hasAskedForLocalNetwork_ = false;
+    bool hasSnapshot_ = false;
     bool isOnScreen_ = false;
     std::optional<OnboardingStep> reportedStep_;
-    SnapshotSubscription subscription_;
+    /// Made, kept and ended on the facade's executor only.
+    std::shared_ptr<SnapshotSubscription> subscription_ = std::make_shared<SnapshotSubscription>();
 };
 
 } // namespace ov::presentation
