@@ -32,6 +32,8 @@
 #include "platform/logging/SystemLogSink.h"
 #include "platform/memory/AllocatorHeapReturn.h"
 #include "platform/network/InterfaceListWatch.h"
+#include "presentation/onboarding/OnboardingViewModel.h"
+#include "ui/onboarding/ConnectOnboardingWindow.h"
 #include "platform/network/NetlinkLinkInspector.h"
 #include "platform/network/WakeCallListener.h"
 #include "platform/power/BacklightBrightnessRoute.h"
@@ -244,8 +246,20 @@ void ConnectCompositionRoot::buildInterface() {
                                                   });
                                               },
                                               work);
-    // No onboarding flow opens on this display, so the host stays idle: it makes no window.
-    auto onboarding = ui::OnboardingWindowHost::make([] { return nullptr; }, {});
+    // The onboarding window follows the onboarding's facade; without one no flow can open and the
+    // host makes no window.
+    auto onboarding = ui::OnboardingWindowHost::make(
+        [weak]() -> std::shared_ptr<ui::OnboardingPresenting> {
+            auto root = weak.lock();
+            if (!root || !*root || !(*root)->onboardingFacade_) {
+                return nullptr;
+            }
+            // The facade's intents run on its own executor; its snapshots come to the window
+            // through the main queue.
+            return std::make_shared<ui::ConnectOnboardingWindowController>(presentation::OnboardingViewModel::make(
+                (*root)->onboardingFacade_, {*(*root)->main_, (*root)->onboardingExecutor_}));
+        },
+        {});
     filesApproval_ = std::make_unique<LiveFilesApprovalFacade>(*main_, runtime_.executor());
     interface_ = ui::DisplayCoordinator::make(
         {shell_, menu_, filesApproval_.get(), work, std::move(settings), std::move(onboarding)});
@@ -502,14 +516,21 @@ void ConnectCompositionRoot::roleStarted() {
     // The display role is the only one this program plays.
     controlTasks_.emplace_back(
         control_.enqueue([this]() -> asio::awaitable<void> { return analytics_->front().identify(Role::display); }));
+    // The onboarding window follows the onboarding's facade from now on; the host makes it when the
+    // coordinator's snapshot opens a flow.
+    if (const auto& onboarding = role_->onboardingFacade(); onboarding && role_->facades()) {
+        onboardingFacade_ = onboarding;
+        onboardingExecutor_ = role_->facades()->executor;
+        // Drawn into memory, the window has no person to press its buttons: the first run goes on
+        // by itself to its waiting step.
+        if (options_.headless) {
+            windowlessOnboarding_ = WindowlessOnboarding::run(onboardingExecutor_, onboarding, log_);
+        }
+    }
     coordinator_ = std::make_unique<LiveAppCoordinatorFacade>(
         role_->services().applicationState,
         [role = role_.get()](SessionEndCause cause) { return role->prepareToQuit(cause); }, *main_,
         interfaceStrand_, role_->onboarding());
-    // Until the program has an onboarding window, the first run goes on by itself to its waiting step.
-    if (const auto& onboarding = role_->onboardingFacade(); onboarding && role_->facades()) {
-        windowlessOnboarding_ = WindowlessOnboarding::run(role_->facades()->executor, onboarding, log_);
-    }
     quitOrigins_.followUpdaterRelaunch(coordinator_->snapshots(),
                                        [](const AppCoordinatorSnapshot& snapshot) { return snapshot.isRelaunchingForUpdate; });
     std::weak_ptr<ConnectCompositionRoot*> weak = self_;
