@@ -3,44 +3,17 @@
 #include "application/settings/PermissionsSettingsSnapshot.h"
 #include "core/account/DisplayAccountStatus.h"
 #include "presentation/onboarding/OnboardingIntent.h"
+#include "presentation/settings/DisplayAccountRequirementRow.h"
 
 #include <optional>
 #include <string>
 #include <variant>
 #include <vector>
 
-// How a Display account set-up is described to the user: whether this machine is ready for one,
-// the symbols of its rows and of the changes a set-up makes, and a whole set-up page.
+// How a Display account set-up is described to the user: whether this machine is ready for one
+// (`DisplayAccountRequirementRow`, shared with the settings), the symbols of its rows and of the
+// changes a set-up makes, and a whole set-up page.
 namespace ov::presentation {
-
-/// One thing a Display account needs of this machine, and whether it holds.
-struct DisplayAccountRequirementRow {
-    enum class Requirement { fileVault, oldAccount };
-    struct Met {
-        std::string status;
-        friend bool operator==(const Met&, const Met&) = default;
-    };
-    struct Unmet {
-        std::string actionTitle;
-        friend bool operator==(const Unmet&, const Unmet&) = default;
-    };
-    struct Unread {
-        friend bool operator==(const Unread&, const Unread&) = default;
-    };
-
-    Requirement requirement = Requirement::fileVault;
-    std::string symbolName;
-    std::string title;
-    std::string caption;
-    std::variant<Met, Unmet, Unread> state = Unread{};
-
-    /// The FileVault row, then the old-account row when an old account is known.
-    static std::vector<DisplayAccountRequirementRow> rows(std::optional<bool> fileVaultOn,
-                                                          std::optional<OldDisplayAccount> oldAccount,
-                                                          SettingsAppStyle settingsApp);
-
-    friend bool operator==(const DisplayAccountRequirementRow&, const DisplayAccountRequirementRow&) = default;
-};
 
 namespace DisplayAccountSymbol {
 inline constexpr const char* fileVault = "lock";
