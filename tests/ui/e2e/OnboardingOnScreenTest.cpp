@@ -238,6 +238,9 @@ TEST(OnboardingOnScreen, KeyboardWalksThroughTheFirstRunPages) {
     controller.view().backButton().setFocus();
     ASSERT_TRUE(xtest::pressKey(screen.display(), xtest::spaceKey));
     ASSERT_TRUE(runFor([&] { return facade->index == 2; }, 3000)) << "the back button took no key";
+    // The back press's task reports its end on the main queue: let it, so no task still holds the
+    // view model when the queues are taken down.
+    runFor([] { return false; }, 300);
 }
 
 } // namespace
