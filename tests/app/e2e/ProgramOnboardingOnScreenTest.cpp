@@ -75,7 +75,7 @@ TEST_F(ProgramOnboardingOnScreen, TheKeyboardWalksTheFirstRunAndTheFirstPictureE
     ASSERT_TRUE(shoot("program-onboarding-waiting"));
     EXPECT_GT(shootWindow(screen.display(), "waiting"), 780u * 560u * 3u) << "no onboarding window on the waiting page";
 
-    startComputer({"--greet", "--raw", "60", "--size", "320x240", "--rate", "30"}, "onboarding-on-screen-computer.out");
+    startComputer({"--greet", "--raw", "600", "--size", "320x240", "--rate", "30"}, "onboarding-on-screen-computer.out");
     ASSERT_TRUE(program->waitForLog("first frame ")) << "no picture was shown on the stage";
     ASSERT_TRUE(program->waitForLog("firstRun onboarding finished")) << "the first picture did not end the first run";
     std::this_thread::sleep_for(1500ms);
