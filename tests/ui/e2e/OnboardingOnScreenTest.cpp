@@ -3,6 +3,7 @@
 // screenshot of each page is kept in the build folder for a person to look at.
 #include "../../rendering/support/XvfbScreen.h"
 #include "XTestKeys.h"
+#include "ui/integration/XvfbStageSupport.h"
 
 #include "application/onboarding/OnboardingFacade.h"
 #include "application/services/PublishedSnapshot.h"
@@ -16,55 +17,15 @@
 #include <asio/io_context.hpp>
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <chrono>
-#include <cstring>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
-
-extern char** environ;
 
 namespace ov::ui::onboarding_on_screen_test {
 namespace {
 
 using namespace ov::xvfbtest;
-
-class Spawned {
-public:
-    bool start(const std::string& program, const std::string& display) {
-        std::string variable = "DISPLAY=" + display;
-        std::vector<char*> env;
-        for (char** e = environ; *e != nullptr; ++e) {
-            if (std::strncmp(*e, "DISPLAY=", 8) != 0) {
-                env.push_back(*e);
-            }
-        }
-        env.push_back(variable.data());
-        env.push_back(nullptr);
-        std::string path = program;
-        char* argv[] = {path.data(), nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        const int failed = posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv, env.data());
-        posix_spawn_file_actions_destroy(&actions);
-        return failed == 0;
-    }
-    ~Spawned() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-
-private:
-    pid_t pid_ = -1;
-};
 
 /// The display's first run as the onboarding shows it: welcome, control and files, cable,
 /// waiting. Continue and back move between the pages; everything else is only counted.
@@ -171,7 +132,7 @@ TEST(OnboardingOnScreen, KeyboardWalksThroughTheFirstRunPages) {
     }
     VirtualScreen screen;
     ASSERT_TRUE(screen.start(xvfb)) << "Xvfb did not start";
-    Spawned manager;
+    ui::xvfbtest::WindowManager manager;
     ASSERT_TRUE(manager.start(openbox, screen.display()));
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     setenv("DISPLAY", screen.display().c_str(), 1);
