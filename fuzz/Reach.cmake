@@ -7,6 +7,7 @@ set(ORVANE_MODULE_FILES_camera
   link/HelperMessage.cpp
 )
 set(ORVANE_MODULE_FILES_core
+  session/OnboardingStep.cpp
   account/DisplayAccountRecord.cpp clipboard/ClipboardDigest.cpp clipboard/ClipboardItem.cpp clipboard/ProcessHash.cpp
   concurrency/ManualClock.cpp files/FilePath.cpp account/PropertyList.cpp analytics/AnalyticsBuckets.cpp
   analytics/RemoteAccessAnalytics.cpp analytics/SettingChange.cpp analytics/RemotePathTrials.cpp

@@ -10,8 +10,13 @@ set(ORVANE_MODULE_FILES_app
   LiveGeneralSettingsFacade.cpp RegistrySettingsPropagation.cpp RoleApplication.cpp SessionAssembly.cpp
   SessionGoodbyes.cpp SettingsFacadesLine.cpp SharedFacades.cpp StageRegistryBoard.cpp
   host/InterfaceAddressInspector.cpp host/ProcLinkLocalAddressService.cpp host/WakeNetworkFacts.cpp
+  onboarding/LiveOnboardingFacade.cpp onboarding/OnboardingCoordinator.cpp
+  onboarding/OnboardingCoordinatorControlAndFiles.cpp onboarding/OnboardingCoordinatorFeeds.cpp
+  onboarding/OnboardingCoordinatorComputerSteps.cpp onboarding/OnboardingCoordinatorIntents.cpp
 )
 set(ORVANE_MODULE_FILES_application
+  onboarding/OnboardingFacts.cpp onboarding/OnboardingMachine.cpp onboarding/OnboardingSnapshot.cpp
+  settings/LocalNetworkEvidence.cpp
   files/DisplayFileService.cpp files/DisplayFileSharing.cpp files/FilesApprovalQueue.cpp files/FilesChangeCoalescer.cpp
   services/DiagnosticsCollector.cpp services/ProductAnalytics.cpp
   assembly/DisplayPicturePipelines.cpp assembly/DisplaySessionAssembly.cpp
@@ -49,6 +54,7 @@ set(ORVANE_MODULE_FILES_computer
   devices/SoundDefaultOutputRule.cpp support/SupportArticle.cpp
 )
 set(ORVANE_MODULE_FILES_core
+  session/OnboardingStep.cpp
   analytics/SettingChange.cpp
   account/AccountValues.cpp account/AdministratorBatchTranscript.cpp
   analytics/AnalyticsBuckets.cpp analytics/AnalyticsEvent.cpp analytics/AnalyticsEventMapping.cpp

@@ -32,6 +32,8 @@
 #include "platform/logging/SystemLogSink.h"
 #include "platform/memory/AllocatorHeapReturn.h"
 #include "platform/network/InterfaceListWatch.h"
+#include "presentation/onboarding/OnboardingViewModel.h"
+#include "ui/onboarding/ConnectOnboardingWindow.h"
 #include "platform/network/NetlinkLinkInspector.h"
 #include "platform/network/WakeCallListener.h"
 #include "platform/power/BacklightBrightnessRoute.h"
@@ -56,6 +58,7 @@
 #include "ui/shell/AppMainMenu.h"
 #include "ui/shell/DisplayCoordinator.h"
 #include "app/LiveFilesApprovalFacade.h"
+#include "app/onboarding/WindowlessOnboarding.h"
 #include "application/files/DisplayFileSharing.h"
 #include "platform/files/IdleDiskPool.h"
 #include "platform/files/PosixFileTree.h"
@@ -270,8 +273,20 @@ void ConnectCompositionRoot::buildInterface() {
                                                   });
                                               },
                                               work);
-    // No onboarding flow opens on this display, so the host stays idle: it makes no window.
-    auto onboarding = ui::OnboardingWindowHost::make([] { return nullptr; }, {});
+    // The onboarding window follows the onboarding's facade; without one no flow can open and the
+    // host makes no window.
+    auto onboarding = ui::OnboardingWindowHost::make(
+        [weak]() -> std::shared_ptr<ui::OnboardingPresenting> {
+            auto root = weak.lock();
+            if (!root || !*root || !(*root)->onboardingFacade_) {
+                return nullptr;
+            }
+            // The facade's intents run on its own executor; its snapshots come to the window
+            // through the main queue.
+            return std::make_shared<ui::ConnectOnboardingWindowController>(presentation::OnboardingViewModel::make(
+                (*root)->onboardingFacade_, {*(*root)->main_, (*root)->onboardingExecutor_}));
+        },
+        {});
     filesApproval_ = std::make_unique<LiveFilesApprovalFacade>(*main_, runtime_.executor());
     interface_ = ui::DisplayCoordinator::make(
         {shell_, menu_, filesApproval_.get(), work, std::move(settings), std::move(onboarding)});
@@ -309,6 +324,7 @@ ConnectCompositionRoot::~ConnectCompositionRoot() {
         desktopControl_->stop();
     }
     powerFollower_.cancel();
+    windowlessOnboarding_.cancel();
     for (int turn = 0; turn < 4; ++turn) {
         auto turned = asio::post(interfaceStrand_, asio::use_future);
         if (turned.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
@@ -395,7 +411,9 @@ asio::awaitable<void> ConnectCompositionRoot::buildAndStart() {
             TCPConnectionListener::make(runtime_.executor(), clock_, log_),
             std::make_shared<DNSServicePeerAdvertiser>(runtime_.executor(), *environment_.serviceType(), *clock_, *log_,
                                                        interfaceList_.get(), std::make_unique<AvahiServiceRegistrar>())};
-        ports.reachability.linkInspector = NetlinkLinkInspector::make(runtime_.executor(), clock_, log_);
+        auto links = NetlinkLinkInspector::make(runtime_.executor(), clock_, log_);
+        ports.cablePorts = links;
+        ports.reachability.linkInspector = std::move(links);
         ports.reachability.powerSource = std::make_shared<SysfsPowerSourceMonitor>();
         ports.reachability.identity = vault;
         auto assemblers =
@@ -522,13 +540,24 @@ void ConnectCompositionRoot::roleStarted() {
     if (!role_ || isQuitting_) {
         return;
     }
-    // The role is settled once the display role runs: this program has no onboarding to ask it.
+    // The display role is the only one this program plays.
     controlTasks_.emplace_back(
         control_.enqueue([this]() -> asio::awaitable<void> { return analytics_->front().identify(Role::display); }));
+    // The onboarding window follows the onboarding's facade from now on; the host makes it when the
+    // coordinator's snapshot opens a flow.
+    if (const auto& onboarding = role_->onboardingFacade(); onboarding && role_->facades()) {
+        onboardingFacade_ = onboarding;
+        onboardingExecutor_ = role_->facades()->executor;
+        // Drawn into memory, the window has no person to press its buttons: the first run goes on
+        // by itself to its waiting step.
+        if (options_.headless) {
+            windowlessOnboarding_ = WindowlessOnboarding::run(onboardingExecutor_, onboarding, log_);
+        }
+    }
     coordinator_ = std::make_unique<LiveAppCoordinatorFacade>(
         role_->services().applicationState,
         [role = role_.get()](SessionEndCause cause) { return role->prepareToQuit(cause); }, *main_,
-        interfaceStrand_);
+        interfaceStrand_, role_->onboarding());
     quitOrigins_.followUpdaterRelaunch(coordinator_->snapshots(),
                                        [](const AppCoordinatorSnapshot& snapshot) { return snapshot.isRelaunchingForUpdate; });
     std::weak_ptr<ConnectCompositionRoot*> weak = self_;

@@ -24,6 +24,7 @@
 
 namespace ov {
 class DesktopControlAnswers;
+class OnboardingFacade;
 class DisplayFileSharing;
 class IdleDiskPool;
 class DesktopControlHub;
@@ -209,10 +210,14 @@ private:
     std::unique_ptr<StageKeyboardMouse> stageKeyboardMouse_;
     std::shared_ptr<ui::AppMainMenu> menu_;
     std::shared_ptr<ui::DisplayCoordinator> interface_;
+    /// The onboarding's facade while its coordinator runs; the onboarding window follows it.
+    std::shared_ptr<OnboardingFacade> onboardingFacade_;
+    asio::any_io_executor onboardingExecutor_;
     std::unique_ptr<RoleApplication> role_;
     std::unique_ptr<LiveAppCoordinatorFacade> coordinator_;
     Task<void> powerFollower_;
     Task<void> readoutsFollower_;
+    Task<void> windowlessOnboarding_;
     /// The main-thread side of the stage follower; cleared when the root goes.
     std::shared_ptr<ConnectCompositionRoot*> self_;
     bool isQuitting_ = false;

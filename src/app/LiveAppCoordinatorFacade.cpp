@@ -1,6 +1,7 @@
 #include "app/LiveAppCoordinatorFacade.h"
 
 #include "app/ApplicationStateController.h"
+#include "app/onboarding/OnboardingCoordinator.h"
 
 #include <asio/strand.hpp>
 
@@ -8,9 +9,12 @@ namespace ov::app {
 
 LiveAppCoordinatorFacade::LiveAppCoordinatorFacade(std::shared_ptr<ApplicationStateController> state,
                                                    PrepareToQuit prepareToQuit, MainQueue& main,
-                                                   const asio::any_io_executor& followers)
+                                                   const asio::any_io_executor& followers,
+                                                   std::shared_ptr<OnboardingCoordinator> onboarding)
     : published_(std::make_shared<PublishedSnapshot<AppCoordinatorSnapshot>>(
-          AppCoordinatorSnapshot{state->state.value().role})),
+          AppCoordinatorSnapshot{state->state.value().role,
+                                 onboarding ? onboarding->dueFlow.value() : std::nullopt,
+                                 onboarding ? onboarding->raiseRequests.value() : 0})),
       prepareToQuit_(std::move(prepareToQuit)) {
     std::weak_ptr<PublishedSnapshot<AppCoordinatorSnapshot>> weak = published_;
     follower_ = spawnTask(asio::make_strand(followers), [states = state->state.stream(), weak, &main]() mutable
@@ -23,13 +27,60 @@ LiveAppCoordinatorFacade::LiveAppCoordinatorFacade(std::shared_ptr<ApplicationSt
             });
         }
     });
+    if (onboarding) {
+        followOnboarding(onboarding, main, followers);
+    }
 }
 
-LiveAppCoordinatorFacade::~LiveAppCoordinatorFacade() { follower_.cancel(); }
+LiveAppCoordinatorFacade::~LiveAppCoordinatorFacade() {
+    follower_.cancel();
+    dueFlowFollower_.cancel();
+    raiseFollower_.cancel();
+}
+
+namespace {
+
+/// Follows `stream` on `strand` and has `apply` change the snapshot on the main thread.
+template <class Value, class Apply>
+Task<void> followOnMain(const asio::any_io_executor& strand, AsyncQueue<Value> stream, MainQueue& main,
+                        std::weak_ptr<PublishedSnapshot<AppCoordinatorSnapshot>> weak, Apply apply) {
+    return spawnTask(strand, [stream = std::move(stream), &main, weak, apply]() mutable -> asio::awaitable<void> {
+        while (auto next = co_await stream.next(asio::use_awaitable)) {
+            main.post([weak, apply, value = *next] {
+                if (auto published = weak.lock()) {
+                    published->modify([&](AppCoordinatorSnapshot& snapshot) { apply(snapshot, value); });
+                }
+            });
+        }
+    });
+}
+
+} // namespace
+
+void LiveAppCoordinatorFacade::followOnboarding(const std::shared_ptr<OnboardingCoordinator>& onboarding, MainQueue& main,
+                                                const asio::any_io_executor& followers) {
+    std::weak_ptr<PublishedSnapshot<AppCoordinatorSnapshot>> weak = published_;
+    dueFlowFollower_ = followOnMain(asio::make_strand(followers), onboarding->dueFlow.stream(), main, weak,
+                                    [](AppCoordinatorSnapshot& snapshot, std::optional<OnboardingFlow> flow) {
+                                        snapshot.onboarding = flow;
+                                    });
+    raiseFollower_ = followOnMain(asio::make_strand(followers), onboarding->raiseRequests.stream(), main, weak,
+                                  [](AppCoordinatorSnapshot& snapshot, std::int64_t requests) {
+                                      snapshot.onboardingRequests = requests;
+                                  });
+}
 
 asio::awaitable<void> LiveAppCoordinatorFacade::stop() {
     follower_.cancel();
+    dueFlowFollower_.cancel();
+    raiseFollower_.cancel();
     co_await follower_.handle().finished(asio::use_awaitable);
+    if (dueFlowFollower_) {
+        co_await dueFlowFollower_.handle().finished(asio::use_awaitable);
+    }
+    if (raiseFollower_) {
+        co_await raiseFollower_.handle().finished(asio::use_awaitable);
+    }
 }
 
 } // namespace ov::app

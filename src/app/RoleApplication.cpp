@@ -7,6 +7,7 @@
 #include "application/devices/DisplayMicrophoneHub.h"
 #include "application/devices/DisplayBC7OfferCoordinator.h"
 #include "app/RegistrySettingsPropagation.h"
+#include "app/onboarding/RegistryWaitingDriver.h"
 #include "application/settings/SettingsFacadeTasks.h"
 #include "core/settings/SettingsCatalog.h"
 #include "core/updates/ComputerRoleAvailability.h"
@@ -100,7 +101,8 @@ std::unique_ptr<RoleApplication> RoleApplication::display(asio::any_io_executor 
             SettingsController::Ports{*made.settings, *made.peers, *loginItems, nullptr, *role->propagation_, nullptr,
                                       *made.analytics, *made.log});
         role->buildFacades({linkInspector, cameraHub, microphoneHub,
-                            [analytics = made.analytics](const AnalyticsEvent& event) { analytics->record(event); }});
+                            [analytics = made.analytics](const AnalyticsEvent& event) { analytics->record(event); },
+                            ports.cablePorts});
     }
     return role;
 }
@@ -167,6 +169,43 @@ void RoleApplication::buildFacades(const FacadeSources& sources) {
                                                                              .analytics = *made.analytics,
                                                                              .protocolVersions = made.build.protocols});
     facades_ = std::move(facades);
+    buildOnboarding(sources);
+}
+
+void RoleApplication::buildOnboarding(const FacadeSources& sources) {
+    const auto& made = services_;
+    if (!sources.linkInspector) {
+        return;
+    }
+    const auto executor = facades_->executor;
+    auto evidence = [executor, board = board_] {
+        return LocalNetworkEvidence::following(executor, board->waiting.stream());
+    };
+    onboarding_ = OnboardingCoordinator::make(
+        executor, {.applicationState = made.applicationState,
+                   .settings = *settings_,
+                   .waiting = std::make_shared<RegistryWaitingDriver>(registry_, board_),
+                   .permissions = made.permissions,
+                   .linkInspector = sources.linkInspector,
+                   .cablePorts = sources.cablePorts,
+                   .systemEvents = made.systemEvents,
+                   .systemInformation = made.systemInformation,
+                   .systemSettings = *made.systemSettings,
+                   .clock = made.clock,
+                   .analytics = *made.analytics,
+                   .hasVirtualDisplayInterface = false,
+                   .relaunchApplication = made.relaunch,
+                   .log = made.log,
+                   .localNetworkEvidence = std::move(evidence),
+                   .displayAccount = nullptr,
+                   .environment = OnboardingEnvironment::displayOnlyApp,
+                   .controlAndFilesParts = {accessibilityTrust_, made.files != nullptr}});
+    onboardingFacade_ = LiveOnboardingFacade::make(executor, onboarding_);
+}
+
+asio::awaitable<void> RoleApplication::startOnboarding() {
+    auto work = [onboarding = onboarding_]() -> asio::awaitable<void> { co_await onboarding->start(); };
+    return settingsfacade::runToEnd(facades_->executor, std::move(work));
 }
 
 asio::awaitable<void> RoleApplication::startFacades() {
@@ -185,13 +224,16 @@ asio::awaitable<void> RoleApplication::start() {
     if (settings_ && services_.setLogVerbosity) {
         followLogVerbosity();
     }
-    // The display role is the only one this program plays: record it, then start the registry and
-    // let it advertise at once (there is no onboarding step to wait for).
-    const auto state = services_.applicationState->state.value();
-    if (!state.hasCompletedOnboarding(Role::display) || state.role != Role::display) {
+    auto state = services_.applicationState->state.value();
+    if (!onboarding_ && (!state.hasCompletedOnboarding(Role::display) || state.role != Role::display)) {
+        // Without an onboarding there is no first run to wait for.
         co_await services_.applicationState->completeOnboarding(Role::display);
+        state = services_.applicationState->state.value();
     }
-    co_await registry_->start();
+    const bool isDisplay = state.role == Role::display;
+    if (isDisplay) {
+        co_await registry_->start();
+    }
     // The overlay and the statistics lines run for as long as the role does.
     if (services_.systemInformation) {
         std::vector<SoundDiagnosticsSource*> devices;
@@ -201,9 +243,14 @@ asio::awaitable<void> RoleApplication::start() {
         statistics_ = std::make_unique<StatisticsReporter>(executor_, *services_.clock, *services_.systemInformation,
                                                            *statisticsSource_, std::move(devices), *services_.log);
     }
-    co_await registry_->allowAdvertising();
+    if (isDisplay && state.hasCompletedOnboarding(Role::display)) {
+        co_await registry_->allowAdvertising();
+    }
     if (settings_) {
         co_await applyOpenAtLogin();
+    }
+    if (onboarding_) {
+        co_await startOnboarding();
     }
     if (facades_) {
         co_await startFacades();

@@ -4,6 +4,8 @@
 #include "app/SessionGoodbyes.h"
 #include "app/SharedFacades.h"
 #include "app/StageRegistryBoard.h"
+#include "app/onboarding/LiveOnboardingFacade.h"
+#include "app/onboarding/OnboardingCoordinator.h"
 #include "application/registry/DisplaySessionRegistry.h"
 #include "application/services/DiagnosticsCollector.h"
 #include "application/services/StatisticsReporter.h"
@@ -78,6 +80,8 @@ struct DisplayPorts {
     std::function<RoutedSessionMaker(std::shared_ptr<StageBoard>)> sessions;
     /// The stage board the sessions report to and the stage interface follows; a new one when absent.
     std::shared_ptr<StageBoard> board;
+    /// Reads the cable ports more often while the onboarding shows its cable step; none: never.
+    std::shared_ptr<CablePortPolling> cablePorts;
 };
 
 /// The display role for the life of the process: the stage board, the session registry and the
@@ -91,8 +95,13 @@ struct DisplayPorts {
 /// the stored "general.opensAtLogin" and the log's level with "advanced.logVerbosity" (followed
 /// from then on), and the settings it changes reach the stage board and the registry.
 ///
-/// Promises: `start` runs once; advertising is allowed once the registry has started, since this
-/// program has no onboarding flow to wait for. `prepareToQuit` ends every wake call, says goodbye
+/// The onboarding is built with the settings facades: at start, a display whose onboarding was
+/// completed starts its registry and is advertised at once; otherwise the first run opens and the
+/// onboarding allows advertising when it reaches its cable step (the registry starts then, unless
+/// the stored role was display already). A role built without the settings facades' services has no
+/// onboarding: it records its onboarding as completed and advertises at once.
+///
+/// Promises: `start` runs once. `prepareToQuit` ends every wake call, says goodbye
 /// to every computer with the cause's reason, stops the block-video offer, withdraws the
 /// advertisement and stops listening; it returns within the registry's farewell limit and may be
 /// called more than once. A computer whose goodbye was still being said when the limit ran out is
@@ -115,6 +124,9 @@ public:
     /// The settings facades, started with the role; none without a settings controller or the
     /// services they need.
     const SharedFacades* facades() const noexcept { return facades_.get(); }
+    /// The onboarding and its facade, on the facades' executor; none without the facades.
+    const std::shared_ptr<OnboardingCoordinator>& onboarding() const noexcept { return onboarding_; }
+    const std::shared_ptr<LiveOnboardingFacade>& onboardingFacade() const noexcept { return onboardingFacade_; }
 
     /// The goodbye a session-end cause gives the computers.
     static wire::WireGoodbyeReason goodbyeReason(SessionEndCause cause);
@@ -133,10 +145,14 @@ private:
         std::shared_ptr<DisplayCameraHub> cameraHub;
         std::shared_ptr<DisplayMicrophoneHub> microphoneHub;
         DeviceAnalytics analytics;
+        std::shared_ptr<CablePortPolling> cablePorts;
     };
     void buildFacades(const FacadeSources& sources);
     /// Starts the facades and logs what they show. Not a coroutine.
     asio::awaitable<void> startFacades();
+    void buildOnboarding(const FacadeSources& sources);
+    /// Starts the onboarding on the facades' executor. Not a coroutine.
+    asio::awaitable<void> startOnboarding();
 
     asio::any_io_executor executor_;
     ApplicationServices services_;
@@ -158,6 +174,8 @@ private:
     std::unique_ptr<RunningSessionsOverviewSource> overview_;
     std::shared_ptr<AccessibilityTrust> accessibilityTrust_;
     std::unique_ptr<SharedFacades> facades_;
+    std::shared_ptr<OnboardingCoordinator> onboarding_;
+    std::shared_ptr<LiveOnboardingFacade> onboardingFacade_;
     Task<void> verbosityFollower_;
     bool isStarted_ = false;
 };

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 
 namespace ov::v4l2_camera_stream_test {
 
@@ -35,6 +37,14 @@ public:
     bool waitForPictures(std::size_t count) {
         std::unique_lock lock(mutex_);
         return changed_.wait_for(lock, 5s, [&] { return sizes.size() >= count; });
+    }
+    /// Waits until a picture of `size` came, or five seconds passed; returns how many had come then.
+    std::optional<std::size_t> waitForSize(PixelSize size) {
+        std::unique_lock lock(mutex_);
+        if (!changed_.wait_for(lock, 5s, [&] { return std::find(sizes.begin(), sizes.end(), size) != sizes.end(); })) {
+            return std::nullopt;
+        }
+        return sizes.size();
     }
     bool waitForEvent(const std::string& event) {
         std::unique_lock lock(mutex_);
@@ -98,7 +108,10 @@ TEST(V4L2CameraStream, KeepsYuyvLumaAsItCameAndScalesToTheRaster) {
     ASSERT_EQ(stream->start({640, 360}, sink), 0);
     ASSERT_TRUE(sink->waitForPictures(1));
     stream->setRaster({1280, 720});
-    ASSERT_TRUE(sink->waitForPictures(3));
+    // A picture already on its way keeps the old raster; the change holds from the first new one on.
+    const auto firstScaled = sink->waitForSize({1280, 720});
+    ASSERT_TRUE(firstScaled);
+    ASSERT_TRUE(sink->waitForPictures(*firstScaled + 1));
     stream->stop();
     const auto& first = *sink->pictures[0];
     const auto luma = first.plane(0);

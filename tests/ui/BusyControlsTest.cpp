@@ -5,7 +5,7 @@
 #include "ui/controls/ConnectBusyDelay.h"
 #include "ui/controls/ConnectBusyPopUp.h"
 #include "ui/controls/ConnectBusySwitch.h"
-#include "ui/controls/ConnectSpinner.h"
+#include "ui/kit/ConnectSpinner.h"
 
 #include <QAbstractItemView>
 #include <QPushButton>

@@ -13,7 +13,7 @@
 #include "ui/controls/ConnectBusyButton.h"
 #include "ui/controls/ConnectBusyPopUp.h"
 #include "ui/controls/ConnectBusySwitch.h"
-#include "ui/controls/ConnectSpinner.h"
+#include "ui/kit/ConnectSpinner.h"
 #include "ui/form/ConnectFormRow.h"
 #include "ui/form/ConnectFormSection.h"
 #include "ui/settings/ConnectAboutPage.h"

@@ -45,15 +45,6 @@ def gearshape(w):
     return parts
 
 
-def display(w):
-    return [stroke("M14,16 H86 Q92,16 92,22 V64 Q92,70 86,70 H14 Q8,70 8,64 V22 Q8,16 14,16 Z", w),
-            stroke("M50,72 V84", w), stroke("M32,86 H68", w)]
-
-
-def laptop(w):
-    return [stroke("M24,22 H76 Q82,22 82,28 V66 H18 V28 Q18,22 24,22 Z", w), stroke("M6,76 H94", w * 1.3)]
-
-
 def hand_raised(w):
     fingers = [stroke(f"M{x},{top} V54", w) for x, top in ((32, 26), (44, 16), (56, 18), (68, 28))]
     palm = stroke("M32,54 V64 Q32,88 54,88 Q72,88 76,70 L84,48", w)
@@ -144,38 +135,133 @@ def person_minus(w):
             fill(circle_path(80, 78, 16) + " " + rect_path(71, 75, 89, 81), "evenodd")]
 
 
+def dot(x, y, w):
+    return fill(circle_path(x, y, w * 0.75))
+
+
+def laptop_wide(w):
+    # A wide drawing: 145 by 100.
+    return [stroke("M24,12 H121 Q128,12 128,19 V74 H17 V19 Q17,12 24,12 Z", w),
+            stroke(f"M{w / 2:.2f},84 H{145 - w / 2:.2f}", w * 1.2)]
+
+
+def display_wide(w, chin=False):
+    # 125 by 100: the screen, its stand and foot.
+    x0, x1 = w / 2, 125 - w / 2
+    parts = [stroke(f"M{x0 + 8:.2f},8 H{x1 - 8:.2f} Q{x1:.2f},8 {x1:.2f},16 V66 Q{x1:.2f},74 {x1 - 8:.2f},74 "
+                    f"H{x0 + 8:.2f} Q{x0:.2f},74 {x0:.2f},66 V16 Q{x0:.2f},8 {x0 + 8:.2f},8 Z", w),
+             stroke("M62.5,74 V92", w), stroke("M40,92 H85", w)]
+    if chin:
+        parts.append(stroke(f"M{x0:.2f},61 H{x1:.2f}", w))
+    return parts
+
+
+def desktop_wide(w):
+    return display_wide(w, chin=True)
+
+
+def handheld(width, radius):
+    def draw(w):
+        x0, y0, x1, y1 = w / 2, w / 2, width - w / 2, 100 - w / 2
+        r = (x1 - x0) * radius
+        body = (f"M{x0 + r:.2f},{y0:.2f} H{x1 - r:.2f} Q{x1:.2f},{y0:.2f} {x1:.2f},{y0 + r:.2f} V{y1 - r:.2f} "
+                f"Q{x1:.2f},{y1:.2f} {x1 - r:.2f},{y1:.2f} H{x0 + r:.2f} Q{x0:.2f},{y1:.2f} {x0:.2f},{y1 - r:.2f} "
+                f"V{y0 + r:.2f} Q{x0:.2f},{y0:.2f} {x0 + r:.2f},{y0:.2f} Z")
+        return [stroke(body, w), dot(width / 2, y1 - 8, w)]
+    return draw
+
+
+def checkmark(w):
+    return [stroke("M15,50 L42,78 L88,20", w)]
+
+
+def xmark(w):
+    return [stroke("M20,20 L80,80 M80,20 L20,80", w)]
+
+
+def exclamationmark(w):
+    return [stroke("M50,12 V62", w), dot(50, 86, w)]
+
+
+def cable_connector(w):
+    return [stroke("M28,30 H72 V70 H28 Z", w), stroke(f"M{w:.2f},50 H28 M72,50 H{100 - w:.2f}", w)]
+
+
+def wifi(w):
+    parts = []
+    for r in (15, 30, 45):
+        d = r * 0.7071
+        parts.append(stroke(f"M{50 + d:.2f},{80 - d:.2f} A{r},{r} 0 0,0 {50 - d:.2f},{80 - d:.2f}", w))
+    return parts + [dot(50, 80, w)]
+
+
+def sparkles(w):
+    def star(cx, cy, r):
+        return (f"M{cx},{cy - r} Q{cx},{cy} {cx + r},{cy} Q{cx},{cy} {cx},{cy + r} "
+                f"Q{cx},{cy} {cx - r},{cy} Q{cx},{cy} {cx},{cy - r} Z")
+    return [fill(star(42, 58, 36)), fill(star(80, 20, 16))]
+
+
+def bolt_fill(w):
+    return [fill("M58,8 L25,56 H50 L42,92 L75,44 H50 Z")]
+
+
+def exclamation_triangle(w):
+    return [stroke(f"M50,{w:.2f} L{100 - w:.2f},{100 - w:.2f} H{w:.2f} Z", w), stroke("M50,38 V66", w),
+            dot(50, 80, w)]
+
+
+def cursor_click(w):
+    arrow = "M40,34 L40,90 L53,77 L62,96 L71,92 L62,73 L80,73 Z"
+    rays = "M40,8 V20 M16,18 L24,26 M8,40 H20 M64,18 L56,26"
+    return [stroke(arrow, w), stroke(rays, w)]
+
+
+def power(w):
+    return [stroke("M30,26 A34,34 0 1,0 70,26", w), stroke("M50,10 V48", w)]
+
+
+def phone_waves(w):
+    phone = "M38,14 H62 Q68,14 68,20 V80 Q68,86 62,86 H38 Q32,86 32,80 V20 Q32,14 38,14 Z"
+    waves = "M22,34 Q14,50 22,66 M10,26 Q-2,50 10,74 M78,34 Q86,50 78,66 M90,26 Q102,50 90,74"
+    return [stroke(phone, w), stroke(waves, w)]
+
+
+# Each drawing and its width in the 100-point-high box (devices are wider or narrower than square).
 DRAWINGS = {
-    "gearshape": gearshape, "display": display, "laptopcomputer": laptop, "hand.raised": hand_raised,
-    "slider.horizontal.3": sliders, "info.circle": info_circle, "checkmark.circle.fill": checkmark_circle_fill,
-    "exclamationmark.triangle.fill": exclamation_triangle_fill, "chevron.up.chevron.down": chevrons,
-    "rectangle.stack": rectangle_stack, "rectangle.split.2x1": rectangle_split, "accessibility": accessibility,
-    "camera": camera, "mic": mic, "folder": folder, "network": network,
-    "point.3.connected.trianglepath.dotted": three_points, "rectangle.inset.filled.badge.record": screen_record,
-    "lock": lock, "person.crop.circle.badge.minus": person_minus,
+    "gearshape": (gearshape, 100), "display": (display_wide, 125), "desktopcomputer": (desktop_wide, 125),
+    "laptopcomputer": (laptop_wide, 145), "ipad": (handheld(80, 0.12), 80), "iphone": (handheld(55, 0.22), 55),
+    "hand.raised": (hand_raised, 100), "slider.horizontal.3": (sliders, 100), "info.circle": (info_circle, 100),
+    "checkmark.circle.fill": (checkmark_circle_fill, 100),
+    "exclamationmark.triangle.fill": (exclamation_triangle_fill, 100),
+    "exclamationmark.triangle": (exclamation_triangle, 100), "chevron.up.chevron.down": (chevrons, 100),
+    "rectangle.stack": (rectangle_stack, 100), "rectangle.split.2x1": (rectangle_split, 100),
+    "accessibility": (accessibility, 100), "camera": (camera, 100), "mic": (mic, 100), "folder": (folder, 100),
+    "network": (network, 100), "wifi": (wifi, 100), "cable.connector": (cable_connector, 100),
+    "point.3.connected.trianglepath.dotted": (three_points, 100),
+    "rectangle.inset.filled.badge.record": (screen_record, 100), "lock": (lock, 100),
+    "person.crop.circle.badge.minus": (person_minus, 100), "checkmark": (checkmark, 100), "xmark": (xmark, 100),
+    "exclamationmark": (exclamationmark, 100), "sparkles": (sparkles, 100), "bolt.fill": (bolt_fill, 100),
+    "cursorarrow.click": (cursor_click, 100), "power": (power, 100),
+    "iphone.radiowaves.left.and.right": (phone_waves, 100),
 }
 
-# The weight and scale each symbol is asked for by the windows.
-WANTED = [
-    ("regular", "large", ["gearshape", "display", "hand.raised", "slider.horizontal.3", "info.circle"]),
-    ("regular", "medium", ["checkmark.circle.fill", "exclamationmark.triangle.fill", "rectangle.stack",
-                           "rectangle.split.2x1", "accessibility", "camera", "mic", "folder", "network",
-                           "point.3.connected.trianglepath.dotted", "rectangle.inset.filled.badge.record",
-                           "lock", "person.crop.circle.badge.minus", "display"]),
-    ("bold", "medium", ["chevron.up.chevron.down"]),
-    ("light", "medium", ["laptopcomputer", "display"]),
-]
+# The weights and scales the windows ask for. Symbol names also come from the view models (link
+# badges, tips, list items, toasts), so every drawing is made in each of them.
+WANTED = [("light", "medium"), ("regular", "medium"), ("semibold", "medium"), ("bold", "medium"),
+          ("regular", "small"), ("regular", "large")]
 
 
 def main(folder_out):
     os.makedirs(folder_out, exist_ok=True)
     baselines = {}
-    for weight, scale, names in WANTED:
-        for name in names:
+    for weight, scale in WANTED:
+        for name, (draw, width) in DRAWINGS.items():
             factor = SCALES[scale]
             side = round(100 * factor, 2)
-            body = "\n  ".join(DRAWINGS[name](STROKES[weight]))
+            body = "\n  ".join(draw(STROKES[weight]))
             svg = (f'<svg xmlns="http://www.w3.org/2000/svg" version="1.2" baseProfile="tiny" '
-                   f'width="{side}" height="{side}" viewBox="0 0 100 100">\n  {body}\n</svg>\n')
+                   f'width="{round(width * factor, 2)}" height="{side}" viewBox="0 0 {width} 100">\n  {body}\n</svg>\n')
             resource = f"{name}-{weight}-{scale}"
             with open(os.path.join(folder_out, resource + ".svg"), "w") as out:
                 out.write(svg)

@@ -11,6 +11,7 @@
 #include "core/quality/QualityChoice.h"
 #include "core/quality/QualityRecommendation.h"
 #include "core/settings/DisplaySettingValues.h"
+#include "core/settings/SettingValueTypes.h"
 
 #include <map>
 #include <optional>
@@ -48,6 +49,11 @@ struct KnownDisplay {
     }
 
     bool isConnected() const noexcept { return runningLevel.has_value(); }
+
+    /// `choosing` with this display's recommendation, restrictions, notes and encoder limit.
+    QualitySelection qualitySelection(QualityChoice choosing) const {
+        return QualitySelection{choosing, recommendation, restrictions, notes, encoderLimit};
+    }
 
     /// The option with the panel's scale previews; no previews without panel facts.
     ScaleSelection scaleSelection(ScaleOption choosing) const {

@@ -2,9 +2,12 @@
 
 #include "application/devices/LinkLocalMonitor.h"
 #include "application/stage/StageSideValues.h"
+#include "core/concurrency/AsyncQueue.h"
 #include "core/session/Permissions.h"
 #include "core/updates/ComputerRoleAvailability.h"
 #include "ports/system/PermissionPorts.h"
+
+#include <asio/any_io_executor.hpp>
 
 #include <optional>
 
@@ -99,6 +102,12 @@ struct LocalNetworkEvidence {
                             progress.visibility.hiddenReason == DisplayHiddenReason::localNetworkDenied;
         return {sofar.isConfirmed || progress.isShowingPicture || progress.computerSpeedTest.has_value(), denied};
     }
+
+    /// One evidence value per progress value, in order, each `after` the one before. Ends when
+    /// `progress` ends; once the consumer drops the returned stream, the follower (a task on
+    /// `executor`) stops at its next wait. Buffers without limit.
+    static AsyncQueue<LocalNetworkEvidence> following(const asio::any_io_executor& executor,
+                                                      AsyncQueue<OnboardingWaitingProgress> progress);
 
     friend bool operator==(const LocalNetworkEvidence&, const LocalNetworkEvidence&) = default;
 };

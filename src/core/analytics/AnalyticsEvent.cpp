@@ -499,4 +499,9 @@ AnalyticsEvent AnalyticsEvent::computerSessionFailedToStart(const ComputerSessio
     return {ComputerSessionFailedToStart{failure}};
 }
 
+AnalyticsEvent AnalyticsEvent::onboardingControlAndFilesFinished(std::optional<AccessibilityPermission> accessibility,
+                                                                 bool filesOn) {
+    return {OnboardingControlAndFilesFinished{accessibility, filesOn}};
+}
+
 } // namespace ov

@@ -654,6 +654,14 @@ struct AnalyticsEvent {
         ComputerSessionStartFailure failure;
         friend bool operator==(const ComputerSessionFailedToStart&, const ComputerSessionFailedToStart&) = default;
     };
+    /// The onboarding's desktop-control and file-sharing step was left forwards; the permission is
+    /// absent when this machine has no desktop control to ask for.
+    struct OnboardingControlAndFilesFinished {
+        std::optional<AccessibilityPermission> accessibility;
+        bool filesOn = false;
+        friend bool operator==(const OnboardingControlAndFilesFinished&,
+                               const OnboardingControlAndFilesFinished&) = default;
+    };
 
     using Value = std::variant<
         ScreenAppeared, RoleChosen, OnboardingStepCompleted, OnboardingFinished, MovedToApplicationsFolder,
@@ -680,7 +688,8 @@ struct AnalyticsEvent {
         MobileKeyboardUsed, MobilePictureInPicture, JoinRequestAnswered, ComputerTouchDisplayAdded,
         ComputerTouchPermission, FilesAccessAsked, FilesAccessAnswered, MobileFilesFolder, FilesTransferSummarized,
         FilesLocationSwitched, FilesTransferCancelled, FilesTransferPrioritized, Remote,
-        ComputerSessionStarted, ComputerSessionActive, ComputerSessionEnded, ComputerSessionFailedToStart>;
+        ComputerSessionStarted, ComputerSessionActive, ComputerSessionEnded, ComputerSessionFailedToStart,
+        OnboardingControlAndFilesFinished>;
     Value value;
 
     AnalyticsEvent(Value value);
@@ -812,6 +821,8 @@ struct AnalyticsEvent {
     static AnalyticsEvent computerSessionActive(const ComputerSessionActivity& activity);
     static AnalyticsEvent computerSessionEnded(const ComputerSessionSummary& summary);
     static AnalyticsEvent computerSessionFailedToStart(const ComputerSessionStartFailure& failure);
+    static AnalyticsEvent onboardingControlAndFilesFinished(std::optional<AccessibilityPermission> accessibility,
+                                                            bool filesOn);
     static AnalyticsEvent filesTransferPrioritized(FileTransferDirection direction, bool isFolder, bool isOn);
 
     friend bool operator==(const AnalyticsEvent& a, const AnalyticsEvent& b);

@@ -605,6 +605,15 @@ AnalyticsPackageEvent mapped(const AnalyticsEvent::ComputerSessionFailedToStart&
     return {"computer_session_start_failed", parametersOf(e.failure)};
 }
 
+AnalyticsPackageEvent mapped(const AnalyticsEvent::OnboardingControlAndFilesFinished& e) {
+    auto event = packageEvent("onboarding_control_and_files_finished", {{"files_on", e.filesOn}});
+    // Without desktop control on this machine there is no permission to report.
+    if (e.accessibility) {
+        event.parameters.emplace_back("accessibility", *e.accessibility);
+    }
+    return event;
+}
+
 AnalyticsPackageEvent mapped(const AnalyticsEvent::FilesTransferPrioritized& e) {
     return packageEvent("files_transfer_prioritized", {{"direction", e.direction}, {"is_folder", e.isFolder}, {"on", e.isOn}});
 }

@@ -47,11 +47,13 @@ void walkMessages(std::span<const std::uint8_t> bytes, const std::function<bool(
 namespace {
 
 /// Walks every message of a batch; the visitor sees each well-formed message. Data that does not
-/// start on a 4-byte boundary is copied first, since the headers are read in place.
+/// start on a 4-byte boundary is copied first, since the headers are read in place; so is data
+/// whose length is not a multiple of 4, since libmnl reads a message's attributes up to its padded
+/// end, which would lie past the last byte (the copy's padding is zero).
 void eachMessage(std::span<const std::uint8_t> bytes, const std::function<void(const nlmsghdr&)>& visit) {
     std::vector<std::uint32_t> aligned;
     const auto* start = bytes.data();
-    if (reinterpret_cast<std::uintptr_t>(start) % alignof(nlmsghdr) != 0) {
+    if (reinterpret_cast<std::uintptr_t>(start) % alignof(nlmsghdr) != 0 || bytes.size() % NLMSG_ALIGNTO != 0) {
         aligned.resize((bytes.size() + 3) / 4);
         std::memcpy(aligned.data(), bytes.data(), bytes.size());
         start = reinterpret_cast<const std::uint8_t*>(aligned.data());

@@ -6,7 +6,8 @@ namespace ov::presentation {
 
 AboutViewModel::AboutViewModel(std::shared_ptr<AboutFacade> facade, std::vector<Acknowledgement> builtIn,
                                IntentEnvironment environment)
-    : facade_(std::move(facade)), builtInAcknowledgements_(std::move(builtIn)), runner_(facade_->snapshot(), environment),
+    : facade_(std::move(facade)), builtInAcknowledgements_(std::move(builtIn)),
+      runner_(facade_->snapshot(), environment),
       state_(AboutViewState(facade_->snapshot(), builtInAcknowledgements_, false, [](Intent) { return false; })) {}
 
 std::shared_ptr<AboutViewModel> AboutViewModel::make(std::shared_ptr<AboutFacade> facade,
@@ -34,7 +35,9 @@ void AboutViewModel::refresh() {
                                    [this](Intent intent) { return runner_.isRunning(intent); }));
 }
 
-void AboutViewModel::appeared() { facade_->appeared(); }
+void AboutViewModel::appeared() {
+    facade_->appeared();
+}
 
 AboutViewModel::MaybeTask AboutViewModel::performUpdateAction() {
     const auto& action = state().updateAction;
@@ -59,7 +62,9 @@ void AboutViewModel::showAcknowledgements() {
     refresh();
 }
 
-void AboutViewModel::acknowledgementsAppeared() { facade_->acknowledgementsAppeared(); }
+void AboutViewModel::acknowledgementsAppeared() {
+    facade_->acknowledgementsAppeared();
+}
 
 void AboutViewModel::dismissAcknowledgements() {
     isShowingAcknowledgements_ = false;

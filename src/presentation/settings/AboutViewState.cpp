@@ -10,7 +10,8 @@ AboutViewState::AboutViewState(const AboutSnapshot& snapshot, const std::vector<
                                bool showingAcknowledgements, const std::function<bool(AboutIntent)>& isRunning)
     : version(AboutWording::version(snapshot.version)), updateLine(AboutWording::updateLine(snapshot.update)),
       isUpdateDisabled(snapshot.update.kind() == UpdateStatus::Kind::disabled),
-      isWebsiteBusy(isRunning(AboutIntent::website)), acknowledgements(acknowledgementsOf(builtIn, snapshot.acknowledgements)),
+      isWebsiteBusy(isRunning(AboutIntent::website)),
+      acknowledgements(acknowledgementsOf(builtIn, snapshot.acknowledgements)),
       isShowingAcknowledgements(showingAcknowledgements) {
     const auto title = AboutWording::updateActionTitle(snapshot.update);
     if (!title) {
@@ -23,9 +24,9 @@ AboutViewState::AboutViewState(const AboutSnapshot& snapshot, const std::vector<
     // Downloading, installing and checking are busy by themselves; the other statuses while their
     // intent has not returned.
     const bool busyByStatus = status == Kind::downloading || status == Kind::installing || status == Kind::checking;
-    const bool busy =
-        busyByStatus || isRunning(installs ? AboutIntent::installUpdate : AboutIntent::checkForUpdates);
-    updateAction = UpdateAction{installs ? UpdateAction::Kind::install : UpdateAction::Kind::check, *title, installs, busy};
+    const bool busy = busyByStatus || isRunning(installs ? AboutIntent::installUpdate : AboutIntent::checkForUpdates);
+    updateAction =
+        UpdateAction{installs ? UpdateAction::Kind::install : UpdateAction::Kind::check, *title, installs, busy};
 }
 
 std::vector<Acknowledgement> AboutViewState::acknowledgementsOf(const std::vector<Acknowledgement>& builtIn,

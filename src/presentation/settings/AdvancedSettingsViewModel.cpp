@@ -13,17 +13,16 @@ namespace ov::presentation {
 
 namespace {
 
-using Intent = AdvancedSettingsIntent;
-using DisplayEdit = std::function<void(AdvancedDisplaySettings&)>;
-using SnapshotEdit = std::function<void(AdvancedSettingsSnapshot&)>;
-using ReportFailure = std::function<void(const std::filesystem::path&, std::function<void()>)>;
+using AdvancedDisplayEdit = std::function<void(AdvancedDisplaySettings&)>;
+using AdvancedSnapshotEdit = std::function<void(AdvancedSettingsSnapshot&)>;
+using ExportFailureReport = std::function<void(const std::filesystem::path&, std::function<void()>)>;
 
 /// Shows the failure report on the main thread and resumes the awaiting coroutine on its own executor
 /// once the user dismissed it (a second dismissal is ignored). Not a coroutine: see `onMain`.
-asio::awaitable<void> reportedOnMain(MainQueue& main, const ReportFailure& report,
+asio::awaitable<void> reportedOnMain(MainQueue& main, const ExportFailureReport& report,
                                      const std::filesystem::path& destination) {
     return asio::async_initiate<const asio::use_awaitable_t<>, void()>(
-        [&main](auto handler, ReportFailure report, std::filesystem::path destination) {
+        [&main](auto handler, ExportFailureReport report, std::filesystem::path destination) {
             auto executor = asio::get_associated_executor(handler);
             auto pending = std::make_shared<std::optional<decltype(handler)>>(std::move(handler));
             main.post([pending, executor, report = std::move(report), destination = std::move(destination)] {
@@ -53,9 +52,9 @@ AdvancedSettingsViewModel::AdvancedSettingsViewModel(std::shared_ptr<AdvancedSet
       environment_(environment), runner_(facade_->snapshot(), environment),
       state_(AdvancedSettingsViewState(facade_->snapshot(), selection_->display(), std::nullopt, false, false, {})) {}
 
-std::shared_ptr<AdvancedSettingsViewModel> AdvancedSettingsViewModel::make(
-    std::shared_ptr<AdvancedSettingsFacade> facade, DiagnosticsExportDialogs dialogs,
-    std::shared_ptr<SettingsDisplaySelection> selection, IntentEnvironment environment) {
+std::shared_ptr<AdvancedSettingsViewModel>
+AdvancedSettingsViewModel::make(std::shared_ptr<AdvancedSettingsFacade> facade, DiagnosticsExportDialogs dialogs,
+                                std::shared_ptr<SettingsDisplaySelection> selection, IntentEnvironment environment) {
     std::shared_ptr<AdvancedSettingsViewModel> model(
         new AdvancedSettingsViewModel(std::move(facade), std::move(dialogs), std::move(selection), environment));
     std::weak_ptr<AdvancedSettingsViewModel> weak = model;
@@ -78,7 +77,8 @@ std::shared_ptr<AdvancedSettingsViewModel> AdvancedSettingsViewModel::make(
     return model;
 }
 
-const AdvancedDisplaySettings* AdvancedSettingsViewModel::selectedDisplay(const AdvancedSettingsSnapshot& snapshot) const {
+const AdvancedDisplaySettings*
+AdvancedSettingsViewModel::selectedDisplay(const AdvancedSettingsSnapshot& snapshot) const {
     if (!snapshot.displays || snapshot.displays->empty()) {
         return nullptr;
     }
@@ -115,9 +115,8 @@ void AdvancedSettingsViewModel::refresh() {
 }
 
 template <class DisplayEditType, class Call>
-AdvancedSettingsViewModel::MaybeTask AdvancedSettingsViewModel::runOnSelected(Intent intent,
-                                                                              std::optional<DisplayEditType> edit,
-                                                                              Call call) {
+AdvancedSettingsViewModel::MaybeTask
+AdvancedSettingsViewModel::runOnSelected(Intent intent, std::optional<DisplayEditType> edit, Call call) {
     const auto snapshot = runner_.snapshot();
     const auto* selected = selectedDisplay(snapshot);
     if (!selected) {
@@ -140,21 +139,25 @@ AdvancedSettingsViewModel::MaybeTask AdvancedSettingsViewModel::runOnSelected(In
             }
         };
     }
-    return runner_.run({intent, id}, std::move(snapshotEdit),
-                       [facade = facade_, id, call = std::move(call)]() -> asio::awaitable<void> {
-                           co_await call(*facade, id);
-                       });
+    return runner_.run(
+        {intent, id}, std::move(snapshotEdit),
+        [facade = facade_, id, call = std::move(call)]() -> asio::awaitable<void> { co_await call(*facade, id); });
 }
 
 template <class Call>
 TaskHandle<void> AdvancedSettingsViewModel::runGlobal(Intent intent, std::optional<Runner::Edit> edit, Call call) {
-    return runner_.run({intent, std::nullopt}, std::move(edit),
-                       [facade = facade_, call = std::move(call)]() -> asio::awaitable<void> { co_await call(*facade); });
+    return runner_.run(
+        {intent, std::nullopt}, std::move(edit),
+        [facade = facade_, call = std::move(call)]() -> asio::awaitable<void> { co_await call(*facade); });
 }
 
-void AdvancedSettingsViewModel::appeared() { facade_->appeared(); }
+void AdvancedSettingsViewModel::appeared() {
+    facade_->appeared();
+}
 
-void AdvancedSettingsViewModel::selectDisplay(InstallationID display) { selection_->select(display); }
+void AdvancedSettingsViewModel::selectDisplay(InstallationID display) {
+    selection_->select(display);
+}
 
 AdvancedSettingsViewModel::MaybeTask AdvancedSettingsViewModel::setEncoder(EncoderPreference encoder) {
     const auto snapshot = runner_.snapshot();
@@ -162,7 +165,8 @@ AdvancedSettingsViewModel::MaybeTask AdvancedSettingsViewModel::setEncoder(Encod
     if (!display || display->stream.encoderRestrictions.contains(encoder)) {
         return std::nullopt;
     }
-    return runOnSelected(Intent::encoder, std::optional<DisplayEdit>([encoder](auto& d) { d.stream.encoder = encoder; }),
+    return runOnSelected(Intent::encoder,
+                         std::optional<AdvancedDisplayEdit>([encoder](auto& d) { d.stream.encoder = encoder; }),
                          [encoder](AdvancedSettingsFacade& f, InstallationID id) { return f.setEncoder(encoder, id); });
 }
 
@@ -172,7 +176,8 @@ AdvancedSettingsViewModel::MaybeTask AdvancedSettingsViewModel::setColour(Colour
     if (!display || !display->stream.isColourAvailable()) {
         return std::nullopt;
     }
-    return runOnSelected(Intent::colour, std::optional<DisplayEdit>([colour](auto& d) { d.stream.colour = colour; }),
+    return runOnSelected(Intent::colour,
+                         std::optional<AdvancedDisplayEdit>([colour](auto& d) { d.stream.colour = colour; }),
                          [colour](AdvancedSettingsFacade& f, InstallationID id) { return f.setColour(colour, id); });
 }
 
@@ -182,7 +187,8 @@ AdvancedSettingsViewModel::MaybeTask AdvancedSettingsViewModel::setFrameRateCap(
     if (!display || !display->stream.isFrameRateCapAvailable) {
         return std::nullopt;
     }
-    return runOnSelected(Intent::frameRateCap, std::optional<DisplayEdit>([cap](auto& d) { d.stream.frameRateCap = cap; }),
+    return runOnSelected(Intent::frameRateCap,
+                         std::optional<AdvancedDisplayEdit>([cap](auto& d) { d.stream.frameRateCap = cap; }),
                          [cap](AdvancedSettingsFacade& f, InstallationID id) { return f.setFrameRateCap(cap, id); });
 }
 
@@ -192,13 +198,14 @@ AdvancedSettingsViewModel::MaybeTask AdvancedSettingsViewModel::setLowLatencyMod
     if (!display || !display->stream.isLowLatencyModeAvailable) {
         return std::nullopt;
     }
-    return runOnSelected(Intent::lowLatencyMode, std::optional<DisplayEdit>([on](auto& d) { d.stream.lowLatencyMode = on; }),
+    return runOnSelected(Intent::lowLatencyMode,
+                         std::optional<AdvancedDisplayEdit>([on](auto& d) { d.stream.lowLatencyMode = on; }),
                          [on](AdvancedSettingsFacade& f, InstallationID id) { return f.setLowLatencyMode(on, id); });
 }
 
 AdvancedSettingsViewModel::MaybeTask AdvancedSettingsViewModel::setKeepsMotionSmooth(bool on) {
     return runOnSelected(Intent::keepsMotionSmooth,
-                         std::optional<DisplayEdit>([on](auto& d) { d.stream.keepsMotionSmooth = on; }),
+                         std::optional<AdvancedDisplayEdit>([on](auto& d) { d.stream.keepsMotionSmooth = on; }),
                          [on](AdvancedSettingsFacade& f, InstallationID id) { return f.setKeepsMotionSmooth(on, id); });
 }
 
@@ -212,14 +219,16 @@ AdvancedSettingsViewModel::MaybeTask AdvancedSettingsViewModel::setPreferredLink
     if (option == shown->options.end() || !option->isEnabled) {
         return std::nullopt;
     }
-    return runOnSelected(Intent::preferredLink, std::optional<DisplayEdit>([link](auto& d) { d.preferredLink = link; }),
+    return runOnSelected(Intent::preferredLink,
+                         std::optional<AdvancedDisplayEdit>([link](auto& d) { d.preferredLink = link; }),
                          [link](AdvancedSettingsFacade& f, InstallationID id) { return f.setPreferredLink(link, id); });
 }
 
 AdvancedSettingsViewModel::MaybeTask AdvancedSettingsViewModel::setRemembersArrangement(bool on) {
-    return runOnSelected(Intent::remembersArrangement,
-                         std::optional<DisplayEdit>([on](auto& d) { d.remembersArrangement = on; }),
-                         [on](AdvancedSettingsFacade& f, InstallationID id) { return f.setRemembersArrangement(on, id); });
+    return runOnSelected(
+        Intent::remembersArrangement,
+        std::optional<AdvancedDisplayEdit>([on](auto& d) { d.remembersArrangement = on; }),
+        [on](AdvancedSettingsFacade& f, InstallationID id) { return f.setRemembersArrangement(on, id); });
 }
 
 AdvancedSettingsViewModel::MaybeTask AdvancedSettingsViewModel::forgetRememberedArrangement() {
@@ -228,8 +237,9 @@ AdvancedSettingsViewModel::MaybeTask AdvancedSettingsViewModel::forgetRemembered
     if (!display || !display->hasRememberedArrangement) {
         return std::nullopt;
     }
-    return runOnSelected(Intent::forgetArrangement, std::optional<DisplayEdit>(),
-                         [](AdvancedSettingsFacade& f, InstallationID id) { return f.forgetRememberedArrangement(id); });
+    return runOnSelected(
+        Intent::forgetArrangement, std::optional<AdvancedDisplayEdit>(),
+        [](AdvancedSettingsFacade& f, InstallationID id) { return f.forgetRememberedArrangement(id); });
 }
 
 AdvancedSettingsViewModel::MaybeTask AdvancedSettingsViewModel::setBitRateAutomatic(bool on) {
@@ -257,8 +267,9 @@ AdvancedSettingsViewModel::MaybeTask AdvancedSettingsViewModel::setBitRateLimit(
     if (!display || !display->stream.isBitRateLimitAvailable || display->stream.bitRateLimit == limit) {
         return std::nullopt;
     }
-    return runOnSelected(Intent::bitRateLimit, std::optional<DisplayEdit>([limit](auto& d) { d.stream.bitRateLimit = limit; }),
-                         [limit](AdvancedSettingsFacade& f, InstallationID id) { return f.setBitRateLimit(limit, id); });
+    return runOnSelected(
+        Intent::bitRateLimit, std::optional<AdvancedDisplayEdit>([limit](auto& d) { d.stream.bitRateLimit = limit; }),
+        [limit](AdvancedSettingsFacade& f, InstallationID id) { return f.setBitRateLimit(limit, id); });
 }
 
 AdvancedSettingsViewModel::MaybeTask AdvancedSettingsViewModel::commitListeningPort(const std::string& text) {
@@ -278,12 +289,12 @@ AdvancedSettingsViewModel::MaybeTask AdvancedSettingsViewModel::commitListeningP
         return std::nullopt;
     }
     const ListeningPortChoice chosen = *choice;
-    return runGlobal(Intent::listeningPort, SnapshotEdit([chosen](auto& s) { s.port.listeningPort = chosen; }),
+    return runGlobal(Intent::listeningPort, AdvancedSnapshotEdit([chosen](auto& s) { s.port.listeningPort = chosen; }),
                      [chosen](AdvancedSettingsFacade& f) { return f.setListeningPort(chosen); });
 }
 
 TaskHandle<void> AdvancedSettingsViewModel::setEncryptsConnections(bool on) {
-    return runGlobal(Intent::encryption, SnapshotEdit([on](auto& s) { s.encryptsConnections = on; }),
+    return runGlobal(Intent::encryption, AdvancedSnapshotEdit([on](auto& s) { s.encryptsConnections = on; }),
                      [on](AdvancedSettingsFacade& f) { return f.setEncryptsConnections(on); });
 }
 
@@ -292,7 +303,7 @@ AdvancedSettingsViewModel::MaybeTask AdvancedSettingsViewModel::setStageLayout(S
     if (!current || *current == layout) {
         return std::nullopt;
     }
-    return runGlobal(Intent::stageLayout, SnapshotEdit([layout](auto& s) { s.stageLayout = layout; }),
+    return runGlobal(Intent::stageLayout, AdvancedSnapshotEdit([layout](auto& s) { s.stageLayout = layout; }),
                      [layout](AdvancedSettingsFacade& f) { return f.setStageLayout(layout); });
 }
 
@@ -316,7 +327,8 @@ TaskHandle<void> AdvancedSettingsViewModel::confirmForgetTrustedDisplays() {
 }
 
 TaskHandle<void> AdvancedSettingsViewModel::setShowsStatisticsOverlay(bool on) {
-    return runGlobal(Intent::statisticsOverlay, SnapshotEdit([on](auto& s) { s.diagnostics.showsStatisticsOverlay = on; }),
+    return runGlobal(Intent::statisticsOverlay,
+                     AdvancedSnapshotEdit([on](auto& s) { s.diagnostics.showsStatisticsOverlay = on; }),
                      [on](AdvancedSettingsFacade& f) { return f.setShowsStatisticsOverlay(on); });
 }
 
@@ -324,12 +336,14 @@ AdvancedSettingsViewModel::MaybeTask AdvancedSettingsViewModel::setShowsMenuStat
     if (!runner_.snapshot().diagnostics.showsMenuStatistics) {
         return std::nullopt;
     }
-    return runGlobal(Intent::menuStatistics, SnapshotEdit([on](auto& s) { s.diagnostics.showsMenuStatistics = on; }),
+    return runGlobal(Intent::menuStatistics,
+                     AdvancedSnapshotEdit([on](auto& s) { s.diagnostics.showsMenuStatistics = on; }),
                      [on](AdvancedSettingsFacade& f) { return f.setShowsMenuStatistics(on); });
 }
 
 TaskHandle<void> AdvancedSettingsViewModel::setLogVerbosity(LogVerbosity verbosity) {
-    return runGlobal(Intent::logVerbosity, SnapshotEdit([verbosity](auto& s) { s.diagnostics.logVerbosity = verbosity; }),
+    return runGlobal(Intent::logVerbosity,
+                     AdvancedSnapshotEdit([verbosity](auto& s) { s.diagnostics.logVerbosity = verbosity; }),
                      [verbosity](AdvancedSettingsFacade& f) { return f.setLogVerbosity(verbosity); });
 }
 
@@ -343,8 +357,9 @@ AdvancedSettingsViewModel::MaybeTask AdvancedSettingsViewModel::resetToDefaults(
         display = selected->id();
     }
     portProblem_.reset();
-    return runner_.run({Intent::resetToDefaults, display}, std::nullopt,
-                       [facade = facade_, display]() -> asio::awaitable<void> { co_await facade->resetToDefaults(display); });
+    return runner_.run(
+        {Intent::resetToDefaults, display}, std::nullopt,
+        [facade = facade_, display]() -> asio::awaitable<void> { co_await facade->resetToDefaults(display); });
 }
 
 void AdvancedSettingsViewModel::requestResetAll() {

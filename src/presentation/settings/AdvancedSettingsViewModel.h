@@ -88,8 +88,7 @@ private:
     const AdvancedDisplaySettings* selectedDisplay(const AdvancedSettingsSnapshot& snapshot) const;
     template <class DisplayEdit, class Call>
     MaybeTask runOnSelected(Intent intent, std::optional<DisplayEdit> edit, Call call);
-    template <class Call>
-    TaskHandle<void> runGlobal(Intent intent, std::optional<Runner::Edit> edit, Call call);
+    template <class Call> TaskHandle<void> runGlobal(Intent intent, std::optional<Runner::Edit> edit, Call call);
     MaybeTask setBitRateLimit(BitRateLimit limit);
     void exportTo(const std::filesystem::path& destination);
 

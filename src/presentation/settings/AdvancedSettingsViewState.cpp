@@ -10,12 +10,12 @@ namespace ov::presentation {
 
 namespace {
 
-constexpr EncoderPreference encoderCases[] = {EncoderPreference::automatic, EncoderPreference::lossless,
-                                              EncoderPreference::hevc, EncoderPreference::h264,
-                                              EncoderPreference::bc7};
-constexpr PreferredLinkClass linkCases[] = {PreferredLinkClass::automatic, PreferredLinkClass::thunderbolt,
-                                            PreferredLinkClass::ethernet, PreferredLinkClass::wifi,
-                                            PreferredLinkClass::network};
+constexpr EncoderPreference advancedEncoderCases[] = {EncoderPreference::automatic, EncoderPreference::lossless,
+                                                      EncoderPreference::hevc, EncoderPreference::h264,
+                                                      EncoderPreference::bc7};
+constexpr PreferredLinkClass advancedLinkCases[] = {PreferredLinkClass::automatic, PreferredLinkClass::thunderbolt,
+                                                    PreferredLinkClass::ethernet, PreferredLinkClass::wifi,
+                                                    PreferredLinkClass::network};
 
 } // namespace
 
@@ -41,7 +41,7 @@ AdvancedEncoderChoices::AdvancedEncoderChoices(const AdvancedDisplaySettings& di
     const auto& restrictions = display.stream.encoderRestrictions;
     const auto current = display.stream.encoder;
     const auto& name = display.display.name;
-    for (const auto encoder : encoderCases) {
+    for (const auto encoder : advancedEncoderCases) {
         options.push_back({encoder, AdvancedWording::encoderName(encoder), !restrictions.contains(encoder)});
     }
     std::optional<std::string> bc7Text;
@@ -49,7 +49,7 @@ AdvancedEncoderChoices::AdvancedEncoderChoices(const AdvancedDisplaySettings& di
         bc7Text = AdvancedWording::bc7Caption(*outcome, name);
     }
     std::vector<std::string> lines;
-    for (const auto encoder : encoderCases) {
+    for (const auto encoder : advancedEncoderCases) {
         const auto restriction = restrictions.find(encoder);
         if (restriction == restrictions.end()) {
             continue;
@@ -140,7 +140,8 @@ AdvancedSettingsViewState::Stream AdvancedSettingsViewState::streamOf(const Adva
 AdvancedSettingsViewState::AdvancedSettingsViewState(const AdvancedSettingsSnapshot& snapshot,
                                                      const std::optional<InstallationID>& preferredDisplay,
                                                      std::optional<std::string> portProblem, bool confirmingResetAll,
-                                                     bool confirmingForgetTrusted, std::set<AdvancedSettingsIntent> busy)
+                                                     bool confirmingForgetTrusted,
+                                                     std::set<AdvancedSettingsIntent> busy)
     : port{snapshot.port.listeningPort, portsInUse(snapshot.port.portsInUse), std::move(portProblem)},
       encryption{snapshot.encryptsConnections, snapshot.displays.has_value()}, stageLayout(snapshot.stageLayout),
       showsStatisticsOverlay(snapshot.diagnostics.showsStatisticsOverlay),
@@ -173,7 +174,7 @@ AdvancedSettingsViewState::AdvancedSettingsViewState(const AdvancedSettingsSnaps
         PreferredLink link;
         link.selection = selected->preferredLink;
         const bool isMac = selected->device == DeviceKind::mac;
-        for (const auto option : linkCases) {
+        for (const auto option : advancedLinkCases) {
             link.options.push_back({option, AdvancedWording::preferredConnectionName(option),
                                     option != PreferredLinkClass::thunderbolt || isMac});
         }

@@ -39,16 +39,26 @@ enum class AdvancedSettingsIntent {
 };
 
 inline constexpr std::array<AdvancedSettingsIntent, 20> allAdvancedSettingsIntents{
-    AdvancedSettingsIntent::encoder,          AdvancedSettingsIntent::colour,
-    AdvancedSettingsIntent::frameRateCap,     AdvancedSettingsIntent::bitRateLimit,
-    AdvancedSettingsIntent::lowLatencyMode,   AdvancedSettingsIntent::keepsMotionSmooth,
-    AdvancedSettingsIntent::preferredLink,    AdvancedSettingsIntent::listeningPort,
-    AdvancedSettingsIntent::encryption,       AdvancedSettingsIntent::stageLayout,
-    AdvancedSettingsIntent::forgetTrustedDisplays, AdvancedSettingsIntent::remembersArrangement,
-    AdvancedSettingsIntent::forgetArrangement, AdvancedSettingsIntent::statisticsOverlay,
-    AdvancedSettingsIntent::menuStatistics,   AdvancedSettingsIntent::logVerbosity,
-    AdvancedSettingsIntent::resetToDefaults,  AdvancedSettingsIntent::resetAll,
-    AdvancedSettingsIntent::export_,          AdvancedSettingsIntent::revealLogs,
+    AdvancedSettingsIntent::encoder,
+    AdvancedSettingsIntent::colour,
+    AdvancedSettingsIntent::frameRateCap,
+    AdvancedSettingsIntent::bitRateLimit,
+    AdvancedSettingsIntent::lowLatencyMode,
+    AdvancedSettingsIntent::keepsMotionSmooth,
+    AdvancedSettingsIntent::preferredLink,
+    AdvancedSettingsIntent::listeningPort,
+    AdvancedSettingsIntent::encryption,
+    AdvancedSettingsIntent::stageLayout,
+    AdvancedSettingsIntent::forgetTrustedDisplays,
+    AdvancedSettingsIntent::remembersArrangement,
+    AdvancedSettingsIntent::forgetArrangement,
+    AdvancedSettingsIntent::statisticsOverlay,
+    AdvancedSettingsIntent::menuStatistics,
+    AdvancedSettingsIntent::logVerbosity,
+    AdvancedSettingsIntent::resetToDefaults,
+    AdvancedSettingsIntent::resetAll,
+    AdvancedSettingsIntent::export_,
+    AdvancedSettingsIntent::revealLogs,
 };
 
 /// Whether the control runs for one display.
@@ -147,7 +157,8 @@ struct AdvancedSettingsViewState {
     bool isConfirmingForgetTrusted = false;
     std::set<AdvancedSettingsIntent> busy;
 
-    AdvancedSettingsViewState(const AdvancedSettingsSnapshot& snapshot, const std::optional<InstallationID>& preferredDisplay,
+    AdvancedSettingsViewState(const AdvancedSettingsSnapshot& snapshot,
+                              const std::optional<InstallationID>& preferredDisplay,
                               std::optional<std::string> portProblem, bool isConfirmingResetAll,
                               bool isConfirmingForgetTrusted, std::set<AdvancedSettingsIntent> busy);
 

@@ -18,9 +18,9 @@ DisplayAccountRequirementRow DisplayAccountRequirementRow::oldAccountRow(OldDisp
     return row;
 }
 
-std::vector<DisplayAccountRequirementRow> DisplayAccountRequirementRow::rows(std::optional<bool> fileVaultOn,
-                                                                             std::optional<OldDisplayAccount> oldAccount,
-                                                                             SettingsAppStyle settingsApp) {
+std::vector<DisplayAccountRequirementRow>
+DisplayAccountRequirementRow::rows(std::optional<bool> fileVaultOn, std::optional<OldDisplayAccount> oldAccount,
+                                   SettingsAppStyle settingsApp) {
     std::vector<DisplayAccountRequirementRow> rows;
     DisplayAccountRequirementRow fileVault;
     fileVault.requirement = Requirement::fileVault;

@@ -38,9 +38,8 @@ struct DisplayAccountRequirementRow {
     State state = Unread{};
 
     /// The disk-encryption row always, then the old-account row when there is an old account.
-    static std::vector<DisplayAccountRequirementRow> rows(std::optional<bool> fileVaultOn,
-                                                          std::optional<OldDisplayAccount> oldAccount,
-                                                          SettingsAppStyle settingsApp);
+    static std::vector<DisplayAccountRequirementRow>
+    rows(std::optional<bool> fileVaultOn, std::optional<OldDisplayAccount> oldAccount, SettingsAppStyle settingsApp);
     static DisplayAccountRequirementRow oldAccountRow(OldDisplayAccount oldAccount);
 
     friend bool operator==(const DisplayAccountRequirementRow&, const DisplayAccountRequirementRow&) = default;

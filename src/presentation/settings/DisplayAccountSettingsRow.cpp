@@ -12,10 +12,10 @@ namespace ov::presentation {
 DisplayAccountSettingsRow::DisplayAccountSettingsRow(const DisplayAccountSection& d, SettingsAppStyle settingsApp) {
     using Status = DisplayAccountStatus;
     const bool setUpEnabled = d.isChecked && !d.isBusy;
-    const bool stopEnabled = d.isChecked && !d.isBusy && !d.hasComputer && d.canStop &&
-                             d.oldAccount != OldDisplayAccount::toDelete;
-    const Button stop{Kind::stopUsing, d.stopFailed ? CommonWording::tryAgainTitle() : SettingsWording::stopUsingTitle(),
-                      stopEnabled};
+    const bool stopEnabled =
+        d.isChecked && !d.isBusy && !d.hasComputer && d.canStop && d.oldAccount != OldDisplayAccount::toDelete;
+    const Button stop{Kind::stopUsing,
+                      d.stopFailed ? CommonWording::tryAgainTitle() : SettingsWording::stopUsingTitle(), stopEnabled};
     const bool isHere = std::holds_alternative<Status::ThisIsTheDisplayAccount>(d.status.value);
     const bool isNotSetUp = std::holds_alternative<Status::NotSetUp>(d.status.value);
 
@@ -34,8 +34,8 @@ DisplayAccountSettingsRow::DisplayAccountSettingsRow(const DisplayAccountSection
                    [&](const Status::Attention& s) {
                        if (s.attention == DisplayAccountAttention::fileVaultOn) {
                            title = SettingsWording::displayAccountFileVault();
-                           buttons = {{Kind::turnOffFileVault, DisplayAccountWording::turnOffFileVaultTitle(settingsApp),
-                                       true},
+                           buttons = {{Kind::turnOffFileVault,
+                                       DisplayAccountWording::turnOffFileVaultTitle(settingsApp), true},
                                       stop};
                        } else {
                            title = SettingsWording::displayAccountBroken();

@@ -7,8 +7,7 @@ namespace ov::presentation {
 
 namespace {
 
-using IntentKind = GeneralSettingsIntent::Kind;
-using Edit = IntentRunner<GeneralSettingsSnapshot, GeneralSettingsIntent>::Edit;
+using GeneralEdit = IntentRunner<GeneralSettingsSnapshot, GeneralSettingsIntent>::Edit;
 
 bool isSwitchable(const OpenAtLoginStatus& status) {
     return std::holds_alternative<OpenAtLoginStatus::Enabled>(status.value) ||
@@ -16,7 +15,7 @@ bool isSwitchable(const OpenAtLoginStatus& status) {
            std::holds_alternative<OpenAtLoginStatus::RequiresApproval>(status.value);
 }
 
-Edit clearingProblem() {
+GeneralEdit clearingProblem() {
     return [](GeneralSettingsSnapshot& s) { s.openAtLoginProblem.reset(); };
 }
 
@@ -27,9 +26,10 @@ GeneralSettingsViewModel::GeneralSettingsViewModel(std::shared_ptr<GeneralSettin
     : facade_(std::move(facade)), actions_(std::move(actions)), runner_(facade_->snapshot(), environment),
       state_(GeneralSettingsViewState(facade_->snapshot(), std::nullopt, [](const Intent&) { return false; })) {}
 
-std::shared_ptr<GeneralSettingsViewModel> GeneralSettingsViewModel::make(
-    std::shared_ptr<GeneralSettingsFacade> facade, SnapshotPublisher<std::vector<std::string>> connectedMacs,
-    Actions actions, IntentEnvironment environment) {
+std::shared_ptr<GeneralSettingsViewModel>
+GeneralSettingsViewModel::make(std::shared_ptr<GeneralSettingsFacade> facade,
+                               SnapshotPublisher<std::vector<std::string>> connectedMacs, Actions actions,
+                               IntentEnvironment environment) {
     std::shared_ptr<GeneralSettingsViewModel> model(
         new GeneralSettingsViewModel(std::move(facade), std::move(actions), environment));
     std::weak_ptr<GeneralSettingsViewModel> weak = model;
@@ -44,12 +44,13 @@ std::shared_ptr<GeneralSettingsViewModel> GeneralSettingsViewModel::make(
                                                  self->runner_.receive(snapshot);
                                              }
                                          });
-    model->connected_ = observeSnapshots(connectedMacs, environment.main, [weak](const std::vector<std::string>& names) {
-        if (auto self = weak.lock()) {
-            self->connectedMacs_ = names;
-            self->refresh();
-        }
-    });
+    model->connected_ =
+        observeSnapshots(connectedMacs, environment.main, [weak](const std::vector<std::string>& names) {
+            if (auto self = weak.lock()) {
+                self->connectedMacs_ = names;
+                self->refresh();
+            }
+        });
     return model;
 }
 
@@ -59,12 +60,15 @@ void GeneralSettingsViewModel::refresh() {
 }
 
 template <class Call>
-TaskHandle<void> GeneralSettingsViewModel::run(Intent key, std::optional<Edit> edit, Call call) {
-    return runner_.run(std::move(key), std::move(edit),
-                       [facade = facade_, call = std::move(call)]() -> asio::awaitable<void> { co_await call(*facade); });
+TaskHandle<void> GeneralSettingsViewModel::run(Intent key, std::optional<GeneralEdit> edit, Call call) {
+    return runner_.run(
+        std::move(key), std::move(edit),
+        [facade = facade_, call = std::move(call)]() -> asio::awaitable<void> { co_await call(*facade); });
 }
 
-void GeneralSettingsViewModel::appeared() { facade_->appeared(); }
+void GeneralSettingsViewModel::appeared() {
+    facade_->appeared();
+}
 
 GeneralSettingsViewModel::MaybeTask GeneralSettingsViewModel::changeRole(Role to) {
     const auto s = runner_.snapshot();
@@ -103,16 +107,16 @@ GeneralSettingsViewModel::MaybeTask GeneralSettingsViewModel::askingWhileConnect
 TaskHandle<void> GeneralSettingsViewModel::performAction(const PendingConfirmation::Action& action) {
     if (const auto* change = std::get_if<PendingConfirmation::ChangeRole>(&action)) {
         const Role to = change->to;
-        return run(Intent::of(IntentKind::role), Edit([to](GeneralSettingsSnapshot& s) { s.role = to; }),
+        return run(Intent::of(Intent::Kind::role), GeneralEdit([to](GeneralSettingsSnapshot& s) { s.role = to; }),
                    [to](GeneralSettingsFacade& facade) { return facade.changeRole(to); });
     }
     if (std::holds_alternative<PendingConfirmation::StopUsingDisplayAccount>(action)) {
-        return run(Intent::of(IntentKind::stopUsing), std::nullopt, [](GeneralSettingsFacade& facade) {
+        return run(Intent::of(Intent::Kind::stopUsing), std::nullopt, [](GeneralSettingsFacade& facade) {
             return facade.stopUsingDisplayAccount(SettingsWording::stopAuthorizationPrompt());
         });
     }
     // Moving and reopening are one call: the settings decide by the status which one runs.
-    return run(Intent::of(IntentKind::moveToApplications), clearingProblem(),
+    return run(Intent::of(Intent::Kind::moveToApplications), clearingProblem(),
                [](GeneralSettingsFacade& facade) { return facade.moveToApplicationsFolder(); });
 }
 
@@ -134,8 +138,7 @@ GeneralSettingsViewModel::MaybeTask GeneralSettingsViewModel::setOpensAtLogin(bo
     if (!isSwitchable(runner_.snapshot().opensAtLogin)) {
         return std::nullopt;
     }
-    return run(Intent::of(IntentKind::opensAtLogin),
-               Edit([on](GeneralSettingsSnapshot& s) {
+    return run(Intent::of(Intent::Kind::opensAtLogin), GeneralEdit([on](GeneralSettingsSnapshot& s) {
                    s.opensAtLogin = on ? OpenAtLoginStatus::enabled() : OpenAtLoginStatus::disabled();
                    s.openAtLoginProblem.reset();
                }),
@@ -146,7 +149,7 @@ GeneralSettingsViewModel::MaybeTask GeneralSettingsViewModel::setShowsMenuBarIte
     if (!runner_.snapshot().showsMenuBarItem) {
         return std::nullopt;
     }
-    return run(Intent::of(IntentKind::showsMenuBarItem), Edit([on](GeneralSettingsSnapshot& s) {
+    return run(Intent::of(Intent::Kind::showsMenuBarItem), GeneralEdit([on](GeneralSettingsSnapshot& s) {
                    if (s.showsMenuBarItem) {
                        s.showsMenuBarItem = on;
                    }
@@ -159,7 +162,7 @@ GeneralSettingsViewModel::MaybeTask GeneralSettingsViewModel::setReturnsWindows(
     if (!s.windows || s.windows->accessibility != AccessibilityPermission::granted) {
         return std::nullopt;
     }
-    return run(Intent::of(IntentKind::returnsWindows), Edit([on](GeneralSettingsSnapshot& s) {
+    return run(Intent::of(Intent::Kind::returnsWindows), GeneralEdit([on](GeneralSettingsSnapshot& s) {
                    if (s.windows) {
                        s.windows->returnsWindows = on;
                    }
@@ -172,7 +175,7 @@ GeneralSettingsViewModel::MaybeTask GeneralSettingsViewModel::setKeyboardMouse(b
     if (!s.keyboardMouse || s.keyboardMouse->accessibility != AccessibilityPermission::granted) {
         return std::nullopt;
     }
-    return run(Intent::keyboardMouse(display), Edit([on, display](GeneralSettingsSnapshot& s) {
+    return run(Intent::keyboardMouse(display), GeneralEdit([on, display](GeneralSettingsSnapshot& s) {
                    if (!s.keyboardMouse) {
                        return;
                    }
@@ -190,7 +193,7 @@ GeneralSettingsViewModel::MaybeTask GeneralSettingsViewModel::setSharesFiles(boo
     if (!runner_.snapshot().files) {
         return std::nullopt;
     }
-    return run(Intent::of(IntentKind::sharesFiles), Edit([on](GeneralSettingsSnapshot& s) {
+    return run(Intent::of(Intent::Kind::sharesFiles), GeneralEdit([on](GeneralSettingsSnapshot& s) {
                    if (s.files) {
                        s.files->sharesFiles = on;
                    }
@@ -203,7 +206,7 @@ GeneralSettingsViewModel::MaybeTask GeneralSettingsViewModel::setSharesExternalD
     if (!s.files || !s.files->sharesFiles) {
         return std::nullopt;
     }
-    return run(Intent::of(IntentKind::sharesExternalDisks), Edit([on](GeneralSettingsSnapshot& s) {
+    return run(Intent::of(Intent::Kind::sharesExternalDisks), GeneralEdit([on](GeneralSettingsSnapshot& s) {
                    if (s.files) {
                        s.files->sharesExternalDisks = on;
                    }
@@ -225,9 +228,8 @@ void GeneralSettingsViewModel::showPermissions() {
 }
 
 TaskHandle<void> GeneralSettingsViewModel::openLoginItemsSettings() {
-    return run(Intent::of(IntentKind::systemSettings), std::nullopt, [](GeneralSettingsFacade& facade) {
-        return facade.openSystemSettings(SystemSettingsPane::loginItems);
-    });
+    return run(Intent::of(Intent::Kind::systemSettings), std::nullopt,
+               [](GeneralSettingsFacade& facade) { return facade.openSystemSettings(SystemSettingsPane::loginItems); });
 }
 
 GeneralSettingsViewModel::MaybeTask GeneralSettingsViewModel::perform(Kind kind) {
@@ -238,13 +240,14 @@ GeneralSettingsViewModel::MaybeTask GeneralSettingsViewModel::perform(Kind kind)
     switch (kind) {
     case Kind::setUp:
     case Kind::setUpAgain:
-        return run(Intent::of(IntentKind::setUpDisplayAccount), std::nullopt,
+        return run(Intent::of(Intent::Kind::setUpDisplayAccount), std::nullopt,
                    [](GeneralSettingsFacade& facade) { return facade.setUpDisplayAccount(); });
     case Kind::turnOffFileVault:
-        return run(Intent::of(IntentKind::systemSettings), std::nullopt,
-                   [](GeneralSettingsFacade& facade) { return facade.openSystemSettings(SystemSettingsPane::fileVault); });
+        return run(Intent::of(Intent::Kind::systemSettings), std::nullopt, [](GeneralSettingsFacade& facade) {
+            return facade.openSystemSettings(SystemSettingsPane::fileVault);
+        });
     case Kind::openUsersAndGroups:
-        return run(Intent::of(IntentKind::systemSettings), std::nullopt, [](GeneralSettingsFacade& facade) {
+        return run(Intent::of(Intent::Kind::systemSettings), std::nullopt, [](GeneralSettingsFacade& facade) {
             return facade.openSystemSettings(SystemSettingsPane::usersAndGroups);
         });
     case Kind::stopUsing:

@@ -73,7 +73,8 @@ private:
     MaybeTask askingWhileConnected(PendingConfirmation::Action action);
     TaskHandle<void> performAction(const PendingConfirmation::Action& action);
     template <class Call>
-    TaskHandle<void> run(Intent key, std::optional<IntentRunner<GeneralSettingsSnapshot, Intent>::Edit> edit, Call call);
+    TaskHandle<void> run(Intent key, std::optional<IntentRunner<GeneralSettingsSnapshot, Intent>::Edit> edit,
+                         Call call);
 
     std::shared_ptr<GeneralSettingsFacade> facade_;
     Actions actions_;

@@ -9,9 +9,6 @@ namespace ov::presentation {
 
 namespace {
 
-using Intent = GeneralSettingsIntent;
-using IntentKind = GeneralSettingsIntent::Kind;
-
 int loginItemLinesFor(const GeneralSettingsSnapshot& s, const OpenAtLoginPresentation& loginItem) {
     if (s.openAtLoginHeld) {
         return 1;
@@ -35,7 +32,7 @@ KeyboardMouseGroupState::KeyboardMouseGroupState(const KeyboardMouseSettings& se
                                                  const std::function<bool(const GeneralSettingsIntent&)>& isRunning)
     : isAvailable(settings.accessibility == AccessibilityPermission::granted) {
     for (const auto& row : settings.rows) {
-        rows.push_back({row.id, row.name, row.isOn, isRunning(Intent::keyboardMouse(row.id))});
+        rows.push_back({row.id, row.name, row.isOn, isRunning(GeneralSettingsIntent::keyboardMouse(row.id))});
     }
     if (!isAvailable) {
         caption = WindowsWording::needsAccessibility();
@@ -45,10 +42,10 @@ KeyboardMouseGroupState::KeyboardMouseGroupState(const KeyboardMouseSettings& se
 DisplayFilesGroupState::DisplayFilesGroupState(const DisplayFilesSettings& settings,
                                                const std::function<bool(const GeneralSettingsIntent&)>& isRunning)
     : sharesFiles(settings.sharesFiles), sharesExternalDisks(settings.sharesExternalDisks),
-      isSharingBusy(isRunning(Intent::of(IntentKind::sharesFiles))),
-      isDisksBusy(isRunning(Intent::of(IntentKind::sharesExternalDisks))) {
+      isSharingBusy(isRunning(GeneralSettingsIntent::of(GeneralSettingsIntent::Kind::sharesFiles))),
+      isDisksBusy(isRunning(GeneralSettingsIntent::of(GeneralSettingsIntent::Kind::sharesExternalDisks))) {
     for (const auto& computer : settings.allowedComputers) {
-        computers.push_back({computer, isRunning(Intent::removeAllowedComputer(computer.id))});
+        computers.push_back({computer, isRunning(GeneralSettingsIntent::removeAllowedComputer(computer.id))});
     }
 }
 
@@ -75,7 +72,8 @@ GeneralSettingsViewState::Confirmation GeneralSettingsViewState::confirmationFor
             },
             [&](const PendingConfirmation::Reopen&) {
                 return Confirmation{SettingsWording::reopenQuestionTitle(),
-                                    SettingsWording::reopenQuestionMessage(names), SettingsWording::reopenTitle(), true};
+                                    SettingsWording::reopenQuestionMessage(names), SettingsWording::reopenTitle(),
+                                    true};
             },
             [&](const PendingConfirmation::StopUsingDisplayAccount&) {
                 return Confirmation{SettingsWording::stopTitle(), SettingsWording::stopMessage(),
@@ -89,7 +87,8 @@ GeneralSettingsViewState::GeneralSettingsViewState(const GeneralSettingsSnapshot
                                                    const std::optional<PendingConfirmation>& pending,
                                                    const std::function<bool(const GeneralSettingsIntent&)>& isRunning)
     : role(s.role), roleCaption(roleCaptionFor(s.role, s.computerAvailability)),
-      isRoleBusy(isRunning(Intent::of(IntentKind::role))), loginItem(s.opensAtLogin, s.openAtLoginProblem) {
+      isRoleBusy(isRunning(GeneralSettingsIntent::of(GeneralSettingsIntent::Kind::role))),
+      loginItem(s.opensAtLogin, s.openAtLoginProblem) {
     const bool computerAvailable = s.computerAvailability.isAvailable();
     for (const Role option : {Role::computer, Role::display}) {
         roleOptions.push_back({option, SettingsWording::roleName(option),
@@ -99,20 +98,21 @@ GeneralSettingsViewState::GeneralSettingsViewState(const GeneralSettingsSnapshot
         confirmation = confirmationFor(*pending);
     }
     loginItemLines = loginItemLinesFor(s, loginItem);
-    isLoginItemBusy = isRunning(Intent::of(IntentKind::opensAtLogin));
-    isSystemSettingsBusy = isRunning(Intent::of(IntentKind::systemSettings));
-    isMoveBusy = isRunning(Intent::of(IntentKind::moveToApplications));
+    isLoginItemBusy = isRunning(GeneralSettingsIntent::of(GeneralSettingsIntent::Kind::opensAtLogin));
+    isSystemSettingsBusy = isRunning(GeneralSettingsIntent::of(GeneralSettingsIntent::Kind::systemSettings));
+    isMoveBusy = isRunning(GeneralSettingsIntent::of(GeneralSettingsIntent::Kind::moveToApplications));
     showsMenuBarItem = s.showsMenuBarItem;
-    isMenuBarItemBusy = isRunning(Intent::of(IntentKind::showsMenuBarItem));
+    isMenuBarItemBusy = isRunning(GeneralSettingsIntent::of(GeneralSettingsIntent::Kind::showsMenuBarItem));
     isDisplayAccount = s.isDisplayAccount();
     if (s.displayAccount) {
         displayAccount = DisplayAccountSettingsRow(*s.displayAccount, s.settingsApp);
     }
     openAtLoginHeld = s.openAtLoginHeld;
-    if (isRunning(Intent::of(IntentKind::setUpDisplayAccount))) {
+    if (isRunning(GeneralSettingsIntent::of(GeneralSettingsIntent::Kind::setUpDisplayAccount))) {
         busyKinds.insert({Kind::setUp, Kind::setUpAgain});
     }
-    if (isRunning(Intent::of(IntentKind::stopUsing)) || (s.displayAccount && s.displayAccount->isBusy)) {
+    if (isRunning(GeneralSettingsIntent::of(GeneralSettingsIntent::Kind::stopUsing)) ||
+        (s.displayAccount && s.displayAccount->isBusy)) {
         busyKinds.insert(Kind::stopUsing);
     }
     if (isSystemSettingsBusy) {
@@ -122,7 +122,7 @@ GeneralSettingsViewState::GeneralSettingsViewState(const GeneralSettingsSnapshot
         const bool granted = s.windows->accessibility == AccessibilityPermission::granted;
         windows = WindowsGroupState{s.windows->returnsWindows, granted,
                                     granted ? std::nullopt : std::optional(WindowsWording::needsAccessibility()),
-                                    isRunning(Intent::of(IntentKind::returnsWindows))};
+                                    isRunning(GeneralSettingsIntent::of(GeneralSettingsIntent::Kind::returnsWindows))};
     }
     if (s.keyboardMouse) {
         keyboardMouse = KeyboardMouseGroupState(*s.keyboardMouse, isRunning);

@@ -33,8 +33,8 @@ struct GeneralSettingsIntent {
     };
 
     Kind kind = Kind::role;
-    std::optional<InstallationID> display;  ///< keyboardMouse only
-    std::string computer;                   ///< removeAllowedComputer only: the computer's `AllowedComputer::id`
+    std::optional<InstallationID> display; ///< keyboardMouse only
+    std::string computer;                  ///< removeAllowedComputer only: the computer's `AllowedComputer::id`
 
     static GeneralSettingsIntent of(Kind kind) { return {kind, std::nullopt, {}}; }
     static GeneralSettingsIntent keyboardMouse(InstallationID display) { return {Kind::keyboardMouse, display, {}}; }

@@ -4,10 +4,9 @@
 #include "core/concurrency/MainQueue.h"
 #include "core/concurrency/Task.h"
 
+#include <algorithm>
 #include <asio/any_io_executor.hpp>
 #include <asio/awaitable.hpp>
-
-#include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -41,8 +40,7 @@ struct IntentEnvironment {
 ///
 /// Threads: made, used and released on the main thread. Operations run on `work`; each intent's end
 /// is posted back to `main`. An intent outliving the runner runs to its end without touching it.
-template <class Snapshot, class Key>
-class IntentRunner {
+template <class Snapshot, class Key> class IntentRunner {
 public:
     using Edit = std::function<void(Snapshot&)>;
 
@@ -86,8 +84,7 @@ public:
     /// counts the key as running, tells the owner, then runs `operation()` (a callable returning an
     /// `asio::awaitable`) on the work executor. The returned task ends once the intent's end has been
     /// booked on the main thread; its value is the operation's.
-    template <class Operation>
-    auto run(Key key, std::optional<Edit> edit, Operation operation) {
+    template <class Operation> auto run(Key key, std::optional<Edit> edit, Operation operation) {
         using Awaitable = std::invoke_result_t<Operation&>;
         using Value = typename Awaitable::value_type;
         const std::uint64_t token = ++book_->lastToken;
@@ -130,8 +127,7 @@ public:
     }
 
 private:
-    template <class Value>
-    using Stored = std::conditional_t<std::is_void_v<Value>, bool, Value>;
+    template <class Value> using Stored = std::conditional_t<std::is_void_v<Value>, bool, Value>;
 
     struct PendingEdit {
         Key key;

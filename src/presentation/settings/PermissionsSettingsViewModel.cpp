@@ -7,10 +7,10 @@ namespace ov::presentation {
 
 namespace {
 
-using Intent = PermissionsSettingsIntent;
-using Edit = IntentRunner<PermissionsSettingsSnapshot, Intent>::Edit;
+using PermissionsEdit = IntentRunner<PermissionsSettingsSnapshot, PermissionsSettingsIntent>::Edit;
 
-asio::awaitable<void> call(PermissionsSettingsFacade& facade, Intent intent) {
+asio::awaitable<void> permissionsCall(PermissionsSettingsFacade& facade, PermissionsSettingsIntent intent) {
+    using Intent = PermissionsSettingsIntent;
     switch (intent) {
     case Intent::requestScreenRecording:
         return facade.requestScreenRecording();
@@ -51,9 +51,10 @@ PermissionsSettingsViewModel::PermissionsSettingsViewModel(std::shared_ptr<Permi
     : facade_(std::move(facade)), runner_(facade_->snapshot(), environment),
       state_(PermissionsSettingsViewState(facade_->snapshot(), false, [](Intent) { return false; })) {}
 
-std::shared_ptr<PermissionsSettingsViewModel> PermissionsSettingsViewModel::make(
-    std::shared_ptr<PermissionsSettingsFacade> facade, IntentEnvironment environment) {
-    std::shared_ptr<PermissionsSettingsViewModel> model(new PermissionsSettingsViewModel(std::move(facade), environment));
+std::shared_ptr<PermissionsSettingsViewModel>
+PermissionsSettingsViewModel::make(std::shared_ptr<PermissionsSettingsFacade> facade, IntentEnvironment environment) {
+    std::shared_ptr<PermissionsSettingsViewModel> model(
+        new PermissionsSettingsViewModel(std::move(facade), environment));
     std::weak_ptr<PermissionsSettingsViewModel> weak = model;
     model->runner_.setOnChange([weak] {
         if (auto self = weak.lock()) {
@@ -74,9 +75,13 @@ void PermissionsSettingsViewModel::refresh() {
                                                  [this](Intent intent) { return runner_.isRunning(intent); }));
 }
 
-void PermissionsSettingsViewModel::appeared() { facade_->appeared(); }
+void PermissionsSettingsViewModel::appeared() {
+    facade_->appeared();
+}
 
-void PermissionsSettingsViewModel::disappeared() { facade_->disappeared(); }
+void PermissionsSettingsViewModel::disappeared() {
+    facade_->disappeared();
+}
 
 PermissionsSettingsViewModel::MaybeTask PermissionsSettingsViewModel::perform(Intent intent) {
     if (state().running.contains(intent)) {
@@ -106,7 +111,7 @@ void PermissionsSettingsViewModel::cancelRepair() {
 }
 
 TaskHandle<void> PermissionsSettingsViewModel::run(Intent intent) {
-    std::optional<Edit> edit;
+    std::optional<PermissionsEdit> edit;
     if (intent == Intent::shareFiles || intent == Intent::stopSharingFiles) {
         const bool on = intent == Intent::shareFiles;
         edit = [on](PermissionsSettingsSnapshot& s) {
@@ -116,7 +121,7 @@ TaskHandle<void> PermissionsSettingsViewModel::run(Intent intent) {
         };
     }
     return runner_.run(intent, std::move(edit), [facade = facade_, intent]() -> asio::awaitable<void> {
-        co_await call(*facade, intent);
+        co_await permissionsCall(*facade, intent);
     });
 }
 

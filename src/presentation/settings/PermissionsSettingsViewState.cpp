@@ -6,97 +6,103 @@
 #include "text/OnboardingStepWording.h"
 #include "text/OnboardingWording.h"
 #include "text/PermissionsWording.h"
-#include "text/StageWording.h"
 
 namespace ov::presentation {
 
 namespace {
 
-using Intent = PermissionsSettingsIntent;
-using Row = PermissionsSettingsViewState::Row;
+using PermissionsRow = PermissionsSettingsViewState::Row;
 
-Row screenRecordingRow(ScreenRecordingPermission permission) {
-    Row row{"rectangle.inset.filled.badge.record", OnboardingWording::screenRecordingTitle(),
-            OnboardingWording::screenRecordingCaption(), Row::Allowed{}};
+PermissionsRow screenRecordingRow(ScreenRecordingPermission permission) {
+    PermissionsRow row{"rectangle.inset.filled.badge.record", OnboardingWording::screenRecordingTitle(),
+                       OnboardingWording::screenRecordingCaption(), PermissionsRow::Allowed{}};
     switch (permission) {
     case ScreenRecordingPermission::granted:
         break;
     case ScreenRecordingPermission::notGranted:
-        row.status = Row::Action{CommonWording::openSystemSettingsTitle(), Intent::requestScreenRecording};
+        row.status = PermissionsRow::Action{CommonWording::openSystemSettingsTitle(),
+                                            PermissionsSettingsIntent::requestScreenRecording};
         break;
     case ScreenRecordingPermission::revoked:
         row.caption = AttentionWording::screenRecording(ScreenRecordingProblem::revoked);
-        row.status = Row::Attention{CommonWording::openSystemSettingsTitle(), Intent::requestScreenRecording};
+        row.status = PermissionsRow::Attention{CommonWording::openSystemSettingsTitle(),
+                                               PermissionsSettingsIntent::requestScreenRecording};
         break;
     case ScreenRecordingPermission::relaunchRequired:
         row.caption = OnboardingWording::relaunchNote();
-        row.status = Row::Attention{CommonWording::quitAndReopenTitle(), Intent::relaunch};
+        row.status =
+            PermissionsRow::Attention{CommonWording::quitAndReopenTitle(), PermissionsSettingsIntent::relaunch};
         break;
     }
     return row;
 }
 
-std::optional<Row> localNetworkRow(LocalNetworkAccess access, Role role) {
-    Row row{"point.3.connected.trianglepath.dotted", OnboardingWording::localNetworkTitle(),
-            PermissionsWording::localNetworkCaption(access, role), Row::Allowed{}};
+std::optional<PermissionsRow> localNetworkRow(LocalNetworkAccess access, Role role) {
+    PermissionsRow row{"point.3.connected.trianglepath.dotted", OnboardingWording::localNetworkTitle(),
+                       PermissionsWording::localNetworkCaption(access, role), PermissionsRow::Allowed{}};
     switch (access) {
     case LocalNetworkAccess::notRequired:
         return std::nullopt;
     case LocalNetworkAccess::undetermined:
-        row.status = Row::Neutral{PermissionsWording::notConfirmedTitle()};
+        row.status = PermissionsRow::Neutral{PermissionsWording::notConfirmedTitle()};
         break;
     case LocalNetworkAccess::allowed:
         break;
     case LocalNetworkAccess::denied:
-        row.status = Row::Attention{CommonWording::openSystemSettingsTitle(), Intent::openLocalNetworkSettings};
+        row.status = PermissionsRow::Attention{CommonWording::openSystemSettingsTitle(),
+                                               PermissionsSettingsIntent::openLocalNetworkSettings};
         break;
     }
     return row;
 }
 
-Row linkLocalRow(const LinkLocalStatus& status, SettingsAppStyle settingsApp) {
-    Row row{"network", PermissionsWording::linkLocalTitle(),
-            PermissionsWording::linkLocalCaption(status.verdict, status.canRepair, status.repairDidNotHelp, settingsApp),
-            Row::Met{PermissionsWording::linkLocalReady()}};
+PermissionsRow linkLocalRow(const LinkLocalStatus& status, SettingsAppStyle settingsApp) {
+    PermissionsRow row{
+        "network", PermissionsWording::linkLocalTitle(),
+        PermissionsWording::linkLocalCaption(status.verdict, status.canRepair, status.repairDidNotHelp, settingsApp),
+        PermissionsRow::Met{PermissionsWording::linkLocalReady()}};
     if (const auto cause = status.verdict.cause()) {
         if (std::holds_alternative<LinkLocalCause::CgaBroken>(cause->value) && status.canRepair) {
-            row.status = Row::Attention{PermissionsWording::linkLocalRepairTitle(), Intent::repairLinkLocal};
+            row.status = PermissionsRow::Attention{PermissionsWording::linkLocalRepairTitle(),
+                                                   PermissionsSettingsIntent::repairLinkLocal};
         } else {
-            row.status = Row::AttentionNote{PermissionsWording::linkLocalNotReady()};
+            row.status = PermissionsRow::AttentionNote{PermissionsWording::linkLocalNotReady()};
         }
     }
     return row;
 }
 
-Row accessibilityRow(const AccessibilityStatus& status) {
-    Row row{"accessibility", PermissionsWording::accessibilityTitle(), PermissionsWording::accessibilityCaption(),
-            Row::Allowed{}};
+PermissionsRow accessibilityRow(const AccessibilityStatus& status) {
+    PermissionsRow row{"accessibility", PermissionsWording::accessibilityTitle(),
+                       PermissionsWording::accessibilityCaption(), PermissionsRow::Allowed{}};
     if (status.permission == AccessibilityPermission::notGranted) {
         if (status.suggestsTogglingEntry) {
             row.caption = PermissionsWording::toggleEntryNote();
         }
-        row.status = Row::Action{CommonWording::openSystemSettingsTitle(), Intent::requestAccessibility};
+        row.status = PermissionsRow::Action{CommonWording::openSystemSettingsTitle(),
+                                            PermissionsSettingsIntent::requestAccessibility};
     }
     return row;
 }
 
-Row::Status deviceStatus(DeviceGrant grant, Intent request, Intent openSettings, const std::string& openTitle) {
+PermissionsRow::Status deviceStatus(DeviceGrant grant, PermissionsSettingsIntent request,
+                                    PermissionsSettingsIntent openSettings, const std::string& openTitle) {
     switch (grant) {
     case DeviceGrant::notAsked:
-        return Row::Action{OnboardingWording::allowTitle(), request};
+        return PermissionsRow::Action{OnboardingWording::allowTitle(), request};
     case DeviceGrant::denied:
-        return Row::Action{openTitle, openSettings};
+        return PermissionsRow::Action{openTitle, openSettings};
     case DeviceGrant::allowed:
         break;
     }
-    return Row::Allowed{};
+    return PermissionsRow::Allowed{};
 }
 
 } // namespace
 
-PermissionsSettingsViewState::PermissionsSettingsViewState(const PermissionsSettingsSnapshot& snapshot,
-                                                           bool asksToRepair_,
-                                                           const std::function<bool(PermissionsSettingsIntent)>& isRunning)
+PermissionsSettingsViewState::PermissionsSettingsViewState(
+    const PermissionsSettingsSnapshot& snapshot, bool asksToRepair_,
+    const std::function<bool(PermissionsSettingsIntent)>& isRunning)
     : asksToRepair(asksToRepair_) {
     if (snapshot.screenRecording) {
         rows.push_back(screenRecordingRow(*snapshot.screenRecording));
@@ -116,36 +122,42 @@ PermissionsSettingsViewState::PermissionsSettingsViewState(const PermissionsSett
             rows.push_back({"accessibility", ControlAndFilesWording::controlTitle(),
                             PermissionsWording::displayAccessibilityCaption(),
                             *display->desktopControl == AccessibilityPermission::granted
-                                ? Row::Status(Row::Allowed{})
-                                : Row::Status(Row::Action{openTitle, Intent::requestDesktopControl})});
+                                ? PermissionsRow::Status(PermissionsRow::Allowed{})
+                                : PermissionsRow::Status(PermissionsRow::Action{
+                                      openTitle, PermissionsSettingsIntent::requestDesktopControl})});
         }
         if (display->sharesFiles) {
             const bool on = *display->sharesFiles;
             rows.push_back({"folder", ControlAndFilesWording::filesTitle(), ControlAndFilesWording::filesCaption(),
-                            Row::SwitchControl{on, on ? Intent::stopSharingFiles : Intent::shareFiles,
-                                               isRunning(Intent::shareFiles) || isRunning(Intent::stopSharingFiles)}});
+                            PermissionsRow::SwitchControl{on,
+                                                          on ? PermissionsSettingsIntent::stopSharingFiles
+                                                             : PermissionsSettingsIntent::shareFiles,
+                                                          isRunning(PermissionsSettingsIntent::shareFiles) ||
+                                                              isRunning(PermissionsSettingsIntent::stopSharingFiles)}});
         }
         if (display->camera) {
             rows.push_back({"camera", PermissionsWording::cameraTitle(), PermissionsWording::cameraCaption(),
-                            deviceStatus(*display->camera, Intent::requestCamera, Intent::openCameraSettings, openTitle)});
+                            deviceStatus(*display->camera, PermissionsSettingsIntent::requestCamera,
+                                         PermissionsSettingsIntent::openCameraSettings, openTitle)});
         }
         if (display->microphone) {
             rows.push_back({"mic", PermissionsWording::microphoneTitle(), PermissionsWording::microphoneCaption(),
-                            deviceStatus(*display->microphone, Intent::requestMicrophone, Intent::openMicrophoneSettings,
-                                         openTitle)});
+                            deviceStatus(*display->microphone, PermissionsSettingsIntent::requestMicrophone,
+                                         PermissionsSettingsIntent::openMicrophoneSettings, openTitle)});
         }
     }
     if (const auto& account = snapshot.displayAccount) {
         for (const auto& requirement :
              DisplayAccountRequirementRow::rows(account->fileVaultOn, account->oldAccount, account->settingsApp)) {
-            Row row{requirement.symbolName, requirement.title, requirement.caption, Row::Neutral{""}};
+            PermissionsRow row{requirement.symbolName, requirement.title, requirement.caption,
+                               PermissionsRow::Neutral{""}};
             if (const auto* met = std::get_if<DisplayAccountRequirementRow::Met>(&requirement.state)) {
-                row.status = Row::Met{met->text};
+                row.status = PermissionsRow::Met{met->text};
             } else if (const auto* unmet = std::get_if<DisplayAccountRequirementRow::Unmet>(&requirement.state)) {
-                row.status = Row::Action{unmet->actionTitle,
-                                         requirement.requirement == DisplayAccountRequirementRow::Requirement::oldAccount
-                                             ? Intent::openUsersAndGroups
-                                             : Intent::turnOffFileVault};
+                row.status = PermissionsRow::Action{
+                    unmet->actionTitle, requirement.requirement == DisplayAccountRequirementRow::Requirement::oldAccount
+                                            ? PermissionsSettingsIntent::openUsersAndGroups
+                                            : PermissionsSettingsIntent::turnOffFileVault};
             }
             rows.push_back(std::move(row));
         }
@@ -159,14 +171,8 @@ PermissionsSettingsViewState::PermissionsSettingsViewState(const PermissionsSett
         }
     }
     if (snapshot.linkLocal.isRepairing) {
-        running.insert(Intent::repairLinkLocal);
+        running.insert(PermissionsSettingsIntent::repairLinkLocal);
     }
-}
-
-DesktopControlPermissionState DesktopControlPermissionState::forComputer(const std::string& computerName,
-                                                                         SettingsAppStyle settingsApp) {
-    return {StageWording::desktopControlTitle(computerName), StageWording::desktopControlBody(),
-            StageWording::desktopControlNotNow(), CommonWording::openTitle(settingsApp)};
 }
 
 } // namespace ov::presentation

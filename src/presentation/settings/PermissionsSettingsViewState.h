@@ -31,13 +31,20 @@ enum class PermissionsSettingsIntent {
 };
 
 inline constexpr std::array<PermissionsSettingsIntent, 14> allPermissionsSettingsIntents{
-    PermissionsSettingsIntent::requestScreenRecording, PermissionsSettingsIntent::requestAccessibility,
-    PermissionsSettingsIntent::openLocalNetworkSettings, PermissionsSettingsIntent::turnOffFileVault,
-    PermissionsSettingsIntent::openUsersAndGroups,     PermissionsSettingsIntent::relaunch,
-    PermissionsSettingsIntent::repairLinkLocal,        PermissionsSettingsIntent::requestDesktopControl,
-    PermissionsSettingsIntent::shareFiles,             PermissionsSettingsIntent::stopSharingFiles,
-    PermissionsSettingsIntent::requestCamera,          PermissionsSettingsIntent::openCameraSettings,
-    PermissionsSettingsIntent::requestMicrophone,      PermissionsSettingsIntent::openMicrophoneSettings,
+    PermissionsSettingsIntent::requestScreenRecording,
+    PermissionsSettingsIntent::requestAccessibility,
+    PermissionsSettingsIntent::openLocalNetworkSettings,
+    PermissionsSettingsIntent::turnOffFileVault,
+    PermissionsSettingsIntent::openUsersAndGroups,
+    PermissionsSettingsIntent::relaunch,
+    PermissionsSettingsIntent::repairLinkLocal,
+    PermissionsSettingsIntent::requestDesktopControl,
+    PermissionsSettingsIntent::shareFiles,
+    PermissionsSettingsIntent::stopSharingFiles,
+    PermissionsSettingsIntent::requestCamera,
+    PermissionsSettingsIntent::openCameraSettings,
+    PermissionsSettingsIntent::requestMicrophone,
+    PermissionsSettingsIntent::openMicrophoneSettings,
 };
 
 /// The rows of the Permissions tab, one per permission or system condition, the footer, the busy
@@ -101,19 +108,6 @@ struct PermissionsSettingsViewState {
                                  const std::function<bool(PermissionsSettingsIntent)>& isRunning);
 
     friend bool operator==(const PermissionsSettingsViewState&, const PermissionsSettingsViewState&) = default;
-};
-
-/// The four texts of the prompt the stage shows while a computer waits to control this machine and
-/// the input-posting permission is missing.
-struct DesktopControlPermissionState {
-    std::string title;
-    std::string message;
-    std::string notNowTitle;
-    std::string openTitle;
-
-    static DesktopControlPermissionState forComputer(const std::string& computerName, SettingsAppStyle settingsApp);
-
-    friend bool operator==(const DesktopControlPermissionState&, const DesktopControlPermissionState&) = default;
 };
 
 } // namespace ov::presentation

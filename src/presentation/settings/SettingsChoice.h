@@ -6,8 +6,7 @@
 namespace ov::presentation {
 
 /// One entry of a settings picker: the value it stands for, its title and whether it may be chosen.
-template <class ID>
-struct SettingsChoice {
+template <class ID> struct SettingsChoice {
     ID id;
     std::string title;
     bool isEnabled = true;

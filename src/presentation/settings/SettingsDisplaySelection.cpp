@@ -25,7 +25,9 @@ DisplaySelectionObservation& DisplaySelectionObservation::operator=(DisplaySelec
     return *this;
 }
 
-DisplaySelectionObservation::~DisplaySelectionObservation() { cancel(); }
+DisplaySelectionObservation::~DisplaySelectionObservation() {
+    cancel();
+}
 
 void DisplaySelectionObservation::cancel() {
     if (auto observers = std::exchange(observers_, {}).lock()) {

@@ -9,9 +9,13 @@ namespace ov::presentation::SettingsLayout::TabHeight {
 
 namespace {
 
-std::int64_t atLeastZero(std::int64_t value) { return std::max<std::int64_t>(value, 0); }
+std::int64_t atLeastZero(std::int64_t value) {
+    return std::max<std::int64_t>(value, 0);
+}
 
-double flag(bool on, double height) { return on ? height : 0; }
+double flag(bool on, double height) {
+    return on ? height : 0;
+}
 
 /// The modifier-key and arrow-key symbols, which take the room of two characters: ⌃⌥⇧⌘←→↑↓.
 constexpr std::string_view keySymbols[] = {"\u2303", "\u2325", "\u21E7", "\u2318",
@@ -30,7 +34,9 @@ std::int64_t keySymbolCount(std::string_view line) {
 
 } // namespace
 
-std::int64_t characterCount(const std::string& text) { return icutext::graphemeCount(text); }
+std::int64_t characterCount(const std::string& text) {
+    return icutext::graphemeCount(text);
+}
 
 double displayTab(bool showsDisplay, bool hasSmoothnessHint, bool hasShareLine,
                   std::optional<std::int64_t> shareOfferCaptionLines, bool hasTouchRow, bool hasScreenUseRow,
@@ -69,8 +75,7 @@ double permissionsTab(const std::vector<std::string>& captions, bool hasFooter) 
             extraLines += (characters - 1) / 55;
         }
     }
-    return 48 + 54 * static_cast<double>(captions.size()) + 15 * static_cast<double>(extraLines) +
-           flag(hasFooter, 30);
+    return 48 + 54 * static_cast<double>(captions.size()) + 15 * static_cast<double>(extraLines) + flag(hasFooter, 30);
 }
 
 double toolboxTab(std::int64_t rows, std::int64_t fieldRows, const std::vector<std::string>& fieldCaptions,

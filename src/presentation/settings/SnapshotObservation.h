@@ -17,8 +17,8 @@ template <class Snapshot, class Handler>
                                                     Handler handler) {
     auto alive = std::make_shared<bool>(true);
     auto shared = std::make_shared<Handler>(std::move(handler));
-    auto inner = std::make_shared<SnapshotSubscription>(
-        snapshots.subscribe([alive, shared, &main](const Snapshot& snapshot) {
+    auto inner =
+        std::make_shared<SnapshotSubscription>(snapshots.subscribe([alive, shared, &main](const Snapshot& snapshot) {
             main.post([alive, shared, snapshot] {
                 if (*alive) {
                     (*shared)(snapshot);

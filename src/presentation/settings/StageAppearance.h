@@ -39,8 +39,7 @@ constexpr std::string_view symbolName(StageLayout layout) noexcept {
 /// each window's tiles in their own order, leaving every window without tiles (so closing it tears
 /// down none of the moved views). `Window` offers `takeTiles()`, which hands its tiles over and
 /// forgets them; the tiles are moved, never copied or made again. Main thread.
-template <class Window>
-auto gatherTiles(std::span<Window* const> windows) {
+template <class Window> auto gatherTiles(std::span<Window* const> windows) {
     decltype(windows.front()->takeTiles()) gathered;
     for (Window* window : windows) {
         auto taken = window->takeTiles();

@@ -1,6 +1,6 @@
 #include "ui/controls/ConnectBusyButton.h"
 
-#include "ui/controls/ConnectSpinner.h"
+#include "ui/kit/ConnectSpinner.h"
 #include "ui/kit/Appearance.h"
 
 #include <QFontMetricsF>
@@ -25,7 +25,7 @@ QIcon blankIcon(int width) {
 
 } // namespace
 
-int ConnectBusyButton::spinnerRoom() { return ConnectSpinner::side + 6; }
+int ConnectBusyButton::spinnerRoom() { return ConnectSpinner::standardDiameter + 6; }
 
 ConnectBusyButton::ConnectBusyButton(presentation::TitledAction action, Style style, bool isLarge,
                                      std::optional<double> minimumLabelWidth, std::optional<double> fontSize)
@@ -34,6 +34,8 @@ ConnectBusyButton::ConnectBusyButton(presentation::TitledAction action, Style st
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(button_);
+    // Focus given to the control goes to its push button, which takes the keys.
+    setFocusProxy(button_);
     spinner_->setParent(this);
     QObject::connect(button_, &QPushButton::clicked, this, [this] { action_.performIfActionable(); });
     configure(isLarge);
@@ -138,7 +140,7 @@ void ConnectBusyButton::placeSpinner() {
     const double contentWidth = spinnerRoom() + iconTitleGap + titleWidth;
     const QRect frame = button_->geometry();
     const double x = frame.left() + (frame.width() - contentWidth) / 2.0;
-    const double y = frame.top() + (frame.height() - ConnectSpinner::side) / 2.0;
+    const double y = frame.top() + (frame.height() - ConnectSpinner::standardDiameter) / 2.0;
     spinner_->move(static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)));
 }
 

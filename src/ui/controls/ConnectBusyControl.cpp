@@ -1,6 +1,6 @@
 #include "ui/controls/ConnectBusyControl.h"
 
-#include "ui/controls/ConnectSpinner.h"
+#include "ui/kit/ConnectSpinner.h"
 
 #include <QHBoxLayout>
 #include <QPointer>

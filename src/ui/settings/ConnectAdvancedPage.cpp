@@ -7,7 +7,7 @@
 #include "ui/controls/ConnectBusyButton.h"
 #include "ui/controls/ConnectBusyPopUp.h"
 #include "ui/controls/ConnectBusySwitch.h"
-#include "ui/controls/ConnectSpinner.h"
+#include "ui/kit/ConnectSpinner.h"
 #include "ui/form/ConnectForm.h"
 #include "ui/form/ConnectFormGroup.h"
 #include "ui/form/ConnectFormItem.h"

@@ -1,7 +1,7 @@
 #include "ui/settings/ConnectStageLayoutSection.h"
 
 #include "text/AdvancedWording.h"
-#include "ui/controls/ConnectSpinner.h"
+#include "ui/kit/ConnectSpinner.h"
 #include "ui/form/ConnectForm.h"
 #include "ui/form/ConnectFormSection.h"
 #include "ui/kit/Appearance.h"

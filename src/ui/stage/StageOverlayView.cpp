@@ -1,15 +1,20 @@
 #include "ui/stage/StageOverlayView.h"
 
 #include "core/common/Overloaded.h"
+#include "ui/kit/ConnectSpinner.h"
+#include "ui/kit/ConnectSymbol.h"
+#include "ui/kit/ConnectSymbolView.h"
+#include "ui/kit/ConnectViews.h"
+#include "ui/stage/ConnectToastView.h"
 
 #include <QFontDatabase>
+#include <QHBoxLayout>
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -35,7 +40,7 @@ QLabel* makeLabel(const std::string& text, int pointSize, bool bold, QWidget* pa
 
 void drawBubble(QPainter& painter, const QRectF& box, const QColor& fill) {
     QPainterPath path;
-    path.addRoundedRect(box, 10, 10);
+    path.addRoundedRect(box, 12, 12);
     painter.fillPath(path, fill);
 }
 
@@ -94,6 +99,20 @@ QColor toneColour(StatisticsTone tone) {
     return {255, 255, 255, 217};
 }
 
+/// The pill's plate: 14 points above and below its line, 22 beside it, the spinner 10 points
+/// before the text.
+constexpr double pillInsetX = 22;
+constexpr double pillInsetY = 14;
+constexpr double pillSpinnerGap = 10;
+constexpr int pillSpinnerSize = 16;
+constexpr double pillMaximumTextWidth = 560;
+
+QFont pillFont(const QFont& base) {
+    QFont font = base;
+    font.setPixelSize(15);
+    return font;
+}
+
 } // namespace
 
 StageOverlayView::StageOverlayView(std::shared_ptr<StageViewModel> model, std::function<void()> openSettings,
@@ -104,23 +123,31 @@ StageOverlayView::StageOverlayView(std::shared_ptr<StageViewModel> model, std::f
     screenPanel_ = new QWidget(this);
     screenLayout_ = new QVBoxLayout(screenPanel_);
     screenLayout_->setAlignment(Qt::AlignCenter);
-    screenLayout_->setSpacing(12);
-    gearButton_ = new QPushButton(QStringLiteral("\u2699"), this);
-    gearButton_->setFixedSize(36, 36);
-    gearButton_->setStyleSheet("QPushButton { color: white; background: rgba(60,60,60,200); border-radius: 18px; font-size: 18px; }");
+    screenLayout_->setSpacing(18);
+    screenLayout_->setContentsMargins(48, 0, 48, 0);
+    pictureLayer_ = new QWidget(this);
+    pictureLayer_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    pictureLayer_->hide();
+    toast_ = new ConnectToastView();
+    toast_->attach(pictureLayer_);
+    pillSpinner_ = new ConnectSpinner(pillSpinnerSize, this);
+    pillSpinner_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    gearButton_ = new QPushButton(this);
+    gearButton_->setFixedSize(gearSize, gearSize);
+    gearButton_->setFlat(true);
+    gearButton_->setFocusPolicy(Qt::NoFocus);
+    gearButton_->setStyleSheet("QPushButton { background: transparent; border: none; }");
     gearButton_->hide();
+    auto* gearSymbol = ConnectSymbol::view("gearshape", 17, ConnectSymbol::Weight::regular, ConnectSymbol::Scale::medium,
+                                             QColor(235, 235, 245, 153));
+    gearSymbol->setParent(gearButton_);
+    gearSymbol->setAttribute(Qt::WA_TransparentForMouseEvents);
+    gearSymbol->move((gearSize - gearSymbol->width()) / 2, (gearSize - gearSymbol->height()) / 2);
     QObject::connect(gearButton_, &QPushButton::clicked, this, [this] { press(StageRequest::showSettings()); });
-    toastTimer_ = new QTimer(this);
-    toastTimer_->setSingleShot(true);
-    QObject::connect(toastTimer_, &QTimer::timeout, this, [this] {
-        toastVisible_ = false;
-        update();
-    });
     states_ = model_->states().subscribe([this](const StageViewState&) { render(); });
     gear_ = model_->gearVisibility().subscribe([this](bool visible) {
         gearVisible_ = visible;
-        gearButton_->setVisible(visible);
-        gearButton_->raise();
+        render();
     });
 }
 
@@ -128,8 +155,7 @@ StageOverlayView::~StageOverlayView() = default;
 
 void StageOverlayView::bind(std::optional<InstallationID> computer) {
     computer_ = computer;
-    shown_.reset();
-    render();
+    render(true);
 }
 
 void StageOverlayView::setPictureArea(std::optional<QRectF> area) {
@@ -140,11 +166,40 @@ void StageOverlayView::setPictureArea(std::optional<QRectF> area) {
     update();
 }
 
+bool StageOverlayView::showsToast() const { return pictureLayer_->isVisible() && toast_->wantsVisible(); }
+
 std::optional<QRectF> StageOverlayView::statisticsPanelFrame() const {
     if (!shown_ || !shown_->picture() || !shown_->picture()->statistics) {
         return std::nullopt;
     }
     return layOutStatistics(*shown_->picture()->statistics, pictureArea_.value_or(QRectF(rect()))).frame;
+}
+
+std::optional<QRectF> StageOverlayView::pillFrame() const {
+    if (!shown_ || !shown_->picture() || !shown_->picture()->pill) {
+        return std::nullopt;
+    }
+    const auto& pill = *shown_->picture()->pill;
+    const QFontMetricsF metrics(pillFont(font()));
+    const QRectF text = metrics.boundingRect(QRectF(0, 0, pillMaximumTextWidth, 1000), Qt::TextWordWrap,
+                                             QString::fromStdString(pill.text));
+    const double textHeight = std::min(text.height(), 2 * metrics.lineSpacing());
+    const double contentWidth = std::ceil(text.width()) + (pill.showsProgress ? pillSpinnerSize + pillSpinnerGap : 0);
+    const double contentHeight = std::max(textHeight, pill.showsProgress ? double(pillSpinnerSize) : 0.0);
+    const double w = contentWidth + 2 * pillInsetX;
+    const double h = std::ceil(contentHeight) + 2 * pillInsetY;
+    return QRectF(width() / 2.0 - w / 2, height() / 2.0 - h / 2, w, h);
+}
+
+std::vector<QPushButton*> StageOverlayView::noticeButtons() const {
+    std::vector<QPushButton*> buttons;
+    if (noticeRow_) {
+        for (auto* button : noticeRow_->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly)) {
+            buttons.push_back(button);
+        }
+        std::sort(buttons.begin(), buttons.end(), [](QPushButton* a, QPushButton* b) { return a->x() < b->x(); });
+    }
+    return buttons;
 }
 
 void StageOverlayView::press(const StageRequest& request) {
@@ -159,98 +214,157 @@ void StageOverlayView::press(const StageRequest& request) {
 
 void StageOverlayView::clearScreen() {
     action_ = nullptr;
+    noticeRow_ = nullptr;
     while (QLayoutItem* item = screenLayout_->takeAt(0)) {
         if (QWidget* child = item->widget()) {
+            child->hide();
             child->deleteLater();
         }
         delete item;
     }
 }
 
-QPushButton* StageOverlayView::addButton(const StageActionState& action) {
-    auto* button = new QPushButton(QString::fromStdString(action.title), screenPanel_);
+QPushButton* StageOverlayView::makeButton(const StageActionState& action, QWidget* parent) {
+    auto* button = new QPushButton(QString::fromStdString(action.title), parent);
     button->setEnabled(!action.isBusy);
+    button->setMinimumHeight(28);
     QObject::connect(button, &QPushButton::clicked, this, [this, request = action.request] { press(request); });
-    screenLayout_->addWidget(button, 0, Qt::AlignCenter);
     return button;
 }
 
 void StageOverlayView::showScreen(const StageScreenState& screen) {
     clearScreen();
-    screenLayout_->addWidget(makeLabel(screen.title, 22, true, screenPanel_));
+    // The application's glyph: this machine's laptop beside the display it becomes.
+    auto* glyph = ConnectAppGlyph::make(60, Qt::white);
+    glyph->setParent(screenPanel_);
+    screenLayout_->addWidget(glyph, 0, Qt::AlignHCenter);
+    auto* title = makeLabel(screen.title, 26, false, screenPanel_);
+    QFont titleFont = title->font();
+    titleFont.setPixelSize(26);
+    titleFont.setWeight(QFont::Medium);
+    title->setFont(titleFont);
+    title->setMaximumWidth(664);
+    screenLayout_->addWidget(title, 0, Qt::AlignHCenter);
+    screenLayout_->addSpacing(1);
+    const auto secondary = [&](const std::string& text) {
+        auto* label = makeLabel(text, 15, false, screenPanel_);
+        QFont font = label->font();
+        font.setPixelSize(15);
+        label->setFont(font);
+        label->setMaximumWidth(664);
+        label->setStyleSheet("color: rgba(235,235,245,153); background: transparent;");
+        return label;
+    };
     if (screen.detail) {
         std::visit(Overloaded{
                        [&](const StageScreenState::Detail::Link& link) {
-                           screenLayout_->addWidget(makeLabel(link.text, 13, false, screenPanel_));
+                           if (!link.symbolName) {
+                               screenLayout_->addWidget(secondary(link.text), 0, Qt::AlignHCenter);
+                               return;
+                           }
+                           auto* row = new QWidget(screenPanel_);
+                           auto* layout = new QHBoxLayout(row);
+                           layout->setContentsMargins(2, 0, 0, 0);
+                           layout->setSpacing(4);
+                           layout->addWidget(ConnectSymbol::view(*link.symbolName, 15, ConnectSymbol::Weight::regular,
+                                                                   ConnectSymbol::Scale::small, QColor(235, 235, 245, 153)),
+                                             0, Qt::AlignVCenter);
+                           layout->addWidget(secondary(link.text), 0, Qt::AlignVCenter);
+                           row->setAccessibleName(QString::fromStdString(link.text));
+                           screenLayout_->addWidget(row, 0, Qt::AlignHCenter);
                        },
                        [&](const StageScreenState::Detail::Caption& caption) {
-                           screenLayout_->addWidget(makeLabel(caption.text, 13, false, screenPanel_));
+                           screenLayout_->addWidget(secondary(caption.text), 0, Qt::AlignHCenter);
                        },
                        [&](const StageScreenState::Detail::Progress&) {
-                           auto* bar = new QProgressBar(screenPanel_);
-                           bar->setRange(0, 0);
-                           bar->setTextVisible(false);
-                           bar->setFixedWidth(160);
-                           screenLayout_->addWidget(bar, 0, Qt::AlignCenter);
+                           auto* spinner = new ConnectSpinner(16, screenPanel_);
+                           spinner->start();
+                           screenLayout_->addWidget(spinner, 0, Qt::AlignHCenter);
                        },
                    },
                    screen.detail->value);
     }
     if (screen.speedTest) {
+        screenLayout_->addWidget(secondary(screen.speedTest->caption), 0, Qt::AlignHCenter);
+        screenLayout_->addSpacing(6);
         auto* bar = new QProgressBar(screenPanel_);
         bar->setRange(0, 1000);
-        bar->setValue(static_cast<int>(screen.speedTest->fraction * 1000));
+        const double fraction = std::isfinite(screen.speedTest->fraction) ? std::clamp(screen.speedTest->fraction, 0.0, 1.0) : 0.0;
+        bar->setValue(static_cast<int>(std::lround(fraction * 1000)));
         bar->setTextVisible(false);
-        bar->setFixedWidth(240);
+        bar->setFixedWidth(260);
         bar->setAccessibleName(QString::fromStdString(screen.speedTest->accessibilityLabel));
         screenLayout_->addWidget(bar, 0, Qt::AlignCenter);
-        screenLayout_->addWidget(makeLabel(screen.speedTest->caption, 13, false, screenPanel_));
     }
     if (screen.notice) {
-        auto* message = makeLabel(screen.notice->message, 13, false, screenPanel_);
-        message->setStyleSheet("color: white; background: rgba(255,255,255,30); border-radius: 8px; padding: 10px;");
-        screenLayout_->addWidget(message);
-        if (screen.notice->action) {
-            addButton(*screen.notice->action);
+        screenLayout_->addSpacing(10);
+        auto* block = new QWidget(screenPanel_);
+        auto* blockLayout = new QVBoxLayout(block);
+        blockLayout->setContentsMargins(0, 0, 0, 0);
+        blockLayout->setSpacing(14);
+        blockLayout->addWidget(secondary(screen.notice->message), 0, Qt::AlignHCenter);
+        noticeRow_ = new QWidget(block);
+        auto* rowLayout = new QHBoxLayout(noticeRow_);
+        rowLayout->setContentsMargins(0, 0, 0, 0);
+        rowLayout->setSpacing(12);
+        // The secondary action stands left of the primary one.
+        for (const auto* action : {&screen.notice->secondaryAction, &screen.notice->action}) {
+            if (*action) {
+                rowLayout->addWidget(makeButton(**action, noticeRow_));
+            }
         }
-        if (screen.notice->secondaryAction) {
-            addButton(*screen.notice->secondaryAction);
+        if (rowLayout->count() == 0) {
+            noticeRow_->setFixedHeight(0);
         }
+        blockLayout->addWidget(noticeRow_, 0, Qt::AlignHCenter);
+        screenLayout_->addWidget(block, 0, Qt::AlignHCenter);
     }
     if (screen.action) {
-        action_ = addButton(*screen.action);
+        action_ = makeButton(*screen.action, screenPanel_);
+        screenLayout_->addWidget(action_, 0, Qt::AlignCenter);
     }
     screenPanel_->setGeometry(rect());
     screenPanel_->show();
 }
 
-void StageOverlayView::render() {
-    const auto content = model_->state().content(computer_);
-    if (content == shown_) {
+void StageOverlayView::render(bool rebuild) {
+    const auto& state = model_->state();
+    const auto content = state.content(computer_);
+    const bool isScreen = content && content->screen();
+    gearButton_->setToolTip(QString::fromStdString(state.settingsLabel));
+    gearButton_->setAccessibleName(QString::fromStdString(state.settingsLabel));
+    // A hidden gear takes no click.
+    gearButton_->setVisible(isScreen && gearVisible_);
+    gearButton_->raise();
+    if (content == shown_ && !rebuild) {
         return;
     }
     const bool wasScreen = shown_ && shown_->screen();
     shown_ = content;
-    if (content && content->screen()) {
+    const auto* picture = content ? content->picture() : nullptr;
+    if (isScreen) {
         showScreen(*content->screen());
-        toast_.reset();
-        toastVisible_ = false;
     } else {
         if (wasScreen || !content) {
             clearScreen();
         }
         screenPanel_->hide();
-        const auto* picture = content ? content->picture() : nullptr;
-        const auto toast = picture ? picture->toast : std::nullopt;
-        if (toast != toast_) {
-            toast_ = toast;
-            toastVisible_ = toast.has_value();
-            if (toastVisible_) {
-                toastTimer_->start(toastDurationMilliseconds);
-            } else {
-                toastTimer_->stop();
-            }
-        }
+    }
+    pictureLayer_->setVisible(picture != nullptr);
+    if (picture) {
+        pictureLayer_->setGeometry(rect());
+        pictureLayer_->raise();
+        toast_->update(picture->toast);
+    }
+    const auto pill = pillFrame();
+    const bool spins = pill && picture->pill->showsProgress;
+    if (spins) {
+        pillSpinner_->move(static_cast<int>(pill->left() + pillInsetX),
+                           static_cast<int>(pill->center().y() - pillSpinnerSize / 2.0));
+        pillSpinner_->raise();
+        pillSpinner_->start();
+    } else {
+        pillSpinner_->stop();
     }
     gearButton_->raise();
     update();
@@ -259,7 +373,12 @@ void StageOverlayView::render() {
 void StageOverlayView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     screenPanel_->setGeometry(rect());
-    gearButton_->move(width() - gearButton_->width() - 16, 16);
+    pictureLayer_->setGeometry(rect());
+    gearButton_->move(width() - gearSize - gearInset, height() - gearSize - gearInset);
+    if (const auto pill = pillFrame()) {
+        pillSpinner_->move(static_cast<int>(pill->left() + pillInsetX),
+                           static_cast<int>(pill->center().y() - pillSpinnerSize / 2.0));
+    }
 }
 
 void StageOverlayView::paintEvent(QPaintEvent*) {
@@ -271,27 +390,16 @@ void StageOverlayView::paintEvent(QPaintEvent*) {
         return;
     }
     const auto& picture = *shown_->picture();
-    painter.setPen(Qt::white);
-    const QFontMetrics metrics(font());
-    if (toastVisible_ && picture.toast) {
-        QString text = QString::fromStdString(picture.toast->text);
-        if (picture.toast->hint) {
-            text += "\n" + QString::fromStdString(*picture.toast->hint);
-        }
-        const QRect bounds = metrics.boundingRect(QRect(0, 0, std::max(200, width() / 2), 1000), Qt::AlignCenter | Qt::TextWordWrap, text);
-        const QRectF box(width() / 2.0 - bounds.width() / 2.0 - 16, 24, bounds.width() + 32, bounds.height() + 20);
-        drawBubble(painter, box, QColor(30, 30, 30, 210));
-        painter.drawText(box, Qt::AlignCenter | Qt::TextWordWrap, text);
-    }
     if (picture.pill) {
-        QString text = QString::fromStdString(picture.pill->text);
-        if (picture.pill->showsProgress) {
-            text = QStringLiteral("\u25CC  ") + text;
-        }
-        const int w = metrics.horizontalAdvance(text) + 32;
-        const QRectF box(width() / 2.0 - w / 2.0, height() - 64, w, 32);
-        drawBubble(painter, box, QColor(30, 30, 30, 210));
-        painter.drawText(box, Qt::AlignCenter, text);
+        // The dim layer shows exactly while a pill shows.
+        painter.fillRect(rect(), QColor(0, 0, 0, 128));
+        const QRectF box = *pillFrame();
+        drawBubble(painter, box, QColor(38, 38, 40, 235));
+        const double textLeft = box.left() + pillInsetX + (picture.pill->showsProgress ? pillSpinnerSize + pillSpinnerGap : 0);
+        painter.setPen(Qt::white);
+        painter.setFont(pillFont(font()));
+        painter.drawText(QRectF(textLeft, box.top() + pillInsetY, box.right() - pillInsetX - textLeft, box.height() - 2 * pillInsetY),
+                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, QString::fromStdString(picture.pill->text));
     }
     if (picture.statistics) {
         paintStatistics(painter, *picture.statistics);

@@ -9,15 +9,18 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QLabel;
 class QPainter;
 class QProgressBar;
 class QPushButton;
 class QVBoxLayout;
-class QTimer;
 
 namespace ov::ui {
+
+class ConnectSpinner;
+class ConnectToastView;
 
 /// What a tile's overlay must offer its tile.
 class StageTileOverlay {
@@ -33,14 +36,16 @@ public:
 
 /// The overlay of one stage tile: the message screen of a computer (or the waiting screen) with
 /// its detail line, notice box, speed test and buttons, or, over a picture, the toast, the pill and
-/// the statistics; and the gear button while the view model shows it. Buttons send their request
-/// to the view model, except the settings request, which opens the settings window itself. A toast
-/// shows for `toastDuration` and starts afresh whenever the item changes. The statistics panel
-/// keeps to the picture area: it sits at the picture's top right and is never drawn over the
-/// letterbox. Main thread only.
+/// the statistics; and the gear button in the bottom right corner of a message screen while the
+/// view model shows it. Buttons send their request to the view model, except the settings request,
+/// which opens the settings window itself. The toast keeps its own time (`ConnectToastView`); the
+/// dim layer darkens the picture exactly while a pill shows, the pill in the middle. The statistics
+/// panel keeps to the picture area: it sits at the picture's top right and is never drawn over the
+/// letterbox. Clicks over a picture are never taken by the overlay's picture layer. Main thread only.
 class StageOverlayView final : public QWidget, public StageTileOverlay {
 public:
-    static constexpr int toastDurationMilliseconds = 4000;
+    static constexpr int gearSize = 32;
+    static constexpr int gearInset = 28;
 
     StageOverlayView(std::shared_ptr<presentation::StageViewModel> model, std::function<void()> openSettings,
                      QWidget* parent = nullptr);
@@ -53,9 +58,15 @@ public:
     std::optional<InstallationID> computer() const noexcept { return computer_; }
     /// The content shown now (for tests).
     const std::optional<presentation::StageContentState>& shownContent() const noexcept { return shown_; }
-    bool showsToast() const noexcept { return toastVisible_; }
+    bool showsToast() const;
     bool showsGear() const noexcept { return gearVisible_; }
     QPushButton* actionButton() const noexcept { return action_; }
+    QPushButton* gearButton() const noexcept { return gearButton_; }
+    ConnectToastView& toast() const noexcept { return *toast_; }
+    /// The notice's buttons, left to right, while a message screen shows a notice.
+    std::vector<QPushButton*> noticeButtons() const;
+    /// Where the pill is drawn now, in the overlay's coordinates; none while none shows.
+    std::optional<QRectF> pillFrame() const;
     const std::optional<QRectF>& pictureArea() const noexcept { return pictureArea_; }
     /// Where the statistics panel is drawn now, in the overlay's coordinates; none while none shows.
     std::optional<QRectF> statisticsPanelFrame() const;
@@ -65,10 +76,11 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void render();
+    /// Shows the bound computer's content; `rebuild` redoes it even when it has not changed.
+    void render(bool rebuild = false);
     void showScreen(const presentation::StageScreenState& screen);
     void clearScreen();
-    QPushButton* addButton(const presentation::StageActionState& action);
+    QPushButton* makeButton(const presentation::StageActionState& action, QWidget* parent);
     void press(const presentation::StageRequest& request);
     void paintStatistics(QPainter& painter, const presentation::StageStatisticsState& statistics);
 
@@ -76,17 +88,18 @@ private:
     std::function<void()> openSettings_;
     std::optional<InstallationID> computer_;
     std::optional<presentation::StageContentState> shown_;
-    std::optional<presentation::StageToastItem> toast_;
     std::optional<QRectF> pictureArea_;
-    bool toastVisible_ = false;
     bool gearVisible_ = false;
     SnapshotSubscription states_;
     SnapshotSubscription gear_;
     QWidget* screenPanel_ = nullptr;
     QVBoxLayout* screenLayout_ = nullptr;
     QPushButton* action_ = nullptr;
+    QWidget* noticeRow_ = nullptr;
     QPushButton* gearButton_ = nullptr;
-    QTimer* toastTimer_ = nullptr;
+    QWidget* pictureLayer_ = nullptr;
+    ConnectToastView* toast_ = nullptr;
+    ConnectSpinner* pillSpinner_ = nullptr;
 };
 
 } // namespace ov::ui

@@ -6,6 +6,7 @@
 // person to look at.
 
 #include "app/e2e/ProgramOnLink.h"
+#include "app/e2e/XTestKeyboard.h"
 
 #include "ui/integration/XvfbStageSupport.h"
 
@@ -13,6 +14,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -54,6 +56,38 @@ protected:
         std::this_thread::sleep_for(500ms); // the manager takes the screen
         startLink();
         program->showOn(screen.display());
+    }
+
+    /// The program, started on the screen and advertised: a fresh profile opens the onboarding
+    /// window first, which a person's Return keys walk to its waiting step (the display is
+    /// advertised from the cable step on) and Alt+F4 then closes, uncovering the stage's waiting
+    /// screen (the first run stays open until a computer's picture ends it).
+    void startAdvertised() {
+        using namespace std::chrono_literals;
+        program->start();
+        ASSERT_TRUE(program->waitForLog(" runs the display role")) << "the display role did not start";
+        if (program->waitForLog("firstRun onboarding at welcome", 5s)) {
+            passOnboarding();
+            ASSERT_TRUE(pressChordWithXTest(screen.display(), {leftAltKeysym, f4Keysym})) << "no XTest keyboard";
+            std::this_thread::sleep_for(500ms);
+        }
+        ASSERT_TRUE(program->waitForLog("Advertisement: registered(")) << "the display was not advertised";
+    }
+
+    /// Presses Return in the onboarding window until the display is advertised (the cable step),
+    /// then once more to leave the cable step by the network (the waiting step); `shot`, when
+    /// given, is called with a name for each page before its key.
+    void passOnboarding(const std::function<void(const std::string&)>& shot = {}) {
+        using namespace std::chrono_literals;
+        const char* const pages[] = {"welcome", "control-and-files", "cable"};
+        std::this_thread::sleep_for(1500ms); // the window comes forward and takes the keyboard
+        for (int page = 0; page < 3; ++page) {
+            if (shot) {
+                shot(pages[page]);
+            }
+            ASSERT_TRUE(pressKeyWithXTest(screen.display(), returnKeysym)) << "no XTest keyboard";
+            std::this_thread::sleep_for(1200ms);
+        }
     }
 
     /// A screenshot of the whole screen, also kept as `name`.png in the screenshot folder.

@@ -1,7 +1,6 @@
 #include "presentation/settings/AboutViewModel.h"
 
 #include "SettingsFacadeFakes.h"
-
 #include "core/concurrency/StepExecutor.h"
 #include "text/AboutWording.h"
 
@@ -23,8 +22,8 @@ TEST(AboutViewStateTest, UpdateLineAndActionByStatus) {
         bool hasLine;
         std::optional<Kind> kind;
         bool prominent;
-        bool busyAlone;          // with no intent running
-        bool busyWithItsIntent;  // while its intent runs
+        bool busyAlone;         // with no intent running
+        bool busyWithItsIntent; // while its intent runs
     };
     const Case cases[] = {
         {"available", UpdateStatus::available(v2), true, Kind::install, true, false, true},

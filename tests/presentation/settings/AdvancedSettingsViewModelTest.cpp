@@ -2,7 +2,6 @@
 
 #include "AdvancedSnapshotBuilders.h"
 #include "SettingsFacadeFakes.h"
-
 #include "core/concurrency/StepExecutor.h"
 #include "text/AdvancedWording.h"
 
@@ -20,15 +19,14 @@ class AdvancedSettingsViewModelTest : public ::testing::Test {
 protected:
     void make(AdvancedSettingsSnapshot first) {
         facade = std::make_shared<AdvancedFacadeFake>(step.executor(), std::move(first));
-        DiagnosticsExportDialogs dialogs{
-            [this](std::function<void(std::optional<Path>)> answer) {
-                ++questions;
-                answerDestination = std::move(answer);
-            },
-            [this](const Path& at, std::function<void()> dismissed) {
-                reports.push_back(at);
-                dismissReport = std::move(dismissed);
-            }};
+        DiagnosticsExportDialogs dialogs{[this](std::function<void(std::optional<Path>)> answer) {
+                                             ++questions;
+                                             answerDestination = std::move(answer);
+                                         },
+                                         [this](const Path& at, std::function<void()> dismissed) {
+                                             reports.push_back(at);
+                                             dismissReport = std::move(dismissed);
+                                         }};
         model = AdvancedSettingsViewModel::make(facade, dialogs, selection, {main, step.executor()});
         settle();
     }
@@ -138,7 +136,8 @@ TEST_F(AdvancedSettingsViewModelTest, BitRateSliderAndAutomaticSwitch) {
     EXPECT_FALSE(model->setBitRateMegabits(124.9));
     facade->gate.open();
     settle();
-    EXPECT_EQ(facade->calls, (Calls{"setBitRateLimit(200000000, " + id + ")", "setBitRateLimit(125000000, " + id + ")"}));
+    EXPECT_EQ(facade->calls,
+              (Calls{"setBitRateLimit(200000000, " + id + ")", "setBitRateLimit(125000000, " + id + ")"}));
 
     auto stored = computerRoleAdvanced({advancedDisplay(1, "Desk")});
     stored.displays->at(0).stream.bitRateLimit = BitRateLimit::limitOf(BitRate(7'500'000));
@@ -172,15 +171,17 @@ TEST_F(AdvancedSettingsViewModelTest, PerDisplayEditsAndBusyFlagsStayWithTheirDi
     EXPECT_EQ(shown.displays->at(1).stream.encoder, EncoderPreference::h264);
     facade->gate.open();
     settle();
-    EXPECT_EQ(facade->calls, (Calls{"setEncoder(3, " + text(installation(1)) + ")",
-                                    "setEncoder(2, " + text(installation(2)) + ")"}));
+    EXPECT_EQ(facade->calls,
+              (Calls{"setEncoder(3, " + text(installation(1)) + ")", "setEncoder(2, " + text(installation(2)) + ")"}));
     EXPECT_FALSE(model->state().isBusy(Intent::encoder));
 }
 
 TEST_F(AdvancedSettingsViewModelTest, RestrictedChoicesAreRefused) {
     auto desk = advancedDisplay(1, "Desk");
-    desk.stream.encoderRestrictions = {{EncoderPreference::bc7, EncoderRestriction::of(EncoderRestriction::Kind::bc7NotOffered)}};
-    desk.stream.fullColour = FullColourAvailability{FullColourAvailability::Kind::unavailable, TileLayerReason::notOffered};
+    desk.stream.encoderRestrictions = {
+        {EncoderPreference::bc7, EncoderRestriction::of(EncoderRestriction::Kind::bc7NotOffered)}};
+    desk.stream.fullColour =
+        FullColourAvailability{FullColourAvailability::Kind::unavailable, TileLayerReason::notOffered};
     desk.stream.isFrameRateCapAvailable = false;
     make(computerRoleAdvanced({desk, advancedDisplay(2, "Pad", false, DeviceKind::iPad)}));
     EXPECT_FALSE(model->setEncoder(EncoderPreference::bc7));

@@ -1,9 +1,8 @@
 #include "presentation/settings/AdvancedSettingsViewState.h"
-#include "presentation/settings/DiagnosticsExportDialogs.h"
-#include "presentation/settings/SettingsDisplaySelection.h"
 
 #include "AdvancedSnapshotBuilders.h"
-
+#include "presentation/settings/DiagnosticsExportDialogs.h"
+#include "presentation/settings/SettingsDisplaySelection.h"
 #include "text/AboutWording.h"
 #include "text/AdvancedWording.h"
 #include "text/ValueFormat.h"
@@ -25,9 +24,16 @@ TEST(BitRateSliderTest, PositionsRoundToStepsOfFiveInsideTheRange) {
         std::int64_t bitsPerSecond;
     };
     const Case cases[] = {
-        {7.4, 5'000'000},   {7.5, 10'000'000},   {497.5, 500'000'000}, {2.4, 5'000'000},
-        {1000, 500'000'000}, {123, 125'000'000}, {-20, 5'000'000},     {200, 200'000'000},
-        {std::numeric_limits<double>::infinity(), 500'000'000}, {std::numeric_limits<double>::quiet_NaN(), 5'000'000},
+        {7.4, 5'000'000},
+        {7.5, 10'000'000},
+        {497.5, 500'000'000},
+        {2.4, 5'000'000},
+        {1000, 500'000'000},
+        {123, 125'000'000},
+        {-20, 5'000'000},
+        {200, 200'000'000},
+        {std::numeric_limits<double>::infinity(), 500'000'000},
+        {std::numeric_limits<double>::quiet_NaN(), 5'000'000},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.megabits);
@@ -48,9 +54,16 @@ TEST(DisplayPickerStateTest, SelectionRule) {
     const Case cases[] = {
         {"no displays", {}, {installation(1)}, installation(1), std::nullopt},
         {"one display whatever the preference", {a}, {}, installation(9), installation(1)},
-        {"the preference wins over a connected display", {a, b, c}, {installation(3)}, installation(2), installation(2)},
-        {"an unlisted preference falls back to the first connected in list order", {a, b, c},
-         {installation(3), installation(2), installation(8)}, installation(9), installation(2)},
+        {"the preference wins over a connected display",
+         {a, b, c},
+         {installation(3)},
+         installation(2),
+         installation(2)},
+        {"an unlisted preference falls back to the first connected in list order",
+         {a, b, c},
+         {installation(3), installation(2), installation(8)},
+         installation(9),
+         installation(2)},
         {"nothing connected: the first display", {a, b}, {}, std::nullopt, installation(1)},
     };
     for (const auto& k : cases) {
@@ -111,7 +124,8 @@ TEST(AdvancedSettingsViewStateTest, StreamLinkAndArrangementOfTheSelectedDisplay
     mac.stream.bitRateLimit = BitRateLimit::limitOf(BitRate(7'500'000));
     mac.hasRememberedArrangement = true;
     auto pad = advancedDisplay(2, "Pad", true, DeviceKind::iPad);
-    pad.stream.fullColour = FullColourAvailability{FullColourAvailability::Kind::unavailable, TileLayerReason::notOffered};
+    pad.stream.fullColour =
+        FullColourAvailability{FullColourAvailability::Kind::unavailable, TileLayerReason::notOffered};
     const auto s = computerRoleAdvanced({mac, pad});
 
     const auto onPad = stateOf(s);
@@ -148,11 +162,17 @@ TEST(AdvancedSettingsViewStateTest, EncoderNoteLines) {
     };
     const Case cases[] = {
         {"nothing restricted", {}, EncoderPreference::automatic, std::nullopt, 0},
-        {"two restrictions with one text", {{EncoderPreference::hevc, EncoderRestriction::of(Kind::displayCannotDecodeVideo)},
-                                            {EncoderPreference::h264, EncoderRestriction::of(Kind::displayCannotDecodeVideo)}},
-         EncoderPreference::automatic, std::nullopt, -1},
-        {"held-back block compression without a restriction", {}, EncoderPreference::bc7,
-         EncoderOutcome{TileLayerReason::linkTooSlow, CompressedCodec::hevc}, 1},
+        {"two restrictions with one text",
+         {{EncoderPreference::hevc, EncoderRestriction::of(Kind::displayCannotDecodeVideo)},
+          {EncoderPreference::h264, EncoderRestriction::of(Kind::displayCannotDecodeVideo)}},
+         EncoderPreference::automatic,
+         std::nullopt,
+         -1},
+        {"held-back block compression without a restriction",
+         {},
+         EncoderPreference::bc7,
+         EncoderOutcome{TileLayerReason::linkTooSlow, CompressedCodec::hevc},
+         1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -190,7 +210,8 @@ TEST(AdvancedSettingsViewStateTest, PortsInUseAndPeerVersionsInTheirOrder) {
     two.appVersion.build = 8;
     s.connectedPeers = {one, two};
     const auto state = stateOf(s);
-    EXPECT_EQ(state.port.inUse, (std::vector<std::string>{AdvancedWording::portInUse(5900), AdvancedWording::portInUse(5901)}));
+    EXPECT_EQ(state.port.inUse,
+              (std::vector<std::string>{AdvancedWording::portInUse(5900), AdvancedWording::portInUse(5901)}));
     ASSERT_EQ(state.peerVersions.size(), 2u);
     EXPECT_EQ(state.peerVersions[0].label, AdvancedWording::versionLabel("Studio"));
     EXPECT_EQ(state.peerVersions[1].value, AboutWording::version(two.appVersion));

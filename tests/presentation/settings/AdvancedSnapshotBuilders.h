@@ -1,7 +1,6 @@
 #pragma once
 
 #include "SettingsTestIds.h"
-
 #include "application/settings/AdvancedSettingsSnapshot.h"
 
 #include <string>

@@ -1,7 +1,6 @@
 #include "presentation/settings/DisplayAccountRequirementRow.h"
 #include "presentation/settings/DisplayAccountSettingsRow.h"
 #include "presentation/settings/OpenAtLoginPresentation.h"
-
 #include "text/CommonWording.h"
 #include "text/DisplayAccountWording.h"
 #include "text/SettingsWording.h"
@@ -65,7 +64,9 @@ DisplayAccountSection section(DisplayAccountStatus status) {
     return d;
 }
 
-DisplayAccountStatus attention(DisplayAccountAttention what) { return {DisplayAccountStatus::Attention{what}}; }
+DisplayAccountStatus attention(DisplayAccountAttention what) {
+    return {DisplayAccountStatus::Attention{what}};
+}
 
 std::vector<std::pair<Kind, bool>> buttons(const DisplayAccountSettingsRow& row) {
     std::vector<std::pair<Kind, bool>> kinds;
@@ -91,39 +92,81 @@ TEST(DisplayAccountSettingsRowTest, StatusAndFlagsDecideTextsButtonsAndLines) {
     const auto ready = section({DisplayAccountStatus::Ready{}});
     const auto broken = section(attention(DisplayAccountAttention::accountMissing));
     const Case cases[] = {
-        {"offer", section({DisplayAccountStatus::NotSetUp{DisplayAccountAvailability::available()}}),
-         SettingsWording::displayAccountOfferTitle(), SettingsWording::displayAccountOfferCaption(),
-         {{Kind::setUp, true}}, 2},
-        {"offer before the check", with(section({DisplayAccountStatus::NotSetUp{DisplayAccountAvailability::available()}}),
-                                        [](auto& d) { d.isChecked = false; }),
-         SettingsWording::displayAccountOfferTitle(), SettingsWording::displayAccountOfferCaption(),
-         {{Kind::setUp, false}}, 2},
-        {"disk encryption on", section(attention(DisplayAccountAttention::fileVaultOn)),
-         SettingsWording::displayAccountFileVault(), std::nullopt,
-         {{Kind::turnOffFileVault, true}, {Kind::stopUsing, true}}, 1},
-        {"broken takes two title lines", broken, SettingsWording::displayAccountBroken(), std::nullopt,
-         {{Kind::setUpAgain, true}, {Kind::stopUsing, true}}, 2},
-        {"ready", ready, SettingsWording::startsAsDisplay(), SettingsWording::displayAccountReadyCaption(),
-         {{Kind::stopUsing, true}}, 3},
-        {"ready with a computer connected", with(ready, [](auto& d) { d.hasComputer = true; }),
-         SettingsWording::startsAsDisplay(), SettingsWording::displayAccountBusy(), {{Kind::stopUsing, false}}, 2},
-        {"stop failed wins over a connected computer", with(ready, [](auto& d) {
-             d.hasComputer = true;
-             d.stopFailed = true;
-         }),
-         SettingsWording::startsAsDisplay(), SettingsWording::stopFailed(), {{Kind::stopUsing, false}}, 2},
-        {"checked but not stoppable", with(ready, [](auto& d) { d.canStop = false; }),
-         SettingsWording::startsAsDisplay(), DisplayAccountWording::uncheckedTitle(), {{Kind::stopUsing, false}}, 2},
-        {"kept account, even in attention", with(broken, [](auto& d) { d.accountKept = true; }),
-         SettingsWording::displayAccountBroken(), SettingsWording::displayAccountKept(), {{Kind::stopUsing, true}}, 4},
-        {"old account to delete blocks the stop", with(ready, [](auto& d) { d.oldAccount = OldDisplayAccount::toDelete; }),
-         SettingsWording::startsAsDisplay(), SettingsWording::displayAccountReadyCaption(), {{Kind::stopUsing, false}}, 3},
+        {"offer",
+         section({DisplayAccountStatus::NotSetUp{DisplayAccountAvailability::available()}}),
+         SettingsWording::displayAccountOfferTitle(),
+         SettingsWording::displayAccountOfferCaption(),
+         {{Kind::setUp, true}},
+         2},
+        {"offer before the check",
+         with(section({DisplayAccountStatus::NotSetUp{DisplayAccountAvailability::available()}}),
+              [](auto& d) { d.isChecked = false; }),
+         SettingsWording::displayAccountOfferTitle(),
+         SettingsWording::displayAccountOfferCaption(),
+         {{Kind::setUp, false}},
+         2},
+        {"disk encryption on",
+         section(attention(DisplayAccountAttention::fileVaultOn)),
+         SettingsWording::displayAccountFileVault(),
+         std::nullopt,
+         {{Kind::turnOffFileVault, true}, {Kind::stopUsing, true}},
+         1},
+        {"broken takes two title lines",
+         broken,
+         SettingsWording::displayAccountBroken(),
+         std::nullopt,
+         {{Kind::setUpAgain, true}, {Kind::stopUsing, true}},
+         2},
+        {"ready",
+         ready,
+         SettingsWording::startsAsDisplay(),
+         SettingsWording::displayAccountReadyCaption(),
+         {{Kind::stopUsing, true}},
+         3},
+        {"ready with a computer connected",
+         with(ready, [](auto& d) { d.hasComputer = true; }),
+         SettingsWording::startsAsDisplay(),
+         SettingsWording::displayAccountBusy(),
+         {{Kind::stopUsing, false}},
+         2},
+        {"stop failed wins over a connected computer",
+         with(ready,
+              [](auto& d) {
+                  d.hasComputer = true;
+                  d.stopFailed = true;
+              }),
+         SettingsWording::startsAsDisplay(),
+         SettingsWording::stopFailed(),
+         {{Kind::stopUsing, false}},
+         2},
+        {"checked but not stoppable",
+         with(ready, [](auto& d) { d.canStop = false; }),
+         SettingsWording::startsAsDisplay(),
+         DisplayAccountWording::uncheckedTitle(),
+         {{Kind::stopUsing, false}},
+         2},
+        {"kept account, even in attention",
+         with(broken, [](auto& d) { d.accountKept = true; }),
+         SettingsWording::displayAccountBroken(),
+         SettingsWording::displayAccountKept(),
+         {{Kind::stopUsing, true}},
+         4},
+        {"old account to delete blocks the stop",
+         with(ready, [](auto& d) { d.oldAccount = OldDisplayAccount::toDelete; }),
+         SettingsWording::startsAsDisplay(),
+         SettingsWording::displayAccountReadyCaption(),
+         {{Kind::stopUsing, false}},
+         3},
         {"the Display account itself ignores a kept account",
-         with(section({DisplayAccountStatus::ThisIsTheDisplayAccount{}}), [](auto& d) {
-             d.accountKept = true;
-             d.oldAccount = OldDisplayAccount::toDelete;
-         }),
-         SettingsWording::startsAsDisplay(), SettingsWording::displayAccountHereCaption(), {{Kind::logOut, true}}, 2},
+         with(section({DisplayAccountStatus::ThisIsTheDisplayAccount{}}),
+              [](auto& d) {
+                  d.accountKept = true;
+                  d.oldAccount = OldDisplayAccount::toDelete;
+              }),
+         SettingsWording::startsAsDisplay(),
+         SettingsWording::displayAccountHereCaption(),
+         {{Kind::logOut, true}},
+         2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -142,9 +185,8 @@ TEST(DisplayAccountSettingsRowTest, StopTitleAndOldAccountRow) {
     const DisplayAccountSettingsRow row(d, SettingsAppStyle::systemSettings);
     EXPECT_EQ(row.buttons.at(0).title, CommonWording::tryAgainTitle());
     ASSERT_TRUE(row.oldAccount);
-    EXPECT_EQ(row.oldAccount->state,
-              DisplayAccountRequirementRow::State(
-                  DisplayAccountRequirementRow::Unmet{DisplayAccountWording::openUsersAndGroupsTitle()}));
+    EXPECT_EQ(row.oldAccount->state, DisplayAccountRequirementRow::State(DisplayAccountRequirementRow::Unmet{
+                                         DisplayAccountWording::openUsersAndGroupsTitle()}));
     d.oldAccount = OldDisplayAccount::deleted;
     const DisplayAccountSettingsRow deleted(d, SettingsAppStyle::systemSettings);
     EXPECT_EQ(deleted.oldAccount->state, DisplayAccountRequirementRow::State(DisplayAccountRequirementRow::Met{

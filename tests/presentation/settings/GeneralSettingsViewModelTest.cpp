@@ -2,7 +2,6 @@
 
 #include "SettingsFacadeFakes.h"
 #include "SettingsTestIds.h"
-
 #include "core/concurrency/StepExecutor.h"
 #include "text/SettingsWording.h"
 
@@ -105,7 +104,8 @@ TEST_F(GeneralSettingsViewModelTest, IntentsThatDoNotApplyStartNothing) {
         {"the current role", [](auto&) {}, [](auto& m) { return m.changeRole(Role::display); }},
         {"an unavailable computer role", [&](auto& s) { s.computerAvailability = unavailable; },
          [](auto& m) { return m.changeRole(Role::computer); }},
-        {"a move that cannot be made", [](auto& s) { s.opensAtLogin = OpenAtLoginStatus::needsApplicationsFolder(false); },
+        {"a move that cannot be made",
+         [](auto& s) { s.opensAtLogin = OpenAtLoginStatus::needsApplicationsFolder(false); },
          [](auto& m) { return m.moveToApplicationsFolder(); }},
         {"a reopen that cannot be made", [](auto& s) { s.opensAtLogin = OpenAtLoginStatus::needsReopening(false); },
          [](auto& m) { return m.moveToApplicationsFolder(); }},
@@ -121,7 +121,9 @@ TEST_F(GeneralSettingsViewModelTest, IntentsThatDoNotApplyStartNothing) {
         {"menu-bar item of the other role", [](auto&) {}, [](auto& m) { return m.setShowsMenuBarItem(true); }},
         {"window return without its group", [](auto&) {}, [](auto& m) { return m.setReturnsWindows(true); }},
         {"keyboard and mouse without accessibility",
-         [](auto& s) { s.keyboardMouse = KeyboardMouseSettings{{}, AccessibilityPermission::notGranted}; },
+         [](auto& s) {
+             s.keyboardMouse = KeyboardMouseSettings{{}, AccessibilityPermission::notGranted};
+         },
          [](auto& m) { return m.setKeyboardMouse(true, testing::installation(1)); }},
         {"file sharing of the other role", [](auto& s) { s.files.reset(); },
          [](auto& m) { return m.setSharesFiles(true); }},
@@ -247,8 +249,9 @@ TEST_F(GeneralSettingsViewModelTest, ComputerRoleSwitchesShowTheirValueAtOnceFor
     s.role = Role::computer;
     s.showsMenuBarItem = false;
     s.windows = WindowFeatureSettings{false, AccessibilityPermission::granted};
-    s.keyboardMouse = KeyboardMouseSettings{{{testing::installation(1), "Desk", false}, {testing::installation(2), "Sofa", false}},
-                                            AccessibilityPermission::granted};
+    s.keyboardMouse =
+        KeyboardMouseSettings{{{testing::installation(1), "Desk", false}, {testing::installation(2), "Sofa", false}},
+                              AccessibilityPermission::granted};
     make(s);
     facade->gate.close();
     ASSERT_TRUE(model->setShowsMenuBarItem(true));

@@ -1,7 +1,6 @@
 #include "presentation/settings/GeneralSettingsViewState.h"
 
 #include "SettingsTestIds.h"
-
 #include "text/CommonWording.h"
 #include "text/ScaleWording.h"
 #include "text/SettingsWording.h"
@@ -16,9 +15,12 @@ using Intent = GeneralSettingsIntent;
 using IntentKind = GeneralSettingsIntent::Kind;
 using Kind = DisplayAccountSettingsRow::Kind;
 
-bool nothingRuns(const Intent&) { return false; }
+bool nothingRuns(const Intent&) {
+    return false;
+}
 
-const auto unavailable = ComputerRoleAvailability::unavailable(ComputerRoleUnavailableReason::virtualDisplayInterfaceMissing());
+const auto unavailable =
+    ComputerRoleAvailability::unavailable(ComputerRoleUnavailableReason::virtualDisplayInterfaceMissing());
 
 TEST(GeneralSettingsViewStateTest, RolePickerAndCaptionFollowRoleAndAvailability) {
     struct Case {
@@ -43,8 +45,8 @@ TEST(GeneralSettingsViewStateTest, RolePickerAndCaptionFollowRoleAndAvailability
         s.computerAvailability = c.availability;
         const GeneralSettingsViewState state(s, std::nullopt, nothingRuns);
         ASSERT_EQ(state.roleOptions.size(), 2u);
-        EXPECT_EQ(state.roleOptions[0], (SettingsChoice<Role>{Role::computer, SettingsWording::roleName(Role::computer),
-                                                              c.computerEnabled}));
+        EXPECT_EQ(state.roleOptions[0],
+                  (SettingsChoice<Role>{Role::computer, SettingsWording::roleName(Role::computer), c.computerEnabled}));
         EXPECT_TRUE(state.roleOptions[1].isEnabled);
         EXPECT_EQ(state.roleCaption, c.caption);
     }
@@ -88,10 +90,11 @@ TEST(GeneralSettingsViewStateTest, ConfirmationTextsForEveryQuestionAndNumberOfN
         EXPECT_NE(messages[2], messages[3]);
         EXPECT_NE(messages[3].find('3'), std::string::npos) << messages[3];
     }
-    const auto stop = GeneralSettingsViewState::confirmationFor(
-        {PendingConfirmation::StopUsingDisplayAccount{}, {"Studio"}});
-    EXPECT_EQ(stop, (GeneralSettingsViewState::Confirmation{SettingsWording::stopTitle(), SettingsWording::stopMessage(),
-                                                           SettingsWording::stopButtonTitle(), true}));
+    const auto stop =
+        GeneralSettingsViewState::confirmationFor({PendingConfirmation::StopUsingDisplayAccount{}, {"Studio"}});
+    EXPECT_EQ(stop,
+              (GeneralSettingsViewState::Confirmation{SettingsWording::stopTitle(), SettingsWording::stopMessage(),
+                                                      SettingsWording::stopButtonTitle(), true}));
 }
 
 TEST(GeneralSettingsViewStateTest, OpenAtLoginNoteLines) {
@@ -189,41 +192,39 @@ TEST(GeneralSettingsViewStateTest, TabHeightAddsItsParts) {
         {"top only, no note", make([](auto&) {}), 133.5},
         {"top with a two-line note", make([](auto& s) { s.opensAtLogin = OpenAtLoginStatus::unsupported(); }),
          149 + 14},
-        {"menu-bar item, one-line note",
-         make([](auto& s) {
+        {"menu-bar item, one-line note", make([](auto& s) {
              s.showsMenuBarItem = true;
              s.opensAtLogin = OpenAtLoginStatus::requiresApproval();
          }),
          186.5},
         {"menu-bar item, no note", make([](auto& s) { s.showsMenuBarItem = false; }), 171},
         {"files with no computers", make([&](auto& s) { s.files = DisplayFilesSettings{}; }), 133.5 + 197},
-        {"files with three computers",
-         make([&](auto& s) { s.files = DisplayFilesSettings{true, false, computers(3)}; }), 133.5 + 181 + 123},
-        {"window group without accessibility",
-         make([](auto& s) { s.windows = WindowFeatureSettings{false, AccessibilityPermission::notGranted}; }),
+        {"files with three computers", make([&](auto& s) {
+             s.files = DisplayFilesSettings{true, false, computers(3)};
+         }),
+         133.5 + 181 + 123},
+        {"window group without accessibility", make([](auto& s) {
+             s.windows = WindowFeatureSettings{false, AccessibilityPermission::notGranted};
+         }),
          133.5 + 105.5 + 42},
-        {"keyboard rows with accessibility",
-         make([](auto& s) {
+        {"keyboard rows with accessibility", make([](auto& s) {
              s.keyboardMouse = KeyboardMouseSettings{{{installation(1), "A", true}, {installation(2), "B", true}},
                                                      AccessibilityPermission::granted};
          }),
          133.5 + 76.5 + 2 * 37.5},
-        {"keyboard rows without accessibility",
-         make([](auto& s) {
+        {"keyboard rows without accessibility", make([](auto& s) {
              s.keyboardMouse =
                  KeyboardMouseSettings{{{installation(1), "A", true}}, AccessibilityPermission::notGranted};
          }),
          133.5 + 76.5 + 56 + 42},
-        {"account row of three lines with an old account",
-         make([](auto& s) {
+        {"account row of three lines with an old account", make([](auto& s) {
              DisplayAccountSection d;
              d.status = {DisplayAccountStatus::Ready{}};
              d.oldAccount = OldDisplayAccount::deleted;
              s.displayAccount = d;
          }),
          133.5 + 108 + 14 + 54},
-        {"the Display account itself",
-         make([&](auto& s) {
+        {"the Display account itself", make([&](auto& s) {
              DisplayAccountSection d;
              d.status = {DisplayAccountStatus::ThisIsTheDisplayAccount{}};
              s.displayAccount = d;

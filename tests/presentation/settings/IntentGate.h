@@ -5,7 +5,6 @@
 #include <asio/redirect_error.hpp>
 #include <asio/steady_timer.hpp>
 #include <asio/use_awaitable.hpp>
-
 #include <chrono>
 #include <memory>
 #include <vector>

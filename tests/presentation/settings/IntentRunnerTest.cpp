@@ -1,11 +1,9 @@
 #include "presentation/settings/IntentRunner.h"
 
 #include "IntentGate.h"
-
 #include "core/concurrency/StepExecutor.h"
 
 #include <gtest/gtest.h>
-
 #include <stdexcept>
 #include <string>
 
@@ -31,7 +29,9 @@ Runner::Edit settingB(int value) {
 
 class IntentRunnerTest : public ::testing::Test {
 protected:
-    IntentRunnerTest() { runner.setOnChange([this] { ++changes; }); }
+    IntentRunnerTest() {
+        runner.setOnChange([this] { ++changes; });
+    }
 
     void settle() {
         while (step.runReady() + main.pump() > 0) {

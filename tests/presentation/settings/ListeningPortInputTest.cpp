@@ -16,10 +16,13 @@ TEST(ListeningPortInputTest, TextBecomesAChoiceOrIsRejected) {
     const Case cases[] = {
         {"", Kind::automatic, 0},
         {" \t\r\n ", Kind::automatic, 0},
-        {"\xE3\x80\x80", Kind::automatic, 0},  // ideographic space
+        {"\xE3\x80\x80", Kind::automatic, 0}, // ideographic space
         {" 8080 ", Kind::fixed, 8080},
         {"\n8080\r\n", Kind::fixed, 8080},
-        {"\xC2\xA0" "8080" "\xE2\x80\xA8", Kind::fixed, 8080},  // no-break space, line separator
+        {"\xC2\xA0"
+         "8080"
+         "\xE2\x80\xA8",
+         Kind::fixed, 8080}, // no-break space, line separator
         {"1024", Kind::fixed, 1024},
         {"65535", Kind::fixed, 65535},
         {"08080", Kind::fixed, 8080},
@@ -33,11 +36,13 @@ TEST(ListeningPortInputTest, TextBecomesAChoiceOrIsRejected) {
         {"8 080", Kind::invalid, 0},
         {"8,080", Kind::invalid, 0},
         {"8080a", Kind::invalid, 0},
-        {"\xEF\xBC\x98\xEF\xBC\x90\xEF\xBC\x98\xEF\xBC\x90", Kind::invalid, 0},  // full-width 8080
-        {"\xE2\x80\x8B" "8080", Kind::invalid, 0},  // a zero-width space is not white space
+        {"\xEF\xBC\x98\xEF\xBC\x90\xEF\xBC\x98\xEF\xBC\x90", Kind::invalid, 0}, // full-width 8080
+        {"\xE2\x80\x8B"
+         "8080",
+         Kind::invalid, 0}, // a zero-width space is not white space
         {"123456789012345678901234567890", Kind::invalid, 0},
         {"99999999999999999999999999999999999999999999999999", Kind::invalid, 0},
-        {"8080\xFF", Kind::invalid, 0},  // not UTF-8
+        {"8080\xFF", Kind::invalid, 0}, // not UTF-8
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

@@ -1,7 +1,6 @@
 #include "presentation/settings/PermissionsSettingsViewModel.h"
 
 #include "SettingsFacadeFakes.h"
-
 #include "core/concurrency/StepExecutor.h"
 #include "text/CommonWording.h"
 #include "text/DisplayAccountWording.h"
@@ -23,11 +22,14 @@ PermissionsSettingsSnapshot displayRole() {
     s.localNetwork = LocalNetworkAccess::allowed;
     s.display = DisplayPermissions{AccessibilityPermission::granted, false, DeviceGrant::allowed, DeviceGrant::notAsked,
                                    SettingsAppStyle::systemSettings};
-    s.displayAccount = DisplayAccountRequirements{std::nullopt, OldDisplayAccount::toDelete, SettingsAppStyle::systemSettings};
+    s.displayAccount =
+        DisplayAccountRequirements{std::nullopt, OldDisplayAccount::toDelete, SettingsAppStyle::systemSettings};
     return s;
 }
 
-bool nothingRuns(Intent) { return false; }
+bool nothingRuns(Intent) {
+    return false;
+}
 
 std::vector<std::string> symbols(const PermissionsSettingsViewState& state) {
     std::vector<std::string> names;
@@ -39,13 +41,15 @@ std::vector<std::string> symbols(const PermissionsSettingsViewState& state) {
 
 TEST(PermissionsSettingsViewStateTest, DisplayRoleRowsInOrder) {
     const PermissionsSettingsViewState state(displayRole(), false, nothingRuns);
-    EXPECT_EQ(symbols(state), (std::vector<std::string>{"point.3.connected.trianglepath.dotted", "network",
-                                                        "accessibility", "folder", "camera", "mic", "lock",
-                                                        "person.crop.circle.badge.minus"}));
+    EXPECT_EQ(symbols(state),
+              (std::vector<std::string>{"point.3.connected.trianglepath.dotted", "network", "accessibility", "folder",
+                                        "camera", "mic", "lock", "person.crop.circle.badge.minus"}));
     EXPECT_FALSE(state.footer);
-    EXPECT_EQ(state.rows[0].caption, PermissionsWording::localNetworkCaption(LocalNetworkAccess::allowed, Role::display));
+    EXPECT_EQ(state.rows[0].caption,
+              PermissionsWording::localNetworkCaption(LocalNetworkAccess::allowed, Role::display));
     EXPECT_EQ(state.rows[3].status, Row::Status(Row::SwitchControl{false, Intent::shareFiles, false}));
-    EXPECT_EQ(state.rows[5].status, Row::Status(Row::Action{OnboardingWording::allowTitle(), Intent::requestMicrophone}));
+    EXPECT_EQ(state.rows[5].status,
+              Row::Status(Row::Action{OnboardingWording::allowTitle(), Intent::requestMicrophone}));
     EXPECT_EQ(state.rows[6].status, Row::Status(Row::Neutral{""})) << "disk encryption not read yet";
     EXPECT_EQ(state.rows[7].status,
               Row::Status(Row::Action{DisplayAccountWording::openUsersAndGroupsTitle(), Intent::openUsersAndGroups}));
@@ -76,9 +80,9 @@ TEST(PermissionsSettingsViewStateTest, LinkLocalRowByVerdict) {
         s.linkLocal = c.status;
         const PermissionsSettingsViewState state(s, false, nothingRuns);
         EXPECT_EQ(state.rows[1].status, c.shown);
-        EXPECT_EQ(state.rows[1].caption, PermissionsWording::linkLocalCaption(c.status.verdict, c.status.canRepair,
-                                                                              c.status.repairDidNotHelp,
-                                                                              SettingsAppStyle::systemSettings));
+        EXPECT_EQ(state.rows[1].caption,
+                  PermissionsWording::linkLocalCaption(c.status.verdict, c.status.canRepair, c.status.repairDidNotHelp,
+                                                       SettingsAppStyle::systemSettings));
     }
 }
 
@@ -88,9 +92,9 @@ TEST(PermissionsSettingsViewStateTest, ComputerRoleRowsAndFooter) {
     s.localNetwork = LocalNetworkAccess::denied;
     s.accessibility = AccessibilityStatus{AccessibilityPermission::notGranted, true};
     const PermissionsSettingsViewState state(s, false, nothingRuns);
-    EXPECT_EQ(symbols(state), (std::vector<std::string>{"rectangle.inset.filled.badge.record",
-                                                        "point.3.connected.trianglepath.dotted", "network",
-                                                        "accessibility"}));
+    EXPECT_EQ(symbols(state),
+              (std::vector<std::string>{"rectangle.inset.filled.badge.record", "point.3.connected.trianglepath.dotted",
+                                        "network", "accessibility"}));
     EXPECT_EQ(state.rows[0].status, Row::Status(Row::Attention{CommonWording::quitAndReopenTitle(), Intent::relaunch}));
     EXPECT_EQ(state.rows[1].status,
               Row::Status(Row::Attention{CommonWording::openSystemSettingsTitle(), Intent::openLocalNetworkSettings}));

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "IntentGate.h"
-
 #include "application/services/FacadeProtocols.h"
 #include "application/services/PublishedSnapshot.h"
 #include "application/settings/AdvancedSettingsFacade.h"
@@ -9,7 +8,6 @@
 #include "application/settings/PermissionsSettingsFacade.h"
 
 #include <fmt/format.h>
-
 #include <string>
 #include <vector>
 
@@ -33,7 +31,9 @@ public:
     int appearances = 0;
 };
 
-inline std::string text(const InstallationID& id) { return id.uuidString().substr(0, 8); }
+inline std::string text(const InstallationID& id) {
+    return id.uuidString().substr(0, 8);
+}
 
 class GeneralFacadeFake final : public GeneralSettingsFacade, public FacadeLog {
 public:
@@ -52,7 +52,9 @@ public:
     asio::awaitable<void> setShowsMenuBarItem(bool on) override {
         return record(fmt::format("setShowsMenuBarItem({})", on));
     }
-    asio::awaitable<void> setReturnsWindows(bool on) override { return record(fmt::format("setReturnsWindows({})", on)); }
+    asio::awaitable<void> setReturnsWindows(bool on) override {
+        return record(fmt::format("setReturnsWindows({})", on));
+    }
     asio::awaitable<void> setKeyboardMouse(bool on, InstallationID display) override {
         return record(fmt::format("setKeyboardMouse({}, {})", on, text(display)));
     }
@@ -95,10 +97,10 @@ public:
         return record(fmt::format("setFrameRateCap({}, {})", static_cast<int>(cap), text(display)));
     }
     asio::awaitable<void> setBitRateLimit(BitRateLimit limit, InstallationID display) override {
-        return record(fmt::format("setBitRateLimit({}, {})",
-                                  limit.isAutomatic() ? std::string("automatic")
-                                                      : std::to_string(limit.limit()->bitsPerSecond()),
-                                  text(display)));
+        return record(
+            fmt::format("setBitRateLimit({}, {})",
+                        limit.isAutomatic() ? std::string("automatic") : std::to_string(limit.limit()->bitsPerSecond()),
+                        text(display)));
     }
     asio::awaitable<void> setLowLatencyMode(bool on, InstallationID display) override {
         return record(fmt::format("setLowLatencyMode({}, {})", on, text(display)));
@@ -110,8 +112,8 @@ public:
         return record(fmt::format("setPreferredLink({}, {})", static_cast<int>(link), text(display)));
     }
     asio::awaitable<void> setListeningPort(ListeningPortChoice port) override {
-        return record(fmt::format("setListeningPort({})", port.isAutomatic() ? std::string("automatic")
-                                                                             : port.fixedPort()->description()));
+        return record(fmt::format("setListeningPort({})",
+                                  port.isAutomatic() ? std::string("automatic") : port.fixedPort()->description()));
     }
     asio::awaitable<void> setKeepsDisplayWhenDisconnected(bool keeps, InstallationID display) override {
         return record(fmt::format("setKeepsDisplayWhenDisconnected({}, {})", keeps, text(display)));

@@ -19,8 +19,8 @@ TEST(SettingsLayoutTest, TabHeightsByTheirRows) {
         {"display, one-line share offer", TabHeight::displayTab(false, false, false, 1, false, false, 0, false), 508},
         {"display, three-line share offer", TabHeight::displayTab(false, false, false, 3, false, false, 0, false), 508},
         {"display, five-line share offer", TabHeight::displayTab(false, false, false, 5, false, false, 0, false), 536},
-        {"display, everything",
-         TabHeight::displayTab(true, true, true, std::nullopt, true, true, 2, true), 387 + 68 + 17 + 17 + 63 + 62 + 69 + 28},
+        {"display, everything", TabHeight::displayTab(true, true, true, std::nullopt, true, true, 2, true),
+         387 + 68 + 17 + 17 + 63 + 62 + 69 + 28},
         {"sound, no caption line", TabHeight::soundTab(0, std::nullopt, false), 202},
         {"sound, one-line microphone caption", TabHeight::soundTab(1, 1, false), 233},
         {"sound, long captions and status", TabHeight::soundTab(3, 2, true), 202 + 28 + 31 + 14 + 14},
@@ -28,8 +28,8 @@ TEST(SettingsLayoutTest, TabHeightsByTheirRows) {
         {"connection, all", TabHeight::connectionTab(true, true, true, true), 574},
         {"connection, none", TabHeight::connectionTab(false, false, false, false), 404},
         {"remote, nothing", TabHeight::remoteTab({}, 0), 504},
-        {"remote, lines and devices",
-         TabHeight::remoteTab({{77, true}, {76, true}, {91, false}, {0, false}}, 2), 476 + 60 + 46 + 52 + 38 + 100},
+        {"remote, lines and devices", TabHeight::remoteTab({{77, true}, {76, true}, {91, false}, {0, false}}, 2),
+         476 + 60 + 46 + 52 + 38 + 100},
         {"about, plain", TabHeight::aboutTab(false, false, false), 283},
         {"about, status and action", TabHeight::aboutTab(true, true, false), 341},
         {"about, with an action", TabHeight::aboutTab(false, true, false), TabHeight::about},
@@ -46,7 +46,7 @@ TEST(SettingsLayoutTest, PermissionsCaptionsWrapEveryFiftyFiveCharacters) {
         bool footer;
         double expected;
     };
-    const std::string accented = "e\xCC\x81";  // one character of two code points
+    const std::string accented = "e\xCC\x81"; // one character of two code points
     std::string accentedRun;
     for (int i = 0; i < 56; ++i) {
         accentedRun += accented;

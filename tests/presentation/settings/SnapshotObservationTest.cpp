@@ -1,7 +1,6 @@
 #include "presentation/settings/SnapshotObservation.h"
 
 #include <gtest/gtest.h>
-
 #include <vector>
 
 namespace ov::presentation::snapshot_observation_test {

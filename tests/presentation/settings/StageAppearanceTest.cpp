@@ -1,7 +1,6 @@
 #include "presentation/settings/StageAppearance.h"
 
 #include <gtest/gtest.h>
-
 #include <utility>
 #include <vector>
 

@@ -25,6 +25,7 @@
 #include <chrono>
 #include <memory>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -88,11 +89,11 @@ public:
     /// takes it or the test ends.
     void copy(const std::vector<std::uint8_t>& bytes, const std::string& type) {
         stopOwning();
-        const std::string file = scratch("copied");
-        FILE* out = std::fopen(file.c_str(), "wb");
+        copied_ = scratch("copied");
+        FILE* out = std::fopen(copied_.c_str(), "wb");
         std::fwrite(bytes.data(), 1, bytes.size(), out);
         std::fclose(out);
-        owner_ = spawn({"xclip", "-selection", "clipboard", "-quiet", "-t", type, "-i", file}, nullptr);
+        owner_ = spawn({"xclip", "-selection", "clipboard", "-quiet", "-t", type, "-i", copied_}, nullptr);
     }
 
     /// Pastes the clipboard as `type`, turning the main loops meanwhile (this program may own it).
@@ -164,9 +165,15 @@ private:
             waitpid(owner_, nullptr, 0);
             owner_ = -1;
         }
+        // xclip may read the file until it stops serving, so it goes only once xclip has ended.
+        if (!copied_.empty()) {
+            std::remove(copied_.c_str());
+            copied_.clear();
+        }
     }
 
     pid_t owner_ = -1;
+    std::string copied_;
 };
 
 /// The adapter on the suite's X server, with xclip beside it; skips without a screen.

@@ -1,0 +1,37 @@
+#include "ui/kit/ConnectWrappingLabel.h"
+
+#include <QFontMetrics>
+
+#include <algorithm>
+
+namespace ov::ui {
+
+ConnectWrappingLabel::ConnectWrappingLabel(const std::string& text, int pixelSize, bool bold, const QColor& colour,
+                                           Qt::Alignment alignment, int maximumWidth, QWidget* parent)
+    : QLabel(QString::fromStdString(text), parent), maximumTextWidth_(maximumWidth) {
+    QFont font = this->font();
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    setFont(font);
+    setWordWrap(true);
+    setAlignment(alignment);
+    setTextInteractionFlags(Qt::NoTextInteraction);
+    setMaximumWidth(maximumWidth);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    setPalette(palette);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QSize ConnectWrappingLabel::sizeHint() const {
+    const QFontMetrics metrics(font());
+    int longest = 0;
+    for (const auto& line : text().split('\n')) {
+        longest = std::max(longest, metrics.horizontalAdvance(line));
+    }
+    const int margins = contentsMargins().left() + contentsMargins().right();
+    const int width = std::min(maximumTextWidth_, longest + margins + 2);
+    return {width, heightForWidth(width)};
+}
+
+} // namespace ov::ui

@@ -1,0 +1,89 @@
+// A first-time user on a screen: the real program on a fresh profile, under a virtual X server with
+// a window manager, opens its onboarding window; Return keys posted through XTest walk it through
+// welcome, control and files and the cable step to the waiting page (screenshots of each are kept);
+// the first computer's picture then ends the first run, which the log says, and fills the stage.
+//
+// Over the stage's software-drawn picture window, a capture of the whole virtual screen shows the
+// program's other windows as black (the files question too); each page is therefore also kept as
+// a capture of the onboarding window itself (onboarding-window-<page>.xwd).
+
+#include "app/e2e/ProgramOnScreen.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+namespace ov::program_onboarding_on_screen_test {
+namespace {
+
+using namespace std::chrono_literals;
+using e2e::colourNear;
+
+class ProgramOnboardingOnScreen : public e2e::ProgramOnScreen {
+protected:
+    ProgramOnboardingOnScreen() : ProgramOnScreen("onboarding-on-screen") {}
+};
+
+/// The onboarding window's id on `display`: the program's only window of 780 x 560.
+std::string onboardingWindow(const std::string& display) {
+    const std::string command = "xwininfo -root -tree -display " + display + " 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        return {};
+    }
+    std::string id;
+    char line[512];
+    while (id.empty() && std::fgets(line, sizeof line, pipe) != nullptr) {
+        const std::string text(line);
+        if (text.find("780x560") != std::string::npos && text.find("0x") != std::string::npos) {
+            const auto start = text.find("0x");
+            id = text.substr(start, text.find(' ', start) - start);
+        }
+    }
+    pclose(pipe);
+    return id;
+}
+
+/// Keeps a capture of the onboarding window alone; its size in bytes, 0 when none was taken.
+std::uintmax_t shootWindow(const std::string& display, const std::string& page) {
+    const std::string id = onboardingWindow(display);
+    if (id.empty()) {
+        return 0;
+    }
+    const auto file = std::filesystem::path(ORVANE_SCREENSHOT_DIR) / ("onboarding-window-" + page + ".xwd");
+    const std::string command = "xwd -silent -display " + display + " -id " + id + " -out " + file.string();
+    if (std::system(command.c_str()) != 0 || !std::filesystem::exists(file)) {
+        return 0;
+    }
+    std::printf("window capture: %s\n", file.c_str());
+    return std::filesystem::file_size(file);
+}
+
+TEST_F(ProgramOnboardingOnScreen, TheKeyboardWalksTheFirstRunAndTheFirstPictureEndsIt) {
+    program->start();
+    ASSERT_TRUE(program->waitForLog(" runs the display role")) << "the display role did not start";
+    ASSERT_TRUE(program->waitForLog("firstRun onboarding at welcome")) << "a fresh profile opened no onboarding";
+    passOnboarding([&](const std::string& page) {
+        ASSERT_TRUE(shoot("program-onboarding-" + page));
+        // 780 x 560 pixels of 4 bytes: the window is there and mapped.
+        EXPECT_GT(shootWindow(screen.display(), page), 780u * 560u * 3u) << page << ": no onboarding window";
+    });
+    ASSERT_TRUE(program->waitForLog("Advertisement: registered(")) << "the cable step did not advertise the display";
+    std::this_thread::sleep_for(1000ms);
+    ASSERT_TRUE(shoot("program-onboarding-waiting"));
+    EXPECT_GT(shootWindow(screen.display(), "waiting"), 780u * 560u * 3u) << "no onboarding window on the waiting page";
+
+    startComputer({"--greet", "--raw", "600", "--size", "320x240", "--rate", "30"}, "onboarding-on-screen-computer.out");
+    ASSERT_TRUE(program->waitForLog("first frame ")) << "no picture was shown on the stage";
+    ASSERT_TRUE(program->waitForLog("firstRun onboarding finished")) << "the first picture did not end the first run";
+    std::this_thread::sleep_for(1500ms);
+    const auto stage = shoot("program-onboarding-stage-picture");
+    ASSERT_TRUE(stage);
+    EXPECT_FALSE(colourNear(stage->rgb(640, 360), {0, 0, 0}, 10)) << "the stage shows the computer's picture";
+    ASSERT_TRUE(computer->waitFor(40s)) << "the test computer did not end";
+}
+
+} // namespace
+} // namespace ov::program_onboarding_on_screen_test

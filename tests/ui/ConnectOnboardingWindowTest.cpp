@@ -1,0 +1,268 @@
+#include "UiTestSupport.h"
+
+#include "application/onboarding/OnboardingPreviewFacade.h"
+#include "core/concurrency/StepExecutor.h"
+#include "ui/controls/ConnectBusyButton.h"
+#include "ui/onboarding/ConnectOnboardingBody.h"
+#include "ui/onboarding/ConnectOnboardingWindow.h"
+#include "ui/onboarding/ConnectProgressDots.h"
+
+#include <QCheckBox>
+#include <QImage>
+#include <QLabel>
+#include <QLayout>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace ov::ui {
+namespace {
+
+using presentation::OnboardingViewModel;
+using Received = OnboardingPreviewFacade::Intent;
+
+OnboardingSnapshot snapshotOf(OnboardingStepContent::Case content, bool canGoBack = true) {
+    OnboardingSnapshot snapshot;
+    snapshot.steps = {OnboardingStep::welcome, OnboardingStep::controlAndFiles, OnboardingStep::cable,
+                      OnboardingStep::waiting};
+    snapshot.content.value = std::move(content);
+    snapshot.canGoBack = canGoBack;
+    snapshot.canContinue = true;
+    return snapshot;
+}
+
+struct WindowScene {
+    explicit WindowScene(OnboardingSnapshot first = snapshotOf(OnboardingStepContent::Welcome{}, false)) {
+        testing::offscreenApp();
+        facade = std::make_shared<OnboardingPreviewFacade>(std::move(first));
+        controller = std::make_unique<ConnectOnboardingWindowController>(
+            OnboardingViewModel::make(facade, {main, step.executor()}));
+    }
+    void settle() {
+        while (step.runReady() + main.pump() > 0) {
+        }
+        testing::offscreenApp().processEvents();
+    }
+    void publish(OnboardingSnapshot snapshot) {
+        facade->setSnapshot(std::move(snapshot));
+        settle();
+    }
+    ConnectOnboardingView& view() const { return controller->view(); }
+    template <class Kind>
+    std::size_t received() const {
+        return static_cast<std::size_t>(std::count_if(facade->receivedIntents.begin(), facade->receivedIntents.end(),
+                                                      [](const Received& r) { return std::holds_alternative<Kind>(r.value); }));
+    }
+    /// The column's labels, top to bottom.
+    std::vector<QLabel*> columnLabels() const {
+        std::vector<QLabel*> labels;
+        for (auto* label : view().column().findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+            if (label->isVisibleTo(&view().column())) {
+                labels.push_back(label);
+            }
+        }
+        std::sort(labels.begin(), labels.end(), [](QLabel* a, QLabel* b) { return a->y() < b->y(); });
+        return labels;
+    }
+
+    StepExecutor step;
+    ManualMainQueue main;
+    std::shared_ptr<OnboardingPreviewFacade> facade;
+    std::unique_ptr<ConnectOnboardingWindowController> controller;
+};
+
+TEST(ConnectOnboardingWindowTest, ColumnPlacesHeroTitleAndMessageByThePage) {
+    struct Case {
+        const char* what;
+        OnboardingStepContent::Case content;
+        int columnTop;
+        int titleTop; // within the column
+    };
+    const Case cases[] = {
+        {"welcome: the display symbol, 77 high, 32 above the title", OnboardingStepContent::Welcome{}, 84, 77 + 32},
+        {"control and files: a symbol 47 high", OnboardingControlAndFilesStep{}, 84, 47 + 32},
+        {"cable: the link picture, 62 high, 42 above the title", OnboardingCableStep{}, 84, 62 + 42},
+        {"role: no hero", OnboardingRoleStep{}, 98, 0},
+    };
+    for (const auto& c : cases) {
+        WindowScene scene(snapshotOf(c.content));
+        scene.controller->show(nullptr);
+        scene.settle();
+        EXPECT_EQ(scene.view().column().y(), c.columnTop) << c.what;
+        const auto labels = scene.columnLabels();
+        ASSERT_GE(labels.size(), 1u) << c.what;
+        EXPECT_EQ(labels[0]->y(), c.titleTop) << c.what;
+        if (labels.size() > 1) {
+            EXPECT_EQ(labels[1]->y(), labels[0]->geometry().bottom() + 1 + 12) << c.what << ": 12 points to the message";
+        }
+        EXPECT_LE(scene.view().column().geometry().bottom() + 16, scene.view().footer().y()) << c.what;
+    }
+}
+
+TEST(ConnectOnboardingWindowTest, FooterFollowsThePresentation) {
+    WindowScene scene(snapshotOf(OnboardingWaitingStep{}));
+    scene.controller->show(nullptr);
+    scene.settle();
+    EXPECT_FALSE(scene.view().primaryButton().isVisible()) << "the waiting page has no primary button";
+    EXPECT_TRUE(scene.view().backButton().isVisible());
+    EXPECT_EQ(scene.view().dots().size(), QSize(52, 7)) << "4 steps";
+    EXPECT_EQ(scene.view().dots().progress().current, 3);
+
+    scene.publish(snapshotOf(OnboardingStepContent::DisplayAccount{}, false));
+    EXPECT_TRUE(scene.view().column().findChildren<QWidget*>(Qt::FindDirectChildrenOnly).empty() ||
+                scene.columnLabels().empty())
+        << "the Display account page shows an empty column";
+    EXPECT_TRUE(scene.view().primaryButton().isVisible());
+    EXPECT_FALSE(scene.view().backButton().isVisible());
+
+    auto none = snapshotOf(OnboardingStepContent::DisplayAccount{}, false);
+    none.steps.clear();
+    scene.publish(none);
+    EXPECT_EQ(scene.view().dots().size(), QSize(0, 7));
+}
+
+TEST(ConnectOnboardingWindowTest, EqualPresentationTouchesNothing) {
+    WindowScene scene(snapshotOf(OnboardingControlAndFilesStep{}));
+    scene.controller->show(nullptr);
+    scene.settle();
+    const int rebuilds = scene.view().rebuilds();
+    const auto* primary = &scene.view().primaryButton();
+    // A snapshot that differs in nothing the page shows.
+    auto same = snapshotOf(OnboardingControlAndFilesStep{});
+    same.flow = OnboardingFlow::firstRun;
+    scene.publish(same);
+    EXPECT_EQ(scene.view().rebuilds(), rebuilds);
+    EXPECT_EQ(&scene.view().primaryButton(), primary);
+}
+
+TEST(ConnectOnboardingWindowTest, ButtonsSendTheirIntentsOnceAndShowBusy) {
+    WindowScene scene(snapshotOf(OnboardingControlAndFilesStep{}));
+    scene.controller->show(nullptr);
+    scene.settle();
+    auto& primary = scene.view().primaryButton();
+    ASSERT_TRUE(primary.isVisible());
+    ASSERT_TRUE(primary.isEnabled());
+    primary.button()->click();
+    EXPECT_EQ(scene.view().model().activities().size(), 1u);
+    // Busy at once, before the facade has answered; a second press is dropped.
+    EXPECT_TRUE(primary.action().isBusy);
+    primary.button()->click();
+    QTest::keyClick(&scene.view(), Qt::Key_Return);
+    scene.settle();
+    EXPECT_EQ(scene.received<Received::GoToNextStep>(), 1u);
+    EXPECT_FALSE(primary.action().isBusy);
+    // Return presses the primary button.
+    QTest::keyClick(&scene.view(), Qt::Key_Return);
+    scene.settle();
+    EXPECT_EQ(scene.received<Received::GoToNextStep>(), 2u);
+    scene.view().backButton().button()->click();
+    scene.settle();
+    EXPECT_EQ(scene.received<Received::GoToPreviousStep>(), 1u);
+}
+
+TEST(ConnectOnboardingWindowTest, FileSharingSwitchSendsTheValueItMovesTo) {
+    struct Case {
+        bool on;
+        bool sends;
+    };
+    for (const auto& c : {Case{true, false}, Case{false, true}}) {
+        OnboardingControlAndFilesStep step;
+        step.sharesFiles = c.on;
+        WindowScene scene(snapshotOf(step));
+        scene.controller->show(nullptr);
+        scene.settle();
+        const auto toggles = scene.view().findChildren<QCheckBox*>();
+        ASSERT_EQ(toggles.size(), 1);
+        EXPECT_EQ(toggles[0]->isChecked(), c.on);
+        toggles[0]->click();
+        scene.settle();
+        ASSERT_EQ(scene.received<Received::SetSharesFiles>(), 1u);
+        const auto it = std::find_if(scene.facade->receivedIntents.begin(), scene.facade->receivedIntents.end(),
+                                     [](const Received& r) { return std::holds_alternative<Received::SetSharesFiles>(r.value); });
+        EXPECT_EQ(std::get<Received::SetSharesFiles>(it->value).on, c.sends);
+    }
+}
+
+TEST(ConnectOnboardingWindowTest, ClosingReportsOnceAndKeepsTheWindow) {
+    WindowScene scene;
+    int closed = 0;
+    scene.controller->onClose = [&] { ++closed; };
+    scene.controller->show(nullptr);
+    scene.settle();
+    EXPECT_TRUE(scene.controller->hasBeenPlaced());
+    scene.controller->window().move(40, 30);
+    scene.controller->window().close();
+    scene.settle();
+    EXPECT_EQ(closed, 1);
+    scene.controller->show(nullptr);
+    scene.settle();
+    EXPECT_EQ(scene.controller->window().pos(), QPoint(40, 30)) << "a later show keeps the user's place";
+    scene.controller->onClose = nullptr;
+    scene.controller->close();
+    scene.settle();
+    EXPECT_EQ(closed, 1);
+}
+
+TEST(ConnectOnboardingWindowTest, StepIsReportedWhileTheWindowIsOnScreen) {
+    WindowScene scene;
+    scene.settle();
+    EXPECT_EQ(scene.received<Received::Appeared>(), 0u);
+    scene.controller->show(nullptr);
+    scene.settle();
+    EXPECT_EQ(scene.received<Received::Appeared>(), 1u);
+    scene.controller->close();
+    scene.controller->show(nullptr);
+    scene.settle();
+    EXPECT_EQ(scene.received<Received::Appeared>(), 2u);
+}
+
+TEST(ConnectOnboardingWindowTest, TallPageNeverRunsOverTheFooter) {
+    OnboardingWaitingStep step;
+    step.opensAtLoginNote = true;
+    step.localNetwork = LocalNetworkAccess::denied;
+    WindowScene scene(snapshotOf(step));
+    scene.controller->show(nullptr);
+    scene.settle();
+    EXPECT_LE(scene.view().column().geometry().bottom() + 16, scene.view().footer().y());
+    const auto widgets = scene.view().findChildren<QWidget*>();
+    EXPECT_EQ(std::count_if(widgets.begin(), widgets.end(), [](QWidget* w) { return dynamic_cast<ConnectAttentionBox*>(w); }), 1);
+}
+
+TEST(ConnectOnboardingWindowTest, FacadeGoneWhileTheWindowIsOpenChangesNothing) {
+    WindowScene scene(snapshotOf(OnboardingControlAndFilesStep{}));
+    scene.controller->show(nullptr);
+    scene.settle();
+    std::weak_ptr<OnboardingPreviewFacade> facade = scene.facade;
+    scene.facade.reset();
+    // The window's model still holds the facade: presses still reach it.
+    scene.view().primaryButton().button()->click();
+    scene.settle();
+    ASSERT_FALSE(facade.expired());
+    EXPECT_EQ(facade.lock()->receivedIntents.size(), 2u);
+    scene.controller.reset();
+    scene.settle();
+    EXPECT_TRUE(facade.expired());
+}
+
+} // namespace
+} // namespace ov::ui
+
+namespace ov::ui {
+namespace {
+
+TEST(ConnectOnboardingWindowKeysTest, ReturnTakesTheWayOnWhileContinueWaits) {
+    // No cable: Continue waits for one, the network is the way on.
+    auto snapshot = snapshotOf(OnboardingCableStep{CableState::noThunderboltHardware(), {}});
+    snapshot.canContinue = false;
+    WindowScene scene(snapshot);
+    scene.controller->show(nullptr);
+    scene.settle();
+    ASSERT_FALSE(scene.view().primaryButton().action().isActionable());
+    QTest::keyClick(&scene.view(), Qt::Key_Return);
+    scene.settle();
+    EXPECT_EQ(scene.received<Received::UseNetworkInstead>(), 1u);
+    EXPECT_EQ(scene.received<Received::GoToNextStep>(), 0u);
+}
+
+} // namespace
+} // namespace ov::ui

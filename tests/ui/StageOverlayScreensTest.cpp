@@ -1,0 +1,144 @@
+#include "UiTestSupport.h"
+
+#include "ui/stage/ConnectToastView.h"
+#include "ui/stage/StageOverlayView.h"
+
+#include <QImage>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+namespace ov::ui::stage_overlay_screens_test {
+namespace {
+
+using namespace testing;
+using presentation::testing::computerID;
+using presentation::testing::stageWindow;
+
+/// The overlay of the first tile after `snapshot`, sized 800 × 600.
+StageOverlayView& firstOverlay(ShellScene& scene, StageSnapshot snapshot) {
+    scene.shell->showStage();
+    scene.send(std::move(snapshot));
+    auto& tile = *scene.shell->windows().controllers()[0]->tiles()[0];
+    tile.slot.reset();
+    tile.resize(800, 600);
+    scene.settle();
+    return dynamic_cast<StageOverlayView&>(tile.overlay());
+}
+
+StageSnapshot oneWindow(StagePhase phase) {
+    StageSnapshot snapshot;
+    snapshot.windows = {stageWindow(1, "Studio", phase)};
+    return snapshot;
+}
+
+StageSnapshot waitingWith(std::vector<WaitingScreenNotice> notices) {
+    StageSnapshot snapshot;
+    snapshot.waitingScreen.notices = std::move(notices);
+    return snapshot;
+}
+
+QImage rendered(QWidget& widget) {
+    QImage image(widget.size(), QImage::Format_ARGB32);
+    image.fill(QColor(200, 200, 200));
+    widget.render(&image);
+    return image;
+}
+
+TEST(StageOverlayScreensTest, DimLayerShowsExactlyWhileAPillShows) {
+    struct Case {
+        const char* what;
+        StagePhase phase;
+        bool pill;
+        bool spinner;
+    };
+    const Case cases[] = {
+        {"a lost link: a pill with a spinner", StagePhase::lost(LossCause::linkLost), true, true},
+        {"a picture: no pill, no dim", StagePhase::connected(), false, false},
+    };
+    for (const auto& c : cases) {
+        ShellScene scene;
+        auto& overlay = firstOverlay(scene, oneWindow(c.phase));
+        const auto frame = overlay.pillFrame();
+        ASSERT_EQ(frame.has_value(), c.pill) << c.what;
+        const QImage image = rendered(overlay);
+        // A corner far from the pill: dimmed to half while the pill shows, untouched otherwise.
+        EXPECT_EQ(qRed(image.pixel(5, 5)), c.pill ? 100 : 200) << c.what;
+        if (c.pill) {
+            EXPECT_NEAR(frame->center().x(), 400, 1) << c.what << ": the pill sits in the middle";
+            EXPECT_NEAR(frame->center().y(), 300, 1) << c.what;
+        }
+        const auto spinners = overlay.findChildren<QWidget*>();
+        const bool spins = std::any_of(spinners.begin(), spinners.end(), [&](QWidget* w) {
+            return w->isVisible() && frame && frame->contains(QRectF(w->geometry()));
+        });
+        EXPECT_EQ(spins, c.spinner) << c.what;
+    }
+}
+
+TEST(StageOverlayScreensTest, GearSitsInTheBottomRightAndTakesNoClickWhileHidden) {
+    ShellScene scene;
+    auto& overlay = firstOverlay(scene, StageSnapshot{});
+    auto* gear = overlay.gearButton();
+    EXPECT_EQ(gear->geometry(), QRect(800 - 28 - 32, 600 - 28 - 32, 32, 32));
+    // Its visible time (3 s) passes without another reveal.
+    scene.clock.advance(TimeSpan::seconds(4));
+    scene.settle();
+    EXPECT_FALSE(gear->isVisible());
+    EXPECT_NE(overlay.childAt(gear->geometry().center()), gear) << "a hidden gear is not under the pointer";
+    scene.shell->viewModel().revealGear();
+    scene.settle();
+    EXPECT_TRUE(gear->isVisible());
+    EXPECT_FALSE(gear->toolTip().isEmpty()) << "the gear carries the settings label";
+    EXPECT_EQ(gear->accessibleName(), gear->toolTip());
+    gear->click();
+    EXPECT_EQ(scene.settingsOpened, 1);
+}
+
+TEST(StageOverlayScreensTest, NoticeButtonsStandSecondaryFirstAndSettingsOpensTheWindow) {
+    ShellScene scene;
+    auto& overlay = firstOverlay(scene, waitingWith({WaitingScreenNotice{WaitingScreenNotice::SafeStart{}}}));
+    overlay.show();
+    scene.settle();
+    const auto buttons = overlay.noticeButtons();
+    ASSERT_EQ(buttons.size(), 2u);
+    const auto& notice = *scene.shell->viewModel().state().waiting.notice;
+    EXPECT_EQ(buttons[0]->text().toStdString(), notice.secondaryAction->title);
+    EXPECT_EQ(buttons[1]->text().toStdString(), notice.action->title);
+    // The secondary action asks for the settings window: it opens it, the view model is not asked.
+    buttons[0]->click();
+    scene.settle();
+    EXPECT_EQ(scene.settingsOpened, 1);
+}
+
+TEST(StageOverlayScreensTest, EqualScreenKeepsItsViewsAndNoWindowShowsNothing) {
+    ShellScene scene;
+    auto& overlay = firstOverlay(scene, waitingWith({WaitingScreenNotice{WaitingScreenNotice::SafeStart{}}}));
+    const auto before = overlay.noticeButtons();
+    ASSERT_FALSE(before.empty());
+    scene.send(waitingWith({WaitingScreenNotice{WaitingScreenNotice::SafeStart{}}}));
+    EXPECT_EQ(overlay.noticeButtons(), before) << "the same screen is not rebuilt";
+
+    overlay.bind(computerID(9));
+    scene.settle();
+    EXPECT_FALSE(overlay.shownContent().has_value());
+    EXPECT_FALSE(overlay.showsToast());
+    EXPECT_TRUE(overlay.noticeButtons().empty());
+}
+
+TEST(StageOverlayScreensTest, ToastLivesOverThePictureOnlyAndTakesNoClicks) {
+    ShellScene scene;
+    auto window = stageWindow(1, "Studio", StagePhase::connected());
+    window.toast = StageToast{StageToast::Connected{LinkKind::wifi, QualityLevel::high}};
+    StageSnapshot snapshot;
+    snapshot.windows = {window};
+    auto& overlay = firstOverlay(scene, snapshot);
+    ASSERT_TRUE(overlay.shownContent() && overlay.shownContent()->picture());
+    ASSERT_TRUE(overlay.shownContent()->picture()->toast);
+    EXPECT_TRUE(overlay.showsToast());
+    EXPECT_TRUE(overlay.toast().testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_EQ(overlay.toast().parentWidget()->childAt(overlay.toast().geometry().center()), nullptr);
+}
+
+} // namespace
+} // namespace ov::ui::stage_overlay_screens_test
