@@ -207,7 +207,7 @@ void ConnectCompositionRoot::buildInterface() {
                 asio::detached);
         });
     // The settings window is made now; its pages follow the role's facades once the role runs
-    // (a tab opened before that shows nothing until it is opened again).
+    // (a page that could not be made before is made when the window is shown).
     auto pages = std::make_shared<ui::ConnectSettingsPages>(
         [weak] {
             ui::SettingsFacades facades;

@@ -131,6 +131,30 @@ TEST(ConnectSettingsWindowTest, ATabWithoutAPageKeepsTheContentShownAndOnlyRetit
     EXPECT_TRUE(shown->isVisible());
 }
 
+TEST(ConnectSettingsWindowTest, APageThatCouldNotBeMadeWithTheWindowIsMadeWhenTheWindowIsShown) {
+    // The program makes its window before the role's facades run; the first tab has no page then.
+    testing::offscreenApp();
+    std::vector<std::string> events;
+    bool facadeCame = false;
+    RecordingPage* general = nullptr;
+    ConnectSettingsWindowController controller(
+        displayTabs(), [&](SettingsTab tab) -> std::unique_ptr<ConnectSettingsPage> {
+            if (tab != SettingsTab::general || !facadeCame) {
+                return nullptr;
+            }
+            auto page = std::make_unique<RecordingPage>(events, "general", 300);
+            general = page.get();
+            return page;
+        });
+    ASSERT_EQ(general, nullptr);
+    facadeCame = true;
+    controller.show(std::nullopt, nullptr);
+    ASSERT_NE(general, nullptr) << "showing the window makes the selected tab's page";
+    EXPECT_TRUE(general->view()->isVisible());
+    EXPECT_EQ(controller.container()->height(), 300);
+    EXPECT_EQ(events, std::vector<std::string>{"general appeared"});
+}
+
 TEST(ConnectSettingsWindowTest, FitsItsHeightToThePageCappedAtSevenHundredTwentyAndAtTheScreen) {
     struct Case {
         double screen;

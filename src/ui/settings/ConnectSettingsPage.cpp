@@ -2,9 +2,11 @@
 
 #include "ui/kit/ViewLayout.h"
 
+#include <QEvent>
 #include <QLayout>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QWidget>
 
 #include <cmath>
@@ -14,6 +16,33 @@ namespace ov::ui {
 class ConnectFlippedView final : public QWidget {
 public:
     ConnectFlippedView() { setObjectName(QStringLiteral("settingsDocument")); }
+
+    /// The document is as tall as its content at the width it is given: its minimum height, which
+    /// its layout works out at the narrowest width and the scrolling view would impose, is none.
+    QSize minimumSizeHint() const override { return {QWidget::minimumSizeHint().width(), 0}; }
+};
+
+/// Measures the page again once a relayout of its document has run. It reads the laid-out sizes
+/// without invalidating them, so its own measurement posts no further relayout.
+class ConnectSettingsPage::RelayoutWatch final : public QObject {
+public:
+    RelayoutWatch(ConnectSettingsPage& page, QWidget& document) : QObject(&document), page_(page) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::LayoutRequest && !isPending_) {
+            isPending_ = true;
+            QTimer::singleShot(0, this, [this] {
+                isPending_ = false;
+                page_.measureContent(false);
+            });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    ConnectSettingsPage& page_;
+    bool isPending_ = false;
 };
 
 ConnectSettingsPage::ConnectSettingsPage() : scroll_(new QScrollArea()), document_(new ConnectFlippedView()) {}
@@ -59,18 +88,24 @@ void ConnectSettingsPage::loadView() {
         document_->layout()->setAlignment(Qt::AlignTop);
     }
     scroll_->setWidget(document_);
+    // The watch goes with the document, which the scrolling view owns.
+    document_->installEventFilter(new RelayoutWatch(*this, *document_));
     measure();
 }
 
-void ConnectSettingsPage::measure() {
+void ConnectSettingsPage::measure() { measureContent(true); }
+
+void ConnectSettingsPage::measureContent(bool refresh) {
     double height = 0.0;
     if (const auto declared = declaredHeight()) {
         height = *declared;
     } else if (QLayout* layout = document_->layout()) {
         // The style sets fonts and margins when a widget is polished: measure what will be shown.
         document_->ensurePolished();
-        layout->invalidate();
-        layout->activate();
+        if (refresh) {
+            layout->invalidate();
+            layout->activate();
+        }
         height = layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : layout->totalSizeHint().height();
         height = std::ceil(height);
     }

@@ -20,8 +20,10 @@ class ConnectFlippedView;
 /// One page of the settings window: a form inside a vertically scrolling view. The page's view
 /// is made on first use (`view`), which builds and measures it; a subclass builds its content in
 /// `build`, says when it is shown or hidden in `appeared`/`disappeared`, may declare its height,
-/// and calls `measure` whenever its content changed. The window refits itself through
-/// `onHeightChange`, which runs only when the measured height changed. Main thread only.
+/// and calls `measure` whenever its content changed; the page also measures itself again after
+/// every relayout of its document (the style's fonts and a wrapped caption's lines are known only
+/// once the window is on screen). The window refits itself through `onHeightChange`, which runs
+/// only when the measured height changed. Main thread only.
 class ConnectSettingsPage {
 public:
     ConnectSettingsPage();
@@ -55,7 +57,11 @@ public:
     static constexpr int width = 640;
 
 private:
+    class RelayoutWatch;
+
     void loadView();
+    /// Measures the content; `refresh` drops the layout's cached sizes first.
+    void measureContent(bool refresh);
 
     ConnectForm form_;
     double contentHeight_ = 0.0;

@@ -242,6 +242,8 @@ void ConnectSettingsWindowController::show(std::optional<SettingsTab> tab, QScre
     if (!window_) {
         return;
     }
+    // A page that could not be made before (its facade was not there yet) is made now.
+    const bool madeNow = !page(selectedTab_) && (display(selectedTab_), page(selectedTab_) != nullptr);
     fitWindowToSelectedTab();
     if (!hasBeenPlaced_) {
         if (QScreen* screen = window_->screen() ? window_->screen() : QGuiApplication::primaryScreen()) {
@@ -264,6 +266,9 @@ void ConnectSettingsWindowController::show(std::optional<SettingsTab> tab, QScre
     }
     fitWindowToSelectedTab();
     if (isOnScreen_) {
+        if (madeNow) {
+            page(selectedTab_)->appeared();
+        }
         return;
     }
     isOnScreen_ = true;
