@@ -71,6 +71,7 @@
 #include "wire/control/ProtocolVersions.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <fmt/format.h>
 
 #include <asio/co_spawn.hpp>
@@ -333,6 +334,9 @@ ConnectCompositionRoot::~ConnectCompositionRoot() {
     }
     runtime_.stop();
     runtime_.join();
+    // Hops to the main thread that are still queued hold coroutines whose executors point into the
+    // runtime: they are dropped now, while the runtime still exists, not when the application goes.
+    QCoreApplication::removePostedEvents(nullptr);
 }
 
 void ConnectCompositionRoot::launch() {
