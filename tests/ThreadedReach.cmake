@@ -82,7 +82,7 @@ set(ORVANE_MODULE_FILES_core
   sound/SoundPlayoutTimeline.cpp sound/SoundRateCorrection.cpp statistics/DisplayStatistics.cpp
   statistics/FrameIntervals.cpp statistics/FrameTimings.cpp statistics/ProcessResources.cpp
   statistics/StatisticsFormat.cpp stream/StreamProfile.cpp time/StoredForms.cpp
-  time/TimeDescriptions.cpp time/WallClockDate.cpp updates/PanelBrightness.cpp wake/HardwareAddress.cpp
+  time/TimeDescriptions.cpp time/WallClockDate.cpp updates/PanelBrightness.cpp updates/UpdateStatus.cpp wake/HardwareAddress.cpp
   wake/PeerIPAddress.cpp wake/WakeDatagram.cpp wake/WakeNetwork.cpp wake/WakeRounds.cpp
   wake/WakeSubnet.cpp wake/WakeTarget.cpp
 )

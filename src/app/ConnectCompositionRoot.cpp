@@ -2,6 +2,8 @@
 
 #include "app/AppAnalytics.h"
 #include "app/LiveAboutFacade.h"
+#include "updates/FrameworkUpdateService.h"
+#include "updates/engine/HttpsUpdateEngine.h"
 #include "app/LiveAppCoordinatorFacade.h"
 #include "app/SessionAssembly.h"
 #include "app/host/HostSystemInformation.h"
@@ -168,6 +170,45 @@ ConnectCompositionRoot::ConnectCompositionRoot(ConnectEnvironment environment, s
     runtime_.start();
 }
 
+std::shared_ptr<UpdateService> ConnectCompositionRoot::makeUpdateService() {
+    // The program lies in a folder of its own: beside its manifest (the build tree), or two levels
+    // above it when the manifest is in share/orvane (an installed version).
+    auto bundle = environment_.manifestFile.parent_path();
+    if (bundle.filename() == "orvane" && bundle.parent_path().filename() == "share") {
+        bundle = bundle.parent_path().parent_path();
+    }
+    std::error_code unresolved;
+    if (auto resolved = std::filesystem::canonical(bundle, unresolved); !unresolved) {
+        bundle = std::move(resolved);
+    }
+    updates::HttpsUpdateEngine::Options options;
+    options.running = environment_.version;
+    // The engine reads its key from the manifest's own entry; the configured key is only compared with it.
+    options.publicKey = updates::UpdateHostFacts::ofManifest(environment_.manifestFile).bundlePublicKey.value_or("");
+    std::weak_ptr<ConnectCompositionRoot*> weak = self_;
+    options.relaunch = [log = log_, main = main_.get(), weak](const std::filesystem::path& program) {
+        auto reopening = DelayedReopen::Environment::live();
+        reopening.executable = [program]() -> std::optional<std::filesystem::path> { return program; };
+        if (!DelayedReopen(log, std::move(reopening)).reopenAfterExit(TimeSpan::seconds(1))) {
+            return false;
+        }
+        main->post([weak] {
+            if (auto root = weak.lock(); root && *root) {
+                (*root)->quit(SessionEndCause::appUpdating);
+            }
+        });
+        return true;
+    };
+    auto* main = main_.get();
+    auto log = log_;
+    return std::make_shared<updates::FrameworkUpdateService>(
+        updates::UpdateFeedConfiguration::make(environment_.updateFeed, environment_.updatePublicKey), log_,
+        updates::FrameworkUpdateService::Host{bundle, environment_.manifestFile}, *main_,
+        [options, main, log](updates::UpdateUserDriver& driver, updates::UpdateEngineDelegate& delegate) {
+            return std::make_unique<updates::HttpsUpdateEngine>(options, *main, driver, delegate, log);
+        });
+}
+
 void ConnectCompositionRoot::buildInterface() {
     analyticsSystem_ = std::make_shared<HostSystemInformation>(clock_);
     analytics_ = std::make_unique<AppAnalytics>(
@@ -199,6 +240,7 @@ void ConnectCompositionRoot::buildInterface() {
 
     const asio::any_io_executor work = interfaceStrand_;
     std::weak_ptr<ConnectCompositionRoot*> weak = self_;
+    updates_ = makeUpdateService();
     // The web site opens through xdg-open, off the caller's thread: the browser may take a while.
     about_ = std::make_unique<LiveAboutFacade>(
         environment_.version, options_.acknowledgements, environment_.website,
@@ -206,7 +248,8 @@ void ConnectCompositionRoot::buildInterface() {
             asio::co_spawn(
                 executor, [opener, address]() -> asio::awaitable<void> { co_await opener->open(address); },
                 asio::detached);
-        });
+        },
+        updates_, main_.get(), interfaceStrand_);
     // The settings window is made now; its pages follow the role's facades once the role runs
     // (a page that could not be made before is made when the window is shown).
     auto pages = std::make_shared<ui::ConnectSettingsPages>(
@@ -481,6 +524,7 @@ asio::awaitable<void> ConnectCompositionRoot::buildAndStart() {
             std::make_shared<AdministratorBatchRunner>(runtime_.executor(), false, log_));
         services.linkLocalInterfaces = InterfaceAddressInspector::make(runtime_.executor(), clock_);
         services.files = fileSharing_;
+        services.updates = updates_;
         role_ = RoleApplication::display(runtime_.executor(), std::move(services), std::move(ports));
         co_await role_->start();
     } catch (const std::exception& error) {

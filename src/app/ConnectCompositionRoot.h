@@ -156,6 +156,8 @@ private:
     /// On the main thread, once: the stage facade, the shell, the surfaces, the menu and the
     /// display coordinator.
     void buildInterface();
+    /// The update port: the feed of the manifest, checked and installed by this program's own engine.
+    std::shared_ptr<UpdateService> makeUpdateService();
     /// On the main thread once the role runs: the app-coordinator facade, followed by the interface.
     void roleStarted();
     void finish(int code);
@@ -199,6 +201,9 @@ private:
     std::unique_ptr<LiveStageFacade> stageFacade_;
     presentation::QuitOriginMonitor quitOrigins_;
     presentation::QuitGate gate_;
+    /// The program's own updates (made on the main thread; the role's unattended updates and the
+    /// About screen share it). Declared after the main queue, which its engine reports to.
+    std::shared_ptr<UpdateService> updates_;
     std::unique_ptr<LiveAboutFacade> about_;
     std::shared_ptr<ui::DisplayShell> shell_;
     std::shared_ptr<rendering::VideoStageSurfaceProvider> surfaces_;

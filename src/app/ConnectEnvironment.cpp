@@ -105,7 +105,11 @@ std::expected<ConnectEnvironment, Failure> ConnectEnvironment::load(const std::f
     if (parsed.is_discarded()) {
         return std::unexpected(Failure{fmt::format("the application manifest {} is not JSON", file.string())});
     }
-    return read(parsed);
+    auto environment = read(parsed);
+    if (environment) {
+        environment->manifestFile = file;
+    }
+    return environment;
 }
 
 std::vector<std::filesystem::path> ConnectEnvironment::candidates(const std::filesystem::path& executableFolder) {

@@ -33,6 +33,8 @@ struct ConnectEnvironment {
     std::string website;
     std::optional<std::string> updateFeed;
     std::optional<std::string> updatePublicKey;
+    /// The manifest file this environment was loaded from; empty when read from a value.
+    std::filesystem::path manifestFile;
 
     /// The advertised service type; none when the manifest's text is not a valid one.
     std::optional<DNSServiceType> serviceType() const { return DNSServiceType::make(serviceTypeText); }

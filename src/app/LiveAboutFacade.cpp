@@ -1,11 +1,44 @@
 #include "app/LiveAboutFacade.h"
 
+#include <asio/use_awaitable.hpp>
+
 namespace ov::app {
 
 LiveAboutFacade::LiveAboutFacade(AppVersion version, std::vector<Acknowledgement> acknowledgements, std::string website,
-                                 std::function<void(const std::string&)> openAddress)
-    : published_(AboutSnapshot{std::move(version), UpdateStatus::notChecked(), std::move(acknowledgements)}),
-      website_(std::move(website)), openAddress_(std::move(openAddress)) {}
+                                 std::function<void(const std::string&)> openAddress,
+                                 std::shared_ptr<UpdateService> updates, MainQueue* main,
+                                 asio::any_io_executor followers)
+    : published_(std::make_shared<PublishedSnapshot<AboutSnapshot>>(
+          AboutSnapshot{std::move(version), UpdateStatus::notChecked(), std::move(acknowledgements)})),
+      website_(std::move(website)), openAddress_(std::move(openAddress)), updates_(std::move(updates)) {
+    if (!updates_ || !main || !followers) {
+        return;
+    }
+    follower_ = spawnTask(followers, [statuses = updates_->statusUpdates(), main,
+                                      published = std::weak_ptr(published_)]() mutable -> asio::awaitable<void> {
+        while (auto status = co_await statuses.next(asio::use_awaitable)) {
+            main->post([published, status = std::move(*status)]() mutable {
+                if (auto snapshot = published.lock()) {
+                    snapshot->modify([&status](AboutSnapshot& about) { about.update = std::move(status); });
+                }
+            });
+        }
+    });
+}
+
+LiveAboutFacade::~LiveAboutFacade() { follower_.cancel(); }
+
+asio::awaitable<void> LiveAboutFacade::checkForUpdates() {
+    if (updates_) {
+        co_await updates_->checkForUpdates();
+    }
+}
+
+asio::awaitable<void> LiveAboutFacade::installUpdate() {
+    if (updates_) {
+        co_await updates_->installUpdate();
+    }
+}
 
 asio::awaitable<void> LiveAboutFacade::openWebsite() {
     if (openAddress_) {

@@ -2,34 +2,45 @@
 
 #include "application/services/FacadeProtocols.h"
 #include "application/services/PublishedSnapshot.h"
+#include "core/concurrency/MainQueue.h"
+#include "core/concurrency/Task.h"
+#include "ports/system/PermissionPorts.h"
+
+#include <asio/any_io_executor.hpp>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace ov::app {
 
 /// The About screen's facade of the display role: the application's version, the update status
-/// and the acknowledgements. This program has no update service, so the status stays `notChecked`
-/// and checking or installing returns at once; there is no analytics recorder either, so the
-/// screen views record nothing. Main thread only.
+/// and the acknowledgements. The status follows the update port (each change is handed to the main
+/// thread); checking and installing go to the port. There is no analytics recorder here, so the
+/// screen views record nothing. Read on the main thread.
 class LiveAboutFacade final : public AboutFacade {
 public:
-    /// `openAddress` opens a web address in the user's browser and returns once asked.
+    /// `openAddress` opens a web address in the user's browser and returns once asked. Without an
+    /// update port the status stays `notChecked` and checking or installing returns at once.
     LiveAboutFacade(AppVersion version, std::vector<Acknowledgement> acknowledgements, std::string website,
-                    std::function<void(const std::string&)> openAddress);
+                    std::function<void(const std::string&)> openAddress, std::shared_ptr<UpdateService> updates = nullptr,
+                    MainQueue* main = nullptr, asio::any_io_executor followers = {});
+    ~LiveAboutFacade() override;
 
-    const AboutSnapshot& snapshot() const override { return published_.value(); }
-    SnapshotPublisher<AboutSnapshot> snapshots() const override { return published_.publisher(); }
+    const AboutSnapshot& snapshot() const override { return published_->value(); }
+    SnapshotPublisher<AboutSnapshot> snapshots() const override { return published_->publisher(); }
     void appeared() override {}
     void acknowledgementsAppeared() override {}
-    asio::awaitable<void> checkForUpdates() override { co_return; }
-    asio::awaitable<void> installUpdate() override { co_return; }
+    asio::awaitable<void> checkForUpdates() override;
+    asio::awaitable<void> installUpdate() override;
     asio::awaitable<void> openWebsite() override;
 
 private:
-    PublishedSnapshot<AboutSnapshot> published_;
+    std::shared_ptr<PublishedSnapshot<AboutSnapshot>> published_;
     std::string website_;
     std::function<void(const std::string&)> openAddress_;
+    std::shared_ptr<UpdateService> updates_;
+    Task<void> follower_;
 };
 
 } // namespace ov::app

@@ -12,6 +12,10 @@
 #include "core/settings/SettingsCatalog.h"
 #include "core/updates/ComputerRoleAvailability.h"
 
+#include <asio/co_spawn.hpp>
+#include <asio/strand.hpp>
+#include <asio/use_awaitable.hpp>
+
 namespace ov::app {
 
 namespace {
@@ -104,6 +108,7 @@ std::unique_ptr<RoleApplication> RoleApplication::display(asio::any_io_executor 
                             [analytics = made.analytics](const AnalyticsEvent& event) { analytics->record(event); },
                             ports.cablePorts});
     }
+    role->buildUnattendedUpdates();
     return role;
 }
 
@@ -170,6 +175,37 @@ void RoleApplication::buildFacades(const FacadeSources& sources) {
                                                                              .protocolVersions = made.build.protocols});
     facades_ = std::move(facades);
     buildOnboarding(sources);
+}
+
+void RoleApplication::buildUnattendedUpdates() {
+    const auto& made = services_;
+    if (!made.updates || !made.power || !made.clock) {
+        return;
+    }
+    unattendedStrand_ = asio::make_strand(executor_);
+    UnattendedUpdates::Collaborators with;
+    with.updates = made.updates;
+    with.power = made.power;
+    with.computers = [board = board_] { return board->computerPresence.stream(); };
+    with.onboardingFlows = [onboarding = onboarding_]() {
+        if (onboarding) {
+            return onboarding->dueFlow.stream();
+        }
+        // Without an onboarding no flow is ever open.
+        AsyncQueue<std::optional<OnboardingFlow>> none;
+        none.push(std::nullopt);
+        return none;
+    };
+    with.holdComputers = [registry = registry_, board = board_](bool hold) -> asio::awaitable<ComputerPresence> {
+        co_await registry->holdForUpdate(hold);
+        co_return board->computerPresence.value();
+    };
+    with.clock = made.clock;
+    if (made.analytics) {
+        with.analytics = [analytics = made.analytics](const AnalyticsEvent& event) { analytics->record(event); };
+    }
+    with.log = made.log;
+    unattendedUpdates_ = UnattendedUpdates::make(unattendedStrand_, std::move(with));
 }
 
 void RoleApplication::buildOnboarding(const FacadeSources& sources) {
@@ -255,6 +291,10 @@ asio::awaitable<void> RoleApplication::start() {
     if (facades_) {
         co_await startFacades();
     }
+    if (unattendedUpdates_) {
+        auto starting = unattendedUpdates_->start();
+        co_await asio::co_spawn(unattendedStrand_, std::move(starting), asio::use_awaitable);
+    }
 }
 
 void RoleApplication::followLogVerbosity() {
@@ -284,6 +324,13 @@ asio::awaitable<void> RoleApplication::applyOpenAtLogin() {
 }
 
 asio::awaitable<void> RoleApplication::prepareToQuit(SessionEndCause cause) {
+    if (unattendedUpdates_) {
+        auto stop = [unattended = unattendedUpdates_]() -> asio::awaitable<void> {
+            unattended->stop();
+            co_return;
+        };
+        co_await asio::co_spawn(unattendedStrand_, stop, asio::use_awaitable);
+    }
     verbosityFollower_.cancel();
     if (facades_ && facades_->linkLocal) {
         facades_->linkLocal->stop();

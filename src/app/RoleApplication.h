@@ -4,6 +4,7 @@
 #include "app/SessionGoodbyes.h"
 #include "app/SharedFacades.h"
 #include "app/StageRegistryBoard.h"
+#include "app/UnattendedUpdates.h"
 #include "app/onboarding/LiveOnboardingFacade.h"
 #include "app/onboarding/OnboardingCoordinator.h"
 #include "application/registry/DisplaySessionRegistry.h"
@@ -60,6 +61,8 @@ struct ApplicationServices {
     std::shared_ptr<LinkInspector> linkLocalInterfaces;
     /// The display's file sharing; none: the settings show no file sharing.
     std::shared_ptr<DisplayFileSharing> files;
+    /// The program's own updates; none: the display never updates by itself.
+    std::shared_ptr<UpdateService> updates;
 };
 
 /// The ports of the display role: how it is reached and how its sessions are made.
@@ -151,6 +154,8 @@ private:
     /// Starts the facades and logs what they show. Not a coroutine.
     asio::awaitable<void> startFacades();
     void buildOnboarding(const FacadeSources& sources);
+    /// The unattended updates, when the services hold an update port.
+    void buildUnattendedUpdates();
     /// Starts the onboarding on the facades' executor. Not a coroutine.
     asio::awaitable<void> startOnboarding();
 
@@ -175,6 +180,9 @@ private:
     std::shared_ptr<AccessibilityTrust> accessibilityTrust_;
     std::unique_ptr<SharedFacades> facades_;
     std::shared_ptr<OnboardingCoordinator> onboarding_;
+    /// Started last with the role and stopped first when it quits; on a strand of its own.
+    std::shared_ptr<UnattendedUpdates> unattendedUpdates_;
+    asio::any_io_executor unattendedStrand_;
     std::shared_ptr<LiveOnboardingFacade> onboardingFacade_;
     Task<void> verbosityFollower_;
     bool isStarted_ = false;

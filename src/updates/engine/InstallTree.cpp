@@ -1,0 +1,208 @@
+#include "updates/engine/InstallTree.h"
+
+#include "core/identity/Uuid.h"
+#include "platform/workspace/DesktopEntry.h"
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
+namespace ov::updates {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string reason(const std::error_code& error) { return error.message(); }
+
+/// Flushes a folder's entries (a rename in it) to the disk.
+bool syncFolder(const fs::path& folder) {
+    const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0) {
+        return false;
+    }
+    const bool synced = ::fsync(descriptor) == 0;
+    ::close(descriptor);
+    return synced;
+}
+
+/// Flushes every file of the file system `inside` lies on.
+bool syncFileSystem(const fs::path& inside) {
+    const int descriptor = ::open(inside.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0) {
+        return false;
+    }
+    const bool synced = ::syncfs(descriptor) == 0;
+    ::close(descriptor);
+    return synced;
+}
+
+/// Replaces `link` by a symbolic link to `target` in one rename.
+std::optional<std::string> swapLink(const fs::path& link, const fs::path& target) {
+    const auto fresh = link.parent_path() / ("." + link.filename().string() + "-" + Uuid::random().uuidString());
+    std::error_code error;
+    fs::create_symlink(target, fresh, error);
+    if (error) {
+        return fmt::format("the link {} cannot be made: {}", fresh.string(), reason(error));
+    }
+    fs::rename(fresh, link, error);
+    if (error) {
+        fs::remove(fresh);
+        return fmt::format("the link {} cannot be put in place: {}", link.string(), reason(error));
+    }
+    syncFolder(link.parent_path());
+    return std::nullopt;
+}
+
+/// Writes `text` to `file` through a temporary file and one rename.
+std::optional<std::string> replaceFile(const fs::path& file, const std::string& text) {
+    const auto fresh = file.parent_path() / ("." + file.filename().string() + "-" + Uuid::random().uuidString());
+    {
+        std::ofstream out(fresh, std::ios::binary | std::ios::trunc);
+        out << text;
+        out.flush();
+        if (!out) {
+            fs::remove(fresh);
+            return fmt::format("{} cannot be written", fresh.string());
+        }
+    }
+    std::error_code error;
+    fs::rename(fresh, file, error);
+    if (error) {
+        fs::remove(fresh);
+        return fmt::format("{} cannot be put in place: {}", file.string(), reason(error));
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+InstallTree::InstallTree(fs::path root, fs::path binFolder, fs::path applicationsFolder)
+    : root_(std::move(root)), bin_(std::move(binFolder)), applications_(std::move(applicationsFolder)) {}
+
+InstallTree InstallTree::ofThisUser() {
+    const char* home = std::getenv("HOME");
+    const fs::path homeFolder = home && *home ? fs::path(home) : fs::path("/");
+    const char* data = std::getenv("XDG_DATA_HOME");
+    // The base directory specification: a relative value is invalid and ignored.
+    const fs::path dataFolder = data && *data == '/' ? fs::path(data) : homeFolder / ".local" / "share";
+    return InstallTree(dataFolder / "orvane", homeFolder / ".local" / "bin", dataFolder / "applications");
+}
+
+std::string InstallTree::folderName(const AppVersion& version) {
+    return fmt::format("{}-{}", version.marketing.description(), version.build);
+}
+
+std::expected<fs::path, std::string> InstallTree::makeStaging() const {
+    std::error_code error;
+    fs::create_directories(versions(), error);
+    if (error) {
+        return std::unexpected(fmt::format("{} cannot be made: {}", versions().string(), reason(error)));
+    }
+    for (const auto& entry : fs::directory_iterator(versions(), error)) {
+        if (entry.path().filename().string().starts_with(".staging-")) {
+            std::error_code ignored;
+            fs::remove_all(entry.path(), ignored);
+        }
+    }
+    const auto staging = versions() / (".staging-" + Uuid::random().uuidString());
+    if (::mkdir(staging.c_str(), 0700) != 0) {
+        return std::unexpected(fmt::format("{} cannot be made: {}", staging.string(), std::strerror(errno)));
+    }
+    return staging;
+}
+
+std::optional<std::string> InstallTree::checkUnpacked(const fs::path& staging, const AppVersion& expected) {
+    const auto program = staging / "bin" / "orvane";
+    struct stat facts {};
+    if (::lstat(program.c_str(), &facts) != 0 || !S_ISREG(facts.st_mode) || (facts.st_mode & S_IXUSR) == 0) {
+        return std::string("the archive holds no program bin/orvane");
+    }
+    const auto manifest = staging / "share" / "orvane" / "orvane-manifest.json";
+    if (::lstat(manifest.c_str(), &facts) != 0 || !S_ISREG(facts.st_mode) || facts.st_size > (1 << 20)) {
+        return std::string("the archive holds no manifest share/orvane/orvane-manifest.json");
+    }
+    std::ifstream in(manifest, std::ios::binary);
+    const auto parsed = nlohmann::json::parse(in, nullptr, false);
+    if (!parsed.is_object() || !parsed.contains("version") || !parsed["version"].is_string()) {
+        return std::string("the archive's manifest names no version");
+    }
+    std::string build;
+    if (const auto& b = parsed.value("build", nlohmann::json()); b.is_string()) {
+        build = b.get<std::string>();
+    } else if (b.is_number_integer()) {
+        build = std::to_string(b.get<std::int64_t>());
+    }
+    const auto version = AppVersion::parse(parsed["version"].get<std::string>(), build);
+    if (!version || *version != expected) {
+        return fmt::format("the archive's manifest is of version {} ({}), not {}", parsed["version"].get<std::string>(),
+                           build, expected.description());
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> InstallTree::commit(const fs::path& staging, const AppVersion& version) const {
+    if (!syncFileSystem(staging)) {
+        return fmt::format("the unpacked files in {} cannot be flushed to the disk", staging.string());
+    }
+    const auto folder = versions() / folderName(version);
+    std::error_code error;
+    if (fs::exists(fs::symlink_status(folder, error))) {
+        // An earlier install of this version that never became current: it makes way.
+        const auto old = versions() / (".staging-" + Uuid::random().uuidString());
+        fs::rename(folder, old, error);
+        if (error) {
+            return fmt::format("{} cannot make way: {}", folder.string(), reason(error));
+        }
+        fs::remove_all(old, error);
+    }
+    fs::rename(staging, folder, error);
+    if (error) {
+        return fmt::format("{} cannot become {}: {}", staging.string(), folder.string(), reason(error));
+    }
+    syncFolder(versions());
+    if (auto failed = swapLink(current(), fs::path("versions") / folderName(version))) {
+        return failed;
+    }
+    if (auto failed = placeLauncher()) {
+        return fmt::format("{} is current, but {}", folderName(version), *failed);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> InstallTree::placeLauncher() const {
+    std::error_code error;
+    fs::create_directories(bin_, error);
+    if (error) {
+        return fmt::format("{} cannot be made: {}", bin_.string(), reason(error));
+    }
+    std::error_code unread;
+    if (fs::read_symlink(launcher(), unread) != program()) {
+        if (auto failed = swapLink(launcher(), program())) {
+            return failed;
+        }
+    }
+    const auto exec = desktopEntry::execValue({program().string()});
+    if (!exec) {
+        return fmt::format("{} cannot be named in a desktop file", program().string());
+    }
+    fs::create_directories(applications_, error);
+    if (error) {
+        return fmt::format("{} cannot be made: {}", applications_.string(), reason(error));
+    }
+    const auto text = fmt::format("[Desktop Entry]\nType=Application\nName=Orvane\n"
+                                  "Comment=Use this machine as an extra display for another computer\n"
+                                  "Exec={}\nTerminal=false\nCategories=Utility;\n",
+                                  *exec);
+    return replaceFile(desktopFile(), text);
+}
+
+} // namespace ov::updates

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "core/peer/AppVersion.h"
+
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace ov::updates {
+
+/// The per-user install of the program: `<root>/versions/<version>/` holds each installed version
+/// (`bin/orvane`, `share/orvane/orvane-manifest.json`), `<root>/current` is a symbolic link to the
+/// one that runs, `~/.local/bin/orvane` links to `<root>/current/bin/orvane` and a desktop file
+/// starts it. The root is `$XDG_DATA_HOME/orvane` (by default `~/.local/share/orvane`).
+///
+/// Promises: a version is unpacked into a hidden staging folder and becomes a version folder by one
+/// rename, and `current` changes by one rename of a fresh link over it, both after the files reached
+/// the disk; so a process killed at any moment leaves `current` naming a complete version (the old
+/// one until the swap). Leftover staging folders are removed by the next install.
+class InstallTree {
+public:
+    explicit InstallTree(std::filesystem::path root, std::filesystem::path binFolder,
+                         std::filesystem::path applicationsFolder);
+    /// The tree of this user: from `XDG_DATA_HOME` (or `HOME`/.local/share) and `HOME`/.local/bin.
+    static InstallTree ofThisUser();
+
+    const std::filesystem::path& root() const noexcept { return root_; }
+    std::filesystem::path versions() const { return root_ / "versions"; }
+    std::filesystem::path current() const { return root_ / "current"; }
+    /// The program as the launcher starts it: through `current`.
+    std::filesystem::path program() const { return current() / "bin" / "orvane"; }
+    std::filesystem::path launcher() const { return bin_ / "orvane"; }
+    std::filesystem::path desktopFile() const { return applications_ / "orvane.desktop"; }
+
+    /// The folder name of a version: its marketing version and build ("0.1.1-2").
+    static std::string folderName(const AppVersion& version);
+
+    /// A new, empty staging folder (mode 0700) below `versions()`, after removing older ones.
+    std::expected<std::filesystem::path, std::string> makeStaging() const;
+    /// Nothing when `staging` holds a complete program of `expected`: an executable `bin/orvane`
+    /// and a manifest whose version and build are `expected`; else why not.
+    static std::optional<std::string> checkUnpacked(const std::filesystem::path& staging, const AppVersion& expected);
+    /// Makes `staging` the version folder of `version` and the current one; then puts the launcher
+    /// link and the desktop file in place. Nothing on success, else why not (and `current` is as
+    /// it was unless the failure came after the swap, which the text then says).
+    std::optional<std::string> commit(const std::filesystem::path& staging, const AppVersion& version) const;
+
+private:
+    std::optional<std::string> placeLauncher() const;
+
+    std::filesystem::path root_;
+    std::filesystem::path bin_;
+    std::filesystem::path applications_;
+};
+
+} // namespace ov::updates

@@ -1,0 +1,120 @@
+#include "updates/engine/InstallTree.h"
+
+#include "platform/workspace/DesktopEntry.h"
+#include "updates/engine/ArchiveUnpacker.h"
+#include "updates/support/TestArchives.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace ov::install_tree_test {
+namespace {
+
+namespace fs = std::filesystem;
+using updates::InstallTree;
+
+const AppVersion v010 = *AppVersion::parse("0.1.0", "1");
+const AppVersion v011 = *AppVersion::parse("0.1.1", "2");
+
+class InstallTreeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        home = fs::temp_directory_path() / ("install-tree-" + std::to_string(::getpid()));
+        fs::remove_all(home);
+        fs::create_directories(home);
+        tree = InstallTree(home / "share" / "orvane", home / "bin", home / "share" / "applications");
+    }
+    void TearDown() override { fs::remove_all(home); }
+
+    /// A staging folder holding the program of `version` as the archive would unpack it.
+    fs::path staged(const AppVersion& version, const AppVersion& manifestVersion) {
+        const auto staging = tree.makeStaging();
+        EXPECT_TRUE(staging) << staging.error();
+        const auto archive = home / "a.tar.gz";
+        updates::testing::writeArchive(archive, updates::testing::programEntries(manifestVersion, "k"));
+        EXPECT_EQ(updates::ArchiveUnpacker{}.unpack(archive, *staging), std::nullopt);
+        (void)version;
+        return *staging;
+    }
+
+    fs::path home;
+    InstallTree tree{{}, {}, {}};
+};
+
+TEST_F(InstallTreeTest, ACommitMakesTheVersionCurrentAndPutsTheLauncherAndDesktopFileInPlace) {
+    const auto first = staged(v010, v010);
+    ASSERT_EQ(InstallTree::checkUnpacked(first, v010), std::nullopt);
+    ASSERT_EQ(tree.commit(first, v010), std::nullopt);
+    EXPECT_EQ(fs::read_symlink(tree.current()), fs::path("versions") / "0.1.0-1");
+    EXPECT_TRUE(fs::is_regular_file(tree.program()));
+    EXPECT_EQ(fs::read_symlink(tree.launcher()), tree.program());
+    const auto entry = ov::desktopEntry::readMainGroup(updates::testing::readFile(tree.desktopFile()));
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(ov::desktopEntry::commandArguments(entry->at("Exec")), std::vector{tree.program().string()});
+
+    const auto second = staged(v011, v011);
+    ASSERT_EQ(tree.commit(second, v011), std::nullopt);
+    EXPECT_EQ(fs::read_symlink(tree.current()), fs::path("versions") / "0.1.1-2");
+    EXPECT_TRUE(fs::exists(tree.versions() / "0.1.0-1")) << "the old version stays for the process that runs it";
+    EXPECT_EQ(fs::read_symlink(tree.launcher()), tree.program());
+    for (const auto& entry : fs::directory_iterator(tree.root())) {
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << "no temporary link left: " << entry.path();
+    }
+}
+
+TEST_F(InstallTreeTest, AnInstallCutShortLeavesTheCurrentVersionAndTheNextInstallClearsItsLeftovers) {
+    ASSERT_EQ(tree.commit(staged(v010, v010), v010), std::nullopt);
+    // The process ends after unpacking, before the commit: a staging folder stays behind.
+    const auto abandoned = staged(v011, v011);
+    EXPECT_EQ(fs::read_symlink(tree.current()), fs::path("versions") / "0.1.0-1");
+    EXPECT_FALSE(fs::exists(tree.versions() / "0.1.1-2"));
+    const auto next = tree.makeStaging();
+    ASSERT_TRUE(next);
+    EXPECT_FALSE(fs::exists(abandoned)) << "the next install removes what the cut-short one left";
+    EXPECT_TRUE(fs::is_directory(*next));
+    EXPECT_EQ(fs::status(*next).permissions() & fs::perms::all, fs::perms::owner_all);
+}
+
+TEST_F(InstallTreeTest, AVersionFolderLeftFromAnEarlierInstallMakesWay) {
+    ASSERT_EQ(tree.commit(staged(v010, v010), v010), std::nullopt);
+    fs::create_directories(tree.versions() / "0.1.1-2" / "half");
+    ASSERT_EQ(tree.commit(staged(v011, v011), v011), std::nullopt);
+    EXPECT_FALSE(fs::exists(tree.versions() / "0.1.1-2" / "half"));
+    EXPECT_TRUE(fs::exists(tree.program()));
+}
+
+TEST_F(InstallTreeTest, AnUnpackedTreeMustHoldTheProgramOfTheAnnouncedVersion) {
+    const auto wrongVersion = staged(v011, v010);
+    const auto refused = InstallTree::checkUnpacked(wrongVersion, v011);
+    ASSERT_TRUE(refused);
+    EXPECT_NE(refused->find("is of version 0.1.0 (1), not 0.1.1 (2)"), std::string::npos) << *refused;
+
+    fs::remove(wrongVersion / "bin" / "orvane");
+    EXPECT_EQ(InstallTree::checkUnpacked(wrongVersion, v010), "the archive holds no program bin/orvane");
+    fs::create_symlink("/bin/sh", wrongVersion / "bin" / "orvane");
+    EXPECT_EQ(InstallTree::checkUnpacked(wrongVersion, v010), "the archive holds no program bin/orvane")
+        << "a link is not the program";
+}
+
+TEST_F(InstallTreeTest, TheUsersTreeFollowsTheBaseDirectoryVariables) {
+    const auto kept = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value ? std::optional<std::string>(value) : std::nullopt;
+    };
+    const auto home0 = kept("HOME");
+    const auto data0 = kept("XDG_DATA_HOME");
+    ::setenv("HOME", "/home/someone", 1);
+    ::setenv("XDG_DATA_HOME", "/data/someone", 1);
+    auto tree = InstallTree::ofThisUser();
+    EXPECT_EQ(tree.root(), "/data/someone/orvane");
+    EXPECT_EQ(tree.launcher(), "/home/someone/.local/bin/orvane");
+    EXPECT_EQ(tree.desktopFile(), "/data/someone/applications/orvane.desktop");
+    ::setenv("XDG_DATA_HOME", "relative/ignored", 1);
+    EXPECT_EQ(InstallTree::ofThisUser().root(), "/home/someone/.local/share/orvane");
+    home0 ? (void)::setenv("HOME", home0->c_str(), 1) : (void)::unsetenv("HOME");
+    data0 ? (void)::setenv("XDG_DATA_HOME", data0->c_str(), 1) : (void)::unsetenv("XDG_DATA_HOME");
+}
+
+} // namespace
+} // namespace ov::install_tree_test
