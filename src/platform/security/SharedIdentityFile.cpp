@@ -132,6 +132,10 @@ std::optional<std::uint32_t> SharedIdentityFile::groupID() const {
 SharedIdentityFile::Inspection SharedIdentityFile::inspect() const {
     struct stat folderStatus {};
     if (::lstat(folder_.c_str(), &folderStatus) != 0) {
+        // The folder exists only once a Display account was set up: without it nothing is shared.
+        if (errno == ENOENT) {
+            return Missing{};
+        }
         return Unusable{"the shared folder cannot be read: " + errorText(errno)};
     }
     if (!S_ISDIR(folderStatus.st_mode)) {

@@ -28,7 +28,8 @@ namespace ov {
 class SharedIdentityFile final : public SharedIdentityStore {
 public:
     /// The shared folder of this machine. The Display account's set-up makes it (root-owned, given
-    /// to `sharedGroupName`, mode 1770); where it does not exist, nothing is shared.
+    /// to `sharedGroupName`, mode 1770); where it does not exist, nothing is shared: the record
+    /// reads as missing, and a claim cannot be published.
     static constexpr std::string_view sharedFolder = "/var/lib/orvane/shared";
     /// The group of the accounts that share the identity: the Display account and the account that
     /// set it up.

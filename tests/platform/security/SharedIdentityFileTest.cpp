@@ -149,8 +149,19 @@ TEST_F(SharedIdentityFileTest, FoldersAndRecordsThatOthersCouldChangeAreRefusedW
     }
 
     SharedIdentityFile missingFolder(context.get_executor(), folder() / "absent", "suite", ownGroupName());
-    EXPECT_EQ(missingFolder.readNow(),
-              SharedIdentityReading::unusable("the shared folder cannot be read: " + std::system_category().message(ENOENT)));
+    EXPECT_EQ(missingFolder.readNow(), SharedIdentityReading::absent()) << "no shared folder, nothing shared";
+    EXPECT_EQ(missingFolder.claimNow(identity(4)),
+              SharedIdentityReading::unusable("the record could not be created: " + std::system_category().message(ENOENT)));
+    const auto unreachable = folder() / "closed";
+    std::filesystem::create_directory(unreachable);
+    std::filesystem::create_directory(unreachable / "shared");
+    ::chmod(unreachable.c_str(), 0);
+    SharedIdentityFile unreadableFolder(context.get_executor(), unreachable / "shared", "suite", ownGroupName());
+    if (::geteuid() != 0) {
+        EXPECT_EQ(unreadableFolder.readNow(), SharedIdentityReading::unusable("the shared folder cannot be read: " +
+                                                                              std::system_category().message(EACCES)));
+    }
+    ::chmod(unreachable.c_str(), 0700);
     std::filesystem::create_symlink(folder(), folder() / "link");
     SharedIdentityFile linkedFolder(context.get_executor(), folder() / "link", "suite", ownGroupName());
     EXPECT_EQ(linkedFolder.readNow(), SharedIdentityReading::unusable("the shared folder is not a folder"));
