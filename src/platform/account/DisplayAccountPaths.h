@@ -20,6 +20,8 @@ struct DisplayAccountPaths {
     /// turns automatic login on and is removed to turn it off again.
     static constexpr std::string_view lightdmFolder = "/etc/lightdm/lightdm.conf.d";
     static constexpr std::string_view lightdmDropIn = "/etc/lightdm/lightdm.conf.d/50-orvane-display-account.conf";
+    /// Present when the set-up made LightDM's drop-in folder, which an undo then removes.
+    static constexpr std::string_view lightdmFolderMade = "/var/lib/orvane/lightdm-folder.made";
     /// GDM has one configuration file: the set-up keeps the machine's own copy (or a note that
     /// there was none) and appends its section, whose keys win over earlier ones.
     static constexpr std::string_view gdmFolder = "/etc/gdm3";

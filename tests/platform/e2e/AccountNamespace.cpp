@@ -155,11 +155,13 @@ Outcome inPrivateAccounts(const std::function<std::string()>& body) {
                                 &ok);
         if (!ok || ::mount((root + "/etc").c_str(), "/etc", nullptr, MS_BIND, nullptr) != 0 ||
             ::mount((root + "/home").c_str(), "/home", nullptr, MS_BIND, nullptr) != 0 ||
-            ::mount((root + "/var-lib").c_str(), "/var/lib", nullptr, MS_BIND, nullptr) != 0) {
+            ::mount((root + "/var-lib").c_str(), "/var/lib", nullptr, MS_BIND, nullptr) != 0 ||
+            ::mount("tmpfs", "/tmp", "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777") != 0) {
             run("/bin/rm -rf '" + root + "'");
             return std::string(unavailableMark) + "cannot cover /etc, /home and /var/lib: " + copied + std::strerror(errno);
         }
         std::string report = body();
+        ::umount2("/tmp", MNT_DETACH);
         ::umount2("/var/lib", MNT_DETACH);
         ::umount2("/home", MNT_DETACH);
         ::umount2("/etc", MNT_DETACH);

@@ -15,8 +15,8 @@ struct Outcome {
 };
 
 /// Runs `body` in a child process with a mount namespace of its own, in which /etc is a private
-/// copy of this machine's and /home and /var/lib are empty private folders: accounts, groups and
-/// display-manager files made there never reach the machine. The child is root; what `body`
+/// copy of this machine's and /home, /var/lib and /tmp are empty private folders: accounts, groups
+/// and display-manager files made there never reach the machine. The child is root; what `body`
 /// returns comes back as the report. Without root or namespaces, `unavailable` says why.
 Outcome inPrivateAccounts(const std::function<std::string()>& body);
 
