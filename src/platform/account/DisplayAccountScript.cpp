@@ -251,10 +251,10 @@ std::string DisplayAccountScript::setUp(const SetUpInputs& inputs) {
         "step 2",
         "if " + at(Tool::id) + " -u " + user + " >/dev/null 2>&1; then fail undone; fi",
         at(Tool::mkdir) + " -p " + stateFolder + " || fail undone",
-        at(Tool::chown) + " root:root " + stateFolder + " && " + at(Tool::chmod) + " 755 " + stateFolder + " || fail undone",
+        "{ " + at(Tool::chown) + " root:root " + stateFolder + " && " + at(Tool::chmod) + " 755 " + stateFolder + "; } || fail undone",
         "RECORDED=1",
         Script::write(plan.record.propertyList(), record) + " || fail undone",
-        at(Tool::chown) + " root:root " + record + " && " + at(Tool::chmod) + " 644 " + record + " || fail undone",
+        "{ " + at(Tool::chown) + " root:root " + record + " && " + at(Tool::chmod) + " 644 " + record + "; } || fail undone",
     });
 
     // Step 4: the account, marked with a fresh identifier, and the sharing group.
@@ -263,7 +263,7 @@ std::string DisplayAccountScript::setUp(const SetUpInputs& inputs) {
         "step 4",
         "if ! " + at(Tool::getent) + " group " + group + " >/dev/null 2>&1; then " + at(Tool::groupadd) + " --system " +
             group + " || fail undone; NEW_GROUP=1; fi",
-        "G=$(" + at(Tool::cat) + " /proc/sys/kernel/random/uuid 2>/dev/null | " + at(Tool::tr) + " a-f A-F)",
+        "G=$(" + at(Tool::tr) + " a-f A-F </proc/sys/kernel/random/uuid 2>/dev/null)",
         "case \"$G\" in ????????-????-????-????-????????????) ;; *) G=''; fail undone ;; esac",
         at(Tool::useradd) + " --create-home --user-group --shell /bin/bash --groups " + group + " --comment " +
             q(fullName + ",,,,") + "\"$G\" " + user + " </dev/null >/dev/null || fail undone",
@@ -287,8 +287,8 @@ std::string DisplayAccountScript::setUp(const SetUpInputs& inputs) {
                         " || fail undone");
     }
     const auto shared = q(DisplayAccountPaths::sharedFolder);
-    lines.push_back(at(Tool::mkdir) + " -p " + shared + " && " + at(Tool::chown) + " root:" + group + " " + shared + " && " +
-                    at(Tool::chmod) + " 1770 " + shared + " || fail undone");
+    lines.push_back("{ " + at(Tool::mkdir) + " -p " + shared + " && " + at(Tool::chown) + " root:" + group + " " + shared +
+                    " && " + at(Tool::chmod) + " 1770 " + shared + "; } || fail undone");
 
     const auto label = AgentLabel::make(DisplayAccountAgent::label(inputs.bundleIdentifier));
     if (!label || inputs.bundleIdentifier.empty() || inputs.executableName.empty() ||
@@ -318,7 +318,7 @@ std::string DisplayAccountScript::setUp(const SetUpInputs& inputs) {
         Script::write(inputs.password.text(), key) + " || fail undone",
         at(Tool::chown) + " " + owner() + " " + inHome(".config") + " " + autostart + " " + inHome(".local") + " " +
             inHome(".local/share") + " " + support + " " + agent + " " + key + " || fail undone",
-        at(Tool::chmod) + " 644 " + agent + " && " + at(Tool::chmod) + " 600 " + key + " || fail undone",
+        "{ " + at(Tool::chmod) + " 644 " + agent + " && " + at(Tool::chmod) + " 600 " + key + "; } || fail undone",
         Script::bestEffort("{ " + Script::write(std::string("yes"), mark) + " && " + at(Tool::chown) + " " + owner() + " " +
                                mark + "; }",
                            "the first-login mark was not written, so the first log-in may show its assistant",
@@ -327,8 +327,8 @@ std::string DisplayAccountScript::setUp(const SetUpInputs& inputs) {
     if (inputs.picture) {
         const auto picture = Script::checkedPath(*inputs.picture);
         const auto face = inHome(".face");
-        lines.push_back(Script::bestEffort(test + " -r " + picture + " && " + at(Tool::cp) + " " + picture + " " + face +
-                                               " && " + at(Tool::chown) + " " + owner() + " " + face,
+        lines.push_back(Script::bestEffort("{ " + test + " -r " + picture + " && " + at(Tool::cp) + " " + picture + " " + face +
+                                               " && " + at(Tool::chown) + " " + owner() + " " + face + "; }",
                                            "the account picture was not set", {at(Tool::rm) + " -f " + face}));
     }
 
@@ -340,8 +340,8 @@ std::string DisplayAccountScript::setUp(const SetUpInputs& inputs) {
     append(lines, {
         "step 7",
         "if " + test + " -d /etc/lightdm; then",
-        "    if ! " + test + " -d " + lightdmFolder + "; then " + at(Tool::mkdir) + " " + lightdmFolder +
-            " && printf '' >" + q(DisplayAccountPaths::lightdmFolderMade) + " || fail autologin; fi",
+        "    if ! " + test + " -d " + lightdmFolder + "; then { " + at(Tool::mkdir) + " " + lightdmFolder +
+            " && printf '' >" + q(DisplayAccountPaths::lightdmFolderMade) + "; } || fail autologin; fi",
         "    " + Script::write(lightdmAutologinDropIn(account), dropIn) + " || fail autologin",
         "fi",
         "if " + test + " -d " + q(DisplayAccountPaths::gdmFolder) + "; then",
