@@ -13,7 +13,6 @@
 #include "platform/commands/AdministratorBatchRunner.h"
 #include "platform/input/XTestDesktopInputPoster.h"
 #include "platform/workspace/SystemEventMonitor.h"
-#include "app/host/UnsharedIdentityStore.h"
 #include "app/stage/StageAdapters.h"
 #include "app/stage/StageKeyboardMouse.h"
 #include "application/devices/KeyboardMouseChannels.h"
@@ -43,7 +42,10 @@
 #include "platform/power/LinuxDisplaySleepControl.h"
 #include "platform/power/LogindPowerService.h"
 #include "platform/power/SysfsPowerSourceMonitor.h"
+#include "platform/account/DisplayAccountPaths.h"
+#include "platform/account/DisplayAccountRecordFile.h"
 #include "platform/security/OwnerOnlyFileSecureStore.h"
+#include "platform/security/SharedIdentityFile.h"
 #include "platform/store/PreferencesDomain.h"
 #include "platform/store/PreferencesSuite.h"
 #include "platform/store/JsonDocumentPeerRecordStore.h"
@@ -449,7 +451,13 @@ asio::awaitable<void> ConnectCompositionRoot::buildAndStart() {
 
         ConnectionIdentityVault vault(std::make_shared<OwnerOnlyFileSecureStore>(environment_.identifier),
                                       std::make_shared<SigningIdentitySeedFactory>(), log_);
-        SharedIdentityAdoption adoption(std::make_shared<UnsharedIdentityStore>(), settings, vault, false, log_);
+        // Every account of this machine presents the identity of the shared record; only the
+        // Display account may claim it when there is none yet.
+        const auto environment =
+            displayAccountEnvironment(readDisplayAccountRecord(std::string(DisplayAccountPaths::recordPath)));
+        SharedIdentityAdoption adoption(
+            std::make_shared<SharedIdentityFile>(runtime_.executor(), std::string(DisplayAccountPaths::sharedFolder), suite.name),
+            settings, vault, environment.isDisplayAccount(), log_);
         co_await adoption.run();
 
         DisplayPorts ports;

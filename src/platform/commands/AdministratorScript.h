@@ -21,15 +21,16 @@ struct AdministratorScript {
     /// The closed set of tools a batch may call.
     enum class Tool {
         useradd, userdel, usermod, chpasswd, getent, loginctl, systemctl, ip, sysctl, mkdir, mv, cp, rm, rmdir,
-        chown, chmod, base64, sleep, date, dd, id, test, stat, pgrep, pkill, cat,
+        chown, chmod, base64, sleep, date, dd, id, test, stat, pgrep, pkill, cat, groupadd, groupdel, cut, grep, tr,
     };
-    static constexpr std::array<std::string_view, 26> toolPaths{
+    static constexpr std::array<std::string_view, 31> toolPaths{
         "/usr/sbin/useradd", "/usr/sbin/userdel", "/usr/sbin/usermod", "/usr/sbin/chpasswd", "/usr/bin/getent",
         "/usr/bin/loginctl", "/usr/bin/systemctl", "/usr/bin/ip",      "/usr/sbin/sysctl",   "/bin/mkdir",
         "/bin/mv",           "/bin/cp",           "/bin/rm",           "/bin/rmdir",         "/bin/chown",
         "/bin/chmod",        "/usr/bin/base64",   "/bin/sleep",        "/bin/date",          "/bin/dd",
         "/usr/bin/id",       "/bin/test",         "/usr/bin/stat",     "/usr/bin/pgrep",     "/usr/bin/pkill",
-        "/bin/cat"};
+        "/bin/cat",          "/usr/sbin/groupadd", "/usr/sbin/groupdel", "/usr/bin/cut",     "/bin/grep",
+        "/usr/bin/tr"};
     static std::string_view path(Tool tool) { return toolPaths[static_cast<std::size_t>(tool)]; }
     /// The tool of exactly that path; none for any other text.
     static std::optional<Tool> tool(std::string_view path);

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "core/account/DisplayAccountFacts.h"
+
+#include <string>
+
+namespace ov {
+
+/// The facts as one log line of thirteen items ("FileVault off, administrator yes, ...").
+std::string logDescription(const DisplayAccountFacts& facts);
+
+} // namespace ov
