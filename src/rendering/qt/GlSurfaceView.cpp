@@ -268,7 +268,9 @@ private:
     QMetaObject::Connection screenWatch_;
 };
 
-GlSurfaceView::GlSurfaceView(SurfaceLayers& layers) : VideoSurfaceView(layers), widget_(new GlSurfaceWidget(*this, layers)) {}
+GlSurfaceView::GlSurfaceView(SurfaceLayers& layers) : VideoSurfaceView(layers), widget_(new GlSurfaceWidget(*this, layers)) {
+    QObject::connect(widget_.data(), &QOpenGLWidget::frameSwapped, widget_.data(), [this] { ++swaps_; });
+}
 
 GlSurfaceView::~GlSurfaceView() {
     if (widget_) {

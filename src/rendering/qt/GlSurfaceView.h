@@ -4,6 +4,8 @@
 
 #include <QPointer>
 
+#include <cstdint>
+
 #include <memory>
 
 class QWidget;
@@ -39,7 +41,11 @@ public:
     void hidePointerUntilMouseMoves() override;
     double uptimeSeconds() const override;
 
+    /// Buffer swaps of the widget so far: every paint that reached the window's surface.
+    std::uint64_t swapCount() const noexcept { return swaps_; }
+
 private:
+    std::uint64_t swaps_ = 0;
     QPointer<GlSurfaceWidget> widget_;
 };
 
