@@ -61,6 +61,25 @@ std::vector<std::uint8_t> patternFrame(const VideoPlan& plan, int index, wire::F
     return body;
 }
 
+std::uint64_t nanosecondsOf(std::chrono::steady_clock::time_point instant) {
+    return static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(instant.time_since_epoch()).count());
+}
+
+/// The computer's stamps of a frame, on its monotonic clock (the one its clock-probe answers
+/// give): composed when it was due on the computer's screen, captured when its picture was
+/// ready, and admitted, packed and sent as it goes out, all now.
+wire::FrameStamps stampsOf(std::chrono::steady_clock::time_point due, std::chrono::steady_clock::time_point captured) {
+    const std::uint64_t now = nanosecondsOf(std::chrono::steady_clock::now());
+    wire::FrameStamps stamps;
+    stamps.displayed = nanosecondsOf(due);
+    stamps.captured = nanosecondsOf(captured);
+    stamps.admitted = now;
+    stamps.packed = now;
+    stamps.sendStarted = now;
+    return stamps;
+}
+
 } // namespace
 
 void sendVideoFrame(computer::TestComputerConnection& stream, const wire::FrameHeader& header,
@@ -100,6 +119,7 @@ int sendVideo(const VideoPlan& plan, ControlTalk& control, computer::TestCompute
             header.captureGeneration = 1;
             header.flags = wire::FrameFlags::standsAlone();
             const auto body = patternFrame(plan, index, header);
+            header.stamps = stampsOf(due, std::chrono::steady_clock::now());
             const auto& picture = *header.content.as<wire::RawPicture>();
             const auto split = static_cast<std::size_t>(picture.primaryPlaneLength());
             sendVideoFrame(stream, header, std::span(body).first(split), std::span(body).subspan(split));
@@ -133,6 +153,8 @@ int sendVideo(const VideoPlan& plan, ControlTalk& control, computer::TestCompute
         header.sequence = sequence++;
         header.captureGeneration = 1;
         header.flags = wire::FrameFlags{(unit.isIDR ? 1u : 0u) | (unit.parameterSets.empty() ? 0u : 2u)};
+        // A file's pictures are ready when they are due.
+        header.stamps = stampsOf(due, due);
         sendVideoFrame(stream, header, sets, unit.lengthPrefixed);
         pace();
     }

@@ -69,6 +69,56 @@ TEST(SurfaceFramePresenter, presentedPicturesAreShownAndReportedInOrderOnThePipe
     EXPECT_EQ(shown.pixel(160, 120)[2], 0);
 }
 
+TEST(SurfaceFramePresenter, withAViewThatPaintsLaterOnlyPaintedPicturesCountAsShownAndReplacedOnesAsUnshown) {
+    OpenSurface s;
+    s.view.setReportsPaints(true);
+    std::vector<std::shared_ptr<OwnedPicture>> pictures;
+    for (std::uint8_t blue : {10, 20, 30, 40, 50}) {
+        pictures.push_back(std::make_shared<OwnedPicture>(PixelSize{32, 24}, PixelLayout::bgra));
+        pictures.back()->fill(blue, 0, 0);
+    }
+    const auto present = [&](std::size_t index) {
+        s.surface->presenter().present(sampleOf(pictures[index], index + 1));
+        s.settle();
+    };
+    // Three pictures before one paint: the paint shows the third, which counts the two it replaced.
+    present(0);
+    present(1);
+    present(2);
+    EXPECT_TRUE(s.output->presented.empty()) << "nothing is shown before a paint";
+    EXPECT_EQ(s.view.render().pixel(16, 12)[0], 30);
+    s.settle();
+    ASSERT_EQ(s.output->presented.size(), 1u);
+    EXPECT_EQ(s.output->presented[0].sequence, FrameSequenceNumber(3));
+    EXPECT_EQ(s.output->presented[0].unshownBefore, 2);
+    s.view.render();  // painting the same picture again reports nothing
+    s.settle();
+    EXPECT_EQ(s.output->presented.size(), 1u);
+
+    // One picture a paint: each is shown, none unshown.
+    present(3);
+    s.view.render();
+    s.settle();
+    ASSERT_EQ(s.output->presented.size(), 2u);
+    EXPECT_EQ(s.output->presented[1].sequence, FrameSequenceNumber(4));
+    EXPECT_EQ(s.output->presented[1].unshownBefore, 0);
+
+    // A picture removed before a paint drew it is counted by the next one shown.
+    present(4);
+    s.surface->presenter().flush(true);
+    s.settle();
+    s.view.render();
+    s.settle();
+    EXPECT_EQ(s.output->presented.size(), 2u) << "the removed picture was never painted";
+    s.surface->presenter().present(sampleOf(pictures[0], 6));
+    s.settle();
+    s.view.render();
+    s.settle();
+    ASSERT_EQ(s.output->presented.size(), 3u);
+    EXPECT_EQ(s.output->presented[2].sequence, FrameSequenceNumber(6));
+    EXPECT_EQ(s.output->presented[2].unshownBefore, 1);
+}
+
 TEST(SurfaceFramePresenter, dependentFirstPictureIsRefusedAndLayerFailureAsksForAFreshPictureOnce) {
     OpenSurface s;
     auto picture = std::make_shared<OwnedPicture>(PixelSize{64, 48}, PixelLayout::bgra);

@@ -113,6 +113,7 @@ private:
             }
             StatisticsFormat::append(fields, StatisticsFormat::latencyFields("input", latency));
         }
+        StatisticsFormat::append(fields, picture.window.tailFields());
         return StatisticsField::line(fields);
     }
     static std::string fieldsOf(const Sound& sound) { return StatisticsField::line(sound.window.logFields()); }

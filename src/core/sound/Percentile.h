@@ -17,6 +17,7 @@ struct Percentile {
 
     static constexpr double median = 0.5;
     static constexpr double ninetyFifth = 0.95;
+    static constexpr double ninetyNinth = 0.99;
 
     static std::optional<std::int64_t> index(double fraction, std::int64_t count) noexcept {
         if (count < 1) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <fmt/format.h>
 #include <limits>
+#include <span>
 
 namespace ov {
 
@@ -90,11 +91,17 @@ DisplayStatistics DisplayStatisticsWindow::close(MonotonicInstant now, LinkKind 
     closed.deliveredRate = WindowArithmetic::perSecond(framesDelivered_, closed.period);
     closed.framesDelivered = framesDelivered_;
     closed.receivedRate = WindowArithmetic::bitRate(bytesReceived_, closed.period);
-    closed.captureToEnqueue = latencies_[0].closeWindow();
-    closed.compositeToEnqueue = latencies_[1].closeWindow();
-    closed.captureToRefresh = latencies_[2].closeWindow();
-    closed.wire = latencies_[3].closeWindow();
-    closed.assembly = latencies_[4].closeWindow();
+    const auto closeRing = [](LatencySamples& ring, std::optional<TimeSpan>& tail) {
+        return ring.closeWindow([&tail](std::span<const TimeSpan> sorted) {
+            tail = Percentile::valueOfSorted(Percentile::ninetyNinth, sorted);
+            return LatencySummary::ofSorted(sorted);
+        });
+    };
+    closed.captureToEnqueue = closeRing(latencies_[0], closed.tails.captureToEnqueue);
+    closed.compositeToEnqueue = closeRing(latencies_[1], closed.tails.compositeToEnqueue);
+    closed.captureToRefresh = closeRing(latencies_[2], closed.tails.captureToRefresh);
+    closed.wire = closeRing(latencies_[3], closed.tails.wire);
+    closed.assembly = closeRing(latencies_[4], closed.tails.assembly);
     closed.frameInterval = intervals.interval;
     closed.stalls = intervals.stalls;
     closed.hitches = intervals.hitches;
@@ -158,6 +165,15 @@ std::vector<StatisticsField> DisplayStatistics::logFields() const {
     fields.push_back({"resume_e2e_ms", F::milliseconds(resumeToEnqueue)});
     fields.push_back({"idle", F::flag(isIdle)});
     return fields;
+}
+
+std::vector<StatisticsField> DisplayStatistics::tailFields() const {
+    using F = StatisticsFormat;
+    return {{"e2e_p99_ms", F::milliseconds(tails.captureToEnqueue)},
+            {"composite_p99_ms", F::milliseconds(tails.compositeToEnqueue)},
+            {"refresh_p99_ms", F::milliseconds(tails.captureToRefresh)},
+            {"wire_p99_ms", F::milliseconds(tails.wire)},
+            {"assembly_p99_ms", F::milliseconds(tails.assembly)}};
 }
 
 OverlayReadout OverlayReadout::make(std::int64_t frameRate, std::optional<FrameRate> expectedFrameRate,

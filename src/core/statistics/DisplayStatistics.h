@@ -39,6 +39,19 @@ struct WindowArithmetic {
     static BitRate bitRate(std::int64_t bytes, TimeSpan over) noexcept;
 };
 
+/// The 99th percentile of each latency ring of a closed window (the sample at floor(n × 0.99) of
+/// the sorted samples), beside the median and 95th percentile of its summaries; none where the
+/// ring held nothing.
+struct LatencyTails {
+    std::optional<TimeSpan> captureToEnqueue;
+    std::optional<TimeSpan> compositeToEnqueue;
+    std::optional<TimeSpan> captureToRefresh;
+    std::optional<TimeSpan> wire;
+    std::optional<TimeSpan> assembly;
+
+    bool operator==(const LatencyTails&) const = default;
+};
+
 /// One closed statistics window of a computer's picture stream.
 struct DisplayStatistics {
     TimeSpan period;
@@ -65,6 +78,7 @@ struct DisplayStatistics {
     ProcessResources resources;
     bool isIdle = true;
     std::optional<TimeSpan> resumeToEnqueue;
+    LatencyTails tails;
 
     /// The headline figure of the overlay: the capture-to-enqueue median.
     std::optional<TimeSpan> overlayLatency() const noexcept {
@@ -73,6 +87,9 @@ struct DisplayStatistics {
     /// Always the same 38 fields in the same order.
     std::vector<StatisticsField> logFields() const;
     std::string logLine() const { return StatisticsField::line(logFields()); }
+    /// The 99th percentiles that follow on the display's statistics line: e2e_p99_ms,
+    /// composite_p99_ms, refresh_p99_ms, wire_p99_ms and assembly_p99_ms, "-" where absent.
+    std::vector<StatisticsField> tailFields() const;
 
     bool operator==(const DisplayStatistics&) const = default;
 };

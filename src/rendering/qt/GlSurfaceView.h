@@ -1,25 +1,30 @@
 #pragma once
 
+#include "rendering/qt/SurfacePainter.h"
 #include "rendering/surface/VideoSurfaceView.h"
 
 #include <QPointer>
 
+#include <cstdint>
 #include <memory>
 
 class QWidget;
 
 namespace ov::rendering {
 
-class GlSurfaceWidget;
+class SurfaceWidget;
 
-/// The on-screen surface view: a Qt OpenGL widget that uploads each NV12 picture as two textures
-/// (luma, interleaved chroma) and converts it in a shader with the matrix its colour tags ask for,
-/// or uploads a BGRA picture as it is; overlays and the cursor are drawn above the picture. The
-/// stage window hosts `widget()`; the view owns the widget unless the window deleted it first.
-/// Refreshes come from a timer at the screen's rate. Main thread only.
+/// The on-screen surface view: a widget that paints the picture aspect-fit, overlays and the
+/// cursor above it, each new picture once, at the paint that shows it. With OpenGL in hardware
+/// it is a Qt OpenGL widget that converts NV12 in a shader (`GlPictureWidget`); with a software
+/// renderer a raster widget that converts on the processor straight into the window's backing store
+/// (`RasterPictureWidget`), `surfacePainterForThisMachine` deciding. The view reports its paints,
+/// so a picture counts as shown once a paint that drew it reached the window. The stage window hosts
+/// `widget()`; the view owns the widget unless the window deleted it first. Refreshes come from a
+/// timer at the screen's rate. Main thread only.
 class GlSurfaceView final : public VideoSurfaceView {
 public:
-    explicit GlSurfaceView(SurfaceLayers& layers);
+    explicit GlSurfaceView(SurfaceLayers& layers, SurfacePainter painter = surfacePainterForThisMachine());
     ~GlSurfaceView() override;
 
     QWidget* widget() const;
@@ -38,9 +43,19 @@ public:
     void setPointerShape(bool arrow) override;
     void hidePointerUntilMouseMoves() override;
     double uptimeSeconds() const override;
+    /// While the widget is on screen in a window that is not minimised.
+    bool reportsPaints() const override;
+
+    SurfacePainter painter() const noexcept { return painter_; }
+    /// Paints of the widget that reached the window's surface so far (buffer swaps, or
+    /// backing-store flushes).
+    std::uint64_t swapCount() const;
 
 private:
-    QPointer<GlSurfaceWidget> widget_;
+    SurfaceWidget* surfaceWidget() const;
+
+    SurfacePainter painter_;
+    QPointer<QWidget> widget_;
 };
 
 } // namespace ov::rendering

@@ -16,6 +16,9 @@ void HeadlessSurfaceView::setFrame(ViewRect frameOnStage, double scale) {
 
 const BgraImage& HeadlessSurfaceView::render() {
     renderer_.render(layers(), bounds(), scale_, image_);
+    if (reportsPaints_) {
+        pictureWasPainted(layers().picture.pictureRevision());
+    }
     return image_;
 }
 

@@ -25,8 +25,11 @@ public:
 
     /// Moves and resizes the view on the stage; a window is assumed once it has an area.
     void setFrame(ViewRect frameOnStage, double scale = 1);
-    /// Draws the layers as they are now.
+    /// Draws the layers as they are now; a view that reports its paints reports this one.
     const BgraImage& render();
+    /// Makes the view act like the window's: pictures count as shown only once `render` drew them.
+    void setReportsPaints(bool reports) noexcept { reportsPaints_ = reports; }
+    bool reportsPaints() const override { return reportsPaints_; }
     std::size_t changeCount() const noexcept { return changes_; }
 
     RefreshSourceMaker makeSource;
@@ -35,6 +38,7 @@ private:
     ViewRect frame_;
     double scale_ = 1;
     bool inWindow_ = false;
+    bool reportsPaints_ = false;
     std::size_t changes_ = 0;
     SceneRenderer renderer_;
     BgraImage image_;

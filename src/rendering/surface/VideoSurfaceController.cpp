@@ -1,6 +1,9 @@
 #include "rendering/surface/VideoSurfaceController.h"
 
+#include "core/time/Saturating.h"
 #include "rendering/panel/PanelFactsCalculator.h"
+
+#include <utility>
 
 namespace ov::rendering {
 
@@ -33,6 +36,11 @@ void VideoSurfaceController::finishConstruction() {
     cursor_ = std::make_unique<CursorLayerController>(
         layers_->cursor, [this] { layers_->markChanged(); }, log_, clock_, main_, services_.pointer);
     view_ = services_.makeView(*layers_);
+    view_->pictureDidPaint = [weak](std::uint64_t revision) {
+        if (const auto self = weak.lock()) {
+            self->pictureDidPaint(revision);
+        }
+    };
     layers_->changed = [this] {
         if (view_) {
             view_->layersChanged();
@@ -120,12 +128,48 @@ std::optional<MonotonicInstant> VideoSurfaceController::showPicture(const Displa
 void VideoSurfaceController::pictureDidArrive() { refreshMonitor_->frameDidArrive(); }
 
 void VideoSurfaceController::reportShown(const PresentedFrame& frame) {
+    PresentedFrame report = frame;
+    if (awaitingPaint_) {
+        // Replaced before a paint drew it: the new picture's report counts it (and what it hid).
+        const PresentedFrame& replaced = awaitingPaint_->frame;
+        if (replaced.sequence != report.sequence) {
+            report.unshownBefore =
+                addingSaturating(report.unshownBefore, addingSaturating(replaced.unshownBefore, std::int64_t{1}));
+        }
+        awaitingPaint_.reset();
+    }
+    report.unshownBefore = addingSaturating(report.unshownBefore, std::exchange(unshownCarried_, 0));
+    if (view_ && view_->reportsPaints()) {
+        awaitingPaint_ = AwaitingPaint{report, layers_->picture.pictureRevision()};
+        return;
+    }
+    deliverShown(report);
+}
+
+void VideoSurfaceController::pictureDidPaint(std::uint64_t revision) {
+    if (isClosed_ || !awaitingPaint_ || revision < awaitingPaint_->revision) {
+        return;
+    }
+    const PresentedFrame frame = awaitingPaint_->frame;
+    awaitingPaint_.reset();
+    deliverShown(frame);
+}
+
+void VideoSurfaceController::deliverShown(const PresentedFrame& frame) {
     if (frameShownHandler) {
         frameShownHandler(frame);
     }
 }
 
-void VideoSurfaceController::flushPicture(bool removingPicture) { picture_->flush(removingPicture); }
+void VideoSurfaceController::flushPicture(bool removingPicture) {
+    if (removingPicture && awaitingPaint_) {
+        // The picture goes before any paint drew it.
+        unshownCarried_ = addingSaturating(
+            unshownCarried_, addingSaturating(awaitingPaint_->frame.unshownBefore, std::int64_t{1}));
+        awaitingPaint_.reset();
+    }
+    picture_->flush(removingPicture);
+}
 
 void VideoSurfaceController::forwardOverlay(const std::optional<OverlayPicture>& overlay) {
     if (!isClosed_ && handOff_) {
@@ -217,6 +261,7 @@ void VideoSurfaceController::close() {
         return;
     }
     isClosed_ = true;
+    awaitingPaint_.reset();
     recoveryHandler = nullptr;
     frameShownHandler = nullptr;
     if (handOff_) {

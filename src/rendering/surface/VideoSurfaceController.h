@@ -61,6 +61,11 @@ public:
 /// cursor layers, the refresh monitor of its screen and the refresh hand-off that holds pictures to
 /// the next refresh. Keeps the surface's panel facts current (read once the surface has settled)
 /// and closes everything in one step; closing is final. Main thread only.
+///
+/// A picture counts as shown when it reached the screen: with a view that paints later (see
+/// `VideoSurfaceView::reportsPaints`) its report waits for the paint that drew it, and a picture
+/// replaced before any paint drew it is never reported but counted among the next report's
+/// unshown pictures, so every picture handed over is either shown once or counted unshown once.
 class VideoSurfaceController final : public HandOffTarget,
                                      public OverlayHop,
                                      public std::enable_shared_from_this<VideoSurfaceController> {
@@ -111,6 +116,14 @@ private:
     void environmentDidChange();
     void scheduleRead(MonotonicInstant at);
     void cursorTick(const RefreshTick& tick);
+    void pictureDidPaint(std::uint64_t revision);
+    void deliverShown(const PresentedFrame& frame);
+
+    /// A shown picture waiting for the paint of its picture-layer revision.
+    struct AwaitingPaint {
+        PresentedFrame frame;
+        std::uint64_t revision = 0;
+    };
 
     ClockService& clock_;
     LogSink& log_;
@@ -131,6 +144,9 @@ private:
     std::optional<std::uint64_t> pendingRead_;
     std::uint64_t readCount_ = 0;
     bool isClosed_ = false;
+    std::optional<AwaitingPaint> awaitingPaint_;
+    /// Pictures dropped unpainted with no later picture yet to carry them in its report.
+    std::int64_t unshownCarried_ = 0;
     SurfaceServices services_;
 };
 

@@ -7,6 +7,7 @@
 #include "rendering/refresh/RefreshSource.h"
 #include "rendering/surface/SurfaceLayers.h"
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -47,6 +48,20 @@ public:
     virtual void hidePointerUntilMouseMoves() {}
     /// The platform's seconds since start, for the pointer-image throttle.
     virtual double uptimeSeconds() const { return 0; }
+    /// Whether a picture handed to the layers now reaches the screen only at the view's next paint,
+    /// which the view then reports through `pictureWasPainted`. False for a view that shows what
+    /// it is handed at once, or that does not paint at present (no window, hidden, minimised):
+    /// pictures handed to it count as shown when handed over.
+    virtual bool reportsPaints() const { return false; }
+
+    /// Platform views call it once a paint that drew the picture layer at `pictureRevision`
+    /// reached the window's surface.
+    void pictureWasPainted(std::uint64_t pictureRevision) {
+        if (pictureDidPaint) {
+            pictureDidPaint(pictureRevision);
+        }
+    }
+    std::function<void(std::uint64_t pictureRevision)> pictureDidPaint;
 
     std::function<void()> environmentDidChange;
     std::function<void(bool started)> fullScreenTransitionDidChange;

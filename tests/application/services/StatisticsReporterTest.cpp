@@ -124,7 +124,8 @@ TEST_F(StatisticsReporterTest, APictureStreamGivesItsLogLineAndOverlayReadout) {
                                       " tile_updates=50 tile_refused=0 tile_receipts=0 tile_mbps=4.0 compose_p50_ms=- "
                                       "compose_p95_ms=- overlay_holds=0 overlay_timer_ends=0 typed_e2e_p50_ms=- "
                                       "typed_e2e_p95_ms=- overlay_mb=1.3 tile_failures=0 input_posted=120 input_dropped=- "
-                                      "input_p50_ms=1.5 input_p95_ms=4.0";
+                                      "input_p50_ms=1.5 input_p95_ms=4.0 e2e_p99_ms=- composite_p99_ms=- refresh_p99_ms=- "
+                                      "wire_p99_ms=- assembly_p99_ms=-";
     EXPECT_EQ(lines[0], expectedStart);
 
     const auto published = takeReady(step, readouts).values;

@@ -156,6 +156,41 @@ TEST(DisplayStatisticsWindowTest, BusyWindowLineParsesBackInOrder) {
     EXPECT_TRUE(next.isIdle);
 }
 
+TEST(DisplayStatisticsWindowTest, EachLatencyRingGivesIts99thPercentileBesideItsSummary) {
+    // The quantile rule for n samples sorted ascending: index min(floor(n × 0.99), n − 1).
+    struct Case {
+        int frames;
+        double p50, p95, p99;
+    };
+    for (const Case& c : {Case{1, 1, 1, 1}, Case{10, 6, 10, 10}, Case{100, 51, 96, 100}, Case{200, 101, 191, 199}}) {
+        SCOPED_TRACE(c.frames);
+        DisplayStatisticsWindow window(at(0), 1024);
+        // Recorded from the slowest down, so the ring must sort what it summarises.
+        for (int frame = c.frames; frame >= 1; --frame) {
+            FrameTimings timings;
+            timings[LatencyMeasure::captureToEnqueue] = ms(frame);
+            timings[LatencyMeasure::assembly] = ms(frame * 0.5);
+            window.recordFrame(timings, at(1000.0 - frame), std::nullopt, true);
+        }
+        const auto closed = window.close(at(5000), LinkKind::ethernet, QualityLevel::highest, CodecKind::raw, std::nullopt,
+                                         resourcesOf(0));
+        EXPECT_EQ(closed.captureToEnqueue, (LatencySummary{ms(c.p50), ms(c.p95)}));
+        EXPECT_EQ(closed.tails.captureToEnqueue, ms(c.p99));
+        EXPECT_EQ(closed.tails.assembly, ms(c.p99 * 0.5));
+        EXPECT_FALSE(closed.tails.wire) << "no wire time was recorded";
+        const auto tails = closed.tailFields();
+        ASSERT_EQ(tails.size(), 5u);
+        EXPECT_EQ(tails[0], (StatisticsField{"e2e_p99_ms", StatisticsFormat::oneDecimal(c.p99)}));
+        EXPECT_EQ(tails[3], (StatisticsField{"wire_p99_ms", "-"}));
+        EXPECT_EQ(tails[4].key, "assembly_p99_ms");
+        EXPECT_EQ(closed.logFields().size(), 38u) << "the 99th percentiles follow the standard fields, never inside them";
+
+        const auto next = window.close(at(5000), LinkKind::ethernet, std::nullopt, CodecKind::raw, std::nullopt,
+                                       resourcesOf(0));
+        EXPECT_EQ(next.tails, LatencyTails{}) << "the rings start empty in the next window";
+    }
+}
+
 TEST(DisplayStatisticsWindowTest, ResumeAfterAPause) {
     FrameTimings timings;
     timings[LatencyMeasure::captureToEnqueue] = ms(30);

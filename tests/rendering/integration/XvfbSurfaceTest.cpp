@@ -88,97 +88,105 @@ TEST(XvfbSurface, windowShowsPictureOverlayAndCursorInAScreenshot) {
     char* argv[] = {name, nullptr};
     QApplication app(argc, argv);
 
-    UptimeClock clock;
-    RecordingLogSink log;
-    QtMainScheduler main;
-    QWidget window;
-    window.setWindowFlags(Qt::FramelessWindowHint);
-    auto* layout = new QVBoxLayout(&window);
-    layout->setContentsMargins(0, 0, 0, 0);
-    SurfaceServices services{clock, log, main, qtPointerAccess(),
-                             [](SurfaceLayers& layers) { return std::make_unique<GlSurfaceView>(layers); }};
-    VideoSurfacePlacement placement{
-        [layout](VideoSurfaceView& view, InstallationID) { layout->addWidget(static_cast<GlSurfaceView&>(view).widget()); },
-        [layout](VideoSurfaceView& view, InstallationID) {
-            layout->removeWidget(static_cast<GlSurfaceView&>(view).widget());
-        },
-        [&window](InstallationID) -> std::optional<VideoSurfacePlan> {
-            const QScreen* s = window.screen();
-            if (s == nullptr) {
-                return std::nullopt;
+    // Both painters draw the same scene: OpenGL (forced here, on Mesa's software renderer) and the
+    // raster one this machine would choose.
+    for (const SurfacePainter painter : {SurfacePainter::openGL, SurfacePainter::raster}) {
+        const char* name = painter == SurfacePainter::openGL ? "opengl" : "raster";
+        SCOPED_TRACE(name);
+        UptimeClock clock;
+        RecordingLogSink log;
+        QtMainScheduler main;
+        QWidget window;
+        window.setWindowFlags(Qt::FramelessWindowHint);
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        SurfaceServices services{clock, log, main, qtPointerAccess(),
+                                 [painter](SurfaceLayers& layers) { return std::make_unique<GlSurfaceView>(layers, painter); }};
+        VideoSurfacePlacement placement{
+            [layout](VideoSurfaceView& view, InstallationID) { layout->addWidget(static_cast<GlSurfaceView&>(view).widget()); },
+            [layout](VideoSurfaceView& view, InstallationID) {
+                layout->removeWidget(static_cast<GlSurfaceView&>(view).widget());
+            },
+            [&window](InstallationID) -> std::optional<VideoSurfacePlan> {
+                const QScreen* s = window.screen();
+                if (s == nullptr) {
+                    return std::nullopt;
+                }
+                const QRect g(window.mapToGlobal(QPoint(0, 0)), window.size());
+                return VideoSurfacePlan{ScreenDescriptionReader::describe(*s),
+                                        ScreenDescriptionReader::globalFrame(ViewRect{static_cast<double>(g.x()),
+                                                                                      static_cast<double>(g.y()),
+                                                                                      static_cast<double>(g.width()),
+                                                                                      static_cast<double>(g.height())})};
+            },
+            [&window]() -> std::optional<ScreenDescription> {
+                return window.screen() ? std::optional(ScreenDescriptionReader::describe(*window.screen())) : std::nullopt;
+            }};
+        VideoSurfaceRegistry registry(services, CursorMotionPolicy{}, placement, PresentationOptions{},
+                                      Broadcast<std::optional<DisplayPanel>>::withLatest(std::nullopt,
+                                                                                         StreamBuffering::bufferingNewest(1)));
+        const auto computer = *InstallationID::fromString("11111111-2222-3333-4444-555555555555");
+        auto surface = registry.openSurface(computer);
+        window.setGeometry(0, 0, 800, 450);
+        window.show();
+
+        asio::io_context pipeline;
+        auto output = std::make_shared<CountingOutput>();
+        surface->presenter().attach(pipeline.get_executor(), output);
+
+        ASSERT_TRUE(runUntil(app, pipeline, [&] { return window.isVisible() && surface->controller().view().hasWindow(); }, 5000));
+        DisplaySample sample;
+        auto bars = std::make_shared<BarsPicture>(PixelSize{1600, 900});
+        sample.sampleBuffer.picture = bars;
+        sample.pictureSize = bars->size();
+        sample.sequence = FrameSequenceNumber(1);
+        sample.standsAlone = true;
+        surface->presenter().present(sample);
+
+        OverlayPicture overlay;
+        overlay.size = {1600, 900};
+        auto orange = std::make_shared<SolidBgra>(PixelSize{64, 64}, std::array<std::uint8_t, 4>{0, 128, 255, 255});
+        overlay.content.value =
+            OverlayContent::Regions{{OverlayRegion{0, PixelRect{800, 600, 160, 160}, std::make_shared<FrameLease>(orange)}}};
+        surface->overlayPresenter().present(overlay);
+        surface->cursorPresenter().updateImage(CursorImage{redSquarePNG(32), {32, 32}, NormalizedSize{0.02, 0.04}, {0, 0}});
+        ASSERT_TRUE(runUntil(app, pipeline, [&] { return output->presented >= 1; }, 5000)) << "no picture was shown";
+        EXPECT_GE(static_cast<GlSurfaceView&>(surface->controller().view()).swapCount(), 1u)
+            << "a picture counts as shown only once a paint reached the window";
+        surface->controller().cursor().place(CursorPresence::visible(NormalizedPoint{0.25, 0.25}));
+        runUntil(app, pipeline, [] { return false; }, 500);  // let the window draw
+
+        const std::filesystem::path folder(ORVANE_SCREENSHOT_DIR);
+        std::filesystem::create_directories(folder);
+        const auto shot = takeScreenshot(xwd, screen.display(), (folder / (std::string("surface-") + name + ".xwd")).string());
+        ASSERT_TRUE(shot) << "xwd gave no usable screenshot";
+        ASSERT_TRUE(writePNG(*shot, (folder / (std::string("surface-") + name + ".png")).string()));
+        std::printf("screenshot: %s\n", (folder / (std::string("surface-") + name + ".png")).c_str());
+
+        const auto near = [](std::array<int, 3> got, std::array<int, 3> want) {
+            for (int i = 0; i < 3; ++i) {
+                if (std::abs(got[i] - want[i]) > 24) {
+                    return false;
+                }
             }
-            const QRect g(window.mapToGlobal(QPoint(0, 0)), window.size());
-            return VideoSurfacePlan{ScreenDescriptionReader::describe(*s),
-                                    ScreenDescriptionReader::globalFrame(ViewRect{static_cast<double>(g.x()),
-                                                                                  static_cast<double>(g.y()),
-                                                                                  static_cast<double>(g.width()),
-                                                                                  static_cast<double>(g.height())})};
-        },
-        [&window]() -> std::optional<ScreenDescription> {
-            return window.screen() ? std::optional(ScreenDescriptionReader::describe(*window.screen())) : std::nullopt;
-        }};
-    VideoSurfaceRegistry registry(services, CursorMotionPolicy{}, placement, PresentationOptions{},
-                                  Broadcast<std::optional<DisplayPanel>>::withLatest(std::nullopt,
-                                                                                     StreamBuffering::bufferingNewest(1)));
-    const auto computer = *InstallationID::fromString("11111111-2222-3333-4444-555555555555");
-    auto surface = registry.openSurface(computer);
-    window.setGeometry(0, 0, 800, 450);
-    window.show();
+            return true;
+        };
+        // The window is 800×450 at the origin: the picture fills it, bars 100 points wide.
+        // Video-range bars come out at full range: 235 is white, 16 black.
+        EXPECT_TRUE(near(shot->rgb(50, 100), {255, 255, 255})) << "white bar";
+        EXPECT_TRUE(near(shot->rgb(150, 100), {255, 255, 0})) << "yellow bar";
+        EXPECT_TRUE(near(shot->rgb(250, 100), {0, 255, 255})) << "cyan bar";
+        EXPECT_TRUE(near(shot->rgb(650, 100), {0, 0, 255})) << "blue bar";
+        EXPECT_TRUE(near(shot->rgb(750, 100), {0, 0, 0})) << "black bar";
+        // The overlay region (800, 600, 160, 160) of 1600×900 is (400, 300, 80, 80) in the window.
+        EXPECT_TRUE(near(shot->rgb(440, 340), {255, 128, 0})) << "overlay";
+        // The cursor: 16×18 at (200, 112.5) with its hot spot at the top left.
+        EXPECT_TRUE(near(shot->rgb(207, 120), {255, 0, 0})) << "cursor";
+        EXPECT_TRUE(near(shot->rgb(1000, 600), {0, 0, 0})) << "outside the window";
 
-    asio::io_context pipeline;
-    auto output = std::make_shared<CountingOutput>();
-    surface->presenter().attach(pipeline.get_executor(), output);
-
-    ASSERT_TRUE(runUntil(app, pipeline, [&] { return window.isVisible() && surface->controller().view().hasWindow(); }, 5000));
-    DisplaySample sample;
-    auto bars = std::make_shared<BarsPicture>(PixelSize{1600, 900});
-    sample.sampleBuffer.picture = bars;
-    sample.pictureSize = bars->size();
-    sample.sequence = FrameSequenceNumber(1);
-    sample.standsAlone = true;
-    surface->presenter().present(sample);
-
-    OverlayPicture overlay;
-    overlay.size = {1600, 900};
-    auto orange = std::make_shared<SolidBgra>(PixelSize{64, 64}, std::array<std::uint8_t, 4>{0, 128, 255, 255});
-    overlay.content.value =
-        OverlayContent::Regions{{OverlayRegion{0, PixelRect{800, 600, 160, 160}, std::make_shared<FrameLease>(orange)}}};
-    surface->overlayPresenter().present(overlay);
-    surface->cursorPresenter().updateImage(CursorImage{redSquarePNG(32), {32, 32}, NormalizedSize{0.02, 0.04}, {0, 0}});
-    ASSERT_TRUE(runUntil(app, pipeline, [&] { return output->presented >= 1; }, 5000)) << "no picture was shown";
-    surface->controller().cursor().place(CursorPresence::visible(NormalizedPoint{0.25, 0.25}));
-    runUntil(app, pipeline, [] { return false; }, 500);  // let the window draw
-
-    const std::filesystem::path folder(ORVANE_SCREENSHOT_DIR);
-    std::filesystem::create_directories(folder);
-    const auto shot = takeScreenshot(xwd, screen.display(), (folder / "surface.xwd").string());
-    ASSERT_TRUE(shot) << "xwd gave no usable screenshot";
-    ASSERT_TRUE(writePNG(*shot, (folder / "surface.png").string()));
-    std::printf("screenshot: %s\n", (folder / "surface.png").c_str());
-
-    const auto near = [](std::array<int, 3> got, std::array<int, 3> want) {
-        for (int i = 0; i < 3; ++i) {
-            if (std::abs(got[i] - want[i]) > 24) {
-                return false;
-            }
-        }
-        return true;
-    };
-    // The window is 800×450 at the origin: the picture fills it, bars 100 points wide.
-    // Video-range bars come out at full range: 235 is white, 16 black.
-    EXPECT_TRUE(near(shot->rgb(50, 100), {255, 255, 255})) << "white bar";
-    EXPECT_TRUE(near(shot->rgb(150, 100), {255, 255, 0})) << "yellow bar";
-    EXPECT_TRUE(near(shot->rgb(250, 100), {0, 255, 255})) << "cyan bar";
-    EXPECT_TRUE(near(shot->rgb(650, 100), {0, 0, 255})) << "blue bar";
-    EXPECT_TRUE(near(shot->rgb(750, 100), {0, 0, 0})) << "black bar";
-    // The overlay region (800, 600, 160, 160) of 1600×900 is (400, 300, 80, 80) in the window.
-    EXPECT_TRUE(near(shot->rgb(440, 340), {255, 128, 0})) << "overlay";
-    // The cursor: 16×18 at (200, 112.5) with its hot spot at the top left.
-    EXPECT_TRUE(near(shot->rgb(207, 120), {255, 0, 0})) << "cursor";
-    EXPECT_TRUE(near(shot->rgb(1000, 600), {0, 0, 0})) << "outside the window";
-
-    registry.closeSurface(computer);
-    app.processEvents();
+        registry.closeSurface(computer);
+        app.processEvents();
+    }
 }
 
 } // namespace

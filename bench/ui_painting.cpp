@@ -1,0 +1,243 @@
+// Painting a 1080p60 NV12 stream in the stage's OpenGL surface, through the whole presenter stack
+// the window uses (presenter, refresh hand-off, picture layer driver, OpenGL view), fed at the
+// stream's rate from a timer. Prints the pictures painted against those sent, the buffer swaps
+// against the paints the statistics count, and the process's CPU time a painted picture against
+// the machine's own floor measured in the same run: converting that picture to BGRA and copying it
+// once.
+//
+// It needs an X display; with Mesa's software renderer, as the program runs under a virtual one:
+//     Xvfb :77 -screen 0 1920x1080x24 & DISPLAY=:77 LIBGL_ALWAYS_SOFTWARE=1 bench_ui_painting [seconds]
+#include "core/logging/testing/QuietLogSink.h"
+#include "platform/clock/UptimeClock.h"
+#include "rendering/qt/GlSurfaceView.h"
+#include "rendering/qt/QtMainScheduler.h"
+#include "rendering/qt/ScreenDescriptionReader.h"
+#include "rendering/surface/ColourConversion.h"
+#include "rendering/surface/VideoStageSurfaceProvider.h"
+
+#include "support/CallMeasure.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <asio/io_context.hpp>
+#include <fmt/core.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using namespace ov;
+using namespace ov::rendering;
+
+/// A 1080p NV12 picture of the kind the raw assembler hands over: a luma ramp whose bright bar
+/// moves with `index`, and flat chroma.
+class Nv12Picture final : public PixelBuffer {
+public:
+    Nv12Picture(PixelSize size, int index)
+        : size_(size), luma_(static_cast<std::size_t>(size.width * size.height)),
+          chroma_(static_cast<std::size_t>(size.width * size.height / 2)) {
+        const auto width = static_cast<std::size_t>(size.width);
+        const std::size_t bar = static_cast<std::size_t>(index) * 64 % width;
+        for (std::size_t i = 0; i < luma_.size(); ++i) {
+            const std::size_t column = i % width;
+            luma_[i] = column >= bar && column < bar + 120 ? 235 : static_cast<std::uint8_t>(16 + column * 219 / width);
+        }
+        for (std::size_t i = 0; i < chroma_.size(); i += 2) {
+            chroma_[i] = static_cast<std::uint8_t>(100 + index * 20);
+            chroma_[i + 1] = 150;
+        }
+    }
+    PixelSize size() const override { return size_; }
+    PixelLayout layout() const override { return PixelLayout::nv12VideoRange; }
+    std::size_t planeCount() const override { return 2; }
+    Plane plane(std::size_t index) const override {
+        auto& bytes = const_cast<std::vector<std::uint8_t>&>(index == 0 ? luma_ : chroma_);
+        return {std::span<std::uint8_t>(bytes), static_cast<std::size_t>(size_.width)};
+    }
+    wire::WireColourTags colourAttachments() const override {
+        return {wire::WireColourPrimaries::bt709, wire::WireTransferFunction::bt709, wire::WireYCbCrMatrix::bt709,
+                wire::WireChromaLocation::left};
+    }
+
+private:
+    PixelSize size_;
+    std::vector<std::uint8_t> luma_;
+    std::vector<std::uint8_t> chroma_;
+};
+
+struct PaintCount final : FramePresenterOutput {
+    std::int64_t painted = 0;
+    std::int64_t unshown = 0;
+    void framePresenterDidPresent(FramePresenter&, const PresentedFrame& frame) override {
+        ++painted;
+        unshown += frame.unshownBefore;
+    }
+    void framePresenterNeedsFreshPicture(FramePresenter&, PresenterRecovery) override {}
+};
+
+double processCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+void runFor(QApplication& app, asio::io_context& pipeline, int milliseconds, const std::function<bool()>& done = {}) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < milliseconds && !(done && done())) {
+        app.processEvents(QEventLoop::AllEvents, 5);
+        pipeline.poll();
+        pipeline.restart();
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (std::getenv("DISPLAY") == nullptr) {
+        fmt::print("no X display: run it under Xvfb (see the head of bench/ui_painting.cpp); nothing measured\n");
+        return 0;
+    }
+    const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    int qtArgc = 1;
+    QApplication app(qtArgc, argv);
+
+    const PixelSize size{1920, 1080};
+    constexpr int rate = 60;
+    std::vector<std::shared_ptr<Nv12Picture>> pictures;
+    for (int i = 0; i < 4; ++i) {
+        pictures.push_back(std::make_shared<Nv12Picture>(size, i));
+    }
+
+    // The floor: converting one picture to BGRA and copying the result once, in CPU time.
+    BgraImage converted;
+    std::vector<std::uint8_t> copy;
+    const int floorCalls = 60;
+    convertToBgra(*pictures[0], converted);
+    copy.resize(converted.pixels.size());
+    const double floorStart = processCpuSeconds();
+    for (int i = 0; i < floorCalls; ++i) {
+        convertToBgra(*pictures[static_cast<std::size_t>(i) % pictures.size()], converted);
+        std::memcpy(copy.data(), converted.pixels.data(), converted.pixels.size());
+    }
+    const double floorSeconds = (processCpuSeconds() - floorStart) / floorCalls;
+
+    UptimeClock clock;
+    QuietLogSink log;
+    QtMainScheduler main;
+    QWidget window;
+    window.setWindowFlags(Qt::FramelessWindowHint);
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    GlSurfaceView* glView = nullptr;
+    SurfaceServices services{clock, log, main, qtPointerAccess(), [&glView](SurfaceLayers& layers) {
+                                 auto view = std::make_unique<GlSurfaceView>(layers);
+                                 glView = view.get();
+                                 return view;
+                             }};
+    VideoSurfacePlacement placement{
+        [layout](VideoSurfaceView& view, InstallationID) { layout->addWidget(static_cast<GlSurfaceView&>(view).widget()); },
+        [layout](VideoSurfaceView& view, InstallationID) { layout->removeWidget(static_cast<GlSurfaceView&>(view).widget()); },
+        [&window](InstallationID) -> std::optional<VideoSurfacePlan> {
+            const QScreen* s = window.screen();
+            if (s == nullptr) {
+                return std::nullopt;
+            }
+            const QRect g(window.mapToGlobal(QPoint(0, 0)), window.size());
+            return VideoSurfacePlan{ScreenDescriptionReader::describe(*s),
+                                    ScreenDescriptionReader::globalFrame(ViewRect{static_cast<double>(g.x()),
+                                                                                  static_cast<double>(g.y()),
+                                                                                  static_cast<double>(g.width()),
+                                                                                  static_cast<double>(g.height())})};
+        },
+        [&window]() -> std::optional<ScreenDescription> {
+            return window.screen() ? std::optional(ScreenDescriptionReader::describe(*window.screen())) : std::nullopt;
+        }};
+    VideoSurfaceRegistry registry(services, CursorMotionPolicy{}, placement, PresentationOptions{},
+                                  Broadcast<std::optional<DisplayPanel>>::withLatest(std::nullopt,
+                                                                                     StreamBuffering::bufferingNewest(1)));
+    const auto computer = *InstallationID::fromString("11111111-2222-3333-4444-555555555555");
+    auto surface = registry.openSurface(computer);
+    window.setGeometry(0, 0, 1920, 1080);
+    window.show();
+
+    asio::io_context pipeline;
+    auto output = std::make_shared<PaintCount>();
+    surface->presenter().attach(pipeline.get_executor(), output);
+    runFor(app, pipeline, 5000, [&] { return window.isVisible() && surface->controller().view().hasWindow(); });
+    if (glView == nullptr || !surface->controller().view().hasWindow()) {
+        fmt::print("the window did not appear; nothing measured\n");
+        return 1;
+    }
+
+    std::uint64_t sequence = 0;
+    const auto sendOne = [&] {
+        DisplaySample sample;
+        const auto& picture = pictures[sequence % pictures.size()];
+        sample.sampleBuffer.picture = picture;
+        sample.pictureSize = picture->size();
+        sample.sequence = FrameSequenceNumber(++sequence);
+        sample.standsAlone = true;
+        surface->presenter().present(std::move(sample));
+    };
+    // Settle: the first pictures make the textures and let the refresh source lock on.
+    for (int i = 0; i < 30; ++i) {
+        sendOne();
+        runFor(app, pipeline, 1000 / rate);
+    }
+    runFor(app, pipeline, 200);
+
+    const std::uint64_t sentBefore = sequence;
+    const std::int64_t paintedBefore = output->painted;
+    const std::int64_t unshownBefore = output->unshown;
+    const std::uint64_t swapsBefore = glView->swapCount();
+    const double cpuStart = processCpuSeconds();
+    QElapsedTimer wall;
+    wall.start();
+    QTimer sender;
+    sender.setTimerType(Qt::PreciseTimer);
+    // Paced by the clock, like the test computer: a late tick sends what is due.
+    QObject::connect(&sender, &QTimer::timeout, [&] {
+        const auto due = static_cast<std::uint64_t>(wall.nsecsElapsed() * rate / 1'000'000'000);
+        while (sequence - sentBefore < std::min<std::uint64_t>(due, static_cast<std::uint64_t>(seconds * rate))) {
+            sendOne();
+        }
+    });
+    sender.start(1000 / rate / 2);
+    runFor(app, pipeline, seconds * 1000);
+    sender.stop();
+    runFor(app, pipeline, 100);
+    const double cpu = processCpuSeconds() - cpuStart;
+    const double elapsed = static_cast<double>(wall.nsecsElapsed()) / 1e9;
+
+    const auto sent = static_cast<double>(sequence - sentBefore);
+    const auto painted = static_cast<double>(output->painted - paintedBefore);
+    const auto swaps = static_cast<double>(glView->swapCount() - swapsBefore);
+    const auto unshown = static_cast<double>(output->unshown - unshownBefore);
+    fmt::print("1080p{} NV12 into a {}x{} window, {:.1f} s\n", rate, window.width(), window.height(), elapsed);
+    fmt::print("sent      {:6.0f}  {:6.1f}/s\n", sent, sent / elapsed);
+    fmt::print("painted   {:6.0f}  {:6.1f}/s  {:5.2f}x the sent rate (statistics' count of shown pictures)\n", painted,
+               painted / elapsed, sent > 0 ? painted / sent : 0.0);
+    fmt::print("unshown   {:6.0f}  (counted as superseded before a paint)\n", unshown);
+    fmt::print("swaps     {:6.0f}  {:6.1f}/s  {:5.2f}x the painted count\n", swaps, swaps / elapsed,
+               painted > 0 ? swaps / painted : 0.0);
+    const double perPainted = painted > 0 ? cpu / painted : 0.0;
+    fmt::print("CPU a painted picture {:7.2f} ms  {:5.2f}x converting it to BGRA and copying it once ({:.2f} ms); "
+               "{:.0f} % of a core\n",
+               perPainted * 1e3, floorSeconds > 0 ? perPainted / floorSeconds : 0.0, floorSeconds * 1e3,
+               cpu / elapsed * 100);
+    registry.closeSurface(computer);
+    app.processEvents();
+    return 0;
+}

@@ -1,0 +1,204 @@
+#include "rendering/qt/GlPictureWidget.h"
+
+#include "rendering/picture/PictureGeometry.h"
+#include "rendering/surface/ColourConversion.h"
+#include "rendering/surface/SurfaceLayers.h"
+
+#include <QMatrix3x3>
+#include <QOpenGLShaderProgram>
+#include <QPainter>
+
+namespace ov::rendering {
+
+namespace {
+
+constexpr const char* vertexSource = R"(
+attribute vec2 position;
+attribute vec2 texturePoint;
+varying vec2 sampleAt;
+void main() {
+    sampleAt = texturePoint;
+    gl_Position = vec4(position, 0.0, 1.0);
+}
+)";
+
+constexpr const char* nv12Source = R"(
+varying vec2 sampleAt;
+uniform sampler2D luma;
+uniform sampler2D chroma;
+uniform mat3 conversion;
+uniform float lumaOffset;
+uniform float chromaOffset;
+void main() {
+    float y = texture2D(luma, sampleAt).r - lumaOffset;
+    vec2 c = texture2D(chroma, sampleAt).ra - vec2(chromaOffset);
+    gl_FragColor = vec4(clamp(conversion * vec3(y, c.x, c.y), 0.0, 1.0), 1.0);
+}
+)";
+
+constexpr const char* bgraSource = R"(
+varying vec2 sampleAt;
+uniform sampler2D picture;
+void main() {
+    gl_FragColor = vec4(texture2D(picture, sampleAt).rgb, 1.0);
+}
+)";
+
+#ifndef GL_BGRA
+#define GL_BGRA 0x80E1
+#endif
+#ifndef GL_UNPACK_ROW_LENGTH
+#define GL_UNPACK_ROW_LENGTH 0x0CF2
+#endif
+#ifndef GL_LUMINANCE
+#define GL_LUMINANCE 0x1909
+#endif
+#ifndef GL_LUMINANCE_ALPHA
+#define GL_LUMINANCE_ALPHA 0x190A
+#endif
+
+} // namespace
+
+GlPictureWidget::GlPictureWidget(GlSurfaceView& view, SurfaceLayers& layers) : SurfaceWidget(view), layers_(layers) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);
+    setAccessibleName(QStringLiteral("Picture"));
+    // The swap is where the paint reaches the window.
+    connect(this, &QOpenGLWidget::frameSwapped, this, [this] { paintReachedWindow(drawnRevision_); });
+}
+
+GlPictureWidget::~GlPictureWidget() {
+    if (isValid()) {
+        makeCurrent();
+        deleteTextures();
+        doneCurrent();
+    }
+}
+
+void GlPictureWidget::initializeGL() {
+    initializeOpenGLFunctions();
+    // Moving the widget into another window gives it a new context: programs, textures and
+    // what was uploaded are made afresh in it (the old ones went with the old context).
+    nv12_ = std::make_unique<QOpenGLShaderProgram>();
+    nv12_->addShaderFromSourceCode(QOpenGLShader::Vertex, vertexSource);
+    nv12_->addShaderFromSourceCode(QOpenGLShader::Fragment, nv12Source);
+    nv12_->link();
+    bgra_ = std::make_unique<QOpenGLShaderProgram>();
+    bgra_->addShaderFromSourceCode(QOpenGLShader::Vertex, vertexSource);
+    bgra_->addShaderFromSourceCode(QOpenGLShader::Fragment, bgraSource);
+    bgra_->link();
+    sizes_ = {};
+    uploadedRevision_ = ~std::uint64_t{0};
+    glGenTextures(3, textures_.data());
+    for (const GLuint texture : textures_) {
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    }
+}
+
+void GlPictureWidget::paintGL() {
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    drawnRevision_ = layers_.picture.pictureRevision();
+    drawPicture(layers_.picture);
+    QPainter painter(this);
+    paintLayersAbovePicture(painter, layers_, scratch_);
+}
+
+void GlPictureWidget::resizeEvent(QResizeEvent* event) {
+    QOpenGLWidget::resizeEvent(event);
+    surfaceResized();
+}
+
+void GlPictureWidget::showEvent(QShowEvent* event) {
+    QOpenGLWidget::showEvent(event);
+    surfaceShown(*this);
+}
+
+void GlPictureWidget::enterEvent(QEnterEvent* event) {
+    QOpenGLWidget::enterEvent(event);
+    pointerEntered(*this);
+}
+
+void GlPictureWidget::deleteTextures() {
+    if (textures_[0] != 0) {
+        glDeleteTextures(3, textures_.data());
+        textures_.fill(0);
+    }
+}
+
+void GlPictureWidget::upload(GLuint texture, GLenum format, int width, int height, const PixelBuffer::Plane& plane,
+                             int bytesPerTexel, PixelSize& uploadedSize) {
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(plane.stride / static_cast<std::size_t>(bytesPerTexel)));
+    const GLint internal = format == GL_BGRA ? GL_RGBA : static_cast<GLint>(format);
+    if (uploadedSize != PixelSize{width, height}) {
+        glTexImage2D(GL_TEXTURE_2D, 0, internal, width, height, 0, format, GL_UNSIGNED_BYTE, plane.bytes.data());
+        uploadedSize = {width, height};
+    } else {
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, format, GL_UNSIGNED_BYTE, plane.bytes.data());
+    }
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+}
+
+void GlPictureWidget::drawPicture(const PictureLayer& layer) {
+    const auto& picture = layer.picture();
+    if (layer.hidden || !picture) {
+        return;
+    }
+    const auto fit = PictureGeometry::aspectFitRect(picture->size(), layer.frame);
+    if (!fit) {
+        return;
+    }
+    const auto w = static_cast<int>(picture->size().width);
+    const auto h = static_cast<int>(picture->size().height);
+    QOpenGLShaderProgram& program = picture->layout() == PixelLayout::bgra ? *bgra_ : *nv12_;
+    if (layer.pictureRevision() != uploadedRevision_) {
+        uploadedRevision_ = layer.pictureRevision();
+        if (picture->layout() == PixelLayout::bgra) {
+            upload(textures_[2], GL_BGRA, w, h, picture->plane(0), 4, sizes_[2]);
+        } else {
+            upload(textures_[0], GL_LUMINANCE, w, h, picture->plane(0), 1, sizes_[0]);
+            upload(textures_[1], GL_LUMINANCE_ALPHA, (w + 1) / 2, (h + 1) / 2, picture->plane(1), 2, sizes_[1]);
+        }
+    }
+    program.bind();
+    if (picture->layout() == PixelLayout::bgra) {
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, textures_[2]);
+        program.setUniformValue("picture", 0);
+    } else {
+        const YCbCrConversion conversion = YCbCrConversion::forTags(picture->colourAttachments());
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, textures_[0]);
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, textures_[1]);
+        glActiveTexture(GL_TEXTURE0);
+        program.setUniformValue("luma", 0);
+        program.setUniformValue("chroma", 1);
+        program.setUniformValue("conversion", QMatrix3x3(conversion.matrix.data()));
+        program.setUniformValue("lumaOffset", conversion.lumaOffset);
+        program.setUniformValue("chromaOffset", conversion.chromaOffset);
+    }
+    const double bw = width();
+    const double bh = height();
+    const auto nx = [&](double x) { return static_cast<GLfloat>(x / bw * 2 - 1); };
+    const auto ny = [&](double y) { return static_cast<GLfloat>(1 - y / bh * 2); };
+    const std::array<GLfloat, 8> positions{nx(fit->minX()), ny(fit->minY()), nx(fit->maxX()), ny(fit->minY()),
+                                           nx(fit->minX()), ny(fit->maxY()), nx(fit->maxX()), ny(fit->maxY())};
+    static constexpr std::array<GLfloat, 8> texturePoints{0, 0, 1, 0, 0, 1, 1, 1};
+    program.enableAttributeArray("position");
+    program.enableAttributeArray("texturePoint");
+    program.setAttributeArray("position", positions.data(), 2);
+    program.setAttributeArray("texturePoint", texturePoints.data(), 2);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    program.disableAttributeArray("position");
+    program.disableAttributeArray("texturePoint");
+    program.release();
+}
+
+} // namespace ov::rendering

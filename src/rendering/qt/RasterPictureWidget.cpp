@@ -1,0 +1,64 @@
+#include "rendering/qt/RasterPictureWidget.h"
+
+#include "rendering/picture/PictureGeometry.h"
+#include "rendering/surface/ColourConversion.h"
+#include "rendering/surface/SurfaceLayers.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QRegion>
+
+namespace ov::rendering {
+
+RasterPictureWidget::RasterPictureWidget(GlSurfaceView& view, SurfaceLayers& layers)
+    : SurfaceWidget(view), layers_(layers) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);
+    setAccessibleName(QStringLiteral("Picture"));
+}
+
+void RasterPictureWidget::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const PictureLayer& layer = layers_.picture;
+    const auto& picture = layer.picture();
+    const auto fit = picture && !layer.hidden ? PictureGeometry::aspectFitRect(picture->size(), layer.frame) : std::nullopt;
+    if (!fit) {
+        painter.fillRect(rect(), Qt::black);
+    } else {
+        if (layer.pictureRevision() != convertedRevision_) {
+            convertToBgra(*picture, converted_);
+            convertedRevision_ = layer.pictureRevision();
+        }
+        const QRectF target = qrectOf(*fit);
+        // Only the letterbox is cleared: the picture covers the rest, once.
+        for (const QRect& band : QRegion(rect()).subtracted(QRegion(target.toAlignedRect()))) {
+            painter.fillRect(band, Qt::black);
+        }
+        // Opaque like the OpenGL path, which ignores a picture's alpha.
+        const QImage image(converted_.pixels.data(), static_cast<int>(converted_.size.width),
+                           static_cast<int>(converted_.size.height), static_cast<qsizetype>(converted_.stride()),
+                           QImage::Format_RGB32);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        painter.drawImage(target, image);
+    }
+    paintLayersAbovePicture(painter, layers_, scratch_);
+    painter.end();
+    paintReachedWindow(layer.pictureRevision());
+}
+
+void RasterPictureWidget::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    surfaceResized();
+}
+
+void RasterPictureWidget::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    surfaceShown(*this);
+}
+
+void RasterPictureWidget::enterEvent(QEnterEvent* event) {
+    QWidget::enterEvent(event);
+    pointerEntered(*this);
+}
+
+} // namespace ov::rendering

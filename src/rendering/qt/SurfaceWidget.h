@@ -1,0 +1,56 @@
+#pragma once
+
+#include "rendering/geometry/ViewRect.h"
+#include "rendering/surface/BgraImage.h"
+
+#include <QMetaObject>
+#include <QRectF>
+
+#include <cstdint>
+
+class QImage;
+class QPainter;
+class QWidget;
+
+namespace ov::rendering {
+
+class GlSurfaceView;
+class SurfaceLayers;
+
+/// What both on-screen surface widgets (the OpenGL one and the raster one) share: the link to
+/// their view, which they tell about size, window, screen and paints, and the count of paints
+/// that reached the window. A widget outlives its view only after `detach`. Main thread only.
+class SurfaceWidget {
+public:
+    explicit SurfaceWidget(GlSurfaceView& view) : view_(&view) {}
+    virtual ~SurfaceWidget() = default;
+    SurfaceWidget(const SurfaceWidget&) = delete;
+    SurfaceWidget& operator=(const SurfaceWidget&) = delete;
+
+    void detach() noexcept { view_ = nullptr; }
+    /// Paints that reached the window's surface so far (buffer swaps, or backing-store flushes).
+    std::uint64_t swapCount() const noexcept { return swaps_; }
+
+protected:
+    /// The widget's event handlers call these after their base class's.
+    void surfaceResized();
+    void surfaceShown(QWidget& widget);
+    void pointerEntered(QWidget& widget);
+    /// A paint that drew the picture layer at `pictureRevision` reached the window.
+    void paintReachedWindow(std::uint64_t pictureRevision);
+
+private:
+    GlSurfaceView* view_;
+    std::uint64_t swaps_ = 0;
+    QMetaObject::Connection screenWatch_;
+};
+
+/// A BGRA image as a QImage over the same bytes (no copy); premultiplied alpha.
+QImage qimageOf(const BgraImage& image);
+QRectF qrectOf(const ViewRect& rect);
+
+/// Paints what lies above the picture: the overlay (regions in their container, or one whole
+/// picture) and the cursor. `scratch` holds converted overlay pictures between calls.
+void paintLayersAbovePicture(QPainter& painter, const SurfaceLayers& layers, BgraImage& scratch);
+
+} // namespace ov::rendering
