@@ -2,6 +2,8 @@
 
 #include "video/colour/ColourAttachments.h"
 #include "video/compressed/AnnexB.h"
+#include "video/compressed/ChromaInterleave.h"
+#include "video/compressed/DecoderThreads.h"
 
 #include <fmt/format.h>
 
@@ -16,7 +18,6 @@ extern "C" {
 #include <cstring>
 #include <filesystem>
 #include <mutex>
-#include <thread>
 
 namespace ov::video {
 
@@ -132,8 +133,12 @@ Opened open(const CompressedFormatDescription& format, bool requiresHardware, in
     std::memcpy(context->extradata, extradata.data(), extradata.size());
     context->extradata_size = static_cast<int>(extradata.size());
     context->flags |= AV_CODEC_FLAG_LOW_DELAY;
+    // Slice threads, never frame threads: frame threading holds every picture back by one frame a
+    // thread (three 60 Hz frames on four threads) before it comes out, which is the whole latency
+    // budget of a display; slice threads decode the one picture in hand and return it at once.
+    // Low delay also turns frame threading off in libavcodec, so asking for it would change nothing.
     context->thread_type = FF_THREAD_SLICE;
-    context->thread_count = threadCount > 0 ? threadCount : static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+    context->thread_count = threadCount > 0 ? threadCount : usableDecoderThreads(8);
     context->width = static_cast<int>(format.dimensions.width);
     context->height = static_cast<int>(format.dimensions.height);
     if (const int status = avcodec_open2(context, codec, nullptr); status < 0) {
@@ -312,12 +317,8 @@ DecodeAnswer PictureDecodingSession::decode(std::optional<SampleParts> maybePart
             std::memcpy(out, frame_->data[1] + row * frame_->linesize[1], static_cast<std::size_t>(chromaWidth * 2));
             continue;
         }
-        const auto* u = frame_->data[1] + row * frame_->linesize[1];
-        const auto* v = frame_->data[2] + row * frame_->linesize[2];
-        for (std::int64_t column = 0; column < chromaWidth; ++column) {
-            out[2 * column] = u[column];
-            out[2 * column + 1] = v[column];
-        }
+        interleaveChromaRow(frame_->data[1] + row * frame_->linesize[1], frame_->data[2] + row * frame_->linesize[2], out,
+                            static_cast<std::size_t>(chromaWidth));
     }
     av_frame_unref(frame_);
     const auto& colour = parts.format->colour;
