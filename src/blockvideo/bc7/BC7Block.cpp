@@ -97,21 +97,6 @@ inline unsigned widen(unsigned value) noexcept {
     return value | (value >> Bits);
 }
 
-template <unsigned Bits>
-inline const std::uint8_t* weightsOf() noexcept {
-    if constexpr (Bits == 2) {
-        return BlockTables::weights2.data();
-    } else if constexpr (Bits == 3) {
-        return BlockTables::weights3.data();
-    } else {
-        return BlockTables::weights4.data();
-    }
-}
-
-inline unsigned interpolate(unsigned low, unsigned high, unsigned weight) noexcept {
-    return ((64 - weight) * low + weight * high + 32) >> 6;
-}
-
 /// Puts back the zero top bit an anchor pixel's index leaves out, at bit `position` of the index run.
 inline std::uint64_t insertZeroBit(std::uint64_t indices, unsigned position) noexcept {
     const std::uint64_t below = indices & ((std::uint64_t{1} << position) - 1U);
@@ -124,6 +109,81 @@ struct ChannelShifts {
 };
 constexpr ChannelShifts rgbaShifts{{0, 8, 16, 24}};
 constexpr ChannelShifts bgraShifts{{16, 8, 0, 24}};
+
+// Two palette entries at once: four 16-bit lanes a pixel, one a channel in the pixel's byte order.
+typedef std::uint16_t PairLanes __attribute__((vector_size(16)));
+typedef std::uint8_t PairBytes __attribute__((vector_size(8)));
+
+/// The interpolation weights of `Bits`-bit indices, two entries to a vector.
+template <unsigned Bits>
+struct PairWeights {
+    static constexpr unsigned entries = 1U << Bits;
+    PairLanes pair[entries / 2];
+};
+
+template <unsigned Bits>
+PairWeights<Bits> pairWeightsOf(const std::uint8_t* weights) {
+    PairWeights<Bits> out{};
+    for (unsigned i = 0; i < PairWeights<Bits>::entries; ++i) {
+        for (unsigned lane = 0; lane < 4; ++lane) {
+            out.pair[i / 2][4 * (i % 2) + lane] = weights[i];
+        }
+    }
+    return out;
+}
+
+// The format's weight tables are constants, set before any of these is made.
+const PairWeights<2> pairWeights2 = pairWeightsOf<2>(BlockTables::weights2.data());
+const PairWeights<3> pairWeights3 = pairWeightsOf<3>(BlockTables::weights3.data());
+const PairWeights<4> pairWeights4 = pairWeightsOf<4>(BlockTables::weights4.data());
+
+template <unsigned Bits>
+inline const PairWeights<Bits>& pairWeights() noexcept {
+    if constexpr (Bits == 2) {
+        return pairWeights2;
+    } else if constexpr (Bits == 3) {
+        return pairWeights3;
+    } else {
+        return pairWeights4;
+    }
+}
+
+/// The 2^Bits packed pixels between two endpoints given as four channel values in the packed pixel's
+/// byte order (least significant first), each `(64 - w) × low + w × high + 32) / 64`, or-ed with `extra`.
+template <unsigned Bits>
+inline void interpolatePalette(const unsigned (&low)[4], const unsigned (&high)[4], std::uint32_t extra,
+                               std::uint32_t* palette) noexcept {
+    const PairLanes lows = {static_cast<std::uint16_t>(low[0]), static_cast<std::uint16_t>(low[1]),
+                            static_cast<std::uint16_t>(low[2]), static_cast<std::uint16_t>(low[3]),
+                            static_cast<std::uint16_t>(low[0]), static_cast<std::uint16_t>(low[1]),
+                            static_cast<std::uint16_t>(low[2]), static_cast<std::uint16_t>(low[3])};
+    const PairLanes highs = {static_cast<std::uint16_t>(high[0]), static_cast<std::uint16_t>(high[1]),
+                             static_cast<std::uint16_t>(high[2]), static_cast<std::uint16_t>(high[3]),
+                             static_cast<std::uint16_t>(high[0]), static_cast<std::uint16_t>(high[1]),
+                             static_cast<std::uint16_t>(high[2]), static_cast<std::uint16_t>(high[3])};
+    const auto& weights = pairWeights<Bits>();
+#pragma GCC unroll 8
+    for (unsigned pair = 0; pair < PairWeights<Bits>::entries / 2; ++pair) {
+        const PairLanes w = weights.pair[pair];
+        const PairLanes mixed = ((64 - w) * lows + w * highs + 32) >> 6;
+        const PairBytes bytes = __builtin_convertvector(mixed, PairBytes);
+        std::uint32_t two[2];
+        std::memcpy(two, &bytes, sizeof two);
+        if constexpr (std::endian::native == std::endian::big) {
+            two[0] = std::byteswap(two[0]);
+            two[1] = std::byteswap(two[1]);
+        }
+        palette[2 * pair] = two[0] | extra;
+        palette[2 * pair + 1] = two[1] | extra;
+    }
+}
+
+/// Four channel values put at the byte places `shifts` gives them.
+inline void placeChannels(const unsigned* channels, const unsigned (&shifts)[4], unsigned (&placed)[4]) noexcept {
+    for (unsigned channel = 0; channel < 4; ++channel) {
+        placed[shifts[channel] / 8] = channels[channel];
+    }
+}
 
 /// The endpoints of a mode's block, widened to 8 bits a channel (alpha 255 where the mode has none).
 template <unsigned Mode>
@@ -200,22 +260,15 @@ void decodeSingleSet(BlockBits bits, std::uint32_t* out, const ChannelShifts& or
         subsetOf = BlockTables::threeSubsetPartitions[partition];
     }
 
-    const std::uint8_t* weights = weightsOf<indexBits>();
-    const unsigned r = order.shift[0];
-    const unsigned g = order.shift[1];
-    const unsigned b = order.shift[2];
-    const unsigned a = order.shift[3];
+    const unsigned shifts[4] = {order.shift[0], order.shift[1], order.shift[2], order.shift[3]};
     std::uint32_t palette[layout.subsets * entries];
 #pragma GCC unroll 3
     for (unsigned subset = 0; subset < layout.subsets; ++subset) {
-        const unsigned* low = ends.value[2 * subset];
-        const unsigned* high = ends.value[2 * subset + 1];
-        for (unsigned i = 0; i < entries; ++i) {
-            const unsigned w = weights[i];
-            palette[subset * entries + i] = interpolate(low[0], high[0], w) << r | interpolate(low[1], high[1], w) << g |
-                                            interpolate(low[2], high[2], w) << b | interpolate(low[3], high[3], w) << a |
-                                            opaqueBits;
-        }
+        unsigned low[4];
+        unsigned high[4];
+        placeChannels(ends.value[2 * subset], shifts, low);
+        placeChannels(ends.value[2 * subset + 1], shifts, high);
+        interpolatePalette<indexBits>(low, high, opaqueBits, palette + subset * entries);
     }
 #pragma GCC unroll 16
     for (unsigned pixel = 0; pixel < 16; ++pixel) {
@@ -236,20 +289,21 @@ void joinSets(const unsigned (&ends)[2][4], std::uint64_t colourIndices, std::ui
     }
     constexpr unsigned colourEntries = 1U << ColourBits;
     constexpr unsigned alphaEntries = 1U << AlphaBits;
-    const unsigned* low = ends[0];
-    const unsigned* high = ends[1];
+    // The colour palette leaves the alpha byte (after rotation) zero, the alpha palette the others.
+    unsigned low[4] = {};
+    unsigned high[4] = {};
+    for (unsigned channel = 0; channel < 3; ++channel) {
+        low[shifts[channel] / 8] = ends[0][channel];
+        high[shifts[channel] / 8] = ends[1][channel];
+    }
     std::uint32_t colours[colourEntries];
+    interpolatePalette<ColourBits>(low, high, opaqueBits, colours);
+    unsigned alphaOnlyLow[4] = {};
+    unsigned alphaOnlyHigh[4] = {};
+    alphaOnlyLow[shifts[3] / 8] = ends[0][3];
+    alphaOnlyHigh[shifts[3] / 8] = ends[1][3];
     std::uint32_t alphas[alphaEntries];
-    const std::uint8_t* colourWeights = weightsOf<ColourBits>();
-    for (unsigned i = 0; i < colourEntries; ++i) {
-        const unsigned w = colourWeights[i];
-        colours[i] = interpolate(low[0], high[0], w) << shifts[0] | interpolate(low[1], high[1], w) << shifts[1] |
-                     interpolate(low[2], high[2], w) << shifts[2] | opaqueBits;
-    }
-    const std::uint8_t* alphaWeights = weightsOf<AlphaBits>();
-    for (unsigned i = 0; i < alphaEntries; ++i) {
-        alphas[i] = interpolate(low[3], high[3], alphaWeights[i]) << shifts[3];
-    }
+    interpolatePalette<AlphaBits>(alphaOnlyLow, alphaOnlyHigh, 0, alphas);
 #pragma GCC unroll 16
     for (unsigned pixel = 0; pixel < 16; ++pixel) {
         out[pixel] = colours[static_cast<unsigned>(colourIndices >> (pixel * ColourBits)) & (colourEntries - 1U)] |
