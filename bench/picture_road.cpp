@@ -13,7 +13,8 @@
 //   same stream, both on the display's cores.
 //
 // Run it pinned to at least three cores (`taskset -c 4-8 bench_picture_road`): the last core of the
-// set is the sender's, the others the display's. Nothing here asserts a time.
+// set is the sender's, the others the display's. `bench_picture_road raw` leaves the H.264 stage out.
+// Nothing here asserts a time.
 
 #include "core/concurrency/IoRuntime.h"
 #include "core/logging/testing/QuietLogSink.h"
@@ -54,6 +55,7 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -654,7 +656,9 @@ void h264Stage(const Cores& cores) {
 
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    // `raw` leaves the H.264 stage out, for counting the raw road's system calls (strace -f -c).
+    const bool rawOnly = argc > 1 && std::string(argv[1]) == "raw";
     const auto cores = Cores::split();
     if (!cores) {
         fmt::print("run pinned to at least three cores, e.g. taskset -c 4-8 bench_picture_road\n");
@@ -671,6 +675,8 @@ int main() {
     const auto sealedFloor = floorOf(*cores, true);
     const auto sealedRun = throughDisplay(*cores, true);
     report("sealed", sealedRun, "recv() + open", sealedFloor);
-    h264Stage(*cores);
+    if (!rawOnly) {
+        h264Stage(*cores);
+    }
     return 0;
 }
