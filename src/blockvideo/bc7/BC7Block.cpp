@@ -2,6 +2,7 @@
 
 #include "blockvideo/bc7/BlockTables.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <utility>
@@ -30,43 +31,76 @@ constexpr ModeLayout modeLayouts[8] = {
     {1, 0, 0, 0, 7, 7, 1, 0, 4, 0}, {2, 6, 0, 0, 5, 5, 1, 0, 2, 0},
 };
 
-class BitReader {
-public:
-    explicit BitReader(const std::uint8_t* block) noexcept {
-        std::uint64_t low = 0;
-        std::uint64_t high = 0;
-        std::memcpy(&low, block, 8);
-        std::memcpy(&high, block + 8, 8);
-        if constexpr (std::endian::native == std::endian::big) {
-            low = std::byteswap(low);
-            high = std::byteswap(high);
-        }
-        bits_ = (BlockBits(high) << 64) | low;
-    }
-    void skip(unsigned count) noexcept { bits_ >>= count; }
-    unsigned read(unsigned count) noexcept {
-        const unsigned value = static_cast<unsigned>(bits_) & ((1U << count) - 1U);
-        bits_ >>= count;
-        return value;
-    }
-
-private:
-    BlockBits bits_ = 0;
+/// Where each field of a mode's block starts, in bits from the first. Every mode fills the 128 bits.
+struct ModeFields {
+    unsigned partition;
+    unsigned rotation;
+    unsigned selector;
+    unsigned colour;
+    unsigned alpha;
+    unsigned pBits;
+    unsigned primary;
+    unsigned secondary;
+    unsigned end;
 };
 
-/// Widens an endpoint of `bits` bits (5 to 8) to 8 by repeating its high bits below it.
-inline unsigned widen(unsigned value, unsigned bits) noexcept {
-    value <<= 8 - bits;
-    return value | (value >> bits);
+constexpr ModeFields fieldsOf(unsigned mode) {
+    const ModeLayout& layout = modeLayouts[mode];
+    const unsigned endpoints = 2U * layout.subsets;
+    ModeFields fields{};
+    unsigned at = mode + 1;
+    fields.partition = at;
+    at += layout.partitionBits;
+    fields.rotation = at;
+    at += layout.rotationBits;
+    fields.selector = at;
+    at += layout.selectorBits;
+    fields.colour = at;
+    at += 3 * endpoints * layout.colourBits;
+    fields.alpha = at;
+    at += endpoints * layout.alphaBits;
+    fields.pBits = at;
+    at += layout.endpointPBits * endpoints + layout.sharedPBits * layout.subsets;
+    // Each subset's anchor pixel carries one index bit fewer.
+    fields.primary = at;
+    at += 16 * layout.indexBits - layout.subsets;
+    fields.secondary = at;
+    at += layout.secondaryBits != 0 ? 16 * layout.secondaryBits - 1 : 0;
+    fields.end = at;
+    return fields;
 }
 
-inline const std::uint8_t* weightsFor(unsigned bits) noexcept {
-    return bits == 2 ? BlockTables::weights2.data() : bits == 3 ? BlockTables::weights3.data()
-                                                                 : BlockTables::weights4.data();
+static_assert(fieldsOf(0).end == 128 && fieldsOf(1).end == 128 && fieldsOf(2).end == 128 && fieldsOf(3).end == 128 &&
+              fieldsOf(4).end == 128 && fieldsOf(5).end == 128 && fieldsOf(6).end == 128 && fieldsOf(7).end == 128);
+
+inline BlockBits loadBits(const std::uint8_t* block) noexcept {
+    std::uint64_t low = 0;
+    std::uint64_t high = 0;
+    std::memcpy(&low, block, 8);
+    std::memcpy(&high, block + 8, 8);
+    if constexpr (std::endian::native == std::endian::big) {
+        low = std::byteswap(low);
+        high = std::byteswap(high);
+    }
+    return (BlockBits(high) << 64) | low;
 }
 
-inline unsigned interpolate(unsigned low, unsigned high, unsigned weight) noexcept {
-    return ((64 - weight) * low + weight * high + 32) >> 6;
+/// `width` bits (at most 63) starting `offset` bits into the block.
+inline std::uint64_t field(BlockBits bits, unsigned offset, unsigned width) noexcept {
+    return static_cast<std::uint64_t>(bits >> offset) & ((std::uint64_t{1} << width) - 1U);
+}
+
+/// Widens an endpoint of `Bits` bits (4 to 8) to 8 by repeating its high bits below it.
+template <unsigned Bits>
+inline unsigned widen(unsigned value) noexcept {
+    value <<= 8 - Bits;
+    return value | (value >> Bits);
+}
+
+/// Puts back the zero top bit an anchor pixel's index leaves out, at bit `position` of the index run.
+inline std::uint64_t insertZeroBit(std::uint64_t indices, unsigned position) noexcept {
+    const std::uint64_t below = indices & ((std::uint64_t{1} << position) - 1U);
+    return ((indices >> position) << (position + 1)) | below;
 }
 
 /// Byte positions of red, green, blue and alpha in a packed little-endian pixel.
@@ -76,9 +110,235 @@ struct ChannelShifts {
 constexpr ChannelShifts rgbaShifts{{0, 8, 16, 24}};
 constexpr ChannelShifts bgraShifts{{16, 8, 0, 24}};
 
-/// Decodes into 16 packed pixels. Each subset's colours are interpolated once per index value into a
-/// small palette, and every pixel is one palette look-up; for the modes with a second index set, colour
-/// and alpha come from two palettes whose entries occupy different bytes and are joined with an or.
+// Two palette entries at once: four 16-bit lanes a pixel, one a channel in the pixel's byte order.
+typedef std::uint16_t PairLanes __attribute__((vector_size(16)));
+typedef std::uint8_t PairBytes __attribute__((vector_size(8)));
+
+/// The interpolation weights of `Bits`-bit indices, two entries to a vector.
+template <unsigned Bits>
+struct PairWeights {
+    static constexpr unsigned entries = 1U << Bits;
+    PairLanes pair[entries / 2];
+};
+
+template <unsigned Bits>
+PairWeights<Bits> pairWeightsOf(const std::uint8_t* weights) {
+    PairWeights<Bits> out{};
+    for (unsigned i = 0; i < PairWeights<Bits>::entries; ++i) {
+        for (unsigned lane = 0; lane < 4; ++lane) {
+            out.pair[i / 2][4 * (i % 2) + lane] = weights[i];
+        }
+    }
+    return out;
+}
+
+// The format's weight tables are constants, set before any of these is made.
+const PairWeights<2> pairWeights2 = pairWeightsOf<2>(BlockTables::weights2.data());
+const PairWeights<3> pairWeights3 = pairWeightsOf<3>(BlockTables::weights3.data());
+const PairWeights<4> pairWeights4 = pairWeightsOf<4>(BlockTables::weights4.data());
+
+template <unsigned Bits>
+inline const PairWeights<Bits>& pairWeights() noexcept {
+    if constexpr (Bits == 2) {
+        return pairWeights2;
+    } else if constexpr (Bits == 3) {
+        return pairWeights3;
+    } else {
+        return pairWeights4;
+    }
+}
+
+/// The 2^Bits packed pixels between two endpoints given as four channel values in the packed pixel's
+/// byte order (least significant first), each `(64 - w) × low + w × high + 32) / 64`, or-ed with `extra`.
+template <unsigned Bits>
+inline void interpolatePalette(const unsigned (&low)[4], const unsigned (&high)[4], std::uint32_t extra,
+                               std::uint32_t* palette) noexcept {
+    const PairLanes lows = {static_cast<std::uint16_t>(low[0]), static_cast<std::uint16_t>(low[1]),
+                            static_cast<std::uint16_t>(low[2]), static_cast<std::uint16_t>(low[3]),
+                            static_cast<std::uint16_t>(low[0]), static_cast<std::uint16_t>(low[1]),
+                            static_cast<std::uint16_t>(low[2]), static_cast<std::uint16_t>(low[3])};
+    const PairLanes highs = {static_cast<std::uint16_t>(high[0]), static_cast<std::uint16_t>(high[1]),
+                             static_cast<std::uint16_t>(high[2]), static_cast<std::uint16_t>(high[3]),
+                             static_cast<std::uint16_t>(high[0]), static_cast<std::uint16_t>(high[1]),
+                             static_cast<std::uint16_t>(high[2]), static_cast<std::uint16_t>(high[3])};
+    const auto& weights = pairWeights<Bits>();
+#pragma GCC unroll 8
+    for (unsigned pair = 0; pair < PairWeights<Bits>::entries / 2; ++pair) {
+        const PairLanes w = weights.pair[pair];
+        const PairLanes mixed = ((64 - w) * lows + w * highs + 32) >> 6;
+        const PairBytes bytes = __builtin_convertvector(mixed, PairBytes);
+        std::uint32_t two[2];
+        std::memcpy(two, &bytes, sizeof two);
+        if constexpr (std::endian::native == std::endian::big) {
+            two[0] = std::byteswap(two[0]);
+            two[1] = std::byteswap(two[1]);
+        }
+        palette[2 * pair] = two[0] | extra;
+        palette[2 * pair + 1] = two[1] | extra;
+    }
+}
+
+/// Four channel values put at the byte places `shifts` gives them.
+inline void placeChannels(const unsigned* channels, const unsigned (&shifts)[4], unsigned (&placed)[4]) noexcept {
+    for (unsigned channel = 0; channel < 4; ++channel) {
+        placed[shifts[channel] / 8] = channels[channel];
+    }
+}
+
+/// The endpoints of a mode's block, widened to 8 bits a channel (alpha 255 where the mode has none).
+template <unsigned Mode>
+struct Endpoints {
+    static constexpr ModeLayout layout = modeLayouts[Mode];
+    static constexpr ModeFields fields = fieldsOf(Mode);
+    static constexpr unsigned count = 2U * layout.subsets;
+    static constexpr unsigned pBit = layout.endpointPBits + layout.sharedPBits;
+    static constexpr unsigned colourBits = layout.colourBits + pBit;
+    static constexpr unsigned alphaBits = layout.alphaBits == 0 ? 0 : layout.alphaBits + layout.endpointPBits;
+
+    unsigned value[count][4];
+
+    explicit Endpoints(BlockBits bits) noexcept {
+#pragma GCC unroll 6
+        for (unsigned e = 0; e < count; ++e) {
+            unsigned p = 0;
+            if constexpr (layout.endpointPBits != 0) {
+                p = static_cast<unsigned>(field(bits, fields.pBits + e, 1));
+            } else if constexpr (layout.sharedPBits != 0) {
+                p = static_cast<unsigned>(field(bits, fields.pBits + e / 2, 1));
+            }
+#pragma GCC unroll 3
+            for (unsigned channel = 0; channel < 3; ++channel) {
+                auto raw = static_cast<unsigned>(field(bits, fields.colour + (channel * count + e) * layout.colourBits,
+                                                       layout.colourBits));
+                if constexpr (pBit != 0) {
+                    raw = (raw << 1) | p;
+                }
+                value[e][channel] = widen<colourBits>(raw);
+            }
+            if constexpr (layout.alphaBits != 0) {
+                auto raw = static_cast<unsigned>(field(bits, fields.alpha + e * layout.alphaBits, layout.alphaBits));
+                if constexpr (layout.endpointPBits != 0) {
+                    raw = (raw << 1) | p;
+                }
+                value[e][3] = widen<alphaBits>(raw);
+            } else {
+                value[e][3] = 255;
+            }
+        }
+    }
+};
+
+/// Modes with one index set (0 to 3, 6, 7). Each subset's colours are interpolated once per index
+/// value into a palette; every pixel is one look-up at its subset's row and its own index, read at a
+/// fixed width once the anchors' missing top bits are put back.
+template <unsigned Mode>
+void decodeSingleSet(BlockBits bits, std::uint32_t* out, const ChannelShifts& order, std::uint32_t opaqueBits) noexcept {
+    using Ends = Endpoints<Mode>;
+    constexpr ModeLayout layout = Ends::layout;
+    constexpr ModeFields fields = Ends::fields;
+    constexpr unsigned indexBits = layout.indexBits;
+    constexpr unsigned entries = 1U << indexBits;
+    const Ends ends(bits);
+
+    const auto partition = static_cast<unsigned>(field(bits, fields.partition, layout.partitionBits));
+    std::uint64_t indices = field(bits, fields.primary, 16 * indexBits - layout.subsets);
+    indices = insertZeroBit(indices, indexBits - 1);
+    std::uint32_t subsetOf = 0; // two bits a pixel: the palette row
+    if constexpr (layout.subsets == 2) {
+        const unsigned anchor = BlockTables::twoSubsetAnchors[partition];
+        indices = insertZeroBit(indices, anchor * indexBits + indexBits - 1);
+        const unsigned shape = BlockTables::twoSubsetPartitions[partition];
+#pragma GCC unroll 16
+        for (unsigned pixel = 0; pixel < 16; ++pixel) {
+            subsetOf |= ((shape >> pixel) & 1U) << (2 * pixel);
+        }
+    } else if constexpr (layout.subsets == 3) {
+        const unsigned second = BlockTables::threeSubsetSecondAnchors[partition];
+        const unsigned third = BlockTables::threeSubsetThirdAnchors[partition];
+        indices = insertZeroBit(indices, std::min(second, third) * indexBits + indexBits - 1);
+        indices = insertZeroBit(indices, std::max(second, third) * indexBits + indexBits - 1);
+        subsetOf = BlockTables::threeSubsetPartitions[partition];
+    }
+
+    const unsigned shifts[4] = {order.shift[0], order.shift[1], order.shift[2], order.shift[3]};
+    std::uint32_t palette[layout.subsets * entries];
+#pragma GCC unroll 3
+    for (unsigned subset = 0; subset < layout.subsets; ++subset) {
+        unsigned low[4];
+        unsigned high[4];
+        placeChannels(ends.value[2 * subset], shifts, low);
+        placeChannels(ends.value[2 * subset + 1], shifts, high);
+        interpolatePalette<indexBits>(low, high, opaqueBits, palette + subset * entries);
+    }
+#pragma GCC unroll 16
+    for (unsigned pixel = 0; pixel < 16; ++pixel) {
+        const auto index = static_cast<unsigned>(indices >> (pixel * indexBits)) & (entries - 1U);
+        const unsigned row = layout.subsets == 1 ? 0U : (subsetOf >> (2 * pixel)) & 3U;
+        out[pixel] = palette[row * entries + index];
+    }
+}
+
+/// Modes 4 and 5: colour and alpha each from their own index set, `ColourBits` and `AlphaBits` wide;
+/// the rotation swaps alpha with one colour channel after interpolation.
+template <unsigned ColourBits, unsigned AlphaBits>
+void joinSets(const unsigned (&ends)[2][4], std::uint64_t colourIndices, std::uint64_t alphaIndices, unsigned rotation,
+              std::uint32_t* out, const ChannelShifts& order, std::uint32_t opaqueBits) noexcept {
+    unsigned shifts[4] = {order.shift[0], order.shift[1], order.shift[2], order.shift[3]};
+    if (rotation != 0) {
+        std::swap(shifts[rotation - 1], shifts[3]);
+    }
+    constexpr unsigned colourEntries = 1U << ColourBits;
+    constexpr unsigned alphaEntries = 1U << AlphaBits;
+    // The colour palette leaves the alpha byte (after rotation) zero, the alpha palette the others.
+    unsigned low[4] = {};
+    unsigned high[4] = {};
+    for (unsigned channel = 0; channel < 3; ++channel) {
+        low[shifts[channel] / 8] = ends[0][channel];
+        high[shifts[channel] / 8] = ends[1][channel];
+    }
+    std::uint32_t colours[colourEntries];
+    interpolatePalette<ColourBits>(low, high, opaqueBits, colours);
+    unsigned alphaOnlyLow[4] = {};
+    unsigned alphaOnlyHigh[4] = {};
+    alphaOnlyLow[shifts[3] / 8] = ends[0][3];
+    alphaOnlyHigh[shifts[3] / 8] = ends[1][3];
+    std::uint32_t alphas[alphaEntries];
+    interpolatePalette<AlphaBits>(alphaOnlyLow, alphaOnlyHigh, 0, alphas);
+#pragma GCC unroll 16
+    for (unsigned pixel = 0; pixel < 16; ++pixel) {
+        out[pixel] = colours[static_cast<unsigned>(colourIndices >> (pixel * ColourBits)) & (colourEntries - 1U)] |
+                     alphas[static_cast<unsigned>(alphaIndices >> (pixel * AlphaBits)) & (alphaEntries - 1U)];
+    }
+}
+
+template <unsigned Mode>
+void decodeTwoSets(BlockBits bits, std::uint32_t* out, const ChannelShifts& order, std::uint32_t opaqueBits) noexcept {
+    using Ends = Endpoints<Mode>;
+    constexpr ModeLayout layout = Ends::layout;
+    constexpr ModeFields fields = Ends::fields;
+    const Ends ends(bits);
+    const auto rotation = static_cast<unsigned>(field(bits, fields.rotation, layout.rotationBits));
+    const std::uint64_t primary =
+        insertZeroBit(field(bits, fields.primary, 16 * layout.indexBits - 1), layout.indexBits - 1);
+    const std::uint64_t secondary =
+        insertZeroBit(field(bits, fields.secondary, 16 * layout.secondaryBits - 1), layout.secondaryBits - 1);
+    if constexpr (layout.selectorBits != 0) {
+        // The selector swaps the sets: colour from the wider one, alpha from the narrower.
+        if (field(bits, fields.selector, 1) != 0) {
+            joinSets<layout.secondaryBits, layout.indexBits>(ends.value, secondary, primary, rotation, out, order, opaqueBits);
+            return;
+        }
+    }
+    joinSets<layout.indexBits, layout.secondaryBits>(ends.value, primary, secondary, rotation, out, order, opaqueBits);
+}
+
+using ModeDecoder = void (*)(BlockBits, std::uint32_t*, const ChannelShifts&, std::uint32_t) noexcept;
+
+constexpr ModeDecoder modeDecoders[8] = {decodeSingleSet<0>, decodeSingleSet<1>, decodeSingleSet<2>, decodeSingleSet<3>,
+                                         decodeTwoSets<4>,   decodeTwoSets<5>,   decodeSingleSet<6>, decodeSingleSet<7>};
+
+/// Decodes into 16 packed pixels: one call into the decoder of the block's mode, whose every field
+/// sits at a width and place fixed by the mode.
 void decodePacked(const std::uint8_t* block, std::uint32_t* out, const ChannelShifts& order, bool opaque) noexcept {
     const std::uint32_t opaqueBits = opaque ? 0xFFU << order.shift[3] : 0;
     const std::uint8_t first = block[0];
@@ -88,134 +348,7 @@ void decodePacked(const std::uint8_t* block, std::uint32_t* out, const ChannelSh
         }
         return;
     }
-    const unsigned mode = static_cast<unsigned>(std::countr_zero(first));
-    const ModeLayout& layout = modeLayouts[mode];
-    BitReader reader(block);
-    reader.skip(mode + 1);
-    const unsigned partition = reader.read(layout.partitionBits);
-    const unsigned rotation = reader.read(layout.rotationBits);
-    const unsigned selector = reader.read(layout.selectorBits);
-
-    const unsigned endpoints = 2U * layout.subsets;
-    unsigned ends[6][4];
-    for (unsigned channel = 0; channel < 3; ++channel) {
-        for (unsigned e = 0; e < endpoints; ++e) {
-            ends[e][channel] = reader.read(layout.colourBits);
-        }
-    }
-    for (unsigned e = 0; e < endpoints; ++e) {
-        ends[e][3] = layout.alphaBits != 0 ? reader.read(layout.alphaBits) : 255U;
-    }
-    unsigned colourBits = layout.colourBits;
-    unsigned alphaBits = layout.alphaBits;
-    if (layout.endpointPBits != 0) {
-        for (unsigned e = 0; e < endpoints; ++e) {
-            const unsigned p = reader.read(1);
-            for (unsigned channel = 0; channel < 3; ++channel) {
-                ends[e][channel] = (ends[e][channel] << 1) | p;
-            }
-            if (alphaBits != 0) {
-                ends[e][3] = (ends[e][3] << 1) | p;
-            }
-        }
-        ++colourBits;
-        if (alphaBits != 0) {
-            ++alphaBits;
-        }
-    } else if (layout.sharedPBits != 0) {
-        for (unsigned subset = 0; subset < layout.subsets; ++subset) {
-            const unsigned p = reader.read(1);
-            for (unsigned e = 2 * subset; e < 2 * subset + 2; ++e) {
-                for (unsigned channel = 0; channel < 3; ++channel) {
-                    ends[e][channel] = (ends[e][channel] << 1) | p;
-                }
-            }
-        }
-        ++colourBits;
-    }
-    for (unsigned e = 0; e < endpoints; ++e) {
-        for (unsigned channel = 0; channel < 3; ++channel) {
-            ends[e][channel] = widen(ends[e][channel], colourBits);
-        }
-        if (alphaBits != 0) {
-            ends[e][3] = widen(ends[e][3], alphaBits);
-        }
-    }
-
-    // Subset of every pixel, and the anchors that carry one index bit fewer.
-    std::uint32_t subsets = 0; // two bits a pixel
-    unsigned anchorMask = 1;   // pixel 0 anchors the first subset
-    if (layout.subsets == 2) {
-        const unsigned shape = BlockTables::twoSubsetPartitions[partition];
-        for (unsigned pixel = 0; pixel < 16; ++pixel) {
-            subsets |= ((shape >> pixel) & 1U) << (2 * pixel);
-        }
-        anchorMask |= 1U << BlockTables::twoSubsetAnchors[partition];
-    } else if (layout.subsets == 3) {
-        subsets = BlockTables::threeSubsetPartitions[partition];
-        anchorMask |= 1U << BlockTables::threeSubsetSecondAnchors[partition];
-        anchorMask |= 1U << BlockTables::threeSubsetThirdAnchors[partition];
-    }
-
-    unsigned primary[16];
-    for (unsigned pixel = 0; pixel < 16; ++pixel) {
-        primary[pixel] = reader.read(layout.indexBits - ((anchorMask >> pixel) & 1U));
-    }
-
-    if (layout.secondaryBits == 0) {
-        // One index set: a palette of whole pixels per subset.
-        const unsigned entries = 1U << layout.indexBits;
-        const std::uint8_t* weights = weightsFor(layout.indexBits);
-        std::uint32_t palette[3][16];
-        for (unsigned subset = 0; subset < layout.subsets; ++subset) {
-            const unsigned* low = ends[2 * subset];
-            const unsigned* high = ends[2 * subset + 1];
-            for (unsigned i = 0; i < entries; ++i) {
-                const unsigned w = weights[i];
-                palette[subset][i] = interpolate(low[0], high[0], w) << order.shift[0] |
-                                     interpolate(low[1], high[1], w) << order.shift[1] |
-                                     interpolate(low[2], high[2], w) << order.shift[2] |
-                                     interpolate(low[3], high[3], w) << order.shift[3] | opaqueBits;
-            }
-        }
-        for (unsigned pixel = 0; pixel < 16; ++pixel) {
-            out[pixel] = palette[(subsets >> (2 * pixel)) & 3U][primary[pixel]];
-        }
-        return;
-    }
-
-    unsigned secondary[16];
-    for (unsigned pixel = 0; pixel < 16; ++pixel) {
-        secondary[pixel] = reader.read(layout.secondaryBits - (pixel == 0 ? 1U : 0U));
-    }
-    // Modes 4 and 5: colour and alpha each from their own index set; the selector swaps the sets and
-    // the rotation swaps alpha with one colour channel after interpolation.
-    const bool swapSets = selector != 0;
-    const unsigned colourIndexBits = swapSets ? layout.secondaryBits : layout.indexBits;
-    const unsigned alphaIndexBits = swapSets ? layout.indexBits : layout.secondaryBits;
-    const unsigned* colourIndices = swapSets ? secondary : primary;
-    const unsigned* alphaIndices = swapSets ? primary : secondary;
-    unsigned shifts[4] = {order.shift[0], order.shift[1], order.shift[2], order.shift[3]};
-    if (rotation != 0) {
-        std::swap(shifts[rotation - 1], shifts[3]);
-    }
-    const unsigned* low = ends[0];
-    const unsigned* high = ends[1];
-    std::uint32_t colours[8];
-    std::uint32_t alphas[8];
-    const std::uint8_t* colourWeights = weightsFor(colourIndexBits);
-    for (unsigned i = 0; i < (1U << colourIndexBits); ++i) {
-        const unsigned w = colourWeights[i];
-        colours[i] = interpolate(low[0], high[0], w) << shifts[0] | interpolate(low[1], high[1], w) << shifts[1] |
-                     interpolate(low[2], high[2], w) << shifts[2];
-    }
-    const std::uint8_t* alphaWeights = weightsFor(alphaIndexBits);
-    for (unsigned i = 0; i < (1U << alphaIndexBits); ++i) {
-        alphas[i] = interpolate(low[3], high[3], alphaWeights[i]) << shifts[3];
-    }
-    for (unsigned pixel = 0; pixel < 16; ++pixel) {
-        out[pixel] = colours[colourIndices[pixel]] | alphas[alphaIndices[pixel]] | opaqueBits;
-    }
+    modeDecoders[std::countr_zero(first)](loadBits(block), out, order, opaqueBits);
 }
 
 /// Writes packed pixels as bytes, least significant first.

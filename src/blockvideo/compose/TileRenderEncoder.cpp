@@ -5,10 +5,12 @@
 #include <pixman.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 namespace ov::blockvideo {
 namespace {
@@ -60,6 +62,28 @@ void outlineRect(std::uint8_t* base, std::size_t stride, PixelSpan xs, PixelSpan
     }
 }
 
+/// Calls `body(first, end)` over [0, count) cut into up to `threads` consecutive parts of at least
+/// `leastPerPart` items, the first part on this thread and the others each on a thread of its own;
+/// returns once every part is done.
+template <class Body>
+void inParts(std::size_t count, std::size_t leastPerPart, int threads, const Body& body) {
+    const std::size_t parts =
+        std::clamp<std::size_t>(count / std::max<std::size_t>(leastPerPart, 1), 1, static_cast<std::size_t>(std::max(threads, 1)));
+    if (parts == 1) {
+        body(std::size_t{0}, count);
+        return;
+    }
+    std::vector<std::jthread> helpers;
+    helpers.reserve(parts - 1);
+    const std::size_t share = (count + parts - 1) / parts;
+    for (std::size_t part = 1; part < parts; ++part) {
+        const std::size_t first = std::min(count, part * share);
+        const std::size_t end = std::min(count, first + share);
+        helpers.emplace_back([&body, first, end] { body(first, end); });
+    }
+    body(std::size_t{0}, std::min(count, share));
+}
+
 } // namespace
 
 void TileRenderEncoder::decodeTiles(const std::vector<std::int64_t>& tiles, const std::uint8_t* memory,
@@ -76,21 +100,7 @@ void TileRenderEncoder::decodeTiles(const std::vector<std::int64_t>& tiles, cons
     };
     // A thread pays for itself only over a few tiles.
     constexpr std::size_t tilesPerThread = 16;
-    const std::size_t parts =
-        std::clamp<std::size_t>(tiles.size() / tilesPerThread, 1, static_cast<std::size_t>(std::max(threads, 1)));
-    if (parts == 1) {
-        decodeRange(0, tiles.size());
-        return;
-    }
-    std::vector<std::jthread> helpers;
-    helpers.reserve(parts - 1);
-    const std::size_t share = (tiles.size() + parts - 1) / parts;
-    for (std::size_t part = 1; part < parts; ++part) {
-        const std::size_t first = std::min(tiles.size(), part * share);
-        const std::size_t end = std::min(tiles.size(), first + share);
-        helpers.emplace_back([&decodeRange, first, end] { decodeRange(first, end); });
-    }
-    decodeRange(0, std::min(tiles.size(), share));
+    inParts(tiles.size(), tilesPerThread, threads, decodeRange);
 }
 
 bool TileRenderEncoder::encode(const std::vector<RenderTarget>& targets, const BlockTexture& blocks,
@@ -105,22 +115,14 @@ bool TileRenderEncoder::encode(const std::vector<RenderTarget>& targets, const B
     const double sy = static_cast<double>(stream.drawable.size.height) / static_cast<double>(rasterHeight);
     const bool scaled = stream.drawable.size.width != rasterWidth || stream.drawable.size.height != rasterHeight;
 
-    for (const RenderTarget& target : targets) {
+    // Every target is a surface of its own: they are drawn side by side on the stream's threads.
+    std::atomic<bool> failed{false};
+    const auto drawTarget = [&](const RenderTarget& target) -> bool {
         video::DisplaySurface& surface = *target.surface->surface;
         const std::size_t stride = surface.bytesPerRow();
         std::uint8_t* base = surface.baseAddress();
         const std::int64_t width = surface.width();
         const std::int64_t height = surface.height();
-        for (std::int64_t y = 0; y < height; ++y) {
-            std::memset(base + static_cast<std::size_t>(y) * stride, 0, static_cast<std::size_t>(width) * 4);
-        }
-        pixman_image_t* destination =
-            scaled ? pixman_image_create_bits(PIXMAN_a8r8g8b8, static_cast<int>(width), static_cast<int>(height),
-                                              reinterpret_cast<std::uint32_t*>(base), static_cast<int>(stride))
-                   : nullptr;
-        if (scaled && destination == nullptr) {
-            return false;
-        }
         const auto tileRect = [&](std::int64_t tile, PixelSpan& xs, PixelSpan& ys, double& left, double& top,
                                   std::int64_t& sourceWidth, std::int64_t& sourceHeight) {
             const TileCoordinate at = grid.coordinate(tile);
@@ -136,6 +138,33 @@ bool TileRenderEncoder::encode(const std::vector<RenderTarget>& targets, const B
             sourceWidth = r - l;
             sourceHeight = b - t;
         };
+        // Tiles of the same size as the drawable never overlap: when they cover the whole surface,
+        // clearing it first would only be written over.
+        std::int64_t covered = 0;
+        if (!scaled) {
+            for (const std::int64_t tile : target.tiles) {
+                PixelSpan xs;
+                PixelSpan ys;
+                double left = 0;
+                double top = 0;
+                std::int64_t sourceWidth = 0;
+                std::int64_t sourceHeight = 0;
+                tileRect(tile, xs, ys, left, top, sourceWidth, sourceHeight);
+                covered += std::max<std::int64_t>(xs.end - xs.first, 0) * std::max<std::int64_t>(ys.end - ys.first, 0);
+            }
+        }
+        if (covered != width * height) {
+            for (std::int64_t y = 0; y < height; ++y) {
+                std::memset(base + static_cast<std::size_t>(y) * stride, 0, static_cast<std::size_t>(width) * 4);
+            }
+        }
+        pixman_image_t* destination =
+            scaled ? pixman_image_create_bits(PIXMAN_a8r8g8b8, static_cast<int>(width), static_cast<int>(height),
+                                              reinterpret_cast<std::uint32_t*>(base), static_cast<int>(stride))
+                   : nullptr;
+        if (scaled && destination == nullptr) {
+            return false;
+        }
         for (const std::int64_t tile : target.tiles) {
             PixelSpan xs;
             PixelSpan ys;
@@ -201,6 +230,18 @@ bool TileRenderEncoder::encode(const std::vector<RenderTarget>& targets, const B
         if (destination != nullptr) {
             pixman_image_unref(destination);
         }
+        return true;
+    };
+    // A region's surface is large enough (up to 512 × 512 pixels) to be worth a thread of its own.
+    inParts(targets.size(), 1, stream.decodeThreads, [&](std::size_t first, std::size_t end) {
+        for (std::size_t i = first; i < end && !failed.load(std::memory_order_relaxed); ++i) {
+            if (!drawTarget(targets[i])) {
+                failed.store(true, std::memory_order_relaxed);
+            }
+        }
+    });
+    if (failed.load()) {
+        return false;
     }
     const auto elapsed = std::chrono::steady_clock::now() - started;
     completion(GpuWorkStatus::completed,

@@ -208,6 +208,41 @@ bool AesGcmCipher::open(GcmNonce nonce, ByteView aad, ByteView ciphertextAndTag,
     return EVP_DecryptFinal_ex(cipher, plaintext.data() + length, &finalLength) == 1;
 }
 
+bool AesGcmCipher::beginOpening(GcmNonce nonce, ByteView aad) {
+    require(direction_ == Direction::open, "AES-GCM cipher is for sealing");
+    EVP_CIPHER_CTX* cipher = context_->cipher;
+    int length = 0;
+    return EVP_CipherInit_ex(cipher, nullptr, nullptr, nullptr, nonce.data(), 0) == 1 &&
+           EVP_DecryptUpdate(cipher, nullptr, &length, aad.data(), checkedLength(aad.size())) == 1;
+}
+
+bool AesGcmCipher::openPiece(ByteView ciphertext, std::span<std::uint8_t> plaintext) {
+    if (plaintext.size() != ciphertext.size()) {
+        return false;
+    }
+    if (ciphertext.empty()) {
+        return true;
+    }
+    int length = 0;
+    // GCM is a stream mode: every ciphertext byte gives its plaintext byte at once.
+    return EVP_DecryptUpdate(context_->cipher, plaintext.data(), &length, ciphertext.data(),
+                             checkedLength(ciphertext.size())) == 1 &&
+           static_cast<std::size_t>(length) == ciphertext.size();
+}
+
+bool AesGcmCipher::finishOpening(ByteView tag) {
+    if (tag.size() != gcmTagLength) {
+        return false;
+    }
+    EVP_CIPHER_CTX* cipher = context_->cipher;
+    std::uint8_t copy[gcmTagLength];
+    std::memcpy(copy, tag.data(), gcmTagLength);
+    std::uint8_t none[1];
+    int finalLength = 0;
+    return EVP_CIPHER_CTX_ctrl(cipher, EVP_CTRL_GCM_SET_TAG, static_cast<int>(gcmTagLength), copy) == 1 &&
+           EVP_DecryptFinal_ex(cipher, none, &finalLength) == 1;
+}
+
 X25519KeyPair X25519KeyPair::generate() {
     PrivateKey privateKey{};
     RandomBytes::fill(privateKey.data(), privateKey.size());

@@ -66,6 +66,15 @@ public:
     /// `plaintext` must hold exactly ciphertextAndTag.size() - 16 bytes, and may alias the input.
     [[nodiscard]] bool open(GcmNonce nonce, ByteView aad, ByteView ciphertextAndTag, std::span<std::uint8_t> plaintext);
 
+    /// Opening one box in pieces as its bytes arrive: `beginOpening`, then `openPiece` for each run
+    /// of ciphertext in order (its plaintext, of the same length, written to `plaintext`, which may
+    /// alias it), then `finishOpening` with the tag. Each answers false on a failure. Nothing written
+    /// is trustworthy until `finishOpening` answered true; a box begun and not finished is dropped by
+    /// the next `beginOpening`, `open` or `rekey`.
+    [[nodiscard]] bool beginOpening(GcmNonce nonce, ByteView aad);
+    [[nodiscard]] bool openPiece(ByteView ciphertext, std::span<std::uint8_t> plaintext);
+    [[nodiscard]] bool finishOpening(ByteView tag);
+
 private:
     struct Context;
     Direction direction_;

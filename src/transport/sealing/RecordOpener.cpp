@@ -47,16 +47,59 @@ void RecordOpener::open(std::span<const std::uint8_t> bytes, Body body) {
         if (n == 0) {
             break; // the header ended the input; the body comes with later bytes
         }
-        if (record_.size() < pending_ + n) {
-            record_.resize(std::max(pending_ + n, std::min(bodyLength_, record_.size() * 2)));
+        // The record arrives in pieces: each is opened as it comes, straight from the input into
+        // the plaintext buffer, and the record is handed on once its tag authenticates it.
+        if (pending_ == 0) {
+            beginPieces();
         }
-        std::memcpy(record_.data() + pending_, bytes.data(), n);
+        openPiece(bytes.first(n));
         pending_ += n;
         bytes = bytes.subspan(n);
         if (pending_ == bodyLength_) {
-            complete(std::span<const std::uint8_t>(record_).first(bodyLength_), body);
+            finishPieces(body);
         }
     }
+}
+
+void RecordOpener::reject() {
+    failed_ = true;
+    throw SealingFailure(SealingFailure::Case::recordRejected);
+}
+
+void RecordOpener::beginPieces() {
+    bool begun = false;
+    try {
+        begun = cipher_.beginOpening(SealedRecord::nonce(state_.records), header_);
+    } catch (const crypto::CryptoFailure&) {
+        begun = false;
+    }
+    if (!begun) {
+        reject();
+    }
+}
+
+void RecordOpener::openPiece(std::span<const std::uint8_t> piece) {
+    const std::size_t length = bodyLength_ - SealedRecord::tagLength;
+    const std::size_t ciphertext = pending_ < length ? std::min(piece.size(), length - pending_) : 0;
+    if (ciphertext > 0) {
+        if (record_.size() < pending_ + ciphertext) {
+            record_.resize(std::max(pending_ + ciphertext, std::min(length, record_.size() * 2)));
+        }
+        if (!cipher_.openPiece(piece.first(ciphertext), std::span<std::uint8_t>(record_).subspan(pending_, ciphertext))) {
+            reject();
+        }
+    }
+    const auto tag = piece.subspan(ciphertext);
+    if (!tag.empty()) {
+        std::memcpy(tag_.data() + (pending_ + ciphertext - length), tag.data(), tag.size());
+    }
+}
+
+void RecordOpener::finishPieces(Body& body) {
+    if (!cipher_.finishOpening(tag_)) {
+        reject();
+    }
+    deliver(bodyLength_ - SealedRecord::tagLength, body);
 }
 
 void RecordOpener::complete(std::span<const std::uint8_t> sealedBody, Body& body) {
@@ -73,15 +116,18 @@ void RecordOpener::complete(std::span<const std::uint8_t> sealedBody, Body& body
         authentic = false;
     }
     if (!authentic) {
-        failed_ = true;
-        throw SealingFailure(SealingFailure::Case::recordRejected);
+        reject();
     }
+    deliver(length, body);
+}
+
+void RecordOpener::deliver(std::size_t length, Body& body) {
     if (state_.advance(static_cast<std::int64_t>(length))) {
         cipher_.rekey(state_.key);
     }
     headerCount_ = 0;
     pending_ = 0;
-    body(std::span<const std::uint8_t>(plaintext));
+    body(std::span<const std::uint8_t>(record_).first(length));
 }
 
 std::optional<std::vector<std::uint8_t>> RecordOpener::openOnlyRecord(std::span<const std::uint8_t> data) {

@@ -14,9 +14,11 @@
 namespace ov {
 
 /// Opens one direction of a connection: takes the received bytes split anywhere and hands out the
-/// plaintext of each record as it completes. Its buffer grows only as a record's bytes actually
-/// arrive (never past 1 MiB and a tag) and is reused across records. After a failure it refuses
-/// everything. Not thread-safe: a sealed channel keeps it under its own lock.
+/// plaintext of each record as it completes. A record that arrives in pieces is opened piece by
+/// piece as its bytes come, straight into the plaintext buffer, so they are never gathered first;
+/// nothing of it is handed out before its tag authenticates it. The buffer grows only as a record's
+/// bytes actually arrive (never past 1 MiB) and is reused across records. After a failure it
+/// refuses everything. Not thread-safe: a sealed channel keeps it under its own lock.
 class RecordOpener {
 public:
     using Body = wire::FunctionRef<void(std::span<const std::uint8_t>)>;
@@ -42,13 +44,24 @@ public:
     const TrafficKeyState& state() const noexcept { return state_; }
 
 private:
+    /// A record whole in the input, opened in one call.
     void complete(std::span<const std::uint8_t> sealedBody, Body& body);
+    /// A record arriving in pieces: begun once its header is complete, each piece of its body and
+    /// tag opened or kept as it comes, finished when the tag is whole.
+    void beginPieces();
+    void openPiece(std::span<const std::uint8_t> piece);
+    void finishPieces(Body& body);
+    /// Counts the record, replaces the key where the limits say, and hands on its plaintext.
+    void deliver(std::size_t length, Body& body);
+    [[noreturn]] void reject();
 
     TrafficKeyState state_;
     crypto::AesGcmCipher cipher_;
     std::array<std::uint8_t, wire::SealedRecord::headerLength> header_{};
     std::size_t headerCount_ = 0;
+    /// The plaintext of the record being opened.
     std::vector<std::uint8_t> record_;
+    std::array<std::uint8_t, wire::SealedRecord::tagLength> tag_{};
     std::size_t bodyLength_ = 0;
     std::size_t pending_ = 0;
     bool failed_ = false;

@@ -2,6 +2,8 @@
 
 #include "video/colour/ColourAttachments.h"
 #include "video/compressed/AnnexB.h"
+#include "video/compressed/ChromaInterleave.h"
+#include "video/compressed/DecoderThreads.h"
 
 #include <fmt/format.h>
 
@@ -13,10 +15,11 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <mutex>
-#include <thread>
 
 namespace ov::video {
 
@@ -132,8 +135,12 @@ Opened open(const CompressedFormatDescription& format, bool requiresHardware, in
     std::memcpy(context->extradata, extradata.data(), extradata.size());
     context->extradata_size = static_cast<int>(extradata.size());
     context->flags |= AV_CODEC_FLAG_LOW_DELAY;
+    // Slice threads, never frame threads: frame threading holds every picture back by one frame a
+    // thread (three 60 Hz frames on four threads) before it comes out, which is the whole latency
+    // budget of a display; slice threads decode the one picture in hand and return it at once.
+    // Low delay also turns frame threading off in libavcodec, so asking for it would change nothing.
     context->thread_type = FF_THREAD_SLICE;
-    context->thread_count = threadCount > 0 ? threadCount : static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+    context->thread_count = threadCount > 0 ? threadCount : usableDecoderThreads(8);
     context->width = static_cast<int>(format.dimensions.width);
     context->height = static_cast<int>(format.dimensions.height);
     if (const int status = avcodec_open2(context, codec, nullptr); status < 0) {
@@ -158,6 +165,7 @@ PictureDecodingSession::~PictureDecodingSession() {
     closeSession();
     av_packet_free(&packet_);
     av_frame_free(&frame_);
+    av_buffer_unref(&packetBuffer_);
 }
 
 void PictureDecodingSession::closeSession() {
@@ -193,40 +201,87 @@ std::shared_ptr<DisplaySurface> PictureDecodingSession::pooledSurface(std::int64
     return made.surface;
 }
 
+bool PictureDecodingSession::packetStorageFor(std::size_t length) {
+    const auto wanted = length + AV_INPUT_BUFFER_PADDING_SIZE;
+    // The decoder holds a reference to the last packet's storage while it still reads it; then the
+    // storage is left to it and the next packet gets its own.
+    if (packetBuffer_ != nullptr && av_buffer_is_writable(packetBuffer_) != 0 &&
+        static_cast<std::size_t>(packetBuffer_->size) >= wanted) {
+        return true;
+    }
+    const auto previous = packetBuffer_ != nullptr ? static_cast<std::size_t>(packetBuffer_->size) : 0;
+    av_buffer_unref(&packetBuffer_);
+    const auto size = wanted > previous ? std::max(wanted, previous + previous / 2) : previous;
+    if (size > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+        return false;
+    }
+    packetBuffer_ = av_buffer_alloc(size);
+    return packetBuffer_ != nullptr;
+}
+
 bool PictureDecodingSession::sendAndReceive(const SampleParts& parts, bool withParameterSets, std::int32_t& status) {
     // The access unit in start-code form, behind the format's parameter sets when they are new to
-    // the decoder; the buffer is reused from frame to frame.
-    packetBytes_.clear();
+    // the decoder, written straight into reference-counted storage the decoder takes a reference to
+    // instead of copying the packet; the storage is reused from frame to frame.
+    constexpr std::array<std::uint8_t, 4> startCode{0, 0, 0, 1};
+    const auto lengthSize = parts.format->unitLengthSize;
+    const auto unit = parts.accessUnit;
+    std::size_t length = 0;
     if (withParameterSets) {
         for (const auto& set : parts.format->parameterSets) {
-            AnnexB::appendWithStartCode(packetBytes_, set);
+            length += startCode.size() + set.size();
         }
     }
-    const auto lengthSize = parts.format->unitLengthSize;
-    std::size_t position = 0;
-    const auto unit = parts.accessUnit;
-    while (position < unit.size()) {
-        if (unit.size() - position < lengthSize) {
-            status = DecodeStatus::badData;
-            return false;
+    const auto forEachUnit = [&](auto&& use) {
+        std::size_t position = 0;
+        while (position < unit.size()) {
+            if (unit.size() - position < lengthSize) {
+                return false;
+            }
+            std::size_t unitLength = 0;
+            for (std::size_t index = 0; index < lengthSize; ++index) {
+                unitLength = (unitLength << 8) | unit[position + index];
+            }
+            position += lengthSize;
+            if (unitLength > unit.size() - position) {
+                return false;
+            }
+            use(unit.subspan(position, unitLength));
+            position += unitLength;
         }
-        std::size_t length = 0;
-        for (std::size_t index = 0; index < lengthSize; ++index) {
-            length = (length << 8) | unit[position + index];
-        }
-        position += lengthSize;
-        if (length > unit.size() - position) {
-            status = DecodeStatus::badData;
-            return false;
-        }
-        AnnexB::appendWithStartCode(packetBytes_, unit.subspan(position, length));
-        position += length;
+        return true;
+    };
+    if (!forEachUnit([&](std::span<const std::uint8_t> nal) { length += startCode.size() + nal.size(); })) {
+        status = DecodeStatus::badData;
+        return false;
     }
-    packetBytes_.resize(packetBytes_.size() + AV_INPUT_BUFFER_PADDING_SIZE, 0);
-    packet_->data = packetBytes_.data();
-    packet_->size = static_cast<int>(packetBytes_.size() - AV_INPUT_BUFFER_PADDING_SIZE);
+    if (!packetStorageFor(length)) {
+        status = AVERROR(ENOMEM);
+        return false;
+    }
+    auto* out = packetBuffer_->data;
+    const auto append = [&out, &startCode](std::span<const std::uint8_t> nal) {
+        std::memcpy(out, startCode.data(), startCode.size());
+        out += startCode.size();
+        if (!nal.empty()) {
+            std::memcpy(out, nal.data(), nal.size());
+            out += nal.size();
+        }
+    };
+    if (withParameterSets) {
+        for (const auto& set : parts.format->parameterSets) {
+            append(set);
+        }
+    }
+    forEachUnit(append);
+    std::memset(out, 0, AV_INPUT_BUFFER_PADDING_SIZE);
+    packet_->buf = packetBuffer_;
+    packet_->data = packetBuffer_->data;
+    packet_->size = static_cast<int>(length);
     packet_->flags = parts.standsAlone ? AV_PKT_FLAG_KEY : 0;
     status = avcodec_send_packet(session_, packet_);
+    // The storage stays this session's: the packet lets go of it without releasing it.
+    packet_->buf = nullptr;
     av_packet_unref(packet_);
     if (status < 0) {
         return false;
@@ -312,12 +367,8 @@ DecodeAnswer PictureDecodingSession::decode(std::optional<SampleParts> maybePart
             std::memcpy(out, frame_->data[1] + row * frame_->linesize[1], static_cast<std::size_t>(chromaWidth * 2));
             continue;
         }
-        const auto* u = frame_->data[1] + row * frame_->linesize[1];
-        const auto* v = frame_->data[2] + row * frame_->linesize[2];
-        for (std::int64_t column = 0; column < chromaWidth; ++column) {
-            out[2 * column] = u[column];
-            out[2 * column + 1] = v[column];
-        }
+        interleaveChromaRow(frame_->data[1] + row * frame_->linesize[1], frame_->data[2] + row * frame_->linesize[2], out,
+                            static_cast<std::size_t>(chromaWidth));
     }
     av_frame_unref(frame_);
     const auto& colour = parts.format->colour;

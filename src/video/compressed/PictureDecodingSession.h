@@ -14,6 +14,7 @@
 #include <variant>
 #include <vector>
 
+struct AVBufferRef;
 struct AVCodecContext;
 struct AVFrame;
 struct AVPacket;
@@ -92,6 +93,8 @@ public:
 
 private:
     bool sendAndReceive(const SampleParts& parts, bool withParameterSets, std::int32_t& status);
+    /// Makes `packetBuffer_` this session's alone and able to hold `length` bytes and the decoder's padding.
+    bool packetStorageFor(std::size_t length);
     std::shared_ptr<DisplaySurface> pooledSurface(std::int64_t width, std::int64_t height);
     void closeSession();
 
@@ -101,7 +104,7 @@ private:
     std::shared_ptr<const CompressedFormatDescription> sessionFormat_;
     AVPacket* packet_ = nullptr;
     AVFrame* frame_ = nullptr;
-    std::vector<std::uint8_t> packetBytes_;
+    AVBufferRef* packetBuffer_ = nullptr;
     std::vector<std::shared_ptr<DisplaySurface>> pool_;
     std::optional<std::int32_t> brokenBy_;
     bool leavesToLayer_ = false;

@@ -68,6 +68,34 @@ TEST(TileComposerTest, composesAnUpdateIntoTheReferencePixelsInsideItsTilesAndTr
     EXPECT_EQ(overlayDifference(*overlay, picture, tiles), "");
 }
 
+TEST(TileComposerTest, drawsRegionsSideBySideWithWholeRegionsAndPartlyCoveredOnesAsOneThreadWould) {
+    // 17 × 9 tiles in 3 × 2 regions: the first region whole, the others each with a few tiles, so
+    // whole and partly covered region surfaces are drawn together on the composer's threads.
+    constexpr PixelSize raster{1088, 576};
+    TileComposer::Options options;
+    options.decodeThreads = 3;
+    ComposerHarness harness(options);
+    harness.prepare(ComposerHarness::stream(raster, true, true, raster));
+    const auto picture = BlockPicture::make(raster, 3);
+    std::vector<std::int64_t> chosen;
+    const std::int64_t columns = picture.grid.columns();
+    for (std::int64_t row = 0; row < picture.grid.rows(); ++row) {
+        for (std::int64_t column = 0; column < columns; ++column) {
+            const bool firstRegion = row < 8 && column < 8;
+            if (firstRegion || (row * columns + column) % 7 == 0) {
+                chosen.push_back(row * columns + column);
+            }
+        }
+    }
+    const TileBitmap tiles(picture.grid.tileCount(), chosen);
+    ASSERT_EQ(harness.send(picture.update(tiles, 2, 3)), std::nullopt);
+    const auto answer = harness.answers->next();
+    const OverlayPicture* overlay = composedPicture(answer);
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_EQ(overlay->validTiles, static_cast<std::int64_t>(chosen.size()));
+    EXPECT_EQ(overlayDifference(*overlay, picture, tiles), "");
+}
+
 TEST(TileComposerTest, drawsTheWholePictureOnceEveryTileIsValidWhenTilesAreThePicture) {
     ComposerHarness harness;
     harness.prepare(ComposerHarness::stream(composerRaster, true, false, composerRaster));

@@ -111,6 +111,20 @@ TEST(RecordSealingTest, anyChangedCiphertextOrTagByteIsRejected) {
         altered[at] ^= 0x01;
         RecordOpener opener(testKey(7), standard);
         EXPECT_EQ(failureOf(opener, altered), SealingFailure::Case::recordRejected) << "byte " << at;
+        // Arriving in pieces, the record is opened as it comes: it is still refused, and nothing of
+        // it is handed on.
+        RecordOpener piecewise(testKey(7), standard);
+        std::size_t handedOn = 0;
+        try {
+            for (std::size_t from = 0; from < altered.size(); from += 5) {
+                piecewise.open(std::span(altered).subspan(from, std::min<std::size_t>(5, altered.size() - from)),
+                               [&](std::span<const std::uint8_t>) { ++handedOn; });
+            }
+            ADD_FAILURE() << "byte " << at << ": the record opened in pieces";
+        } catch (const SealingFailure& failure) {
+            EXPECT_EQ(failure.which(), SealingFailure::Case::recordRejected) << "byte " << at;
+        }
+        EXPECT_EQ(handedOn, 0U) << "byte " << at;
     }
     // A header naming a shorter record cuts the tag short: rejected as well.
     Bytes shorter = record.bytes;

@@ -1,0 +1,682 @@
+// The picture road from socket to hand-off, as the display runs it: 1080p NV12 raw frames at 60 a
+// second from a sender thread on a core of its own, through the real listener, the video stream's
+// receiver and the raw frame assembler, to a headless presenter thread that takes each picture and
+// lets it go. Plain and sealed, and the H.264 decoding stage on the same cores.
+//
+// Every figure is set against a floor measured in the same run on the same cores:
+// - CPU a frame of the display's threads (the process less the sender) against one thread reading
+//   the same bytes with blocking recv() (plain), and recv() with OpenSSL's AES-256-GCM opening the
+//   same number of records of the same size (sealed);
+// - last byte sent to picture handed to the presenter, p50/p95/p99, against the floor's last byte
+//   sent to last byte received (and opened);
+// - H.264: CPU a frame of the display's decoding session against `ffmpeg -threads N -f null` on the
+//   same stream, both on the display's cores.
+//
+// Run it pinned to at least three cores (`taskset -c 4-8 bench_picture_road`): the last core of the
+// set is the sender's, the others the display's. `bench_picture_road raw` leaves the H.264 stage out.
+// Nothing here asserts a time.
+
+#include "core/concurrency/IoRuntime.h"
+#include "core/logging/testing/QuietLogSink.h"
+#include "core/stream/StreamProfile.h"
+#include "platform/clock/UptimeClock.h"
+#include "ports/frame/FramePath.h"
+#include "transport/admission/ChannelDisplayPeerConnection.h"
+#include "transport/channel/TransportLimits.h"
+#include "transport/computer/ComputerHandshakes.h"
+#include "transport/computer/TestComputer.h"
+#include "transport/identity/SigningIdentitySeedFactory.h"
+#include "transport/listener/TCPConnectionListener.h"
+#include "transport/sealing/RecordSealer.h"
+#include "video/compressed/AnnexB.h"
+#include "video/compressed/CompressedSampleBuilder.h"
+#include "video/compressed/PictureDecodingSession.h"
+#include "video/raw/RawFrameAssembler.h"
+#include "wire/framing/ConnectionPreamble.h"
+#include "wire/media/CameraFrame.h"
+#include "wire/media/FrameHeader.h"
+
+#include <asio/co_spawn.hpp>
+#include <asio/use_future.hpp>
+#include <fmt/format.h>
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <netinet/in.h>
+#include <sched.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using ov::computer::TestComputerConnection;
+
+constexpr std::uint32_t width = 1920;
+constexpr std::uint32_t height = 1080;
+constexpr int framesPerRun = 240; // four seconds at 60 a second
+constexpr auto frameInterval = std::chrono::nanoseconds(1'000'000'000 / 60);
+
+double cpuSeconds(clockid_t clock) {
+    timespec now{};
+    clock_gettime(clock, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+/// The cores this process was given, split: the last for the sender, the rest for the display.
+struct Cores {
+    cpu_set_t display;
+    cpu_set_t sender;
+    int displayCount = 0;
+
+    static std::optional<Cores> split() {
+        cpu_set_t all;
+        if (sched_getaffinity(0, sizeof all, &all) != 0 || CPU_COUNT(&all) < 3) {
+            return std::nullopt;
+        }
+        Cores cores{};
+        CPU_ZERO(&cores.display);
+        CPU_ZERO(&cores.sender);
+        int last = -1;
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+            if (CPU_ISSET(cpu, &all)) {
+                last = cpu;
+            }
+        }
+        for (int cpu = 0; cpu < last; ++cpu) {
+            if (CPU_ISSET(cpu, &all)) {
+                CPU_SET(cpu, &cores.display);
+                ++cores.displayCount;
+            }
+        }
+        CPU_SET(last, &cores.sender);
+        return cores;
+    }
+};
+
+void pinThisThread(const cpu_set_t& set) { sched_setaffinity(0, sizeof set, &set); }
+
+/// One raw 1080p NV12 frame as the computer sends it: the frame prefix, then both planes.
+std::vector<std::uint8_t> rawMessage(std::uint64_t sequence) {
+    ov::wire::FrameHeader header;
+    header.sequence = sequence;
+    header.flags = ov::wire::FrameFlags::standsAlone();
+    header.captureGeneration = 1;
+    header.content.value = ov::wire::RawPicture::make(ov::wire::WirePixelLayout::nv12VideoRange, width, height, std::nullopt,
+                                                      width, width, {});
+    const auto& raw = *header.content.as<ov::wire::RawPicture>();
+    const std::size_t prefix = header.messagePrefixByteCount();
+    std::vector<std::uint8_t> message(prefix + raw.primaryPlaneLength() + raw.secondaryPlaneLength());
+    header.writeMessagePrefix(std::span<std::uint8_t>(message).first(prefix));
+    for (std::size_t i = prefix; i < message.size(); ++i) {
+        message[i] = static_cast<std::uint8_t>(i * 13);
+    }
+    return message;
+}
+
+/// The sequence number of a frame is its index in the run, from 1.
+struct SendTimes {
+    std::vector<std::atomic<std::int64_t>> lastByte = std::vector<std::atomic<std::int64_t>>(framesPerRun + 1);
+};
+
+std::int64_t nowNanoseconds() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+}
+
+/// Last byte sent to arrival for every frame that arrived, in milliseconds. Worked out after the
+/// run: a frame may arrive before its sender has noted the time its send returned.
+std::vector<double> latenciesOf(const SendTimes& times, const std::vector<std::int64_t>& arrivals) {
+    std::vector<double> latencies;
+    for (std::size_t frame = 1; frame < arrivals.size(); ++frame) {
+        if (arrivals[frame] != 0) {
+            latencies.push_back(static_cast<double>(arrivals[frame] - times.lastByte[frame].load()) / 1e6);
+        }
+    }
+    return latencies;
+}
+
+/// Sends `frames` on its own core, one every 60th of a second, and notes when each frame's last
+/// byte was handed to the socket. `send(index)` sends frame `index` (from 1).
+template <class Send>
+double sendPaced(const cpu_set_t& core, SendTimes& times, const Send& send) {
+    double cpu = 0;
+    std::thread sender([&] {
+        pinThisThread(core);
+        const double start = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+        auto due = Clock::now();
+        for (int frame = 1; frame <= framesPerRun; ++frame) {
+            std::this_thread::sleep_until(due);
+            send(frame);
+            times.lastByte[static_cast<std::size_t>(frame)].store(nowNanoseconds());
+            due += frameInterval;
+        }
+        cpu = cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - start;
+    });
+    sender.join();
+    return cpu;
+}
+
+struct Percentiles {
+    double p50 = 0, p95 = 0, p99 = 0;
+    static Percentiles of(std::vector<double> values) {
+        if (values.empty()) {
+            return {};
+        }
+        std::sort(values.begin(), values.end());
+        const auto at = [&](double q) { return values[std::min(values.size() - 1, static_cast<std::size_t>(q * static_cast<double>(values.size())))]; };
+        return {at(0.50), at(0.95), at(0.99)};
+    }
+};
+
+struct RoadFigures {
+    double cpuPerFrame = 0; ///< seconds
+    Percentiles latency;    ///< milliseconds
+    int delivered = 0;
+};
+
+/// The headless presenter: takes each assembled picture off the receive path on a thread of its
+/// own, notes when it arrived, and lets it go (its surface returns to the assembler's ring).
+class HeadlessPresenter {
+public:
+    explicit HeadlessPresenter(const SendTimes& times) : times_(times), thread_([this] { run(); }) {}
+    ~HeadlessPresenter() {
+        {
+            const std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+    void handOff(ov::DisplaySample sample) {
+        {
+            const std::lock_guard lock(mutex_);
+            waiting_.push_back(std::move(sample));
+        }
+        changed_.notify_one();
+    }
+    /// Waits until `count` pictures arrived or a second passed without one.
+    int waitFor(int count) {
+        std::unique_lock lock(mutex_);
+        int seen = -1;
+        while (shown_ < count && seen != shown_) {
+            seen = shown_;
+            changed_.wait_for(lock, 1s, [&] { return shown_ >= count; });
+        }
+        return shown_;
+    }
+    /// Last byte sent to hand-off of every picture that arrived, in milliseconds.
+    std::vector<double> latencies() {
+        const std::lock_guard lock(mutex_);
+        return latenciesOf(times_, arrivals_);
+    }
+
+private:
+    void run() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [&] { return stopping_ || !waiting_.empty(); });
+            if (stopping_) {
+                return;
+            }
+            auto sample = std::move(waiting_.front());
+            waiting_.pop_front();
+            const auto sequence = static_cast<std::size_t>(sample.sequence.value());
+            if (sequence < arrivals_.size()) {
+                arrivals_[sequence] = nowNanoseconds();
+            }
+            ++shown_;
+            lock.unlock();
+            sample = {}; // the presenter is done with the picture
+            changed_.notify_all();
+            lock.lock();
+        }
+    }
+
+    const SendTimes& times_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<ov::DisplaySample> waiting_;
+    std::vector<std::int64_t> arrivals_ = std::vector<std::int64_t>(framesPerRun + 1, 0);
+    int shown_ = 0;
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
+/// The receiver's output: the raw frame assembler, whose finished pictures go to the presenter.
+class AssemblingOutput final : public ov::FrameReceiverOutput {
+public:
+    explicit AssemblingOutput(HeadlessPresenter& presenter)
+        : presenter_(presenter),
+          assembler_(std::make_shared<ov::UptimeClock>(), std::make_shared<ov::QuietLogSink>(), ov::ColourTagOverride::automatic,
+                     std::make_shared<ov::video::DisplaySurfaceBudget>()) {
+        assembler_.prepare(ov::StreamProfile::make(ov::QualityLevel::high, {width, height}, ov::ColourTags::desktop,
+                                                   ov::StreamEncoding::raw(ov::PixelLayout::nv12VideoRange)),
+                           ov::CaptureGeneration(1));
+    }
+    ov::FrameBodySink* frameReceiverBodySinkFor(ov::FrameReceiver&, const ov::wire::FrameHeader& header) override {
+        auto start = assembler_.beginFrame(header);
+        if (auto** sink = std::get_if<ov::FrameBodySink*>(&start)) {
+            return *sink;
+        }
+        ++refused_;
+        return nullptr;
+    }
+    void frameReceiverDidFinish(ov::FrameReceiver&, const ov::wire::FrameHeader&) override {
+        auto result = assembler_.finishFrame();
+        if (auto* sample = std::get_if<ov::DisplaySample>(&result)) {
+            presenter_.handOff(std::move(*sample));
+        } else {
+            ++refused_;
+        }
+    }
+    void frameReceiverDidAbandon(ov::FrameReceiver&, const ov::wire::FrameHeader&) override { assembler_.abandonFrame(); }
+    void frameReceiverDidClose(ov::FrameReceiver&, const ov::ConnectionClosureCause&) override {}
+    int refused() const { return refused_.load(); }
+
+private:
+    HeadlessPresenter& presenter_;
+    ov::video::RawFrameAssembler assembler_;
+    std::atomic<int> refused_{0};
+};
+
+/// The display's side: a listener on 127.0.0.1, run by the program's I/O pool.
+class Display {
+public:
+    Display() {
+        runtime_.start();
+        ov::TCPConnectionListener::Options options;
+        options.bindAddress = asio::ip::make_address("127.0.0.1");
+        listener_ = ov::TCPConnectionListener::make(runtime_.executor(), std::make_shared<ov::UptimeClock>(),
+                                                    std::make_shared<ov::QuietLogSink>(), options);
+        port_ = static_cast<std::uint16_t>(run(listener_->start(ov::ListeningPortChoice::automatic())).number());
+        ov::ListenerSecurity security;
+        security.requiresEncryption = false;
+        security.identitySeed = ov::SigningIdentitySeedFactory().makeSeed();
+        security.installationID = ov::InstallationID::random();
+        listener_->setSecurity(security);
+    }
+    ~Display() {
+        for (auto& receiver : receivers_) {
+            receiver->close();
+        }
+        for (auto& peer : peers_) {
+            peer->close(ov::ConnectionCloseReason::sessionEnded);
+        }
+        run(listener_->stop());
+        peers_.clear();
+        receivers_.clear();
+        listener_.reset();
+        runtime_.stop();
+        runtime_.join();
+    }
+    std::uint16_t port() const { return port_; }
+
+    template <class T>
+    T run(asio::awaitable<T> awaitable) {
+        return asio::co_spawn(runtime_.executor(), std::move(awaitable), asio::use_future).get();
+    }
+    std::shared_ptr<ov::DisplayPeerConnection> nextSession() {
+        for (;;) {
+            auto event = run([this]() -> asio::awaitable<std::optional<ov::ListenerEvent>> {
+                co_return co_await listener_->events().next(asio::use_awaitable);
+            }());
+            if (!event) {
+                throw std::runtime_error("the listener ended");
+            }
+            if (auto* accepted = std::get_if<ov::ListenerEvent::Accepted>(&event->value)) {
+                peers_.push_back(accepted->connection);
+                return accepted->connection;
+            }
+        }
+    }
+    void attachNextStream(ov::DisplayPeerConnection& peer, std::shared_ptr<ov::FrameReceiverOutput> output) {
+        auto receiver = run([&peer]() -> asio::awaitable<std::optional<std::shared_ptr<ov::FrameReceiver>>> {
+            co_return co_await peer.incomingVideoStreams().next(asio::use_awaitable);
+        }());
+        if (!receiver || !*receiver) {
+            throw std::runtime_error("no video stream");
+        }
+        receivers_.push_back(*receiver);
+        (*receiver)->attach(std::move(output));
+    }
+
+private:
+    ov::IoRuntime runtime_{2};
+    std::shared_ptr<ov::TCPConnectionListener> listener_;
+    std::uint16_t port_ = 0;
+    std::vector<std::shared_ptr<ov::DisplayPeerConnection>> peers_;
+    std::vector<std::shared_ptr<ov::FrameReceiver>> receivers_;
+};
+
+/// Plaintext pieces of one message as the computer cuts a long message into sealed records.
+template <class Each>
+void forEachRecordPiece(std::span<const std::uint8_t> message, const Each& each) {
+    constexpr auto piece = static_cast<std::size_t>(ov::TransportLimits::sealedRecordLength);
+    for (std::size_t at = 0; at < message.size(); at += piece) {
+        each(message.subspan(at, std::min(piece, message.size() - at)));
+    }
+}
+
+/// One run through the display: a stream joined plainly or sealed, 240 paced frames.
+RoadFigures throughDisplay(const Cores& cores, bool sealed) {
+    Display display;
+    SendTimes times;
+    HeadlessPresenter presenter(times);
+    auto output = std::make_shared<AssemblingOutput>(presenter);
+    const auto token = ov::wire::SessionToken::random();
+    TestComputerConnection control("127.0.0.1", display.port());
+    TestComputerConnection stream("127.0.0.1", display.port());
+    std::optional<ov::RecordSealer> sealer;
+    if (sealed) {
+        const auto session = control.openSealed(token, true).session;
+        if (!session) {
+            throw std::runtime_error("the sealed session was refused");
+        }
+        auto peer = display.nextSession();
+        const ov::computer::JoinOffer offer(token, ov::wire::ChannelKind::video(0));
+        stream.sendRaw(offer.preamble());
+        auto answer = stream.receiveRaw(ov::wire::ConnectionPreamble::encodedLength);
+        const auto fixed = ov::wire::ConnectionPreamble::decode(answer);
+        if (fixed.length > ov::wire::ConnectionPreamble::encodedLength) {
+            const auto rest = stream.receiveRaw(fixed.length - ov::wire::ConnectionPreamble::encodedLength);
+            answer.insert(answer.end(), rest.begin(), rest.end());
+        }
+        sealer.emplace(offer.keys(answer, session->secret).sending, ov::KeyUpdateLimits::standard());
+        stream.sendRaw(sealer->seal({}).bytes);
+        display.attachNextStream(*peer, output);
+    } else {
+        control.openPlain(token, ov::wire::ChannelKind::control());
+        auto peer = display.nextSession();
+        stream.openPlain(token, ov::wire::ChannelKind::video(0));
+        display.attachNextStream(*peer, output);
+    }
+    // The frames are made before the run; sealing is the computer's work, done as it sends.
+    std::vector<std::vector<std::uint8_t>> messages;
+    for (int frame = 1; frame <= framesPerRun; ++frame) {
+        messages.push_back(rawMessage(static_cast<std::uint64_t>(frame)));
+    }
+    const double processStart = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+    const double senderCpu = sendPaced(cores.sender, times, [&](int frame) {
+        const auto& message = messages[static_cast<std::size_t>(frame - 1)];
+        if (sealer) {
+            forEachRecordPiece(message, [&](std::span<const std::uint8_t> piece) { stream.sendRaw(sealer->seal(piece).bytes); });
+        } else {
+            stream.sendRaw(message);
+        }
+    });
+    RoadFigures figures;
+    figures.delivered = presenter.waitFor(framesPerRun);
+    const double displayCpu = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - processStart - senderCpu;
+    figures.cpuPerFrame = displayCpu / std::max(figures.delivered, 1);
+    figures.latency = Percentiles::of(presenter.latencies());
+    if (output->refused() != 0) {
+        fmt::print("{} frames were refused by the assembler\n", output->refused());
+    }
+    return figures;
+}
+
+/// A loopback TCP connection of plain blocking sockets: the floor's path.
+struct LoopbackPair {
+    LoopbackPair() {
+        const int listening = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listening, 1) != 0 ||
+            ::getsockname(listening, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            throw std::runtime_error("the floor's loopback socket could not listen");
+        }
+        sender = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (::connect(sender, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            throw std::runtime_error("the floor's loopback socket could not connect");
+        }
+        receiver = ::accept4(listening, nullptr, nullptr, SOCK_CLOEXEC);
+        ::close(listening);
+    }
+    ~LoopbackPair() {
+        ::close(sender);
+        ::close(receiver);
+    }
+    LoopbackPair(const LoopbackPair&) = delete;
+    LoopbackPair& operator=(const LoopbackPair&) = delete;
+    int sender = -1;
+    int receiver = -1;
+};
+
+constexpr std::size_t floorHeader = 4;
+constexpr std::size_t floorTag = 16;
+const std::uint8_t floorKey[32] = {0x3c};
+
+void sendAll(int socket, std::span<const std::uint8_t> bytes) {
+    for (std::size_t written = 0; written < bytes.size();) {
+        const auto n = ::send(socket, bytes.data() + written, bytes.size() - written, MSG_NOSIGNAL);
+        if (n <= 0) {
+            return;
+        }
+        written += static_cast<std::size_t>(n);
+    }
+}
+
+/// The floor: one thread on a display core reading the same paced frames with blocking recv() into
+/// one reused buffer; sealed, the frame is cut into records of the same size as the computer's and
+/// each is opened with OpenSSL as soon as it is whole. Latency: last byte sent to last byte read
+/// (and opened).
+RoadFigures floorOf(const Cores& cores, bool sealed) {
+    LoopbackPair pair;
+    const auto message = rawMessage(1);
+    std::vector<std::uint8_t> frameBytes; // what goes over the socket for one frame
+    std::vector<std::size_t> recordLengths;
+    EVP_CIPHER_CTX* context = EVP_CIPHER_CTX_new();
+    if (sealed) {
+        std::uint64_t record = 0;
+        forEachRecordPiece(message, [&](std::span<const std::uint8_t> piece) {
+            std::uint8_t nonce[12] = {};
+            std::memcpy(nonce + 4, &record, sizeof record);
+            ++record;
+            const std::size_t at = frameBytes.size();
+            frameBytes.resize(at + floorHeader + piece.size() + floorTag);
+            std::uint8_t* out = frameBytes.data() + at;
+            const auto length = static_cast<std::uint32_t>(piece.size());
+            out[0] = static_cast<std::uint8_t>(length >> 24);
+            out[1] = static_cast<std::uint8_t>(length >> 16);
+            out[2] = static_cast<std::uint8_t>(length >> 8);
+            out[3] = static_cast<std::uint8_t>(length);
+            int n = 0;
+            EVP_EncryptInit_ex(context, EVP_aes_256_gcm(), nullptr, floorKey, nonce);
+            EVP_EncryptUpdate(context, nullptr, &n, out, floorHeader);
+            EVP_EncryptUpdate(context, out + floorHeader, &n, piece.data(), static_cast<int>(piece.size()));
+            EVP_EncryptFinal_ex(context, out + floorHeader + n, &n);
+            EVP_CIPHER_CTX_ctrl(context, EVP_CTRL_GCM_GET_TAG, floorTag, out + floorHeader + piece.size());
+            recordLengths.push_back(piece.size());
+        });
+    } else {
+        frameBytes = message;
+    }
+    SendTimes times;
+    std::vector<std::int64_t> arrivals(framesPerRun + 1, 0);
+    bool authentic = true;
+    double cpu = 0;
+    std::thread receiver([&] {
+        std::vector<std::uint8_t> buffer(4 * frameBytes.size());
+        std::vector<std::uint8_t> opened(static_cast<std::size_t>(ov::TransportLimits::sealedRecordLength));
+        EVP_CIPHER_CTX* opening = EVP_CIPHER_CTX_new();
+        EVP_DecryptInit_ex(opening, EVP_aes_256_gcm(), nullptr, floorKey, nullptr);
+        const double start = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+        std::size_t held = 0;
+        for (int frame = 1; frame <= framesPerRun; ++frame) {
+            // A whole frame's bytes, records opened as they complete; bytes of the next frame stay held.
+            std::size_t consumed = 0;
+            std::size_t record = 0;
+            for (;;) {
+                std::size_t at = 0;
+                if (!sealed) {
+                    at = std::min(held, frameBytes.size() - consumed);
+                } else {
+                    while (record < recordLengths.size() && held - at >= floorHeader + recordLengths[record] + floorTag) {
+                        std::uint8_t nonce[12] = {};
+                        const std::uint64_t number = record;
+                        std::memcpy(nonce + 4, &number, sizeof number);
+                        const std::uint8_t* sealedRecord = buffer.data() + at;
+                        const auto length = recordLengths[record];
+                        int n = 0;
+                        EVP_DecryptInit_ex(opening, nullptr, nullptr, nullptr, nonce);
+                        EVP_DecryptUpdate(opening, nullptr, &n, sealedRecord, floorHeader);
+                        EVP_DecryptUpdate(opening, opened.data(), &n, sealedRecord + floorHeader, static_cast<int>(length));
+                        EVP_CIPHER_CTX_ctrl(opening, EVP_CTRL_GCM_SET_TAG, floorTag,
+                                            const_cast<std::uint8_t*>(sealedRecord + floorHeader + length));
+                        authentic = EVP_DecryptFinal_ex(opening, opened.data() + n, &n) == 1 && authentic;
+                        at += floorHeader + length + floorTag;
+                        ++record;
+                    }
+                }
+                consumed += at;
+                std::memmove(buffer.data(), buffer.data() + at, held - at);
+                held -= at;
+                if (consumed == frameBytes.size()) {
+                    break;
+                }
+                const auto n = ::recv(pair.receiver, buffer.data() + held, buffer.size() - held, 0);
+                if (n <= 0) {
+                    return;
+                }
+                held += static_cast<std::size_t>(n);
+            }
+            arrivals[static_cast<std::size_t>(frame)] = nowNanoseconds();
+        }
+        cpu = cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - start;
+        EVP_CIPHER_CTX_free(opening);
+    });
+    // The receiver runs on the display's cores (it inherits them); the sender on its own.
+    sendPaced(cores.sender, times, [&](int) { sendAll(pair.sender, frameBytes); });
+    receiver.join();
+    EVP_CIPHER_CTX_free(context);
+    if (!authentic) {
+        fmt::print("the sealed floor did not authenticate its records\n");
+    }
+    const auto latencies = latenciesOf(times, arrivals);
+    RoadFigures figures;
+    figures.delivered = static_cast<int>(latencies.size());
+    figures.cpuPerFrame = cpu / std::max(figures.delivered, 1);
+    figures.latency = Percentiles::of(latencies);
+    return figures;
+}
+
+void report(const char* name, const RoadFigures& ours, const char* floorName, const RoadFigures& floor) {
+    fmt::print("{:<7} {:3d}/{} handed off; CPU {:6.0f} us a frame = {:4.2f} x {} ({:5.0f} us); last byte to hand-off "
+               "p50/p95/p99 {:5.2f}/{:5.2f}/{:5.2f} ms (floor {:5.2f}/{:5.2f}/{:5.2f} ms)\n",
+               name, ours.delivered, framesPerRun, ours.cpuPerFrame * 1e6, ours.cpuPerFrame / floor.cpuPerFrame, floorName,
+               floor.cpuPerFrame * 1e6, ours.latency.p50, ours.latency.p95, ours.latency.p99, floor.latency.p50,
+               floor.latency.p95, floor.latency.p99);
+}
+
+/// The H.264 stage: the same 1080p60 stream decoded by the display's decoding session on the
+/// display's cores, CPU a frame of every thread, against ffmpeg on the same cores and threads.
+void h264Stage(const Cores& cores) {
+    constexpr int frames = 240;
+    const auto path = std::filesystem::temp_directory_path() / "orvane-bench-road-1080p.264";
+    if (!std::filesystem::exists(path)) {
+        std::system(fmt::format("ffmpeg -hide_banner -loglevel error -y -f lavfi -i testsrc2=size=1920x1080:rate=60 -frames:v {} "
+                                "-c:v libx264 -bf 0 -g 60 -pix_fmt yuv420p {} >/dev/null 2>&1",
+                                frames, path.string())
+                        .c_str());
+    }
+    std::ifstream file(path, std::ios::binary);
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    const auto units = ov::video::AnnexB::cutH264(bytes);
+    if (units.empty()) {
+        fmt::print("H.264  the ffmpeg command line could not make the stream\n");
+        return;
+    }
+    const int threads = cores.displayCount;
+    const auto section = ov::wire::ParameterSetSection::encode(units[0].parameterSets);
+    const auto format = std::get<std::shared_ptr<const ov::CompressedFormatDescription>>(ov::video::CompressedSampleBuilder::makeFormat(
+        ov::CompressedCodec::h264, section, static_cast<std::uint8_t>(units[0].parameterSets.size()), 4, {}));
+    ov::video::PictureDecodingSession session(std::make_shared<ov::QuietLogSink>(), threads);
+    std::vector<double> decodeMs;
+    const double start = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+    for (const auto& unit : units) {
+        ov::video::SampleParts part;
+        part.format = format;
+        part.accessUnit = unit.lengthPrefixed;
+        part.standsAlone = unit.isIDR;
+        part.pictureSize = {width, height};
+        const auto begun = Clock::now();
+        auto answer = session.decode(part);
+        decodeMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - begun).count());
+    }
+    const double oursCpu = (cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - start) / static_cast<double>(units.size());
+    // ffmpeg on the display's cores: its user and system time a frame, from -benchmark.
+    std::string list;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &cores.display)) {
+            list += (list.empty() ? "" : ",") + std::to_string(cpu);
+        }
+    }
+    const auto command = fmt::format("taskset -c {} ffmpeg -hide_banner -benchmark -threads {} -thread_type slice -i {} -f null - 2>&1",
+                                     list, threads, path.string());
+    FILE* pipe = ::popen(command.c_str(), "r");
+    std::string output;
+    if (pipe != nullptr) {
+        char buffer[512];
+        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
+            output += buffer;
+        }
+        ::pclose(pipe);
+    }
+    const auto utime = output.find("utime=");
+    const auto stime = output.find("stime=");
+    const double ffmpegCpu = utime == std::string::npos || stime == std::string::npos
+                                 ? 0
+                                 : (std::atof(output.c_str() + utime + 6) + std::atof(output.c_str() + stime + 6)) / frames;
+    const auto decode = Percentiles::of(decodeMs);
+    fmt::print("H.264   {} frames on {} threads; CPU {:6.0f} us a frame = {:4.2f} x ffmpeg -threads {} -f null ({:5.0f} us); "
+               "decode p50/p95/p99 {:5.2f}/{:5.2f}/{:5.2f} ms\n",
+               units.size(), threads, oursCpu * 1e6, ffmpegCpu > 0 ? oursCpu / ffmpegCpu : 0.0, threads, ffmpegCpu * 1e6,
+               decode.p50, decode.p95, decode.p99);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // `raw` leaves the H.264 stage out, for counting the raw road's system calls (strace -f -c).
+    const bool rawOnly = argc > 1 && std::string(argv[1]) == "raw";
+    const auto cores = Cores::split();
+    if (!cores) {
+        fmt::print("run pinned to at least three cores, e.g. taskset -c 4-8 bench_picture_road\n");
+        return 1;
+    }
+    // Every thread made from here on (the I/O pool, the presenter, the floors' receivers) starts on
+    // the display's cores; the senders move to theirs.
+    pinThisThread(cores->display);
+    fmt::print("1080p NV12 raw frames at 60 a second, {} a run; the display on {} cores, the sender on one more\n",
+               framesPerRun, cores->displayCount);
+    const auto plainFloor = floorOf(*cores, false);
+    const auto plain = throughDisplay(*cores, false);
+    report("plain", plain, "recv()", plainFloor);
+    const auto sealedFloor = floorOf(*cores, true);
+    const auto sealedRun = throughDisplay(*cores, true);
+    report("sealed", sealedRun, "recv() + open", sealedFloor);
+    if (!rawOnly) {
+        h264Stage(*cores);
+    }
+    return 0;
+}
