@@ -1,6 +1,7 @@
 // A first-time user on a screen: the real program on a fresh profile, under a virtual X server with
 // a window manager, opens its onboarding window; Return keys posted through XTest walk it through
 // welcome, control and files and the cable step to the waiting page (screenshots of each are kept);
+// a computer browsing the network does not find the display before the cable step and does after;
 // the first computer's picture then ends the first run, which the log says, and fills the stage.
 //
 // Over the stage's software-drawn picture window, a capture of the whole virtual screen shows the
@@ -65,6 +66,16 @@ TEST_F(ProgramOnboardingOnScreen, TheKeyboardWalksTheFirstRunAndTheFirstPictureE
     program->start();
     ASSERT_TRUE(program->waitForLog(" runs the display role")) << "the display role did not start";
     ASSERT_TRUE(program->waitForLog("firstRun onboarding at welcome")) << "a fresh profile opened no onboarding";
+    {
+        // Not set up yet: a computer that looks for displays on the network does not find this one.
+        sandbox::ChildProcess look(sandbox::avahiTool(
+            peer, {ORVANE_TEST_COMPUTER, "--browse", "_orvane._tcp", "--wait", "5"},
+            std::string(sandbox::Layout::root) + "/onboarding-browse-before.out"));
+        const auto status = look.waitFor(30s);
+        ASSERT_TRUE(status.has_value()) << "the browse did not end";
+        EXPECT_NE(look.output().find("no display of type"), std::string::npos)
+            << "the display was found before its first run reached the cable step: " << look.output();
+    }
     passOnboarding([&](const std::string& page) {
         ASSERT_TRUE(shoot("program-onboarding-" + page));
         // 780 x 560 pixels of 4 bytes: the window is there and mapped.
@@ -77,6 +88,8 @@ TEST_F(ProgramOnboardingOnScreen, TheKeyboardWalksTheFirstRunAndTheFirstPictureE
 
     startComputer({"--greet", "--raw", "600", "--size", "320x240", "--rate", "30"}, "onboarding-on-screen-computer.out");
     ASSERT_TRUE(program->waitForLog("first frame ")) << "no picture was shown on the stage";
+    EXPECT_NE(computer->output().find("found display"), std::string::npos)
+        << "the computer did not find the display by browsing: " << computer->output();
     ASSERT_TRUE(program->waitForLog("firstRun onboarding finished")) << "the first picture did not end the first run";
     std::this_thread::sleep_for(1500ms);
     const auto stage = shoot("program-onboarding-stage-picture");
