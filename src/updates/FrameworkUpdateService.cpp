@@ -41,6 +41,12 @@ FrameworkUpdateService::FrameworkUpdateService(std::optional<UpdateFeedConfigura
     broadcast_ = controller_->broadcast();
 }
 
+FrameworkUpdateService::~FrameworkUpdateService() {
+    if (!controller_) {
+        broadcast_.finish();
+    }
+}
+
 asio::awaitable<void> FrameworkUpdateService::checkForUpdates() {
     if (!controller_) {
         co_return;

@@ -103,6 +103,7 @@ UpdaterController::UpdaterController(std::string feedAddress, std::shared_ptr<Lo
 UpdaterController::~UpdaterController() {
     // The engine goes first: nothing it still reports reaches a controller being torn down.
     engine_.reset();
+    broadcast_.finish();
 }
 
 std::shared_ptr<UpdaterController> UpdaterController::running() {

@@ -36,7 +36,9 @@ TEST(LiveAboutFacade, TheSnapshotFollowsTheUpdatePortAndTheButtonsReachIt) {
     StepExecutor step;
     ManualMainQueue main;
     auto updates = std::make_shared<RecordingUpdates>();
-    app::LiveAboutFacade about(running, {}, "https://orvane.app", nullptr, updates, &main, step.executor());
+    auto made = std::make_unique<app::LiveAboutFacade>(running, std::vector<Acknowledgement>{}, "https://orvane.app",
+                                                       nullptr, updates, &main, step.executor());
+    auto& about = *made;
     step.runReady();
     main.pump();
     EXPECT_EQ(about.snapshot().update, UpdateStatus::disabled()) << "the port's latest status, not a made-up one";
@@ -56,6 +58,10 @@ TEST(LiveAboutFacade, TheSnapshotFollowsTheUpdatePortAndTheButtonsReachIt) {
     step.runReady();
     EXPECT_EQ(updates->checks, 1);
     EXPECT_EQ(updates->installs, 1);
+    // The facade's follower ends with it.
+    made.reset();
+    step.runReady();
+    main.pump();
 }
 
 TEST(LiveAboutFacade, WithoutAnUpdatePortTheStatusStaysNotChecked) {
