@@ -8,7 +8,7 @@ set(ORVANE_MODULE_FILES_analytics
 set(ORVANE_MODULE_FILES_app
   ApplicationStateController.cpp CatalogueCountedWords.cpp LiveAboutFacade.cpp LiveAppCoordinatorFacade.cpp
   LiveGeneralSettingsFacade.cpp RegistrySettingsPropagation.cpp RoleApplication.cpp SessionAssembly.cpp
-  SessionGoodbyes.cpp SettingsFacadesLine.cpp SharedFacades.cpp StageRegistryBoard.cpp
+  SessionGoodbyes.cpp SettingsFacadesLine.cpp SharedFacades.cpp StageRegistryBoard.cpp UnattendedUpdates.cpp
   host/InterfaceAddressInspector.cpp host/ProcLinkLocalAddressService.cpp host/WakeNetworkFacts.cpp
   onboarding/LiveOnboardingFacade.cpp onboarding/OnboardingCoordinator.cpp
   onboarding/OnboardingCoordinatorControlAndFiles.cpp onboarding/OnboardingCoordinatorFeeds.cpp

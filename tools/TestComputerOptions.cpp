@@ -187,6 +187,9 @@ ReadOptions readOptions(int argc, char** argv) {
     app.add_option("--idle", options.idleSeconds, "with --greet: stay greeted without a stream for this many seconds")
         ->check(wholeNumber(1, most))
         ->needs(greet);
+    app.add_flag("--goodbye-for-update", options.leavesToUpdate,
+                 "with --greet: end by saying goodbye because this computer quits to install its own update")
+        ->needs(greet);
     app.add_flag("--sleep-notice", options.sleepsAtEnd,
                  "with --greet: end by saying the computer goes to sleep and closing the connection")
         ->needs(greet);

@@ -43,6 +43,8 @@ struct TestComputerOptions {
     int printInputSeconds = 0;
     int idleSeconds = 0;
     bool sleepsAtEnd = false;
+    /// At the end, say goodbye because this computer quits to install its own update.
+    bool leavesToUpdate = false;
     VideoPlan video;
     SpeedTestPlan speedTest;
 };

@@ -505,6 +505,13 @@ int play(ov::testcomputer::TestComputerOptions& options) {
         talk.serviceUntil(std::chrono::steady_clock::now() + std::chrono::seconds(options.idleSeconds));
         fmt::print("stayed idle for {} s\n", options.idleSeconds);
     }
+    if (options.leavesToUpdate) {
+        connection.sendControl(wire::ControlMessage(wire::GoodbyeNotice{wire::WireGoodbyeReason::update}));
+        fmt::print("said goodbye to install an update\n");
+        connection.finishSending();
+        connection.waitForEnd();
+        return 0;
+    }
     if (options.sleepsAtEnd) {
         connection.sendControl(wire::ControlMessage(wire::SleepNotice{}));
         fmt::print("said the computer sleeps\n");

@@ -3,6 +3,7 @@
 #include "app/AppAnalytics.h"
 #include "app/LiveAboutFacade.h"
 #include "updates/FrameworkUpdateService.h"
+#include "updates/InstallTreeMover.h"
 #include "updates/engine/HttpsUpdateEngine.h"
 #include "app/LiveAppCoordinatorFacade.h"
 #include "app/SessionAssembly.h"
@@ -142,7 +143,12 @@ std::shared_ptr<SoundPlayerFactory> withSound(DisplayPorts& ports, const std::st
 /// that is with its manifest in "../share/orvane/" rather than beside it (a build tree).
 std::shared_ptr<LoginItemService> loginItemFor(const ConnectEnvironment& environment, std::shared_ptr<LogSink> log) {
     std::error_code error;
-    const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
+    auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
+    // A version of the install tree opens at login through the tree's current link, so an update
+    // installed meanwhile is the one that opens.
+    if (const auto tree = updates::InstallTree::ofThisUser(); updates::InstallTreeMover::contains(tree.versions(), executable)) {
+        executable = tree.program();
+    }
     const auto candidates = ConnectEnvironment::candidates(executable.parent_path());
     const bool installed = !error && candidates.size() > 1 && !std::filesystem::exists(candidates.front(), error) &&
                            std::filesystem::exists(candidates[1], error);
@@ -209,6 +215,43 @@ std::shared_ptr<UpdateService> ConnectCompositionRoot::makeUpdateService() {
         [options, main, log](updates::UpdateUserDriver& driver, updates::UpdateEngineDelegate& delegate) {
             return std::make_unique<updates::HttpsUpdateEngine>(options, *main, driver, delegate, log);
         });
+}
+
+std::shared_ptr<ApplicationMover> ConnectCompositionRoot::makeMover() {
+    std::error_code error;
+    const auto executable = DelayedReopen::programFile(std::filesystem::read_symlink("/proc/self/exe", error).string());
+    if (error || environment_.manifestFile.empty()) {
+        return nullptr;
+    }
+    updates::InstallTreeMover::Environment mover;
+    mover.program = executable;
+    mover.manifest = environment_.manifestFile;
+    mover.identifier = environment_.identifier;
+    mover.version = environment_.version;
+    mover.otherCopies = [] {
+        std::vector<std::int32_t> others;
+        for (const auto& copy : RunningInstanceWatcher::liveOthers()) {
+            others.push_back(copy.process);
+        }
+        return others;
+    };
+    mover.openAfterExit = [log = log_](const std::filesystem::path& program) {
+        auto reopening = DelayedReopen::Environment::live();
+        reopening.executable = [program]() -> std::optional<std::filesystem::path> { return program; };
+        if (!DelayedReopen(log, std::move(reopening)).reopenAfterExit(TimeSpan::seconds(0))) {
+            throw std::runtime_error("the waiter that opens it could not be started");
+        }
+    };
+    std::weak_ptr<ConnectCompositionRoot*> weak = self_;
+    mover.quit = [weak, main = main_.get()]() -> asio::awaitable<void> {
+        main->post([weak] {
+            if (auto root = weak.lock(); root && *root) {
+                (*root)->quitWithoutAsking();
+            }
+        });
+        co_return;
+    };
+    return std::make_shared<updates::InstallTreeMover>(std::move(mover), log_);
 }
 
 void ConnectCompositionRoot::buildInterface() {
@@ -533,6 +576,7 @@ asio::awaitable<void> ConnectCompositionRoot::buildAndStart() {
         services.linkLocalInterfaces = InterfaceAddressInspector::make(runtime_.executor(), clock_);
         services.files = fileSharing_;
         services.updates = updates_;
+        services.applicationMover = makeMover();
         role_ = RoleApplication::display(runtime_.executor(), std::move(services), std::move(ports));
         co_await role_->start();
     } catch (const std::exception& error) {

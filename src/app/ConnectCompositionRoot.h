@@ -158,6 +158,8 @@ private:
     void buildInterface();
     /// The update port: the feed of the manifest, checked and installed by this program's own engine.
     std::shared_ptr<UpdateService> makeUpdateService();
+    /// The move of a copy run from elsewhere into this user's install tree.
+    std::shared_ptr<ApplicationMover> makeMover();
     /// On the main thread once the role runs: the app-coordinator facade, followed by the interface.
     void roleStarted();
     void finish(int code);

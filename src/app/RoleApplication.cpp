@@ -102,8 +102,8 @@ std::unique_ptr<RoleApplication> RoleApplication::display(asio::any_io_executor 
         }
         role->settings_ = std::make_unique<SettingsController>(
             executor, Role::display,
-            SettingsController::Ports{*made.settings, *made.peers, *loginItems, nullptr, *role->propagation_, nullptr,
-                                      *made.analytics, *made.log});
+            SettingsController::Ports{*made.settings, *made.peers, *loginItems, made.applicationMover.get(),
+                                      *role->propagation_, nullptr, *made.analytics, *made.log});
         role->buildFacades({linkInspector, cameraHub, microphoneHub,
                             [analytics = made.analytics](const AnalyticsEvent& event) { analytics->record(event); },
                             ports.cablePorts});

@@ -63,6 +63,8 @@ struct ApplicationServices {
     std::shared_ptr<DisplayFileSharing> files;
     /// The program's own updates; none: the display never updates by itself.
     std::shared_ptr<UpdateService> updates;
+    /// Installs a copy run from elsewhere into its installed place; none: no move is offered.
+    std::shared_ptr<ApplicationMover> applicationMover;
 };
 
 /// The ports of the display role: how it is reached and how its sessions are made.

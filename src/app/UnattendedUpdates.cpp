@@ -11,7 +11,7 @@ namespace ov::app {
 
 namespace {
 
-constexpr auto updatesLog = LogCategory::updates;
+constexpr auto unattendedLog = LogCategory::updates;
 
 /// "2027-01-01 06:00:00 +0000": the date in UTC to the second, with the offset.
 std::string standardDescription(WallClockDate date) {
@@ -99,7 +99,7 @@ void UnattendedUpdates::stop() {
 void UnattendedUpdates::computerRule(ComputerPresence presence) {
     if (presence == ComputerPresence::updating && observations_.computers != ComputerPresence::updating && !follow_) {
         follow_.emplace(with_.clock->wallTime());
-        with_.log->info(updatesLog, "A Computer quit to install its update: this Display installs its own if it can");
+        with_.log->info(unattendedLog, "A Computer quit to install its update: this Display installs its own if it can");
     }
     observe([&](Observations& o) { o.computers = presence; });
 }
@@ -147,7 +147,7 @@ asio::awaitable<void> UnattendedUpdates::decide() {
     }
     isRetryDue_ = false;
     if (authorizationAnswers_.admits(installs) && !installs) {
-        with_.log->info(updatesLog, "Replacing the app here needs an administrator's password, so this Display does "
+        with_.log->info(unattendedLog, "Replacing the app here needs an administrator's password, so this Display does "
                                     "not update by itself");
     }
     const auto now = with_.clock->wallTime();
@@ -159,7 +159,7 @@ asio::awaitable<void> UnattendedUpdates::decide() {
         scheduleRetry(decision.date());
         if (!followed && announcedRetry_ != decision.date()) {
             announcedRetry_ = decision.date();
-            with_.log->info(updatesLog,
+            with_.log->info(unattendedLog,
                             "The last install did not finish; the next try is at " + standardDescription(decision.date()));
         }
         break;
@@ -168,12 +168,12 @@ asio::awaitable<void> UnattendedUpdates::decide() {
         break;
     case UnattendedUpdateDecision::Kind::check:
         retryByFollowDeadline();
-        with_.log->info(updatesLog, reason + ": checking for an update");
+        with_.log->info(unattendedLog, reason + ": checking for an update");
         co_await with_.updates->checkForUpdates();
         break;
     case UnattendedUpdateDecision::Kind::download:
         retryByFollowDeadline();
-        with_.log->info(updatesLog, reason + ": downloading the update");
+        with_.log->info(unattendedLog, reason + ": downloading the update");
         co_await with_.updates->installUpdate();
         break;
     case UnattendedUpdateDecision::Kind::install:
@@ -182,7 +182,7 @@ asio::awaitable<void> UnattendedUpdates::decide() {
         if (with_.analytics) {
             with_.analytics(AnalyticsEvent::updateInstalledUnattended(followed.has_value()));
         }
-        with_.log->info(updatesLog, reason + ": installing the update");
+        with_.log->info(unattendedLog, reason + ": installing the update");
         co_await with_.updates->installUpdate();
         break;
     }
@@ -209,7 +209,7 @@ asio::awaitable<std::optional<UnattendedUpdateDecision>> UnattendedUpdates::foll
         }
     }
     if (!decision) {
-        with_.log->info(updatesLog, "No longer following the Computer's update");
+        with_.log->info(unattendedLog, "No longer following the Computer's update");
         if (isHoldingComputers_) {
             isHoldingComputers_ = false;
             co_await with_.holdComputers(false);

@@ -11,7 +11,7 @@ namespace ov::updates {
 
 namespace {
 
-constexpr auto updatesLog = LogCategory::updates;
+constexpr auto serviceLog = LogCategory::updates;
 
 } // namespace
 
@@ -21,7 +21,7 @@ FrameworkUpdateService::FrameworkUpdateService(std::optional<UpdateFeedConfigura
     : broadcast_(Broadcast<UpdateStatus>::withLatest(UpdateStatus::disabled(), StreamBuffering::unbounded())),
       bundle_(std::move(host.bundle)), main_(main) {
     if (!configuration) {
-        log->info(updatesLog, "This build has no update feed; updates are unavailable");
+        log->info(serviceLog, "This build has no update feed; updates are unavailable");
         return;
     }
     if (const auto problems = configuration->problems(UpdateHostFacts::ofManifest(host.manifest)); !problems.empty()) {
@@ -29,16 +29,22 @@ FrameworkUpdateService::FrameworkUpdateService(std::optional<UpdateFeedConfigura
         for (const auto problem : problems) {
             joined += (joined.empty() ? "" : "; ") + std::string(message(problem));
         }
-        log->warning(updatesLog, "Updates are unavailable: " + joined);
+        log->warning(serviceLog, "Updates are unavailable: " + joined);
         return;
     }
     if (auto running = UpdaterController::running()) {
-        log->info(updatesLog, "An update service already runs in this process; the new one shares it");
+        log->info(serviceLog, "An update service already runs in this process; the new one shares it");
         controller_ = std::move(running);
     } else {
         controller_ = UpdaterController::make(configuration->feedAddress, engine, log);
     }
     broadcast_ = controller_->broadcast();
+}
+
+FrameworkUpdateService::~FrameworkUpdateService() {
+    if (!controller_) {
+        broadcast_.finish();
+    }
 }
 
 asio::awaitable<void> FrameworkUpdateService::checkForUpdates() {

@@ -30,6 +30,8 @@ public:
     /// Must be made on the main thread.
     FrameworkUpdateService(std::optional<UpdateFeedConfiguration> configuration, std::shared_ptr<LogSink> log,
                            Host host, MainQueue& main, const UpdateEngineFactory& engine);
+    /// Ends the status streams of a service without a controller; a controller's end with it.
+    ~FrameworkUpdateService() override;
 
     AsyncQueue<UpdateStatus> statusUpdates() override { return broadcast_.makeStream(); }
     asio::awaitable<void> checkForUpdates() override;

@@ -10,7 +10,7 @@ namespace ov::updates {
 
 namespace {
 
-constexpr auto updatesLog = LogCategory::updates;
+constexpr auto controllerLog = LogCategory::updates;
 
 std::mutex runningMutex;
 std::weak_ptr<UpdaterController> runningController;
@@ -103,6 +103,7 @@ UpdaterController::UpdaterController(std::string feedAddress, std::shared_ptr<Lo
 UpdaterController::~UpdaterController() {
     // The engine goes first: nothing it still reports reaches a controller being torn down.
     engine_.reset();
+    broadcast_.finish();
 }
 
 std::shared_ptr<UpdaterController> UpdaterController::running() {
@@ -126,7 +127,7 @@ std::shared_ptr<UpdaterController> UpdaterController::make(std::string feedAddre
         failure = made->start();
     }
     if (failure) {
-        controller->log_->error(updatesLog,
+        controller->log_->error(controllerLog,
                                 fmt::format("The update engine cannot start ({}); updates are unavailable",
                                             describe(*failure)));
         controller->broadcast_.publishIfChanged(UpdateStatus::disabled());
@@ -139,7 +140,7 @@ std::shared_ptr<UpdaterController> UpdaterController::make(std::string feedAddre
         made->setAutomaticallyDownloads(false);
     }
     controller->engine_ = std::move(made);
-    controller->log_->info(updatesLog, "Updates are checked automatically at " + controller->feedAddress_);
+    controller->log_->info(controllerLog, "Updates are checked automatically at " + controller->feedAddress_);
     controller->settle();
     return controller;
 }
@@ -163,7 +164,7 @@ void UpdaterController::relaunchRule() {
         return;
     }
     isRelaunchAnnounced_ = false;
-    log_->info(updatesLog, "The update ended without the relaunch");
+    log_->info(controllerLog, "The update ended without the relaunch");
     if (relaunchHandler_) {
         relaunchHandler_(false);
     }
@@ -181,13 +182,13 @@ void UpdaterController::checkForUpdates() {
     if (engine_->canCheckForUpdates()) {
         engine_->checkForUpdates();
     } else {
-        log_->debug(updatesLog, "A check was asked for while the update engine is busy; the running check reports instead");
+        log_->debug(controllerLog, "A check was asked for while the update engine is busy; the running check reports instead");
     }
 }
 
 void UpdaterController::logInstallingIfSo() {
     if (cycle_.status.kind() == UpdateStatus::Kind::installing) {
-        log_->info(updatesLog, "Installing the update and relaunching, as asked");
+        log_->info(controllerLog, "Installing the update and relaunching, as asked");
     }
 }
 
@@ -252,13 +253,13 @@ bool UpdaterController::willInstallOnQuit(const FeedItem& item, std::function<vo
     cycle_.status = UpdateStatus::readyToInstall(*version);
     cycle_.held = UpdateCycle::HeldAnswer::installOnQuit;
     heldTrigger_ = std::move(installNow);
-    log_->info(updatesLog, fmt::format("Update {} ({}) is ready to install", item.displayVersion, item.version));
+    log_->info(controllerLog, fmt::format("Update {} ({}) is ready to install", item.displayVersion, item.version));
     settle();
     return true;
 }
 
 void UpdaterController::willRelaunch() {
-    log_->info(updatesLog, "The updater relaunches the app");
+    log_->info(controllerLog, "The updater relaunches the app");
     isRelaunchAnnounced_ = true;
     if (relaunchHandler_) {
         relaunchHandler_(true);
@@ -274,12 +275,12 @@ void UpdaterController::didAbort(const EngineError& error) {
         return;
     }
     if (cycle_.status.kind() == UpdateStatus::Kind::installing) {
-        log_->error(updatesLog, "Installing the update failed (" + describe(error) + ")");
+        log_->error(controllerLog, "Installing the update failed (" + describe(error) + ")");
         cycle_.status = UpdateStatus::failed();
         cycle_.held = UpdateCycle::HeldAnswer::none;
         cycle_.relaunchRequested = false;
     } else {
-        log_->info(updatesLog, "A background update check stopped (" + describe(error) + ")");
+        log_->info(controllerLog, "A background update check stopped (" + describe(error) + ")");
     }
     settle();
 }
@@ -296,17 +297,17 @@ void UpdaterController::updateFound(const FeedItem& item, ItemStage stage, Updat
     const auto answer = cycle_.updateFound(version, stageOf(stage), item.isInformationOnly);
     if (answer == UpdateCycle::ChoiceAnswer::hold) {
         heldChoice_ = std::move(reply);
-        log_->info(updatesLog, fmt::format("Update {} ({}) is available", item.displayVersion, item.version));
+        log_->info(controllerLog, fmt::format("Update {} ({}) is available", item.displayVersion, item.version));
     } else {
         heldChoice_ = nullptr;
-        log_->info(updatesLog, fmt::format("Update {} ({}) offers nothing to install", item.displayVersion, item.version));
+        log_->info(controllerLog, fmt::format("Update {} ({}) offers nothing to install", item.displayVersion, item.version));
         reply(UserChoice::dismiss);
     }
     settle();
 }
 
 void UpdaterController::updateFailed(const EngineError& error) {
-    log_->error(updatesLog, "Update failed (" + describe(error) + ")");
+    log_->error(controllerLog, "Update failed (" + describe(error) + ")");
     cycle_.status = UpdateStatus::failed();
     cycle_.held = UpdateCycle::HeldAnswer::none;
     cycle_.relaunchRequested = false;
@@ -315,7 +316,7 @@ void UpdaterController::updateFailed(const EngineError& error) {
 }
 
 void UpdaterController::downloadStarted() {
-    log_->info(updatesLog, "Downloading the update");
+    log_->info(controllerLog, "Downloading the update");
     cycle_.held = UpdateCycle::HeldAnswer::none;
     if (cycle_.version) {
         cycle_.status = UpdateStatus::downloading(*cycle_.version);
@@ -324,7 +325,7 @@ void UpdaterController::downloadStarted() {
 }
 
 void UpdaterController::expectedDownloadLength(std::uint64_t bytes) {
-    log_->debug(updatesLog, fmt::format("The update download is {} bytes", bytes));
+    log_->debug(controllerLog, fmt::format("The update download is {} bytes", bytes));
 }
 
 void UpdaterController::extractionStarted() {
@@ -346,7 +347,7 @@ void UpdaterController::readyToRelaunch(UpdateUserDriver::Reply reply) {
         cycle_.status = UpdateStatus::readyToInstall(*cycle_.version);
         cycle_.held = UpdateCycle::HeldAnswer::relaunchChoice;
         heldChoice_ = std::move(reply);
-        log_->info(updatesLog, "The update is ready to install");
+        log_->info(controllerLog, "The update is ready to install");
     }
     settle();
 }

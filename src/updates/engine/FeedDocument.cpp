@@ -15,7 +15,7 @@ struct ParserFree {
     void operator()(XML_Parser parser) const noexcept { XML_ParserFree(parser); }
 };
 
-struct Reading {
+struct Parse {
     std::vector<FeedItem> items;
     int depth = 0;
     bool inItem = false;
@@ -41,7 +41,7 @@ const char* attribute(const XML_Char** attributes, const char* name) {
 }
 
 void onStart(void* context, const XML_Char* name, const XML_Char** attributes) {
-    auto& reading = *static_cast<Reading*>(context);
+    auto& reading = *static_cast<Parse*>(context);
     ++reading.depth;
     if (reading.depth > 16) {
         reading.fail("the feed nests deeper than 16 elements");
@@ -88,7 +88,7 @@ void onStart(void* context, const XML_Char* name, const XML_Char** attributes) {
 }
 
 void onEnd(void* context, const XML_Char*) {
-    auto& reading = *static_cast<Reading*>(context);
+    auto& reading = *static_cast<Parse*>(context);
     if (reading.depth == 2) {
         reading.inItem = false;
     }
@@ -97,15 +97,16 @@ void onEnd(void* context, const XML_Char*) {
 
 } // namespace
 
-std::expected<std::vector<FeedItem>, std::string> FeedDocument::read(std::string_view text) {
+FeedDocument::Reading FeedDocument::read(std::string_view text) {
+    auto refused = [](std::string why) { return Reading{{}, std::move(why)}; };
     if (text.size() > (std::size_t{1} << 24)) {
-        return std::unexpected(std::string("the feed is larger than 16 MiB"));
+        return refused(("the feed is larger than 16 MiB"));
     }
     std::unique_ptr<std::remove_pointer_t<XML_Parser>, ParserFree> parser(XML_ParserCreate("UTF-8"));
     if (!parser) {
-        return std::unexpected(std::string("the feed reader could not be made"));
+        return refused(("the feed reader could not be made"));
     }
-    Reading reading;
+    Parse reading;
     reading.parser = parser.get();
     XML_SetUserData(parser.get(), &reading);
     XML_SetElementHandler(parser.get(), onStart, onEnd);
@@ -113,21 +114,21 @@ std::expected<std::vector<FeedItem>, std::string> FeedDocument::read(std::string
     // ends the reading.
     XML_SetEntityDeclHandler(parser.get(), [](void* context, const XML_Char*, int, const XML_Char*, int,
                                               const XML_Char*, const XML_Char*, const XML_Char*, const XML_Char*) {
-        static_cast<Reading*>(context)->fail("the feed declares entities of its own");
+        static_cast<Parse*>(context)->fail("the feed declares entities of its own");
     });
     const auto status = XML_Parse(parser.get(), text.data(), static_cast<int>(text.size()), XML_TRUE);
     if (!reading.failure.empty()) {
-        return std::unexpected(std::move(reading.failure));
+        return refused(std::move(reading.failure));
     }
     if (status != XML_STATUS_OK) {
-        return std::unexpected(fmt::format("the feed is not XML ({} at line {})",
+        return refused(fmt::format("the feed is not XML ({} at line {})",
                                            XML_ErrorString(XML_GetErrorCode(parser.get())),
                                            XML_GetCurrentLineNumber(parser.get())));
     }
     if (!reading.sawRoot) {
-        return std::unexpected(std::string("the feed is empty"));
+        return refused(("the feed is empty"));
     }
-    return std::move(reading.items);
+    return Reading{std::move(reading.items), std::nullopt};
 }
 
 } // namespace ov::updates

@@ -2,7 +2,7 @@
 
 #include "updates/engine/UpdateEngine.h"
 
-#include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,8 +25,12 @@ namespace ov::updates {
 struct FeedDocument {
     static constexpr std::size_t maxItems = 1000;
 
-    /// The items in document order, or why the text is not a feed.
-    static std::expected<std::vector<FeedItem>, std::string> read(std::string_view text);
+    /// The items in document order, or why the text is not a feed (then no items).
+    struct Reading {
+        std::vector<FeedItem> items;
+        std::optional<std::string> failure;
+    };
+    static Reading read(std::string_view text);
 };
 
 } // namespace ov::updates

@@ -149,9 +149,9 @@ void HttpsUpdateEngine::check(bool askedFor) {
         std::expected<std::optional<Found>, EngineError> result;
         if (auto text = HttpsFetch::text(address, limits, stop); !text) {
             result = std::unexpected(failure(engineErrors::feedUnreachable, "the update feed " + text.error()));
-        } else if (auto items = FeedDocument::read(*text); !items) {
-            result = std::unexpected(failure(engineErrors::feedUnreadable, items.error()));
-        } else if (auto best = newest(*items, running); !best) {
+        } else if (auto feed = FeedDocument::read(*text); feed.failure) {
+            result = std::unexpected(failure(engineErrors::feedUnreadable, *feed.failure));
+        } else if (auto best = newest(feed.items, running); !best) {
             result = std::unexpected(best.error());
         } else if (!*best) {
             result = std::optional<Found>();
@@ -229,6 +229,12 @@ void HttpsUpdateEngine::download(Found found) {
     onWorker([this, found, limits, tree = options_.tree, key = *key_,
               unpacker = options_.unpacker](std::stop_token stop) {
         auto finish = [this, found](fs::path staging, std::optional<EngineError> failed) {
+            if (failed && !staging.empty()) {
+                // Nothing of a refused update stays in the tree once its failure is reported.
+                std::error_code ignored;
+                fs::remove_all(staging, ignored);
+                staging.clear();
+            }
             post([found, staging = std::move(staging), failed = std::move(failed)](HttpsUpdateEngine& engine) {
                 engine.downloaded(found, staging, failed);
             });
@@ -260,7 +266,7 @@ void HttpsUpdateEngine::download(Found found) {
 
 void HttpsUpdateEngine::downloaded(Found found, fs::path staging, std::optional<EngineError> failed) {
     if (failed) {
-        endCycle(staging.empty() ? std::nullopt : std::optional(staging));
+        endCycle(std::nullopt);
         driver_.updaterError(*failed);
         return;
     }

@@ -77,7 +77,7 @@ TEST(TestComputerOptions, HelpListsEveryOptionTheTestsAndScriptsUse) {
     for (const char* option : {"--browse", "--name", "--wait", "--sealed", "--control-only", "--version", "--count",
                                "--files", "--greet", "--until-goodbye", "--sound", "--microphone", "--camera", "--raw",
                                "--h264", "--layout", "--size", "--rate", "--tiles", "--speed-test", "--burst-bytes",
-                               "--print-input", "--idle", "--sleep-notice"}) {
+                               "--print-input", "--idle", "--sleep-notice", "--goodbye-for-update"}) {
         EXPECT_NE(ran.said.find(std::string(option) + " "), std::string::npos) << option << " is not listed:\n" << ran.said;
     }
 }

@@ -19,11 +19,11 @@ TEST(FeedDocument, ItemsAreReadInOrderWithTheirArchivesAndSignatures) {
   <item version="3" displayVersion="0.2" informationOnly="true"/>
   <item version="4"><enclosure url="https://u.example/4.tar.gz" length="12x"/></item>
 </feed>)");
-    ASSERT_TRUE(items) << items.error();
-    ASSERT_EQ(items->size(), 3u);
-    EXPECT_EQ((*items)[0], (FeedItem{"2", "0.1.1", "https://u.example/orvane-0.1.1.tar.gz", 1234, "c2ln", false}));
-    EXPECT_EQ((*items)[1], (FeedItem{"3", "0.2", "", 0, "", true}));
-    EXPECT_EQ((*items)[2], (FeedItem{"4", "", "https://u.example/4.tar.gz", 0, "", false}))
+    ASSERT_FALSE(items.failure) << *items.failure;
+    ASSERT_EQ(items.items.size(), 3u);
+    EXPECT_EQ(items.items[0], (FeedItem{"2", "0.1.1", "https://u.example/orvane-0.1.1.tar.gz", 1234, "c2ln", false}));
+    EXPECT_EQ(items.items[1], (FeedItem{"3", "0.2", "", 0, "", true}));
+    EXPECT_EQ(items.items[2], (FeedItem{"4", "", "https://u.example/4.tar.gz", 0, "", false}))
         << "an unreadable length reads as none, a missing signature as empty";
 }
 
@@ -52,8 +52,9 @@ TEST(FeedDocument, WhatIsNotAFeedIsRefusedWithItsReason) {
               "the feed declares entities of its own"},
          }) {
         const auto read = FeedDocument::read(text);
-        ASSERT_FALSE(read) << text.substr(0, 40);
-        EXPECT_NE(read.error().find(reason), std::string::npos) << read.error();
+        ASSERT_TRUE(read.failure) << text.substr(0, 40);
+        EXPECT_TRUE(read.items.empty());
+        EXPECT_NE(read.failure->find(reason), std::string::npos) << *read.failure;
     }
 }
 

@@ -70,6 +70,8 @@ public:
             }
         }
         service.reset();
+        // The ended status streams let their readers finish.
+        turn();
         if (!home.empty()) {
             fs::remove_all(home);
         }
@@ -346,6 +348,7 @@ TEST_F(UpdateOverHttps, AnOlderOrEqualVersionIsNotOffered) {
         EXPECT_EQ(waitFor(UpdateStatus::Kind::upToDate), UpdateStatus::upToDate()) << display;
         EXPECT_FALSE(fs::exists(fs::symlink_status(tree->current())));
         service.reset();
+        turn();
     }
 }
 
@@ -372,6 +375,7 @@ TEST_F(UpdateOverHttps, AKeyOfTheWrongLengthOrNotTheManifestsLeavesUpdatesUnavai
         turn();
         EXPECT_EQ(*seen, std::vector{UpdateStatus::disabled()}) << "a disabled service stays disabled";
         service.reset();
+        turn();
     }
 }
 

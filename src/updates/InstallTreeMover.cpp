@@ -1,0 +1,150 @@
+#include "updates/InstallTreeMover.h"
+
+#include "updates/UpdateFeedConfiguration.h"
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+
+namespace ov::updates {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr auto moverLog = LogCategory::app;
+constexpr std::string_view installFolder = "the install folder";
+
+/// The components of `path` with its links resolved as far as it exists.
+std::vector<fs::path> resolvedParts(const fs::path& path) {
+    std::error_code error;
+    auto resolved = fs::weakly_canonical(path, error);
+    if (error) {
+        resolved = path.lexically_normal();
+    }
+    return {resolved.begin(), resolved.end()};
+}
+
+struct ManifestFacts {
+    std::optional<std::string> identifier;
+    std::optional<AppVersion> version;
+    std::optional<std::string> key;
+};
+
+ManifestFacts readManifest(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    const auto parsed = nlohmann::json::parse(in, nullptr, false);
+    ManifestFacts facts;
+    if (!parsed.is_object()) {
+        return facts;
+    }
+    if (const auto id = parsed.find("identifier"); id != parsed.end() && id->is_string()) {
+        facts.identifier = id->get<std::string>();
+    }
+    std::string build;
+    if (const auto b = parsed.find("build"); b != parsed.end() && b->is_string()) {
+        build = b->get<std::string>();
+    } else if (b != parsed.end() && b->is_number_integer()) {
+        build = std::to_string(b->get<std::int64_t>());
+    }
+    if (const auto v = parsed.find("version"); v != parsed.end() && v->is_string()) {
+        facts.version = AppVersion::parse(v->get<std::string>(), build);
+    }
+    facts.key = UpdateHostFacts::ofManifest(file).bundlePublicKey;
+    return facts;
+}
+
+} // namespace
+
+InstallTreeMover::InstallTreeMover(Environment environment, std::shared_ptr<LogSink> log)
+    : environment_(std::move(environment)), log_(std::move(log)) {}
+
+bool InstallTreeMover::contains(const fs::path& folder, const fs::path& path) {
+    const auto outer = resolvedParts(folder);
+    const auto inner = resolvedParts(path);
+    return outer.size() < inner.size() && std::equal(outer.begin(), outer.end(), inner.begin());
+}
+
+asio::awaitable<bool> InstallTreeMover::isAlreadyInApplicationsFolder() {
+    co_return contains(environment_.tree.versions(), environment_.program);
+}
+
+std::optional<InstallTreeMover::Newer> InstallTreeMover::newerCurrent() const {
+    const auto current = readManifest(environment_.tree.current() / "share" / "orvane" / "orvane-manifest.json");
+    if (!current.identifier || *current.identifier != environment_.identifier || !current.version ||
+        !(*current.version > environment_.version)) {
+        return std::nullopt;
+    }
+    const auto own = readManifest(environment_.manifest);
+    return Newer{*current.version, own.key && current.key == own.key};
+}
+
+void InstallTreeMover::placeCopy() const {
+    const auto& tree = environment_.tree;
+    auto fail = [this](const std::string& why) {
+        log_->warning(moverLog, fmt::format("the app could not be copied into {}: {}", installFolder, why));
+        throw ApplicationMoveError(ApplicationMoveFailure::notCopied);
+    };
+    const auto staging = tree.makeStaging();
+    if (!staging) {
+        fail(staging.error());
+    }
+    const auto unpacked = *staging / "unpacked";
+    std::error_code error;
+    fs::create_directories(unpacked / "bin", error);
+    if (!error) {
+        fs::create_directories(unpacked / "share" / "orvane", error);
+    }
+    if (!error) {
+        fs::copy_file(environment_.program, unpacked / "bin" / "orvane", error);
+    }
+    if (!error) {
+        fs::copy_file(environment_.manifest, unpacked / "share" / "orvane" / "orvane-manifest.json", error);
+    }
+    std::optional<std::string> failed;
+    if (error) {
+        failed = error.message();
+    } else if (auto refused = InstallTree::checkUnpacked(unpacked, environment_.version)) {
+        failed = refused;
+    } else if (auto uncommitted = tree.commit(unpacked, environment_.version)) {
+        failed = uncommitted;
+    }
+    std::error_code ignored;
+    fs::remove_all(*staging, ignored);
+    if (failed) {
+        fail(*failed);
+    }
+}
+
+asio::awaitable<void> InstallTreeMover::moveToApplicationsFolder() {
+    if (environment_.otherCopies && !environment_.otherCopies().empty()) {
+        log_->warning(moverLog, "another copy of the app is running, so this one stays where it is");
+        throw ApplicationMoveError(ApplicationMoveFailure::anotherCopyRunning);
+    }
+    std::string description(installFolder);
+    if (contains(environment_.tree.versions(), environment_.program)) {
+        description = "the install folder it was moved into";
+    } else if (const auto newer = newerCurrent()) {
+        if (!newer->isSignedLikeThis) {
+            log_->warning(moverLog, fmt::format("{} holds a newer copy that is not signed like this one; it stays "
+                                                "untouched",
+                                                installFolder));
+            throw ApplicationMoveError(ApplicationMoveFailure::notCopied);
+        }
+        log_->info(moverLog, fmt::format("{} holds a newer copy ({}), which opens instead", installFolder,
+                                         newer->version.description()));
+    } else {
+        placeCopy();
+    }
+    try {
+        environment_.openAfterExit(environment_.tree.program());
+    } catch (const std::exception& failure) {
+        log_->error(moverLog, fmt::format("the copy in {} could not be set to open: {}", description, failure.what()));
+        throw ApplicationMoveError(ApplicationMoveFailure::notReopened);
+    }
+    log_->info(moverLog, fmt::format("the app in {} opens once this process has quit", description));
+    co_await environment_.quit();
+}
+
+} // namespace ov::updates

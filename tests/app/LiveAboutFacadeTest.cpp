@@ -1,0 +1,73 @@
+#include "app/LiveAboutFacade.h"
+
+#include "core/concurrency/Broadcast.h"
+#include "core/concurrency/StepExecutor.h"
+
+#include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
+#include <gtest/gtest.h>
+
+namespace ov::live_about_facade_test {
+namespace {
+
+const AppVersion running = *AppVersion::parse("0.1.0", "1");
+const AppVersion offered = *AppVersion::parse("0.1.1", "2");
+
+class RecordingUpdates final : public UpdateService {
+public:
+    AsyncQueue<UpdateStatus> statusUpdates() override { return status.makeStream(); }
+    asio::awaitable<void> checkForUpdates() override {
+        ++checks;
+        co_return;
+    }
+    asio::awaitable<void> installUpdate() override {
+        ++installs;
+        co_return;
+    }
+    asio::awaitable<bool> installsWithoutAuthorization() override { co_return true; }
+    void setRelaunchHandler(std::function<void(bool)>) override {}
+
+    Broadcast<UpdateStatus> status = Broadcast<UpdateStatus>::withLatest(UpdateStatus::disabled(), StreamBuffering::unbounded());
+    int checks = 0;
+    int installs = 0;
+};
+
+TEST(LiveAboutFacade, TheSnapshotFollowsTheUpdatePortAndTheButtonsReachIt) {
+    StepExecutor step;
+    ManualMainQueue main;
+    auto updates = std::make_shared<RecordingUpdates>();
+    auto made = std::make_unique<app::LiveAboutFacade>(running, std::vector<Acknowledgement>{}, "https://orvane.app",
+                                                       nullptr, updates, &main, step.executor());
+    auto& about = *made;
+    step.runReady();
+    main.pump();
+    EXPECT_EQ(about.snapshot().update, UpdateStatus::disabled()) << "the port's latest status, not a made-up one";
+    EXPECT_EQ(about.snapshot().version, running);
+
+    for (const auto& status : {UpdateStatus::available(offered), UpdateStatus::downloading(offered),
+                               UpdateStatus::readyToInstall(offered), UpdateStatus::failed()}) {
+        updates->status.publish(status);
+        step.runReady();
+        EXPECT_NE(about.snapshot().update, status) << "changed only on the main thread";
+        main.pump();
+        EXPECT_EQ(about.snapshot().update, status);
+    }
+
+    asio::co_spawn(step.executor(), about.checkForUpdates(), asio::detached);
+    asio::co_spawn(step.executor(), about.installUpdate(), asio::detached);
+    step.runReady();
+    EXPECT_EQ(updates->checks, 1);
+    EXPECT_EQ(updates->installs, 1);
+    // The facade's follower ends with it.
+    made.reset();
+    step.runReady();
+    main.pump();
+}
+
+TEST(LiveAboutFacade, WithoutAnUpdatePortTheStatusStaysNotChecked) {
+    app::LiveAboutFacade about(running, {}, "https://orvane.app", nullptr);
+    EXPECT_EQ(about.snapshot().update, UpdateStatus::notChecked());
+}
+
+} // namespace
+} // namespace ov::live_about_facade_test
