@@ -43,7 +43,7 @@ set(ORVANE_MODULE_FILES_core
 set(ORVANE_MODULE_FILES_ports
   channel/ByteChannel.cpp channel/ChannelFailure.cpp connection/ConnectionClosureCause.cpp
   encoding/EncodeRecords.cpp frame/DisplaySample.cpp frame/FrameRecords.cpp
-  identity/ConnectionIdentity.cpp link/RemoteConfiguration.cpp security/SecureStore.cpp system/Diagnostics.cpp testing/FakeDisplayPeerConnection.cpp
+  identity/ConnectionIdentity.cpp link/RemoteConfiguration.cpp security/SecureStore.cpp security/SharedIdentityRecord.cpp system/Diagnostics.cpp testing/FakeDisplayPeerConnection.cpp
   testing/FakeFileTree.cpp testing/FakePeerConnection.cpp testing/FakeSecureStore.cpp testing/FakeSoundPlayer.cpp
   testing/FakeSoundReceiver.cpp tiles/TileRecords.cpp
 )

@@ -188,7 +188,9 @@ asio::awaitable<void> DisplayAccountSetup::setUp(PrivilegedPrompt prompt) {
     };
     std::optional<DisplayAccountChangeFailure> failure;
     try {
-        co_await services_.installer->setUp(plan, prompt, std::move(report));
+        // Named first: GCC 12 destroys a temporary argument of a coroutine inside co_await twice.
+        auto running = services_.installer->setUp(plan, prompt, std::move(report));
+        co_await std::move(running);
     } catch (const DisplayAccountChangeError& error) {
         failure = error.failure();
     }
@@ -210,7 +212,8 @@ asio::awaitable<void> DisplayAccountSetup::setUp(PrivilegedPrompt prompt) {
     }
     application_.record(AnalyticsEvent::displayAccountSetUp({displayAccountSetUpOutcome(*failure), repair}));
     services_.log->warning(LogCategory::app, "the Display account was not set up: " + std::string(toToken(*failure)));
-    co_await application_.restore(before);
+    auto restoring = application_.restore(before);
+    co_await std::move(restoring);
     if (*failure != DisplayAccountChangeFailure::cancelled) {
         update([&](DisplayAccountSetupState& s) { s.keptAccount = *failure == DisplayAccountChangeFailure::accountKept; });
     }
@@ -253,7 +256,8 @@ asio::awaitable<void> DisplayAccountSetup::stop(PrivilegedPrompt prompt) {
     const auto restore = DisplayAccountPlan::stop(*facts.record, facts);
     std::optional<DisplayAccountChangeFailure> failure;
     try {
-        co_await services_.installer->stop(restore, prompt);
+        auto running = services_.installer->stop(restore, prompt);
+        co_await std::move(running);
     } catch (const DisplayAccountChangeError& error) {
         failure = error.failure();
     }

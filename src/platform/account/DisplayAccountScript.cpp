@@ -26,6 +26,13 @@ std::string agentPath(const std::string& bundleIdentifier) {
                   DisplayAccountAgent::label(bundleIdentifier) + ".desktop");
 }
 
+/// The shell pattern of a UUID's text: 8, 4, 4, 4 and 12 characters between hyphens. (Built, not
+/// written out: runs of question marks in a literal read as trigraphs.)
+std::string uuidPattern() {
+    return std::string(8, '?') + "-" + std::string(4, '?') + "-" + std::string(4, '?') + "-" + std::string(4, '?') + "-" +
+           std::string(12, '?');
+}
+
 /// A `write` line that appends to its destination instead of replacing it.
 std::string appending(std::string line, const std::string& destination) {
     line.insert(line.size() - destination.size(), ">");
@@ -264,7 +271,7 @@ std::string DisplayAccountScript::setUp(const SetUpInputs& inputs) {
         "if ! " + at(Tool::getent) + " group " + group + " >/dev/null 2>&1; then " + at(Tool::groupadd) + " --system " +
             group + " || fail undone; NEW_GROUP=1; fi",
         "G=$(" + at(Tool::tr) + " a-f A-F </proc/sys/kernel/random/uuid 2>/dev/null)",
-        "case \"$G\" in ????????-????-????-????-????????????) ;; *) G=''; fail undone ;; esac",
+        "case \"$G\" in " + uuidPattern() + ") ;; *) G=''; fail undone ;; esac",
         at(Tool::useradd) + " --create-home --user-group --shell /bin/bash --groups " + group + " --comment " +
             q(fullName + ",,,,") + "\"$G\" " + user + " </dev/null >/dev/null || fail undone",
     });

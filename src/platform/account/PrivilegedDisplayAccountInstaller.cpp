@@ -113,8 +113,9 @@ asio::awaitable<void> PrivilegedDisplayAccountInstaller::setUp(DisplayAccountSet
     }
     std::exception_ptr failure;
     try {
-        AdministratorBatchRunner::Script script{std::move(batch), std::move(logged), password.text()};
-        co_await runner_->run(std::move(script), prompt);
+        // Named first: GCC 12 destroys a temporary argument of a coroutine inside co_await twice.
+        auto running = runner_->run({std::move(batch), std::move(logged), password.text()}, prompt);
+        co_await std::move(running);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -135,8 +136,8 @@ asio::awaitable<void> PrivilegedDisplayAccountInstaller::stop(DisplayAccountRest
         log_->error(LogCategory::app, "The stop batch could not be written: " + failure.text());
         throw DisplayAccountChangeError(DisplayAccountChangeFailure::failedAndUndone);
     }
-    AdministratorBatchRunner::Script script{batch, batch, std::nullopt};
-    co_await runner_->run(std::move(script), prompt);
+    auto running = runner_->run({batch, batch, std::nullopt}, prompt);
+    co_await std::move(running);
 }
 
 } // namespace ov

@@ -1,8 +1,7 @@
 #include "platform/security/SharedIdentityFile.h"
 
-#include "core/account/PropertyList.h"
 #include "core/identity/Uuid.h"
-#include "wire/text/Base64.h"
+#include "ports/security/SharedIdentityRecord.h"
 
 #include <asio/co_spawn.hpp>
 #include <asio/use_awaitable.hpp>
@@ -14,7 +13,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cerrno>
 #include <system_error>
 #include <utility>
@@ -84,40 +82,10 @@ SharedIdentityFile::SharedIdentityFile(asio::any_io_executor executor, std::file
       suiteName_(std::move(suiteName)), group_(std::move(group)) {}
 
 std::optional<std::string> SharedIdentityFile::encode(const SharedIdentity& identity) {
-    PropertyListDictionary root;
-    root.keys = {"schema", "installation", "identitySeed"};
-    root.values = {PropertyList(std::int64_t{1}), PropertyList(identity.installationID.uuidString()),
-                   PropertyList(PropertyListData{wire::Base64::encode(identity.seed.bytes)})};
-    return PropertyList(std::move(root)).xml();
+    return SharedIdentityRecord::encode(identity);
 }
 
-std::optional<SharedIdentity> SharedIdentityFile::decode(std::string_view bytes) {
-    const auto list = PropertyList::parseXML(bytes);
-    if (!list || !list->as<PropertyListDictionary>()) {
-        return std::nullopt;
-    }
-    const auto* schema = list->find("schema");
-    const auto* installation = list->find("installation");
-    const auto* seed = list->find("identitySeed");
-    if (schema == nullptr || installation == nullptr || seed == nullptr) {
-        return std::nullopt;
-    }
-    const auto* schemaNumber = schema->as<std::int64_t>();
-    const auto* installationText = installation->as<std::string>();
-    const auto* seedData = seed->as<PropertyListData>();
-    if (schemaNumber == nullptr || *schemaNumber < 1 || installationText == nullptr || seedData == nullptr) {
-        return std::nullopt;
-    }
-    const auto installationID = InstallationID::fromString(*installationText);
-    // The element's text may be broken into lines, as property-list writers do.
-    std::string base64 = seedData->base64;
-    std::erase_if(base64, [](unsigned char c) { return std::isspace(c) != 0; });
-    const auto seedBytes = wire::Base64::decode(base64);
-    if (!installationID || !seedBytes || seedBytes->size() != ConnectionIdentitySeed::byteCount) {
-        return std::nullopt;
-    }
-    return SharedIdentity{*installationID, ConnectionIdentitySeed{*seedBytes}};
-}
+std::optional<SharedIdentity> SharedIdentityFile::decode(std::string_view bytes) { return SharedIdentityRecord::decode(bytes); }
 
 std::optional<std::uint32_t> SharedIdentityFile::groupID() const {
     std::vector<char> buffer(4096);

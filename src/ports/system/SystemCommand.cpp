@@ -113,10 +113,27 @@ std::vector<std::string> SystemCommandOutput::linesOf(std::string_view bytes) {
 
 std::string SystemCommandOutput::text() const { return decoded(standardOutput) + "\n" + decoded(standardError); }
 
+DesktopKeyPath DesktopKeyPath::of(DesktopKey key) noexcept {
+    switch (key) {
+    case DesktopKey::colorScheme: return {"org.gnome.desktop.interface", "color-scheme"};
+    case DesktopKey::hotCorners: return {"org.gnome.desktop.interface", "enable-hot-corners"};
+    case DesktopKey::autoSaveSession: return {"org.gnome.SessionManager", "auto-save-session"};
+    case DesktopKey::idleDelay: return {"org.gnome.desktop.session", "idle-delay"};
+    case DesktopKey::screensaverActivation: return {"org.gnome.desktop.screensaver", "idle-activation-enabled"};
+    case DesktopKey::backgroundPicture: return {"org.gnome.desktop.background", "picture-uri"};
+    case DesktopKey::backgroundPictureDark: return {"org.gnome.desktop.background", "picture-uri-dark"};
+    case DesktopKey::backgroundOptions: return {"org.gnome.desktop.background", "picture-options"};
+    case DesktopKey::backgroundColor: return {"org.gnome.desktop.background", "primary-color"};
+    }
+    return {};
+}
+
 std::string SystemCommand::executable() const {
     using namespace system_command;
     return std::visit(Overloaded{
                           [](const ScreenLockOff&) { return std::string(gsettings); },
+                          [](const DesktopSettingRead&) { return std::string(gsettings); },
+                          [](const DesktopSettingWrite&) { return std::string(gsettings); },
                           [](const GeneratedUID&) { return std::string(dscl); },
                           [](const AccountsWithFullName&) { return std::string(dscl); },
                           [](const FirewallAppBlocked&) { return std::string(socketfilterfw); },
@@ -148,6 +165,14 @@ std::vector<std::string> SystemCommand::arguments() const {
         Overloaded{
             // The desktop's own switch needs no password: the password stays out of every argument.
             [](const ScreenLockOff&) { return Arguments{"set", std::string(screensaverSchema), "lock-enabled", "false"}; },
+            [](const DesktopSettingRead& c) {
+                const auto path = DesktopKeyPath::of(c.key);
+                return Arguments{"get", std::string(path.schema), std::string(path.key)};
+            },
+            [](const DesktopSettingWrite& c) {
+                const auto path = DesktopKeyPath::of(c.key);
+                return Arguments{"set", std::string(path.schema), std::string(path.key), c.value};
+            },
             [](const GeneratedUID& c) { return Arguments{".", "-read", "/Users/" + c.name.name(), "GeneratedUID"}; },
             [](const AccountsWithFullName& c) { return Arguments{".", "-search", "/Users", "RealName", c.name.text()}; },
             [](const FirewallAppBlocked& c) { return Arguments{"--getappblocked", c.bundle.string()}; },
@@ -197,6 +222,8 @@ bool SystemCommand::hasToolHere() const {
     using namespace system_command;
     return std::visit(Overloaded{
                           [](const ScreenLockOff&) { return true; },
+                          [](const DesktopSettingRead&) { return true; },
+                          [](const DesktopSettingWrite&) { return true; },
                           [](const OpenAfterExit&) { return true; },
                           [](const ReopenAfterExit&) { return true; },
                           [](Query query) {

@@ -7,6 +7,7 @@
 
 #include <asio/awaitable.hpp>
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -25,6 +26,32 @@ enum class CommandEnvironment {
     /// session bus, the runtime, home and XDG folders): for the tools that talk to the desktop and
     /// for the waiters that start this program again.
     session,
+};
+
+/// The desktop's settings (GNOME's, through gsettings) that the Display account's kiosk look and
+/// screen lock use: a closed list, each one schema and one key.
+enum class DesktopKey {
+    colorScheme,
+    hotCorners,
+    autoSaveSession,
+    idleDelay,
+    screensaverActivation,
+    backgroundPicture,
+    backgroundPictureDark,
+    backgroundOptions,
+    backgroundColor,
+};
+template <>
+struct EnumTokens<DesktopKey> {
+    static constexpr std::array<std::string_view, 9> tokens{
+        "colorScheme",         "hotCorners",      "autoSaveSession",      "idleDelay",      "screensaverActivation",
+        "backgroundPicture", "backgroundPictureDark", "backgroundOptions", "backgroundColor"};
+};
+/// The schema and the key of a desktop setting.
+struct DesktopKeyPath {
+    std::string_view schema;
+    std::string_view key;
+    static DesktopKeyPath of(DesktopKey key) noexcept;
 };
 
 /// What the runner executes.
@@ -134,8 +161,21 @@ struct SystemCommand {
         friend bool operator==(const ReopenAfterExit&, const ReopenAfterExit&) = default;
     };
 
+    /// Reads a desktop setting: its value as the settings tool prints it.
+    struct DesktopSettingRead {
+        DesktopKey key = DesktopKey::colorScheme;
+        friend bool operator==(const DesktopSettingRead&, const DesktopSettingRead&) = default;
+    };
+    /// Writes a desktop setting; `value` is the settings tool's text form of the value, passed as
+    /// one argument (never through a shell).
+    struct DesktopSettingWrite {
+        DesktopKey key = DesktopKey::colorScheme;
+        std::string value;
+        friend bool operator==(const DesktopSettingWrite&, const DesktopSettingWrite&) = default;
+    };
+
     std::variant<ScreenLockOff, GeneratedUID, AccountsWithFullName, FirewallAppBlocked, PrintAgent,
-                 KickstartAfterExit, OpenAfterExit, ReopenAfterExit, Query>
+                 KickstartAfterExit, OpenAfterExit, ReopenAfterExit, Query, DesktopSettingRead, DesktopSettingWrite>
         value;
 
     /// The longest delay a waiter writes, in seconds.

@@ -1,6 +1,7 @@
 #include "core/account/AdministratorBatchTranscript.h"
 #include "platform/account/DisplayAccountPaths.h"
 #include "platform/account/DisplayAccountScript.h"
+#include "platform/account/HostDisplayAccountReader.h"
 #include "platform/e2e/AccountNamespace.h"
 
 #include <gtest/gtest.h>
@@ -107,6 +108,10 @@ TEST(DisplayAccountBatches, TheSetUpMakesTheAccountAndItsAutomaticLoginAndTheSto
                    record->account.generatedUID && gecos.find(record->account.generatedUID->uuidString()) != std::string::npos)
                << "\n";
 
+        // This program's own reader finds the account it made and the automatic login into it.
+        const auto read = HostDisplayAccountReader().factsNow();
+        report << "reader " << (displayAccountOwnership(read) == DisplayAccountOwnership::ours) << " "
+               << read.autoLoginUser.value_or("-") << " " << toToken(DisplayAccountBlockers::of(read).at(0)) << "\n";
         if (record) {
             DisplayAccountFacts after;
             after.record = record;
@@ -140,6 +145,7 @@ TEST(DisplayAccountBatches, TheSetUpMakesTheAccountAndItsAutomaticLoginAndTheSto
     EXPECT_TRUE(has("key " + password.text() + "\n")) << report;
     EXPECT_TRUE(has(std::string("exec Exec=\"") + programFolder + "/orvane\" --display-account-agent\n")) << report;
     EXPECT_TRUE(has("record-matches 1\n")) << report;
+    EXPECT_TRUE(has("reader 1 orvane oldAccount\n")) << report;
     EXPECT_TRUE(has("stop-done 1 code -\n")) << report;
     EXPECT_TRUE(has("after-stop []\n")) << report;
     // The password reaches chpasswd on its standard input only; nothing the batches print holds it.
