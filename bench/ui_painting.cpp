@@ -6,7 +6,8 @@
 // once.
 //
 // It needs an X display; with Mesa's software renderer, as the program runs under a virtual one:
-//     Xvfb :77 -screen 0 1920x1080x24 & DISPLAY=:77 LIBGL_ALWAYS_SOFTWARE=1 bench_ui_painting [seconds]
+//     Xvfb :77 -screen 0 1920x1080x24 & DISPLAY=:77 LIBGL_ALWAYS_SOFTWARE=1 bench_ui_painting [seconds] [WxH]
+// WxH is the window's size (1920x1080 by default, the picture 1:1); a smaller one scales the picture.
 #include "core/logging/testing/QuietLogSink.h"
 #include "platform/clock/UptimeClock.h"
 #include "rendering/qt/GlSurfaceView.h"
@@ -28,6 +29,7 @@
 #include <fmt/core.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -109,6 +111,12 @@ int main(int argc, char** argv) {
         return 0;
     }
     const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    int windowWidth = 1920;
+    int windowHeight = 1080;
+    if (argc > 2 && std::sscanf(argv[2], "%dx%d", &windowWidth, &windowHeight) != 2) {
+        fmt::print("the window's size reads WxH, as 1280x720\n");
+        return 1;
+    }
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
@@ -120,18 +128,22 @@ int main(int argc, char** argv) {
         pictures.push_back(std::make_shared<Nv12Picture>(size, i));
     }
 
-    // The floor: converting one picture to BGRA and copying the result once, in CPU time.
+    // The floor: converting one picture to BGRA and copying the result once, in CPU time; taken
+    // before and after the stream, as the machine is shared, and the two averaged.
     BgraImage converted;
     std::vector<std::uint8_t> copy;
-    const int floorCalls = 60;
     convertToBgra(*pictures[0], converted);
     copy.resize(converted.pixels.size());
-    const double floorStart = processCpuSeconds();
-    for (int i = 0; i < floorCalls; ++i) {
-        convertToBgra(*pictures[static_cast<std::size_t>(i) % pictures.size()], converted);
-        std::memcpy(copy.data(), converted.pixels.data(), converted.pixels.size());
-    }
-    const double floorSeconds = (processCpuSeconds() - floorStart) / floorCalls;
+    const auto measureFloor = [&] {
+        const int calls = 60;
+        const double start = processCpuSeconds();
+        for (int i = 0; i < calls; ++i) {
+            convertToBgra(*pictures[static_cast<std::size_t>(i) % pictures.size()], converted);
+            std::memcpy(copy.data(), converted.pixels.data(), converted.pixels.size());
+        }
+        return (processCpuSeconds() - start) / calls;
+    };
+    const double floorBefore = measureFloor();
 
     UptimeClock clock;
     QuietLogSink log;
@@ -169,7 +181,7 @@ int main(int argc, char** argv) {
                                                                                      StreamBuffering::bufferingNewest(1)));
     const auto computer = *InstallationID::fromString("11111111-2222-3333-4444-555555555555");
     auto surface = registry.openSurface(computer);
-    window.setGeometry(0, 0, 1920, 1080);
+    window.setGeometry(0, 0, windowWidth, windowHeight);
     window.show();
 
     asio::io_context pipeline;
@@ -220,6 +232,8 @@ int main(int argc, char** argv) {
     runFor(app, pipeline, 100);
     const double cpu = processCpuSeconds() - cpuStart;
     const double elapsed = static_cast<double>(wall.nsecsElapsed()) / 1e9;
+    const double floorAfter = measureFloor();
+    const double floorSeconds = (floorBefore + floorAfter) / 2;
 
     const auto sent = static_cast<double>(sequence - sentBefore);
     const auto painted = static_cast<double>(output->painted - paintedBefore);
@@ -233,10 +247,10 @@ int main(int argc, char** argv) {
     fmt::print("swaps     {:6.0f}  {:6.1f}/s  {:5.2f}x the painted count\n", swaps, swaps / elapsed,
                painted > 0 ? swaps / painted : 0.0);
     const double perPainted = painted > 0 ? cpu / painted : 0.0;
-    fmt::print("CPU a painted picture {:7.2f} ms  {:5.2f}x converting it to BGRA and copying it once ({:.2f} ms); "
-               "{:.0f} % of a core\n",
+    fmt::print("CPU a painted picture {:7.2f} ms  {:5.2f}x converting it to BGRA and copying it once ({:.2f} ms: "
+               "{:.2f} before, {:.2f} after); {:.0f} % of a core\n",
                perPainted * 1e3, floorSeconds > 0 ? perPainted / floorSeconds : 0.0, floorSeconds * 1e3,
-               cpu / elapsed * 100);
+               floorBefore * 1e3, floorAfter * 1e3, cpu / elapsed * 100);
     registry.closeSurface(computer);
     app.processEvents();
     return 0;

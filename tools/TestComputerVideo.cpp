@@ -33,29 +33,38 @@ std::vector<std::uint8_t> patternFrame(const VideoPlan& plan, int index, wire::F
     const auto& picture = *header.content.as<wire::RawPicture>();
     std::vector<std::uint8_t> body(picture.primaryPlaneLength() + picture.secondaryPlaneLength());
     const auto bar = static_cast<std::uint32_t>(index * 8) % plan.width;
-    for (std::uint32_t row = 0; row < plan.height; ++row) {
-        for (std::uint32_t column = 0; column < plan.width; ++column) {
-            const bool inBar = column >= bar && column < bar + plan.width / 16;
-            const auto ramp = static_cast<std::uint8_t>(16 + (column * 219) / plan.width);
-            if (plan.layout == PixelLayout::bgra) {
+    const auto inBar = [&](std::uint32_t column) { return column >= bar && column < bar + plan.width / 16; };
+    const auto ramp = [&](std::uint32_t column) { return static_cast<std::uint8_t>(16 + (column * 219) / plan.width); };
+    if (plan.layout == PixelLayout::bgra) {
+        for (std::uint32_t row = 0; row < plan.height; ++row) {
+            for (std::uint32_t column = 0; column < plan.width; ++column) {
                 auto* pixel = &body[row * picture.primaryBytesPerRow + column * 4];
-                pixel[0] = inBar ? 255 : static_cast<std::uint8_t>((row * 255) / plan.height);
-                pixel[1] = inBar ? 255 : ramp;
-                pixel[2] = inBar ? 255 : static_cast<std::uint8_t>(255 - ramp);
+                const bool lit = inBar(column);
+                pixel[0] = lit ? 255 : static_cast<std::uint8_t>((row * 255) / plan.height);
+                pixel[1] = lit ? 255 : ramp(column);
+                pixel[2] = lit ? 255 : static_cast<std::uint8_t>(255 - ramp(column));
                 pixel[3] = 255;
-            } else {
-                body[row * picture.primaryBytesPerRow + column] = inBar ? 235 : ramp;
             }
         }
+        return body;
     }
-    if (plan.layout == PixelLayout::nv12VideoRange) {
-        auto* chroma = body.data() + picture.primaryPlaneLength();
-        for (std::uint32_t row = 0; row < plan.height / 2; ++row) {
-            for (std::uint32_t column = 0; column < plan.width / 2; ++column) {
-                const auto band = static_cast<std::uint8_t>(((row + static_cast<std::uint32_t>(index)) / 32) % 4);
-                chroma[row * picture.secondaryBytesPerRow + column * 2] = static_cast<std::uint8_t>(64 + band * 32);
-                chroma[row * picture.secondaryBytesPerRow + column * 2 + 1] = static_cast<std::uint8_t>(192 - band * 32);
-            }
+    // Luma varies by column only and chroma by row only: one row of each is made and repeated, so
+    // a large picture costs the computer little more than its copy and the clock probes it answers
+    // meanwhile wait less.
+    std::vector<std::uint8_t> lumaRow(plan.width);
+    for (std::uint32_t column = 0; column < plan.width; ++column) {
+        lumaRow[column] = inBar(column) ? 235 : ramp(column);
+    }
+    for (std::uint32_t row = 0; row < plan.height; ++row) {
+        std::copy(lumaRow.begin(), lumaRow.end(), body.begin() + row * picture.primaryBytesPerRow);
+    }
+    auto* chroma = body.data() + picture.primaryPlaneLength();
+    for (std::uint32_t row = 0; row < plan.height / 2; ++row) {
+        const auto band = static_cast<std::uint8_t>(((row + static_cast<std::uint32_t>(index)) / 32) % 4);
+        auto* pair = chroma + row * picture.secondaryBytesPerRow;
+        for (std::uint32_t column = 0; column < plan.width / 2; ++column, pair += 2) {
+            pair[0] = static_cast<std::uint8_t>(64 + band * 32);
+            pair[1] = static_cast<std::uint8_t>(192 - band * 32);
         }
     }
     return body;

@@ -3,6 +3,7 @@
 #include "core/time/Saturating.h"
 #include "rendering/panel/PanelFactsCalculator.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace ov::rendering {
@@ -131,10 +132,12 @@ void VideoSurfaceController::reportShown(const PresentedFrame& frame) {
     PresentedFrame report = frame;
     if (awaitingPaint_) {
         // Replaced before a paint drew it: the new picture's report counts it (and what it hid).
+        // The hand-off's own count for the new picture names at most its predecessor, which is
+        // this very picture, so it is counted once.
         const PresentedFrame& replaced = awaitingPaint_->frame;
         if (replaced.sequence != report.sequence) {
             report.unshownBefore =
-                addingSaturating(report.unshownBefore, addingSaturating(replaced.unshownBefore, std::int64_t{1}));
+                addingSaturating(replaced.unshownBefore, std::max(report.unshownBefore, std::int64_t{1}));
         }
         awaitingPaint_.reset();
     }

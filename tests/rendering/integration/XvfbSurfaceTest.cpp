@@ -53,7 +53,11 @@ std::vector<std::uint8_t> redSquarePNG(int side) {
 
 struct CountingOutput final : FramePresenterOutput {
     int presented = 0;
-    void framePresenterDidPresent(FramePresenter&, const PresentedFrame&) override { ++presented; }
+    std::int64_t unshown = 0;
+    void framePresenterDidPresent(FramePresenter&, const PresentedFrame& frame) override {
+        ++presented;
+        unshown += frame.unshownBefore;
+    }
     void framePresenterNeedsFreshPicture(FramePresenter&, PresenterRecovery) override {}
 };
 
@@ -183,6 +187,26 @@ TEST(XvfbSurface, windowShowsPictureOverlayAndCursorInAScreenshot) {
         // The cursor: 16×18 at (200, 112.5) with its hot spot at the top left.
         EXPECT_TRUE(near(shot->rgb(207, 120), {255, 0, 0})) << "cursor";
         EXPECT_TRUE(near(shot->rgb(1000, 600), {0, 0, 0})) << "outside the window";
+
+        // A burst of pictures handed over faster than any paint: only those a paint drew count as
+        // shown, never more than the paints that reached the window, and the rest count unshown.
+        const auto& view = static_cast<GlSurfaceView&>(surface->controller().view());
+        const int shownBefore = output->presented;
+        const std::int64_t unshownBefore = output->unshown;
+        const std::uint64_t swapsBefore = view.swapCount();
+        constexpr int burst = 20;
+        for (int i = 0; i < burst; ++i) {
+            sample.sequence = FrameSequenceNumber(static_cast<std::uint64_t>(100 + i));
+            surface->presenter().present(sample);
+        }
+        const auto accounted = [&] { return (output->presented - shownBefore) + (output->unshown - unshownBefore); };
+        ASSERT_TRUE(runUntil(app, pipeline, [&] { return accounted() >= burst; }, 5000))
+            << "pictures of the burst were neither shown nor counted unshown";
+        runUntil(app, pipeline, [] { return false; }, 300);
+        const int shown = output->presented - shownBefore;
+        EXPECT_GE(shown, 1);
+        EXPECT_LE(shown, 3) << "the burst came faster than the window paints";
+        EXPECT_LE(static_cast<std::uint64_t>(shown), view.swapCount() - swapsBefore);
 
         registry.closeSurface(computer);
         app.processEvents();
