@@ -44,7 +44,7 @@ public:
             pending = std::move(handler);
         }
     }
-    bool deliver(ChannelReceived<ChannelBytes> received) {
+    bool deliver(ChannelReceived<ReceivedBytes> received) {
         if (!pending) {
             return false;
         }
@@ -115,7 +115,7 @@ void feed(HeldChannel& channel, asio::io_context& io, const FuzzStream& stream, 
     run();
     while (!input.empty()) {
         const std::size_t n = std::min(stream.piece, input.size());
-        if (!channel.deliver({ChannelBytes(input.begin(), input.begin() + static_cast<std::ptrdiff_t>(n)), false,
+        if (!channel.deliver({ReceivedBytes(input.begin(), input.begin() + static_cast<std::ptrdiff_t>(n)), false,
                               std::nullopt})) {
             break;
         }

@@ -75,14 +75,14 @@ public:
         if (cancelled) {
             return;
         }
-        ChannelBytes bytes;
+        ReceivedBytes bytes;
         while (bytes.size() < count && !input.empty()) {
             const auto take = std::min({count - bytes.size(), piece_, input.size()});
             bytes.insert(bytes.end(), input.begin(), input.begin() + static_cast<std::ptrdiff_t>(take));
             input.erase(input.begin(), input.begin() + static_cast<std::ptrdiff_t>(take));
         }
         const bool isFinal = input.empty() && bytes.size() < count;
-        handler(ChannelReceived<ChannelBytes>{bytes.empty() ? std::nullopt : std::optional(std::move(bytes)), isFinal,
+        handler(ChannelReceived<ReceivedBytes>{bytes.empty() ? std::nullopt : std::optional(std::move(bytes)), isFinal,
                                               std::nullopt});
     }
     void receiveUpTo(std::size_t count, ReceiveHandler handler) override { receiveExactly(count, std::move(handler)); }

@@ -10,8 +10,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <new>
 #include <optional>
 #include <span>
+#include <type_traits>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -55,6 +59,31 @@ struct ChannelReceived {
 
 using ChannelBytes = std::vector<std::uint8_t>;
 
+/// Leaves the bytes a vector grows by uninitialised instead of clearing them: a receive buffer is
+/// grown back to its read length before every read, and the socket writes over whatever is there.
+template <class T>
+struct UninitialisedAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = UninitialisedAllocator<U>;
+    };
+    UninitialisedAllocator() noexcept = default;
+    template <class U>
+    UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}
+
+    template <class U>
+    void construct(U* at) noexcept(std::is_nothrow_default_constructible_v<U>) {
+        ::new (static_cast<void*>(at)) U;
+    }
+    template <class U, class... Arguments>
+    void construct(U* at, Arguments&&... arguments) {
+        ::new (static_cast<void*>(at)) U(std::forward<Arguments>(arguments)...);
+    }
+};
+
+/// The bytes one receive delivered; its storage goes back to the channel (`recycle`) once read.
+using ReceivedBytes = std::vector<std::uint8_t, UninitialisedAllocator<std::uint8_t>>;
+
 /// One byte-stream connection. Handlers and completions run on `queue()`, one at a time; `send`
 /// may be called from any thread and queues the bytes in call order. At most one receive is
 /// outstanding; callers issue the next from inside the handler of the previous one.
@@ -62,7 +91,7 @@ class ByteChannel {
 public:
     /// Runs once the system has processed the bytes, with the failure when sending failed.
     using Processed = std::move_only_function<void(std::optional<ChannelFailure>)>;
-    using ReceiveHandler = std::move_only_function<void(ChannelReceived<ChannelBytes>)>;
+    using ReceiveHandler = std::move_only_function<void(ChannelReceived<ReceivedBytes>)>;
 
     virtual ~ByteChannel() = default;
 
@@ -109,7 +138,7 @@ public:
     /// Hands back the content of a receive once it has been read, so that a later receive can fill
     /// the same storage instead of a new one. Optional for callers; a channel that cannot use it
     /// drops it.
-    virtual void recycle(ChannelBytes bytes) { (void)bytes; }
+    virtual void recycle(ReceivedBytes bytes) { (void)bytes; }
 
     /// Bytes sent and not yet acknowledged by the peer, where the channel can tell.
     virtual std::optional<std::int64_t> unacknowledgedBytes() const { return std::nullopt; }

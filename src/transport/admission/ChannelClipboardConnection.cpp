@@ -64,18 +64,18 @@ void ChannelClipboardConnection::receive() {
     loop_.receive<&ChannelClipboardConnection::process>(weak_from_this());
 }
 
-void ChannelClipboardConnection::process(ChannelReceived<ChannelBytes> received) {
+void ChannelClipboardConnection::process(ChannelReceived<ReceivedBytes> received) {
     // Chunks reach the engine borrowed from the receive's storage, which goes back to the channel
     // once read.
     const bool goesOn = loop_.handle(
-        received, [this](const ChannelBytes& chunk) { return consume(chunk); },
+        received, [this](const ReceivedBytes& chunk) { return consume(chunk); },
         [this](const ConnectionClosureCause& cause) { close(cause); });
     if (goesOn && !isClosed()) {
         receive();
     }
 }
 
-bool ChannelClipboardConnection::consume(const ChannelBytes& chunk) {
+bool ChannelClipboardConnection::consume(const ReceivedBytes& chunk) {
     std::optional<wire::MessageReader> reader;
     std::shared_ptr<ClipboardChannelOutput> output;
     state_.withLock([&](State& state) {

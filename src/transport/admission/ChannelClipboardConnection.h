@@ -63,8 +63,8 @@ private:
 
     void route();
     void receive();
-    void process(ChannelReceived<ChannelBytes> received);
-    bool consume(const ChannelBytes& chunk);
+    void process(ChannelReceived<ReceivedBytes> received);
+    bool consume(const ReceivedBytes& chunk);
     void handle(const wire::MessageEvent& event, const std::shared_ptr<ClipboardChannelOutput>& output);
     void closeOnFailure(const std::optional<ChannelFailure>& failure);
 

@@ -14,8 +14,11 @@ constexpr std::size_t filesProofLength = 84;
 
 void PreambleExchange::readPreamble(ByteChannel& channel, std::move_only_function<void(Outcome)> completion) {
     channel.receiveExactly(ConnectionPreamble::encodedLength, [&channel, completion = std::move(completion)](
-                                                                  ChannelReceived<ChannelBytes> received) mutable {
-        auto fixed = received.content.value_or(ChannelBytes{});
+                                                                  ChannelReceived<ReceivedBytes> received) mutable {
+        ChannelBytes fixed;
+        if (received.content) {
+            fixed.assign(received.content->begin(), received.content->end());
+        }
         if (fixed.size() < ConnectionPreamble::encodedLength) {
             completion(Ended{received.failure, !fixed.empty()});
             return;
@@ -40,7 +43,7 @@ void PreambleExchange::readPreamble(ByteChannel& channel, std::move_only_functio
         }
         const std::size_t rest = decoded.length - ConnectionPreamble::encodedLength;
         channel.receiveExactly(rest, [rest, fixed = std::move(fixed), preamble = std::move(decoded.preamble),
-                                      completion = std::move(completion)](ChannelReceived<ChannelBytes> more) mutable {
+                                      completion = std::move(completion)](ChannelReceived<ReceivedBytes> more) mutable {
             if (!more.content || more.content->size() != rest) {
                 completion(Ended{more.failure, true});
                 return;
@@ -137,7 +140,7 @@ void Newcomer::vetPreamble(PreambleExchange::Preamble read) {
     } else if (auto* join = std::get_if<PreambleVetting::Join>(&verdict.value)) {
         channel_->sendCopy(join->challenge.answer, [](std::optional<ChannelFailure>) {});
         channel_->receiveExactly(joinProofLength, [weak, join = std::move(*join), bytes = std::move(read.bytes)](
-                                                      ChannelReceived<ChannelBytes> received) mutable {
+                                                      ChannelReceived<ReceivedBytes> received) mutable {
             auto self = weak.lock();
             if (!self) {
                 return;
@@ -155,7 +158,7 @@ void Newcomer::vetPreamble(PreambleExchange::Preamble read) {
     } else if (auto* files = std::get_if<PreambleVetting::Files>(&verdict.value)) {
         channel_->sendCopy(files->challenge.handshake.answerPreamble, [](std::optional<ChannelFailure>) {});
         channel_->receiveExactly(filesProofLength, [weak, challenge = std::move(files->challenge), bytes = std::move(read.bytes)](
-                                                       ChannelReceived<ChannelBytes> received) mutable {
+                                                       ChannelReceived<ReceivedBytes> received) mutable {
             auto self = weak.lock();
             if (!self) {
                 return;

@@ -63,16 +63,16 @@ void ControlChannel::receive() {
     loop_.receive<&ControlChannel::process>(weak_from_this());
 }
 
-void ControlChannel::process(ChannelReceived<ChannelBytes> received) {
+void ControlChannel::process(ChannelReceived<ReceivedBytes> received) {
     const bool goesOn = loop_.handle(
-        received, [this](const ChannelBytes& chunk) { return consume(chunk); },
+        received, [this](const ReceivedBytes& chunk) { return consume(chunk); },
         [this](const ConnectionClosureCause& cause) { close(cause); });
     if (goesOn && !isClosed()) {
         receive();
     }
 }
 
-bool ControlChannel::consume(const ChannelBytes& chunk) {
+bool ControlChannel::consume(const ReceivedBytes& chunk) {
     const MonotonicInstant arrival = clock_->now();
     auto reader = state_.withLock([](State& state) { return std::exchange(state.reader, std::nullopt); });
     if (!reader) {

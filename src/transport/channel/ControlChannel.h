@@ -79,8 +79,8 @@ private:
     };
 
     void receive();
-    void process(ChannelReceived<ChannelBytes> received);
-    bool consume(const ChannelBytes& chunk);
+    void process(ChannelReceived<ReceivedBytes> received);
+    bool consume(const ReceivedBytes& chunk);
     void deliver(const wire::ControlChannelEvent& event, MonotonicInstant arrival);
     void noteFields(const wire::DecodedControlMessage& decoded, bool ignored);
     void write(const wire::ControlMessage& message, ByteChannel::Processed processed);

@@ -36,10 +36,10 @@ void EndWatch::receive() {
     loop_.receive<&EndWatch::step>(weak_from_this());
 }
 
-void EndWatch::step(ChannelReceived<ChannelBytes> received) {
+void EndWatch::step(ChannelReceived<ReceivedBytes> received) {
     const bool goesOn = loop_.handle(
         received,
-        [this](const ChannelBytes& content) {
+        [this](const ReceivedBytes& content) {
             if (auto error = readUnexpected(content)) {
                 ended_(ConnectionClosureCause::protocolViolation(std::move(*error)));
                 return false;
@@ -52,7 +52,7 @@ void EndWatch::step(ChannelReceived<ChannelBytes> received) {
     }
 }
 
-std::optional<wire::WireError> EndWatch::readUnexpected(const ChannelBytes& content) {
+std::optional<wire::WireError> EndWatch::readUnexpected(const ReceivedBytes& content) {
     auto reader = state_.withLock([](State& state) { return std::exchange(state.reader, std::nullopt); });
     if (!reader) {
         return std::nullopt;

@@ -43,8 +43,8 @@ private:
     };
 
     void receive();
-    void step(ChannelReceived<ChannelBytes> received);
-    std::optional<wire::WireError> readUnexpected(const ChannelBytes& content);
+    void step(ChannelReceived<ReceivedBytes> received);
+    std::optional<wire::WireError> readUnexpected(const ReceivedBytes& content);
 
     ReceiveLoop loop_;
     std::string name_;

@@ -58,19 +58,19 @@ public:
     /// Nothing beyond the weak reference is captured, so the handler needs no storage of its own.
     template <auto process, class Owner>
     void receive(std::weak_ptr<Owner> owner) {
-        channel_->receiveUpTo(readLength_, [owner = std::move(owner)](ChannelReceived<ChannelBytes> received) {
+        channel_->receiveUpTo(readLength_, [owner = std::move(owner)](ChannelReceived<ReceivedBytes> received) {
             if (auto self = owner.lock()) {
                 (self.get()->*process)(std::move(received));
             }
         });
     }
 
-    /// Handles what one receive delivered: the content first (`read(const ChannelBytes&)` answers
+    /// Handles what one receive delivered: the content first (`read(const ReceivedBytes&)` answers
     /// whether reading goes on; it closes the owner itself when it stops for a fault), after which
     /// the content goes back to the channel; then, at the end of the stream, `end(cause)`. Answers
     /// whether to ask for more bytes.
     template <class Read, class End>
-    bool handle(ChannelReceived<ChannelBytes>& received, Read&& read, End&& end) {
+    bool handle(ChannelReceived<ReceivedBytes>& received, Read&& read, End&& end) {
         // Bytes that arrived with the end are read before the end is acted on.
         if (received.content && !received.content->empty()) {
             const bool goesOn = read(*received.content);

@@ -373,7 +373,7 @@ void TCPChannel::reportFailure(const std::error_code& error) {
     }
 }
 
-void TCPChannel::completeReceive(ChannelReceived<ChannelBytes> received, const std::error_code& error,
+void TCPChannel::completeReceive(ChannelReceived<ReceivedBytes> received, const std::error_code& error,
                                  ReceiveHandler& handler) {
     if (error) {
         // The peer's end of stream ends the reading; anything else ends it as a failure too.
@@ -395,7 +395,8 @@ void TCPChannel::receiveUpTo(std::size_t count, ReceiveHandler handler) {
             return;
         }
         auto* channel = self.get();
-        ChannelBytes bytes = channel->spare_.withLock([](ChannelBytes& spare) { return std::exchange(spare, ChannelBytes{}); });
+        ReceivedBytes bytes = channel->spare_.withLock([](ReceivedBytes& spare) { return std::exchange(spare, ReceivedBytes{}); });
+        // Grown back to the read length without clearing: the socket writes what is read.
         bytes.resize(count);
         const auto buffer = asio::buffer(bytes);
         // The bytes live with the operation (moving them keeps their storage where it is), so a
@@ -410,7 +411,7 @@ void TCPChannel::receiveUpTo(std::size_t count, ReceiveHandler handler) {
                             if (!self || self->isLetGo()) {
                                 return;
                             }
-                            ChannelReceived<ChannelBytes> received;
+                            ChannelReceived<ReceivedBytes> received;
                             if (n > 0) {
                                 bytes.resize(n);
                                 received.content = std::move(bytes);
@@ -420,8 +421,8 @@ void TCPChannel::receiveUpTo(std::size_t count, ReceiveHandler handler) {
     });
 }
 
-void TCPChannel::recycle(ChannelBytes bytes) {
-    spare_.withLock([&](ChannelBytes& spare) {
+void TCPChannel::recycle(ReceivedBytes bytes) {
+    spare_.withLock([&](ReceivedBytes& spare) {
         if (bytes.capacity() > spare.capacity()) {
             spare.swap(bytes);
         }
@@ -435,7 +436,7 @@ void TCPChannel::receiveExactly(std::size_t count, ReceiveHandler handler) {
         if (!self || self->isLetGo()) {
             return;
         }
-        auto buffer = std::make_shared<std::vector<std::uint8_t>>(count);
+        auto buffer = std::make_shared<ReceivedBytes>(count);
         auto* channel = self.get();
         asio::async_read(
             *channel->socket_, asio::buffer(*buffer), asio::transfer_exactly(count),
@@ -445,7 +446,7 @@ void TCPChannel::receiveExactly(std::size_t count, ReceiveHandler handler) {
                 if (!self || self->isLetGo()) {
                     return;
                 }
-                ChannelReceived<ChannelBytes> received;
+                ChannelReceived<ReceivedBytes> received;
                 buffer->resize(n);
                 received.content = std::move(*buffer);
                 self->completeReceive(std::move(received), error, handler);

@@ -77,7 +77,7 @@ public:
     void receiveExactly(std::size_t count, ReceiveHandler handler) override;
     void receiveUpTo(std::size_t count, ReceiveHandler handler) override;
     /// Keeps the largest vector handed back for the content of a later `receiveUpTo`.
-    void recycle(ChannelBytes bytes) override;
+    void recycle(ReceivedBytes bytes) override;
 
     struct Private;
     TCPChannel(Private, Socket socket, std::chrono::steady_clock::duration endLinger);
@@ -93,7 +93,7 @@ private:
     void pump();
     void reportFailure(const std::error_code& error);
     /// Marks the end or failure a receive met and hands the result on, then reports a failure.
-    void completeReceive(ChannelReceived<ChannelBytes> received, const std::error_code& error, ReceiveHandler& handler);
+    void completeReceive(ChannelReceived<ReceivedBytes> received, const std::error_code& error, ReceiveHandler& handler);
     void closeAfterEnd();
     void discardUntilEnd();
     bool isCancelled() const noexcept { return cancelled_.load(std::memory_order_acquire); }
@@ -127,7 +127,7 @@ private:
 
     // Storage handed back by a reader for the next `receiveUpTo` to read into: a receive then costs
     // no allocation, and clearing only the part of the asked length beyond what the last one held.
-    LockedValue<ChannelBytes> spare_{ChannelBytes{}};
+    LockedValue<ReceivedBytes> spare_{ReceivedBytes{}};
 
     std::mutex writesMutex_;
     std::deque<Write> writes_;

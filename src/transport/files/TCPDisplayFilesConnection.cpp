@@ -82,7 +82,7 @@ void TCPDisplayFilesConnection::receive() {
     loop_.receive<&TCPDisplayFilesConnection::arrive>(weak_from_this());
 }
 
-void TCPDisplayFilesConnection::arrive(ChannelReceived<ChannelBytes> received) {
+void TCPDisplayFilesConnection::arrive(ChannelReceived<ReceivedBytes> received) {
     asio::post(queue_, [weak = weak_from_this(), received = std::move(received)]() mutable {
         if (auto self = weak.lock()) {
             self->process(std::move(received));
@@ -90,18 +90,18 @@ void TCPDisplayFilesConnection::arrive(ChannelReceived<ChannelBytes> received) {
     });
 }
 
-void TCPDisplayFilesConnection::process(ChannelReceived<ChannelBytes> received) {
+void TCPDisplayFilesConnection::process(ChannelReceived<ReceivedBytes> received) {
     // Requests are decoded into values and upload bytes live only during their call, so the chunk's
     // storage can go back to the channel once read.
     const bool goesOn = loop_.handle(
-        received, [this](const ChannelBytes& chunk) { return consume(chunk); },
+        received, [this](const ReceivedBytes& chunk) { return consume(chunk); },
         [this](const ConnectionClosureCause& cause) { close(cause); });
     if (goesOn && !isClosed()) {
         receive();
     }
 }
 
-bool TCPDisplayFilesConnection::consume(const ChannelBytes& chunk) {
+bool TCPDisplayFilesConnection::consume(const ReceivedBytes& chunk) {
     std::optional<wire::MessageReader> reader;
     std::shared_ptr<FilesConnectionOutput> output;
     state_.withLock([&](State& state) {

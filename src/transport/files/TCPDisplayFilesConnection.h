@@ -86,9 +86,9 @@ private:
     void route();
     void receive();
     /// Moves a receive's result onto the connection's own queue.
-    void arrive(ChannelReceived<ChannelBytes> received);
-    void process(ChannelReceived<ChannelBytes> received);
-    bool consume(const ChannelBytes& chunk);
+    void arrive(ChannelReceived<ReceivedBytes> received);
+    void process(ChannelReceived<ReceivedBytes> received);
+    bool consume(const ReceivedBytes& chunk);
     void handle(const wire::MessageEvent& event, const std::shared_ptr<FilesConnectionOutput>& output);
     void write(std::span<const std::uint8_t> bytes, ByteChannel::Processed processed);
 

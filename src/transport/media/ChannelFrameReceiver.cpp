@@ -64,9 +64,9 @@ void ChannelFrameReceiver::receive() {
     loop_.receive<&ChannelFrameReceiver::process>(weak_from_this());
 }
 
-void ChannelFrameReceiver::process(ChannelReceived<ChannelBytes> received) {
+void ChannelFrameReceiver::process(ChannelReceived<ReceivedBytes> received) {
     const bool goesOn = loop_.handle(
-        received, [this](const ChannelBytes& chunk) { return consume(chunk); },
+        received, [this](const ReceivedBytes& chunk) { return consume(chunk); },
         [this](const ConnectionClosureCause& cause) { close(cause); });
     if (!goesOn || isClosed()) {
         return;
@@ -76,7 +76,7 @@ void ChannelFrameReceiver::process(ChannelReceived<ChannelBytes> received) {
     receive();
 }
 
-bool ChannelFrameReceiver::consume(const ChannelBytes& chunk) {
+bool ChannelFrameReceiver::consume(const ReceivedBytes& chunk) {
     std::optional<wire::MessageReader> reader;
     std::optional<FrameInProgress> frame;
     std::shared_ptr<FrameReceiverOutput> output;

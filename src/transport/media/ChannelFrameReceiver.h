@@ -76,8 +76,8 @@ private:
 
     void route();
     void receive();
-    void process(ChannelReceived<ChannelBytes> received);
-    bool consume(const ChannelBytes& chunk);
+    void process(ChannelReceived<ReceivedBytes> received);
+    bool consume(const ReceivedBytes& chunk);
 
     std::uint8_t streamIndex_;
     std::optional<NetworkInterfaceID> interface_;

@@ -61,10 +61,10 @@ void ChannelSoundReceiver::receive() {
     loop_.receive<&ChannelSoundReceiver::process>(weak_from_this());
 }
 
-void ChannelSoundReceiver::process(ChannelReceived<ChannelBytes> received) {
+void ChannelSoundReceiver::process(ChannelReceived<ReceivedBytes> received) {
     // The packets are handed on in place, so the storage goes back to the channel once they were.
     const bool goesOn = loop_.handle(
-        received, [this](const ChannelBytes& chunk) { return consume(chunk); },
+        received, [this](const ReceivedBytes& chunk) { return consume(chunk); },
         [this](const ConnectionClosureCause& cause) { close(cause); });
     if (!goesOn || isClosed()) {
         return;
@@ -76,7 +76,7 @@ void ChannelSoundReceiver::process(ChannelReceived<ChannelBytes> received) {
     });
 }
 
-bool ChannelSoundReceiver::consume(const ChannelBytes& chunk) {
+bool ChannelSoundReceiver::consume(const ReceivedBytes& chunk) {
     std::optional<wire::MessageReader> reader;
     std::shared_ptr<SoundReceiverOutput> output;
     state_.withLock([&](State& state) {

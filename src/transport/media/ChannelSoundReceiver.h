@@ -55,8 +55,8 @@ private:
 
     void route();
     void receive();
-    void process(ChannelReceived<ChannelBytes> received);
-    bool consume(const ChannelBytes& chunk);
+    void process(ChannelReceived<ReceivedBytes> received);
+    bool consume(const ReceivedBytes& chunk);
 
     std::optional<NetworkInterfaceID> interface_;
     ReceiveLoop loop_;

@@ -87,7 +87,7 @@ TEST_F(ControlChannelTest, theEndOfTheConnectionClosesWithItsCause) {
 
 TEST_F(ControlChannelTest, messagesOfOneBatchShareTheirArrivalAndEmptyContentOnlyAsksAgain) {
     make();
-    ASSERT_TRUE(channel->deliver({Bytes{}, false, std::nullopt}));
+    ASSERT_TRUE(channel->deliver({ReceivedBytes{}, false, std::nullopt}));
     EXPECT_EQ(channel->receivesAsked, 2U);
     EXPECT_EQ(channel->pendingReceiveLength(), ControlChannel::idleReadLength);
 

@@ -19,8 +19,8 @@ using testing::keysOf;
 struct Owner {
     std::vector<Bytes> read;
     std::vector<ConnectionClosureCause> ends;
-    std::vector<ChannelReceived<ChannelBytes>> received;
-    void process(ChannelReceived<ChannelBytes> value) { received.push_back(std::move(value)); }
+    std::vector<ChannelReceived<ReceivedBytes>> received;
+    void process(ChannelReceived<ReceivedBytes> value) { received.push_back(std::move(value)); }
 };
 
 class ReceiveLoopTest : public ::testing::Test {
@@ -29,11 +29,11 @@ protected:
         return ReceiveLoop(channel, std::move(source), 512);
     }
     /// Runs one receive's result through `loop`; `goesOn` is what reading the content answers.
-    bool handle(ReceiveLoop& loop, ChannelReceived<ChannelBytes> received, bool goesOn = true) {
+    bool handle(ReceiveLoop& loop, ChannelReceived<ReceivedBytes> received, bool goesOn = true) {
         return loop.handle(
             received,
-            [&](const ChannelBytes& chunk) {
-                owner.read.push_back(chunk);
+            [&](const ReceivedBytes& chunk) {
+                owner.read.emplace_back(chunk.begin(), chunk.end());
                 return goesOn;
             },
             [&](const ConnectionClosureCause& cause) { owner.ends.push_back(cause); });
@@ -87,7 +87,7 @@ TEST_F(ReceiveLoopTest, receivesAtMostTheReadLengthForALivingOwnerOnly) {
     EXPECT_EQ(channel->pendingReceiveLength(), 512U);
     channel->deliverBytes(Bytes{1, 2});
     ASSERT_EQ(shared->received.size(), 1U);
-    EXPECT_EQ(shared->received[0].content, Bytes({1, 2}));
+    EXPECT_EQ(shared->received[0].content, ReceivedBytes({1, 2}));
 
     loop.receive<&Owner::process>(std::weak_ptr<Owner>(shared));
     shared.reset();
@@ -98,20 +98,20 @@ TEST_F(ReceiveLoopTest, contentIsReadThenHandedBackAndTheEndComesLast) {
     const ChannelFailure lost{ChannelFailure::Cause::other, "gone"};
     struct Case {
         std::string name;
-        ChannelReceived<ChannelBytes> received;
+        ChannelReceived<ReceivedBytes> received;
         bool readGoesOn;
         bool asksForMore;
         std::vector<Bytes> read;
         std::vector<ConnectionClosureCause> ends;
     };
     const std::vector<Case> cases{
-        {"bytes", {Bytes{1, 2}, false, std::nullopt}, true, true, {{1, 2}}, {}},
-        {"bytes with the orderly end", {Bytes{3}, true, std::nullopt}, true, false, {{3}}, {ConnectionClosureCause::endedByPeer()}},
-        {"bytes with a failure", {Bytes{4}, true, lost}, true, false, {{4}}, {ConnectionClosureCause::linkLost()}},
-        {"reading stops before the end", {Bytes{5}, true, std::nullopt}, false, false, {{5}}, {}},
-        {"reading stops", {Bytes{6}, false, std::nullopt}, false, false, {{6}}, {}},
+        {"bytes", {ReceivedBytes{1, 2}, false, std::nullopt}, true, true, {{1, 2}}, {}},
+        {"bytes with the orderly end", {ReceivedBytes{3}, true, std::nullopt}, true, false, {{3}}, {ConnectionClosureCause::endedByPeer()}},
+        {"bytes with a failure", {ReceivedBytes{4}, true, lost}, true, false, {{4}}, {ConnectionClosureCause::linkLost()}},
+        {"reading stops before the end", {ReceivedBytes{5}, true, std::nullopt}, false, false, {{5}}, {}},
+        {"reading stops", {ReceivedBytes{6}, false, std::nullopt}, false, false, {{6}}, {}},
         {"the end alone", {std::nullopt, true, std::nullopt}, true, false, {}, {ConnectionClosureCause::endedByPeer()}},
-        {"empty content", {Bytes{}, false, std::nullopt}, true, true, {}, {}},
+        {"empty content", {ReceivedBytes{}, false, std::nullopt}, true, true, {}, {}},
     };
     for (const auto& c : cases) {
         auto loop = makeLoop();
@@ -121,7 +121,7 @@ TEST_F(ReceiveLoopTest, contentIsReadThenHandedBackAndTheEndComesLast) {
         EXPECT_EQ(owner.read, c.read) << c.name;
         EXPECT_EQ(owner.ends, c.ends) << c.name;
         // Whatever was read goes back to the channel, also when reading stopped.
-        EXPECT_EQ(channel->recycled, c.read) << c.name;
+        EXPECT_EQ(channel->recycledBytes(), c.read) << c.name;
     }
 }
 

@@ -43,9 +43,9 @@ protected:
     }
 
     /// Waits for one receive's result.
-    ChannelReceived<ChannelBytes> receiveUpTo(std::size_t n) {
-        std::promise<ChannelReceived<ChannelBytes>> result;
-        channel->receiveUpTo(n, [&](ChannelReceived<ChannelBytes> received) { result.set_value(std::move(received)); });
+    ChannelReceived<ReceivedBytes> receiveUpTo(std::size_t n) {
+        std::promise<ChannelReceived<ReceivedBytes>> result;
+        channel->receiveUpTo(n, [&](ChannelReceived<ReceivedBytes> received) { result.set_value(std::move(received)); });
         auto future = result.get_future();
         EXPECT_EQ(future.wait_for(std::chrono::seconds(10)), std::future_status::ready);
         return future.get();
@@ -127,9 +127,9 @@ TEST_F(TCPChannelTest, aReceiveFillsStorageHandedBackAndNeverTouchesContentKeptB
 
     auto first = receiveUpTo(100);
     ASSERT_TRUE(first.content);
-    const Bytes kept = *first.content; // the reader keeps this one
+    const Bytes kept(first.content->begin(), first.content->end()); // the reader keeps this one
 
-    ChannelBytes handedBack;
+    ReceivedBytes handedBack;
     handedBack.reserve(8192);
     const std::uint8_t* storage = handedBack.data();
     channel->recycle(std::move(handedBack));
@@ -137,7 +137,7 @@ TEST_F(TCPChannelTest, aReceiveFillsStorageHandedBackAndNeverTouchesContentKeptB
     ASSERT_TRUE(second.content);
     EXPECT_EQ(second.content->data(), storage);
 
-    Bytes got = *first.content;
+    Bytes got(first.content->begin(), first.content->end());
     got.insert(got.end(), second.content->begin(), second.content->end());
     channel->recycle(std::move(*second.content));
     // Shorter and longer receives after each other, each content handed back once read.
@@ -150,7 +150,7 @@ TEST_F(TCPChannelTest, aReceiveFillsStorageHandedBackAndNeverTouchesContentKeptB
         channel->recycle(std::move(*received.content));
     }
     EXPECT_EQ(got, sent);
-    EXPECT_EQ(*first.content, kept);
+    EXPECT_EQ(Bytes(first.content->begin(), first.content->end()), kept);
 }
 
 TEST_F(TCPChannelTest, aResetConnectionEndsByThePeer) {
@@ -174,11 +174,11 @@ TEST_F(TCPChannelTest, aResetConnectionEndsByThePeer) {
 TEST_F(TCPChannelTest, afterCancelNoReceiveOrStateReachesAnyHandler) {
     std::atomic<int> calls = 0;
     channel->route({[&](const ChannelState&) { ++calls; }, [&](bool) { ++calls; }});
-    channel->receiveUpTo(100, [&](ChannelReceived<ChannelBytes>) { ++calls; });
+    channel->receiveUpTo(100, [&](ChannelReceived<ReceivedBytes>) { ++calls; });
     channel->cancel();
     channel->cancel();
     channel->route({[&](const ChannelState&) { ++calls; }, nullptr});
-    channel->receiveUpTo(100, [&](ChannelReceived<ChannelBytes>) { ++calls; });
+    channel->receiveUpTo(100, [&](ChannelReceived<ReceivedBytes>) { ++calls; });
     channel->start();
     std::promise<std::optional<ChannelFailure>> sent;
     channel->send(ChannelBytes{1}, [&](std::optional<ChannelFailure> failure) { sent.set_value(failure); });
@@ -314,7 +314,7 @@ protected:
 TEST_F(TCPChannelReleasedMidOperationTest, aReadOfExactlyNBytesWhoseNextStepComesAfterTheCancelAndRelease) {
     // As a newcomer's preamble read is when a byte arrives just as its proof deadline settles it.
     std::atomic<int> calls = 0;
-    channel->receiveExactly(28, [&](ChannelReceived<ChannelBytes>) { ++calls; });
+    channel->receiveExactly(28, [&](ChannelReceived<ReceivedBytes>) { ++calls; });
     onQueue([] {}); // the read waits for its first byte
     const Bytes one{7};
     releaseWhile(true, [&] { asio::write(peer, asio::buffer(one)); });
@@ -323,7 +323,7 @@ TEST_F(TCPChannelReleasedMidOperationTest, aReadOfExactlyNBytesWhoseNextStepCome
 
 TEST_F(TCPChannelReleasedMidOperationTest, aReadOfExactlyNBytesWhoseNextStepComesAfterTheLastOwnerLetGo) {
     std::atomic<int> calls = 0;
-    channel->receiveExactly(28, [&](ChannelReceived<ChannelBytes>) { ++calls; });
+    channel->receiveExactly(28, [&](ChannelReceived<ReceivedBytes>) { ++calls; });
     onQueue([] {});
     const Bytes one{7};
     releaseWhile(false, [&] { asio::write(peer, asio::buffer(one)); });

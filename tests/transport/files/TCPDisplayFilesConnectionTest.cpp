@@ -155,7 +155,7 @@ TEST(TCPDisplayFilesConnectionTest, EveryChunkGoesBackToTheChannelOnceReadAlsoTh
     EXPECT_EQ(h.service->calls.front(), "request 5");
     ASSERT_EQ(h.service->closes.size(), 1U);
     // Handed back in order, so the channel's next receive reuses the storage.
-    EXPECT_EQ(h.channel->recycled, (std::vector<Bytes>{Bytes(stream.begin(), stream.begin() + 9),
+    EXPECT_EQ(h.channel->recycledBytes(), (std::vector<Bytes>{Bytes(stream.begin(), stream.begin() + 9),
                                                        Bytes(stream.begin() + 9, stream.end()), broken}));
 }
 

@@ -31,7 +31,7 @@ void FakeByteChannel::receiveUpTo(std::size_t count, ReceiveHandler handler) {
     pendingReceive_ = std::move(handler);
 }
 
-bool FakeByteChannel::deliver(ChannelReceived<ChannelBytes> received) {
+bool FakeByteChannel::deliver(ChannelReceived<ReceivedBytes> received) {
     if (!pendingReceive_) {
         return false;
     }
@@ -41,7 +41,7 @@ bool FakeByteChannel::deliver(ChannelReceived<ChannelBytes> received) {
 }
 
 bool FakeByteChannel::deliverBytes(std::span<const std::uint8_t> bytes, bool isFinal) {
-    return deliver({ChannelBytes(bytes.begin(), bytes.end()), isFinal, std::nullopt});
+    return deliver({ReceivedBytes(bytes.begin(), bytes.end()), isFinal, std::nullopt});
 }
 
 bool FakeByteChannel::deliverEnd(std::optional<ChannelFailure> failure) {

@@ -34,10 +34,10 @@ public:
     void sendParts(std::vector<ChannelBytes> parts, Processed processed) override;
     void receiveExactly(std::size_t count, ReceiveHandler handler) override { receiveUpTo(count, std::move(handler)); }
     void receiveUpTo(std::size_t count, ReceiveHandler handler) override;
-    void recycle(ChannelBytes bytes) override { recycled.push_back(std::move(bytes)); }
+    void recycle(ReceivedBytes bytes) override { recycled.push_back(std::move(bytes)); }
 
     /// Hands a result to the outstanding receive; false when none is outstanding.
-    bool deliver(ChannelReceived<ChannelBytes> received);
+    bool deliver(ChannelReceived<ReceivedBytes> received);
     bool deliverBytes(std::span<const std::uint8_t> bytes, bool isFinal = false);
     bool deliverEnd(std::optional<ChannelFailure> failure = std::nullopt);
     void reportState(const ChannelState& state);
@@ -53,7 +53,15 @@ public:
     std::size_t pendingReceiveLength() const { return pendingLength_; }
     std::size_t receivesAsked = 0;
     /// Every receive's content handed back, in order.
-    std::vector<ChannelBytes> recycled;
+    std::vector<ReceivedBytes> recycled;
+    /// The bytes of every content handed back, in order.
+    std::vector<ChannelBytes> recycledBytes() const {
+        std::vector<ChannelBytes> out;
+        for (const auto& bytes : recycled) {
+            out.emplace_back(bytes.begin(), bytes.end());
+        }
+        return out;
+    }
 
     bool denies = false;
     int starts = 0;
