@@ -48,6 +48,7 @@
 #include "platform/security/OwnerOnlyFileSecureStore.h"
 #include "platform/security/SharedIdentityFile.h"
 #include "platform/store/PreferencesDomain.h"
+#include "platform/store/JsonDocumentFile.h"
 #include "platform/store/PreferencesSuite.h"
 #include "platform/store/JsonDocumentPeerRecordStore.h"
 #include "platform/store/JsonDocumentSettingsStore.h"
@@ -71,6 +72,8 @@
 #include "ui/shell/DisplayShell.h"
 #include "ui/shell/QuitRequest.h"
 #include "ui/settings/ConnectSettingsPages.h"
+#include "ui/shell/ConnectMoveAlerts.h"
+#include "ui/shell/ConnectMoveOffer.h"
 #include "ui/settings/DiagnosticsExportWindows.h"
 #include "ui/input/QtKeyboardMouseCapture.h"
 #include "wire/control/ProtocolVersions.h"
@@ -155,6 +158,34 @@ std::shared_ptr<LoginItemService> loginItemFor(const ConnectEnvironment& environ
     return std::make_shared<XdgAutostartLoginItem>(
         XdgAutostartLoginItem::Setup{environment.identifier, environment.name, executable, installed, std::nullopt},
         std::move(log));
+}
+
+/// Whether this copy has the installed layout (its manifest in "../share/orvane/", not beside it)
+/// and runs from outside this user's install tree: the copy that is offered a move into the tree.
+/// A build tree is a developer's copy, run where it was built, and is never offered one.
+bool isInstalledCopyOutsideInstallTree() {
+    std::error_code error;
+    const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) {
+        return false;
+    }
+    const auto candidates = ConnectEnvironment::candidates(executable.parent_path());
+    const bool installedLayout = candidates.size() > 1 && !std::filesystem::exists(candidates.front(), error) &&
+                                 std::filesystem::exists(candidates[1], error);
+    return installedLayout &&
+           !updates::InstallTreeMover::contains(updates::InstallTree::ofThisUser().versions(), executable);
+}
+
+/// The move offer's memory: "moveToApplicationsDeclined" in this program's own defaults.
+ui::ConnectMoveOffer::Memory moveOfferMemory(const std::string& identifier) {
+    auto defaults = PreferencesSuite::named(identifier).userDefaults();
+    constexpr const char* key = "moveToApplicationsDeclined";
+    return {.isDeclinedForGood =
+                [defaults] {
+                    const auto stored = defaults->object(key);
+                    return stored && stored->is_boolean() && stored->get<bool>();
+                },
+            .declineForGood = [defaults] { defaults->setObject(key, true); }};
 }
 
 } // namespace
@@ -414,6 +445,7 @@ ConnectCompositionRoot::~ConnectCompositionRoot() {
     }
     powerFollower_.cancel();
     windowlessOnboarding_.cancel();
+    moveOfferTask_.cancel();
     for (int turn = 0; turn < 4; ++turn) {
         auto turned = asio::post(interfaceStrand_, asio::use_future);
         if (turned.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
@@ -653,6 +685,16 @@ void ConnectCompositionRoot::roleStarted() {
         if (options_.headless) {
             windowlessOnboarding_ = WindowlessOnboarding::run(onboardingExecutor_, onboarding, log_);
         }
+    }
+    // A copy run from outside its installed place offers once to move there (not when drawn into
+    // memory, where no one can answer the question).
+    if (const SharedFacades* facades = role_->facades(); facades && facades->general && !options_.headless) {
+        moveOffer_ = std::make_unique<ui::ConnectMoveOffer>(
+            facades->general, []() -> asio::awaitable<bool> { co_return isInstalledCopyOutsideInstallTree(); },
+            moveOfferMemory(environment_.identifier), *main_, ui::ConnectMoveAlerts::ask, ui::ConnectMoveAlerts::report);
+        moveOfferTask_ = spawnTask(facades->executor, [offer = moveOffer_.get()]() -> asio::awaitable<void> {
+            co_await offer->offer();
+        });
     }
     coordinator_ = std::make_unique<LiveAppCoordinatorFacade>(
         role_->services().applicationState,
