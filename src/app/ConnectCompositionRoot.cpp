@@ -142,38 +142,51 @@ std::shared_ptr<SoundPlayerFactory> withSound(DisplayPorts& ports, const std::st
     return services ? services->players : nullptr;
 }
 
-/// Open at login for this executable: offered only when the program runs from its installed place,
-/// that is with its manifest in "../share/orvane/" rather than beside it (a build tree).
-std::shared_ptr<LoginItemService> loginItemFor(const ConnectEnvironment& environment, std::shared_ptr<LogSink> log) {
+/// Where this copy of the program runs from.
+struct CopyPlace {
+    std::filesystem::path executable;
+    /// Its manifest is in "../share/orvane/", not beside it (a build tree).
+    bool hasInstalledLayout = false;
+    /// It is a version of this user's install tree.
+    bool isInInstallTree = false;
+    /// It was installed for the whole machine (under /usr or /opt), by a package or an administrator.
+    bool isSystemWide = false;
+
+    /// The installed place: this user's install tree, or a system-wide install.
+    bool isInstalled() const { return isInInstallTree || (hasInstalledLayout && isSystemWide); }
+    /// A copy with the installed layout elsewhere (an unpacked download): the one offered a move at
+    /// start. A build tree is a developer's copy, run where it was built: only its settings offer
+    /// the move.
+    bool isOfferedMove() const { return hasInstalledLayout && !isInInstallTree && !isSystemWide; }
+};
+
+CopyPlace placeOfThisCopy() {
+    CopyPlace place;
     std::error_code error;
-    auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
-    // A version of the install tree opens at login through the tree's current link, so an update
-    // installed meanwhile is the one that opens.
-    if (const auto tree = updates::InstallTree::ofThisUser(); updates::InstallTreeMover::contains(tree.versions(), executable)) {
-        executable = tree.program();
+    place.executable = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) {
+        return place;
     }
-    const auto candidates = ConnectEnvironment::candidates(executable.parent_path());
-    const bool installed = !error && candidates.size() > 1 && !std::filesystem::exists(candidates.front(), error) &&
-                           std::filesystem::exists(candidates[1], error);
-    return std::make_shared<XdgAutostartLoginItem>(
-        XdgAutostartLoginItem::Setup{environment.identifier, environment.name, executable, installed, std::nullopt},
-        std::move(log));
+    const auto candidates = ConnectEnvironment::candidates(place.executable.parent_path());
+    place.hasInstalledLayout = candidates.size() > 1 && !std::filesystem::exists(candidates.front(), error) &&
+                               std::filesystem::exists(candidates[1], error);
+    place.isInInstallTree =
+        updates::InstallTreeMover::contains(updates::InstallTree::ofThisUser().versions(), place.executable);
+    place.isSystemWide = updates::InstallTreeMover::contains("/usr", place.executable) ||
+                         updates::InstallTreeMover::contains("/opt", place.executable);
+    return place;
 }
 
-/// Whether this copy has the installed layout (its manifest in "../share/orvane/", not beside it)
-/// and runs from outside this user's install tree: the copy that is offered a move into the tree.
-/// A build tree is a developer's copy, run where it was built, and is never offered one.
-bool isInstalledCopyOutsideInstallTree() {
-    std::error_code error;
-    const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) {
-        return false;
-    }
-    const auto candidates = ConnectEnvironment::candidates(executable.parent_path());
-    const bool installedLayout = candidates.size() > 1 && !std::filesystem::exists(candidates.front(), error) &&
-                                 std::filesystem::exists(candidates[1], error);
-    return installedLayout &&
-           !updates::InstallTreeMover::contains(updates::InstallTree::ofThisUser().versions(), executable);
+/// Open at login for this executable: offered only when the program runs from its installed place.
+std::shared_ptr<LoginItemService> loginItemFor(const ConnectEnvironment& environment, std::shared_ptr<LogSink> log) {
+    const CopyPlace place = placeOfThisCopy();
+    // A version of the install tree opens at login through the tree's current link, so an update
+    // installed meanwhile is the one that opens.
+    const auto executable = place.isInInstallTree ? updates::InstallTree::ofThisUser().program() : place.executable;
+    return std::make_shared<XdgAutostartLoginItem>(
+        XdgAutostartLoginItem::Setup{environment.identifier, environment.name, executable, place.isInstalled(),
+                                     std::nullopt},
+        std::move(log));
 }
 
 /// The move offer's memory: "moveToApplicationsDeclined" in this program's own defaults.
@@ -690,7 +703,7 @@ void ConnectCompositionRoot::roleStarted() {
     // memory, where no one can answer the question).
     if (const SharedFacades* facades = role_->facades(); facades && facades->general && !options_.headless) {
         moveOffer_ = std::make_unique<ui::ConnectMoveOffer>(
-            facades->general, []() -> asio::awaitable<bool> { co_return isInstalledCopyOutsideInstallTree(); },
+            facades->general, []() -> asio::awaitable<bool> { co_return placeOfThisCopy().isOfferedMove(); },
             moveOfferMemory(environment_.identifier), *main_, ui::ConnectMoveAlerts::ask, ui::ConnectMoveAlerts::report);
         moveOfferTask_ = spawnTask(facades->executor, [offer = moveOffer_.get()]() -> asio::awaitable<void> {
             co_await offer->offer();
