@@ -254,6 +254,9 @@ SystemCommandOutput ProcessRun::execute(const CommandInvocation& invocation, con
     actions.dup(in ? in->read.get() : nullInput.get(), STDIN_FILENO);
     actions.dup(out->write.get(), STDOUT_FILENO);
     actions.dup(err->write.get(), STDERR_FILENO);
+    // Nothing else of this process reaches the command: not its sockets (a listener the command
+    // would keep open past this process), files or pipes, close-on-exec or not.
+    actions.closeFrom(3);
     SpawnAttributes attributes(false);
     ProgramVectors vectors(invocation);
     pid_t pid = -1;
@@ -436,6 +439,8 @@ void ProcessRun::launchDetached(const CommandInvocation& invocation) {
     actions.dup(input.get(), STDIN_FILENO);
     actions.dup(output.get(), STDOUT_FILENO);
     actions.dup(output.get(), STDERR_FILENO);
+    // A detached program outlives this process: it must not keep its listener or files open.
+    actions.closeFrom(3);
     SpawnAttributes attributes(true);
     ProgramVectors vectors(invocation);
     pid_t pid = -1;

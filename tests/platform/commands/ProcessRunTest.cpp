@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -174,6 +176,31 @@ TEST(ProcessRun, AProgramStartsWithNoSignalBlockedWhateverTheCallerBlocks) {
         const auto set = std::stoull(line.substr(line.find('\t') + 1), nullptr, 16);
         EXPECT_EQ(set & ~0x180000000ULL, 0u) << line;
     }
+}
+
+TEST(ProcessRun, ProgramsInheritNoDescriptorOfTheCallerBeyondTheirStandardStreams) {
+    // A descriptor without close-on-exec, as a listening socket of the program's network library is.
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    const std::string probe = "/proc/self/fd/" + std::to_string(ends[1]);
+    const auto output = ProcessRun::execute(shell("if [ -e " + probe + " ]; then echo inherited; else echo closed; fi"));
+    EXPECT_EQ(output.lines(), std::vector<std::string>{"closed"});
+
+    // A detached program, which outlives the caller: it writes what it sees into a file.
+    const auto file = std::filesystem::temp_directory_path() / ("process-run-detached-" + std::to_string(::getpid()));
+    std::filesystem::remove(file);
+    ProcessRun::launchDetached(shell("if [ -e " + probe + " ]; then echo inherited; else echo closed; fi > " +
+                                     file.string() + ".part && mv " + file.string() + ".part " + file.string()));
+    for (int wait = 0; wait < 200 && !std::filesystem::exists(file); ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    std::ifstream seen(file);
+    std::string line;
+    std::getline(seen, line);
+    EXPECT_EQ(line, "closed");
+    std::filesystem::remove(file);
+    ::close(ends[0]);
+    ::close(ends[1]);
 }
 
 TEST(ProcessRun, TheSessionEnvironmentIsAClosedListOfTheDesktopsVariables) {
