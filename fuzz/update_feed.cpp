@@ -9,8 +9,7 @@
 #include <string_view>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const auto reading =
-        ov::updates::FeedDocument::read(std::string_view(reinterpret_cast<const char*>(data), size));
+    const auto reading = ov::updates::FeedDocument::read(std::string_view(reinterpret_cast<const char*>(data), size));
     if (reading.items.size() > ov::updates::FeedDocument::maxItems || (reading.failure && !reading.items.empty())) {
         std::abort();
     }

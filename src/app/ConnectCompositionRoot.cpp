@@ -716,6 +716,13 @@ void ConnectCompositionRoot::roleStarted() {
     quitOrigins_.followUpdaterRelaunch(coordinator_->snapshots(),
                                        [](const AppCoordinatorSnapshot& snapshot) { return snapshot.isRelaunchingForUpdate; });
     std::weak_ptr<ConnectCompositionRoot*> weak = self_;
+    // The update engine says on the main thread when it relaunches the program, so the quit that
+    // follows counts as the updater's.
+    updates_->setRelaunchHandler([weak](bool relaunches) {
+        if (auto root = weak.lock(); root && *root && (*root)->coordinator_) {
+            (*root)->coordinator_->relaunchingForUpdate(relaunches);
+        }
+    });
     powerFollower_ = spawnTask(interfaceStrand_, [weak, events = role_->services().power->events(),
                                                      main = main_.get()]() mutable -> asio::awaitable<void> {
         while (auto event = co_await events.next(asio::use_awaitable)) {

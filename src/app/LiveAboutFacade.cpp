@@ -14,19 +14,23 @@ LiveAboutFacade::LiveAboutFacade(AppVersion version, std::vector<Acknowledgement
     if (!updates_ || !main || !followers) {
         return;
     }
-    follower_ = spawnTask(followers, [statuses = updates_->statusUpdates(), main,
-                                      published = std::weak_ptr(published_)]() mutable -> asio::awaitable<void> {
-        while (auto status = co_await statuses.next(asio::use_awaitable)) {
-            main->post([published, status = std::move(*status)]() mutable {
-                if (auto snapshot = published.lock()) {
-                    snapshot->modify([&status](AboutSnapshot& about) { about.update = std::move(status); });
-                }
-            });
-        }
-    });
+    follower_ = spawnTask(followers,
+                          [statuses = updates_->statusUpdates(), main,
+                           published = std::weak_ptr(published_)]() mutable -> asio::awaitable<void> {
+                              while (auto status = co_await statuses.next(asio::use_awaitable)) {
+                                  main->post([published, status = std::move(*status)]() mutable {
+                                      if (auto snapshot = published.lock()) {
+                                          snapshot->modify(
+                                              [&status](AboutSnapshot& about) { about.update = std::move(status); });
+                                      }
+                                  });
+                              }
+                          });
 }
 
-LiveAboutFacade::~LiveAboutFacade() { follower_.cancel(); }
+LiveAboutFacade::~LiveAboutFacade() {
+    follower_.cancel();
+}
 
 asio::awaitable<void> LiveAboutFacade::checkForUpdates() {
     if (updates_) {

@@ -7,7 +7,6 @@
 #include "ports/system/PermissionPorts.h"
 
 #include <asio/any_io_executor.hpp>
-
 #include <functional>
 #include <memory>
 #include <string>
@@ -23,8 +22,9 @@ public:
     /// `openAddress` opens a web address in the user's browser and returns once asked. Without an
     /// update port the status stays `notChecked` and checking or installing returns at once.
     LiveAboutFacade(AppVersion version, std::vector<Acknowledgement> acknowledgements, std::string website,
-                    std::function<void(const std::string&)> openAddress, std::shared_ptr<UpdateService> updates = nullptr,
-                    MainQueue* main = nullptr, asio::any_io_executor followers = {});
+                    std::function<void(const std::string&)> openAddress,
+                    std::shared_ptr<UpdateService> updates = nullptr, MainQueue* main = nullptr,
+                    asio::any_io_executor followers = {});
     ~LiveAboutFacade() override;
 
     const AboutSnapshot& snapshot() const override { return published_->value(); }

@@ -32,6 +32,10 @@ LiveAppCoordinatorFacade::LiveAppCoordinatorFacade(std::shared_ptr<ApplicationSt
     }
 }
 
+void LiveAppCoordinatorFacade::relaunchingForUpdate(bool relaunches) {
+    published_->modify([relaunches](AppCoordinatorSnapshot& snapshot) { snapshot.isRelaunchingForUpdate = relaunches; });
+}
+
 LiveAppCoordinatorFacade::~LiveAppCoordinatorFacade() {
     follower_.cancel();
     dueFlowFollower_.cancel();

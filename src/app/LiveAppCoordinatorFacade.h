@@ -15,7 +15,8 @@ class OnboardingCoordinator;
 
 /// The app-coordinator facade of the display role: its snapshot follows the application state's
 /// role and, when an onboarding is given, the onboarding flow that is due and the count of requests
-/// to bring it forward; no update relaunches the application here, and logging out is not offered.
+/// to bring it forward, and whether the update engine relaunches the program for an update (told
+/// through `relaunchingForUpdate`); logging out is not offered.
 /// Preparing to quit hands the cause to the role. Built and read on the main thread; its followers
 /// wait on `followers` and hand each value to the main thread.
 class LiveAppCoordinatorFacade final : public AppCoordinatorFacade {
@@ -30,6 +31,9 @@ public:
     const AppCoordinatorSnapshot& snapshot() const override { return published_->value(); }
     SnapshotPublisher<AppCoordinatorSnapshot> snapshots() const override { return published_->publisher(); }
     asio::awaitable<void> prepareToQuit(SessionEndCause ending) override { return prepareToQuit_(ending); }
+    /// The update port's relaunch handler: true when the program is about to relaunch for an
+    /// update, false when an announced relaunch does not happen. Main thread.
+    void relaunchingForUpdate(bool relaunches);
     /// Stops following and returns once the followers have ended; an owner that stops the I/O pool
     /// before letting the facade go calls it first, so no follower is left behind.
     asio::awaitable<void> stop();

@@ -2,10 +2,9 @@
 
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
-#include <fmt/format.h>
-
 #include <cmath>
 #include <ctime>
+#include <fmt/format.h>
 
 namespace ov::app {
 
@@ -56,38 +55,38 @@ asio::awaitable<void> UnattendedUpdates::start() {
 
     const std::weak_ptr<UnattendedUpdates> weak = weak_from_this();
     // Each watch holds the instance weakly and ends with its stream.
-    auto watch = [this, weak]<class Value>(AsyncQueue<Value> stream, std::function<void(UnattendedUpdates&, Value)> act) {
-        watches_.push_back(spawnTask(strand_, [weak, stream = std::move(stream), act = std::move(act)]() mutable
-                                                  -> asio::awaitable<void> {
-            while (auto next = co_await stream.next(asio::use_awaitable)) {
-                if (auto self = weak.lock()) {
-                    act(*self, std::move(*next));
+    auto watch = [this, weak]<class Value>(AsyncQueue<Value> stream,
+                                           std::function<void(UnattendedUpdates&, Value)> act) {
+        watches_.push_back(spawnTask(
+            strand_, [weak, stream = std::move(stream), act = std::move(act)]() mutable -> asio::awaitable<void> {
+                while (auto next = co_await stream.next(asio::use_awaitable)) {
+                    if (auto self = weak.lock()) {
+                        act(*self, std::move(*next));
+                    }
                 }
-            }
-        }));
+            }));
     };
     watch.template operator()<UpdateStatus>(std::move(statuses), [](UnattendedUpdates& self, UpdateStatus status) {
         self.observe([&](Observations& o) { o.status = status; });
     });
-    watch.template operator()<ComputerPresence>(with_.computers(), [](UnattendedUpdates& self, ComputerPresence p) {
-        self.computerRule(p);
-    });
+    watch.template operator()<ComputerPresence>(
+        with_.computers(), [](UnattendedUpdates& self, ComputerPresence p) { self.computerRule(p); });
     watch.template operator()<std::optional<OnboardingFlow>>(
         with_.onboardingFlows(), [](UnattendedUpdates& self, std::optional<OnboardingFlow> flow) {
             self.observe([&](Observations& o) { o.isFlowOpen = flow.has_value(); });
         });
     watch.template operator()<PowerEvent>(std::move(events),
                                           [](UnattendedUpdates& self, PowerEvent event) { self.powerRule(event); });
-    watches_.push_back(spawnTask(strand_, [weak, changes = std::move(*changesQueue_)]() mutable
-                                              -> asio::awaitable<void> {
-        while (co_await changes.next(asio::use_awaitable)) {
-            auto self = weak.lock();
-            if (!self) {
-                co_return;
+    watches_.push_back(
+        spawnTask(strand_, [weak, changes = std::move(*changesQueue_)]() mutable -> asio::awaitable<void> {
+            while (co_await changes.next(asio::use_awaitable)) {
+                auto self = weak.lock();
+                if (!self) {
+                    co_return;
+                }
+                co_await self->decide();
             }
-            co_await self->decide();
-        }
-    }));
+        }));
     co_return;
 }
 
@@ -99,7 +98,8 @@ void UnattendedUpdates::stop() {
 void UnattendedUpdates::computerRule(ComputerPresence presence) {
     if (presence == ComputerPresence::updating && observations_.computers != ComputerPresence::updating && !follow_) {
         follow_.emplace(with_.clock->wallTime());
-        with_.log->info(unattendedLog, "A Computer quit to install its update: this Display installs its own if it can");
+        with_.log->info(unattendedLog,
+                        "A Computer quit to install its update: this Display installs its own if it can");
     }
     observe([&](Observations& o) { o.computers = presence; });
 }
@@ -148,7 +148,7 @@ asio::awaitable<void> UnattendedUpdates::decide() {
     isRetryDue_ = false;
     if (authorizationAnswers_.admits(installs) && !installs) {
         with_.log->info(unattendedLog, "Replacing the app here needs an administrator's password, so this Display does "
-                                    "not update by itself");
+                                       "not update by itself");
     }
     const auto now = with_.clock->wallTime();
     const auto followed = co_await followedDecision(facts, now);
@@ -159,8 +159,8 @@ asio::awaitable<void> UnattendedUpdates::decide() {
         scheduleRetry(decision.date());
         if (!followed && announcedRetry_ != decision.date()) {
             announcedRetry_ = decision.date();
-            with_.log->info(unattendedLog,
-                            "The last install did not finish; the next try is at " + standardDescription(decision.date()));
+            with_.log->info(unattendedLog, "The last install did not finish; the next try is at " +
+                                               standardDescription(decision.date()));
         }
         break;
     case UnattendedUpdateDecision::Kind::none:
@@ -189,8 +189,8 @@ asio::awaitable<void> UnattendedUpdates::decide() {
     decided_ = facts;
 }
 
-asio::awaitable<std::optional<UnattendedUpdateDecision>> UnattendedUpdates::followedDecision(
-    const UnattendedUpdateFacts& facts, WallClockDate now) {
+asio::awaitable<std::optional<UnattendedUpdateDecision>>
+UnattendedUpdates::followedDecision(const UnattendedUpdateFacts& facts, WallClockDate now) {
     if (!follow_) {
         co_return std::nullopt;
     }
@@ -218,7 +218,9 @@ asio::awaitable<std::optional<UnattendedUpdateDecision>> UnattendedUpdates::foll
     co_return decision;
 }
 
-void UnattendedUpdates::cancelRetry() { retry_.reset(); }
+void UnattendedUpdates::cancelRetry() {
+    retry_.reset();
+}
 
 void UnattendedUpdates::scheduleRetry(WallClockDate date) {
     cancelRetry();

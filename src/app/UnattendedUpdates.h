@@ -12,7 +12,6 @@
 #include "ports/system/PermissionPorts.h"
 
 #include <asio/any_io_executor.hpp>
-
 #include <functional>
 #include <memory>
 #include <optional>

@@ -3,7 +3,6 @@
 #include "core/concurrency/MainHop.h"
 
 #include <fmt/format.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -69,7 +68,9 @@ asio::awaitable<void> FrameworkUpdateService::installUpdate() {
     co_await onMain<bool>(main_, work);
 }
 
-asio::awaitable<bool> FrameworkUpdateService::installsWithoutAuthorization() { co_return canReplace(bundle_); }
+asio::awaitable<bool> FrameworkUpdateService::installsWithoutAuthorization() {
+    co_return canReplace(bundle_);
+}
 
 bool FrameworkUpdateService::canReplace(const std::filesystem::path& bundle) {
     if (::access(bundle.c_str(), W_OK) != 0) {
@@ -91,7 +92,8 @@ void FrameworkUpdateService::setRelaunchHandler(std::function<void(bool)> handle
         return;
     }
     auto controller = controller_;
-    main_.post([controller, handler = std::move(handler)]() mutable { controller->setRelaunchHandler(std::move(handler)); });
+    main_.post(
+        [controller, handler = std::move(handler)]() mutable { controller->setRelaunchHandler(std::move(handler)); });
 }
 
 } // namespace ov::updates

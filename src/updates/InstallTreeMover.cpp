@@ -3,9 +3,8 @@
 #include "updates/UpdateFeedConfiguration.h"
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
-
 #include <fstream>
+#include <nlohmann/json.hpp>
 
 namespace ov::updates {
 

@@ -2,14 +2,13 @@
 
 #include "wire/text/Base64.h"
 
-#include <curl/curl.h>
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <curl/curl.h>
 #include <fstream>
 #include <memory>
+#include <nlohmann/json.hpp>
 
 namespace ov::updates {
 

@@ -22,8 +22,8 @@ enum class UpdateFeedProblem {
 
 /// Every problem in declaration order.
 inline constexpr UpdateFeedProblem allUpdateFeedProblems[] = {
-    UpdateFeedProblem::missingFeedAddress, UpdateFeedProblem::insecureFeedAddress,
-    UpdateFeedProblem::missingPublicKey,   UpdateFeedProblem::malformedPublicKey,
+    UpdateFeedProblem::missingFeedAddress,   UpdateFeedProblem::insecureFeedAddress,
+    UpdateFeedProblem::missingPublicKey,     UpdateFeedProblem::malformedPublicKey,
     UpdateFeedProblem::publicKeyNotInBundle, UpdateFeedProblem::publicKeyDiffersFromBundle,
 };
 

@@ -3,7 +3,6 @@
 #include "updates/UpdateFeedConfiguration.h"
 
 #include <fmt/format.h>
-
 #include <mutex>
 
 namespace ov::updates {
@@ -127,9 +126,9 @@ std::shared_ptr<UpdaterController> UpdaterController::make(std::string feedAddre
         failure = made->start();
     }
     if (failure) {
-        controller->log_->error(controllerLog,
-                                fmt::format("The update engine cannot start ({}); updates are unavailable",
-                                            describe(*failure)));
+        controller->log_->error(
+            controllerLog,
+            fmt::format("The update engine cannot start ({}); updates are unavailable", describe(*failure)));
         controller->broadcast_.publishIfChanged(UpdateStatus::disabled());
         return controller;
     }
@@ -182,7 +181,8 @@ void UpdaterController::checkForUpdates() {
     if (engine_->canCheckForUpdates()) {
         engine_->checkForUpdates();
     } else {
-        log_->debug(controllerLog, "A check was asked for while the update engine is busy; the running check reports instead");
+        log_->debug(controllerLog,
+                    "A check was asked for while the update engine is busy; the running check reports instead");
     }
 }
 
@@ -237,7 +237,9 @@ void UpdaterController::installUpdate() {
     settle();
 }
 
-void UpdaterController::didNotFindUpdate(const EngineError&) { notFound(); }
+void UpdaterController::didNotFindUpdate(const EngineError&) {
+    notFound();
+}
 
 void UpdaterController::notFound() {
     cycle_.notFound();
@@ -300,7 +302,8 @@ void UpdaterController::updateFound(const FeedItem& item, ItemStage stage, Updat
         log_->info(controllerLog, fmt::format("Update {} ({}) is available", item.displayVersion, item.version));
     } else {
         heldChoice_ = nullptr;
-        log_->info(controllerLog, fmt::format("Update {} ({}) offers nothing to install", item.displayVersion, item.version));
+        log_->info(controllerLog,
+                   fmt::format("Update {} ({}) offers nothing to install", item.displayVersion, item.version));
         reply(UserChoice::dismiss);
     }
     settle();

@@ -84,6 +84,11 @@ TEST(LiveAppCoordinatorFacade, FollowsTheRoleAndHandsTheQuitCauseToTheRole) {
         }
         EXPECT_EQ(coordinator.snapshot().role, Role::display);
         EXPECT_EQ(coordinator.snapshot().reopenDestination(), ReopenDestination::stage);
+        EXPECT_FALSE(coordinator.snapshot().isRelaunchingForUpdate);
+        coordinator.relaunchingForUpdate(true);
+        EXPECT_TRUE(coordinator.snapshot().isRelaunchingForUpdate) << "the update engine relaunches the program";
+        coordinator.relaunchingForUpdate(false);
+        EXPECT_FALSE(coordinator.snapshot().isRelaunchingForUpdate) << "the announced relaunch did not happen";
         facadeRun(runtime, coordinator.prepareToQuit(SessionEndCause::signingOut));
         facadeRun(runtime, coordinator.stop());
     }

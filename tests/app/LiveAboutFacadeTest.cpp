@@ -27,7 +27,8 @@ public:
     asio::awaitable<bool> installsWithoutAuthorization() override { co_return true; }
     void setRelaunchHandler(std::function<void(bool)>) override {}
 
-    Broadcast<UpdateStatus> status = Broadcast<UpdateStatus>::withLatest(UpdateStatus::disabled(), StreamBuffering::unbounded());
+    Broadcast<UpdateStatus> status =
+        Broadcast<UpdateStatus>::withLatest(UpdateStatus::disabled(), StreamBuffering::unbounded());
     int checks = 0;
     int installs = 0;
 };

@@ -6,13 +6,10 @@
 
 #include <asio/co_spawn.hpp>
 #include <asio/io_context.hpp>
-#include <gtest/gtest.h>
-
-#include <unistd.h>
-
-#include <nlohmann/json.hpp>
-
 #include <fstream>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <unistd.h>
 
 namespace ov::install_tree_mover_test {
 namespace {
@@ -77,7 +74,8 @@ protected:
         InstallTreeMover mover(environment, log);
         asio::io_context io;
         bool answer = false;
-        asio::co_spawn(io, mover.isAlreadyInApplicationsFolder(), [&answer](std::exception_ptr, bool a) { answer = a; });
+        asio::co_spawn(io, mover.isAlreadyInApplicationsFolder(),
+                       [&answer](std::exception_ptr, bool a) { answer = a; });
         io.run();
         return answer;
     }

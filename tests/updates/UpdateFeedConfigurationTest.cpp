@@ -1,9 +1,8 @@
 #include "updates/UpdateFeedConfiguration.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 
 namespace ov::update_feed_configuration_test {
 namespace {
@@ -69,9 +68,20 @@ TEST(UpdateFeedConfiguration, ProblemsHoldAtMostOneFeedAndOneKeyProblemInOrder) 
              {"line break inside", feed, key32.substr(0, 20) + "\n" + key32.substr(20), key32, {P::malformedPublicKey}},
              {"not base64", feed, "not*base64*at*all", std::nullopt, {P::malformedPublicKey}},
              {"no key", feed, std::nullopt, key32, {P::missingPublicKey}},
-             {"different bundle key", feed, key32, "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=", {P::publicKeyDiffersFromBundle}},
-             {"empty feed and malformed key", std::nullopt, "abc", key32, {P::missingFeedAddress, P::malformedPublicKey}},
-             {"http feed and no key", "http://x.example/", std::nullopt, std::nullopt,
+             {"different bundle key",
+              feed,
+              key32,
+              "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=",
+              {P::publicKeyDiffersFromBundle}},
+             {"empty feed and malformed key",
+              std::nullopt,
+              "abc",
+              key32,
+              {P::missingFeedAddress, P::malformedPublicKey}},
+             {"http feed and no key",
+              "http://x.example/",
+              std::nullopt,
+              std::nullopt,
               {P::insecureFeedAddress, P::missingPublicKey}},
          }) {
         const auto configuration = UpdateFeedConfiguration::make(c.address, c.key);

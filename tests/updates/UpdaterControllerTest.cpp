@@ -86,11 +86,10 @@ TEST_F(UpdaterControllerTest, AnEngineThatCannotStartLeavesUpdatesDisabledAndIgn
     auto failing = std::make_shared<FakeEngine::Record>();
     failing->startFailure = EngineError{"orvane.updates", 5001, "the public key has 31 bytes, not 32"};
     auto broken = UpdaterController::make(
-        "https://x.example/feed.xml", [failing](UpdateUserDriver&, UpdateEngineDelegate&) {
-            return std::make_unique<FakeEngine>(failing);
-        },
-        log);
-    EXPECT_TRUE(log->contains("The update engine cannot start (orvane.updates 5001: the public key has 31 bytes, not 32)"));
+        "https://x.example/feed.xml",
+        [failing](UpdateUserDriver&, UpdateEngineDelegate&) { return std::make_unique<FakeEngine>(failing); }, log);
+    EXPECT_TRUE(
+        log->contains("The update engine cannot start (orvane.updates 5001: the public key has 31 bytes, not 32)"));
     EXPECT_EQ(broken->broadcast().latest(), UpdateStatus::disabled());
     broken->checkForUpdates();
     broken->installUpdate();
@@ -169,7 +168,11 @@ TEST_F(UpdaterControllerTest, ChecksAreAskedOnlyFromNotCheckedUpToDateOrFailed) 
     for (const auto& c : std::vector<Case>{
              {"notChecked", [](UpdaterControllerTest&) {}, true},
              {"upToDate", [](UpdaterControllerTest& t) { t.driver().updateNotFound({}); }, true},
-             {"failed", [](UpdaterControllerTest& t) { t.driver().updaterError({"d", 1, "x"}); }, true},
+             {"failed",
+              [](UpdaterControllerTest& t) {
+                  t.driver().updaterError({"d", 1, "x"});
+              },
+              true},
              {"checking", [](UpdaterControllerTest& t) { t.driver().checkStarted(); }, false},
              {"available", [found](UpdaterControllerTest& t) { found(t, ItemStage::notDownloaded); }, false},
              {"readyToInstall", [found](UpdaterControllerTest& t) { found(t, ItemStage::downloaded); }, false},
@@ -265,7 +268,8 @@ TEST_F(UpdaterControllerTest, AbortsFailOnlyAnInstallAndIgnoreTheNoUpdateReport)
 
     controller->didAbort({"orvane.updates", engineErrors::feedUnreachable, "the feed could not be fetched"});
     EXPECT_EQ(status(), UpdateStatus::notChecked());
-    EXPECT_TRUE(log->contains("A background update check stopped (orvane.updates 2001: the feed could not be fetched)"));
+    EXPECT_TRUE(
+        log->contains("A background update check stopped (orvane.updates 2001: the feed could not be fetched)"));
 
     ReplyProbe found;
     driver().updateFound(item011, ItemStage::downloaded, found.reply());

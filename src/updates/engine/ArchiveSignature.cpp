@@ -2,17 +2,15 @@
 
 #include "wire/text/Base64.h"
 
-#include <fmt/format.h>
-#include <openssl/evp.h>
-
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
+#include <fmt/format.h>
+#include <memory>
+#include <openssl/evp.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-#include <memory>
 
 namespace ov::updates {
 
@@ -52,7 +50,8 @@ std::optional<std::string> ArchiveSignature::check(std::span<const std::uint8_t>
     std::unique_ptr<EVP_PKEY, KeyFree> publicKey(
         EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, key.data(), key.size()));
     std::unique_ptr<EVP_MD_CTX, ContextFree> context(EVP_MD_CTX_new());
-    if (!publicKey || !context || EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, publicKey.get()) != 1) {
+    if (!publicKey || !context ||
+        EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, publicKey.get()) != 1) {
         return std::string("the signature check could not be set up");
     }
     if (EVP_DigestVerify(context.get(), signature->data(), signature->size(), bytes.data(), bytes.size()) != 1) {

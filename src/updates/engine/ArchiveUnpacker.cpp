@@ -3,10 +3,8 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <fmt/format.h>
-
-#include <sys/stat.h>
-
 #include <memory>
+#include <sys/stat.h>
 #include <vector>
 
 namespace ov::updates {

@@ -1,10 +1,9 @@
 #include "updates/engine/FeedDocument.h"
 
-#include <expat.h>
-#include <fmt/format.h>
-
 #include <charconv>
 #include <cstring>
+#include <expat.h>
+#include <fmt/format.h>
 #include <memory>
 
 namespace ov::updates {
@@ -122,8 +121,8 @@ FeedDocument::Reading FeedDocument::read(std::string_view text) {
     }
     if (status != XML_STATUS_OK) {
         return refused(fmt::format("the feed is not XML ({} at line {})",
-                                           XML_ErrorString(XML_GetErrorCode(parser.get())),
-                                           XML_GetCurrentLineNumber(parser.get())));
+                                   XML_ErrorString(XML_GetErrorCode(parser.get())),
+                                   XML_GetCurrentLineNumber(parser.get())));
     }
     if (!reading.sawRoot) {
         return refused(("the feed is empty"));

@@ -1,16 +1,14 @@
 #include "updates/engine/HttpsFetch.h"
 
-#include <curl/curl.h>
-#include <fmt/format.h>
-
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
+#include <curl/curl.h>
+#include <fcntl.h>
+#include <fmt/format.h>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <unistd.h>
 
 namespace ov::updates {
 

@@ -189,9 +189,9 @@ void HttpsUpdateEngine::checked(bool askedFor, std::expected<std::optional<Found
     if (!found.item.isInformationOnly && (found.item.url.empty() || found.item.signature.empty())) {
         // An item without an archive or without its signature is never downloaded.
         isBusy_ = false;
-        const auto unsigned_ = failure(engineErrors::signatureRejected,
-                                       fmt::format("the feed's update {} ({}) carries no signed archive",
-                                                   found.item.displayVersion, found.item.version));
+        const auto unsigned_ =
+            failure(engineErrors::signatureRejected, fmt::format("the feed's update {} ({}) carries no signed archive",
+                                                                 found.item.displayVersion, found.item.version));
         if (askedFor) {
             driver_.updaterError(unsigned_);
         } else {
@@ -255,10 +255,12 @@ void HttpsUpdateEngine::download(Found found) {
         std::error_code error;
         fs::create_directory(unpacked, error);
         if (auto refused = unpacker.unpack(archive, unpacked)) {
-            return finish(*staging, failure(engineErrors::archiveRejected, "the update's archive is refused: " + *refused));
+            return finish(*staging,
+                          failure(engineErrors::archiveRejected, "the update's archive is refused: " + *refused));
         }
         if (auto refused = InstallTree::checkUnpacked(unpacked, found.version)) {
-            return finish(*staging, failure(engineErrors::archiveRejected, "the update's archive is refused: " + *refused));
+            return finish(*staging,
+                          failure(engineErrors::archiveRejected, "the update's archive is refused: " + *refused));
         }
         finish(*staging, std::nullopt);
     });

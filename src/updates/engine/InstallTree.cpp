@@ -3,17 +3,15 @@
 #include "core/identity/Uuid.h"
 #include "platform/workspace/DesktopEntry.h"
 
-#include <fmt/format.h>
-#include <nlohmann/json.hpp>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <fmt/format.h>
 #include <fstream>
+#include <nlohmann/json.hpp>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace ov::updates {
 
@@ -21,7 +19,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string reason(const std::error_code& error) { return error.message(); }
+std::string reason(const std::error_code& error) {
+    return error.message();
+}
 
 /// Flushes a folder's entries (a rename in it) to the disk.
 bool syncFolder(const fs::path& folder) {

@@ -9,15 +9,13 @@
 #include "updates/integration/support/HttpsFeedServer.h"
 #include "updates/support/TestArchives.h"
 
+#include <csignal>
 #include <fmt/format.h>
+#include <fstream>
 #include <gtest/gtest.h>
-
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <csignal>
-#include <fstream>
 
 namespace ov::program_update_test {
 namespace {
@@ -77,8 +75,8 @@ protected:
     }
     void TearDown() override {
         if (!scratch.empty()) {
-            for (const pid_t pid : processesOf(fs::canonical(fs::path(folder()) / "data/orvane/versions/0.1.1-2/bin/orvane",
-                                                             ignored))) {
+            for (const pid_t pid :
+                 processesOf(fs::canonical(fs::path(folder()) / "data/orvane/versions/0.1.1-2/bin/orvane", ignored))) {
                 ::kill(pid, SIGKILL);
                 ::waitpid(pid, nullptr, 0);
             }
@@ -113,13 +111,12 @@ TEST_F(ProgramUpdate, Version010InstallsTheSigned011AndTheNewProcessRunsTheDispl
 
     // 0.1.1 as an archive on the server, signed, and announced by the feed.
     const auto archive = server->folder() / "orvane-0.1.1.tar.gz";
-    updates::testing::writeArchive(
-        archive, {{"bin", ArchiveEntry::Kind::folder, "", 0755},
-                  {"bin/orvane", ArchiveEntry::Kind::file, program, 0755},
-                  {"share", ArchiveEntry::Kind::folder, "", 0755},
-                  {"share/orvane", ArchiveEntry::Kind::folder, "", 0755},
-                  {"share/orvane/orvane-manifest.json", ArchiveEntry::Kind::file,
-                   manifest(v011, feed, key.publicBase64()), 0644}});
+    updates::testing::writeArchive(archive, {{"bin", ArchiveEntry::Kind::folder, "", 0755},
+                                             {"bin/orvane", ArchiveEntry::Kind::file, program, 0755},
+                                             {"share", ArchiveEntry::Kind::folder, "", 0755},
+                                             {"share/orvane", ArchiveEntry::Kind::folder, "", 0755},
+                                             {"share/orvane/orvane-manifest.json", ArchiveEntry::Kind::file,
+                                              manifest(v011, feed, key.publicBase64()), 0644}});
     std::ofstream(server->folder() / "feed.xml") << fmt::format(
         R"(<?xml version="1.0"?><feed><item version="2" displayVersion="0.1.1"><enclosure url="{}" length="{}" edSignature="{}"/></item></feed>)",
         server->url("orvane-0.1.1.tar.gz"), fs::file_size(archive), key.sign(archive));
@@ -163,8 +160,8 @@ TEST_F(ProgramUpdate, Version010InstallsTheSigned011AndTheNewProcessRunsTheDispl
     const auto ended = this->program->waitForEnd(30s);
     ASSERT_TRUE(ended) << "the old version did not quit";
     EXPECT_TRUE(WIFEXITED(*ended) && WEXITSTATUS(*ended) == 0) << "exit status " << *ended;
-    ASSERT_TRUE(eventually([&] { return e2e::occurrences(this->program->log(), "Orvane 0.1.1 (2) runs the display role") == 1; },
-                           60s))
+    ASSERT_TRUE(eventually(
+        [&] { return e2e::occurrences(this->program->log(), "Orvane 0.1.1 (2) runs the display role") == 1; }, 60s))
         << "the new process did not start the display role";
     EXPECT_EQ(fs::read_symlink(tree / "current"), fs::path("versions") / "0.1.1-2");
     EXPECT_EQ(fs::read_symlink(fs::path(folder()) / "home" / ".local" / "bin" / "orvane"),

@@ -2,11 +2,9 @@
 #include "updates/engine/ArchiveUnpacker.h"
 #include "updates/support/TestArchives.h"
 
-#include <gtest/gtest.h>
-
-#include <unistd.h>
-
 #include <fstream>
+#include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace ov::archive_checks_test {
 namespace {
@@ -77,9 +75,9 @@ TEST_F(ArchiveChecks, AnArchiveThatStaysInsideItsFolderUnpacksWithItsModes) {
     entries.push_back({"./bin/./setuid", K::file, "x", 04755});
     updates::testing::writeArchive(archive, entries);
     ASSERT_EQ(ArchiveUnpacker{}.unpack(archive, folder / "into"), std::nullopt);
-    EXPECT_TRUE(fs::status(folder / "into/bin/orvane").permissions() == (fs::perms::owner_all | fs::perms::group_read |
-                                                                        fs::perms::group_exec | fs::perms::others_read |
-                                                                        fs::perms::others_exec));
+    EXPECT_TRUE(fs::status(folder / "into/bin/orvane").permissions() ==
+                (fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                 fs::perms::others_exec));
     EXPECT_TRUE(fs::is_symlink(folder / "into/share/orvane/link"));
     EXPECT_EQ(updates::testing::readFile(folder / "into/share/orvane/hard"), "#!/bin/sh\necho orvane\n");
     EXPECT_FALSE((fs::status(folder / "into/bin/setuid").permissions() & fs::perms::set_uid) == fs::perms::set_uid)
@@ -120,9 +118,9 @@ TEST_F(ArchiveChecks, ALinkThenAFileThroughItIsRefused) {
     // written through to reach past it.
     const auto archive = folder / "through.tar.gz";
     fs::create_directories(folder / "outside");
-    updates::testing::writeArchive(archive, {{"inside", K::folder, "", 0755},
-                                             {"link", K::symlink, "inside"},
-                                             {"link/file", K::file, "through the link"}});
+    updates::testing::writeArchive(
+        archive,
+        {{"inside", K::folder, "", 0755}, {"link", K::symlink, "inside"}, {"link/file", K::file, "through the link"}});
     const auto refused = ArchiveUnpacker{}.unpack(archive, folder / "into");
     ASSERT_TRUE(refused);
     EXPECT_FALSE(fs::exists(folder / "into/inside/file"));

@@ -5,7 +5,6 @@
 #include "updates/support/TestArchives.h"
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 namespace ov::install_tree_test {

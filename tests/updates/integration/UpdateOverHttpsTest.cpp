@@ -14,12 +14,10 @@
 #include <asio/detached.hpp>
 #include <asio/io_context.hpp>
 #include <fmt/format.h>
-#include <gtest/gtest.h>
-
-#include <unistd.h>
-
 #include <fstream>
+#include <gtest/gtest.h>
 #include <thread>
+#include <unistd.h>
 
 namespace ov::update_over_https_test {
 namespace {
@@ -114,7 +112,8 @@ public:
         service = std::make_unique<FrameworkUpdateService>(
             UpdateFeedConfiguration::make(feed, configuredKey), log,
             FrameworkUpdateService::Host{home / "bundle", home / "bundle" / "orvane-manifest.json"}, main,
-            [options, queue = mainQueue, sink = logSink](UpdateUserDriver& driver, UpdateEngineDelegate& delegate) mutable {
+            [options, queue = mainQueue, sink = logSink](UpdateUserDriver& driver,
+                                                         UpdateEngineDelegate& delegate) mutable {
                 return std::make_unique<HttpsUpdateEngine>(options, *queue, driver, delegate, sink);
             });
         seen = std::make_shared<std::vector<UpdateStatus>>();
@@ -138,8 +137,7 @@ public:
     }
 
     /// Runs `work` to its end, turning the main queue meanwhile.
-    template <class T>
-    T await(asio::awaitable<T> work) {
+    template <class T> T await(asio::awaitable<T> work) {
         std::optional<T> answer;
         asio::co_spawn(io, std::move(work), [&answer](std::exception_ptr, T value) { answer = std::move(value); });
         while (!answer) {
@@ -261,7 +259,8 @@ TEST_F(UpdateOverHttps, HostileArchivesAndTransfersAreRefusedWithTheirReasonAndN
              {"one byte changed in the archive",
               [good](UpdateOverHttps& t) {
                   const auto signature = good(t, "changed.tar.gz");
-                  std::fstream file(t.server->folder() / "changed.tar.gz", std::ios::in | std::ios::out | std::ios::binary);
+                  std::fstream file(t.server->folder() / "changed.tar.gz",
+                                    std::ios::in | std::ios::out | std::ios::binary);
                   file.seekp(40);
                   file.put('\x5a');
                   return t.serveFeed(t.server->url("changed.tar.gz"), t.sizeOf("changed.tar.gz"), signature);
@@ -305,13 +304,19 @@ TEST_F(UpdateOverHttps, HostileArchivesAndTransfersAreRefusedWithTheirReasonAndN
               },
               "is larger than 100 bytes"},
              {"an absolute path",
-              [hostile](UpdateOverHttps& t) { return hostile(t, "absolute.tar.gz", {"/tmp/orvane-x", K::file, "x"}); },
+              [hostile](UpdateOverHttps& t) {
+                  return hostile(t, "absolute.tar.gz", {"/tmp/orvane-x", K::file, "x"});
+              },
               "has an absolute path"},
              {"a dot-dot path",
-              [hostile](UpdateOverHttps& t) { return hostile(t, "dotdot.tar.gz", {"bin/../../x", K::file, "x"}); },
+              [hostile](UpdateOverHttps& t) {
+                  return hostile(t, "dotdot.tar.gz", {"bin/../../x", K::file, "x"});
+              },
               "climbs out with \"..\""},
              {"a link out",
-              [hostile](UpdateOverHttps& t) { return hostile(t, "link.tar.gz", {"bin/etc", K::symlink, "../../etc"}); },
+              [hostile](UpdateOverHttps& t) {
+                  return hostile(t, "link.tar.gz", {"bin/etc", K::symlink, "../../etc"});
+              },
               "outside the archive"},
              {"a feed that is not XML",
               [](UpdateOverHttps& t) {
@@ -319,8 +324,7 @@ TEST_F(UpdateOverHttps, HostileArchivesAndTransfersAreRefusedWithTheirReasonAndN
                   return t.server->url("feed.json");
               },
               "the feed is not XML"},
-             {"a feed on a wrong host",
-              [](UpdateOverHttps& t) { return t.server->wrongHostUrl("feed.json"); },
+             {"a feed on a wrong host", [](UpdateOverHttps& t) { return t.server->wrongHostUrl("feed.json"); },
               "certificate subject name"},
              {"an archive of another version than its item",
               [](UpdateOverHttps& t) {
@@ -340,7 +344,8 @@ TEST_F(UpdateOverHttps, HostileArchivesAndTransfersAreRefusedWithTheirReasonAndN
 }
 
 TEST_F(UpdateOverHttps, AnOlderOrEqualVersionIsNotOffered) {
-    for (const auto& [version, display] : std::vector<std::pair<std::string, std::string>>{{"1", "0.1.0"}, {"1", "0.0.9"}}) {
+    for (const auto& [version, display] :
+         std::vector<std::pair<std::string, std::string>>{{"1", "0.1.0"}, {"1", "0.0.9"}}) {
         const auto signature = serveArchive("old.tar.gz", updates::testing::programEntries(v010, key.publicBase64()));
         startService(serveFeed(server->url("old.tar.gz"), sizeOf("old.tar.gz"), signature, version, display),
                      key.publicBase64());

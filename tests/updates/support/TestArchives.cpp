@@ -5,11 +5,10 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
-#include <openssl/evp.h>
-
 #include <fstream>
 #include <iterator>
+#include <nlohmann/json.hpp>
+#include <openssl/evp.h>
 #include <sstream>
 #include <stdexcept>
 
@@ -17,7 +16,9 @@ namespace ov::updates::testing {
 
 namespace {
 
-EVP_PKEY* pkey(void* key) { return static_cast<EVP_PKEY*>(key); }
+EVP_PKEY* pkey(void* key) {
+    return static_cast<EVP_PKEY*>(key);
+}
 
 } // namespace
 
@@ -27,7 +28,9 @@ SigningKey::SigningKey() : key_(EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519")) 
     }
 }
 
-SigningKey::~SigningKey() { EVP_PKEY_free(pkey(key_)); }
+SigningKey::~SigningKey() {
+    EVP_PKEY_free(pkey(key_));
+}
 
 ArchiveKey SigningKey::publicKey() const {
     ArchiveKey key{};
@@ -52,7 +55,9 @@ std::string SigningKey::sign(const std::string& bytes) const {
     return wire::Base64::encode(signature);
 }
 
-std::string SigningKey::sign(const std::filesystem::path& file) const { return sign(readFile(file)); }
+std::string SigningKey::sign(const std::filesystem::path& file) const {
+    return sign(readFile(file));
+}
 
 std::string readFile(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);

@@ -1,19 +1,17 @@
 #include "updates/integration/support/HttpsFeedServer.h"
 
-#include <fmt/format.h>
-
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
+#include <fmt/format.h>
+#include <fstream>
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <fstream>
 
 namespace ov::updates::testing {
 
@@ -72,7 +70,9 @@ threading.Event().wait()
 )PY";
 
 /// Runs a shell command line made of fixed texts and paths of this test's own; true on success.
-bool run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+bool run(const std::string& command) {
+    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
 
 } // namespace
 
