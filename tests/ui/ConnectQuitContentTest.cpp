@@ -80,6 +80,30 @@ TEST(ConnectQuitContentTest, IsAlways260WideAndLongTextsWrapAndMakeItTaller) {
     }
 }
 
+TEST(ConnectQuitContentTest, KeepsItsSpacingBetweenIconTextsAndButtons) {
+    testing::offscreenApp();
+    const auto content = ConnectQuitContent::make(texts("Orvane", repeated("computers", 20)), {[] {}, [] {}, nullptr});
+    std::unique_ptr<QWidget> view(content.view);
+    view->show();
+    const auto frame = [&](const char* name) {
+        auto* widget = view->findChild<QWidget*>(name);
+        EXPECT_NE(widget, nullptr) << name;
+        return widget ? QRect(widget->mapTo(view.get(), QPoint()), widget->size()) : QRect();
+    };
+    const QRect icon = frame("quitIcon");
+    const QRect title = frame("quitTitle");
+    const QRect message = frame("quitMessage");
+    const QRect quit = frame("quitButton");
+    const QRect cancel = frame("cancelButton");
+    EXPECT_EQ(icon.top(), 24);
+    EXPECT_EQ(title.top() - (icon.bottom() + 1), 16) << "after the icon";
+    EXPECT_EQ(message.top() - (title.bottom() + 1), 6) << "between title and message";
+    EXPECT_EQ(quit.top() - (message.bottom() + 1), 20) << "after the message";
+    EXPECT_EQ(cancel.top() - (quit.bottom() + 1), 10) << "between the buttons";
+    EXPECT_EQ(content.size.height() - (cancel.bottom() + 1), 24) << "the bottom margin";
+    EXPECT_EQ(quit.left(), 24);
+}
+
 TEST(ConnectQuitContentTest, QuitStandsAboveCancelAndLogOutOnlyWithItsTitleAndAction) {
     testing::offscreenApp();
     struct Case {
