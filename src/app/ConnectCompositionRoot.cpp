@@ -71,6 +71,7 @@
 #include "platform/store/JsonDocumentFilesApprovalStore.h"
 #include "ui/shell/DisplayShell.h"
 #include "ui/shell/QuitRequest.h"
+#include "ui/stage/ConnectQuitContent.h"
 #include "ui/settings/ConnectSettingsPages.h"
 #include "ui/shell/ConnectMoveAlerts.h"
 #include "ui/shell/ConnectMoveOffer.h"
@@ -375,7 +376,8 @@ void ConnectCompositionRoot::buildInterface() {
     ui::DisplayShell::Inputs inputs{
         *stageFacade_, quitOrigins_, {*main_, work, *clock_}, nullptr,
         [showSettings] { showSettings(std::nullopt); }, {},
-        [log = log_](const std::string& line) { log->info(LogCategory::windows, line); }};
+        [log = log_](const std::string& line) { log->info(LogCategory::windows, line); },
+        ui::ConnectQuitContent::make};
     shell_ = ui::DisplayShell::make(std::move(inputs));
 
     rendering::SurfaceServices services{*clock_, *log_, *main_, rendering::qtPointerAccess(),

@@ -33,6 +33,7 @@ std::string installNote() { return stepText("onboarding.sound.installNote"); }
 std::string notConnected(const std::string& displayName) {
     return stepFormat("onboarding.sound.notConnected", displayName);
 }
+std::string notNowTitle() { return stepText("common.notNow"); }
 } // namespace SoundStepWording
 
 namespace CameraStepWording {
@@ -40,6 +41,7 @@ std::string title(const std::string& displayName) { return stepFormat("onboardin
 std::string message() { return stepText("onboarding.camera.message"); }
 std::string turnOnTitle() { return stepText("onboarding.camera.turnOn"); }
 std::string continueTitle() { return stepText("common.continue"); }
+std::string notNowTitle() { return stepText("common.notNow"); }
 CameraWording::Line thisMacLine(bool awaitingApproval) {
     if (awaitingApproval) {
         return CameraWording::Line{stepText("camera.turnOnExtension"), {CameraWording::LineAction::openSystemSettings},

@@ -25,6 +25,7 @@ std::string speakers();
 std::string microphone();
 std::string installNote();
 std::string notConnected(const std::string& displayName);
+std::string notNowTitle();
 } // namespace SoundStepWording
 
 /// The onboarding step that sets up a display's camera; both lines show progress.
@@ -33,6 +34,7 @@ std::string title(const std::string& displayName);
 std::string message();
 std::string turnOnTitle();
 std::string continueTitle();
+std::string notNowTitle();
 CameraWording::Line thisMacLine(bool awaitingApproval);
 CameraWording::Line displayLine(const std::string& displayName);
 } // namespace CameraStepWording

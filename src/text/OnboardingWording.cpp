@@ -99,6 +99,7 @@ std::string localNetworkCaption(LocalNetworkAccess access) {
 std::string localNetworkRequestedTitle() { return text(Key::localNetworkRequested); }
 std::string allowTitle() { return text(Key::allow); }
 std::string allowedTitle() { return CommonWording::allowedTitle(); }
+std::string recommendedTag() { return CommonWording::recommendedTitle(); }
 std::string recordingIndicatorNote() { return text(Key::recordingIndicator); }
 std::string relaunchNote() { return TextCatalog::own().string(std::string_view("attention.recordingRelaunch")); }
 std::string doneTitle() { return text(Key::doneTitle); }

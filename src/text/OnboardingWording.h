@@ -37,6 +37,8 @@ std::string localNetworkCaption(LocalNetworkAccess access);
 std::string localNetworkRequestedTitle();
 std::string allowTitle();
 std::string allowedTitle();
+/// The tag of a recommended card.
+std::string recommendedTag();
 std::string recordingIndicatorNote();
 std::string relaunchNote();
 std::string doneTitle();

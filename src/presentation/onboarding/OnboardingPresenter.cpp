@@ -56,6 +56,10 @@ OnboardingPresentation OnboardingPresenter::presentation() const {
     presentation.primary = primary();
     if (snapshot_.content.as<OnboardingCableStep>() || snapshot_.content.as<OnboardingConnectStep>()) {
         presentation.secondary = displayLaterSecondary();
+    } else if (const auto* camera = snapshot_.content.as<OnboardingCameraStep>()) {
+        presentation.secondary = cameraSecondary(*camera);
+    } else if (const auto* sound = snapshot_.content.as<OnboardingSoundStep>()) {
+        presentation.secondary = soundSecondary(*sound);
     }
     presentation.remoteControlLink = remoteControlLink();
     presentation.page = page();
@@ -71,6 +75,12 @@ std::optional<Action> OnboardingPresenter::back() const {
 }
 
 std::optional<Action> OnboardingPresenter::primary() const {
+    if (const auto* sound = snapshot_.content.as<OnboardingSoundStep>()) {
+        return soundPrimary(*sound);
+    }
+    if (const auto* camera = snapshot_.content.as<OnboardingCameraStep>()) {
+        return cameraPrimary(*camera);
+    }
     if (snapshot_.content.as<OnboardingWaitingStep>()) {
         return std::nullopt;
     }
@@ -120,10 +130,13 @@ OnboardingPage OnboardingPresenter::page() const {
             },
             [&](const OnboardingStepContent::DisplayAccount&) { return OnboardingPage{OnboardingPage::DisplayAccount{}}; },
             // The computer role's pages: never shown by this program.
-            [&](const OnboardingPermissionsStep&) { return stepPage({OnboardingWording::permissionsTitle(), {}, {}, {}}); },
-            [&](const OnboardingLinkChoiceStep&) { return stepPage({OnboardingWording::linkChoiceTitle(), {}, {}, {}}); },
-            [&](const OnboardingDoneStep&) { return stepPage({OnboardingWording::doneTitle(), {}, {}, {}}); },
-            [&](const auto&) { return stepPage({OnboardingWording::welcomeTitle(), {}, {}, {}}); },
+            [&](const OnboardingPermissionsStep& step) { return stepPage(permissionsPage(step)); },
+            [&](const OnboardingLinkChoiceStep& step) { return stepPage(linkChoicePage(step)); },
+            [&](const OnboardingConnectStep& step) { return stepPage(connectPage(step)); },
+            [&](const OnboardingSpeedTestStep& step) { return stepPage(speedTestPage(step)); },
+            [&](const OnboardingSoundStep& step) { return stepPage(soundPage(step)); },
+            [&](const OnboardingCameraStep& step) { return stepPage(cameraPage(step)); },
+            [&](const OnboardingDoneStep& step) { return stepPage(donePage(step)); },
         },
         snapshot_.content.value);
 }
@@ -188,6 +201,11 @@ OnboardingStepPage OnboardingPresenter::controlAndFilesPage(const OnboardingCont
     return {ControlAndFilesWording::title(), ControlAndFilesWording::message(),
             OnboardingHero::symbol("sparkles", StepHeroStyle::accent),
             {OnboardingStepBody::ControlAndFiles{std::move(rows), ControlAndFilesWording::note()}}};
+}
+
+Action OnboardingPresenter::intentAction(std::string title, OnboardingIntent intent) const {
+    const bool running = busy(intent);
+    return Action{std::move(title), true, running, std::move(intent), std::nullopt};
 }
 
 Action OnboardingPresenter::networkInstead(std::string title) const {

@@ -34,7 +34,7 @@ using OnboardingActivities = std::unordered_set<OnboardingActivity>;
 /// busy while its activity is running; an intent without one never is.
 ///
 /// The computer role's pages (permissions, link choice, connect, speed test, sound, camera, done)
-/// are not shown by this program; for them the page carries the step's title only.
+/// are built completely although this program never shows them.
 class OnboardingPresenter {
 public:
     /// The state of a link, for choosing its picture.
@@ -72,12 +72,46 @@ public:
     static std::vector<std::string> tipSymbols(const CableState& cable);
     static OnboardingHero hero(LinkState state);
 
+    // The computer role's pages, their pieces and their buttons.
+    OnboardingStepPage permissionsPage(const OnboardingPermissionsStep& step) const;
+    OnboardingPermissionItem screenRecordingItem(ScreenRecordingPermission permission) const;
+    /// None when local network access is not required.
+    std::optional<OnboardingPermissionItem> localNetworkItem(LocalNetworkAccess access) const;
+    OnboardingPermissionItem accessibilityItem(const AccessibilityStatus& status) const;
+    OnboardingStepPage linkChoicePage(const OnboardingLinkChoiceStep& step) const;
+    /// Choices first, then another display being looked for, an idle connection, a display that
+    /// does not answer, and the search itself.
+    OnboardingStepPage connectPage(const OnboardingConnectStep& step) const;
+    OnboardingStepPage choicePage(const OnboardingConnectStep& step) const;
+    /// None when the search state has no button.
+    std::optional<Action> connectAction(const PeerSearchState& state) const;
+    std::vector<OnboardingTip> connectedTips(const OnboardingConnectStep& step) const;
+    OnboardingStepPage speedTestPage(const OnboardingSpeedTestStep& step) const;
+    /// The result's parts joined pairwise from the left; empty without parts.
+    static std::string resultLine(const SpeedTestResult& result);
+    OnboardingQualityChoice qualityChoice(const OnboardingSpeedTestStep& step, const SpeedTestResult& result) const;
+    OnboardingStepPage soundPage(const OnboardingSoundStep& step) const;
+    /// The sound device is turning on, or the step's continue is running.
+    bool isApplying(const OnboardingSoundStep& step) const;
+    Action soundPrimary(const OnboardingSoundStep& step) const;
+    Action soundSecondary(const OnboardingSoundStep& step) const;
+    OnboardingStepPage cameraPage(const OnboardingCameraStep& step) const;
+    OnboardingCameraRow thisMacRow(const OnboardingCameraStep& step) const;
+    Action cameraPrimary(const OnboardingCameraStep& step) const;
+    /// None once the camera is on.
+    std::optional<Action> cameraSecondary(const OnboardingCameraStep& step) const;
+    OnboardingStepPage donePage(const OnboardingDoneStep& step) const;
+
     /// Whether `intent` is running now.
     bool busy(const OnboardingIntent& intent) const;
     bool isChoosingDisplay() const;
 
 private:
     OnboardingPage page() const;
+    /// The page of a connect step without choices, by its search state.
+    OnboardingStepPage searchPage(const OnboardingConnectStep& step, const std::string& displayName) const;
+    /// An enabled button whose busy flag follows its intent.
+    Action intentAction(std::string title, OnboardingIntent intent) const;
 
     OnboardingSnapshot snapshot_;
     OnboardingActivities activities_;

@@ -86,6 +86,7 @@ DisplayShell::DisplayShell(Inputs& inputs)
       model_(StageViewModel::make(inputs.stage, TimeSpan::seconds(gearSeconds), inputs.environment)),
       quitPrompt_(std::make_shared<StageQuitPrompt>(quitPanel_)) {
     windowPresentation_.log = log_;
+    quitPanel_.makeContent = inputs.quitContent ? std::move(inputs.quitContent) : StageQuitContentMaker(ConnectQuitContent::make);
     auto overlay = inputs.overlay;
     if (!overlay) {
         overlay = [open = openSettings_](std::shared_ptr<StageViewModel> model) -> std::unique_ptr<StageTileOverlay> {

@@ -8,6 +8,7 @@
 #include "presentation/stage/StageViewModel.h"
 #include "rendering/surface/VideoStageSurfaceProvider.h"
 #include "ui/shell/StagePanels.h"
+#include "ui/stage/ConnectQuitContent.h"
 #include "ui/stage/StageWindowSet.h"
 
 #include <functional>
@@ -49,6 +50,8 @@ public:
         /// Makes a tile's overlay; the stage's own overlay view when empty.
         StageWindowSet::OverlayMaker overlay;
         std::function<void(const std::string&)> log;
+        /// Builds the quit question's content; the program's own quit content when empty.
+        StageQuitContentMaker quitContent;
     };
 
     static constexpr double gearSeconds = 3.0;

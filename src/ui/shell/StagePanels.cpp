@@ -1,5 +1,7 @@
 #include "ui/shell/StagePanels.h"
 
+#include "ui/stage/ConnectQuitContent.h"
+
 #include <QDialogButtonBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -142,50 +144,23 @@ bool StageAlertPanel::isShowing() const { return dialog_ && dialog_->isVisible()
 StageQuitPanel::~StageQuitPanel() { delete dialog_.data(); }
 
 void StageQuitPanel::fill(const presentation::StageQuitState& texts) {
-    if (QLayout* old = dialog_->layout()) {
-        QLayoutItem* item = nullptr;
-        while ((item = old->takeAt(0)) != nullptr) {
-            if (item->widget()) {
-                item->widget()->deleteLater();
-            }
-            if (item->layout()) {
-                QLayoutItem* inner = nullptr;
-                while ((inner = item->layout()->takeAt(0)) != nullptr) {
-                    if (inner->widget()) {
-                        inner->widget()->deleteLater();
-                    }
-                    delete inner;
-                }
-            }
-            delete item;
+    auto* layout = qobject_cast<QVBoxLayout*>(dialog_->layout());
+    if (!layout) {
+        layout = new QVBoxLayout(dialog_);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+    }
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (item->widget()) {
+            item->widget()->hide();
+            item->widget()->deleteLater();
         }
-        delete old;
+        delete item;
     }
-    auto* layout = new QVBoxLayout(dialog_);
-    auto* title = textLabel(texts.title, true);
-    title->setObjectName("quitTitle");
-    auto* message = textLabel(texts.message, false);
-    message->setObjectName("quitMessage");
-    layout->addWidget(title);
-    layout->addWidget(message);
-    const auto add = [&](const std::string& text, const char* name, const std::function<void()>& action) {
-        auto* button = new QPushButton(QString::fromStdString(text));
-        button->setObjectName(name);
-        QObject::connect(button, &QPushButton::clicked, dialog_, [action] {
-            if (action) {
-                action();
-            }
-        });
-        layout->addWidget(button);
-        return button;
-    };
-    add(texts.quitTitle, "quitButton", actions_.quit)->setDefault(true);
-    if (texts.logOutTitle && actions_.logOut) {
-        add(*texts.logOutTitle, "logOutButton", actions_.logOut);
-    }
-    add(texts.cancelTitle, "cancelButton", actions_.cancel);
-    dialog_->setFixedWidth(260);
-    dialog_->adjustSize();
+    const StageQuitContent content =
+        makeContent ? makeContent(texts, actions_) : ConnectQuitContent::make(texts, actions_);
+    layout->addWidget(content.view);
+    dialog_->setFixedSize(content.size);
 }
 
 void StageQuitPanel::open(const presentation::StageQuitState& texts, const presentation::StageQuitActions& actions) {

@@ -2,6 +2,7 @@
 
 #include "presentation/prompts/StageAlert.h"
 #include "presentation/prompts/StageQuitPrompt.h"
+#include "ui/stage/ConnectQuitContent.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -41,8 +42,9 @@ private:
     std::optional<std::size_t> escape_;
 };
 
-/// The quit confirmation's panel: 260 points wide, the program's name as title, the texts and the
-/// quit, cancel and (in a kiosk) log-out buttons, centred over the window in view.
+/// The quit confirmation's panel: a frameless panel sized to the content its maker builds from the
+/// texts and actions (the quit content when no maker is set), centred over the window in view. New
+/// texts rebuild the content with the actions of the first ask.
 class StageQuitPanel final : public presentation::StageQuitPanelHost {
 public:
     ~StageQuitPanel() override;
@@ -52,6 +54,8 @@ public:
     void close() override;
 
     QPointer<QWidget> over;
+    /// Builds the panel's content; `ConnectQuitContent::make` when empty.
+    StageQuitContentMaker makeContent;
     QDialog* dialog() const noexcept { return dialog_.data(); }
 
 private:
