@@ -19,7 +19,7 @@ using Item = OnboardingPermissionItem;
 
 namespace {
 
-CameraWording::ApprovalPlace wordingPlace(CameraApprovalPlace place) {
+CameraWording::ApprovalPlace cameraWordingPlace(CameraApprovalPlace place) {
     switch (place) {
     case CameraApprovalPlace::privacyAndSecurity: return CameraWording::ApprovalPlace::privacyAndSecurity;
     case CameraApprovalPlace::loginItemsAndExtensions: return CameraWording::ApprovalPlace::loginItemsAndExtensions;
@@ -28,7 +28,7 @@ CameraWording::ApprovalPlace wordingPlace(CameraApprovalPlace place) {
     return CameraWording::ApprovalPlace::loginItemsAndExtensions;
 }
 
-std::optional<std::string> nameOf(const std::optional<RememberedPeer>& display) {
+std::optional<std::string> displayNameOf(const std::optional<RememberedPeer>& display) {
     return display ? std::optional<std::string>(display->name) : std::nullopt;
 }
 
@@ -135,7 +135,7 @@ bool OnboardingPresenter::isApplying(const OnboardingSoundStep& step) const {
 }
 
 OnboardingStepPage OnboardingPresenter::soundPage(const OnboardingSoundStep& step) const {
-    const std::string displayName = CommonWording::otherMac(nameOf(step.display));
+    const std::string displayName = CommonWording::otherMac(displayNameOf(step.display));
     const bool applying = isApplying(step);
     OnboardingStepBody::Sound body;
     body.speakers = OnboardingCheckbox{SoundStepWording::speakers(), step.usesSound, false, !applying};
@@ -203,7 +203,7 @@ OnboardingCameraRow OnboardingPresenter::thisMacRow(const OnboardingCameraStep& 
     case Kind::turnedOff:
     case Kind::needsRestart:
     case Kind::absentFromBuild: {
-        const auto line = CameraWording::extensionLine(step.extensionState, false, wordingPlace(step.approvalPlace));
+        const auto line = CameraWording::extensionLine(step.extensionState, false, cameraWordingPlace(step.approvalPlace));
         row.text = line ? line->text : CameraWording::settingUpLine();
         row.state = Row::Problem{};
         break;
@@ -213,7 +213,7 @@ OnboardingCameraRow OnboardingPresenter::thisMacRow(const OnboardingCameraStep& 
 }
 
 OnboardingStepPage OnboardingPresenter::cameraPage(const OnboardingCameraStep& step) const {
-    const std::string displayName = CommonWording::otherMac(nameOf(step.display));
+    const std::string displayName = CommonWording::otherMac(displayNameOf(step.display));
     OnboardingStepBody::Camera body;
     if (step.isOn) {
         body.rows.push_back(thisMacRow(step));

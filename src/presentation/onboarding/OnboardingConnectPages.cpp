@@ -20,7 +20,7 @@ using Intent = OnboardingIntent;
 
 namespace {
 
-std::string choiceSymbol(const OnboardingDisplayChoice& choice) {
+std::string displayChoiceSymbol(const OnboardingDisplayChoice& choice) {
     switch (choice.device) {
     case DeviceKind::iPad: return "ipad";
     case DeviceKind::iPhone: return "iphone";
@@ -39,14 +39,14 @@ std::string choiceSymbol(const OnboardingDisplayChoice& choice) {
     return "display";
 }
 
-WallClockDate currentDate() {
+WallClockDate onboardingNow() {
     const auto sinceEpoch = std::chrono::system_clock::now().time_since_epoch();
     return WallClockDate::fromUnixSeconds(std::chrono::duration<double>(sinceEpoch).count());
 }
 
-std::string locale() { return TextCatalog::own().presentationLocale(); }
+std::string onboardingLocale() { return TextCatalog::own().presentationLocale(); }
 
-constexpr QualityLevel allLevels[] = {QualityLevel::low, QualityLevel::medium, QualityLevel::high, QualityLevel::highest};
+constexpr QualityLevel qualityLevelsInOrder[] = {QualityLevel::low, QualityLevel::medium, QualityLevel::high, QualityLevel::highest};
 
 } // namespace
 
@@ -79,7 +79,7 @@ OnboardingStepPage OnboardingPresenter::choicePage(const OnboardingConnectStep& 
     const bool choosing = isChoosingDisplay();
     for (const auto& choice : step.choices) {
         const auto intent = Intent::chooseDisplay(choice.display.installationID);
-        body.choices.push_back({choiceSymbol(choice), choice.display.name, LinkWording::name(choice.link),
+        body.choices.push_back({displayChoiceSymbol(choice), choice.display.name, LinkWording::name(choice.link),
                                 Action{ConnectWording::connectButtonTitle(), !choosing, busy(intent), intent,
                                        ConnectWording::connectLabel(choice.display.name)}});
     }
@@ -148,7 +148,7 @@ OnboardingStepPage OnboardingPresenter::searchPage(const OnboardingConnectStep& 
 std::string OnboardingPresenter::resultLine(const SpeedTestResult& result) {
     std::string line;
     bool first = true;
-    for (const auto& part : SpeedTestWording::resultParts(result, locale())) {
+    for (const auto& part : SpeedTestWording::resultParts(result, onboardingLocale())) {
         line = first ? part : ValueFormat::pair(line, part);
         first = false;
     }
@@ -160,7 +160,7 @@ OnboardingQualityChoice OnboardingPresenter::qualityChoice(const OnboardingSpeed
     const QualitySelection& quality = step.quality;
     const std::string displayName = step.display ? step.display->name : CommonWording::otherMac(std::nullopt);
     OnboardingQualityChoice choice;
-    for (const auto level : allLevels) {
+    for (const auto level : qualityLevelsInOrder) {
         const auto availability = quality.availability(level);
         choice.options.push_back(
             {level, QualityWording::name(level),
@@ -186,13 +186,13 @@ OnboardingStepPage OnboardingPresenter::speedTestPage(const OnboardingSpeedTestS
         Overloaded{
             [&](const SpeedTestState::NotTested&) -> OnboardingStepPage {
                 return {SpeedTestWording::title(state),
-                        SpeedTestWording::detail(state, currentDate(), std::nullopt, {}, locale()),
+                        SpeedTestWording::detail(state, onboardingNow(), std::nullopt, {}, onboardingLocale()),
                         hero(LinkState::notConnected()), {Body{Body::Start{test(CommonWording::testNowTitle())}}}};
             },
             [&](const SpeedTestProgress& progress) -> OnboardingStepPage {
                 std::optional<OnboardingSpeedReadout> readout;
                 if (progress.liveRate) {
-                    auto made = SpeedTestWording::readout(*progress.liveRate, locale());
+                    auto made = SpeedTestWording::readout(*progress.liveRate, onboardingLocale());
                     readout = OnboardingSpeedReadout{std::move(made.value), std::move(made.unit)};
                 }
                 return {SpeedTestWording::title(state), std::nullopt, hero(LinkState::measuring()),
