@@ -20,7 +20,7 @@
 #include <algorithm>
 #include <deque>
 
-namespace ov::testing {
+namespace ov::display_account_scenario {
 
 using Failure = DisplayAccountChangeFailure;
 
@@ -169,4 +169,4 @@ struct Scenario {
     std::shared_ptr<DisplayAccountSetup> controller;
 };
 
-} // namespace ov::testing
+} // namespace ov::display_account_scenario

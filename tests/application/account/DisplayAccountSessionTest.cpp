@@ -11,7 +11,7 @@
 
 #include <algorithm>
 
-namespace ov {
+namespace ov::display_account_session_test {
 namespace {
 
 class FakeKiosk final : public KioskPreferences {
@@ -169,4 +169,4 @@ TEST(DisplayAccountSession, ALogOutIsRecordedAndMarkedCleanBeforeItIsAsked) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::display_account_session_test

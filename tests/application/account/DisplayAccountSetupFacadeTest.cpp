@@ -3,10 +3,10 @@
 #include "application/account/DisplayAccountScenario.h"
 #include "application/account/DisplayAccountSetupFacade.h"
 
-namespace ov {
+namespace ov::display_account_setup_facade_test {
 namespace {
 
-using namespace ov::testing;
+using namespace ov::display_account_scenario;
 
 class RecordingOpener final : public SystemSettingsOpener {
 public:
@@ -157,4 +157,4 @@ TEST(GeneralDisplayAccount, TheSectionTellsOwnersWhatTheirAccountDoesAndTheAccou
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::display_account_setup_facade_test
