@@ -85,6 +85,10 @@ struct SessionScenario {
                                           }},
             events, [this](const AnalyticsEvent& event) { recorded.push_back(event); }, log);
     }
+    ~SessionScenario() {
+        session.reset();
+        step.runReady();
+    }
     std::size_t count(const AnalyticsEvent& event) const { return static_cast<std::size_t>(std::ranges::count(recorded, event)); }
 
     StepExecutor step;

@@ -33,6 +33,10 @@ struct FacadeScenario : Scenario {
             opener, true);
         step.runReady();
     }
+    ~FacadeScenario() {
+        facade.reset();
+        step.runReady();
+    }
     std::shared_ptr<RecordingOpener> opener = std::make_shared<RecordingOpener>();
     std::shared_ptr<LiveDisplayAccountSetupFacade> facade;
     int moves = 0;
