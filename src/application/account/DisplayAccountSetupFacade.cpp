@@ -31,8 +31,6 @@ asio::awaitable<void> onMain(const asio::any_io_executor& main, std::function<as
 } // namespace
 } // namespace display_account_facade
 
-using namespace display_account_facade;
-
 DisplayAccountSetupSnapshot LiveDisplayAccountSetupFacade::snapshot(const DisplayAccountSetupState& state,
                                                                     bool canMoveToApplications) {
     DisplayAccountSetupSnapshot snapshot;
@@ -44,7 +42,7 @@ DisplayAccountSetupSnapshot LiveDisplayAccountSetupFacade::snapshot(const Displa
         snapshot.settingsApp = state.facts->systemVersion.major < 13 ? SettingsAppStyle::systemPreferences
                                                                      : SettingsAppStyle::systemSettings;
     }
-    snapshot.oldAccount = oldAccountOf(state);
+    snapshot.oldAccount = display_account_facade::oldAccountOf(state);
     snapshot.appliedChanges = state.appliedChanges;
     snapshot.isReading = state.isReading;
     snapshot.isBusy = state.isSettingUp;
@@ -89,7 +87,7 @@ void LiveDisplayAccountSetupFacade::appeared() {
 }
 
 asio::awaitable<void> LiveDisplayAccountSetupFacade::setUp(PrivilegedPrompt prompt) {
-    auto call = onMain(main_, [setup = setup_, prompt]() -> asio::awaitable<void> {
+    auto call = display_account_facade::onMain(main_, [setup = setup_, prompt]() -> asio::awaitable<void> {
         // Named first: GCC 12 destroys a temporary argument of a coroutine inside co_await twice.
         auto running = setup->setUp(prompt);
         co_await std::move(running);
@@ -98,29 +96,29 @@ asio::awaitable<void> LiveDisplayAccountSetupFacade::setUp(PrivilegedPrompt prom
 }
 
 asio::awaitable<void> LiveDisplayAccountSetupFacade::turnOffFileVault() {
-    auto call = onMain(main_, [opener = systemSettings_]() -> asio::awaitable<void> { co_await opener->open(SystemSettingsPane::fileVault); });
+    auto call = display_account_facade::onMain(main_, [opener = systemSettings_]() -> asio::awaitable<void> { co_await opener->open(SystemSettingsPane::fileVault); });
     co_await std::move(call);
 }
 
 asio::awaitable<void> LiveDisplayAccountSetupFacade::openUsersAndGroups() {
-    auto call = onMain(main_, [opener = systemSettings_]() -> asio::awaitable<void> {
+    auto call = display_account_facade::onMain(main_, [opener = systemSettings_]() -> asio::awaitable<void> {
         co_await opener->open(SystemSettingsPane::usersAndGroups);
     });
     co_await std::move(call);
 }
 
 asio::awaitable<void> LiveDisplayAccountSetupFacade::moveToApplicationsFolder() {
-    auto call = onMain(main_, onboarding_.moveToApplicationsFolder);
+    auto call = display_account_facade::onMain(main_, onboarding_.moveToApplicationsFolder);
     co_await std::move(call);
 }
 
 asio::awaitable<void> LiveDisplayAccountSetupFacade::useWhenOpenedInstead() {
-    auto call = onMain(main_, onboarding_.useWhenOpenedInstead);
+    auto call = display_account_facade::onMain(main_, onboarding_.useWhenOpenedInstead);
     co_await std::move(call);
 }
 
 asio::awaitable<void> LiveDisplayAccountSetupFacade::tryAgain() {
-    auto call = onMain(main_, [setup = setup_]() -> asio::awaitable<void> { co_await setup->refresh(true); });
+    auto call = display_account_facade::onMain(main_, [setup = setup_]() -> asio::awaitable<void> { co_await setup->refresh(true); });
     co_await std::move(call);
 }
 
@@ -148,7 +146,7 @@ DisplayAccountSection GeneralDisplayAccount::section() const {
     section.stopFailed = state.stopFailed;
     section.accountKept = state.keptAccount && ours;
     section.accountExists = ours;
-    section.oldAccount = oldAccountOf(state);
+    section.oldAccount = display_account_facade::oldAccountOf(state);
     return section;
 }
 

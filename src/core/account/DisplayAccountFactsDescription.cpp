@@ -3,11 +3,13 @@
 #include "core/account/DisplayAccountNames.h"
 
 namespace ov {
+namespace facts_description {
 namespace {
 
 const char* yesNo(bool value) { return value ? "yes" : "no"; }
 
 } // namespace
+} // namespace facts_description
 
 std::string logDescription(const DisplayAccountFacts& facts) {
     std::string account;
@@ -32,8 +34,8 @@ std::string logDescription(const DisplayAccountFacts& facts) {
                                                                        : "elsewhere";
     const std::string items[] = {
         std::string("FileVault ") + (facts.fileVaultOn ? (*facts.fileVaultOn ? "on" : "off") : "unread"),
-        std::string("administrator ") + yesNo(facts.currentUser.isAdministrator),
-        std::string("automatic login barred by management ") + yesNo(facts.autoLoginDisallowedByManagement),
+        std::string("administrator ") + facts_description::yesNo(facts.currentUser.isAdministrator),
+        std::string("automatic login barred by management ") + facts_description::yesNo(facts.autoLoginDisallowedByManagement),
         "account " + account,
         "same full name " + (facts.accountsWithFullName ? std::to_string(*facts.accountsWithFullName) : std::string("unread")),
         "record " + record,

@@ -6,6 +6,7 @@
 #include <array>
 
 namespace ov {
+namespace account_formats {
 namespace {
 
 PropertyList listValue(const SetupAssistantMarks::Value& value) {
@@ -27,6 +28,7 @@ PropertyList dictionary(std::vector<std::pair<std::string, PropertyList>> entrie
 }
 
 } // namespace
+} // namespace account_formats
 
 std::vector<SetupAssistantMarks::Pair> SetupAssistantMarks::values(const SystemVersion& version,
                                                                    const std::optional<std::string>& build) {
@@ -67,7 +69,7 @@ std::optional<std::string> SetupAssistantMarks::propertyList(const SystemVersion
                                                              const std::optional<std::string>& build) {
     PropertyList list;
     for (const auto& [key, value] : values(version, build)) {
-        list.set(key, listValue(value));
+        list.set(key, account_formats::listValue(value));
     }
     return list.xml();
 }
@@ -90,13 +92,13 @@ std::vector<std::uint8_t> KCPassword::encode(std::string_view password) {
 }
 
 std::optional<std::string> DisplayAccountAgentPlist::data() const {
-    return dictionary({
+    return account_formats::dictionary({
                           {"Label", PropertyList(DisplayAccountAgent::label(bundleIdentifier))},
                           {"ProgramArguments", PropertyList(PropertyList::Array{PropertyList(executable),
                                                                                 PropertyList(std::string(
                                                                                     DisplayAccountAgent::launchArgument))})},
                           {"RunAtLoad", PropertyList(true)},
-                          {"KeepAlive", dictionary({{"SuccessfulExit", PropertyList(false)}, {"Crashed", PropertyList(true)}})},
+                          {"KeepAlive", account_formats::dictionary({{"SuccessfulExit", PropertyList(false)}, {"Crashed", PropertyList(true)}})},
                           {"LimitLoadToSessionType", PropertyList(std::string("Aqua"))},
                           {"ProcessType", PropertyList(std::string("Interactive"))},
                           {"ThrottleInterval", PropertyList(std::int64_t{10})},

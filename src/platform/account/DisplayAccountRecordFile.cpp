@@ -11,13 +11,17 @@
 #include <vector>
 
 namespace ov {
+namespace record_file {
 namespace {
 
 constexpr std::size_t longestRecord = 64 * 1024;
 
 } // namespace
+} // namespace record_file
+
 
 DisplayAccountRecordReading readDisplayAccountRecord(const std::filesystem::path& path) {
+    using namespace record_file;
     const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     if (descriptor < 0) {
         if (errno == ENOENT) {
@@ -56,6 +60,7 @@ DisplayAccountRecordReading readDisplayAccountRecord(const std::filesystem::path
 }
 
 DisplayAccountEnvironment displayAccountEnvironment(const DisplayAccountRecordReading& reading) {
+    using namespace record_file;
     const uid_t uid = ::getuid();
     std::vector<char> buffer(16384);
     struct passwd entry {};

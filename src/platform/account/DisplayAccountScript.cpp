@@ -182,10 +182,10 @@ Lines restoreBody(const DisplayAccountRestore& restore, DisplayAccountScript::Re
 } // namespace
 } // namespace display_account_script
 
-using namespace display_account_script;
 
 std::vector<std::string> DisplayAccountScript::restoreFunction(const std::string& name, const DisplayAccountRestore& restore,
                                                                RestoreMode mode) {
+    using namespace display_account_script;
     Lines lines{name + "() {"};
     append(lines, Script::indented(restoreBody(restore, mode)));
     lines.push_back("}");
@@ -193,6 +193,7 @@ std::vector<std::string> DisplayAccountScript::restoreFunction(const std::string
 }
 
 std::string DisplayAccountScript::stop(const DisplayAccountRestore& restore) {
+    using namespace display_account_script;
     auto lines = Script::header();
     append(lines, restoreFunction("restore", restore, RestoreMode::stop));
     append(lines, {"restore", "if " + at(Tool::test) + " \"$PARTLY\" = 1; then end_partly; fi", Script::doneLine()});
@@ -200,6 +201,7 @@ std::string DisplayAccountScript::stop(const DisplayAccountRestore& restore) {
 }
 
 std::string DisplayAccountScript::setUp(const SetUpInputs& inputs) {
+    using namespace display_account_script;
     const auto& plan = inputs.setUp;
     const auto test = at(Tool::test);
     const auto user = shortName();

@@ -55,9 +55,9 @@ std::optional<std::int64_t> number(std::string_view text) {
 } // namespace
 } // namespace host_reader
 
-using namespace host_reader;
 
 HostDisplayAccountReader::Environment HostDisplayAccountReader::Environment::live() {
+    using namespace host_reader;
     Environment environment;
     environment.contents = [](const std::filesystem::path& path) -> std::optional<std::string> {
         std::ifstream in(path, std::ios::binary);
@@ -136,6 +136,7 @@ asio::awaitable<CurrentUserFacts> HostDisplayAccountReader::currentUser() { co_r
 asio::awaitable<DisplayAccountFacts> HostDisplayAccountReader::facts() { co_return factsNow(); }
 
 std::optional<std::string> HostDisplayAccountReader::autoLoginUser() const {
+    using namespace host_reader;
     std::optional<std::string> user;
     if (const auto main = environment_.contents("/etc/lightdm/lightdm.conf")) {
         if (auto named = keyFileValue(*main, "Seat:*", "autologin-user"); named && !named->empty()) {
@@ -158,6 +159,7 @@ std::optional<std::string> HostDisplayAccountReader::autoLoginUser() const {
 }
 
 DisplayAccountFacts HostDisplayAccountReader::factsNow() const {
+    using namespace host_reader;
     DisplayAccountFacts facts;
     const auto reading = environment_.record();
     facts.record = reading.record;

@@ -74,7 +74,6 @@ SharedIdentityReading readingOf(SharedIdentityFile::Inspection inspection) {
 } // namespace
 } // namespace shared_identity_file
 
-using namespace shared_identity_file;
 
 SharedIdentityFile::SharedIdentityFile(asio::any_io_executor executor, std::filesystem::path folder,
                                        std::string suiteName, std::string group)
@@ -82,12 +81,14 @@ SharedIdentityFile::SharedIdentityFile(asio::any_io_executor executor, std::file
       suiteName_(std::move(suiteName)), group_(std::move(group)) {}
 
 std::optional<std::string> SharedIdentityFile::encode(const SharedIdentity& identity) {
+    using namespace shared_identity_file;
     return SharedIdentityRecord::encode(identity);
 }
 
 std::optional<SharedIdentity> SharedIdentityFile::decode(std::string_view bytes) { return SharedIdentityRecord::decode(bytes); }
 
 std::optional<std::uint32_t> SharedIdentityFile::groupID() const {
+    using namespace shared_identity_file;
     std::vector<char> buffer(4096);
     struct group entry {};
     struct group* found = nullptr;
@@ -98,6 +99,7 @@ std::optional<std::uint32_t> SharedIdentityFile::groupID() const {
 }
 
 SharedIdentityFile::Inspection SharedIdentityFile::inspect() const {
+    using namespace shared_identity_file;
     struct stat folderStatus {};
     if (::lstat(folder_.c_str(), &folderStatus) != 0) {
         // The folder exists only once a Display account was set up: without it nothing is shared.
@@ -140,9 +142,10 @@ SharedIdentityFile::Inspection SharedIdentityFile::inspect() const {
     return Unusable{"the record is damaged"};
 }
 
-SharedIdentityReading SharedIdentityFile::readNow() const { return readingOf(inspect()); }
+SharedIdentityReading SharedIdentityFile::readNow() const { return shared_identity_file::readingOf(inspect()); }
 
 SharedIdentityReading SharedIdentityFile::claimNow(const SharedIdentity& identity) const {
+    using namespace shared_identity_file;
     auto first = inspect();
     if (std::holds_alternative<Valid>(first) || std::holds_alternative<Unusable>(first)) {
         return readingOf(std::move(first));
@@ -200,12 +203,14 @@ SharedIdentityReading SharedIdentityFile::claimNow(const SharedIdentity& identit
 }
 
 asio::awaitable<SharedIdentityReading> SharedIdentityFile::read() {
+    using namespace shared_identity_file;
     auto work = [this]() -> asio::awaitable<SharedIdentityReading> { co_return readNow(); };
     auto reading = co_await asio::co_spawn(executor_, std::move(work), asio::use_awaitable);
     co_return reading;
 }
 
 asio::awaitable<SharedIdentityReading> SharedIdentityFile::claim(SharedIdentity identity) {
+    using namespace shared_identity_file;
     auto work = [this, &identity]() -> asio::awaitable<SharedIdentityReading> { co_return claimNow(identity); };
     auto reading = co_await asio::co_spawn(executor_, std::move(work), asio::use_awaitable);
     co_return reading;

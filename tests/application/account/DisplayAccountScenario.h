@@ -20,7 +20,7 @@
 #include <algorithm>
 #include <deque>
 
-namespace ov::testing {
+namespace ov::display_account_scenario {
 
 using Failure = DisplayAccountChangeFailure;
 
@@ -140,6 +140,15 @@ struct Scenario {
         run(controller->start());
     }
 
+    /// The controller goes first, and its watches' cancellations are delivered, so that no
+    /// coroutine is left waiting on a stream it owns.
+    ~Scenario() {
+        controller.reset();
+        step.runReady();
+    }
+    Scenario(const Scenario&) = delete;
+    Scenario& operator=(const Scenario&) = delete;
+
     void run(asio::awaitable<void> work) {
         bool ended = false;
         asio::co_spawn(step.executor(), std::move(work), [&](std::exception_ptr error) {
@@ -169,4 +178,4 @@ struct Scenario {
     std::shared_ptr<DisplayAccountSetup> controller;
 };
 
-} // namespace ov::testing
+} // namespace ov::display_account_scenario

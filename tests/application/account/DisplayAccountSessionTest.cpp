@@ -11,7 +11,7 @@
 
 #include <algorithm>
 
-namespace ov {
+namespace ov::display_account_session_test {
 namespace {
 
 class FakeKiosk final : public KioskPreferences {
@@ -84,6 +84,10 @@ struct SessionScenario {
                                               co_return;
                                           }},
             events, [this](const AnalyticsEvent& event) { recorded.push_back(event); }, log);
+    }
+    ~SessionScenario() {
+        session.reset();
+        step.runReady();
     }
     std::size_t count(const AnalyticsEvent& event) const { return static_cast<std::size_t>(std::ranges::count(recorded, event)); }
 
@@ -169,4 +173,4 @@ TEST(DisplayAccountSession, ALogOutIsRecordedAndMarkedCleanBeforeItIsAsked) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::display_account_session_test

@@ -3,10 +3,10 @@
 #include "application/account/DisplayAccountScenario.h"
 #include "application/account/DisplayAccountSetupFacade.h"
 
-namespace ov {
+namespace ov::display_account_setup_facade_test {
 namespace {
 
-using namespace ov::testing;
+using namespace ov::display_account_scenario;
 
 class RecordingOpener final : public SystemSettingsOpener {
 public:
@@ -31,6 +31,10 @@ struct FacadeScenario : Scenario {
                  co_return;
              }},
             opener, true);
+        step.runReady();
+    }
+    ~FacadeScenario() {
+        facade.reset();
         step.runReady();
     }
     std::shared_ptr<RecordingOpener> opener = std::make_shared<RecordingOpener>();
@@ -157,4 +161,4 @@ TEST(GeneralDisplayAccount, TheSectionTellsOwnersWhatTheirAccountDoesAndTheAccou
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::display_account_setup_facade_test

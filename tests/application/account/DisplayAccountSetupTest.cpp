@@ -4,10 +4,10 @@
 
 #include <asio/detached.hpp>
 
-namespace ov {
+namespace ov::display_account_setup_test {
 namespace {
 
-using namespace ov::testing;
+using namespace ov::display_account_scenario;
 
 TEST(DisplayAccountSetup, ASetUpInTheFirstRunTicksItsChangesOffAndEndsRestarting) {
     Scenario scenario;
@@ -193,4 +193,4 @@ TEST(DisplayAccountSetup, AHiddenReadNeverEndsTheReadingThePageShows) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::display_account_setup_test

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ov {
+namespace ov::display_account_facts_description_test {
 namespace {
 
 TEST(DisplayAccountFactsDescription, TheLogLineNamesEveryFactAndWhatCouldNotBeRead) {
@@ -40,4 +40,4 @@ TEST(DisplayAccountFactsDescription, TheLogLineNamesEveryFactAndWhatCouldNotBeRe
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::display_account_facts_description_test

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-namespace ov {
+namespace ov::display_account_formats_test {
 namespace {
 
 TEST(SetupAssistantMarks, VersionsAreWrittenShortWhenThePatchIsZeroAndTheBuildOnlyWhenKnown) {
@@ -62,4 +62,4 @@ TEST(DisplayAccountAgentPlist, TheAgentRestartsAfterACrashButNotAfterACleanExit)
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::display_account_formats_test

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <map>
 
-namespace ov {
+namespace ov::desktop_kiosk_preferences_test {
 namespace {
 
 using testing::runNow;
@@ -90,4 +90,4 @@ TEST(DesktopKioskPreferences, TheWallpaperIsTheLogosCopyShownCentredOnBlack) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::desktop_kiosk_preferences_test

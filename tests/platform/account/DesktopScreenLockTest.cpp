@@ -7,7 +7,7 @@
 
 #include <fstream>
 
-namespace ov {
+namespace ov::desktop_screen_lock_test {
 namespace {
 
 using testing::runNow;
@@ -92,4 +92,4 @@ TEST(DesktopScreenLock, TheLocksStateIsReadFromTheDesktopsSwitch) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::desktop_screen_lock_test

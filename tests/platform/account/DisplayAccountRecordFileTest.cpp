@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace ov {
+namespace ov::display_account_record_file_test {
 namespace {
 
 DisplayAccountRecord sampleRecord() {
@@ -67,4 +67,4 @@ TEST(DisplayAccountRecordFile, OnlyTheAccountTheRecordNamesIsTheDisplayAccount) 
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::display_account_record_file_test

@@ -13,7 +13,7 @@
 
 #include <regex>
 
-namespace ov {
+namespace ov::display_account_script_test {
 namespace {
 
 DisplayAccountSetUp smallestPlan() {
@@ -173,4 +173,4 @@ TEST(DisplayAccountFiles, TheAutostartEntryCarriesAnyProgramPathAsOneArgument) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::display_account_script_test

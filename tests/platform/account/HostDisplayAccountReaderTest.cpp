@@ -5,7 +5,7 @@
 
 #include <map>
 
-namespace ov {
+namespace ov::host_display_account_reader_test {
 namespace {
 
 /// A machine made of fixtures: files by path, accounts by name.
@@ -120,4 +120,4 @@ TEST(HostDisplayAccountReader, OnlyASystemWideCopyCanServeTheDisplayAccount) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::host_display_account_reader_test

@@ -7,7 +7,7 @@
 
 #include <cerrno>
 
-namespace ov {
+namespace ov::logind_session_log_out_test {
 namespace {
 
 bool logOutWith(int status, std::shared_ptr<RecordingLogSink> log) {
@@ -49,4 +49,4 @@ TEST(LogindSessionLogOut, WithoutABusTheRequestFailsInsteadOfHanging) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::logind_session_log_out_test

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <regex>
 
-namespace ov {
+namespace ov::privileged_display_account_installer_test {
 namespace {
 
 using Failure = DisplayAccountChangeFailure;
@@ -162,4 +162,4 @@ TEST(PrivilegedDisplayAccountInstaller, TheLoggedBatchNeverShowsThePasswordNorIt
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::privileged_display_account_installer_test

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <sstream>
 
-namespace ov {
+namespace ov::display_account_batches_test {
 namespace {
 
 using accountns::run;
@@ -201,4 +201,4 @@ TEST(DisplayAccountBatches, ASetUpThatFailsPartWayLeavesEtcAndHomeAsTheyWere) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::display_account_batches_test

@@ -6,7 +6,7 @@
 
 #include <sstream>
 
-namespace ov {
+namespace ov::shared_identity_accounts_test {
 namespace {
 
 SharedIdentity identity(std::uint8_t fill) {
@@ -99,4 +99,4 @@ TEST(SharedIdentityAccounts, TwoAccountsOfOneMachineEndWithOneIdentityAndOthersC
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::shared_identity_accounts_test

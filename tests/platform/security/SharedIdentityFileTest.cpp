@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace ov {
+namespace ov::shared_identity_file_test {
 namespace {
 
 /// Runs `work` on `context`, where the file does its work too, and returns its reading.
@@ -197,4 +197,4 @@ TEST_F(SharedIdentityFileTest, AClaimWithoutTheSharingGroupPublishesNothing) {
 }
 
 } // namespace
-} // namespace ov
+} // namespace ov::shared_identity_file_test
