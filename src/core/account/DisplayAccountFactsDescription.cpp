@@ -19,7 +19,7 @@ std::string logDescription(const DisplayAccountFacts& facts) {
     case DisplayAccountOwnership::foreign: account = "not ours"; break;
     }
     if (facts.accountByName && !facts.accountByName->generatedUID) {
-        account += " (GeneratedUID unread)";
+        account += " (account identifier unread)";
     }
     std::string record = "none";
     if (facts.record) {
@@ -30,20 +30,20 @@ std::string logDescription(const DisplayAccountFacts& facts) {
         autoLogin = *facts.autoLoginUser == DisplayAccountNames::shortName ? "the Display account" : "another account";
     }
     const char* placement = facts.application.isInOwnFolder            ? "in its own folder"
-                            : facts.application.isInApplicationsFolder ? "in Applications"
+                            : facts.application.isInApplicationsFolder ? "in the applications folder"
                                                                        : "elsewhere";
     const std::string items[] = {
-        std::string("FileVault ") + (facts.fileVaultOn ? (*facts.fileVaultOn ? "on" : "off") : "unread"),
+        std::string("disk encryption ") + (facts.fileVaultOn ? (*facts.fileVaultOn ? "on" : "off") : "unread"),
         std::string("administrator ") + facts_description::yesNo(facts.currentUser.isAdministrator),
         std::string("automatic login barred by management ") + facts_description::yesNo(facts.autoLoginDisallowedByManagement),
         "account " + account,
         "same full name " + (facts.accountsWithFullName ? std::to_string(*facts.accountsWithFullName) : std::string("unread")),
         "record " + record,
         "automatic login " + autoLogin,
-        std::string("kcpassword ") + (facts.kcpasswordExists ? "present" : "absent"),
+        std::string("automatic-login password file ") + (facts.kcpasswordExists ? "present" : "absent"),
         "restart after power failure " + std::string(toToken(facts.powerFailureRestart)),
         "firewall " + std::string(toToken(facts.firewall)),
-        "Screen Sharing " + std::string(toToken(facts.screenSharing)),
+        "screen sharing " + std::string(toToken(facts.screenSharing)),
         std::string("app ") + placement,
         "system " + facts.systemVersion.description() + " (" + facts.systemBuild.value_or("unknown build") + ")",
     };
