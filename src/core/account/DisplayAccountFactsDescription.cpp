@@ -30,10 +30,10 @@ std::string logDescription(const DisplayAccountFacts& facts) {
         autoLogin = *facts.autoLoginUser == DisplayAccountNames::shortName ? "the Display account" : "another account";
     }
     const char* placement = facts.application.isInOwnFolder            ? "in its own folder"
-                            : facts.application.isInApplicationsFolder ? "in Applications"
+                            : facts.application.isInApplicationsFolder ? "in the applications folder"
                                                                        : "elsewhere";
     const std::string items[] = {
-        std::string("FileVault ") + (facts.fileVaultOn ? (*facts.fileVaultOn ? "on" : "off") : "unread"),
+        std::string("disk encryption ") + (facts.fileVaultOn ? (*facts.fileVaultOn ? "on" : "off") : "unread"),
         std::string("administrator ") + facts_description::yesNo(facts.currentUser.isAdministrator),
         std::string("automatic login barred by management ") + facts_description::yesNo(facts.autoLoginDisallowedByManagement),
         "account " + account,

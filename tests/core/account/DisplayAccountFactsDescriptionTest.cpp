@@ -9,7 +9,7 @@ TEST(DisplayAccountFactsDescription, TheLogLineNamesEveryFactAndWhatCouldNotBeRe
     DisplayAccountFacts unread;
     unread.systemVersion = SystemVersion{6, 1, 0};
     EXPECT_EQ(logDescription(unread),
-              "FileVault unread, administrator no, automatic login barred by management no, account none, "
+              "disk encryption unread, administrator no, automatic login barred by management no, account none, "
               "same full name unread, record none, automatic login off, kcpassword absent, "
               "restart after power failure unknown, firewall unknown, Screen Sharing unknown, app elsewhere, "
               "system " + unread.systemVersion.description() + " (unknown build)");
@@ -25,7 +25,7 @@ TEST(DisplayAccountFactsDescription, TheLogLineNamesEveryFactAndWhatCouldNotBeRe
     known.application.isInOwnFolder = true;
     known.systemBuild = "6.1.0-18-amd64";
     EXPECT_EQ(logDescription(known),
-              "FileVault off, administrator yes, automatic login barred by management no, "
+              "disk encryption off, administrator yes, automatic login barred by management no, "
               "account not ours (GeneratedUID unread), same full name 2, record with an account, "
               "automatic login the Display account, kcpassword absent, restart after power failure unknown, "
               "firewall unknown, Screen Sharing unknown, app in its own folder, "
@@ -36,7 +36,7 @@ TEST(DisplayAccountFactsDescription, TheLogLineNamesEveryFactAndWhatCouldNotBeRe
     const auto line = logDescription(known);
     EXPECT_NE(line.find("record without an account"), std::string::npos) << line;
     EXPECT_NE(line.find("automatic login another account"), std::string::npos) << line;
-    EXPECT_NE(line.find("app in Applications"), std::string::npos) << line;
+    EXPECT_NE(line.find("app in the applications folder"), std::string::npos) << line;
 }
 
 } // namespace
