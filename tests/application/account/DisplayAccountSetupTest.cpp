@@ -33,7 +33,7 @@ TEST(DisplayAccountSetup, ASetUpInTheFirstRunTicksItsChangesOffAndEndsRestarting
     EXPECT_EQ(scenario.holds.back(), true);
     EXPECT_EQ(scenario.count(AnalyticsEvent::displayAccountSetUp({DisplayAccountSetUpOutcome::done, false})), 1u);
     EXPECT_EQ(scenario.count(AnalyticsEvent::onboardingFinished(Role::display, true)), 1u);
-    EXPECT_TRUE(scenario.log->contains("setting up the Display account; FileVault off, administrator yes,"));
+    EXPECT_TRUE(scenario.log->contains("setting up the Display account; disk encryption off, administrator yes,"));
     EXPECT_TRUE(scenario.log->contains("the Display account is set up; this machine restarts"));
 
     // No second set-up while the machine is about to restart.
@@ -103,7 +103,7 @@ TEST(DisplayAccountSetup, NoBatchRunsInTheComputerRoleOrWhileSomethingBlocks) {
     EXPECT_TRUE(blocked.installer->plans.empty());
     EXPECT_EQ(blocked.count(AnalyticsEvent::displayAccountBlocked(DisplayAccountBlocker::fileVaultOn)), 1u)
         << "reported once per visit of the page";
-    EXPECT_TRUE(blocked.log->contains("the Display account step is blocked: fileVaultOn; FileVault on"));
+    EXPECT_TRUE(blocked.log->contains("the Display account step is blocked: fileVaultOn; disk encryption on"));
     blocked.run(blocked.controller->stepAppeared());
     EXPECT_EQ(blocked.count(AnalyticsEvent::displayAccountBlocked(DisplayAccountBlocker::fileVaultOn)), 2u)
         << "the page appearing again reads the facts and reports again";
