@@ -8,6 +8,8 @@ set(ORVANE_MODULE_FILES_camera
 )
 set(ORVANE_MODULE_FILES_core
   session/OnboardingStep.cpp
+  account/DisplayAccountFacts.cpp account/DisplayAccountFactsDescription.cpp account/DisplayAccountPlan.cpp
+  account/DisplayAccountStatus.cpp analytics/AccountFilesAnalytics.cpp
   account/DisplayAccountRecord.cpp clipboard/ClipboardDigest.cpp clipboard/ClipboardItem.cpp clipboard/ProcessHash.cpp
   concurrency/ManualClock.cpp files/FilePath.cpp account/PropertyList.cpp analytics/AnalyticsBuckets.cpp
   analytics/RemoteAccessAnalytics.cpp analytics/SettingChange.cpp analytics/RemotePathTrials.cpp
@@ -63,6 +65,7 @@ set(ORVANE_MODULE_FILES_video
   colour/ColourAttachments.cpp compressed/AnnexB.cpp compressed/BitReader.cpp
   compressed/CompressedFrameAssembler.cpp compressed/CompressedFrameDecoder.cpp
   compressed/CompressedSampleBuilder.cpp compressed/ParameterSetFacts.cpp
+  compressed/ChromaInterleave.cpp compressed/DecoderThreads.cpp
   compressed/PictureDecodingSession.cpp raw/RawFrameAssembler.cpp raw/StridedPlaneCopy.cpp
   raw/SurfaceBodySink.cpp surface/DisplaySurface.cpp surface/DisplaySurfaceBudget.cpp
   surface/DisplaySurfaceRing.cpp surface/RawPictureGeometry.cpp

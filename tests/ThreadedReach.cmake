@@ -54,6 +54,8 @@ set(ORVANE_MODULE_FILES_computer
   devices/SoundDefaultOutputRule.cpp support/SupportArticle.cpp
 )
 set(ORVANE_MODULE_FILES_core
+  account/DisplayAccountFacts.cpp account/DisplayAccountPlan.cpp account/DisplayAccountRecord.cpp account/DisplayAccountStatus.cpp
+  account/PropertyList.cpp
   session/OnboardingStep.cpp
   analytics/SettingChange.cpp
   account/AccountValues.cpp account/AdministratorBatchTranscript.cpp
@@ -103,6 +105,8 @@ set(ORVANE_MODULE_FILES_pipeline
   tiles/OverlayDrawable.cpp tiles/TileRegions.cpp
 )
 set(ORVANE_MODULE_FILES_platform
+  account/DisplayAccountFiles.cpp account/DisplayAccountRecordFile.cpp account/DisplayAccountScript.cpp
+  account/HostDisplayAccountReader.cpp commands/AccountGroups.cpp security/SharedIdentityFile.cpp
   commands/AdministratorBatchRunner.cpp commands/AdministratorScript.cpp commands/DelayedReopen.cpp
   commands/InstanceSocket.cpp commands/ProcessRun.cpp commands/RunningInstanceWatcher.cpp
   commands/SystemCommandRunner.cpp
@@ -133,6 +137,7 @@ set(ORVANE_MODULE_FILES_platform
 )
 set(ORVANE_MODULE_FILES_computer_ports "")
 set(ORVANE_MODULE_FILES_ports
+  security/SharedIdentity.cpp security/SharedIdentityRecord.cpp
   testing/FakeLinkWatch.cpp
   camera/CameraSender.cpp channel/ByteChannel.cpp channel/ChannelFailure.cpp
   connection/ConnectionClosureCause.cpp encoding/EncodeRecords.cpp encoding/FrameEncoder.cpp
