@@ -48,7 +48,6 @@
 #include "platform/security/OwnerOnlyFileSecureStore.h"
 #include "platform/security/SharedIdentityFile.h"
 #include "platform/store/PreferencesDomain.h"
-#include "platform/store/JsonDocumentFile.h"
 #include "platform/store/PreferencesSuite.h"
 #include "platform/store/JsonDocumentPeerRecordStore.h"
 #include "platform/store/JsonDocumentSettingsStore.h"
@@ -73,8 +72,6 @@
 #include "ui/shell/QuitRequest.h"
 #include "ui/stage/ConnectQuitContent.h"
 #include "ui/settings/ConnectSettingsPages.h"
-#include "ui/shell/ConnectMoveAlerts.h"
-#include "ui/shell/ConnectMoveOffer.h"
 #include "ui/settings/DiagnosticsExportWindows.h"
 #include "ui/input/QtKeyboardMouseCapture.h"
 #include "wire/control/ProtocolVersions.h"
@@ -143,63 +140,22 @@ std::shared_ptr<SoundPlayerFactory> withSound(DisplayPorts& ports, const std::st
     return services ? services->players : nullptr;
 }
 
-/// Where this copy of the program runs from.
-struct CopyPlace {
-    std::filesystem::path executable;
-    /// Its manifest is in "../share/orvane/", not beside it (a build tree).
-    bool hasInstalledLayout = false;
-    /// It is a version of this user's install tree.
-    bool isInInstallTree = false;
-    /// It was installed for the whole machine (under /usr or /opt), by a package or an administrator.
-    bool isSystemWide = false;
-
-    /// The installed place: this user's install tree, or a system-wide install.
-    bool isInstalled() const { return isInInstallTree || (hasInstalledLayout && isSystemWide); }
-    /// A copy with the installed layout elsewhere (an unpacked download): the one offered a move at
-    /// start. A build tree is a developer's copy, run where it was built: only its settings offer
-    /// the move.
-    bool isOfferedMove() const { return hasInstalledLayout && !isInInstallTree && !isSystemWide; }
-};
-
-CopyPlace placeOfThisCopy() {
-    CopyPlace place;
-    std::error_code error;
-    place.executable = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) {
-        return place;
-    }
-    const auto candidates = ConnectEnvironment::candidates(place.executable.parent_path());
-    place.hasInstalledLayout = candidates.size() > 1 && !std::filesystem::exists(candidates.front(), error) &&
-                               std::filesystem::exists(candidates[1], error);
-    place.isInInstallTree =
-        updates::InstallTreeMover::contains(updates::InstallTree::ofThisUser().versions(), place.executable);
-    place.isSystemWide = updates::InstallTreeMover::contains("/usr", place.executable) ||
-                         updates::InstallTreeMover::contains("/opt", place.executable);
-    return place;
-}
-
-/// Open at login for this executable: offered only when the program runs from its installed place.
+/// Open at login for this executable: offered only when the program runs from its installed place,
+/// that is with its manifest in "../share/orvane/" rather than beside it (a build tree).
 std::shared_ptr<LoginItemService> loginItemFor(const ConnectEnvironment& environment, std::shared_ptr<LogSink> log) {
-    const CopyPlace place = placeOfThisCopy();
+    std::error_code error;
+    auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
     // A version of the install tree opens at login through the tree's current link, so an update
     // installed meanwhile is the one that opens.
-    const auto executable = place.isInInstallTree ? updates::InstallTree::ofThisUser().program() : place.executable;
+    if (const auto tree = updates::InstallTree::ofThisUser(); updates::InstallTreeMover::contains(tree.versions(), executable)) {
+        executable = tree.program();
+    }
+    const auto candidates = ConnectEnvironment::candidates(executable.parent_path());
+    const bool installed = !error && candidates.size() > 1 && !std::filesystem::exists(candidates.front(), error) &&
+                           std::filesystem::exists(candidates[1], error);
     return std::make_shared<XdgAutostartLoginItem>(
-        XdgAutostartLoginItem::Setup{environment.identifier, environment.name, executable, place.isInstalled(),
-                                     std::nullopt},
+        XdgAutostartLoginItem::Setup{environment.identifier, environment.name, executable, installed, std::nullopt},
         std::move(log));
-}
-
-/// The move offer's memory: "moveToApplicationsDeclined" in this program's own defaults.
-ui::ConnectMoveOffer::Memory moveOfferMemory(const std::string& identifier) {
-    auto defaults = PreferencesSuite::named(identifier).userDefaults();
-    constexpr const char* key = "moveToApplicationsDeclined";
-    return {.isDeclinedForGood =
-                [defaults] {
-                    const auto stored = defaults->object(key);
-                    return stored && stored->is_boolean() && stored->get<bool>();
-                },
-            .declineForGood = [defaults] { defaults->setObject(key, true); }};
 }
 
 } // namespace
@@ -460,7 +416,6 @@ ConnectCompositionRoot::~ConnectCompositionRoot() {
     }
     powerFollower_.cancel();
     windowlessOnboarding_.cancel();
-    moveOfferTask_.cancel();
     for (int turn = 0; turn < 4; ++turn) {
         auto turned = asio::post(interfaceStrand_, asio::use_future);
         if (turned.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
@@ -700,16 +655,6 @@ void ConnectCompositionRoot::roleStarted() {
         if (options_.headless) {
             windowlessOnboarding_ = WindowlessOnboarding::run(onboardingExecutor_, onboarding, log_);
         }
-    }
-    // A copy run from outside its installed place offers once to move there (not when drawn into
-    // memory, where no one can answer the question).
-    if (const SharedFacades* facades = role_->facades(); facades && facades->general && !options_.headless) {
-        moveOffer_ = std::make_unique<ui::ConnectMoveOffer>(
-            facades->general, []() -> asio::awaitable<bool> { co_return placeOfThisCopy().isOfferedMove(); },
-            moveOfferMemory(environment_.identifier), *main_, ui::ConnectMoveAlerts::ask, ui::ConnectMoveAlerts::report);
-        moveOfferTask_ = spawnTask(facades->executor, [offer = moveOffer_.get()]() -> asio::awaitable<void> {
-            co_await offer->offer();
-        });
     }
     coordinator_ = std::make_unique<LiveAppCoordinatorFacade>(
         role_->services().applicationState,
