@@ -67,7 +67,7 @@ set(ORVANE_MODULE_FILES_core
   analytics/SmoothnessSoundAnalytics.cpp analytics/TouchDeviceAnalytics.cpp blockvideo/BC7OfferShaping.cpp
   blockvideo/DisplayTileGuard.cpp blockvideo/TileBitmap.cpp blockvideo/TileLayerPolicy.cpp
   blockvideo/TileRasterBudget.cpp camera/CameraFormats.cpp camera/CameraProfile.cpp
-  common/StoredForm.cpp concurrency/Actor.cpp concurrency/IoRuntime.cpp concurrency/MainQueue.cpp
+  common/StoredForm.cpp concurrency/Actor.cpp concurrency/ContextThreads.cpp concurrency/IoRuntime.cpp concurrency/MainQueue.cpp
   concurrency/ManualClock.cpp desktop/CanvasSizing.cpp
   concurrency/StepExecutor.cpp concurrency/Task.cpp concurrency/VirtualClock.cpp
   display/DisplayPanel.cpp display/Sizes.cpp files/FilePath.cpp format/FormatValues.cpp

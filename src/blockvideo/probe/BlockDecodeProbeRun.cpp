@@ -4,18 +4,16 @@
 #include "blockvideo/probe/TileUpdateWriter.h"
 #include "blockvideo/compose/TileComposingCore.h"
 #include "core/blockvideo/TileRasterBudget.h"
+#include "core/concurrency/ContextThreads.h"
 #include "core/format/ColourTags.h"
 
 #include <asio/async_result.hpp>
 #include <asio/post.hpp>
 #include <asio/use_awaitable.hpp>
 
-#include <pthread.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <thread>
 
 namespace ov::blockvideo {
 namespace {
@@ -62,12 +60,12 @@ asio::awaitable<BC7ProbeAnswer> ProcessorBlockDecodeProbe::run() {
     return asio::async_initiate<decltype(asio::use_awaitable), void(BC7ProbeAnswer)>(
         [self](auto handler) {
             auto shared = std::make_shared<decltype(handler)>(std::move(handler));
-            std::thread([self, shared] {
-                ::pthread_setname_np(::pthread_self(), "bc7 probe");
+            auto executor = asio::get_associated_executor(*shared);
+            // The context joins the run before it goes, so the answer never reaches a freed one.
+            ContextThreads::start(executor, "bc7 probe", [self, shared, executor] {
                 const BC7ProbeAnswer answer = self->measure().answer;
-                auto executor = asio::get_associated_executor(*shared);
                 asio::post(executor, [shared, answer]() mutable { std::move(*shared)(answer); });
-            }).detach();
+            });
         },
         asio::use_awaitable);
 }
