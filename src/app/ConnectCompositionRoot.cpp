@@ -1,6 +1,7 @@
 #include "app/ConnectCompositionRoot.h"
 
 #include "app/AppAnalytics.h"
+#include "app/CopyPlace.h"
 #include "app/LiveAboutFacade.h"
 #include "updates/FrameworkUpdateService.h"
 #include "updates/InstallTreeMover.h"
@@ -48,6 +49,7 @@
 #include "platform/security/OwnerOnlyFileSecureStore.h"
 #include "platform/security/SharedIdentityFile.h"
 #include "platform/store/PreferencesDomain.h"
+#include "platform/store/JsonDocumentFile.h"
 #include "platform/store/PreferencesSuite.h"
 #include "platform/store/JsonDocumentPeerRecordStore.h"
 #include "platform/store/JsonDocumentSettingsStore.h"
@@ -72,6 +74,8 @@
 #include "ui/shell/QuitRequest.h"
 #include "ui/stage/ConnectQuitContent.h"
 #include "ui/settings/ConnectSettingsPages.h"
+#include "ui/shell/ConnectMoveAlerts.h"
+#include "ui/shell/ConnectMoveOffer.h"
 #include "ui/settings/DiagnosticsExportWindows.h"
 #include "ui/input/QtKeyboardMouseCapture.h"
 #include "wire/control/ProtocolVersions.h"
@@ -140,22 +144,28 @@ std::shared_ptr<SoundPlayerFactory> withSound(DisplayPorts& ports, const std::st
     return services ? services->players : nullptr;
 }
 
-/// Open at login for this executable: offered only when the program runs from its installed place,
-/// that is with its manifest in "../share/orvane/" rather than beside it (a build tree).
+/// Open at login for this executable: offered only when the program runs from its installed place.
 std::shared_ptr<LoginItemService> loginItemFor(const ConnectEnvironment& environment, std::shared_ptr<LogSink> log) {
-    std::error_code error;
-    auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
+    const CopyPlace place = CopyPlace::ofThisProcess();
     // A version of the install tree opens at login through the tree's current link, so an update
     // installed meanwhile is the one that opens.
-    if (const auto tree = updates::InstallTree::ofThisUser(); updates::InstallTreeMover::contains(tree.versions(), executable)) {
-        executable = tree.program();
-    }
-    const auto candidates = ConnectEnvironment::candidates(executable.parent_path());
-    const bool installed = !error && candidates.size() > 1 && !std::filesystem::exists(candidates.front(), error) &&
-                           std::filesystem::exists(candidates[1], error);
+    const auto executable = place.isInInstallTree ? updates::InstallTree::ofThisUser().program() : place.executable;
     return std::make_shared<XdgAutostartLoginItem>(
-        XdgAutostartLoginItem::Setup{environment.identifier, environment.name, executable, installed, std::nullopt},
+        XdgAutostartLoginItem::Setup{environment.identifier, environment.name, executable, place.isInstalled(),
+                                     std::nullopt},
         std::move(log));
+}
+
+/// The move offer's memory: "moveToApplicationsDeclined" in this program's own defaults.
+ui::ConnectMoveOffer::Memory moveOfferMemory(const std::string& identifier) {
+    auto defaults = PreferencesSuite::named(identifier).userDefaults();
+    constexpr const char* key = "moveToApplicationsDeclined";
+    return {.isDeclinedForGood =
+                [defaults] {
+                    const auto stored = defaults->object(key);
+                    return stored && stored->is_boolean() && stored->get<bool>();
+                },
+            .declineForGood = [defaults] { defaults->setObject(key, true); }};
 }
 
 } // namespace
@@ -416,6 +426,7 @@ ConnectCompositionRoot::~ConnectCompositionRoot() {
     }
     powerFollower_.cancel();
     windowlessOnboarding_.cancel();
+    moveOfferTask_.cancel();
     for (int turn = 0; turn < 4; ++turn) {
         auto turned = asio::post(interfaceStrand_, asio::use_future);
         if (turned.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
@@ -655,6 +666,16 @@ void ConnectCompositionRoot::roleStarted() {
         if (options_.headless) {
             windowlessOnboarding_ = WindowlessOnboarding::run(onboardingExecutor_, onboarding, log_);
         }
+    }
+    // A copy run from outside its installed place offers once to move there (not when drawn into
+    // memory, where no one can answer the question).
+    if (const SharedFacades* facades = role_->facades(); facades && facades->general && !options_.headless) {
+        moveOffer_ = std::make_unique<ui::ConnectMoveOffer>(
+            facades->general, []() -> asio::awaitable<bool> { co_return CopyPlace::ofThisProcess().isOfferedMove(); },
+            moveOfferMemory(environment_.identifier), *main_, ui::ConnectMoveAlerts::ask, ui::ConnectMoveAlerts::report);
+        moveOfferTask_ = spawnTask(facades->executor, [offer = moveOffer_.get()]() -> asio::awaitable<void> {
+            co_await offer->offer();
+        });
     }
     coordinator_ = std::make_unique<LiveAppCoordinatorFacade>(
         role_->services().applicationState,

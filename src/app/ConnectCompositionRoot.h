@@ -45,6 +45,7 @@ class VideoStageSurfaceProvider;
 } // namespace rendering
 namespace ui {
 class AppMainMenu;
+class ConnectMoveOffer;
 class DisplayCoordinator;
 class DisplayShell;
 class QtKeyboardMouseCapture;
@@ -225,6 +226,8 @@ private:
     Task<void> powerFollower_;
     Task<void> readoutsFollower_;
     Task<void> windowlessOnboarding_;
+    std::unique_ptr<ui::ConnectMoveOffer> moveOffer_;
+    Task<void> moveOfferTask_;
     /// The main-thread side of the stage follower; cleared when the root goes.
     std::shared_ptr<ConnectCompositionRoot*> self_;
     bool isQuitting_ = false;

@@ -38,40 +38,38 @@ protected:
         if (IsSkipped()) {
             return;
         }
-        // An installed program: the executable in "bin", its manifest in "share/orvane".
-        prefix = std::filesystem::path(ORVANE_E2E_SCRATCH) / "settings-prefix";
-        std::filesystem::remove_all(prefix);
-        std::filesystem::create_directories(prefix / "bin");
-        std::filesystem::create_directories(prefix / "share" / "orvane");
-        std::error_code error;
-        std::filesystem::create_hard_link(ORVANE_PROGRAM, installed(), error);
-        if (error) {
-            GTEST_SKIP() << "the program cannot be linked into an install tree: " << error.message();
-        }
-        std::filesystem::copy_file(std::filesystem::path(ORVANE_PROGRAM).parent_path() / "orvane-manifest.json",
-                                   prefix / "share" / "orvane" / "orvane-manifest.json");
         startLink();
     }
-    /// From now on the installed copy runs, with fresh folders.
+    /// From now on the installed copy runs, with fresh folders: a version of this user's install tree
+    /// (the executable in "bin", its manifest in "share/orvane"), reached through the tree's current
+    /// link.
     void runInstalled() {
-        program = std::make_unique<e2e::ProgramRun>(program->folder(), installed().string(), display.busAddress());
-    }
-    void TearDown() override {
-        ProgramOnLink::TearDown();
-        std::filesystem::remove_all(prefix);
+        const auto tree = program->folder() / "data" / "orvane";
+        program = std::make_unique<e2e::ProgramRun>(program->folder(), (tree / "current" / "bin" / "orvane").string(),
+                                                    display.busAddress());
+        const auto manifest = std::filesystem::path(ORVANE_PROGRAM).parent_path() / "orvane-manifest.json";
+        const auto version =
+            tree / "versions" /
+            nlohmann::json::parse(sandbox::readFile(manifest.string())).at("version").get<std::string>();
+        e2e::placeProgramIn(version / "bin", false);
+        std::filesystem::create_directories(version / "share" / "orvane");
+        std::filesystem::copy_file(manifest, version / "share" / "orvane" / "orvane-manifest.json");
+        std::filesystem::create_directory_symlink(version.filename(), tree / "current");
+        installed = tree / "current" / "bin" / "orvane";
     }
 
-    std::filesystem::path installed() const { return prefix / "bin" / "orvane"; }
     std::filesystem::path entry() const {
         return program->folder() / "config" / "autostart" / "app.orvane.Orvane.open-at-login.desktop";
     }
-    std::filesystem::path document() const { return program->folder() / "config" / "orvane" / "app.orvane.Orvane.json"; }
+    std::filesystem::path document() const {
+        return program->folder() / "config" / "orvane" / "app.orvane.Orvane.json";
+    }
 
     /// Starts the program (again) and waits until its role runs for the `nth` time in its log.
     void startRun(std::size_t nth) {
         program->start();
-        ASSERT_TRUE(sandbox::eventually([&] { return e2e::occurrences(program->log(), " runs the display role") >= nth; },
-                                        30s))
+        ASSERT_TRUE(
+            sandbox::eventually([&] { return e2e::occurrences(program->log(), " runs the display role") >= nth; }, 30s))
             << "the display role did not start";
     }
     void waitForLogCount(const std::string& line, std::size_t count) {
@@ -85,7 +83,8 @@ protected:
     }
     nlohmann::json storedDocument() const { return nlohmann::json::parse(sandbox::readFile(document().string())); }
 
-    std::filesystem::path prefix;
+    /// What the installed copy opens at login: the tree's current program.
+    std::filesystem::path installed;
 };
 
 TEST_F(ProgramSettings, OpenAtLoginFollowsTheStoredSettingAcrossRestarts) {
@@ -105,7 +104,7 @@ TEST_F(ProgramSettings, OpenAtLoginFollowsTheStoredSettingAcrossRestarts) {
     const auto script = program->folder() / "read-entry.py";
     std::ofstream(script) << entryReader;
     const auto read = testing::runTool({"python3", script.string(), entry().string()});
-    EXPECT_EQ(read.output, "Application\n" + installed().string() + "\n");
+    EXPECT_EQ(read.output, "Application\n" + installed.string() + "\n");
     stop();
 
     // The user turns it off in the stored document, beside a value the program cannot use.
