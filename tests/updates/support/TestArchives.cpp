@@ -60,8 +60,17 @@ std::string SigningKey::sign(const std::filesystem::path& file) const {
 }
 
 std::string readFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    // Read whole: a program file is hundreds of megabytes in a sanitized build, too many to take a
+    // character at a time.
+    std::ifstream in(file, std::ios::binary | std::ios::ate);
+    if (!in) {
+        return {};
+    }
+    std::string bytes(static_cast<std::size_t>(in.tellg()), '\0');
+    in.seekg(0);
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    return bytes;
 }
 
 void writeArchive(const std::filesystem::path& file, const std::vector<ArchiveEntry>& entries) {
