@@ -12,7 +12,7 @@ namespace {
 namespace fs = std::filesystem;
 
 /// A scratch folder holding copies of the program laid out the ways a user meets them.
-class CopyPlaceTest : public testing::Test {
+class CopyPlaceTest : public ::testing::Test {
 protected:
     void SetUp() override {
         root = fs::temp_directory_path() / ("copy-place-" + std::to_string(::getpid()));
