@@ -42,20 +42,25 @@ protected:
     }
     /// From now on the installed copy runs, with fresh folders: a version of this user's install tree
     /// (the executable in "bin", its manifest in "share/orvane"), reached through the tree's current
-    /// link.
+    /// link. The tree's data folder sits beside the build, so the version's program can be a hard
+    /// link to the one built.
     void runInstalled() {
-        const auto tree = program->folder() / "data" / "orvane";
-        program = std::make_unique<e2e::ProgramRun>(program->folder(), (tree / "current" / "bin" / "orvane").string(),
-                                                    display.busAddress());
-        const auto manifest = std::filesystem::path(ORVANE_PROGRAM).parent_path() / "orvane-manifest.json";
-        const auto version =
-            tree / "versions" /
-            nlohmann::json::parse(sandbox::readFile(manifest.string())).at("version").get<std::string>();
-        e2e::placeProgramIn(version / "bin", false);
-        std::filesystem::create_directories(version / "share" / "orvane");
-        std::filesystem::copy_file(manifest, version / "share" / "orvane" / "orvane-manifest.json");
-        std::filesystem::create_directory_symlink(version.filename(), tree / "current");
+        const auto data = std::filesystem::path(ORVANE_E2E_SCRATCH) / "settings-data";
+        const auto tree = data / "orvane";
         installed = tree / "current" / "bin" / "orvane";
+        program = std::make_unique<e2e::ProgramRun>(program->folder(), installed.string(), display.busAddress());
+        program->setEnvironment("XDG_DATA_HOME", data.string());
+        const auto manifest = std::filesystem::path(ORVANE_PROGRAM).parent_path() / "orvane-manifest.json";
+        const auto version = nlohmann::json::parse(sandbox::readFile(manifest.string())).at("version").get<std::string>();
+        std::filesystem::remove_all(data);
+        e2e::placeProgramIn(tree / "versions" / version / "bin", false);
+        std::filesystem::create_directories(tree / "versions" / version / "share" / "orvane");
+        std::filesystem::copy_file(manifest, tree / "versions" / version / "share" / "orvane" / "orvane-manifest.json");
+        std::filesystem::create_directory_symlink(std::filesystem::path("versions") / version, tree / "current");
+    }
+    void TearDown() override {
+        ProgramOnLink::TearDown();
+        std::filesystem::remove_all(std::filesystem::path(ORVANE_E2E_SCRATCH) / "settings-data");
     }
 
     std::filesystem::path entry() const {
