@@ -2,6 +2,7 @@
 // planes into OpenGL textures (where an OpenGL context can be made: Qt's offscreen platform, or a
 // display with Mesa), and the headless presenter's conversion to BGRA in memory. Each is printed
 // against the machine's own limit measured in the same run: a memcpy of the same bytes.
+#include "ports/testing/OwnedPicture.h"
 #include "rendering/surface/ColourConversion.h"
 
 #include "support/CallMeasure.h"
@@ -13,6 +14,7 @@
 
 #include <fmt/core.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -21,32 +23,18 @@ namespace {
 
 using namespace ov;
 
-class Nv12Picture final : public PixelBuffer {
-public:
-    explicit Nv12Picture(PixelSize size)
-        : size_(size), luma_(static_cast<std::size_t>(size.width * size.height), 120),
-          chroma_(static_cast<std::size_t>(size.width * size.height / 2), 128) {
-        for (std::size_t i = 0; i < luma_.size(); ++i) {
-            luma_[i] = static_cast<std::uint8_t>(16 + i % 219);
-        }
+/// An NV12 picture of a luma ramp over flat chroma.
+testing::OwnedPicture nv12Picture(PixelSize size) {
+    testing::OwnedPicture picture(size, PixelLayout::nv12VideoRange,
+                                  wire::WireColourTags{wire::WireColourPrimaries::bt709, wire::WireTransferFunction::sRGB,
+                                                       wire::WireYCbCrMatrix::bt709, wire::WireChromaLocation::left});
+    auto& luma = picture.bytes(0);
+    for (std::size_t i = 0; i < luma.size(); ++i) {
+        luma[i] = static_cast<std::uint8_t>(16 + i % 219);
     }
-    PixelSize size() const override { return size_; }
-    PixelLayout layout() const override { return PixelLayout::nv12VideoRange; }
-    std::size_t planeCount() const override { return 2; }
-    Plane plane(std::size_t index) const override {
-        auto& bytes = const_cast<std::vector<std::uint8_t>&>(index == 0 ? luma_ : chroma_);
-        return {std::span<std::uint8_t>(bytes), static_cast<std::size_t>(size_.width)};
-    }
-    wire::WireColourTags colourAttachments() const override {
-        return {wire::WireColourPrimaries::bt709, wire::WireTransferFunction::sRGB, wire::WireYCbCrMatrix::bt709,
-                wire::WireChromaLocation::left};
-    }
-
-private:
-    PixelSize size_;
-    std::vector<std::uint8_t> luma_;
-    std::vector<std::uint8_t> chroma_;
-};
+    std::fill(picture.bytes(1).begin(), picture.bytes(1).end(), std::uint8_t{128});
+    return picture;
+}
 
 #ifndef GL_LUMINANCE
 #define GL_LUMINANCE 0x1909
@@ -71,7 +59,7 @@ int main(int argc, char** argv) {
     }
 
     for (const PixelSize size : {PixelSize{1920, 1080}, PixelSize{3840, 2160}}) {
-        const Nv12Picture picture(size);
+        const testing::OwnedPicture picture = nv12Picture(size);
         const std::size_t bytes = static_cast<std::size_t>(size.width * size.height * 3 / 2);
         std::vector<std::uint8_t> source(bytes, 1);
         std::vector<std::uint8_t> target(bytes);

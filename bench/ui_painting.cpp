@@ -9,6 +9,7 @@
 //     Xvfb :77 -screen 0 1920x1080x24 & DISPLAY=:77 LIBGL_ALWAYS_SOFTWARE=1 bench_ui_painting [seconds] [WxH]
 // WxH is the window's size (1920x1080 by default, the picture 1:1); a smaller one scales the picture.
 #include "core/logging/testing/QuietLogSink.h"
+#include "ports/testing/OwnedPicture.h"
 #include "platform/clock/UptimeClock.h"
 #include "rendering/qt/GlSurfaceView.h"
 #include "rendering/qt/QtMainScheduler.h"
@@ -43,39 +44,25 @@ using namespace ov::rendering;
 
 /// A 1080p NV12 picture of the kind the raw assembler hands over: a luma ramp whose bright bar
 /// moves with `index`, and flat chroma.
-class Nv12Picture final : public PixelBuffer {
-public:
-    Nv12Picture(PixelSize size, int index)
-        : size_(size), luma_(static_cast<std::size_t>(size.width * size.height)),
-          chroma_(static_cast<std::size_t>(size.width * size.height / 2)) {
-        const auto width = static_cast<std::size_t>(size.width);
-        const std::size_t bar = static_cast<std::size_t>(index) * 64 % width;
-        for (std::size_t i = 0; i < luma_.size(); ++i) {
-            const std::size_t column = i % width;
-            luma_[i] = column >= bar && column < bar + 120 ? 235 : static_cast<std::uint8_t>(16 + column * 219 / width);
-        }
-        for (std::size_t i = 0; i < chroma_.size(); i += 2) {
-            chroma_[i] = static_cast<std::uint8_t>(100 + index * 20);
-            chroma_[i + 1] = 150;
-        }
+std::shared_ptr<testing::OwnedPicture> nv12Picture(PixelSize size, int index) {
+    auto picture = std::make_shared<testing::OwnedPicture>(
+        size, PixelLayout::nv12VideoRange,
+        wire::WireColourTags{wire::WireColourPrimaries::bt709, wire::WireTransferFunction::bt709,
+                             wire::WireYCbCrMatrix::bt709, wire::WireChromaLocation::left});
+    auto& luma = picture->bytes(0);
+    auto& chroma = picture->bytes(1);
+    const auto width = static_cast<std::size_t>(size.width);
+    const std::size_t bar = static_cast<std::size_t>(index) * 64 % width;
+    for (std::size_t i = 0; i < luma.size(); ++i) {
+        const std::size_t column = i % width;
+        luma[i] = column >= bar && column < bar + 120 ? 235 : static_cast<std::uint8_t>(16 + column * 219 / width);
     }
-    PixelSize size() const override { return size_; }
-    PixelLayout layout() const override { return PixelLayout::nv12VideoRange; }
-    std::size_t planeCount() const override { return 2; }
-    Plane plane(std::size_t index) const override {
-        auto& bytes = const_cast<std::vector<std::uint8_t>&>(index == 0 ? luma_ : chroma_);
-        return {std::span<std::uint8_t>(bytes), static_cast<std::size_t>(size_.width)};
+    for (std::size_t i = 0; i < chroma.size(); i += 2) {
+        chroma[i] = static_cast<std::uint8_t>(100 + index * 20);
+        chroma[i + 1] = 150;
     }
-    wire::WireColourTags colourAttachments() const override {
-        return {wire::WireColourPrimaries::bt709, wire::WireTransferFunction::bt709, wire::WireYCbCrMatrix::bt709,
-                wire::WireChromaLocation::left};
-    }
-
-private:
-    PixelSize size_;
-    std::vector<std::uint8_t> luma_;
-    std::vector<std::uint8_t> chroma_;
-};
+    return picture;
+}
 
 struct PaintCount final : FramePresenterOutput {
     std::int64_t painted = 0;
@@ -123,9 +110,9 @@ int main(int argc, char** argv) {
 
     const PixelSize size{1920, 1080};
     constexpr int rate = 60;
-    std::vector<std::shared_ptr<Nv12Picture>> pictures;
+    std::vector<std::shared_ptr<testing::OwnedPicture>> pictures;
     for (int i = 0; i < 4; ++i) {
-        pictures.push_back(std::make_shared<Nv12Picture>(size, i));
+        pictures.push_back(nv12Picture(size, i));
     }
 
     // The floor: converting one picture to BGRA and copying the result once, in CPU time; taken

@@ -140,7 +140,7 @@ TEST(XvfbSurface, windowShowsPictureOverlayAndCursorInAScreenshot) {
 
         ASSERT_TRUE(runUntil(app, pipeline, [&] { return window.isVisible() && surface->controller().view().hasWindow(); }, 5000));
         DisplaySample sample;
-        auto bars = std::make_shared<BarsPicture>(PixelSize{1600, 900});
+        auto bars = barsPicture(PixelSize{1600, 900});
         sample.sampleBuffer.picture = bars;
         sample.pictureSize = bars->size();
         sample.sequence = FrameSequenceNumber(1);

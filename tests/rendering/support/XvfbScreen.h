@@ -4,12 +4,14 @@
 // pictures: the screen tests of the video surfaces and of the stage windows share them.
 
 #include "ports/frame/PixelBuffer.h"
+#include "ports/testing/OwnedPicture.h"
 #include "ports/stage/StageSurface.h"
 #include "wire/media/WireColourTags.h"
 
 #include <png.h>
 
 #include <array>
+#include <memory>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -198,45 +200,32 @@ inline bool writePNG(const Screenshot& shot, const std::string& path) {
 }
 
 /// NV12 picture of eight vertical colour bars, tagged BT.709.
-class BarsPicture final : public PixelBuffer {
-public:
-    explicit BarsPicture(PixelSize size) : size_(size) {
-        const auto w = static_cast<std::size_t>(size.width);
-        const auto h = static_cast<std::size_t>(size.height);
-        luma_.resize(w * h);
-        chroma_.resize(w * ((h + 1) / 2));
-        // Video-range BT.709 values of white, yellow, cyan, green, magenta, red, blue, black.
-        static constexpr std::array<std::array<int, 3>, 8> bars{{{235, 128, 128}, {219, 16, 138}, {188, 154, 16},
-                                                                 {173, 42, 26},   {78, 214, 230}, {63, 102, 240},
-                                                                 {32, 240, 118},  {16, 128, 128}}};
-        for (std::size_t y = 0; y < h; ++y) {
-            for (std::size_t x = 0; x < w; ++x) {
-                const auto& bar = bars[x * 8 / w];
-                luma_[y * w + x] = static_cast<std::uint8_t>(bar[0]);
-                if (y % 2 == 0 && x % 2 == 0) {
-                    chroma_[(y / 2) * w + x] = static_cast<std::uint8_t>(bar[1]);
-                    chroma_[(y / 2) * w + x + 1] = static_cast<std::uint8_t>(bar[2]);
-                }
+inline std::shared_ptr<ov::testing::OwnedPicture> barsPicture(PixelSize size) {
+    auto picture = std::make_shared<ov::testing::OwnedPicture>(
+        size, PixelLayout::nv12VideoRange,
+        wire::WireColourTags{wire::WireColourPrimaries::bt709, wire::WireTransferFunction::sRGB,
+                             wire::WireYCbCrMatrix::bt709, wire::WireChromaLocation::left});
+    const auto w = static_cast<std::size_t>(size.width);
+    const auto h = static_cast<std::size_t>(size.height);
+    const std::size_t chromaStride = picture->plane(1).stride;
+    auto& luma = picture->bytes(0);
+    auto& chroma = picture->bytes(1);
+    // Video-range BT.709 values of white, yellow, cyan, green, magenta, red, blue, black.
+    static constexpr std::array<std::array<int, 3>, 8> bars{{{235, 128, 128}, {219, 16, 138}, {188, 154, 16},
+                                                             {173, 42, 26},   {78, 214, 230}, {63, 102, 240},
+                                                             {32, 240, 118},  {16, 128, 128}}};
+    for (std::size_t y = 0; y < h; ++y) {
+        for (std::size_t x = 0; x < w; ++x) {
+            const auto& bar = bars[x * 8 / w];
+            luma[y * w + x] = static_cast<std::uint8_t>(bar[0]);
+            if (y % 2 == 0 && x % 2 == 0) {
+                chroma[(y / 2) * chromaStride + x] = static_cast<std::uint8_t>(bar[1]);
+                chroma[(y / 2) * chromaStride + x + 1] = static_cast<std::uint8_t>(bar[2]);
             }
         }
     }
-    PixelSize size() const override { return size_; }
-    PixelLayout layout() const override { return PixelLayout::nv12VideoRange; }
-    std::size_t planeCount() const override { return 2; }
-    Plane plane(std::size_t index) const override {
-        auto& bytes = const_cast<std::vector<std::uint8_t>&>(index == 0 ? luma_ : chroma_);
-        return {std::span<std::uint8_t>(bytes), static_cast<std::size_t>(size_.width)};
-    }
-    wire::WireColourTags colourAttachments() const override {
-        return {wire::WireColourPrimaries::bt709, wire::WireTransferFunction::sRGB, wire::WireYCbCrMatrix::bt709,
-                wire::WireChromaLocation::left};
-    }
-
-private:
-    PixelSize size_;
-    std::vector<std::uint8_t> luma_;
-    std::vector<std::uint8_t> chroma_;
-};
+    return picture;
+}
 
 class SolidBgra final : public PixelBuffer {
 public:

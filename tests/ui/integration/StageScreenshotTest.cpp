@@ -182,7 +182,7 @@ TEST(StageScreenshot, waitingScreenPictureSideBySideAndTheSmallWindow) {
 
     // One computer shows its picture full screen: the bars fill the 16:9 screen.
     stage.publish({stageWindow(1, "Studio", StagePhase::connected())}, StageLayout::separate);
-    stage.showPicture(1, std::make_shared<BarsPicture>(PixelSize{1600, 900}));
+    stage.showPicture(1, barsPicture(PixelSize{1600, 900}));
     ASSERT_TRUE(stage.runUntil([&] { return stage.settled(); }));
     const auto picture = stage.shoot(xwd, screen.display(), "stage-picture");
     ASSERT_TRUE(picture);
