@@ -2,6 +2,7 @@
 
 #include "core/concurrency/Broadcast.h"
 #include "core/concurrency/StepExecutor.h"
+#include "ports/testing/FakeUpdateService.h"
 
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
@@ -13,30 +14,10 @@ namespace {
 const AppVersion running = *AppVersion::parse("0.1.0", "1");
 const AppVersion offered = *AppVersion::parse("0.1.1", "2");
 
-class RecordingUpdates final : public UpdateService {
-public:
-    AsyncQueue<UpdateStatus> statusUpdates() override { return status.makeStream(); }
-    asio::awaitable<void> checkForUpdates() override {
-        ++checks;
-        co_return;
-    }
-    asio::awaitable<void> installUpdate() override {
-        ++installs;
-        co_return;
-    }
-    asio::awaitable<bool> installsWithoutAuthorization() override { co_return true; }
-    void setRelaunchHandler(std::function<void(bool)>) override {}
-
-    Broadcast<UpdateStatus> status =
-        Broadcast<UpdateStatus>::withLatest(UpdateStatus::disabled(), StreamBuffering::unbounded());
-    int checks = 0;
-    int installs = 0;
-};
-
 TEST(LiveAboutFacade, TheSnapshotFollowsTheUpdatePortAndTheButtonsReachIt) {
     StepExecutor step;
     ManualMainQueue main;
-    auto updates = std::make_shared<RecordingUpdates>();
+    auto updates = std::make_shared<testing::FakeUpdateService>(UpdateStatus::disabled());
     auto made = std::make_unique<app::LiveAboutFacade>(running, std::vector<Acknowledgement>{}, "https://orvane.app",
                                                        nullptr, updates, &main, step.executor());
     auto& about = *made;

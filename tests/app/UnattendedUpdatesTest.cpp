@@ -5,6 +5,7 @@
 #include "core/concurrency/VirtualClock.h"
 #include "core/logging/testing/RecordingLogSink.h"
 #include "ports/testing/FakePowerService.h"
+#include "ports/testing/FakeUpdateService.h"
 
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
@@ -17,27 +18,6 @@ using app::UnattendedUpdates;
 
 const AppVersion offered = *AppVersion::parse("0.1.1", "2");
 const WallClockDate start(1'000'000.0);
-
-/// The update port as the scenarios need it: a status the test sets, and counts of requests.
-class FakeUpdates final : public UpdateService {
-public:
-    AsyncQueue<UpdateStatus> statusUpdates() override { return status.makeStream(); }
-    asio::awaitable<void> checkForUpdates() override {
-        ++checks;
-        co_return;
-    }
-    asio::awaitable<void> installUpdate() override {
-        ++installs;
-        co_return;
-    }
-    asio::awaitable<bool> installsWithoutAuthorization() override { co_return installsAlone; }
-    void setRelaunchHandler(std::function<void(bool)>) override {}
-
-    Broadcast<UpdateStatus> status{BroadcastReplay::latest(), StreamBuffering::unbounded()};
-    int checks = 0;
-    int installs = 0;
-    bool installsAlone = true;
-};
 
 class UnattendedUpdatesTest : public ::testing::Test {
 protected:
@@ -92,7 +72,7 @@ protected:
 
     StepExecutor step;
     std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>(step, MonotonicInstant(0), start);
-    std::shared_ptr<FakeUpdates> updates = std::make_shared<FakeUpdates>();
+    std::shared_ptr<testing::FakeUpdateService> updates = std::make_shared<testing::FakeUpdateService>();
     std::shared_ptr<testing::FakePowerService> power = std::make_shared<testing::FakePowerService>();
     Broadcast<ComputerPresence> computers{BroadcastReplay::latest(), StreamBuffering::unbounded()};
     Broadcast<std::optional<OnboardingFlow>> flows{BroadcastReplay::latest(), StreamBuffering::unbounded()};
