@@ -14,6 +14,7 @@
 #include "rendering/qt/GlSurfaceView.h"
 #include "rendering/qt/QtMainScheduler.h"
 #include "rendering/qt/ScreenDescriptionReader.h"
+#include "rendering/testing/WindowPlacement.h"
 #include "rendering/surface/ColourConversion.h"
 #include "rendering/surface/VideoStageSurfaceProvider.h"
 
@@ -145,24 +146,7 @@ int main(int argc, char** argv) {
                                  glView = view.get();
                                  return view;
                              }};
-    VideoSurfacePlacement placement{
-        [layout](VideoSurfaceView& view, InstallationID) { layout->addWidget(static_cast<GlSurfaceView&>(view).widget()); },
-        [layout](VideoSurfaceView& view, InstallationID) { layout->removeWidget(static_cast<GlSurfaceView&>(view).widget()); },
-        [&window](InstallationID) -> std::optional<VideoSurfacePlan> {
-            const QScreen* s = window.screen();
-            if (s == nullptr) {
-                return std::nullopt;
-            }
-            const QRect g(window.mapToGlobal(QPoint(0, 0)), window.size());
-            return VideoSurfacePlan{ScreenDescriptionReader::describe(*s),
-                                    ScreenDescriptionReader::globalFrame(ViewRect{static_cast<double>(g.x()),
-                                                                                  static_cast<double>(g.y()),
-                                                                                  static_cast<double>(g.width()),
-                                                                                  static_cast<double>(g.height())})};
-        },
-        [&window]() -> std::optional<ScreenDescription> {
-            return window.screen() ? std::optional(ScreenDescriptionReader::describe(*window.screen())) : std::nullopt;
-        }};
+    const VideoSurfacePlacement placement = windowPlacement(window, layout);
     VideoSurfaceRegistry registry(services, CursorMotionPolicy{}, placement, PresentationOptions{},
                                   Broadcast<std::optional<DisplayPanel>>::withLatest(std::nullopt,
                                                                                      StreamBuffering::bufferingNewest(1)));

@@ -1,6 +1,7 @@
 #include "rendering/qt/GlSurfaceView.h"
 #include "rendering/qt/QtMainScheduler.h"
 #include "rendering/qt/ScreenDescriptionReader.h"
+#include "rendering/testing/WindowPlacement.h"
 #include "rendering/surface/VideoStageSurfaceProvider.h"
 #include "rendering/support/XvfbScreen.h"
 #include "core/logging/testing/RecordingLogSink.h"
@@ -106,26 +107,7 @@ TEST(XvfbSurface, windowShowsPictureOverlayAndCursorInAScreenshot) {
         layout->setContentsMargins(0, 0, 0, 0);
         SurfaceServices services{clock, log, main, qtPointerAccess(),
                                  [painter](SurfaceLayers& layers) { return std::make_unique<GlSurfaceView>(layers, painter); }};
-        VideoSurfacePlacement placement{
-            [layout](VideoSurfaceView& view, InstallationID) { layout->addWidget(static_cast<GlSurfaceView&>(view).widget()); },
-            [layout](VideoSurfaceView& view, InstallationID) {
-                layout->removeWidget(static_cast<GlSurfaceView&>(view).widget());
-            },
-            [&window](InstallationID) -> std::optional<VideoSurfacePlan> {
-                const QScreen* s = window.screen();
-                if (s == nullptr) {
-                    return std::nullopt;
-                }
-                const QRect g(window.mapToGlobal(QPoint(0, 0)), window.size());
-                return VideoSurfacePlan{ScreenDescriptionReader::describe(*s),
-                                        ScreenDescriptionReader::globalFrame(ViewRect{static_cast<double>(g.x()),
-                                                                                      static_cast<double>(g.y()),
-                                                                                      static_cast<double>(g.width()),
-                                                                                      static_cast<double>(g.height())})};
-            },
-            [&window]() -> std::optional<ScreenDescription> {
-                return window.screen() ? std::optional(ScreenDescriptionReader::describe(*window.screen())) : std::nullopt;
-            }};
+        const VideoSurfacePlacement placement = windowPlacement(window, layout);
         VideoSurfaceRegistry registry(services, CursorMotionPolicy{}, placement, PresentationOptions{},
                                       Broadcast<std::optional<DisplayPanel>>::withLatest(std::nullopt,
                                                                                          StreamBuffering::bufferingNewest(1)));
