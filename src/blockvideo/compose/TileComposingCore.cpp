@@ -439,18 +439,20 @@ void TileComposingCore::startRender() {
         failRender();
         return;
     }
+    // The render decodes the pending tiles into the texture as it draws them.
+    scratchTiles_.clear();
     if (store_->memory) {
-        scratchTiles_.clear();
         validity_->pending.forEach([&](std::int64_t tile) { scratchTiles_.push_back(tile); });
-        TileRenderEncoder::decodeTiles(scratchTiles_, store_->memory.get(), *blocks_, stream.decodeThreads);
     }
     validity_->pending.removeAll();
     const std::uint64_t serial = ++nextSerial_;
     auto post = post_;
-    const bool encoded = renderer_.encode(targets, *blocks_, stream, *validity_, [post, serial](GpuWorkStatus status,
-                                                                                                 TimeSpan gpuTime) {
-        post(TileComposeCommand{TileComposeCommand::Rendered{serial, status, gpuTime}}, TimeSpan::zero);
-    });
+    const bool encoded = renderer_.encode(targets, *blocks_, PendingBlocks{scratchTiles_, store_->memory.get()}, stream,
+                                          *validity_, [post, serial](GpuWorkStatus status, TimeSpan gpuTime) {
+                                              post(TileComposeCommand{TileComposeCommand::Rendered{serial, status,
+                                                                                                   gpuTime}},
+                                                   TimeSpan::zero);
+                                          });
     if (!encoded) {
         failRender();
         return;

@@ -96,6 +96,73 @@ TEST(TileComposerTest, drawsRegionsSideBySideWithWholeRegionsAndPartlyCoveredOne
     EXPECT_EQ(overlayDifference(*overlay, picture, tiles), "");
 }
 
+/// The first pixel (as "x,y") where the read-back overlay differs from the newest layer holding the
+/// pixel's tile, or from transparent where none does; empty when none differs.
+struct Layer {
+    const BlockPicture* picture;
+    TileBitmap tiles;
+};
+std::string layeredDifference(const OverlayPicture& overlay, const TileGrid& grid, const std::vector<Layer>& layers) {
+    const auto pixels = ProcessorBlockDecodeProbe::readBack(overlay);
+    if (!pixels) {
+        return "unreadable";
+    }
+    const PixelSize raster = grid.raster();
+    for (std::int64_t y = 0; y < raster.height; ++y) {
+        for (std::int64_t x = 0; x < raster.width; ++x) {
+            const std::int64_t tile = (y / 64) * grid.columns() + x / 64;
+            static constexpr std::uint8_t transparent[4] = {0, 0, 0, 0};
+            const std::uint8_t* want = transparent;
+            for (const Layer& layer : layers) {
+                if (layer.tiles.contains(tile)) {
+                    want = &layer.picture->bgra[static_cast<std::size_t>(y) * layer.picture->stride() +
+                                                static_cast<std::size_t>(x) * 4];
+                }
+            }
+            const std::uint8_t* got = &(*pixels)[static_cast<std::size_t>((y * raster.width + x) * 4)];
+            if (!std::equal(got, got + 4, want)) {
+                return std::to_string(x) + "," + std::to_string(y);
+            }
+        }
+    }
+    return "";
+}
+
+TEST(TileComposerTest, drawsTheTilesOfEarlierUpdatesBesideTheNewOnesOnAnyNumberOfThreads) {
+    // 17 × 9 tiles in 3 × 2 regions. The second update lands in every region, replaces some tiles of
+    // the first and leaves others: each region is drawn from new tiles and tiles decoded before.
+    constexpr PixelSize raster{1088, 576};
+    for (const int threads : {1, 2, 3}) {
+        SCOPED_TRACE(threads);
+        TileComposer::Options options;
+        options.decodeThreads = threads;
+        ComposerHarness harness(options);
+        harness.prepare(ComposerHarness::stream(raster, true, true, raster));
+        const auto first = BlockPicture::make(raster, 0);
+        const auto second = BlockPicture::make(raster, 11);
+        std::vector<std::int64_t> early;
+        std::vector<std::int64_t> late;
+        for (std::int64_t tile = 0; tile < first.grid.tileCount(); ++tile) {
+            if (tile % 3 == 0 || tile < 40) {
+                early.push_back(tile);
+            }
+            if (tile % 3 == 1 || tile % 6 == 0) {
+                late.push_back(tile);
+            }
+        }
+        const TileBitmap earlyTiles(first.grid.tileCount(), early);
+        const TileBitmap lateTiles(first.grid.tileCount(), late);
+        ASSERT_EQ(harness.send(first.update(earlyTiles, 2, 3)), std::nullopt);
+        ASSERT_NE(composedPicture(harness.answers->next()), nullptr);
+        ASSERT_EQ(harness.send(second.update(lateTiles, 3, 2)), std::nullopt);
+        const auto answer = harness.answers->next();
+        const OverlayPicture* overlay = composedPicture(answer);
+        ASSERT_NE(overlay, nullptr);
+        EXPECT_EQ(overlay->validTiles, earlyTiles.unionWith(lateTiles).count());
+        EXPECT_EQ(layeredDifference(*overlay, first.grid, {{&first, earlyTiles}, {&second, lateTiles}}), "");
+    }
+}
+
 TEST(TileComposerTest, drawsTheWholePictureOnceEveryTileIsValidWhenTilesAreThePicture) {
     ComposerHarness harness;
     harness.prepare(ComposerHarness::stream(composerRaster, true, false, composerRaster));
