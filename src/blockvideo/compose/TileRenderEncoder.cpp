@@ -1,15 +1,16 @@
 #include "blockvideo/compose/TileRenderEncoder.h"
 
 #include "blockvideo/bc7/BC7Block.h"
+#include "blockvideo/compose/WorkSharing.h"
 
 #include <pixman.h>
 
 #include <algorithm>
 #include <atomic>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 namespace ov::blockvideo {
@@ -60,34 +61,6 @@ void outlineRect(std::uint8_t* base, std::size_t stride, PixelSpan xs, PixelSpan
             }
         }
     }
-}
-
-/// Calls `body(i)` for every i in [0, count), taken `chunk` at a time by up to `threads` threads (this
-/// one and helpers of its own), fewer when there are not `leastPerThread` items for each; returns once
-/// every item is done.
-template <class Body>
-void shareOut(std::size_t count, std::size_t chunk, std::size_t leastPerThread, int threads, const Body& body) {
-    const std::size_t workers = std::clamp<std::size_t>(count / std::max<std::size_t>(leastPerThread, 1), 1,
-                                                        static_cast<std::size_t>(std::max(threads, 1)));
-    std::atomic<std::size_t> next{0};
-    const auto work = [&] {
-        for (;;) {
-            const std::size_t first = next.fetch_add(chunk, std::memory_order_relaxed);
-            if (first >= count) {
-                return;
-            }
-            const std::size_t end = std::min(count, first + chunk);
-            for (std::size_t i = first; i < end; ++i) {
-                body(i);
-            }
-        }
-    };
-    std::vector<std::jthread> helpers;
-    helpers.reserve(workers - 1);
-    for (std::size_t helper = 1; helper < workers; ++helper) {
-        helpers.emplace_back(work);
-    }
-    work();
 }
 
 /// Where a tile lands on a target: the covered pixels, its top-left corner on the target (not
@@ -182,7 +155,7 @@ bool TileRenderEncoder::encode(const std::vector<RenderTarget>& targets, BlockTe
     }
 
     // Surfaces the tiles leave partly bare are cleared before any tile is drawn on them.
-    shareOut(toClear_.size(), 1, 1, stream.decodeThreads, [&](std::size_t i) {
+    shareOut(toClear_.size(), 1, workersFor(toClear_.size(), 1, stream.decodeThreads), [&](std::size_t, std::size_t i) {
         video::DisplaySurface& surface = *targets[toClear_[i]].surface->surface;
         for (std::int64_t y = 0; y < surface.height(); ++y) {
             std::memset(surface.baseAddress() + static_cast<std::size_t>(y) * surface.bytesPerRow(), 0,
@@ -258,7 +231,8 @@ bool TileRenderEncoder::encode(const std::vector<RenderTarget>& targets, BlockTe
     // A few tiles a thread pay for starting it; taken four at a time, the threads end close together.
     constexpr std::size_t stepsPerThread = 16;
     constexpr std::size_t stepsTakenAtOnce = 4;
-    shareOut(steps_.size(), stepsTakenAtOnce, stepsPerThread, stream.decodeThreads, [&](std::size_t i) {
+    shareOut(steps_.size(), stepsTakenAtOnce, workersFor(steps_.size(), stepsPerThread, stream.decodeThreads),
+             [&](std::size_t, std::size_t i) {
         const Step& step = steps_[i];
         if (step.decode) {
             decodeTile(step.tile);
