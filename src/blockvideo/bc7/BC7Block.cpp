@@ -3,6 +3,7 @@
 #include "blockvideo/bc7/BlockTables.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <utility>
@@ -137,6 +138,20 @@ const PairWeights<2> pairWeights2 = pairWeightsOf<2>(BlockTables::weights2.data(
 const PairWeights<3> pairWeights3 = pairWeightsOf<3>(BlockTables::weights3.data());
 const PairWeights<4> pairWeights4 = pairWeightsOf<4>(BlockTables::weights4.data());
 
+/// Each two-subset shape as two bits a pixel (pixel p at bits 2p and 2p + 1), as three-subset shapes
+/// are given: every multi-subset mode finds a pixel's palette row the same way.
+std::array<std::uint32_t, 64> twoSubsetRowsOf(const std::array<std::uint16_t, 64>& shapes) {
+    std::array<std::uint32_t, 64> rows{};
+    for (std::size_t shape = 0; shape < shapes.size(); ++shape) {
+        for (unsigned pixel = 0; pixel < 16; ++pixel) {
+            rows[shape] |= static_cast<std::uint32_t>((shapes[shape] >> pixel) & 1U) << (2 * pixel);
+        }
+    }
+    return rows;
+}
+
+const std::array<std::uint32_t, 64> twoSubsetRows = twoSubsetRowsOf(BlockTables::twoSubsetPartitions);
+
 template <unsigned Bits>
 inline const PairWeights<Bits>& pairWeights() noexcept {
     if constexpr (Bits == 2) {
@@ -250,11 +265,7 @@ void decodeSingleSet(BlockBits bits, std::uint32_t* out, std::uint32_t opaqueBit
     if constexpr (layout.subsets == 2) {
         const unsigned anchor = BlockTables::twoSubsetAnchors[partition];
         indices = insertZeroBit(indices, anchor * indexBits + indexBits - 1);
-        const unsigned shape = BlockTables::twoSubsetPartitions[partition];
-#pragma GCC unroll 16
-        for (unsigned pixel = 0; pixel < 16; ++pixel) {
-            subsetOf |= ((shape >> pixel) & 1U) << (2 * pixel);
-        }
+        subsetOf = twoSubsetRows[partition];
     } else if constexpr (layout.subsets == 3) {
         const unsigned second = BlockTables::threeSubsetSecondAnchors[partition];
         const unsigned third = BlockTables::threeSubsetThirdAnchors[partition];
