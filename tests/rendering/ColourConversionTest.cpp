@@ -69,5 +69,46 @@ TEST(ColourConversionTest, convertsALargePictureInBandsExactlyAsItsRowsConvertOn
     }
 }
 
+TEST(ColourConversionTest, convertsWideRowsExactlyAsNarrowPicturesOfOneChromaPairConvertThem) {
+    // Columns four at a time and the pixels left over take different paths; a picture two pixels
+    // wide takes only the second, so every column of a wide picture must match it byte for byte.
+    for (const auto matrix : {wire::WireYCbCrMatrix::bt709, wire::WireYCbCrMatrix::bt601, wire::WireYCbCrMatrix::bt2020}) {
+        SCOPED_TRACE(static_cast<int>(matrix));
+        const wire::WireColourTags tags{wire::WireColourPrimaries::bt709, wire::WireTransferFunction::bt709, matrix,
+                                        wire::WireChromaLocation::left};
+        constexpr PixelSize size{39, 4};
+        OwnedPicture picture(size, PixelLayout::nv12VideoRange, tags);
+        std::mt19937 random(11);
+        for (std::size_t plane = 0; plane < 2; ++plane) {
+            for (auto& byte : picture.bytes(plane)) {
+                byte = static_cast<std::uint8_t>(random());
+            }
+        }
+        BgraImage whole;
+        convertToBgra(picture, whole);
+        const auto width = static_cast<std::size_t>(size.width);
+        const std::size_t chromaStride = (width + 1) / 2 * 2;
+        for (std::size_t left = 0; left < width; left += 2) {
+            const std::size_t columns = std::min<std::size_t>(2, width - left);
+            OwnedPicture narrow({static_cast<std::int64_t>(columns), size.height}, PixelLayout::nv12VideoRange, tags);
+            for (std::int64_t y = 0; y < size.height; ++y) {
+                const auto row = static_cast<std::size_t>(y);
+                std::copy_n(picture.bytes(0).data() + row * width + left, columns, narrow.bytes(0).data() + row * columns);
+            }
+            for (std::int64_t y = 0; y < (size.height + 1) / 2; ++y) {
+                const auto row = static_cast<std::size_t>(y);
+                std::copy_n(picture.bytes(1).data() + row * chromaStride + left, 2, narrow.bytes(1).data() + row * 2);
+            }
+            BgraImage alone;
+            convertToBgra(narrow, alone);
+            for (std::int64_t y = 0; y < size.height; ++y) {
+                const std::uint8_t* want = alone.pixel(0, y);
+                ASSERT_TRUE(std::equal(want, want + columns * 4, whole.pixel(static_cast<std::int64_t>(left), y)))
+                    << "column " << left << ", row " << y;
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace ov::rendering::test

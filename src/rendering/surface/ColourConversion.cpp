@@ -1,6 +1,7 @@
 #include "rendering/surface/ColourConversion.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <thread>
@@ -43,8 +44,44 @@ YCbCrConversion YCbCrConversion::forTags(const wire::WireColourTags& tags) noexc
 
 namespace {
 
+typedef std::int32_t Lanes __attribute__((vector_size(16)));
+typedef std::uint32_t Words __attribute__((vector_size(16)));
+typedef std::uint8_t LaneBytes __attribute__((vector_size(4)));
+
+/// Four pixels at once (two chroma pairs), each channel `clamp((y' × m0 + chroma terms + 2^15) >> 16, 0, 255)` as the
+/// one-pixel path computes it, so both give the same bytes.
+inline void convertFour(const std::uint8_t* yRow, const std::uint8_t* cRow, const std::array<std::int32_t, 9>& m,
+                         std::uint8_t* out) noexcept {
+    LaneBytes lumaBytes;
+    LaneBytes chromaBytes;
+    std::memcpy(&lumaBytes, yRow, sizeof lumaBytes);
+    std::memcpy(&chromaBytes, cRow, sizeof chromaBytes);
+    const Lanes luma = __builtin_convertvector(lumaBytes, Lanes);
+    const Lanes chroma = __builtin_convertvector(chromaBytes, Lanes) - 128;
+    const Lanes cb = __builtin_shufflevector(chroma, chroma, 0, 0, 2, 2);
+    const Lanes cr = __builtin_shufflevector(chroma, chroma, 1, 1, 3, 3);
+    const Lanes yy = (luma - 16) * m[0] + 32768;
+    const auto channel = [](Lanes v) {
+        v >>= 16;
+        v = v < 0 ? 0 : v;
+        v = v > 255 ? 255 : v;
+        return __builtin_convertvector(v, Words);
+    };
+    const Words pixels = channel(yy + m[7] * cb) | (channel(yy + m[4] * cb + m[5] * cr) << 8) |
+                         (channel(yy + m[2] * cr) << 16) | 0xFF000000U;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(out, &pixels, sizeof pixels);
+    } else {
+        for (unsigned i = 0; i < 4; ++i) {
+            for (unsigned byte = 0; byte < 4; ++byte) {
+                out[4 * i + byte] = static_cast<std::uint8_t>(pixels[i] >> (8 * byte));
+            }
+        }
+    }
+}
+
 /// Rows [first, end) of a video-range NV12 picture into BGRA, with the matrix `m` in fixed point
-/// (16 fractional bits). Two pixels of a row share one chroma pair, read once for both.
+/// (16 fractional bits): four pixels at a time, then two pixels a chroma pair.
 void convertRows(const PixelBuffer::Plane& luma, const PixelBuffer::Plane& chroma, const std::array<std::int32_t, 9>& m,
                  std::size_t width, BgraImage& into, std::int64_t first, std::int64_t end) {
     const auto clampByte = [](std::int32_t v) {
@@ -61,17 +98,20 @@ void convertRows(const PixelBuffer::Plane& luma, const PixelBuffer::Plane& chrom
         const std::uint8_t* yRow = luma.bytes.data() + static_cast<std::size_t>(y) * luma.stride;
         const std::uint8_t* cRow = chroma.bytes.data() + static_cast<std::size_t>(y / 2) * chroma.stride;
         std::uint8_t* out = into.pixel(0, y);
-        for (std::size_t x = 0; x < width; x += 2) {
+        std::size_t x = 0;
+        for (; x + 4 <= width; x += 4) {
+            convertFour(yRow + x, cRow + x, m, out + x * 4);
+        }
+        for (; x < width; x += 2) {
             const std::int32_t cb = cRow[x] - 128;
             const std::int32_t cr = cRow[x + 1] - 128;
             const std::int32_t blue = m[7] * cb;
             const std::int32_t green = m[4] * cb + m[5] * cr;
             const std::int32_t red = m[2] * cr;
-            put(out, (yRow[x] - 16) * m[0], blue, green, red);
+            put(out + x * 4, (yRow[x] - 16) * m[0], blue, green, red);
             if (x + 1 < width) {
-                put(out + 4, (yRow[x + 1] - 16) * m[0], blue, green, red);
+                put(out + x * 4 + 4, (yRow[x + 1] - 16) * m[0], blue, green, red);
             }
-            out += 8;
         }
     }
 }
