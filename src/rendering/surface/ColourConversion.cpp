@@ -50,7 +50,7 @@ typedef std::uint8_t LaneBytes __attribute__((vector_size(4)));
 
 /// Four pixels at once (two chroma pairs), each channel `clamp((y' × m0 + chroma terms + 2^15) >> 16, 0, 255)` as the
 /// one-pixel path computes it, so both give the same bytes.
-inline void convertFour(const std::uint8_t* yRow, const std::uint8_t* cRow, const std::array<std::int32_t, 9>& m,
+[[gnu::always_inline]] inline void convertFour(const std::uint8_t* yRow, const std::uint8_t* cRow, const std::array<std::int32_t, 9>& m,
                          std::uint8_t* out) noexcept {
     LaneBytes lumaBytes;
     LaneBytes chromaBytes;
@@ -81,7 +81,12 @@ inline void convertFour(const std::uint8_t* yRow, const std::uint8_t* cRow, cons
 }
 
 /// Rows [first, end) of a video-range NV12 picture into BGRA, with the matrix `m` in fixed point
-/// (16 fractional bits): four pixels at a time, then two pixels a chroma pair.
+/// (16 fractional bits): four pixels at a time, then two pixels a chroma pair. Made also for
+/// processors with SSE4.1 and AVX2 (32-bit lane multiplies and clamps in one instruction each),
+/// chosen when the program loads.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+[[gnu::target_clones("avx2", "sse4.1", "default")]]
+#endif
 void convertRows(const PixelBuffer::Plane& luma, const PixelBuffer::Plane& chroma, const std::array<std::int32_t, 9>& m,
                  std::size_t width, BgraImage& into, std::int64_t first, std::int64_t end) {
     const auto clampByte = [](std::int32_t v) {
