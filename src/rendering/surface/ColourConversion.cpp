@@ -81,13 +81,8 @@ typedef std::uint8_t LaneBytes __attribute__((vector_size(4)));
 }
 
 /// Rows [first, end) of a video-range NV12 picture into BGRA, with the matrix `m` in fixed point
-/// (16 fractional bits): four pixels at a time, then two pixels a chroma pair. Made also for
-/// processors with SSE4.1 and AVX2 (32-bit lane multiplies and clamps in one instruction each),
-/// chosen when the program loads.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-[[gnu::target_clones("avx2", "sse4.1", "default")]]
-#endif
-void convertRows(const PixelBuffer::Plane& luma, const PixelBuffer::Plane& chroma, const std::array<std::int32_t, 9>& m,
+/// (16 fractional bits): four pixels at a time, then two pixels a chroma pair.
+[[gnu::always_inline]] inline void convertRowsHere(const PixelBuffer::Plane& luma, const PixelBuffer::Plane& chroma, const std::array<std::int32_t, 9>& m,
                  std::size_t width, BgraImage& into, std::int64_t first, std::int64_t end) {
     const auto clampByte = [](std::int32_t v) {
         v = (v + 32768) >> 16;
@@ -119,6 +114,48 @@ void convertRows(const PixelBuffer::Plane& luma, const PixelBuffer::Plane& chrom
             }
         }
     }
+}
+
+using RowConverter = void (*)(const PixelBuffer::Plane&, const PixelBuffer::Plane&, const std::array<std::int32_t, 9>&,
+                              std::size_t, BgraImage&, std::int64_t, std::int64_t);
+
+void convertRowsBaseline(const PixelBuffer::Plane& luma, const PixelBuffer::Plane& chroma,
+                         const std::array<std::int32_t, 9>& m, std::size_t width, BgraImage& into, std::int64_t first,
+                         std::int64_t end) {
+    convertRowsHere(luma, chroma, m, width, into, first, end);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same rows for processors with SSE4.1 and AVX2, whose 32-bit lane multiplies and clamps take
+// one instruction each; chosen at the first conversion (not by the loader, which sanitizers dislike).
+[[gnu::target("sse4.1")]] void convertRowsSse41(const PixelBuffer::Plane& luma, const PixelBuffer::Plane& chroma,
+                                               const std::array<std::int32_t, 9>& m, std::size_t width,
+                                               BgraImage& into, std::int64_t first, std::int64_t end) {
+    convertRowsHere(luma, chroma, m, width, into, first, end);
+}
+
+[[gnu::target("avx2")]] void convertRowsAvx2(const PixelBuffer::Plane& luma, const PixelBuffer::Plane& chroma,
+                                            const std::array<std::int32_t, 9>& m, std::size_t width, BgraImage& into,
+                                            std::int64_t first, std::int64_t end) {
+    convertRowsHere(luma, chroma, m, width, into, first, end);
+}
+#endif
+
+/// The row converter for this processor.
+RowConverter rowConverter() {
+    static const RowConverter chosen = [] {
+#if defined(__x86_64__) && defined(__GNUC__)
+        __builtin_cpu_init();
+        if (__builtin_cpu_supports("avx2")) {
+            return &convertRowsAvx2;
+        }
+        if (__builtin_cpu_supports("sse4.1")) {
+            return &convertRowsSse41;
+        }
+#endif
+        return &convertRowsBaseline;
+    }();
+    return chosen;
 }
 
 /// Threads for converting a picture of `pixels`: one for each million pixels, at most one for each
@@ -157,6 +194,7 @@ void convertToBgra(const PixelBuffer& picture, BgraImage& into) {
     const auto chroma = picture.plane(1);
     // A large picture is cut into bands of rows, each on a thread of its own, the first on this one:
     // the caller (the painting thread) waits a fraction as long.
+    const RowConverter convertRows = rowConverter();
     const std::size_t parts = conversionThreads(size.width * size.height);
     const std::int64_t share = (size.height + static_cast<std::int64_t>(parts) - 1) / static_cast<std::int64_t>(parts);
     std::vector<std::jthread> helpers;
@@ -164,7 +202,7 @@ void convertToBgra(const PixelBuffer& picture, BgraImage& into) {
     for (std::size_t part = 1; part < parts; ++part) {
         const std::int64_t first = std::min(size.height, static_cast<std::int64_t>(part) * share);
         const std::int64_t end = std::min(size.height, first + share);
-        helpers.emplace_back([&, first, end] { convertRows(luma, chroma, m, width, into, first, end); });
+        helpers.emplace_back([&, convertRows, first, end] { convertRows(luma, chroma, m, width, into, first, end); });
     }
     convertRows(luma, chroma, m, width, into, 0, std::min(size.height, share));
 }
