@@ -146,7 +146,15 @@ void BM_FullUpdateTwoCores(benchmark::State& state) {
     const auto update = *TileUpdateWriter::write(grid, grid.allTiles(), 4, 1, 1,
                                                  TileUpdateWriter::fromBlockRaster(grid, blocks, benchWidth / 4));
     std::vector<TileComposeCommand> posted;
-    TileComposingCore core([](TileComposeReport) {}, [&](TileComposeCommand c, TimeSpan) { posted.push_back(std::move(c)); });
+    // Band buffers come back for the next update, as the composer reuses them.
+    std::vector<std::uint8_t> bandBuffer;
+    TileComposingCore core(
+        [&](TileComposeReport report) {
+            if (auto* recycled = std::get_if<TileComposeReport::Recycled>(&report.value)) {
+                bandBuffer = std::move(recycled->bytes);
+            }
+        },
+        [&](TileComposeCommand c, TimeSpan) { posted.push_back(std::move(c)); });
     TileComposeCommand prepare{TileComposeCommand::Prepare{ComposeStream{
         1, grid, *OverlayDrawable::make(grid, {benchWidth, benchHeight}), TilePresentation::overlay,
         TileRegions::count(grid), ColourTags::desktop, CaptureGeneration(1), {}, 2}}};
@@ -154,7 +162,7 @@ void BM_FullUpdateTwoCores(benchmark::State& state) {
     std::uint64_t sequence = 1;
     const auto started = std::chrono::steady_clock::now();
     for (auto _ : state) {
-        TileIntake intake(1, update.header, {}, {});
+        TileIntake intake(1, update.header, {}, std::move(bandBuffer));
         intake.write(wire::FrameBodyChunk{0, 0, update.descriptor});
         intake.write(wire::FrameBodyChunk{1, 0, update.bands});
         auto body = std::get<TileBody>(intake.finish());

@@ -154,7 +154,7 @@ set(ORVANE_MODULE_FILES_remote_discovery
 set(ORVANE_MODULE_FILES_remote_ports
   StoredDocument.cpp
 )
-set(ORVANE_MODULE_FILES_rendering "")
+set(ORVANE_MODULE_FILES_rendering surface/ColourConversion.cpp)
 set(ORVANE_MODULE_FILES_transport
   admission/ChannelClipboardConnection.cpp admission/ChannelDisplayPeerConnection.cpp
   admission/DisplayIdentity.cpp admission/DisplaySessionHandshake.cpp

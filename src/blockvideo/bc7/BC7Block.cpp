@@ -3,6 +3,7 @@
 #include "blockvideo/bc7/BlockTables.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <utility>
@@ -137,6 +138,20 @@ const PairWeights<2> pairWeights2 = pairWeightsOf<2>(BlockTables::weights2.data(
 const PairWeights<3> pairWeights3 = pairWeightsOf<3>(BlockTables::weights3.data());
 const PairWeights<4> pairWeights4 = pairWeightsOf<4>(BlockTables::weights4.data());
 
+/// Each two-subset shape as two bits a pixel (pixel p at bits 2p and 2p + 1), as three-subset shapes
+/// are given: every multi-subset mode finds a pixel's palette row the same way.
+std::array<std::uint32_t, 64> twoSubsetRowsOf(const std::array<std::uint16_t, 64>& shapes) {
+    std::array<std::uint32_t, 64> rows{};
+    for (std::size_t shape = 0; shape < shapes.size(); ++shape) {
+        for (unsigned pixel = 0; pixel < 16; ++pixel) {
+            rows[shape] |= static_cast<std::uint32_t>((shapes[shape] >> pixel) & 1U) << (2 * pixel);
+        }
+    }
+    return rows;
+}
+
+const std::array<std::uint32_t, 64> twoSubsetRows = twoSubsetRowsOf(BlockTables::twoSubsetPartitions);
+
 template <unsigned Bits>
 inline const PairWeights<Bits>& pairWeights() noexcept {
     if constexpr (Bits == 2) {
@@ -178,10 +193,12 @@ inline void interpolatePalette(const unsigned (&low)[4], const unsigned (&high)[
     }
 }
 
-/// Four channel values put at the byte places `shifts` gives them.
-inline void placeChannels(const unsigned* channels, const unsigned (&shifts)[4], unsigned (&placed)[4]) noexcept {
+/// Four channel values put at the byte places `Order` gives them.
+template <const ChannelShifts& Order>
+inline void placeChannels(const unsigned* channels, unsigned (&placed)[4]) noexcept {
+#pragma GCC unroll 4
     for (unsigned channel = 0; channel < 4; ++channel) {
-        placed[shifts[channel] / 8] = channels[channel];
+        placed[Order.shift[channel] / 8] = channels[channel];
     }
 }
 
@@ -230,9 +247,10 @@ struct Endpoints {
 
 /// Modes with one index set (0 to 3, 6, 7). Each subset's colours are interpolated once per index
 /// value into a palette; every pixel is one look-up at its subset's row and its own index, read at a
-/// fixed width once the anchors' missing top bits are put back.
-template <unsigned Mode>
-void decodeSingleSet(BlockBits bits, std::uint32_t* out, const ChannelShifts& order, std::uint32_t opaqueBits) noexcept {
+/// fixed width once the anchors' missing top bits are put back. The byte order is fixed at compile
+/// time, so the channels land at their places without a look-up.
+template <unsigned Mode, const ChannelShifts& Order>
+void decodeSingleSet(BlockBits bits, std::uint32_t* out, std::uint32_t opaqueBits) noexcept {
     using Ends = Endpoints<Mode>;
     constexpr ModeLayout layout = Ends::layout;
     constexpr ModeFields fields = Ends::fields;
@@ -247,11 +265,7 @@ void decodeSingleSet(BlockBits bits, std::uint32_t* out, const ChannelShifts& or
     if constexpr (layout.subsets == 2) {
         const unsigned anchor = BlockTables::twoSubsetAnchors[partition];
         indices = insertZeroBit(indices, anchor * indexBits + indexBits - 1);
-        const unsigned shape = BlockTables::twoSubsetPartitions[partition];
-#pragma GCC unroll 16
-        for (unsigned pixel = 0; pixel < 16; ++pixel) {
-            subsetOf |= ((shape >> pixel) & 1U) << (2 * pixel);
-        }
+        subsetOf = twoSubsetRows[partition];
     } else if constexpr (layout.subsets == 3) {
         const unsigned second = BlockTables::threeSubsetSecondAnchors[partition];
         const unsigned third = BlockTables::threeSubsetThirdAnchors[partition];
@@ -260,14 +274,13 @@ void decodeSingleSet(BlockBits bits, std::uint32_t* out, const ChannelShifts& or
         subsetOf = BlockTables::threeSubsetPartitions[partition];
     }
 
-    const unsigned shifts[4] = {order.shift[0], order.shift[1], order.shift[2], order.shift[3]};
     std::uint32_t palette[layout.subsets * entries];
 #pragma GCC unroll 3
     for (unsigned subset = 0; subset < layout.subsets; ++subset) {
         unsigned low[4];
         unsigned high[4];
-        placeChannels(ends.value[2 * subset], shifts, low);
-        placeChannels(ends.value[2 * subset + 1], shifts, high);
+        placeChannels<Order>(ends.value[2 * subset], low);
+        placeChannels<Order>(ends.value[2 * subset + 1], high);
         interpolatePalette<indexBits>(low, high, opaqueBits, palette + subset * entries);
     }
 #pragma GCC unroll 16
@@ -278,15 +291,23 @@ void decodeSingleSet(BlockBits bits, std::uint32_t* out, const ChannelShifts& or
     }
 }
 
+/// The byte places of `Order` after a rotation that swaps alpha with channel `Rotation` - 1.
+template <const ChannelShifts& Order, unsigned Rotation>
+constexpr ChannelShifts rotatedShifts() {
+    ChannelShifts shifts = Order;
+    if (Rotation != 0) {
+        std::swap(shifts.shift[Rotation - 1], shifts.shift[3]);
+    }
+    return shifts;
+}
+
 /// Modes 4 and 5: colour and alpha each from their own index set, `ColourBits` and `AlphaBits` wide;
 /// the rotation swaps alpha with one colour channel after interpolation.
-template <unsigned ColourBits, unsigned AlphaBits>
-void joinSets(const unsigned (&ends)[2][4], std::uint64_t colourIndices, std::uint64_t alphaIndices, unsigned rotation,
-              std::uint32_t* out, const ChannelShifts& order, std::uint32_t opaqueBits) noexcept {
-    unsigned shifts[4] = {order.shift[0], order.shift[1], order.shift[2], order.shift[3]};
-    if (rotation != 0) {
-        std::swap(shifts[rotation - 1], shifts[3]);
-    }
+template <unsigned ColourBits, unsigned AlphaBits, const ChannelShifts& Order, unsigned Rotation>
+void joinSets(const unsigned (&ends)[2][4], std::uint64_t colourIndices, std::uint64_t alphaIndices,
+              std::uint32_t* out, std::uint32_t opaqueBits) noexcept {
+    static constexpr ChannelShifts rotated = rotatedShifts<Order, Rotation>();
+    constexpr const unsigned (&shifts)[4] = rotated.shift;
     constexpr unsigned colourEntries = 1U << ColourBits;
     constexpr unsigned alphaEntries = 1U << AlphaBits;
     // The colour palette leaves the alpha byte (after rotation) zero, the alpha palette the others.
@@ -311,8 +332,28 @@ void joinSets(const unsigned (&ends)[2][4], std::uint64_t colourIndices, std::ui
     }
 }
 
-template <unsigned Mode>
-void decodeTwoSets(BlockBits bits, std::uint32_t* out, const ChannelShifts& order, std::uint32_t opaqueBits) noexcept {
+/// The colour and alpha sets joined under the block's rotation, fixed at compile time in each case.
+template <unsigned ColourBits, unsigned AlphaBits, const ChannelShifts& Order>
+inline void joinRotated(const unsigned (&ends)[2][4], std::uint64_t colourIndices, std::uint64_t alphaIndices,
+                        unsigned rotation, std::uint32_t* out, std::uint32_t opaqueBits) noexcept {
+    switch (rotation) {
+    case 0:
+        joinSets<ColourBits, AlphaBits, Order, 0>(ends, colourIndices, alphaIndices, out, opaqueBits);
+        break;
+    case 1:
+        joinSets<ColourBits, AlphaBits, Order, 1>(ends, colourIndices, alphaIndices, out, opaqueBits);
+        break;
+    case 2:
+        joinSets<ColourBits, AlphaBits, Order, 2>(ends, colourIndices, alphaIndices, out, opaqueBits);
+        break;
+    default:
+        joinSets<ColourBits, AlphaBits, Order, 3>(ends, colourIndices, alphaIndices, out, opaqueBits);
+        break;
+    }
+}
+
+template <unsigned Mode, const ChannelShifts& Order>
+void decodeTwoSets(BlockBits bits, std::uint32_t* out, std::uint32_t opaqueBits) noexcept {
     using Ends = Endpoints<Mode>;
     constexpr ModeLayout layout = Ends::layout;
     constexpr ModeFields fields = Ends::fields;
@@ -325,22 +366,26 @@ void decodeTwoSets(BlockBits bits, std::uint32_t* out, const ChannelShifts& orde
     if constexpr (layout.selectorBits != 0) {
         // The selector swaps the sets: colour from the wider one, alpha from the narrower.
         if (field(bits, fields.selector, 1) != 0) {
-            joinSets<layout.secondaryBits, layout.indexBits>(ends.value, secondary, primary, rotation, out, order, opaqueBits);
+            joinRotated<layout.secondaryBits, layout.indexBits, Order>(ends.value, secondary, primary, rotation, out,
+                                                                       opaqueBits);
             return;
         }
     }
-    joinSets<layout.indexBits, layout.secondaryBits>(ends.value, primary, secondary, rotation, out, order, opaqueBits);
+    joinRotated<layout.indexBits, layout.secondaryBits, Order>(ends.value, primary, secondary, rotation, out, opaqueBits);
 }
 
-using ModeDecoder = void (*)(BlockBits, std::uint32_t*, const ChannelShifts&, std::uint32_t) noexcept;
+using ModeDecoder = void (*)(BlockBits, std::uint32_t*, std::uint32_t) noexcept;
 
-constexpr ModeDecoder modeDecoders[8] = {decodeSingleSet<0>, decodeSingleSet<1>, decodeSingleSet<2>, decodeSingleSet<3>,
-                                         decodeTwoSets<4>,   decodeTwoSets<5>,   decodeSingleSet<6>, decodeSingleSet<7>};
+template <const ChannelShifts& Order>
+constexpr ModeDecoder modeDecoders[8] = {decodeSingleSet<0, Order>, decodeSingleSet<1, Order>, decodeSingleSet<2, Order>,
+                                         decodeSingleSet<3, Order>, decodeTwoSets<4, Order>,   decodeTwoSets<5, Order>,
+                                         decodeSingleSet<6, Order>, decodeSingleSet<7, Order>};
 
 /// Decodes into 16 packed pixels: one call into the decoder of the block's mode, whose every field
 /// sits at a width and place fixed by the mode.
-void decodePacked(const std::uint8_t* block, std::uint32_t* out, const ChannelShifts& order, bool opaque) noexcept {
-    const std::uint32_t opaqueBits = opaque ? 0xFFU << order.shift[3] : 0;
+template <const ChannelShifts& Order>
+void decodePacked(const std::uint8_t* block, std::uint32_t* out, bool opaque) noexcept {
+    const std::uint32_t opaqueBits = opaque ? 0xFFU << Order.shift[3] : 0;
     const std::uint8_t first = block[0];
     if (first == 0) {
         for (unsigned pixel = 0; pixel < 16; ++pixel) {
@@ -348,7 +393,7 @@ void decodePacked(const std::uint8_t* block, std::uint32_t* out, const ChannelSh
         }
         return;
     }
-    modeDecoders[std::countr_zero(first)](loadBits(block), out, order, opaqueBits);
+    modeDecoders<Order>[std::countr_zero(first)](loadBits(block), out, opaqueBits);
 }
 
 /// Writes packed pixels as bytes, least significant first.
@@ -364,6 +409,24 @@ inline void storePixels(const std::uint32_t* packed, std::uint8_t* bytes, unsign
     }
 }
 
+/// Blocks row by row, `across` a row and `down` rows, into a picture at `origin`.
+template <const ChannelShifts& Order>
+void decodeRun(const std::uint8_t* block, int across, int down, std::uint8_t* origin, std::size_t stride,
+               bool opaque) noexcept {
+    for (int row = 0; row < down; ++row) {
+        std::uint8_t* line = origin + static_cast<std::size_t>(row) * 4 * stride;
+        for (int column = 0; column < across; ++column) {
+            std::uint32_t packed[16];
+            decodePacked<Order>(block, packed, opaque);
+            std::uint8_t* at = line + static_cast<std::size_t>(column) * 16;
+            for (unsigned r = 0; r < 4; ++r) {
+                storePixels(packed + 4 * r, at + r * stride, 4);
+            }
+            block += BC7Block::byteCount;
+        }
+    }
+}
+
 } // namespace
 
 int BC7Block::mode(const std::uint8_t* block) noexcept {
@@ -372,28 +435,25 @@ int BC7Block::mode(const std::uint8_t* block) noexcept {
 
 void BC7Block::decode(const std::uint8_t* block, std::uint8_t* pixels) noexcept {
     std::uint32_t packed[16];
-    decodePacked(block, packed, rgbaShifts, false);
+    decodePacked<rgbaShifts>(block, packed, false);
     storePixels(packed, pixels);
 }
 
 void BC7Block::decodeInto(const std::uint8_t* block, std::uint8_t* origin, std::size_t stride, PixelOrder order,
                           bool opaque) noexcept {
-    std::uint32_t packed[16];
-    decodePacked(block, packed, order == PixelOrder::bgra ? bgraShifts : rgbaShifts, opaque);
-    for (unsigned row = 0; row < 4; ++row) {
-        storePixels(packed + 4 * row, origin + row * stride, 4);
+    if (order == PixelOrder::bgra) {
+        decodeRun<bgraShifts>(block, 1, 1, origin, stride, opaque);
+    } else {
+        decodeRun<rgbaShifts>(block, 1, 1, origin, stride, opaque);
     }
 }
 
 void BC7Block::decodeBlocks(std::span<const std::uint8_t> blocks, int across, int down, std::uint8_t* origin,
                             std::size_t stride, PixelOrder order, bool opaque) noexcept {
-    const std::uint8_t* block = blocks.data();
-    for (int row = 0; row < down; ++row) {
-        std::uint8_t* line = origin + static_cast<std::size_t>(row) * 4 * stride;
-        for (int column = 0; column < across; ++column) {
-            decodeInto(block, line + static_cast<std::size_t>(column) * 16, stride, order, opaque);
-            block += byteCount;
-        }
+    if (order == PixelOrder::bgra) {
+        decodeRun<bgraShifts>(blocks.data(), across, down, origin, stride, opaque);
+    } else {
+        decodeRun<rgbaShifts>(blocks.data(), across, down, origin, stride, opaque);
     }
 }
 

@@ -1,9 +1,11 @@
 #include "blockvideo/compose/TileComposingCore.h"
 
+#include "blockvideo/compose/WorkSharing.h"
 #include "pipeline/tiles/TileRegions.h"
 #include "ports/frame/FrameLease.h"
 
 #include <algorithm>
+#include <atomic>
 #include <ctime>
 #include <new>
 
@@ -146,11 +148,16 @@ bool TileComposingCore::decodeBands(const TileBody& body, TileBitmap& accepted) 
         const auto& at = invalidatedAt[static_cast<std::size_t>(tile)];
         return at.has_value() && sequence < *at;
     };
-    LZ4BandReader& reader = store_->reader;
+    // Every band is checked before any is read, so a body refused here leaves the store as it was.
+    // The bands follow one another over the changed tiles: each fills slots of its own.
+    std::vector<BandRead>& reads = store_->reads;
+    reads.clear();
+    std::size_t totalBytes = 0;
+    std::int64_t nextFirst = 0;
     for (const wire::WireTileBand& band : bands) {
         if (band.compressedLength == 0 ||
             std::uint64_t{band.compressedOffset} + band.compressedLength > body.bands.size() ||
-            band.firstTile < 0 || band.tileCount < 0 ||
+            band.firstTile != nextFirst || band.tileCount < 0 ||
             static_cast<std::uint64_t>(band.firstTile + band.tileCount) > changed.size()) {
             return false;
         }
@@ -162,10 +169,29 @@ bool TileComposingCore::decodeBands(const TileBody& body, TileBitmap& accepted) 
             }
             expected += tileBytes(grid, tile);
         }
-        reader.start({body.bands.data() + band.compressedOffset, band.compressedLength}, expected);
-        const std::int64_t end = band.firstTile + band.tileCount;
-        std::int64_t p = band.firstTile;
-        while (p < end) {
+        nextFirst = band.firstTile + band.tileCount;
+        reads.push_back(BandRead{{body.bands.data() + band.compressedOffset, band.compressedLength}, expected,
+                                 band.firstTile, nextFirst});
+        totalBytes += expected;
+    }
+    for (std::int64_t p = 0; p < nextFirst; ++p) {
+        const std::int64_t tile = changed[static_cast<std::size_t>(p)];
+        if (!isStale(tile)) {
+            accepted.insert(tile);
+        }
+    }
+    if (!accepted.isEmpty() && !store_->memory) {
+        const std::size_t slots = static_cast<std::size_t>(std::max<std::int64_t>(1, grid.tileCount()));
+        store_->memory.reset(new (std::nothrow) std::uint8_t[slots * slotBytes]);
+        if (!store_->memory) {
+            return false;
+        }
+    }
+    std::uint8_t* memory = store_->memory.get();
+    const auto readBand = [&](LZ4BandReader& reader, const BandRead& read) {
+        reader.start(read.band, read.expected);
+        std::int64_t p = read.first;
+        while (p < read.end) {
             const std::int64_t tile = changed[static_cast<std::size_t>(p)];
             const std::size_t bytes = tileBytes(grid, tile);
             if (isStale(tile)) {
@@ -175,37 +201,38 @@ bool TileComposingCore::decodeBands(const TileBody& body, TileBitmap& accepted) 
                 ++p;
                 continue;
             }
-            if (!store_->memory) {
-                const std::size_t slots = static_cast<std::size_t>(std::max<std::int64_t>(1, grid.tileCount()));
-                store_->memory.reset(new (std::nothrow) std::uint8_t[slots * slotBytes]);
-                if (!store_->memory) {
-                    return false;
-                }
-            }
             // Consecutive whole tiles sit in consecutive slots: one read fills the run.
-            accepted.insert(tile);
             std::size_t run = bytes;
             std::int64_t last = tile;
             ++p;
-            while (run % slotBytes == 0 && p < end) {
+            while (run % slotBytes == 0 && p < read.end) {
                 const std::int64_t next = changed[static_cast<std::size_t>(p)];
                 if (next != last + 1 || isStale(next)) {
                     break;
                 }
-                accepted.insert(next);
                 run += tileBytes(grid, next);
                 last = next;
                 ++p;
             }
-            if (!reader.read(store_->memory.get() + static_cast<std::size_t>(tile) * slotBytes, run)) {
+            if (!reader.read(memory + static_cast<std::size_t>(tile) * slotBytes, run)) {
                 return false;
             }
         }
-        if (!reader.finish()) {
-            return false;
-        }
+        return reader.finish();
+    };
+    // A band of a few hundred kilobytes pays for a thread of its own.
+    constexpr std::size_t bytesPerWorker = 256 * 1024;
+    const std::size_t workers = std::min(workersFor(totalBytes, bytesPerWorker, stream_->decodeThreads), reads.size());
+    while (store_->readers.size() < workers) {
+        store_->readers.push_back(std::make_unique<LZ4BandReader>());
     }
-    return true;
+    std::atomic<bool> read{true};
+    shareOut(reads.size(), 1, workers, [&](std::size_t worker, std::size_t i) {
+        if (read.load(std::memory_order_relaxed) && !readBand(*store_->readers[worker], reads[i])) {
+            read.store(false, std::memory_order_relaxed);
+        }
+    });
+    return read.load();
 }
 
 void TileComposingCore::invalidate(const TileBitmap& tiles, FrameSequenceNumber video) {
@@ -439,18 +466,20 @@ void TileComposingCore::startRender() {
         failRender();
         return;
     }
+    // The render decodes the pending tiles into the texture as it draws them.
+    scratchTiles_.clear();
     if (store_->memory) {
-        scratchTiles_.clear();
         validity_->pending.forEach([&](std::int64_t tile) { scratchTiles_.push_back(tile); });
-        TileRenderEncoder::decodeTiles(scratchTiles_, store_->memory.get(), *blocks_, stream.decodeThreads);
     }
     validity_->pending.removeAll();
     const std::uint64_t serial = ++nextSerial_;
     auto post = post_;
-    const bool encoded = renderer_.encode(targets, *blocks_, stream, *validity_, [post, serial](GpuWorkStatus status,
-                                                                                                 TimeSpan gpuTime) {
-        post(TileComposeCommand{TileComposeCommand::Rendered{serial, status, gpuTime}}, TimeSpan::zero);
-    });
+    const bool encoded = renderer_.encode(targets, *blocks_, PendingBlocks{scratchTiles_, store_->memory.get()}, stream,
+                                          *validity_, [post, serial](GpuWorkStatus status, TimeSpan gpuTime) {
+                                              post(TileComposeCommand{TileComposeCommand::Rendered{serial, status,
+                                                                                                   gpuTime}},
+                                                   TimeSpan::zero);
+                                          });
     if (!encoded) {
         failRender();
         return;

@@ -11,17 +11,19 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace ov::blockvideo {
 
 /// The state of one tile stream on its compose thread and the handler of every command of that
 /// thread: it decodes the LZ4 bands of each body into a block store of one 4,096-byte slot per tile
-/// (dropping tiles a newer video frame already painted over), marks the overlay regions that must be
+/// (dropping tiles a newer video frame already painted over; large bands side by side on the
+/// stream's threads, every band checked before any is read), marks the overlay regions that must be
 /// drawn again, keeps at most one render in flight, installs drawn surfaces when it finishes and
 /// answers strictly in the order the answers were owed.
 ///
-/// Promises: confined to one thread, it takes no lock; every compose ends with exactly one
+/// Promises: confined to one thread (the helpers a command starts end before it does), it takes no lock; every compose ends with exactly one
 /// `recycled` report; answers of an earlier epoch are never made; memory is bounded by the prepared
 /// grid (store, texture) and by the pool's limit (surfaces), except for the one render after a resize.
 class TileComposingCore {
@@ -61,11 +63,20 @@ private:
         FrameSequenceNumber sequence;
         TimeSpan cpuWork;
     };
+    /// One band of a body: its bytes, what it decodes to and the changed tiles [first, end) it holds.
+    struct BandRead {
+        std::span<const std::uint8_t> band;
+        std::size_t expected = 0;
+        std::int64_t first = 0;
+        std::int64_t end = 0;
+    };
     struct Store {
         explicit Store(const TileGrid& grid) : grid(grid) {}
         TileGrid grid;
         std::unique_ptr<std::uint8_t[]> memory;
-        LZ4BandReader reader;
+        /// One reader for each thread that reads bands at once.
+        std::vector<std::unique_ptr<LZ4BandReader>> readers;
+        std::vector<BandRead> reads;
     };
 
     void prepare(ComposeStream stream);

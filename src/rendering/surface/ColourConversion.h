@@ -20,7 +20,9 @@ struct YCbCrConversion {
     static YCbCrConversion forTags(const wire::WireColourTags& tags) noexcept;
 };
 
-/// Converts a drawable picture (see `isDrawable`) to BGRA of the same size.
+/// Converts a drawable picture (see `isDrawable`) to BGRA of the same size. A picture of millions of
+/// pixels is converted in bands of rows on up to four threads (never more than this process may run
+/// on), all ended before it returns.
 void convertToBgra(const PixelBuffer& picture, BgraImage& into);
 
 } // namespace ov::rendering

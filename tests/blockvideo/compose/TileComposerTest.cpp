@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <future>
+#include <set>
 
 namespace ov::blockvideo::tile_composer_test {
 namespace {
@@ -94,6 +96,84 @@ TEST(TileComposerTest, drawsRegionsSideBySideWithWholeRegionsAndPartlyCoveredOne
     ASSERT_NE(overlay, nullptr);
     EXPECT_EQ(overlay->validTiles, static_cast<std::int64_t>(chosen.size()));
     EXPECT_EQ(overlayDifference(*overlay, picture, tiles), "");
+}
+
+/// The first pixel (as "x,y") where the read-back overlay differs from the newest layer holding the
+/// pixel's tile, or from transparent where none does; empty when none differs. With `listedOnly` only
+/// the pixels of the regions the overlay lists are compared.
+struct Layer {
+    const BlockPicture* picture;
+    TileBitmap tiles;
+};
+std::string layeredDifference(const OverlayPicture& overlay, const TileGrid& grid, const std::vector<Layer>& layers,
+                              bool listedOnly = false) {
+    const auto pixels = ProcessorBlockDecodeProbe::readBack(overlay);
+    if (!pixels) {
+        return "unreadable";
+    }
+    const auto listed = [&](std::int64_t x, std::int64_t y) {
+        const auto* regions = std::get_if<OverlayContent::Regions>(&overlay.content.value);
+        return regions == nullptr || std::any_of(regions->regions.begin(), regions->regions.end(), [&](const auto& r) {
+                   return x >= r.rect.x && x < r.rect.x + r.rect.width && y >= r.rect.y && y < r.rect.y + r.rect.height;
+               });
+    };
+    const PixelSize raster = grid.raster();
+    for (std::int64_t y = 0; y < raster.height; ++y) {
+        for (std::int64_t x = 0; x < raster.width; ++x) {
+            if (listedOnly && !listed(x, y)) {
+                continue;
+            }
+            const std::int64_t tile = (y / 64) * grid.columns() + x / 64;
+            static constexpr std::uint8_t transparent[4] = {0, 0, 0, 0};
+            const std::uint8_t* want = transparent;
+            for (const Layer& layer : layers) {
+                if (layer.tiles.contains(tile)) {
+                    want = &layer.picture->bgra[static_cast<std::size_t>(y) * layer.picture->stride() +
+                                                static_cast<std::size_t>(x) * 4];
+                }
+            }
+            const std::uint8_t* got = &(*pixels)[static_cast<std::size_t>((y * raster.width + x) * 4)];
+            if (!std::equal(got, got + 4, want)) {
+                return std::to_string(x) + "," + std::to_string(y);
+            }
+        }
+    }
+    return "";
+}
+
+TEST(TileComposerTest, drawsTheTilesOfEarlierUpdatesBesideTheNewOnesOnAnyNumberOfThreads) {
+    // 17 × 9 tiles in 3 × 2 regions. The second update lands in every region, replaces some tiles of
+    // the first and leaves others: each region is drawn from new tiles and tiles decoded before.
+    constexpr PixelSize raster{1088, 576};
+    for (const int threads : {1, 2, 3}) {
+        SCOPED_TRACE(threads);
+        TileComposer::Options options;
+        options.decodeThreads = threads;
+        ComposerHarness harness(options);
+        harness.prepare(ComposerHarness::stream(raster, true, true, raster));
+        const auto first = BlockPicture::make(raster, 0);
+        const auto second = BlockPicture::make(raster, 11);
+        std::vector<std::int64_t> early;
+        std::vector<std::int64_t> late;
+        for (std::int64_t tile = 0; tile < first.grid.tileCount(); ++tile) {
+            if (tile % 3 == 0 || tile < 40) {
+                early.push_back(tile);
+            }
+            if (tile % 3 == 1 || tile % 6 == 0) {
+                late.push_back(tile);
+            }
+        }
+        const TileBitmap earlyTiles(first.grid.tileCount(), early);
+        const TileBitmap lateTiles(first.grid.tileCount(), late);
+        ASSERT_EQ(harness.send(first.update(earlyTiles, 2, 3)), std::nullopt);
+        ASSERT_NE(composedPicture(harness.answers->next()), nullptr);
+        ASSERT_EQ(harness.send(second.update(lateTiles, 3, 2)), std::nullopt);
+        const auto answer = harness.answers->next();
+        const OverlayPicture* overlay = composedPicture(answer);
+        ASSERT_NE(overlay, nullptr);
+        EXPECT_EQ(overlay->validTiles, earlyTiles.unionWith(lateTiles).count());
+        EXPECT_EQ(layeredDifference(*overlay, first.grid, {{&first, earlyTiles}, {&second, lateTiles}}), "");
+    }
 }
 
 TEST(TileComposerTest, drawsTheWholePictureOnceEveryTileIsValidWhenTilesAreThePicture) {
@@ -259,6 +339,58 @@ TEST(TileComposerTest, failsBodiesInOrderAndDropsTilesThatANewerVideoFramePainte
     ASSERT_NE(overlay, nullptr);
     EXPECT_EQ(overlay->sequence, FrameSequenceNumber(10));
     EXPECT_EQ(overlayDifference(*overlay, picture, first), "");
+}
+
+TEST(TileComposerTest, failsABodyWithABrokenBandReadBesideOthersAndDrawsOnlyTheTilesItLeftAlone) {
+    // 17 × 9 tiles in 3 × 2 regions; the second body's four bands are large enough to be read on two
+    // threads at once, and the tiles it leaves alone lie in most regions.
+    constexpr PixelSize raster{1088, 576};
+    TileComposer::Options options;
+    options.decodeThreads = 2;
+    ComposerHarness harness(options);
+    harness.prepare(ComposerHarness::stream(raster, true, true, raster));
+    const auto first = BlockPicture::make(raster, 0);
+    const auto second = BlockPicture::make(raster, 5);
+    const TileGrid& grid = first.grid;
+    ASSERT_EQ(harness.send(first.update(grid.allTiles(), 1, 4)), std::nullopt);
+    ASSERT_NE(composedPicture(harness.answers->next()), nullptr);
+
+    std::vector<std::int64_t> covered;
+    std::vector<std::int64_t> untouched;
+    for (std::int64_t tile = 0; tile < grid.tileCount(); ++tile) {
+        (tile % 9 != 0 ? covered : untouched).push_back(tile);
+    }
+    const TileBitmap coveredTiles(grid.tileCount(), covered);
+    auto broken = second.update(coveredTiles, 2, 4);
+    broken.bands.back() = 'x'; // the last band's end marker
+    ASSERT_EQ(harness.send(broken), std::nullopt);
+    auto answer = harness.answers->next();
+    ASSERT_TRUE(answer && std::holds_alternative<TileAssemblyFailure>(*answer));
+    EXPECT_EQ(std::get<TileAssemblyFailure>(*answer).which(), Case::decompressionFailed);
+    answer = harness.answers->next();
+    const OverlayPicture* redrawn = composedPicture(answer);
+    ASSERT_NE(redrawn, nullptr);
+    EXPECT_EQ(redrawn->validTiles, static_cast<std::int64_t>(untouched.size()));
+    EXPECT_EQ(layeredDifference(*redrawn, grid, {{&first, TileBitmap(grid.tileCount(), untouched)}}), "");
+
+    // The readers take the next body as if nothing had failed. While the redrawn overlay is held,
+    // only some regions get a surface: the new tiles of the others still reach the texture, and those
+    // regions are drawn from it once surfaces are free again.
+    ASSERT_EQ(harness.send(second.update(coveredTiles, 3, 4)), std::nullopt);
+    const std::vector<Layer> both{{&first, TileBitmap(grid.tileCount(), untouched)}, {&second, coveredTiles}};
+    std::set<std::int64_t> drawn;
+    for (int round = 0; round < 4 && drawn.size() < 6; ++round) {
+        answer = harness.answers->next();
+        const OverlayPicture* overlay = composedPicture(answer);
+        ASSERT_NE(overlay, nullptr);
+        EXPECT_EQ(overlay->validTiles, grid.tileCount());
+        EXPECT_EQ(layeredDifference(*overlay, grid, both, true), "");
+        for (const auto& region : std::get<OverlayContent::Regions>(overlay->content.value).regions) {
+            drawn.insert(region.index);
+        }
+        answer.reset();
+    }
+    EXPECT_EQ(drawn.size(), 6U);
 }
 
 TEST(TileComposerTest, reportsAnIncompleteBodyAsAFailure) {
