@@ -76,6 +76,8 @@ public:
 
     void receiveExactly(std::size_t count, ReceiveHandler handler) override;
     void receiveUpTo(std::size_t count, ReceiveHandler handler) override;
+    /// The socket reads into `destination` itself.
+    void receiveInto(std::span<std::uint8_t> destination, ReceiveIntoHandler handler) override;
     /// Keeps the largest vector handed back for the content of a later `receiveUpTo`.
     void recycle(ReceivedBytes bytes) override;
 
@@ -93,7 +95,8 @@ private:
     void pump();
     void reportFailure(const std::error_code& error);
     /// Marks the end or failure a receive met and hands the result on, then reports a failure.
-    void completeReceive(ChannelReceived<ReceivedBytes> received, const std::error_code& error, ReceiveHandler& handler);
+    template <class Content, class Handler>
+    void completeReceive(ChannelReceived<Content> received, const std::error_code& error, Handler& handler);
     void closeAfterEnd();
     void discardUntilEnd();
     bool isCancelled() const noexcept { return cancelled_.load(std::memory_order_acquire); }

@@ -5,6 +5,8 @@
 
 #include <asio/post.hpp>
 
+#include <algorithm>
+
 namespace ov {
 
 struct ChannelFrameReceiver::Private {};
@@ -61,7 +63,54 @@ bool ChannelFrameReceiver::isClosed() const {
 }
 
 void ChannelFrameReceiver::receive() {
-    loop_.receive<&ChannelFrameReceiver::process>(weak_from_this());
+    auto destination = inPlaceDestination();
+    if (destination.bytes.empty()) {
+        loop_.receive<&ChannelFrameReceiver::process>(weak_from_this());
+        return;
+    }
+    const std::span<std::uint8_t> into = destination.bytes;
+    loop_.channel()->receiveInto(into, [weak = weak_from_this(), into, keepAlive = std::move(destination.keepAlive)](
+                                           ChannelReceived<std::size_t> received) {
+        if (auto self = weak.lock()) {
+            self->processInPlace(std::move(received), into);
+        }
+    });
+}
+
+FrameBodyDestination ChannelFrameReceiver::inPlaceDestination() {
+    if (!loop_.source().passesThrough()) {
+        return {};
+    }
+    return state_.withLock([](State& state) -> FrameBodyDestination {
+        if (state.closure || !state.reader || !state.frame || state.frame->sink == nullptr) {
+            return {};
+        }
+        const auto pending = state.reader->pendingPayload();
+        if (!pending) {
+            return {};
+        }
+        auto destination = state.frame->sink->destinationFor(pending->section, pending->offset, pending->remaining);
+        if (destination.bytes.size() > pending->remaining) {
+            return {}; // a sink that lends more than was asked for is not trusted with the read
+        }
+        return destination;
+    });
+}
+
+void ChannelFrameReceiver::processInPlace(ChannelReceived<std::size_t> received, std::span<const std::uint8_t> destination) {
+    if (received.content && *received.content > 0) {
+        if (!consume(destination.first(std::min(*received.content, destination.size())))) {
+            return;
+        }
+    }
+    if (received.isFinal) {
+        close(loop_.closureAtEnd(received.failure));
+        return;
+    }
+    if (isClosed()) {
+        return;
+    }
+    receive();
 }
 
 void ChannelFrameReceiver::process(ChannelReceived<ReceivedBytes> received) {
@@ -76,7 +125,7 @@ void ChannelFrameReceiver::process(ChannelReceived<ReceivedBytes> received) {
     receive();
 }
 
-bool ChannelFrameReceiver::consume(const ReceivedBytes& chunk) {
+bool ChannelFrameReceiver::consume(std::span<const std::uint8_t> chunk) {
     std::optional<wire::MessageReader> reader;
     std::optional<FrameInProgress> frame;
     std::shared_ptr<FrameReceiverOutput> output;
