@@ -140,7 +140,9 @@ public:
     virtual void receiveUpTo(std::size_t count, ReceiveHandler handler) = 0;
     /// At least one and at most `destination.size()` bytes, written straight into `destination` (a
     /// channel that cannot do that receives them and copies them there). The handler owns whatever
-    /// keeps `destination` valid: the channel holds it until no read writes there any more.
+    /// keeps `destination` valid: the channel holds it until no read writes there any more. Ask
+    /// only for bytes the peer is bound to send: a channel may wait until that many arrived (or the
+    /// stream ends) before it wakes its reader, so that a large body costs few wake-ups.
     virtual void receiveInto(std::span<std::uint8_t> destination, ReceiveIntoHandler handler) {
         receiveUpTo(destination.size(), [destination, handler = std::move(handler)](ChannelReceived<ReceivedBytes> received) mutable {
             ChannelReceived<std::size_t> into{std::nullopt, received.isFinal, std::move(received.failure)};

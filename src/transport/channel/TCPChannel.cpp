@@ -269,6 +269,7 @@ void TCPChannel::closeAfterEnd() {
         }
     }));
     discarded_.resize(16 * 1024);
+    wakeReadsAfter(1);
     discardUntilEnd();
 }
 
@@ -427,6 +428,7 @@ void TCPChannel::receiveUpTo(std::size_t count, ReceiveHandler handler) {
             return;
         }
         auto* channel = self.get();
+        channel->wakeReadsAfter(1);
         ReceivedBytes bytes = channel->spare_.withLock([](ReceivedBytes& spare) { return std::exchange(spare, ReceivedBytes{}); });
         // Grown back to the read length without clearing: the socket writes what is read.
         bytes.resize(count);
@@ -458,6 +460,7 @@ void TCPChannel::receiveInto(std::span<std::uint8_t> destination, ReceiveIntoHan
             return;
         }
         auto* channel = self.get();
+        channel->wakeReadsAfter(std::min(destination.size(), wakeAfterAtMost));
         // The handler keeps the destination alive; the operation holds the handler until the socket
         // no longer writes there (completed, or aborted when the socket closes).
         channel->socket_->async_read_some(
@@ -478,6 +481,19 @@ void TCPChannel::receiveInto(std::span<std::uint8_t> destination, ReceiveIntoHan
     });
 }
 
+void TCPChannel::wakeReadsAfter(std::size_t count) {
+    if (count == wakeAfter_) {
+        return;
+    }
+    // The kernel still wakes a reader early when its buffer runs short or the peer ends, so a mark
+    // above what fits never stalls the stream; failing to set it only costs wake-ups.
+    std::error_code error;
+    socket_->set_option(asio::socket_base::receive_low_watermark(static_cast<int>(count)), error);
+    if (!error) {
+        wakeAfter_ = count;
+    }
+}
+
 void TCPChannel::recycle(ReceivedBytes bytes) {
     spare_.withLock([&](ReceivedBytes& spare) {
         if (bytes.capacity() > spare.capacity()) {
@@ -495,6 +511,7 @@ void TCPChannel::receiveExactly(std::size_t count, ReceiveHandler handler) {
         }
         auto buffer = std::make_shared<ReceivedBytes>(count);
         auto* channel = self.get();
+        channel->wakeReadsAfter(1);
         asio::async_read(
             *channel->socket_, asio::buffer(*buffer), asio::transfer_exactly(count),
             asio::bind_executor(channel->queue_, [weak, socket = channel->socket_, buffer, handler = std::move(handler)](
