@@ -138,6 +138,12 @@ public:
     virtual void receiveExactly(std::size_t count, ReceiveHandler handler) = 0;
     /// At least one and at most `count` bytes.
     virtual void receiveUpTo(std::size_t count, ReceiveHandler handler) = 0;
+    /// `receiveUpTo`, for a reader that knows the peer is bound to send at least `owed` more bytes:
+    /// the channel may wait until that many (at most `count`) arrived before it wakes the reader.
+    virtual void receiveOwed(std::size_t count, std::size_t owed, ReceiveHandler handler) {
+        (void)owed;
+        receiveUpTo(count, std::move(handler));
+    }
     /// At least one and at most `destination.size()` bytes, written straight into `destination` (a
     /// channel that cannot do that receives them and copies them there). The handler owns whatever
     /// keeps `destination` valid: the channel holds it until no read writes there any more. Ask

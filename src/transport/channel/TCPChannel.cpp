@@ -14,6 +14,7 @@
 #include <netinet/in.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <stdexcept>
@@ -422,13 +423,17 @@ void TCPChannel::completeReceive(ChannelReceived<Content> received, const std::e
 }
 
 void TCPChannel::receiveUpTo(std::size_t count, ReceiveHandler handler) {
-    asio::dispatch(queue_, [weak = weak_from_this(), count, handler = std::move(handler)]() mutable {
+    receiveOwed(count, 1, std::move(handler));
+}
+
+void TCPChannel::receiveOwed(std::size_t count, std::size_t owed, ReceiveHandler handler) {
+    asio::dispatch(queue_, [weak = weak_from_this(), count, owed, handler = std::move(handler)]() mutable {
         auto self = weak.lock();
         if (!self || self->isLetGo() || count == 0) {
             return;
         }
         auto* channel = self.get();
-        channel->wakeReadsAfter(1);
+        channel->wakeReadsAfter(std::clamp<std::size_t>(owed, 1, std::min(count, wakeAfterAtMost)));
         ReceivedBytes bytes = channel->spare_.withLock([](ReceivedBytes& spare) { return std::exchange(spare, ReceivedBytes{}); });
         // Grown back to the read length without clearing: the socket writes what is read.
         bytes.resize(count);

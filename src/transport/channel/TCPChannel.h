@@ -76,6 +76,8 @@ public:
 
     void receiveExactly(std::size_t count, ReceiveHandler handler) override;
     void receiveUpTo(std::size_t count, ReceiveHandler handler) override;
+    /// Woken once `owed` bytes (at most `count` and `wakeAfterAtMost`) are waiting.
+    void receiveOwed(std::size_t count, std::size_t owed, ReceiveHandler handler) override;
     /// The socket reads into `destination` itself, and is woken only once `wakeAfterAtMost` bytes
     /// (or all of `destination`, if fewer) are waiting; the next `receiveUpTo` wakes at the first byte again.
     void receiveInto(std::span<std::uint8_t> destination, ReceiveIntoHandler handler) override;

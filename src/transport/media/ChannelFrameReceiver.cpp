@@ -65,7 +65,7 @@ bool ChannelFrameReceiver::isClosed() const {
 void ChannelFrameReceiver::receive() {
     auto destination = inPlaceDestination();
     if (destination.bytes.empty()) {
-        loop_.receive<&ChannelFrameReceiver::process>(weak_from_this());
+        loop_.receive<&ChannelFrameReceiver::process>(weak_from_this(), owedBytes());
         return;
     }
     const std::span<std::uint8_t> into = destination.bytes;
@@ -75,6 +75,22 @@ void ChannelFrameReceiver::receive() {
             self->processInPlace(std::move(received), into);
         }
     });
+}
+
+std::size_t ChannelFrameReceiver::owedBytes() const {
+    // The rest of a sealed record begun, or of the section of a frame body under way: bytes the
+    // computer has committed to, so waiting for them delays nothing.
+    std::size_t owed = loop_.source().awaitedBytes();
+    if (loop_.source().passesThrough()) {
+        owed = std::max(owed, state_.withLock([](const State& state) -> std::size_t {
+            if (!state.reader) {
+                return 0;
+            }
+            const auto pending = state.reader->pendingPayload();
+            return pending ? pending->remaining : state.reader->awaitedBytes();
+        }));
+    }
+    return std::max<std::size_t>(owed, 1);
 }
 
 FrameBodyDestination ChannelFrameReceiver::inPlaceDestination() {

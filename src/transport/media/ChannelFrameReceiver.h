@@ -83,6 +83,8 @@ private:
     /// The place the frame's sink lends for the next body bytes; none when they are to be received
     /// into the channel's own storage.
     FrameBodyDestination inPlaceDestination();
+    /// How many more bytes the computer is bound to send before the unit under way is whole.
+    std::size_t owedBytes() const;
     bool consume(std::span<const std::uint8_t> chunk);
 
     std::uint8_t streamIndex_;
