@@ -6,6 +6,7 @@
 
 #include <asio/any_io_executor.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -92,6 +93,8 @@ public:
     /// Runs once the system has processed the bytes, with the failure when sending failed.
     using Processed = std::move_only_function<void(std::optional<ChannelFailure>)>;
     using ReceiveHandler = std::move_only_function<void(ChannelReceived<ReceivedBytes>)>;
+    /// The content is how many bytes were read into the caller's memory.
+    using ReceiveIntoHandler = std::move_only_function<void(ChannelReceived<std::size_t>)>;
 
     virtual ~ByteChannel() = default;
 
@@ -135,6 +138,28 @@ public:
     virtual void receiveExactly(std::size_t count, ReceiveHandler handler) = 0;
     /// At least one and at most `count` bytes.
     virtual void receiveUpTo(std::size_t count, ReceiveHandler handler) = 0;
+    /// `receiveUpTo`, for a reader that knows the peer is bound to send at least `owed` more bytes:
+    /// the channel may wait until that many (at most `count`) arrived before it wakes the reader.
+    virtual void receiveOwed(std::size_t count, std::size_t owed, ReceiveHandler handler) {
+        (void)owed;
+        receiveUpTo(count, std::move(handler));
+    }
+    /// At least one and at most `destination.size()` bytes, written straight into `destination` (a
+    /// channel that cannot do that receives them and copies them there). The handler owns whatever
+    /// keeps `destination` valid: the channel holds it until no read writes there any more. Ask
+    /// only for bytes the peer is bound to send: a channel may wait until that many arrived (or the
+    /// stream ends) before it wakes its reader, so that a large body costs few wake-ups.
+    virtual void receiveInto(std::span<std::uint8_t> destination, ReceiveIntoHandler handler) {
+        receiveUpTo(destination.size(), [destination, handler = std::move(handler)](ChannelReceived<ReceivedBytes> received) mutable {
+            ChannelReceived<std::size_t> into{std::nullopt, received.isFinal, std::move(received.failure)};
+            if (received.content && !received.content->empty()) {
+                const std::size_t n = std::min(received.content->size(), destination.size());
+                std::copy_n(received.content->begin(), n, destination.begin());
+                into.content = n;
+            }
+            handler(std::move(into));
+        });
+    }
     /// Hands back the content of a receive once it has been read, so that a later receive can fill
     /// the same storage instead of a new one. Optional for callers; a channel that cannot use it
     /// drops it.

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace ov::wire {
@@ -25,6 +26,13 @@ struct StreamProfile;
 class FrameReceiver;
 class FrameDecoder;
 
+/// Memory a body sink lends for the next body bytes to be read into where they belong, with what
+/// keeps that memory alive until the read that fills it has ended.
+struct FrameBodyDestination {
+    std::span<std::uint8_t> bytes;
+    std::shared_ptr<const void> keepAlive;
+};
+
 /// Takes one frame body, chunk by chunk: section 0 before section 1, offsets without gaps. Copies
 /// what it needs before returning. A chunk it cannot place marks the frame broken and the rest is
 /// ignored; the assembler then reports the frame as failed. Empty chunks are ignored.
@@ -32,6 +40,18 @@ class FrameBodySink {
 public:
     virtual ~FrameBodySink() = default;
     virtual void write(const wire::FrameBodyChunk& chunk) = 0;
+    /// Where the body bytes of `section` from `offset` on (at most `length` of them) belong exactly as
+    /// they travel, so that a receiver can read them straight there: at most `length` bytes, none
+    /// when this sink keeps another layout or expects other bytes next. The bytes still go through
+    /// `write` afterwards, as a chunk that lies in this memory, which the sink takes in place. A
+    /// sink that closes meanwhile ignores that chunk as any other; the memory stays valid through
+    /// `keepAlive`.
+    virtual FrameBodyDestination destinationFor(int section, std::size_t offset, std::size_t length) {
+        (void)section;
+        (void)offset;
+        (void)length;
+        return {};
+    }
 };
 
 /// Called on the receiver's delivery queue, one frame at a time, in wire order.

@@ -26,6 +26,9 @@ public:
     /// How many more received bytes this layer needs before it hands on the unit it has begun; 0
     /// when it holds none (a plain source never does).
     virtual std::size_t awaitedBytes() const { return 0; }
+    /// True when the plaintext is the received bytes themselves, so a reader may have them received
+    /// straight where they belong.
+    virtual bool passesThrough() const { return false; }
 
     /// What stopped a `feed`: the wire error the connection ends with and, for an exception that is
     /// no fault of the peer's, that exception's own text for the log (the error is then
@@ -46,6 +49,7 @@ class PlainByteSource final : public ByteSource {
 public:
     void read(std::span<const std::uint8_t> data, Body body) override { body(data); }
     std::optional<wire::WireError> failureAtEnd() const override { return std::nullopt; }
+    bool passesThrough() const override { return true; }
 };
 
 } // namespace ov

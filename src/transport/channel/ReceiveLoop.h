@@ -56,9 +56,10 @@ public:
 
     /// Asks for the next bytes; `process` of `owner` (while it lives) gets them on the channel's queue.
     /// Nothing beyond the weak reference is captured, so the handler needs no storage of its own.
+    /// `owed`: how many more bytes the peer is bound to send (the channel may wait for them).
     template <auto process, class Owner>
-    void receive(std::weak_ptr<Owner> owner) {
-        channel_->receiveUpTo(readLength_, [owner = std::move(owner)](ChannelReceived<ReceivedBytes> received) {
+    void receive(std::weak_ptr<Owner> owner, std::size_t owed = 1) {
+        channel_->receiveOwed(readLength_, owed, [owner = std::move(owner)](ChannelReceived<ReceivedBytes> received) {
             if (auto self = owner.lock()) {
                 (self.get()->*process)(std::move(received));
             }

@@ -14,6 +14,7 @@
 #include <netinet/in.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <stdexcept>
@@ -92,6 +93,38 @@ void findInterface(const PeerIPAddress& local, std::optional<NetworkInterfaceID>
 
 ChannelFailure cancelledFailure() {
     return ChannelFailure{ChannelFailure::Cause::other, "cancelled"};
+}
+
+/// A read's completion on the channel's strand, in the read's own memory, that Asio treats as the
+/// continuation of the handler that asked for the read. A read asked for from the previous read's
+/// completion that finds its bytes already waiting then completes on the same thread, after that
+/// handler, instead of being queued for the whole pool and waking another thread to run it; a read
+/// that has to wait for the socket is completed by whichever thread sees it ready, as before.
+template <class Handler>
+class ReadCompletion {
+public:
+    using executor_type = TCPChannel::Strand;
+    using allocator_type = HandlerAllocator<void>;
+
+    ReadCompletion(executor_type strand, allocator_type allocator, Handler handler)
+        : strand_(std::move(strand)), allocator_(std::move(allocator)), handler_(std::move(handler)) {}
+
+    executor_type get_executor() const noexcept { return strand_; }
+    allocator_type get_allocator() const noexcept { return allocator_; }
+
+    void operator()(const std::error_code& error, std::size_t n) { handler_(error, n); }
+
+    friend bool asio_handler_is_continuation(ReadCompletion*) { return true; }
+
+private:
+    executor_type strand_;
+    allocator_type allocator_;
+    Handler handler_;
+};
+
+template <class Handler>
+ReadCompletion<Handler> readCompletion(TCPChannel::Strand strand, HandlerAllocator<void> allocator, Handler handler) {
+    return ReadCompletion<Handler>(std::move(strand), std::move(allocator), std::move(handler));
 }
 
 } // namespace
@@ -237,6 +270,7 @@ void TCPChannel::closeAfterEnd() {
         }
     }));
     discarded_.resize(16 * 1024);
+    wakeReadsAfter(1);
     discardUntilEnd();
 }
 
@@ -373,8 +407,8 @@ void TCPChannel::reportFailure(const std::error_code& error) {
     }
 }
 
-void TCPChannel::completeReceive(ChannelReceived<ReceivedBytes> received, const std::error_code& error,
-                                 ReceiveHandler& handler) {
+template <class Content, class Handler>
+void TCPChannel::completeReceive(ChannelReceived<Content> received, const std::error_code& error, Handler& handler) {
     if (error) {
         // The peer's end of stream ends the reading; anything else ends it as a failure too.
         received.isFinal = true;
@@ -389,12 +423,17 @@ void TCPChannel::completeReceive(ChannelReceived<ReceivedBytes> received, const 
 }
 
 void TCPChannel::receiveUpTo(std::size_t count, ReceiveHandler handler) {
-    asio::dispatch(queue_, [weak = weak_from_this(), count, handler = std::move(handler)]() mutable {
+    receiveOwed(count, 1, std::move(handler));
+}
+
+void TCPChannel::receiveOwed(std::size_t count, std::size_t owed, ReceiveHandler handler) {
+    asio::dispatch(queue_, [weak = weak_from_this(), count, owed, handler = std::move(handler)]() mutable {
         auto self = weak.lock();
         if (!self || self->isLetGo() || count == 0) {
             return;
         }
         auto* channel = self.get();
+        channel->wakeReadsAfter(std::clamp<std::size_t>(owed, 1, std::min(count, wakeAfterAtMost)));
         ReceivedBytes bytes = channel->spare_.withLock([](ReceivedBytes& spare) { return std::exchange(spare, ReceivedBytes{}); });
         // Grown back to the read length without clearing: the socket writes what is read.
         bytes.resize(count);
@@ -402,23 +441,62 @@ void TCPChannel::receiveUpTo(std::size_t count, ReceiveHandler handler) {
         // The bytes live with the operation (moving them keeps their storage where it is), so a
         // channel released meanwhile leaves the buffer valid.
         channel->socket_->async_read_some(
-            buffer, asio::bind_allocator(
-                        HandlerAllocator<void>(channel->readMemory_),
-                        asio::bind_executor(channel->queue_, [weak, socket = channel->socket_, bytes = std::move(bytes),
-                                                              handler = std::move(handler)](const std::error_code& error,
-                                                                                            std::size_t n) mutable {
-                            auto self = weak.lock();
-                            if (!self || self->isLetGo()) {
-                                return;
-                            }
-                            ChannelReceived<ReceivedBytes> received;
-                            if (n > 0) {
-                                bytes.resize(n);
-                                received.content = std::move(bytes);
-                            }
-                            self->completeReceive(std::move(received), error, handler);
-                        })));
+            buffer, readCompletion(channel->queue_, HandlerAllocator<void>(channel->readMemory_),
+                                   [weak, socket = channel->socket_, bytes = std::move(bytes),
+                                    handler = std::move(handler)](const std::error_code& error, std::size_t n) mutable {
+                                       auto self = weak.lock();
+                                       if (!self || self->isLetGo()) {
+                                           return;
+                                       }
+                                       ChannelReceived<ReceivedBytes> received;
+                                       if (n > 0) {
+                                           bytes.resize(n);
+                                           received.content = std::move(bytes);
+                                       }
+                                       self->completeReceive(std::move(received), error, handler);
+                                   }));
     });
+}
+
+void TCPChannel::receiveInto(std::span<std::uint8_t> destination, ReceiveIntoHandler handler) {
+    asio::dispatch(queue_, [weak = weak_from_this(), destination, handler = std::move(handler)]() mutable {
+        auto self = weak.lock();
+        if (!self || self->isLetGo() || destination.empty()) {
+            return;
+        }
+        auto* channel = self.get();
+        channel->wakeReadsAfter(std::min(destination.size(), wakeAfterAtMost));
+        // The handler keeps the destination alive; the operation holds the handler until the socket
+        // no longer writes there (completed, or aborted when the socket closes).
+        channel->socket_->async_read_some(
+            asio::buffer(destination.data(), destination.size()),
+            readCompletion(channel->queue_, HandlerAllocator<void>(channel->readMemory_),
+                           [weak, socket = channel->socket_, handler = std::move(handler)](const std::error_code& error,
+                                                                                        std::size_t n) mutable {
+                               auto self = weak.lock();
+                               if (!self || self->isLetGo()) {
+                                   return;
+                               }
+                               ChannelReceived<std::size_t> received;
+                               if (n > 0) {
+                                   received.content = n;
+                               }
+                               self->completeReceive(std::move(received), error, handler);
+                           }));
+    });
+}
+
+void TCPChannel::wakeReadsAfter(std::size_t count) {
+    if (count == wakeAfter_) {
+        return;
+    }
+    // The kernel still wakes a reader early when its buffer runs short or the peer ends, so a mark
+    // above what fits never stalls the stream; failing to set it only costs wake-ups.
+    std::error_code error;
+    socket_->set_option(asio::socket_base::receive_low_watermark(static_cast<int>(count)), error);
+    if (!error) {
+        wakeAfter_ = count;
+    }
 }
 
 void TCPChannel::recycle(ReceivedBytes bytes) {
@@ -438,6 +516,7 @@ void TCPChannel::receiveExactly(std::size_t count, ReceiveHandler handler) {
         }
         auto buffer = std::make_shared<ReceivedBytes>(count);
         auto* channel = self.get();
+        channel->wakeReadsAfter(1);
         asio::async_read(
             *channel->socket_, asio::buffer(*buffer), asio::transfer_exactly(count),
             asio::bind_executor(channel->queue_, [weak, socket = channel->socket_, buffer, handler = std::move(handler)](

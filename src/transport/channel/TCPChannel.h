@@ -76,6 +76,15 @@ public:
 
     void receiveExactly(std::size_t count, ReceiveHandler handler) override;
     void receiveUpTo(std::size_t count, ReceiveHandler handler) override;
+    /// Woken once `owed` bytes (at most `count` and `wakeAfterAtMost`) are waiting.
+    void receiveOwed(std::size_t count, std::size_t owed, ReceiveHandler handler) override;
+    /// The socket reads into `destination` itself, and is woken only once `wakeAfterAtMost` bytes
+    /// (or all of `destination`, if fewer) are waiting; the next `receiveUpTo` wakes at the first byte again.
+    void receiveInto(std::span<std::uint8_t> destination, ReceiveIntoHandler handler) override;
+
+    /// The most bytes a receive into a caller's memory lets gather in the socket before it is woken:
+    /// few wake-ups a large frame, and the last of it still read soon after it arrived.
+    static constexpr std::size_t wakeAfterAtMost = 512U * 1024U;
     /// Keeps the largest vector handed back for the content of a later `receiveUpTo`.
     void recycle(ReceivedBytes bytes) override;
 
@@ -93,7 +102,8 @@ private:
     void pump();
     void reportFailure(const std::error_code& error);
     /// Marks the end or failure a receive met and hands the result on, then reports a failure.
-    void completeReceive(ChannelReceived<ReceivedBytes> received, const std::error_code& error, ReceiveHandler& handler);
+    template <class Content, class Handler>
+    void completeReceive(ChannelReceived<Content> received, const std::error_code& error, Handler& handler);
     void closeAfterEnd();
     void discardUntilEnd();
     bool isCancelled() const noexcept { return cancelled_.load(std::memory_order_acquire); }
@@ -113,7 +123,11 @@ private:
     LockedValue<ChannelHandlers> handlers_{ChannelHandlers{}};
     std::atomic<bool> cancelled_{false};
     std::atomic<bool> finishing_{false};
+    /// Sets the socket's receive low-water mark when it differs from the one set (on the strand).
+    void wakeReadsAfter(std::size_t count);
+
     bool failureReported_ = false; // on the strand
+    std::size_t wakeAfter_ = 1;     // on the strand: the socket's receive low-water mark
     bool isEndSent_ = false;        // on the strand
 
     // The gentle close after the end of stream (on the strand): its deadline, and the one buffer

@@ -5,6 +5,8 @@
 
 #include <asio/post.hpp>
 
+#include <algorithm>
+
 namespace ov {
 
 struct ChannelFrameReceiver::Private {};
@@ -61,7 +63,70 @@ bool ChannelFrameReceiver::isClosed() const {
 }
 
 void ChannelFrameReceiver::receive() {
-    loop_.receive<&ChannelFrameReceiver::process>(weak_from_this());
+    auto destination = inPlaceDestination();
+    if (destination.bytes.empty()) {
+        loop_.receive<&ChannelFrameReceiver::process>(weak_from_this(), owedBytes());
+        return;
+    }
+    const std::span<std::uint8_t> into = destination.bytes;
+    loop_.channel()->receiveInto(into, [weak = weak_from_this(), into, keepAlive = std::move(destination.keepAlive)](
+                                           ChannelReceived<std::size_t> received) {
+        if (auto self = weak.lock()) {
+            self->processInPlace(std::move(received), into);
+        }
+    });
+}
+
+std::size_t ChannelFrameReceiver::owedBytes() const {
+    // The rest of a sealed record begun, or of the section of a frame body under way: bytes the
+    // computer has committed to, so waiting for them delays nothing.
+    std::size_t owed = loop_.source().awaitedBytes();
+    if (loop_.source().passesThrough()) {
+        owed = std::max(owed, state_.withLock([](const State& state) -> std::size_t {
+            if (!state.reader) {
+                return 0;
+            }
+            const auto pending = state.reader->pendingPayload();
+            return pending ? pending->remaining : state.reader->awaitedBytes();
+        }));
+    }
+    return std::max<std::size_t>(owed, 1);
+}
+
+FrameBodyDestination ChannelFrameReceiver::inPlaceDestination() {
+    if (!loop_.source().passesThrough()) {
+        return {};
+    }
+    return state_.withLock([](State& state) -> FrameBodyDestination {
+        if (state.closure || !state.reader || !state.frame || state.frame->sink == nullptr) {
+            return {};
+        }
+        const auto pending = state.reader->pendingPayload();
+        if (!pending) {
+            return {};
+        }
+        auto destination = state.frame->sink->destinationFor(pending->section, pending->offset, pending->remaining);
+        if (destination.bytes.size() > pending->remaining) {
+            return {}; // a sink that lends more than was asked for is not trusted with the read
+        }
+        return destination;
+    });
+}
+
+void ChannelFrameReceiver::processInPlace(ChannelReceived<std::size_t> received, std::span<const std::uint8_t> destination) {
+    if (received.content && *received.content > 0) {
+        if (!consume(destination.first(std::min(*received.content, destination.size())))) {
+            return;
+        }
+    }
+    if (received.isFinal) {
+        close(loop_.closureAtEnd(received.failure));
+        return;
+    }
+    if (isClosed()) {
+        return;
+    }
+    receive();
 }
 
 void ChannelFrameReceiver::process(ChannelReceived<ReceivedBytes> received) {
@@ -76,7 +141,7 @@ void ChannelFrameReceiver::process(ChannelReceived<ReceivedBytes> received) {
     receive();
 }
 
-bool ChannelFrameReceiver::consume(const ReceivedBytes& chunk) {
+bool ChannelFrameReceiver::consume(std::span<const std::uint8_t> chunk) {
     std::optional<wire::MessageReader> reader;
     std::optional<FrameInProgress> frame;
     std::shared_ptr<FrameReceiverOutput> output;

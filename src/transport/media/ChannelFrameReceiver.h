@@ -30,7 +30,8 @@ public:
 
 /// Reads one video stream's connection, plain or sealed, and hands each frame to its output: the
 /// header (for a body sink), the body chunk by chunk as slices of the received bytes, then the
-/// finish. One receive is outstanding at a time and the next is asked for only after the previous
+/// finish. On a plain connection, body bytes whose place the sink lends (`destinationFor`) are
+/// received straight into it and handed on as chunks lying there, so they are not copied again. One receive is outstanding at a time and the next is asked for only after the previous
 /// chunk was handed on in full, so a slow output slows the computer through TCP itself. Every output
 /// call runs on the channel's queue, in wire order; the closure is announced once, last, after a
 /// half-received frame was abandoned.
@@ -77,7 +78,14 @@ private:
     void route();
     void receive();
     void process(ChannelReceived<ReceivedBytes> received);
-    bool consume(const ReceivedBytes& chunk);
+    /// What a receive straight into `destination` delivered.
+    void processInPlace(ChannelReceived<std::size_t> received, std::span<const std::uint8_t> destination);
+    /// The place the frame's sink lends for the next body bytes; none when they are to be received
+    /// into the channel's own storage.
+    FrameBodyDestination inPlaceDestination();
+    /// How many more bytes the computer is bound to send before the unit under way is whole.
+    std::size_t owedBytes() const;
+    bool consume(std::span<const std::uint8_t> chunk);
 
     std::uint8_t streamIndex_;
     std::optional<NetworkInterfaceID> interface_;

@@ -16,7 +16,7 @@ void StridedPlaneCopy::copy(std::span<const std::uint8_t> bytes, std::int64_t so
         if (rows > 0) {
             end = std::min(end, sourceBytesPerRow * (rows - 1) + visibleRowBytes);
         }
-        if (end > sourceOffset) {
+        if (end > sourceOffset && destination + sourceOffset != bytes.data()) {
             std::memcpy(destination + sourceOffset, bytes.data(), static_cast<std::size_t>(end - sourceOffset));
         }
         return;
@@ -38,6 +38,18 @@ void StridedPlaneCopy::copy(std::span<const std::uint8_t> bytes, std::int64_t so
         ++row;
         column = 0;
     }
+}
+
+std::span<std::uint8_t> StridedPlaneCopy::inPlaceRun(std::int64_t sourceOffset, std::int64_t length,
+                                                     std::uint8_t* destination) const noexcept {
+    if (destination == nullptr || sourceBytesPerRow != destinationBytesPerRow || rows <= 0 || sourceOffset < 0 || length <= 0) {
+        return {};
+    }
+    const auto end = std::min(sourceOffset + length, sourceBytesPerRow * (rows - 1) + visibleRowBytes);
+    if (end <= sourceOffset) {
+        return {};
+    }
+    return {destination + sourceOffset, static_cast<std::size_t>(end - sourceOffset)};
 }
 
 } // namespace ov::video

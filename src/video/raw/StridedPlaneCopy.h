@@ -18,8 +18,14 @@ struct StridedPlaneCopy {
     std::int64_t sourceLength() const noexcept { return sourceBytesPerRow * rows; }
 
     /// Copies a run that starts `sourceOffset` bytes into the plane's wire layout. The caller checked
-    /// that the run lies within `sourceLength()`.
+    /// that the run lies within `sourceLength()`. A run already at its place (read straight into the
+    /// destination) is left as it is.
     void copy(std::span<const std::uint8_t> bytes, std::int64_t sourceOffset, std::uint8_t* destination) const noexcept;
+
+    /// The bytes from `sourceOffset` on (at most `length`) that the wire layout places exactly where
+    /// `destination`'s layout does, so they can be read there directly: the same row strides, clipped
+    /// as `copy` clips. Empty for unequal strides and past the last visible byte.
+    std::span<std::uint8_t> inPlaceRun(std::int64_t sourceOffset, std::int64_t length, std::uint8_t* destination) const noexcept;
 
     friend bool operator==(const StridedPlaneCopy&, const StridedPlaneCopy&) = default;
 };

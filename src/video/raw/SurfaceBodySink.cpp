@@ -2,6 +2,9 @@
 
 #include "wire/framing/MessageReader.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace ov::video {
 
 std::unique_ptr<SurfaceBodySink> SurfaceBodySink::make(std::shared_ptr<DisplaySurface> surface,
@@ -68,6 +71,28 @@ void SurfaceBodySink::write(const wire::FrameBodyChunk& chunk) {
         } else {
             progress.isCorrupt = true;
         }
+    });
+}
+
+FrameBodyDestination SurfaceBodySink::destinationFor(int section, std::size_t offset, std::size_t length) {
+    return progress_.withLock([&](const Progress& progress) -> FrameBodyDestination {
+        if (!progress.isOpen || progress.isCorrupt || length == 0) {
+            return {};
+        }
+        const auto at = static_cast<std::int64_t>(offset);
+        const auto count = static_cast<std::int64_t>(std::min<std::size_t>(length, static_cast<std::size_t>(INT64_MAX)));
+        std::span<std::uint8_t> run;
+        if (section == 0 && at == progress.primaryReceived) {
+            run = primary_.inPlaceRun(at, std::min(count, primary_.sourceLength() - at),
+                                      isPlanar_ ? surface_->baseAddressOfPlane(0) : surface_->baseAddress());
+        } else if (section == 1 && isPlanar_ && progress.primaryReceived == primary_.sourceLength() &&
+                   at == progress.secondaryReceived) {
+            run = secondary_.inPlaceRun(at, std::min(count, secondary_.sourceLength() - at), surface_->baseAddressOfPlane(1));
+        }
+        if (run.empty()) {
+            return {};
+        }
+        return {run, surface_};
     });
 }
 

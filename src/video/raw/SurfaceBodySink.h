@@ -17,8 +17,8 @@ namespace ov::video {
 /// strides. The body must arrive whole and in order (section 0, then section 1, no gaps, no
 /// overruns); anything else marks the frame corrupt and the rest is ignored.
 ///
-/// Promises: every body byte is copied at most once and never outside the surface's planes; the
-/// surface is unlocked exactly once (at the first close, or when the sink goes away); writes and
+/// Promises: every body byte is copied at most once (not at all when it was read into its place)
+/// and never outside the surface's planes; the surface is unlocked exactly once (at the first close, or when the sink goes away); writes and
 /// closes from different threads are serialised, so a close never unlocks mid-copy.
 class SurfaceBodySink final : public FrameBodySink {
 public:
@@ -33,6 +33,10 @@ public:
     bool reopen(std::shared_ptr<DisplaySurface> surface, const RawPictureGeometry& geometry, const wire::RawPicture& picture);
 
     void write(const wire::FrameBodyChunk& chunk) override;
+    /// The surface's own plane memory for the next bytes of the plane under way, where the wire's
+    /// rows and the surface's have the same stride; none otherwise, or when those are not the bytes
+    /// this sink expects next.
+    FrameBodyDestination destinationFor(int section, std::size_t offset, std::size_t length) override;
     /// Unlocks the surface (once) and answers whether the body arrived complete and intact.
     bool close();
 

@@ -63,6 +63,15 @@ std::size_t MessageReader::awaitedBytes() const noexcept {
     }
 }
 
+std::optional<MessageReader::PendingPayload> MessageReader::pendingPayload() const noexcept {
+    if (failure_ || state_ != State::frameBody || position_ >= totalLength_) {
+        return std::nullopt;
+    }
+    const bool inFirst = position_ < firstSectionLength_;
+    const std::size_t sectionEnd = inFirst ? firstSectionLength_ : totalLength_;
+    return PendingPayload{inFirst ? 0 : 1, inFirst ? position_ : position_ - firstSectionLength_, sectionEnd - position_};
+}
+
 void MessageReader::read(std::span<const std::uint8_t> input, MessageHandler handler) {
     if (failure_) {
         throw *failure_;

@@ -74,6 +74,16 @@ public:
     /// How many more bytes the unit being gathered needs before it is handed on (a preamble, an
     /// envelope, a body, a skipped body); 0 at a message boundary and for streamed frame payloads.
     std::size_t awaitedBytes() const noexcept;
+    /// The part of a section of the streamed frame payload still to come: the next chunk's section
+    /// and offset, and the bytes left in that section.
+    struct PendingPayload {
+        int section = 0;
+        std::size_t offset = 0;
+        std::size_t remaining = 0;
+    };
+    /// Present only while a frame payload streams and bytes of it are still to come; the next
+    /// bytes read are then the payload's, up to `remaining`.
+    std::optional<PendingPayload> pendingPayload() const noexcept;
     const MessageLimits& limits() const noexcept { return limits_; }
     void setLimits(const MessageLimits& limits) { limits_ = limits; }
     const std::optional<ChannelKind>& channel() const noexcept { return channel_; }

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+
 namespace ov::channel_frame_receiver_test {
 namespace {
 
@@ -115,6 +118,127 @@ TEST_F(ChannelFrameReceiverTest, aDeclinedFrameIsDroppedQuietlyAndMalformedBytes
     ASSERT_FALSE(output->calls.empty());
     EXPECT_TRUE(output->calls.back().starts_with("close protocolViolation")) << output->calls.back();
     EXPECT_FALSE(channel->hasPendingReceive());
+}
+
+/// A raw NV12 frame of `width`x`height` with rows of exactly the picture's width: luma, then chroma.
+Bytes rawFrameMessage(std::uint64_t sequence, std::uint32_t width, std::uint32_t height, std::uint8_t seed) {
+    wire::FrameHeader header;
+    header.sequence = sequence;
+    header.flags = wire::FrameFlags::standsAlone();
+    header.captureGeneration = 1;
+    header.content.value = wire::RawPicture::make(wire::WirePixelLayout::nv12VideoRange, width, height, std::nullopt, width, width, {});
+    Bytes bytes(header.messagePrefixByteCount());
+    header.writeMessagePrefix(bytes);
+    const std::size_t body = static_cast<std::size_t>(header.payloadLength());
+    for (std::size_t i = 0; i < body; ++i) {
+        bytes.push_back(static_cast<std::uint8_t>(i * 7 + seed));
+    }
+    return bytes;
+}
+
+/// Lends memory for each body section as a surface does, with guard bytes past each plane that no
+/// read may reach, and keeps each finished frame's sections with how many bytes arrived in place.
+class LendingOutput final : public FrameReceiverOutput, public FrameBodySink {
+public:
+    static constexpr std::size_t guard = 64;
+    static constexpr std::uint8_t guardByte = 0xEE;
+
+    FrameBodySink* frameReceiverBodySinkFor(FrameReceiver&, const wire::FrameHeader& header) override {
+        const auto& raw = *header.content.as<wire::RawPicture>();
+        planeLengths = {static_cast<std::size_t>(raw.primaryPlaneLength()), static_cast<std::size_t>(raw.secondaryPlaneLength())};
+        for (int section = 0; section < 2; ++section) {
+            planes[section].assign(planeLengths[section] + guard, guardByte);
+        }
+        received = {0, 0};
+        inPlace = 0;
+        return this;
+    }
+    FrameBodyDestination destinationFor(int section, std::size_t offset, std::size_t length) override {
+        if (section > 1 || offset != received[section]) {
+            return {};
+        }
+        // Lends up to the end of the guard: only the length asked for keeps a read inside the plane.
+        auto& plane = planes[section];
+        return {std::span(plane).subspan(offset, std::min(length, plane.size() - offset)), keepAlive};
+    }
+    void write(const wire::FrameBodyChunk& chunk) override {
+        auto& plane = planes[chunk.section];
+        if (chunk.bytes.data() == plane.data() + chunk.offset) {
+            inPlace += chunk.bytes.size();
+        } else {
+            std::copy(chunk.bytes.begin(), chunk.bytes.end(), plane.begin() + static_cast<std::ptrdiff_t>(chunk.offset));
+        }
+        received[chunk.section] = chunk.offset + chunk.bytes.size();
+    }
+    void frameReceiverDidFinish(FrameReceiver&, const wire::FrameHeader& header) override {
+        finished.push_back({header.sequence, planes, inPlace});
+    }
+    void frameReceiverDidAbandon(FrameReceiver&, const wire::FrameHeader&) override {}
+    void frameReceiverDidClose(FrameReceiver&, const ConnectionClosureCause&) override {}
+
+    struct Finished {
+        std::uint64_t sequence;
+        std::array<Bytes, 2> planes;
+        std::size_t inPlace;
+    };
+    std::vector<Finished> finished;
+    std::array<std::size_t, 2> planeLengths{};
+    std::shared_ptr<const void> keepAlive = std::make_shared<int>(0);
+
+private:
+    std::array<Bytes, 2> planes;
+    std::array<std::size_t, 2> received{};
+    std::size_t inPlace = 0;
+};
+
+TEST_F(ChannelFrameReceiverTest, aBodyWhosePlaceTheSinkLendsIsReceivedThereAcrossManyReadsAndNeverPastItsSection) {
+    auto lending = std::make_shared<LendingOutput>();
+    receiver->attach(lending);
+    constexpr std::uint32_t width = 16;
+    constexpr std::uint32_t height = 6;
+    const Bytes first = rawFrameMessage(2, width, height, 1);
+    const Bytes second = rawFrameMessage(4, width, height, 90);
+    Bytes stream = first;
+    stream.insert(stream.end(), second.begin(), second.end());
+    const std::size_t prefix = first.size() - width * height * 3 / 2;
+
+    for (const std::size_t piece : {std::size_t{5}, std::size_t{33}, stream.size()}) {
+        SCOPED_TRACE(piece);
+        lending->finished.clear();
+        // Each read gives at most what was asked for, as a channel does, and at most `piece` bytes.
+        std::size_t at = 0;
+        while (at < stream.size() && channel->hasPendingReceive()) {
+            const std::size_t n = std::min({piece, stream.size() - at, channel->pendingReceiveLength()});
+            channel->deliverBytes(std::span(stream).subspan(at, n));
+            at += n;
+            run();
+        }
+        ASSERT_EQ(at, stream.size());
+        ASSERT_EQ(lending->finished.size(), 2U);
+        for (std::size_t frame = 0; frame < 2; ++frame) {
+            const auto& message = frame == 0 ? first : second;
+            const auto& done = lending->finished[frame];
+            EXPECT_EQ(done.sequence, frame == 0 ? 2U : 4U);
+            std::size_t from = prefix;
+            for (int section = 0; section < 2; ++section) {
+                const auto& plane = done.planes[section];
+                const std::size_t length = lending->planeLengths[section];
+                EXPECT_TRUE(std::equal(plane.begin(), plane.begin() + static_cast<std::ptrdiff_t>(length), message.begin() + static_cast<std::ptrdiff_t>(from)))
+                    << "frame " << frame << " section " << section;
+                EXPECT_TRUE(std::all_of(plane.begin() + static_cast<std::ptrdiff_t>(length), plane.end(),
+                                        [](std::uint8_t byte) { return byte == LendingOutput::guardByte; }))
+                    << "a read went past section " << section << " of frame " << frame;
+                from += length;
+            }
+            // The bytes that came with the header went through the read buffer; all others in place.
+            const std::size_t body = width * height * 3 / 2;
+            const std::size_t withHeader = piece >= stream.size() ? body : (piece > prefix ? piece - prefix : 0);
+            if (piece < stream.size()) {
+                EXPECT_GE(done.inPlace, body - withHeader - piece) << "frame " << frame;
+            }
+        }
+    }
+    EXPECT_EQ(lending->keepAlive.use_count(), 1) << "the lent memory is still held after its reads";
 }
 
 TEST(FrameReceiverSetTest, aNewerReceiverForAnIndexSupersedesTheOlderAndNothingIsAdoptedAfterCloseAll) {

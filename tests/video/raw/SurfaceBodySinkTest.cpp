@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace ov::video::surface_body_sink_test {
 namespace {
 
@@ -39,6 +41,33 @@ TEST(StridedPlaneCopyTest, CopiesVisibleBytesRowByRowAndDropsPadding) {
             if (column < c.visible) {
                 EXPECT_EQ(destination[static_cast<std::size_t>(row * c.destination + column)], source[static_cast<std::size_t>(p)]);
             }
+        }
+    }
+}
+
+TEST(StridedPlaneCopyTest, LendsOnlyRunsWhoseWireAndSurfaceLayoutsAgreeClippedAtTheLastVisibleByte) {
+    struct Case {
+        const char* name;
+        std::int64_t visible, source, destination, rows;
+        std::int64_t offset, length;
+        std::int64_t lentFrom, lentLength; // a length of 0: nothing lent
+    };
+    const Case cases[] = {
+        {"equal strides, whole plane", 64, 64, 64, 4, 0, 256, 0, 256},
+        {"equal strides, part way", 64, 64, 64, 4, 100, 50, 100, 50},
+        {"equal strides, the last row's padding is not lent", 10, 12, 12, 3, 20, 16, 20, 14},
+        {"only the last row's padding left", 10, 12, 12, 3, 34, 2, 0, 0},
+        {"padded wire rows", 64, 80, 64, 4, 0, 320, 0, 0},
+        {"nothing asked", 64, 64, 64, 4, 0, 0, 0, 0},
+    };
+    std::vector<std::uint8_t> memory(1024);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const StridedPlaneCopy copy{c.visible, c.source, c.destination, c.rows};
+        const auto run = copy.inPlaceRun(c.offset, c.length, memory.data());
+        EXPECT_EQ(static_cast<std::int64_t>(run.size()), c.lentLength);
+        if (!run.empty()) {
+            EXPECT_EQ(run.data(), memory.data() + c.lentFrom);
         }
     }
 }
@@ -125,6 +154,87 @@ TEST_F(SinkFixture, AClosedSinkReopensForTheNextFrameAndFreesItsSurfaceMeanwhile
     sink->write({0, 0, luma});
     EXPECT_EQ(other->lock(), 0);
     other->unlock();
+}
+
+TEST_F(SinkFixture, APlaneWhoseRowsMatchTheSurfaceIsLentForReadingInPlaceAndNothingElseIs) {
+    const auto lumaStride = static_cast<std::uint32_t>(surface->bytesPerRowOfPlane(0));
+    const auto chromaStride = static_cast<std::uint32_t>(surface->bytesPerRowOfPlane(1));
+    const auto matching =
+        *videotest::rawHeader(PixelLayout::nv12VideoRange, 64, 16, lumaStride, chromaStride).content.as<wire::RawPicture>();
+    const auto lumaBytes = static_cast<std::size_t>(matching.primaryPlaneLength());
+    const auto chromaBytes = static_cast<std::size_t>(matching.secondaryPlaneLength());
+    const std::size_t lumaVisible = lumaStride * 15U + 64U;
+    const std::size_t chromaVisible = chromaStride * 7U + 64U;
+
+    struct Case {
+        const char* name;
+        bool padded;    // the fixture's wire rows, wider than the surface's
+        bool lumaFirst; // the whole luma plane written before asking
+        int section;
+        std::size_t offset, length;
+        std::size_t lent; // 0: nothing lent
+    };
+    const Case cases[] = {
+        {"luma from the start", false, false, 0, 0, lumaBytes, lumaVisible},
+        {"luma, part of it", false, false, 0, 0, 100, 100},
+        {"luma at an offset it does not expect", false, false, 0, 64, 100, 0},
+        {"chroma before the luma is whole", false, false, 1, 0, chromaBytes, 0},
+        {"chroma after the luma", false, true, 1, 0, chromaBytes, chromaVisible},
+        {"padded wire rows", true, false, 0, 0, 80 * 16, 0},
+        {"an unknown section", false, true, 2, 0, 10, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto sink = SurfaceBodySink::make(surface, geometry, c.padded ? picture : matching);
+        ASSERT_NE(sink, nullptr);
+        const auto wireLuma = patternBytes(lumaBytes, 3);
+        if (c.lumaFirst) {
+            sink->write({0, 0, wireLuma});
+        }
+        const auto destination = sink->destinationFor(c.section, c.offset, c.length);
+        EXPECT_EQ(destination.bytes.size(), c.lent);
+        if (c.lent > 0) {
+            EXPECT_EQ(destination.bytes.data(), surface->baseAddressOfPlane(static_cast<std::size_t>(c.section)) + c.offset);
+            EXPECT_EQ(destination.keepAlive, surface);
+        }
+        sink->close();
+        EXPECT_TRUE(sink->destinationFor(0, 0, lumaBytes).bytes.empty()) << "a closed sink lent its surface";
+    }
+
+    // A body read into the lent memory in pieces and handed back as chunks lying there fills the
+    // frame, untouched by the sink and complete.
+    auto sink = SurfaceBodySink::make(surface, geometry, matching);
+    ASSERT_NE(sink, nullptr);
+    const auto wireLuma = patternBytes(lumaBytes, 5);
+    const auto wireChroma = patternBytes(chromaBytes, 6);
+    for (int section = 0; section < 2; ++section) {
+        const auto& wire = section == 0 ? wireLuma : wireChroma;
+        std::size_t at = 0;
+        while (at < wire.size()) {
+            const auto destination = sink->destinationFor(section, at, std::min<std::size_t>(300, wire.size() - at));
+            if (destination.bytes.empty()) {
+                // The last row's padding: handed on from a read buffer and dropped.
+                sink->write({section, at, std::span(wire).subspan(at)});
+                break;
+            }
+            std::copy_n(wire.begin() + static_cast<std::ptrdiff_t>(at), destination.bytes.size(), destination.bytes.begin());
+            sink->write({section, at, destination.bytes});
+            at += destination.bytes.size();
+        }
+    }
+    EXPECT_TRUE(sink->close());
+    for (std::size_t row = 0; row < 16; ++row) {
+        ASSERT_TRUE(std::equal(wireLuma.begin() + static_cast<std::ptrdiff_t>(row * lumaStride),
+                               wireLuma.begin() + static_cast<std::ptrdiff_t>(row * lumaStride + 64),
+                               surface->baseAddressOfPlane(0) + row * surface->bytesPerRowOfPlane(0)))
+            << "luma row " << row;
+    }
+    for (std::size_t row = 0; row < 8; ++row) {
+        ASSERT_TRUE(std::equal(wireChroma.begin() + static_cast<std::ptrdiff_t>(row * chromaStride),
+                               wireChroma.begin() + static_cast<std::ptrdiff_t>(row * chromaStride + 64),
+                               surface->baseAddressOfPlane(1) + row * surface->bytesPerRowOfPlane(1)))
+            << "chroma row " << row;
+    }
 }
 
 } // namespace
