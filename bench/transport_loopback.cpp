@@ -14,6 +14,7 @@
 // Rounds of frames, the fastest round kept (the machine is shared). Nothing here asserts a time.
 
 #include "support/CallMeasure.h"
+#include "support/LoopbackDisplay.h"
 
 #include "core/concurrency/IoRuntime.h"
 #include "core/logging/LogSink.h"
@@ -122,77 +123,14 @@ double cpuSeconds(clockid_t clock) {
 /// CPU time of every thread but the calling one (the sender).
 double othersCpuSeconds() { return cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpuSeconds(CLOCK_THREAD_CPUTIME_ID); }
 
-/// The display's side: a listener on 127.0.0.1 and what it hands on.
-class Display {
+/// The display's side, and the counting output a stream's frames go to.
+class Display : public bench::LoopbackDisplay {
 public:
-    Display() {
-        runtime_.start();
-        ov::TCPConnectionListener::Options options;
-        options.bindAddress = asio::ip::make_address("127.0.0.1");
-        listener_ = ov::TCPConnectionListener::make(runtime_.executor(), std::make_shared<ov::UptimeClock>(),
-                                                    std::make_shared<ov::QuietLogSink>(), options);
-        port_ = static_cast<std::uint16_t>(run(listener_->start(ov::ListeningPortChoice::automatic())).number());
-        ov::ListenerSecurity security;
-        security.requiresEncryption = false;
-        security.identitySeed = ov::SigningIdentitySeedFactory().makeSeed();
-        security.installationID = ov::InstallationID::random();
-        listener_->setSecurity(security);
-    }
-    ~Display() {
-        for (auto& receiver : receivers_) {
-            receiver->close();
-        }
-        for (auto& peer : peers_) {
-            peer->close(ov::ConnectionCloseReason::sessionEnded);
-        }
-        run(listener_->stop());
-        peers_.clear();
-        receivers_.clear();
-        listener_.reset();
-        runtime_.stop();
-        runtime_.join();
-    }
-
-    std::uint16_t port() const { return port_; }
-
-    template <class T>
-    T run(asio::awaitable<T> awaitable) {
-        return asio::co_spawn(runtime_.executor(), std::move(awaitable), asio::use_future).get();
-    }
-
-    std::shared_ptr<ov::DisplayPeerConnection> nextSession() {
-        for (;;) {
-            auto event = run([this]() -> asio::awaitable<std::optional<ov::ListenerEvent>> {
-                co_return co_await listener_->events().next(asio::use_awaitable);
-            }());
-            if (!event) {
-                throw std::runtime_error("the listener ended");
-            }
-            if (auto* accepted = std::get_if<ov::ListenerEvent::Accepted>(&event->value)) {
-                peers_.push_back(accepted->connection);
-                return accepted->connection;
-            }
-        }
-    }
     std::shared_ptr<CountingOutput> nextStream(ov::DisplayPeerConnection& peer) {
-        auto receiver = run([&peer]() -> asio::awaitable<std::optional<std::shared_ptr<ov::FrameReceiver>>> {
-            co_return co_await peer.incomingVideoStreams().next(asio::use_awaitable);
-        }());
-        if (!receiver || !*receiver) {
-            throw std::runtime_error("no video stream");
-        }
-        receivers_.push_back(*receiver);
         auto output = std::make_shared<CountingOutput>();
-        (*receiver)->attach(output);
+        attachNextStream(peer, output);
         return output;
     }
-
-private:
-    ov::IoRuntime runtime_{2};
-    std::shared_ptr<ov::TCPConnectionListener> listener_;
-    std::uint16_t port_ = 0;
-    std::vector<std::shared_ptr<ov::DisplayPeerConnection>> peers_;
-    std::vector<std::shared_ptr<ov::FrameReceiver>> receivers_;
 };
 
 /// One computer's stream: its connection, what the display makes of it and the bytes of a round.
