@@ -65,7 +65,7 @@ set(ORVANE_MODULE_FILES_video
   colour/ColourAttachments.cpp compressed/AnnexB.cpp compressed/BitReader.cpp
   compressed/CompressedFrameAssembler.cpp compressed/CompressedFrameDecoder.cpp
   compressed/CompressedSampleBuilder.cpp compressed/ParameterSetFacts.cpp
-  compressed/ChromaInterleave.cpp compressed/DecoderThreads.cpp
+  compressed/ChromaInterleave.cpp
   compressed/PictureDecodingSession.cpp raw/RawFrameAssembler.cpp raw/StridedPlaneCopy.cpp
   raw/SurfaceBodySink.cpp surface/DisplaySurface.cpp surface/DisplaySurfaceBudget.cpp
   surface/DisplaySurfaceRing.cpp surface/RawPictureGeometry.cpp

@@ -1,6 +1,6 @@
 #include "blockvideo/compose/TileComposingCore.h"
 
-#include "blockvideo/compose/WorkSharing.h"
+#include "core/concurrency/WorkSharing.h"
 #include "pipeline/tiles/TileRegions.h"
 #include "ports/frame/FrameLease.h"
 

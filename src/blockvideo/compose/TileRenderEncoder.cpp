@@ -1,7 +1,7 @@
 #include "blockvideo/compose/TileRenderEncoder.h"
 
 #include "blockvideo/bc7/BC7Block.h"
-#include "blockvideo/compose/WorkSharing.h"
+#include "core/concurrency/WorkSharing.h"
 
 #include <pixman.h>
 

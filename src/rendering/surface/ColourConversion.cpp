@@ -1,13 +1,13 @@
 #include "rendering/surface/ColourConversion.h"
 
+#include "core/concurrency/UsableProcessors.h"
+#include "core/concurrency/WorkSharing.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
-#include <thread>
 #include <vector>
-
-#include <sched.h>
 
 namespace ov::rendering {
 
@@ -159,15 +159,12 @@ RowConverter rowConverter() {
 }
 
 /// Threads for converting a picture of `pixels`: one for each million pixels, at most one for each
-/// processor this process may run on and at most four.
+/// processor this process may run on (counted once) and at most four.
 std::size_t conversionThreads(std::int64_t pixels) {
     constexpr std::int64_t pixelsPerThread = 1'000'000;
-    constexpr std::size_t mostThreads = 4;
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    const std::size_t usable =
-        sched_getaffinity(0, sizeof set, &set) == 0 ? static_cast<std::size_t>(std::max(CPU_COUNT(&set), 1)) : 1;
-    return std::clamp<std::size_t>(static_cast<std::size_t>(pixels / pixelsPerThread), 1, std::min(usable, mostThreads));
+    static const int usable = usableProcessors(4);
+    return workersFor(static_cast<std::size_t>(std::max<std::int64_t>(pixels, 0)),
+                      static_cast<std::size_t>(pixelsPerThread), usable);
 }
 
 } // namespace
@@ -197,14 +194,10 @@ void convertToBgra(const PixelBuffer& picture, BgraImage& into) {
     const RowConverter convertRows = rowConverter();
     const std::size_t parts = conversionThreads(size.width * size.height);
     const std::int64_t share = (size.height + static_cast<std::int64_t>(parts) - 1) / static_cast<std::int64_t>(parts);
-    std::vector<std::jthread> helpers;
-    helpers.reserve(parts - 1);
-    for (std::size_t part = 1; part < parts; ++part) {
+    shareOut(parts, 1, parts, [&](std::size_t, std::size_t part) {
         const std::int64_t first = std::min(size.height, static_cast<std::int64_t>(part) * share);
-        const std::int64_t end = std::min(size.height, first + share);
-        helpers.emplace_back([&, convertRows, first, end] { convertRows(luma, chroma, m, width, into, first, end); });
-    }
-    convertRows(luma, chroma, m, width, into, 0, std::min(size.height, share));
+        convertRows(luma, chroma, m, width, into, first, std::min(size.height, first + share));
+    });
 }
 
 } // namespace ov::rendering

@@ -3,7 +3,7 @@
 #include "video/colour/ColourAttachments.h"
 #include "video/compressed/AnnexB.h"
 #include "video/compressed/ChromaInterleave.h"
-#include "video/compressed/DecoderThreads.h"
+#include "core/concurrency/UsableProcessors.h"
 
 #include <fmt/format.h>
 
@@ -140,7 +140,7 @@ Opened open(const CompressedFormatDescription& format, bool requiresHardware, in
     // budget of a display; slice threads decode the one picture in hand and return it at once.
     // Low delay also turns frame threading off in libavcodec, so asking for it would change nothing.
     context->thread_type = FF_THREAD_SLICE;
-    context->thread_count = threadCount > 0 ? threadCount : usableDecoderThreads(8);
+    context->thread_count = threadCount > 0 ? threadCount : usableProcessors(8);
     context->width = static_cast<int>(format.dimensions.width);
     context->height = static_cast<int>(format.dimensions.height);
     if (const int status = avcodec_open2(context, codec, nullptr); status < 0) {

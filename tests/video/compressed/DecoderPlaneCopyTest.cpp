@@ -1,5 +1,5 @@
 #include "video/compressed/ChromaInterleave.h"
-#include "video/compressed/DecoderThreads.h"
+#include "core/concurrency/UsableProcessors.h"
 
 #include <gtest/gtest.h>
 
@@ -61,11 +61,11 @@ TEST(DecoderThreadsTest, countsTheProcessorsThisProcessMayUseWithinTheCeiling) {
     cpu_set_t allowed;
     ASSERT_EQ(::sched_getaffinity(0, sizeof allowed, &allowed), 0);
     const int usable = CPU_COUNT(&allowed);
-    EXPECT_EQ(usableDecoderThreads(1024), usable);
-    EXPECT_EQ(usableDecoderThreads(1), 1);
-    EXPECT_EQ(usableDecoderThreads(0), 1) << "a ceiling below one still leaves one thread";
+    EXPECT_EQ(usableProcessors(1024), usable);
+    EXPECT_EQ(usableProcessors(1), 1);
+    EXPECT_EQ(usableProcessors(0), 1) << "a ceiling below one still leaves one thread";
     // A pinned process gets what it was pinned to, not the machine's count.
-    onOneProcessor([] { EXPECT_EQ(usableDecoderThreads(8), 1); });
+    onOneProcessor([] { EXPECT_EQ(usableProcessors(8), 1); });
 }
 
 } // namespace

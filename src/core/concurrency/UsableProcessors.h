@@ -1,13 +1,17 @@
-#include "video/compressed/DecoderThreads.h"
+#pragma once
 
 #include <sched.h>
 
 #include <algorithm>
 #include <thread>
 
-namespace ov::video {
+namespace ov {
 
-int usableDecoderThreads(int ceiling) noexcept {
+/// How many threads work split across processors may use: the processors this process may run on
+/// (its CPU affinity, which a pinned display or a container narrows), at least 1 and at most
+/// `ceiling`. `std::thread::hardware_concurrency()` would count the whole machine and oversubscribe
+/// the processors the process actually has.
+inline int usableProcessors(int ceiling) noexcept {
     int usable = 0;
     cpu_set_t set;
     CPU_ZERO(&set);
@@ -20,4 +24,4 @@ int usableDecoderThreads(int ceiling) noexcept {
     return std::clamp(usable, 1, std::max(ceiling, 1));
 }
 
-} // namespace ov::video
+} // namespace ov

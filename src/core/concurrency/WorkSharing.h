@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-namespace ov::blockvideo {
+namespace ov {
 
 /// The threads worth having for `items` pieces of work when each thread should have at least
 /// `leastPerWorker` of them: between 1 and `threads`.
@@ -44,4 +44,4 @@ void shareOut(std::size_t count, std::size_t chunk, std::size_t workers, const B
     work(0);
 }
 
-} // namespace ov::blockvideo
+} // namespace ov
