@@ -42,9 +42,11 @@ public:
     virtual void write(const wire::FrameBodyChunk& chunk) = 0;
     /// Where the body bytes of `section` from `offset` on (at most `length` of them) belong exactly as
     /// they travel, so that a receiver can read them straight there: at most `length` bytes, none
-    /// when this sink keeps another layout or expects other bytes next. The bytes still go through
-    /// `write` afterwards, as a chunk that lies in this memory, which the sink takes in place. A
-    /// sink that closes meanwhile ignores that chunk as any other; the memory stays valid through
+    /// when this sink keeps another layout or expects other bytes of that section next. The second
+    /// section may be asked for before the first is whole (a sealed record that runs on from one
+    /// section into the next is opened into both); the chunks still come in order. The bytes still go
+    /// through `write` afterwards, as a chunk that lies in this memory, which the sink takes in place.
+    /// A sink that closes meanwhile ignores that chunk as any other; the memory stays valid through
     /// `keepAlive`.
     virtual FrameBodyDestination destinationFor(int section, std::size_t offset, std::size_t length) {
         (void)section;

@@ -7,8 +7,16 @@
 namespace ov {
 
 std::optional<ByteSource::Fault> ByteSource::feed(std::span<const std::uint8_t> data, Body body) {
+    return classified([&] { read(data, body); });
+}
+
+std::optional<ByteSource::Fault> ByteSource::feed(std::span<const std::uint8_t> data, Body body, PlaintextLender lend) {
+    return classified([&] { read(data, body, lend); });
+}
+
+std::optional<ByteSource::Fault> ByteSource::classified(wire::FunctionRef<void()> reading) {
     try {
-        read(data, body);
+        reading();
         return std::nullopt;
     } catch (const wire::WireError& error) {
         return Fault{error, std::nullopt};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "transport/channel/PlaintextPlaces.h"
 #include "wire/framing/FunctionRef.h"
 #include "wire/text/WireError.h"
 
@@ -21,6 +22,12 @@ public:
     /// Hands the plaintext of `data` to `body` in order, possibly in several calls; rethrows what
     /// `body` throws and throws its own failures.
     virtual void read(std::span<const std::uint8_t> data, Body body) = 0;
+    /// `read`, opening units straight into the memory `lend` offers for them, where this layer opens
+    /// units at all; their plaintext still goes to `body`, as runs lying in that memory.
+    virtual void read(std::span<const std::uint8_t> data, Body body, PlaintextLender lend) {
+        (void)lend;
+        read(data, body);
+    }
     /// What is wrong if the stream ends now (a sealed record cut short), else none.
     virtual std::optional<wire::WireError> failureAtEnd() const = 0;
     /// How many more received bytes this layer needs before it hands on the unit it has begun; 0
@@ -42,11 +49,16 @@ public:
     /// error, anything else as an unexpected fault. A reader stopped because its owner closed
     /// throws nothing and is no fault.
     std::optional<Fault> feed(std::span<const std::uint8_t> data, Body body);
+    std::optional<Fault> feed(std::span<const std::uint8_t> data, Body body, PlaintextLender lend);
+
+private:
+    static std::optional<Fault> classified(wire::FunctionRef<void()> reading);
 };
 
 /// Passes the bytes through unchanged.
 class PlainByteSource final : public ByteSource {
 public:
+    using ByteSource::read;
     void read(std::span<const std::uint8_t> data, Body body) override { body(data); }
     std::optional<wire::WireError> failureAtEnd() const override { return std::nullopt; }
     bool passesThrough() const override { return true; }

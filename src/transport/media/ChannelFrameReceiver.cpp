@@ -113,6 +113,28 @@ FrameBodyDestination ChannelFrameReceiver::inPlaceDestination() {
     });
 }
 
+PlaintextPlaces ChannelFrameReceiver::placesFor(FrameBodySink& sink, const wire::MessageReader::PendingPayload& pending,
+                                                std::size_t length) {
+    PlaintextPlaces places;
+    const std::size_t first = std::min(pending.remaining, length);
+    auto destination = sink.destinationFor(pending.section, pending.offset, first);
+    if (destination.bytes.empty() || destination.bytes.size() > first) {
+        return {};
+    }
+    places.runs[0] = destination.bytes;
+    places.keepAlive[0] = std::move(destination.keepAlive);
+    // A record that runs on past the end of this section into the next: that section's start too.
+    const std::size_t next = std::min(pending.following, length - first);
+    if (destination.bytes.size() == pending.remaining && pending.section == 0 && next > 0) {
+        auto following = sink.destinationFor(1, 0, next);
+        if (!following.bytes.empty() && following.bytes.size() <= next) {
+            places.runs[1] = following.bytes;
+            places.keepAlive[1] = std::move(following.keepAlive);
+        }
+    }
+    return places;
+}
+
 void ChannelFrameReceiver::processInPlace(ChannelReceived<std::size_t> received, std::span<const std::uint8_t> destination) {
     if (received.content && *received.content > 0) {
         if (!consume(destination.first(std::min(*received.content, destination.size())))) {
@@ -197,11 +219,23 @@ bool ChannelFrameReceiver::consume(std::span<const std::uint8_t> chunk) {
             reader->stop();
         }
     };
-    auto fault = loop_.source().feed(chunk, [&](std::span<const std::uint8_t> plaintext) {
-        if (!stopped) {
-            reader->read(plaintext, handle);
+    // On a sealed stream, a record that begins inside a frame body is opened straight into the
+    // places the sink lends for its bytes.
+    auto lend = [&](std::size_t length) -> PlaintextPlaces {
+        if (stopped || !frame || frame->sink == nullptr || isClosed()) {
+            return {};
         }
-    });
+        const auto pending = reader->pendingPayload();
+        return pending ? placesFor(*frame->sink, *pending, length) : PlaintextPlaces{};
+    };
+    auto fault = loop_.source().feed(
+        chunk,
+        [&](std::span<const std::uint8_t> plaintext) {
+            if (!stopped) {
+                reader->read(plaintext, handle);
+            }
+        },
+        lend);
     state_.withLock([&](State& state) {
         state.reader = std::move(reader);
         // A close meanwhile took the frame for its announcement; do not bring it back.

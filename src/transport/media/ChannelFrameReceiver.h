@@ -7,6 +7,7 @@
 #include "ports/channel/ByteChannel.h"
 #include "ports/frame/FramePath.h"
 #include "transport/channel/ClosableConnection.h"
+#include "transport/channel/PlaintextPlaces.h"
 #include "transport/channel/ReceiveLoop.h"
 #include "wire/framing/MessageReader.h"
 #include "wire/media/FrameHeader.h"
@@ -31,7 +32,8 @@ public:
 /// Reads one video stream's connection, plain or sealed, and hands each frame to its output: the
 /// header (for a body sink), the body chunk by chunk as slices of the received bytes, then the
 /// finish. On a plain connection, body bytes whose place the sink lends (`destinationFor`) are
-/// received straight into it and handed on as chunks lying there, so they are not copied again. One receive is outstanding at a time and the next is asked for only after the previous
+/// received straight into it and handed on as chunks lying there, so they are not copied again; on
+/// a sealed one, a record that begins inside a body is opened straight into that place. One receive is outstanding at a time and the next is asked for only after the previous
 /// chunk was handed on in full, so a slow output slows the computer through TCP itself. Every output
 /// call runs on the channel's queue, in wire order; the closure is announced once, last, after a
 /// half-received frame was abandoned.
@@ -83,6 +85,10 @@ private:
     /// The place the frame's sink lends for the next body bytes; none when they are to be received
     /// into the channel's own storage.
     FrameBodyDestination inPlaceDestination();
+    /// Where a sealed record of `length` plaintext bytes that begins at `pending` may be opened: the
+    /// rest of the section under way and, when the record runs on into the next section, its start.
+    static PlaintextPlaces placesFor(FrameBodySink& sink, const wire::MessageReader::PendingPayload& pending,
+                                     std::size_t length);
     /// How many more bytes the computer is bound to send before the unit under way is whole.
     std::size_t owedBytes() const;
     bool consume(std::span<const std::uint8_t> chunk);

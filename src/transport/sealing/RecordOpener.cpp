@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace ov {
 
@@ -12,7 +13,13 @@ using wire::SealedRecord;
 RecordOpener::RecordOpener(const crypto::SymmetricKey& key, KeyUpdateLimits limits)
     : state_{key, 0, 0, limits}, cipher_(crypto::AesGcmCipher::Direction::open, key) {}
 
-void RecordOpener::open(std::span<const std::uint8_t> bytes, Body body) {
+void RecordOpener::open(std::span<const std::uint8_t> bytes, Body body) { openRecords(bytes, body, nullptr); }
+
+void RecordOpener::open(std::span<const std::uint8_t> bytes, Body body, PlaintextLender lend) {
+    openRecords(bytes, body, &lend);
+}
+
+void RecordOpener::openRecords(std::span<const std::uint8_t> bytes, Body& body, const PlaintextLender* lend) {
     if (failed_) {
         throw SealingFailure(SealingFailure::Case::recordRejected);
     }
@@ -35,8 +42,14 @@ void RecordOpener::open(std::span<const std::uint8_t> bytes, Body body) {
             }
             bodyLength_ = length + SealedRecord::tagLength;
             pending_ = 0;
+            if (lend != nullptr) {
+                places_ = (*lend)(length);
+                if (places_.length() > length || (places_.runs[0].empty() && !places_.runs[1].empty())) {
+                    places_ = {};
+                }
+            }
         }
-        if (pending_ == 0 && bytes.size() >= bodyLength_) {
+        if (pending_ == 0 && bytes.size() >= bodyLength_ && places_.length() == 0) {
             // The whole record is at hand: open it straight from the input.
             const auto sealedBody = bytes.first(bodyLength_);
             bytes = bytes.subspan(bodyLength_);
@@ -63,6 +76,7 @@ void RecordOpener::open(std::span<const std::uint8_t> bytes, Body body) {
 
 void RecordOpener::reject() {
     failed_ = true;
+    places_ = {};
     throw SealingFailure(SealingFailure::Case::recordRejected);
 }
 
@@ -81,18 +95,31 @@ void RecordOpener::beginPieces() {
 void RecordOpener::openPiece(std::span<const std::uint8_t> piece) {
     const std::size_t length = bodyLength_ - SealedRecord::tagLength;
     const std::size_t ciphertext = pending_ < length ? std::min(piece.size(), length - pending_) : 0;
-    if (ciphertext > 0) {
-        if (record_.size() < pending_ + ciphertext) {
-            record_.resize(std::max(pending_ + ciphertext, std::min(length, record_.size() * 2)));
-        }
-        if (!cipher_.openPiece(piece.first(ciphertext), std::span<std::uint8_t>(record_).subspan(pending_, ciphertext))) {
+    for (std::size_t done = 0; done < ciphertext;) {
+        const auto into = plaintextAt(pending_ + done, ciphertext - done);
+        if (!cipher_.openPiece(piece.subspan(done, into.size()), into)) {
             reject();
         }
+        done += into.size();
     }
     const auto tag = piece.subspan(ciphertext);
     if (!tag.empty()) {
         std::memcpy(tag_.data() + (pending_ + ciphertext - length), tag.data(), tag.size());
     }
+}
+
+std::span<std::uint8_t> RecordOpener::plaintextAt(std::size_t at, std::size_t count) {
+    for (const auto run : places_.runs) {
+        if (at < run.size()) {
+            return run.subspan(at, std::min(count, run.size() - at));
+        }
+        at -= run.size();
+    }
+    const std::size_t rest = bodyLength_ - SealedRecord::tagLength - places_.length();
+    if (record_.size() < at + count) {
+        record_.resize(std::max(at + count, std::min(rest, record_.size() * 2)));
+    }
+    return std::span<std::uint8_t>(record_).subspan(at, count);
 }
 
 void RecordOpener::finishPieces(Body& body) {
@@ -127,7 +154,16 @@ void RecordOpener::deliver(std::size_t length, Body& body) {
     }
     headerCount_ = 0;
     pending_ = 0;
-    body(std::span<const std::uint8_t>(record_).first(length));
+    // The lent memory stays held until the plaintext in it has been handed on.
+    const PlaintextPlaces places = std::exchange(places_, {});
+    for (const auto run : places.runs) {
+        if (!run.empty()) {
+            body(run);
+        }
+    }
+    if (places.length() == 0 || length > places.length()) {
+        body(std::span<const std::uint8_t>(record_).first(length - places.length()));
+    }
 }
 
 std::optional<std::vector<std::uint8_t>> RecordOpener::openOnlyRecord(std::span<const std::uint8_t> data) {

@@ -55,6 +55,10 @@ void SealedByteSource::read(std::span<const std::uint8_t> data, Body body) {
     sealing_->opener().withLock([&](RecordOpener& opener) { opener.open(data, body); });
 }
 
+void SealedByteSource::read(std::span<const std::uint8_t> data, Body body, PlaintextLender lend) {
+    sealing_->opener().withLock([&](RecordOpener& opener) { opener.open(data, body, lend); });
+}
+
 std::size_t SealedByteSource::awaitedBytes() const {
     return sealing_->opener().withLock([](const RecordOpener& opener) { return opener.awaitedBytes(); });
 }

@@ -85,8 +85,7 @@ FrameBodyDestination SurfaceBodySink::destinationFor(int section, std::size_t of
         if (section == 0 && at == progress.primaryReceived) {
             run = primary_.inPlaceRun(at, std::min(count, primary_.sourceLength() - at),
                                       isPlanar_ ? surface_->baseAddressOfPlane(0) : surface_->baseAddress());
-        } else if (section == 1 && isPlanar_ && progress.primaryReceived == primary_.sourceLength() &&
-                   at == progress.secondaryReceived) {
+        } else if (section == 1 && isPlanar_ && at == progress.secondaryReceived) {
             run = secondary_.inPlaceRun(at, std::min(count, secondary_.sourceLength() - at), surface_->baseAddressOfPlane(1));
         }
         if (run.empty()) {

@@ -33,9 +33,9 @@ public:
     bool reopen(std::shared_ptr<DisplaySurface> surface, const RawPictureGeometry& geometry, const wire::RawPicture& picture);
 
     void write(const wire::FrameBodyChunk& chunk) override;
-    /// The surface's own plane memory for the next bytes of the plane under way, where the wire's
-    /// rows and the surface's have the same stride; none otherwise, or when those are not the bytes
-    /// this sink expects next.
+    /// The surface's own plane memory for the next bytes of a plane, where the wire's rows and the
+    /// surface's have the same stride; none otherwise, or when those are not the bytes this sink
+    /// expects next in that plane (the chroma plane may be lent while the luma is still arriving).
     FrameBodyDestination destinationFor(int section, std::size_t offset, std::size_t length) override;
     /// Unlocks the surface (once) and answers whether the body arrived complete and intact.
     bool close();

@@ -69,7 +69,8 @@ std::optional<MessageReader::PendingPayload> MessageReader::pendingPayload() con
     }
     const bool inFirst = position_ < firstSectionLength_;
     const std::size_t sectionEnd = inFirst ? firstSectionLength_ : totalLength_;
-    return PendingPayload{inFirst ? 0 : 1, inFirst ? position_ : position_ - firstSectionLength_, sectionEnd - position_};
+    return PendingPayload{inFirst ? 0 : 1, inFirst ? position_ : position_ - firstSectionLength_, sectionEnd - position_,
+                          inFirst && totalLength_ > firstSectionLength_ ? totalLength_ - firstSectionLength_ : 0};
 }
 
 void MessageReader::read(std::span<const std::uint8_t> input, MessageHandler handler) {

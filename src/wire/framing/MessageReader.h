@@ -75,11 +75,13 @@ public:
     /// envelope, a body, a skipped body); 0 at a message boundary and for streamed frame payloads.
     std::size_t awaitedBytes() const noexcept;
     /// The part of a section of the streamed frame payload still to come: the next chunk's section
-    /// and offset, and the bytes left in that section.
+    /// and offset, the bytes left in that section, and the length of the section after it (none
+    /// after the last), whose bytes follow at once.
     struct PendingPayload {
         int section = 0;
         std::size_t offset = 0;
         std::size_t remaining = 0;
+        std::size_t following = 0;
     };
     /// Present only while a frame payload streams and bytes of it are still to come; the next
     /// bytes read are then the payload's, up to `remaining`.

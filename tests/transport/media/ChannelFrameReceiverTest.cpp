@@ -1,6 +1,8 @@
 #include "transport/media/ChannelFrameReceiver.h"
 
 #include "core/logging/testing/RecordingLogSink.h"
+#include "transport/sealing/RecordSealer.h"
+#include "transport/sealing/SealedChannel.h"
 
 #include "../support/ChannelTestSupport.h"
 
@@ -239,6 +241,84 @@ TEST_F(ChannelFrameReceiverTest, aBodyWhosePlaceTheSinkLendsIsReceivedThereAcros
         }
     }
     EXPECT_EQ(lending->keepAlive.use_count(), 1) << "the lent memory is still held after its reads";
+}
+
+TEST(ChannelFrameReceiverSealedTest, aRecordThatBeginsInsideABodyIsOpenedStraightIntoTheLentPlanesEvenAcrossThem) {
+    constexpr std::uint32_t width = 16;
+    constexpr std::uint32_t height = 6;
+    constexpr std::size_t body = width * height * 3 / 2;
+    const Bytes first = rawFrameMessage(2, width, height, 1);
+    const Bytes second = rawFrameMessage(4, width, height, 90);
+    Bytes plaintext = first;
+    plaintext.insert(plaintext.end(), second.begin(), second.end());
+    const std::size_t prefix = first.size() - body;
+
+    // Records of one length cut across the whole stream, chosen so that one begins in the luma and
+    // runs on past the chroma into the next header; others begin in a header or in the chroma.
+    const std::size_t luma = width * height;
+    std::size_t recordLength = 40;
+    auto runsPastTheFirstBody = [&](std::size_t length) {
+        const std::size_t start = (prefix / length + 1) * length;
+        return start < prefix + luma && start + length > prefix + body;
+    };
+    while (!runsPastTheFirstBody(recordLength)) {
+        ++recordLength;
+    }
+    ASSERT_LT(recordLength, body);
+    RecordSealer sealer(testing::keysOf(2, 1).sending, KeyUpdateLimits::standard());
+    Bytes stream;
+    std::array<std::size_t, 2> expectedInPlace{};
+    for (std::size_t at = 0; at < plaintext.size(); at += recordLength) {
+        const auto record = sealer.seal(std::span(plaintext).subspan(at, std::min(recordLength, plaintext.size() - at)));
+        stream.insert(stream.end(), record.bytes.begin(), record.bytes.end());
+        for (std::size_t frame = 0; frame < 2; ++frame) {
+            const std::size_t from = frame * first.size() + prefix;
+            if (at >= from && at < from + body) {
+                expectedInPlace[frame] += std::min(at + recordLength, from + body) - at;
+            }
+        }
+    }
+    ASSERT_GT(expectedInPlace[0], 0U);
+
+    for (const std::size_t piece : {std::size_t{5}, std::size_t{33}, stream.size()}) {
+        SCOPED_TRACE(piece);
+        // A fresh connection each time: the same records again would be replays.
+        asio::io_context io;
+        auto channel = std::make_shared<FakeByteChannel>(io.get_executor());
+        auto receiver = ChannelFrameReceiver::make(channel, displayReader(wire::ChannelKind::video(3)),
+                                                   std::make_shared<SealedChannel>(testing::keysOf(1, 2)), 3, 262'144,
+                                                   std::make_shared<RecordingLogSink>());
+        auto lending = std::make_shared<LendingOutput>();
+        receiver->attach(lending);
+        std::size_t at = 0;
+        while (at < stream.size() && channel->hasPendingReceive()) {
+            const std::size_t n = std::min({piece, stream.size() - at, channel->pendingReceiveLength()});
+            channel->deliverBytes(std::span(stream).subspan(at, n));
+            at += n;
+            io.run();
+            io.restart();
+        }
+        ASSERT_EQ(at, stream.size());
+        ASSERT_EQ(lending->finished.size(), 2U);
+        for (std::size_t frame = 0; frame < 2; ++frame) {
+            const auto& message = frame == 0 ? first : second;
+            const auto& done = lending->finished[frame];
+            std::size_t from = prefix;
+            for (int section = 0; section < 2; ++section) {
+                const auto& plane = done.planes[section];
+                const std::size_t length = lending->planeLengths[section];
+                EXPECT_TRUE(std::equal(plane.begin(), plane.begin() + static_cast<std::ptrdiff_t>(length),
+                                       message.begin() + static_cast<std::ptrdiff_t>(from)))
+                    << "frame " << frame << " section " << section;
+                EXPECT_TRUE(std::all_of(plane.begin() + static_cast<std::ptrdiff_t>(length), plane.end(),
+                                        [](std::uint8_t byte) { return byte == LendingOutput::guardByte; }))
+                    << "an opening went past section " << section << " of frame " << frame;
+                from += length;
+            }
+            EXPECT_EQ(done.inPlace, expectedInPlace[frame]) << "frame " << frame;
+        }
+        EXPECT_EQ(lending->keepAlive.use_count(), 1) << "the lent memory is still held after its records";
+    }
 }
 
 TEST(FrameReceiverSetTest, aNewerReceiverForAnIndexSupersedesTheOlderAndNothingIsAdoptedAfterCloseAll) {

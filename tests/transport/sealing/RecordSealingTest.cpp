@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <memory>
 #include <numeric>
 #include <set>
 
@@ -131,6 +134,123 @@ TEST(RecordSealingTest, anyChangedCiphertextOrTagByteIsRejected) {
     shorter[0] = 23;
     RecordOpener opener(testKey(7), standard);
     EXPECT_EQ(failureOf(opener, shorter), SealingFailure::Case::recordRejected);
+}
+
+/// Two areas a caller lends for a record's first bytes, each followed by guard bytes no opening
+/// may reach.
+struct LentAreas {
+    static constexpr std::size_t guard = 32;
+    static constexpr std::uint8_t guardByte = 0xEE;
+    std::array<Bytes, 2> areas;
+    std::shared_ptr<const void> keepAlive = std::make_shared<int>(0);
+
+    LentAreas(std::size_t first, std::size_t second) : areas{Bytes(first + guard, guardByte), Bytes(second + guard, guardByte)} {}
+    PlaintextPlaces places(std::size_t first, std::size_t second) {
+        PlaintextPlaces lent;
+        lent.runs = {std::span(areas[0]).first(first), std::span(areas[1]).first(second)};
+        lent.keepAlive = {keepAlive, keepAlive};
+        return lent;
+    }
+    bool guardsIntact(std::size_t first, std::size_t second) const {
+        auto intact = [](const Bytes& area, std::size_t from) {
+            return std::all_of(area.begin() + static_cast<std::ptrdiff_t>(from), area.end(), [](std::uint8_t b) { return b == guardByte; });
+        };
+        return intact(areas[0], first) && intact(areas[1], second);
+    }
+};
+
+TEST(RecordSealingTest, aRecordIsOpenedStraightIntoLentPlacesAndHandedOnFromThereOnlyOnceWhole) {
+    const std::vector<Bytes> plaintexts{pattern(300), pattern(70'000, 3), pattern(17, 5)};
+    RecordSealer sealer(testKey(4), standard);
+    Bytes stream;
+    for (const auto& plaintext : plaintexts) {
+        const auto record = sealer.seal(plaintext);
+        stream.insert(stream.end(), record.bytes.begin(), record.bytes.end());
+    }
+    struct Case {
+        const char* name;
+        std::size_t first, second; // what is lent for the second record
+        std::size_t inPlace;       // of it, how much opens in the lent places
+    };
+    const Case cases[] = {
+        {"two runs and the rest", 1000, 500, 1500},
+        {"one run", 69'999, 0, 69'999},
+        {"the whole record", 60'000, 10'000, 70'000},
+        {"more than the record: not used", 60'000, 10'001, 0},
+        {"a second run without a first: not used", 0, 10, 0},
+    };
+    for (const auto& c : cases) {
+        for (const std::size_t piece : {std::size_t{5}, std::size_t{4096}, stream.size()}) {
+            SCOPED_TRACE(std::string(c.name) + ", pieces of " + std::to_string(piece));
+            LentAreas lent(c.first, c.second);
+            RecordOpener opener(testKey(4), standard);
+            std::vector<Bytes> opened;
+            std::vector<std::span<const std::uint8_t>> runs;
+            std::vector<std::size_t> asked;
+            auto lend = [&](std::size_t length) {
+                asked.push_back(length);
+                // Asked only once everything before the record was handed on.
+                EXPECT_EQ(opened.size(), asked.size() - 1);
+                return asked.size() == 2 ? lent.places(c.first, c.second) : PlaintextPlaces{};
+            };
+            for (std::size_t at = 0; at < stream.size(); at += piece) {
+                opener.open(std::span(stream).subspan(at, std::min(piece, stream.size() - at)),
+                            [&](std::span<const std::uint8_t> plaintext) {
+                                if (opened.size() < asked.size()) {
+                                    opened.emplace_back();
+                                }
+                                opened.back().insert(opened.back().end(), plaintext.begin(), plaintext.end());
+                                if (asked.size() == 2) {
+                                    runs.push_back(plaintext);
+                                }
+                            },
+                            lend);
+            }
+            EXPECT_EQ(asked, (std::vector<std::size_t>{300, 70'000, 17}));
+            EXPECT_EQ(opened, plaintexts);
+            ASSERT_FALSE(runs.empty());
+            std::size_t inPlace = 0;
+            for (const auto& run : runs) {
+                for (const auto& area : lent.areas) {
+                    if (run.data() >= area.data() && run.data() < area.data() + area.size()) {
+                        inPlace += run.size();
+                    }
+                }
+            }
+            EXPECT_EQ(inPlace, c.inPlace);
+            if (c.inPlace > 0) {
+                EXPECT_EQ(runs.front().data(), lent.areas[0].data());
+                EXPECT_TRUE(lent.guardsIntact(c.first, c.second));
+            } else {
+                EXPECT_TRUE(lent.guardsIntact(0, 0)) << "places that do not fit were written";
+            }
+            EXPECT_EQ(lent.keepAlive.use_count(), 1) << "the lent memory is still held after its record";
+        }
+    }
+}
+
+TEST(RecordSealingTest, aTamperedRecordOpenedIntoLentPlacesIsRefusedWithNothingHandedOnAndThePlacesLetGo) {
+    RecordSealer sealer(testKey(6), standard);
+    Bytes record = sealer.seal(pattern(5000)).bytes;
+    record[record.size() - 3] ^= 0x40; // the tag
+    for (const std::size_t piece : {std::size_t{7}, record.size()}) {
+        SCOPED_TRACE(piece);
+        LentAreas lent(3000, 2000);
+        RecordOpener opener(testKey(6), standard);
+        std::size_t handedOn = 0;
+        try {
+            for (std::size_t at = 0; at < record.size(); at += piece) {
+                opener.open(std::span(record).subspan(at, std::min(piece, record.size() - at)),
+                            [&](std::span<const std::uint8_t>) { ++handedOn; },
+                            [&](std::size_t) { return lent.places(3000, 2000); });
+            }
+            ADD_FAILURE() << "the tampered record opened";
+        } catch (const SealingFailure& failure) {
+            EXPECT_EQ(failure.which(), SealingFailure::Case::recordRejected);
+        }
+        EXPECT_EQ(handedOn, 0U);
+        EXPECT_EQ(lent.keepAlive.use_count(), 1);
+    }
 }
 
 TEST(RecordSealingTest, replayedReorderedDroppedOrForeignRecordsAreRejected) {
