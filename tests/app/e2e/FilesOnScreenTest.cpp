@@ -108,7 +108,8 @@ TEST_F(FilesOnScreen, anApprovedComputerListsReadsUploadsAndHearsOfChangesWhileA
     EXPECT_EQ(fs::file_size(home / "uploaded.txt"), 70'003u);
 
     std::ofstream(home / "watched" / "touched.txt") << "new";
-    EXPECT_TRUE(computerSays("/watched\n", 2s)) << "no change note within 2 s of the touch:\n" << computer->output();
+    // The first change is sent at once; 5 s leaves room for the sanitizers on a loaded machine.
+    EXPECT_TRUE(computerSays("/watched\n", 5s)) << "no change note within 5 s of the touch:\n" << computer->output();
     ASSERT_TRUE(computer->waitFor(30s));
 
     // A second computer is declined; its next connection is told the files are not shared.

@@ -92,6 +92,15 @@ TEST_F(HostileCrowd, SleepersAndIdleComputersFromOneAddressNeitherLockOutNorGrow
         }
     }
     std::cout << e2e::occurrences(program->log(), "first frame ") << " of the sleepers' pictures were shown\n";
+    // The crowd comes once the program has taken in the sleepers' goodbyes and ended the sessions
+    // beyond its cap: on a loaded machine that lags the sleepers' own ends.
+    EXPECT_TRUE(eventually(
+        [&] {
+            return e2e::occurrences(program->log(), "sleeping Computers are kept at most") >=
+                   static_cast<std::size_t>(sleepers - 8 - 1);
+        },
+        30s))
+        << "the sleepers beyond the cap were not ended";
     std::this_thread::sleep_for(3s);
     const double afterSleepers = memory();
 
