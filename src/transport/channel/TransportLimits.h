@@ -9,6 +9,10 @@ namespace ov {
 struct TransportLimits {
     /// Each receive on control, video, files and clipboard connections.
     static constexpr std::int64_t maximumReadLength = 262'144;
+    /// Each receive on a sealed video connection: one whole record of the largest size, header and
+    /// tag included, so a record that has all arrived is read and opened in one go rather than in
+    /// quarters (a 1080p raw frame is three such records).
+    static constexpr std::int64_t sealedVideoReadLength = 4 + 1'048'576 + 16;
     /// Each receive on a sound connection.
     static constexpr std::int64_t soundReadLength = 65'536;
     /// Each receive of an end watch, on connections where this machine only sends.

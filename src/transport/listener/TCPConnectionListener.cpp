@@ -6,6 +6,7 @@
 #include "transport/admission/SessionTable.h"
 #include "transport/channel/ChannelOutcome.h"
 #include "transport/channel/TCPChannel.h"
+#include "transport/channel/TransportLimits.h"
 #include "transport/files/TCPDisplayFilesConnection.h"
 #include "transport/listener/IncomingConnectionTally.h"
 #include "transport/media/ChannelCameraSender.h"
@@ -74,8 +75,10 @@ std::shared_ptr<TCPConnectionListener> TCPConnectionListener::make(asio::any_io_
     if (!options.makers.video) {
         options.makers.video = [log](std::shared_ptr<ByteChannel> channel, wire::MessageReader reader,
                                      std::shared_ptr<SealedChannel> sealing, std::uint8_t streamIndex) {
+            const std::int64_t readLength =
+                sealing ? TransportLimits::sealedVideoReadLength : ProvenConnectionRouter::defaultReadLength;
             auto receiver = ChannelFrameReceiver::make(std::move(channel), std::move(reader), std::move(sealing), streamIndex,
-                                                       ProvenConnectionRouter::defaultReadLength, log);
+                                                       readLength, log);
             return BuiltDataConnection{receiver, nullptr};
         };
     }
