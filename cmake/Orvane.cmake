@@ -59,7 +59,10 @@ set(ORVANE_UNITY_MODULES 0 CACHE STRING "Module files joined into one compilatio
 # -ffold-simple-inlines, which -O0 turns off: std::move, std::forward and their kin fold away in the
 # front end instead of becoming thousands of functions to instrument and emit (a twentieth of a
 # test batch's functions); and with the address sanitizer's checks made through calls into its
-# runtime rather than inline, the same checks in less code (the modules keep them inline, for speed).
+# runtime rather than inline, the same checks in less code (the modules keep them inline, for speed);
+# and without the undefined-behaviour checks in the test code itself, which made a third of a test
+# batch's compile time: the modules, tools and programs the tests run keep every check, the test
+# code keeps the address sanitizer's.
 set(ORVANE_TEST_COMPILE_OPTIONS "" CACHE STRING "Compile options added to test executables")
 
 # orvane_unity_batches(<out-var> <target> <batch size> <span> <folder of the files> <include root> <files>...)
