@@ -20,6 +20,7 @@
 
 #include "support/CallMeasure.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QScreen>
@@ -31,11 +32,13 @@
 #include <fmt/core.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -81,13 +84,20 @@ double processCpuSeconds() {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
+/// Runs both loops for `milliseconds` (or until `done`). A round in which neither had work waits a
+/// quarter of a millisecond instead of asking again at once, so the process's CPU time is the
+/// painting's, not this loop's polling.
 void runFor(QApplication& app, asio::io_context& pipeline, int milliseconds, const std::function<bool()>& done = {}) {
+    (void)app;
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < milliseconds && !(done && done())) {
-        app.processEvents(QEventLoop::AllEvents, 5);
-        pipeline.poll();
+        const bool qtWorked = QAbstractEventDispatcher::instance()->processEvents(QEventLoop::AllEvents);
+        const bool pipelineWorked = pipeline.poll() > 0;
         pipeline.restart();
+        if (!qtWorked && !pipelineWorked) {
+            std::this_thread::sleep_for(std::chrono::microseconds(250));
+        }
     }
 }
 
