@@ -1,5 +1,7 @@
 #pragma once
 
+#include "wire/framing/SealedRecord.h"
+
 #include <cstdint>
 
 namespace ov {
@@ -12,7 +14,9 @@ struct TransportLimits {
     /// Each receive on a sealed video connection: one whole record of the largest size, header and
     /// tag included, so a record that has all arrived is read and opened in one go rather than in
     /// quarters (a 1080p raw frame is three such records).
-    static constexpr std::int64_t sealedVideoReadLength = 4 + 1'048'576 + 16;
+    static constexpr std::int64_t sealedVideoReadLength = static_cast<std::int64_t>(wire::SealedRecord::headerLength) +
+                                                          wire::SealedRecord::maximumPlaintextLength +
+                                                          static_cast<std::int64_t>(wire::SealedRecord::tagLength);
     /// Each receive on a sound connection.
     static constexpr std::int64_t soundReadLength = 65'536;
     /// Each receive of an end watch, on connections where this machine only sends.

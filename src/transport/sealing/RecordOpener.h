@@ -21,7 +21,8 @@ namespace ov {
 /// bytes actually arrive (never past 1 MiB) and is reused across records. After a failure it
 /// refuses everything. A caller that knows where a record's plaintext belongs (the rest of a frame
 /// body section) may lend that memory, and the record is then opened straight into it; its bytes
-/// there are still handed out only once the tag authenticates them. Not thread-safe: a sealed channel keeps it under its own lock.
+/// there are still handed out only once the tag authenticates them. Not thread-safe: a sealed
+/// channel keeps it under its own lock.
 class RecordOpener {
 public:
     using Body = wire::FunctionRef<void(std::span<const std::uint8_t>)>;
