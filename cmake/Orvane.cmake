@@ -62,8 +62,14 @@ set(ORVANE_UNITY_MODULES 0 CACHE STRING "Module files joined into one compilatio
 # runtime rather than inline, the same checks in less code (the modules keep them inline, for speed);
 # and without the undefined-behaviour checks in the test code itself, which made a third of a test
 # batch's compile time: the modules, tools and programs the tests run keep every check, the test
-# code keeps the address sanitizer's.
-set(ORVANE_TEST_COMPILE_OPTIONS "" CACHE STRING "Compile options added to test executables")
+# code keeps the address sanitizer's. Benchmarks take the same options: the sanitized build compiles
+# them only to check that they build (they are measured in the dev build, where the list is empty).
+# The options reach a target through orvane_test_settings, which a test or benchmark links after
+# everything else, so they come after orvane_settings' on the command line: a -fno-sanitize=...
+# before the -fsanitize=... it narrows would be undone by it.
+set(ORVANE_TEST_COMPILE_OPTIONS "" CACHE STRING "Compile options added to test and benchmark executables")
+add_library(orvane_test_settings INTERFACE)
+target_compile_options(orvane_test_settings INTERFACE ${ORVANE_TEST_COMPILE_OPTIONS})
 
 # orvane_unity_batches(<out-var> <target> <batch size> <span> <folder of the files> <include root> <files>...)
 #   Sets <out-var> to the generated batch files for <files>. Each batch includes its files by their
@@ -287,8 +293,8 @@ namespace {
     target_sources(${name} PRIVATE ${guard})
     target_link_libraries(${name} PRIVATE orvane_thread_start_guard)
   endif()
-  target_link_libraries(${name} PRIVATE ${T_DEPS} GTest::gmock GTest::gtest_main orvane_settings)
-  target_compile_options(${name} PRIVATE ${ORVANE_TEST_COMPILE_OPTIONS})
+  target_link_libraries(${name} PRIVATE ${T_DEPS} GTest::gmock GTest::gtest_main orvane_settings
+    orvane_test_settings)
   set(labels ${T_LABEL})
   if(T_THREADED)
     list(APPEND labels threaded)
