@@ -2,51 +2,72 @@
 # 'fuzz_targets' link, and so the only ones that build compiles of these modules. Run it again
 # (or add a file by hand) when a link fails with an undefined reference to a function of a
 # module file not listed here; a module not named here compiles whole.
+set(ORVANE_MODULE_FILES_application
+  assembly/DisplayPicturePipelines.cpp assembly/DisplaySessionAssembly.cpp
+  assembly/DisplaySoundPipelines.cpp assembly/RoutedDisplaySession.cpp
+  assembly/SessionHubAdapters.cpp clipboard/ClipboardExchange.cpp devices/ComputerWake.cpp
+  devices/DesktopControlHub.cpp devices/DisplayBC7OfferCoordinator.cpp
+  devices/DisplayCameraHub.cpp devices/DisplayMicrophoneHub.cpp
+  devices/DisplayPowerActivities.cpp devices/DisplaySoundVolume.cpp
+  devices/KeyboardMouseChannels.cpp devices/KeyboardMouseWireSample.cpp
+  files/DisplayFileService.cpp files/FilesChangeCoalescer.cpp handshake/AnnouncedStream.cpp
+  handshake/BurstArrivalRecorder.cpp handshake/ConnectionFrameLimit.cpp
+  handshake/ConnectionOffers.cpp handshake/DisplayHandshake.cpp
+  handshake/FrameAssemblerFactory.cpp handshake/HandshakeLimits.cpp handshake/InputMapping.cpp
+  handshake/SessionSummaryFacts.cpp handshake/StatedGlass.cpp handshake/StatisticsFigures.cpp
+  handshake/WireMapping.cpp registry/AdmissionHandshake.cpp session/DisplaySession.cpp
+  session/DisplaySessionConnections.cpp session/DisplaySessionDevices.cpp
+  session/DisplaySessionMailbox.cpp session/DisplaySessionMessages.cpp
+  session/DisplaySessionPictures.cpp session/DisplaySessionSettle.cpp
+  session/DisplaySessionSpeedTest.cpp session/DisplaySessionStatistics.cpp
+  session/DisplaySessionTimers.cpp session/FarewellDelivery.cpp session/HandshakeOfConnection.cpp
+  session/IncomingVideoStream.cpp stage/SessionStageBoardAdapter.cpp stage/StageBoard.cpp
+  stage/StageBoardState.cpp
+)
 set(ORVANE_MODULE_FILES_camera
-  link/CameraIdentifiers.cpp link/CameraLeaseTable.cpp link/CameraLinkBytes.cpp link/CameraLinkList.cpp
+  link/CameraIdentifiers.cpp link/CameraLinkBytes.cpp link/CameraLinkList.cpp
   link/HelperMessage.cpp
 )
 set(ORVANE_MODULE_FILES_core
-  session/OnboardingStep.cpp
-  account/DisplayAccountFacts.cpp account/DisplayAccountFactsDescription.cpp account/DisplayAccountPlan.cpp
-  account/DisplayAccountStatus.cpp analytics/AccountFilesAnalytics.cpp
-  account/DisplayAccountRecord.cpp clipboard/ClipboardDigest.cpp clipboard/ClipboardItem.cpp clipboard/ProcessHash.cpp
-  concurrency/ManualClock.cpp files/FilePath.cpp account/PropertyList.cpp analytics/AnalyticsBuckets.cpp
-  analytics/RemoteAccessAnalytics.cpp analytics/SettingChange.cpp analytics/RemotePathTrials.cpp
+  account/DisplayAccountRecord.cpp account/PropertyList.cpp analytics/AnalyticsBuckets.cpp
   analytics/AnalyticsEvent.cpp analytics/AnalyticsPackageEvent.cpp
-  analytics/BlockVideoAnalytics.cpp analytics/DeviceOutcomes.cpp
-  analytics/DisplaySessionSummary.cpp blockvideo/BC7OfferShaping.cpp
-  blockvideo/DisplayTileGuard.cpp blockvideo/TileBitmap.cpp blockvideo/TileRasterBudget.cpp
-  camera/CameraFormats.cpp camera/CameraProfile.cpp common/StoredForm.cpp concurrency/Actor.cpp
+  analytics/BlockVideoAnalytics.cpp analytics/DisplaySessionSummary.cpp
+  blockvideo/BC7OfferShaping.cpp blockvideo/DisplayTileGuard.cpp blockvideo/TileBitmap.cpp
+  blockvideo/TileRasterBudget.cpp camera/CameraFormats.cpp camera/CameraProfile.cpp
+  clipboard/ClipboardDigest.cpp clipboard/ClipboardItem.cpp clipboard/ProcessHash.cpp
+  common/StoredForm.cpp concurrency/Actor.cpp concurrency/ManualClock.cpp
   concurrency/StepExecutor.cpp concurrency/Task.cpp concurrency/VirtualClock.cpp
   desktop/CanvasSizing.cpp desktop/DesktopGeometry.cpp display/DisplayPanel.cpp display/Sizes.cpp
-  format/FormatValues.cpp identity/Uuid.cpp input/CursorClockMapping.cpp
-  input/KeyboardMouseRouter.cpp input/KeyboardMouseRouterKeys.cpp
-  input/KeyboardMouseRouterPointer.cpp input/KeyboardMouseRouterRelease.cpp input/StageRect.cpp
-  link/CableObservation.cpp link/LinkCandidates.cpp link/LinkChoicePolicy.cpp
-  link/LinkLocalTracker.cpp link/LinkValues.cpp logging/LogStoredForms.cpp peer/PeerValues.cpp
-  peer/RemoteBytes.cpp peer/TextPrefix.cpp quality/QualityValues.cpp
-  recovery/DisplayPictureRecovery.cpp recovery/EncoderFailureBudget.cpp
-  session/ClockOffsetEstimator.cpp session/DeviceSettings.cpp session/DisplaySessionAction.cpp
-  session/DisplaySessionState.cpp session/RemoteDeviceSettings.cpp
-  settings/DisplaySettingValues.cpp settings/SettingAddress.cpp settings/SettingValueTypes.cpp
-  settings/SettingVocabulary.cpp settings/SettingsCatalog.cpp settings/SettingsMigration.cpp
-  settings/StoredSettingValue.cpp sound/DisplaySoundStatistics.cpp sound/DisplayVolumeKeeper.cpp
-  sound/SoundAnchor.cpp sound/SoundArrival.cpp sound/SoundDriftLoop.cpp sound/SoundFormat.cpp
-  sound/SoundLatenessWindow.cpp sound/SoundNearSilence.cpp sound/SoundPlayoutMargin.cpp
-  sound/SoundPlayoutTimeline.cpp sound/SoundRateCorrection.cpp statistics/DisplayStatistics.cpp
-  statistics/FrameIntervals.cpp statistics/FrameTimings.cpp statistics/ProcessResources.cpp
-  statistics/StatisticsFormat.cpp stream/StreamProfile.cpp time/StoredForms.cpp
-  time/TimeDescriptions.cpp time/WallClockDate.cpp wake/HardwareAddress.cpp wake/PeerIPAddress.cpp
-  wake/WakeDatagram.cpp wake/WakeNetwork.cpp wake/WakeRounds.cpp wake/WakeSubnet.cpp
-  wake/WakeTarget.cpp workspace/SavedWorkspaces.cpp workspace/ShortcutModifiers.cpp
-  workspace/WindowRecords.cpp
+  files/FilePath.cpp format/FormatValues.cpp identity/Uuid.cpp input/CursorClockMapping.cpp
+  link/LinkValues.cpp logging/LogStoredForms.cpp peer/PeerValues.cpp peer/RemoteBytes.cpp
+  peer/TextPrefix.cpp quality/QualityValues.cpp recovery/DisplayPictureRecovery.cpp
+  recovery/EncoderFailureBudget.cpp session/ClockOffsetEstimator.cpp
+  session/DeviceSettings.cpp session/DisplaySessionAction.cpp session/DisplaySessionState.cpp
+  session/RemoteDeviceSettings.cpp settings/DisplaySettingValues.cpp settings/SettingAddress.cpp
+  settings/SettingValueTypes.cpp settings/SettingVocabulary.cpp settings/SettingsCatalog.cpp
+  settings/SettingsMigration.cpp settings/StoredSettingValue.cpp sound/DisplaySoundStatistics.cpp
+  sound/DisplayVolumeKeeper.cpp sound/SoundAnchor.cpp sound/SoundArrival.cpp
+  sound/SoundDriftLoop.cpp sound/SoundFormat.cpp sound/SoundLatenessWindow.cpp
+  sound/SoundNearSilence.cpp sound/SoundPlayoutMargin.cpp sound/SoundPlayoutTimeline.cpp
+  sound/SoundRateCorrection.cpp statistics/DisplayStatistics.cpp statistics/FrameIntervals.cpp
+  statistics/FrameTimings.cpp statistics/StatisticsFormat.cpp stream/StreamProfile.cpp
+  time/StoredForms.cpp time/TimeDescriptions.cpp time/WallClockDate.cpp wake/HardwareAddress.cpp
+  wake/PeerIPAddress.cpp wake/WakeDatagram.cpp wake/WakeNetwork.cpp wake/WakeRounds.cpp
+  wake/WakeSubnet.cpp wake/WakeTarget.cpp workspace/SavedWorkspaces.cpp
+  workspace/ShortcutModifiers.cpp workspace/WindowRecords.cpp
+)
+set(ORVANE_MODULE_FILES_pipeline
+  environment/SteadyPipelineTimer.cpp picture/DisplayFlowState.cpp picture/DisplayPipeline.cpp
+  sound/DisplaySoundFlowState.cpp sound/DisplaySoundPipeline.cpp sound/OpusSoundDecoder.cpp
+  testing/VirtualPipelineTimers.cpp tiles/DisplayTileState.cpp tiles/OverlayDrawable.cpp
+  tiles/TileRegions.cpp
 )
 set(ORVANE_MODULE_FILES_ports
   channel/ByteChannel.cpp channel/ChannelFailure.cpp connection/ConnectionClosureCause.cpp
-  encoding/EncodeRecords.cpp frame/DisplaySample.cpp frame/FrameRecords.cpp
-  identity/ConnectionIdentity.cpp link/RemoteConfiguration.cpp security/SecureStore.cpp security/SharedIdentityRecord.cpp system/Diagnostics.cpp testing/FakeDisplayPeerConnection.cpp
-  testing/FakeFileTree.cpp testing/FakePeerConnection.cpp testing/FakeSecureStore.cpp testing/FakeSoundPlayer.cpp
+  frame/DisplaySample.cpp frame/FrameRecords.cpp identity/ConnectionIdentity.cpp
+  link/RemoteConfiguration.cpp security/SecureStore.cpp security/SharedIdentityRecord.cpp
+  system/Diagnostics.cpp testing/FakeDisplayPeerConnection.cpp testing/FakeFileTree.cpp
+  testing/FakePeerConnection.cpp testing/FakeSecureStore.cpp testing/FakeSoundPlayer.cpp
   testing/FakeSoundReceiver.cpp tiles/TileRecords.cpp
 )
 set(ORVANE_MODULE_FILES_transport
@@ -63,34 +84,10 @@ set(ORVANE_MODULE_FILES_transport
 )
 set(ORVANE_MODULE_FILES_video
   colour/ColourAttachments.cpp compressed/AnnexB.cpp compressed/BitReader.cpp
-  compressed/CompressedFrameAssembler.cpp compressed/CompressedFrameDecoder.cpp
-  compressed/CompressedSampleBuilder.cpp compressed/ParameterSetFacts.cpp
-  compressed/ChromaInterleave.cpp
-  compressed/PictureDecodingSession.cpp raw/RawFrameAssembler.cpp raw/StridedPlaneCopy.cpp
-  raw/SurfaceBodySink.cpp surface/DisplaySurface.cpp surface/DisplaySurfaceBudget.cpp
-  surface/DisplaySurfaceRing.cpp surface/RawPictureGeometry.cpp
-)
-set(ORVANE_MODULE_FILES_wire
-  control/Base64URL.cpp control/CameraMessages.cpp control/ClockProbes.cpp
-  control/ControlChannelReader.cpp control/ControlMessage.cpp control/CursorMessages.cpp
-  control/DesktopMessages.cpp control/DisplayRequest.cpp control/FeatureOffers.cpp
-  control/Greetings.cpp control/HealthBeat.cpp control/KeyboardMessages.cpp
-  control/KeyboardMouseMessages.cpp control/OfferedFrameLength.cpp control/PercentileSummary.cpp
-  control/PictureControl.cpp control/PointerMessages.cpp control/PowerRequest.cpp
-  control/ProtocolVersions.cpp control/Refusal.cpp control/RemoteScreens.cpp
-  control/SessionNotices.cpp control/SessionSettings.cpp control/SoundMessages.cpp
-  control/SpeedTestMessages.cpp control/StagePresentation.cpp control/StatisticsReport.cpp
-  control/StreamAnnouncement.cpp control/WakeAddresses.cpp control/WakeDatagrams.cpp
-  control/WireDescriptions.cpp control/WirePicturePoint.cpp control/WireSpeedTestSummary.cpp
-  discovery/AdvertisementRecord.cpp
-  files/ClipboardData.cpp files/ClipboardItemHeader.cpp files/ClipboardItemOrder.cpp files/ClipboardMessage.cpp
-  files/ClipboardState.cpp files/ContentChunk.cpp files/FileContent.cpp files/FileVersion.cpp
-  files/FilesAccessState.cpp files/FilesChanged.cpp files/FilesFields.cpp files/FilesMessage.cpp
-  files/FilesReply.cpp files/FilesRequest.cpp files/FilesSharingState.cpp
-  framing/ConnectionPreamble.cpp framing/MessageEnvelope.cpp framing/MessageKind.cpp
-  framing/MessageLimits.cpp framing/MessageReader.cpp framing/PreambleSecurity.cpp
-  framing/SealedRecord.cpp framing/SessionToken.cpp media/CameraFrame.cpp media/FrameHeader.cpp
-  media/SoundPacketHeader.cpp media/WireColourTags.cpp media/WireTileDescriptor.cpp
-  text/Base64.cpp text/FieldReader.cpp
-  text/ObjectFields.cpp text/StructuredTextParser.cpp text/TextEncoding.cpp text/WireError.cpp
+  compressed/ChromaInterleave.cpp compressed/CompressedFrameAssembler.cpp
+  compressed/CompressedFrameDecoder.cpp compressed/CompressedSampleBuilder.cpp
+  compressed/ParameterSetFacts.cpp compressed/PictureDecodingSession.cpp
+  raw/RawFrameAssembler.cpp raw/StridedPlaneCopy.cpp raw/SurfaceBodySink.cpp
+  surface/DisplaySurface.cpp surface/DisplaySurfaceBudget.cpp surface/DisplaySurfaceRing.cpp
+  surface/RawPictureGeometry.cpp
 )

@@ -6,95 +6,94 @@ set(ORVANE_MODULE_FILES_analytics
   AnalyticsPackageConfiguration.cpp AnalyticsPackageRecorder.cpp
 )
 set(ORVANE_MODULE_FILES_app
-  ApplicationStateController.cpp CatalogueCountedWords.cpp LiveAboutFacade.cpp LiveAppCoordinatorFacade.cpp
-  LiveGeneralSettingsFacade.cpp RegistrySettingsPropagation.cpp RoleApplication.cpp SessionAssembly.cpp
-  SessionGoodbyes.cpp SettingsFacadesLine.cpp SharedFacades.cpp StageRegistryBoard.cpp UnattendedUpdates.cpp
-  host/InterfaceAddressInspector.cpp host/ProcLinkLocalAddressService.cpp host/WakeNetworkFacts.cpp
-  onboarding/LiveOnboardingFacade.cpp onboarding/OnboardingCoordinator.cpp
+  ApplicationStateController.cpp CatalogueCountedWords.cpp LiveAboutFacade.cpp
+  LiveAppCoordinatorFacade.cpp LiveGeneralSettingsFacade.cpp
+  RegistrySettingsPropagation.cpp RoleApplication.cpp SessionAssembly.cpp
+  SessionGoodbyes.cpp SettingsFacadesLine.cpp SharedFacades.cpp StageRegistryBoard.cpp
+  StartupChecks.cpp UnattendedUpdates.cpp host/InterfaceAddressInspector.cpp
+  host/ProcLinkLocalAddressService.cpp onboarding/LiveOnboardingFacade.cpp
+  onboarding/OnboardingCoordinator.cpp onboarding/OnboardingCoordinatorComputerSteps.cpp
   onboarding/OnboardingCoordinatorControlAndFiles.cpp onboarding/OnboardingCoordinatorFeeds.cpp
-  onboarding/OnboardingCoordinatorComputerSteps.cpp onboarding/OnboardingCoordinatorIntents.cpp
+  onboarding/OnboardingCoordinatorIntents.cpp
+)
+set(ORVANE_MODULE_FILES_pasteboard
+  XFixesSelectionCounter.cpp
 )
 set(ORVANE_MODULE_FILES_application
-  onboarding/OnboardingFacts.cpp onboarding/OnboardingMachine.cpp onboarding/OnboardingSnapshot.cpp
-  settings/LocalNetworkEvidence.cpp
-  files/DisplayFileService.cpp files/DisplayFileSharing.cpp files/FilesApprovalQueue.cpp files/FilesChangeCoalescer.cpp
-  services/DiagnosticsCollector.cpp services/ProductAnalytics.cpp
   assembly/DisplayPicturePipelines.cpp assembly/DisplaySessionAssembly.cpp
   assembly/DisplaySoundPipelines.cpp assembly/RegistrySessionDiagnostics.cpp
   assembly/RoutedDisplaySession.cpp assembly/SessionHubAdapters.cpp
-  assembly/StageDesktopControlBoard.cpp devices/ComputerWake.cpp devices/DesktopControlHub.cpp
-  devices/DisplayBC7OfferCoordinator.cpp devices/DisplayCameraHub.cpp
-  devices/DisplayMicrophoneHub.cpp devices/DisplayPowerActivities.cpp
-  devices/DisplaySoundVolume.cpp devices/KeyboardMouseChannels.cpp
-  devices/KeyboardMouseWireSample.cpp devices/LinkLocalMonitor.cpp devices/LiveCameraPipeline.cpp
-  devices/LiveMicrophonePipeline.cpp devices/LivePipelineEnvironment.cpp
-  handshake/AnnouncedStream.cpp handshake/BurstArrivalRecorder.cpp handshake/ConnectionFrameLimit.cpp
-  handshake/ConnectionOffers.cpp
-  handshake/DisplayHandshake.cpp handshake/FrameAssemblerFactory.cpp
-  handshake/HandshakeLimits.cpp handshake/InputMapping.cpp handshake/SessionSummaryFacts.cpp
-  handshake/StatedGlass.cpp handshake/StatisticsFigures.cpp handshake/WireMapping.cpp
-  registry/AdmissionHandshake.cpp registry/BlockVideoJudgment.cpp registry/ComputerWakeRounds.cpp
-  registry/ConnectionIdentityVault.cpp registry/ConnectionRouting.cpp registry/GreetingReader.cpp
+  assembly/StageDesktopControlBoard.cpp devices/ComputerWake.cpp
+  devices/DesktopControlHub.cpp devices/DisplayBC7OfferCoordinator.cpp
+  devices/DisplayCameraHub.cpp devices/DisplayMicrophoneHub.cpp
+  devices/DisplayPowerActivities.cpp devices/DisplaySoundVolume.cpp
+  devices/KeyboardMouseChannels.cpp devices/KeyboardMouseWireSample.cpp
+  devices/LinkLocalMonitor.cpp devices/LiveCameraPipeline.cpp devices/LiveMicrophonePipeline.cpp
+  devices/LivePipelineEnvironment.cpp files/DisplayFileService.cpp files/DisplayFileSharing.cpp
+  files/FilesApprovalQueue.cpp files/FilesChangeCoalescer.cpp handshake/AnnouncedStream.cpp
+  handshake/BurstArrivalRecorder.cpp handshake/ConnectionFrameLimit.cpp
+  handshake/ConnectionOffers.cpp handshake/DisplayHandshake.cpp
+  handshake/FrameAssemblerFactory.cpp handshake/HandshakeLimits.cpp handshake/InputMapping.cpp
+  handshake/SessionSummaryFacts.cpp handshake/StatedGlass.cpp handshake/StatisticsFigures.cpp
+  handshake/WireMapping.cpp onboarding/OnboardingFacts.cpp onboarding/OnboardingMachine.cpp
+  onboarding/OnboardingSnapshot.cpp registry/AdmissionHandshake.cpp
+  registry/BlockVideoJudgment.cpp registry/ComputerWakeRounds.cpp
+  registry/ConnectionIdentityVault.cpp registry/ConnectionRouting.cpp
   registry/DisplayReachability.cpp registry/DisplaySessionRegistry.cpp
-  registry/DisplaySessionRegistryWatches.cpp registry/JoinQuestions.cpp
-  registry/PlatformFactFanOut.cpp registry/PowerAndConsole.cpp
-  registry/RoutingInbox.cpp
-  registry/WakeCallGate.cpp services/RoleSettings.cpp services/StatisticsReporter.cpp settings/AdvancedSettingsSnapshot.cpp
-  settings/LiveAdvancedSettingsFacade.cpp settings/LivePermissionsSettingsFacade.cpp settings/SettingsController.cpp
-  session/DisplaySession.cpp
-  session/DisplaySessionConnections.cpp session/DisplaySessionDevices.cpp
-  session/DisplaySessionMailbox.cpp session/DisplaySessionMessages.cpp
-  session/DisplaySessionPictures.cpp session/DisplaySessionSettle.cpp
-  session/DisplaySessionSpeedTest.cpp session/DisplaySessionStatistics.cpp
-  session/DisplaySessionTimers.cpp session/FarewellDelivery.cpp session/HandshakeOfConnection.cpp
-  session/IncomingVideoStream.cpp stage/SessionStageBoardAdapter.cpp stage/StageBoard.cpp
+  registry/DisplaySessionRegistryWatches.cpp registry/GreetingReader.cpp
+  registry/JoinQuestions.cpp registry/PlatformFactFanOut.cpp registry/PowerAndConsole.cpp
+  registry/RoutingInbox.cpp registry/WakeCallGate.cpp services/DiagnosticsCollector.cpp
+  services/ProductAnalytics.cpp services/RoleSettings.cpp services/StatisticsReporter.cpp
+  session/DisplaySession.cpp session/DisplaySessionConnections.cpp
+  session/DisplaySessionDevices.cpp session/DisplaySessionMailbox.cpp
+  session/DisplaySessionMessages.cpp session/DisplaySessionPictures.cpp
+  session/DisplaySessionSettle.cpp session/DisplaySessionSpeedTest.cpp
+  session/DisplaySessionStatistics.cpp session/DisplaySessionTimers.cpp
+  session/FarewellDelivery.cpp session/HandshakeOfConnection.cpp session/IncomingVideoStream.cpp
+  settings/AdvancedSettingsSnapshot.cpp settings/LiveAdvancedSettingsFacade.cpp
+  settings/LivePermissionsSettingsFacade.cpp settings/LocalNetworkEvidence.cpp
+  settings/SettingsController.cpp stage/SessionStageBoardAdapter.cpp stage/StageBoard.cpp
   stage/StageBoardState.cpp
 )
-set(ORVANE_MODULE_FILES_computer
-  devices/SoundDefaultOutputRule.cpp support/SupportArticle.cpp
-)
 set(ORVANE_MODULE_FILES_core
-  account/DisplayAccountFacts.cpp account/DisplayAccountPlan.cpp account/DisplayAccountRecord.cpp account/DisplayAccountStatus.cpp
-  account/PropertyList.cpp
-  session/OnboardingStep.cpp
-  analytics/SettingChange.cpp
   account/AccountValues.cpp account/AdministratorBatchTranscript.cpp
-  analytics/AnalyticsBuckets.cpp analytics/AnalyticsEvent.cpp analytics/AnalyticsEventMapping.cpp
+  account/DisplayAccountFacts.cpp account/DisplayAccountPlan.cpp account/DisplayAccountRecord.cpp
+  account/DisplayAccountStatus.cpp account/PropertyList.cpp analytics/AnalyticsBuckets.cpp
+  analytics/AnalyticsEvent.cpp analytics/AnalyticsEventMapping.cpp
   analytics/AnalyticsPackageEvent.cpp analytics/AnalyticsUserProperties.cpp
   analytics/BlockVideoAnalytics.cpp analytics/ComputerSessionAnalytics.cpp
   analytics/DeviceOutcomes.cpp analytics/DisplaySessionSummary.cpp analytics/QualityAnalytics.cpp
-  analytics/RemoteAccessAnalytics.cpp analytics/RemotePathTrials.cpp
-  analytics/SmoothnessSoundAnalytics.cpp analytics/TouchDeviceAnalytics.cpp blockvideo/BC7OfferShaping.cpp
-  blockvideo/DisplayTileGuard.cpp blockvideo/TileBitmap.cpp blockvideo/TileLayerPolicy.cpp
-  blockvideo/TileRasterBudget.cpp camera/CameraFormats.cpp camera/CameraProfile.cpp
-  common/StoredForm.cpp concurrency/Actor.cpp concurrency/ContextThreads.cpp concurrency/IoRuntime.cpp concurrency/MainQueue.cpp
-  concurrency/ManualClock.cpp desktop/CanvasSizing.cpp
-  concurrency/StepExecutor.cpp concurrency/Task.cpp concurrency/VirtualClock.cpp
+  analytics/RemoteAccessAnalytics.cpp analytics/RemotePathTrials.cpp analytics/SettingChange.cpp
+  analytics/SmoothnessSoundAnalytics.cpp analytics/TouchDeviceAnalytics.cpp
+  blockvideo/BC7OfferShaping.cpp blockvideo/DisplayTileGuard.cpp blockvideo/TileBitmap.cpp
+  blockvideo/TileLayerPolicy.cpp blockvideo/TileRasterBudget.cpp camera/CameraFormats.cpp
+  camera/CameraProfile.cpp common/StoredForm.cpp concurrency/Actor.cpp
+  concurrency/ContextThreads.cpp concurrency/IoRuntime.cpp concurrency/MainQueue.cpp
+  concurrency/ManualClock.cpp concurrency/StepExecutor.cpp concurrency/Task.cpp
+  concurrency/VirtualClock.cpp desktop/CanvasSizing.cpp desktop/DesktopGeometry.cpp
   display/DisplayPanel.cpp display/Sizes.cpp files/FilePath.cpp format/FormatValues.cpp
   identity/Uuid.cpp input/CursorClockMapping.cpp link/CableObservation.cpp
   link/LinkCandidates.cpp link/LinkChoicePolicy.cpp link/LinkLocalTracker.cpp link/LinkValues.cpp
   logging/LogStoredForms.cpp logging/testing/RecordingLogSink.cpp peer/PeerValues.cpp
   peer/TextPrefix.cpp quality/QualityValues.cpp recovery/DisplayPictureRecovery.cpp
   recovery/EncoderFailureBudget.cpp session/ClockOffsetEstimator.cpp
-  session/DisplaySessionAction.cpp session/DisplaySessionState.cpp settings/DisplaySettingValues.cpp settings/SettingAddress.cpp
-  settings/SettingValueTypes.cpp settings/SettingVocabulary.cpp settings/SettingsCatalog.cpp
-  settings/StoredSettingValue.cpp sound/DisplaySoundStatistics.cpp sound/DisplayVolumeKeeper.cpp
-  sound/SoundAnchor.cpp sound/SoundArrival.cpp sound/SoundDriftLoop.cpp sound/SoundFormat.cpp
+  session/DisplaySessionAction.cpp session/DisplaySessionState.cpp session/OnboardingStep.cpp
+  settings/DisplaySettingValues.cpp settings/SettingAddress.cpp settings/SettingValueTypes.cpp
+  settings/SettingVocabulary.cpp settings/SettingsCatalog.cpp settings/StoredSettingValue.cpp
+  sound/DisplaySoundStatistics.cpp sound/DisplayVolumeKeeper.cpp sound/SoundAnchor.cpp
+  sound/SoundArrival.cpp sound/SoundDriftLoop.cpp sound/SoundFormat.cpp
   sound/SoundLatenessWindow.cpp sound/SoundNearSilence.cpp sound/SoundPlayoutMargin.cpp
   sound/SoundPlayoutTimeline.cpp sound/SoundRateCorrection.cpp statistics/DisplayStatistics.cpp
   statistics/FrameIntervals.cpp statistics/FrameTimings.cpp statistics/ProcessResources.cpp
   statistics/StatisticsFormat.cpp stream/StreamProfile.cpp time/StoredForms.cpp
-  time/TimeDescriptions.cpp time/WallClockDate.cpp updates/PanelBrightness.cpp updates/UpdateStatus.cpp wake/HardwareAddress.cpp
-  wake/PeerIPAddress.cpp wake/WakeDatagram.cpp wake/WakeNetwork.cpp wake/WakeRounds.cpp
-  wake/WakeSubnet.cpp wake/WakeTarget.cpp
+  time/TimeDescriptions.cpp time/WallClockDate.cpp updates/UpdateStatus.cpp
+  wake/HardwareAddress.cpp wake/PeerIPAddress.cpp wake/WakeDatagram.cpp wake/WakeNetwork.cpp
+  wake/WakeRounds.cpp wake/WakeSubnet.cpp wake/WakeTarget.cpp
 )
 set(ORVANE_MODULE_FILES_discovery
-  AvahiClientLoop.cpp AvahiDNSServiceDaemon.cpp DNSServiceType.cpp DNSServiceTextRecord.cpp
-  DNSServiceBrowseSession.cpp DNSServiceOperationTable.cpp DNSServiceOutcome.cpp
+  AvahiClientLoop.cpp AvahiDNSServiceDaemon.cpp DNSServiceBrowseSession.cpp
+  DNSServiceOperationTable.cpp DNSServiceOutcome.cpp DNSServiceTextRecord.cpp DNSServiceType.cpp
   ReplyReadiness.cpp ResolvedServiceInstance.cpp ServiceInstanceFinder.cpp
-)
-set(ORVANE_MODULE_FILES_pasteboard
-  XFixesSelectionCounter.cpp
 )
 set(ORVANE_MODULE_FILES_pipeline
   camera/DisplayCameraFlowState.cpp camera/DisplayCameraPipeline.cpp
@@ -105,56 +104,57 @@ set(ORVANE_MODULE_FILES_pipeline
   tiles/OverlayDrawable.cpp tiles/TileRegions.cpp
 )
 set(ORVANE_MODULE_FILES_platform
-  account/DisplayAccountFiles.cpp account/DisplayAccountRecordFile.cpp account/DisplayAccountScript.cpp
-  account/HostDisplayAccountReader.cpp commands/AccountGroups.cpp security/SharedIdentityFile.cpp
-  commands/AdministratorBatchRunner.cpp commands/AdministratorScript.cpp commands/DelayedReopen.cpp
-  commands/InstanceSocket.cpp commands/ProcessRun.cpp commands/RunningInstanceWatcher.cpp
-  commands/SystemCommandRunner.cpp
-  clock/HostTime.cpp clock/MainQueueWatch.cpp clock/UptimeClock.cpp diagnostics/ArchiveNaming.cpp
-  diagnostics/CrashReportLocator.cpp diagnostics/DiagnosticsArchiveExporter.cpp
-  diagnostics/DiagnosticsRedaction.cpp diagnostics/DiagnosticsReport.cpp
-  diagnostics/HostFacts.cpp diagnostics/ZipArchiver.cpp files/FileStatus.cpp
-  files/FileTreeErrors.cpp files/IdleDiskPool.cpp files/FreedesktopTrash.cpp files/FileTreeEventStream.cpp files/FileTreeVolumes.cpp files/PosixFileTree.cpp files/FileTreeResolver.cpp files/FileTreeTops.cpp
-  files/OpenDescriptor.cpp files/OtherAppsData.cpp files/PosixFileReader.cpp
-  files/PosixFileUpload.cpp files/PosixRoot.cpp input/XTestDesktopInputPoster.cpp
+  account/DesktopKioskPreferences.cpp account/DisplayAccountFiles.cpp
+  account/DisplayAccountRecordFile.cpp account/DisplayAccountScript.cpp
+  account/HostDisplayAccountReader.cpp clock/HostTime.cpp clock/MainQueueWatch.cpp
+  clock/UptimeClock.cpp commands/AccountGroups.cpp commands/AdministratorBatchRunner.cpp
+  commands/AdministratorScript.cpp commands/DelayedReopen.cpp commands/InstanceSocket.cpp
+  commands/ProcessRun.cpp commands/RunningInstanceWatcher.cpp commands/SystemCommandRunner.cpp
+  diagnostics/ArchiveNaming.cpp diagnostics/CrashReportLocator.cpp
+  diagnostics/DiagnosticsArchiveExporter.cpp diagnostics/DiagnosticsRedaction.cpp
+  diagnostics/DiagnosticsReport.cpp diagnostics/HostFacts.cpp diagnostics/ZipArchiver.cpp
+  files/FileStatus.cpp files/FileTreeErrors.cpp files/FileTreeEventStream.cpp
+  files/FileTreeResolver.cpp files/FileTreeVolumes.cpp files/FreedesktopTrash.cpp
+  files/IdleDiskPool.cpp files/OpenDescriptor.cpp files/OtherAppsData.cpp
+  files/PosixFileReader.cpp files/PosixFileTree.cpp files/PosixFileUpload.cpp
+  files/PosixRoot.cpp input/XTestDesktopInputPoster.cpp logging/JournalLogWriter.cpp
   logging/LogFileLayout.cpp logging/LogFileWriter.cpp logging/LogLineFormatter.cpp
-  logging/SystemLogSink.cpp logging/JournalLogWriter.cpp power/LogindPowerFacts.cpp
-  network/CableStateEvaluator.cpp network/InterfaceAddresses.cpp network/InterfaceClassifier.cpp
-  network/InterfaceListWatch.cpp network/LinkInventory.cpp network/NetworkManagerVPNs.cpp network/LinkInventoryReader.cpp network/NetlinkLinkInspector.cpp
+  logging/SystemLogSink.cpp network/CableStateEvaluator.cpp network/InterfaceAddresses.cpp
+  network/InterfaceClassifier.cpp network/InterfaceListWatch.cpp network/LinkInventory.cpp
+  network/LinkInventoryReader.cpp network/NetlinkLinkInspector.cpp network/NetworkManagerVPNs.cpp
   network/RouteNetlink.cpp network/RouteNetlinkMessages.cpp network/RouteTables.cpp
-  network/WakeAddressReader.cpp network/WakeCallDatagram.cpp network/WakeCallListener.cpp
-  network/UDPWakePacketSender.cpp network/WakeCallSources.cpp power/BacklightBrightnessRoute.cpp power/BuiltInPanelBrightness.cpp
-  power/LinuxDisplaySleepControl.cpp power/X11ScreenSleeper.cpp
-  power/LogindPowerService.cpp power/ScreenSleepProbe.cpp power/SysfsPowerSourceMonitor.cpp
+  network/UDPWakePacketSender.cpp network/WakeAddressReader.cpp network/WakeCallDatagram.cpp
+  network/WakeCallListener.cpp network/WakeCallSources.cpp power/BacklightBrightnessRoute.cpp
+  power/LinuxDisplaySleepControl.cpp power/LogindPowerFacts.cpp power/LogindPowerService.cpp
+  power/ScreenSleepProbe.cpp power/SysfsPowerSourceMonitor.cpp power/X11ScreenSleeper.cpp
   process/ProcessProbes.cpp security/KeychainItems.cpp security/KeychainProtection.cpp
   security/OwnerOnlyFileSecureStore.cpp security/OwnerPresenceOutcome.cpp
   security/OwnerPresenceSession.cpp security/QueueExecutor.cpp security/SecretFileFolder.cpp
-  security/SystemOwnerPresenceCheck.cpp store/JsonDocumentFile.cpp store/PreferencesDomain.cpp
-  store/PreferencesSuite.cpp store/PrivateFiles.cpp store/StoredComputerApprovals.cpp
-  store/StoredValueCoding.cpp store/JsonDocumentDesktopControlApprovalStore.cpp
-  workspace/DesktopEntry.cpp workspace/FreedesktopNotifications.cpp workspace/WorkspaceLauncher.cpp
+  security/SharedIdentityFile.cpp security/SystemOwnerPresenceCheck.cpp
+  store/JsonDocumentDesktopControlApprovalStore.cpp store/JsonDocumentFile.cpp
+  store/PreferencesDomain.cpp store/PreferencesSuite.cpp store/PrivateFiles.cpp
+  store/StoredComputerApprovals.cpp store/StoredValueCoding.cpp workspace/DesktopEntry.cpp
+  workspace/FreedesktopNotifications.cpp workspace/WorkspaceLauncher.cpp
   workspace/WorkspaceOpeners.cpp workspace/XdgAutostartLoginItem.cpp
 )
-set(ORVANE_MODULE_FILES_computer_ports "")
 set(ORVANE_MODULE_FILES_ports
-  security/SharedIdentity.cpp security/SharedIdentityRecord.cpp
-  testing/FakeLinkWatch.cpp
   camera/CameraSender.cpp channel/ByteChannel.cpp channel/ChannelFailure.cpp
   connection/ConnectionClosureCause.cpp encoding/EncodeRecords.cpp encoding/FrameEncoder.cpp
   frame/DisplaySample.cpp frame/FrameRecords.cpp identity/ConnectionIdentity.cpp
-  link/IPAddress.cpp link/LinkFacts.cpp security/SecureStore.cpp
-  system/SystemCommand.cpp testing/FakeCameraSender.cpp testing/FakeFrameAssembler.cpp testing/FakeFramePresenter.cpp
-  testing/FakeFrameReceiver.cpp testing/FakePeerRecordStore.cpp testing/FakePowerService.cpp
-  testing/FakeSecureStore.cpp testing/FakeSettingsStore.cpp tiles/TileRecords.cpp
+  link/IPAddress.cpp link/LinkFacts.cpp security/SecureStore.cpp security/SharedIdentity.cpp
+  security/SharedIdentityRecord.cpp store/PeerRecord.cpp system/SystemCommand.cpp
+  testing/FakeCameraSender.cpp testing/FakeFrameAssembler.cpp testing/FakeFramePresenter.cpp
+  testing/FakeFrameReceiver.cpp testing/FakeLinkWatch.cpp testing/FakePeerRecordStore.cpp
+  testing/FakePowerService.cpp testing/FakeSecureStore.cpp testing/FakeSettingsStore.cpp
+  tiles/TileRecords.cpp
 )
 set(ORVANE_MODULE_FILES_presentation "")
-set(ORVANE_MODULE_FILES_remote_discovery
-  RemoteSightings.cpp
+set(ORVANE_MODULE_FILES_rendering
+  qt/SurfacePainter.cpp surface/ColourConversion.cpp
 )
-set(ORVANE_MODULE_FILES_remote_ports
-  StoredDocument.cpp
+set(ORVANE_MODULE_FILES_text
+  CommonWording.cpp IcuText.cpp LogWording.cpp StringsBundle.cpp TextCatalog.cpp TextTemplate.cpp
 )
-set(ORVANE_MODULE_FILES_rendering surface/ColourConversion.cpp)
 set(ORVANE_MODULE_FILES_transport
   admission/ChannelClipboardConnection.cpp admission/ChannelDisplayPeerConnection.cpp
   admission/DisplayIdentity.cpp admission/DisplaySessionHandshake.cpp
@@ -172,6 +172,11 @@ set(ORVANE_MODULE_FILES_transport
   sealing/SealingFailure.cpp sealing/TrafficKeyState.cpp
 )
 set(ORVANE_MODULE_FILES_ui "")
+set(ORVANE_MODULE_FILES_updates
+  FrameworkUpdateService.cpp UpdateCycle.cpp UpdateFeedConfiguration.cpp UpdaterController.cpp
+  engine/ArchiveSignature.cpp engine/ArchiveUnpacker.cpp engine/FeedDocument.cpp
+  engine/HttpsFetch.cpp engine/HttpsUpdateEngine.cpp engine/InstallTree.cpp
+)
 set(ORVANE_MODULE_FILES_wire
   control/Base64URL.cpp control/CameraMessages.cpp control/ClockProbes.cpp
   control/ControlChannelReader.cpp control/ControlMessage.cpp control/CursorMessages.cpp
