@@ -39,7 +39,9 @@
 #include <gtest/gtest.h>
 #include <linux/videodev2.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -153,6 +155,17 @@ double psnr(const std::uint8_t* a, const std::uint8_t* b, std::size_t bytes) {
         squares += difference * difference;
     }
     return squares == 0 ? INFINITY : 10 * std::log10(255.0 * 255.0 * double(bytes) / squares);
+}
+
+/// The sum of squared differences over every 61st byte of two frames: enough to tell the source
+/// pictures apart, at a sixtieth of a full comparison.
+std::uint64_t sampledDistance(const std::uint8_t* a, const std::uint8_t* b, std::size_t bytes) {
+    std::uint64_t squares = 0;
+    for (std::size_t index = 0; index < bytes; index += 61) {
+        const int difference = int(a[index]) - int(b[index]);
+        squares += static_cast<std::uint64_t>(difference * difference);
+    }
+    return squares;
 }
 
 class CameraRoadLoopback : public ::testing::Test {
@@ -319,7 +332,9 @@ TEST_F(CameraRoadLoopback, TheTestComputerReceivesTheScriptedCamerasFramesInOrde
     }
     EXPECT_NE(output.find("the display's camera is ready up to 1280x720 at 30 fps"), std::string::npos) << output;
 
-    // Decoded by libavcodec, each frame is one of the source pictures as ffmpeg converts it.
+    // Decoded by libavcodec, each frame is one of the source pictures as ffmpeg converts it: its PSNR
+    // is taken against the two pictures nearest it on a sample of its bytes (against all thirty, the
+    // comparisons alone took three minutes under the thread sanitizer).
     const auto decoded = camera::testing::TestSourceFrames::run(
         {"ffmpeg", "-nostdin", "-v", "error", "-f", "h264", "-i", stream, "-f", "rawvideo", "-pix_fmt", "nv12", "-"});
     ASSERT_TRUE(decoded);
@@ -327,10 +342,16 @@ TEST_F(CameraRoadLoopback, TheTestComputerReceivesTheScriptedCamerasFramesInOrde
     ASSERT_EQ(decoded->size(), frameBytes * framesWanted);
     double worst = INFINITY;
     for (int frame = 0; frame < framesWanted; ++frame) {
+        const std::uint8_t* pixels = decoded->data() + frameBytes * static_cast<std::size_t>(frame);
+        std::vector<std::pair<std::uint64_t, std::size_t>> nearest;
+        for (std::size_t picture = 0; picture < references->size(); ++picture) {
+            nearest.emplace_back(sampledDistance(pixels, (*references)[picture].data(), frameBytes), picture);
+        }
+        const auto candidates = std::min<std::size_t>(2, nearest.size());
+        std::partial_sort(nearest.begin(), nearest.begin() + static_cast<std::ptrdiff_t>(candidates), nearest.end());
         double best = 0;
-        for (const auto& reference : *references) {
-            best = std::max(best, psnr(decoded->data() + frameBytes * static_cast<std::size_t>(frame), reference.data(),
-                                       frameBytes));
+        for (std::size_t candidate = 0; candidate < candidates; ++candidate) {
+            best = std::max(best, psnr(pixels, (*references)[nearest[candidate].second].data(), frameBytes));
         }
         worst = std::min(worst, best);
         EXPECT_GE(best, 35.0) << "frame " << frame;
