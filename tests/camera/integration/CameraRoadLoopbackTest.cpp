@@ -147,25 +147,21 @@ constexpr PixelSize cameraSize{1280, 720};
 constexpr int sourcePictures = 30;
 constexpr int framesWanted = 90;
 
-/// The PSNR of one decoded NV12 frame against a reference, both packed.
-double psnr(const std::uint8_t* a, const std::uint8_t* b, std::size_t bytes) {
-    double squares = 0;
-    for (std::size_t index = 0; index < bytes; ++index) {
-        const double difference = double(a[index]) - double(b[index]);
-        squares += difference * difference;
-    }
-    return squares == 0 ? INFINITY : 10 * std::log10(255.0 * 255.0 * double(bytes) / squares);
-}
-
-/// The sum of squared differences over every 61st byte of two frames: enough to tell the source
-/// pictures apart, at a sixtieth of a full comparison.
-std::uint64_t sampledDistance(const std::uint8_t* a, const std::uint8_t* b, std::size_t bytes) {
+/// The sum of squared differences between two frames over every `stride`th byte.
+std::uint64_t squaredDifferences(const std::uint8_t* a, const std::uint8_t* b, std::size_t bytes,
+                                 std::size_t stride = 1) {
     std::uint64_t squares = 0;
-    for (std::size_t index = 0; index < bytes; index += 61) {
+    for (std::size_t index = 0; index < bytes; index += stride) {
         const int difference = int(a[index]) - int(b[index]);
         squares += static_cast<std::uint64_t>(difference * difference);
     }
     return squares;
+}
+
+/// The PSNR of one decoded NV12 frame against a reference, both packed.
+double psnr(const std::uint8_t* a, const std::uint8_t* b, std::size_t bytes) {
+    const std::uint64_t squares = squaredDifferences(a, b, bytes);
+    return squares == 0 ? INFINITY : 10 * std::log10(255.0 * 255.0 * double(bytes) / double(squares));
 }
 
 class CameraRoadLoopback : public ::testing::Test {
@@ -345,7 +341,8 @@ TEST_F(CameraRoadLoopback, TheTestComputerReceivesTheScriptedCamerasFramesInOrde
         const std::uint8_t* pixels = decoded->data() + frameBytes * static_cast<std::size_t>(frame);
         std::vector<std::pair<std::uint64_t, std::size_t>> nearest;
         for (std::size_t picture = 0; picture < references->size(); ++picture) {
-            nearest.emplace_back(sampledDistance(pixels, (*references)[picture].data(), frameBytes), picture);
+            // Every 61st byte is enough to tell the source pictures apart.
+            nearest.emplace_back(squaredDifferences(pixels, (*references)[picture].data(), frameBytes, 61), picture);
         }
         const auto candidates = std::min<std::size_t>(2, nearest.size());
         std::partial_sort(nearest.begin(), nearest.begin() + static_cast<std::ptrdiff_t>(candidates), nearest.end());
