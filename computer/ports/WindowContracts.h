@@ -220,6 +220,7 @@ public:
 /// The computer's clipboard: the shared clipboard port plus writing to it.
 class ComputerPasteboard : public Pasteboard {
 public:
+    using Pasteboard::write;
     virtual asio::awaitable<void> write(PasteboardRead contents) = 0;
 };
 

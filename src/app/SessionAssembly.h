@@ -23,7 +23,7 @@ class DisplayMicrophoneHub;
 class DisplayPowerActivities;
 class DesktopControlHub;
 class FrameAssemblerFactory;
-class PreferencesSuite;
+struct PreferencesSuite;
 class SoundPlayerFactory;
 class StageBoard;
 class TileAssembler;

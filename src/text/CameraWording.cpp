@@ -1,5 +1,7 @@
 #include "text/CameraWording.h"
 
+#include "core/common/Overloaded.h"
+
 #include "text/CommonWording.h"
 #include "text/TextCatalog.h"
 #include "text/ValueFormat.h"
@@ -57,11 +59,6 @@ using Key = CameraWordingKey;
 std::string text(Key key) { return TextCatalog::own().string(key); }
 std::string named(Key key, const std::string& name) { return TextCatalog::own().format(key, name); }
 Line plain(Key key, std::vector<LineAction> actions = {}) { return Line{text(key), std::move(actions), false}; }
-
-template <class... Ts>
-struct Overloaded : Ts... {
-    using Ts::operator()...;
-};
 
 } // namespace
 

@@ -1,5 +1,7 @@
 #include "text/MenuWording.h"
 
+#include "core/common/Overloaded.h"
+
 #include "text/CommonWording.h"
 #include "text/LinkWording.h"
 #include "text/StatusWording.h"
@@ -48,10 +50,6 @@ namespace MenuWording {
 namespace {
 using Key = MenuWordingKey;
 std::string text(Key key) { return TextCatalog::own().string(key); }
-template <class... Ts>
-struct Overloaded : Ts... {
-    using Ts::operator()...;
-};
 } // namespace
 
 std::string aboutTitle() { return text(Key::about); }

@@ -1,5 +1,7 @@
 #include "text/SpeedTestWording.h"
 
+#include "core/common/Overloaded.h"
+
 #include "text/IcuText.h"
 #include "text/LinkWording.h"
 #include "text/QualityWording.h"
@@ -39,10 +41,6 @@ namespace {
 using Key = SpeedTestWordingKey;
 const TextCatalog& catalog() { return TextCatalog::own(); }
 std::string text(Key key) { return catalog().string(key); }
-template <class... Ts>
-struct Overloaded : Ts... {
-    using Ts::operator()...;
-};
 } // namespace
 
 std::string runningTitle() { return text(Key::running); }

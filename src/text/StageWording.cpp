@@ -1,5 +1,7 @@
 #include "text/StageWording.h"
 
+#include "core/common/Overloaded.h"
+
 #include "text/BorrowedKeys.h"
 #include "text/CommonWording.h"
 #include "text/IcuText.h"
@@ -64,11 +66,6 @@ std::string rawNamed(std::string_view key, const std::string& name) {
     const std::string arguments[] = {name};
     return catalog().fill(key, arguments);
 }
-
-template <class... Ts>
-struct Overloaded : Ts... {
-    using Ts::operator()...;
-};
 
 } // namespace
 

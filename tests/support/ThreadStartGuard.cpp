@@ -17,12 +17,21 @@ using ThreadCreate = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*)
 
 } // namespace
 
+// Clang links its sanitizers' runtime into the program, where this definition replaces the
+// runtime's own pthread_create; the runtime still offers it under this name. (gcc's runtime is a
+// shared library: its pthread_create is the next definition after the program's.)
+extern "C" int __interceptor_pthread_create(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*)
+    __attribute__((weak));
+
 // The program's own definition comes first in the dynamic linker's search, so every start of a
 // thread lands here, from our objects and from the shared libraries alike; it counts the start and
-// hands it on to the next definition: the sanitizer's, which records the thread, or the C library's.
+// hands it on to the sanitizer's, which records the thread (without it the leak checker would not
+// scan the thread's stack), or else to the C library's.
 extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*start)(void*),
                               void* argument) noexcept {
-    static const auto next = reinterpret_cast<ThreadCreate>(::dlsym(RTLD_NEXT, "pthread_create"));
+    static const auto next = __interceptor_pthread_create != nullptr
+                                 ? &__interceptor_pthread_create
+                                 : reinterpret_cast<ThreadCreate>(::dlsym(RTLD_NEXT, "pthread_create"));
     threadsStarted.fetch_add(1, std::memory_order_relaxed);
     return next(thread, attributes, start, argument);
 }

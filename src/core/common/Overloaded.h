@@ -7,7 +7,7 @@ template <class... Visitors>
 struct Overloaded : Visitors... {
     using Visitors::operator()...;
 };
-// Clang 14 does not deduce aggregate template arguments without a guide.
+// Clang before 17 does not deduce an aggregate's template arguments without a guide.
 template <class... Visitors>
 Overloaded(Visitors...) -> Overloaded<Visitors...>;
 

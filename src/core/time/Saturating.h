@@ -14,16 +14,26 @@ constexpr std::int64_t saturatingInt64(double value) noexcept {
     if (std::isnan(value)) {
         return 0;
     }
-    const double rounded = std::round(value);
-    // 2^63 is exactly representable; anything at or above it does not fit.
+    // 2^63 is exactly representable; anything at or above it does not fit. Rounding cannot carry a
+    // value below it up to it: a double that far from zero is already whole.
     constexpr double twoTo63 = 9223372036854775808.0;
-    if (rounded >= twoTo63) {
+    if (value >= twoTo63) {
         return std::numeric_limits<std::int64_t>::max();
     }
-    if (rounded <= -twoTo63) {
+    if (value <= -twoTo63) {
         return std::numeric_limits<std::int64_t>::min();
     }
-    return static_cast<std::int64_t>(rounded);
+    // Rounded by hand rather than with std::round, which not every compiler evaluates in a constant
+    // expression: the fraction a truncation leaves is exact, and it is whole beyond 2^52.
+    const auto truncated = static_cast<std::int64_t>(value);
+    const double fraction = value - static_cast<double>(truncated);
+    if (fraction >= 0.5) {
+        return truncated + 1;
+    }
+    if (fraction <= -0.5) {
+        return truncated - 1;
+    }
+    return truncated;
 }
 
 /// value / divisor rounded towards positive infinity, for a positive divisor; without the overflow

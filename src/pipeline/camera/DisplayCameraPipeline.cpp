@@ -232,7 +232,9 @@ void DisplayCameraPipeline::didCapture(CapturedFrame frame) {
 // inside `next` for maybe-uninitialized where the optional is assigned after its reset: a false alarm
 // (the optional is disengaged there, and engaging it constructs the vector anew).
 #pragma GCC diagnostic push
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 void DisplayCameraPipeline::encode(CapturedFrame frame) {
     std::optional<CapturedFrame> next = std::move(frame);
     while (next) {

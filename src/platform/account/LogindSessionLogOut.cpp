@@ -47,7 +47,7 @@ LogindSessionLogOut::Request LogindSessionLogOut::logindRequest(std::optional<st
                 result = sd_bus_message_append(call, "s", id.c_str());
             }
             if (result >= 0) {
-                sd_bus_error error = SD_BUS_ERROR_NULL;
+                sd_bus_error error{}; // SD_BUS_ERROR_NULL
                 sd_bus_message* reply = nullptr;
                 result = sd_bus_call(bus, call, replyTimeoutMicroseconds, &error, &reply);
                 sd_bus_message_unref(reply);

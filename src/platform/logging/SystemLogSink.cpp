@@ -40,23 +40,10 @@ void writeAllToStandardError(std::string_view text) {
 
 } // namespace
 
-SystemLogSink::SystemLogSink(std::filesystem::path folder, std::optional<Role> role, std::string subsystem,
-                             ByteCount capacity)
-    : SystemLogSink(std::move(folder), role, std::move(subsystem), capacity, Options{}) {}
-
-SystemLogSink::SystemLogSink(std::filesystem::path folder, std::optional<Role> role, std::string subsystem,
-                             ByteCount capacity, Options options)
-    : folder_(std::move(folder)), subsystem_(std::move(subsystem)), capacity_(capacity.bytes()),
-      options_(std::move(options)), role_(role) {
-    if (options_.queueLimit == 0) {
-        options_.queueLimit = 1;
-    }
-    drainThread_ = std::jthread([this](std::stop_token stop) { drain(stop); });
-}
-
 /// The background task that follows the verbosity setting: its own small context and thread, so
 /// that the sink needs no executor from its owner. Stopping closes the change stream, which ends
-/// the task, and joins the thread.
+/// the task, and joins the thread. Defined before the sink's constructors, which destroy follower_
+/// when they throw and so need the class complete.
 class SystemLogSink::VerbosityFollower {
 public:
     VerbosityFollower(SystemLogSink& sink, SettingsStore& store) {
@@ -92,6 +79,20 @@ private:
     AsyncQueue<SettingAddress>::Feeder changesFeeder_;
     std::jthread thread_;
 };
+
+SystemLogSink::SystemLogSink(std::filesystem::path folder, std::optional<Role> role, std::string subsystem,
+                             ByteCount capacity)
+    : SystemLogSink(std::move(folder), role, std::move(subsystem), capacity, Options{}) {}
+
+SystemLogSink::SystemLogSink(std::filesystem::path folder, std::optional<Role> role, std::string subsystem,
+                             ByteCount capacity, Options options)
+    : folder_(std::move(folder)), subsystem_(std::move(subsystem)), capacity_(capacity.bytes()),
+      options_(std::move(options)), role_(role) {
+    if (options_.queueLimit == 0) {
+        options_.queueLimit = 1;
+    }
+    drainThread_ = std::jthread([this](std::stop_token stop) { drain(stop); });
+}
 
 void SystemLogSink::followVerbosity(SettingsStore& store) {
     std::lock_guard lock(followerLock_);

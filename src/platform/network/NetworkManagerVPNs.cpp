@@ -52,7 +52,7 @@ std::unique_ptr<sd_bus, BusClose> open(const std::optional<std::string>& address
 }
 
 Message call(sd_bus* bus, const char* path, const char* interface, const char* method) {
-    sd_bus_error error = SD_BUS_ERROR_NULL;
+    sd_bus_error error{}; // SD_BUS_ERROR_NULL
     sd_bus_message* reply = nullptr;
     const int result = sd_bus_call_method(bus, service, path, interface, method, &error, &reply, "");
     sd_bus_error_free(&error);
@@ -131,7 +131,7 @@ std::optional<VPNConfigurations> current(const std::optional<std::string>& busAd
             ++counts.configured;
         }
     }
-    sd_bus_error error = SD_BUS_ERROR_NULL;
+    sd_bus_error error{}; // SD_BUS_ERROR_NULL
     sd_bus_message* active = nullptr;
     if (sd_bus_get_property(bus.get(), service, "/org/freedesktop/NetworkManager", service, "ActiveConnections",
                             &error, &active, "ao") >= 0) {
@@ -139,7 +139,7 @@ std::optional<VPNConfigurations> current(const std::optional<std::string>& busAd
         for (const auto& path : objectPaths(active).value_or(std::vector<std::string>{})) {
             char* type = nullptr;
             std::uint32_t state = 0;
-            sd_bus_error ignored = SD_BUS_ERROR_NULL;
+            sd_bus_error ignored{}; // SD_BUS_ERROR_NULL
             const bool typed = sd_bus_get_property_string(bus.get(), service, path.c_str(),
                                                           "org.freedesktop.NetworkManager.Connection.Active", "Type",
                                                           &ignored, &type) >= 0;

@@ -99,7 +99,7 @@ bool BacklightBrightnessRoute::write(double level) {
             return false;
         }
     }
-    sd_bus_error error = SD_BUS_ERROR_NULL;
+    sd_bus_error error{}; // SD_BUS_ERROR_NULL
     sd_bus_message* reply = nullptr;
     const int result = sd_bus_call_method(bus_, "org.freedesktop.login1", "/org/freedesktop/login1/session/auto",
                                           "org.freedesktop.login1.Session", "SetBrightness", &error, &reply, "ssu",

@@ -68,7 +68,7 @@ std::string busFailure(int result, const sd_bus_error& error) {
 
 /// An error that frees itself.
 struct BusError {
-    sd_bus_error value = SD_BUS_ERROR_NULL;
+    sd_bus_error value{}; // SD_BUS_ERROR_NULL
     ~BusError() { sd_bus_error_free(&value); }
 };
 

@@ -52,7 +52,7 @@ private:
 };
 
 struct NotifyCallError {
-    sd_bus_error value = SD_BUS_ERROR_NULL;
+    sd_bus_error value{}; // SD_BUS_ERROR_NULL
     ~NotifyCallError() { sd_bus_error_free(&value); }
     /// No server owns the name, and none can be started for it.
     bool meansNoServer() const {

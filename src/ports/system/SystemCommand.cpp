@@ -1,18 +1,13 @@
 #include "ports/system/SystemCommand.h"
 
+#include "core/common/Overloaded.h"
+
 #include <algorithm>
 #include <string_view>
 
 namespace ov {
 namespace system_command {
 namespace {
-
-template <class... F>
-struct Overloaded : F... {
-    using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
 
 constexpr std::string_view gsettings = "/usr/bin/gsettings";
 constexpr std::string_view screensaverSchema = "org.gnome.desktop.screensaver";

@@ -15,8 +15,23 @@
 #include <thread>
 #include <vector>
 
+// gcc tells a build under the address sanitizer by __SANITIZE_ADDRESS__, clang by __has_feature.
+#if defined(__SANITIZE_ADDRESS__)
+#define OV_ADDRESS_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define OV_ADDRESS_SANITIZED 1
+#endif
+#endif
+
 namespace ov::hostile_crowd_test {
 namespace {
+
+#if defined(OV_ADDRESS_SANITIZED)
+constexpr bool addressSanitized = true;
+#else
+constexpr bool addressSanitized = false;
+#endif
 
 using namespace std::chrono_literals;
 using sandbox::eventually;
@@ -146,11 +161,7 @@ TEST_F(HostileCrowd, SleepersAndIdleComputersFromOneAddressNeitherLockOutNorGrow
     // sanitizer keeps freed blocks in its quarantine (256 MB unless told otherwise) and hands none of
     // them back, so there the bound allows that much more; a program that kept every sleeper's
     // session (tens of megabytes each) still passes it.
-#if defined(__SANITIZE_ADDRESS__)
-    constexpr double allowance = 150 + 256;
-#else
-    constexpr double allowance = 150;
-#endif
+    constexpr double allowance = addressSanitized ? 150 + 256 : 150;
     EXPECT_LT(after, baseline + allowance) << "the program kept the crowd's memory";
 }
 

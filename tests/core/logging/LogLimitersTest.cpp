@@ -179,7 +179,7 @@ TEST(RateLimitedLogLimiterTest, StartsEmptyWithTheDefaultInterval) {
 TEST(RateLimitedLogLimiterTest, ExtremeInstantsSaturateInsteadOfWrapping) {
     // The largest interval with a report at the clock's origin and an event at its far end: the
     // distance does not fit a span, saturates to the largest span and equals the interval.
-    Limiter limiter(TimeSpan(std::numeric_limits<std::int64_t>::max()));
+    Limiter limiter{TimeSpan(std::numeric_limits<std::int64_t>::max())};
     EXPECT_EQ(limiter.record("a", MonotonicInstant(0)), report(1, "a"));
     EXPECT_EQ(limiter.record("b", MonotonicInstant(std::numeric_limits<std::uint64_t>::max())), report(1, "b"));
     // From the far end back to the origin: the negative distance saturates, and so does the delay.

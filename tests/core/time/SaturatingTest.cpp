@@ -27,10 +27,16 @@ TEST(SaturatingTest, DoubleToInt64RoundsHalfAwayAndClampsAtBothEnds) {
         {1e300, kMax},
         {-1e300, kMin},
         {0.0, 0},
+        {-0.5, -1},
+        {0.49999999999999994, 0},                             // the largest double below one half
+        {4503599627370497.0, 4503599627370497},               // 2^52 + 1: already whole
+        {9223372036854774784.0, 9223372036854774784},         // the largest double below 2^63
+        {-9223372036854774784.0, -9223372036854774784},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(saturatingInt64(c.input), c.expected) << c.input;
     }
+    static_assert(saturatingInt64(2.5) == 3 && saturatingInt64(-7.5) == -8, "evaluated in constant expressions too");
 }
 
 TEST(SaturatingTest, AddingSaturatingStopsAtTheBounds) {

@@ -98,7 +98,7 @@ TEST(DisplayAccountBatches, TheSetUpMakesTheAccountAndItsAutomaticLoginAndTheSto
                                   "/var/lib/orvane/shared");
         report << "key " << run("/bin/cat '/home/orvane/.local/share/orvane/Display Account Key'") << "\n";
         report << "exec " << run("/bin/grep ^Exec= /home/orvane/.config/autostart/app.orvane.Orvane.display-account.desktop");
-        std::ifstream recordFile(std::string(DisplayAccountPaths::recordPath));
+        std::ifstream recordFile{std::string(DisplayAccountPaths::recordPath)};
         const std::string recordText((std::istreambuf_iterator<char>(recordFile)), {});
         const auto record = DisplayAccountRecord::fromPropertyList(recordText);
         const auto uid = run("/usr/bin/id -u orvane");
