@@ -26,12 +26,27 @@ if(ORVANE_SANITIZE)
     #   sanitizer checks every allocation's release at run time).
     target_compile_options(orvane_settings INTERFACE
       -Wno-error=maybe-uninitialized -Wno-error=mismatched-new-delete)
+    if(ORVANE_SANITIZE MATCHES "thread")
+      # GCC warns at every atomic_thread_fence that the thread sanitizer does not model fences;
+      # Asio's executors have them, so every file that includes Asio would say so a hundred times
+      # and drown the build's own warnings (which are errors there too).
+      target_compile_options(orvane_settings INTERFACE -Wno-tsan)
+    endif()
   endif()
   if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND ORVANE_SANITIZE MATCHES "undefined")
-    # Clang 14's function-type check cannot lay out coroutine frames ("Cannot represent a
+    # Clang's function-type check cannot lay out coroutine frames ("Cannot represent a
     # difference across sections"); every other undefined-behaviour check stays on.
     target_compile_options(orvane_settings INTERFACE -fno-sanitize=function)
   endif()
+endif()
+
+# Debian 12's libstdc++ offers std::expected only to a compiler that announces C++20's concepts in
+# full (__cpp_concepts at least 202002). Clang 16 to 18 implement all that <expected> needs of them
+# (special member functions chosen by their constraints) yet still announce 201907; clang 14 does not
+# implement it, so its builds (the fuzz targets) leave out the code that uses std::expected.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 16
+   AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 19)
+  target_compile_options(orvane_settings INTERFACE "$<$<COMPILE_LANGUAGE:CXX>:-U__cpp_concepts;-D__cpp_concepts=202002L>")
 endif()
 
 # Modules and test suites may compile as unity builds: their files are joined in batches (in name
@@ -67,6 +82,11 @@ set(ORVANE_UNITY_MODULES 0 CACHE STRING "Module files joined into one compilatio
 # The options reach a target through orvane_test_settings, which a test or benchmark links after
 # everything else, so they come after orvane_settings' on the command line: a -fno-sanitize=...
 # before the -fsanitize=... it narrows would be undone by it.
+# A build that compiles the modules for speed of compiling (the sanitized preset, at -O0) still
+# compiles the modules whose per-pixel loops the tests run at length, the block decoder's above all,
+# with these options: at -O0 its start-up probe alone outlasts the end-to-end tests' deadlines.
+set(ORVANE_HOT_MODULES "" CACHE STRING "Modules compiled with ORVANE_HOT_MODULE_OPTIONS added (a list)")
+set(ORVANE_HOT_MODULE_OPTIONS "" CACHE STRING "Compile options added to the modules ORVANE_HOT_MODULES names")
 set(ORVANE_TEST_COMPILE_OPTIONS "" CACHE STRING "Compile options added to test and benchmark executables")
 add_library(orvane_test_settings INTERFACE)
 target_compile_options(orvane_test_settings INTERFACE ${ORVANE_TEST_COMPILE_OPTIONS})
@@ -177,6 +197,9 @@ function(orvane_module name)
     add_library(orvane_${name} STATIC ${sources})
     target_include_directories(orvane_${name} PUBLIC ${root})
     target_link_libraries(orvane_${name} PUBLIC ${M_DEPS} orvane_settings)
+    if(name IN_LIST ORVANE_HOT_MODULES)
+      target_compile_options(orvane_${name} PRIVATE ${ORVANE_HOT_MODULE_OPTIONS})
+    endif()
     if(batched)
       # gcc takes a file's anonymous namespace, once included into a batch, for one in a header and
       # warns about every type of external linkage that uses it; the batch is still one file.
