@@ -82,14 +82,15 @@ set(ORVANE_UNITY_MODULES 0 CACHE STRING "Module files joined into one compilatio
 # The options reach a target through orvane_test_settings, which a test or benchmark links after
 # everything else, so they come after orvane_settings' on the command line: a -fno-sanitize=...
 # before the -fsanitize=... it narrows would be undone by it.
+set(ORVANE_TEST_COMPILE_OPTIONS "" CACHE STRING "Compile options added to test and benchmark executables")
+add_library(orvane_test_settings INTERFACE)
+target_compile_options(orvane_test_settings INTERFACE ${ORVANE_TEST_COMPILE_OPTIONS})
+
 # A build that compiles the modules for speed of compiling (the sanitized preset, at -O0) still
 # compiles the modules whose per-pixel loops the tests run at length, the block decoder's above all,
 # with these options: at -O0 its start-up probe alone outlasts the end-to-end tests' deadlines.
 set(ORVANE_HOT_MODULES "" CACHE STRING "Modules compiled with ORVANE_HOT_MODULE_OPTIONS added (a list)")
 set(ORVANE_HOT_MODULE_OPTIONS "" CACHE STRING "Compile options added to the modules ORVANE_HOT_MODULES names")
-set(ORVANE_TEST_COMPILE_OPTIONS "" CACHE STRING "Compile options added to test and benchmark executables")
-add_library(orvane_test_settings INTERFACE)
-target_compile_options(orvane_test_settings INTERFACE ${ORVANE_TEST_COMPILE_OPTIONS})
 
 # orvane_unity_batches(<out-var> <target> <batch size> <span> <folder of the files> <include root> <files>...)
 #   Sets <out-var> to the generated batch files for <files>. Each batch includes its files by their
