@@ -182,7 +182,9 @@ void DisplayFlowState::presented(const PresentedFrame& frame, MonotonicInstant a
     window.recordFrame(timings, frame.stamps.enqueued.value_or(at), frame.stamps.captured, showsNewContent);
     window.recordPresentation(frame.unshownBefore, frame.waitedForRefresh);
     effects.completed = DisplayFlowEffects::Completed{frame.sequence, frame.stamps};
-    if (unconfirmedFirstFrame && unconfirmedFirstFrame->sequence == frame.sequence) {
+    // The first frame itself, or a later frame of its generation that replaced it unpainted.
+    if (unconfirmedFirstFrame && unconfirmedFirstFrame->sequence <= frame.sequence &&
+        frame.sequence <= unconfirmedFirstFrame->latest) {
         effects.event = DisplayPipelineEvent::firstFrameShown(unconfirmedFirstFrame->generation, frame.sequence);
         confirmedGeneration = unconfirmedFirstFrame->generation;
         unconfirmedFirstFrame.reset();
@@ -277,8 +279,13 @@ std::shared_ptr<FrameAssembler> DisplayFlowState::abandonFrame() {
 }
 
 void DisplayFlowState::noteFirstFrame(const DisplaySample& sample) {
-    if (generation && sample.generation == *generation && confirmedGeneration != generation && !unconfirmedFirstFrame) {
-        unconfirmedFirstFrame = FirstFrame{sample.generation, sample.sequence};
+    if (!generation || sample.generation != *generation || confirmedGeneration == generation) {
+        return;
+    }
+    if (!unconfirmedFirstFrame) {
+        unconfirmedFirstFrame = FirstFrame{sample.generation, sample.sequence, sample.sequence};
+    } else if (unconfirmedFirstFrame->generation == sample.generation && unconfirmedFirstFrame->latest < sample.sequence) {
+        unconfirmedFirstFrame->latest = sample.sequence;
     }
 }
 

@@ -122,10 +122,13 @@ std::string describe(const FrameAssemblyFailure& failure);
 struct DisplayFlowState {
     enum class Phase : std::uint8_t { waiting, running, stopped };
 
-    /// The first assembled frame of a new generation, not yet reported as shown.
+    /// The first assembled frame of a new generation, not yet reported as shown, and the latest
+    /// frame of that generation assembled since: the presenter may replace the first one before it
+    /// is painted, and then the first of the later ones it shows is the generation's first frame.
     struct FirstFrame {
         CaptureGeneration generation;
         FrameSequenceNumber sequence;
+        FrameSequenceNumber latest;
         friend bool operator==(const FirstFrame&, const FirstFrame&) = default;
     };
 

@@ -57,9 +57,24 @@ TEST(DisplayPipeline, ReportsTheFirstShownFrameOncePerCaptureGeneration) {
     rig.configure(PictureScript::rawProfile(), 2);
     rig.deliver(PictureScript::raw(3, 2), PictureScript::rawBody());
     rig.deliver(PictureScript::raw(4, 2), PictureScript::rawBody());
-    rig.presented(4); // not the first frame of generation 2
+    rig.presented(2); // generation 1's last frame, painted after the new configuration
+    EXPECT_TRUE(rig.output->take().empty());
     rig.presented(3);
+    rig.presented(4);
     EXPECT_EQ(rig.output->take(), (std::vector<DisplayPipelineEvent>{firstShown(2, 3)}));
+}
+
+TEST(DisplayPipeline, AFirstFrameReplacedBeforeItWasPaintedIsConfirmedByTheFrameShownInItsPlace) {
+    PictureRig rig;
+    rig.configure(PictureScript::rawProfile(), 1);
+    rig.deliver(PictureScript::raw(1), PictureScript::rawBody());
+    rig.deliver(PictureScript::raw(2), PictureScript::rawBody());
+    rig.deliver(PictureScript::raw(3), PictureScript::rawBody());
+    rig.presented(5); // no frame of this generation assembled with that number
+    EXPECT_TRUE(rig.output->take().empty());
+    rig.presented(2); // frame 1 was replaced unpainted
+    rig.presented(3);
+    EXPECT_EQ(rig.output->take(), (std::vector<DisplayPipelineEvent>{firstShown(1, 2)}));
 }
 
 TEST(DisplayPipeline, ALayerFlushBeforeConfirmationMakesTheNextFrameTheOneToConfirm) {
