@@ -284,7 +284,8 @@ void DisplayFlowState::noteFirstFrame(const DisplaySample& sample) {
     }
     if (!unconfirmedFirstFrame) {
         unconfirmedFirstFrame = FirstFrame{sample.generation, sample.sequence, sample.sequence};
-    } else if (unconfirmedFirstFrame->generation == sample.generation && unconfirmedFirstFrame->latest < sample.sequence) {
+    } else if (unconfirmedFirstFrame->latest < sample.sequence) {
+        // A new configuration clears the first frame, so the one held is of this generation.
         unconfirmedFirstFrame->latest = sample.sequence;
     }
 }
