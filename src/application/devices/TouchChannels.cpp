@@ -9,8 +9,8 @@ namespace ov {
 
 namespace {
 
-/// Sends the keyboard's state; false when the connection refused it.
-bool sendKeyboardState(DisplayPeerConnection& connection, bool onScreen) {
+/// Sends whether the on-screen keyboard shows; false when the connection refused it.
+bool sendTouchKeyboardState(DisplayPeerConnection& connection, bool onScreen) {
     try {
         connection.send(wire::ControlMessage(wire::KeyboardState{onScreen}));
         return true;
@@ -18,8 +18,6 @@ bool sendKeyboardState(DisplayPeerConnection& connection, bool onScreen) {
         return false;
     }
 }
-
-std::int64_t countOf(std::size_t messages) { return static_cast<std::int64_t>(messages); }
 
 } // namespace
 
@@ -57,7 +55,7 @@ void TouchChannels::typingOffered(bool offered, InstallationID computer) {
         }
         found->second.types = offered;
         if (offered) {
-            static_cast<void>(sendKeyboardState(*found->second.connection, book.showsKeyboard));
+            static_cast<void>(sendTouchKeyboardState(*found->second.connection, book.showsKeyboard));
         }
     });
 }
@@ -69,7 +67,7 @@ void TouchChannels::keyboardSwitched(bool on) {
         }
         for (auto& entry : book.channels) {
             Channel& channel = entry.second;
-            if (channel.types && channel.connection && !sendKeyboardState(*channel.connection, on)) {
+            if (channel.types && channel.connection && !sendTouchKeyboardState(*channel.connection, on)) {
                 book.dropped += 1;
             }
         }
@@ -90,7 +88,7 @@ bool TouchChannels::sendAll(const std::vector<wire::ControlMessage>& messages, I
         const auto found = book.channels.find(computer);
         if (found == book.channels.end() || found->second.isHeld || !found->second.connection ||
             (needsTyping && !found->second.types)) {
-            book.dropped += countOf(messages.size());
+            book.dropped += static_cast<std::int64_t>(messages.size());
             return nullptr;
         }
         return found->second.connection;
@@ -103,7 +101,7 @@ bool TouchChannels::sendAll(const std::vector<wire::ControlMessage>& messages, I
             connection->send(messages[i]);
         } catch (const ControlSendFailure&) {
             // The failed message and every one after it are lost; none is tried again.
-            const auto lost = countOf(messages.size() - i);
+            const auto lost = static_cast<std::int64_t>(messages.size() - i);
             book_.withLock([&](Book& book) { book.dropped += lost; });
             return false;
         }
