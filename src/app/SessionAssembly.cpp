@@ -20,6 +20,8 @@
 #include "application/devices/DisplayMicrophoneHub.h"
 #include "application/devices/DisplayPowerActivities.h"
 #include "application/devices/KeyboardMouseChannels.h"
+#include "application/devices/RemoteScreenChannels.h"
+#include "application/devices/TouchChannels.h"
 #include "application/devices/LiveMicrophonePipeline.h"
 #include "application/handshake/FrameAssemblerFactory.h"
 #include "application/stage/StageBoard.h"
@@ -142,6 +144,10 @@ std::shared_ptr<DesktopControlHub> SessionAssembly::desktopControl(asio::any_io_
 SessionAssembly::Shared SessionAssembly::shared(const Inputs& inputs) {
     Shared shared;
     assembleBlockVideo(shared, inputs);
+    shared.touch = std::make_shared<TouchChannels>();
+    if (inputs.environment.offersRemote) {
+        shared.remoteScreens = std::make_shared<RemoteScreenChannels>();
+    }
     // Wake-on-LAN packets and signed wake calls go out over UDP (IPv4 broadcast and IPv6 all-nodes
     // on each wake-able link), on the networks the kernel's route and neighbour tables describe
     // (read over rtnetlink, IPv6 neighbours too); the calls are signed with this display's identity.
@@ -203,6 +209,8 @@ RoutedSessionMaker SessionAssembly::maker(Inputs inputs, Shared shared) {
     assembly.environment.files = inputs.files;
     assembly.environment.wakeReception = inputs.sleepControl;
     assembly.environment.brightness = inputs.brightness;
+    assembly.environment.touch = shared.touch;
+    assembly.environment.remoteScreens = shared.remoteScreens;
     assembly.stage = inputs.board;
     assembly.power = shared.activities;
     assembly.assemblers = inputs.assemblers;

@@ -87,6 +87,10 @@ struct Shared {
     std::shared_ptr<DisplayCameraHub> camera;
     /// Calls remembered computers awake; none without a store for them.
     std::shared_ptr<ComputerWake> computerWake;
+    /// The display-wide books of touch channels and, only where remote screens are offered, of
+    /// computers' screen lists.
+    std::shared_ptr<TouchChannels> touch;
+    std::shared_ptr<RemoteScreenChannels> remoteScreens;
 };
 /// Makes the shared services. Nothing is started: the registry starts the hubs and follows the
 /// stage's panels for the block-video offer.

@@ -207,6 +207,13 @@ private:
     asio::awaitable<void> sessionSettingsArrived(const TouchSessionSettings& settings, const ConnectionID& connection);
     void textFocusArrived(const std::optional<TextFocusReport>& report, const ConnectionID& connection);
     void remoteScreensArrived(const RemoteScreenList& list, const ConnectionID& connection);
+    /// Routes the live connection into the touch book (a touch display only) when it accepted the
+    /// computer and agreed touch, with the clock estimate and whether input is held.
+    void routeTouch();
+    /// The session ended: its computer leaves the touch book and the touch handlers.
+    void forgetTouch();
+    /// Routes the live connection into the remote-screen book when it agreed remote screens.
+    void routeRemoteScreens();
 
     // Pictures.
     void streamArrived(std::shared_ptr<FrameReceiver> receiver, const ConnectionID& connection);

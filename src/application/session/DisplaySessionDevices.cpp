@@ -1,6 +1,7 @@
 #include "application/session/DisplaySession.h"
 
 #include "application/devices/KeyboardMouseChannels.h"
+#include "application/devices/TouchChannels.h"
 
 #include "ports/camera/CameraSender.h"
 #include "ports/clipboard/ClipboardChannel.h"
@@ -273,6 +274,9 @@ void DisplaySession::movePointer(const session::Reading::CursorMoved& cursor, co
     }
     if (adopted->picture) {
         adopted->picture->pipeline->recordCursor(sample);
+    }
+    if (environment_.device != DeviceKind::mac && environment_.touch && cursor.presence.isVisible()) {
+        environment_.touch->pointerMoved(*cursor.presence.point(), computer_);
     }
 }
 

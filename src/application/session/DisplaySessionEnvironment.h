@@ -23,6 +23,8 @@ class WakeReception;
 class StageSurfaceProvider;
 class PanelBrightnessControl;
 class KeyboardMouseChannels;
+class RemoteScreenChannels;
+class TouchChannels;
 
 /// The ports, hubs and options every display session is given; made once by the role assembly and
 /// copied into each session. Absent services are features this display does not have.
@@ -70,6 +72,11 @@ struct DisplaySessionEnvironment {
     /// session ends). This display is no touch display: its assembly sets neither.
     std::function<void(InstallationID computer, std::optional<TouchSessionSettings> settings)> sessionSettings;
     std::function<void(InstallationID computer, std::optional<TextFocusReport> report)> textFocus;
+    /// The display-wide book of touch channels; a touch display's sessions route their live
+    /// connection into it. Without it (or on a display that is no touch display) touch is not routed.
+    std::shared_ptr<TouchChannels> touch;
+    /// The display-wide book of computers' screen lists; only a display that offers remote screens has one.
+    std::shared_ptr<RemoteScreenChannels> remoteScreens;
 };
 
 } // namespace ov

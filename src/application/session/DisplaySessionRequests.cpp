@@ -1,5 +1,8 @@
 #include "application/session/DisplaySession.h"
 
+#include "application/devices/RemoteScreenChannels.h"
+#include "application/devices/TouchChannels.h"
+
 namespace ov {
 
 namespace {
@@ -96,6 +99,10 @@ asio::awaitable<void> DisplaySession::sessionSettingsArrived(const TouchSessionS
         co_return;
     }
     co_await reduce(E::SessionSettingsReceived{connection, settings});
+    routeTouch();
+    if (environment_.touch) {
+        environment_.touch->typingOffered(settings.keyboard, computer_);
+    }
     if (environment_.sessionSettings) {
         environment_.sessionSettings(computer_, settings);
     }
@@ -107,6 +114,59 @@ void DisplaySession::textFocusArrived(const std::optional<TextFocusReport>& repo
     }
 }
 
-void DisplaySession::remoteScreensArrived(const RemoteScreenList&, const ConnectionID&) {}
+void DisplaySession::remoteScreensArrived(const RemoteScreenList& list, const ConnectionID& connection) {
+    if (state_.liveConnection() != connection || !environment_.remoteScreens) {
+        return;
+    }
+    routeRemoteScreens();
+    environment_.remoteScreens->received(list, computer_);
+}
+
+void DisplaySession::routeTouch() {
+    // This display is a touch display only where its device kind says so; otherwise the book is
+    // never touched.
+    if (environment_.device == DeviceKind::mac || !environment_.touch) {
+        return;
+    }
+    std::shared_ptr<DisplayPeerConnection> peer;
+    if (const auto live = state_.liveConnection()) {
+        const auto* adopted = find(*live);
+        if (adopted && adopted->handshake->isComputerAccepted() && adopted->handshake->shares().touch) {
+            peer = adopted->connection;
+        }
+    }
+    const auto phase = state_.stagePhase();
+    const bool holdsInput = phase && phase->kind == StagePhase::Kind::computerLocked;
+    environment_.touch->update(computer_, std::move(peer), clockOffsets_.estimate(), holdsInput);
+}
+
+void DisplaySession::forgetTouch() {
+    if (environment_.device == DeviceKind::mac) {
+        return;
+    }
+    if (environment_.touch) {
+        environment_.touch->update(computer_, nullptr, std::nullopt, false);
+    }
+    if (environment_.textFocus) {
+        environment_.textFocus(computer_, std::nullopt);
+    }
+    if (environment_.sessionSettings) {
+        environment_.sessionSettings(computer_, std::nullopt);
+    }
+}
+
+void DisplaySession::routeRemoteScreens() {
+    if (!environment_.remoteScreens) {
+        return;
+    }
+    std::shared_ptr<DisplayPeerConnection> peer;
+    if (const auto live = state_.liveConnection()) {
+        const auto* adopted = find(*live);
+        if (adopted && adopted->handshake->isComputerAccepted() && adopted->handshake->shares().remote) {
+            peer = adopted->connection;
+        }
+    }
+    environment_.remoteScreens->update(computer_, std::move(peer));
+}
 
 } // namespace ov

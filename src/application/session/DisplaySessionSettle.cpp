@@ -1,6 +1,7 @@
 #include "application/session/DisplaySession.h"
 
 #include "application/devices/KeyboardMouseChannels.h"
+#include "application/devices/RemoteScreenChannels.h"
 #include "ports/sound/MicrophonePorts.h"
 #include "ports/stage/StageSurface.h"
 
@@ -35,6 +36,8 @@ asio::awaitable<void> DisplaySession::settle() {
     publish();
     routeKeyboardMouse();
     syncTileStream();
+    routeTouch();
+    routeRemoteScreens();
     if (state_.isEnded() && !isDormant_) {
         co_await goDormant();
     }
@@ -215,6 +218,10 @@ asio::awaitable<void> DisplaySession::goDormant() {
     mailbox_->setDormant(true);
     if (environment_.keyboardMouse) {
         environment_.keyboardMouse->ended(computer_);
+    }
+    forgetTouch();
+    if (environment_.remoteScreens) {
+        environment_.remoteScreens->update(computer_, nullptr);
     }
     if (becameDormant_) {
         co_await becameDormant_(computer_, mailbox_);

@@ -180,6 +180,8 @@ session::SharedFeatures HandshakeOfConnection::shares() const {
     features.secureScreen = handshake_.sharesSecureScreen;
     features.closeApp = handshake_.sharesCloseApp;
     features.power = handshake_.sharesPower;
+    features.touch = handshake_.sharesTouch;
+    features.remote = handshake_.sharesRemote;
     return features;
 }
 

@@ -124,6 +124,10 @@ struct SharedFeatures {
     bool closeApp = false;
     /// The computer may be told how to wake this machine.
     bool power = false;
+    /// Touch input of a touch display goes to the computer.
+    bool touch = false;
+    /// The computer reports its screens for this display to choose from.
+    bool remote = false;
 
     friend bool operator==(const SharedFeatures&, const SharedFeatures&) = default;
 };

@@ -4,6 +4,8 @@
 
 #include "SessionTestKit.h"
 
+#include "application/devices/RemoteScreenChannels.h"
+#include "application/devices/TouchChannels.h"
 #include "ports/power/PanelBrightnessControl.h"
 
 #include <gmock/gmock.h>
@@ -255,6 +257,107 @@ TEST_F(DisplaySessionWakeTargets, LinksPutTheStatingConnectionFirstAndPassOverUn
     deliverReading(1, wakeAddresses());
     letThePictureLast();
     EXPECT_THAT(effects(), ElementsAre("wake reaches 1 hosts", "wake keeps computer by 1 addresses over 0 links"));
+}
+
+/// The touch and remote-screen books: routed from the live connection only where this display is a
+/// touch display, or offers remote screens.
+class DisplaySessionTouchAndScreens : public SessionFixture {
+protected:
+    DisplaySessionTouchAndScreens() {
+        environment.touch = touch;
+        environment.remoteScreens = screens;
+    }
+    void showPicture(session::SharedFeatures features) {
+        startSession();
+        connect(1, features);
+        if (environment.device != DeviceKind::mac) {
+            // A touch display's stage is not this one's; the greeted connection is live already.
+            transcript();
+            return;
+        }
+        deliver(1, streamAnnouncementMessage(1));
+        arriveVideo(1);
+        pictures->report(P::FirstFrameShown{CaptureGeneration(1), FrameSequenceNumber(0)});
+        run();
+        transcript();
+    }
+    void deliverReading(std::uint8_t n, session::MessageFromComputer reading) {
+        handshakes[n]->readings.push_back(std::move(reading));
+        deliver(n, wire::OverlayState{});
+    }
+    static RemoteScreenList screenList() {
+        RemoteScreen screen;
+        screen.id = 4;
+        screen.name = "Studio Display";
+        return *RemoteScreenList::make({screen}, 4, RemoteScreenCause::start);
+    }
+    static session::SharedFeatures touchAndRemote() {
+        session::SharedFeatures features;
+        features.touch = true;
+        features.remote = true;
+        return features;
+    }
+    bool touchRouted() { return touch->send({wire::OverlayState{}}, computer); }
+
+    std::shared_ptr<TouchChannels> touch = std::make_shared<TouchChannels>();
+    std::shared_ptr<RemoteScreenChannels> screens = std::make_shared<RemoteScreenChannels>();
+};
+
+TEST_F(DisplaySessionTouchAndScreens, ThisDisplayIsNoTouchDisplaySoTouchIsNeverRouted) {
+    environment.sessionSettings = [this](InstallationID, std::optional<TouchSessionSettings>) {
+        lines.add("handler gets session settings");
+    };
+    showPicture(touchAndRemote());
+    TouchSessionSettings settings;
+    settings.keyboard = true;
+    deliverReading(1, R::SessionSettings{settings});
+    EXPECT_FALSE(touchRouted());
+    EXPECT_THAT(transcript(), ElementsAre("handler gets session settings")) << "no keyboardState is sent";
+    deliver(1, goodbyeMessage(wire::WireGoodbyeReason::disconnect));
+    ASSERT_TRUE(session->isDormant());
+    EXPECT_THAT(transcript(), ::testing::Not(::testing::Contains("handler gets session settings")))
+        << "ending forgets nothing on a display that never routed touch";
+}
+
+TEST_F(DisplaySessionTouchAndScreens, TouchDisplayRoutesTheLiveConnectionAndAnswersTheTypingOffer) {
+    environment.device = DeviceKind::iPad;
+    showPicture(touchAndRemote());
+    EXPECT_TRUE(touchRouted());
+    EXPECT_THAT(transcript(), ElementsAre("C1 > overlayState"));
+    TouchSessionSettings settings;
+    settings.keyboard = true;
+    deliverReading(1, R::SessionSettings{settings});
+    EXPECT_THAT(transcript(), ElementsAre("C1 > keyboardState"));
+    wire::CursorPosition position;
+    position.sequence = 1;
+    position.placement = wire::CursorPlacement::visible(250'000, 500'000);
+    handshakes[1]->readings.push_back(R::CursorMoved{1, CursorPresence::visible(NormalizedPoint{0.25, 0.5}), std::nullopt});
+    deliver(1, position);
+    ASSERT_TRUE(touch->pointer(computer).has_value());
+    EXPECT_DOUBLE_EQ(touch->pointer(computer)->x, 0.25);
+}
+
+TEST_F(DisplaySessionTouchAndScreens, TouchIsNotRoutedWithoutTheFeatureAgreed) {
+    environment.device = DeviceKind::iPad;
+    showPicture({});
+    EXPECT_FALSE(touchRouted());
+}
+
+TEST_F(DisplaySessionTouchAndScreens, ScreenListOfTheLiveRemoteConnectionIsKeptUntilTheSessionEnds) {
+    showPicture(touchAndRemote());
+    deliverReading(1, R::RemoteScreens{screenList()});
+    ASSERT_TRUE(screens->lists.value().contains(computer));
+    EXPECT_TRUE(screens->choose(RemoteScreenChoice{RemoteScreenChoice::Next{}}, computer));
+    deliver(1, goodbyeMessage(wire::WireGoodbyeReason::disconnect));
+    ASSERT_TRUE(session->isDormant());
+    EXPECT_FALSE(screens->lists.value().contains(computer));
+    EXPECT_FALSE(screens->choose(RemoteScreenChoice{RemoteScreenChoice::Next{}}, computer));
+}
+
+TEST_F(DisplaySessionTouchAndScreens, ScreenListWithoutRemoteAgreedIsDropped) {
+    showPicture({});
+    deliverReading(1, R::RemoteScreens{screenList()});
+    EXPECT_FALSE(screens->lists.value().contains(computer));
 }
 
 } // namespace
