@@ -222,14 +222,7 @@ void ConnectionRouting::withdrawJoin(const ConnectionID& connection) {
     });
 }
 
-void ConnectionRouting::sessionsChanged() {
-    if (!mobileWaiting_) {
-        return;
-    }
-    mobileWaiting_->reduce({MobileWaitingState::Input::Kind::sessionsChanged, !sessions_.empty()},
-                           environment_.clock->now());
-    environment_.board->setWaitingStatuses(mobileWaiting_->statuses());
-}
+void ConnectionRouting::sessionsChanged() { host_.sessionsChanged(!sessions_.empty()); }
 
 asio::awaitable<std::shared_ptr<RoutedSession>>
 ConnectionRouting::route(RoutedConnection connection, RememberedPeer peer,

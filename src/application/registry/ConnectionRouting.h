@@ -55,6 +55,8 @@ public:
     virtual void tellAwayAtStart(const InstallationID& computer) = 0;
     /// The session of `computer` retired and left the sessions.
     virtual void sessionRetired(const InstallationID& computer) = 0;
+    /// A session came or went; `any`: at least one is left.
+    virtual void sessionsChanged(bool any) = 0;
 
 protected:
     ~ConnectionRoutingHost() = default;
@@ -138,7 +140,7 @@ private:
     asio::awaitable<bool> admits(const RememberedPeer& peer, const ConnectionID& connection);
     /// A connection ended: a join question it waited on waits out the reconnect grace.
     void withdrawJoin(const ConnectionID& connection);
-    /// Keeps the waiting screen in step with whether any session exists.
+    /// Tells the host whether any session is left.
     void sessionsChanged();
     void sessionWentDormant(InstallationID computer, const std::shared_ptr<RoutedSession>& session);
     void readerEnded(const ConnectionID& connection);
@@ -185,7 +187,6 @@ private:
     std::map<ConnectionID, Task<void>> readers_;
     JoinQuestions joins_;
     /// What a touch display's waiting screen shows; none on a display without one.
-    std::optional<MobileWaitingState> mobileWaiting_;
     std::size_t unroutedRefusals_ = 0;
     std::map<InstallationID, SessionBook> books_;
     std::map<ConnectionID, InstallationID> routedTo_;

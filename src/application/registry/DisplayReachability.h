@@ -102,6 +102,7 @@ public:
     void requireEncryption(bool required);
 
     DisplayVisibility visibility() const;
+    const AdvertisementStatus& advertisement() const noexcept { return advertisement_; }
     const std::optional<ListeningPort>& port() const noexcept { return port_; }
     /// Publishes the visibility and port on the stage board.
     void publish();

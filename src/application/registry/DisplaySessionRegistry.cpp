@@ -84,6 +84,10 @@ DisplaySessionRegistry::DisplaySessionRegistry(Private, asio::any_io_executor ex
                           found->second->post(input);
                       }
                   }),
+      waiting_(*environment_.board, *environment_.clock,
+               [this](MonotonicInstant until, std::function<asio::awaitable<void>()> work) {
+                   return later(until, std::move(work));
+               }),
       routing_(ConnectionRouting::Environment{environment_.clock, environment_.log, environment_.board,
                                               environment_.peers, services_.linkInspector, services_.local.has_value(),
                                               environment_.offers, environment_.app, environment_.device,
@@ -114,7 +118,24 @@ asio::awaitable<void> DisplaySessionRegistry::allowAdvertising() {
         co_await self->availabilityChanged();
         co_await self->reachability_.advertise();
         self->reachability_.publish();
+        co_await self->beginWaitingScreen();
     });
+}
+
+asio::awaitable<void> DisplaySessionRegistry::beginWaitingScreen() {
+    if (environment_.device == DeviceKind::mac || waiting_.hasBegun()) {
+        co_return;
+    }
+    bool wifiAvailable = true;
+    if (services_.linkInspector) {
+        wifiAvailable = (co_await services_.linkInspector->currentFacts()).isWifiAvailable();
+    }
+    waiting_.begin(wifiAvailable, reachability_.advertisement(), !routing_.sessions().empty());
+}
+
+asio::awaitable<void> DisplaySessionRegistry::findComputerAgain() {
+    auto self = shared_from_this();
+    return onStrand([self] { self->waiting_.findComputerAgain(); });
 }
 
 asio::awaitable<void> DisplaySessionRegistry::withdrawAdvertising() {
@@ -525,6 +546,7 @@ asio::awaitable<void> DisplaySessionRegistry::handleListenerEvent(ListenerEvent 
 }
 
 asio::awaitable<void> DisplaySessionRegistry::linkFactsChanged(LinkFacts facts) {
+    waiting_.followWifi(facts.isWifiAvailable());
     environment_.board->setListeningLink(listeningLink(facts));
     facts_.cableChanged(facts.cable);
     // A link that came or went may change the addresses this machine is woken by; each session

@@ -11,6 +11,7 @@
 #include "application/registry/PowerAndConsole.h"
 #include "application/registry/RegistryBoard.h"
 #include "application/registry/RoutedSession.h"
+#include "application/registry/WaitingScreen.h"
 #include "application/registry/RoutingInbox.h"
 #include "application/devices/ComputerWake.h"
 #include "application/devices/DeviceAnalytics.h"
@@ -249,6 +250,8 @@ public:
     asio::awaitable<void> answerJoin(InstallationID computer, bool showing);
     /// Every waiting computer gets the same answer.
     asio::awaitable<void> answerAllJoins(bool showing);
+    /// A touch display's waiting screen's "try again".
+    asio::awaitable<void> findComputerAgain();
 
     /// The power activities the sessions hold the panel through (the environment's, or the
     /// registry's own).
@@ -282,6 +285,9 @@ private:
     /// Stepped away with no computer kept.
     bool isOutOfSight() const override;
     void sessionRetired(const InstallationID& computer) override;
+    void sessionsChanged(bool any) override { waiting_.sessionsChanged(any); }
+    /// Shows a touch display's waiting screen once advertising is allowed; nothing on this display.
+    asio::awaitable<void> beginWaitingScreen();
     void tellEverySession(const RoutedSessionInput& input) override;
     std::set<InstallationID> sessionComputers() const override;
     void askStagedComputersToWake() override;
@@ -318,6 +324,8 @@ private:
     /// Calling remembered computers awake and asking sleeping ones to wake.
     ComputerWakeRounds wakeRounds_;
 
+    /// A touch display's waiting screen.
+    WaitingScreen waiting_;
     /// Admitting connections and routing them to the sessions, which it keeps.
     ConnectionRouting routing_;
 

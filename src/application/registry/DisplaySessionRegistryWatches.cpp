@@ -127,7 +127,8 @@ void DisplaySessionRegistry::watch() {
     if (services_.local) {
         follow([advertiser = services_.local->advertiser] { return advertiser->statusUpdates(); },
                [](DisplaySessionRegistry& registry, AdvertisementStatus status) -> asio::awaitable<void> {
-                   registry.reachability_.advertisementChanged(std::move(status));
+                   registry.reachability_.advertisementChanged(status);
+                   registry.waiting_.followAdvertisement(status);
                    co_return;
                });
         follow([listener = services_.local->listener]() -> AsyncQueue<ListenerEvent>& { return listener->events(); },

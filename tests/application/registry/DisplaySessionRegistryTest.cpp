@@ -1625,6 +1625,75 @@ TEST_F(RegistryAgainstHostileComputers, MemoryGoesBackAMomentAfterSessionsEndAtM
     EXPECT_EQ(counting->returns, 2);
 }
 
+// MARK: - Waiting screen
+
+/// A touch display's waiting screen: why no computer has appeared yet.
+class RegistryWaitingScreen : public RegistrySteps {
+protected:
+    using K = MobileStatus::Kind;
+    void SetUp() override {
+        device = DeviceKind::iPad;
+        startAdvertising();
+    }
+    std::vector<K> statuses() const { return board->waitingStatuses().value_or(std::vector<K>{}); }
+    void wait(TimeSpan span) {
+        clock->advance(span);
+        step.runReady();
+    }
+};
+
+TEST_F(RegistryWaitingScreen, NoComputerWithinTwentySecondsIsShownAfterTheOtherCauses) {
+    // The link facts name no live Wi-Fi interface.
+    EXPECT_EQ(statuses(), std::vector{K::wifiOff});
+    wait(MobileWaitingState::noComputerWait - TimeSpan::milliseconds(1));
+    EXPECT_EQ(statuses(), std::vector{K::wifiOff});
+    wait(TimeSpan::milliseconds(1));
+    EXPECT_EQ(statuses(), (std::vector{K::wifiOff, K::noComputerFound}));
+}
+
+TEST_F(RegistryWaitingScreen, AComputerClearsItAndTheLastOneLeavingStartsANewWait) {
+    wait(MobileWaitingState::noComputerWait);
+    greeted(Uuid::random());
+    EXPECT_EQ(statuses(), std::vector{K::wifiOff});
+    wait(MobileWaitingState::noComputerWait * 2);
+    EXPECT_EQ(statuses(), std::vector{K::wifiOff}) << "no wait runs while a computer is there";
+    const auto session = sessions.made().front();
+    session->goDormant(session);
+    step.runReady();
+    wait(MobileWaitingState::noComputerWait - TimeSpan::milliseconds(1));
+    EXPECT_EQ(statuses(), std::vector{K::wifiOff});
+    wait(TimeSpan::milliseconds(1));
+    EXPECT_EQ(statuses(), (std::vector{K::wifiOff, K::noComputerFound}));
+}
+
+TEST_F(RegistryWaitingScreen, OnlyADeniedLocalNetworkReachesTheScreenAndARegistrationClearsIt) {
+    advertiser->publish(AdvertisementStatus::refused(AdvertisementRefusal::localNetworkDenied));
+    step.runReady();
+    EXPECT_EQ(statuses(), (std::vector{K::localNetworkDenied, K::wifiOff}));
+    advertiser->publish(AdvertisementStatus::refused(AdvertisementRefusal::refusedBySystem));
+    step.runReady();
+    EXPECT_EQ(statuses(), (std::vector{K::localNetworkDenied, K::wifiOff}));
+    advertiser->publish(AdvertisementStatus::registered("Display"));
+    step.runReady();
+    EXPECT_EQ(statuses(), std::vector{K::wifiOff});
+}
+
+TEST_F(RegistryWaitingScreen, TryingAgainWaitsTwentySecondsMore) {
+    wait(MobileWaitingState::noComputerWait);
+    runToEnd(step, registry->findComputerAgain());
+    EXPECT_EQ(statuses(), std::vector{K::wifiOff});
+    wait(MobileWaitingState::noComputerWait);
+    EXPECT_EQ(statuses(), (std::vector{K::wifiOff, K::noComputerFound}));
+}
+
+TEST_F(RegistrySteps, ThisDisplayHasNoWaitingScreen) {
+    startAdvertising();
+    clock->advance(MobileWaitingState::noComputerWait * 2);
+    step.runReady();
+    runToEnd(step, registry->findComputerAgain());
+    EXPECT_FALSE(board->waitingStatuses().has_value());
+}
+
 } // namespace
 
 } // namespace ov::display_session_registry_test

@@ -223,6 +223,22 @@ public:
         const std::lock_guard lock(mutex_);
         return cameraPrompt_;
     }
+    void setWaitingStatuses(std::vector<MobileStatus> statuses) override {
+        const std::lock_guard lock(mutex_);
+        waiting_ = std::move(statuses);
+    }
+    /// The kinds of the waiting statuses last set; none while the waiting screen never set them.
+    std::optional<std::vector<MobileStatus::Kind>> waitingStatuses() const {
+        const std::lock_guard lock(mutex_);
+        if (!waiting_) {
+            return std::nullopt;
+        }
+        std::vector<MobileStatus::Kind> kinds;
+        for (const auto& status : *waiting_) {
+            kinds.push_back(status.kind);
+        }
+        return kinds;
+    }
 
     std::optional<DisplayVisibility> visibility() const {
         const std::lock_guard lock(mutex_);
@@ -243,6 +259,7 @@ public:
 
 private:
     std::vector<RegistryBoardComputer> onStage_;
+    std::optional<std::vector<MobileStatus>> waiting_;
     mutable std::mutex mutex_;
     std::optional<DisplayVisibility> visibility_;
     std::optional<ListeningPort> port_;
