@@ -152,25 +152,24 @@ TEST(DisplayShellTest, CoordinatorInstallsTheMenuAndShowsTheStage) {
     EXPECT_EQ(settings, (std::vector<std::optional<SettingsTab>>{SettingsTab::about}));
 }
 
-TEST(DisplayShellTest, RefusedFullScreenIsRetriedABoundedNumberOfTimesAndLogged) {
+TEST(DisplayShellTest, RefusedFullScreenIsRetriedForAsLongAsItIsRefusedAndLoggedOnce) {
     offscreenApp();
     StageWindowPresentation presentation;
     std::vector<std::string> logged;
     presentation.log = [&](const std::string& line) { logged.push_back(line); };
     auto controller = StageWindowController::make({0, 0, 400, 300}, presentation);
     presentation.windows = [&] { return std::vector<std::shared_ptr<StageWindowController>>{controller}; };
-    for (int i = 0; i < StageWindowController::maximumRetries; ++i) {
+    for (int i = 1; i < StageWindowController::refusalsLogged; ++i) {
         controller->transitionEnded(false);
     }
     EXPECT_TRUE(logged.empty());
-    controller->transitionEnded(false);
+    for (int i = 0; i < 3 * StageWindowController::refusalsLogged; ++i) {
+        controller->transitionEnded(false);
+    }
     ASSERT_EQ(logged.size(), 1u);
     EXPECT_NE(logged[0].find("refused"), std::string::npos);
-    EXPECT_EQ(controller->consecutiveFailures(), StageWindowController::maximumRetries + 1);
-    controller->window().show();
-    controller->reconcile();
-    EXPECT_FALSE(controller->fullScreen().isToggleRequested) << "no more tries until the wish changes";
-    controller->updateTitle("Studio");  // a new wish gets its tries afresh
+    EXPECT_EQ(controller->consecutiveFailures(), 4 * StageWindowController::refusalsLogged - 1);
+    EXPECT_TRUE(controller->isRetryPending()) << "still trying after many refusals";
     controller->close();
 }
 

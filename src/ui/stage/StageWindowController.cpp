@@ -205,12 +205,11 @@ void StageWindowController::transitionEnded(bool succeeded) {
     }
     if (!succeeded) {
         ++failures_;
-        if (failures_ <= maximumRetries) {
-            retryLater();
-        } else if (presentation_.log) {
+        if (failures_ == refusalsLogged && presentation_.log) {
             presentation_.log("stage window: full-screen change refused " + std::to_string(failures_) +
-                              " times in a row; no more retries until the stage changes");
+                              " times in a row; trying again every second");
         }
+        retryLater();
         applyLevel();
         return;
     }
@@ -241,8 +240,7 @@ void StageWindowController::reconcile() {
     }
     const bool isFS = isFullScreen();
     const bool visible = window_->isVisible() && !awaitsView_;
-    const bool stuck = failures_ > maximumRetries;
-    if (visible && !fullScreen_.isTransitioning && !fullScreen_.isToggleRequested && fullScreen_.needsToggle(isFS) && !stuck) {
+    if (visible && !fullScreen_.isTransitioning && !fullScreen_.isToggleRequested && fullScreen_.needsToggle(isFS)) {
         const bool granted = presentation_.transitions.requestTurn(shared_from_this());
         if (fullScreen_.next(granted, isFS) == StageFullScreen::Step::toggle) {
             toggle();
@@ -250,7 +248,7 @@ void StageWindowController::reconcile() {
         presentation_.applyLevels();
         return;
     }
-    if (!stuck && fullScreen_.next(visible, isFS) == StageFullScreen::Step::toggle) {
+    if (fullScreen_.next(visible, isFS) == StageFullScreen::Step::toggle) {
         toggle();
     } else if (!fullScreen_.isTransitioning && !fullScreen_.isToggleRequested) {
         presentation_.transitions.release(this);

@@ -61,12 +61,12 @@ private:
 /// prompt) into the window's mode, one full-screen transition at a time across the stage. The
 /// window manager reports no will/did/fail sequence, so a transition is the window state changing
 /// after a request: its arrival is "did", a request with no change within 2 s has failed. A failed
-/// transition is retried after 1 s, at most `maximumRetries` times in a row; then it is logged and
-/// left until the next change of wish. Main thread only.
+/// transition is retried after 1 s, one retry pending at most, for as long as failures go on; the
+/// `refusalsLogged`-th refusal in a row is logged once. Main thread only.
 class StageWindowController final : public presentation::StageTransitionTaker,
                                     public std::enable_shared_from_this<StageWindowController> {
 public:
-    static constexpr int maximumRetries = 5;
+    static constexpr int refusalsLogged = 5;
     static constexpr int retryMilliseconds = 1000;
     static constexpr int toggleWatchMilliseconds = 2000;
 
@@ -88,6 +88,7 @@ public:
     bool isFullScreen() const;
     bool isSettledInFullScreen() const;
     int consecutiveFailures() const noexcept { return failures_; }
+    bool isRetryPending() const { return retry_.isActive(); }
 
     std::function<void()> settledInFullScreen;
     /// A full-screen change began or ended (whether it took or not): the window's facts changed.
