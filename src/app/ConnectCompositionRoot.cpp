@@ -549,7 +549,10 @@ asio::awaitable<void> ConnectCompositionRoot::buildAndStart() {
         sessionInputs.soundVolume = ports.registry.soundVolume;
         sessionInputs.wakeTargets = std::make_shared<JsonDocumentWakeTargetStore>(suite, *log_);
         sessionInputs.desktopControl = desktopControl_;
-        ports.registry.offers.desktopControl = desktopControl_ != nullptr;
+        // The stage shows a computer's picture in picture, so computers may ask for it; desktop
+        // control puts the controlling computer's picture in picture and is offered only with it.
+        ports.registry.offers.pictureInPicture = true;
+        ports.registry.offers.desktopControl = ports.registry.offers.pictureInPicture && desktopControl_ != nullptr;
         // Wake calls are heard on a UDP port kept in the suite's defaults, from senders on this
         // machine's local links; the screens sleep through the X server's power management.
         const PreferencesDomain defaults(suite);

@@ -35,6 +35,15 @@ asio::awaitable<void> SessionComputerWakeAdapter::finish(InstallationID computer
     co_return;
 }
 
+asio::awaitable<void> SessionComputerWakeAdapter::reach(std::vector<PeerIPAddress> hosts) {
+    co_await wake_->reach(std::move(hosts));
+}
+
+asio::awaitable<void> SessionComputerWakeAdapter::keep(InstallationID computer, ComputerWakeStatement statement,
+                                                       std::vector<ComputerLink> seenAt) {
+    co_await wake_->keep(computer, std::move(statement), std::move(seenAt));
+}
+
 asio::awaitable<void> SessionDesktopControlAdapter::release(InstallationID computer,
                                                             std::optional<ConnectionID> connection) {
     hub_->release(computer, connection);

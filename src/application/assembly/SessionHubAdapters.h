@@ -38,6 +38,9 @@ public:
     asio::awaitable<void> connected(InstallationID computer) override;
     /// The computer's picture shows: its call ends as answered.
     asio::awaitable<void> finish(InstallationID computer) override;
+    asio::awaitable<void> reach(std::vector<PeerIPAddress> hosts) override;
+    asio::awaitable<void> keep(InstallationID computer, ComputerWakeStatement statement,
+                               std::vector<ComputerLink> seenAt) override;
 
 private:
     std::shared_ptr<ComputerWake> wake_;

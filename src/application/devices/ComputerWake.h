@@ -1,5 +1,6 @@
 #pragma once
 
+#include "application/devices/ComputerLink.h"
 #include "application/devices/DeviceAnalytics.h"
 #include "core/concurrency/Actor.h"
 #include "core/concurrency/LockedValue.h"
@@ -24,13 +25,6 @@ namespace ov {
 
 class ClockService;
 class LogSink;
-
-/// Where a session sees a computer: an address on an interface.
-struct ComputerLink {
-    PeerIPAddress address;
-    NetworkInterfaceID interface;
-    bool operator==(const ComputerLink&) const = default;
-};
 
 /// What computer wake reads and writes of the stage.
 class ComputerWakeBoard {

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <type_traits>
+#include <variant>
 
 namespace ov::mapping {
 namespace {
@@ -457,6 +459,25 @@ DisplayCameraAvailability cameraAvailability(const wire::CameraState& state) {
 wire::WireMicrophoneAvailability wireMicrophoneAvailability(DisplayMicrophoneAvailability availability) noexcept {
     return toWireByName<DisplayMicrophoneAvailability, wire::WireMicrophoneAvailability>(availability)
         .value_or(wire::WireMicrophoneAvailability::failed);
+}
+
+wire::WireRemoteScreenChoice wireRemoteScreenChoice(const RemoteScreenChoice& choice) noexcept {
+    using Wire = wire::WireRemoteScreenChoice;
+    return std::visit(
+        [](const auto& value) -> Wire {
+            using Case = std::decay_t<decltype(value)>;
+            if constexpr (std::is_same_v<Case, RemoteScreenChoice::Screen>) {
+                return Wire::screen(value.id);
+            } else if constexpr (std::is_same_v<Case, RemoteScreenChoice::FollowsPointer>) {
+                return Wire::followsPointer(value.follows);
+            } else if constexpr (std::is_same_v<Case, RemoteScreenChoice::Previous>) {
+                return Wire::previous();
+            } else {
+                static_assert(std::is_same_v<Case, RemoteScreenChoice::Next>);
+                return Wire::next();
+            }
+        },
+        choice.value);
 }
 
 } // namespace ov::mapping

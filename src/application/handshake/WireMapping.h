@@ -18,6 +18,7 @@
 #include "core/peer/SystemVersion.h"
 #include "core/session/ComputerFacts.h"
 #include "core/session/DisplaySessionEvent.h"
+#include "core/session/RemoteStatus.h"
 #include "core/sound/DisplayMicrophoneAvailability.h"
 #include "core/sound/DisplaySoundState.h"
 #include "core/sound/DisplayVolumeKeeper.h"
@@ -29,6 +30,7 @@
 #include "wire/control/DesktopMessages.h"
 #include "wire/control/Greetings.h"
 #include "wire/control/PowerRequest.h"
+#include "wire/control/RemoteScreens.h"
 #include "wire/control/SoundMessages.h"
 #include "wire/control/WireDescriptions.h"
 #include "wire/text/WireToken.h"
@@ -119,5 +121,10 @@ wire::CameraState cameraState(const DisplayCameraAvailability& availability, boo
 /// `ready` without a largest format reads as `failed`.
 DisplayCameraAvailability cameraAvailability(const wire::CameraState& state);
 wire::WireMicrophoneAvailability wireMicrophoneAvailability(DisplayMicrophoneAvailability availability) noexcept;
+
+// Remote screens.
+
+/// Case for case: a screen by its id, following the pointer on or off, the previous or the next screen.
+wire::WireRemoteScreenChoice wireRemoteScreenChoice(const RemoteScreenChoice& choice) noexcept;
 
 } // namespace ov::mapping

@@ -68,6 +68,8 @@ struct DisplaySessionConnection {
     };
     std::optional<FirstPicture> firstPicture;
     std::optional<std::uint64_t> cursorSequence;
+    /// How the computer said it is woken, as stated on this connection (sealed ones only).
+    std::optional<ComputerWakeStatement> computerWakeStatement;
     std::map<std::uint8_t, std::shared_ptr<session::IncomingVideoStream>> streams;
     /// The frame length limit of every stream of the connection.
     ConnectionFrameLimit frameLimit;
@@ -192,6 +194,19 @@ private:
     void pictureMissed(const ConnectionID& connection);
     void panelChanged(const std::optional<DisplayPanel>& panel);
     asio::awaitable<void> followComputerWake(ComputerWakeCue cue);
+
+    // What the computer asks of this display beyond its picture and sound.
+    /// Keeps the computer's wake statement of a sealed connection; a computer whose picture has
+    /// lasted becomes a wake target at once, the others are only reached until theirs lasts.
+    asio::awaitable<void> computerWakeAddressesArrived(std::optional<ComputerWakeStatement> statement,
+                                                       const ConnectionID& connection);
+    /// Where the computer is reached: the addresses and interfaces of the session's connections,
+    /// `first` in front, the others in the table's order; a connection missing either adds nothing.
+    std::vector<ComputerLink> links(const ConnectionID& first) const;
+    void placementRequested(StagePlacement placement, const ConnectionID& connection);
+    asio::awaitable<void> sessionSettingsArrived(const TouchSessionSettings& settings, const ConnectionID& connection);
+    void textFocusArrived(const std::optional<TextFocusReport>& report, const ConnectionID& connection);
+    void remoteScreensArrived(const RemoteScreenList& list, const ConnectionID& connection);
 
     // Pictures.
     void streamArrived(std::shared_ptr<FrameReceiver> receiver, const ConnectionID& connection);

@@ -7,7 +7,9 @@
 #include "core/concurrency/ClockService.h"
 #include "core/link/LinkKind.h"
 #include "core/logging/LogSink.h"
+#include "core/input/KeyboardEvent.h"
 #include "core/session/ReconnectPolicy.h"
+#include "core/session/TouchSessionSettings.h"
 #include "ports/power/PowerService.h"
 
 #include <functional>
@@ -64,6 +66,10 @@ struct DisplaySessionEnvironment {
     /// The device-wide switches; while one turns sound off the computers' sound is not played.
     /// Without it sound is always allowed.
     std::shared_ptr<DeviceConsentState> consent;
+    /// Told a touch display's session settings and text focus of each computer (none when its
+    /// session ends). This display is no touch display: its assembly sets neither.
+    std::function<void(InstallationID computer, std::optional<TouchSessionSettings> settings)> sessionSettings;
+    std::function<void(InstallationID computer, std::optional<TextFocusReport> report)> textFocus;
 };
 
 } // namespace ov

@@ -2,8 +2,10 @@
 
 #include "application/devices/DeviceConsents.h"
 #include "core/common/Overloaded.h"
+#include "ports/power/PanelBrightnessControl.h"
 #include "ports/power/WakePorts.h"
 #include "ports/sound/MicrophonePorts.h"
+#include "ports/stage/StageSurface.h"
 
 namespace ov {
 
@@ -157,8 +159,53 @@ asio::awaitable<void> DisplaySession::respond(const session::MessageFromComputer
                 co_await environment_.camera->requestPicture(computer_);
             }
         },
+        [&](const R::CursorImaged& cursor) -> asio::awaitable<void> {
+            // The presenter refuses (and logs) an image that is no PNG of its stated size.
+            if (surface_ && state_.liveConnection() == connection) {
+                surface_->cursorPresenter().updateImage(cursor.image);
+            }
+            co_return;
+        },
+        [&](const R::OverlayVisibility& overlay) -> asio::awaitable<void> {
+            if (accepted) {
+                board_->setShowsStatistics(overlay.visible, computer_);
+            }
+            co_return;
+        },
+        [&](const R::BrightnessRequested& brightness) -> asio::awaitable<void> {
+            if (brightness_ && accepted && environment_.brightness) {
+                environment_.brightness->setBrightness(brightness.level);
+            }
+            co_return;
+        },
+        [&](const R::PlacementRequested& placement) -> asio::awaitable<void> {
+            placementRequested(placement.placement, connection);
+            co_return;
+        },
+        [&](const R::SessionSettings& settings) -> asio::awaitable<void> {
+            co_await sessionSettingsArrived(settings.settings, connection);
+        },
+        [&](const R::TextFocus& focus) -> asio::awaitable<void> {
+            textFocusArrived(focus.report, connection);
+            co_return;
+        },
+        [&](const R::RemoteScreens& screens) -> asio::awaitable<void> {
+            remoteScreensArrived(screens.list, connection);
+            co_return;
+        },
+        [&](const R::ComputerWakeAddresses& wake) -> asio::awaitable<void> {
+            co_await computerWakeAddressesArrived(ComputerWakeStatement::make(wake.addresses, wake.wakePort, wake.hosts),
+                                                  connection);
+        },
         // The readings the session reduces never come here without an event; nothing to answer.
-        [](const auto&) -> asio::awaitable<void> { co_return; },
+        [](const R::Greeted&) -> asio::awaitable<void> { co_return; },
+        [](const R::StreamAnnounced&) -> asio::awaitable<void> { co_return; },
+        [](const R::Refused&) -> asio::awaitable<void> { co_return; },
+        [](const R::PowerRequested&) -> asio::awaitable<void> { co_return; },
+        [](const R::Notice&) -> asio::awaitable<void> { co_return; },
+        [](const R::ComputerLocked&) -> asio::awaitable<void> { co_return; },
+        [](const R::ProtocolViolation&) -> asio::awaitable<void> { co_return; },
+        [](const R::Ignored&) -> asio::awaitable<void> { co_return; },
     };
     auto step = std::visit(visitor, reading);
     co_await std::move(step);
@@ -441,36 +488,6 @@ void DisplaySession::requestComputerWake() {
     log().info(LogCategory::displaySession, "asking Computer " + computer_.uuidString() + " to wake its screens on " +
                                                 live->uuidString());
     send(wire::WakeRequest{}, *live);
-}
-
-asio::awaitable<void> DisplaySession::followComputerWake(ComputerWakeCue cue) {
-    const auto wake = environment_.computerWake;
-    if (!wake) {
-        co_return;
-    }
-    switch (cue.kind) {
-    case ComputerWakeCue::Kind::pictureLasted:
-        if (auto* adopted = cue.connection ? find(*cue.connection) : nullptr) {
-            adopted->hasLastingPicture = true;
-            co_await wake->forget(computer_);
-        }
-        break;
-    case ComputerWakeCue::Kind::greeted:
-        if (wake->isCalling(computer_)) {
-            co_await wake->connected(computer_);
-        }
-        break;
-    case ComputerWakeCue::Kind::screensSlept:
-        if (wake->isCalling(computer_)) {
-            requestComputerWake();
-        }
-        break;
-    case ComputerWakeCue::Kind::onStage:
-        if (wake->isCalling(computer_)) {
-            co_await wake->finish(computer_);
-        }
-        break;
-    }
 }
 
 asio::awaitable<void> DisplaySession::microphoneConnectionArrived(std::shared_ptr<MicrophoneSender> sender,

@@ -64,9 +64,26 @@ session::MessageFromComputer sessionReading(const MessageFromComputer& message) 
             [](const C::KeyboardMouseState& m) -> session::MessageFromComputer {
                 return R::KeyboardMouseStated{m.status};
             },
+            [](const C::CursorImaged& m) -> session::MessageFromComputer { return R::CursorImaged{m.image}; },
+            [](const C::OverlayVisibility& m) -> session::MessageFromComputer {
+                return R::OverlayVisibility{m.visible};
+            },
+            [](const C::BrightnessRequested& m) -> session::MessageFromComputer {
+                return R::BrightnessRequested{m.level};
+            },
+            [](const C::PlacementRequested& m) -> session::MessageFromComputer {
+                return R::PlacementRequested{m.placement};
+            },
+            [](const C::SessionSettings& m) -> session::MessageFromComputer {
+                return R::SessionSettings{m.settings};
+            },
+            [](const C::TextFocus& m) -> session::MessageFromComputer { return R::TextFocus{m.report}; },
+            [](const C::RemoteScreens& m) -> session::MessageFromComputer { return R::RemoteScreens{m.list}; },
+            [](const C::ComputerWakeAddresses& m) -> session::MessageFromComputer {
+                return R::ComputerWakeAddresses{m.addresses, m.wakePort, m.hosts};
+            },
             [](const C::ProtocolViolation&) -> session::MessageFromComputer { return R::ProtocolViolation{}; },
-            // What the handshake answers itself, or keeps for the stage, the session does not read.
-            [](const auto&) -> session::MessageFromComputer { return R::Ignored{}; },
+            [](const C::Ignored&) -> session::MessageFromComputer { return R::Ignored{}; },
         },
         message);
 }

@@ -5,12 +5,18 @@
 #include "core/input/StageRect.h"
 #include "core/input/CursorPresence.h"
 #include "core/input/DesktopInputEvent.h"
+#include "core/input/KeyboardEvent.h"
 #include "core/input/KeyboardMouseWindowFacts.h"
 #include "core/identity/Identifier.h"
 #include "core/session/ClockSample.h"
 #include "core/session/ComputerFacts.h"
 #include "core/session/DisplaySessionEvent.h"
 #include "core/session/PeerFarewell.h"
+#include "core/session/RemoteScreenList.h"
+#include "core/session/TouchSessionSettings.h"
+#include "core/updates/PanelBrightness.h"
+#include "core/wake/PeerIPAddress.h"
+#include "ports/stage/StageRecords.h"
 #include "core/stream/StreamProfile.h"
 #include "core/session/Permissions.h"
 #include "core/sound/DisplayMicrophoneAvailability.h"
@@ -75,6 +81,20 @@ struct HealthBeat { wire::HealthBeat beat; friend bool operator==(const HealthBe
 struct ProtocolViolation { friend bool operator==(const ProtocolViolation&, const ProtocolViolation&) = default; };
 struct SoundVolumeRequested { SoundVolume volume; friend bool operator==(const SoundVolumeRequested&, const SoundVolumeRequested&) = default; };
 struct KeyboardMouseStated { KeyboardMouseStatus status = KeyboardMouseStatus::turnedOff; friend bool operator==(const KeyboardMouseStated&, const KeyboardMouseStated&) = default; };
+struct CursorImaged { CursorImage image; friend bool operator==(const CursorImaged&, const CursorImaged&) = default; };
+struct OverlayVisibility { bool visible = false; friend bool operator==(const OverlayVisibility&, const OverlayVisibility&) = default; };
+struct BrightnessRequested { PanelBrightness level; friend bool operator==(const BrightnessRequested&, const BrightnessRequested&) = default; };
+struct PlacementRequested { StagePlacement placement = StagePlacement::fullScreen; friend bool operator==(const PlacementRequested&, const PlacementRequested&) = default; };
+struct SessionSettings { TouchSessionSettings settings; friend bool operator==(const SessionSettings&, const SessionSettings&) = default; };
+struct TextFocus { std::optional<TextFocusReport> report; friend bool operator==(const TextFocus&, const TextFocus&) = default; };
+struct RemoteScreens { RemoteScreenList list; friend bool operator==(const RemoteScreens&, const RemoteScreens&) = default; };
+/// The addresses, wake port and hosts as the computer stated them, before they make a statement.
+struct ComputerWakeAddresses {
+    std::vector<HardwareAddress> addresses;
+    std::optional<std::uint16_t> wakePort;
+    std::vector<PeerIPAddress> hosts;
+    friend bool operator==(const ComputerWakeAddresses&, const ComputerWakeAddresses&) = default;
+};
 struct Ignored { friend bool operator==(const Ignored&, const Ignored&) = default; };
 } // namespace Reading
 
@@ -86,7 +106,10 @@ using MessageFromComputer =
                  Reading::AppCloseRequested, Reading::CursorMoved, Reading::SpeedTestStarted,
                  Reading::SpeedTestCancelled, Reading::HealthBeat, Reading::ProtocolViolation,
                  Reading::SoundVolumeRequested, Reading::DesktopInput, Reading::KeyboardMouseStated,
-                 Reading::CameraFormatRequested, Reading::CameraPictureRequested, Reading::Ignored>;
+                 Reading::CameraFormatRequested, Reading::CameraPictureRequested, Reading::CursorImaged,
+                 Reading::OverlayVisibility, Reading::BrightnessRequested, Reading::PlacementRequested,
+                 Reading::SessionSettings, Reading::TextFocus, Reading::RemoteScreens,
+                 Reading::ComputerWakeAddresses, Reading::Ignored>;
 
 /// Which features the handshake agreed with the computer.
 struct SharedFeatures {

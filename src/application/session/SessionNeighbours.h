@@ -8,7 +8,9 @@
 #include "core/session/DisplaySessionEvent.h"
 #include "core/sound/DisplayMicrophoneAvailability.h"
 #include "core/sound/SoundVolume.h"
+#include "application/devices/ComputerLink.h"
 #include "application/session/SessionStatus.h"
+#include "core/wake/WakeTarget.h"
 
 #include <asio/awaitable.hpp>
 
@@ -58,6 +60,10 @@ public:
     virtual std::int64_t computersShowingPicture() const = 0;
     /// Where the computer's picture is placed; full screen while the board has no placement for it.
     virtual StagePlacement placement(InstallationID computer) const = 0;
+    /// The computer asks for its picture's placement; the board decides what the stage does with it.
+    virtual void requestPlacement(StagePlacement placement, InstallationID computer) = 0;
+    /// The computer's own choice whether the statistics overlay shows on its picture.
+    virtual void setShowsStatistics(bool shows, InstallationID computer) = 0;
 };
 
 /// Computer wake as one session uses it.
@@ -72,6 +78,12 @@ public:
     virtual asio::awaitable<void> connected(InstallationID computer) = 0;
     /// The called computer is on the stage: its call ends as answered.
     virtual asio::awaitable<void> finish(InstallationID computer) = 0;
+    /// One empty datagram to each host, so that this machine's neighbour table learns the computer.
+    virtual asio::awaitable<void> reach(std::vector<PeerIPAddress> hosts) = 0;
+    /// Keeps or renews the computer as a wake target, woken by the statement's addresses on the
+    /// networks of `seenAt`; returns once the target was saved.
+    virtual asio::awaitable<void> keep(InstallationID computer, ComputerWakeStatement statement,
+                                       std::vector<ComputerLink> seenAt) = 0;
 };
 
 /// The desktop-control hub as one session uses it: one computer at a time controls this machine.

@@ -38,4 +38,8 @@ StagePlacement SessionStageBoardAdapter::placement(InstallationID computer) cons
     return found == placements.end() ? StagePlacement::fullScreen : found->second;
 }
 
+void SessionStageBoardAdapter::requestPlacement(StagePlacement placement, InstallationID computer) {
+    board_.update([placement, computer](StageBoardState& state) { state.requestPlacement(placement, computer); });
+}
+
 } // namespace ov

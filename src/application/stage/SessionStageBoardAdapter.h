@@ -18,6 +18,8 @@ public:
     bool otherComputerAwaitsFirstFrame(InstallationID self) const override;
     std::int64_t computersShowingPicture() const override;
     StagePlacement placement(InstallationID computer) const override;
+    void requestPlacement(StagePlacement placement, InstallationID computer) override;
+    void setShowsStatistics(bool shows, InstallationID computer) override { board_.setShowsStatistics(shows, computer); }
 
     /// The board entry of a session's status: the status itself, named by the session's computer.
     static DisplaySessionStatus boardStatus(InstallationID computer, const DisplaySessionStatus& status);

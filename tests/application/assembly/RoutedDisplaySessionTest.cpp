@@ -30,6 +30,8 @@ public:
     bool otherComputerAwaitsFirstFrame(InstallationID) const override { return false; }
     std::int64_t computersShowingPicture() const override { return 0; }
     StagePlacement placement(InstallationID) const override { return placed; }
+    void requestPlacement(StagePlacement, InstallationID) override {}
+    void setShowsStatistics(bool, InstallationID) override {}
     std::vector<DisplaySessionStatus> statuses;
     StagePlacement placed = StagePlacement::fullScreen;
 };

@@ -34,7 +34,10 @@ public:
             transcript_.add("surface removes its picture");
         }
     }
-    void updateImage(CursorImage) override {}
+    void updateImage(CursorImage image) override {
+        transcript_.add("cursor image " + std::to_string(image.pixelSize.width) + "x" +
+                        std::to_string(image.pixelSize.height));
+    }
     void updatePresence(const CursorSample&) override {}
     void reset() override {}
     void present(std::optional<OverlayPicture>) override {}
@@ -132,6 +135,11 @@ wire::ControlMessage sleepMessage() { return wire::SleepNotice{wire::WireSleepRe
 wire::ControlMessage wakeMessage() { return wire::WakeNotice{}; }
 
 session::MessageFromComputer ScriptedHandshake::receive(const wire::ControlMessage& message, MonotonicInstant) {
+    if (!readings.empty()) {
+        auto reading = std::move(readings.front());
+        readings.pop_front();
+        return reading;
+    }
     if (message.as<wire::ComputerGreeting>()) {
         facts_ = ComputerFacts{sessionComputerPeer(1), localLink_, false};
         return R::Greeted{*facts_};
@@ -325,7 +333,9 @@ std::shared_ptr<FakeDisplayPeerConnection> SessionFixture::connect(std::uint8_t 
     const ConnectionID id = sessionConnection(n);
     FakeDisplayPeerConnection::DisplayFacts displayFacts;
     displayFacts.isControlSealed = sealed;
+    displayFacts.peerAddress = connectionsAddress;
     FakePeerConnection::Facts facts;
+    facts.interface = connectionsInterface;
     if (sealed) {
         facts.securityMode = ConnectionSecurityMode::sealed;
     }

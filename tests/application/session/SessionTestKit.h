@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -53,7 +54,7 @@ public:
     wire::ControlMessage notice(PeerFarewell farewell) const override;
     std::optional<wire::ControlMessage> statement(const DisplayPanel& panel) override;
     bool hasStated() const override { return stated_; }
-    bool isComputerAccepted() const override { return facts_.has_value(); }
+    bool isComputerAccepted() const override { return facts_.has_value() && accepts; }
     session::SharedFeatures shares() const override { return features_; }
     bool isComputerInSetup() const override { return inSetup; }
     std::optional<ComputerFacts> computer() const override { return facts_; }
@@ -69,11 +70,15 @@ public:
     bool restatesEveryPanel = false;
     /// What announced streams carry; their generation comes from the announcement.
     std::optional<StreamProfile> announcedProfile;
+    /// Readings given for the next messages, whatever they are, before the scripted ones.
+    std::deque<session::MessageFromComputer> readings;
 
     bool refusesOnlyForBeingPlain() const override { return onlyForBeingPlain; }
     SoundCoding soundCoding() const override { return coding; }
 
     bool inSetup = false;
+    /// False: the computer greeted, but its protocol range does not meet this display's.
+    bool accepts = true;
     bool onlyForBeingPlain = false;
     SoundCoding coding = SoundCoding::pcm16;
     bool takesCapsLockKey = false;
@@ -121,6 +126,13 @@ public:
     bool otherComputerAwaitsFirstFrame(InstallationID) const override { return false; }
     std::int64_t computersShowingPicture() const override { return showingPicture; }
     StagePlacement placement(InstallationID) const override { return placed; }
+    void requestPlacement(StagePlacement placement, InstallationID) override {
+        transcript_.add(std::string("board places computer ") +
+                        (placement == StagePlacement::pictureInPicture ? "pictureInPicture" : "fullScreen"));
+    }
+    void setShowsStatistics(bool shows, InstallationID) override {
+        transcript_.add(std::string("board ") + (shows ? "shows" : "hides") + " the computer's statistics");
+    }
 
     std::vector<DisplaySessionStatus> statuses;
     StagePlacement placed = StagePlacement::fullScreen;
@@ -221,6 +233,10 @@ protected:
     bool connectionsTakeCapsLockKey = false;
     /// The link of connections made from now on, as both ends see it.
     LinkKind connectionsLink = LinkKind::wifi;
+    /// Where connections made from now on come from: the computer's address and this machine's
+    /// interface; none unknown.
+    std::optional<PeerIPAddress> connectionsAddress;
+    std::optional<NetworkInterfaceID> connectionsInterface;
 };
 
 } // namespace ov::testing

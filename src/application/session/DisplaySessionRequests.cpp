@@ -1,0 +1,112 @@
+#include "application/session/DisplaySession.h"
+
+namespace ov {
+
+namespace {
+namespace E = SessionEvents;
+} // namespace
+
+asio::awaitable<void> DisplaySession::followComputerWake(ComputerWakeCue cue) {
+    const auto wake = environment_.computerWake;
+    if (!wake) {
+        co_return;
+    }
+    switch (cue.kind) {
+    case ComputerWakeCue::Kind::pictureLasted: {
+        auto* adopted = cue.connection ? find(*cue.connection) : nullptr;
+        if (!adopted) {
+            break;
+        }
+        adopted->hasLastingPicture = true;
+        // A computer that said how it is woken is kept as a wake target by the networks it is seen
+        // on; one that did not is not woken any more.
+        if (auto statement = adopted->computerWakeStatement) {
+            co_await wake->keep(computer_, std::move(*statement), links(*cue.connection));
+        } else {
+            co_await wake->forget(computer_);
+        }
+        break;
+    }
+    case ComputerWakeCue::Kind::greeted:
+        if (wake->isCalling(computer_)) {
+            co_await wake->connected(computer_);
+        }
+        break;
+    case ComputerWakeCue::Kind::screensSlept:
+        if (wake->isCalling(computer_)) {
+            requestComputerWake();
+        }
+        break;
+    case ComputerWakeCue::Kind::onStage:
+        if (wake->isCalling(computer_)) {
+            co_await wake->finish(computer_);
+        }
+        break;
+    }
+}
+
+asio::awaitable<void> DisplaySession::computerWakeAddressesArrived(std::optional<ComputerWakeStatement> statement,
+                                                                   const ConnectionID& connection) {
+    const auto wake = environment_.computerWake;
+    auto* adopted = find(connection);
+    // Wake addresses steer where this machine sends wake packets: only a sealed control
+    // connection's are taken, and only a valid statement.
+    if (!wake || !adopted || !adopted->connection->isControlSealed() || !statement) {
+        co_return;
+    }
+    adopted->computerWakeStatement = statement;
+    if (adopted->hasLastingPicture) {
+        co_await wake->keep(computer_, std::move(*statement), links(connection));
+    } else {
+        co_await wake->reach(statement->hosts);
+    }
+}
+
+std::vector<ComputerLink> DisplaySession::links(const ConnectionID& first) const {
+    std::vector<const DisplaySessionConnection*> ordered;
+    if (const auto found = connections_.find(first); found != connections_.end()) {
+        ordered.push_back(&found->second);
+    }
+    for (const auto& [id, connection] : connections_) {
+        if (id != first) {
+            ordered.push_back(&connection);
+        }
+    }
+    std::vector<ComputerLink> links;
+    for (const auto* connection : ordered) {
+        const auto address = connection->connection->peerAddress();
+        const auto interface = connection->connection->interface();
+        if (address && interface) {
+            links.push_back(ComputerLink{*address, *interface});
+        }
+    }
+    return links;
+}
+
+void DisplaySession::placementRequested(StagePlacement placement, const ConnectionID& connection) {
+    const auto* adopted = find(connection);
+    if (adopted && adopted->handshake->isComputerAccepted()) {
+        board_->requestPlacement(placement, computer_);
+    }
+}
+
+asio::awaitable<void> DisplaySession::sessionSettingsArrived(const TouchSessionSettings& settings,
+                                                             const ConnectionID& connection) {
+    if (state_.liveConnection() != connection || !find(connection)) {
+        co_return;
+    }
+    co_await reduce(E::SessionSettingsReceived{connection, settings});
+    if (environment_.sessionSettings) {
+        environment_.sessionSettings(computer_, settings);
+    }
+}
+
+void DisplaySession::textFocusArrived(const std::optional<TextFocusReport>& report, const ConnectionID& connection) {
+    if (state_.liveConnection() == connection && environment_.textFocus) {
+        environment_.textFocus(computer_, report);
+    }
+}
+
+void DisplaySession::remoteScreensArrived(const RemoteScreenList&, const ConnectionID&) {}
+
+} // namespace ov
