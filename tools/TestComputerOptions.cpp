@@ -1,9 +1,14 @@
 #include "TestComputerOptions.h"
 
+#include "wire/control/WakeAddresses.h"
+
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <limits>
@@ -38,6 +43,39 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> pictureSize(std::string_v
         return std::nullopt;
     }
     return std::pair{*width, *height};
+}
+
+/// A place "X,Y" in the picture, each a fraction from 0 to 1, in millionths; none for anything else.
+std::optional<std::pair<std::uint32_t, std::uint32_t>> pictureFractions(std::string_view text) {
+    const auto comma = text.find(',');
+    if (comma == std::string_view::npos) {
+        return std::nullopt;
+    }
+    const auto fraction = [](std::string_view digits) -> std::optional<std::uint32_t> {
+        double value = 0;
+        const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+        if (digits.empty() || error != std::errc{} || end != digits.data() + digits.size() || !(value >= 0) || value > 1) {
+            return std::nullopt;
+        }
+        return static_cast<std::uint32_t>(std::lround(value * 1e6));
+    };
+    const auto x = fraction(text.substr(0, comma));
+    const auto y = fraction(text.substr(comma + 1));
+    if (!x || !y) {
+        return std::nullopt;
+    }
+    return std::pair{*x, *y};
+}
+
+/// A hardware address as the wire writes it: six pairs of hexadecimal digits joined by ":",
+/// lower-cased; none for anything else.
+std::optional<std::string> hardwareAddress(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (!wire::WakeAddresses::isWellFormed(text)) {
+        return std::nullopt;
+    }
+    return text;
 }
 
 /// Accepts a whole number from `low` to `high` in decimal digits and nothing else, saying so.
@@ -194,10 +232,69 @@ ReadOptions readOptions(int argc, char** argv) {
                  "with --greet: end by saying the computer goes to sleep and closing the connection")
         ->needs(greet);
 
+    bool sendsCursor = false;
+    auto* cursor = app.add_flag("--cursor", sendsCursor,
+                                "with --greet and --raw or --h264: send a pointer, a 32 x 32 magenta (255, 0, 255) square "
+                                "inside a 2-pixel black border, drawn 5 % of the picture's width wide and square, its "
+                                "hot spot at its top left; its shape with the first frame, then its position with each "
+                                "frame but the last: from the middle row's left edge to the right, 1/100 of the width a "
+                                "frame, back at the left after 100 frames; hidden with the last frame")
+                       ->needs(greet);
+    std::string cursorAt;
+    app.add_option("--cursor-at", cursorAt, "with --cursor: keep the hot spot at X,Y, fractions (0 to 1) of the "
+                                            "picture's width and height from its top left")
+        ->check(CLI::Validator(
+            [](const std::string& text) {
+                return pictureFractions(text) ? std::string() : "not a place X,Y of fractions from 0 to 1: " + text;
+            },
+            "X,Y"))
+        ->needs(cursor);
+    int hideAfter = 0;
+    app.add_option("--cursor-hide-after", hideAfter,
+                   "with --cursor: say the pointer hidden with the N-th frame (and no longer place it) instead of the last")
+        ->check(wholeNumber(1, most))
+        ->needs(cursor);
+    std::string placement;
+    app.add_option("--placement", placement,
+                   "with --greet: ask the display (naming pictureInPicture in the greeting) to show this computer "
+                   "in picture in picture or full screen: with pictures once they went on for two seconds (or with "
+                   "the last of fewer), without right after the greeting")
+        ->check(CLI::IsMember({"pip", "full"}))
+        ->needs(greet);
+    app.add_flag("--overlay", options.messages.showsOverlay,
+                 "with --greet: ask for the statistics overlay on this computer's picture right after the greeting")
+        ->needs(greet);
+    auto* wakeAddresses =
+        app.add_option_function<std::vector<std::string>>(
+               "--wake-addresses",
+               [&options](const std::vector<std::string>& addresses) {
+                   for (const auto& address : addresses) {
+                       options.messages.wakeAddresses.push_back(*hardwareAddress(address));
+                   }
+               },
+               "with --greet: state these hardware addresses (aa:bb:cc:dd:ee:ff, joined by commas) right after the "
+               "greeting, naming computerWake in it; the display takes them only over a sealed control connection, "
+               "and only unicast addresses that are not all zeros")
+            ->delimiter(',')
+            ->check(CLI::Validator(
+                [](const std::string& text) {
+                    return hardwareAddress(text) ? std::string() : "not a hardware address: " + text;
+                },
+                "MAC[,MAC]"))
+            ->needs(greet);
+    app.add_option("--wake-port", options.messages.wakePort,
+                   "with --wake-addresses: the port of this computer's wake-call listener (the display keeps only "
+                   "49152 to 65535)")
+        ->check(wholeNumber(1, 65535))
+        ->needs(wakeAddresses);
+
     try {
         app.parse(argc, argv);
         if (browse->count() == 0 && (host->count() == 0 || port->count() == 0)) {
             throw CLI::ValidationError("the display", "give its HOST and PORT, or --browse TYPE");
+        }
+        if (cursor->count() > 0 && raw->count() == 0 && h264->count() == 0) {
+            throw CLI::RequiresError("--cursor", "--raw or --h264");
         }
     } catch (const CLI::CallForHelp&) {
         std::fputs(app.help().c_str(), stdout);
@@ -222,6 +319,20 @@ ReadOptions readOptions(int argc, char** argv) {
         options.video.h264File = h264File;
     }
     options.video.layout = layout == "bgra" ? PixelLayout::bgra : PixelLayout::nv12VideoRange;
+    if (sendsCursor) {
+        ComputerMessagesPlan::Pointer pointer;
+        if (!cursorAt.empty()) {
+            pointer.at = pictureFractions(cursorAt);
+        }
+        if (hideAfter > 0) {
+            pointer.hideAfter = hideAfter;
+        }
+        options.messages.pointer = pointer;
+    }
+    if (!placement.empty()) {
+        options.messages.placement =
+            placement == "pip" ? wire::WireStagePresentation::pictureInPicture : wire::WireStagePresentation::fullScreen;
+    }
     const auto [width, height] = *pictureSize(size);
     options.video.width = width;
     options.video.height = height;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "TestComputerFiles.h"
-
+#include "TestComputerMessages.h"
 #include "TestComputerSpeedTest.h"
 #include "TestComputerVideo.h"
 
@@ -47,6 +47,8 @@ struct TestComputerOptions {
     bool leavesToUpdate = false;
     VideoPlan video;
     SpeedTestPlan speedTest;
+    /// The pointer, placement, overlay and wake addresses it states.
+    ComputerMessagesPlan messages;
 };
 
 /// The options of a command line, or the exit status after the help (0) or after saying what is

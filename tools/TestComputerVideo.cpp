@@ -99,7 +99,8 @@ void sendVideoFrame(computer::TestComputerConnection& stream, const wire::FrameH
     stream.sendFramed(message);
 }
 
-int sendVideo(const VideoPlan& plan, ControlTalk& control, computer::TestComputerConnection& stream) {
+int sendVideo(const VideoPlan& plan, ControlTalk& control, computer::TestComputerConnection& stream,
+              const FrameSent& sent) {
     wire::StreamAnnouncement announcement;
     announcement.generation = 1;
     announcement.codec = plan.h264File ? wire::WireCodec::h264 : wire::WireCodec::raw;
@@ -132,6 +133,9 @@ int sendVideo(const VideoPlan& plan, ControlTalk& control, computer::TestCompute
             const auto& picture = *header.content.as<wire::RawPicture>();
             const auto split = static_cast<std::size_t>(picture.primaryPlaneLength());
             sendVideoFrame(stream, header, std::span(body).first(split), std::span(body).subspan(split));
+            if (sent) {
+                sent(index, plan.rawFrames);
+            }
             pace();
         }
         fmt::print("sent {} raw frames of {}x{}\n", plan.rawFrames, plan.width, plan.height);
@@ -165,6 +169,9 @@ int sendVideo(const VideoPlan& plan, ControlTalk& control, computer::TestCompute
         // A file's pictures are ready when they are due.
         header.stamps = stampsOf(due, due);
         sendVideoFrame(stream, header, sets, unit.lengthPrefixed);
+        if (sent) {
+            sent(static_cast<int>(sequence - 1), static_cast<int>(units.size()));
+        }
         pace();
     }
     fmt::print("sent {} H.264 frames of {}x{}\n", units.size(), plan.width, plan.height);

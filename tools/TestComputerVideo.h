@@ -6,6 +6,7 @@
 #include "wire/media/FrameHeader.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -31,9 +32,13 @@ struct VideoPlan {
 void sendVideoFrame(computer::TestComputerConnection& stream, const wire::FrameHeader& header,
                     std::span<const std::uint8_t> first, std::span<const std::uint8_t> second);
 
+/// Called once frame `index` of `frames` (from 0) went out, before the wait for the next.
+using FrameSent = std::function<void(int index, int frames)>;
+
 /// Announces the stream on the control connection and sends its frames on video stream 0 at the
 /// plan's rate (raw frames of a moving test pattern, or the H.264 file's access units, then the tile
 /// updates); between frames `control` beats and answers the display. 0, or 1 after saying why.
-int sendVideo(const VideoPlan& plan, ControlTalk& control, computer::TestComputerConnection& stream);
+int sendVideo(const VideoPlan& plan, ControlTalk& control, computer::TestComputerConnection& stream,
+              const FrameSent& sent = {});
 
 } // namespace ov::testcomputer

@@ -3,7 +3,8 @@
 // handshake, sends one control message and prints what the display sends back; then it does what
 // its options ask (`orvane-test-computer --help` lists them, TestComputerOptions.cpp reads them):
 // a sealed files connection, sound (TestComputerSound), a raw or H.264 picture stream with block
-// video tiles (TestComputerVideo, TestComputerTiles), the microphone, a speed test
+// video tiles (TestComputerVideo, TestComputerTiles) and its pointer, the placement it asks for,
+// the statistics overlay and its wake addresses (TestComputerMessages), the microphone, a speed test
 // (TestComputerSpeedTest), the camera, this machine's keyboard and mouse, a stay without a
 // stream, a sleep notice, and the display's goodbye. With --browse it first finds the display on
 // the local network through the Avahi daemon.
@@ -14,6 +15,7 @@
 // probe of the display answered.
 
 #include "ControlTalk.h"
+#include "TestComputerMessages.h"
 #include "TestComputerOptions.h"
 #include "TestComputerSound.h"
 #include "TestComputerSpeedTest.h"
@@ -32,6 +34,7 @@
 #include "wire/control/HealthBeat.h"
 #include "wire/control/KeyboardMouseMessages.h"
 #include "wire/control/SessionNotices.h"
+#include "wire/control/StagePresentation.h"
 #include "wire/control/CameraMessages.h"
 #include "wire/media/CameraFrame.h"
 
@@ -261,6 +264,13 @@ int greetDisplay(ov::testcomputer::TestComputerOptions& options, ov::testcompute
         // A computer that wants this machine's camera names it among its features.
         greeting.offeredFeatures.emplace_back(wire::FeatureOffers::camera);
     }
+    // A placement is asked for, and wake addresses heard, only under the features they belong to.
+    if (options.messages.placement) {
+        greeting.offeredFeatures.emplace_back(wire::FeatureOffers::pictureInPicture);
+    }
+    if (!options.messages.wakeAddresses.empty()) {
+        greeting.offeredFeatures.emplace_back(wire::FeatureOffers::computerWake);
+    }
     connection.sendControl(wire::ControlMessage(greeting));
     fmt::print("sent a greeting as installation {}\n", greeting.identity.installation.uuidString());
     // As a computer does, wait for the display's own greeting with its panel and formats
@@ -273,6 +283,11 @@ int greetDisplay(ov::testcomputer::TestComputerOptions& options, ov::testcompute
         }
         fmt::print("greeted by display \"{}\" with {} formats\n", answer->identity.name,
                    answer->formats ? answer->formats->size() : 0);
+        std::string features;
+        for (const auto& feature : answer->offeredFeatures) {
+            features += " " + feature;
+        }
+        fmt::print("the display's features:{}\n", features.empty() ? std::string(" none") : features);
         if (video.tileUpdates > 0) {
             const auto offer = testcomputer::awaitBC7Offer(talk, answer->bc7, 30);
             if (!offer) {
@@ -381,6 +396,10 @@ int play(ov::testcomputer::TestComputerOptions& options) {
     beat.captureRate = 60;
     connection.sendControl(wire::ControlMessage(beat));
     fmt::print("sent a health beat\n");
+    testcomputer::ComputerMessages messages(options.messages, talk, video.width, video.height, video.rate);
+    if (options.greets) {
+        messages.afterGreeting(video.rawFrames > 0 || video.h264File);
+    }
     // The camera's state may be among the messages printed here: the camera step starts from it.
     std::optional<wire::CameraState> statedCamera;
     for (int received = 0; received < options.count; ++received) {
@@ -431,7 +450,8 @@ int play(ov::testcomputer::TestComputerOptions& options) {
         auto stream = openData(wire::ChannelKind::video(0));
         bool streamEnded = false;
         try {
-            if (const auto failed = testcomputer::sendVideo(video, talk, *stream); failed != 0) {
+            const auto sent = [&messages](int index, int frames) { messages.afterFrame(index, frames); };
+            if (const auto failed = testcomputer::sendVideo(video, talk, *stream, sent); failed != 0) {
                 return failed;
             }
         } catch (const computer::TestComputerConnection::Failure& failure) {
@@ -526,6 +546,9 @@ int play(ov::testcomputer::TestComputerOptions& options) {
             const auto message = talk.next();
             if (const auto* statistics = message.message.as<wire::StatisticsReport>()) {
                 testcomputer::printStatistics(*statistics);
+            }
+            if (const auto* placement = message.message.as<wire::StagePresentationState>()) {
+                fmt::print("the display states the placement {}\n", wire::toToken(placement->presentation));
             }
             if (const auto* goodbye = message.message.as<wire::GoodbyeNotice>()) {
                 fmt::print("received goodbye: {}\n",

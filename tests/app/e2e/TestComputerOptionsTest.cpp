@@ -1,7 +1,7 @@
 // The test computer reads its options from one table: a command line it cannot follow (a number
 // that is not one or is out of its range, an unknown option, an option without the one it needs)
-// is refused with exit status 2 and a sentence naming the option, before anything connects; --help
-// lists every option and ends with 0.
+// is refused with exit status 2 and a sentence naming the option, before anything connects, while
+// every form the help gives is taken; --help lists every option and ends with 0.
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,11 @@
 #include <cstdio>
 #include <string>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace ov::test_computer_options_test {
 namespace {
@@ -62,6 +66,26 @@ TEST(TestComputerOptions, ACommandLineItCannotFollowIsRefusedWithASentenceNaming
         {"--browse not-a-type", "--browse: not a service type: not-a-type"},
         {"127.0.0.1 9 --colour", "not expected: --colour"},
         {"--greet", "give its HOST and PORT, or --browse TYPE"},
+        {"127.0.0.1 9 --raw 3 --cursor", "--cursor requires --greet"},
+        {"127.0.0.1 9 --greet --cursor", "--cursor requires --raw or --h264"},
+        {"127.0.0.1 9 --greet --raw 3 --cursor-at 0.5,0.5", "--cursor-at requires --cursor"},
+        {"127.0.0.1 9 --greet --raw 3 --cursor --cursor-at 1.5,0", "--cursor-at: not a place X,Y of fractions"},
+        {"127.0.0.1 9 --greet --raw 3 --cursor --cursor-at 0.5", "--cursor-at: not a place X,Y of fractions"},
+        {"127.0.0.1 9 --greet --raw 3 --cursor --cursor-at 0.5,-0.1", "--cursor-at: not a place X,Y of fractions"},
+        {"127.0.0.1 9 --greet --raw 3 --cursor --cursor-at nan,0", "--cursor-at: not a place X,Y of fractions"},
+        {"127.0.0.1 9 --greet --raw 3 --cursor --cursor-hide-after 0", "--cursor-hide-after: 0 is not a whole number"},
+        {"127.0.0.1 9 --greet --raw 3 --cursor-hide-after 5", "--cursor-hide-after requires --cursor"},
+        {"127.0.0.1 9 --placement pip", "--placement requires --greet"},
+        {"127.0.0.1 9 --greet --placement side", "--placement: side not in {pip,full}"},
+        {"127.0.0.1 9 --overlay", "--overlay requires --greet"},
+        {"127.0.0.1 9 --wake-addresses 02:11:22:33:44:55", "--wake-addresses requires --greet"},
+        {"127.0.0.1 9 --greet --wake-addresses 02:11:22:33:44", "not a hardware address: 02:11:22:33:44"},
+        {"127.0.0.1 9 --greet --wake-addresses 02:11:22:33:44:55,zz:11:22:33:44:55",
+         "not a hardware address: zz:11:22:33:44:55"},
+        {"127.0.0.1 9 --greet --wake-addresses 02-11-22-33-44-55", "not a hardware address: 02-11-22-33-44-55"},
+        {"127.0.0.1 9 --greet --wake-port 50000", "--wake-port requires --wake-addresses"},
+        {"127.0.0.1 9 --greet --wake-addresses 02:11:22:33:44:55 --wake-port 70000",
+         "--wake-port: 70000 is not a whole number from 1 to 65535"},
     };
     for (const auto& entry : cases) {
         const auto ran = runTestComputer(entry.arguments);
@@ -71,13 +95,65 @@ TEST(TestComputerOptions, ACommandLineItCannotFollowIsRefusedWithASentenceNaming
     }
 }
 
+/// A port of this machine on which nothing listens while the object lives: bound, never listening,
+/// so a connection to it is refused at once.
+class RefusingPort {
+public:
+    RefusingPort() : socket_(::socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (socket_ >= 0 && ::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+            ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+            port_ = ntohs(address.sin_port);
+        }
+    }
+    ~RefusingPort() {
+        if (socket_ >= 0) {
+            ::close(socket_);
+        }
+    }
+    RefusingPort(const RefusingPort&) = delete;
+    RefusingPort& operator=(const RefusingPort&) = delete;
+    int port() const noexcept { return port_; }
+
+private:
+    int socket_;
+    int port_ = 0;
+};
+
+TEST(TestComputerOptions, TheComputersMessagesOptionsAreTakenInEveryFormTheHelpGives) {
+    // Each line is read, and the test computer then fails only to reach the display (status 1).
+    const RefusingPort refusing;
+    ASSERT_NE(refusing.port(), 0);
+    const char* const lines[] = {
+        "--greet --raw 3 --cursor",
+        "--greet --raw 3 --cursor --cursor-at 0,1 --cursor-hide-after 2",
+        "--greet --raw 3 --cursor --cursor-at 0.25,.5",
+        "--greet --h264 picture.h264 --cursor",
+        "--greet --placement pip",
+        "--greet --raw 3 --placement full",
+        "--greet --overlay",
+        "--sealed --greet --wake-addresses 02:11:22:33:44:55",
+        "--sealed --greet --wake-addresses 02:11:22:33:44:55,AA:BB:CC:DD:EE:FF --wake-port 49152",
+    };
+    for (const char* line : lines) {
+        const auto ran = runTestComputer("127.0.0.1 " + std::to_string(refusing.port()) + " " + line);
+        EXPECT_EQ(ran.status, 1) << line << "\n" << ran.said;
+        EXPECT_EQ(ran.said.find("Run with --help"), std::string::npos) << line << "\n" << ran.said;
+    }
+}
+
 TEST(TestComputerOptions, HelpListsEveryOptionTheTestsAndScriptsUse) {
     const auto ran = runTestComputer("--help");
     EXPECT_EQ(ran.status, 0) << ran.said;
     for (const char* option : {"--browse", "--name", "--wait", "--sealed", "--control-only", "--version", "--count",
                                "--files", "--greet", "--until-goodbye", "--sound", "--microphone", "--camera", "--raw",
                                "--h264", "--layout", "--size", "--rate", "--tiles", "--speed-test", "--burst-bytes",
-                               "--print-input", "--idle", "--sleep-notice", "--goodbye-for-update"}) {
+                               "--print-input", "--idle", "--sleep-notice", "--goodbye-for-update", "--cursor",
+                               "--cursor-at", "--cursor-hide-after", "--placement", "--overlay", "--wake-addresses",
+                               "--wake-port"}) {
         EXPECT_NE(ran.said.find(std::string(option) + " "), std::string::npos) << option << " is not listed:\n" << ran.said;
     }
 }

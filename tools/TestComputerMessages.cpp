@@ -1,0 +1,191 @@
+#include "TestComputerMessages.h"
+
+#include "ControlTalk.h"
+
+#include "wire/control/ControlMessage.h"
+#include "wire/control/CursorMessages.h"
+#include "wire/control/SessionNotices.h"
+#include "wire/control/WakeAddresses.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <string_view>
+
+namespace ov::testcomputer {
+
+namespace {
+
+void appendBigEndian(std::vector<std::uint8_t>& out, std::uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        out.push_back(static_cast<std::uint8_t>(value >> shift));
+    }
+}
+
+/// The CRC-32 of PNG chunks (and of zip and gzip): reflected polynomial 0xEDB88320.
+std::uint32_t crc32(const std::uint8_t* data, std::size_t length) {
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (std::size_t at = 0; at < length; ++at) {
+        crc ^= data[at];
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        }
+    }
+    return crc ^ 0xFFFFFFFFu;
+}
+
+/// A chunk: its length, type and data, then the CRC of type and data.
+void appendChunk(std::vector<std::uint8_t>& out, std::string_view type, const std::vector<std::uint8_t>& data) {
+    appendBigEndian(out, static_cast<std::uint32_t>(data.size()));
+    const auto start = out.size();
+    out.insert(out.end(), type.begin(), type.end());
+    out.insert(out.end(), data.begin(), data.end());
+    appendBigEndian(out, crc32(out.data() + start, out.size() - start));
+}
+
+/// `raw` as a zlib stream of stored deflate blocks (at most 65,535 bytes each) and its Adler-32.
+std::vector<std::uint8_t> storedZlib(const std::vector<std::uint8_t>& raw) {
+    std::vector<std::uint8_t> out{0x78, 0x01};
+    std::size_t at = 0;
+    do {
+        const std::size_t length = std::min<std::size_t>(raw.size() - at, 65'535);
+        const bool last = at + length == raw.size();
+        out.push_back(last ? 1 : 0);
+        out.push_back(static_cast<std::uint8_t>(length));
+        out.push_back(static_cast<std::uint8_t>(length >> 8));
+        out.push_back(static_cast<std::uint8_t>(~length));
+        out.push_back(static_cast<std::uint8_t>(~length >> 8));
+        out.insert(out.end(), raw.begin() + static_cast<std::ptrdiff_t>(at),
+                   raw.begin() + static_cast<std::ptrdiff_t>(at + length));
+        at += length;
+    } while (at < raw.size());
+    std::uint32_t a = 1;
+    std::uint32_t b = 0;
+    for (const auto byte : raw) {
+        a = (a + byte) % 65'521;
+        b = (b + a) % 65'521;
+    }
+    appendBigEndian(out, (b << 16) | a);
+    return out;
+}
+
+std::uint64_t sampledNow() {
+    return static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count());
+}
+
+std::string placementName(wire::WireStagePresentation placement) {
+    return std::string(wire::toToken(placement));
+}
+
+} // namespace
+
+int ComputerMessagesPlan::placementFrame(int rate, int frames) noexcept {
+    return std::max(0, std::min(2 * rate, frames - 1));
+}
+
+std::vector<std::uint8_t> pointerPNG() {
+    constexpr std::uint32_t side = pointerPixels;
+    constexpr std::uint32_t border = 2;
+    // Colour type 6 (RGBA), 8 bits a channel; each row behind filter type 0 (none).
+    std::vector<std::uint8_t> raw;
+    raw.reserve(side * (1 + side * 4));
+    for (std::uint32_t row = 0; row < side; ++row) {
+        raw.push_back(0);
+        for (std::uint32_t column = 0; column < side; ++column) {
+            const bool edge = row < border || column < border || row >= side - border || column >= side - border;
+            const std::array<std::uint8_t, 4> pixel =
+                edge ? std::array<std::uint8_t, 4>{0, 0, 0, 255} : std::array<std::uint8_t, 4>{255, 0, 255, 255};
+            raw.insert(raw.end(), pixel.begin(), pixel.end());
+        }
+    }
+    std::vector<std::uint8_t> png{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    std::vector<std::uint8_t> header;
+    appendBigEndian(header, side);
+    appendBigEndian(header, side);
+    header.insert(header.end(), {8, 6, 0, 0, 0}); // depth, colour type, compression, filter, interlace
+    appendChunk(png, "IHDR", header);
+    appendChunk(png, "IDAT", storedZlib(raw));
+    appendChunk(png, "IEND", {});
+    return png;
+}
+
+std::pair<std::uint32_t, std::uint32_t> pathPosition(int index) noexcept {
+    return {static_cast<std::uint32_t>(index % 100) * 10'000, 500'000};
+}
+
+void ComputerMessages::afterGreeting(bool picturesFollow) {
+    auto& connection = control_.connection();
+    if (plan_.showsOverlay) {
+        connection.sendControl(wire::ControlMessage(wire::OverlayState{true}));
+        fmt::print("asked for the statistics overlay\n");
+    }
+    if (!plan_.wakeAddresses.empty()) {
+        wire::ComputerWakeAddresses addresses;
+        addresses.wake.addresses = plan_.wakeAddresses;
+        addresses.wake.wakePort = plan_.wakePort;
+        connection.sendControl(wire::ControlMessage(addresses));
+        fmt::print("stated {} wake address(es), wake port {}\n", plan_.wakeAddresses.size(),
+                   plan_.wakePort ? std::to_string(*plan_.wakePort) : std::string("none"));
+    }
+    if (plan_.placement && !picturesFollow) {
+        wire::StagePresentationRequest request;
+        request.presentation = *plan_.placement;
+        connection.sendControl(wire::ControlMessage(request));
+        fmt::print("asked for the placement {}\n", placementName(*plan_.placement));
+    }
+}
+
+void ComputerMessages::afterFrame(int index, int frames) {
+    auto& connection = control_.connection();
+    if (plan_.pointer && index == 0) {
+        wire::CursorShape shape;
+        shape.image = pointerPNG();
+        shape.pixelWidth = pointerPixels;
+        shape.pixelHeight = pointerPixels;
+        shape.widthMillionths = pointerWidthMillionths;
+        // Square on the display: as many of the picture's height as its width is of the width.
+        const auto height = static_cast<std::uint64_t>(pointerWidthMillionths) * width_ / std::max<std::uint32_t>(height_, 1);
+        shape.heightMillionths = static_cast<std::uint32_t>(std::clamp<std::uint64_t>(height, 1, wire::CursorShape::unit));
+        shape.hotspotXMillionths = 0;
+        shape.hotspotYMillionths = 0;
+        connection.sendControl(wire::ControlMessage(shape));
+        fmt::print("sent the pointer's shape\n");
+    }
+    if (plan_.pointer && !pointerHidden_) {
+        const int hidesAfter = plan_.pointer->hideAfter ? std::min(*plan_.pointer->hideAfter, frames) : frames;
+        if (index + 1 >= hidesAfter) {
+            hidePointer(index + 1);
+        } else {
+            const auto [x, y] = plan_.pointer->at ? *plan_.pointer->at : pathPosition(index);
+            wire::CursorPosition position;
+            position.sequence = ++pointerSequence_;
+            position.placement = wire::CursorPlacement::visible(x, y);
+            position.sampled = sampledNow();
+            connection.sendControl(wire::ControlMessage(position));
+            if (index == 0) {
+                fmt::print("placed the pointer at {:.6f} {:.6f}\n", x / 1e6, y / 1e6);
+            }
+        }
+    }
+    if (plan_.placement && index == ComputerMessagesPlan::placementFrame(rate_, frames)) {
+        wire::StagePresentationRequest request;
+        request.presentation = *plan_.placement;
+        connection.sendControl(wire::ControlMessage(request));
+        fmt::print("asked for the placement {} after {} frames\n", placementName(*plan_.placement), index + 1);
+    }
+}
+
+void ComputerMessages::hidePointer(int frames) {
+    wire::CursorPosition position;
+    position.sequence = ++pointerSequence_;
+    position.placement = wire::CursorPlacement::hidden();
+    position.sampled = sampledNow();
+    control_.connection().sendControl(wire::ControlMessage(position));
+    pointerHidden_ = true;
+    fmt::print("hid the pointer after {} frames\n", frames);
+}
+
+} // namespace ov::testcomputer

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "wire/control/StagePresentation.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ov::testcomputer {
+
+class ControlTalk;
+
+/// The computer's own messages about its picture and itself: its pointer, the placement it asks
+/// for, the statistics overlay and the addresses at which it can be woken.
+struct ComputerMessagesPlan {
+    /// The pointer: its shape with the first frame, then a position after every frame.
+    struct Pointer {
+        /// Where the hot spot stays, in millionths of the picture's width and height; none: it
+        /// travels the path of `pathPosition`.
+        std::optional<std::pair<std::uint32_t, std::uint32_t>> at;
+        /// With this many frames out the pointer is said hidden instead of placed again, and stays
+        /// so; none: with the last frame.
+        std::optional<int> hideAfter;
+    };
+    std::optional<Pointer> pointer;
+    std::optional<wire::WireStagePresentation> placement;
+    bool showsOverlay = false;
+    /// Hardware addresses as the wire writes them (six lower-case pairs of hexadecimal digits).
+    std::vector<std::string> wakeAddresses;
+    std::optional<std::uint16_t> wakePort;
+
+    /// How many frames the pictures go on before the placement is asked for: two seconds' worth
+    /// (a display places only a computer whose picture it shows), or the last frame of fewer.
+    static int placementFrame(int rate, int frames) noexcept;
+};
+
+/// The pointer's image: 32 x 32 pixels of opaque magenta (255, 0, 255) inside a black border 2
+/// pixels wide, as a PNG file (stored, uncompressed blocks).
+std::vector<std::uint8_t> pointerPNG();
+inline constexpr std::uint32_t pointerPixels = 32;
+/// The pointer is drawn 5 % of the picture's width wide, and square.
+inline constexpr std::uint32_t pointerWidthMillionths = 50'000;
+
+/// Where the travelling pointer's hot spot is after frame `index` (from 0), in millionths: along
+/// the middle row, from the left edge one hundredth of the width a frame, back at the left after
+/// 100 frames.
+std::pair<std::uint32_t, std::uint32_t> pathPosition(int index) noexcept;
+
+/// Sends the plan's messages at their moments: `afterGreeting` once the display greeted (overlay,
+/// wake addresses, and the placement when no pictures follow), `afterFrame` once each frame of
+/// `frames` went out (the pointer's shape with the first, a position with each until the one it
+/// hides after, the placement at `placementFrame`). Each kind it sends is printed once.
+class ComputerMessages {
+public:
+    ComputerMessages(const ComputerMessagesPlan& plan, ControlTalk& control, std::uint32_t pictureWidth,
+                     std::uint32_t pictureHeight, int rate)
+        : plan_(plan), control_(control), width_(pictureWidth), height_(pictureHeight), rate_(rate) {}
+
+    void afterGreeting(bool picturesFollow);
+    void afterFrame(int index, int frames);
+
+private:
+    void hidePointer(int frames);
+
+    const ComputerMessagesPlan& plan_;
+    ControlTalk& control_;
+    std::uint32_t width_;
+    std::uint32_t height_;
+    int rate_;
+    std::uint64_t pointerSequence_ = 0;
+    bool pointerHidden_ = false;
+};
+
+} // namespace ov::testcomputer
