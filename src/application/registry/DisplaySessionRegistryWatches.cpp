@@ -25,6 +25,12 @@ struct EveryValue {
 
 /// Lets every value but the first through: the first of a state stream is the state the registry
 /// started from, not a change.
+/// A computer's placement on the stage: full screen while the board has none for it.
+StagePlacement placementOf(const std::map<InstallationID, StagePlacement>& placements, const InstallationID& computer) {
+    const auto found = placements.find(computer);
+    return found == placements.end() ? StagePlacement::fullScreen : found->second;
+}
+
 struct AfterTheFirst {
     bool isFirst = true;
     template <class T>
@@ -180,8 +186,23 @@ void DisplaySessionRegistry::placementWatches() {
     if (!environment_.offers.pictureInPicture) {
         return;
     }
+    // The placements change with every computer that comes to the stage or leaves it; only the
+    // sessions whose own computer's placement changed are told, so that a crowd of computers does
+    // not make every session settle again for each newcomer.
     follow([board = environment_.board] { return board->placementUpdates(); },
-           tellingEverySession({RoutedSessionInput::PlacementChanged{}}), AfterTheFirst{});
+           [told = std::optional<std::map<InstallationID, StagePlacement>>()](
+               DisplaySessionRegistry& registry,
+               std::map<InstallationID, StagePlacement> placements) mutable -> asio::awaitable<void> {
+               if (told) {
+                   for (const auto& [computer, session] : registry.routing_.sessions()) {
+                       if (placementOf(*told, computer) != placementOf(placements, computer)) {
+                           session->post({RoutedSessionInput::PlacementChanged{}});
+                       }
+                   }
+               }
+               told = std::move(placements);
+               co_return;
+           });
 }
 
 } // namespace ov

@@ -1032,6 +1032,31 @@ TEST_F(RegistrySteps, StageCountsAndPlacementsReachSessionsOnlyWhenTheyChange) {
     EXPECT_EQ(inputsOfKind<RoutedSessionInput::PlacementChanged>(session), 1U);
 }
 
+TEST_F(RegistrySteps, APlacementReachesOnlyTheSessionOfTheComputerItMoved) {
+    offersPictureInPicture = true;
+    startAdvertising();
+    const Uuid moved = Uuid::random();
+    const Uuid other = Uuid::random();
+    greeted(moved);
+    greeted(other);
+    ASSERT_EQ(sessions.made().size(), 2U);
+    const auto& movedSession = *sessions.made()[0];
+    const auto& otherSession = *sessions.made()[1];
+    board->place({});
+    // Computers coming to the stage in full screen move nobody.
+    board->place({{InstallationID(moved), StagePlacement::fullScreen}, {InstallationID(other), StagePlacement::fullScreen}});
+    board->place({{InstallationID(moved), StagePlacement::pictureInPicture},
+                  {InstallationID(other), StagePlacement::fullScreen}});
+    step.runReady();
+    EXPECT_EQ(inputsOfKind<RoutedSessionInput::PlacementChanged>(movedSession), 1U);
+    EXPECT_EQ(inputsOfKind<RoutedSessionInput::PlacementChanged>(otherSession), 0U);
+    // A computer leaving the board is back in full screen.
+    board->place({{InstallationID(other), StagePlacement::fullScreen}});
+    step.runReady();
+    EXPECT_EQ(inputsOfKind<RoutedSessionInput::PlacementChanged>(movedSession), 2U);
+    EXPECT_EQ(inputsOfKind<RoutedSessionInput::PlacementChanged>(otherSession), 0U);
+}
+
 TEST_F(RegistrySteps, WithoutPictureInPicturePlacementsAreNotFollowed) {
     startAdvertising();
     EXPECT_EQ(board->placementFollowers(), 0U);
