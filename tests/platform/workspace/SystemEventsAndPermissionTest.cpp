@@ -77,6 +77,16 @@ TEST(SystemEventMonitorTest, OnlyAddressesOfTheProgramsSchemesArrive) {
     EXPECT_TRUE(drain(nothing, step).empty());
 }
 
+TEST(SystemEventMonitorTest, TheNetworksReturnIsToldThenPublished) {
+    StepExecutor step;
+    auto log = std::make_shared<RecordingLogSink>();
+    SystemEventMonitor monitor({}, log);
+    auto events = monitor.events();
+    monitor.networkReturned();
+    EXPECT_EQ(log->messages(LogCategory::app), std::vector<std::string>{"The network returned"});
+    EXPECT_EQ(drain(events, step), std::vector<SystemEvent>{{SystemEvent::NetworkReturned{}}});
+}
+
 class ScreenRecordingPermissionTest : public ::testing::Test {
 protected:
     // A service's tasks end on their executor once it is gone: let them, so nothing they hold leaks.
