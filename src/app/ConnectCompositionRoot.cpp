@@ -14,6 +14,7 @@
 #include "app/host/QtSystemEventRelay.h"
 #include "platform/commands/AdministratorBatchRunner.h"
 #include "platform/input/XTestDesktopInputPoster.h"
+#include "platform/workspace/ScreenRecordingPermissionService.h"
 #include "platform/workspace/SystemEventMonitor.h"
 #include "app/stage/StageAdapters.h"
 #include "app/stage/StageKeyboardMouse.h"
@@ -46,6 +47,7 @@
 #include "platform/power/SysfsPowerSourceMonitor.h"
 #include "platform/account/DisplayAccountPaths.h"
 #include "platform/account/DisplayAccountRecordFile.h"
+#include "platform/account/HostDisplayAccountReader.h"
 #include "platform/security/OwnerOnlyFileSecureStore.h"
 #include "platform/security/SharedIdentityFile.h"
 #include "platform/store/PreferencesDomain.h"
@@ -99,16 +101,6 @@
 namespace ov::app {
 
 namespace {
-
-/// This system asks no permission for the local network, and its screen-recording question is the
-/// computer role's, which this program does not play.
-class NoPrivacyPermissions final : public PermissionService {
-public:
-    asio::awaitable<ScreenRecordingPermission> screenRecording() override { co_return ScreenRecordingPermission::granted; }
-    AsyncQueue<ScreenRecordingPermission> screenRecordingUpdates() override { return AsyncQueue<ScreenRecordingPermission>(); }
-    asio::awaitable<void> requestScreenRecording() override { co_return; }
-    asio::awaitable<LocalNetworkAccess> localNetworkAccess() override { co_return LocalNetworkAccess::notRequired; }
-};
 
 /// The account's home folder, the first place the file sharing shares: $HOME, else the account's
 /// record.
@@ -272,7 +264,8 @@ void ConnectCompositionRoot::buildInterface() {
                             environment_.identifier, environment_.version},
         *log_, runtime_.executor(), analyticsSystem_);
     systemSettings_ = std::make_unique<DesktopSettingsOpener>(log_);
-    systemEvents_ = std::make_shared<SystemEventMonitor>(std::set<std::string>{}, log_);
+    // The network's return is read from the kernel's announcements on the I/O runtime.
+    systemEvents_ = std::make_shared<SystemEventMonitor>(std::set<std::string>{}, log_, runtime_.executor());
     systemEventRelay_ = std::make_unique<QtSystemEventRelay>(*systemEvents_);
     webOpener_ = std::make_shared<XdgURLOpener>(log_);
     wake_ = std::make_unique<LoggedComputerWake>(log_);
@@ -585,11 +578,13 @@ asio::awaitable<void> ConnectCompositionRoot::buildAndStart() {
 
         services.systemSettings = systemSettings_.get();
         services.systemEvents = systemEvents_;
-        services.permissions = std::make_shared<NoPrivacyPermissions>();
+        services.permissions = std::make_shared<ScreenRecordingPermissionService>(
+            ScreenRecordingPermissionService::Inputs{runtime_.executor(), *clock_, services.power, systemEvents_}, log_);
         services.inputPosting = std::make_shared<XTestInputPostingPermission>(desktopControl_ != nullptr);
         services.linkLocalAddresses = std::make_shared<ProcLinkLocalAddressService>(
             std::make_shared<AdministratorBatchRunner>(runtime_.executor(), false, log_));
         services.linkLocalInterfaces = InterfaceAddressInspector::make(runtime_.executor(), clock_);
+        services.displayAccountReader = std::make_shared<HostDisplayAccountReader>();
         services.files = fileSharing_;
         services.updates = updates_;
         services.applicationMover = makeMover();

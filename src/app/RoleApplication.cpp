@@ -139,8 +139,9 @@ void RoleApplication::buildFacades(const FacadeSources& sources) {
     facades->executor = asio::make_strand(executor_);
     const auto interfaces = made.linkLocalInterfaces ? made.linkLocalInterfaces : sources.linkInspector;
     if (made.linkLocalAddresses && interfaces) {
-        facades->linkLocal = LinkLocalMonitor::make(executor_, interfaces, made.linkLocalAddresses,
-                                                    made.systemEvents, made.clock, sources.analytics, made.log);
+        facades->linkLocal =
+            LinkLocalMonitor::make(executor_, interfaces, made.linkLocalAddresses, made.displayAccountReader,
+                                   made.systemEvents, made.clock, sources.analytics, made.log);
     }
     facades->general = LiveGeneralSettingsFacade::make(
         facades->executor, {.applicationState = made.applicationState,

@@ -14,6 +14,7 @@
 #include "application/stage/StageBoard.h"
 #include "core/logging/LogVerbosity.h"
 #include "core/session/SessionEndCause.h"
+#include "ports/account/DisplayAccountPorts.h"
 
 #include <asio/awaitable.hpp>
 
@@ -59,6 +60,9 @@ struct ApplicationServices {
     std::shared_ptr<LinkLocalAddressService> linkLocalAddresses;
     /// The interfaces and addresses the link-local monitor follows; none: the display's link ports.
     std::shared_ptr<LinkInspector> linkLocalInterfaces;
+    /// Who runs the program: a link-local repair is offered only to an administrator of this
+    /// machine. None: it is offered to anyone (the administrator prompt still decides).
+    std::shared_ptr<DisplayAccountReader> displayAccountReader;
     /// The display's file sharing; none: the settings show no file sharing.
     std::shared_ptr<DisplayFileSharing> files;
     /// The program's own updates; none: the display never updates by itself.

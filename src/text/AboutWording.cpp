@@ -52,14 +52,6 @@ std::string acknowledgementsButtonTitle() { return text(Key::acknowledgementsBut
 std::string acknowledgementsTitle() { return text(Key::acknowledgements); }
 std::string acknowledgementsIntro() { return text(Key::acknowledgementsIntro); }
 
-std::vector<Acknowledgement> acknowledgements() {
-    const std::string mit = text(Key::mitLicense);
-    return {
-        Acknowledgement{text(Key::updaterComponent), mit, text(Key::updaterNotice), std::nullopt},
-        Acknowledgement{text(Key::appleAudioDriverSample), mit, text(Key::appleAudioDriverSampleNotice), std::nullopt},
-    };
-}
-
 std::string version(const AppVersion& version) {
     return catalog().format(Key::version, ValueFormat::marketingVersion(version.marketing),
                             fmt::format("{}", version.build));

@@ -12,7 +12,8 @@
 namespace ov {
 
 /// The About tab's words: the program's name and version, its address, the update line with its
-/// button, and the acknowledgements. Every call looks its text up again.
+/// button, and the acknowledgements' titles (the acknowledgements themselves are the program's
+/// acknowledgements file). Every call looks its text up again.
 namespace AboutWording {
 
 std::string appIconLabel();
@@ -22,8 +23,6 @@ std::string copyright();
 std::string acknowledgementsButtonTitle();
 std::string acknowledgementsTitle();
 std::string acknowledgementsIntro();
-/// The update framework's notice first, then the sound driver sample's; neither has a homepage.
-std::vector<Acknowledgement> acknowledgements();
 /// The marketing version, then the build number in plain digits.
 std::string version(const AppVersion& version);
 /// None while no check has run.

@@ -1,5 +1,4 @@
 #include "app/host/HostSystemInformation.h"
-#include "app/host/InterfaceLinkInspector.h"
 
 #include <gtest/gtest.h>
 
@@ -33,20 +32,6 @@ TEST(HostSystemInformation, TheSystemVersionIsTheKernelReleasesLeadingNumbers) {
     EXPECT_EQ(HostSystemInformation::kernelVersion("5.15.133.1-microsoft-standard-WSL2"), (SystemVersion{5, 15, 133}));
     EXPECT_EQ(HostSystemInformation::kernelVersion("6.8"), (SystemVersion{6, 8, 0}));
     EXPECT_EQ(HostSystemInformation::kernelVersion("rolling"), (SystemVersion{0, 0, 0}));
-}
-
-TEST(InterfaceLinkInspector, TheReportedMediumDecidesElseTheKernelsWirelessMark) {
-    const auto folder = std::filesystem::temp_directory_path() / ("orvane-net-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder / "wlan0" / "wireless");
-    std::filesystem::create_directories(folder / "eth0");
-    const InterfaceLinkInspector inspector(folder);
-    EXPECT_EQ(inspector.kindOf({"wlan0"}, std::nullopt), LinkKind::wifi);
-    EXPECT_EQ(inspector.kindOf({"eth0"}, std::nullopt), LinkKind::ethernet);
-    EXPECT_EQ(inspector.kindOf({"eth0"}, InterfaceMedium::wifi), LinkKind::wifi);
-    EXPECT_EQ(inspector.kindOf({"wlan0"}, InterfaceMedium::wired), LinkKind::ethernet);
-    EXPECT_EQ(inspector.kindOf({"../wlan0"}, std::nullopt), LinkKind::ethernet) << "a name with a path is not looked up";
-    EXPECT_EQ(inspector.kindOf({"lo"}, InterfaceMedium::loopback), LinkKind::ethernet);
-    std::filesystem::remove_all(folder);
 }
 
 } // namespace

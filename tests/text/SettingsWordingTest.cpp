@@ -140,14 +140,6 @@ TEST(AboutWordingTest, UpdateLineAndActionFollowTheStatus) {
     const auto available = AboutWording::updateLine(UpdateStatus::available(version));
     ASSERT_TRUE(available);
     EXPECT_NE(available->find("2.4.1"), std::string::npos);
-
-    const auto acknowledgements = AboutWording::acknowledgements();
-    ASSERT_EQ(acknowledgements.size(), 2U);
-    EXPECT_EQ(acknowledgements[1].component, settingsText("about.appleAudioDriverSample"));
-    for (const auto& acknowledgement : acknowledgements) {
-        EXPECT_EQ(acknowledgement.licence, settingsText("about.mitLicense"));
-        EXPECT_EQ(acknowledgement.homepage, std::nullopt);
-    }
 }
 
 TEST(PermissionsWordingTest, LocalNetworkAndLinkLocalCaptions) {

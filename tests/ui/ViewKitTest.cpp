@@ -3,6 +3,8 @@
 #include "ui/kit/Appearance.h"
 #include "ui/kit/ConnectSymbol.h"
 #include "ui/kit/ConnectSymbolView.h"
+#include "ui/kit/ConnectText.h"
+#include "ui/kit/ConnectWrappingLabel.h"
 #include "ui/kit/ConnectViews.h"
 #include "ui/kit/ViewLayout.h"
 
@@ -13,6 +15,7 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QTemporaryDir>
+#include <QTextDocumentFragment>
 
 #include <gtest/gtest.h>
 
@@ -195,6 +198,28 @@ TEST(ConnectStatusLabelTest, IsTheBareLabelWithoutSymbolAndSitsOnTheSymbolsBasel
     const double textLine = label->y() + ViewLayout::firstBaselineOffsetFromTop(*label);
     EXPECT_NEAR(symbolLine, textLine, 1.0);
     EXPECT_LT(symbol->geometry().right(), label->x()) << "the symbol before the text";
+}
+
+TEST(ConnectTextTest, SpacesTheLinesApartInTheLabelsOwnLookAndShowsTheTextAsItIs) {
+    testing::offscreenApp();
+    const std::string text = "First line <b>not bold</b> & more\nSecond line";
+    const QColor grey(90, 91, 92);
+    ConnectWrappingLabel plain(text, 14, false, grey, Qt::AlignHCenter, 480);
+    ConnectWrappingLabel spaced(text, 14, false, grey, Qt::AlignHCenter, 480);
+    ConnectText::setText(text, spaced, 3.5);
+
+    EXPECT_EQ(QTextDocumentFragment::fromHtml(spaced.text()).toPlainText().toStdString(), text)
+        << "markup in the text is shown, not obeyed";
+    EXPECT_NE(spaced.text().indexOf(grey.name(QColor::HexArgb)), -1) << "the label's colour";
+    EXPECT_EQ(spaced.alignment(), plain.alignment());
+    EXPECT_EQ(spaced.sizeHint().width(), plain.sizeHint().width()) << "measured by its words, not its markup";
+    const int extra = spaced.sizeHint().height() - plain.sizeHint().height();
+    EXPECT_GE(extra, 3) << "two lines, each 3.5 points further apart";
+    EXPECT_LE(extra, 10);
+
+    ConnectWrappingLabel unspaced(text, 14, false, grey, Qt::AlignHCenter, 480);
+    ConnectText::setText(text, unspaced, -2);
+    EXPECT_EQ(unspaced.sizeHint().height(), plain.sizeHint().height()) << "no spacing below the font's own";
 }
 
 TEST(AppearanceTest, TellsDarkFromLightByTheWindowColour) {

@@ -2,6 +2,7 @@
 
 #include "core/concurrency/ClockService.h"
 #include "core/logging/LogSink.h"
+#include "ports/account/DisplayAccountPorts.h"
 #include "ports/link/LinkPorts.h"
 #include "ports/system/SystemPorts.h"
 
@@ -30,19 +31,21 @@ std::string joinedLinkNames(const std::vector<std::string>& parts, const std::st
 std::shared_ptr<LinkLocalMonitor> LinkLocalMonitor::make(const asio::any_io_executor& executor,
                                                          std::shared_ptr<LinkInspector> inspector,
                                                          std::shared_ptr<LinkLocalAddressService> addresses,
+                                                         std::shared_ptr<DisplayAccountReader> reader,
                                                          std::shared_ptr<SystemEventSource> systemEvents,
                                                          std::shared_ptr<ClockService> clock, DeviceAnalytics analytics,
                                                          std::shared_ptr<LogSink> log) {
     return std::shared_ptr<LinkLocalMonitor>(new LinkLocalMonitor(executor, std::move(inspector), std::move(addresses),
-                                                                  std::move(systemEvents), std::move(clock),
-                                                                  std::move(analytics), std::move(log)));
+                                                                  std::move(reader), std::move(systemEvents),
+                                                                  std::move(clock), std::move(analytics), std::move(log)));
 }
 
 LinkLocalMonitor::LinkLocalMonitor(const asio::any_io_executor& executor, std::shared_ptr<LinkInspector> inspector,
                                    std::shared_ptr<LinkLocalAddressService> addresses,
+                                   std::shared_ptr<DisplayAccountReader> reader,
                                    std::shared_ptr<SystemEventSource> systemEvents, std::shared_ptr<ClockService> clock,
                                    DeviceAnalytics analytics, std::shared_ptr<LogSink> log)
-    : Actor(executor), inspector_(std::move(inspector)), addresses_(std::move(addresses)),
+    : Actor(executor), inspector_(std::move(inspector)), addresses_(std::move(addresses)), reader_(std::move(reader)),
       systemEvents_(std::move(systemEvents)), clock_(std::move(clock)), analytics_(std::move(analytics)),
       log_(std::move(log)),
       statuses_(Broadcast<LinkLocalStatus>::withLatest(LinkLocalStatus::initial(), StreamBuffering::bufferingNewest(1))) {}
@@ -57,38 +60,57 @@ void LinkLocalMonitor::start() {
             return;
         }
         self->hasStarted_ = true;
-        self->observations_.push_back(self->spawn(
-            [weak = self->weak_from_this(), updates = self->inspector_->factUpdates()]() mutable -> asio::awaitable<void> {
-                for (;;) {
-                    auto facts = co_await updates.next();
-                    if (!facts) {
-                        co_return;
-                    }
-                    if (auto monitor = weak.lock()) {
-                        monitor->check(*facts);
-                    }
+        if (!self->reader_) {
+            self->follow();
+            return;
+        }
+        // The administrator flag comes first, so that no status offers a repair it should not.
+        self->observations_.push_back(
+            self->spawn([weak = self->weak_from_this(), reader = self->reader_]() -> asio::awaitable<void> {
+                const auto user = co_await reader->currentUser();
+                auto monitor = weak.lock();
+                if (!monitor || monitor->isStopped_) {
+                    co_return;
                 }
-            }));
-        self->observations_.push_back(self->spawn(
-            [weak = self->weak_from_this(), events = self->systemEvents_->events()]() mutable -> asio::awaitable<void> {
-                for (;;) {
-                    const auto event = co_await events.next();
-                    if (!event) {
-                        co_return;
-                    }
-                    if (!std::holds_alternative<SystemEvent::AppBecameActive>(event->value)) {
-                        continue;
-                    }
-                    if (auto monitor = weak.lock()) {
-                        monitor->check(std::nullopt);
-                    }
-                }
+                monitor->updateStatus([&user](LinkLocalStatus& status) { status.canRepair = user.isAdministrator; });
+                monitor->follow();
             }));
     });
 }
 
+void LinkLocalMonitor::follow() {
+    observations_.push_back(
+        spawn([weak = weak_from_this(), updates = inspector_->factUpdates()]() mutable -> asio::awaitable<void> {
+            for (;;) {
+                auto facts = co_await updates.next();
+                if (!facts) {
+                    co_return;
+                }
+                if (auto monitor = weak.lock()) {
+                    monitor->check(*facts);
+                }
+            }
+        }));
+    observations_.push_back(
+        spawn([weak = weak_from_this(), events = systemEvents_->events()]() mutable -> asio::awaitable<void> {
+            for (;;) {
+                const auto event = co_await events.next();
+                if (!event) {
+                    co_return;
+                }
+                if (!std::holds_alternative<SystemEvent::AppBecameActive>(event->value)) {
+                    continue;
+                }
+                if (auto monitor = weak.lock()) {
+                    monitor->check(std::nullopt);
+                }
+            }
+        }));
+}
+
 void LinkLocalMonitor::stop() {
     Actor::post([self = shared_from_this()] {
+        self->isStopped_ = true;
         self->observations_.clear();
         self->polling_ = Task<void>();
     });

@@ -16,14 +16,16 @@
 namespace ov {
 
 class ClockService;
+class DisplayAccountReader;
 class LinkInspector;
 class LinkLocalAddressService;
 class LogSink;
 class SystemEventSource;
 
 /// Whether this machine's links carry their IPv6 link-local addresses, as the display shows it.
-/// `canRepair`: a repair may be offered; the administrator prompt decides who may run it. The repair
-/// this system has turns IPv6 and address generation back on, so it is offered for that cause only.
+/// `canRepair`: the user running the program administers this machine (read when the monitor
+/// starts), so a repair may be offered. The repair this system has turns IPv6 and address
+/// generation back on, so it is offered for that cause only.
 struct LinkLocalStatus {
     LinkLocalVerdict verdict;
     bool canRepair = false;
@@ -48,6 +50,7 @@ struct LinkLocalStatus {
 /// Promises: brief gaps of a link coming up never warn; the status is published only when it
 /// changes; the network services are read only while some interface lacks its address, and it polls
 /// (every 5 s) only while a gap is being watched. It changes the system only through `repair`.
+/// Without an account reader `canRepair` keeps its first value (true).
 class LinkLocalMonitor final : public Actor, public std::enable_shared_from_this<LinkLocalMonitor> {
 public:
     static constexpr TimeSpan pollingInterval = TimeSpan::seconds(5);
@@ -55,6 +58,7 @@ public:
     static std::shared_ptr<LinkLocalMonitor> make(const asio::any_io_executor& executor,
                                                   std::shared_ptr<LinkInspector> inspector,
                                                   std::shared_ptr<LinkLocalAddressService> addresses,
+                                                  std::shared_ptr<DisplayAccountReader> reader,
                                                   std::shared_ptr<SystemEventSource> systemEvents,
                                                   std::shared_ptr<ClockService> clock, DeviceAnalytics analytics,
                                                   std::shared_ptr<LogSink> log);
@@ -63,7 +67,8 @@ public:
     LinkLocalStatus status() const;
     /// The status now, then every change.
     AsyncQueue<LinkLocalStatus> statuses();
-    /// Follows the link facts and the application's activation; once per monitor.
+    /// Reads whether the user administers this machine, then follows the link facts and the
+    /// application's activation; once per monitor.
     void start();
     void stop();
     /// Runs the privileged repair when the status offers one and none runs: the address service's
@@ -76,10 +81,12 @@ public:
 
 private:
     LinkLocalMonitor(const asio::any_io_executor& executor, std::shared_ptr<LinkInspector> inspector,
-                     std::shared_ptr<LinkLocalAddressService> addresses, std::shared_ptr<SystemEventSource> systemEvents,
-                     std::shared_ptr<ClockService> clock, DeviceAnalytics analytics, std::shared_ptr<LogSink> log);
+                     std::shared_ptr<LinkLocalAddressService> addresses, std::shared_ptr<DisplayAccountReader> reader,
+                     std::shared_ptr<SystemEventSource> systemEvents, std::shared_ptr<ClockService> clock,
+                     DeviceAnalytics analytics, std::shared_ptr<LogSink> log);
 
     // On the strand; none of them suspends.
+    void follow();
     void check(const std::optional<LinkFacts>& given);
     void report(const LinkLocalVerdict& previous, const std::optional<SecureNeighborState>& state);
     void schedule();
@@ -88,6 +95,7 @@ private:
 
     const std::shared_ptr<LinkInspector> inspector_;
     const std::shared_ptr<LinkLocalAddressService> addresses_;
+    const std::shared_ptr<DisplayAccountReader> reader_;
     const std::shared_ptr<SystemEventSource> systemEvents_;
     const std::shared_ptr<ClockService> clock_;
     const DeviceAnalytics analytics_;
@@ -97,6 +105,7 @@ private:
     LinkLocalTracker tracker_;
     std::optional<LinkFacts> facts_;
     bool hasStarted_ = false;
+    bool isStopped_ = false;
     std::vector<Task<void>> observations_;
     Task<void> polling_;
 };

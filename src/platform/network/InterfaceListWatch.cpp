@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 namespace ov {
@@ -181,6 +182,10 @@ std::unique_ptr<InterfaceListSubscription> InterfaceListWatch::watch(asio::any_i
 
 struct NetworkReturnWatcher::Reader {
     std::shared_ptr<AnnouncementReader> announcements;
+    /// The callback, emptied when the watcher ends; a call under way holds the lock, so the end
+    /// waits for it and none begins after.
+    std::mutex mutex;
+    std::function<void()> onReturn;
 };
 
 std::unique_ptr<NetworkReturnWatcher> NetworkReturnWatcher::make(asio::any_io_executor executor,
@@ -191,22 +196,36 @@ std::unique_ptr<NetworkReturnWatcher> NetworkReturnWatcher::make(asio::any_io_ex
     }
     auto present = std::make_shared<bool>(RoutableAddress::isPresent());
     auto reader = std::make_shared<Reader>();
+    reader->onReturn = std::move(onReturn);
+    const std::weak_ptr<Reader> weak = reader;
     reader->announcements = std::make_shared<AnnouncementReader>(
-        executor, fd, [present, onReturn = std::move(onReturn)](std::span<const std::uint8_t> bytes, bool lost) {
+        executor, fd, [present, weak](std::span<const std::uint8_t> bytes, bool lost) {
             if (!lost && !netlink::changesLinksOrAddresses(bytes)) {
                 return;
             }
             const bool now = RoutableAddress::isPresent();
             const bool returned = now && !*present;
             *present = now;
-            if (returned) {
-                onReturn();
+            if (!returned) {
+                return;
+            }
+            if (const auto living = weak.lock()) {
+                const std::lock_guard lock(living->mutex);
+                if (living->onReturn) {
+                    living->onReturn();
+                }
             }
         });
     asio::post(executor, [announcements = reader->announcements] { announcements->wait(); });
     return std::unique_ptr<NetworkReturnWatcher>(new NetworkReturnWatcher(std::move(reader)));
 }
 
-NetworkReturnWatcher::~NetworkReturnWatcher() { reader_->announcements->stop(); }
+NetworkReturnWatcher::~NetworkReturnWatcher() {
+    {
+        const std::lock_guard lock(reader_->mutex);
+        reader_->onReturn = nullptr;
+    }
+    reader_->announcements->stop();
+}
 
 } // namespace ov

@@ -42,9 +42,11 @@ private:
 
 /// Calls `onReturn` when the network comes back: after a change of addresses or links, when this
 /// machine has a routable address again after having had none. Never at construction; once a
-/// return. `onReturn` runs on the executor; none after the watcher ended.
+/// return. `onReturn` runs on the executor; none begins after the watcher ended, and ending it waits
+/// for a call under way (so `onReturn` must not end its own watcher).
 class NetworkReturnWatcher {
 public:
+    /// None when the kernel's announcements cannot be followed.
     static std::unique_ptr<NetworkReturnWatcher> make(asio::any_io_executor executor, std::function<void()> onReturn);
     ~NetworkReturnWatcher();
 

@@ -29,14 +29,23 @@ std::optional<std::string> addressScheme(const std::string& url) {
 
 } // namespace
 
-SystemEventMonitor::SystemEventMonitor(const std::set<std::string>& urlSchemes, std::shared_ptr<LogSink> log)
+SystemEventMonitor::SystemEventMonitor(const std::set<std::string>& urlSchemes, std::shared_ptr<LogSink> log,
+                                       std::optional<asio::any_io_executor> network)
     : log_(std::move(log)) {
     for (const auto& scheme : urlSchemes) {
         schemes_.insert(lowerCasedScheme(scheme));
     }
+    if (network) {
+        network_ = NetworkReturnWatcher::make(*network, [this] { networkReturned(); });
+        if (!network_) {
+            log_->warning(LogCategory::app, "The network's return is not observed: the kernel's address "
+                                            "announcements cannot be followed");
+        }
+    }
 }
 
 SystemEventMonitor::~SystemEventMonitor() {
+    network_.reset();
     broadcast_.finish();
 }
 

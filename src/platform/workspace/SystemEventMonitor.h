@@ -2,9 +2,13 @@
 
 #include "core/concurrency/Broadcast.h"
 #include "core/logging/LogSink.h"
+#include "platform/network/InterfaceListWatch.h"
 #include "ports/system/SystemPorts.h"
 
+#include <asio/any_io_executor.hpp>
+
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -13,9 +17,10 @@ namespace ov {
 
 /// The application-wide system events as one stream: the program became active, the screens
 /// changed (one added, removed or rearranged), the network came back, or an address of one of the
-/// program's own schemes arrived. The desktop's signals reach it through `applicationBecameActive`,
-/// `screensChanged` and `networkReturned` (the composition root connects Qt's application and screen
-/// signals to them); addresses through `receive`.
+/// program's own schemes arrived. The desktop's signals reach it through `applicationBecameActive`
+/// and `screensChanged` (the composition root connects Qt's application and screen signals to
+/// them); addresses through `receive`. The network's return comes from the kernel's announcements
+/// through a `NetworkReturnWatcher` of its own, or through `networkReturned`.
 ///
 /// Events published before any stream was opened are kept for the first stream, the newest 64 of
 /// them; later streams get only what comes after they open. Releasing the monitor ends every stream.
@@ -25,7 +30,11 @@ public:
     static constexpr std::int64_t pendingLimit = 64;
 
     /// `urlSchemes`: the schemes whose addresses are accepted, compared without letter case.
-    SystemEventMonitor(const std::set<std::string>& urlSchemes, std::shared_ptr<LogSink> log);
+    /// `network`: where the network-return watcher reads the kernel's announcements, from now on;
+    /// none: no watcher (only `networkReturned` tells of a return). A watcher the kernel refuses is
+    /// reported once in the log.
+    SystemEventMonitor(const std::set<std::string>& urlSchemes, std::shared_ptr<LogSink> log,
+                       std::optional<asio::any_io_executor> network = std::nullopt);
     ~SystemEventMonitor() override;
     SystemEventMonitor(const SystemEventMonitor&) = delete;
     SystemEventMonitor& operator=(const SystemEventMonitor&) = delete;
@@ -43,6 +52,8 @@ private:
                                       StreamBuffering::unbounded()};
     std::set<std::string> schemes_;
     std::shared_ptr<LogSink> log_;
+    /// Ended first when the monitor goes: its callback refers to the monitor.
+    std::unique_ptr<NetworkReturnWatcher> network_;
 };
 
 } // namespace ov

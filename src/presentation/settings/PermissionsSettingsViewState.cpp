@@ -61,8 +61,9 @@ PermissionsRow linkLocalRow(const LinkLocalStatus& status, SettingsAppStyle sett
         "network", PermissionsWording::linkLocalTitle(),
         PermissionsWording::linkLocalCaption(status.verdict, status.canRepair, status.repairDidNotHelp, settingsApp),
         PermissionsRow::Met{PermissionsWording::linkLocalReady()}};
-    if (const auto cause = status.verdict.cause()) {
-        if (std::holds_alternative<LinkLocalCause::CgaBroken>(cause->value) && status.canRepair) {
+    if (status.verdict.cause()) {
+        // The button stands wherever the monitor offers this system's repair.
+        if (status.offersRepair()) {
             row.status = PermissionsRow::Attention{PermissionsWording::linkLocalRepairTitle(),
                                                    PermissionsSettingsIntent::repairLinkLocal};
         } else {

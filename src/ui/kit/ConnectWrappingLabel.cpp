@@ -1,6 +1,7 @@
 #include "ui/kit/ConnectWrappingLabel.h"
 
 #include <QFontMetrics>
+#include <QTextDocumentFragment>
 
 #include <algorithm>
 
@@ -25,8 +26,10 @@ ConnectWrappingLabel::ConnectWrappingLabel(const std::string& text, int pixelSiz
 
 QSize ConnectWrappingLabel::sizeHint() const {
     const QFontMetrics metrics(font());
+    // A styled text (line spacing, say) is measured by the words it shows, not by its markup.
+    const QString shown = textFormat() == Qt::RichText ? QTextDocumentFragment::fromHtml(text()).toPlainText() : text();
     int longest = 0;
-    for (const auto& line : text().split('\n')) {
+    for (const auto& line : shown.split('\n')) {
         longest = std::max(longest, metrics.horizontalAdvance(line));
     }
     const int margins = contentsMargins().left() + contentsMargins().right();

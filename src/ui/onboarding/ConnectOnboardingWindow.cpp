@@ -3,6 +3,7 @@
 #include "text/CommonWording.h"
 #include "ui/controls/ConnectBusyButton.h"
 #include "ui/kit/ConnectColours.h"
+#include "ui/kit/ConnectText.h"
 #include "ui/kit/ConnectWrappingLabel.h"
 #include "ui/onboarding/ConnectOnboardingBody.h"
 #include "ui/onboarding/ConnectProgressDots.h"
@@ -33,6 +34,8 @@ constexpr int columnMaximumWidth = 620;
 constexpr int footerSide = 28;
 constexpr int footerBottom = 24;
 constexpr int columnToFooter = 16;
+/// Extra room between the lines of a page's message.
+constexpr double messageLineSpacing = 3.5;
 
 QLabel* pageLabel(const std::string& text, int pixels, bool bold, const QColor& colour, int maximumWidth) {
     return new ConnectWrappingLabel(text, pixels, bold, colour, Qt::AlignHCenter, maximumWidth);
@@ -196,8 +199,9 @@ void ConnectOnboardingView::rebuildColumn(const OnboardingStepPage* page) {
                              Qt::AlignHCenter);
     if (page->message) {
         columnLayout_->addSpacing(12);
-        columnLayout_->addWidget(pageLabel(*page->message, 14, false, ConnectColours::secondaryLabel(palette()), 480), 0,
-                                 Qt::AlignHCenter);
+        auto* message = pageLabel(*page->message, 14, false, ConnectColours::secondaryLabel(palette()), 480);
+        ConnectText::setText(*page->message, *message, messageLineSpacing);
+        columnLayout_->addWidget(message, 0, Qt::AlignHCenter);
     }
     if (QWidget* body = ConnectOnboardingBody::body(page->content, [this](const OnboardingIntent& i) { send(i); })) {
         columnLayout_->addSpacing(spacingBeforeBody(page->content, page->message.has_value()));

@@ -12,6 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+
 namespace ov::settings_on_screen_test {
 namespace {
 
@@ -54,6 +59,7 @@ public:
         int y = 0;
         int width = 0;
         int height = 0;
+        Window window = 0;
     };
     /// The window titled `title`, in the screen's coordinates.
     std::optional<Place> windowTitled(const std::string& title) {
@@ -73,7 +79,7 @@ private:
                 int y = 0;
                 Window child = 0;
                 XTranslateCoordinates(connection_, window, DefaultRootWindow(connection_), 0, 0, &x, &y, &child);
-                return Place{x, y, attributes.width, attributes.height};
+                return Place{x, y, attributes.width, attributes.height, window};
             }
         }
         Window root = 0;
@@ -104,11 +110,44 @@ class SettingsOnScreen : public e2e::ProgramOnScreen {
 protected:
     SettingsOnScreen() : ProgramOnScreen("program-settings-window") {}
 
+    void TearDown() override {
+        if (ipv6TurnedOff_) {
+            switchIPv6(true);
+        }
+        ProgramOnScreen::TearDown();
+    }
+
+    /// IPv6 on the display's link, as its kernel setting says.
+    bool switchIPv6(bool on) {
+        ipv6TurnedOff_ = ipv6TurnedOff_ || !on;
+        std::ofstream setting(std::string("/proc/sys/net/ipv6/conf/") + sandbox::Layout::displayInterface +
+                              "/disable_ipv6");
+        setting << (on ? "0\n" : "1\n");
+        setting.close();
+        return static_cast<bool>(setting);
+    }
+
     std::optional<Desk::Place> awaitWindow(Desk& desk, const std::string& title) {
         std::optional<Desk::Place> found;
         sandbox::eventually([&] { return (found = desk.windowTitled(title)).has_value(); }, 10s);
         return found;
     }
+
+    /// A capture of one window alone, kept as `name`.xwd in the screenshot folder (the screen's own
+    /// capture leaves out windows of another depth than the screen's); true when one was taken.
+    bool shootWindow(const Desk::Place& place, const std::string& name) {
+        const auto file = std::filesystem::path(ORVANE_SCREENSHOT_DIR) / (name + ".xwd");
+        const std::string command = "xwd -silent -display " + screen.display() + " -id " +
+                                    std::to_string(place.window) + " -out " + file.string();
+        if (std::system(command.c_str()) != 0 || !std::filesystem::exists(file)) {
+            return false;
+        }
+        std::cout << "window capture: " << file.string() << "\n";
+        return true;
+    }
+
+private:
+    bool ipv6TurnedOff_ = false;
 };
 
 TEST_F(SettingsOnScreen, CtrlCommaOnTheStageOpensTheSettingsWindowOnItsFirstTab) {
@@ -123,6 +162,39 @@ TEST_F(SettingsOnScreen, CtrlCommaOnTheStageOpensTheSettingsWindowOnItsFirstTab)
     EXPECT_GE(window->width, 640);
     std::this_thread::sleep_for(1s);
     ASSERT_TRUE(shoot("program-settings-window"));
+}
+
+TEST_F(SettingsOnScreen, ThePermissionsPageOffersTheRepairWhereIPv6IsOffForAnAdministrator) {
+    // The display's link carries IPv4 but, with IPv6 off, no link-local address: after 15 s the
+    // program names it, and the test runs as root, who administers the machine.
+    ASSERT_TRUE(switchIPv6(false));
+    startAdvertised();
+    ASSERT_TRUE(program->waitForLog(std::string("No IPv6 link-local on ") + sandbox::Layout::displayInterface, 45s));
+    Desk desk(screen.display());
+    ASSERT_TRUE(desk.isOpen());
+    desk.clickAt(640, 360);
+    desk.press({XK_Control_L, XK_comma});
+    const auto general = awaitWindow(desk, SettingsWording::tabTitle(SettingsTab::general));
+    ASSERT_TRUE(general) << "Ctrl+, opened no settings window";
+    std::this_thread::sleep_for(1s);
+    // The toolbar's second item, its tabs centred above the page: General, Permissions, Advanced, About.
+    desk.clickAt(general->x + general->width / 2 - 33, general->y + 35);
+    const auto permissions = awaitWindow(desk, SettingsWording::tabTitle(SettingsTab::permissions));
+    ASSERT_TRUE(permissions) << "the toolbar's Permissions item did not show its page";
+    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(shootWindow(*permissions, "program-settings-permissions-repair"));
+
+    // The link-local row comes first, its Repair button at the right end; the question it asks is
+    // confirmed with Return, and the administrator batch is asked for.
+    desk.clickAt(permissions->x + permissions->width - 70, permissions->y + 118);
+    std::this_thread::sleep_for(1s);
+    desk.press({XK_Return});
+    EXPECT_TRUE(program->waitForLog("Repairing the IPv6 link-local addresses", 10s)) << "the Repair button did not repair";
+    EXPECT_TRUE(program->waitForLog("The link-local repair", 60s)) << "the repair did not end";
+    std::this_thread::sleep_for(1s);
+    if (const auto after = desk.windowTitled(SettingsWording::tabTitle(SettingsTab::permissions))) {
+        shootWindow(*after, "program-settings-permissions-repaired");
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "core/concurrency/StepExecutor.h"
 #include "core/concurrency/VirtualClock.h"
 #include "core/logging/testing/RecordingLogSink.h"
+#include "ports/account/DisplayAccountPorts.h"
 #include "ports/testing/FakeLinkWatch.h"
 
 #include <gtest/gtest.h>
@@ -29,6 +30,21 @@ ClassifiedInterface linkInterface(std::string name, LinkKind kind, bool ipv4, bo
 LinkFacts factsWith(std::vector<ClassifiedInterface> interfaces) {
     return LinkFacts::make(CableState::unknown(), std::move(interfaces));
 }
+
+/// Who runs the program, as the account reader tells it.
+class UserReader final : public DisplayAccountReader {
+public:
+    explicit UserReader(bool administrator) { user.isAdministrator = administrator; }
+    asio::awaitable<DisplayAccountRecordReading> record() override { co_return DisplayAccountRecordReading{}; }
+    asio::awaitable<CurrentUserFacts> currentUser() override {
+        ++reads;
+        co_return user;
+    }
+    asio::awaitable<DisplayAccountFacts> facts() override { co_return DisplayAccountFacts{}; }
+
+    CurrentUserFacts user;
+    int reads = 0;
+};
 
 class LinkLocalMonitorTest : public ::testing::Test {
 protected:
@@ -63,9 +79,12 @@ protected:
     std::shared_ptr<FakeSystemEventSource> events = std::make_shared<FakeSystemEventSource>();
     std::shared_ptr<RecordingLogSink> log = std::make_shared<RecordingLogSink>();
     std::vector<AnalyticsEvent> recorded;
-    std::shared_ptr<LinkLocalMonitor> monitor = LinkLocalMonitor::make(
-        step.executor(), inspector, addresses, events, clock,
-        [this](const AnalyticsEvent& event) { recorded.push_back(event); }, log);
+    std::shared_ptr<LinkLocalMonitor> makeMonitor(std::shared_ptr<DisplayAccountReader> reader) {
+        return LinkLocalMonitor::make(step.executor(), inspector, addresses, std::move(reader), events, clock,
+                                      [this](const AnalyticsEvent& event) { recorded.push_back(event); }, log);
+    }
+    std::shared_ptr<UserReader> administrator = std::make_shared<UserReader>(true);
+    std::shared_ptr<LinkLocalMonitor> monitor = makeMonitor(administrator);
 };
 
 TEST_F(LinkLocalMonitorTest, OnlyKnownInterfacesWithIPv4CanLack) {
@@ -181,6 +200,74 @@ TEST_F(LinkLocalMonitorTest, OnlyIPv6SwitchedOffIsRepairedAndTheRepairIsJudged) 
     monitor->stop();
     step.runReady();
     EXPECT_EQ(clock->sleeperCount(), 0u);
+}
+
+TEST_F(LinkLocalMonitorTest, ARepairIsOfferedOnlyToAnAdministrator) {
+    EXPECT_EQ(administrator->reads, 1) << "read once, at the start";
+    monitor->start();
+    step.runReady();
+    EXPECT_EQ(administrator->reads, 1) << "a second start does nothing";
+
+    struct Row {
+        const char* who;
+        std::shared_ptr<DisplayAccountReader> reader;
+        bool canRepair;
+    };
+    const Row rows[] = {
+        {"an administrator", std::make_shared<UserReader>(true), true},
+        {"another user", std::make_shared<UserReader>(false), false},
+        {"nobody asked (no reader)", nullptr, true},
+    };
+    addresses->setServicesWithIPv6Off({"usb0"});
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.who);
+        auto other = makeMonitor(row.reader);
+        other->start();
+        step.runReady();
+        EXPECT_EQ(other->status().canRepair, row.canRepair);
+        publish(factsWith({linkInterface("usb0", LinkKind::usbNetwork, true, false)}));
+        clock->advance(TimeSpan::seconds(20));
+        ASSERT_EQ(other->status().verdict, LinkLocalVerdict::missing({"usb0"}, LinkLocalCause::ipv6Off({"usb0"})));
+        EXPECT_EQ(other->status().offersRepair(), row.canRepair);
+        const int before = addresses->repairs();
+        auto repair = spawnTask(step.executor(), [other]() -> asio::awaitable<void> {
+            const PrivilegedPrompt prompt{"repair"};
+            co_await other->repair(prompt);
+        });
+        step.runReady();
+        EXPECT_EQ(addresses->repairs() - before, row.canRepair ? 1 : 0);
+        clock->advance(LinkLocalMonitor::repairSettling);
+        step.runReady();
+        EXPECT_TRUE(repair.isFinished());
+        other->stop();
+        publish(factsWith({linkInterface("usb0", LinkKind::usbNetwork, true, true)}));
+        step.runReady();
+    }
+}
+
+TEST_F(LinkLocalMonitorTest, AMonitorStoppedWhileTheUserIsReadFollowsNothing) {
+    /// A reader whose answer waits until the test lets it through.
+    class HeldReader final : public DisplayAccountReader {
+    public:
+        asio::awaitable<DisplayAccountRecordReading> record() override { co_return DisplayAccountRecordReading{}; }
+        asio::awaitable<CurrentUserFacts> currentUser() override {
+            co_await gate.next();
+            co_return CurrentUserFacts{"ada", 1000, true};
+        }
+        asio::awaitable<DisplayAccountFacts> facts() override { co_return DisplayAccountFacts{}; }
+        AsyncQueue<int> gate;
+    };
+    auto reader = std::make_shared<HeldReader>();
+    auto held = makeMonitor(reader);
+    held->start();
+    step.runReady();
+    held->stop();
+    step.runReady();
+    reader->gate.push(1);
+    step.runReady();
+    publish(factsWith({linkInterface("usb0", LinkKind::usbNetwork, true, false)}));
+    clock->advance(TimeSpan::seconds(60));
+    EXPECT_FALSE(held->status().isMissing()) << "no facts are followed after the stop";
 }
 
 } // namespace

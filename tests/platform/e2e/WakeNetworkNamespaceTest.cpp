@@ -17,6 +17,7 @@
 #include "platform/network/WakeCallListener.h"
 #include "platform/power/LinuxDisplaySleepControl.h"
 #include "platform/store/JsonDocumentFile.h"
+#include "platform/workspace/SystemEventMonitor.h"
 
 #include <gtest/gtest.h>
 
@@ -38,6 +39,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <future>
 #include <set>
 #include <thread>
 
@@ -328,6 +330,42 @@ TEST_F(WakeNetworkNamespace, TheListWatchAndTheNetworkReturnHearTheKernel) {
     std::this_thread::sleep_for(100ms);
     EXPECT_EQ(listChanges.load(), beforeEnd) << "no call after the subscription ended";
     netns::run("ip link set " + std::string(Layout::displayInterface) + " mtu 1500");
+}
+
+TEST_F(WakeNetworkNamespace, TheSystemEventMonitorPublishesTheNetworksReturnAndAnEndedWatcherIsSilent) {
+    RunningContext running;
+    auto log = std::make_shared<RecordingLogSink>();
+    std::atomic<int> endedReturns = 0;
+    auto ended = NetworkReturnWatcher::make(running.context.get_executor(), [&] { ++endedReturns; });
+    ASSERT_TRUE(ended);
+    auto monitor = std::make_unique<SystemEventMonitor>(std::set<std::string>{}, log, running.context.get_executor());
+    auto events = monitor->events();
+    std::atomic<int> returns = 0;
+    auto reader = asio::co_spawn(running.context, [&]() -> asio::awaitable<void> {
+        while (auto event = co_await events.next(asio::use_awaitable)) {
+            if (std::holds_alternative<SystemEvent::NetworkReturned>(event->value)) {
+                ++returns;
+            }
+        }
+    }, asio::use_future);
+    std::this_thread::sleep_for(100ms);
+    ended.reset();
+    // The display's only routable address goes and comes back.
+    const std::string address = std::string(Layout::displayAddress) + "/24 dev " + Layout::displayInterface;
+    netns::run("ip address del " + address);
+    std::this_thread::sleep_for(100ms);
+    netns::run("ip address add " + address);
+    const auto until = std::chrono::steady_clock::now() + 5s;
+    while (returns == 0 && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(10ms);
+    }
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(returns.load(), 1);
+    EXPECT_TRUE(log->contains("The network returned"));
+    EXPECT_EQ(endedReturns.load(), 0) << "a watcher that ended calls nothing";
+    // Releasing the monitor ends its watcher and every stream.
+    monitor.reset();
+    EXPECT_EQ(reader.wait_for(5s), std::future_status::ready);
 }
 
 TEST_F(WakeNetworkNamespace, ATenThousandRouteTableIsReadWhole) {

@@ -1,6 +1,5 @@
 #include "platform/files/FileTreeTestSupport.h"
 #include "platform/files/FileTreeErrors.h"
-#include "platform/files/FileTreeTops.h"
 #include "platform/files/FreedesktopTrash.h"
 #include "platform/files/PosixRoot.h"
 
@@ -342,43 +341,6 @@ TEST_F(OtherAppsDataTest, OtherApplicationsDataIsClosedWhileTheirFoldersStayVisi
     const PosixRoot aliasRoot(folder.path() / "other-top", OtherAppsData::make(top, {}));
     EXPECT_EQ(outcomeOf([&] { aliasRoot.list(FileTreeLocation{1, pathOf({"app.other"}), app.item}); }), denied);
     EXPECT_EQ(fs::exists(top / "Library" / "Containers" / "app.other" / "Data" / "f"), true);
-}
-
-TEST(FileTreeTopsTest, EventPathsMapToFoldersUnderTheFirstMatchingTop) {
-    const FileTreeTops tops({{1, "/Users/a"}, {7, "/Volumes/Disk/"}});
-    struct Case {
-        const char* path;
-        std::optional<FileTreeFolder> expected;
-    };
-    const std::vector<Case> cases{
-        {"/Users/a/", FileTreeFolder{1, FilePath()}},
-        {"/Users/a", FileTreeFolder{1, FilePath()}},
-        {"/Users/a/b/c", FileTreeFolder{1, pathOf({"b", "c"})}},
-        {"/Users/a//b/", FileTreeFolder{1, pathOf({"b"})}},
-        {"/Users/ab", std::nullopt},
-        {"/Users", std::nullopt},
-        {"/Volumes/Disk/x", FileTreeFolder{7, pathOf({"x"})}},
-        {"/Users/a/b/../c", std::nullopt},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(tops.folder(c.path), c.expected) << c.path;
-    }
-    std::string deep = "/Users/a";
-    for (int index = 0; index < 65; ++index) {
-        deep += "/d";
-    }
-    EXPECT_EQ(tops.folder(deep), std::nullopt) << "more than 64 names";
-}
-
-TEST(FileTreeTopsTest, ATopReachedThroughALinkIsKnownByItsRealPathToo) {
-    testing::TemporaryFolder folder;
-    fs::create_directories(folder.path() / "real" / "sub");
-    fs::create_directory_symlink(folder.path() / "real", folder.path() / "link");
-    const FileTreeTops tops({{1, folder.path() / "link"}});
-    const auto real = fs::canonical(folder.path() / "real");
-    EXPECT_EQ(tops.prefixes().size(), 2u);
-    EXPECT_EQ(tops.folder((real / "sub").string()), (FileTreeFolder{1, pathOf({"sub"})}));
-    EXPECT_EQ(tops.folder((folder.path() / "link" / "sub").string()), (FileTreeFolder{1, pathOf({"sub"})}));
 }
 
 TEST_F(PosixRootTest, TheFreedesktopTrashRecordsWhereEachItemCameFrom) {

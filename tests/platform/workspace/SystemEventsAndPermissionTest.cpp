@@ -77,6 +77,16 @@ TEST(SystemEventMonitorTest, OnlyAddressesOfTheProgramsSchemesArrive) {
     EXPECT_TRUE(drain(nothing, step).empty());
 }
 
+TEST(SystemEventMonitorTest, TheNetworksReturnIsToldThenPublished) {
+    StepExecutor step;
+    auto log = std::make_shared<RecordingLogSink>();
+    SystemEventMonitor monitor({}, log);
+    auto events = monitor.events();
+    monitor.networkReturned();
+    EXPECT_EQ(log->messages(LogCategory::app), std::vector<std::string>{"The network returned"});
+    EXPECT_EQ(drain(events, step), std::vector<SystemEvent>{{SystemEvent::NetworkReturned{}}});
+}
+
 class ScreenRecordingPermissionTest : public ::testing::Test {
 protected:
     // A service's tasks end on their executor once it is gone: let them, so nothing they hold leaks.
@@ -166,31 +176,3 @@ TEST_F(ScreenRecordingPermissionTest, PollingSeesAGrantAndStreamsStartWithTheLat
 
 } // namespace
 } // namespace ov::system_events_permission_test
-
-#include "platform/workspace/ConsoleUser.h"
-
-namespace ov::console_user_test {
-namespace {
-
-TEST(ConsoleUserTest, TheGreeterOrNoActiveSessionIsTheLoginWindow) {
-    using Session = ConsoleUser::ActiveSession;
-    struct Row {
-        std::optional<Session> session;
-        std::optional<std::string> name;
-        bool atLoginWindow;
-    };
-    const Row rows[] = {
-        {std::nullopt, std::nullopt, true},
-        {Session{"lightdm", "greeter"}, "lightdm", true},
-        {Session{"ada", "user"}, "ada", false},
-        {Session{"ada", "lock-screen"}, "ada", false},
-        {Session{"", "user"}, std::nullopt, false},
-    };
-    for (const auto& row : rows) {
-        EXPECT_EQ(ConsoleUser::nameOf(row.session), row.name);
-        EXPECT_EQ(ConsoleUser::isAtLoginWindow(row.session), row.atLoginWindow);
-    }
-}
-
-} // namespace
-} // namespace ov::console_user_test

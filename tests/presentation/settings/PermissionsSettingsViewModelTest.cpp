@@ -68,11 +68,14 @@ TEST(PermissionsSettingsViewStateTest, LinkLocalRowByVerdict) {
     const Row::Status note = Row::AttentionNote{PermissionsWording::linkLocalNotReady()};
     const Case cases[] = {
         {"ready", LinkLocalStatus::initial(), Row::Met{PermissionsWording::linkLocalReady()}},
-        {"repairable", missing(LinkLocalCause::cgaBroken(), true, false), repair},
-        {"repair did not help", missing(LinkLocalCause::cgaBroken(), true, true), repair},
-        {"needs an administrator", missing(LinkLocalCause::cgaBroken(), false, false), note},
+        // This system's repair turns IPv6 back on: the button stands exactly where the monitor
+        // offers it.
+        {"IPv6 off, repairable", missing(LinkLocalCause::ipv6Off({"Wi-Fi"}), true, false), repair},
+        {"IPv6 off, repair did not help", missing(LinkLocalCause::ipv6Off({"Wi-Fi"}), true, true), repair},
+        {"IPv6 off, needs an administrator", missing(LinkLocalCause::ipv6Off({"Wi-Fi"}), false, false), note},
+        {"secure neighbour discovery, which this system has no repair for",
+         missing(LinkLocalCause::cgaBroken(), true, false), note},
         {"unknown cause", missing(LinkLocalCause::unknown(), true, false), note},
-        {"IPv6 off", missing(LinkLocalCause::ipv6Off({"Wi-Fi"}), true, false), note},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -80,6 +83,7 @@ TEST(PermissionsSettingsViewStateTest, LinkLocalRowByVerdict) {
         s.linkLocal = c.status;
         const PermissionsSettingsViewState state(s, false, nothingRuns);
         EXPECT_EQ(state.rows[1].status, c.shown);
+        EXPECT_EQ(std::holds_alternative<Row::Attention>(c.shown), c.status.offersRepair());
         EXPECT_EQ(state.rows[1].caption,
                   PermissionsWording::linkLocalCaption(c.status.verdict, c.status.canRepair, c.status.repairDidNotHelp,
                                                        SettingsAppStyle::systemSettings));

@@ -7,6 +7,7 @@
 #include "application/settings/LivePermissionsSettingsFacade.h"
 #include "application/settings/SettingsFacadeFixture.h"
 #include "core/concurrency/VirtualClock.h"
+#include "platform/account/HostDisplayAccountReader.h"
 #include "platform/commands/SystemCommandRunner.h"
 #include "ports/testing/FakeLinkWatch.h"
 
@@ -84,7 +85,9 @@ TEST_F(LinkLocalRepairTest, TheTabNamesTheInterfaceAndTheRepairBringsItsAddressB
     auto runner = std::make_shared<AdministratorBatchRunner>(step.executor(), false, sink, asRoot, [] { return true; });
     auto addresses = std::make_shared<ProcLinkLocalAddressService>(runner);
     auto events = std::make_shared<testing::FakeSystemEventSource>();
-    auto monitor = LinkLocalMonitor::make(step.executor(), inspector, addresses, events, clock, {}, sink);
+    // The test runs as root, who administers the machine.
+    auto monitor = LinkLocalMonitor::make(step.executor(), inspector, addresses, std::make_shared<HostDisplayAccountReader>(),
+                                          events, clock, {}, sink);
 
     auto& controller = makeSettings(Role::display);
     servicetest::RecordingSettingsOpener opener;
