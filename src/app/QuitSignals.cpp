@@ -18,6 +18,7 @@ sigset_t quitSignalSet() {
     sigemptyset(&set);
     sigaddset(&set, SIGTERM);
     sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGHUP);  // the terminal that started the program closed
     sigaddset(&set, SIGUSR1);  // quit and start again
     return set;
 }

@@ -7,14 +7,14 @@ class QSocketNotifier;
 
 namespace ov::app {
 
-/// SIGTERM, SIGINT and SIGUSR1 (quit and start again) as events of the main thread:
+/// SIGTERM, SIGINT, SIGHUP and SIGUSR1 (quit and start again) as events of the main thread:
 /// `blockEverywhere` (called first thing in `main`, before any thread exists) keeps them from
 /// ending the process or reaching any thread,
 /// and a `QuitSignals` then reads them from a signal descriptor on Qt's event loop and calls
 /// `received` with the signal's number, once per delivery.
 class QuitSignals {
 public:
-    /// Blocks the three in the calling thread, and so in every thread it starts later.
+    /// Blocks the four in the calling thread, and so in every thread it starts later.
     static void blockEverywhere();
 
     /// Throws std::system_error when the descriptor cannot be made.

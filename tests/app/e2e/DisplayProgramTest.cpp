@@ -130,15 +130,23 @@ TEST_F(DisplayProgram, SigtermEndsTheProgramInOrderAndItSaysSoInTheLog) {
     EXPECT_LT(log.find("asked to quit by signal 15"), log.find("] quitting"));
 }
 
-TEST_F(DisplayProgram, SigintQuitsWithoutAskingAsSigtermDoes) {
+/// Ctrl-C, and the terminal that started the program closing, quit without asking as SIGTERM does.
+class DisplayProgramSignals : public DisplayProgram, public ::testing::WithParamInterface<int> {};
+
+TEST_P(DisplayProgramSignals, QuitsWithoutAskingAsSigtermDoes) {
     startAdvertised();
-    ::kill(program->pid(), SIGINT);
+    ::kill(program->pid(), GetParam());
     const auto status = program->waitForEnd(10s);
     ASSERT_TRUE(status);
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "exit status " << *status;
-    EXPECT_TRUE(program->waitForLog("asked to quit by signal 2"));
+    EXPECT_TRUE(program->waitForLog("asked to quit by signal " + std::to_string(GetParam())));
     EXPECT_TRUE(program->waitForLog("] quitting"));
 }
+
+INSTANTIATE_TEST_SUITE_P(InterruptAndHangUp, DisplayProgramSignals, ::testing::Values(SIGINT, SIGHUP),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return info.param == SIGINT ? std::string("Sigint") : std::string("Sighup");
+                         });
 
 } // namespace
 } // namespace ov::display_program_test
