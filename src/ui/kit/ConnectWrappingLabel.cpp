@@ -10,6 +10,9 @@ namespace ov::ui {
 ConnectWrappingLabel::ConnectWrappingLabel(const std::string& text, int pixelSize, bool bold, const QColor& colour,
                                            Qt::Alignment alignment, int maximumWidth, QWidget* parent)
     : QLabel(QString::fromStdString(text), parent), maximumTextWidth_(maximumWidth) {
+    // Texts may carry a computer's own words; styled text comes only through `ConnectText`, which
+    // escapes what it is given.
+    setTextFormat(Qt::PlainText);
     QFont font = this->font();
     font.setPixelSize(pixelSize);
     font.setBold(bold);

@@ -3,6 +3,7 @@
 #include "ui/kit/Appearance.h"
 
 #include <QLabel>
+#include <QMessageBox>
 
 namespace ov::ui::Labels {
 
@@ -27,6 +28,14 @@ QLabel* make(const std::string& text, const Style& style, QWidget* parent) {
         label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }
     return label;
+}
+
+void keepPlain(QMessageBox& alert) {
+    alert.setTextFormat(Qt::PlainText);
+    // The informative text has a label of its own, made when it is first set.
+    for (auto* label : alert.findChildren<QLabel*>()) {
+        label->setTextFormat(Qt::PlainText);
+    }
 }
 
 } // namespace ov::ui::Labels

@@ -7,6 +7,7 @@
 
 class QColor;
 class QLabel;
+class QMessageBox;
 class QWidget;
 
 namespace ov::ui {
@@ -31,6 +32,10 @@ QLabel* make(const std::string& text, const Style& style, QWidget* parent = null
 /// Applies a tone to an existing label.
 void setTone(QLabel& label, Tone tone);
 QColor colour(const QWidget& widget, Tone tone);
+
+/// Shows every text of an alert as it is, never as markup: its text and informative text. Call it
+/// once the texts are set. Alerts may carry a computer's name or a system's error in their own words.
+void keepPlain(QMessageBox& alert);
 
 } // namespace Labels
 

@@ -1,5 +1,6 @@
 #include "ui/settings/ConnectAlerts.h"
 
+#include "ui/kit/Labels.h"
 #include "text/CommonWording.h"
 
 #include <QMessageBox>
@@ -13,6 +14,7 @@ void confirm(QWidget* over, const std::string& title, const std::string& message
     alert->setObjectName(QStringLiteral("confirmation"));
     alert->setText(QString::fromStdString(title));
     alert->setInformativeText(QString::fromStdString(message));
+    Labels::keepPlain(*alert);  // the question may name connected computers
     QPushButton* confirmButton = alert->addButton(QString::fromStdString(confirmTitle), QMessageBox::AcceptRole);
     alert->addButton(QString::fromStdString(CommonWording::cancelTitle()), QMessageBox::RejectRole);
     alert->setDefaultButton(confirmButton);

@@ -1,5 +1,6 @@
 #include "ui/settings/DiagnosticsExportWindows.h"
 
+#include "ui/kit/Labels.h"
 #include "text/AdvancedWording.h"
 
 #include <QDir>
@@ -40,6 +41,7 @@ presentation::DiagnosticsExportDialogs make(std::function<QWidget*()> over) {
                                       QString::fromStdString(AdvancedWording::exportMessage()), QMessageBox::Ok,
                                       over ? over() : nullptr);
         alert->setInformativeText(QString::fromStdString(destination.string()));
+        Labels::keepPlain(*alert);
         alert->setAttribute(Qt::WA_DeleteOnClose);
         QObject::connect(alert, &QMessageBox::finished, alert, [dismissed](int) {
             if (dismissed) {

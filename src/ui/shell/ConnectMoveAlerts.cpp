@@ -1,5 +1,6 @@
 #include "ui/shell/ConnectMoveAlerts.h"
 
+#include "ui/kit/Labels.h"
 #include "text/SettingsWording.h"
 
 #include <QCheckBox>
@@ -19,6 +20,7 @@ std::unique_ptr<QMessageBox> question() {
     alert->setObjectName(QStringLiteral("moveOffer"));
     alert->setText(qt(SettingsWording::moveQuestionTitle()));
     alert->setInformativeText(qt(SettingsWording::moveOfferMessage()));
+    Labels::keepPlain(*alert);
     QPushButton* moves = alert->addButton(qt(SettingsWording::moveQuestionButtonTitle()), QMessageBox::AcceptRole);
     QPushButton* stays = alert->addButton(qt(SettingsWording::doNotMoveTitle()), QMessageBox::RejectRole);
     alert->setDefaultButton(moves);
@@ -56,6 +58,7 @@ void report(const std::string& text) {
     alert.setObjectName(QStringLiteral("moveReport"));
     alert.setIcon(QMessageBox::Warning);
     alert.setText(qt(text));
+    Labels::keepPlain(alert);  // the reason is the system's own error text
     alert.addButton(QMessageBox::Ok);
     run(alert);
 }

@@ -47,6 +47,8 @@ protected:
 
 QLabel* textLabel(const std::string& text, bool bold) {
     auto* label = new QLabel(QString::fromStdString(text));
+    // A question names the computer that asks, in the words it chose: never read as markup.
+    label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     QFont font = label->font();
     font.setBold(bold);

@@ -28,6 +28,7 @@ namespace {
 
 QLabel* makeLabel(const std::string& text, int pointSize, bool bold, QWidget* parent) {
     auto* label = new QLabel(QString::fromStdString(text), parent);
+    label->setTextFormat(Qt::PlainText);  // computers' names and reasons are shown as they are
     QFont font = label->font();
     font.setPointSize(pointSize);
     font.setBold(bold);
