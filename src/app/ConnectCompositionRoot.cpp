@@ -11,6 +11,7 @@
 #include "app/host/HostSystemInformation.h"
 #include "app/host/InterfaceAddressInspector.h"
 #include "app/host/ProcLinkLocalAddressService.h"
+#include "app/host/QtSessionEndRelay.h"
 #include "app/host/QtSystemEventRelay.h"
 #include "platform/commands/AdministratorBatchRunner.h"
 #include "platform/input/XTestDesktopInputPoster.h"
@@ -176,7 +177,7 @@ ConnectCompositionRoot::ConnectCompositionRoot(ConnectEnvironment environment, s
       clock_(std::make_shared<UptimeClock>()), main_(std::make_unique<rendering::QtMainScheduler>()), runtime_(ioThreads),
       control_(asio::make_strand(runtime_.executor())), interfaceStrand_(asio::make_strand(runtime_.executor())),
       board_(std::make_shared<StageBoard>()),
-      quitOrigins_({monotonicSeconds, {}, {}}), gate_([this] {
+      quitOrigins_({monotonicSeconds, [this] { return quitReasons_.current(); }, {}}), gate_([this] {
           std::weak_ptr<ConnectCompositionRoot*> weak = self_;
           ui::QuitRequest::sendFromRunLoop([weak] {
               if (auto root = weak.lock(); root && *root) {
@@ -274,6 +275,18 @@ void ConnectCompositionRoot::buildInterface() {
     systemSettings_ = std::make_unique<DesktopSettingsOpener>(log_);
     systemEvents_ = std::make_shared<SystemEventMonitor>(std::set<std::string>{}, log_);
     systemEventRelay_ = std::make_unique<QtSystemEventRelay>(*systemEvents_);
+    std::weak_ptr<ConnectCompositionRoot*> ending = self_;
+    sessionEndRelay_ = std::make_unique<QtSessionEndRelay>(
+        [ending] {
+            if (auto root = ending.lock(); root && *root) {
+                (*root)->desktopEndsSession();
+            }
+        },
+        [ending] {
+            if (auto root = ending.lock(); root && *root) {
+                (*root)->quitWithoutAsking();
+            }
+        });
     webOpener_ = std::make_shared<XdgURLOpener>(log_);
     wake_ = std::make_unique<LoggedComputerWake>(log_);
     desktopControl_ = SessionAssembly::desktopControl(runtime_.executor(), board_,
@@ -403,6 +416,7 @@ ConnectCompositionRoot::~ConnectCompositionRoot() {
     // The interface goes before the facades it follows, on the main thread.
     interface_.reset();
     systemEventRelay_.reset();
+    sessionEndRelay_.reset();
     filesApproval_.reset();
     if (fileSharing_) {
         fileSharing_->stop();
@@ -483,7 +497,14 @@ asio::awaitable<void> ConnectCompositionRoot::buildAndStart() {
         services.log = log_;
         services.settings = settings;
         services.peers = peers;
-        services.power = LogindPowerService::make(log_);
+        LogindOptions powerOptions;
+        powerOptions.appName = environment_.name;
+        auto power = LogindPowerService::make(log_, std::move(powerOptions));
+        quitReasons_.follow([power = std::weak_ptr<LogindPowerService>(power)]() -> std::optional<SessionEnding> {
+            const auto living = power.lock();
+            return living ? living->sessionEnding() : std::nullopt;
+        });
+        services.power = std::move(power);
         services.systemInformation = analyticsSystem_;
         services.loginItems = loginItemFor(environment_, log_);
         services.analytics = &analytics_->front();
@@ -746,6 +767,16 @@ void ConnectCompositionRoot::powerOffNoticed() {
     ui::QuitRequest::endSheets();
     // The machine waits for this program only briefly (logind's delay) and asks it to quit only
     // after that: the goodbyes go out now.
+    quitWithoutAsking();
+}
+
+void ConnectCompositionRoot::desktopEndsSession() {
+    if (isQuitting_) {
+        return;
+    }
+    log_->info(appLog, "the desktop ends the session: quitting");
+    quitReasons_.desktopEndsSession();
+    ui::QuitRequest::endSheets();
     quitWithoutAsking();
 }
 
