@@ -44,7 +44,7 @@ int call(sd_bus* bus, const char* member, sd_bus_message** reply, std::string& f
     if (result >= 0) {
         result = arguments(message);
     }
-    sd_bus_error error = SD_BUS_ERROR_NULL;
+    sd_bus_error error{};  // SD_BUS_ERROR_NULL
     if (result >= 0) {
         result = sd_bus_call(bus, message, callTimeoutMicroseconds, &error, reply);
     }
