@@ -28,7 +28,8 @@ namespace ov::app {
 class SessionEndReasons {
 public:
     /// The quit reason of these facts.
-    static std::optional<std::uint32_t> reasonFor(std::optional<SessionEnding> logind, bool desktopEndsSession) noexcept;
+    static std::optional<std::uint32_t> reasonFor(std::optional<SessionEnding> logind,
+                                                  bool desktopEndsSession) noexcept;
 
     /// Where logind's facts are read from once the power port runs.
     void follow(std::function<std::optional<SessionEnding>()> logind);

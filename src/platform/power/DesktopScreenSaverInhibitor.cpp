@@ -35,8 +35,8 @@ int openSessionBus(const std::optional<std::string>& address, sd_bus** bus) {
 int call(sd_bus* bus, const char* member, sd_bus_message** reply, std::string& failure,
          const std::function<int(sd_bus_message*)>& arguments) {
     sd_bus_message* message = nullptr;
-    int result = sd_bus_message_new_method_call(bus, &message, screenSaverName, screenSaverPath, screenSaverInterface,
-                                                member);
+    int result =
+        sd_bus_message_new_method_call(bus, &message, screenSaverName, screenSaverPath, screenSaverInterface, member);
     // A desktop that does not own the name is not started for it.
     if (result >= 0) {
         result = sd_bus_message_set_auto_start(message, 0);
@@ -44,7 +44,7 @@ int call(sd_bus* bus, const char* member, sd_bus_message** reply, std::string& f
     if (result >= 0) {
         result = arguments(message);
     }
-    sd_bus_error error{};  // SD_BUS_ERROR_NULL
+    sd_bus_error error{}; // SD_BUS_ERROR_NULL
     if (result >= 0) {
         result = sd_bus_call(bus, message, callTimeoutMicroseconds, &error, reply);
     }
@@ -64,7 +64,9 @@ int call(sd_bus* bus, const char* member, sd_bus_message** reply, std::string& f
 DesktopScreenSaverInhibitor::DesktopScreenSaverInhibitor(std::string appName, std::optional<std::string> busAddress)
     : appName_(std::move(appName)), busAddress_(std::move(busAddress)) {}
 
-DesktopScreenSaverInhibitor::~DesktopScreenSaverInhibitor() { sd_bus_flush_close_unref(bus_); }
+DesktopScreenSaverInhibitor::~DesktopScreenSaverInhibitor() {
+    sd_bus_flush_close_unref(bus_);
+}
 
 DesktopScreenSaverInhibitor::Inhibition DesktopScreenSaverInhibitor::inhibit(const std::string& reason) {
     const std::lock_guard lock(mutex_);

@@ -497,8 +497,8 @@ int LogindPowerService::Signals::onPropertiesChanged(sd_bus_message* message, vo
                 }
                 free(state);
             } else if ((isActive || isLocked) &&
-                sd_bus_get_property_trivial(service.bus_->bus, logindName, service.bus_->session.c_str(),
-                                            sessionInterface, *name, nullptr, 'b', &value) >= 0) {
+                       sd_bus_get_property_trivial(service.bus_->bus, logindName, service.bus_->session.c_str(),
+                                                   sessionInterface, *name, nullptr, 'b', &value) >= 0) {
                 signals.push_back(isActive ? LogindSignal{LogindSignal::Active{value != 0}}
                                            : LogindSignal{LogindSignal::LockedHint{value != 0}});
             }

@@ -15,7 +15,8 @@ const char* inhibited(PowerActivityKind kind) {
 
 } // namespace
 
-PowerActivityRegistry::PowerActivityRegistry(std::string appName, std::shared_ptr<LogSink> log, PowerActivityCalls calls)
+PowerActivityRegistry::PowerActivityRegistry(std::string appName, std::shared_ptr<LogSink> log,
+                                             PowerActivityCalls calls)
     : appName_(std::move(appName)), log_(std::move(log)), calls_(std::move(calls)) {}
 
 PowerActivityRegistry::~PowerActivityRegistry() {
@@ -57,14 +58,14 @@ PowerActivityToken PowerActivityRegistry::begin(PowerActivityKind kind) {
         if (hold.inhibitor) {
             holds_.emplace(token, hold);
         } else {
-            log_->warning(LogCategory::power,
-                          "This machine could not be kept running with the lid closed (systemd-logind: " +
-                              grant.failure + ")");
+            log_->warning(
+                LogCategory::power,
+                "This machine could not be kept running with the lid closed (systemd-logind: " + grant.failure + ")");
         }
     } else {
         if (!hold.inhibitor && !std::exchange(hasSaidIdleRefused_, true)) {
-            log_->warning(LogCategory::power,
-                          fmt::format("systemd-logind refused an inhibitor ({}, block): {}", inhibited(kind), grant.failure));
+            log_->warning(LogCategory::power, fmt::format("systemd-logind refused an inhibitor ({}, block): {}",
+                                                          inhibited(kind), grant.failure));
         }
         if (kind == PowerActivityKind::session) {
             keepScreensLit(hold, why);
@@ -80,8 +81,8 @@ void PowerActivityRegistry::keepScreensLit(Hold& hold, const std::string& why) {
         if (const auto failure = calls_.suspendScreenSaver(); !failure) {
             hold.suspendsScreenSaver = true;
         } else if (!std::exchange(hasSaidNoXScreenSaver_, true)) {
-            log_->info(LogCategory::power, "the X screen saver and display power management are not held off during "
-                                           "sessions: " + *failure);
+            log_->info(LogCategory::power,
+                       "the X screen saver and display power management are not held off during sessions: " + *failure);
         }
     }
     if (calls_.inhibitScreenSaver) {
