@@ -275,18 +275,6 @@ void ConnectCompositionRoot::buildInterface() {
     systemSettings_ = std::make_unique<DesktopSettingsOpener>(log_);
     systemEvents_ = std::make_shared<SystemEventMonitor>(std::set<std::string>{}, log_);
     systemEventRelay_ = std::make_unique<QtSystemEventRelay>(*systemEvents_);
-    std::weak_ptr<ConnectCompositionRoot*> ending = self_;
-    sessionEndRelay_ = std::make_unique<QtSessionEndRelay>(
-        [ending] {
-            if (auto root = ending.lock(); root && *root) {
-                (*root)->desktopEndsSession();
-            }
-        },
-        [ending] {
-            if (auto root = ending.lock(); root && *root) {
-                (*root)->quitWithoutAsking();
-            }
-        });
     webOpener_ = std::make_shared<XdgURLOpener>(log_);
     wake_ = std::make_unique<LoggedComputerWake>(log_);
     desktopControl_ = SessionAssembly::desktopControl(runtime_.executor(), board_,
@@ -404,10 +392,23 @@ void ConnectCompositionRoot::buildInterface() {
     filesApproval_ = std::make_unique<LiveFilesApprovalFacade>(*main_, runtime_.executor());
     interface_ = ui::DisplayCoordinator::make(
         {shell_, menu_, filesApproval_.get(), work, std::move(settings), std::move(onboarding)});
+    // The desktop's end of the session quits without asking, as a log-out.
+    sessionEndRelay_ = std::make_unique<QtSessionEndRelay>(
+        [weak] {
+            if (auto root = weak.lock(); root && *root) {
+                (*root)->desktopEndsSession();
+            }
+        },
+        [weak] {
+            if (auto root = weak.lock(); root && *root) {
+                (*root)->quitWithoutAsking();
+            }
+        });
 }
 
 ConnectCompositionRoot::~ConnectCompositionRoot() {
     *self_ = nullptr;
+    sessionEndRelay_.reset();
     powerFollower_.cancel();
     readoutsFollower_.cancel();
     for (auto& task : controlTasks_) {
@@ -416,7 +417,6 @@ ConnectCompositionRoot::~ConnectCompositionRoot() {
     // The interface goes before the facades it follows, on the main thread.
     interface_.reset();
     systemEventRelay_.reset();
-    sessionEndRelay_.reset();
     filesApproval_.reset();
     if (fileSharing_) {
         fileSharing_->stop();
