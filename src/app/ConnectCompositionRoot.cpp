@@ -11,6 +11,7 @@
 #include "app/host/HostSystemInformation.h"
 #include "app/host/InterfaceAddressInspector.h"
 #include "app/host/ProcLinkLocalAddressService.h"
+#include "app/host/QtSessionEndRelay.h"
 #include "app/host/QtSystemEventRelay.h"
 #include "platform/commands/AdministratorBatchRunner.h"
 #include "platform/input/XTestDesktopInputPoster.h"
@@ -168,7 +169,7 @@ ConnectCompositionRoot::ConnectCompositionRoot(ConnectEnvironment environment, s
       clock_(std::make_shared<UptimeClock>()), main_(std::make_unique<rendering::QtMainScheduler>()), runtime_(ioThreads),
       control_(asio::make_strand(runtime_.executor())), interfaceStrand_(asio::make_strand(runtime_.executor())),
       board_(std::make_shared<StageBoard>()),
-      quitOrigins_({monotonicSeconds, {}, {}}), gate_([this] {
+      quitOrigins_({monotonicSeconds, [this] { return quitReasons_.current(); }, {}}), gate_([this] {
           std::weak_ptr<ConnectCompositionRoot*> weak = self_;
           ui::QuitRequest::sendFromRunLoop([weak] {
               if (auto root = weak.lock(); root && *root) {
@@ -384,10 +385,23 @@ void ConnectCompositionRoot::buildInterface() {
     filesApproval_ = std::make_unique<LiveFilesApprovalFacade>(*main_, runtime_.executor());
     interface_ = ui::DisplayCoordinator::make(
         {shell_, menu_, filesApproval_.get(), work, std::move(settings), std::move(onboarding)});
+    // The desktop's end of the session quits without asking, as a log-out.
+    sessionEndRelay_ = std::make_unique<QtSessionEndRelay>(
+        [weak] {
+            if (auto root = weak.lock(); root && *root) {
+                (*root)->desktopEndsSession();
+            }
+        },
+        [weak] {
+            if (auto root = weak.lock(); root && *root) {
+                (*root)->quitWithoutAsking();
+            }
+        });
 }
 
 ConnectCompositionRoot::~ConnectCompositionRoot() {
     *self_ = nullptr;
+    sessionEndRelay_.reset();
     powerFollower_.cancel();
     readoutsFollower_.cancel();
     for (auto& task : controlTasks_) {
@@ -476,7 +490,14 @@ asio::awaitable<void> ConnectCompositionRoot::buildAndStart() {
         services.log = log_;
         services.settings = settings;
         services.peers = peers;
-        services.power = LogindPowerService::make(log_);
+        LogindOptions powerOptions;
+        powerOptions.appName = environment_.name;
+        auto power = LogindPowerService::make(log_, std::move(powerOptions));
+        quitReasons_.follow([power = std::weak_ptr<LogindPowerService>(power)]() -> std::optional<SessionEnding> {
+            const auto living = power.lock();
+            return living ? living->sessionEnding() : std::nullopt;
+        });
+        services.power = std::move(power);
         services.systemInformation = analyticsSystem_;
         services.loginItems = loginItemFor(environment_, log_);
         services.analytics = &analytics_->front();
@@ -741,6 +762,16 @@ void ConnectCompositionRoot::powerOffNoticed() {
     ui::QuitRequest::endSheets();
     // The machine waits for this program only briefly (logind's delay) and asks it to quit only
     // after that: the goodbyes go out now.
+    quitWithoutAsking();
+}
+
+void ConnectCompositionRoot::desktopEndsSession() {
+    if (isQuitting_) {
+        return;
+    }
+    log_->info(appLog, "the desktop ends the session: quitting");
+    quitReasons_.desktopEndsSession();
+    ui::QuitRequest::endSheets();
     quitWithoutAsking();
 }
 

@@ -3,6 +3,7 @@
 #include "analytics/AnalyticsPackageConfiguration.h"
 #include "app/ConnectEnvironment.h"
 #include "app/RoleApplication.h"
+#include "app/host/SessionEndReasons.h"
 #include "application/services/PublishedSnapshot.h"
 #include "application/services/StateBroadcast.h"
 #include "application/stage/StageSnapshot.h"
@@ -64,6 +65,7 @@ class LiveAboutFacade;
 class LiveAppCoordinatorFacade;
 class LiveFilesApprovalFacade;
 class LoggedComputerWake;
+class QtSessionEndRelay;
 class QtSystemEventRelay;
 class StageKeyboardMouse;
 
@@ -134,7 +136,12 @@ public:
     /// The system announced a power-off: an open quit question is answered with "quit" and every
     /// other open question ends; for a minute, a quit counts as the system's. The program then
     /// quits without asking, so every computer is told goodbye before the machine goes down.
+    /// systemd-logind's restart, shutdown and the end of this login session come this way; what
+    /// logind said of them makes the quit's origin a restart, a shutdown or a log-out.
     void powerOffNoticed();
+    /// The desktop ends the session (its session manager's save request at log-out): the quit that
+    /// follows, without asking, is a log-out unless logind announced a restart or shutdown.
+    void desktopEndsSession();
 
     /// The developer switches: always `none` here.
     const ExperimentSwitches& switches() const noexcept { return switches_; }
@@ -187,6 +194,8 @@ private:
     /// main thread, before the monitor goes).
     std::shared_ptr<SystemEventMonitor> systemEvents_;
     std::unique_ptr<QtSystemEventRelay> systemEventRelay_;
+    /// The desktop's end of the session, from Qt's session management (main thread).
+    std::unique_ptr<QtSessionEndRelay> sessionEndRelay_;
     std::shared_ptr<URLOpener> webOpener_;
     std::unique_ptr<LoggedComputerWake> wake_;
     /// The kernel's interface list, which the advertiser follows; outlives the role.
@@ -202,6 +211,8 @@ private:
     std::shared_ptr<IdleDiskPool> filesDisk_;
     std::shared_ptr<DisplayFileSharing> fileSharing_;
     std::unique_ptr<LiveStageFacade> stageFacade_;
+    /// The quit reasons the origin monitor reads: logind's and the desktop's word on the session's end.
+    SessionEndReasons quitReasons_;
     presentation::QuitOriginMonitor quitOrigins_;
     presentation::QuitGate gate_;
     /// The program's own updates (made on the main thread; the role's unattended updates and the

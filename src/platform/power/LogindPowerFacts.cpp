@@ -2,6 +2,19 @@
 
 namespace ov {
 
+std::optional<SessionEnding> sessionEndingOfShutdownType(std::string_view type) noexcept {
+    if (type.starts_with("dry-")) {
+        type.remove_prefix(4);
+    }
+    if (type == "reboot" || type == "kexec" || type == "soft-reboot") {
+        return SessionEnding::restart;
+    }
+    if (type == "poweroff" || type == "halt") {
+        return SessionEnding::shutDown;
+    }
+    return std::nullopt;
+}
+
 std::optional<PowerEvent> LogindPowerFacts::take(const LogindSignal& signal) {
     using S = LogindSignal;
     const auto flip = [](bool& held, bool now, PowerEvent on, PowerEvent off) -> std::optional<PowerEvent> {
@@ -18,8 +31,27 @@ std::optional<PowerEvent> LogindPowerFacts::take(const LogindSignal& signal) {
                 console_.isSystemAsleep = value.starting;
                 return value.starting ? PowerEvent::systemWillSleep : PowerEvent::systemDidWake;
             } else if constexpr (std::is_same_v<T, S::PrepareForShutdown>) {
-                // A cancelled shutdown leaves nothing to undo.
-                return value.starting ? std::optional(PowerEvent::willPowerOff) : std::nullopt;
+                if (!value.starting) {
+                    // A cancelled shutdown leaves nothing to undo, and the session goes on.
+                    if (isShuttingDown_) {
+                        isShuttingDown_ = false;
+                        ending_ = hasSessionEnded_ ? std::optional(SessionEnding::logOut) : std::nullopt;
+                    }
+                    return std::nullopt;
+                }
+                const bool wasEnding = ending_.has_value();
+                if (!isShuttingDown_ || value.kind) {
+                    ending_ = value.kind.value_or(SessionEnding::shutDown);
+                }
+                isShuttingDown_ = true;
+                return wasEnding ? std::nullopt : std::optional(PowerEvent::willPowerOff);
+            } else if constexpr (std::is_same_v<T, S::SessionEnds>) {
+                hasSessionEnded_ = true;
+                if (ending_) {
+                    return std::nullopt;
+                }
+                ending_ = SessionEnding::logOut;
+                return PowerEvent::willPowerOff;
             } else if constexpr (std::is_same_v<T, S::Lock>) {
                 return flip(console_.isScreenLocked, true, PowerEvent::screenLocked, PowerEvent::screenUnlocked);
             } else if constexpr (std::is_same_v<T, S::Unlock>) {

@@ -3,9 +3,23 @@
 #include "ports/power/PowerService.h"
 
 #include <optional>
+#include <string_view>
 #include <variant>
 
 namespace ov {
+
+/// How this user's session ends, as far as systemd-logind has said: the machine shuts down or
+/// restarts, or this program's login session ends (the user logs out).
+enum class SessionEnding {
+    shutDown,  // power-off or halt, or a shutdown whose kind logind did not say
+    restart,   // reboot, kexec or soft reboot
+    logOut,
+};
+
+/// The ending a shutdown's type stands for, as logind names it in PrepareForShutdownWithMetadata's
+/// "type" and in ScheduledShutdown: a reboot of any kind is a restart, a power-off or halt a shut
+/// down (a "dry-" rehearsal counts as what it rehearses); an empty or unknown type says nothing.
+std::optional<SessionEnding> sessionEndingOfShutdownType(std::string_view type) noexcept;
 
 /// One thing systemd-logind (or the X server's power management) said about this machine or this
 /// user's session.
@@ -14,11 +28,16 @@ struct LogindSignal {
     struct PrepareForSleep {
         bool starting = false;
     };
-    /// The manager's PrepareForShutdown: true before power-off, restart or log-out; false when
-    /// that was cancelled.
+    /// The manager's PrepareForShutdown (or PrepareForShutdownWithMetadata): true before the
+    /// machine powers off or restarts, false when that was cancelled; with the kind when logind
+    /// said it.
     struct PrepareForShutdown {
         bool starting = false;
+        std::optional<SessionEnding> kind;
     };
+    /// This program's login session ends: logind removed it (SessionRemoved) or it is closing
+    /// (its State became "closing").
+    struct SessionEnds {};
     /// The session was asked to lock or unlock its screen.
     struct Lock {};
     struct Unlock {};
@@ -35,15 +54,21 @@ struct LogindSignal {
         bool isAsleep = false;
     };
 
-    std::variant<PrepareForSleep, PrepareForShutdown, Lock, Unlock, Active, LockedHint, ScreensAsleep> value;
+    std::variant<PrepareForSleep, PrepareForShutdown, SessionEnds, Lock, Unlock, Active, LockedHint, ScreensAsleep>
+        value;
 };
 
 /// What the power port reports, folded from logind's signals: the console state now and the power
 /// event each signal stands for. Pure; the adapter feeds it from its bus thread under its lock.
 ///
 /// Promises: a signal that repeats the state already held gives no event (a property change that
-/// changes nothing, a second Lock), except sleep and shutdown, which are announcements, not states.
-/// Until told otherwise the session is on the console, unlocked and awake.
+/// changes nothing, a second Lock), except sleep, which is an announcement, not a state. The end of
+/// the session is told once as `willPowerOff`: a shutdown announced while one is already under way
+/// (logind announces each twice, with and without its kind) and the session's end after a
+/// shutdown or after itself give nothing more. A shutdown's kind, once known, is kept until the
+/// shutdown is cancelled; a shutdown says more of the ending than the session's end that comes with
+/// it, so it replaces a log-out, never the other way round. Until told otherwise the session is on
+/// the console, unlocked and awake, and nothing ends.
 class LogindPowerFacts {
 public:
     LogindPowerFacts() = default;
@@ -52,9 +77,16 @@ public:
     /// Takes one signal: the console state follows it, and the event it stands for comes back.
     std::optional<PowerEvent> take(const LogindSignal& signal);
     ConsoleState console() const noexcept { return console_; }
+    /// How the session ends; none while nothing ends.
+    std::optional<SessionEnding> ending() const noexcept { return ending_; }
+    /// A shutdown was announced and not cancelled.
+    bool isShuttingDown() const noexcept { return isShuttingDown_; }
 
 private:
     ConsoleState console_;
+    std::optional<SessionEnding> ending_;
+    bool isShuttingDown_ = false;
+    bool hasSessionEnded_ = false;
 };
 
 } // namespace ov

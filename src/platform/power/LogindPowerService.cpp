@@ -1,7 +1,9 @@
 #include "platform/power/LogindPowerService.h"
 
 #include "core/logging/LogSink.h"
+#include "platform/power/DesktopScreenSaverInhibitor.h"
 #include "platform/power/ScreenSleepProbe.h"
+#include "platform/power/X11ScreenSaverSuspension.h"
 
 #include <fmt/format.h>
 #include <fcntl.h>
@@ -23,8 +25,6 @@ constexpr const char* managerInterface = "org.freedesktop.login1.Manager";
 constexpr const char* sessionInterface = "org.freedesktop.login1.Session";
 // A bus call that takes longer than this is taken as logind not answering.
 constexpr std::uint64_t callTimeoutMicroseconds = 2'000'000;
-// Who holds the inhibitors, as `systemd-inhibit --list` shows it.
-constexpr const char* inhibitorWho = "Orvane";
 
 /// Opens a connection to the bus at the address, or to the system bus.
 int openBus(const std::optional<std::string>& address, sd_bus** bus) {
@@ -42,21 +42,6 @@ int openBus(const std::optional<std::string>& address, sd_bus** bus) {
         result = sd_bus_start(*bus);
     }
     return result;
-}
-
-/// Why an activity holds the machine, as logind lists it.
-const char* holdReason(PowerActivityKind kind) {
-    switch (kind) {
-    case PowerActivityKind::session:
-        return "a Computer's picture is shown";
-    case PowerActivityKind::waiting:
-        return "waiting for Computers";
-    case PowerActivityKind::reachable:
-        return "staying reachable for Computers";
-    case PowerActivityKind::streaming:
-        return "pictures are being received";
-    }
-    return "a Computer's picture is shown";
 }
 
 std::string busFailure(int result, const sd_bus_error& error) {
@@ -102,6 +87,8 @@ struct LogindPowerService::Signals {
     }
     static int onPrepareForSleep(sd_bus_message* message, void* self, sd_bus_error* error);
     static int onPrepareForShutdown(sd_bus_message* message, void* self, sd_bus_error* error);
+    static int onPrepareForShutdownWithMetadata(sd_bus_message* message, void* self, sd_bus_error* error);
+    static int onSessionRemoved(sd_bus_message* message, void* self, sd_bus_error* error);
     static int onLock(sd_bus_message* message, void* self, sd_bus_error* error);
     static int onUnlock(sd_bus_message* message, void* self, sd_bus_error* error);
     static int onPropertiesChanged(sd_bus_message* message, void* self, sd_bus_error* error);
@@ -115,6 +102,26 @@ LogindPowerService::LogindPowerService(std::shared_ptr<LogSink> log, LogindOptio
     : log_(std::move(log)), options_(std::move(options)),
       events_(BroadcastReplay::nothing(), StreamBuffering::unbounded()) {
     connect();
+    if (options_.watchesScreens) {
+        screenSaver_ = std::make_unique<X11ScreenSaverSuspension>();
+    }
+    desktopScreenSaver_ = std::make_unique<DesktopScreenSaverInhibitor>(options_.appName, options_.sessionBusAddress);
+    PowerActivityCalls calls;
+    calls.inhibit = [this](const std::string& what, const std::string& why) {
+        const std::lock_guard lock(callsMutex_);
+        return inhibit(what.c_str(), why.c_str(), "block");
+    };
+    calls.release = [](int descriptor) { close(descriptor); };
+    if (screenSaver_) {
+        calls.suspendScreenSaver = [saver = screenSaver_.get()] { return saver->suspend(); };
+        calls.resumeScreenSaver = [saver = screenSaver_.get()] { saver->resume(); };
+    }
+    calls.inhibitScreenSaver = [saver = desktopScreenSaver_.get()](const std::string& why) {
+        auto inhibition = saver->inhibit(why);
+        return ScreenSaverCookie{inhibition.cookie, std::move(inhibition.failure)};
+    };
+    calls.uninhibitScreenSaver = [saver = desktopScreenSaver_.get()](std::uint32_t cookie) { saver->uninhibit(cookie); };
+    activities_ = std::make_unique<PowerActivityRegistry>(options_.appName, log_, std::move(calls));
     if (options_.watchesScreens) {
         screens_ = ScreenSleepProbe::open();
         if (!screens_) {
@@ -145,10 +152,8 @@ LogindPowerService::~LogindPowerService() {
     if (wake_ >= 0) {
         close(wake_);
     }
-    // Closing an inhibitor's descriptor is what releases it.
-    for (const auto& [token, descriptor] : holds_) {
-        close(descriptor);
-    }
+    // Closing an inhibitor's descriptor is what releases it: the registry closes those it holds.
+    activities_.reset();
     if (sleepDelay_) {
         close(*sleepDelay_);
     }
@@ -206,6 +211,10 @@ void LogindPowerService::connect() {
     if (result >= 0) {
         result = match(managerPath, managerInterface, "PrepareForShutdown", &Signals::onPrepareForShutdown);
     }
+    if (result >= 0) {
+        result = match(managerPath, managerInterface, "PrepareForShutdownWithMetadata",
+                       &Signals::onPrepareForShutdownWithMetadata);
+    }
     if (result < 0) {
         withoutLogind(fmt::format("its signals cannot be followed: {}", std::strerror(-result)));
         return;
@@ -237,6 +246,9 @@ void LogindPowerService::connect() {
     if (result >= 0) {
         result = match(session, "org.freedesktop.DBus.Properties", "PropertiesChanged",
                        &Signals::onPropertiesChanged);
+    }
+    if (result >= 0) {
+        result = match(managerPath, managerInterface, "SessionRemoved", &Signals::onSessionRemoved);
     }
     ConsoleState console;
     for (const auto& [property, flag] : {std::pair{"Active", &console.isOnConsole},
@@ -352,8 +364,62 @@ int LogindPowerService::Signals::onPrepareForSleep(sd_bus_message* message, void
 int LogindPowerService::Signals::onPrepareForShutdown(sd_bus_message* message, void* self, sd_bus_error*) {
     auto& service = *static_cast<LogindPowerService*>(self);
     int starting = 0;
-    if (isFromLogind(service, message) && sd_bus_message_read(message, "b", &starting) >= 0) {
-        service.take({LogindSignal::PrepareForShutdown{starting != 0}});
+    if (!isFromLogind(service, message) || sd_bus_message_read(message, "b", &starting) < 0) {
+        return 0;
+    }
+    // A logind that says the kind announces it first: this second announcement adds nothing.
+    bool isAnnounced = false;
+    {
+        const std::lock_guard lock(service.mutex_);
+        isAnnounced = service.facts_.isShuttingDown();
+    }
+    if (starting != 0 && isAnnounced) {
+        return 0;
+    }
+    service.take({LogindSignal::PrepareForShutdown{starting != 0, starting != 0 ? service.scheduledShutdown()
+                                                                                : std::nullopt}});
+    return 0;
+}
+
+int LogindPowerService::Signals::onPrepareForShutdownWithMetadata(sd_bus_message* message, void* self,
+                                                                  sd_bus_error*) {
+    auto& service = *static_cast<LogindPowerService*>(self);
+    int starting = 0;
+    if (!isFromLogind(service, message) || sd_bus_message_read(message, "b", &starting) < 0) {
+        return 0;
+    }
+    std::optional<SessionEnding> kind;
+    if (sd_bus_message_enter_container(message, SD_BUS_TYPE_ARRAY, "{sv}") >= 0) {
+        while (sd_bus_message_enter_container(message, SD_BUS_TYPE_DICT_ENTRY, "sv") > 0) {
+            const char* key = nullptr;
+            if (sd_bus_message_read(message, "s", &key) < 0 || key == nullptr) {
+                break;
+            }
+            const char* type = nullptr;
+            if (std::strcmp(key, "type") == 0) {
+                if (sd_bus_message_read(message, "v", "s", &type) < 0) {
+                    break;
+                }
+                kind = type != nullptr ? sessionEndingOfShutdownType(type) : std::nullopt;
+            } else if (sd_bus_message_skip(message, "v") < 0) {
+                break;
+            }
+            if (sd_bus_message_exit_container(message) < 0) {
+                break;
+            }
+        }
+    }
+    service.take({LogindSignal::PrepareForShutdown{starting != 0, kind}});
+    return 0;
+}
+
+int LogindPowerService::Signals::onSessionRemoved(sd_bus_message* message, void* self, sd_bus_error*) {
+    auto& service = *static_cast<LogindPowerService*>(self);
+    const char* id = nullptr;
+    const char* path = nullptr;
+    if (isFromLogind(service, message) && sd_bus_message_read(message, "so", &id, &path) >= 0 && path != nullptr &&
+        !service.bus_->session.empty() && service.bus_->session == path) {
+        service.take({LogindSignal::SessionEnds{}});
     }
     return 0;
 }
@@ -392,7 +458,15 @@ int LogindPowerService::Signals::onPropertiesChanged(sd_bus_message* message, vo
         }
         const bool isActive = std::strcmp(name, "Active") == 0;
         const bool isLocked = std::strcmp(name, "LockedHint") == 0;
-        if (isActive || isLocked) {
+        if (std::strcmp(name, "State") == 0) {
+            const char* state = nullptr;
+            if (sd_bus_message_read(message, "v", "s", &state) < 0) {
+                return 0;
+            }
+            if (state != nullptr && std::strcmp(state, "closing") == 0) {
+                signals.push_back({LogindSignal::SessionEnds{}});
+            }
+        } else if (isActive || isLocked) {
             int value = 0;
             if (sd_bus_message_read(message, "v", "b", &value) < 0) {
                 return 0;
@@ -414,9 +488,17 @@ int LogindPowerService::Signals::onPropertiesChanged(sd_bus_message* message, vo
             const bool isActive = std::strcmp(*name, "Active") == 0;
             const bool isLocked = std::strcmp(*name, "LockedHint") == 0;
             int value = 0;
-            if ((isActive || isLocked) &&
-                sd_bus_get_property_trivial(service.bus_->bus, logindName, service.bus_->session.c_str(),
-                                            sessionInterface, *name, nullptr, 'b', &value) >= 0) {
+            if (std::strcmp(*name, "State") == 0) {
+                char* state = nullptr;
+                if (sd_bus_get_property_string(service.bus_->bus, logindName, service.bus_->session.c_str(),
+                                               sessionInterface, "State", nullptr, &state) >= 0 &&
+                    state != nullptr && std::strcmp(state, "closing") == 0) {
+                    signals.push_back({LogindSignal::SessionEnds{}});
+                }
+                free(state);
+            } else if ((isActive || isLocked) &&
+                       sd_bus_get_property_trivial(service.bus_->bus, logindName, service.bus_->session.c_str(),
+                                                   sessionInterface, *name, nullptr, 'b', &value) >= 0) {
                 signals.push_back(isActive ? LogindSignal{LogindSignal::Active{value != 0}}
                                            : LogindSignal{LogindSignal::LockedHint{value != 0}});
             }
@@ -437,15 +519,17 @@ asio::awaitable<ConsoleState> LogindPowerService::consoleState() {
 
 AsyncQueue<PowerEvent> LogindPowerService::events() { return events_.makeStream(); }
 
-std::optional<int> LogindPowerService::inhibit(const char* what, const char* why, const char* mode) {
+InhibitorGrant LogindPowerService::inhibit(const char* what, const char* why, const char* mode) {
     // Called with `callsMutex_` held.
+    InhibitorGrant grant;
     if (calls_ == nullptr) {
-        return std::nullopt;
+        grant.failure = "systemd-logind is not reachable";
+        return grant;
     }
     BusError error;
     BusMessage reply;
     int result = sd_bus_call_method(calls_, logindName, managerPath, managerInterface, "Inhibit", &error.value,
-                                    &reply.value, "ssss", what, inhibitorWho, why, mode);
+                                    &reply.value, "ssss", what, options_.appName.c_str(), why, mode);
     int descriptor = -1;
     if (result >= 0) {
         result = sd_bus_message_read(reply.value, "h", &descriptor);
@@ -453,20 +537,38 @@ std::optional<int> LogindPowerService::inhibit(const char* what, const char* why
     // The reply owns the descriptor it carries: keep a copy of our own.
     const int kept = result >= 0 ? fcntl(descriptor, F_DUPFD_CLOEXEC, 3) : -1;
     if (kept < 0) {
-        if (!hasSaidHold_.exchange(true)) {
-            log_->warning(LogCategory::power, std::string("systemd-logind refused an inhibitor (") + what + ", " + mode +
-                                                  "): " + (result < 0 ? busFailure(result, error.value)
-                                                                      : std::string(std::strerror(errno))));
-        }
+        grant.failure = result < 0 ? busFailure(result, error.value) : std::string(std::strerror(errno));
+        return grant;
+    }
+    grant.descriptor = kept;
+    return grant;
+}
+
+std::optional<SessionEnding> LogindPowerService::scheduledShutdown() {
+    const std::lock_guard lock(callsMutex_);
+    if (calls_ == nullptr) {
         return std::nullopt;
     }
-    return kept;
+    BusMessage reply;
+    const char* type = nullptr;
+    std::uint64_t when = 0;
+    if (sd_bus_get_property(calls_, logindName, managerPath, managerInterface, "ScheduledShutdown", nullptr,
+                            &reply.value, "(st)") < 0 ||
+        sd_bus_message_read(reply.value, "(st)", &type, &when) < 0 || type == nullptr) {
+        return std::nullopt;
+    }
+    return sessionEndingOfShutdownType(type);
 }
 
 void LogindPowerService::holdSleepDelay() {
     const std::lock_guard lock(callsMutex_);
     if (!sleepDelay_) {
-        sleepDelay_ = inhibit("sleep:shutdown", "saying goodbye to the Computers first", "delay");
+        auto grant = inhibit("sleep:shutdown", "saying goodbye to the Computers first", "delay");
+        sleepDelay_ = grant.descriptor;
+        if (!grant.descriptor && !std::exchange(hasSaidDelayRefused_, true)) {
+            log_->warning(LogCategory::power,
+                          "systemd-logind refused an inhibitor (sleep:shutdown, delay): " + grant.failure);
+        }
     }
 }
 
@@ -479,21 +581,17 @@ void LogindPowerService::releaseSleepDelay() {
 }
 
 asio::awaitable<PowerActivityToken> LogindPowerService::beginActivity(PowerActivityKind kind) {
-    const PowerActivityToken token(Uuid::random());
-    const std::lock_guard lock(callsMutex_);
-    if (const auto descriptor = inhibit("idle", holdReason(kind), "block")) {
-        holds_.emplace(token, *descriptor);
-    }
-    co_return token;
+    co_return activities_->begin(kind);
 }
 
 asio::awaitable<void> LogindPowerService::endActivity(PowerActivityToken token) {
-    const std::lock_guard lock(callsMutex_);
-    if (const auto found = holds_.find(token); found != holds_.end()) {
-        close(found->second);
-        holds_.erase(found);
-    }
+    activities_->end(token);
     co_return;
+}
+
+std::optional<SessionEnding> LogindPowerService::sessionEnding() const {
+    const std::lock_guard lock(mutex_);
+    return facts_.ending();
 }
 
 asio::awaitable<void> LogindPowerService::sleepMayProceed() {

@@ -2,11 +2,11 @@
 
 #include "core/concurrency/Broadcast.h"
 #include "platform/power/LogindPowerFacts.h"
+#include "platform/power/PowerActivityRegistry.h"
 #include "ports/power/PowerService.h"
 
 #include <atomic>
 #include <chrono>
-#include <unordered_map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -17,14 +17,21 @@ struct sd_bus;
 
 namespace ov {
 
+class DesktopScreenSaverInhibitor;
 class LogSink;
 class ScreenSleepProbe;
+class X11ScreenSaverSuspension;
 
 /// Where the power port looks for its facts.
 struct LogindOptions {
+    /// The program's name: the holds are listed under it.
+    std::string appName = "Orvane";
     /// The D-Bus bus systemd-logind is on; none for the system bus.
     std::optional<std::string> busAddress;
-    /// Whether the X server is asked whether the screens sleep, and how often.
+    /// The session bus the desktop's screen saver is on; none for the user's.
+    std::optional<std::string> sessionBusAddress;
+    /// Whether the X server is used: asked whether the screens sleep (and how often), and its
+    /// screen saver suspended during sessions.
     bool watchesScreens = true;
     std::chrono::milliseconds screenPoll{2000};
 };
@@ -33,11 +40,17 @@ struct LogindOptions {
 /// login session's lock and console (active) state, over D-Bus; the screens' sleep through the X
 /// server's power management where there is one.
 ///
-/// Holds: each activity is one logind "idle" inhibitor in block mode, held until its token ends, so
-/// the machine does not go idle (and take its idle action) under a computer's picture or while the
-/// display waits on mains power. A "sleep:shutdown" inhibitor in delay mode is held from the start:
-/// an announced sleep or shutdown waits (within logind's own limit) until `sleepMayProceed`, or
-/// until the process ends; it is taken again when the machine has woken.
+/// Holds: the activities are kept by a `PowerActivityRegistry` (logind's idle inhibitor for every
+/// kind, with the lid switch for `reachable`; the X screen saver suspended and the desktop's screen
+/// saver inhibited for `session`), each until its token ends. A "sleep:shutdown" inhibitor in delay
+/// mode is held from the start: an announced sleep or shutdown waits (within logind's own limit)
+/// until `sleepMayProceed`, or until the process ends; it is taken again when the machine has woken.
+///
+/// The session's end: a shutdown logind announces (PrepareForShutdownWithMetadata, which says
+/// whether it restarts, else PrepareForShutdown with the type of the ScheduledShutdown when one is
+/// scheduled) and the end of this program's login session (SessionRemoved for it, or its State
+/// becoming "closing") are each reported once as `willPowerOff`, and `sessionEnding` says which
+/// it was from the moment the event is published.
 ///
 /// Promises: never fails the program. Without a bus, logind or a session of ours, it says so once
 /// in the log and reports the session on the console, unlocked and awake (sleep and shutdown are
@@ -60,6 +73,8 @@ public:
 
     /// Whether a logind session of this program is followed.
     bool followsSession() const noexcept { return followsSession_; }
+    /// How the session ends, as logind told it; none while nothing ends. Any thread.
+    std::optional<SessionEnding> sessionEnding() const;
 
 private:
     struct Bus;
@@ -73,8 +88,10 @@ private:
     struct Signals;
     friend struct Signals;
     void take(const LogindSignal& signal);
-    /// Asks logind for an inhibitor on the calls connection; its descriptor, none when refused.
-    std::optional<int> inhibit(const char* what, const char* why, const char* mode);
+    /// Asks logind for an inhibitor on the calls connection (with `callsMutex_` held).
+    InhibitorGrant inhibit(const char* what, const char* why, const char* mode);
+    /// The kind of the shutdown logind announced without one: the scheduled shutdown's type.
+    std::optional<SessionEnding> scheduledShutdown();
     void holdSleepDelay();
     void releaseSleepDelay();
 
@@ -89,14 +106,17 @@ private:
     bool followsSession_ = false;
     std::chrono::steady_clock::time_point nextScreenPoll_;
     int wake_ = -1;
-    std::atomic<bool> hasSaidHold_ = false;
+    bool hasSaidDelayRefused_ = false;
     // Inhibitor calls go over a connection of their own, so the bus thread's connection is
     // touched by that thread only.
     std::mutex callsMutex_;
     sd_bus* calls_ = nullptr;
-    std::unordered_map<PowerActivityToken, int> holds_;
     /// The delay inhibitor while held.
     std::optional<int> sleepDelay_;
+    std::unique_ptr<X11ScreenSaverSuspension> screenSaver_;
+    std::unique_ptr<DesktopScreenSaverInhibitor> desktopScreenSaver_;
+    /// The activities; made once the calls connection is, released before it.
+    std::unique_ptr<PowerActivityRegistry> activities_;
     std::jthread thread_;
 };
 

@@ -14,8 +14,11 @@ namespace ov::presentation {
 /// Tells who asked to quit, afresh at every call: a relaunch for an update first, then a quit sent
 /// by the system settings' privacy extension, then the quit reason the system gave, then a
 /// power-off announced less than 60 seconds ago; anything else is the user. On Linux the power-off
-/// notice comes from the login manager's shutdown signal, and the quit reason from the session's
-/// end (the program's adapter supplies both). Main thread only.
+/// notice comes from systemd-logind's shutdown signal and the end of the login session, and the quit
+/// reason from what logind and the desktop's session manager said of the session's end (the
+/// program's `app::SessionEndReasons` supplies it). No quit here has a known sender, and no system
+/// settings program quits this one: the program gives no sender, so `systemSettings` never arises.
+/// Main thread only.
 class QuitOriginMonitor {
 public:
     struct Environment {

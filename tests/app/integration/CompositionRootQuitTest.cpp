@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -200,6 +201,35 @@ TEST(CompositionRootQuit, aPowerOffQuitsWithoutAQuestion) {
     ASSERT_TRUE(spinRootUntil([&] { return !scene.exits.empty(); })) << "the power-off did not quit";
     EXPECT_EQ(scene.exits, std::vector<int>{0});
     EXPECT_FALSE(scene.isAsking());
+}
+
+TEST(CompositionRootQuit, theDesktopsEndOfTheSessionQuitsWithoutAQuestionAndAnswersAnOpenOne) {
+    for (const bool asking : {false, true}) {
+        RootQuitScene scene;
+        scene.showComputer();
+        if (asking) {
+            scene.quitItem()->trigger();
+            ASSERT_TRUE(spinRootUntil([&] { return scene.isAsking(); }));
+        }
+        scene.root->desktopEndsSession();
+        ASSERT_TRUE(spinRootUntil([&] { return !scene.exits.empty(); })) << "the end of the session did not quit";
+        EXPECT_EQ(scene.exits, std::vector<int>{0});
+        EXPECT_FALSE(scene.isAsking());
+        const auto log = scene.logText();
+        EXPECT_LT(log.find("the desktop ends the session: quitting"), log.find("] quitting")) << log;
+    }
+}
+
+TEST(CompositionRootQuit, theQuitQtSendsAtTheSessionsEndRunsTheOrderlyQuit) {
+    RootQuitScene scene;
+    scene.showComputer();
+    QEvent quit(QEvent::Quit);
+    QCoreApplication::sendEvent(&rootQuitApplication(), &quit);
+    EXPECT_TRUE(scene.exits.empty()) << "the quit goes on from the event loop, after the goodbyes";
+    ASSERT_TRUE(spinRootUntil([&] { return !scene.exits.empty(); })) << "Qt's quit was not followed";
+    EXPECT_EQ(scene.exits, std::vector<int>{0});
+    EXPECT_FALSE(scene.isAsking()) << "the session manager's quit is not asked about";
+    EXPECT_NE(scene.logText().find("] quitting"), std::string::npos);
 }
 
 } // namespace

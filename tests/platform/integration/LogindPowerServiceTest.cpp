@@ -6,6 +6,8 @@
 
 #include "core/logging/testing/RecordingLogSink.h"
 #include "platform/TemporaryFolder.h"
+#include "platform/integration/FakeLogind.h"
+#include "platform/integration/FakeScreenSaver.h"
 #include "platform/integration/PrivateBus.h"
 
 #include <asio/co_spawn.hpp>
@@ -39,174 +41,13 @@ namespace ov::logind_power_service_test {
 namespace {
 
 using testing::connectTo;
+using testing::FakeInhibitor;
+using testing::FakeLogind;
+using testing::fakeSessionPath;
 using testing::findDbusDaemon;
 using testing::PrivateBus;
 
 namespace fs = std::filesystem;
-
-constexpr const char* fakeSessionPath = "/org/freedesktop/login1/session/_31";
-
-
-
-/// One inhibitor the fake logind handed out; it is held while some copy of its descriptor is open.
-struct FakeInhibitor {
-    std::string what;
-    std::string who;
-    std::string why;
-    std::string mode;
-    /// The reading end of the pipe whose writing end was handed out.
-    int watch = -1;
-};
-
-/// systemd-logind as far as the power port asks it, on its own thread. Everything the test asks
-/// of it runs on that thread, in order.
-class FakeLogind {
-public:
-    /// Whether Inhibit calls are answered with a descriptor (else refused).
-    std::atomic<bool> grantsInhibitors = true;
-
-    std::vector<FakeInhibitor> inhibitors() const {
-        const std::lock_guard lock(mutex_);
-        return inhibitors_;
-    }
-
-    FakeLogind(const std::string& address, bool active, bool locked) : active_(active), locked_(locked) {
-        bus_ = connectTo(address);
-        if (bus_ == nullptr) {
-            return;
-        }
-        sd_bus_add_object_vtable(bus_, nullptr, "/org/freedesktop/login1", "org.freedesktop.login1.Manager",
-                                 managerTable, this);
-        sd_bus_add_object_vtable(bus_, nullptr, fakeSessionPath, "org.freedesktop.login1.Session", sessionTable, this);
-        isReady_ = sd_bus_request_name(bus_, "org.freedesktop.login1", 0) >= 0;
-        wake_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-        thread_ = std::jthread([this](std::stop_token stop) { run(stop); });
-    }
-    ~FakeLogind() {
-        if (thread_.joinable()) {
-            thread_.request_stop();
-            poke();
-            thread_.join();
-            close(wake_);
-        }
-        sd_bus_flush_close_unref(bus_);
-        for (const auto& inhibitor : inhibitors_) {
-            close(inhibitor.watch);
-        }
-    }
-    bool isReady() const { return isReady_; }
-
-    void managerSignal(const char* member, bool value) {
-        perform([this, member, value] {
-            sd_bus_emit_signal(bus_, "/org/freedesktop/login1", "org.freedesktop.login1.Manager", member, "b",
-                               static_cast<int>(value));
-        });
-    }
-    void sessionSignal(const char* member) {
-        perform([this, member] { sd_bus_emit_signal(bus_, fakeSessionPath, "org.freedesktop.login1.Session", member, ""); });
-    }
-    void setActive(bool active) {
-        perform([this, active] {
-            active_ = active;
-            sd_bus_emit_properties_changed(bus_, fakeSessionPath, "org.freedesktop.login1.Session", "Active", nullptr);
-        });
-    }
-
-private:
-    void perform(std::function<void()> work) {
-        {
-            const std::lock_guard lock(mutex_);
-            work_.push_back(std::move(work));
-        }
-        poke();
-    }
-    void poke() const {
-        const std::uint64_t one = 1;
-        [[maybe_unused]] const auto written = write(wake_, &one, sizeof one);
-    }
-    void run(std::stop_token stop) {
-        while (!stop.stop_requested()) {
-            while (sd_bus_process(bus_, nullptr) > 0) {
-            }
-            std::vector<std::function<void()>> work;
-            {
-                const std::lock_guard lock(mutex_);
-                work.swap(work_);
-            }
-            for (auto& item : work) {
-                item();
-            }
-            sd_bus_flush(bus_);
-            pollfd fds[2] = {{wake_, POLLIN, 0}, {sd_bus_get_fd(bus_), static_cast<short>(sd_bus_get_events(bus_)), 0}};
-            poll(fds, 2, 100);
-            std::uint64_t drained = 0;
-            [[maybe_unused]] const auto read = ::read(wake_, &drained, sizeof drained);
-        }
-    }
-
-    static int getSession(sd_bus_message* call, void*, sd_bus_error*) {
-        return sd_bus_reply_method_return(call, "o", fakeSessionPath);
-    }
-    static int inhibit(sd_bus_message* call, void* self, sd_bus_error* error) {
-        auto& fake = *static_cast<FakeLogind*>(self);
-        if (!fake.grantsInhibitors) {
-            return sd_bus_error_set(error, "org.freedesktop.DBus.Error.AccessDenied", "inhibitors are not granted");
-        }
-        const char* what = nullptr;
-        const char* who = nullptr;
-        const char* why = nullptr;
-        const char* mode = nullptr;
-        if (const int read = sd_bus_message_read(call, "ssss", &what, &who, &why, &mode); read < 0) {
-            return read;
-        }
-        int ends[2];
-        if (pipe2(ends, O_CLOEXEC) != 0) {
-            return -errno;
-        }
-        // Listed before the reply goes, so a caller that has its answer finds it listed.
-        {
-            const std::lock_guard lock(fake.mutex_);
-            fake.inhibitors_.push_back({what, who, why, mode, ends[0]});
-        }
-        // The reply carries a copy of the writing end; the fake keeps none of its own.
-        const int replied = sd_bus_reply_method_return(call, "h", ends[1]);
-        close(ends[1]);
-        return replied;
-    }
-    static int readFlag(sd_bus*, const char*, const char*, const char* property, sd_bus_message* reply, void* self,
-                        sd_bus_error*) {
-        const auto& fake = *static_cast<FakeLogind*>(self);
-        const bool value = std::string_view(property) == "Active" ? fake.active_ : fake.locked_;
-        return sd_bus_message_append(reply, "b", static_cast<int>(value));
-    }
-
-    static constexpr sd_bus_vtable managerTable[] = {
-        SD_BUS_VTABLE_START(0),
-        SD_BUS_METHOD("GetSession", "s", "o", &FakeLogind::getSession, SD_BUS_VTABLE_UNPRIVILEGED),
-        SD_BUS_METHOD("Inhibit", "ssss", "h", &FakeLogind::inhibit, SD_BUS_VTABLE_UNPRIVILEGED),
-        SD_BUS_SIGNAL("PrepareForSleep", "b", 0),
-        SD_BUS_SIGNAL("PrepareForShutdown", "b", 0),
-        SD_BUS_VTABLE_END,
-    };
-    static constexpr sd_bus_vtable sessionTable[] = {
-        SD_BUS_VTABLE_START(0),
-        SD_BUS_PROPERTY("Active", "b", &FakeLogind::readFlag, 0, SD_BUS_VTABLE_PROPERTY_EMITS_CHANGE),
-        SD_BUS_PROPERTY("LockedHint", "b", &FakeLogind::readFlag, 0, SD_BUS_VTABLE_PROPERTY_EMITS_CHANGE),
-        SD_BUS_SIGNAL("Lock", "", 0),
-        SD_BUS_SIGNAL("Unlock", "", 0),
-        SD_BUS_VTABLE_END,
-    };
-
-    sd_bus* bus_ = nullptr;
-    bool isReady_ = false;
-    bool active_;
-    bool locked_;
-    int wake_ = -1;
-    mutable std::mutex mutex_;
-    std::vector<std::function<void()>> work_;
-    std::vector<FakeInhibitor> inhibitors_;
-    std::jthread thread_;
-};
 
 /// Whether an inhibitor is still held: nobody has closed the last copy of its descriptor.
 bool isHeld(const FakeInhibitor& inhibitor) {
@@ -273,6 +114,8 @@ protected:
     std::shared_ptr<LogindPowerService> power() {
         LogindOptions options;
         options.busAddress = bus->address();
+        // The desktop's screen saver, where a test plays one, is on the same private bus.
+        options.sessionBusAddress = bus->address();
         options.watchesScreens = false;
         return LogindPowerService::make(log, options);
     }
@@ -359,22 +202,32 @@ TEST_F(LogindBus, WithoutLogindTheSessionIsOnTheConsoleAndAwake) {
     EXPECT_EQ(said, 1U);
 }
 
-TEST_F(LogindBus, EachHoldIsAnIdleInhibitorHeldUntilItsTokenEnds) {
+TEST_F(LogindBus, EachHoldIsABlockInhibitorHeldUntilItsTokenEnds) {
     FakeLogind logind(bus->address(), true, false);
     ASSERT_TRUE(logind.isReady());
     const auto service = power();
     const auto before = logind.inhibitors().size();
     const auto session = logindFinish(service->beginActivity(PowerActivityKind::session));
     const auto waiting = logindFinish(service->beginActivity(PowerActivityKind::waiting));
+    const auto reachable = logindFinish(service->beginActivity(PowerActivityKind::reachable));
+    const auto streaming = logindFinish(service->beginActivity(PowerActivityKind::streaming));
     const auto holds = logind.inhibitors();
-    ASSERT_EQ(holds.size(), before + 2);
-    for (const auto& [index, why] : {std::pair{before, "a Computer's picture is shown"},
-                                     std::pair{before + 1, "waiting for Computers"}}) {
-        EXPECT_EQ(holds[index].what, "idle") << why;
-        EXPECT_EQ(holds[index].mode, "block") << why;
-        EXPECT_EQ(holds[index].who, "Orvane") << why;
-        EXPECT_EQ(holds[index].why, why);
-        EXPECT_TRUE(isHeld(holds[index])) << why;
+    ASSERT_EQ(holds.size(), before + 4);
+    struct Expected {
+        const char* what;
+        const char* why;
+    };
+    const Expected expected[] = {{"idle", "Orvane session"},
+                                 {"idle", "Orvane waiting for a Computer"},
+                                 {"idle:handle-lid-switch", "Orvane keeping this machine reachable"},
+                                 {"idle", "Orvane stream"}};
+    for (std::size_t index = 0; index < 4; ++index) {
+        const auto& hold = holds[before + index];
+        EXPECT_EQ(hold.what, expected[index].what) << expected[index].why;
+        EXPECT_EQ(hold.mode, "block") << expected[index].why;
+        EXPECT_EQ(hold.who, "Orvane") << expected[index].why;
+        EXPECT_EQ(hold.why, expected[index].why);
+        EXPECT_TRUE(isHeld(hold)) << expected[index].why;
     }
 
     logindFinish(service->endActivity(session));
@@ -382,8 +235,30 @@ TEST_F(LogindBus, EachHoldIsAnIdleInhibitorHeldUntilItsTokenEnds) {
     EXPECT_TRUE(isHeld(holds[before + 1]));
     logindFinish(service->endActivity(session));  // ending twice does nothing
     EXPECT_TRUE(isHeld(holds[before + 1]));
+    for (const auto& token : {waiting, reachable, streaming}) {
+        logindFinish(service->endActivity(token));
+    }
+    for (std::size_t index = 1; index < 4; ++index) {
+        EXPECT_TRUE(releasedInTime(holds[before + index])) << expected[index].why;
+    }
+}
+
+TEST_F(LogindBus, OnlyASessionHoldsTheDesktopsScreenSaverOffUntilItEnds) {
+    FakeLogind logind(bus->address(), true, false);
+    ASSERT_TRUE(logind.isReady());
+    testing::FakeScreenSaver desktop(bus->address());
+    ASSERT_TRUE(desktop.isReady());
+    const auto service = power();
+    const auto waiting = logindFinish(service->beginActivity(PowerActivityKind::waiting));
+    EXPECT_TRUE(desktop.calls().empty()) << "waiting lets the screens sleep";
+    const auto session = logindFinish(service->beginActivity(PowerActivityKind::session));
+    ASSERT_EQ(desktop.held().size(), 1U);
+    ASSERT_EQ(desktop.calls().size(), 1U);
+    EXPECT_EQ(desktop.calls()[0].arguments, (std::vector<std::string>{"Orvane", "Orvane session"}));
+    logindFinish(service->endActivity(session));
+    EXPECT_TRUE(desktop.held().empty());
     logindFinish(service->endActivity(waiting));
-    EXPECT_TRUE(releasedInTime(holds[before + 1]));
+    EXPECT_EQ(desktop.calls().size(), 2U);
 }
 
 TEST_F(LogindBus, AnAnnouncedSleepWaitsUntilItMayProceedAndIsWaitedForAgainAfterTheWake) {
@@ -413,21 +288,137 @@ TEST_F(LogindBus, AnAnnouncedSleepWaitsUntilItMayProceedAndIsWaitedForAgainAfter
     EXPECT_TRUE(isHeld(held[1]));
 }
 
-TEST_F(LogindBus, AHoldLogindRefusesIsStillGrantedAndSaidOnce) {
+TEST_F(LogindBus, AHoldLogindRefusesIsStillGrantedAndSaidOnceAndTheLidHoldEachTime) {
     FakeLogind logind(bus->address(), true, false);
     ASSERT_TRUE(logind.isReady());
     logind.grantsInhibitors = false;
     const auto service = power();
     const auto first = logindFinish(service->beginActivity(PowerActivityKind::session));
     const auto second = logindFinish(service->beginActivity(PowerActivityKind::waiting));
+    const auto lid = logindFinish(service->beginActivity(PowerActivityKind::reachable));
+    logindFinish(service->beginActivity(PowerActivityKind::reachable));
     EXPECT_NE(first, second);
+    EXPECT_NE(second, lid);
     logindFinish(service->endActivity(first));
-    std::size_t said = 0;
+    logindFinish(service->endActivity(lid));
+    std::size_t delay = 0;
+    std::size_t idle = 0;
+    std::size_t lidClosed = 0;
     for (const auto& line : log->messages(LogCategory::power)) {
-        said += line.find("systemd-logind refused an inhibitor") != std::string::npos ? 1 : 0;
+        delay += line.find("systemd-logind refused an inhibitor (sleep:shutdown, delay)") != std::string::npos ? 1 : 0;
+        idle += line.find("systemd-logind refused an inhibitor (idle, block)") != std::string::npos ? 1 : 0;
+        lidClosed += line == "This machine could not be kept running with the lid closed (systemd-logind: "
+                             "inhibitors are not granted)"
+                         ? 1
+                         : 0;
     }
-    EXPECT_EQ(said, 1U);
+    EXPECT_EQ(delay, 1U);
+    EXPECT_EQ(idle, 1U);
+    EXPECT_EQ(lidClosed, 2U);
     EXPECT_TRUE(logind.inhibitors().empty());
+}
+
+/// Waits (a generous real-time safety net, never a measure) until the service says the session
+/// ends as `expected`; the ending it says at the end.
+std::optional<SessionEnding> endingInTime(const LogindPowerService& service, SessionEnding expected) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (service.sessionEnding() != expected && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return service.sessionEnding();
+}
+
+TEST_F(LogindBus, AShutdownIsToldOnceWithTheKindLogindGaveOrScheduled) {
+    struct Case {
+        const char* what;
+        std::function<void(FakeLogind&)> announce;
+        SessionEnding ending;
+    };
+    const std::vector<Case> cases{
+        {"a reboot with its kind", [](FakeLogind& l) { l.shutdownWithMetadata(true, "reboot"); }, SessionEnding::restart},
+        {"a soft reboot with its kind", [](FakeLogind& l) { l.shutdownWithMetadata(true, "soft-reboot"); },
+         SessionEnding::restart},
+        {"a power-off with its kind", [](FakeLogind& l) { l.shutdownWithMetadata(true, "poweroff"); },
+         SessionEnding::shutDown},
+        {"a scheduled reboot on an older logind",
+         [](FakeLogind& l) {
+             l.scheduleShutdown("reboot");
+             l.managerSignal("PrepareForShutdown", true);
+         },
+         SessionEnding::restart},
+        {"an older logind that says nothing", [](FakeLogind& l) { l.managerSignal("PrepareForShutdown", true); },
+         SessionEnding::shutDown},
+    };
+    for (const auto& c : cases) {
+        FakeLogind logind(bus->address(), true, false);
+        ASSERT_TRUE(logind.isReady());
+        const auto service = power();
+        auto events = service->events();
+        EXPECT_EQ(service->sessionEnding(), std::nullopt) << c.what;
+        c.announce(logind);
+        EXPECT_EQ(nextLogindEvent(events), PowerEvent::willPowerOff) << c.what;
+        EXPECT_EQ(service->sessionEnding(), c.ending) << c.what;
+        // A later signal tells whether the second announcement was passed on as well.
+        logind.sessionSignal("Lock");
+        EXPECT_EQ(nextLogindEvent(events), PowerEvent::screenLocked) << c.what << ": told once";
+    }
+}
+
+TEST_F(LogindBus, ACancelledShutdownEndsNothingAndTheNextIsToldAgain) {
+    FakeLogind logind(bus->address(), true, false);
+    ASSERT_TRUE(logind.isReady());
+    const auto service = power();
+    auto events = service->events();
+    logind.shutdownWithMetadata(true, "reboot");
+    ASSERT_EQ(nextLogindEvent(events), PowerEvent::willPowerOff);
+    logind.shutdownWithMetadata(false, "");
+    logind.sessionSignal("Lock");
+    ASSERT_EQ(nextLogindEvent(events), PowerEvent::screenLocked);
+    EXPECT_EQ(service->sessionEnding(), std::nullopt);
+    logind.shutdownWithMetadata(true, "poweroff");
+    EXPECT_EQ(nextLogindEvent(events), PowerEvent::willPowerOff);
+    EXPECT_EQ(service->sessionEnding(), SessionEnding::shutDown);
+}
+
+TEST_F(LogindBus, TheEndOfThisSessionIsALogOutAndOnlyLogindMayTellIt) {
+    {
+        FakeLogind logind(bus->address(), true, false);
+        ASSERT_TRUE(logind.isReady());
+        const auto service = power();
+        auto events = service->events();
+        // Another session ends, and someone else claims ours did.
+        logind.sessionRemoved("2", "/org/freedesktop/login1/session/_32");
+        sd_bus* impostor = connectTo(bus->address());
+        ASSERT_NE(impostor, nullptr);
+        sd_bus_emit_signal(impostor, "/org/freedesktop/login1", "org.freedesktop.login1.Manager", "SessionRemoved", "so",
+                           testing::fakeSessionId, fakeSessionPath);
+        sd_bus_emit_signal(impostor, "/org/freedesktop/login1", "org.freedesktop.login1.Manager",
+                           "PrepareForShutdownWithMetadata", "ba{sv}", 1, 1, "type", "s", "reboot");
+        sd_bus_flush(impostor);
+        sd_bus_flush_close_unref(impostor);
+        logind.sessionSignal("Lock");
+        ASSERT_EQ(nextLogindEvent(events), PowerEvent::screenLocked);
+        EXPECT_EQ(service->sessionEnding(), std::nullopt);
+
+        logind.sessionRemoved(testing::fakeSessionId, fakeSessionPath);
+        EXPECT_EQ(nextLogindEvent(events), PowerEvent::willPowerOff);
+        EXPECT_EQ(service->sessionEnding(), SessionEnding::logOut);
+        // The machine restarts after the log-out: the restart says more of the ending.
+        logind.shutdownWithMetadata(true, "reboot");
+        EXPECT_EQ(endingInTime(*service, SessionEnding::restart), SessionEnding::restart);
+        logind.sessionSignal("Unlock");
+        EXPECT_EQ(nextLogindEvent(events), PowerEvent::screenUnlocked) << "the session's end was told once";
+    }
+    {
+        FakeLogind logind(bus->address(), true, false);
+        ASSERT_TRUE(logind.isReady());
+        const auto service = power();
+        auto events = service->events();
+        logind.setState("online");
+        logind.setState("closing");
+        EXPECT_EQ(nextLogindEvent(events), PowerEvent::willPowerOff);
+        EXPECT_EQ(service->sessionEnding(), SessionEnding::logOut);
+    }
 }
 
 TEST(LogindPowerServiceWithoutBus, ANonexistentBusIsSaidOnceAndNeverFails) {

@@ -54,6 +54,57 @@ TEST(LogindPowerFacts, SleepIsAnnouncedEvenWhenItRepeats) {
     EXPECT_EQ(facts.take({S::PrepareForSleep{true}}), PowerEvent::systemWillSleep);
 }
 
+TEST(LogindPowerFacts, TheSessionsEndIsToldOnceAndAShutdownSaysMoreThanALogOut) {
+    struct Step {
+        const char* what;
+        LogindSignal signal;
+        std::optional<PowerEvent> event;
+        std::optional<SessionEnding> ending;
+    };
+    const auto shutdown = [](bool starting, std::optional<SessionEnding> kind = std::nullopt) {
+        return LogindSignal{S::PrepareForShutdown{starting, kind}};
+    };
+    const std::vector<std::vector<Step>> transcripts{
+        {{"restart with its kind", shutdown(true, SessionEnding::restart), PowerEvent::willPowerOff,
+          SessionEnding::restart},
+         {"the same announcement without it", shutdown(true), std::nullopt, SessionEnding::restart},
+         {"the session closes on the way down", {S::SessionEnds{}}, std::nullopt, SessionEnding::restart},
+         {"cancelled, though the session's end stays", shutdown(false), std::nullopt, SessionEnding::logOut}},
+        {{"a shutdown of no kind", shutdown(true), PowerEvent::willPowerOff, SessionEnding::shutDown},
+         {"its kind comes later", shutdown(true, SessionEnding::restart), std::nullopt, SessionEnding::restart},
+         {"cancelled", shutdown(false), std::nullopt, std::nullopt},
+         {"cancelled twice", shutdown(false), std::nullopt, std::nullopt},
+         {"announced again", shutdown(true, SessionEnding::shutDown), PowerEvent::willPowerOff,
+          SessionEnding::shutDown}},
+        {{"log-out", {S::SessionEnds{}}, PowerEvent::willPowerOff, SessionEnding::logOut},
+         {"the session is removed as well", {S::SessionEnds{}}, std::nullopt, SessionEnding::logOut},
+         {"a restart follows", shutdown(true, SessionEnding::restart), std::nullopt, SessionEnding::restart},
+         {"the restart is cancelled: the log-out stays", shutdown(false), std::nullopt, SessionEnding::logOut}},
+    };
+    for (const auto& transcript : transcripts) {
+        LogindPowerFacts facts;
+        EXPECT_EQ(facts.ending(), std::nullopt);
+        for (const auto& step : transcript) {
+            EXPECT_EQ(facts.take(step.signal), step.event) << step.what;
+            EXPECT_EQ(facts.ending(), step.ending) << step.what;
+            EXPECT_EQ(facts.console(), ConsoleState{}) << step.what;
+        }
+    }
+}
+
+TEST(LogindPowerFacts, ShutdownTypesAsLogindNamesThem) {
+    const std::vector<std::pair<const char*, std::optional<SessionEnding>>> types{
+        {"reboot", SessionEnding::restart},    {"kexec", SessionEnding::restart},
+        {"soft-reboot", SessionEnding::restart}, {"dry-reboot", SessionEnding::restart},
+        {"poweroff", SessionEnding::shutDown}, {"halt", SessionEnding::shutDown},
+        {"dry-poweroff", SessionEnding::shutDown}, {"", std::nullopt},
+        {"suspend", std::nullopt},             {"dry-", std::nullopt},
+    };
+    for (const auto& [type, ending] : types) {
+        EXPECT_EQ(sessionEndingOfShutdownType(type), ending) << type;
+    }
+}
+
 TEST(LogindPowerFacts, StartsFromTheStateReadAtConnection) {
     LogindPowerFacts facts(ConsoleState{false, true, false, false});
     EXPECT_EQ(facts.take({S::LockedHint{true}}), std::nullopt);

@@ -1,0 +1,135 @@
+#include "platform/power/DesktopScreenSaverInhibitor.h"
+
+#include <systemd/sd-bus.h>
+
+#include <cstring>
+#include <functional>
+
+namespace ov {
+
+namespace {
+
+constexpr const char* screenSaverName = "org.freedesktop.ScreenSaver";
+constexpr const char* screenSaverPath = "/org/freedesktop/ScreenSaver";
+constexpr const char* screenSaverInterface = "org.freedesktop.ScreenSaver";
+constexpr std::uint64_t callTimeoutMicroseconds = 2'000'000;
+
+int openSessionBus(const std::optional<std::string>& address, sd_bus** bus) {
+    if (!address) {
+        return sd_bus_open_user(bus);
+    }
+    int result = sd_bus_new(bus);
+    if (result >= 0) {
+        result = sd_bus_set_address(*bus, address->c_str());
+    }
+    if (result >= 0) {
+        result = sd_bus_set_bus_client(*bus, 1);
+    }
+    if (result >= 0) {
+        result = sd_bus_start(*bus);
+    }
+    return result;
+}
+
+/// Runs one call of the screen saver's interface; the reply, or the failure in words.
+int call(sd_bus* bus, const char* member, sd_bus_message** reply, std::string& failure,
+         const std::function<int(sd_bus_message*)>& arguments) {
+    sd_bus_message* message = nullptr;
+    int result =
+        sd_bus_message_new_method_call(bus, &message, screenSaverName, screenSaverPath, screenSaverInterface, member);
+    // A desktop that does not own the name is not started for it.
+    if (result >= 0) {
+        result = sd_bus_message_set_auto_start(message, 0);
+    }
+    if (result >= 0) {
+        result = arguments(message);
+    }
+    sd_bus_error error{}; // SD_BUS_ERROR_NULL
+    if (result >= 0) {
+        result = sd_bus_call(bus, message, callTimeoutMicroseconds, &error, reply);
+    }
+    if (result < 0) {
+        failure = error.message != nullptr ? error.message : std::strerror(-result);
+    }
+    sd_bus_error_free(&error);
+    sd_bus_message_unref(message);
+    // Anything else the bus sent meanwhile (its own greeting) is read and let go, so nothing piles up.
+    while (sd_bus_process(bus, nullptr) > 0) {
+    }
+    return result;
+}
+
+} // namespace
+
+DesktopScreenSaverInhibitor::DesktopScreenSaverInhibitor(std::string appName, std::optional<std::string> busAddress)
+    : appName_(std::move(appName)), busAddress_(std::move(busAddress)) {}
+
+DesktopScreenSaverInhibitor::~DesktopScreenSaverInhibitor() {
+    sd_bus_flush_close_unref(bus_);
+}
+
+DesktopScreenSaverInhibitor::Inhibition DesktopScreenSaverInhibitor::inhibit(const std::string& reason) {
+    const std::lock_guard lock(mutex_);
+    Inhibition inhibition;
+    if (bus_ == nullptr) {
+        if (const int opened = openSessionBus(busAddress_, &bus_); opened < 0) {
+            sd_bus_flush_close_unref(bus_);
+            bus_ = nullptr;
+            inhibition.failure = std::string("no session bus: ") + std::strerror(-opened);
+            return inhibition;
+        }
+        sd_bus_set_method_call_timeout(bus_, callTimeoutMicroseconds);
+    }
+    sd_bus_message* reply = nullptr;
+    const int result = call(bus_, "Inhibit", &reply, inhibition.failure, [&](sd_bus_message* message) {
+        return sd_bus_message_append(message, "ss", appName_.c_str(), reason.c_str());
+    });
+    std::uint32_t cookie = 0;
+    if (result >= 0) {
+        if (const int read = sd_bus_message_read(reply, "u", &cookie); read < 0) {
+            inhibition.failure = std::string("an answer without a cookie: ") + std::strerror(-read);
+        } else {
+            cookies_.insert(cookie);
+            inhibition.cookie = cookie;
+        }
+    }
+    sd_bus_message_unref(reply);
+    closeWhenIdle();
+    return inhibition;
+}
+
+void DesktopScreenSaverInhibitor::uninhibit(std::uint32_t cookie) {
+    const std::lock_guard lock(mutex_);
+    const auto held = cookies_.find(cookie);
+    if (bus_ == nullptr || held == cookies_.end()) {
+        return;
+    }
+    cookies_.erase(held);
+    sd_bus_message* reply = nullptr;
+    std::string failure;
+    call(bus_, "UnInhibit", &reply, failure,
+         [cookie](sd_bus_message* message) { return sd_bus_message_append(message, "u", cookie); });
+    sd_bus_message_unref(reply);
+    closeWhenIdle();
+}
+
+void DesktopScreenSaverInhibitor::closeWhenIdle() {
+    if (bus_ == nullptr) {
+        return;
+    }
+    // A connection that broke has taken its inhibitions with it.
+    if (sd_bus_is_open(bus_) <= 0) {
+        cookies_.clear();
+    }
+    if (cookies_.empty()) {
+        sd_bus_flush_close_unref(bus_);
+        bus_ = nullptr;
+    }
+}
+
+std::size_t DesktopScreenSaverInhibitor::heldCount() const {
+    const std::lock_guard lock(mutex_);
+    return cookies_.size();
+}
+
+} // namespace ov

@@ -1,0 +1,124 @@
+#include "platform/power/PowerActivityRegistry.h"
+
+#include "core/logging/LogSink.h"
+
+#include <fmt/format.h>
+
+namespace ov {
+
+namespace {
+
+/// What logind is asked to inhibit for a kind.
+const char* inhibited(PowerActivityKind kind) {
+    return kind == PowerActivityKind::reachable ? "idle:handle-lid-switch" : "idle";
+}
+
+} // namespace
+
+PowerActivityRegistry::PowerActivityRegistry(std::string appName, std::shared_ptr<LogSink> log,
+                                             PowerActivityCalls calls)
+    : appName_(std::move(appName)), log_(std::move(log)), calls_(std::move(calls)) {}
+
+PowerActivityRegistry::~PowerActivityRegistry() {
+    // The screen saver holds go with their connections; the inhibitors' descriptors are ours.
+    for (const auto& [token, hold] : holds_) {
+        if (hold.inhibitor && calls_.release) {
+            calls_.release(*hold.inhibitor);
+        }
+    }
+}
+
+std::string PowerActivityRegistry::reason(std::string_view appName, PowerActivityKind kind) {
+    switch (kind) {
+    case PowerActivityKind::session:
+        return fmt::format("{} session", appName);
+    case PowerActivityKind::waiting:
+        return fmt::format("{} waiting for a Computer", appName);
+    case PowerActivityKind::reachable:
+        return fmt::format("{} keeping this machine reachable", appName);
+    case PowerActivityKind::streaming:
+        return fmt::format("{} stream", appName);
+    }
+    return std::string(appName);
+}
+
+PowerActivityToken PowerActivityRegistry::begin(PowerActivityKind kind) {
+    const PowerActivityToken token(Uuid::random());
+    const std::string why = reason(appName_, kind);
+    const std::lock_guard lock(mutex_);
+    Hold hold;
+    InhibitorGrant grant;
+    if (calls_.inhibit) {
+        grant = calls_.inhibit(inhibited(kind), why);
+    } else {
+        grant.failure = "no system bus";
+    }
+    hold.inhibitor = grant.descriptor;
+    if (kind == PowerActivityKind::reachable) {
+        if (hold.inhibitor) {
+            holds_.emplace(token, hold);
+        } else {
+            log_->warning(
+                LogCategory::power,
+                "This machine could not be kept running with the lid closed (systemd-logind: " + grant.failure + ")");
+        }
+    } else {
+        if (!hold.inhibitor && !std::exchange(hasSaidIdleRefused_, true)) {
+            log_->warning(LogCategory::power, fmt::format("systemd-logind refused an inhibitor ({}, block): {}",
+                                                          inhibited(kind), grant.failure));
+        }
+        if (kind == PowerActivityKind::session) {
+            keepScreensLit(hold, why);
+        }
+        holds_.emplace(token, hold);
+    }
+    log_->debug(LogCategory::power, fmt::format("Activity began: {}; {} held", toToken(kind), holds_.size()));
+    return token;
+}
+
+void PowerActivityRegistry::keepScreensLit(Hold& hold, const std::string& why) {
+    if (calls_.suspendScreenSaver) {
+        if (const auto failure = calls_.suspendScreenSaver(); !failure) {
+            hold.suspendsScreenSaver = true;
+        } else if (!std::exchange(hasSaidNoXScreenSaver_, true)) {
+            log_->info(LogCategory::power,
+                       "the X screen saver and display power management are not held off during sessions: " + *failure);
+        }
+    }
+    if (calls_.inhibitScreenSaver) {
+        if (auto answer = calls_.inhibitScreenSaver(why); answer.cookie) {
+            hold.screenSaverCookie = answer.cookie;
+        } else if (!std::exchange(hasSaidNoDesktopScreenSaver_, true)) {
+            log_->info(LogCategory::power,
+                       "the desktop's screen saver is not held off during sessions (org.freedesktop.ScreenSaver: " +
+                           answer.failure + ")");
+        }
+    }
+}
+
+void PowerActivityRegistry::end(PowerActivityToken token) {
+    const std::lock_guard lock(mutex_);
+    const auto found = holds_.find(token);
+    if (found == holds_.end()) {
+        return;
+    }
+    const Hold hold = found->second;
+    holds_.erase(found);
+    if (hold.screenSaverCookie && calls_.uninhibitScreenSaver) {
+        calls_.uninhibitScreenSaver(*hold.screenSaverCookie);
+    }
+    if (hold.suspendsScreenSaver && calls_.resumeScreenSaver) {
+        calls_.resumeScreenSaver();
+    }
+    if (hold.inhibitor && calls_.release) {
+        calls_.release(*hold.inhibitor);
+    }
+    log_->debug(LogCategory::power, fmt::format("Activity ended; {} held", holds_.size()));
+}
+
+std::size_t PowerActivityRegistry::heldCount() const {
+    const std::lock_guard lock(mutex_);
+    return holds_.size();
+}
+
+} // namespace ov

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "ports/power/PowerService.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace ov {
+
+class LogSink;
+
+/// A logind inhibitor asked for: its descriptor, or logind's (or the bus's) words for the refusal.
+struct InhibitorGrant {
+    std::optional<int> descriptor;
+    std::string failure;
+};
+
+/// A screen saver inhibition asked of the desktop: its cookie, or why there is none.
+struct ScreenSaverCookie {
+    std::optional<std::uint32_t> cookie;
+    std::string failure;
+};
+
+/// The system calls the power activities are made of. The power service gives the live ones; tests
+/// give their own.
+struct PowerActivityCalls {
+    /// A systemd-logind inhibitor in block mode for `what` ("idle", "idle:handle-lid-switch"),
+    /// listed with `why`; held until its descriptor is released.
+    std::function<InhibitorGrant(const std::string& what, const std::string& why)> inhibit;
+    std::function<void(int descriptor)> release;
+    /// Suspends the X server's screen saver and display power management blanking once more; none
+    /// when it did, else why not. Each suspension is resumed once.
+    std::function<std::optional<std::string>()> suspendScreenSaver;
+    std::function<void()> resumeScreenSaver;
+    /// org.freedesktop.ScreenSaver's Inhibit on the session bus, with `why`; UnInhibit with its cookie.
+    std::function<ScreenSaverCookie(const std::string& why)> inhibitScreenSaver;
+    std::function<void(std::uint32_t cookie)> uninhibitScreenSaver;
+};
+
+/// Keeps this machine awake, or its screens lit, on behalf of the display: each activity asked for
+/// is held until its token is ended.
+///
+/// What each kind holds, listed as `appName` and the kind's reason:
+/// - `session` (" session"): logind's idle inhibitor, so the machine takes no idle action, and the
+///   screens stay lit: the X server's screen saver and its power management blanking are
+///   suspended, and the desktop's screen saver is inhibited where the desktop offers
+///   org.freedesktop.ScreenSaver on the session bus;
+/// - `waiting` (" waiting for a Computer") and `streaming` (" stream"): the idle inhibitor alone;
+/// - `reachable` (" keeping this machine reachable"): an inhibitor of both idling and logind's
+///   handling of the lid switch, so the machine keeps running with its lid closed.
+/// The holds are taken in that order and let go in the reverse one.
+///
+/// Promises: `begin` never fails its caller. A `reachable` hold logind refuses says so as a warning
+/// each time and leaves the token holding nothing; any other kind's hold is kept with whatever
+/// could be had (a refused idle inhibitor is said once, a missing screen saver mechanism once each).
+/// Each begin and each end of a hold is logged at debug level with the number of holds. Ending a
+/// token that holds nothing changes nothing and logs nothing. Callable from any thread: the calls
+/// are made one at a time. Released, the registry lets go of the inhibitors still held.
+class PowerActivityRegistry {
+public:
+    PowerActivityRegistry(std::string appName, std::shared_ptr<LogSink> log, PowerActivityCalls calls);
+    ~PowerActivityRegistry();
+    PowerActivityRegistry(const PowerActivityRegistry&) = delete;
+    PowerActivityRegistry& operator=(const PowerActivityRegistry&) = delete;
+
+    PowerActivityToken begin(PowerActivityKind kind);
+    void end(PowerActivityToken token);
+
+    std::size_t heldCount() const;
+    /// The reason a kind's hold is listed with.
+    static std::string reason(std::string_view appName, PowerActivityKind kind);
+
+private:
+    struct Hold {
+        std::optional<int> inhibitor;
+        bool suspendsScreenSaver = false;
+        std::optional<std::uint32_t> screenSaverCookie;
+    };
+    /// The session's screens kept lit: both screen saver mechanisms, as far as they are offered.
+    void keepScreensLit(Hold& hold, const std::string& why);
+
+    const std::string appName_;
+    const std::shared_ptr<LogSink> log_;
+    const PowerActivityCalls calls_;
+    mutable std::mutex mutex_;
+    std::unordered_map<PowerActivityToken, Hold> holds_;
+    bool hasSaidIdleRefused_ = false;
+    bool hasSaidNoXScreenSaver_ = false;
+    bool hasSaidNoDesktopScreenSaver_ = false;
+};
+
+} // namespace ov

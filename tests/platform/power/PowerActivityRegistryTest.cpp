@@ -1,0 +1,196 @@
+// The power activities over recorded system calls: what each kind holds, in which order the holds
+// are taken and let go, what is logged, and what a refusal leaves.
+
+#include "platform/power/PowerActivityRegistry.h"
+
+#include "core/logging/testing/RecordingLogSink.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ov::power_activity_registry_test {
+namespace {
+
+/// Every call the registry makes, in order, and the answers it is given.
+struct RecordedCalls {
+    std::vector<std::string> journal;
+    bool grantsInhibitors = true;
+    std::optional<std::string> screenSaverMissing;
+    std::optional<std::string> desktopScreenSaverMissing;
+    int nextDescriptor = 100;
+    std::uint32_t nextCookie = 7;
+
+    PowerActivityCalls calls() {
+        PowerActivityCalls calls;
+        calls.inhibit = [this](const std::string& what, const std::string& why) {
+            journal.push_back("inhibit " + what + " / " + why);
+            InhibitorGrant grant;
+            if (grantsInhibitors) {
+                grant.descriptor = nextDescriptor++;
+            } else {
+                grant.failure = "Access denied";
+            }
+            return grant;
+        };
+        calls.release = [this](int descriptor) { journal.push_back("release " + std::to_string(descriptor)); };
+        calls.suspendScreenSaver = [this]() -> std::optional<std::string> {
+            journal.push_back("suspend");
+            return screenSaverMissing;
+        };
+        calls.resumeScreenSaver = [this] { journal.push_back("resume"); };
+        calls.inhibitScreenSaver = [this](const std::string& why) {
+            journal.push_back("inhibit screen saver / " + why);
+            ScreenSaverCookie answer;
+            if (desktopScreenSaverMissing) {
+                answer.failure = *desktopScreenSaverMissing;
+            } else {
+                answer.cookie = nextCookie++;
+            }
+            return answer;
+        };
+        calls.uninhibitScreenSaver = [this](std::uint32_t cookie) {
+            journal.push_back("uninhibit screen saver " + std::to_string(cookie));
+        };
+        return calls;
+    }
+    std::vector<std::string> taken() { return std::exchange(journal, {}); }
+};
+
+struct RegistryScene {
+    RecordedCalls system;
+    std::shared_ptr<RecordingLogSink> log = std::make_shared<RecordingLogSink>();
+    std::optional<PowerActivityRegistry> registry;
+
+    RegistryScene& make() {
+        registry.emplace("Orvane", log, system.calls());
+        return *this;
+    }
+    std::vector<std::string> lines(LogLevel level) const {
+        std::vector<std::string> said;
+        for (const auto& entry : log->entries()) {
+            if (entry.level == level && entry.category == LogCategory::power) {
+                said.push_back(entry.message);
+            }
+        }
+        return said;
+    }
+};
+
+using Lines = std::vector<std::string>;
+
+TEST(PowerActivityRegistry, ASessionKeepsTheMachineAndItsScreensAwakeAndLetsGoInTheReverseOrder) {
+    RegistryScene scene;
+    scene.make();
+    const auto token = scene.registry->begin(PowerActivityKind::session);
+    EXPECT_EQ(scene.system.taken(), (Lines{"inhibit idle / Orvane session", "suspend",
+                                           "inhibit screen saver / Orvane session"}));
+    scene.registry->end(token);
+    EXPECT_EQ(scene.system.taken(), (Lines{"uninhibit screen saver 7", "resume", "release 100"}));
+    scene.registry->end(token);
+    EXPECT_TRUE(scene.system.taken().empty()) << "ending twice lets go of nothing more";
+    EXPECT_EQ(scene.lines(LogLevel::debug), (Lines{"Activity began: session; 1 held", "Activity ended; 0 held"}));
+    EXPECT_TRUE(scene.lines(LogLevel::warning).empty());
+}
+
+TEST(PowerActivityRegistry, EachKindHoldsWhatItNeedsListedWithItsReason) {
+    const std::vector<std::pair<PowerActivityKind, Lines>> kinds{
+        {PowerActivityKind::waiting, {"inhibit idle / Orvane waiting for a Computer"}},
+        {PowerActivityKind::reachable, {"inhibit idle:handle-lid-switch / Orvane keeping this machine reachable"}},
+        {PowerActivityKind::streaming, {"inhibit idle / Orvane stream"}},
+    };
+    for (const auto& [kind, calls] : kinds) {
+        RegistryScene scene;
+        scene.make();
+        const auto token = scene.registry->begin(kind);
+        EXPECT_EQ(scene.system.taken(), calls) << toToken(kind);
+        scene.registry->end(token);
+        EXPECT_EQ(scene.system.taken(), Lines{"release 100"}) << toToken(kind);
+        EXPECT_EQ(scene.lines(LogLevel::debug),
+                  (Lines{"Activity began: " + std::string(toToken(kind)) + "; 1 held", "Activity ended; 0 held"}));
+    }
+}
+
+TEST(PowerActivityRegistry, HoldsAreCountedAsTheyBeginAndEnd) {
+    RegistryScene scene;
+    scene.make();
+    const auto first = scene.registry->begin(PowerActivityKind::session);
+    const auto second = scene.registry->begin(PowerActivityKind::session);
+    EXPECT_NE(first, second);
+    scene.registry->end(first);
+    scene.registry->end(PowerActivityToken(Uuid::random()));  // never issued: nothing
+    const auto waiting = scene.registry->begin(PowerActivityKind::waiting);
+    EXPECT_EQ(scene.registry->heldCount(), 2U);
+    EXPECT_EQ(scene.lines(LogLevel::debug), (Lines{"Activity began: session; 1 held", "Activity began: session; 2 held",
+                                                   "Activity ended; 1 held", "Activity began: waiting; 2 held"}));
+    scene.system.taken();
+    scene.registry->end(second);
+    EXPECT_EQ(scene.system.taken(), (Lines{"uninhibit screen saver 8", "resume", "release 101"}))
+        << "the second session lets go of its own holds";
+    scene.registry->end(waiting);
+}
+
+TEST(PowerActivityRegistry, ARefusedLidHoldIsWarnedEachTimeAndItsTokenHoldsNothing) {
+    RegistryScene scene;
+    scene.system.grantsInhibitors = false;
+    scene.make();
+    const auto first = scene.registry->begin(PowerActivityKind::reachable);
+    const auto second = scene.registry->begin(PowerActivityKind::reachable);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(scene.registry->heldCount(), 0U);
+    scene.system.taken();
+    scene.registry->end(first);
+    EXPECT_TRUE(scene.system.taken().empty());
+    const std::string refused = "This machine could not be kept running with the lid closed (systemd-logind: Access denied)";
+    EXPECT_EQ(scene.lines(LogLevel::warning), (Lines{refused, refused}));
+    EXPECT_EQ(scene.lines(LogLevel::debug), (Lines{"Activity began: reachable; 0 held", "Activity began: reachable; 0 held"}))
+        << "the begin line with the unchanged count; the end of an empty token says nothing";
+}
+
+TEST(PowerActivityRegistry, AnyOtherKindIsHeldWithWhateverCouldBeHadAndEachLackIsSaidOnce) {
+    RegistryScene scene;
+    scene.system.grantsInhibitors = false;
+    scene.system.screenSaverMissing = "there is no X display";
+    scene.system.desktopScreenSaverMissing = "The name is not activatable";
+    scene.make();
+    const auto first = scene.registry->begin(PowerActivityKind::session);
+    const auto second = scene.registry->begin(PowerActivityKind::session);
+    scene.registry->begin(PowerActivityKind::waiting);
+    EXPECT_EQ(scene.registry->heldCount(), 3U);
+    scene.system.taken();
+    scene.registry->end(first);
+    EXPECT_TRUE(scene.system.taken().empty()) << "nothing was had, so nothing is let go";
+    EXPECT_EQ(scene.lines(LogLevel::warning), Lines{"systemd-logind refused an inhibitor (idle, block): Access denied"});
+    EXPECT_EQ(scene.lines(LogLevel::info),
+              (Lines{"the X screen saver and display power management are not held off during sessions: there is no "
+                     "X display",
+                     "the desktop's screen saver is not held off during sessions (org.freedesktop.ScreenSaver: The "
+                     "name is not activatable)"}));
+    EXPECT_EQ(scene.lines(LogLevel::debug),
+              (Lines{"Activity began: session; 1 held", "Activity began: session; 2 held", "Activity began: waiting; 3 held",
+                     "Activity ended; 2 held"}));
+
+    // The X server may come later: a session then holds it off and lets it go.
+    scene.system.screenSaverMissing.reset();
+    const auto third = scene.registry->begin(PowerActivityKind::session);
+    scene.system.taken();
+    scene.registry->end(third);
+    EXPECT_EQ(scene.system.taken(), Lines{"resume"});
+    scene.registry->end(second);
+}
+
+TEST(PowerActivityRegistry, ReleasedItLetsGoOfTheInhibitorsStillHeld) {
+    RegistryScene scene;
+    scene.make();
+    scene.registry->begin(PowerActivityKind::waiting);
+    const auto ended = scene.registry->begin(PowerActivityKind::reachable);
+    scene.registry->end(ended);
+    scene.system.taken();
+    scene.registry.reset();
+    EXPECT_EQ(scene.system.taken(), Lines{"release 100"});
+}
+
+} // namespace
+} // namespace ov::power_activity_registry_test
