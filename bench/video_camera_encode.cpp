@@ -16,6 +16,7 @@
 #include "platform/clock/UptimeClock.h"
 #include "support/CallMeasure.h"
 #include "support/RatioReporter.h"
+#include "video/encoder/CompressionSessionFactory.h"
 #include "video/encoder/X264CompressionSession.h"
 #include "video/encoder/X264FrameEncoder.h"
 #include "video/surface/DisplaySurface.h"
@@ -74,10 +75,14 @@ void BM_CameraEncodeOnCallingThread(benchmark::State& state) {
     const auto settings = video::CompressionSettings::make(cameraTarget());
     const auto pool = video::EncodedBufferPool::make();
     std::optional<OutboundFrame> last;
-    video::X264CompressionSession session(settings, 60, [&](std::uint64_t, const video::EncodedPicture& picture) {
-        last = video::EncodedFramePackager::package(picture, settings, frames[0], EncodeRequest{}, MonotonicInstant(1), pool.get())
-                   .frame;
-    });
+    auto made = video::CompressionSessionFactory::make(
+        settings, 60, true, std::make_shared<QuietLogSink>(),
+        video::X264CompressionSession::attempts(settings, [&](std::uint64_t, const video::EncodedPicture& picture) {
+            last = video::EncodedFramePackager::package(picture, settings, frames[0], EncodeRequest{}, MonotonicInstant(1),
+                                                        pool.get())
+                       .frame;
+        }));
+    auto& session = *made.session;
     std::int64_t presentation = 0;
     std::size_t next = 0;
     const auto encodeOne = [&] {

@@ -1,8 +1,8 @@
 #include "video/encoder/CompressionSettings.h"
 
-#include "core/quality/H264LevelLimits.h"
-
 #include <fmt/format.h>
+
+#include <limits>
 
 namespace ov::video {
 
@@ -11,15 +11,15 @@ bool CompressionSettings::isEncodable(PixelSize raster, CompressedCodec codec) n
     if (!side(raster.width) || !side(raster.height)) {
         return false;
     }
-    return codec != CompressedCodec::h264 ||
-           H264LevelLimits::macroblockCount(raster) <= H264LevelLimits::macroblockCount(H264LevelLimits::maximumSize);
+    return codec != CompressedCodec::h264 || H264LevelLimits::macroblockCount(raster) <= h264MacroblocksPerFrameLimit;
 }
 
 CompressionSettings CompressionSettings::make(CompressedCodec codec, PixelSize raster, BitRate averageBitRate,
                                               FrameRate frameRate, bool usesLowLatencyRateControl, ColourTags colourTags,
-                                              bool requiresHardware, std::optional<PixelSize> sourceRaster) {
+                                              bool requiresHardware, std::optional<PixelSize> sourceRaster,
+                                              std::optional<wire::WireTileInvalidation> largestTileInvalidation) {
     CompressionSettings settings{codec,      raster,           averageBitRate, frameRate, usesLowLatencyRateControl,
-                                 colourTags, requiresHardware, sourceRaster.value_or(raster)};
+                                 colourTags, requiresHardware, sourceRaster.value_or(raster), std::move(largestTileInvalidation)};
     if (!isEncodable(raster, codec) || averageBitRate.bitsPerSecond() <= 0 || frameRate.framesPerSecond() <= 0 ||
         settings.sourceRaster.width < raster.width || settings.sourceRaster.height < raster.height) {
         throw FrameEncoderFailure::configurationRejected(invalidSettingsStatus);
@@ -33,7 +33,23 @@ CompressionSettings CompressionSettings::make(const CompressionTarget& target) {
         throw FrameEncoderFailure::configurationRejected(invalidSettingsStatus);
     }
     return make(encoding->codec, target.raster, encoding->averageBitRate, encoding->frameRateLimit,
-                encoding->requestsLowLatencyRateControl(), target.colourTags, target.requiresHardware, target.sourceRaster);
+                encoding->requestsLowLatencyRateControl(), target.colourTags, target.requiresHardware, target.sourceRaster,
+                target.tileGrid ? largestInvalidation(*target.tileGrid) : std::nullopt);
+}
+
+std::optional<wire::WireTileInvalidation> CompressionSettings::largestInvalidation(const TileGrid& grid) {
+    constexpr std::int64_t largestSide = std::numeric_limits<std::uint16_t>::max();
+    const auto columns = grid.columns();
+    const auto rows = grid.rows();
+    if (columns < 0 || rows < 0 || columns > largestSide || rows > largestSide) {
+        return std::nullopt;
+    }
+    const auto tiles = columns * rows; // at most 65,535², no overflow
+    auto invalidation = wire::WireTileInvalidation::everyTile(static_cast<std::uint16_t>(columns), static_cast<std::uint16_t>(rows));
+    if (tiles <= largestInvalidationBitmapTiles) {
+        invalidation.bitmap.emplace(static_cast<std::size_t>((tiles + 7) / 8), std::uint8_t{0});
+    }
+    return invalidation;
 }
 
 std::string CompressionSettings::summary() const {
@@ -41,8 +57,12 @@ std::string CompressionSettings::summary() const {
     if (sourceRaster != raster) {
         text += fmt::format(" from {}×{}", sourceRaster.width, sourceRaster.height);
     }
-    return text + fmt::format(", {:.1f} Mbit/s, {} fps", static_cast<double>(averageBitRate.bitsPerSecond()) / 1e6,
-                              frameRate.framesPerSecond());
+    // The shortest decimal that reads back as the rate, always with a fractional part: 3.0, 2.5, 1.234567.
+    auto megabits = fmt::format("{}", static_cast<double>(averageBitRate.bitsPerSecond()) / 1e6);
+    if (megabits.find_first_of(".e") == std::string::npos) {
+        megabits += ".0";
+    }
+    return text + fmt::format(", {} Mbit/s, {} fps", megabits, frameRate.framesPerSecond());
 }
 
 bool CompressionSettings::needsNewSession(const CompressionSettings& old) const noexcept {
@@ -52,7 +72,8 @@ bool CompressionSettings::needsNewSession(const CompressionSettings& old) const 
 
 std::optional<CompressionSettings> CompressionSettings::replacingAverageBitRate(BitRate rate) const {
     try {
-        return make(codec, raster, rate, frameRate, usesLowLatencyRateControl, colourTags, requiresHardware, sourceRaster);
+        return make(codec, raster, rate, frameRate, usesLowLatencyRateControl, colourTags, requiresHardware, sourceRaster,
+                    largestTileInvalidation);
     } catch (const FrameEncoderFailure&) {
         return std::nullopt;
     }

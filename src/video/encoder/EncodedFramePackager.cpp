@@ -35,6 +35,26 @@ std::size_t unitLength(std::span<const std::uint8_t> units, std::size_t position
 
 } // namespace
 
+bool isWritable(const wire::FrameHeader& header, const std::optional<wire::WireTileInvalidation>& room) {
+    // The copy carries the largest invalidation the stream can attach later; the bitmap is copied
+    // only for streams with a tile grid.
+    auto widest = header;
+    widest.tileInvalidation = room;
+    const auto length = widest.encodedHeaderLength();
+    try {
+        if (length <= wire::FrameHeader::maximumEncodedLength) {
+            std::array<std::uint8_t, wire::FrameHeader::maximumEncodedLength> scratch;
+            widest.write(std::span(scratch).first(length));
+        } else {
+            std::vector<std::uint8_t> scratch(length);
+            widest.write(scratch);
+        }
+    } catch (...) {
+        return false;
+    }
+    return true;
+}
+
 Packaged package(const EncodedPicture& picture, const CompressionSettings& settings, const CapturedFrame& frame,
                  const EncodeRequest& request, MonotonicInstant packedAt, EncodedBufferPool* pool) {
     // First pass: check every length prefix and find the parameter sets, without copying.
@@ -125,10 +145,7 @@ Packaged package(const EncodedPicture& picture, const CompressionSettings& setti
     const auto at = [](const std::optional<MonotonicInstant>& instant) { return instant ? instant->nanoseconds() : 0; };
     header.stamps = {at(request.stamps.composited), at(request.stamps.captured), at(request.stamps.admitted), 0,
                      packedAt.nanoseconds(), at(request.stamps.sendStarted)};
-    std::array<std::uint8_t, wire::FrameHeader::maximumEncodedLength> scratch{};
-    try {
-        header.write(scratch);
-    } catch (...) {
+    if (!isWritable(header, settings.largestTileInvalidation)) {
         return {std::nullopt, EncoderStatus::invalidSettings};
     }
     const std::span<const std::uint8_t> whole(bytes);

@@ -34,7 +34,8 @@ struct EncodedPicture {
 
 /// Turns one encoded picture into the wire's outbound frame: the header (compressed H.264 content,
 /// the parameter sets on key frames, the settings' colour with chroma location left) and a lease over
-/// the parameter-set section and the access unit, which the lease owns.
+/// the parameter-set section and the access unit, which the lease owns. The header must stay writable
+/// with the settings' largest tile invalidation attached.
 ///
 /// Promises: the lease's bytes live in one buffer of `pool` (a fresh one without a pool) that goes
 /// back to the pool when the lease is released; a picture that cannot be packaged gives no frame
@@ -47,6 +48,9 @@ struct Packaged {
 };
 Packaged package(const EncodedPicture& picture, const CompressionSettings& settings, const CapturedFrame& frame,
                  const EncodeRequest& request, MonotonicInstant packedAt, EncodedBufferPool* pool = nullptr);
+/// Whether the header stays valid and writable with `room`, the largest tile invalidation of its
+/// stream, attached to it.
+bool isWritable(const wire::FrameHeader& header, const std::optional<wire::WireTileInvalidation>& room);
 } // namespace EncodedFramePackager
 
 } // namespace ov::video

@@ -1,7 +1,7 @@
 #include "video/encoder/X264FrameEncoder.h"
 
 #include "video/compressed/CodecCommandThread.h"
-#include "video/encoder/X264CompressionSession.h"
+#include "video/encoder/CompressionSessionFactory.h"
 
 #include <fmt/format.h>
 
@@ -19,16 +19,6 @@ std::string failureText(const FrameEncoderFailure& failure) {
         return fmt::format("configurationRejected(status: {})", failure.status());
     }
     return failure.what();
-}
-
-const char* rateControlText(RateControl rateControl) {
-    switch (rateControl) {
-    case RateControl::lowLatency: return "low-latency rate control";
-    case RateControl::regular: return "regular rate control";
-    case RateControl::regularAfterLowLatencyRefused:
-        return "regular rate control, the encoder refused low-latency rate control";
-    }
-    return "regular rate control";
 }
 
 /// The answer to one session creation: posted by the session thread, awaited by `prepare`.
@@ -123,9 +113,9 @@ private:
     Gate& gate() { return *router_->gate(); }
 
     bool run(Command::Create& create) {
-        std::unique_ptr<CompressionSession> session;
+        CreatedCompressionSession created;
         try {
-            session = makeSession_(create.settings, *router_);
+            created = makeSession_(create.settings, *router_, log_);
         } catch (const FrameEncoderFailure& failure) {
             replace(nullptr, 0);
             create.reply->send(failure);
@@ -135,10 +125,8 @@ private:
             create.reply->send(FrameEncoderFailure(FrameEncoderFailure::Case::encoderUnavailable));
             return true;
         }
-        const auto rateControl = session->rateControl();
-        log_->info(LogCategory::compressedVideo, "Compression session for " + create.settings.summary() + " with " +
-                                                     rateControlText(rateControl));
-        replace(std::move(session), create.serial);
+        const auto rateControl = created.rateControl;
+        replace(std::move(created.session), create.serial);
         sessionRaster_ = create.settings.raster;
         gate().withLock([rateControl](EncoderGate& g) { g.setEncodesInFlight(rateControl == RateControl::lowLatency ? 1 : 2); });
         create.reply->send(std::nullopt);
@@ -149,7 +137,7 @@ private:
         if (!session_) {
             return true;
         }
-        const auto rejected = session_->retune(retune.settings);
+        const auto rejected = CompressionSessionFactory::apply(CompressionSessionFactory::liveProperties(retune.settings), *session_);
         if (rejected.empty()) {
             log_->debug(LogCategory::compressedVideo, "Live rate changed: " + retune.settings.summary());
         } else {
@@ -211,7 +199,7 @@ private:
         }
         std::unique_ptr<CompressionSession> session;
         try {
-            session = makeSession_(live->settings, *router_);
+            session = makeSession_(live->settings, *router_, log_).session;
         } catch (...) {
             session.reset();
         }
@@ -308,15 +296,23 @@ X264FrameEncoder::X264FrameEncoder(Private, std::shared_ptr<ClockService> clock,
     if (experiments.injectsEncoderFailures) {
         log_->warning(LogCategory::compressedVideo, "Every encode fails on purpose: the encoder-failure experiment is on");
     }
-    auto makeSession = options_.makeSession ? options_.makeSession
-                                            : X264CompressionSession::maker(experiments.keyFrameIntervalSeconds.value_or(
-                                                  defaultKeyFrameIntervalSeconds));
+    auto makeSession = options_.makeSession
+                           ? options_.makeSession
+                           : systemSessionMaker(experiments.keyFrameIntervalSeconds.value_or(defaultKeyFrameIntervalSeconds));
     thread_->commands.start(threadName, [router = router_, log = log_, injects = experiments.injectsEncoderFailures,
                                          makeSession = std::move(makeSession), scaler = options_.inputScaler]() mutable {
         auto owner = std::make_shared<CompressionSessionOwner>(std::move(router), std::move(log), injects,
                                                                std::move(makeSession), std::move(scaler));
         return CodecCommandThread<Command>::Handler([owner](Command& command) { return owner->handle(command); });
     });
+}
+
+CompressionSessionMaker X264FrameEncoder::systemSessionMaker(std::int64_t keyFrameIntervalSeconds) {
+    return [keyFrameIntervalSeconds](const CompressionSettings& settings, CompressionOutputRouter& router,
+                                     const std::shared_ptr<LogSink>& log) {
+        const bool requiringHardware = settings.requiresHardware || settings.codec == CompressedCodec::hevc;
+        return CompressionSessionFactory::make(settings, requiringHardware, keyFrameIntervalSeconds, &router, log);
+    };
 }
 
 X264FrameEncoder::~X264FrameEncoder() {

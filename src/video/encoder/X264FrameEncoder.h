@@ -25,7 +25,8 @@ struct X264FrameEncoderOptions {
     /// The first wait for a new session, and the second one after a warning.
     TimeSpan creationDeadline = TimeSpan::seconds(2);
     TimeSpan lateCreationDeadline = TimeSpan::seconds(5);
-    /// Makes the sessions; none: libx264 with the experiments' key-frame interval.
+    /// Makes the sessions; none: `X264FrameEncoder::systemSessionMaker` with the experiments'
+    /// key-frame interval.
     CompressionSessionMaker makeSession;
     /// Scales pictures whose size differs from the session's raster; none: no scaling.
     EncoderInputScaling::Maker inputScaler;
@@ -54,6 +55,10 @@ public:
     static constexpr const char* threadName = "Compression";
 
     using Options = X264FrameEncoderOptions;
+
+    /// The factory's libx264 sessions for the router, asking for hardware where the settings
+    /// require it or the codec is HEVC.
+    static CompressionSessionMaker systemSessionMaker(std::int64_t keyFrameIntervalSeconds);
 
     /// `timers` runs the router's overdue checks and failure-log flushes; `clock` times them and
     /// stamps the frames. Starts the session thread.

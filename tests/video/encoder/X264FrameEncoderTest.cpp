@@ -3,7 +3,6 @@
 #include "core/concurrency/StepExecutor.h"
 #include "core/concurrency/VirtualClock.h"
 #include "core/logging/testing/RecordingLogSink.h"
-#include "video/encoder/X264CompressionSession.h"
 #include "video/compressed/AnnexB.h"
 #include "video/support/FFmpegStreams.h"
 #include "video/support/VideoTestSupport.h"
@@ -90,8 +89,15 @@ class ScriptedSession final : public CompressionSession {
 public:
     ScriptedSession(std::unique_ptr<CompressionSession> real, std::shared_ptr<SessionScript> script)
         : real_(std::move(real)), script_(std::move(script)) {}
-    RateControl rateControl() const noexcept override { return real_->rateControl(); }
-    std::vector<std::string> retune(const CompressionSettings& settings) override { return real_->retune(settings); }
+    std::int32_t setProperty(const SessionProperty& property) override { return real_->setProperty(property); }
+    std::int32_t prepareToEncodeFrames() override { return real_->prepareToEncodeFrames(); }
+    std::optional<std::int64_t> referenceFrameCount() const override { return real_->referenceFrameCount(); }
+    void invalidate() override { real_->invalidate(); }
+    std::int32_t submitWithOutputHandler(const PixelBuffer& picture, std::int64_t presentation, bool standsAlone,
+                                         FrameOutputHandler handler) override {
+        return real_->submitWithOutputHandler(picture, presentation, standsAlone, std::move(handler));
+    }
+    void completeFrames() override { real_->completeFrames(); }
     std::int32_t submit(const PixelBuffer& picture, std::int64_t presentation, bool standsAlone, std::uint64_t token) override {
         script_->passes.acquire();
         std::int64_t index = 0;
@@ -129,14 +135,17 @@ struct EncoderRig {
         X264FrameEncoder::Options options;
         options.creationDeadline = creationDeadline;
         options.lateCreationDeadline = creationDeadline;
-        options.makeSession = [script = script](const CompressionSettings& settings, CompressionOutputRouter& router) {
+        options.makeSession = [script = script](const CompressionSettings& settings, CompressionOutputRouter& router,
+                                                const std::shared_ptr<LogSink>& log) {
             script->creationGate.acquire();
             script->creationGate.release();
             ++script->sessionsMade;
             if (script->creationFailure) {
                 throw *script->creationFailure;
             }
-            return std::make_unique<ScriptedSession>(X264CompressionSession::maker(60)(settings, router), script);
+            auto made = X264FrameEncoder::systemSessionMaker(60)(settings, router, log);
+            made.session = std::make_unique<ScriptedSession>(std::move(made.session), script);
+            return made;
         };
         encoder = X264FrameEncoder::make(clock, log, step.executor(), experiments, std::move(options));
     }
@@ -486,8 +495,10 @@ TEST(X264FrameEncoderTest, TheDefaultSessionIsLibx264ForHardwareTargetsAndRefuse
                          step.executor(), output);
         ADD_FAILURE() << "HEVC prepared";
     } catch (const FrameEncoderFailure& failure) {
-        EXPECT_EQ(failure.which(), FrameEncoderFailure::Case::encoderUnavailable);
+        // HEVC asks for a hardware encoder, and this machine has none for it.
+        EXPECT_EQ(failure.which(), FrameEncoderFailure::Case::hardwareUnavailable);
     }
+    EXPECT_TRUE(log->contains("No encoder for HEVC 64×64, 4.0 Mbit/s, 30 fps: status -12908"));
     // The camera asks for a hardware encoder; libx264 is this platform's.
     CompressedEncoding h264;
     h264.codec = CompressedCodec::h264;
