@@ -36,7 +36,8 @@ protected:
         std::ofstream(home / "download" / "share" / "orvane" / "analytics-package.json") << "{}";
         environment.program = home / "download" / "bin" / "orvane";
         environment.manifest = home / "download" / "share" / "orvane" / "orvane-manifest.json";
-        environment.dataFiles = {"orvane-acknowledgements.json", "analytics-package.json", "Display Account Picture.png"};
+        environment.dataFiles = {"orvane-acknowledgements.json", "analytics-package.json",
+                                 "Display Account Picture.png"};
         environment.identifier = "app.orvane.Orvane";
         environment.version = v010;
         environment.tree = InstallTree(home / "data" / "orvane", home / "bin", home / "data" / "applications");

@@ -418,17 +418,18 @@ asio::awaitable<void> DesktopKioskPreferences::showWallpaper() {
     }
     const auto change = co_await setEverywhere(*file);
     if (!change.refusals.empty()) {
-        log_->warning(LogCategory::app, fmt::format("The Display account's wallpaper was not set on {} of {} screens: {}",
-                                                    change.refusals.size(), change.screens,
-                                                    fmt::join(change.refusals, "; ")));
+        log_->warning(LogCategory::app,
+                      fmt::format("The Display account's wallpaper was not set on {} of {} screens: {}",
+                                  change.refusals.size(), change.screens, fmt::join(change.refusals, "; ")));
         throw KioskPreferenceError(KioskPreferenceFailure::notWritten);
     }
     if (change.changed > 0) {
         log_->info(LogCategory::app, fmt::format("The Display account's wallpaper was set on {} of {} screens",
                                                  change.changed, change.screens));
     } else {
-        log_->info(LogCategory::app, fmt::format("The Display account's wallpaper was skipped: all {} screens show it already",
-                                                 change.screens));
+        log_->info(LogCategory::app,
+                   fmt::format("The Display account's wallpaper was skipped: all {} screens show it already",
+                               change.screens));
     }
 }
 
@@ -468,7 +469,8 @@ asio::awaitable<std::optional<bool>> DesktopKioskPreferences::isMacOSHidden() {
         co_return std::nullopt;
     }
     const auto wanted = wallpaperTarget().lexically_normal();
-    const bool inPlace = std::all_of(current.begin(), current.end(), [&wanted](const auto& shown) { return *shown == wanted; });
+    const bool inPlace =
+        std::all_of(current.begin(), current.end(), [&wanted](const auto& shown) { return *shown == wanted; });
     for (const auto& setting : settings()) {
         const auto reading = co_await read(setting.key);
         if (reading.missing) {

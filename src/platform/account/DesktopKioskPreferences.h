@@ -74,8 +74,8 @@ public:
     /// `folder` keeps the picture's copy ("Wallpaper.png"); `logo` is the picture it copies (none
     /// when this copy of the program has none); `screens` names this machine's screens, in order.
     DesktopKioskPreferences(std::shared_ptr<SystemCommandRunning> runner, std::filesystem::path folder,
-                            std::optional<std::filesystem::path> logo, std::function<std::vector<std::string>()> screens,
-                            std::shared_ptr<LogSink> log);
+                            std::optional<std::filesystem::path> logo,
+                            std::function<std::vector<std::string>()> screens, std::shared_ptr<LogSink> log);
 
     /// The look's settings, in the order they are written.
     static std::vector<Setting> settings();

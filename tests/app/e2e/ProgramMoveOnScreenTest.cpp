@@ -84,7 +84,9 @@ public:
         settle();
     }
     /// The viewable window titled `title`, in the screen's coordinates.
-    std::optional<Place> windowTitled(const std::string& title) { return search(DefaultRootWindow(connection_), title); }
+    std::optional<Place> windowTitled(const std::string& title) {
+        return search(DefaultRootWindow(connection_), title);
+    }
     std::optional<Place> awaitWindow(const std::string& title, std::chrono::milliseconds timeout) {
         std::optional<Place> found;
         eventually([&] { return (found = windowTitled(title)).has_value(); }, timeout);
@@ -235,7 +237,8 @@ TEST_F(ProgramMoveOnScreen, TheMovedCopyOpensFromTheInstallTreeWithTheFilesThePr
     const std::string about = SettingsWording::tabTitle(SettingsTab::about);
     const auto current = [&desk] {
         std::optional<Desk::Place> place;
-        for (const auto tab : {SettingsTab::general, SettingsTab::permissions, SettingsTab::advanced, SettingsTab::about}) {
+        for (const auto tab :
+             {SettingsTab::general, SettingsTab::permissions, SettingsTab::advanced, SettingsTab::about}) {
             if (!place) {
                 place = desk.windowTitled(SettingsWording::tabTitle(tab));
             }
@@ -254,8 +257,8 @@ TEST_F(ProgramMoveOnScreen, TheMovedCopyOpensFromTheInstallTreeWithTheFilesThePr
     // The acknowledgements' link is the page's last line, centred, 36 points above its foot (the
     // clicks stop short of the web address above it).
     const std::string sheet = AboutWording::acknowledgementsTitle();
-    for (int y = settings->y + settings->height - 30; y > settings->y + settings->height - 70 && !desk.windowTitled(sheet);
-         y -= 6) {
+    const int foot = settings->y + settings->height;
+    for (int y = foot - 30; y > foot - 70 && !desk.windowTitled(sheet); y -= 6) {
         desk.clickAt(settings->x + settings->width / 2, y);
     }
     shoot("program-moved-about");

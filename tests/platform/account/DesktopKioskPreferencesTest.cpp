@@ -34,8 +34,8 @@ public:
             }
             // The screen blanking's delay is an unsigned 32-bit number, which the tool prints typed.
             const auto& value = stored[read->key];
-            output.standardOutput = (read->key == DesktopKey::idleDelay && value.find('\'') == std::string::npos ? "uint32 " : "") +
-                                    value + "\n";
+            const bool typed = read->key == DesktopKey::idleDelay && value.find('\'') == std::string::npos;
+            output.standardOutput = (typed ? "uint32 " : "") + value + "\n";
         } else if (const auto* write = std::get_if<SystemCommand::DesktopSettingWrite>(&command.value)) {
             writes.push_back(write->key);
             if (!has(write->key, output)) {
@@ -70,7 +70,9 @@ public:
         }
         return true;
     }
-    std::size_t writesOf(DesktopKey key) const { return static_cast<std::size_t>(std::count(writes.begin(), writes.end(), key)); }
+    std::size_t writesOf(DesktopKey key) const {
+        return static_cast<std::size_t>(std::count(writes.begin(), writes.end(), key));
+    }
 
     std::set<std::string> schemas{"org.gnome.desktop.interface", "org.gnome.desktop.session",
                                   "org.gnome.desktop.screensaver", "org.gnome.desktop.background"};
@@ -98,7 +100,8 @@ protected:
         std::ofstream(logo, std::ios::binary) << "picture bytes";
     }
     DesktopKioskPreferences kiosk(std::optional<fs::path> picture) {
-        return DesktopKioskPreferences(desktop, folder.path() / "support", std::move(picture), [this] { return screens; }, log);
+        return DesktopKioskPreferences(desktop, folder.path() / "support", std::move(picture),
+                                       [this] { return screens; }, log);
     }
     DesktopKioskPreferences kiosk() { return kiosk(logo); }
     fs::path copy() const { return folder.path() / "support" / "Wallpaper.png"; }
@@ -128,7 +131,8 @@ TEST_F(DesktopKioskPreferencesTest, HidingShowsThePictureFirstWritesTheLookAndCh
     EXPECT_EQ(desktop->stored[DesktopKey::idleDelay], "0");
     EXPECT_EQ(desktop->stored[DesktopKey::screensaverActivation], "false");
     EXPECT_TRUE(log->contains("The Display account's wallpaper was set on 2 of 2 screens"));
-    EXPECT_TRUE(log->contains("the desktop has no setting org.gnome.SessionManager auto-save-session, so it stays as it is"));
+    EXPECT_TRUE(log->contains(
+        "the desktop has no setting org.gnome.SessionManager auto-save-session, so it stays as it is"));
     EXPECT_TRUE(log->contains("GNOME is hidden for this account from the next login"));
     EXPECT_EQ(runNow(look.isMacOSHidden()), true);
 
@@ -254,7 +258,8 @@ TEST_F(DesktopKioskPreferencesTest, ThePicturesCopyIsWrittenOnlyWhenItDiffers) {
 
     // A folder that cannot be made.
     std::ofstream(folder.path() / "blocked") << "a file";
-    DesktopKioskPreferences blocked(desktop, folder.path() / "blocked" / "support", logo, [this] { return screens; }, log);
+    DesktopKioskPreferences blocked(desktop, folder.path() / "blocked" / "support", logo, [this] { return screens; },
+                                    log);
     EXPECT_THROW(runNow(blocked.showWallpaper()), KioskPreferenceError);
     EXPECT_TRUE(log->contains("its image could not be written: " + (folder.path() / "blocked" / "support").string() +
                               " cannot be made: "));
