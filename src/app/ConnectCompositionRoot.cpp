@@ -31,6 +31,7 @@
 #include "discovery/AvahiServiceRegistrar.h"
 #include "discovery/DNSServicePeerAdvertiser.h"
 #include "platform/clock/UptimeClock.h"
+#include "platform/commands/BundleHandOff.h"
 #include "platform/commands/DelayedReopen.h"
 #include "platform/commands/InstanceSocket.h"
 #include "platform/commands/RunningInstanceWatcher.h"
@@ -239,12 +240,9 @@ std::shared_ptr<ApplicationMover> ConnectCompositionRoot::makeMover() {
         }
         return others;
     };
-    mover.openAfterExit = [log = log_](const std::filesystem::path& program) {
-        auto reopening = DelayedReopen::Environment::live();
-        reopening.executable = [program]() -> std::optional<std::filesystem::path> { return program; };
-        if (!DelayedReopen(log, std::move(reopening)).reopenAfterExit(TimeSpan::seconds(0))) {
-            throw std::runtime_error("the waiter that opens it could not be started");
-        }
+    mover.dataFiles = CopyPlace::dataFileNames();
+    mover.openAfterExit = [](const std::filesystem::path& program) {
+        BundleHandOff::open(program, static_cast<std::int32_t>(::getpid()));
     };
     std::weak_ptr<ConnectCompositionRoot*> weak = self_;
     mover.quit = [weak, main = main_.get()]() -> asio::awaitable<void> {

@@ -1,6 +1,9 @@
 #include "app/CopyPlace.h"
 
+#include "analytics/AnalyticsPackageConfiguration.h"
+#include "app/AcknowledgementsFile.h"
 #include "app/ConnectEnvironment.h"
+#include "platform/account/PrivilegedDisplayAccountInstaller.h"
 #include "updates/InstallTreeMover.h"
 #include "updates/engine/InstallTree.h"
 
@@ -26,6 +29,11 @@ CopyPlace CopyPlace::ofThisProcess() {
         return {};
     }
     return of(std::move(executable), updates::InstallTree::ofThisUser().versions());
+}
+
+std::vector<std::string> CopyPlace::dataFileNames() {
+    return {AcknowledgementsFile::fileName, std::string(AnalyticsPackageConfiguration::documentName),
+            DisplayAccountScripts::pictureFileName};
 }
 
 } // namespace ov::app

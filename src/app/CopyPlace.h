@@ -1,6 +1,8 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace ov::app {
 
@@ -26,6 +28,10 @@ struct CopyPlace {
     static CopyPlace of(std::filesystem::path executable, const std::filesystem::path& installTreeVersions);
     /// The place of the running process (an empty place when "/proc/self/exe" cannot be read).
     static CopyPlace ofThisProcess();
+
+    /// The files, besides the manifest, that the program reads from its manifest's folder while it
+    /// runs: a copy of the program takes them along (those a copy has).
+    static std::vector<std::string> dataFileNames();
 };
 
 } // namespace ov::app

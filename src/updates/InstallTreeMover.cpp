@@ -5,6 +5,8 @@
 #include <fmt/format.h>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <utility>
+#include <vector>
 
 namespace ov::updates {
 
@@ -90,24 +92,41 @@ void InstallTreeMover::placeCopy() const {
         fail(staging.error());
     }
     const auto unpacked = *staging / "unpacked";
+    const auto data = unpacked / "share" / "orvane";
+    // The program and its manifest always; a data file only where this copy has it.
+    std::vector<std::pair<fs::path, fs::path>> copies{{environment_.program, unpacked / "bin" / "orvane"},
+                                                      {environment_.manifest, data / "orvane-manifest.json"}};
+    const auto beside = environment_.manifest.parent_path();
+    for (const auto& name : environment_.dataFiles) {
+        std::error_code absent;
+        if (fs::exists(beside / name, absent)) {
+            copies.emplace_back(beside / name, data / name);
+        }
+    }
+    std::optional<std::string> failed;
     std::error_code error;
     fs::create_directories(unpacked / "bin", error);
     if (!error) {
-        fs::create_directories(unpacked / "share" / "orvane", error);
+        fs::create_directories(data, error);
     }
-    if (!error) {
-        fs::copy_file(environment_.program, unpacked / "bin" / "orvane", error);
-    }
-    if (!error) {
-        fs::copy_file(environment_.manifest, unpacked / "share" / "orvane" / "orvane-manifest.json", error);
-    }
-    std::optional<std::string> failed;
     if (error) {
-        failed = error.message();
-    } else if (auto refused = InstallTree::checkUnpacked(unpacked, environment_.version)) {
-        failed = refused;
-    } else if (auto uncommitted = tree.commit(unpacked, environment_.version)) {
-        failed = uncommitted;
+        failed = fmt::format("{} cannot be made: {}", unpacked.string(), error.message());
+    }
+    for (const auto& [from, to] : copies) {
+        if (failed) {
+            break;
+        }
+        fs::copy_file(from, to, error);
+        if (error) {
+            failed = fmt::format("{} cannot be copied: {}", from.string(), error.message());
+        }
+    }
+    if (!failed) {
+        if (auto refused = InstallTree::checkUnpacked(unpacked, environment_.version)) {
+            failed = refused;
+        } else if (auto uncommitted = tree.commit(unpacked, environment_.version)) {
+            failed = uncommitted;
+        }
     }
     std::error_code ignored;
     fs::remove_all(*staging, ignored);
@@ -122,8 +141,11 @@ asio::awaitable<void> InstallTreeMover::moveToApplicationsFolder() {
         throw ApplicationMoveError(ApplicationMoveFailure::anotherCopyRunning);
     }
     std::string description(installFolder);
+    // The copy that opens: the tree's current version, or this very program when it is in the tree.
+    auto destination = environment_.tree.program();
     if (contains(environment_.tree.versions(), environment_.program)) {
         description = "the install folder it was moved into";
+        destination = environment_.program;
     } else if (const auto newer = newerCurrent()) {
         if (!newer->isSignedLikeThis) {
             log_->warning(moverLog, fmt::format("{} holds a newer copy that is not signed like this one; it stays "
@@ -137,7 +159,7 @@ asio::awaitable<void> InstallTreeMover::moveToApplicationsFolder() {
         placeCopy();
     }
     try {
-        environment_.openAfterExit(environment_.tree.program());
+        environment_.openAfterExit(destination);
     } catch (const std::exception& failure) {
         log_->error(moverLog, fmt::format("the copy in {} could not be set to open: {}", description, failure.what()));
         throw ApplicationMoveError(ApplicationMoveFailure::notReopened);

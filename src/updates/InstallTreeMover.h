@@ -16,17 +16,23 @@
 namespace ov::updates {
 
 /// Installs a copy of the program that runs from elsewhere (an unpacked download, say) into this
-/// user's install tree, the place the program counts as installed in: the copy becomes the current
-/// version, `~/.local/bin/orvane` and the desktop file start it, it opens once this process has
-/// ended, and this process quits. A newer version that is already current, with the same update key,
-/// is kept and opens instead. The copy the program was started from stays where it is (a build tree
-/// or an unpacked archive is the user's to remove). Logs in the category `app`.
+/// user's install tree, the place the program counts as installed in: the program, its manifest and
+/// the files it reads beside the manifest are copied into a staging folder that becomes the version
+/// folder in one rename, the copy becomes the current version, `~/.local/bin/orvane` and the desktop
+/// file start it, it opens once this process has ended, and this process quits. A copy that fails
+/// half-way leaves nothing behind. A newer version that is already current, with the same update
+/// key, is kept and opens instead; a program already in the tree opens itself again. The copy the
+/// program was started from stays where it is (a build tree or an unpacked archive is the user's to
+/// remove, and it may be the only copy of a build). Logs in the category `app`.
 class InstallTreeMover final : public ApplicationMover {
 public:
     struct Environment {
         /// The running program file and its manifest.
         std::filesystem::path program;
         std::filesystem::path manifest;
+        /// The names of the files the program reads beside its manifest while it runs (its
+        /// acknowledgements, say): each one there is copied beside the copy's manifest.
+        std::vector<std::string> dataFiles;
         std::string identifier;
         AppVersion version;
         InstallTree tree = InstallTree::ofThisUser();

@@ -8,6 +8,7 @@
 #include <asio/io_context.hpp>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <unistd.h>
 
@@ -31,8 +32,12 @@ protected:
         std::ofstream(home / "download" / "bin" / "orvane") << "#!/bin/sh\n";
         fs::permissions(home / "download" / "bin" / "orvane", fs::perms::owner_all);
         writeManifest(home / "download" / "share" / "orvane" / "orvane-manifest.json", v010, "key-a");
+        std::ofstream(home / "download" / "share" / "orvane" / "orvane-acknowledgements.json") << acknowledgements;
+        std::ofstream(home / "download" / "share" / "orvane" / "analytics-package.json") << "{}";
         environment.program = home / "download" / "bin" / "orvane";
         environment.manifest = home / "download" / "share" / "orvane" / "orvane-manifest.json";
+        environment.dataFiles = {"orvane-acknowledgements.json", "analytics-package.json",
+                                 "Display Account Picture.png"};
         environment.identifier = "app.orvane.Orvane";
         environment.version = v010;
         environment.tree = InstallTree(home / "data" / "orvane", home / "bin", home / "data" / "applications");
@@ -92,6 +97,21 @@ protected:
         fs::remove_all(*staging);
     }
 
+    /// The data folder of the tree's current version.
+    fs::path currentData() const { return environment.tree.current() / "share" / "orvane"; }
+    static std::string contents(const fs::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    /// Nothing but version folders and the current link below the versions.
+    void expectNoStaging() {
+        std::error_code absent;
+        for (const auto& entry : fs::directory_iterator(environment.tree.versions(), absent)) {
+            EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << "left behind: " << entry.path();
+        }
+    }
+
+    const std::string acknowledgements = R"([{"component":"libexample","licence":"MIT","notice":"(c) them"}])";
     fs::path home;
     InstallTreeMover::Environment environment;
     std::vector<fs::path> opened;
@@ -109,11 +129,49 @@ TEST_F(InstallTreeMoverTest, ACopyFromElsewhereBecomesTheCurrentVersionOpensAfte
     EXPECT_EQ(quits, 1);
     EXPECT_TRUE(log->contains("the app in the install folder opens once this process has quit"));
     EXPECT_TRUE(fs::exists(environment.program)) << "the copy it was started from stays where it is";
+    EXPECT_EQ(contents(currentData() / "orvane-acknowledgements.json"), acknowledgements);
+    EXPECT_EQ(contents(currentData() / "analytics-package.json"), "{}");
+    EXPECT_FALSE(fs::exists(currentData() / "Display Account Picture.png")) << "a file this copy does not have";
+    expectNoStaging();
 
     environment.program = fs::canonical(environment.tree.program());
     EXPECT_TRUE(isInstalled()) << "a program below the versions, through the current link too";
     environment.program = environment.tree.program();
     EXPECT_TRUE(isInstalled());
+}
+
+TEST_F(InstallTreeMoverTest, ABuildTreesCopyTakesTheFilesBesideItsManifestIntoTheInstalledLayout) {
+    // A build tree: the manifest and the files the program reads lie beside the program.
+    const auto build = home / "build";
+    fs::create_directories(build);
+    fs::copy_file(environment.program, build / "orvane");
+    fs::copy_file(environment.manifest, build / "orvane-manifest.json");
+    std::ofstream(build / "orvane-acknowledgements.json") << acknowledgements;
+    std::ofstream(build / "Display Account Picture.png") << "picture";
+    std::ofstream(build / "unrelated.o") << "object code";
+    environment.program = build / "orvane";
+    environment.manifest = build / "orvane-manifest.json";
+    EXPECT_EQ(move(), std::nullopt);
+    EXPECT_EQ(contents(currentData() / "orvane-acknowledgements.json"), acknowledgements);
+    EXPECT_EQ(contents(currentData() / "Display Account Picture.png"), "picture");
+    EXPECT_FALSE(fs::exists(currentData() / "analytics-package.json"));
+    EXPECT_FALSE(fs::exists(currentData() / "unrelated.o")) << "only the files the program reads";
+    EXPECT_FALSE(fs::exists(environment.tree.current() / "bin" / "unrelated.o"));
+    EXPECT_NE(fs::status(environment.tree.program()).permissions() & fs::perms::owner_exec, fs::perms::none);
+}
+
+TEST_F(InstallTreeMoverTest, AProgramAlreadyInTheTreeOpensItselfAgain) {
+    installCurrent(v011, "key-a");
+    // This program runs from a version folder that is no longer the current one.
+    const auto versionFolder = environment.tree.versions() / "0.1.0-1";
+    fs::create_directories(versionFolder / "bin");
+    fs::copy_file(environment.program, versionFolder / "bin" / "orvane");
+    environment.program = versionFolder / "bin" / "orvane";
+    EXPECT_EQ(move(), std::nullopt);
+    EXPECT_EQ(opened, std::vector{environment.program});
+    EXPECT_TRUE(log->contains("the app in the install folder it was moved into opens once this process has quit"));
+    EXPECT_EQ(fs::read_symlink(environment.tree.current()), fs::path("versions") / "0.1.1-2") << "nothing copied";
+    EXPECT_EQ(quits, 1);
 }
 
 TEST_F(InstallTreeMoverTest, AnotherRunningCopyStopsTheMoveBeforeAnythingIsCopied) {
@@ -143,10 +201,28 @@ TEST_F(InstallTreeMoverTest, ANewerCurrentVersionOpensInsteadOnlyWhenItCarriesTh
 TEST_F(InstallTreeMoverTest, AFailedCopyLeavesNoStagingFolderAndAFailedOpenDoesNotQuit) {
     fs::remove(environment.manifest);
     EXPECT_EQ(move(), ApplicationMoveFailure::notCopied);
-    EXPECT_TRUE(log->contains("the app could not be copied into the install folder: "));
+    EXPECT_TRUE(log->contains("the app could not be copied into the install folder: " + environment.manifest.string() +
+                              " cannot be copied: "));
     for (const auto& entry : fs::directory_iterator(environment.tree.versions())) {
         ADD_FAILURE() << "left behind: " << entry.path();
     }
+
+    // A data file that cannot be copied (a folder where the file should be), after the program and
+    // the manifest were: nothing of the copy stays, and the earlier current version stays current.
+    SetUp();
+    installCurrent(v010, "key-a");
+    const auto before = fs::read_symlink(environment.tree.current());
+    fs::remove(home / "download" / "share" / "orvane" / "orvane-acknowledgements.json");
+    fs::create_directory(home / "download" / "share" / "orvane" / "orvane-acknowledgements.json");
+    EXPECT_EQ(move(), ApplicationMoveFailure::notCopied);
+    EXPECT_TRUE(log->contains("the app could not be copied into the install folder: " +
+                              (home / "download" / "share" / "orvane" / "orvane-acknowledgements.json").string() +
+                              " cannot be copied: "));
+    EXPECT_EQ(fs::read_symlink(environment.tree.current()), before);
+    EXPECT_FALSE(fs::exists(currentData() / "orvane-acknowledgements.json")) << "the current version was not touched";
+    expectNoStaging();
+    EXPECT_TRUE(opened.empty());
+    EXPECT_EQ(quits, 0);
 
     SetUp();
     environment.openAfterExit = [](const fs::path&) { throw std::runtime_error("no shell"); };

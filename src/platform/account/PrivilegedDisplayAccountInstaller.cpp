@@ -42,7 +42,7 @@ DisplayAccountScripts DisplayAccountScripts::main() {
     const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
     if (!error) {
         scripts.executableName = executable.filename().string();
-        const auto picture = executable.parent_path().parent_path() / "share" / "orvane" / "Display Account Picture.png";
+        const auto picture = executable.parent_path().parent_path() / "share" / "orvane" / pictureFileName;
         if (std::filesystem::is_regular_file(picture, error)) {
             scripts.picture = picture.string();
         }

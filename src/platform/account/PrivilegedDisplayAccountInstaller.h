@@ -21,6 +21,9 @@ class LogSink;
 /// from, its executable's name, the account picture, and the account that runs the set-up (it
 /// joins the sharing group).
 struct DisplayAccountScripts {
+    /// The account's picture, beside the installed program's manifest (share/orvane), when it has one.
+    static constexpr const char* pictureFileName = "Display Account Picture.png";
+
     std::string bundleIdentifier;
     std::string executableName;
     std::optional<std::string> picture;

@@ -1,0 +1,12 @@
+#include "platform/commands/BundleHandOff.h"
+
+#include "platform/commands/ProcessRun.h"
+#include "ports/system/SystemCommand.h"
+
+namespace ov::BundleHandOff {
+
+void open(const std::filesystem::path& program, std::int32_t afterProcessEnds) {
+    ProcessRun::launchDetached(SystemCommand{SystemCommand::OpenAfterExit{afterProcessEnds, program}}.invocation());
+}
+
+} // namespace ov::BundleHandOff
