@@ -214,6 +214,8 @@ private:
     void forgetTouch();
     /// Routes the live connection into the remote-screen book when it agreed remote screens.
     void routeRemoteScreens();
+    /// The live connection's peer when its handshake accepted the computer and agreed `feature`.
+    std::shared_ptr<DisplayPeerConnection> livePeerAgreeing(bool session::SharedFeatures::*feature);
 
     // Pictures.
     void streamArrived(std::shared_ptr<FrameReceiver> receiver, const ConnectionID& connection);

@@ -128,16 +128,10 @@ void DisplaySession::routeTouch() {
     if (environment_.device == DeviceKind::mac || !environment_.touch) {
         return;
     }
-    std::shared_ptr<DisplayPeerConnection> peer;
-    if (const auto live = state_.liveConnection()) {
-        const auto* adopted = find(*live);
-        if (adopted && adopted->handshake->isComputerAccepted() && adopted->handshake->shares().touch) {
-            peer = adopted->connection;
-        }
-    }
     const auto phase = state_.stagePhase();
     const bool holdsInput = phase && phase->kind == StagePhase::Kind::computerLocked;
-    environment_.touch->update(computer_, std::move(peer), clockOffsets_.estimate(), holdsInput);
+    environment_.touch->update(computer_, livePeerAgreeing(&session::SharedFeatures::touch), clockOffsets_.estimate(),
+                               holdsInput);
 }
 
 void DisplaySession::forgetTouch() {
@@ -159,14 +153,16 @@ void DisplaySession::routeRemoteScreens() {
     if (!environment_.remoteScreens) {
         return;
     }
-    std::shared_ptr<DisplayPeerConnection> peer;
-    if (const auto live = state_.liveConnection()) {
-        const auto* adopted = find(*live);
-        if (adopted && adopted->handshake->isComputerAccepted() && adopted->handshake->shares().remote) {
-            peer = adopted->connection;
-        }
+    environment_.remoteScreens->update(computer_, livePeerAgreeing(&session::SharedFeatures::remote));
+}
+
+std::shared_ptr<DisplayPeerConnection> DisplaySession::livePeerAgreeing(bool session::SharedFeatures::*feature) {
+    const auto live = state_.liveConnection();
+    const auto* adopted = live ? find(*live) : nullptr;
+    if (adopted && adopted->handshake->isComputerAccepted() && adopted->handshake->shares().*feature) {
+        return adopted->connection;
     }
-    environment_.remoteScreens->update(computer_, std::move(peer));
+    return nullptr;
 }
 
 } // namespace ov

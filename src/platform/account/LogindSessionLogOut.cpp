@@ -1,5 +1,6 @@
 #include "platform/account/LogindSessionLogOut.h"
 
+#include "platform/bus/OpenBus.h"
 #include "core/logging/LogSink.h"
 
 #include <asio/co_spawn.hpp>
@@ -25,20 +26,7 @@ LogindSessionLogOut::Request LogindSessionLogOut::logindRequest(std::optional<st
         const std::string id = session;
         std::free(session);
         sd_bus* bus = nullptr;
-        if (busAddress) {
-            result = sd_bus_new(&bus);
-            if (result >= 0) {
-                result = sd_bus_set_address(bus, busAddress->c_str());
-            }
-            if (result >= 0) {
-                result = sd_bus_set_bus_client(bus, 1);
-            }
-            if (result >= 0) {
-                result = sd_bus_start(bus);
-            }
-        } else {
-            result = sd_bus_open_system(&bus);
-        }
+        result = openBus(busAddress, DefaultBus::system, &bus);
         if (result >= 0) {
             sd_bus_message* call = nullptr;
             result = sd_bus_message_new_method_call(bus, &call, "org.freedesktop.login1", "/org/freedesktop/login1",

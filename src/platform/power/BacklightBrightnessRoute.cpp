@@ -1,5 +1,6 @@
 #include "platform/power/BacklightBrightnessRoute.h"
 
+#include "platform/bus/OpenBus.h"
 #include <systemd/sd-bus.h>
 
 #include <algorithm>
@@ -79,21 +80,7 @@ bool BacklightBrightnessRoute::write(double level) {
     const double clamped = std::clamp(level, 0.0, 1.0);
     const auto value = static_cast<std::uint32_t>(std::lround(clamped * static_cast<double>(*top)));
     if (bus_ == nullptr) {
-        int result = 0;
-        if (!busAddress_) {
-            result = sd_bus_open_system(&bus_);
-        } else {
-            result = sd_bus_new(&bus_);
-            if (result >= 0) {
-                result = sd_bus_set_address(bus_, busAddress_->c_str());
-            }
-            if (result >= 0) {
-                result = sd_bus_set_bus_client(bus_, 1);
-            }
-            if (result >= 0) {
-                result = sd_bus_start(bus_);
-            }
-        }
+        const int result = openBus(busAddress_, DefaultBus::system, &bus_);
         if (result < 0) {
             bus_ = sd_bus_unref(bus_);
             return false;

@@ -1,5 +1,6 @@
 #include "platform/power/DesktopScreenSaverInhibitor.h"
 
+#include "platform/bus/OpenBus.h"
 #include <systemd/sd-bus.h>
 
 #include <cstring>
@@ -14,22 +15,6 @@ constexpr const char* screenSaverPath = "/org/freedesktop/ScreenSaver";
 constexpr const char* screenSaverInterface = "org.freedesktop.ScreenSaver";
 constexpr std::uint64_t callTimeoutMicroseconds = 2'000'000;
 
-int openSessionBus(const std::optional<std::string>& address, sd_bus** bus) {
-    if (!address) {
-        return sd_bus_open_user(bus);
-    }
-    int result = sd_bus_new(bus);
-    if (result >= 0) {
-        result = sd_bus_set_address(*bus, address->c_str());
-    }
-    if (result >= 0) {
-        result = sd_bus_set_bus_client(*bus, 1);
-    }
-    if (result >= 0) {
-        result = sd_bus_start(*bus);
-    }
-    return result;
-}
 
 /// Runs one call of the screen saver's interface; the reply, or the failure in words.
 int call(sd_bus* bus, const char* member, sd_bus_message** reply, std::string& failure,
@@ -72,7 +57,7 @@ DesktopScreenSaverInhibitor::Inhibition DesktopScreenSaverInhibitor::inhibit(con
     const std::lock_guard lock(mutex_);
     Inhibition inhibition;
     if (bus_ == nullptr) {
-        if (const int opened = openSessionBus(busAddress_, &bus_); opened < 0) {
+        if (const int opened = openBus(busAddress_, DefaultBus::session, &bus_); opened < 0) {
             sd_bus_flush_close_unref(bus_);
             bus_ = nullptr;
             inhibition.failure = std::string("no session bus: ") + std::strerror(-opened);

@@ -1,5 +1,6 @@
 #include "platform/power/LogindPowerService.h"
 
+#include "platform/bus/OpenBus.h"
 #include "core/logging/LogSink.h"
 #include "platform/power/DesktopScreenSaverInhibitor.h"
 #include "platform/power/ScreenSleepProbe.h"
@@ -26,23 +27,6 @@ constexpr const char* sessionInterface = "org.freedesktop.login1.Session";
 // A bus call that takes longer than this is taken as logind not answering.
 constexpr std::uint64_t callTimeoutMicroseconds = 2'000'000;
 
-/// Opens a connection to the bus at the address, or to the system bus.
-int openBus(const std::optional<std::string>& address, sd_bus** bus) {
-    if (!address) {
-        return sd_bus_open_system(bus);
-    }
-    int result = sd_bus_new(bus);
-    if (result >= 0) {
-        result = sd_bus_set_address(*bus, address->c_str());
-    }
-    if (result >= 0) {
-        result = sd_bus_set_bus_client(*bus, 1);
-    }
-    if (result >= 0) {
-        result = sd_bus_start(*bus);
-    }
-    return result;
-}
 
 std::string busFailure(int result, const sd_bus_error& error) {
     if (error.message != nullptr) {
@@ -163,7 +147,7 @@ LogindPowerService::~LogindPowerService() {
 
 void LogindPowerService::connect() {
     auto bus = std::make_unique<Bus>();
-    int result = openBus(options_.busAddress, &bus->bus);
+    int result = openBus(options_.busAddress, DefaultBus::system, &bus->bus);
     const auto withoutLogind = [this](const std::string& why) {
         log_->info(LogCategory::power, "sleep, lock and console facts are not followed (" + why +
                                            "): this session counts as on the console and awake");
@@ -190,7 +174,7 @@ void LogindPowerService::connect() {
         bus->owner = owner;
     }
 
-    if (openBus(options_.busAddress, &calls_) >= 0) {
+    if (openBus(options_.busAddress, DefaultBus::system, &calls_) >= 0) {
         sd_bus_set_method_call_timeout(calls_, callTimeoutMicroseconds);
         holdSleepDelay();
     } else {

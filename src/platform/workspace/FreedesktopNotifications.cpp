@@ -1,5 +1,6 @@
 #include "platform/workspace/FreedesktopNotifications.h"
 
+#include "platform/bus/OpenBus.h"
 #include <systemd/sd-bus.h>
 
 #include <algorithm>
@@ -20,20 +21,7 @@ constexpr const char* notificationServerInterface = "org.freedesktop.Notificatio
 class NotifyBus {
 public:
     explicit NotifyBus(const std::optional<std::string>& address) {
-        if (!address) {
-            result_ = sd_bus_open_user(&bus_);
-        } else {
-            result_ = sd_bus_new(&bus_);
-            if (result_ >= 0) {
-                result_ = sd_bus_set_address(bus_, address->c_str());
-            }
-            if (result_ >= 0) {
-                result_ = sd_bus_set_bus_client(bus_, 1);
-            }
-            if (result_ >= 0) {
-                result_ = sd_bus_start(bus_);
-            }
-        }
+        result_ = openBus(address, DefaultBus::session, &bus_);
         if (result_ >= 0) {
             sd_bus_set_method_call_timeout(bus_, notificationCallTimeout);
         }

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+struct sd_bus;
+
+namespace ov {
+
+/// The bus a connection goes to when no address is given.
+enum class DefaultBus { system, session };
+
+/// Connects to the D-Bus at `address` (a bus address, as tests and sandboxes give one) as a bus
+/// client, or without one to the default bus. Returns sd-bus's status: negative errno on failure,
+/// when `*bus` may still hold a connection to release.
+int openBus(const std::optional<std::string>& address, DefaultBus fallback, sd_bus** bus);
+
+} // namespace ov
