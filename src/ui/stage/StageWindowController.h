@@ -87,7 +87,16 @@ private:
 /// window manager reports no will/did/fail sequence, so a transition is the window state changing
 /// after a request: its arrival is "did", a request with no change within 2 s has failed. A failed
 /// transition is retried after 1 s, one retry pending at most, for as long as failures go on; the
-/// `refusalsLogged`-th refusal in a row is logged once. Main thread only.
+/// `refusalsLogged`-th refusal in a row is logged once.
+///
+/// Presentation options on an X11 desktop: "full screen" is the window's full-screen state, which
+/// the window manager stacks above the panels (EWMH). Hiding or auto-hiding the dock and the menu
+/// bar has no counterpart (there is no bar to hide above a full-screen window, and a covering
+/// window cannot hide the panels), nor has turning off the hot corners (a desktop setting, not a
+/// window's); the options are kept as the program's wish in the presentation and change nothing
+/// else. The raised level is not set on the window (it would cover the program's own dialogs); it
+/// decides only whether the stage takes the keyboard back. "On the active space" is being on the
+/// current desktop, and "occluded" is not exposed. Main thread only.
 class StageWindowController final : public presentation::StageTransitionTaker,
                                     public std::enable_shared_from_this<StageWindowController> {
 public:
