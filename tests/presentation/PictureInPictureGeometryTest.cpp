@@ -98,5 +98,20 @@ TEST(PictureInPictureGeometryTest, ScreenChangeKeepsTheWidthInsideTheNewFrame) {
     EXPECT_EQ(moved, (ShellRect{800, 450, 480, 270}));
 }
 
+TEST(PictureInPictureGeometryTest, ZoomPutsTheContentsOriginOnTheViewsAndFillsItsWidth) {
+    // A 1280 x 720 screen area whose origin lies 1000 left of and 500 above the small window.
+    const auto zoom = pip::zoom(ShellRect{-1000, -500, 1280, 720}, 320);
+    ASSERT_TRUE(zoom);
+    EXPECT_DOUBLE_EQ(zoom->scale, 0.25);
+    EXPECT_DOUBLE_EQ(-1000 * zoom->scale + zoom->dx, 0) << "the content's left edge lands on the view's";
+    EXPECT_DOUBLE_EQ(-500 * zoom->scale + zoom->dy, 0);
+    EXPECT_DOUBLE_EQ(280 * zoom->scale + zoom->dx, 320) << "its right edge on the view's";
+    EXPECT_DOUBLE_EQ(220 * zoom->scale + zoom->dy, 180) << "the height scales by the same factor";
+
+    EXPECT_FALSE(pip::zoom(std::nullopt, 320)) << "no content: unscaled";
+    EXPECT_FALSE(pip::zoom(ShellRect{0, 0, 0, 720}, 320)) << "a content without width";
+    EXPECT_FALSE(pip::zoom(ShellRect{0, 0, 1280, 720}, 0)) << "a view without width";
+}
+
 } // namespace
 } // namespace ov::presentation::picture_in_picture_geometry_test

@@ -107,4 +107,12 @@ ShellRect refitted(const ShellRect& f, const ShellRect& v, ShellSize aspect) {
     return clampedInside(f.minX(), f.minY(), fitted(f.width, aspect, v), v);
 }
 
+std::optional<Zoom> zoom(const std::optional<ShellRect>& content, double viewWidth) {
+    if (!content || !(content->width > 0) || !(viewWidth > 0)) {
+        return std::nullopt;
+    }
+    const double s = viewWidth / content->width;
+    return Zoom{s, -content->x * s, -content->y * s};
+}
+
 } // namespace ov::presentation::PictureInPictureGeometry

@@ -51,6 +51,24 @@ std::optional<ShellRect> dragged(Drag& drag, ShellPoint mouse, const ShellRect& 
 /// Keeps a window's width (refitted) and moves it inside a changed visible frame.
 ShellRect refitted(const ShellRect& frame, const ShellRect& visible, ShellSize aspect);
 
+/// The corner radius of the small window while it shows a zoomed stage.
+inline constexpr double cornerRadius = 10;
+
+/// How the small window shows the stage's content: a point p of the content's view becomes
+/// (p.x × scale + dx, p.y × scale + dy), so the content's origin lands on the view's origin and its
+/// width fills the view (the height scales by the same factor). Works in either direction of y.
+struct Zoom {
+    double scale = 1;
+    double dx = 0;
+    double dy = 0;
+    bool operator==(const Zoom&) const = default;
+};
+
+/// The zoom of `content` (in the view's coordinates) into a view `viewWidth` wide; none without a
+/// content, or when either width is not above zero (the view then shows its content unscaled,
+/// with square corners).
+std::optional<Zoom> zoom(const std::optional<ShellRect>& content, double viewWidth);
+
 } // namespace PictureInPictureGeometry
 
 } // namespace ov::presentation

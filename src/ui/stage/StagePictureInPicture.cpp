@@ -1,7 +1,9 @@
 #include "ui/stage/StagePictureInPicture.h"
 
 #include "ui/stage/ShellCoordinates.h"
+#include "ui/stage/StageWindowController.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -9,34 +11,48 @@ namespace ov::ui {
 
 namespace pip = presentation::PictureInPictureGeometry;
 
-StagePictureInPicture::StagePictureInPicture(QWidget& window, QWidget& catcher)
-    : QObject(&window), window_(window), catcher_(catcher) {
+StagePictureInPicture::StagePictureInPicture(QWidget& window, StageRootView& root)
+    : QObject(&window), window_(window), root_(root) {
     startFrame = [](const presentation::ShellRect& visible, presentation::ShellSize aspect) {
         return pip::defaultStartFrame(visible, aspect);
     };
 }
 
+QRect StagePictureInPicture::areaInView() const {
+    return ShellCoordinates::toQt(area_).translated(-window_.geometry().topLeft());
+}
+
 void StagePictureInPicture::pin(QScreen& screen) {
     isPinned_ = true;
     area_ = ShellCoordinates::frame(screen);
+    root_.setPinnedContainer(areaInView());
+}
+
+void StagePictureInPicture::unpin() {
+    isPinned_ = false;
+    root_.setPinnedContainer(std::nullopt);
 }
 
 void StagePictureInPicture::enter(QScreen& screen) {
     isActive_ = true;
-    pin(screen);
-    const bool wasVisible = window_.isVisible();
-    window_.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    // The window manager never hands the small window the keyboard.
+    window_.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                           Qt::WindowDoesNotAcceptFocus);
     window_.setWindowState(Qt::WindowNoState);
-    catcher_.show();
-    catcher_.raise();
-    catcher_.setCursor(Qt::ArrowCursor);
+    pin(screen);
+    root_.catcher().setCursor(Qt::ArrowCursor);
     place(startFrame(ShellCoordinates::visibleFrame(screen), area_.size()));
     window_.setAttribute(Qt::WA_ShowWithoutActivating, true);
-    if (wasVisible || true) {
-        window_.show();
-    }
+    window_.show();
     window_.setAttribute(Qt::WA_ShowWithoutActivating, false);
-    screenWatch_ = QObject::connect(qApp, &QGuiApplication::primaryScreenChanged, this, [this] { screenChanged(); });
+    const QWidget* active = QApplication::activeWindow();
+    if ((active == nullptr || active == &window_) && deactivate) {
+        deactivate();
+    }
+    const auto changed = [this] { screenChanged(); };
+    screenWatch_ = QObject::connect(qApp, &QGuiApplication::primaryScreenChanged, this, changed);
+    screenAdded_ = QObject::connect(qApp, &QGuiApplication::screenAdded, this, changed);
+    screenRemoved_ = QObject::connect(qApp, &QGuiApplication::screenRemoved, this, changed, Qt::QueuedConnection);
 }
 
 void StagePictureInPicture::screenChanged() {
@@ -57,17 +73,25 @@ void StagePictureInPicture::place(const presentation::ShellRect& frame) {
     if (onPlaced) {
         onPlaced(frame);
     }
+    // The content keeps the size of the screen area; the root view shows it scaled.
+    const QRect area = areaInView();
+    root_.setPinnedContainer(area);
+    root_.content = QRectF(area);
+    root_.applyScale();
 }
 
 void StagePictureInPicture::stop() {
     isActive_ = false;
     drag_.reset();
     QObject::disconnect(screenWatch_);
-    catcher_.hide();
+    QObject::disconnect(screenAdded_);
+    QObject::disconnect(screenRemoved_);
 }
 
 void StagePictureInPicture::leave() {
     stop();
+    root_.content.reset();
+    root_.applyScale();
     window_.setWindowFlags(Qt::Window);
 }
 
@@ -101,8 +125,9 @@ void StagePictureInPicture::released() {
         if (onClick) {
             onClick();
         }
-    } else if (onDragEnded) {
-        onDragEnded();
+    } else if (deactivate) {
+        // A drag is not a click: the program a person used before gets the keyboard back.
+        deactivate();
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "presentation/stage/PictureInPictureGeometry.h"
 
+#include <QMetaObject>
 #include <QPointer>
 #include <QWidget>
 
@@ -12,14 +13,18 @@ class QScreen;
 
 namespace ov::ui {
 
+class StageRootView;
+
 /// The small floating form of a stage window: frameless, above other windows, moved by dragging,
 /// resized from its edges at the aspect of the screen area the stage was laid out for, and back to
-/// full screen by a click (a press and release that travel less than 4 points). The tiles follow
-/// the small window's size (Qt widgets cannot be scaled), so the pictures shrink with it through
-/// their aspect-fit. Geometry is decided in the stage's own coordinates. Main thread only.
+/// full screen by a click (a press and release that travel less than 4 points). The tile container
+/// keeps the size of that screen area and the root view shows it zoomed into the small window with
+/// rounded corners. The small window never takes the keyboard: a person's program keeps it when
+/// the window appears, and gets it back after a drag. Geometry is decided in the stage's own
+/// coordinates. Main thread only.
 class StagePictureInPicture final : public QObject {
 public:
-    StagePictureInPicture(QWidget& window, QWidget& catcher);
+    StagePictureInPicture(QWidget& window, StageRootView& root);
 
     bool isActive() const noexcept { return isActive_; }
     bool isPinned() const noexcept { return isPinned_; }
@@ -28,15 +33,16 @@ public:
     std::function<void()> onClick;
     std::function<presentation::ShellRect(const presentation::ShellRect& visible, presentation::ShellSize aspect)> startFrame;
     std::function<void(const presentation::ShellRect&)> onPlaced;
-    /// Asked after a drag, where the Part deactivates the program.
-    std::function<void()> onDragEnded;
+    /// Gives the keyboard back to the program a person used before (after a drag, and when the
+    /// small window appears while the stage held it).
+    std::function<void()> deactivate;
 
     void enter(QScreen& screen);
     void stop();
-    /// Back to an ordinary window with the given background.
+    /// Back to an ordinary window: the zoom and the rounded corners go.
     void leave();
     void pin(QScreen& screen);
-    void unpin() { isPinned_ = false; }
+    void unpin();
 
     // From the root view's mouse handling while active.
     void pressed(QPointF global, QPointF local);
@@ -46,14 +52,18 @@ public:
 private:
     void place(const presentation::ShellRect& frame);
     void screenChanged();
+    /// The pinned area in the root view's coordinates, for the window's frame now.
+    QRect areaInView() const;
 
     QWidget& window_;
-    QWidget& catcher_;
+    StageRootView& root_;
     bool isActive_ = false;
     bool isPinned_ = false;
     presentation::ShellRect area_;
     std::optional<presentation::PictureInPictureGeometry::Drag> drag_;
     QMetaObject::Connection screenWatch_;
+    QMetaObject::Connection screenAdded_;
+    QMetaObject::Connection screenRemoved_;
 };
 
 } // namespace ov::ui

@@ -8,13 +8,63 @@
 #include <QCloseEvent>
 #include <QEvent>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
 #include <QScreen>
+#include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 
 namespace ov::ui {
 
 using presentation::StageFullScreen;
+using presentation::StagePresentationOptions;
+namespace pip = presentation::PictureInPictureGeometry;
+
+/// Shows the root view's container zoomed into the small window and takes its mouse events. It
+/// repaints at the screen's refresh rate while it shows, so new pictures and overlay changes of
+/// every tile reach the small window (the tiles themselves lie mostly outside it).
+class StageZoomLayer final : public QWidget {
+public:
+    explicit StageZoomLayer(StageRootView& root) : QWidget(&root), root_(root) {
+        setMouseTracking(true);
+        refresh_.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&refresh_, &QTimer::timeout, this, [this] { update(); });
+    }
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        QWidget::showEvent(event);
+        const QScreen* screen = this->screen();
+        const double rate = screen != nullptr && screen->refreshRate() > 1 ? screen->refreshRate() : 60.0;
+        refresh_.start(static_cast<int>(1000.0 / rate));
+    }
+    void hideEvent(QHideEvent* event) override {
+        refresh_.stop();
+        QWidget::hideEvent(event);
+    }
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), Qt::black);
+        const auto zoom = root_.zoom();
+        if (!zoom) {
+            return;
+        }
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        QPainterPath corners;
+        corners.addRoundedRect(QRectF(rect()), pip::cornerRadius, pip::cornerRadius);
+        painter.setClipPath(corners);
+        painter.setTransform(QTransform(zoom->scale, 0, 0, zoom->scale, zoom->dx, zoom->dy));
+        StageTileContainer& container = root_.container();
+        container.render(&painter, container.pos(), QRegion(), QWidget::DrawChildren);
+    }
+
+private:
+    StageRootView& root_;
+    QTimer refresh_;
+};
 
 StageHostWindow::StageHostWindow() : QWidget(nullptr, Qt::Window) {
     setAttribute(Qt::WA_DeleteOnClose, false);
@@ -33,6 +83,37 @@ void StageHostWindow::cover(const presentation::ShellRect& frame) {
 }
 
 void StageHostWindow::uncover() { coveredFrame.reset(); }
+
+bool StageHostWindow::isExposed() const {
+    const QWindow* handle = windowHandle();
+    return handle != nullptr && handle->isExposed();
+}
+
+bool StageHostWindow::event(QEvent* event) {
+    // The native window comes and goes with the flags: follow its exposure wherever it is.
+    if (QWindow* handle = windowHandle(); handle != watched_) {
+        if (watched_ != nullptr) {
+            watched_->removeEventFilter(this);
+        }
+        watched_ = handle;
+        if (watched_ != nullptr) {
+            watched_->installEventFilter(this);
+        }
+    }
+    return QWidget::event(event);
+}
+
+bool StageHostWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == watched_ && event->type() == QEvent::Expose && onExposureChanged) {
+        // After Qt has handled the exposure, so the window's state reads the new value.
+        QTimer::singleShot(0, this, [this] {
+            if (onExposureChanged) {
+                onExposureChanged();
+            }
+        });
+    }
+    return QWidget::eventFilter(watched, event);
+}
 
 void StageHostWindow::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
@@ -55,17 +136,51 @@ void StageHostWindow::closeEvent(QCloseEvent* event) {
 
 StageRootView::StageRootView(QWidget* parent) : QWidget(parent) {
     container_ = new StageTileContainer(this);
-    catcher_ = new QWidget(this);
-    catcher_->setAttribute(Qt::WA_TranslucentBackground);
-    catcher_->setMouseTracking(true);
+    catcher_ = new StageZoomLayer(*this);
     catcher_->installEventFilter(this);
     catcher_->hide();
 }
 
+QWidget& StageRootView::catcher() noexcept { return *catcher_; }
+
+std::optional<pip::Zoom> StageRootView::zoom() const {
+    if (!content) {
+        return std::nullopt;
+    }
+    return pip::zoom(presentation::ShellRect{content->x(), content->y(), content->width(), content->height()},
+                     static_cast<double>(width()));
+}
+
+void StageRootView::applyScale() {
+    QWidget* window = this->window();
+    if (zoom()) {
+        catcher_->setGeometry(rect());
+        catcher_->setAttribute(Qt::WA_OpaquePaintEvent, true);
+        catcher_->show();
+        catcher_->raise();
+        catcher_->update();
+        // The window's shape gives it its rounded corners; it needs no compositing manager.
+        QPainterPath corners;
+        corners.addRoundedRect(QRectF(window->rect()), pip::cornerRadius, pip::cornerRadius);
+        window->setMask(QRegion(corners.toFillPolygon().toPolygon()));
+    } else {
+        catcher_->hide();
+        if (!window->mask().isEmpty()) {
+            window->clearMask();
+        }
+    }
+}
+
+void StageRootView::setPinnedContainer(std::optional<QRect> frame) {
+    pinned_ = frame;
+    container_->setGeometry(pinned_ ? *pinned_ : rect());
+}
+
 void StageRootView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    container_->setGeometry(rect());
+    container_->setGeometry(pinned_ ? *pinned_ : rect());
     catcher_->setGeometry(rect());
+    applyScale();
 }
 
 bool StageRootView::eventFilter(QObject* watched, QEvent* event) {
@@ -104,6 +219,16 @@ std::shared_ptr<StageWindowController> StageWindowController::make(const present
             self->presentation_.viewed(*self);
         }
     };
+    controller->window_->onExposureChanged = [weak] {
+        if (auto self = weak.lock()) {
+            self->exposureChanged();
+        }
+    };
+    controller->pictureInPicture_->deactivate = [weak] {
+        if (auto self = weak.lock(); self && self->presentation_.deactivate) {
+            self->presentation_.deactivate();
+        }
+    };
     QObject::connect(&controller->retry_, &QTimer::timeout, controller->window_, [weak] {
         if (auto self = weak.lock()) {
             self->reconcile();
@@ -123,7 +248,7 @@ StageWindowController::StageWindowController(const presentation::ShellRect& fram
     : presentation_(presentation) {
     window_ = new StageHostWindow();
     root_ = new StageRootView(window_);
-    pictureInPicture_ = new StagePictureInPicture(*window_, root_->catcher());
+    pictureInPicture_ = new StagePictureInPicture(*window_, *root_);
     root_->pictureInPicture = pictureInPicture_;
     window_->setGeometry(ShellCoordinates::toQt(frame));
     root_->setGeometry(window_->rect());
@@ -152,6 +277,37 @@ StageWindowController::~StageWindowController() {
 
 bool StageWindowController::isFullScreen() const { return window_ && window_->isFullScreen(); }
 
+bool StageWindowController::isOnCurrentDesktop() const {
+    return !presentation_.isOnCurrentDesktop || presentation_.isOnCurrentDesktop(*window_);
+}
+
+StagePresentationOptions StageWindowController::willUseFullScreenOptions(StagePresentationOptions proposed) const {
+    // No desktop here has a per-window switch for its hot corners.
+    return StagePresentationOptions::willUse(proposed, kiosk_, false);
+}
+
+void StageWindowController::applyPresentationOptions() {
+    if (!isFullScreen() || fullScreen_.isTransitioning || fullScreen_.isToggleRequested) {
+        return;
+    }
+    if (presentation_.windows().size() >= 2 && !isOnCurrentDesktop()) {
+        return;
+    }
+    presentation_.setOptions(StagePresentationOptions::inFullScreen(kiosk_, false));
+}
+
+void StageWindowController::exposureChanged() {
+    if (closed_) {
+        return;
+    }
+    if (awaitsView_ && isOnCurrentDesktop()) {
+        awaitsView_ = false;
+    }
+    if (!retry_.isActive()) {
+        reconcile();
+    }
+}
+
 bool StageWindowController::isSettledInFullScreen() const {
     return !yieldsToSystemPrompt_ && isFullScreen() && !fullScreen_.isTransitioning && !fullScreen_.isToggleRequested &&
            !window_->coveredFrame;
@@ -162,6 +318,10 @@ void StageWindowController::toggle() {
     fullScreen_.isTransitioning = true;
     toggleWatch_.start();
     if (expectedFullScreen_) {
+        // What the desktop proposes for a full-screen window, answered with the kiosk's wish.
+        presentation_.setOptions(willUseFullScreenOptions(
+            StagePresentationOptions{StagePresentationOptions::fullScreen | StagePresentationOptions::autoHideDock |
+                                     StagePresentationOptions::autoHideMenuBar}));
         window_->uncover();
         window_->showFullScreen();
     } else {
@@ -217,7 +377,8 @@ void StageWindowController::transitionEnded(bool succeeded) {
     if (isFullScreen()) {
         window_->uncover();
         pictureInPicture_->unpin();
-        updateKiosk(kiosk_, showsSheet_);
+        applyPresentationOptions();
+        applyLevel();
         if (isSettledInFullScreen() && settledInFullScreen) {
             settledInFullScreen();
         }
@@ -239,7 +400,10 @@ void StageWindowController::reconcile() {
         return;
     }
     const bool isFS = isFullScreen();
-    const bool visible = window_->isVisible() && !awaitsView_;
+    // Shown by the window system, or on another desktop (a full-screen window there counts as
+    // visible; one that is not exposed on the current desktop does not).
+    const bool visible =
+        window_->isVisible() && !awaitsView_ && (window_->isExposed() || !isOnCurrentDesktop());
     if (visible && !fullScreen_.isTransitioning && !fullScreen_.isToggleRequested && fullScreen_.needsToggle(isFS)) {
         const bool granted = presentation_.transitions.requestTurn(shared_from_this());
         if (fullScreen_.next(granted, isFS) == StageFullScreen::Step::toggle) {
@@ -290,7 +454,10 @@ void StageWindowController::updateTitle(const std::string& title) {
         const bool anyPip = std::any_of(all.begin(), all.end(), [](const auto& c) {
             return c->placement() == StagePlacement::pictureInPicture;
         });
-        if (!anyPip) {
+        // The first picture brings the stage forward; a full-screen window on another desktop is
+        // not pulled over.
+        if (!anyPip && (all.size() < 2 || !isFullScreen() || isOnCurrentDesktop())) {
+            window_->show();
             window_->raise();
             window_->activateWindow();
             if (presentation_.activate) {
@@ -306,7 +473,10 @@ void StageWindowController::updateTitle(const std::string& title) {
 
 void StageWindowController::updateKiosk(const std::optional<presentation::StageKioskOptions>& kiosk, bool showsSheet) {
     showsSheet_ = showsSheet;
-    kiosk_ = kiosk;
+    if (kiosk != kiosk_) {
+        kiosk_ = kiosk;
+        applyPresentationOptions();
+    }
     if (!pictureInPicture_->isActive()) {
         applyLevel();
     }
@@ -322,6 +492,11 @@ void StageWindowController::updatePlacement(StagePlacement placement) {
     QScreen* screen = window_->screen();
     if (placement == StagePlacement::pictureInPicture && screen) {
         awaitsView_ = false;
+        if (isFullScreen() && !isOnCurrentDesktop() && presentation_.windows().size() >= 2) {
+            // Shrinking a window on another desktop: it is brought here before it leaves full screen.
+            awaitsView_ = true;
+            presentation_.bringIntoView(shared_from_this());
+        }
         pictureInPicture_->pin(*screen);
     } else {
         awaitsView_ = false;
@@ -357,6 +532,9 @@ void StageWindowController::setYieldsToSystemPrompt(bool yields) {
     }
     yieldsToSystemPrompt_ = yields;
     failures_ = 0;
+    if (!yields && window_->coveredFrame) {
+        presentation_.setOptions(StagePresentationOptions::none());
+    }
     if (yields) {
         if (!fullScreen_.yields) {
             fullScreen_.yields = true;
@@ -381,6 +559,7 @@ bool StageWindowController::applyWindowMode() {
     if (placement_ == StagePlacement::pictureInPicture) {
         if (!pictureInPicture_->isActive()) {
             window_->uncover();
+            presentation_.setOptions(StagePresentationOptions::none());
             pictureInPicture_->enter(*screen);
         }
         return true;
@@ -390,6 +569,7 @@ bool StageWindowController::applyWindowMode() {
     }
     // Covering: an ordinary window over the whole screen while the stage steps aside.
     window_->cover(ShellCoordinates::frame(*screen));
+    presentation_.setOptions(StagePresentationOptions::whileCovering());
     if (pictureInPicture_->isPinned()) {
         pictureInPicture_->pin(*screen);
     }
@@ -397,9 +577,11 @@ bool StageWindowController::applyWindowMode() {
 }
 
 void StageWindowController::applyLevel() {
-    // The window manager keeps a full-screen window above the panels; the raised level of the
-    // other platform has no Linux counterpart that does not re-create the window, so the rule only
-    // decides whether the stage takes activation back (see the presentation).
+    const bool allPictures = !tiles_.empty() && std::all_of(tiles_.begin(), tiles_.end(), [](const StageTileView* t) {
+        return t->showsPicture;
+    });
+    raised_ = !showsSheet_ && allPictures && isFullScreen() && !fullScreen_.isTransitioning &&
+              !fullScreen_.isToggleRequested && !presentation_.keepsWindowsNormal();
 }
 
 void StageWindowController::setTiles(std::vector<StageTileView*> tiles) {
@@ -441,6 +623,8 @@ void StageWindowController::close() {
     fullScreenChanging = nullptr;
     window_->onStateChanged = nullptr;
     window_->onActivated = nullptr;
+    window_->onExposureChanged = nullptr;
+    pictureInPicture_->deactivate = nullptr;
     for (StageTileView* tile : tiles_) {
         tile->overlayHost().onPointerMoved = nullptr;
         tile->detachVideo();

@@ -3,6 +3,7 @@
 #include "core/input/StageRect.h"
 #include "presentation/stage/StageFullScreen.h"
 #include "presentation/stage/StageKioskOptions.h"
+#include "presentation/stage/StagePresentationOptions.h"
 #include "presentation/stage/StageTransitionQueue.h"
 #include "ui/stage/StagePictureInPicture.h"
 #include "ui/stage/StageTileView.h"
@@ -30,6 +31,10 @@ public:
     std::optional<presentation::ShellRect> coveredFrame;
     std::function<void()> onStateChanged;
     std::function<void()> onActivated;
+    /// The window became exposed or stopped being exposed (shown, covered up, on another desktop).
+    std::function<void()> onExposureChanged;
+    /// Whether the window system shows any of the window now.
+    bool isExposed() const;
 
     void cover(const presentation::ShellRect& frame);
     void uncover();
@@ -37,16 +42,35 @@ public:
 protected:
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWindow* watched_ = nullptr;
 };
 
+class StageZoomLayer;
+
 /// The window's content: the tile container, and while the window is a small floating picture a
-/// catcher above everything that takes the clicks and drags itself.
+/// zoom layer above everything that shows the container's full-screen layout scaled into the
+/// window (with rounded corners) and takes the clicks and drags itself. Widgets cannot be scaled,
+/// so the layer paints the container through a scaled painter; the container keeps the size of
+/// the screen area it had in full screen (`content`, in the view's coordinates).
 class StageRootView final : public QWidget {
 public:
     explicit StageRootView(QWidget* parent);
     StageTileContainer& container() noexcept { return *container_; }
-    QWidget& catcher() noexcept { return *catcher_; }
+    /// The layer that takes the small window's mouse events and shows the zoomed content.
+    QWidget& catcher() noexcept;
     StagePictureInPicture* pictureInPicture = nullptr;
+    /// The part of the view that must fill it while zoomed; none shows the container unscaled.
+    std::optional<QRectF> content;
+    /// The zoom now (none while unscaled).
+    std::optional<presentation::PictureInPictureGeometry::Zoom> zoom() const;
+    /// Applies `content`: the zoom layer shows or hides, and the window takes its rounded corners.
+    void applyScale();
+    /// Keeps the container at the view's bounds, or at a fixed rectangle while pinned.
+    void setPinnedContainer(std::optional<QRect> frame);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -54,7 +78,8 @@ protected:
 
 private:
     StageTileContainer* container_ = nullptr;
-    QWidget* catcher_ = nullptr;
+    StageZoomLayer* catcher_ = nullptr;
+    std::optional<QRect> pinned_;
 };
 
 /// One stage window: turns the wish (full screen, picture in picture, stepping aside for a system
@@ -62,7 +87,16 @@ private:
 /// window manager reports no will/did/fail sequence, so a transition is the window state changing
 /// after a request: its arrival is "did", a request with no change within 2 s has failed. A failed
 /// transition is retried after 1 s, one retry pending at most, for as long as failures go on; the
-/// `refusalsLogged`-th refusal in a row is logged once. Main thread only.
+/// `refusalsLogged`-th refusal in a row is logged once.
+///
+/// Presentation options on an X11 desktop: "full screen" is the window's full-screen state, which
+/// the window manager stacks above the panels (EWMH). Hiding or auto-hiding the dock and the menu
+/// bar has no counterpart (there is no bar to hide above a full-screen window, and a covering
+/// window cannot hide the panels), nor has turning off the hot corners (a desktop setting, not a
+/// window's); the options are kept as the program's wish in the presentation and change nothing
+/// else. The raised level is not set on the window (it would cover the program's own dialogs); it
+/// decides only whether the stage takes the keyboard back. "On the active space" is being on the
+/// current desktop, and "occluded" is not exposed. Main thread only.
 class StageWindowController final : public presentation::StageTransitionTaker,
                                     public std::enable_shared_from_this<StageWindowController> {
 public:
@@ -89,6 +123,17 @@ public:
     bool isSettledInFullScreen() const;
     int consecutiveFailures() const noexcept { return failures_; }
     bool isRetryPending() const { return retry_.isActive(); }
+    /// The level rule's answer: the window is raised above everything (all its tiles show
+    /// pictures, it is settled in full screen, no sheet, no window small). On X11 the window manager
+    /// already stacks a full-screen window above the panels; a raised window takes the keyboard back
+    /// when the desktop took it (see the presentation).
+    bool isRaised() const noexcept { return raised_; }
+    bool awaitsView() const noexcept { return awaitsView_; }
+    void setAwaitsView(bool awaits) noexcept { awaitsView_ = awaits; }
+    bool isOnCurrentDesktop() const;
+    /// The presentation options this window asks for in full screen, given what the desktop
+    /// proposes (the window's will-use answer).
+    presentation::StagePresentationOptions willUseFullScreenOptions(presentation::StagePresentationOptions proposed) const;
 
     std::function<void()> settledInFullScreen;
     /// A full-screen change began or ended (whether it took or not): the window's facts changed.
@@ -100,6 +145,8 @@ public:
     void setYieldsToSystemPrompt(bool yields);
     void setTiles(std::vector<StageTileView*> tiles);
     bool applyWindowMode();
+    void applyPresentationOptions();
+    void applyLevel();
     void reconcile();
     void close();
     std::optional<presentation::ShellRect> screenFrame(const StageTileView& tile, const presentation::ShellRect& frame) const;
@@ -113,7 +160,7 @@ private:
     void toggle();
     void stateChanged();
     void retryLater();
-    void applyLevel();
+    void exposureChanged();
 
     StageHostWindow* window_ = nullptr;
     StageRootView* root_ = nullptr;
@@ -130,6 +177,7 @@ private:
     bool yieldsToSystemPrompt_ = false;
     bool expectedFullScreen_ = false;
     int failures_ = 0;
+    bool raised_ = false;
     bool closed_ = false;
 };
 

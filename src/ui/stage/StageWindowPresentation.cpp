@@ -2,19 +2,56 @@
 
 #include "ui/stage/StageWindowController.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 
 #include <algorithm>
 
 namespace ov::ui {
 
-StageWindowPresentation::StageWindowPresentation() {
-    windows = [] { return std::vector<std::shared_ptr<StageWindowController>>{}; };
-    activate = [] {};
-    visit_.setSingleShot(true);
+namespace {
+
+bool anyInPictureInPicture(const std::vector<std::shared_ptr<StageWindowController>>& all) {
+    return std::any_of(all.begin(), all.end(),
+                       [](const auto& c) { return c->placement() == StagePlacement::pictureInPicture; });
 }
 
-StageWindowPresentation::~StageWindowPresentation() = default;
+} // namespace
+
+StageWindowPresentation::StageWindowPresentation() {
+    windows = [] { return std::vector<std::shared_ptr<StageWindowController>>{}; };
+    activate = [this] {
+        if (auto controller = windowInView()) {
+            front(*controller);
+        }
+    };
+    deactivate = [] { StageDesktop::activateAnotherProgram(); };
+    isOnCurrentDesktop = [](const QWidget& window) { return StageDesktop::isOnCurrentDesktop(window).value_or(true); };
+    activeHolder = [] { return StageDesktop::activeHolder(); };
+    visit_.setSingleShot(true);
+    QObject::connect(&visit_, &QTimer::timeout, [this] { visitStep(); });
+    resignLook_.setSingleShot(true);
+    resignLook_.setInterval(resignLookMilliseconds);
+    QObject::connect(&resignLook_, &QTimer::timeout, [this] { takeActivationBack(); });
+    if (qGuiApp != nullptr) {
+        stateWatch_ = QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, [this](Qt::ApplicationState state) {
+            if (state != Qt::ApplicationActive) {
+                resignedActive();
+            } else {
+                resignLook_.stop();
+            }
+        });
+    }
+}
+
+StageWindowPresentation::~StageWindowPresentation() { QObject::disconnect(stateWatch_); }
+
+void StageWindowPresentation::front(StageWindowController& controller) {
+    QWidget& window = controller.window();
+    window.show();
+    window.raise();
+    // Asks the window manager to activate the window (QWindow::requestActivate underneath).
+    window.activateWindow();
+}
 
 bool StageWindowPresentation::keepsWindowsNormal() const {
     for (const auto& controller : windows()) {
@@ -32,7 +69,13 @@ bool StageWindowPresentation::keepsWindowsNormal() const {
     return false;
 }
 
-void StageWindowPresentation::applyLevels() {}
+void StageWindowPresentation::applyLevels() {
+    for (const auto& controller : windows()) {
+        if (!controller->pictureInPicture().isActive()) {
+            controller->applyLevel();
+        }
+    }
+}
 
 void StageWindowPresentation::viewed(const StageWindowController& controller) {
     std::erase(viewed_, &controller);
@@ -64,7 +107,7 @@ std::shared_ptr<StageWindowController> StageWindowPresentation::windowInView() c
         }
     }
     for (const auto& controller : all) {
-        if (controller->window().isVisible()) {
+        if (controller->window().isVisible() && isOnCurrentDesktop(controller->window())) {
             return controller;
         }
     }
@@ -80,17 +123,19 @@ void StageWindowPresentation::bringIntoView(const std::shared_ptr<StageWindowCon
     if (activate) {
         activate();
     }
-    controller->window().show();
-    controller->window().raise();
-    controller->window().activateWindow();
-    controller->reconcile();
+    front(*controller);
+    endVisit(controller.get());
+    visiting_ = controller;
+    visitChecksDone_ = 0;
+    showsAfterClose_ = false;
+    visit_.start(visitCheckMilliseconds);
 }
 
-void StageWindowPresentation::showRemainingWindowAfterClose() {
-    visit_.disconnect();
-    QObject::connect(&visit_, &QTimer::timeout, [this] {
+void StageWindowPresentation::visitStep() {
+    if (showsAfterClose_) {
+        showsAfterClose_ = false;
         const auto all = windows();
-        if (std::any_of(all.begin(), all.end(), [](const auto& c) { return c->placement() == StagePlacement::pictureInPicture; })) {
+        if (anyInPictureInPicture(all)) {
             return;
         }
         if (auto recent = mostRecentlyViewed()) {
@@ -99,13 +144,81 @@ void StageWindowPresentation::showRemainingWindowAfterClose() {
                 bringIntoView(recent);
             }
         }
-    });
-    visit_.start(400);
+        return;
+    }
+    auto controller = visiting_.lock();
+    bool checking = controller && controller->window().isVisible() && !isOnCurrentDesktop(controller->window());
+    if (checking) {
+        ++visitChecksDone_;
+        if (visitChecksDone_ == 1) {
+            // Still elsewhere after the first wait: ask once more, no more than that.
+            if (activate) {
+                activate();
+            }
+            front(*controller);
+        }
+        checking = visitChecksDone_ < visitChecks;
+    }
+    if (checking) {
+        visit_.start(visitCheckMilliseconds);
+        return;
+    }
+    if (controller && controller->awaitsView()) {
+        controller->setAwaitsView(false);
+        controller->reconcile();
+    }
+}
+
+void StageWindowPresentation::endVisit(const StageWindowController* unless) {
+    visit_.stop();
+    showsAfterClose_ = false;
+    if (auto visiting = visiting_.lock(); visiting && visiting.get() != unless && visiting->awaitsView()) {
+        visiting->setAwaitsView(false);
+        visiting->reconcile();
+    }
+    visiting_.reset();
+}
+
+void StageWindowPresentation::showRemainingWindowAfterClose() {
+    endVisit(nullptr);
+    showsAfterClose_ = true;
+    visit_.start(showAfterCloseMilliseconds);
 }
 
 void StageWindowPresentation::stop() {
     visit_.stop();
-    visit_.disconnect();
+    showsAfterClose_ = false;
+    visiting_.reset();
+    resignLook_.stop();
+}
+
+void StageWindowPresentation::setOptions(presentation::StagePresentationOptions options) {
+    if (options != options_) {
+        options_ = options;
+    }
+}
+
+void StageWindowPresentation::resignedActive() { resignLook_.start(); }
+
+void StageWindowPresentation::takeActivationBack() {
+    const auto all = windows();
+    if (all.empty() || anyInPictureInPicture(all)) {
+        return;
+    }
+    const auto raised = std::find_if(all.begin(), all.end(), [&](const auto& c) {
+        return c->isRaised() && (all.size() == 1 || isOnCurrentDesktop(c->window()));
+    });
+    if (raised == all.end()) {
+        return;
+    }
+    const auto holder = activeHolder ? activeHolder() : std::nullopt;
+    if (holder != StageDesktop::ActiveHolder::nobody && holder != StageDesktop::ActiveHolder::desktop) {
+        // Another program's window, chosen by a person, or nobody can tell: it keeps the keyboard.
+        return;
+    }
+    if (activate) {
+        activate();
+    }
 }
 
 } // namespace ov::ui

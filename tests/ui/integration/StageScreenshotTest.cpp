@@ -19,9 +19,12 @@
 #include <asio/io_context.hpp>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <thread>
 
 namespace ov::ui::stage_screenshot_test {
 namespace {
@@ -246,6 +249,73 @@ TEST(StageScreenshot, waitingScreenPictureSideBySideAndTheSmallWindow) {
     const auto back = stage.shoot(xwd, screen.display(), "stage-back-to-full-screen");
     ASSERT_TRUE(back);
     EXPECT_TRUE(closeTo(back->rgb(960, 360), {0, 160, 0}));
+}
+
+TEST(StageScreenshot, theSmallWindowHasRoundedCornersWithAndWithoutAWindowManager) {
+    const std::string xvfb = onPath("Xvfb");
+    const std::string xwd = onPath("xwd");
+    const std::string openbox = onPath("openbox");
+    if (xvfb.empty() || xwd.empty() || openbox.empty()) {
+        GTEST_SKIP() << "Xvfb, xwd or openbox is missing (packages xvfb, x11-apps, openbox): the small window is not checked";
+    }
+    for (const bool withManager : {true, false}) {
+        SCOPED_TRACE(withManager ? "with a window manager" : "without a window manager");
+        VirtualScreen screen;
+        ASSERT_TRUE(screen.start(xvfb)) << "Xvfb did not start";
+        std::optional<WindowManager> manager;
+        if (withManager) {
+            manager.emplace();
+            ASSERT_TRUE(manager->start(openbox, screen.display()));
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        }
+        setenv("DISPLAY", screen.display().c_str(), 1);
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+        int argc = 1;
+        char name[] = "ui_integration_tests";
+        char* argv[] = {name, nullptr};
+        QApplication app(argc, argv);
+        ScreenStage stage(app);
+        stage.shell->showStage();
+        // A white picture: inside the small window everything is white, so the desktop's pattern
+        // in its corners shows where they are cut round.
+        stage.publish({stageWindow(1, "Studio", StagePhase::connected())}, StageLayout::separate);
+        stage.showPicture(1, std::make_shared<SolidBgra>(PixelSize{1600, 900}, std::array<std::uint8_t, 4>{255, 255, 255, 255}));
+        ASSERT_TRUE(stage.runUntil([&] { return stage.settled(); }));
+        auto small = stageWindow(1, "Studio", StagePhase::connected());
+        small.placement = StagePlacement::pictureInPicture;
+        stage.publish({small}, StageLayout::separate);
+        auto& controller = *stage.shell->windows().controllers()[0];
+        ASSERT_TRUE(stage.runUntil([&] { return controller.pictureInPicture().isActive() && controller.window().isVisible(); }))
+            << "placement " << int(controller.placement()) << " full screen " << controller.isFullScreen() << " transitioning "
+            << controller.fullScreen().isTransitioning << " requested " << controller.fullScreen().isToggleRequested
+            << " awaits " << controller.awaitsView() << " active " << controller.pictureInPicture().isActive()
+            << " visible " << controller.window().isVisible() << " exposed " << controller.window().isExposed();
+        stage.pause(300);
+        const QRect frame = controller.window().geometry();
+        EXPECT_EQ(frame.width(), 320) << "a quarter of the screen's width";
+        EXPECT_EQ(controller.container().size(), QSize(1280, 720)) << "the full-screen layout, zoomed";
+        const auto white = [](std::array<int, 3> c) { return c[0] > 200 && c[1] > 200 && c[2] > 200; };
+        const auto shot = stage.shootOnceDrawn(xwd, screen.display(),
+                                               withManager ? "stage-small-window-corners" : "stage-small-window-corners-no-manager",
+                                               [&](const Screenshot& s) { return white(s.rgb(frame.center().x(), frame.center().y())); });
+        ASSERT_TRUE(shot);
+        EXPECT_TRUE(white(shot->rgb(frame.center().x(), frame.center().y()))) << "the zoomed picture fills the window";
+        EXPECT_TRUE(white(shot->rgb(frame.left() + 1, frame.center().y()))) << "left edge";
+        EXPECT_TRUE(white(shot->rgb(frame.center().x(), frame.bottom() - 1))) << "bottom edge";
+        EXPECT_TRUE(white(shot->rgb(frame.left() + 12, frame.top() + 12))) << "inside the rounding";
+        for (const QPoint corner : {frame.topLeft(), frame.topRight(), frame.bottomLeft(), frame.bottomRight()}) {
+            int other = 0;
+            for (int dx = -1; dx <= 1; ++dx) {
+                for (int dy = -1; dy <= 1; ++dy) {
+                    const int x = std::clamp(corner.x() + (corner.x() == frame.left() ? 1 : -1) + dx, 0, shot->width - 1);
+                    const int y = std::clamp(corner.y() + (corner.y() == frame.top() ? 1 : -1) + dy, 0, shot->height - 1);
+                    other += white(shot->rgb(x, y)) ? 0 : 1;
+                }
+            }
+            EXPECT_GT(other, 0) << "the desktop shows through the corner at " << corner.x() << ", " << corner.y();
+        }
+    }
 }
 
 } // namespace

@@ -1,0 +1,215 @@
+#include "UiTestSupport.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QScreen>
+
+#include <gtest/gtest.h>
+
+namespace ov::ui::stage_window_presentation_test {
+namespace {
+
+using namespace testing;
+using presentation::KioskBar;
+using presentation::StageKioskOptions;
+using presentation::testing::computerID;
+using presentation::testing::stageWindow;
+
+StageSnapshot stageWith(std::vector<StageWindow> windows, StageLayout layout = StageLayout::separate) {
+    StageSnapshot snapshot;
+    snapshot.windows = std::move(windows);
+    snapshot.layout = layout;
+    return snapshot;
+}
+
+/// One computer's picture settled in full screen.
+struct OnePicture {
+    ShellScene scene;
+    StageWindow window = stageWindow(1, "Studio", StagePhase::connected());
+
+    OnePicture() {
+        scene.shell->showStage();
+        scene.send(stageWith({window}));
+    }
+    StageWindowSet& set() { return scene.shell->windows(); }
+    StageWindowController& controller() { return *set().controllers()[0]; }
+    StageWindowPresentation& presentation() { return set().presentation(); }
+    bool settled() { return set().isSettledInFullScreen() && !presentation().transitions.hasHolder(); }
+    void place(StagePlacement placement) {
+        window.placement = placement;
+        scene.send(stageWith({window}));
+    }
+};
+
+TEST(StageWindowPresentationTest, TheSmallWindowShowsTheFullScreenLayoutZoomedWithRoundedCorners) {
+    OnePicture stage;
+    ASSERT_TRUE(spinUntil([&] { return stage.settled(); }));
+    auto& controller = stage.controller();
+    const QSize screen = controller.window().screen()->geometry().size();
+    // A mark on the right half of the computer's tile, as the full-screen layout has it.
+    StageTileView& tile = *controller.tiles()[0];
+    ASSERT_EQ(tile.size(), screen);
+    auto* mark = new QWidget(&tile);
+    mark->setAutoFillBackground(true);
+    QPalette palette = mark->palette();
+    palette.setColor(QPalette::Window, Qt::red);
+    mark->setPalette(palette);
+    mark->setGeometry(screen.width() / 2, 0, screen.width() - screen.width() / 2, screen.height());
+    mark->show();
+
+    stage.place(StagePlacement::pictureInPicture);
+    ASSERT_TRUE(spinUntil([&] { return controller.pictureInPicture().isActive(); }));
+    const QSize small = controller.window().size();
+    ASSERT_LT(small.width(), screen.width() / 2);
+    EXPECT_EQ(controller.container().size(), screen) << "the tiles keep the full-screen layout";
+    EXPECT_EQ(tile.size(), screen);
+    const auto zoom = controller.root().zoom();
+    ASSERT_TRUE(zoom);
+    EXPECT_DOUBLE_EQ(zoom->scale, double(small.width()) / screen.width());
+    EXPECT_TRUE(controller.root().catcher().isVisible());
+
+    const QImage shown = controller.window().grab().toImage();
+    ASSERT_EQ(shown.size(), small);
+    const QColor right = shown.pixelColor(small.width() * 3 / 4, small.height() / 2);
+    const QColor left = shown.pixelColor(small.width() / 4, small.height() / 2);
+    EXPECT_GT(right.red(), 200) << "the mark fills the right half of the small window";
+    EXPECT_LT(right.green(), 60);
+    EXPECT_LT(left.red(), 60) << "the tile's black left half";
+
+    const QRegion shape = controller.window().mask();
+    EXPECT_FALSE(shape.contains(QPoint(0, 0))) << "the corners are cut round";
+    EXPECT_FALSE(shape.contains(QPoint(small.width() - 1, small.height() - 1)));
+    EXPECT_TRUE(shape.contains(QPoint(2, small.height() / 2))) << "the edges between the corners stay";
+    EXPECT_TRUE(shape.contains(QPoint(small.width() / 2, 1)));
+
+    stage.place(StagePlacement::fullScreen);
+    ASSERT_TRUE(spinUntil([&] { return !controller.pictureInPicture().isActive() && stage.settled(); }));
+    EXPECT_TRUE(controller.window().mask().isEmpty()) << "back in full screen the corners are square";
+    EXPECT_FALSE(controller.root().catcher().isVisible());
+    EXPECT_FALSE(controller.root().zoom());
+    EXPECT_EQ(controller.container().size(), controller.window().size());
+}
+
+TEST(StageWindowPresentationTest, AClickOnTheSmallWindowReturnsItADragGivesTheKeyboardBack) {
+    struct Case {
+        double travel;
+        bool isClick;
+    };
+    for (const Case c : {Case{3, true}, Case{4, false}, Case{40, false}}) {
+        OnePicture stage;
+        ASSERT_TRUE(spinUntil([&] { return stage.settled(); }));
+        int deactivations = 0;
+        stage.presentation().deactivate = [&] { ++deactivations; };
+        stage.place(StagePlacement::pictureInPicture);
+        auto& pip = stage.controller().pictureInPicture();
+        ASSERT_TRUE(spinUntil([&] { return pip.isActive(); }));
+        deactivations = 0;  // the window may already have handed the keyboard on when it appeared
+        const QPointF start = QPointF(stage.controller().window().geometry().center());
+        pip.pressed(start, QPointF(60, 40));
+        pip.dragged(start - QPointF(c.travel, 0));
+        pip.released();
+        EXPECT_EQ(stage.scene.facade.returned.size(), c.isClick ? 1u : 0u) << c.travel;
+        EXPECT_EQ(deactivations, c.isClick ? 0 : 1) << c.travel;
+    }
+}
+
+TEST(StageWindowPresentationTest, PresentationOptionsFollowTheWindowsMode) {
+    OnePicture stage;
+    ASSERT_TRUE(spinUntil([&] { return stage.settled(); }));
+    auto& presentation = stage.presentation();
+    EXPECT_EQ(presentation.options().bits, 1029u) << "full screen, panels auto-hidden";
+    stage.controller().updateKiosk(StageKioskOptions{KioskBar::hidden, KioskBar::hidden, true}, false);
+    EXPECT_EQ(presentation.options().bits, 1034u) << "the kiosk's bars; no desktop switch for hot corners";
+    EXPECT_EQ(stage.controller().willUseFullScreenOptions({1029}).bits, 1034u);
+    stage.controller().updateKiosk(std::nullopt, false);
+    EXPECT_EQ(presentation.options().bits, 1029u);
+    EXPECT_EQ(stage.controller().willUseFullScreenOptions({1029 | 0x8000}).bits, 1029u | 0x8000) << "the proposal passes";
+
+    stage.set().yieldToSystemPrompt(true);
+    ASSERT_TRUE(spinUntil([&] { return stage.controller().window().coveredFrame.has_value(); }));
+    EXPECT_EQ(presentation.options().bits, 5u) << "covering the screen";
+    stage.set().yieldToSystemPrompt(false);
+    ASSERT_TRUE(spinUntil([&] { return stage.settled(); }));
+    EXPECT_EQ(presentation.options().bits, 1029u);
+
+    stage.place(StagePlacement::pictureInPicture);
+    ASSERT_TRUE(spinUntil([&] { return stage.controller().pictureInPicture().isActive(); }));
+    EXPECT_EQ(presentation.options().bits, 0u) << "the small window asks nothing of the desktop";
+}
+
+TEST(StageWindowPresentationTest, BringingIntoViewAsksOnceMoreWhileTheWindowStaysOnAnotherDesktop) {
+    struct Case {
+        bool staysElsewhere;
+        int activationsAtTheEnd;
+    };
+    for (const Case c : {Case{true, 2}, Case{false, 1}}) {
+        ShellScene scene;
+        scene.shell->showStage();
+        scene.send(stageWith({stageWindow(1, "A", StagePhase::connected()), stageWindow(2, "B", StagePhase::connected())}));
+        auto& set = scene.shell->windows();
+        ASSERT_TRUE(spinUntil([&] { return set.isSettledInFullScreen() && !set.presentation().transitions.hasHolder(); }));
+        auto& presentation = set.presentation();
+        auto target = set.controllers()[1];
+        const QWidget* elsewhere = c.staysElsewhere ? &target->window() : nullptr;
+        presentation.isOnCurrentDesktop = [&](const QWidget& window) { return &window != elsewhere; };
+        int activations = 0;
+        presentation.activate = [&] { ++activations; };
+        target->setAwaitsView(true);
+
+        presentation.bringIntoView(target);
+        EXPECT_EQ(activations, 1) << "at once";
+        EXPECT_EQ(presentation.mostRecentlyViewed(), target);
+        ASSERT_TRUE(spinUntil([&] { return !target->awaitsView(); }, 6000)) << "the visit ends by letting it go on";
+        EXPECT_EQ(activations, c.activationsAtTheEnd);
+        EXPECT_FALSE(presentation.isVisiting());
+        spinUntil([] { return false; }, 1700);
+        EXPECT_EQ(activations, c.activationsAtTheEnd) << "two checks at most, one repeat at most";
+    }
+}
+
+TEST(StageWindowPresentationTest, ARaisedStageTakesTheKeyboardBackOnlyFromNobodyOrTheDesktop) {
+    using H = StageDesktop::ActiveHolder;
+    struct Case {
+        std::optional<H> holder;
+        bool takesBack;
+    };
+    OnePicture stage;
+    ASSERT_TRUE(spinUntil([&] { return stage.settled(); }));
+    EXPECT_TRUE(stage.controller().isRaised()) << "every tile shows a picture, settled in full screen";
+    auto& presentation = stage.presentation();
+    int activations = 0;
+    presentation.activate = [&] { ++activations; };
+    for (const Case c : {Case{H::nobody, true}, Case{H::desktop, true}, Case{H::application, false}, Case{std::nullopt, false}}) {
+        activations = 0;
+        presentation.activeHolder = [&] { return c.holder; };
+        presentation.takeActivationBack();
+        EXPECT_EQ(activations, c.takesBack ? 1 : 0) << (c.holder ? int(*c.holder) : -1);
+    }
+
+    // A sheet keeps the window at the normal level: nothing is taken back.
+    presentation.activeHolder = [] { return std::optional<H>(H::nobody); };
+    stage.controller().updateKiosk(std::nullopt, true);
+    EXPECT_FALSE(stage.controller().isRaised());
+    activations = 0;
+    presentation.takeActivationBack();
+    EXPECT_EQ(activations, 0);
+    stage.controller().updateKiosk(std::nullopt, false);
+    EXPECT_TRUE(stage.controller().isRaised());
+
+    // A small window keeps every stage window normal.
+    stage.place(StagePlacement::pictureInPicture);
+    ASSERT_TRUE(spinUntil([&] { return stage.controller().pictureInPicture().isActive(); }));
+    presentation.takeActivationBack();
+    EXPECT_EQ(activations, 0);
+}
+
+TEST(StageWindowPresentationTest, TheWaitingScreenIsNotRaised) {
+    ShellScene scene;
+    scene.shell->showStage();
+    auto& set = scene.shell->windows();
+    ASSERT_TRUE(spinUntil([&] { return set.isSettledInFullScreen(); }));
+    EXPECT_FALSE(set.controllers()[0]->isRaised());
+}
+
+} // namespace
+} // namespace ov::ui::stage_window_presentation_test
