@@ -1,6 +1,7 @@
 #include "UiTestSupport.h"
 
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QImage>
 #include <QScreen>
 
@@ -46,23 +47,26 @@ TEST(StageWindowPresentationTest, TheSmallWindowShowsTheFullScreenLayoutZoomedWi
     ASSERT_TRUE(spinUntil([&] { return stage.settled(); }));
     auto& controller = stage.controller();
     const QSize screen = controller.window().screen()->geometry().size();
-    // A mark on the right half of the computer's tile, as the full-screen layout has it.
+    // A mark on the right half of the computer's tile, laid out with the tile as its picture is.
     StageTileView& tile = *controller.tiles()[0];
     ASSERT_EQ(tile.size(), screen);
-    auto* mark = new QWidget(&tile);
+    auto* halves = new QHBoxLayout(&tile);
+    halves->setContentsMargins(0, 0, 0, 0);
+    halves->setSpacing(0);
+    auto* mark = new QWidget();
     mark->setAutoFillBackground(true);
     QPalette palette = mark->palette();
     palette.setColor(QPalette::Window, Qt::red);
     mark->setPalette(palette);
-    mark->setGeometry(screen.width() / 2, 0, screen.width() - screen.width() / 2, screen.height());
-    mark->show();
+    halves->addStretch(1);
+    halves->addWidget(mark, 1);
 
     stage.place(StagePlacement::pictureInPicture);
     ASSERT_TRUE(spinUntil([&] { return controller.pictureInPicture().isActive(); }));
     const QSize small = controller.window().size();
     ASSERT_LT(small.width(), screen.width() / 2);
-    EXPECT_EQ(controller.container().size(), screen) << "the tiles keep the full-screen layout";
-    EXPECT_EQ(tile.size(), screen);
+    EXPECT_EQ(controller.container().size(), small) << "the tiles are laid out at the small window's size";
+    EXPECT_EQ(tile.size(), small);
     const auto zoom = controller.root().zoom();
     ASSERT_TRUE(zoom);
     EXPECT_DOUBLE_EQ(zoom->scale, double(small.width()) / screen.width());

@@ -1,11 +1,15 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
 struct sd_bus;
 
 namespace ov {
+
+/// A call on a system service's bus that takes longer than this is taken as the service not answering.
+inline constexpr std::uint64_t busCallTimeoutMicroseconds = 2'000'000;
 
 /// The bus a connection goes to when no address is given.
 enum class DefaultBus { system, session };

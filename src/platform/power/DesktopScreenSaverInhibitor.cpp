@@ -13,7 +13,6 @@ namespace {
 constexpr const char* screenSaverName = "org.freedesktop.ScreenSaver";
 constexpr const char* screenSaverPath = "/org/freedesktop/ScreenSaver";
 constexpr const char* screenSaverInterface = "org.freedesktop.ScreenSaver";
-constexpr std::uint64_t callTimeoutMicroseconds = 2'000'000;
 
 
 /// Runs one call of the screen saver's interface; the reply, or the failure in words.
@@ -31,7 +30,7 @@ int call(sd_bus* bus, const char* member, sd_bus_message** reply, std::string& f
     }
     sd_bus_error error{}; // SD_BUS_ERROR_NULL
     if (result >= 0) {
-        result = sd_bus_call(bus, message, callTimeoutMicroseconds, &error, reply);
+        result = sd_bus_call(bus, message, busCallTimeoutMicroseconds, &error, reply);
     }
     if (result < 0) {
         failure = error.message != nullptr ? error.message : std::strerror(-result);
@@ -63,7 +62,7 @@ DesktopScreenSaverInhibitor::Inhibition DesktopScreenSaverInhibitor::inhibit(con
             inhibition.failure = std::string("no session bus: ") + std::strerror(-opened);
             return inhibition;
         }
-        sd_bus_set_method_call_timeout(bus_, callTimeoutMicroseconds);
+        sd_bus_set_method_call_timeout(bus_, busCallTimeoutMicroseconds);
     }
     sd_bus_message* reply = nullptr;
     const int result = call(bus_, "Inhibit", &reply, inhibition.failure, [&](sd_bus_message* message) {

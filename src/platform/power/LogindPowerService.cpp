@@ -24,9 +24,6 @@ constexpr const char* logindName = "org.freedesktop.login1";
 constexpr const char* managerPath = "/org/freedesktop/login1";
 constexpr const char* managerInterface = "org.freedesktop.login1.Manager";
 constexpr const char* sessionInterface = "org.freedesktop.login1.Session";
-// A bus call that takes longer than this is taken as logind not answering.
-constexpr std::uint64_t callTimeoutMicroseconds = 2'000'000;
-
 
 std::string busFailure(int result, const sd_bus_error& error) {
     if (error.message != nullptr) {
@@ -156,7 +153,7 @@ void LogindPowerService::connect() {
         withoutLogind(fmt::format("no system bus: {}", std::strerror(-result)));
         return;
     }
-    sd_bus_set_method_call_timeout(bus->bus, callTimeoutMicroseconds);
+    sd_bus_set_method_call_timeout(bus->bus, busCallTimeoutMicroseconds);
 
     {
         BusError error;
@@ -175,7 +172,7 @@ void LogindPowerService::connect() {
     }
 
     if (openBus(options_.busAddress, DefaultBus::system, &calls_) >= 0) {
-        sd_bus_set_method_call_timeout(calls_, callTimeoutMicroseconds);
+        sd_bus_set_method_call_timeout(calls_, busCallTimeoutMicroseconds);
         holdSleepDelay();
     } else {
         sd_bus_flush_close_unref(calls_);

@@ -73,7 +73,7 @@ void StagePictureInPicture::place(const presentation::ShellRect& frame) {
     if (onPlaced) {
         onPlaced(frame);
     }
-    // The content keeps the size of the screen area; the root view shows it scaled.
+    // The screen area the small window zooms; the root view lays the tiles out at its size.
     const QRect area = areaInView();
     root_.setPinnedContainer(area);
     root_.content = QRectF(area);

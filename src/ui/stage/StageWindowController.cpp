@@ -8,7 +8,6 @@
 #include <QCloseEvent>
 #include <QEvent>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
 #include <QTimer>
@@ -22,48 +21,10 @@ using presentation::StageFullScreen;
 using presentation::StagePresentationOptions;
 namespace pip = presentation::PictureInPictureGeometry;
 
-/// Shows the root view's container zoomed into the small window and takes its mouse events. It
-/// repaints at the screen's refresh rate while it shows, so new pictures and overlay changes of
-/// every tile reach the small window (the tiles themselves lie mostly outside it).
+/// Takes the small window's clicks and drags above its tiles; it draws nothing.
 class StageZoomLayer final : public QWidget {
 public:
-    explicit StageZoomLayer(StageRootView& root) : QWidget(&root), root_(root) {
-        setMouseTracking(true);
-        refresh_.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&refresh_, &QTimer::timeout, this, [this] { update(); });
-    }
-
-protected:
-    void showEvent(QShowEvent* event) override {
-        QWidget::showEvent(event);
-        const QScreen* screen = this->screen();
-        const double rate = screen != nullptr && screen->refreshRate() > 1 ? screen->refreshRate() : 60.0;
-        refresh_.start(static_cast<int>(1000.0 / rate));
-    }
-    void hideEvent(QHideEvent* event) override {
-        refresh_.stop();
-        QWidget::hideEvent(event);
-    }
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.fillRect(rect(), Qt::black);
-        const auto zoom = root_.zoom();
-        if (!zoom) {
-            return;
-        }
-        painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-        painter.setRenderHint(QPainter::Antialiasing, true);
-        QPainterPath corners;
-        corners.addRoundedRect(QRectF(rect()), pip::cornerRadius, pip::cornerRadius);
-        painter.setClipPath(corners);
-        painter.setTransform(QTransform(zoom->scale, 0, 0, zoom->scale, zoom->dx, zoom->dy));
-        StageTileContainer& container = root_.container();
-        container.render(&painter, container.pos(), QRegion(), QWidget::DrawChildren);
-    }
-
-private:
-    StageRootView& root_;
-    QTimer refresh_;
+    explicit StageZoomLayer(StageRootView& root) : QWidget(&root) { setMouseTracking(true); }
 };
 
 StageHostWindow::StageHostWindow() : QWidget(nullptr, Qt::Window) {
@@ -153,12 +114,11 @@ std::optional<pip::Zoom> StageRootView::zoom() const {
 
 void StageRootView::applyScale() {
     QWidget* window = this->window();
+    container_->setGeometry(containerFrame());
     if (zoom()) {
         catcher_->setGeometry(rect());
-        catcher_->setAttribute(Qt::WA_OpaquePaintEvent, true);
         catcher_->show();
         catcher_->raise();
-        catcher_->update();
         // The window's shape gives it its rounded corners; it needs no compositing manager.
         QPainterPath corners;
         corners.addRoundedRect(QRectF(window->rect()), pip::cornerRadius, pip::cornerRadius);
@@ -173,12 +133,22 @@ void StageRootView::applyScale() {
 
 void StageRootView::setPinnedContainer(std::optional<QRect> frame) {
     pinned_ = frame;
-    container_->setGeometry(pinned_ ? *pinned_ : rect());
+    container_->setGeometry(containerFrame());
+}
+
+QRect StageRootView::containerFrame() const {
+    // The small window lays its tiles out at its own size: the full-screen layout, scaled, with
+    // every picture drawn once at the size it shows (a scaled copy of the whole screen's tiles
+    // painted at each refresh would cost a screenful of pixels a refresh for nothing).
+    if (zoom() || !pinned_) {
+        return rect();
+    }
+    return *pinned_;
 }
 
 void StageRootView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    container_->setGeometry(pinned_ ? *pinned_ : rect());
+    container_->setGeometry(containerFrame());
     catcher_->setGeometry(rect());
     applyScale();
 }

@@ -52,22 +52,23 @@ private:
 class StageZoomLayer;
 
 /// The window's content: the tile container, and while the window is a small floating picture a
-/// zoom layer above everything that shows the container's full-screen layout scaled into the
-/// window (with rounded corners) and takes the clicks and drags itself. Widgets cannot be scaled,
-/// so the layer paints the container through a scaled painter; the container keeps the size of
-/// the screen area it had in full screen (`content`, in the view's coordinates).
+/// layer above it that takes the clicks and drags itself. In the small window the container lays
+/// the full-screen layout out at the window's size, the window with rounded corners; while the
+/// window changes between the two it keeps the size of the screen area (`content`, in the view's
+/// coordinates, the area the small window zooms).
 class StageRootView final : public QWidget {
 public:
     explicit StageRootView(QWidget* parent);
     StageTileContainer& container() noexcept { return *container_; }
-    /// The layer that takes the small window's mouse events and shows the zoomed content.
+    /// The layer that takes the small window's mouse events.
     QWidget& catcher() noexcept;
     StagePictureInPicture* pictureInPicture = nullptr;
     /// The part of the view that must fill it while zoomed; none shows the container unscaled.
     std::optional<QRectF> content;
     /// The zoom now (none while unscaled).
     std::optional<presentation::PictureInPictureGeometry::Zoom> zoom() const;
-    /// Applies `content`: the zoom layer shows or hides, and the window takes its rounded corners.
+    /// Applies `content`: the container fills the small window, the mouse layer shows or hides, and
+    /// the window takes its rounded corners.
     void applyScale();
     /// Keeps the container at the view's bounds, or at a fixed rectangle while pinned.
     void setPinnedContainer(std::optional<QRect> frame);
@@ -77,6 +78,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QRect containerFrame() const;
+
     StageTileContainer* container_ = nullptr;
     StageZoomLayer* catcher_ = nullptr;
     std::optional<QRect> pinned_;

@@ -127,7 +127,7 @@ protected:
     }
 };
 
-TEST_F(ComputerMessagesOnScreen, thePointerIsDrawnWhereTheComputerPlacedItAndGoesWhenItIsHidden) {
+TEST_F(ComputerMessagesOnScreen, ThePointerIsDrawnWhereTheComputerPlacedItAndGoesWhenItIsHidden) {
     // The hot spot (the pointer's top left) a quarter into the picture each way: at (400, 180) on
     // the screen; the pointer 5 % of the picture's width wide, 48 pixels, its magenta inside a
     // black border of 3. Hidden with the 300th frame, 10 s in.
@@ -160,7 +160,7 @@ TEST_F(ComputerMessagesOnScreen, thePointerIsDrawnWhereTheComputerPlacedItAndGoe
     EXPECT_TRUE(lit(hidden->rgb(424, 204))) << "the picture where the pointer was";
 }
 
-TEST_F(ComputerMessagesOnScreen, theComputersRequestForTheOverlayShowsItsFiguresOverThePicture) {
+TEST_F(ComputerMessagesOnScreen, TheComputersRequestForTheOverlayShowsItsFiguresOverThePicture) {
     // The profile leaves the overlay off: only the computer's request puts it up.
     ASSERT_NO_FATAL_FAILURE(showComputer(900, {"--overlay"}, "test-computer-overlay-request.out"));
     ASSERT_TRUE(waitForComputer("asked for the statistics overlay")) << computer->output();
@@ -184,7 +184,7 @@ TEST_F(ComputerMessagesOnScreen, theComputersRequestForTheOverlayShowsItsFigures
     EXPECT_GT(lettering, 100) << "no lettering on the statistics panel: " << figures;
 }
 
-TEST_F(ComputerMessagesOnScreen, theComputersRequestForPictureInPictureShrinksTheStageToASmallFloatingPicture) {
+TEST_F(ComputerMessagesOnScreen, TheComputersRequestForPictureInPictureShrinksTheStageToASmallFloatingPicture) {
     // The request goes out once the picture has gone on for two seconds.
     ASSERT_NO_FATAL_FAILURE(showComputer(600, {"--placement", "pip"}, "test-computer-placement.out"));
     EXPECT_TRUE(displayOffers("pictureInPicture")) << "the display does not offer picture in picture:\n"
@@ -220,7 +220,7 @@ TEST_F(ComputerMessagesOnScreen, theComputersRequestForPictureInPictureShrinksTh
         << computer->output();
 }
 
-TEST_F(ComputerMessagesOnScreen, wakeAddressesStatedOverASealedConnectionAreKeptOnceThePictureHasLasted) {
+TEST_F(ComputerMessagesOnScreen, WakeAddressesStatedOverASealedConnectionAreKeptOnceThePictureHasLasted) {
     // A picture lasts once it has been shown for 30 s; the computer sends 60 s of it.
     ASSERT_NO_FATAL_FAILURE(startAdvertised());
     startComputer({"--sealed", "--greet", "--raw", "1800", "--layout", "bgra", "--size", "320x240", "--rate", "30",

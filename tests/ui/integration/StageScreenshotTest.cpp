@@ -294,7 +294,7 @@ TEST(StageScreenshot, theSmallWindowHasRoundedCornersWithAndWithoutAWindowManage
         stage.pause(300);
         const QRect frame = controller.window().geometry();
         EXPECT_EQ(frame.width(), 320) << "a quarter of the screen's width";
-        EXPECT_EQ(controller.container().size(), QSize(1280, 720)) << "the full-screen layout, zoomed";
+        EXPECT_EQ(controller.container().size(), frame.size()) << "the full-screen layout, laid out at the small size";
         const auto white = [](std::array<int, 3> c) { return c[0] > 200 && c[1] > 200 && c[2] > 200; };
         const auto shot = stage.shootOnceDrawn(xwd, screen.display(),
                                                withManager ? "stage-small-window-corners" : "stage-small-window-corners-no-manager",
