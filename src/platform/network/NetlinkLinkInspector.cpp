@@ -198,8 +198,9 @@ std::string NetlinkLinkInspector::describe(const CableState& state) {
         std::string operator()(const CableState::NoThunderboltHardware&) const { return "noThunderboltHardware"; }
         std::string operator()(const CableState::None&) const { return "none"; }
         std::string operator()(const CableState::Linked& linked) const {
+            const auto& speed = linked.link.negotiatedSpeed;
             return fmt::format("linked(negotiatedSpeed: {}, peerModelIdentifier: {})",
-                               linked.link.negotiatedSpeed ? "known" : "nil",
+                               speed ? fmt::format("{:g} Gbit/s", speed->gigabitsPerSecond()) : std::string("nil"),
                                linked.link.peerModelIdentifier.value_or("nil"));
         }
         std::string operator()(const CableState::LinkedNotReady& notReady) const {
