@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 namespace ov::cable_state_evaluator_test {
 namespace {
 
@@ -239,6 +241,22 @@ TEST(NetlinkLinkInspector, DescribesInterfacesAndCableStatesForTheLog) {
               "linked(negotiatedSpeed: nil, peerModelIdentifier: nil)");
     EXPECT_EQ(NetlinkLinkInspector::describe(CableState::linked({BitRate::gigabitsPerSecond(40), "Mac14,2"})),
               "linked(negotiatedSpeed: 40 Gbit/s, peerModelIdentifier: Mac14,2)");
+}
+
+TEST(NetlinkLinkInspector, FollowsTheDeviceEventsOfThunderboltUSBCAndUSBDevices) {
+    const auto event = [](std::string_view text) {
+        return NetlinkLinkInspector::changesLinkDevices(
+            {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+    };
+    using namespace std::string_view_literals;
+    EXPECT_TRUE(event("add@/devices/pci0000:00/0000:00:0d.2/domain0/0-0/0-1\0ACTION=add\0SUBSYSTEM=thunderbolt\0"
+                      "DEVTYPE=thunderbolt_xdomain\0"sv));
+    EXPECT_TRUE(event("change@/devices/platform/USBC000:00/typec/port0\0ACTION=change\0SUBSYSTEM=typec"sv))
+        << "the last field without its NUL";
+    EXPECT_TRUE(event("remove@/devices/pci0000:00/0000:00:14.0/usb1/1-2\0SUBSYSTEM=usb\0DEVTYPE=usb_device\0"sv));
+    EXPECT_FALSE(event("add@/devices/virtual/block/loop0\0ACTION=add\0SUBSYSTEM=block\0"sv));
+    EXPECT_FALSE(event("add@/devices/x\0SUBSYSTEM=usbmisc\0DEVPATH=SUBSYSTEM=usb\0"sv)) << "whole fields only";
+    EXPECT_FALSE(event(""sv));
 }
 
 } // namespace
