@@ -121,8 +121,9 @@ set(ORVANE_MODULE_FILES_platform
   logging/LogFileLayout.cpp logging/LogFileWriter.cpp logging/LogLineFormatter.cpp
   logging/SystemLogSink.cpp network/CableStateEvaluator.cpp network/InterfaceAddresses.cpp
   network/InterfaceClassifier.cpp network/InterfaceListWatch.cpp network/LinkInventory.cpp
-  network/LinkInventoryReader.cpp network/NetlinkLinkInspector.cpp network/NetworkManagerVPNs.cpp
-  network/RouteNetlink.cpp network/RouteNetlinkMessages.cpp network/RouteTables.cpp
+  network/LinkInventoryReader.cpp network/NetlinkLinkInspector.cpp
+  network/NetworkConfigurationReader.cpp network/NetworkManagerVPNs.cpp network/RegistryReader.cpp
+  network/RouteNetlink.cpp network/RouteNetlinkMessages.cpp network/RouteTables.cpp network/SysfsText.cpp
   network/UDPWakePacketSender.cpp network/WakeAddressReader.cpp network/WakeCallDatagram.cpp
   network/WakeCallListener.cpp network/WakeCallSources.cpp power/BacklightBrightnessRoute.cpp
   power/LinuxDisplaySleepControl.cpp power/LogindPowerFacts.cpp power/LogindPowerService.cpp

@@ -534,7 +534,10 @@ asio::awaitable<void> ConnectCompositionRoot::buildAndStart() {
             TCPConnectionListener::make(runtime_.executor(), clock_, log_),
             std::make_shared<DNSServicePeerAdvertiser>(runtime_.executor(), *environment_.serviceType(), *clock_, *log_,
                                                        interfaceList_.get(), std::make_unique<AvahiServiceRegistrar>())};
-        auto links = NetlinkLinkInspector::make(runtime_.executor(), clock_, log_);
+        // The link inventory reads NetworkManager's services of the links where it runs.
+        auto links = NetlinkLinkInspector::make(
+            runtime_.executor(), clock_, log_,
+            LinkInventoryReader("/sys", std::make_shared<const NetworkConfigurationReader>(log_)));
         ports.cablePorts = links;
         ports.reachability.linkInspector = std::move(links);
         ports.reachability.powerSource = std::make_shared<SysfsPowerSourceMonitor>();

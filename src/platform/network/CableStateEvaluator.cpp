@@ -1,12 +1,17 @@
 #include "platform/network/CableStateEvaluator.h"
 
 #include <algorithm>
+#include <set>
 #include <string>
+#include <string_view>
 #include <variant>
 
 namespace ov::CableStateEvaluator {
 
 namespace {
+namespace cable_state_evaluator {
+
+constexpr std::int64_t appleVendor = 0x05ac;
 
 int orderOf(const CableState& state) {
     struct Order {
@@ -21,6 +26,79 @@ int orderOf(const CableState& state) {
     return std::visit(Order{}, state.value());
 }
 
+LinkNotReadyReason serviceProblem(std::string_view name, const LinkInventory& inventory) {
+    if (!inventory.areServicesKnown) {
+        return LinkNotReadyReason::configuring;
+    }
+    bool any = false;
+    for (const auto& service : inventory.services) {
+        if (service.interfaceName != name || !service.isInCurrentSet) {
+            continue;
+        }
+        if (service.isEnabled) {
+            return LinkNotReadyReason::configuring;
+        }
+        any = true;
+    }
+    return any ? LinkNotReadyReason::serviceDisabled : LinkNotReadyReason::serviceMissing;
+}
+
+/// A transport on which the other end is a computer: this machine is its USB device, or it is
+/// this machine's USB device and says it is a Mac.
+bool isComputerTransport(const USBTransportRecord& transport) {
+    if (!transport.isActive) {
+        return false;
+    }
+    if (transport.role == USBDataRole::device) {
+        return true;
+    }
+    if (transport.role != USBDataRole::host || transport.vendorID != appleVendor || !transport.productName) {
+        return false;
+    }
+    return transport.productName->starts_with("Mac") || transport.productName->starts_with("iMac");
+}
+
+bool isComputerReceptacle(const ReceptacleRecord& receptacle) {
+    return receptacle.isOccupied &&
+           std::any_of(receptacle.usbTransports.begin(), receptacle.usbTransports.end(), isComputerTransport);
+}
+
+std::optional<PluggedCableCause> receptacleCause(const std::vector<const ReceptacleRecord*>& receptacles) {
+    bool any = false;
+    for (const auto* receptacle : receptacles) {
+        if (isComputerReceptacle(*receptacle)) {
+            if (receptacle->supportsThunderbolt) {
+                return PluggedCableCause::cableOrPort;
+            }
+            any = true;
+        }
+    }
+    return any ? std::optional<PluggedCableCause>(PluggedCableCause::portWithoutThunderbolt) : std::nullopt;
+}
+
+std::vector<const ReceptacleRecord*> all(const LinkInventory& inventory) {
+    std::vector<const ReceptacleRecord*> receptacles;
+    for (const auto& receptacle : inventory.receptacles) {
+        receptacles.push_back(&receptacle);
+    }
+    return receptacles;
+}
+
+std::optional<PluggedCableCause> pluggedCause(const LinkInventory& inventory) {
+    if (const auto cause = receptacleCause(all(inventory))) {
+        return cause;
+    }
+    for (const auto& record : inventory.interfaces) {
+        const auto kind = record.hardware.kind;
+        if ((kind == InterfaceHardware::Kind::usbLinkToMac || kind == InterfaceHardware::Kind::usbDeviceMode) &&
+            (record.hasActiveLink || record.hasLinkLocalAddress)) {
+            return PluggedCableCause::cableOrPort;
+        }
+    }
+    return std::nullopt;
+}
+
+/// No Thunderbolt hardware at all: only the first automatic Thunderbolt bridge can tell more.
 CableState stateWithoutThunderboltPorts(const LinkInventory& inventory) {
     const BridgeRecord* automatic = nullptr;
     for (const auto& bridge : inventory.bridges) {
@@ -36,42 +114,34 @@ CableState stateWithoutThunderboltPorts(const LinkInventory& inventory) {
     if (!record->hasActiveLink) {
         return CableState::none();
     }
-    return record->hasLinkLocalAddress ? CableState::linked({}) : CableState::linkedNotReady(LinkNotReadyReason::configuring);
-}
-
-std::optional<PluggedCableCause> pluggedCause(const LinkInventory& inventory) {
-    for (const auto& record : inventory.interfaces) {
-        const auto kind = record.hardware.kind;
-        if ((kind == InterfaceHardware::Kind::usbLinkToMac || kind == InterfaceHardware::Kind::usbDeviceMode) &&
-            (record.hasActiveLink || record.hasLinkLocalAddress)) {
-            return PluggedCableCause::cableOrPort;
-        }
-    }
-    return std::nullopt;
+    return record->hasLinkLocalAddress ? CableState::linked({})
+                                       : CableState::linkedNotReady(serviceProblem(automatic->name, inventory));
 }
 
 CableState linkedState(const InterfaceRecord& port, const LinkInventory& inventory) {
-    if (port.hasLinkLocalAddress) {
-        return CableState::linked({});
-    }
-    std::string carrier = port.name;
-    const BridgeRecord* bridge = nullptr;
-    for (const auto& candidate : inventory.bridges) {
-        if (std::find(candidate.members.begin(), candidate.members.end(), port.name) != candidate.members.end()) {
-            bridge = &candidate;
-            break;
+    ThunderboltLink details;
+    if (port.hardware.receptacle) {
+        for (const auto& link : inventory.crossDomainLinks) {
+            if (link.receptacle == port.hardware.receptacle) {
+                details.negotiatedSpeed = link.negotiatedSpeed();
+                details.peerModelIdentifier = link.modelIdentifier;
+                break;
+            }
         }
     }
-    if (bridge != nullptr) {
+    if (port.hasLinkLocalAddress) {
+        return CableState::linked(details);
+    }
+    std::string carrier = port.name;
+    if (const auto* bridge = inventory.bridgeContaining(port.name)) {
         carrier = bridge->name;
     } else if (!inventory.isConfigurationReadable) {
         return CableState::unknown();
     }
     if (const auto* record = inventory.record(carrier); record != nullptr && record->hasLinkLocalAddress) {
-        return CableState::linked({});
+        return CableState::linked(details);
     }
-    // The kernel gives an up link its link-local address itself: until it has one, it is configuring.
-    return CableState::linkedNotReady(LinkNotReadyReason::configuring);
+    return CableState::linkedNotReady(serviceProblem(carrier, inventory));
 }
 
 std::vector<const InterfaceRecord*> activePorts(const LinkInventory& inventory) {
@@ -84,7 +154,14 @@ std::vector<const InterfaceRecord*> activePorts(const LinkInventory& inventory) 
     return active;
 }
 
+bool hasThunderbolt(const LinkInventory& inventory) {
+    return inventory.hasThunderboltController || !inventory.thunderboltPorts().empty();
+}
+
+} // namespace cable_state_evaluator
 } // namespace
+
+using namespace cable_state_evaluator;
 
 std::optional<CableState> prevailing(const std::vector<CableState>& among) {
     const CableState* best = nullptr;
@@ -97,7 +174,7 @@ std::optional<CableState> prevailing(const std::vector<CableState>& among) {
 }
 
 CableState cableState(const LinkInventory& inventory) {
-    if (inventory.thunderboltPorts().empty()) {
+    if (!hasThunderbolt(inventory)) {
         auto state = stateWithoutThunderboltPorts(inventory);
         if (state.as<CableState::NoThunderboltHardware>() && pluggedCause(inventory)) {
             return CableState::pluggedNotThunderbolt(PluggedCableCause::macWithoutThunderbolt);
@@ -112,19 +189,53 @@ CableState cableState(const LinkInventory& inventory) {
         }
         return *prevailing(states);
     }
-    if (const auto cause = pluggedCause(inventory)) {
-        return CableState::pluggedNotThunderbolt(*cause);
+    std::vector<CableState> candidates;
+    if (!inventory.crossDomainLinks.empty()) {
+        candidates.push_back(CableState::linkedNotReady(LinkNotReadyReason::configuring));
     }
-    return CableState::none();
+    if (std::any_of(inventory.receptacles.begin(), inventory.receptacles.end(),
+                    [](const ReceptacleRecord& r) { return r.isOccupied && r.isAwaitingApproval; })) {
+        candidates.push_back(CableState::awaitingAccessoryApproval());
+    }
+    if (const auto cause = pluggedCause(inventory)) {
+        candidates.push_back(CableState::pluggedNotThunderbolt(*cause));
+    }
+    return prevailing(candidates).value_or(CableState::none());
 }
 
-std::optional<CableState> cableBesideThunderbolt(const LinkInventory&) {
-    // Receptacle numbers are not known here, so no other receptacle can be told apart.
-    return std::nullopt;
+std::optional<CableState> cableBesideThunderbolt(const LinkInventory& inventory) {
+    std::set<int> used;
+    for (const auto* port : activePorts(inventory)) {
+        if (port->hardware.receptacle) {
+            used.insert(*port->hardware.receptacle);
+        }
+    }
+    if (used.empty()) {
+        return std::nullopt;
+    }
+    std::vector<const ReceptacleRecord*> others;
+    for (const auto& receptacle : inventory.receptacles) {
+        if (receptacle.number && receptacle.isOccupied && !used.count(*receptacle.number)) {
+            others.push_back(&receptacle);
+        }
+    }
+    std::vector<CableState> candidates;
+    if (std::any_of(
+            inventory.crossDomainLinks.begin(), inventory.crossDomainLinks.end(),
+            [&](const CrossDomainLinkRecord& link) { return link.receptacle && !used.count(*link.receptacle); })) {
+        candidates.push_back(CableState::linkedNotReady(LinkNotReadyReason::configuring));
+    }
+    if (std::any_of(others.begin(), others.end(), [](const ReceptacleRecord* r) { return r->isAwaitingApproval; })) {
+        candidates.push_back(CableState::awaitingAccessoryApproval());
+    }
+    if (const auto cause = receptacleCause(others)) {
+        candidates.push_back(CableState::pluggedNotThunderbolt(*cause));
+    }
+    return prevailing(candidates);
 }
 
 std::int64_t linkedPeerCount(const LinkInventory& inventory) {
-    if (inventory.thunderboltPorts().empty()) {
+    if (!hasThunderbolt(inventory)) {
         return stateWithoutThunderboltPorts(inventory).as<CableState::Linked>() ? 1 : 0;
     }
     std::int64_t count = 0;

@@ -12,11 +12,11 @@ namespace ov {
 /// The cable facts of one inventory: is another computer linked over a Thunderbolt cable, how many
 /// are, and what the other receptacles show. Pure; reads nothing.
 ///
-/// On Linux the inventory has no receptacles, cross-domain links or network services, so the cases
-/// that rest on them never arise: an active Thunderbolt port (or the bridge it is in) with an IPv6
-/// link-local address is linked; an active one without is still being configured; ports that are all
-/// down give none unless a USB network link to another computer is up; no Thunderbolt port gives no
-/// Thunderbolt hardware, plugged-not-Thunderbolt when such a USB link is up.
+/// Here Thunderbolt networking ports exist only while another computer is linked, so a machine
+/// with a Thunderbolt controller and no port is judged as one whose ports are all down, not as
+/// one without Thunderbolt. Where the network services are unknown (no NetworkManager), an active
+/// port without a link-local address is configuring: the kernel gives an up link that address
+/// itself.
 namespace CableStateEvaluator {
 
 CableState cableState(const LinkInventory& inventory);

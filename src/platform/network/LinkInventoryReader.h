@@ -1,10 +1,13 @@
 #pragma once
 
 #include "platform/network/LinkInventory.h"
+#include "platform/network/NetworkConfigurationReader.h"
+#include "platform/network/RegistryReader.h"
 #include "platform/network/RouteNetlinkMessages.h"
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,36 +30,41 @@ struct KernelInterface {
 std::map<std::string, KernelInterface> kernelInterfaces(const std::vector<netlink::KernelLink>& links,
                                                         const std::vector<netlink::KernelAddress>& addresses);
 
-/// The link inventory on Linux: every interface the kernel lists, with its hardware from sysfs
-/// (`/sys/class/net/<name>`: the device below it, its driver and bus, the wireless folder) and the
-/// kernel's bridges with their members.
+/// The link inventory on Linux: every interface the kernel lists, with its hardware, the
+/// Thunderbolt links and the receptacles from sysfs (`RegistryReader`), the kernel's bridges with
+/// their members, and the network services from NetworkManager where it runs.
 ///
 /// How the records are filled here:
 /// - functional type: loopback; Wi-Fi where sysfs shows a wireless device ("p2p-" names are the
 ///   peer-to-peer function); wired for other Ethernet-type links; cellular for raw-IP (modem) links;
 ///   other for every other link type (tunnels, PPP, WireGuard).
-/// - hardware: no device below the interface is virtual; a device on the Thunderbolt bus (or the
-///   thunderbolt-net driver) a Thunderbolt port; the ipheth driver a phone's network link; the
-///   cdc_ncm driver a link to another computer in USB device mode; anything else a network
-///   controller.
+/// - hardware: as `RegistryReader` finds it; virtual for every interface when sysfs is unreadable.
 /// - listed by the system: any interface with a device below it, and the virtual Ethernet links
 ///   that stand for a cable (veth, macvlan, ipvlan, vlan, macvtap), such as a container's or a
 ///   network namespace's; loopback, bridges, tunnels and dummies are not.
 /// - active link: up and running (the carrier is present).
+/// - services: known only when a configuration reader is given and NetworkManager answers.
 /// Nothing here fails: an unreadable sysfs entry reads as absent.
 class LinkInventoryReader {
 public:
-    explicit LinkInventoryReader(std::filesystem::path networkClassFolder = "/sys/class/net")
-        : folder_(std::move(networkClassFolder)) {}
+    explicit LinkInventoryReader(std::filesystem::path sysfsRoot = "/sys",
+                                 std::shared_ptr<const NetworkConfigurationReader> configuration = nullptr)
+        : registry_(std::move(sysfsRoot)), configuration_(std::move(configuration)) {}
 
-    /// Reads the kernel's links and addresses over rtnetlink, then sysfs.
+    /// Reads the kernel's links and addresses over rtnetlink, then sysfs and NetworkManager.
     LinkInventory read() const;
     /// The inventory of interfaces already read.
     LinkInventory inventoryOf(const std::map<std::string, KernelInterface>& interfaces) const;
+    /// The three sources merged: the records in the kernel's names' order; without the device
+    /// tree every interface is virtual with no Thunderbolt link or receptacle; without the
+    /// services they are unknown.
+    static LinkInventory merge(const std::map<std::string, KernelInterface>& kernel,
+                               const std::optional<RegistryReader::Snapshot>& registry,
+                               const std::optional<NetworkConfigurationReader::Snapshot>& configuration);
 
 private:
-    InterfaceRecord recordOf(const KernelInterface& interface) const;
-    std::filesystem::path folder_;
+    RegistryReader registry_;
+    std::shared_ptr<const NetworkConfigurationReader> configuration_;
 };
 
 } // namespace ov

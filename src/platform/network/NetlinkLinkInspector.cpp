@@ -12,17 +12,21 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <string_view>
 #include <variant>
 #include <vector>
 
 namespace ov {
 
-/// The kernel's announcements of link and address changes, read on the inspector's strand.
+/// One of the kernel's announcement sockets (link and address changes, device events), read on the
+/// inspector's strand.
 struct NetlinkLinkInspector::Monitor : std::enable_shared_from_this<Monitor> {
-    Monitor(const Actor::Strand& strand, int fd, std::weak_ptr<NetlinkLinkInspector> owner)
-        : socket(strand, fd), owner(std::move(owner)), buffer(65536) {}
+    using Matters = bool (*)(std::span<const std::uint8_t>);
+    Monitor(const Actor::Strand& strand, int fd, std::weak_ptr<NetlinkLinkInspector> owner, Matters matters)
+        : socket(strand, fd), owner(std::move(owner)), matters(matters), buffer(65536) {}
 
     void wait() {
         socket.async_wait(asio::posix::stream_descriptor::wait_read, [self = shared_from_this()](std::error_code error) {
@@ -49,8 +53,7 @@ struct NetlinkLinkInspector::Monitor : std::enable_shared_from_this<Monitor> {
             if (received == 0) {
                 break;
             }
-            changed = changed ||
-                      netlink::changesLinksOrAddresses({buffer.data(), static_cast<std::size_t>(received)});
+            changed = changed || matters({buffer.data(), static_cast<std::size_t>(received)});
         }
         if (changed) {
             if (auto inspector = owner.lock()) {
@@ -66,25 +69,29 @@ struct NetlinkLinkInspector::Monitor : std::enable_shared_from_this<Monitor> {
 
     asio::posix::stream_descriptor socket;
     std::weak_ptr<NetlinkLinkInspector> owner;
+    Matters matters;
     std::vector<std::uint8_t> buffer;
 };
 
 namespace {
 
-int announcementSocket() {
-    const int fd = ::socket(AF_NETLINK, SOCK_RAW | SOCK_NONBLOCK | SOCK_CLOEXEC, NETLINK_ROUTE);
+int announcementSocket(int protocol, std::uint32_t groups) {
+    const int fd = ::socket(AF_NETLINK, SOCK_RAW | SOCK_NONBLOCK | SOCK_CLOEXEC, protocol);
     if (fd < 0) {
         return -1;
     }
     sockaddr_nl address{};
     address.nl_family = AF_NETLINK;
-    address.nl_groups = RTMGRP_LINK | RTMGRP_IPV4_IFADDR | RTMGRP_IPV6_IFADDR;
+    address.nl_groups = groups;
     if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         ::close(fd);
         return -1;
     }
     return fd;
 }
+
+/// The kernel's own device events (not udev's copies of them).
+constexpr std::uint32_t kernelDeviceEvents = 1;
 
 std::string kindWord(const ClassifiedInterface& interface) {
     if (interface.isUnidentifiedBridge) {
@@ -113,8 +120,10 @@ NetlinkLinkInspector::NetlinkLinkInspector(asio::any_io_executor executor, std::
 NetlinkLinkInspector::~NetlinkLinkInspector() {
     pendingRefresh_.cancel();
     polling_.cancel();
-    if (monitor_) {
-        asio::post(strand(), [monitor = monitor_] { monitor->close(); });
+    for (const auto& monitor : {monitor_, deviceEvents_}) {
+        if (monitor) {
+            asio::post(strand(), [monitor] { monitor->close(); });
+        }
     }
     facts_.finish();
 }
@@ -124,11 +133,18 @@ void NetlinkLinkInspector::startIfNeeded() {
         return;
     }
     started_ = true;
-    if (const int fd = announcementSocket(); fd >= 0) {
-        monitor_ = std::make_shared<Monitor>(strand(), fd, weak_from_this());
+    if (const int fd = announcementSocket(NETLINK_ROUTE, RTMGRP_LINK | RTMGRP_IPV4_IFADDR | RTMGRP_IPV6_IFADDR);
+        fd >= 0) {
+        monitor_ = std::make_shared<Monitor>(strand(), fd, weak_from_this(), &netlink::changesLinksOrAddresses);
         monitor_->wait();
-    } else {
-        log_->warning(LogCategory::link, "Some link changes are not observed: netlink false");
+    }
+    if (const int fd = announcementSocket(NETLINK_KOBJECT_UEVENT, kernelDeviceEvents); fd >= 0) {
+        deviceEvents_ = std::make_shared<Monitor>(strand(), fd, weak_from_this(), &changesLinkDevices);
+        deviceEvents_->wait();
+    }
+    if (!monitor_ || !deviceEvents_) {
+        log_->warning(LogCategory::link, fmt::format("Some link changes are not observed: netlink {}, device events {}",
+                                                     monitor_ != nullptr, deviceEvents_ != nullptr));
     }
     refresh();
 }
@@ -186,6 +202,21 @@ void NetlinkLinkInspector::logChanges(const std::optional<LinkFacts>& before, co
     }
 }
 
+bool NetlinkLinkInspector::changesLinkDevices(std::span<const std::uint8_t> event) {
+    // "ACTION@DEVPATH", then "KEY=value" fields, each ended by a NUL.
+    const std::string_view text(reinterpret_cast<const char*>(event.data()), event.size());
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const auto end = std::min(text.find('\0', at), text.size());
+        const auto field = text.substr(at, end - at);
+        if (field == "SUBSYSTEM=thunderbolt" || field == "SUBSYSTEM=typec" || field == "SUBSYSTEM=usb") {
+            return true;
+        }
+        at = end + 1;
+    }
+    return false;
+}
+
 std::string NetlinkLinkInspector::describe(const ClassifiedInterface& interface, const InterfaceRecord* record) {
     return fmt::format("{} {}{}: IPv4 {}, IPv6 link-local {}, ULA {}, global {}", interface.interface.systemName,
                        kindWord(interface), interface.hasActiveLink ? " up" : "", yesNo(interface.hasIPv4Address),
@@ -198,8 +229,9 @@ std::string NetlinkLinkInspector::describe(const CableState& state) {
         std::string operator()(const CableState::NoThunderboltHardware&) const { return "noThunderboltHardware"; }
         std::string operator()(const CableState::None&) const { return "none"; }
         std::string operator()(const CableState::Linked& linked) const {
+            const auto& speed = linked.link.negotiatedSpeed;
             return fmt::format("linked(negotiatedSpeed: {}, peerModelIdentifier: {})",
-                               linked.link.negotiatedSpeed ? "known" : "nil",
+                               speed ? fmt::format("{:g} Gbit/s", speed->gigabitsPerSecond()) : std::string("nil"),
                                linked.link.peerModelIdentifier.value_or("nil"));
         }
         std::string operator()(const CableState::LinkedNotReady& notReady) const {

@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 
 namespace ov {
@@ -17,7 +18,8 @@ class LogSink;
 
 /// The link port on Linux: the link inventory (rtnetlink and sysfs), its classification and its
 /// cable state, refreshed after the kernel announces a change of links or addresses (its routing
-/// socket's link and address groups) and, while asked, once a second.
+/// socket's link and address groups) or of the devices below them (its device events of the
+/// Thunderbolt, USB-C and USB buses) and, while asked, once a second.
 ///
 /// Promises: every burst of announcements within 100 ms becomes one refresh; facts that equal the
 /// latest are not published again; the log tells the cable state when it changes and the interface
@@ -49,6 +51,8 @@ public:
     static std::string describe(const ClassifiedInterface& interface, const InterfaceRecord* record);
     /// The state as the log writes it: "linkedNotReady(configuring)".
     static std::string describe(const CableState& state);
+    /// Whether one of the kernel's device events concerns a Thunderbolt, USB-C or USB device.
+    static bool changesLinkDevices(std::span<const std::uint8_t> event);
 
 private:
     NetlinkLinkInspector(asio::any_io_executor executor, std::shared_ptr<ClockService> clock,
@@ -66,6 +70,7 @@ private:
     Broadcast<LinkFacts> facts_;
     bool started_ = false;
     std::shared_ptr<Monitor> monitor_;
+    std::shared_ptr<Monitor> deviceEvents_;
     std::optional<LinkInventory> inventory_;
     Task<void> pendingRefresh_;
     Task<void> polling_;

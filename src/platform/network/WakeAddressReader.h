@@ -29,8 +29,7 @@ public:
         friend bool operator==(const Interface&, const Interface&) = default;
     };
 
-    explicit WakeAddressReader(std::filesystem::path networkClassFolder = "/sys/class/net")
-        : inventory_(std::move(networkClassFolder)) {}
+    explicit WakeAddressReader(std::filesystem::path sysfsRoot = "/sys") : inventory_(std::move(sysfsRoot)) {}
 
     /// Ethernet first, then Thunderbolt, then Wi-Fi; within a kind, the classifier's order.
     std::vector<Interface> interfaces() const;

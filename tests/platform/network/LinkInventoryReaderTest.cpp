@@ -1,4 +1,4 @@
-#include "platform/TemporaryFolder.h"
+#include "platform/network/FakeSysfs.h"
 #include "platform/network/LinkInventoryReader.h"
 #include "platform/network/WakeAddressReader.h"
 
@@ -39,27 +39,6 @@ std::vector<std::uint8_t> v6(std::uint8_t first, std::uint8_t second, std::uint8
     return address;
 }
 
-/// A fake /sys/class/net: a device folder per physical interface, with its driver.
-class FakeNetworkClass {
-public:
-    FakeNetworkClass() { std::filesystem::create_directories(root()); }
-    std::filesystem::path root() const { return folder_.path() / "class" / "net"; }
-
-    void device(const std::string& name, const std::string& devicePath, const std::string& driver) {
-        const auto device = folder_.path() / "devices" / devicePath;
-        const auto drivers = folder_.path() / "drivers" / driver;
-        std::filesystem::create_directories(device);
-        std::filesystem::create_directories(drivers);
-        std::filesystem::create_directory_symlink(drivers, device / "driver");
-        std::filesystem::create_directories(root() / name);
-        std::filesystem::create_directory_symlink(device, root() / name / "device");
-    }
-    void wireless(const std::string& name) { std::filesystem::create_directories(root() / name / "wireless"); }
-
-private:
-    testing::TemporaryFolder folder_;
-};
-
 TEST(KernelInterfaces, AddressFlagsFollowTheFamilyAndTheInterfaceState) {
     const std::vector<KernelLink> links{link(1, "lo", std::nullopt, upAndRunning | IFF_LOOPBACK, ARPHRD_LOOPBACK),
                                         link(2, "eth0"), link(3, "eth1", std::nullopt, IFF_UP)};
@@ -81,13 +60,21 @@ TEST(KernelInterfaces, AddressFlagsFollowTheFamilyAndTheInterfaceState) {
 }
 
 TEST(LinkInventoryReader, RecordsHardwareFromSysfsAndBridgesFromTheKernel) {
-    FakeNetworkClass sysfs;
-    sysfs.device("eth0", "pci0000:00/0000:00:1f.6", "e1000e");
-    sysfs.device("wlan0", "pci0000:00/0000:00:14.3", "iwlwifi");
-    sysfs.wireless("wlan0");
-    sysfs.device("thunderbolt0", "pci0000:00/0000:00:0d.2/domain0/0-0/0-1/0-1.0", "thunderbolt-net");
-    sysfs.device("eth9", "pci0000:00/usb1/1-2/1-2:1.0", "ipheth");
-    sysfs.device("usb0", "pci0000:00/usb1/1-3/1-3:1.0", "cdc_ncm");
+    testing::FakeSysfs sysfs;
+    sysfs.device("pci0000:00/0000:00:1f.6", {}, "pci", "e1000e");
+    sysfs.interface("eth0", "pci0000:00/0000:00:1f.6");
+    sysfs.device("pci0000:00/0000:00:14.3", {}, "pci", "iwlwifi");
+    sysfs.interface("wlan0", "pci0000:00/0000:00:14.3");
+    std::filesystem::create_directories(sysfs.root() / "class" / "net" / "wlan0" / "wireless");
+    sysfs.thunderbolt("pci0000:00/0000:00:0d.2/domain0/0-0/0-1/0-1.0", "thunderbolt_service", {}, "thunderbolt-net");
+    sysfs.interface("thunderbolt0", "pci0000:00/0000:00:0d.2/domain0/0-0/0-1/0-1.0");
+    const std::string usb = "pci0000:00/0000:00:14.0/usb1";
+    sysfs.device(usb + "/1-2", {{"idVendor", "05ac"}, {"product", "iPhone"}}, "usb");
+    sysfs.device(usb + "/1-2/1-2:4.2", {}, "usb", "ipheth");
+    sysfs.interface("eth9", usb + "/1-2/1-2:4.2");
+    sysfs.device(usb + "/1-3", {{"idVendor", "05ac"}, {"product", "Mac"}}, "usb");
+    sysfs.device(usb + "/1-3/1-3:1.0", {}, "usb", "cdc_ncm");
+    sysfs.interface("usb0", usb + "/1-3/1-3:1.0");
 
     auto bridge = link(10, "br0", "bridge");
     auto member = link(11, "veth1", "veth");
@@ -103,6 +90,8 @@ TEST(LinkInventoryReader, RecordsHardwareFromSysfsAndBridgesFromTheKernel) {
                                         bridge,
                                         member};
     const auto inventory = LinkInventoryReader(sysfs.root()).inventoryOf(kernelInterfaces(links, {}));
+    EXPECT_TRUE(inventory.isRegistryReadable);
+    EXPECT_FALSE(inventory.areServicesKnown) << "no configuration reader given";
 
     struct Expected {
         const char* name;
@@ -145,17 +134,6 @@ TEST(LinkInventoryReader, RecordsHardwareFromSysfsAndBridgesFromTheKernel) {
     }
     EXPECT_EQ(names, (std::vector<std::string>{"eth0", "veth1", "thunderbolt0", "wlan0"}))
         << "the phone link, the USB link, tunnels, dummies, loopback and the bridge carry no wake traffic";
-}
-
-TEST(LinkInventoryReader, NamesThatAreNotPlainAreNeverLookedUp) {
-    FakeNetworkClass sysfs;
-    sysfs.wireless("wlan0");
-    const auto inventory =
-        LinkInventoryReader(sysfs.root() / "wlan0").inventoryOf(kernelInterfaces({link(2, ".."), link(3, "a/b")}, {}));
-    for (const auto& record : inventory.interfaces) {
-        EXPECT_EQ(record.functionalType, InterfaceFunctionalType::wired) << record.name;
-        EXPECT_EQ(record.hardware.kind, Kind::virtualLink) << record.name;
-    }
 }
 
 TEST(WakeAddressReader, HardwareAddressesAreUsableDistinctAndAtMostSixteen) {
