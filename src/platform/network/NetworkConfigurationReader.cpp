@@ -1,5 +1,6 @@
 #include "platform/network/NetworkConfigurationReader.h"
 
+#include "platform/bus/OpenBus.h"
 #include "core/logging/LogSink.h"
 
 #include <algorithm>
@@ -27,22 +28,7 @@ using Clock = std::chrono::steady_clock;
 
 Bus open(const std::optional<std::string>& address) {
     sd_bus* bus = nullptr;
-    int result = 0;
-    if (!address) {
-        result = sd_bus_open_system(&bus);
-    } else {
-        result = sd_bus_new(&bus);
-        if (result >= 0) {
-            result = sd_bus_set_address(bus, address->c_str());
-        }
-        if (result >= 0) {
-            result = sd_bus_set_bus_client(bus, 1);
-        }
-        if (result >= 0) {
-            result = sd_bus_start(bus);
-        }
-    }
-    if (result < 0) {
+    if (openBus(address, DefaultBus::system, &bus) < 0) {
         sd_bus_unref(bus);
         return nullptr;
     }

@@ -1,5 +1,6 @@
 #include "platform/network/NetworkManagerVPNs.h"
 
+#include "platform/bus/OpenBus.h"
 #include <systemd/sd-bus.h>
 
 #include <cstdlib>
@@ -28,22 +29,7 @@ bool isVPN(std::string_view type) { return type == "vpn" || type == "wireguard";
 
 std::unique_ptr<sd_bus, BusClose> open(const std::optional<std::string>& address) {
     sd_bus* bus = nullptr;
-    int result = 0;
-    if (!address) {
-        result = sd_bus_open_system(&bus);
-    } else {
-        result = sd_bus_new(&bus);
-        if (result >= 0) {
-            result = sd_bus_set_address(bus, address->c_str());
-        }
-        if (result >= 0) {
-            result = sd_bus_set_bus_client(bus, 1);
-        }
-        if (result >= 0) {
-            result = sd_bus_start(bus);
-        }
-    }
-    if (result < 0) {
+    if (openBus(address, DefaultBus::system, &bus) < 0) {
         sd_bus_unref(bus);
         return nullptr;
     }
