@@ -1,9 +1,11 @@
 // This machine's services as the real program uses them: the screen-recording permission is read
-// as the session's type says (granted on X11, not granted in a Wayland session) and the network's
-// return is heard from the kernel's announcements and told in the log.
+// as the session's type says (granted on X11, not granted in a Wayland session), the network's
+// return is heard from the kernel's announcements and told in the log, and the links' network
+// configuration is asked of NetworkManager.
 
 #include "app/e2e/ProgramOnLink.h"
 
+#include <filesystem>
 #include <thread>
 
 namespace ov::program_host_services_test {
@@ -59,6 +61,18 @@ TEST_F(ProgramHostServices, TheNetworksReturnIsHeardFromTheKernelAndTold) {
     ASSERT_EQ(address("add"), 0);
     EXPECT_TRUE(program->waitForLog("The network returned", 10s));
     EXPECT_EQ(e2e::occurrences(program->log(), "The network returned"), 1u);
+}
+
+TEST_F(ProgramHostServices, TheLinksNetworkConfigurationIsAskedOfNetworkManager) {
+    // Where NetworkManager runs it answers, and the program says nothing of it.
+    if (std::filesystem::exists("/run/NetworkManager")) {
+        GTEST_SKIP() << "NetworkManager runs on this machine";
+    }
+    startLink();
+    startAdvertised();
+    EXPECT_TRUE(program->waitForLog("NetworkManager does not answer on the system bus", 10s)) << program->log();
+    std::this_thread::sleep_for(2s);
+    EXPECT_EQ(e2e::occurrences(program->log(), "NetworkManager does not answer"), 1u) << "said once, while it stays";
 }
 
 } // namespace
