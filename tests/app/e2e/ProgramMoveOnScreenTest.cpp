@@ -6,6 +6,7 @@
 // which the About page offers only when it has some to list.
 
 #include "app/e2e/ProgramOnScreen.h"
+#include "app/e2e/XDesk.h"
 #include "text/AboutWording.h"
 #include "text/SettingsWording.h"
 
@@ -51,87 +52,7 @@ std::vector<pid_t> processesBelow(const fs::path& folder, pid_t except) {
     return found;
 }
 
-/// The X server's pointer and the program's windows, as a person sees and uses them.
-class Desk {
-public:
-    struct Place {
-        int x = 0;
-        int y = 0;
-        int width = 0;
-        int height = 0;
-    };
-
-    explicit Desk(const std::string& display) : connection_(XOpenDisplay(display.c_str())) {
-        // A window may go while the tree is walked (the program that quit, a menu): Xlib's own
-        // handler would end this test's process over it.
-        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-    }
-    ~Desk() {
-        if (connection_ != nullptr) {
-            XCloseDisplay(connection_);
-        }
-    }
-    Desk(const Desk&) = delete;
-    Desk& operator=(const Desk&) = delete;
-
-    bool isOpen() const { return connection_ != nullptr; }
-    void clickAt(int x, int y) {
-        XTestFakeMotionEvent(connection_, -1, x, y, CurrentTime);
-        settle();
-        XTestFakeButtonEvent(connection_, 1, True, CurrentTime);
-        settle();
-        XTestFakeButtonEvent(connection_, 1, False, CurrentTime);
-        settle();
-    }
-    /// The viewable window titled `title`, in the screen's coordinates.
-    std::optional<Place> windowTitled(const std::string& title) {
-        return search(DefaultRootWindow(connection_), title);
-    }
-    std::optional<Place> awaitWindow(const std::string& title, std::chrono::milliseconds timeout) {
-        std::optional<Place> found;
-        eventually([&] { return (found = windowTitled(title)).has_value(); }, timeout);
-        return found;
-    }
-
-private:
-    std::optional<Place> search(Window window, const std::string& title) {
-        char* name = nullptr;
-        if (XFetchName(connection_, window, &name) != 0 && name != nullptr) {
-            const bool found = title == name;
-            XFree(name);
-            XWindowAttributes attributes{};
-            if (found && XGetWindowAttributes(connection_, window, &attributes) != 0 &&
-                attributes.map_state == IsViewable) {
-                int x = 0;
-                int y = 0;
-                Window child = 0;
-                XTranslateCoordinates(connection_, window, DefaultRootWindow(connection_), 0, 0, &x, &y, &child);
-                return Place{x, y, attributes.width, attributes.height};
-            }
-        }
-        Window root = 0;
-        Window parent = 0;
-        Window* children = nullptr;
-        unsigned count = 0;
-        if (XQueryTree(connection_, window, &root, &parent, &children, &count) == 0) {
-            return std::nullopt;
-        }
-        std::optional<Place> found;
-        for (unsigned index = 0; index < count && !found; ++index) {
-            found = search(children[index], title);
-        }
-        if (children != nullptr) {
-            XFree(children);
-        }
-        return found;
-    }
-    void settle() {
-        XSync(connection_, False);
-        std::this_thread::sleep_for(std::chrono::milliseconds(120));
-    }
-
-    Display* connection_;
-};
+using Desk = e2e::XDesk;
 
 class ProgramMoveOnScreen : public e2e::ProgramOnScreen {
 protected:
