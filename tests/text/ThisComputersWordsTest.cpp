@@ -164,6 +164,9 @@ const std::set<std::pair<std::string, std::string>>& storedOrSpokenNames() {
         // Identifiers in the other platform's tool output and arguments, which the command table keeps.
         {"platform/commands/SystemCommandReadings.cpp", "\\\"com.apple.screensharing\\\""},
         {"ports/system/SystemCommand.cpp", "/Groups/com.apple.access_screensharing"},
+        // The beginning of the USB product name a linked computer of that make reports.
+        {"platform/network/RegistryReader.cpp", "Mac"},
+        {"platform/network/CableStateEvaluator.cpp", "Mac"},
     };
     return names;
 }
