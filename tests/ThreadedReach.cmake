@@ -23,30 +23,30 @@ set(ORVANE_MODULE_FILES_application
   assembly/DisplayPicturePipelines.cpp assembly/DisplaySessionAssembly.cpp
   assembly/DisplaySoundPipelines.cpp assembly/RegistrySessionDiagnostics.cpp
   assembly/RoutedDisplaySession.cpp assembly/SessionHubAdapters.cpp
-  assembly/StageDesktopControlBoard.cpp devices/ComputerWake.cpp
-  devices/DesktopControlHub.cpp devices/DisplayBC7OfferCoordinator.cpp
-  devices/DisplayCameraHub.cpp devices/DisplayMicrophoneHub.cpp
-  devices/DisplayPowerActivities.cpp devices/DisplaySoundVolume.cpp
-  devices/KeyboardMouseChannels.cpp devices/KeyboardMouseWireSample.cpp
-  devices/LinkLocalMonitor.cpp devices/LiveCameraPipeline.cpp devices/LiveMicrophonePipeline.cpp
-  devices/LivePipelineEnvironment.cpp files/DisplayFileService.cpp files/DisplayFileSharing.cpp
-  files/FilesApprovalQueue.cpp files/FilesChangeCoalescer.cpp handshake/AnnouncedStream.cpp
-  handshake/BurstArrivalRecorder.cpp handshake/ConnectionFrameLimit.cpp
-  handshake/ConnectionOffers.cpp handshake/DisplayHandshake.cpp
+  assembly/StageDesktopControlBoard.cpp devices/ComputerWake.cpp devices/DesktopControlHub.cpp
+  devices/DisplayBC7OfferCoordinator.cpp devices/DisplayCameraHub.cpp
+  devices/DisplayMicrophoneHub.cpp devices/DisplayPowerActivities.cpp
+  devices/DisplaySoundVolume.cpp devices/KeyboardMouseChannels.cpp
+  devices/KeyboardMouseWireSample.cpp devices/LinkLocalMonitor.cpp devices/LiveCameraPipeline.cpp
+  devices/LiveMicrophonePipeline.cpp devices/LivePipelineEnvironment.cpp
+  devices/RemoteScreenChannels.cpp devices/TouchChannels.cpp files/DisplayFileService.cpp
+  files/DisplayFileSharing.cpp files/FilesApprovalQueue.cpp files/FilesChangeCoalescer.cpp
+  handshake/AnnouncedStream.cpp handshake/BurstArrivalRecorder.cpp
+  handshake/ConnectionFrameLimit.cpp handshake/ConnectionOffers.cpp handshake/DisplayHandshake.cpp
   handshake/FrameAssemblerFactory.cpp handshake/HandshakeLimits.cpp handshake/InputMapping.cpp
   handshake/SessionSummaryFacts.cpp handshake/StatedGlass.cpp handshake/StatisticsFigures.cpp
   handshake/WireMapping.cpp onboarding/OnboardingFacts.cpp onboarding/OnboardingMachine.cpp
-  onboarding/OnboardingSnapshot.cpp registry/AdmissionHandshake.cpp
-  registry/BlockVideoJudgment.cpp registry/ComputerWakeRounds.cpp
-  registry/ConnectionIdentityVault.cpp registry/ConnectionRouting.cpp
-  registry/DisplayReachability.cpp registry/DisplaySessionRegistry.cpp
-  registry/DisplaySessionRegistryWatches.cpp registry/GreetingReader.cpp
-  registry/JoinQuestions.cpp registry/PlatformFactFanOut.cpp registry/PowerAndConsole.cpp
-  registry/RoutingInbox.cpp registry/WakeCallGate.cpp services/DiagnosticsCollector.cpp
-  services/ProductAnalytics.cpp services/RoleSettings.cpp services/StatisticsReporter.cpp
-  session/DisplaySession.cpp session/DisplaySessionConnections.cpp
-  session/DisplaySessionDevices.cpp session/DisplaySessionMailbox.cpp
-  session/DisplaySessionMessages.cpp session/DisplaySessionPictures.cpp
+  onboarding/OnboardingSnapshot.cpp registry/AdmissionHandshake.cpp registry/BlockVideoJudgment.cpp
+  registry/ComputerWakeRounds.cpp registry/ConnectionIdentityVault.cpp
+  registry/ConnectionRouting.cpp registry/DisplayReachability.cpp
+  registry/DisplaySessionRegistry.cpp registry/DisplaySessionRegistryWatches.cpp
+  registry/GreetingReader.cpp registry/JoinQuestions.cpp registry/PlatformFactFanOut.cpp
+  registry/PowerAndConsole.cpp registry/RoutingInbox.cpp registry/WaitingScreen.cpp
+  registry/WakeCallGate.cpp services/DiagnosticsCollector.cpp services/ProductAnalytics.cpp
+  services/RoleSettings.cpp services/StatisticsReporter.cpp session/DisplaySession.cpp
+  session/DisplaySessionConnections.cpp session/DisplaySessionDevices.cpp
+  session/DisplaySessionMailbox.cpp session/DisplaySessionMessages.cpp
+  session/DisplaySessionPictures.cpp session/DisplaySessionRequests.cpp
   session/DisplaySessionSettle.cpp session/DisplaySessionSpeedTest.cpp
   session/DisplaySessionStatistics.cpp session/DisplaySessionTimers.cpp
   session/FarewellDelivery.cpp session/HandshakeOfConnection.cpp session/IncomingVideoStream.cpp
@@ -106,7 +106,7 @@ set(ORVANE_MODULE_FILES_pipeline
 set(ORVANE_MODULE_FILES_platform
   account/DesktopKioskPreferences.cpp account/DisplayAccountFiles.cpp
   account/DisplayAccountRecordFile.cpp account/DisplayAccountScript.cpp
-  account/HostDisplayAccountReader.cpp clock/HostTime.cpp clock/MainQueueWatch.cpp
+  account/HostDisplayAccountReader.cpp bus/OpenBus.cpp clock/HostTime.cpp clock/MainQueueWatch.cpp
   clock/UptimeClock.cpp commands/AccountGroups.cpp commands/AdministratorBatchRunner.cpp
   commands/AdministratorScript.cpp commands/DelayedReopen.cpp commands/InstanceSocket.cpp
   commands/ProcessRun.cpp commands/RunningInstanceWatcher.cpp commands/SystemCommandRunner.cpp
@@ -115,28 +115,30 @@ set(ORVANE_MODULE_FILES_platform
   diagnostics/DiagnosticsReport.cpp diagnostics/HostFacts.cpp diagnostics/ZipArchiver.cpp
   files/FileStatus.cpp files/FileTreeErrors.cpp files/FileTreeEventStream.cpp
   files/FileTreeResolver.cpp files/FileTreeVolumes.cpp files/FreedesktopTrash.cpp
-  files/IdleDiskPool.cpp files/OpenDescriptor.cpp files/OtherAppsData.cpp
-  files/PosixFileReader.cpp files/PosixFileTree.cpp files/PosixFileUpload.cpp
-  files/PosixRoot.cpp input/XTestDesktopInputPoster.cpp logging/JournalLogWriter.cpp
-  logging/LogFileLayout.cpp logging/LogFileWriter.cpp logging/LogLineFormatter.cpp
-  logging/SystemLogSink.cpp network/CableStateEvaluator.cpp network/InterfaceAddresses.cpp
-  network/InterfaceClassifier.cpp network/InterfaceListWatch.cpp network/LinkInventory.cpp
-  network/LinkInventoryReader.cpp network/NetlinkLinkInspector.cpp
-  network/NetworkConfigurationReader.cpp network/NetworkManagerVPNs.cpp network/RegistryReader.cpp
-  network/RouteNetlink.cpp network/RouteNetlinkMessages.cpp network/RouteTables.cpp network/SysfsText.cpp
+  files/IdleDiskPool.cpp files/OpenDescriptor.cpp files/OtherAppsData.cpp files/PosixFileReader.cpp
+  files/PosixFileTree.cpp files/PosixFileUpload.cpp files/PosixRoot.cpp
+  input/XTestDesktopInputPoster.cpp logging/JournalLogWriter.cpp logging/LogFileLayout.cpp
+  logging/LogFileWriter.cpp logging/LogLineFormatter.cpp logging/SystemLogSink.cpp
+  network/CableStateEvaluator.cpp network/InterfaceAddresses.cpp network/InterfaceClassifier.cpp
+  network/InterfaceListWatch.cpp network/LinkInventory.cpp network/LinkInventoryReader.cpp
+  network/NetlinkLinkInspector.cpp network/NetworkConfigurationReader.cpp
+  network/NetworkManagerVPNs.cpp network/RegistryReader.cpp network/RouteNetlink.cpp
+  network/RouteNetlinkMessages.cpp network/RouteTables.cpp network/SysfsText.cpp
   network/UDPWakePacketSender.cpp network/WakeAddressReader.cpp network/WakeCallDatagram.cpp
   network/WakeCallListener.cpp network/WakeCallSources.cpp power/BacklightBrightnessRoute.cpp
-  power/LinuxDisplaySleepControl.cpp power/LogindPowerFacts.cpp power/LogindPowerService.cpp
-  power/ScreenSleepProbe.cpp power/SysfsPowerSourceMonitor.cpp power/X11ScreenSleeper.cpp
-  process/ProcessProbes.cpp security/KeychainItems.cpp security/KeychainProtection.cpp
-  security/OwnerOnlyFileSecureStore.cpp security/OwnerPresenceOutcome.cpp
-  security/OwnerPresenceSession.cpp security/QueueExecutor.cpp security/SecretFileFolder.cpp
-  security/SharedIdentityFile.cpp security/SystemOwnerPresenceCheck.cpp
-  store/JsonDocumentDesktopControlApprovalStore.cpp store/JsonDocumentFile.cpp
-  store/PreferencesDomain.cpp store/PreferencesSuite.cpp store/PrivateFiles.cpp
-  store/StoredComputerApprovals.cpp store/StoredValueCoding.cpp workspace/DesktopEntry.cpp
-  workspace/FreedesktopNotifications.cpp workspace/WorkspaceLauncher.cpp
-  workspace/WorkspaceOpeners.cpp workspace/XdgAutostartLoginItem.cpp
+  power/DesktopScreenSaverInhibitor.cpp power/LinuxDisplaySleepControl.cpp
+  power/LogindPowerFacts.cpp power/LogindPowerService.cpp power/PowerActivityRegistry.cpp
+  power/ScreenSleepProbe.cpp power/SysfsPowerSourceMonitor.cpp power/X11ScreenSaverSuspension.cpp
+  power/X11ScreenSleeper.cpp process/ProcessProbes.cpp security/KeychainItems.cpp
+  security/KeychainProtection.cpp security/OwnerOnlyFileSecureStore.cpp
+  security/OwnerPresenceOutcome.cpp security/OwnerPresenceSession.cpp security/QueueExecutor.cpp
+  security/SecretFileFolder.cpp security/SharedIdentityFile.cpp
+  security/SystemOwnerPresenceCheck.cpp store/JsonDocumentDesktopControlApprovalStore.cpp
+  store/JsonDocumentFile.cpp store/PreferencesDomain.cpp store/PreferencesSuite.cpp
+  store/PrivateFiles.cpp store/StoredComputerApprovals.cpp store/StoredValueCoding.cpp
+  workspace/DesktopEntry.cpp workspace/FreedesktopNotifications.cpp
+  workspace/SystemEventMonitor.cpp workspace/WorkspaceLauncher.cpp workspace/WorkspaceOpeners.cpp
+  workspace/XdgAutostartLoginItem.cpp
 )
 set(ORVANE_MODULE_FILES_ports
   camera/CameraSender.cpp channel/ByteChannel.cpp channel/ChannelFailure.cpp
