@@ -6,19 +6,19 @@ set(ORVANE_MODULE_FILES_application
   assembly/DisplayPicturePipelines.cpp assembly/DisplaySessionAssembly.cpp
   assembly/DisplaySoundPipelines.cpp assembly/RoutedDisplaySession.cpp
   assembly/SessionHubAdapters.cpp clipboard/ClipboardExchange.cpp devices/ComputerWake.cpp
-  devices/DesktopControlHub.cpp devices/DisplayBC7OfferCoordinator.cpp
-  devices/DisplayCameraHub.cpp devices/DisplayMicrophoneHub.cpp
-  devices/DisplayPowerActivities.cpp devices/DisplaySoundVolume.cpp
-  devices/KeyboardMouseChannels.cpp devices/KeyboardMouseWireSample.cpp
+  devices/DesktopControlHub.cpp devices/DisplayBC7OfferCoordinator.cpp devices/DisplayCameraHub.cpp
+  devices/DisplayMicrophoneHub.cpp devices/DisplayPowerActivities.cpp
+  devices/DisplaySoundVolume.cpp devices/KeyboardMouseChannels.cpp
+  devices/KeyboardMouseWireSample.cpp devices/RemoteScreenChannels.cpp devices/TouchChannels.cpp
   files/DisplayFileService.cpp files/FilesChangeCoalescer.cpp handshake/AnnouncedStream.cpp
   handshake/BurstArrivalRecorder.cpp handshake/ConnectionFrameLimit.cpp
-  handshake/ConnectionOffers.cpp handshake/DisplayHandshake.cpp
-  handshake/FrameAssemblerFactory.cpp handshake/HandshakeLimits.cpp handshake/InputMapping.cpp
-  handshake/SessionSummaryFacts.cpp handshake/StatedGlass.cpp handshake/StatisticsFigures.cpp
-  handshake/WireMapping.cpp registry/AdmissionHandshake.cpp session/DisplaySession.cpp
-  session/DisplaySessionConnections.cpp session/DisplaySessionDevices.cpp
-  session/DisplaySessionMailbox.cpp session/DisplaySessionMessages.cpp
-  session/DisplaySessionPictures.cpp session/DisplaySessionSettle.cpp
+  handshake/ConnectionOffers.cpp handshake/DisplayHandshake.cpp handshake/FrameAssemblerFactory.cpp
+  handshake/HandshakeLimits.cpp handshake/InputMapping.cpp handshake/SessionSummaryFacts.cpp
+  handshake/StatedGlass.cpp handshake/StatisticsFigures.cpp handshake/WireMapping.cpp
+  registry/AdmissionHandshake.cpp session/DisplaySession.cpp session/DisplaySessionConnections.cpp
+  session/DisplaySessionDevices.cpp session/DisplaySessionMailbox.cpp
+  session/DisplaySessionMessages.cpp session/DisplaySessionPictures.cpp
+  session/DisplaySessionRequests.cpp session/DisplaySessionSettle.cpp
   session/DisplaySessionSpeedTest.cpp session/DisplaySessionStatistics.cpp
   session/DisplaySessionTimers.cpp session/FarewellDelivery.cpp session/HandshakeOfConnection.cpp
   session/IncomingVideoStream.cpp stage/SessionStageBoardAdapter.cpp stage/StageBoard.cpp

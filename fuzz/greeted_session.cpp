@@ -56,6 +56,8 @@ public:
     bool otherComputerAwaitsFirstFrame(InstallationID) const override { return false; }
     std::int64_t computersShowingPicture() const override { return 0; }
     StagePlacement placement(InstallationID) const override { return placed; }
+    void requestPlacement(StagePlacement placement, InstallationID) override { placed = placement; }
+    void setShowsStatistics(bool, InstallationID) override {}
     StagePlacement placed = StagePlacement::fullScreen;
 };
 
