@@ -158,10 +158,13 @@ FileTreeItem PosixFileUpload::moveIntoPlace(const PartFile& part) {
     if (::fsync(file) != 0) {
         throw fileTreeFailure(errno);
     }
+    // Seconds rounded down, so that a time before 1970 keeps a remainder in 0...999,999,999 as the
+    // kernel wants it (truncating division would leave it negative and the time refused).
+    constexpr std::int64_t second = 1'000'000'000;
+    const std::int64_t seconds = target_.modified / second - (target_.modified % second < 0 ? 1 : 0);
     const std::array<struct timespec, 2> times{
         timespec{.tv_sec = 0, .tv_nsec = UTIME_OMIT},
-        timespec{.tv_sec = static_cast<time_t>(target_.modified / 1'000'000'000),
-                 .tv_nsec = static_cast<long>(target_.modified % 1'000'000'000)}};
+        timespec{.tv_sec = static_cast<time_t>(seconds), .tv_nsec = static_cast<long>(target_.modified - seconds * second)}};
     if (::futimens(file, times.data()) != 0) {
         throw fileTreeFailure(errno);
     }

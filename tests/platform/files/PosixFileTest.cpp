@@ -262,11 +262,19 @@ TEST_F(PosixFileTest, DiscardLeavesNothingAndEndsTheUpload) {
     EXPECT_EQ(entriesBelow(top), before);
 }
 
-TEST_F(PosixFileTest, ATimeBefore1970ThatIsNotAWholeSecondIsRefusedAtCommit) {
-    const auto before = entriesBelow(top);
-    EXPECT_EQ(outcomeOf([&] { upload("old", 0, std::nullopt, -1'500'000'000)->commit(); }), FileRequestOutcome::invalid);
-    EXPECT_EQ(entriesBelow(top), before);
-    EXPECT_EQ(upload("older", 0, std::nullopt, -2'000'000'000)->commit().modified, -2'000'000'000);
+TEST_F(PosixFileTest, ATimeBefore1970IsKeptWholeAtCommit) {
+    // Not a whole second, a whole second, and the last instant before 1970.
+    for (const std::int64_t modified : {std::int64_t{-1'500'000'000}, std::int64_t{-2'000'000'000}, std::int64_t{-1}}) {
+        SCOPED_TRACE(modified);
+        const std::string name = "old" + std::to_string(-modified);
+        const auto pending = upload(name, 3, std::nullopt, modified);
+        pending->write(bytesOf("abc"), 0);
+        EXPECT_EQ(pending->commit().modified, modified);
+        EXPECT_EQ(readFile(top / "docs" / name), "abc") << "the bytes are kept";
+        if (testing::hasTool("stat")) {
+            EXPECT_EQ(testing::statNanoseconds(top / "docs" / name, "%.9Y"), modified);
+        }
+    }
 }
 
 TEST_F(PosixFileTest, CommitChecksTheTargetFolderAgain) {
