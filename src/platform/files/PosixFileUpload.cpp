@@ -164,7 +164,8 @@ FileTreeItem PosixFileUpload::moveIntoPlace(const PartFile& part) {
     const std::int64_t seconds = target_.modified / second - (target_.modified % second < 0 ? 1 : 0);
     const std::array<struct timespec, 2> times{
         timespec{.tv_sec = 0, .tv_nsec = UTIME_OMIT},
-        timespec{.tv_sec = static_cast<time_t>(seconds), .tv_nsec = static_cast<long>(target_.modified - seconds * second)}};
+        timespec{.tv_sec = static_cast<time_t>(seconds),
+                 .tv_nsec = static_cast<long>(target_.modified - seconds * second)}};
     if (::futimens(file, times.data()) != 0) {
         throw fileTreeFailure(errno);
     }
