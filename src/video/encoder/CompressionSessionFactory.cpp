@@ -134,7 +134,7 @@ SessionProperties sessionProperties(const CompressionSettings& settings, std::in
         {SessionPropertyKey::maxFrameDelayCount, 0},
     };
     // A source raster larger than the raster is scaled by the frame encoder's input scaler before
-    // the picture reaches the session; speed before quality is the specification's preset.
+    // the picture reaches the session; speed before quality is the veryfast preset it opens with.
     const auto live = liveProperties(settings);
     properties.insert(properties.end(), live.begin(), live.end());
     const auto references = referenceProperties(settings);
