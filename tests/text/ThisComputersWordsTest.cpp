@@ -165,8 +165,7 @@ const std::set<std::pair<std::string, std::string>>& storedOrSpokenNames() {
         {"platform/commands/SystemCommandReadings.cpp", "\\\"com.apple.screensharing\\\""},
         {"ports/system/SystemCommand.cpp", "/Groups/com.apple.access_screensharing"},
         // The beginning of the USB product name a linked computer of that make reports.
-        {"platform/network/RegistryReader.cpp", "Mac"},
-        {"platform/network/CableStateEvaluator.cpp", "Mac"},
+        {"platform/network/RegistryReader.h", "Mac"},
     };
     return names;
 }

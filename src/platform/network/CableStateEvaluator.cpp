@@ -1,5 +1,7 @@
 #include "platform/network/CableStateEvaluator.h"
 
+#include "platform/network/RegistryReader.h"
+
 #include <algorithm>
 #include <set>
 #include <string>
@@ -55,7 +57,7 @@ bool isComputerTransport(const USBTransportRecord& transport) {
     if (transport.role != USBDataRole::host || transport.vendorID != appleVendor || !transport.productName) {
         return false;
     }
-    return transport.productName->starts_with("Mac") || transport.productName->starts_with("iMac");
+    return RegistryReader::namesComputer(*transport.productName);
 }
 
 bool isComputerReceptacle(const ReceptacleRecord& receptacle) {

@@ -242,7 +242,7 @@ RegistryInterface RegistryReader::interface(const std::string& name, const Thund
             if (vendor != static_cast<std::uint64_t>(appleVendor) || !product) {
                 break;
             }
-            if (registry_reader::startsWithAny(*product, {"Mac", "iMac"})) {
+            if (namesComputer(*product)) {
                 hardware.kind = Kind::usbLinkToMac;
             } else if (registry_reader::startsWithAny(*product, {"iPhone", "iPad"})) {
                 hardware.kind =

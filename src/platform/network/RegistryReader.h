@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,11 @@ public:
 
     static constexpr int ancestorLimit = 32;
     static constexpr std::int64_t appleVendor = 0x05ac;
+    /// Whether a USB product name of that vendor is one of its computers (as its descriptors name
+    /// them; never shown to anyone).
+    static bool namesComputer(std::string_view product) noexcept {
+        return product.starts_with("Mac") || product.starts_with("iMac");
+    }
 
 private:
     struct Thunderbolt;
