@@ -1,3 +1,7 @@
+// One piece: the gesture policy is one reducer over each touch delivery, and every kind of gesture
+// it tells apart reads and hands on the same gesture state at every step; split across files they
+// would share that state through a header for no reader's benefit.
+
 #include "computer/touch/TouchGesturePolicy.h"
 
 #include "core/common/Overloaded.h"

@@ -1,3 +1,7 @@
+// One piece for now: the composition root is the only place that names concrete adapters, and the
+// order in which it makes and hands them over is read top to bottom. Its role assembly is the next
+// part to leave for a file of its own, as the session's assembly already has (SessionAssembly).
+
 #include "app/ConnectCompositionRoot.h"
 
 #include "app/AppAnalytics.h"

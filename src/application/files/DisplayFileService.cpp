@@ -1,3 +1,7 @@
+// One piece for now: every request family (browse, read, upload, change notes) runs on one
+// connection context and its strand. Splitting it by family, around that shared context, is the
+// planned next step.
+
 #include "application/files/DisplayFileService.h"
 
 #include "core/concurrency/ClockService.h"

@@ -1,3 +1,6 @@
+// One piece: decoding a tile update's bands, drawing its tiles and handing the composed overlay on
+// are one pass over one block store, shared by the worker threads it splits the pass across.
+
 #include "blockvideo/compose/TileComposingCore.h"
 
 #include "core/concurrency/WorkSharing.h"
