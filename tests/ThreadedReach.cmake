@@ -113,6 +113,7 @@ set(ORVANE_MODULE_FILES_platform
   diagnostics/ArchiveNaming.cpp diagnostics/CrashReportLocator.cpp
   diagnostics/DiagnosticsArchiveExporter.cpp diagnostics/DiagnosticsRedaction.cpp
   diagnostics/DiagnosticsReport.cpp diagnostics/HostFacts.cpp diagnostics/ZipArchiver.cpp
+  display/XlibConnectionLoss.cpp
   files/FileStatus.cpp files/FileTreeErrors.cpp files/FileTreeEventStream.cpp
   files/FileTreeResolver.cpp files/FileTreeVolumes.cpp files/FreedesktopTrash.cpp
   files/IdleDiskPool.cpp files/OpenDescriptor.cpp files/OtherAppsData.cpp files/PosixFileReader.cpp

@@ -5,7 +5,9 @@
 #include "app/ConnectCompositionRoot.h"
 #include "app/ConnectEnvironment.h"
 #include "app/QuitSignals.h"
+#include "app/UnaskedExit.h"
 #include "app/StartupChecks.h"
+#include "platform/display/XlibConnectionLoss.h"
 #include "platform/logging/SystemLogSink.h"
 #include "platform/store/PreferencesSuite.h"
 
@@ -15,6 +17,7 @@
 
 #include <fmt/format.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +32,9 @@ namespace {
 /// The folder under the user's state folder that holds the log files.
 constexpr const char* logFolderName = "orvane";
 constexpr const char* logSubsystem = "app.orvane.Orvane";
+/// How long a process end that nobody asked for waits for the goodbyes: the farewells' own limit
+/// and a margin.
+constexpr std::chrono::milliseconds unaskedExitGoodbyeLimit{3000};
 
 /// The folder of the running executable, as the kernel names it.
 std::filesystem::path executableFolder(const char* fallback) {
@@ -136,6 +142,13 @@ int runDisplayApplication(int argc, char** argv) {
         log->info(LogCategory::app, fmt::format("asked to quit by signal {}", number));
         root.quitWithoutAsking();
     });
+
+    // Qt ends the process with `exit` when its X connection breaks; the program's own Xlib
+    // connections are kept from doing the same on their threads, and Qt's end becomes a quit.
+    if (QGuiApplication::platformName() == "xcb") {
+        XlibConnectionLoss::install();
+    }
+    UnaskedExit unaskedExit([&root] { root.quitBeforeUnaskedExit(unaskedExitGoodbyeLimit); });
 
     QTimer::singleShot(0, [&root] { root.launch(); });
     const int code = QApplication::exec();

@@ -831,12 +831,37 @@ asio::awaitable<void> ConnectCompositionRoot::stop(SessionEndCause cause, std::f
             log_->error(appLog, std::string("quitting in order failed: ") + error.what());
         }
     }
+    {
+        const std::lock_guard lock(roleStoppedMutex_);
+        roleStopped_ = true;
+    }
+    roleStoppedChanged_.notify_all();
     std::weak_ptr<ConnectCompositionRoot*> weak = self_;
     main_->post([weak] {
         if (auto root = weak.lock(); root && *root) {
             (*root)->finish(0);
         }
     });
+}
+
+void ConnectCompositionRoot::quitBeforeUnaskedExit(std::chrono::milliseconds limit) {
+    if (hasFinished_) {
+        return;
+    }
+    log_->warning(appLog, "the program is being ended by a library, most likely as its X connection was lost: "
+                          "telling every computer goodbye first");
+    if (!isQuitting_) {
+        quit(presentation::sessionEnding(interface_ ? interface_->quitOrigin() : presentation::QuitOrigin::user));
+    }
+    {
+        std::unique_lock lock(roleStoppedMutex_);
+        if (!roleStoppedChanged_.wait_for(lock, limit, [this] { return roleStopped_; })) {
+            log_->warning(appLog, "the goodbyes did not finish in time");
+        }
+    }
+    hasFinished_ = true;
+    log_->info(appLog, "quitting");
+    log_->flush();
 }
 
 void ConnectCompositionRoot::finish(int code) {

@@ -17,9 +17,12 @@
 #include "presentation/quit/QuitGate.h"
 #include "presentation/quit/QuitOriginMonitor.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -129,6 +132,12 @@ public:
     /// Quits at once: every computer is told goodbye with the cause's reason, then the program
     /// logs "quitting", flushes the log and exits with 0. Later calls do nothing.
     void quit(SessionEndCause cause);
+
+    /// The process is being ended without a quit (a library called `exit` on the main thread,
+    /// whose event loop no longer turns): starts the quit unless one runs, waits up to `limit` for
+    /// the role to have said its goodbyes, then logs "quitting" and flushes the log. Does nothing
+    /// once the program has finished.
+    void quitBeforeUnaskedExit(std::chrono::milliseconds limit);
 
     /// Starts the program again: the role's `relaunch` service, once the role runs (SIGUSR1).
     void relaunch();
@@ -243,6 +252,10 @@ private:
     std::shared_ptr<ConnectCompositionRoot*> self_;
     bool isQuitting_ = false;
     bool hasFinished_ = false;
+    /// Set on the I/O runtime once the role has quit, for a quit that waits on the main thread.
+    std::mutex roleStoppedMutex_;
+    std::condition_variable roleStoppedChanged_;
+    bool roleStopped_ = false;
     /// The per-user socket through which a later copy asks this one to come forward; it goes after
     /// the runtime's threads have ended.
     std::unique_ptr<InstanceSocket> instanceSocket_;

@@ -5,17 +5,25 @@
 #include "ui/shell/DisplayCoordinator.h"
 
 #include <QAction>
+#include <QDialog>
+#include <QGuiApplication>
+#include <QWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <vector>
+
 namespace ov::ui::display_shell_test {
 namespace {
 
 using namespace testing;
 using presentation::QuitOrigin;
+using presentation::StageAlert;
 using presentation::testing::stageWindow;
 
 StageSnapshot shellSnapshot(std::vector<StageWindow> windows, StagePresentation presentation) {
@@ -96,6 +104,46 @@ TEST(DisplayShellTest, DesktopControlQuestionAnswersThroughTheViewModel) {
     scene.settle();
     EXPECT_EQ(scene.facade.desktopAnswers, std::vector<bool>{false});
     EXPECT_FALSE(scene.shell->desktopControlPanel().isShowing());
+}
+
+/// A stage window that takes the keyboard while a question waits (a second computer's first
+/// picture, a click on the stage) sends the question back on top with the keyboard, whichever of
+/// the questions is open.
+TEST(DisplayShellTest, AStageWindowTakingTheKeyboardGivesItBackToTheOpenQuestion) {
+    ShellScene scene;
+    scene.send(shellSnapshot({stageWindow(1, "Studio", StagePhase::connected())}, StagePresentation::standard));
+    scene.shell->showStage();
+    ASSERT_FALSE(scene.shell->windows().controllers().empty());
+    QWidget& stage = scene.shell->windows().controllers()[0]->window();
+    const auto focusIsOn = [](QWidget& widget) { return QGuiApplication::focusWindow() == widget.windowHandle(); };
+
+    const auto askFiles = [&] {
+        scene.shell->ask(StageAlert{"Share files with Studio?", "", {"Share", "Don't Share"}, 1}, [](int) {});
+        return scene.shell->filesPanel().dialog();
+    };
+    const auto askDesktopControl = [&] {
+        auto snapshot = shellSnapshot({stageWindow(1, "Studio", StagePhase::connected())}, StagePresentation::standard);
+        snapshot.desktopControlAsker = "Studio";
+        scene.send(snapshot);
+        return scene.shell->desktopControlPanel().dialog();
+    };
+    for (const auto& ask : std::vector<std::function<QDialog*()>>{askFiles, askDesktopControl}) {
+        QDialog* question = ask();
+        ASSERT_NE(question, nullptr);
+        ASSERT_TRUE(spinUntil([&] { return focusIsOn(*question); })) << "the question takes the keyboard when it opens";
+
+        std::vector<QWindow*> focused;
+        const auto watch = QObject::connect(qGuiApp, &QGuiApplication::focusWindowChanged,
+                                            [&](QWindow* window) { focused.push_back(window); });
+        stage.activateWindow();
+        ASSERT_TRUE(spinUntil([&] { return std::find(focused.begin(), focused.end(), stage.windowHandle()) != focused.end(); }))
+            << "the stage window took the keyboard";
+        EXPECT_TRUE(spinUntil([&] { return focusIsOn(*question); })) << "the question has the keyboard again";
+        QObject::disconnect(watch);
+        scene.shell->filesPanel().cancel();
+        scene.shell->desktopControlPanel().cancel();
+        scene.settle();
+    }
 }
 
 class AboutFake final : public AboutFacade {

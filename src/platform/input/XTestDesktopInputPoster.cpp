@@ -1,4 +1,5 @@
 #include "platform/input/XTestDesktopInputPoster.h"
+#include "platform/display/XlibConnectionLoss.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -80,7 +81,7 @@ struct XTestDesktopInputPoster::Connection {
 
 std::unique_ptr<XTestDesktopInputPoster> XTestDesktopInputPoster::open(const std::optional<std::string>& display) {
     auto connection = std::make_unique<Connection>();
-    connection->x = XOpenDisplay(display ? display->c_str() : nullptr);
+    connection->x = XlibConnectionLoss::openSurvivingLoss(display);
     if (connection->x == nullptr) {
         return nullptr;
     }

@@ -1,4 +1,5 @@
 #include "platform/power/ScreenSleepProbe.h"
+#include "platform/display/XlibConnectionLoss.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/dpms.h>
@@ -10,7 +11,7 @@ struct ScreenSleepProbe::Display {
 };
 
 std::unique_ptr<ScreenSleepProbe> ScreenSleepProbe::open() {
-    ::Display* x = XOpenDisplay(nullptr);
+    ::Display* x = XlibConnectionLoss::openSurvivingLoss();
     if (x == nullptr) {
         return nullptr;
     }

@@ -1,4 +1,5 @@
 #include "platform/power/X11ScreenSaverSuspension.h"
+#include "platform/display/XlibConnectionLoss.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/scrnsaver.h>
@@ -25,7 +26,7 @@ std::optional<std::string> X11ScreenSaverSuspension::suspend() {
         return std::nullopt;
     }
     auto connection = std::make_unique<Connection>();
-    connection->x = XOpenDisplay(display_ ? display_->c_str() : nullptr);
+    connection->x = XlibConnectionLoss::openSurvivingLoss(display_);
     if (connection->x == nullptr) {
         return std::string("there is no X display");
     }

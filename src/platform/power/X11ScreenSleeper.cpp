@@ -1,4 +1,5 @@
 #include "platform/power/X11ScreenSleeper.h"
+#include "platform/display/XlibConnectionLoss.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/dpms.h>
@@ -22,7 +23,7 @@ bool X11ScreenSleeper::connect() {
     if (connection_) {
         return true;
     }
-    ::Display* x = XOpenDisplay(display_ ? display_->c_str() : nullptr);
+    ::Display* x = XlibConnectionLoss::openSurvivingLoss(display_);
     if (x == nullptr) {
         return false;
     }

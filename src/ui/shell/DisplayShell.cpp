@@ -10,8 +10,12 @@
 #include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QDialog>
 #include <QScreen>
+#include <QTimer>
+#include <QWindow>
 
+#include <algorithm>
 #include <utility>
 
 namespace ov::ui {
@@ -58,7 +62,36 @@ std::shared_ptr<DisplayShell> DisplayShell::make(Inputs inputs) {
     if (auto* keyboardMouse = std::exchange(shell->keyboardMouse_, nullptr)) {
         shell->attachKeyboardMouse(*keyboardMouse);
     }
+    shell->focusWatch_ = QObject::connect(qGuiApp, &QGuiApplication::focusWindowChanged, [weak](QWindow* focus) {
+        if (auto self = weak.lock()) {
+            self->keepQuestionInFront(focus);
+        }
+    });
     return shell;
+}
+
+void DisplayShell::keepQuestionInFront(QWindow* focus) {
+    if (focus == nullptr) {
+        return;
+    }
+    const auto& controllers = windows_->controllers();
+    const bool toStage = std::any_of(controllers.begin(), controllers.end(), [focus](const auto& controller) {
+        return controller->window().windowHandle() == focus;
+    });
+    if (!toStage) {
+        return;
+    }
+    // A stage window came forward (a new picture, a placement, a click) over a question that waits
+    // on the person: the question goes back on top and keeps the keyboard, or no key could answer it.
+    for (QDialog* question : {filesQuestion_.dialog(), desktopPanel_.dialog(), logOutPanel_.dialog(), quitPanel_.dialog()}) {
+        if (question != nullptr && question->isVisible()) {
+            QTimer::singleShot(0, question, [question] {
+                question->raise();
+                question->activateWindow();
+            });
+            return;
+        }
+    }
 }
 
 void DisplayShell::attachKeyboardMouse(StageKeyboardMouseFacade& keyboardMouse) {
@@ -98,6 +131,7 @@ DisplayShell::DisplayShell(Inputs& inputs)
 }
 
 DisplayShell::~DisplayShell() {
+    QObject::disconnect(focusWatch_);
     subscription_.cancel();
     pointer_.cancel();
     quitPrompt_->finish(false);

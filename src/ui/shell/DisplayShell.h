@@ -11,11 +11,14 @@
 #include "ui/stage/ConnectQuitContent.h"
 #include "ui/stage/StageWindowSet.h"
 
+#include <QMetaObject>
+
 #include <functional>
 #include <memory>
 #include <optional>
 
 class QScreen;
+class QWindow;
 
 namespace ov {
 enum class KeyboardMousePresentation;
@@ -36,7 +39,8 @@ public:
 /// Puts the stage on screen: owns the stage view model, the window set and the prompts, applies
 /// every new view state to them in one fixed order (windows, quit question, desktop-control
 /// question, kiosk options and sheet flag, keyboard-and-mouse facts), runs the log-out question
-/// with a retry after a failed log-out, shows the files questions on the stage's screen, and tells
+/// with a retry after a failed log-out, shows the files questions on the stage's screen, keeps an open
+/// question in front of the stage windows with the keyboard, and tells
 /// the video surfaces where each computer's picture goes. Main thread only.
 class DisplayShell : public std::enable_shared_from_this<DisplayShell> {
 public:
@@ -98,6 +102,9 @@ private:
     void applyKiosk(const presentation::StageViewState& state);
     void askLogOutQuestion(DisplayAccountLogOutOrigin origin, bool afterFailure);
     void keyboardMousePresentationChanged(KeyboardMousePresentation presentation);
+    /// The keyboard went to `focus`: when that is a stage window while a question is open, the
+    /// question comes back on top with the keyboard.
+    void keepQuestionInFront(QWindow* focus);
 
     StageFacade& stage_;
     presentation::QuitOriginMonitor& quitOrigins_;
@@ -117,6 +124,7 @@ private:
     StageAlertPanel filesQuestion_;
     SnapshotSubscription subscription_;
     SnapshotSubscription pointer_;
+    QMetaObject::Connection focusWatch_;
     bool isShown_ = false;
     bool following_ = false;
     std::optional<presentation::StageViewState> appliedState_;

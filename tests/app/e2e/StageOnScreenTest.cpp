@@ -1,7 +1,7 @@
 // The orvane program on a screen: under a virtual X server of the test's own, with a window manager,
 // the test computer's raw picture shows in the shell's stage window, and the menu's Quit (its
-// Ctrl+Q shortcut, then the confirmation's default button) says goodbye and ends the program. The
-// screenshots are kept in the build folder for a person to look at.
+// Ctrl+Q shortcut, then the confirmation's default button) says goodbye and ends the program, as the
+// X server's own end does. The screenshots are kept in the build folder for a person to look at.
 
 #include "app/e2e/ProgramOnScreen.h"
 
@@ -189,6 +189,23 @@ TEST_F(StageOnScreen, withTheStatisticsOverlaySwitchedOnTheComputersFiguresShowO
     EXPECT_EQ(inBars, 0) << "lettering of the statistics panel in the letterbox";
     // Below the overlay the letterbox stays black.
     EXPECT_TRUE(colourNear(shot->rgb(80, 600), {0, 0, 0}));
+}
+
+TEST_F(StageOnScreen, whenTheXServerGoesAwayEveryComputerIsToldGoodbyeAndTheProgramQuits) {
+    startAdvertised();
+    startComputer({"--greet", "--raw", "1800", "--size", "320x240", "--rate", "30", "--until-goodbye"},
+                  "test-computer-x-gone.out");
+    ASSERT_TRUE(program->waitForLog("first frame ")) << "no picture was shown on the stage";
+
+    screen.stop(); // the X server ends under the program's windows and its own connections
+    const auto status = program->waitForEnd(20s);
+    ASSERT_TRUE(status) << "the program did not end when its X server did";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "exit status " << *status;
+    ASSERT_TRUE(computer->waitFor(20s)) << "the test computer did not end";
+    EXPECT_NE(computer->output().find("received goodbye: quit"), std::string::npos) << computer->output();
+    const auto log = program->log();
+    EXPECT_NE(log.find("said goodbye to 1 computer before quitting"), std::string::npos) << log;
+    EXPECT_EQ(e2e::occurrences(log, "] quitting"), 1U) << log;
 }
 
 } // namespace
