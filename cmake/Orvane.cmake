@@ -7,6 +7,13 @@ target_compile_options(orvane_settings INTERFACE
 # Qt's lower-case keywords are macros (slots, signals, emit) that would rewrite our own names, such as
 # a ring's slots() or a cancellation signal's emit(), wherever a Qt header comes first; we use none.
 target_compile_definitions(orvane_settings INTERFACE QT_NO_KEYWORDS)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  # GCC 12 pairs an Asio coroutine frame's operator new (Asio's recycling allocator, which may end in
+  # aligned_alloc) with the operator delete it inlines only part of the way, and reports the pair as
+  # mismatched in every file whose coroutines it inlines that far, at any optimisation level. The
+  # address sanitizer's build (clang) checks every release against its allocation at run time.
+  target_compile_options(orvane_settings INTERFACE $<$<COMPILE_LANGUAGE:CXX>:-Wno-mismatched-new-delete>)
+endif()
 if(ORVANE_WERROR)
   target_compile_options(orvane_settings INTERFACE -Werror)
 endif()
@@ -15,17 +22,12 @@ if(ORVANE_SANITIZE)
     -fsanitize=${ORVANE_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
   target_link_options(orvane_settings INTERFACE -fsanitize=${ORVANE_SANITIZE})
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    # Two of GCC 12's warnings misfire at -O1 under the sanitizers on code that -O2 without a
-    # sanitizer compiles clean; they stay on, as warnings, and the sanitizers check the same faults
-    # as the tests run:
-    # - maybe-uninitialized: it takes the address sanitizer's poisoning of locals that leave scope
-    #   for reads of them, and reports values moved out of std::variant and std::optional
-    #   (-fno-sanitize-address-use-after-scope silences it, at the price of that check);
-    # - mismatched-new-delete: at -O1 an Asio coroutine frame's operator delete is not inlined down
-    #   to the free() that matches Asio's aligned_alloc(), so the pair looks mismatched (the address
-    #   sanitizer checks every allocation's release at run time).
-    target_compile_options(orvane_settings INTERFACE
-      -Wno-error=maybe-uninitialized -Wno-error=mismatched-new-delete)
+    # GCC 12's maybe-uninitialized misfires at -O1 under the sanitizers on code that -O2 without a
+    # sanitizer compiles clean: it takes the address sanitizer's poisoning of locals that leave scope
+    # for reads of them, and reports values moved out of std::variant and std::optional
+    # (-fno-sanitize-address-use-after-scope silences it, at the price of that check). It stays on,
+    # as a warning, and the sanitizers check the same faults as the tests run.
+    target_compile_options(orvane_settings INTERFACE -Wno-error=maybe-uninitialized)
     if(ORVANE_SANITIZE MATCHES "thread")
       # GCC warns at every atomic_thread_fence that the thread sanitizer does not model fences;
       # Asio's executors have them, so every file that includes Asio would say so a hundred times
