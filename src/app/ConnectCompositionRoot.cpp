@@ -200,6 +200,7 @@ std::shared_ptr<UpdateService> ConnectCompositionRoot::makeUpdateService() {
     }
     updates::HttpsUpdateEngine::Options options;
     options.running = environment_.version;
+    options.identifier = environment_.identifier;
     // The engine reads its key from the manifest's own entry; the configured key is only compared with it.
     options.publicKey = updates::UpdateHostFacts::ofManifest(environment_.manifestFile).bundlePublicKey.value_or("");
     std::weak_ptr<ConnectCompositionRoot*> weak = self_;

@@ -1,10 +1,7 @@
 #include "updates/InstallTreeMover.h"
 
-#include "updates/UpdateFeedConfiguration.h"
-
+#include <algorithm>
 #include <fmt/format.h>
-#include <fstream>
-#include <nlohmann/json.hpp>
 #include <utility>
 #include <vector>
 
@@ -27,35 +24,6 @@ std::vector<fs::path> resolvedParts(const fs::path& path) {
     return {resolved.begin(), resolved.end()};
 }
 
-struct ManifestFacts {
-    std::optional<std::string> identifier;
-    std::optional<AppVersion> version;
-    std::optional<std::string> key;
-};
-
-ManifestFacts readManifest(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    const auto parsed = nlohmann::json::parse(in, nullptr, false);
-    ManifestFacts facts;
-    if (!parsed.is_object()) {
-        return facts;
-    }
-    if (const auto id = parsed.find("identifier"); id != parsed.end() && id->is_string()) {
-        facts.identifier = id->get<std::string>();
-    }
-    std::string build;
-    if (const auto b = parsed.find("build"); b != parsed.end() && b->is_string()) {
-        build = b->get<std::string>();
-    } else if (b != parsed.end() && b->is_number_integer()) {
-        build = std::to_string(b->get<std::int64_t>());
-    }
-    if (const auto v = parsed.find("version"); v != parsed.end() && v->is_string()) {
-        facts.version = AppVersion::parse(v->get<std::string>(), build);
-    }
-    facts.key = UpdateHostFacts::ofManifest(file).bundlePublicKey;
-    return facts;
-}
-
 } // namespace
 
 InstallTreeMover::InstallTreeMover(Environment environment, std::shared_ptr<LogSink> log)
@@ -72,13 +40,12 @@ asio::awaitable<bool> InstallTreeMover::isAlreadyInApplicationsFolder() {
 }
 
 std::optional<InstallTreeMover::Newer> InstallTreeMover::newerCurrent() const {
-    const auto current = readManifest(environment_.tree.current() / "share" / "orvane" / "orvane-manifest.json");
-    if (!current.identifier || *current.identifier != environment_.identifier || !current.version ||
-        !(*current.version > environment_.version)) {
+    const auto current = environment_.tree.newerCurrent(environment_.identifier, environment_.version);
+    if (!current) {
         return std::nullopt;
     }
-    const auto own = readManifest(environment_.manifest);
-    return Newer{*current.version, own.key && current.key == own.key};
+    const auto own = InstallTree::readManifest(environment_.manifest);
+    return Newer{*current->version, own.updateKey && current->updateKey == own.updateKey};
 }
 
 void InstallTreeMover::placeCopy() const {

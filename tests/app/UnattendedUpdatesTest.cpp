@@ -144,6 +144,27 @@ TEST_F(UnattendedUpdatesTest, AFollowThatFindsNothingChecksOnceAndEndsByItsDeadl
     EXPECT_EQ(updates->checks, 1);
 }
 
+TEST_F(UnattendedUpdatesTest, AFailureLeftByAnEarlierAttemptDoesNotEndTheFollowBeforeItsCheck) {
+    power->setConsoleState(ConsoleState{.isOnConsole = true, .isMainDisplayAsleep = false});
+    startWatching();
+    flows.publish(std::nullopt);
+    updates->status.publish(UpdateStatus::failed()); // say, a feed outage hours ago
+    present(ComputerPresence::present);
+    present(ComputerPresence::updating);
+    EXPECT_EQ(count("No longer following the Computer's update"), 0u);
+    EXPECT_EQ(count("Its Computer is updating: checking for an update"), 1u);
+    EXPECT_EQ(updates->checks, 1);
+    EXPECT_EQ(holds, std::vector{true});
+    publish(UpdateStatus::checking());
+    publish(UpdateStatus::available(offered));
+    EXPECT_EQ(count("Its Computer is updating: downloading the update"), 1u);
+    publish(UpdateStatus::downloading(offered));
+    publish(UpdateStatus::failed()); // the feed is still down
+    EXPECT_EQ(count("No longer following the Computer's update"), 1u);
+    EXPECT_EQ(holds, (std::vector{true, false}));
+    EXPECT_EQ(updates->checks, 1);
+}
+
 TEST_F(UnattendedUpdatesTest, AFollowThatFindsAnUpdateDownloadsAndInstallsWithThePanelAwake) {
     power->setConsoleState(ConsoleState{.isOnConsole = true, .isMainDisplayAsleep = false});
     startWatching();

@@ -86,6 +86,10 @@ std::optional<UnattendedUpdateDecision> ComputerUpdateFollow::next(const Unatten
         return std::nullopt;
     case UpdateStatus::Kind::notChecked:
     case UpdateStatus::Kind::upToDate:
+    case UpdateStatus::Kind::failed:
+        // A failure left by an earlier attempt (a refused archive, a feed outage) says nothing of
+        // what the feed offers now, and a new check may follow it; one that comes after this
+        // follow's own check or find ends the follow as finding nothing does.
         if (foundOnEntry) {
             return std::nullopt;
         }
@@ -97,7 +101,6 @@ std::optional<UnattendedUpdateDecision> ComputerUpdateFollow::next(const Unatten
         }
         return std::nullopt;
     case UpdateStatus::Kind::disabled:
-    case UpdateStatus::Kind::failed:
         return std::nullopt;
     }
     return std::nullopt;

@@ -87,7 +87,8 @@ struct UnattendedUpdatePolicy {
 
 /// The short follow-up that runs when a connected computer updates itself, so that the display
 /// takes its own update in the same window: at most one check, one download and one install, given
-/// up 20 s after the start when nothing was found and 180 s after it in any case.
+/// up 20 s after the start when nothing was found and 180 s after it in any case. A failed status
+/// counts as up to date: the follow checks once after a failure an earlier attempt left behind.
 struct ComputerUpdateFollow {
     static constexpr double checkBound = 20.0;
     static constexpr double holdBound = 180.0;

@@ -41,6 +41,49 @@ std::optional<std::string> damageOf(const std::vector<std::uint8_t>& bytes, nloh
     return std::nullopt;
 }
 
+// What is wrong with a document that cannot be read for what it is, not for a passing want of the
+// system's: a folder, a file beyond any settings document, bytes the disk cannot give back. None for
+// a failure that may pass (descriptors, memory, permissions), after which the document may be whole.
+std::optional<std::string> unreadableDamage(std::error_code error) {
+    if (error == std::errc::is_a_directory) {
+        return std::string("it is a folder");
+    }
+    if (error == std::errc::file_too_large) {
+        return fmt::format("it is larger than {} MiB", documentLimit / (1024 * 1024));
+    }
+    if (error == std::errc::io_error) {
+        return fmt::format("its bytes cannot be read: {}", error.message());
+    }
+    return std::nullopt;
+}
+
+// Renames the damaged document to "<file>.damaged", or, when something of another kind (or a folder
+// with content) holds that name from an earlier damage, to the first free "<file>.damaged.<n>". A
+// file kept aside before is replaced, as it always was.
+struct KeptAside {
+    std::filesystem::path aside; // where it went, or the last name tried
+    std::error_code error;
+};
+KeptAside keepAside(const std::filesystem::path& file) {
+    constexpr int lastNumber = 9;
+    KeptAside kept{file, {}};
+    kept.aside += ".damaged";
+    for (int n = 2;; ++n) {
+        if (::rename(file.c_str(), kept.aside.c_str()) == 0 || errno == ENOENT) {
+            return kept;
+        }
+        kept.error = {errno, std::generic_category()};
+        const bool nameTaken = kept.error == std::errc::is_a_directory || kept.error == std::errc::not_a_directory ||
+                               kept.error == std::errc::directory_not_empty || kept.error == std::errc::file_exists;
+        if (!nameTaken || n > lastNumber) {
+            return kept;
+        }
+        kept.error.clear();
+        kept.aside = file;
+        kept.aside += fmt::format(".damaged.{}", n);
+    }
+}
+
 } // namespace
 
 void JsonDocumentFile::WriteOutcome::log(LogSink& sink) const {
@@ -131,12 +174,14 @@ void JsonDocumentFile::refresh() {
     if (stamp) {
         const auto read = privateFiles::readFile(file_, documentLimit);
         if (read.error && read.error.value() != ENOENT) {
-            // Not damage: the document may be whole on disk. Keep what was read before and try
-            // again on the next access.
-            readError_ = read.error;
-            return;
-        }
-        if (read.error) {
+            damage = unreadableDamage(read.error);
+            if (!damage) {
+                // Not damage: the document may be whole on disk. Keep what was read before and
+                // try again on the next access.
+                readError_ = read.error;
+                return;
+            }
+        } else if (read.error) {
             stamp.reset();  // removed since
         } else if ((damage = damageOf(read.bytes, values))) {
             values = nlohmann::json::object();
@@ -163,13 +208,12 @@ JsonDocumentFile::WriteOutcome JsonDocumentFile::save() {
     WriteOutcome outcome;
     if (damage_) {
         // Keep what could not be read for whoever wants to look at it.
-        auto aside = file_;
-        aside += ".damaged";
-        if (::rename(file_.c_str(), aside.c_str()) != 0 && errno != ENOENT) {
-            return {privateFiles::describe("The damaged preferences cannot be kept aside", aside,
-                                           {errno, std::generic_category()}),
+        const auto kept = keepAside(file_);
+        if (kept.error) {
+            return {privateFiles::describe("The damaged preferences cannot be kept aside", kept.aside, kept.error),
                     std::nullopt};
         }
+        const auto& aside = kept.aside;
         outcome.keptAside = fmt::format("The preferences document {} is damaged: {}. It is kept as {}; settings, "
                                         "peer records and approvals start afresh",
                                         file_.string(), *damage_, aside.string());

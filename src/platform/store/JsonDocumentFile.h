@@ -28,13 +28,15 @@ class LogSink;
 /// written as "2.0"), so a reader tells them apart. Opening the document removes temporary files
 /// of its own that a write cut short by a crash left behind.
 ///
-/// Only a document that was read whole and is not a JSON object (or nests deeper than the stored
-/// forms' limit) is damaged: it reads as empty, and the first change keeps it aside as
-/// "<file>.damaged" before writing the new document. A document that cannot be read (too many
-/// open files, no permission, not a regular file, larger than any settings document) is never
-/// taken for damaged: reads keep what was read before (nothing, when nothing was), every access
-/// tries again, and changes fail until it can be read, so the file on disk is never replaced by a
-/// partial view of it.
+/// A document that is not a JSON object (or nests deeper than the stored forms' limit), a folder in
+/// its place, one larger than any settings document, or one whose bytes the disk cannot give back
+/// (an input/output error) is damaged: it reads as empty, and the first change keeps it aside as
+/// "<file>.damaged" (or "<file>.damaged.<n>" when an earlier one of another kind holds that name)
+/// before writing the new document, and says so once. A document that cannot be read for a reason
+/// that is not its own (too many open files, no permission, not a regular file of this user's) is
+/// never taken for damaged: reads keep what was read before (nothing, when nothing was), every
+/// access tries again, and changes fail until it can be read, so the file on disk is never
+/// replaced by a partial view of it.
 class JsonDocumentFile {
 public:
     /// The one document of the process for this file, opened on first use.

@@ -130,7 +130,8 @@ std::optional<std::string> ArchiveUnpacker::unpack(const std::filesystem::path& 
         } else if (type != AE_IFREG && type != AE_IFDIR) {
             return fmt::format("the entry \"{}\" is neither a file, a folder nor a link", name);
         }
-        archive_entry_set_perm(entry, archive_entry_perm(entry) & 0777);
+        // Never writable by the group or others, never setting ids.
+        archive_entry_set_perm(entry, archive_entry_perm(entry) & 0755);
         archive_entry_set_pathname(entry, (top + name).c_str());
         if (archive_write_header(writer.get(), entry) != ARCHIVE_OK) {
             return fmt::format("the entry \"{}\" cannot be written: {}", name, error(writer.get()));

@@ -297,13 +297,33 @@ void HttpsUpdateEngine::install(Found found, fs::path staging) {
                                                found.version.description(), options_.running.description())));
         return;
     }
-    onWorker([this, found, staging, tree = options_.tree](std::stop_token) {
-        auto failed = tree.commit(staging / "unpacked", found.version);
+    onWorker([this, found, staging, tree = options_.tree, identifier = options_.identifier,
+              key = options_.publicKey](std::stop_token) {
+        std::optional<std::string> failed;
+        // A newer version already current is never replaced by an older one.
+        std::optional<AppVersion> keptNewer;
+        if (const auto newer = tree.newerCurrent(identifier, found.version)) {
+            if (newer->updateKey && *newer->updateKey == key) {
+                keptNewer = newer->version;
+            } else {
+                failed = fmt::format("the install folder holds a newer version ({}) that is not signed like this one; "
+                                     "it stays untouched",
+                                     newer->version->description());
+            }
+        } else {
+            failed = tree.commit(staging / "unpacked", found.version);
+        }
         std::error_code ignored;
         fs::remove_all(staging, ignored);
-        post([failed = std::move(failed), found](HttpsUpdateEngine& engine) {
+        post([failed = std::move(failed), keptNewer, found](HttpsUpdateEngine& engine) {
             if (failed) {
                 engine.installed(failure(engineErrors::installFailed, *failed));
+            } else if (keptNewer) {
+                engine.log_->info(LogCategory::updates,
+                                  fmt::format("The install folder holds version {}, newer than the update {}; it "
+                                              "stays current and opens instead",
+                                              keptNewer->description(), found.version.description()));
+                engine.installed(std::nullopt);
             } else {
                 engine.log_->info(LogCategory::updates,
                                   fmt::format("Version {} is installed as the current one in {}",

@@ -27,7 +27,9 @@ namespace ov::updates {
 /// length the feed states), checks the archive's Ed25519 signature against the program's public key
 /// before anything reads it as an archive, unpacks it into a staging folder of the install tree,
 /// checks that it holds a program of the announced version, and on the driver's second word makes it
-/// the current version and relaunches the program from the tree.
+/// the current version and relaunches the program from the tree. A current version that is newer
+/// than the update (an older copy run from elsewhere found its own update) is kept: with the same
+/// update key it opens instead, without it it stays untouched and the install fails.
 ///
 /// Threads: every call and every driver and delegate call is on the main thread; the network and
 /// disk work runs on one worker thread at a time, and a scheduler thread asks for the automatic
@@ -37,6 +39,8 @@ class HttpsUpdateEngine final : public UpdateEngine {
 public:
     struct Options {
         AppVersion running;
+        /// The running program's identifier, as its manifest holds it.
+        std::string identifier;
         /// The engine's public key, base64, as the program's manifest holds it.
         std::string publicKey;
         InstallTree tree = InstallTree::ofThisUser();

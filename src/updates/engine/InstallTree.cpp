@@ -2,6 +2,7 @@
 
 #include "core/identity/Uuid.h"
 #include "platform/workspace/DesktopEntry.h"
+#include "updates/UpdateFeedConfiguration.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -83,7 +84,76 @@ std::optional<std::string> replaceFile(const fs::path& file, const std::string& 
     return std::nullopt;
 }
 
+/// Takes write for the group and others, and the set-id and sticky bits, from every file and folder
+/// of `top` and from `top` itself; links are left as they are (their modes mean nothing).
+std::optional<std::string> narrowModes(const fs::path& top) {
+    constexpr mode_t widening = S_IWGRP | S_IWOTH | S_ISUID | S_ISGID | S_ISVTX;
+    auto narrow = [](const fs::path& path) -> std::optional<std::string> {
+        struct stat facts {};
+        if (::lstat(path.c_str(), &facts) != 0) {
+            return fmt::format("{} cannot be read: {}", path.string(), std::strerror(errno));
+        }
+        if (S_ISLNK(facts.st_mode) || (facts.st_mode & widening) == 0) {
+            return std::nullopt;
+        }
+        if (::chmod(path.c_str(), facts.st_mode & 07777 & ~widening) != 0) {
+            return fmt::format("{} cannot lose the write of its group and others: {}", path.string(),
+                               std::strerror(errno));
+        }
+        return std::nullopt;
+    };
+    if (auto failed = narrow(top)) {
+        return failed;
+    }
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(top, error), end; !error && it != end; it.increment(error)) {
+        if (auto failed = narrow(it->path())) {
+            return failed;
+        }
+    }
+    if (error) {
+        return fmt::format("{} cannot be walked: {}", top.string(), reason(error));
+    }
+    return std::nullopt;
+}
+
 } // namespace
+
+InstallTree::ManifestFacts InstallTree::readManifest(const fs::path& manifest) {
+    ManifestFacts facts;
+    struct stat status {};
+    if (::stat(manifest.c_str(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size > (1 << 20)) {
+        return facts;
+    }
+    std::ifstream in(manifest, std::ios::binary);
+    const auto parsed = nlohmann::json::parse(in, nullptr, false);
+    if (!parsed.is_object()) {
+        return facts;
+    }
+    if (const auto id = parsed.find("identifier"); id != parsed.end() && id->is_string()) {
+        facts.identifier = id->get<std::string>();
+    }
+    std::string build;
+    if (const auto b = parsed.find("build"); b != parsed.end() && b->is_string()) {
+        build = b->get<std::string>();
+    } else if (b != parsed.end() && b->is_number_integer()) {
+        build = std::to_string(b->get<std::int64_t>());
+    }
+    if (const auto v = parsed.find("version"); v != parsed.end() && v->is_string()) {
+        facts.version = AppVersion::parse(v->get<std::string>(), build);
+    }
+    facts.updateKey = UpdateHostFacts::ofManifest(manifest).bundlePublicKey;
+    return facts;
+}
+
+std::optional<InstallTree::ManifestFacts> InstallTree::newerCurrent(std::string_view identifier,
+                                                                    const AppVersion& version) const {
+    auto facts = readManifest(current() / "share" / "orvane" / "orvane-manifest.json");
+    if (!facts.identifier || *facts.identifier != identifier || !facts.version || !(*facts.version > version)) {
+        return std::nullopt;
+    }
+    return facts;
+}
 
 InstallTree::InstallTree(fs::path root, fs::path binFolder, fs::path applicationsFolder)
     : root_(std::move(root)), bin_(std::move(binFolder)), applications_(std::move(applicationsFolder)) {}
@@ -150,6 +220,9 @@ std::optional<std::string> InstallTree::checkUnpacked(const fs::path& staging, c
 }
 
 std::optional<std::string> InstallTree::commit(const fs::path& staging, const AppVersion& version) const {
+    if (auto failed = narrowModes(staging)) {
+        return failed;
+    }
     if (!syncFileSystem(staging)) {
         return fmt::format("the unpacked files in {} cannot be flushed to the disk", staging.string());
     }

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace ov::updates {
 
@@ -17,9 +18,20 @@ namespace ov::updates {
 /// Promises: a version is unpacked into a hidden staging folder and becomes a version folder by one
 /// rename, and `current` changes by one rename of a fresh link over it, both after the files reached
 /// the disk; so a process killed at any moment leaves `current` naming a complete version (the old
-/// one until the swap). Leftover staging folders are removed by the next install.
+/// one until the swap). Leftover staging folders are removed by the next install. Nothing that
+/// becomes a version can be written by the group or others, and nothing in it sets user or group
+/// ids, whatever modes the files were unpacked or copied with.
 class InstallTree {
 public:
+    /// What a version's manifest says of it; each fact absent where the manifest does not say it.
+    struct ManifestFacts {
+        std::optional<std::string> identifier;
+        std::optional<AppVersion> version;
+        /// The public key its updates are signed for.
+        std::optional<std::string> updateKey;
+    };
+    static ManifestFacts readManifest(const std::filesystem::path& manifest);
+
     explicit InstallTree(std::filesystem::path root, std::filesystem::path binFolder,
                          std::filesystem::path applicationsFolder);
     /// The tree of this user: from `XDG_DATA_HOME` (or `HOME`/.local/share) and `HOME`/.local/bin.
@@ -41,6 +53,10 @@ public:
     /// Nothing when `staging` holds a complete program of `expected`: an executable `bin/orvane`
     /// and a manifest whose version and build are `expected`; else why not.
     static std::optional<std::string> checkUnpacked(const std::filesystem::path& staging, const AppVersion& expected);
+    /// The current version's manifest when it is a copy of `identifier` newer than `version`. Whoever
+    /// installs `version` keeps such a copy: when it carries the same update key it opens instead,
+    /// otherwise it stays untouched and nothing is installed.
+    std::optional<ManifestFacts> newerCurrent(std::string_view identifier, const AppVersion& version) const;
     /// Makes `staging` the version folder of `version` and the current one; then puts the launcher
     /// link and the desktop file in place. Nothing on success, else why not (and `current` is as
     /// it was unless the failure came after the swap, which the text then says).

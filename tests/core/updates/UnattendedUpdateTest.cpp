@@ -90,6 +90,36 @@ TEST(ComputerUpdateFollowTest, ChecksOnceAndGivesUpWhenNothingIsFound) {
     EXPECT_EQ(follow.next(computerUpdating(UpdateStatus::upToDate()), after(4)), std::nullopt);
 }
 
+TEST(ComputerUpdateFollowTest, AFailureLeftByAnEarlierAttemptChecksOnceAsUpToDateDoes) {
+    // The status the follow starts from, and the one its own check ends in.
+    struct Case {
+        const char* what;
+        UpdateStatus leftover;
+        UpdateStatus afterCheck;
+    };
+    const Case cases[] = {
+        {"up to date, then up to date", UpdateStatus::upToDate(), UpdateStatus::upToDate()},
+        {"a failure, then up to date", UpdateStatus::failed(), UpdateStatus::upToDate()},
+        {"a failure, then a failure again", UpdateStatus::failed(), UpdateStatus::failed()},
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.what);
+        ComputerUpdateFollow follow(start);
+        EXPECT_EQ(follow.next(computerUpdating(item.leftover), after(1)), UnattendedUpdateDecision::check());
+        EXPECT_EQ(follow.next(computerUpdating(item.leftover), after(2)),
+                  UnattendedUpdateDecision::waitUntil(after(20)))
+            << "asked once";
+        EXPECT_EQ(follow.next(computerUpdating(UpdateStatus::checking()), after(3)),
+                  UnattendedUpdateDecision::waitUntil(after(20)));
+        EXPECT_EQ(follow.next(computerUpdating(item.afterCheck), after(4)), std::nullopt);
+    }
+    // A download that fails during the follow ends it too.
+    ComputerUpdateFollow follow(start);
+    EXPECT_EQ(follow.next(computerUpdating(UpdateStatus::available(offered)), after(1)),
+              UnattendedUpdateDecision::download());
+    EXPECT_EQ(follow.next(computerUpdating(UpdateStatus::failed()), after(2)), std::nullopt);
+}
+
 TEST(ComputerUpdateFollowTest, FoundUpdateStretchesTheDeadlineToThreeMinutes) {
     ComputerUpdateFollow follow(start);
     EXPECT_EQ(UnattendedUpdatePolicy::decide(computerUpdating(UpdateStatus::available(offered)), after(1)),
@@ -123,7 +153,7 @@ TEST(ComputerUpdateFollowTest, RecentInstallAttemptOrPresentComputerStopsIt) {
     }
     ComputerUpdateFollow follow(start);
     EXPECT_EQ(follow.next(computerUpdating(UpdateStatus::installing(offered)), after(1)), std::nullopt);
-    EXPECT_EQ(follow.next(computerUpdating(UpdateStatus::failed()), after(1)), std::nullopt);
+    EXPECT_EQ(follow.next(computerUpdating(UpdateStatus::disabled()), after(1)), std::nullopt);
     EXPECT_EQ(follow.next(computerUpdating(UpdateStatus::notChecked()), after(20)), std::nullopt) << "past 20 s";
 }
 

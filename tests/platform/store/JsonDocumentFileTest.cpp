@@ -164,25 +164,116 @@ TEST(JsonDocumentFile, NestingUpToTheLimitIsADocumentBeyondItDamage) {
     EXPECT_TRUE(contains(*outcome.keptAside, "it nests deeper than 64 levels")) << *outcome.keptAside;
 }
 
-TEST(JsonDocumentFile, ADocumentThatCannotBeReadIsNeitherReplacedNorKeptAside) {
-    // A folder in the document's place reads as no regular file: a fault of the system, not of
-    // the document, so it stays where it is and every write says why it failed.
-    PreferencesFixture fixture;
-    std::filesystem::create_directories(fixture.file());
-    const PreferencesDomain domain(fixture.suite, fixture.folder);
-    EXPECT_EQ(domain.storedValue("a").kind, StoredSettingValueReading::Kind::unreadable);
-    const auto outcome = domain.defaults->setObject("a", 1);
-    ASSERT_TRUE(outcome.failure.has_value());
-    EXPECT_EQ(*outcome.failure, "The preferences cannot be written, as the document cannot be read: " +
-                                    fixture.file().string() + ": Is a directory");
-    EXPECT_EQ(outcome.keptAside, std::nullopt);
-    EXPECT_TRUE(std::filesystem::is_directory(fixture.file()));
-    EXPECT_FALSE(std::filesystem::exists(asideOf(fixture.file())));
+TEST(JsonDocumentFile, AFolderOrAnOversizedFileInTheDocumentsPlaceIsKeptAsideOnceAndLaterWritesLand) {
+    // Neither can ever be read as a document: the same road as damage, or every later setting,
+    // approval and peer would be lost for the rest of the run.
+    struct Case {
+        const char* what;
+        void (*plant)(const std::filesystem::path& file);
+        bool (*isKept)(const std::filesystem::path& aside);
+        const char* fault;
+    };
+    constexpr std::uintmax_t oversized = 16 * 1024 * 1024 + 1;
+    const Case cases[] = {
+        {"a folder",
+         [](const std::filesystem::path& file) {
+             std::filesystem::create_directories(file);
+             std::ofstream(file / "inside") << "kept";
+         },
+         [](const std::filesystem::path& aside) { return textOf(aside / "inside") == "kept"; }, "it is a folder"},
+        {"larger than any settings document",
+         [](const std::filesystem::path& file) {
+             std::ofstream(file) << "{\"a\": 1}";
+             std::filesystem::resize_file(file, oversized); // sparse: no disk spent
+         },
+         [](const std::filesystem::path& aside) { return std::filesystem::file_size(aside) == oversized; },
+         "it is larger than 16 MiB"},
+    };
+    const auto peer = *InstallationID::fromString("A0000000-0000-4000-8000-000000000001");
+    const FilesApproval studio{*PeerIdentityKey::fromBytes(std::vector<std::uint8_t>(32, 0xFB)), "Studio"};
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.what);
+        PreferencesFixture fixture;
+        std::filesystem::create_directories(fixture.folder);
+        item.plant(fixture.file());
+        {
+            const PreferencesDomain domain(fixture.suite, fixture.folder);
+            EXPECT_EQ(domain.storedValue("a").kind, StoredSettingValueReading::Kind::absent);
+            EXPECT_EQ(domain.defaults->readFailure(), std::nullopt);
+        }
+        ApplicationState state;
+        state.hasOfferedSmoothnessShare = true;
+        {
+            Stores stores(fixture);
+            awaitResult(stores.approvals.setApprovals({studio}));
+            awaitResult(stores.peers.save(testing::fullPeerRecord(peer)));
+            awaitResult(stores.settings.setApplicationState(state));
+        }
+        EXPECT_TRUE(item.isKept(asideOf(fixture.file())));
+        ASSERT_TRUE(std::filesystem::is_regular_file(fixture.file()));
+        const auto disk = fixture.onDisk();
+        EXPECT_EQ(disk["settingsSchemaVersion"], 5);
+        EXPECT_TRUE(disk.contains("peer." + peer.uuidString()));
 
-    std::filesystem::remove(fixture.file());
-    EXPECT_EQ(domain.storedValue("a").kind, StoredSettingValueReading::Kind::absent) << "tried again";
-    EXPECT_EQ(domain.defaults->setObject("a", 2).failure, std::nullopt);
-    EXPECT_EQ(fixture.onDisk(), (nlohmann::json{{"a", 2}}));
+        Stores reopened(fixture);
+        EXPECT_EQ(awaitResult(reopened.approvals.approvals()), std::vector<FilesApproval>{studio});
+        EXPECT_EQ(awaitResult(reopened.peers.record(peer)), testing::fullPeerRecord(peer));
+        EXPECT_EQ(awaitResult(reopened.settings.applicationState()), state);
+        std::vector<std::string> errors;
+        for (const auto& entry : fixture.storageEntries()) {
+            if (entry.level == LogLevel::error) {
+                errors.push_back(entry.message);
+            }
+        }
+        ASSERT_EQ(errors.size(), 1U) << "told once, and no write failed";
+        EXPECT_EQ(errors[0], "The preferences document " + fixture.file().string() + " is damaged: " + item.fault +
+                                 ". It is kept as " + asideOf(fixture.file()).string() +
+                                 "; settings, peer records and approvals start afresh");
+    }
+}
+
+TEST(JsonDocumentFile, DamageKeptAsideEarlierInAnotherFormDoesNotBlockTheNext) {
+    // A folder kept aside once holds the name a damaged file would take, and a file kept aside
+    // holds it against a folder: the new damage goes beside them, and the earlier one stays.
+    struct Case {
+        const char* what;
+        void (*plantEarlier)(const std::filesystem::path& aside);
+        bool documentIsFolder;
+    };
+    const Case cases[] = {
+        {"a damaged file after a folder",
+         [](const std::filesystem::path& aside) {
+             std::filesystem::create_directories(aside);
+             std::ofstream(aside / "inside") << "earlier";
+         },
+         false},
+        {"a folder after a damaged file", [](const std::filesystem::path& aside) { std::ofstream(aside) << "earlier"; },
+         true},
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.what);
+        PreferencesFixture fixture;
+        std::filesystem::create_directories(fixture.folder);
+        item.plantEarlier(asideOf(fixture.file()));
+        if (item.documentIsFolder) {
+            std::filesystem::create_directories(fixture.file() / "inside");
+        } else {
+            fixture.plantText("{\"a\": ");
+        }
+        const PreferencesDomain domain(fixture.suite, fixture.folder);
+        const auto outcome = domain.defaults->setObject("a", 1);
+        EXPECT_EQ(outcome.failure, std::nullopt);
+        auto next = fixture.file();
+        next += ".damaged.2";
+        ASSERT_TRUE(outcome.keptAside.has_value());
+        EXPECT_TRUE(outcome.keptAside->ends_with(". It is kept as " + next.string() +
+                                                 "; settings, peer records and approvals start afresh"))
+            << *outcome.keptAside;
+        EXPECT_EQ(fixture.onDisk(), (nlohmann::json{{"a", 1}}));
+        EXPECT_EQ(std::filesystem::is_directory(next), item.documentIsFolder);
+        EXPECT_TRUE(std::filesystem::exists(asideOf(fixture.file())));
+        EXPECT_EQ(domain.defaults->setObject("a", 2).keptAside, std::nullopt) << "once";
+    }
 }
 
 TEST(JsonDocumentFile, OpeningRemovesItsOwnTemporaryFilesThatACrashLeftBehind) {

@@ -84,6 +84,35 @@ TEST_F(ArchiveChecks, AnArchiveThatStaysInsideItsFolderUnpacksWithItsModes) {
         << "set-user bits are never restored";
 }
 
+TEST_F(ArchiveChecks, NoEntryUnpacksWritableByOthersOrSettingIds) {
+    struct Case {
+        const char* path;
+        K kind;
+        int mode;
+        fs::perms unpacked;
+    };
+    constexpr auto p = [](int mode) { return static_cast<fs::perms>(mode); };
+    const Case cases[] = {
+        {"share/orvane/open.json", K::file, 0666, p(0644)},
+        {"share/open", K::folder, 0777, p(0755)},
+        {"bin/group", K::file, 0775, p(0755)},
+        {"bin/setgid", K::file, 02775, p(0755)},
+        {"bin/setuid", K::file, 04777, p(0755)},
+        {"share/sticky", K::folder, 01777, p(0755)},
+        {"bin/private", K::file, 0700, p(0700)},
+    };
+    const auto archive = folder / "modes.tar.gz";
+    auto entries = updates::testing::programEntries(*AppVersion::parse("0.1.1", "2"), "k");
+    for (const auto& item : cases) {
+        entries.push_back({item.path, item.kind, item.kind == K::file ? "x" : "", item.mode});
+    }
+    updates::testing::writeArchive(archive, entries);
+    ASSERT_EQ(ArchiveUnpacker{}.unpack(archive, folder / "into"), std::nullopt);
+    for (const auto& item : cases) {
+        EXPECT_EQ(fs::symlink_status(folder / "into" / item.path).permissions(), item.unpacked) << item.path;
+    }
+}
+
 TEST_F(ArchiveChecks, EntriesThatCouldWriteOutsideTheFolderRefuseTheWholeArchive) {
     struct Case {
         const char* name;

@@ -4,6 +4,7 @@
 #include "updates/engine/ArchiveUnpacker.h"
 #include "updates/support/TestArchives.h"
 
+#include <fstream>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -60,6 +61,39 @@ TEST_F(InstallTreeTest, ACommitMakesTheVersionCurrentAndPutsTheLauncherAndDeskto
     for (const auto& entry : fs::directory_iterator(tree.root())) {
         EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << "no temporary link left: " << entry.path();
     }
+}
+
+TEST_F(InstallTreeTest, NothingOfAVersionStaysWritableByOthersOrSettingIdsWhateverItsCopyHad) {
+    // A build tree's program copied with its own modes (a group-writable 0775 under umask 002, say),
+    // or a folder made under umask 0: the installed version takes neither.
+    const auto staging = staged(v011, v011);
+    fs::create_directories(staging / "share" / "orvane" / "extra");
+    std::ofstream(staging / "share" / "orvane" / "extra" / "notes") << "x";
+    fs::create_symlink("notes", staging / "share" / "orvane" / "extra" / "link");
+    const std::pair<fs::path, int> widened[] = {
+        {"", 0777},
+        {"bin/orvane", 06775},
+        {"share/orvane", 01777},
+        {"share/orvane/orvane-manifest.json", 0666},
+        {"share/orvane/extra/notes", 0622},
+    };
+    for (const auto& [path, mode] : widened) {
+        fs::permissions(staging / path, static_cast<fs::perms>(mode));
+    }
+    ASSERT_EQ(tree.commit(staging, v011), std::nullopt);
+    const auto version = tree.versions() / "0.1.1-2";
+    const std::pair<fs::path, int> installed[] = {
+        {"", 0755},
+        {"bin/orvane", 0755},
+        {"share/orvane", 0755},
+        {"share/orvane/orvane-manifest.json", 0644},
+        {"share/orvane/extra/notes", 0600},
+    };
+    for (const auto& [path, mode] : installed) {
+        EXPECT_EQ(fs::status(version / path).permissions(), static_cast<fs::perms>(mode)) << path;
+    }
+    EXPECT_TRUE(fs::is_symlink(version / "share" / "orvane" / "extra" / "link"));
+    EXPECT_EQ(updates::testing::readFile(tree.program()), "#!/bin/sh\necho orvane\n");
 }
 
 TEST_F(InstallTreeTest, AnInstallCutShortLeavesTheCurrentVersionAndTheNextInstallClearsItsLeftovers) {

@@ -6,6 +6,7 @@
 #include "core/concurrency/MainQueue.h"
 #include "core/logging/testing/RecordingLogSink.h"
 #include "updates/FrameworkUpdateService.h"
+#include "updates/engine/ArchiveUnpacker.h"
 #include "updates/engine/HttpsUpdateEngine.h"
 #include "updates/integration/support/HttpsFeedServer.h"
 #include "updates/support/TestArchives.h"
@@ -100,6 +101,7 @@ public:
     void startService(const std::string& feed, const std::string& configuredKey) {
         HttpsUpdateEngine::Options options;
         options.running = v010;
+        options.identifier = "app.orvane.Orvane";
         options.publicKey = configuredKey;
         options.tree = *tree;
         options.feedLimits.stallTime = 2s;
@@ -169,6 +171,33 @@ public:
         }
         ADD_FAILURE() << "the status did not become the one waited for";
         return last;
+    }
+
+    /// Checks, downloads and installs the feed's update, as the unattended road does with its two
+    /// words; the status it ends in, installing when a relaunch was asked for.
+    UpdateStatus checkAndInstall(const std::string& feed) {
+        startService(feed, key.publicBase64());
+        await(service->checkForUpdates());
+        waitFor(UpdateStatus::Kind::available);
+        await(service->installUpdate());
+        waitFor(UpdateStatus::Kind::readyToInstall);
+        await(service->installUpdate());
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        while (std::chrono::steady_clock::now() < deadline && !relaunched &&
+               !log->contains("Installing the update failed")) {
+            turn();
+            std::this_thread::sleep_for(10ms);
+        }
+        turn();
+        return seen->back();
+    }
+    /// A current version in the tree, put there by an earlier install; its manifest carries `publicKey`.
+    void installCurrent(const AppVersion& version, const std::string& publicKey) {
+        const auto staging = tree->makeStaging();
+        ASSERT_TRUE(staging);
+        updates::testing::writeArchive(home / "current.tar.gz", updates::testing::programEntries(version, publicKey));
+        ASSERT_EQ(ArchiveUnpacker{}.unpack(home / "current.tar.gz", *staging), std::nullopt);
+        ASSERT_EQ(tree->commit(*staging, version), std::nullopt);
     }
 
     /// A check that ends in a failure (the reason logged) or up to date; nothing is installed.
@@ -341,6 +370,48 @@ TEST_F(UpdateOverHttps, HostileArchivesAndTransfersAreRefusedWithTheirReasonAndN
         SetUp();
         checkAndInstallExpectingRefusal(c.feed(*this), c.reason);
     }
+}
+
+TEST_F(UpdateOverHttps, AnUpdateOlderThanTheCurrentVersionKeepsItAndOpensItWhenItIsSignedAlike) {
+    // This copy (0.1.0) runs from elsewhere; the tree's current is 0.2.0; the feed offers 0.1.1.
+    const AppVersion v020 = *AppVersion::parse("0.2.0", "3");
+    const auto signature = serveArchive("older.tar.gz", updates::testing::programEntries(v011, key.publicBase64()));
+    const auto feed = serveFeed(server->url("older.tar.gz"), sizeOf("older.tar.gz"), signature);
+    installCurrent(v020, key.publicBase64());
+    EXPECT_EQ(checkAndInstall(feed), UpdateStatus::installing(v011));
+    ASSERT_TRUE(relaunched);
+    EXPECT_EQ(*relaunched, tree->program()) << "the newer current opens instead";
+    EXPECT_EQ(fs::read_symlink(tree->current()), fs::path("versions") / "0.2.0-3");
+    EXPECT_FALSE(fs::exists(tree->versions() / "0.1.1-2"));
+    EXPECT_TRUE(
+        log->contains("The install folder holds version 0.2.0 (3), newer than the update 0.1.1 (2); it stays current "
+                      "and opens instead"));
+
+    // A newer current signed for another key is not this program's to open, nor to replace.
+    TearDown();
+    log->clear();
+    relaunched.reset();
+    SetUp();
+    updates::testing::SigningKey other;
+    installCurrent(v020, other.publicBase64());
+    EXPECT_EQ(checkAndInstall(feed), UpdateStatus::failed());
+    EXPECT_FALSE(relaunched);
+    EXPECT_EQ(fs::read_symlink(tree->current()), fs::path("versions") / "0.2.0-3");
+    EXPECT_FALSE(fs::exists(tree->versions() / "0.1.1-2"));
+    EXPECT_TRUE(log->contains("the install folder holds a newer version (0.2.0 (3)) that is not signed like this one; "
+                              "it stays untouched"));
+}
+
+TEST_F(UpdateOverHttps, FilesOfASignedArchiveInstallWithoutWriteForOthersOrSetIds) {
+    auto entries = updates::testing::programEntries(v011, key.publicBase64());
+    entries.push_back({"share/orvane/open.json", ArchiveEntry::Kind::file, "{}", 0666});
+    entries.push_back({"share/orvane/tool", ArchiveEntry::Kind::file, "#!/bin/sh\n", 06777});
+    const auto signature = serveArchive("modes.tar.gz", entries);
+    checkAndInstall(serveFeed(server->url("modes.tar.gz"), sizeOf("modes.tar.gz"), signature));
+    ASSERT_TRUE(relaunched);
+    const auto data = tree->current() / "share" / "orvane";
+    EXPECT_EQ(fs::status(data / "open.json").permissions(), static_cast<fs::perms>(0644));
+    EXPECT_EQ(fs::status(data / "tool").permissions(), static_cast<fs::perms>(0755));
 }
 
 TEST_F(UpdateOverHttps, AnOlderOrEqualVersionIsNotOffered) {
