@@ -1,5 +1,7 @@
 #include "core/concurrency/ContextThreads.h"
 
+#include "core/concurrency/ThreadReaper.h"
+
 #include <pthread.h>
 
 #include <algorithm>
@@ -7,7 +9,7 @@
 
 namespace ov {
 
-void ContextThreads::run(const char* name, std::function<void()> body) {
+void ContextThreads::run(const char* name, std::function<void(std::stop_token)> body) {
     std::vector<Running> finished;
     {
         const std::lock_guard lock(mutex_);
@@ -19,9 +21,10 @@ void ContextThreads::run(const char* name, std::function<void()> body) {
         std::move(ended, threads_.end(), std::back_inserter(finished));
         threads_.erase(ended, threads_.end());
         auto flag = std::make_shared<std::atomic<bool>>(false);
-        threads_.push_back({std::thread([name = std::string(name), body = std::move(body), flag]() mutable {
+        threads_.push_back({std::jthread([name = std::string(name), body = std::move(body),
+                                          flag](std::stop_token stop) mutable {
                                 ::pthread_setname_np(::pthread_self(), name.substr(0, 15).c_str());
-                                body();
+                                body(std::move(stop));
                                 body = nullptr;
                                 flag->store(true);
                             }),
@@ -32,7 +35,43 @@ void ContextThreads::run(const char* name, std::function<void()> body) {
     }
 }
 
+void ContextThreads::runUnwaited(const char* name, std::function<void()> body, std::function<void()> abandon) {
+    std::uint64_t id = 0;
+    {
+        const std::lock_guard lock(unwaited_->mutex);
+        if (unwaited_->isShutDown) {
+            return;
+        }
+        id = ++unwaited_->lastID;
+        unwaited_->abandons.emplace_back(id, std::move(abandon));
+    }
+    ThreadReaper::program().start(name, [unwaited = unwaited_, id, body = std::move(body)](std::stop_token) mutable {
+        body();
+        body = nullptr;
+        std::function<void()> unrun;
+        {
+            const std::lock_guard lock(unwaited->mutex);
+            const auto found = std::find_if(unwaited->abandons.begin(), unwaited->abandons.end(),
+                                            [id](const auto& entry) { return entry.first == id; });
+            if (found != unwaited->abandons.end()) {
+                unrun = std::move(found->second);
+                unwaited->abandons.erase(found);
+            }
+        }
+    });
+}
+
 void ContextThreads::shutdown() {
+    std::vector<std::pair<std::uint64_t, std::function<void()>>> abandons;
+    {
+        const std::lock_guard lock(unwaited_->mutex);
+        unwaited_->isShutDown = true;
+        abandons.swap(unwaited_->abandons);
+    }
+    for (auto& [id, abandon] : abandons) {
+        abandon();
+    }
+    abandons.clear();
     std::vector<Running> running;
     {
         const std::lock_guard lock(mutex_);
@@ -40,10 +79,15 @@ void ContextThreads::shutdown() {
         running.swap(threads_);
     }
     for (auto& each : running) {
+        each.thread.request_stop();
+    }
+    for (auto& each : running) {
         if (each.thread.joinable() && each.thread.get_id() != std::this_thread::get_id()) {
             each.thread.join();
         } else if (each.thread.joinable()) {
-            each.thread.detach();
+            // The context goes from one of these threads: it ends on its own, and the program's
+            // reaper joins it.
+            ThreadReaper::program().adoptCurrent(std::move(each.thread));
         }
     }
 }

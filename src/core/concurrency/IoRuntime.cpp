@@ -1,5 +1,7 @@
 #include "core/concurrency/IoRuntime.h"
 
+#include "core/concurrency/ThreadReaper.h"
+
 #include <fmt/format.h>
 
 #include <pthread.h>
@@ -50,7 +52,9 @@ void IoRuntime::join() {
         if (thread.joinable() && thread.get_id() != std::this_thread::get_id()) {
             thread.join();
         } else if (thread.joinable()) {
-            thread.detach();
+            // The runtime is let go from inside one of its own handlers: that thread returns from the
+            // context on its own, and the program's reaper joins it.
+            ThreadReaper::program().adoptCurrent(std::move(thread));
         }
     }
 }

@@ -17,8 +17,9 @@ namespace ov {
 ///
 /// Promises: after `start()` the pool runs posted work until `stop()`, even while no work is
 /// pending. `stop()` makes the threads return as soon as their current handler ends (work not yet
-/// run is abandoned and destroyed with the context); `join()` waits for them. Destruction stops and
-/// joins. Tasks and actors that use it must be gone before it is.
+/// run is abandoned and destroyed with the context); `join()` waits for them, except for the calling
+/// thread when that is one of the pool's, which the program's thread reaper joins once it has left
+/// the context. Destruction stops and joins. Tasks and actors that use it must be gone before it is.
 class IoRuntime {
 public:
     explicit IoRuntime(unsigned threadCount = 2);
