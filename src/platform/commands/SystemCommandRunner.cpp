@@ -7,9 +7,11 @@
 #include <asio/post.hpp>
 #include <asio/use_awaitable.hpp>
 
+#include "core/concurrency/ContextThreads.h"
+
 #include <exception>
 #include <memory>
-#include <thread>
+#include <stop_token>
 
 namespace ov {
 namespace command_runner {
@@ -27,23 +29,34 @@ auto asyncExecute(CommandInvocation invocation, ProcessRun::LineCallback onLine,
                 slot.assign([cancel](asio::cancellation_type) { cancel->fire(); });
             }
             auto work = asio::make_work_guard(asio::get_associated_executor(handler));
-            std::thread([handler = std::move(handler), work = std::move(work), invocation = std::move(invocation),
-                         onLine = std::move(onLine), cancel]() mutable {
-                std::exception_ptr failure;
-                SystemCommandOutput output;
-                try {
-                    output = ProcessRun::execute(invocation, onLine, cancel.get());
-                } catch (...) {
-                    failure = std::current_exception();
-                }
-                // The guard stays with this thread until the post has returned: the context cannot
-                // run out of work, and so end, while this thread still signals it.
-                asio::post(work.get_executor(), [handler = std::move(handler), failure, output = std::move(output)]() mutable {
-                    asio::get_associated_cancellation_slot(handler).clear();
-                    std::move(handler)(failure, std::move(output));
-                });
-                work.reset();
-            }).detach();
+            const auto executor = work.get_executor();
+            // A thread of the handler's context: the context's end stops the program and joins the
+            // thread before the context goes, so nothing posts into a context that is gone.
+            ContextThreads::start(executor, "ov-command",
+                                  [handler = std::make_shared<decltype(handler)>(std::move(handler)),
+                                   work = std::make_shared<decltype(work)>(std::move(work)),
+                                   invocation = std::move(invocation), onLine = std::move(onLine),
+                                   cancel](std::stop_token stop) mutable {
+                                      std::exception_ptr failure;
+                                      SystemCommandOutput output;
+                                      {
+                                          const std::stop_callback stopping(stop, [&cancel] { cancel->fire(); });
+                                          try {
+                                              output = ProcessRun::execute(invocation, onLine, cancel.get());
+                                          } catch (...) {
+                                              failure = std::current_exception();
+                                          }
+                                      }
+                                      // The guard stays with this thread until the post has returned: the
+                                      // context cannot run out of work, and so end, while this thread still
+                                      // signals it.
+                                      asio::post(work->get_executor(), [handler = std::move(handler), failure,
+                                                                        output = std::move(output)]() mutable {
+                                          asio::get_associated_cancellation_slot(*handler).clear();
+                                          std::move (*handler)(failure, std::move(output));
+                                      });
+                                      work->reset();
+                                  });
         },
         token, std::move(invocation), std::move(onLine));
 }

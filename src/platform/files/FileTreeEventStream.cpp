@@ -1,5 +1,7 @@
 #include "platform/files/FileTreeEventStream.h"
 
+#include "core/concurrency/ThreadReaper.h"
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -133,15 +135,16 @@ FileTreeEventStream::FileTreeEventStream(const std::vector<FileTreeVolumes::Foun
             core_->isTop.insert_or_assign(watch, true);
         }
     }
-    thread_ = std::thread([core = core_] { core->run(); });
+    thread_ = std::jthread([core = core_] { core->run(); });
 }
 
 FileTreeEventStream::~FileTreeEventStream() {
     cancel();
     if (thread_.joinable()) {
-        // The last holder may let go inside the handler: the thread then ends on its own.
+        // The last holder may let go inside the handler: the thread then ends on its own, and the
+        // program's reaper joins it.
         if (thread_.get_id() == std::this_thread::get_id()) {
-            thread_.detach();
+            ThreadReaper::program().adoptCurrent(std::move(thread_));
         } else {
             thread_.join();
         }

@@ -59,7 +59,7 @@ private:
     struct Core;
 
     std::shared_ptr<Core> core_;
-    std::thread thread_;
+    std::jthread thread_;
 };
 
 } // namespace ov

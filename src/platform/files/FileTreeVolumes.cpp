@@ -1,5 +1,7 @@
 #include "platform/files/FileTreeVolumes.h"
 
+#include "core/concurrency/ThreadReaper.h"
+
 #include <blkid/blkid.h>
 
 #include <algorithm>
@@ -9,8 +11,8 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <stop_token>
 #include <system_error>
-#include <thread>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -92,6 +94,25 @@ std::optional<std::string> uuidFromLinks(const std::string& device) {
     }
     return std::nullopt;
 }
+
+/// The event descriptor that ends a mount-table watch, closed when its last holder goes.
+struct MountWatchWakeup {
+    explicit MountWatchWakeup(int opened) : descriptor(opened) {}
+    ~MountWatchWakeup() {
+        if (descriptor >= 0) {
+            ::close(descriptor);
+        }
+    }
+    MountWatchWakeup(const MountWatchWakeup&) = delete;
+    MountWatchWakeup& operator=(const MountWatchWakeup&) = delete;
+
+    void signal() const {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const auto written = ::write(descriptor, &one, sizeof one);
+    }
+
+    const int descriptor;
+};
 
 } // namespace
 
@@ -226,46 +247,46 @@ std::vector<FileTreeVolumes::Found> FileTreeVolumes::find(const std::filesystem:
 AsyncQueue<std::monostate> FileTreeVolumes::changes(const std::filesystem::path& mountInfo) {
     AsyncQueue<std::monostate> queue(StreamBuffering::bufferingNewest(1));
     const int table = ::open(mountInfo.c_str(), O_RDONLY | O_CLOEXEC);
-    const int stop = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (table < 0 || stop < 0) {
+    auto wakeup = std::make_shared<MountWatchWakeup>(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    if (table < 0 || wakeup->descriptor < 0) {
         if (table >= 0) {
             ::close(table);
-        }
-        if (stop >= 0) {
-            ::close(stop);
         }
         return queue;
     }
     auto feeder = queue.feeder();
-    feeder.onTermination([stop] {
-        const std::uint64_t one = 1;
-        [[maybe_unused]] const auto written = ::write(stop, &one, sizeof one);
-    });
-    // The thread owns both descriptors and ends on its own once the consumer has gone.
-    std::thread([table, stop, feeder] {
-        std::array<pollfd, 2> watched{pollfd{table, POLLPRI, 0}, pollfd{stop, POLLIN, 0}};
-        for (;;) {
-            const int ready = ::poll(watched.data(), watched.size(), -1);
-            if (ready < 0 && errno == EINTR) {
-                continue;
-            }
-            if (ready < 0 || (watched[1].revents & POLLIN) != 0) {
-                break;
-            }
-            if ((watched[0].revents & (POLLPRI | POLLERR)) != 0) {
-                // Reading the table again re-arms the notification.
-                std::array<char, 4096> scratch{};
-                ::lseek(table, 0, SEEK_SET);
-                while (::read(table, scratch.data(), scratch.size()) > 0) {
+    // The wake-up stays open while either side may still signal it, so no signal reaches a
+    // descriptor number that has been given to something else.
+    feeder.onTermination([wakeup] { wakeup->signal(); });
+    // The thread owns the table and ends once the consumer has gone, or at the program's end.
+    ThreadReaper::program().start("ov-mount-watch", [table, wakeup, feeder](std::stop_token stop) {
+        {
+            const std::stop_callback stopping(stop, [&wakeup] { wakeup->signal(); });
+            std::array<pollfd, 2> watched{pollfd{table, POLLPRI, 0}, pollfd{wakeup->descriptor, POLLIN, 0}};
+            for (;;) {
+                const int ready = ::poll(watched.data(), watched.size(), -1);
+                if (ready < 0 && errno == EINTR) {
+                    continue;
                 }
-                if (feeder.push(std::monostate{}) == QueuePush::closed) {
+                if (ready < 0 || (watched[1].revents & POLLIN) != 0) {
                     break;
+                }
+                if ((watched[0].revents & (POLLPRI | POLLERR)) != 0) {
+                    // Reading the table again re-arms the notification.
+                    std::array<char, 4096> scratch{};
+                    ::lseek(table, 0, SEEK_SET);
+                    while (::read(table, scratch.data(), scratch.size()) > 0) {
+                    }
+                    if (feeder.push(std::monostate{}) == QueuePush::closed) {
+                        break;
+                    }
                 }
             }
         }
+        // Stopped at the program's end, the consumer learns that no change will come any more.
+        feeder.close();
         ::close(table);
-        ::close(stop);
-    }).detach();
+    });
     return queue;
 }
 

@@ -70,7 +70,8 @@ public:
 
     /// One element each time the mount table changes (the kernel flags /proc/self/mountinfo with
     /// POLLPRI); a value left unread stands for any number of changes. Watching stops when the
-    /// consumer drops the queue. A table that cannot be opened gives a stream that never yields.
+    /// consumer drops the queue, or when the program's thread reaper ends it at the program's end
+    /// (the stream then ends). A table that cannot be opened gives a stream that never yields.
     static AsyncQueue<std::monostate> changes(const std::filesystem::path& mountInfo = "/proc/self/mountinfo");
 };
 

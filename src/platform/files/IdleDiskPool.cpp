@@ -1,5 +1,7 @@
 #include "platform/files/IdleDiskPool.h"
 
+#include "core/concurrency/ThreadReaper.h"
+
 #include <pthread.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -22,25 +24,25 @@ void becomeIdle() {
 
 } // namespace
 
-IdleDiskPool::IdleDiskPool(std::size_t threads) {
+IdleDiskPool::IdleDiskPool(std::size_t threads) : queue_(std::make_shared<Queue>()) {
     threads_.reserve(threads);
     for (std::size_t i = 0; i < threads; ++i) {
-        threads_.emplace_back([this] { run(); });
+        threads_.emplace_back([queue = queue_] { run(queue); });
     }
 }
 
 IdleDiskPool::~IdleDiskPool() {
     std::deque<Work> dropped;
     {
-        const std::lock_guard lock(mutex_);
-        stopping_ = true;
-        dropped.swap(work_);
+        const std::lock_guard lock(queue_->mutex);
+        queue_->stopping = true;
+        dropped.swap(queue_->work);
     }
-    ready_.notify_all();
+    queue_->ready.notify_all();
     for (auto& thread : threads_) {
-        // The last holder may let go inside a work item: that thread ends on its own.
         if (thread.get_id() == std::this_thread::get_id()) {
-            thread.detach();
+            // The last holder let go inside a work item: this thread ends once the item returns.
+            ThreadReaper::program().adoptCurrent(std::move(thread));
         } else {
             thread.join();
         }
@@ -49,13 +51,13 @@ IdleDiskPool::~IdleDiskPool() {
 
 void IdleDiskPool::post(Work work) {
     {
-        const std::lock_guard lock(mutex_);
-        if (stopping_) {
+        const std::lock_guard lock(queue_->mutex);
+        if (queue_->stopping) {
             return;
         }
-        work_.push_back(std::move(work));
+        queue_->work.push_back(std::move(work));
     }
-    ready_.notify_one();
+    queue_->ready.notify_one();
 }
 
 bool IdleDiskPool::callerIsIdle() {
@@ -63,18 +65,18 @@ bool IdleDiskPool::callerIsIdle() {
     return priority >= 0 && (priority >> ioprioClassShift) == ioprioClassIdle;
 }
 
-void IdleDiskPool::run() {
+void IdleDiskPool::run(const std::shared_ptr<Queue>& queue) {
     becomeIdle();
     for (;;) {
         Work work;
         {
-            std::unique_lock lock(mutex_);
-            ready_.wait(lock, [this] { return stopping_ || !work_.empty(); });
-            if (stopping_) {
+            std::unique_lock lock(queue->mutex);
+            queue->ready.wait(lock, [&queue] { return queue->stopping || !queue->work.empty(); });
+            if (queue->stopping) {
                 return;
             }
-            work = std::move(work_.front());
-            work_.pop_front();
+            work = std::move(queue->work.front());
+            queue->work.pop_front();
         }
         work();
     }

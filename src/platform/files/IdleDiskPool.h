@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -13,7 +14,9 @@ namespace ov {
 
 /// A small pool of threads for file work, each at the idle I/O priority class (`ioprio_set`) and a
 /// low CPU priority, so a computer reading this machine's files never slows what the user does.
-/// Destroying the pool lets the running items finish and drops the queued ones.
+/// Destroying the pool lets the running items finish and drops the queued ones, and joins its
+/// threads; a pool destroyed by one of its own items hands that thread to the program's thread
+/// reaper, which joins it once the item has returned (the thread touches nothing of the pool then).
 class IdleDiskPool final : public FilesDiskQueue {
 public:
     explicit IdleDiskPool(std::size_t threads = 4);
@@ -28,13 +31,18 @@ public:
     static bool callerIsIdle();
 
 private:
-    void run();
+    /// What the threads share; each holds it, so an item that ends the pool leaves it alive.
+    struct Queue {
+        std::mutex mutex;
+        std::condition_variable ready;
+        std::deque<Work> work;
+        bool stopping = false;
+    };
 
-    std::mutex mutex_;
-    std::condition_variable ready_;
-    std::deque<Work> work_;
-    bool stopping_ = false;
-    std::vector<std::thread> threads_;
+    static void run(const std::shared_ptr<Queue>& queue);
+
+    std::shared_ptr<Queue> queue_;
+    std::vector<std::jthread> threads_;
 };
 
 } // namespace ov

@@ -1,16 +1,22 @@
 #include "platform/workspace/WorkspaceLauncher.h"
 #include "platform/commands/Spawning.h"
 
+#include "core/concurrency/ThreadReaper.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/eventfd.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
+#include <array>
 #include <cerrno>
+#include <csignal>
+#include <cstdint>
 #include <cstdlib>
+#include <stop_token>
 #include <thread>
 
 extern char** environ;
@@ -51,6 +57,35 @@ bool reapBefore(pid_t pid, std::chrono::steady_clock::time_point deadline, int& 
         } else {
             std::this_thread::sleep_for(std::chrono::milliseconds(std::min<long long>(left, 20)));
         }
+    }
+}
+
+/// Waits for the child and reaps it, unless `stop` is set first.
+void reapUnlessStopped(pid_t pid, const std::stop_token& stop) {
+    const int descriptor = openProcessDescriptor(pid);
+    const int wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    {
+        const std::stop_callback stopping(stop, [wake] {
+            const std::uint64_t one = 1;
+            [[maybe_unused]] const auto written = ::write(wake, &one, sizeof one);
+        });
+        int ignored = 0;
+        while (!stop.stop_requested()) {
+            const pid_t reaped = ::waitpid(pid, &ignored, WNOHANG);
+            if (reaped == pid || (reaped < 0 && errno != EINTR)) {
+                break;
+            }
+            // Without a process descriptor the child is looked at every 50 ms.
+            std::array<pollfd, 2> ready{pollfd{wake, POLLIN, 0}, pollfd{descriptor, POLLIN, 0}};
+            const auto watched = descriptor >= 0 ? 2u : 1u;
+            ::poll(ready.data(), watched, descriptor >= 0 ? -1 : 50);
+        }
+    }
+    if (descriptor >= 0) {
+        ::close(descriptor);
+    }
+    if (wake >= 0) {
+        ::close(wake);
     }
 }
 
@@ -115,11 +150,9 @@ LaunchOutcome launch(const std::vector<std::string>& arguments, std::chrono::mil
     if (reapBefore(pid, std::chrono::steady_clock::now() + waitLimit, status)) {
         return {LaunchOutcome::Kind::exited, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
     }
-    std::thread([pid] {
-        int ignored = 0;
-        while (::waitpid(pid, &ignored, 0) < 0 && errno == EINTR) {
-        }
-    }).detach();
+    // Reaped when it ends; at this program's end the wait stops, and the child, left running, goes
+    // to the system's reaper.
+    ThreadReaper::program().start("ov-launched", [pid](std::stop_token stop) { reapUnlessStopped(pid, stop); });
     return {LaunchOutcome::Kind::stillRunning, -1};
 }
 

@@ -28,7 +28,9 @@ std::optional<std::filesystem::path> findOnPath(std::string_view name);
 /// Starts the program with exactly these arguments (the first is its name or path), never through
 /// a shell, with this process's environment, standard input and output on /dev/null and no other
 /// descriptor of this process; waits at most `waitLimit` for it to end. A program still running
-/// then is left to run and reaped when it ends. Blocks the calling thread for the wait.
+/// then is left to run and reaped when it ends, by a thread of the program's thread reaper; at this
+/// program's end that wait stops and the system reaps the program. Blocks the calling thread for
+/// the wait.
 LaunchOutcome launch(const std::vector<std::string>& arguments, std::chrono::milliseconds waitLimit);
 
 } // namespace ov::workspaceLauncher

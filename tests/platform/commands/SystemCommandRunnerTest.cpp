@@ -2,12 +2,14 @@
 // cancelling the caller stops the program, and a case without a tool here starts nothing.
 
 #include "platform/commands/SystemCommandRunner.h"
+#include "support/LiveThreads.h"
 
 #include <gtest/gtest.h>
 
 #include <asio/bind_cancellation_slot.hpp>
 #include <asio/cancellation_signal.hpp>
 #include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
 #include <asio/io_context.hpp>
 #include <asio/steady_timer.hpp>
 #include <asio/use_future.hpp>
@@ -43,6 +45,26 @@ TEST(SystemCommandRunner, CancellingTheCallerStopsTheProgram) {
     } catch (const SystemCommandError& error) {
         EXPECT_EQ(error.which(), SystemCommandFailure::cancelled);
     }
+}
+
+TEST(SystemCommandRunner, AContextThatGoesStopsItsCommandsAndJoinsTheirThreads) {
+    // Both kinds of run: one the caller's cancellation stops, and one it leaves running to its end.
+    const auto before = testsupport::liveThreads();
+    {
+        asio::io_context io;
+        CommandInvocation sleeper;
+        sleeper.executable = "/bin/sleep";
+        sleeper.arguments = {"30"};
+        sleeper.timeout = TimeSpan::seconds(60);
+        for (const bool stopWhenCancelled : {true, false}) {
+            asio::co_spawn(io, SystemCommandRunner::execute(sleeper, {}, stopWhenCancelled), asio::detached);
+        }
+        io.run_for(100ms);
+        EXPECT_GE(testsupport::liveThreads(), before + 2) << "each run waits on a thread of its own";
+    }
+    // Nothing of the runs outlives their context. A run's thread ends only once its program has
+    // ended and been reaped, so no program is left behind either.
+    EXPECT_TRUE(testsupport::threadsComeDownTo(before)) << testsupport::liveThreads() << " threads, " << before << " before";
 }
 
 TEST(SystemCommandRunner, ACommandWhoseToolIsNotHereStartsNothing) {

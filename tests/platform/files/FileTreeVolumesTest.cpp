@@ -1,5 +1,7 @@
 #include "platform/TemporaryFolder.h"
 #include "platform/files/FileTreeVolumes.h"
+#include "core/concurrency/ThreadReaper.h"
+#include "support/LiveThreads.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +13,7 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 
 #include <sched.h>
@@ -225,6 +228,21 @@ TEST(FileTreeVolumesTest, ALoopMountedDiskIsFoundByItsUuidAndItsMountIsNoticed) 
         GTEST_SKIP() << answer.substr(6);
     }
     EXPECT_EQ(answer, "");
+}
+
+TEST(FileTreeVolumesTest, TheProgramsEndStopsAMountWatchStillFollowedAndEndsItsStream) {
+    const auto before = testsupport::liveThreads();
+    auto changes = FileTreeVolumes::changes();
+    EXPECT_EQ(testsupport::liveThreads(), before + 1) << "the watch waits on a thread of its own";
+    EXPECT_TRUE(ThreadReaper::program().finish(std::chrono::seconds(5)).empty());
+    EXPECT_TRUE(testsupport::threadsComeDownTo(before)) << testsupport::liveThreads() << " threads, " << before << " before";
+    asio::io_context io;
+    std::optional<bool> ended;
+    changes.next(asio::bind_executor(io, [&](std::error_code, std::optional<std::monostate> value) {
+        ended = !value.has_value();
+    }));
+    io.run_for(std::chrono::seconds(2));
+    EXPECT_EQ(ended, std::optional(true)) << "the consumer is told that the watch has ended";
 }
 
 } // namespace

@@ -1,9 +1,11 @@
 #include "platform/files/IdleDiskPool.h"
+#include "support/LiveThreads.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <future>
+#include <memory>
 #include <thread>
 
 #include <pthread.h>
@@ -37,6 +39,25 @@ TEST(IdleDiskPoolTest, ABlockedItemHoldsUpNoOther) {
     pool.post([&] { second.set_value(); });
     EXPECT_EQ(second.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
     release.set_value();
+}
+
+TEST(IdleDiskPoolTest, APoolThatItsOwnItemEndsStopsItsThreadsWithoutTouchingWhatIsGone) {
+    const auto before = testsupport::liveThreads();
+    auto pool = std::make_shared<IdleDiskPool>(2);
+    std::promise<void> go;
+    auto mayGo = go.get_future().share();
+    std::promise<void> ended;
+    // The item holds the last reference: the pool goes on its own thread, as the item's end releases it.
+    pool->post([held = pool, mayGo, &ended]() mutable {
+        mayGo.wait();
+        held.reset();
+        ended.set_value();
+    });
+    pool.reset();
+    go.set_value();
+    ASSERT_EQ(ended.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    // That thread leaves the pool's loop afterwards: it must find the queue, not freed memory, and end.
+    EXPECT_TRUE(testsupport::threadsComeDownTo(before)) << testsupport::liveThreads() << " threads, " << before << " before";
 }
 
 } // namespace
