@@ -1,8 +1,7 @@
 #pragma once
 
+#include "core/concurrency/ThreadReaper.h"
 #include "core/time/TimeSpan.h"
-
-#include <pthread.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -12,8 +11,9 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <stop_token>
 #include <string>
-#include <thread>
 #include <utility>
 
 namespace ov::blockvideo {
@@ -21,7 +21,8 @@ namespace ov::blockvideo {
 /// A dedicated thread that runs commands one at a time, in the order they were queued. Posting never
 /// waits for the thread: a command is appended at once, or when its delay has passed, behind whatever
 /// was appended before. The handler is made on the thread itself and runs until it answers false;
-/// the thread then ends on its own (nothing joins it), after everything queued before that command.
+/// the thread then ends on its own, after everything queued before that command, and the program's
+/// thread reaper joins it. At the program's end the reaper stops it after its current command.
 ///
 /// Promises: commands posted one after another from one thread run in posting order; a delay of zero
 /// or less is no delay; commands posted after the handler ended are kept and never run.
@@ -35,18 +36,16 @@ public:
 
     /// Starts the thread; `makeHandler` runs first on it, with the thread's post function.
     void start(std::function<Handler(Post)> makeHandler) {
-        std::thread thread([inbox = inbox_, makeHandler = std::move(makeHandler), name = name_]() mutable {
-            pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
+        ThreadReaper::program().start(name_, [inbox = inbox_, makeHandler = std::move(makeHandler)](
+                                                 std::stop_token stop) mutable {
             Handler handler = makeHandler(postFunction(inbox));
             makeHandler = nullptr;
-            while (true) {
-                Command command = inbox->take();
-                if (!handler(command)) {
+            while (auto command = inbox->take(stop)) {
+                if (!handler(*command)) {
                     break;
                 }
             }
         });
-        thread.detach();
     }
 
     void post(Command command, TimeSpan delay = TimeSpan::zero) { inbox_->enqueue(std::move(command), delay); }
@@ -64,13 +63,15 @@ private:
                 } else {
                     ready.push_back(std::move(command));
                 }
+                ++enqueued;
             }
             wake.notify_one();
         }
 
-        Command take() {
+        /// The next command that is due; none once `stop` is set.
+        std::optional<Command> take(const std::stop_token& stop) {
             std::unique_lock lock(mutex);
-            while (true) {
+            while (!stop.stop_requested()) {
                 const auto now = Clock::now();
                 while (!delayed.empty() && delayed.begin()->first <= now) {
                     ready.push_back(std::move(delayed.begin()->second));
@@ -81,18 +82,23 @@ private:
                     ready.pop_front();
                     return command;
                 }
+                // Woken by a new command (which may be due sooner), the stop, or the earliest delay.
+                const auto seen = enqueued;
+                const auto added = [this, seen] { return enqueued != seen; };
                 if (delayed.empty()) {
-                    wake.wait(lock);
+                    wake.wait(lock, stop, added);
                 } else {
-                    wake.wait_until(lock, delayed.begin()->first);
+                    wake.wait_until(lock, stop, delayed.begin()->first, added);
                 }
             }
+            return std::nullopt;
         }
 
         std::mutex mutex;
-        std::condition_variable wake;
+        std::condition_variable_any wake;
         std::deque<Command> ready;
         std::multimap<Clock::time_point, Command> delayed;
+        std::uint64_t enqueued = 0;
     };
 
     static Post postFunction(const std::shared_ptr<Inbox>& inbox) {

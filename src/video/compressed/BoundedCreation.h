@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/concurrency/ClockService.h"
+#include "core/concurrency/ContextThreads.h"
 #include "core/time/TimeSpan.h"
 
 #include <asio/any_io_executor.hpp>
@@ -9,21 +10,21 @@
 #include <asio/post.hpp>
 #include <asio/use_awaitable.hpp>
 
-#include <pthread.h>
-
 #include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
 
 namespace ov::video {
 
 /// Runs a blocking creation job (one that may hang inside a codec library) on a thread of its own
 /// and lets the caller wait for it with a deadline that covers only the creation step: once the job
 /// reports `created`, the caller waits for the rest however long it takes; if it does not report in
-/// time the caller gets no answer and goes on, and the job's thread finishes (or hangs) alone.
+/// time the caller gets no answer and goes on, and the job's thread finishes (or hangs) alone. The
+/// thread is the program's thread reaper's, which joins it once it has ended (the program's end
+/// waits for it only up to its limit); if the caller's execution context goes first, the caller's
+/// wait is dropped with it and the job's late answer goes nowhere.
 namespace BoundedCreation {
 
 template <class Answer>
@@ -34,6 +35,18 @@ asio::awaitable<std::optional<Answer>> run(ClockService& clock, asio::any_io_exe
         std::function<void(std::optional<Answer>)> resume;
         std::atomic<bool> created{false};
         Task<void> timer;
+
+        /// The context goes: the wait is dropped, and a later answer finds no one to resume.
+        void abandon() {
+            std::function<void(std::optional<Answer>)> dropped;
+            Task<void> stopped;
+            {
+                const std::lock_guard lock(mutex);
+                dropped = std::move(resume);
+                resume = nullptr;
+                stopped = std::move(timer);
+            }
+        }
 
         void answer(std::optional<Answer> value) {
             std::function<void(std::optional<Answer>)> taken;
@@ -65,11 +78,17 @@ asio::awaitable<std::optional<Answer>> run(ClockService& clock, asio::any_io_exe
                     std::move (*held)(std::move(value));
                 });
             };
-            std::thread([shared, job = std::move(job)] {
-                ::pthread_setname_np(::pthread_self(), "codec creation");
-                auto answer = job([shared] { shared->created = true; });
-                shared->answer(std::move(answer));
-            }).detach();
+            ContextThreads::startUnwaited(
+                executor, "codec creation",
+                [shared, job = std::move(job)] {
+                    auto answer = job([shared] { shared->created = true; });
+                    shared->answer(std::move(answer));
+                },
+                [weak = std::weak_ptr<Shared>(shared)] {
+                    if (const auto shared = weak.lock()) {
+                        shared->abandon();
+                    }
+                });
             const auto wait = deadline.nanoseconds() < 0 ? TimeSpan{} : deadline;
             auto timer = clock.task(executor, wait, [weak = std::weak_ptr<Shared>(shared)]() -> asio::awaitable<void> {
                 if (const auto shared = weak.lock(); shared && !shared->created) {

@@ -1,15 +1,14 @@
 #pragma once
 
 #include "core/concurrency/LockedValue.h"
-
-#include <pthread.h>
+#include "core/concurrency/ThreadReaper.h"
 
 #include <deque>
 #include <functional>
 #include <memory>
 #include <semaphore>
+#include <stop_token>
 #include <string>
-#include <thread>
 
 namespace ov::video {
 
@@ -19,8 +18,10 @@ namespace ov::video {
 ///
 /// Promises: `send` never blocks and may be called from any thread, before or after `start`;
 /// commands run in send order; after a handler answers false no further command runs and the
-/// thread ends (detached: it holds the queue, not this object, so it may outlive the owner, which
-/// must send its stop command when it goes away). The owner bounds what it sends.
+/// thread ends. The thread holds the queue, not this object, so it may outlive the owner, which
+/// must send its stop command when it goes away; it belongs to the program's thread reaper, which
+/// joins it once it has ended, and at the program's end stops it after its current command. The
+/// owner bounds what it sends.
 template <class Command>
 class CodecCommandThread {
 public:
@@ -35,10 +36,11 @@ public:
 
     /// Starts the thread with its name (at most 15 characters on Linux) and makes the handler on it.
     void start(std::string name, std::function<Handler()> makeHandler) {
-        std::thread([shared = shared_, name = std::move(name), makeHandler = std::move(makeHandler)] {
-            ::pthread_setname_np(::pthread_self(), name.substr(0, 15).c_str());
+        ThreadReaper::program().start(std::move(name), [shared = shared_, makeHandler = std::move(makeHandler)](
+                                                            std::stop_token stop) {
+            const std::stop_callback stopping(stop, [&shared] { shared->waiting.release(); });
             auto handler = makeHandler();
-            for (;;) {
+            while (!stop.stop_requested()) {
                 shared->waiting.acquire();
                 Command command{};
                 const bool taken = shared->commands.withLock([&command](std::deque<Command>& commands) {
@@ -53,7 +55,7 @@ public:
                     return;
                 }
             }
-        }).detach();
+        });
     }
 
     /// Commands sent and not yet taken.

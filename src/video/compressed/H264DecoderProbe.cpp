@@ -2,15 +2,14 @@
 
 #include "video/compressed/PictureDecodingSession.h"
 
+#include "core/concurrency/ContextThreads.h"
+
 #include <asio/associated_executor.hpp>
 #include <asio/async_result.hpp>
 #include <asio/post.hpp>
 #include <asio/use_awaitable.hpp>
 #include <fmt/format.h>
 
-#include <pthread.h>
-
-#include <thread>
 
 namespace ov::video {
 
@@ -118,8 +117,21 @@ asio::awaitable<H264DecoderProbe::Answer> H264DecoderProbe::answer(std::shared_p
 
 void H264DecoderProbe::begin(std::int64_t attempt, std::shared_ptr<LogSink> log) {
     const auto self = shared_from_this();
-    std::thread([self, attempt, log] {
-        ::pthread_setname_np(::pthread_self(), "h264 probe");
+    // The check may hang in the driver: the thread is not waited for as the executor's context goes,
+    // which instead drops the replies still waiting, so a late answer posts to no one.
+    const auto abandon = [weak = std::weak_ptr<H264DecoderProbe>(self)] {
+        if (const auto probe = weak.lock()) {
+            const auto dropped = probe->ledger_.withLock([](Ledger& ledger) {
+                std::vector<Reply> taken;
+                if (auto* asking = std::get_if<Asking>(&ledger.state)) {
+                    taken = std::move(asking->waiting);
+                    asking->waiting.clear();
+                }
+                return taken;
+            });
+        }
+    };
+    ContextThreads::startUnwaited(executor_, "h264 probe", [self, attempt, log] {
         const auto answer = self->open_();
         auto replies = self->ledger_.withLock([&](Ledger& ledger) {
             std::vector<Reply> taken;
@@ -138,7 +150,7 @@ void H264DecoderProbe::begin(std::int64_t attempt, std::shared_ptr<LogSink> log)
         for (auto& reply : replies) {
             reply(answer);
         }
-    }).detach();
+    }, abandon);
     auto check = clock_->task(executor_, deadline_, [self, attempt, log]() -> asio::awaitable<void> {
         bool marked = false;
         auto replies = self->ledger_.withLock([&](Ledger& ledger) {

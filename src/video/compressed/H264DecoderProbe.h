@@ -22,7 +22,8 @@ namespace ov::video {
 /// Answers once per launch whether this machine's hardware decoder (VA-API) takes H.264 at the
 /// largest size the display offers, 4096 × 2304. The check runs on its own thread; every asker gets
 /// an answer within the deadline, and a real answer is remembered whenever it arrives (a time-out is
-/// not: the next asker tries again).
+/// not: the next asker tries again). The check's thread is the program's thread reaper's; when the
+/// executor's context goes before the check has answered, the askers still waiting are dropped.
 class H264DecoderProbe : public std::enable_shared_from_this<H264DecoderProbe> {
 public:
     struct Answer {
