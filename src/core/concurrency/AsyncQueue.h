@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/concurrency/detail/KeptWaits.h"
 #include "core/concurrency/detail/PendingCompletion.h"
 
 #include <asio/async_result.hpp>
@@ -47,7 +48,7 @@ enum class QueuePush {
 namespace detail {
 
 template <class T>
-class AsyncQueueCore : public std::enable_shared_from_this<AsyncQueueCore<T>> {
+class AsyncQueueCore final : public std::enable_shared_from_this<AsyncQueueCore<T>>, public WaitKeeper {
 public:
     using Completion = PendingCompletion<std::error_code, std::optional<T>>;
 
@@ -128,6 +129,7 @@ public:
                 self->cancelWait(id);
             }
         });
+        const auto* context = this->keptFor(handler, *this);
         Completion completion(std::move(handler));
         std::unique_lock lock(mutex_);
         if (!buffer_.empty()) {
@@ -144,6 +146,16 @@ public:
         } else {
             waiter_ = std::move(completion);
             waitID_ = id;
+            waiterContext_ = context;
+        }
+    }
+
+    void dropWaits(const asio::execution_context& context) override {
+        // Destroyed unrun once the lock is released: the consumer's frame may own this queue.
+        Completion dropped;
+        const std::lock_guard lock(mutex_);
+        if (waiter_ && waiterContext_ == &context) {
+            dropped = std::exchange(waiter_, Completion());
         }
     }
 
@@ -187,6 +199,7 @@ private:
     bool terminationRan_ = false;
     Completion waiter_;
     std::uint64_t waitID_ = 0;
+    const asio::execution_context* waiterContext_ = nullptr;
     std::atomic<std::uint64_t> nextWaitID_{0};
     std::move_only_function<void()> onTermination_;
 };

@@ -24,25 +24,25 @@ bool TaskCore::isFinished() const {
 }
 
 void TaskCore::markFinished() {
-    std::vector<std::pair<std::uint64_t, Waiter>> waiters;
+    std::vector<Waiting> waiters;
     {
         const std::lock_guard lock(mutex_);
         finished_ = true;
         waiters.swap(waiters_);
     }
-    for (auto& [id, waiter] : waiters) {
-        waiter(std::error_code());
+    for (auto& waiting : waiters) {
+        waiting.waiter(std::error_code());
     }
 }
 
-void TaskCore::addWaiter(std::uint64_t id, Waiter waiter) {
+void TaskCore::addWaiter(std::uint64_t id, const asio::execution_context* context, Waiter waiter) {
     std::unique_lock lock(mutex_);
     if (finished_) {
         lock.unlock();
         waiter(std::error_code());
         return;
     }
-    waiters_.emplace_back(id, std::move(waiter));
+    waiters_.push_back(Waiting{id, context, std::move(waiter)});
 }
 
 void TaskCore::cancelWait(std::uint64_t id) {
@@ -50,14 +50,28 @@ void TaskCore::cancelWait(std::uint64_t id) {
     {
         const std::lock_guard lock(mutex_);
         for (auto it = waiters_.begin(); it != waiters_.end(); ++it) {
-            if (it->first == id) {
-                cancelled = std::move(it->second);
+            if (it->id == id) {
+                cancelled = std::move(it->waiter);
                 waiters_.erase(it);
                 break;
             }
         }
     }
     cancelled(asio::error::operation_aborted);
+}
+
+void TaskCore::dropWaits(const asio::execution_context& context) {
+    // Destroyed unrun once the lock is released: a waiter's frame may own this task.
+    std::vector<Waiting> dropped;
+    const std::lock_guard lock(mutex_);
+    for (auto it = waiters_.begin(); it != waiters_.end();) {
+        if (it->context == &context) {
+            dropped.push_back(std::move(*it));
+            it = waiters_.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 } // namespace ov::detail

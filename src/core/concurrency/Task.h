@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/concurrency/detail/KeptWaits.h"
 #include "core/concurrency/detail/PendingCompletion.h"
 
 #include <asio/any_io_executor.hpp>
@@ -26,10 +27,10 @@ namespace detail {
 
 /// What every task shares whatever its result type: the cancellation signal, the finished flag and
 /// the coroutines waiting for it to finish.
-class TaskCore : public std::enable_shared_from_this<TaskCore> {
+class TaskCore : public std::enable_shared_from_this<TaskCore>, public WaitKeeper {
 public:
     explicit TaskCore(asio::any_io_executor executor) : executor_(std::move(executor)) {}
-    virtual ~TaskCore() = default;
+    ~TaskCore() override = default;
     TaskCore(const TaskCore&) = delete;
     TaskCore& operator=(const TaskCore&) = delete;
 
@@ -66,17 +67,25 @@ private:
                 self->cancelWait(id);
             }
         });
-        addWaiter(id, Waiter(std::move(handler)));
+        const auto* context = keptFor(handler, *this);
+        addWaiter(id, context, Waiter(std::move(handler)));
     }
-    void addWaiter(std::uint64_t id, Waiter waiter);
+    void addWaiter(std::uint64_t id, const asio::execution_context* context, Waiter waiter);
     void cancelWait(std::uint64_t id);
+    void dropWaits(const asio::execution_context& context) override;
+
+    struct Waiting {
+        std::uint64_t id = 0;
+        const asio::execution_context* context = nullptr;
+        Waiter waiter;
+    };
 
     const asio::any_io_executor executor_;
     asio::cancellation_signal signal_;  // touched only on executor_
     mutable std::mutex mutex_;
     bool finished_ = false;
     std::uint64_t lastWaiterID_ = 0;
-    std::vector<std::pair<std::uint64_t, Waiter>> waiters_;
+    std::vector<Waiting> waiters_;
 };
 
 template <class R>

@@ -15,13 +15,27 @@ VirtualClock::VirtualClock(StepExecutor& step, MonotonicInstant start, WallClock
 
 VirtualClock::~VirtualClock() {
     // Sleepers still waiting end as cancelled rather than hang on a clock that no longer exists.
-    std::map<Key, Wake> waiting;
+    std::map<Key, Sleeper> waiting;
     {
         const std::lock_guard lock(sleepers_->mutex);
         waiting.swap(sleepers_->waiting);
     }
-    for (auto& [key, wake] : waiting) {
-        wake(asio::error::operation_aborted);
+    for (auto& [key, sleeper] : waiting) {
+        sleeper.wake(asio::error::operation_aborted);
+    }
+}
+
+void VirtualClock::Sleepers::dropWaits(const asio::execution_context& context) {
+    // Destroyed unrun once the lock is released: a sleeper's frame may own this clock.
+    std::vector<Sleeper> dropped;
+    const std::lock_guard lock(mutex);
+    for (auto each = waiting.begin(); each != waiting.end();) {
+        if (each->second.context == &context) {
+            dropped.push_back(std::move(each->second));
+            each = waiting.erase(each);
+        } else {
+            ++each;
+        }
     }
 }
 
@@ -51,15 +65,16 @@ asio::awaitable<void> VirtualClock::sleep(MonotonicInstant until) {
             {
                 const std::lock_guard lock(sleepers->mutex);
                 if (auto found = sleepers->waiting.find(key); found != sleepers->waiting.end()) {
-                    wake = std::move(found->second);
+                    wake = std::move(found->second.wake);
                     sleepers->waiting.erase(found);
                 }
             }
             wake(asio::error::operation_aborted);
         });
+        const auto* context = sleepers->keptFor(handler, *sleepers);
         Wake wake(std::move(handler));
         lock.lock();
-        sleepers->waiting.emplace(key, std::move(wake));
+        sleepers->waiting.emplace(key, Sleeper{context, std::move(wake)});
     };
     co_await asio::async_initiate<const asio::use_awaitable_t<>&, void(std::error_code)>(initiation, asio::use_awaitable,
                                                                                          sleepers_, until);
@@ -85,7 +100,7 @@ void VirtualClock::advanceTo(MonotonicInstant instant) {
                 sleepers_->now = deadline;
             }
             while (first != sleepers_->waiting.end() && first->first.first == deadline) {
-                due.push_back(std::move(first->second));
+                due.push_back(std::move(first->second.wake));
                 first = sleepers_->waiting.erase(first);
             }
         }

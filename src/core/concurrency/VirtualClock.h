@@ -2,6 +2,7 @@
 
 #include "core/concurrency/ClockService.h"
 #include "core/concurrency/StepExecutor.h"
+#include "core/concurrency/detail/KeptWaits.h"
 #include "core/concurrency/detail/PendingCompletion.h"
 
 #include <cstddef>
@@ -40,11 +41,18 @@ public:
 private:
     using Key = std::pair<MonotonicInstant, std::uint64_t>;
     using Wake = detail::PendingCompletion<std::error_code>;
-    struct Sleepers {
+    struct Sleeper {
+        const asio::execution_context* context = nullptr;
+        Wake wake;
+    };
+    /// Kept like the context's own waits: a sleeper whose context goes is dropped with it.
+    struct Sleepers final : std::enable_shared_from_this<Sleepers>, detail::WaitKeeper {
+        void dropWaits(const asio::execution_context& context) override;
+
         std::mutex mutex;
         MonotonicInstant now;
         std::uint64_t lastID = 0;
-        std::map<Key, Wake> waiting;
+        std::map<Key, Sleeper> waiting;
     };
 
     StepExecutor& step_;

@@ -1,0 +1,91 @@
+// Coroutines suspended in the project's own queues and task waits when their execution context goes
+// (its threads stopped before their cancellation ran): they are destroyed with the context, as asio
+// destroys the operations it keeps itself, not left alive in a cycle through their own frame.
+
+#include "core/concurrency/AsyncQueue.h"
+#include "core/concurrency/Task.h"
+
+#include <gtest/gtest.h>
+
+#include <asio/bind_executor.hpp>
+#include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
+#include <asio/io_context.hpp>
+#include <asio/strand.hpp>
+
+#include <memory>
+#include <optional>
+#include <system_error>
+
+namespace ov::kept_waits_test {
+namespace {
+
+TEST(KeptWaits, AConsumerWaitingInAQueueItsOwnFrameHoldsGoesWithTheContext) {
+    auto token = std::make_shared<int>(0);
+    const std::weak_ptr<int> alive = token;
+    AsyncQueue<int>::Feeder outside;
+    {
+        asio::io_context context;
+        AsyncQueue<int> queue;
+        outside = queue.feeder();
+        // The follower owns its stream, as every follower of a facade does; it waits on a strand.
+        asio::co_spawn(asio::make_strand(context),
+                       [queue = std::move(queue), token = std::move(token)]() mutable -> asio::awaitable<void> {
+                           while (co_await queue.next()) {
+                           }
+                       },
+                       asio::detached);
+        context.poll();
+        ASSERT_FALSE(alive.expired()) << "the follower is waiting";
+    }
+    EXPECT_TRUE(alive.expired()) << "the follower's frame outlived its context";
+    EXPECT_EQ(outside.push(1), QueuePush::closed) << "the stream ended with its consumer";
+}
+
+TEST(KeptWaits, ACoroutineAwaitingATaskItOwnsGoesWithTheContextAndSoDoesTheTask) {
+    auto token = std::make_shared<int>(0);
+    const std::weak_ptr<int> outerAlive = token;
+    auto innerToken = std::make_shared<int>(0);
+    const std::weak_ptr<int> innerAlive = innerToken;
+    {
+        asio::io_context context;
+        const asio::any_io_executor executor = context.get_executor();
+        asio::co_spawn(
+            context,
+            [executor, token = std::move(token), innerToken = std::move(innerToken)]() mutable -> asio::awaitable<void> {
+                auto inner = spawnTask(executor, [innerToken = std::move(innerToken)]() -> asio::awaitable<void> {
+                    AsyncQueue<int> never;
+                    co_await never.next();
+                });
+                co_await inner.result();
+            },
+            asio::detached);
+        context.poll();
+        ASSERT_FALSE(outerAlive.expired());
+        ASSERT_FALSE(innerAlive.expired());
+    }
+    EXPECT_TRUE(outerAlive.expired()) << "the waiting coroutine outlived its context";
+    EXPECT_TRUE(innerAlive.expired()) << "the task it owned outlived its context";
+}
+
+TEST(KeptWaits, AWaitOfAnotherContextStaysWhenAContextTheQueueWasOnceWaitedFromGoes) {
+    AsyncQueue<int> queue;
+    auto feeder = queue.feeder();
+    asio::io_context staying;
+    std::optional<int> first;
+    std::optional<int> second;
+    {
+        asio::io_context going;
+        queue.next(asio::bind_executor(going, [&](std::error_code, std::optional<int> value) { first = value; }));
+        feeder.push(1);
+        going.poll();
+        queue.next(asio::bind_executor(staying, [&](std::error_code, std::optional<int> value) { second = value; }));
+    }
+    EXPECT_EQ(first, std::optional(1));
+    feeder.push(2);
+    staying.poll();
+    EXPECT_EQ(second, std::optional(2)) << "the wait from the other context was dropped";
+}
+
+} // namespace
+} // namespace ov::kept_waits_test
