@@ -43,6 +43,32 @@ SoundOutputClass classOf(const pa_sink_info& info) {
 } // namespace
 
 struct PulseSoundOutputMonitor::State {
+    State() = default;
+    State(const State&) = delete;
+    State& operator=(const State&) = delete;
+    /// Ends the connection and the loop, whether or not they ever ran (a start that failed too).
+    ~State() {
+        if (loop == nullptr) {
+            return;
+        }
+        {
+            PulseLoopLock lock(loop);
+            if (context != nullptr) {
+                pa_context_set_state_callback(context, nullptr, nullptr);
+                pa_context_set_subscribe_callback(context, nullptr, nullptr);
+                pa_context_disconnect(context);
+                pa_context_unref(context);
+                context = nullptr;
+            }
+        }
+        pa_threaded_mainloop_stop(loop);
+        pa_threaded_mainloop_free(loop);
+        const std::lock_guard lock(mutex);
+        for (const auto& feeder : feeders) {
+            feeder.close();
+        }
+    }
+
     PulseSoundSettings settings;
     pa_threaded_mainloop* loop = nullptr;
     pa_context* context = nullptr;
@@ -184,27 +210,8 @@ PulseSoundOutputMonitor::PulseSoundOutputMonitor(PulseSoundSettings settings) : 
     }
 }
 
-PulseSoundOutputMonitor::~PulseSoundOutputMonitor() {
-    if (!state_ || state_->loop == nullptr) {
-        return;
-    }
-    {
-        PulseLoopLock lock(state_->loop);
-        if (state_->context != nullptr) {
-            pa_context_set_state_callback(state_->context, nullptr, nullptr);
-            pa_context_set_subscribe_callback(state_->context, nullptr, nullptr);
-            pa_context_disconnect(state_->context);
-            pa_context_unref(state_->context);
-            state_->context = nullptr;
-        }
-    }
-    pa_threaded_mainloop_stop(state_->loop);
-    pa_threaded_mainloop_free(state_->loop);
-    std::lock_guard lock(state_->mutex);
-    for (const auto& feeder : state_->feeders) {
-        feeder.close();
-    }
-}
+// The state ends the connection and the loop.
+PulseSoundOutputMonitor::~PulseSoundOutputMonitor() = default;
 
 AsyncQueue<SoundOutput> PulseSoundOutputMonitor::outputUpdates() {
     AsyncQueue<SoundOutput> updates(StreamBuffering::bufferingNewest(16));
