@@ -333,6 +333,12 @@ asio::awaitable<void> RoleApplication::prepareToQuit(SessionEndCause cause) {
         co_await asio::co_spawn(unattendedStrand_, stop, asio::use_awaitable);
     }
     verbosityFollower_.cancel();
+    // The onboarding's fact feeds end now, while the runtime still runs them, also when the quit
+    // comes moments after the start with the first run open.
+    if (onboarding_) {
+        auto stop = [onboarding = onboarding_]() -> asio::awaitable<void> { co_await onboarding->stop(); };
+        co_await settingsfacade::runToEnd(facades_->executor, std::move(stop));
+    }
     if (facades_ && facades_->linkLocal) {
         facades_->linkLocal->stop();
     }

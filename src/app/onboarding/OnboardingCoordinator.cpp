@@ -86,6 +86,23 @@ void OnboardingCoordinator::deactivate() {
     publish();
 }
 
+asio::awaitable<void> OnboardingCoordinator::stop() {
+    isActive_ = false;
+    std::vector<Task<void>> stopping = std::move(feeds_);
+    feeds_.clear();
+    stopping.push_back(std::move(activationWatch_));
+    stopping.push_back(std::move(grantWatch_));
+    stopping.push_back(std::move(trustWatch_));
+    for (const auto& task : stopping) {
+        task.cancel();
+    }
+    for (const auto& task : stopping) {
+        if (task) {
+            co_await task.handle().finished(asio::use_awaitable);
+        }
+    }
+}
+
 void OnboardingCoordinator::publish() {
     if (transitionsInFlight_ != 0) {
         return;

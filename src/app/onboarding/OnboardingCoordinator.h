@@ -105,6 +105,10 @@ public:
     asio::awaitable<void> activate();
     /// Closes the open flow; the stored resume step stays.
     void deactivate();
+    /// The program quits: the fact feeds and the watches are cancelled, and have ended when this
+    /// returns, so none is left suspended on an executor whose threads stop. Nothing is published
+    /// and the stored state is not touched; queued changes of it run to their end.
+    asio::awaitable<void> stop();
     /// Builds and publishes the snapshot, unless a transition is being applied.
     void publish();
     asio::awaitable<void> handle(OnboardingTransition transition);

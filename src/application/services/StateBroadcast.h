@@ -47,6 +47,8 @@ public:
 
     /// A new stream: the current value first, then every change. The follower ends it by dropping it.
     AsyncQueue<Value> stream() { return broadcast_.makeStream(); }
+    /// How many streams follow it now.
+    std::size_t consumerCount() const { return broadcast_.consumerCount(); }
 
 private:
     LockedValue<Value> state_;

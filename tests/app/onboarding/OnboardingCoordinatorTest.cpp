@@ -194,6 +194,19 @@ TEST_F(OnboardingCoordinatorTest, AFirstRunWalksToTheWaitingStepAndTheFirstPictu
     EXPECT_EQ(waiting->allowed, 2);
 }
 
+TEST_F(OnboardingCoordinatorTest, TheQuitEndsTheFactFeedsOfAnOpenFirstRunBeforeItGoesOn) {
+    launch();
+    ASSERT_TRUE(coordinator->isActive());
+    // The waiting progress is followed twice: by its own feed and by the Local Network evidence's.
+    EXPECT_EQ(waiting->progress.consumerCount(), 2u);
+    const auto resume = storedResume();
+    press(coordinator->stop());
+    step.runReady();
+    EXPECT_EQ(waiting->progress.consumerCount(), 0u) << "a fact feed outlived the quit";
+    EXPECT_FALSE(coordinator->isActive());
+    EXPECT_EQ(storedResume(), resume) << "the quit leaves the stored step alone";
+}
+
 TEST_F(OnboardingCoordinatorTest, AKilledProgramResumesAtTheStoredStep) {
     auto& first = launch();
     press(first.goToNextStep());
