@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -170,7 +171,11 @@ int runTests(int argc, char** argv) {
             return 1;
         }
     }
-    return exitCodeOf(status);
+    // This process made the process namespace, so the leak checker's tracer, which it would start at
+    // exit, would begin inside it and see none of this process's threads: it ends without that check.
+    // It only waited; the tests' own process, inside the namespace, is checked as it ends.
+    std::fflush(nullptr);
+    std::_Exit(exitCodeOf(status));
 }
 
 } // namespace ov::sandbox
