@@ -20,6 +20,12 @@ ConnectForm::ConnectForm() : stack_(new QWidget()), column_(new QVBoxLayout(stac
     column_->setAlignment(Qt::AlignLeading | Qt::AlignTop);
 }
 
+ConnectForm::~ConnectForm() {
+    if (stack_ && stack_->parent() == nullptr) {
+        delete stack_.data();
+    }
+}
+
 ConnectFormSection* ConnectForm::section(const std::optional<std::string>& title,
                                          const std::optional<std::string>& footer) {
     auto* made = new ConnectFormSection(title, footer);

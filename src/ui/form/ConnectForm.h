@@ -1,20 +1,26 @@
 #pragma once
 
+#include <QPointer>
+#include <QWidget>
+
 #include <optional>
 #include <string>
 
 class QVBoxLayout;
-class QWidget;
 
 namespace ov::ui {
 
 class ConnectFormSection;
 
 /// A column of form sections, 10 points apart, 30 before a titled section that follows another.
-/// The owner places `stack()`; the form adds and removes sections in it. Main thread only.
+/// The owner places `stack()`; the form adds and removes sections in it. A stack never placed goes
+/// with the form. Main thread only.
 class ConnectForm {
 public:
     ConnectForm();
+    ~ConnectForm();
+    ConnectForm(const ConnectForm&) = delete;
+    ConnectForm& operator=(const ConnectForm&) = delete;
 
     QWidget* stack() const noexcept { return stack_; }
     /// A new section at the end of the column.
@@ -28,7 +34,7 @@ public:
     int count() const;
 
 private:
-    QWidget* stack_;
+    QPointer<QWidget> stack_;
     QVBoxLayout* column_;
 };
 

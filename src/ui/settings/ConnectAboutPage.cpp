@@ -15,6 +15,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <initializer_list>
+
 namespace ov::ui {
 
 using presentation::TitledAction;
@@ -50,6 +52,15 @@ ConnectAboutPage::ConnectAboutPage(std::shared_ptr<presentation::AboutViewModel>
 ConnectAboutPage::~ConnectAboutPage() {
     *self_ = nullptr;
     subscription_.cancel();
+    // A page never built placed none of its views, and one whose program has no icon drew the glyph
+    // in the icon's place: those views belong to no window.
+    const std::initializer_list<QWidget*> views{icon_, version_, updateLine_, updateButton_,
+                                                website_, acknowledgements_, column_};
+    for (QWidget* view : views) {
+        if (view != nullptr && view->parent() == nullptr) {
+            delete view;
+        }
+    }
 }
 
 void ConnectAboutPage::appeared() { model_->appeared(); }

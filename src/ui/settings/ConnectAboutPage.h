@@ -4,11 +4,14 @@
 #include "ui/settings/ConnectSettingsPage.h"
 
 #include "application/services/PublishedSnapshot.h"
+#include "ui/controls/ConnectBusyButton.h"
+
+#include <QLabel>
+#include <QPointer>
 
 #include <memory>
 #include <optional>
 
-class QLabel;
 class QVBoxLayout;
 
 namespace ov::presentation {
@@ -18,7 +21,6 @@ class AboutViewModel;
 namespace ov::ui {
 
 class ConnectAcknowledgementsSheet;
-class ConnectBusyButton;
 
 /// The About tab: the program's icon, name and version, the state of its own updates with the
 /// button that checks for or installs one, its web address, the legal line and the link to the
@@ -43,13 +45,14 @@ private:
     void render(const presentation::AboutViewState& state);
 
     std::shared_ptr<presentation::AboutViewModel> model_;
-    QLabel* icon_;
-    QLabel* version_;
-    QLabel* updateLine_;
-    ConnectBusyButton* updateButton_;
-    ConnectBusyButton* website_;
-    ConnectBusyButton* acknowledgements_;
-    QWidget* column_;
+    // Made without a parent and placed by `build`: what is never placed goes with the page.
+    QPointer<QLabel> icon_;
+    QPointer<QLabel> version_;
+    QPointer<QLabel> updateLine_;
+    QPointer<ConnectBusyButton> updateButton_;
+    QPointer<ConnectBusyButton> website_;
+    QPointer<ConnectBusyButton> acknowledgements_;
+    QPointer<QWidget> column_;
     QVBoxLayout* columnLayout_;
     SnapshotSubscription subscription_;
     std::unique_ptr<ConnectAcknowledgementsSheet> sheet_;
