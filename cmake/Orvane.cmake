@@ -329,19 +329,13 @@ namespace {
   if(T_LABEL STREQUAL "unit")
     add_dependencies(unit_tests ${name})
   endif()
-  set(environment "")
-  if(ORVANE_SANITIZE MATCHES "address" AND NOT T_LABEL STREQUAL "unit")
-    # The sanitizer takes the last of repeated options, so this overrides the caller's setting.
-    set(environment "ASAN_OPTIONS=string_append::detect_leaks=0")
-  endif()
   set(cost 1)
   if(NOT T_LABEL STREQUAL "unit")
     set(cost 100)
   endif()
   if(NOT T_SHARDS OR T_SHARDS LESS 2)
     add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
-    set_tests_properties(${name} PROPERTIES LABELS "${labels}" TIMEOUT ${T_TIMEOUT} COST ${cost}
-      ENVIRONMENT_MODIFICATION "${environment}")
+    set_tests_properties(${name} PROPERTIES LABELS "${labels}" TIMEOUT ${T_TIMEOUT} COST ${cost})
     return()
   endif()
   math(EXPR last "${T_SHARDS} - 1")
@@ -349,8 +343,7 @@ namespace {
     math(EXPR number "${shard} + 1")
     add_test(NAME ${name}_${number} COMMAND ${name} --gtest_brief=1)
     set_tests_properties(${name}_${number} PROPERTIES LABELS "${labels}" TIMEOUT ${T_TIMEOUT} COST ${cost}
-      ENVIRONMENT "GTEST_TOTAL_SHARDS=${T_SHARDS};GTEST_SHARD_INDEX=${shard}"
-      ENVIRONMENT_MODIFICATION "${environment}")
+      ENVIRONMENT "GTEST_TOTAL_SHARDS=${T_SHARDS};GTEST_SHARD_INDEX=${shard}")
   endforeach()
 endfunction()
 

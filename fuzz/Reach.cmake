@@ -36,7 +36,8 @@ set(ORVANE_MODULE_FILES_core
   blockvideo/TileRasterBudget.cpp camera/CameraFormats.cpp camera/CameraProfile.cpp
   clipboard/ClipboardDigest.cpp clipboard/ClipboardItem.cpp clipboard/ProcessHash.cpp
   common/StoredForm.cpp concurrency/Actor.cpp concurrency/ManualClock.cpp
-  concurrency/StepExecutor.cpp concurrency/Task.cpp concurrency/VirtualClock.cpp
+  concurrency/StepExecutor.cpp concurrency/Task.cpp concurrency/ThreadReaper.cpp
+  concurrency/VirtualClock.cpp concurrency/detail/KeptWaits.cpp
   desktop/CanvasSizing.cpp desktop/DesktopGeometry.cpp display/DisplayPanel.cpp display/Sizes.cpp
   files/FilePath.cpp format/FormatValues.cpp identity/Uuid.cpp input/CursorClockMapping.cpp
   link/LinkValues.cpp logging/LogStoredForms.cpp peer/PeerValues.cpp peer/RemoteBytes.cpp

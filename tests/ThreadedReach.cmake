@@ -70,7 +70,8 @@ set(ORVANE_MODULE_FILES_core
   camera/CameraProfile.cpp common/StoredForm.cpp concurrency/Actor.cpp
   concurrency/ContextThreads.cpp concurrency/IoRuntime.cpp concurrency/MainQueue.cpp
   concurrency/ManualClock.cpp concurrency/StepExecutor.cpp concurrency/Task.cpp
-  concurrency/VirtualClock.cpp desktop/CanvasSizing.cpp desktop/DesktopGeometry.cpp
+  concurrency/ThreadReaper.cpp concurrency/VirtualClock.cpp concurrency/detail/KeptWaits.cpp
+  desktop/CanvasSizing.cpp desktop/DesktopGeometry.cpp
   display/DisplayPanel.cpp display/Sizes.cpp files/FilePath.cpp format/FormatValues.cpp
   identity/Uuid.cpp input/CursorClockMapping.cpp link/CableObservation.cpp
   link/LinkCandidates.cpp link/LinkChoicePolicy.cpp link/LinkLocalTracker.cpp link/LinkValues.cpp

@@ -7,6 +7,7 @@
 #include "app/QuitSignals.h"
 #include "app/UnaskedExit.h"
 #include "app/StartupChecks.h"
+#include "core/concurrency/ThreadReaper.h"
 #include "platform/display/XlibConnectionLoss.h"
 #include "platform/logging/SystemLogSink.h"
 #include "platform/store/PreferencesSuite.h"
@@ -61,9 +62,31 @@ void tellStartupProblem(const StartupProblem& problem, const std::filesystem::pa
     std::fflush(stderr);
 }
 
+/// How long the program's end waits for the threads that end on their own (a codec creation that
+/// hangs in a library is the one that may not).
+constexpr std::chrono::milliseconds threadEndLimit{2000};
+
+int runUntilQuit(int argc, char** argv, std::shared_ptr<SystemLogSink>& keptLog);
+
 } // namespace
 
 int runDisplayApplication(int argc, char** argv) {
+    std::shared_ptr<SystemLogSink> log;
+    const int code = runUntilQuit(argc, argv, log);
+    // Everything the program made is gone: what its owners could not join is joined here, so no
+    // thread outlives `main`. One that does not end in time is named, and the process ends it.
+    const auto running = ThreadReaper::program().finish(threadEndLimit);
+    if (!running.empty() && log) {
+        log->warning(LogCategory::app, fmt::format("{} thread(s) did not end within {} ms and end with the process: {}",
+                                                   running.size(), threadEndLimit.count(), fmt::join(running, ", ")));
+        log->flush();
+    }
+    return code;
+}
+
+namespace {
+
+int runUntilQuit(int argc, char** argv, std::shared_ptr<SystemLogSink>& keptLog) {
     // Before any thread exists, so that no thread ever takes these two signals.
     QuitSignals::blockEverywhere();
 
@@ -116,6 +139,7 @@ int runDisplayApplication(int argc, char** argv) {
     QApplication application(argc, argv);
     platformWatch.reset();
     auto log = std::make_shared<SystemLogSink>(logFolder, Role::display, logSubsystem);
+    keptLog = log;
     QApplication::setQuitOnLastWindowClosed(false);
 
     QApplication::setApplicationName(QString::fromStdString(environment->name));
@@ -159,5 +183,7 @@ int runDisplayApplication(int argc, char** argv) {
     log->flush();
     return code;
 }
+
+} // namespace
 
 } // namespace ov::app

@@ -9,6 +9,8 @@
 
 #include <csignal>
 
+#include <sys/wait.h>
+
 namespace ov::program_onboarding_test {
 namespace {
 
@@ -63,6 +65,21 @@ TEST_F(ProgramOnboarding, AFreshDisplayIsAdvertisedFromItsCableStepAndTheFirstPi
     log = program->log();
     EXPECT_EQ(e2e::occurrences(log, "onboarding at "), 1u) << log;
     endProgram();
+}
+
+TEST_F(ProgramOnboarding, AQuitAsTheFirstRunOpensEndsEverythingTheStartBegan) {
+    // Right after the start, while the first run's fact feeds have just begun to follow: nothing of
+    // them, nor any thread, may outlive the quit. In the sanitizer build the program's own leak check
+    // at its end fails its exit status when something did.
+    program->start();
+    ASSERT_TRUE(program->waitForLog("firstRun onboarding at welcome")) << "a fresh profile opened no onboarding";
+    ::kill(program->pid(), SIGTERM);
+    const auto status = program->waitForEnd(20s);
+    ASSERT_TRUE(status) << "the program did not end after SIGTERM";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "exit status " << *status;
+    const auto log = program->log();
+    EXPECT_NE(log.find("] quitting"), std::string::npos) << log;
+    EXPECT_EQ(log.find("did not end within"), std::string::npos) << log;
 }
 
 } // namespace
