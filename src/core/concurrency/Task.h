@@ -9,6 +9,7 @@
 #include <asio/bind_cancellation_slot.hpp>
 #include <asio/cancellation_signal.hpp>
 #include <asio/co_spawn.hpp>
+#include <asio/error.hpp>
 #include <asio/use_awaitable.hpp>
 
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -99,6 +101,8 @@ public:
         value_ = std::move(value);
         markFinished();
     }
+    /// The coroutine was destroyed unfinished (its context shut down): the task ends as cancelled.
+    void abandon() { finish(std::make_exception_ptr(std::system_error(asio::error::operation_aborted)), {}); }
 
     // Read only after `finished` completed, which orders it after `finish`.
     R result() const {
@@ -197,21 +201,43 @@ namespace detail {
 template <class R>
 using AwaitableMaker = std::move_only_function<asio::awaitable<R>()>;
 
+/// The completion of a task's coroutine. Destroyed without having been called, the coroutine was
+/// destroyed unfinished, as its execution context shut down: the task then ends as cancelled, so
+/// nobody waits for it and nothing signals it on a context that is gone.
+template <class R>
+class TaskCompletion {
+public:
+    explicit TaskCompletion(std::shared_ptr<TaskState<R>> state) : state_(std::move(state)) {}
+    TaskCompletion(TaskCompletion&& other) noexcept : state_(std::exchange(other.state_, nullptr)) {}
+    TaskCompletion& operator=(TaskCompletion&&) = delete;
+    TaskCompletion(const TaskCompletion&) = delete;
+    ~TaskCompletion() {
+        if (state_) {
+            state_->abandon();
+        }
+    }
+
+    void operator()(std::exception_ptr error)
+        requires std::is_void_v<R>
+    {
+        std::exchange(state_, nullptr)->finish(std::move(error), {});
+    }
+    template <class Value>
+        requires(!std::is_void_v<R> && std::is_convertible_v<Value, R>)
+    void operator()(std::exception_ptr error, Value value) {
+        std::exchange(state_, nullptr)->finish(std::move(error), std::move(value));
+    }
+
+private:
+    std::shared_ptr<TaskState<R>> state_;
+};
+
 template <class R>
 TaskHandle<R> spawnMade(const asio::any_io_executor& executor, AwaitableMaker<R> make) {
     auto state = std::make_shared<TaskState<R>>(executor);
     TaskHandle<R> handle(state);
-    if constexpr (std::is_void_v<R>) {
-        asio::co_spawn(executor, std::move(make),
-                       asio::bind_cancellation_slot(state->cancellationSlot(), [state](std::exception_ptr error) {
-                           state->finish(std::move(error), {});
-                       }));
-    } else {
-        asio::co_spawn(executor, std::move(make),
-                       asio::bind_cancellation_slot(state->cancellationSlot(), [state](std::exception_ptr error, R value) {
-                           state->finish(std::move(error), std::move(value));
-                       }));
-    }
+    asio::co_spawn(executor, std::move(make),
+                   asio::bind_cancellation_slot(state->cancellationSlot(), TaskCompletion<R>(state)));
     return handle;
 }
 

@@ -9,12 +9,14 @@
 
 #include <asio/bind_executor.hpp>
 #include <asio/co_spawn.hpp>
+#include <asio/error.hpp>
 #include <asio/detached.hpp>
 #include <asio/io_context.hpp>
 #include <asio/strand.hpp>
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <system_error>
 
 namespace ov::kept_waits_test {
@@ -66,6 +68,38 @@ TEST(KeptWaits, ACoroutineAwaitingATaskItOwnsGoesWithTheContextAndSoDoesTheTask)
     }
     EXPECT_TRUE(outerAlive.expired()) << "the waiting coroutine outlived its context";
     EXPECT_TRUE(innerAlive.expired()) << "the task it owned outlived its context";
+}
+
+TEST(KeptWaits, ATaskWhoseContextGoesUnfinishedEndsAsCancelledForItsWaitersAndItsOwner) {
+    std::optional<Task<void>> task;
+    asio::io_context staying;
+    std::optional<std::string> outcome;
+    {
+        asio::io_context going;
+        task = spawnTask(going.get_executor(), []() -> asio::awaitable<void> {
+            AsyncQueue<int> never;
+            co_await never.next();
+        });
+        going.poll();
+        asio::co_spawn(
+            staying,
+            [&]() -> asio::awaitable<void> {
+                try {
+                    co_await task->result();
+                    outcome = "finished";
+                } catch (const std::system_error& error) {
+                    outcome = error.code() == asio::error::operation_aborted ? "cancelled" : "failed";
+                }
+            },
+            asio::detached);
+        staying.poll();
+    }
+    EXPECT_TRUE(task->isFinished());
+    staying.restart();
+    staying.poll();
+    EXPECT_EQ(outcome, std::optional<std::string>("cancelled")) << "a waiter elsewhere was left waiting";
+    // The owner lets go after the context: its cancellation must post to nothing that is gone.
+    task.reset();
 }
 
 TEST(KeptWaits, AWaitOfAnotherContextStaysWhenAContextTheQueueWasOnceWaitedFromGoes) {

@@ -3,12 +3,14 @@
 #include "video/compressed/H264DecoderProbe.h"
 #include "video/compressed/ParameterSetFacts.h"
 
+#include "core/concurrency/ThreadReaper.h"
 #include "core/logging/testing/RecordingLogSink.h"
 #include "video/compressed/AnnexB.h"
 #include "video/support/FFmpegStreams.h"
 #include "video/support/VideoTestSupport.h"
 
 #include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
 #include <asio/io_context.hpp>
 #include <asio/steady_timer.hpp>
 #include <asio/use_future.hpp>
@@ -154,6 +156,64 @@ TEST_F(ProbeFixture, BoundedCreationAnswersNothingWhenTheJobDoesNotCreateInTime)
                                                             }),
                                   asio::use_future);
     EXPECT_EQ(created.get(), std::optional<int>(7));
+}
+
+TEST(BoundedCreationEnd, AContextThatGoesWhileACreationHangsDropsTheWaitAndTheLateAnswerGoesNowhere) {
+    auto started = std::make_shared<std::binary_semaphore>(0);
+    auto release = std::make_shared<std::binary_semaphore>(0);
+    auto token = std::make_shared<int>(0);
+    const std::weak_ptr<int> waiting = token;
+    {
+        FrozenClock frozen;
+        asio::io_context io;
+        asio::co_spawn(
+            io,
+            [&frozen, executor = io.get_executor(), started, release, token = std::move(token)]() -> asio::awaitable<void> {
+                co_await BoundedCreation::run<int>(frozen, executor, TimeSpan::seconds(2),
+                                                   [started, release](std::function<void()>) {
+                                                       started->release();
+                                                       release->acquire();
+                                                       return 1;
+                                                   });
+            },
+            asio::detached);
+        io.poll();
+        started->acquire();
+        // The context goes while the creation hangs in its library.
+    }
+    EXPECT_TRUE(waiting.expired()) << "the wait outlived its context";
+    // The creation ends after its context: its answer must reach nothing of it.
+    release->release();
+    EXPECT_TRUE(ThreadReaper::program().finish(std::chrono::seconds(10)).empty());
+}
+
+TEST(BoundedCreationEnd, AContextThatGoesWhileTheProbeHangsDropsItsAskersAndTheLateAnswerIsStillRemembered) {
+    auto started = std::make_shared<std::binary_semaphore>(0);
+    auto release = std::make_shared<std::binary_semaphore>(0);
+    auto token = std::make_shared<int>(0);
+    const std::weak_ptr<int> asking = token;
+    std::shared_ptr<H264DecoderProbe> probe;
+    {
+        asio::io_context io;
+        probe = std::make_shared<H264DecoderProbe>(std::make_shared<FrozenClock>(), io.get_executor(),
+                                                   H264DecoderProbe::standardDeadline, [started, release] {
+                                                       started->release();
+                                                       release->acquire();
+                                                       return H264DecoderProbe::Answer{H264DecoderProbe::Answer::Case::hardware, 0};
+                                                   });
+        asio::co_spawn(
+            io,
+            [probe, token = std::move(token), log = std::make_shared<RecordingLogSink>()]() -> asio::awaitable<void> {
+                co_await probe->answer(log);
+            },
+            asio::detached);
+        io.poll();
+        started->acquire();
+    }
+    EXPECT_TRUE(asking.expired()) << "the asker outlived its context";
+    release->release();
+    EXPECT_TRUE(ThreadReaper::program().finish(std::chrono::seconds(10)).empty());
+    EXPECT_EQ(probe->remembered(), std::optional(H264DecoderProbe::Answer{H264DecoderProbe::Answer::Case::hardware, 0}));
 }
 
 TEST_F(ProbeFixture, MeasuringChecksTheScreensRasterAndOffersWhatThisMachineDecodes) {
