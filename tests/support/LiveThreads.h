@@ -20,6 +20,13 @@ inline std::size_t liveThreads() {
     return count;
 }
 
+/// The live threads to compare later counts with. A sanitizer may start a helper thread of its own
+/// along with the process's first thread, so one thread is started and joined before counting.
+inline std::size_t threadBaseline() {
+    std::thread([] {}).join();
+    return liveThreads();
+}
+
 /// Waits until at most `count` threads run; the limit only guards against a hang (a thread that
 /// never ends), so a test states no timing with it.
 inline bool threadsComeDownTo(std::size_t count, std::chrono::milliseconds limit = std::chrono::seconds(10)) {

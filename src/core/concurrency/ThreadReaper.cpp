@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <exception>
 #include <utility>
 
@@ -25,6 +26,9 @@ namespace {
 
 thread_local ThreadReaperExitNotices exitNotices;
 
+/// How long the process's exit waits for the threads still here.
+constexpr std::chrono::milliseconds exitLimit{2000};
+
 std::string nameOfCurrentThread() {
     std::array<char, 16> name{};
     if (::pthread_getname_np(::pthread_self(), name.data(), name.size()) != 0) {
@@ -32,6 +36,11 @@ std::string nameOfCurrentThread() {
     }
     return std::string(name.data());
 }
+
+// Made before `main`, so that the join at the process's exit runs after every exit handler the
+// program registers later: an exit that a handler ends at once (a quit in order when a library calls
+// `exit`) is not held up by it.
+[[maybe_unused]] ThreadReaper& madeBeforeMain = ThreadReaper::program();
 
 } // namespace
 
@@ -52,7 +61,13 @@ ThreadReaper::~ThreadReaper() {
 }
 
 ThreadReaper& ThreadReaper::program() {
-    static ThreadReaper* const reaper = new ThreadReaper();
+    static ThreadReaper* const reaper = [] {
+        auto* made = new ThreadReaper();
+        // A process that ends without calling `finish` (a test program) still stops and joins what
+        // is here, within a bound; what does not end in time ends with the process.
+        std::atexit([] { program().finish(exitLimit); });
+        return made;
+    }();
     return *reaper;
 }
 

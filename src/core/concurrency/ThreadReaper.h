@@ -34,7 +34,8 @@ public:
     ~ThreadReaper();
 
     /// The program's one reaper. Never destroyed: a thread left running at the program's end may
-    /// still report to it while the process exits.
+    /// still report to it while the process exits. A process that exits without having called
+    /// `finish` (a test program) finishes it at its exit, with a bound of two seconds.
     static ThreadReaper& program();
 
     /// Starts `body` on a new thread named `name` (at most 15 characters kept) that nobody waits

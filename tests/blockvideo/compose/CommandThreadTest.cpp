@@ -55,7 +55,7 @@ TEST(CommandThreadTest, ACommandPostedWhileALongDelayIsPendingRunsAtOnceAndInOrd
 }
 
 TEST(CommandThreadTest, AThreadEndsOnItsOwnOrAtTheProgramsEndAndNothingOfItOutlivesThat) {
-    const auto before = ov::testsupport::liveThreads();
+    const auto before = ov::testsupport::threadBaseline();
     {
         Recorder recorder;
         CommandThread<int> thread("compose test");

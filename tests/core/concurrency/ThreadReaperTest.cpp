@@ -20,6 +20,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using ov::testsupport::liveThreads;
+using ov::testsupport::threadBaseline;
 using ov::testsupport::threadsComeDownTo;
 
 /// A gate a body waits at until the test opens it.
@@ -41,7 +42,7 @@ struct Gate {
 };
 
 TEST(ThreadReaper, ThreadsThatEndedAreJoinedByTheNextOneToEndSoTheyNeverPileUp) {
-    const auto before = liveThreads();
+    const auto before = threadBaseline();
     ThreadReaper reaper;
     for (int run = 0; run < 20; ++run) {
         std::promise<void> done;
@@ -60,7 +61,7 @@ TEST(ThreadReaper, ThreadsThatEndedAreJoinedByTheNextOneToEndSoTheyNeverPileUp) 
 }
 
 TEST(ThreadReaper, AThreadWhoseOwnerWentOnItIsJoinedOnceItHasExited) {
-    const auto before = liveThreads();
+    const auto before = threadBaseline();
     ThreadReaper reaper;
     Gate handedOver;
     Gate goOn;
@@ -101,7 +102,7 @@ TEST(ThreadReaper, AHandleOfAnotherThreadIsJoinedAtOnce) {
 }
 
 TEST(ThreadReaper, TheEndAsksEveryThreadToStopAndNamesThoseThatDoNotWithinTheLimit) {
-    const auto before = liveThreads();
+    const auto before = threadBaseline();
     ThreadReaper reaper;
     Gate stuckMayEnd;
     std::promise<void> waiting;

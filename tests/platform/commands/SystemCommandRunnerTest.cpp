@@ -49,7 +49,7 @@ TEST(SystemCommandRunner, CancellingTheCallerStopsTheProgram) {
 
 TEST(SystemCommandRunner, AContextThatGoesStopsItsCommandsAndJoinsTheirThreads) {
     // Both kinds of run: one the caller's cancellation stops, and one it leaves running to its end.
-    const auto before = testsupport::liveThreads();
+    const auto before = testsupport::threadBaseline();
     {
         asio::io_context io;
         CommandInvocation sleeper;

@@ -231,7 +231,7 @@ TEST(FileTreeVolumesTest, ALoopMountedDiskIsFoundByItsUuidAndItsMountIsNoticed) 
 }
 
 TEST(FileTreeVolumesTest, TheProgramsEndStopsAMountWatchStillFollowedAndEndsItsStream) {
-    const auto before = testsupport::liveThreads();
+    const auto before = testsupport::threadBaseline();
     auto changes = FileTreeVolumes::changes();
     EXPECT_EQ(testsupport::liveThreads(), before + 1) << "the watch waits on a thread of its own";
     EXPECT_TRUE(ThreadReaper::program().finish(std::chrono::seconds(5)).empty());

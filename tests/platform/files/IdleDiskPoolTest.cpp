@@ -42,7 +42,7 @@ TEST(IdleDiskPoolTest, ABlockedItemHoldsUpNoOther) {
 }
 
 TEST(IdleDiskPoolTest, APoolThatItsOwnItemEndsStopsItsThreadsWithoutTouchingWhatIsGone) {
-    const auto before = testsupport::liveThreads();
+    const auto before = testsupport::threadBaseline();
     auto pool = std::make_shared<IdleDiskPool>(2);
     std::promise<void> go;
     auto mayGo = go.get_future().share();

@@ -31,7 +31,7 @@ std::vector<pid_t> children() {
 }
 
 TEST(WorkspaceLauncherTest, AProgramThatStaysIsWaitedForUntilTheProgramsEndWhichLeavesItRunning) {
-    const auto before = testsupport::liveThreads();
+    const auto before = testsupport::threadBaseline();
     const auto childrenBefore = children();
     const auto outcome = workspaceLauncher::launch({"/bin/sleep", "30"}, std::chrono::milliseconds(0));
     EXPECT_EQ(outcome.kind, workspaceLauncher::LaunchOutcome::Kind::stillRunning);
@@ -49,7 +49,7 @@ TEST(WorkspaceLauncherTest, AProgramThatStaysIsWaitedForUntilTheProgramsEndWhich
 }
 
 TEST(WorkspaceLauncherTest, AProgramThatEndsAfterTheWaitIsReapedAndItsWaitEnds) {
-    const auto before = testsupport::liveThreads();
+    const auto before = testsupport::threadBaseline();
     const auto childrenBefore = children().size();
     const auto outcome = workspaceLauncher::launch({"/bin/sleep", "0.2"}, std::chrono::milliseconds(0));
     EXPECT_EQ(outcome.kind, workspaceLauncher::LaunchOutcome::Kind::stillRunning);

@@ -13,7 +13,7 @@ namespace ov::video::codec_command_thread_test {
 namespace {
 
 TEST(CodecCommandThreadTest, TheCodecEndsOnItsThreadAfterItsStopAndNoThreadOutlivesTheProgramsEnd) {
-    const auto before = ov::testsupport::liveThreads();
+    const auto before = ov::testsupport::threadBaseline();
     // The codec stands for a decoder context: made on the thread, released there when it ends.
     auto released = std::make_shared<std::promise<std::vector<int>>>();
     {

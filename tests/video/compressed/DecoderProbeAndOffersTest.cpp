@@ -169,12 +169,13 @@ TEST(BoundedCreationEnd, AContextThatGoesWhileACreationHangsDropsTheWaitAndTheLa
         asio::co_spawn(
             io,
             [&frozen, executor = io.get_executor(), started, release, token = std::move(token)]() -> asio::awaitable<void> {
-                co_await BoundedCreation::run<int>(frozen, executor, TimeSpan::seconds(2),
-                                                   [started, release](std::function<void()>) {
-                                                       started->release();
-                                                       release->acquire();
-                                                       return 1;
-                                                   });
+                // Named first: GCC 12 destroys a temporary argument inside a `co_await` twice.
+                std::function<int(std::function<void()>)> job = [started, release](std::function<void()>) {
+                    started->release();
+                    release->acquire();
+                    return 1;
+                };
+                co_await BoundedCreation::run<int>(frozen, executor, TimeSpan::seconds(2), std::move(job));
             },
             asio::detached);
         io.poll();
