@@ -5,12 +5,14 @@
 #include "transport/integration/support/LoopbackListenerFixture.h"
 
 #include "application/files/DisplayFileService.h"
-#include "platform/files/IdleDiskPool.h"
+#include "ports/files/FilesDiskQueue.h"
 #include "ports/testing/FakeFileTree.h"
 #include "transport/files/TCPDisplayFilesConnection.h"
 #include "wire/files/FileContent.h"
 #include "wire/files/FilesMessage.h"
 
+#include <asio/post.hpp>
+#include <asio/thread_pool.hpp>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -100,6 +102,16 @@ private:
     int waiting_ = 0;
 };
 
+/// Disk work on a few threads of its own, at the test's own priority: what it waits for is the gate
+/// above, not a busy machine.
+class DiskThreads final : public FilesDiskQueue {
+public:
+    void post(Work work) override { asio::post(pool_, std::move(work)); }
+
+private:
+    asio::thread_pool pool_{4};
+};
+
 Bytes pattern(std::size_t size, std::uint8_t seed) {
     Bytes bytes(size);
     for (std::size_t i = 0; i < size; ++i) {
@@ -163,7 +175,7 @@ struct SlowDiskUploads : testing::LoopbackListenerFixture<> {
     }
 
     std::shared_ptr<SlowDiskTree> disk = std::make_shared<SlowDiskTree>();
-    std::shared_ptr<IdleDiskPool> pool = std::make_shared<IdleDiskPool>(4);
+    std::shared_ptr<DiskThreads> pool = std::make_shared<DiskThreads>();
 };
 
 TEST_F(SlowDiskUploads, WhileEveryThreadOfTheRuntimeHasAnUploadHeldUpByTheDiskAnotherComputerIsServed) {
