@@ -10,6 +10,7 @@
 
 #include <asio/strand.hpp>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
