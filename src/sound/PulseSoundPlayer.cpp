@@ -179,6 +179,8 @@ struct PulseSoundPlayer::Output {
             }
             timingUpdate = update;
             timingAwaited = ++timingRequests;
+        } else {
+            timingKnown = true; // the library's own timing updates will have to do
         }
     }
 
