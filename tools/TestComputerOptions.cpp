@@ -172,7 +172,8 @@ ReadOptions readOptions(int argc, char** argv) {
                  "at the end, read the display's messages until it says goodbye, and print the reason");
 
     app.add_option("--sound", options.soundPackets,
-                   "send this many 10 ms packets of a 1 kHz tone (16-bit stereo, 48 kHz), then half a second flagged silent")
+                   "send this many 10 ms packets of a 1 kHz tone (16-bit stereo, 48 kHz), then half a second flagged silent "
+                   "(with --until-goodbye the sound connection then stays open until the goodbye)")
         ->check(wholeNumber(0, most));
     app.add_option("--microphone", options.microphonePackets, "after any pictures, print this many microphone packets")
         ->check(wholeNumber(0, most));

@@ -438,6 +438,9 @@ int play(ov::testcomputer::TestComputerOptions& options) {
         }
         return data;
     };
+    // With --until-goodbye the sound connection stays open after the tone, as a computer's does
+    // while it has nothing to play: the display plays out what it holds and goes on counting it.
+    std::unique_ptr<computer::TestComputerConnection> openSound;
     if (options.soundPackets > 0) {
         auto sound = openData(wire::ChannelKind::sound());
         const int answeredBefore = talk.probesAnswered();
@@ -445,6 +448,9 @@ int play(ov::testcomputer::TestComputerOptions& options) {
         fmt::print("sent {} sound packets of a 1 kHz tone and {} silent ones\n", options.soundPackets,
                    testcomputer::ToneSound::quietPackets);
         fmt::print("answered {} clock probes while the sound played\n", talk.probesAnswered() - answeredBefore);
+        if (options.untilGoodbye) {
+            openSound = std::move(sound);
+        }
     }
     if (video.rawFrames > 0 || video.h264File) {
         auto stream = openData(wire::ChannelKind::video(0));
