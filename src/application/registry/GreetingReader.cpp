@@ -94,6 +94,8 @@ void GreetingReader::greeted(const wire::ComputerGreeting& greeting, ReceivedCon
         connection_->close(ConnectionCloseReason::protocolViolation);
         return;
     }
+    // From now on the listener keeps this connection's place for its computer.
+    connection_->markGreeted();
     lastHeard_ = std::make_shared<LockedValue<MonotonicInstant>>(message.arrival);
     RoutedConnection routed{id_, connection_, handshake_, std::move(message.decoded.message), lastHeard_,
                             message.arrival};

@@ -30,8 +30,8 @@ namespace ov {
 ///
 /// Promises: nothing reaches a session before the greeting; a connection that does not greet in
 /// `ReconnectPolicy::greetingDeadline` is closed as silent, one whose greeting names no computer
-/// or that sends too much before it is routed as a protocol violation; `Routing::ended` is awaited
-/// once, last. Thread rules: `read` runs as one task on a strand of `pool`; the routing and the end
+/// or that sends too much before it is routed as a protocol violation; a connection whose greeting
+/// names a computer is marked greeted before it is routed; `Routing::ended` is awaited once, last. Thread rules: `read` runs as one task on a strand of `pool`; the routing and the end
 /// hop onto the registry's strand through `Routing`.
 class GreetingReader {
 public:
