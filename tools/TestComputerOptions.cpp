@@ -116,6 +116,10 @@ ReadOptions readOptions(int argc, char** argv) {
         ->capture_default_str()
         ->needs(browse);
 
+    app.add_option("--from", options.from,
+                   "make every connection from this local address (on loopback any of 127.0.0.0/8, so one machine "
+                   "plays many hosts)")
+        ->check(CLI::ValidIPV4);
     auto* sealed = app.add_flag("--sealed", options.sealed, "open a sealed session (its own X25519 key)");
     bool controlOnly = false;
     app.add_flag("--control-only", controlOnly, "with --sealed: seal the control connection only, not the data");

@@ -336,7 +336,7 @@ void openFiles(const ov::testcomputer::TestComputerOptions& options, ov::wire::S
         text += fmt::format("{:02x}", byte);
     }
     fmt::print("computer files key {}\n", text);
-    computer::TestComputerConnection filesConnection(host, port);
+    computer::TestComputerConnection filesConnection(host, port, std::chrono::milliseconds(10'000), options.from);
     const auto session = filesConnection.openFiles(token, seed);
     fmt::print("files connection sealed with display installation {}\n", session.display.installationID.uuidString());
     if (!options.filesScript.isEmpty()) {
@@ -363,7 +363,7 @@ int play(ov::testcomputer::TestComputerOptions& options) {
     auto& video = options.video;
     const std::string& host = options.host;
     const std::uint16_t port = options.port;
-    computer::TestComputerConnection connection(host, port);
+    computer::TestComputerConnection connection(host, port, std::chrono::milliseconds(10'000), options.from);
     const auto token = wire::SessionToken::random();
     std::optional<SessionSecret> secret;
     if (options.sealed) {
@@ -430,7 +430,8 @@ int play(ov::testcomputer::TestComputerOptions& options) {
         openFiles(options, token);
     }
     const auto openData = [&](wire::ChannelKind kind) {
-        auto data = std::make_unique<computer::TestComputerConnection>(host, port);
+        auto data = std::make_unique<computer::TestComputerConnection>(host, port, std::chrono::milliseconds(10'000),
+                                                                       options.from);
         if (secret) {
             data->join(token, kind, *secret);
         } else {
