@@ -439,6 +439,7 @@ int main(int argc, char** argv) {
         writeControlSeeds(seeds, messages);
         writeSessionSeeds(seeds, messages);
         writeFilesSeeds(seeds);
+        writeRecordSeeds(seeds);
         writeVideoSeeds(seeds, readFile(argv[2]));
         writePreambleSeeds(seeds);
         writeRemoteSeeds(seeds);

@@ -80,5 +80,6 @@ inline Bytes sealedForm(const Bytes& stream) {
 
 /// The parts of the writer beside FuzzSeedWriter.cpp, one a file.
 void writeFilesSeeds(SeedFolder& seeds);
+void writeRecordSeeds(SeedFolder& seeds);
 
 } // namespace ov::seeds
