@@ -81,5 +81,6 @@ inline Bytes sealedForm(const Bytes& stream) {
 /// The parts of the writer beside FuzzSeedWriter.cpp, one a file.
 void writeFilesSeeds(SeedFolder& seeds);
 void writeRecordSeeds(SeedFolder& seeds);
+void writeCameraFrameSeeds(SeedFolder& seeds, const std::filesystem::path& jpegFolder);
 
 } // namespace ov::seeds
