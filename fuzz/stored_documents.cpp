@@ -2,8 +2,9 @@
 // process or an edit by hand, read by the stores of what it keeps besides the settings: the
 // application state (through the settings store, which brings the settings to the current schema
 // first), the peer records and the last computer, the two lists of approved computers and the
-// computers to wake. The input is the document's bytes, written as the file in a folder of its own
-// below the temporary folder (on /dev/shm where there is one); nothing else is written anywhere.
+// computers to wake. The input is the document's bytes, written as the file in a folder of the
+// run's own below the temporary folder (on /dev/shm where there is one), removed when the run
+// ends; nothing else is written anywhere.
 // Every store must read without crashing; what they read, written back through the same stores
 // and read again by fresh ones, must keep every record and approval and read the same a second
 // time (a first write may replace what cannot be kept as it is, such as text that is not UTF-8),
@@ -44,23 +45,31 @@ namespace {
 using namespace ov;
 namespace fs = std::filesystem;
 
-/// A folder of this process's own, emptied before each run and removed at exit.
-const fs::path& workFolder() {
-    static const fs::path folder = [] {
+/// A folder of the run's own below the temporary folder, removed with everything in it at the end
+/// of the run.
+class WorkFolder {
+public:
+    WorkFolder() {
         std::error_code error;
-        fs::path base = fs::is_directory("/dev/shm", error) ? fs::path("/dev/shm") : fs::temp_directory_path();
+        const fs::path base = fs::is_directory("/dev/shm", error) ? fs::path("/dev/shm") : fs::temp_directory_path();
         std::string pattern = (base / "orvane-stored-documents-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr) {
             std::abort();
         }
-        std::atexit([] {
-            std::error_code ignored;
-            fs::remove_all(workFolder(), ignored);
-        });
-        return fs::path(pattern);
-    }();
-    return folder;
-}
+        path_ = pattern;
+    }
+    WorkFolder(const WorkFolder&) = delete;
+    WorkFolder& operator=(const WorkFolder&) = delete;
+    ~WorkFolder() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+
+    const fs::path& path() const noexcept { return path_; }
+
+private:
+    fs::path path_;
+};
 
 /// Runs one store operation to its end and gives its value; an exception from the store is a
 /// failure of the target.
@@ -112,22 +121,26 @@ const PreferencesSuite suite = PreferencesSuite::forBuild(PreferencesSuite::appl
 
 /// The stores of the document, opened afresh (so that the file is read again).
 struct Stores {
+    explicit Stores(const fs::path& folder)
+        : settings(suite, SettingsMigrator::standard(), log, folder), peers(suite, log, folder), files(suite, log, folder),
+          control(suite, log, folder), wake(suite, log, folder) {}
+
     fuzzing::QuietLog log;
     asio::io_context io;
-    JsonDocumentSettingsStore settings{suite, SettingsMigrator::standard(), log, workFolder()};
-    JsonDocumentPeerRecordStore peers{suite, log, workFolder()};
-    JsonDocumentFilesApprovalStore files{suite, log, workFolder()};
-    JsonDocumentDesktopControlApprovalStore control{suite, log, workFolder()};
-    JsonDocumentWakeTargetStore wake{suite, log, workFolder()};
+    JsonDocumentSettingsStore settings;
+    JsonDocumentPeerRecordStore peers;
+    JsonDocumentFilesApprovalStore files;
+    JsonDocumentDesktopControlApprovalStore control;
+    JsonDocumentWakeTargetStore wake;
 };
 
-Reading readAll() {
-    Stores stores;
+Reading readAll(const fs::path& folder) {
+    Stores stores(folder);
     auto& io = stores.io;
     Reading reading{run(io, stores.settings.applicationState()), run(io, stores.peers.allRecords()),
                     run(io, stores.peers.lastComputer()),        run(io, stores.files.approvals()),
                     run(io, stores.control.approvals()),         run(io, stores.wake.load())};
-    if (JsonDocumentSettingsStore::storedApplicationState(suite, workFolder()) != reading.state) {
+    if (JsonDocumentSettingsStore::storedApplicationState(suite, folder) != reading.state) {
         __builtin_trap();
     }
     // Each record is found again under its own peer's key.
@@ -140,8 +153,8 @@ Reading readAll() {
     return reading;
 }
 
-void writeAll(const Reading& reading) {
-    Stores stores;
+void writeAll(const fs::path& folder, const Reading& reading) {
+    Stores stores(folder);
     auto& io = stores.io;
     run(io, stores.settings.setApplicationState(reading.state));
     for (const auto& record : reading.records) {
@@ -155,12 +168,7 @@ void writeAll(const Reading& reading) {
     run(io, stores.wake.save(reading.wake));
 }
 
-void writeDocument(const std::uint8_t* data, std::size_t size) {
-    const auto& folder = workFolder();
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(folder, error)) {
-        fs::remove_all(entry.path(), error);
-    }
+void writeDocument(const fs::path& folder, const std::uint8_t* data, std::size_t size) {
     const auto file = suite.userDefaults(folder)->file();
     const int descriptor = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (descriptor < 0) {
@@ -182,12 +190,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size > 64 * 1024) {
         return 0;
     }
-    writeDocument(data, size);
-    const auto first = readAll();
-    writeAll(first);
-    const auto second = readAll();
-    writeAll(second);
-    const auto third = readAll();
+    const WorkFolder folder;
+    writeDocument(folder.path(), data, size);
+    const auto first = readAll(folder.path());
+    writeAll(folder.path(), first);
+    const auto second = readAll(folder.path());
+    writeAll(folder.path(), second);
+    const auto third = readAll(folder.path());
     if (second.records.size() != first.records.size() || second.files.size() != first.files.size() ||
         second.control.size() != first.control.size() || !(third == second)) {
         __builtin_trap();
