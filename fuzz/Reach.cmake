@@ -75,7 +75,7 @@ set(ORVANE_MODULE_FILES_transport
   admission/DisplayIdentity.cpp admission/DisplaySessionHandshake.cpp
   admission/FilesHandshake.cpp admission/JoinHandshake.cpp admission/Newcomer.cpp
   admission/SealedAdmission.cpp admission/SessionTable.cpp channel/ByteSource.cpp
-  channel/ChannelOutcome.cpp channel/ControlChannel.cpp channel/ReceiveLoop.cpp
+  channel/ChannelOutcome.cpp channel/ControlChannel.cpp channel/EndWatch.cpp channel/PreambleReader.cpp channel/ReceiveLoop.cpp
   channel/TCPChannel.cpp computer/ComputerHandshakes.cpp crypto/Crypto.cpp
   files/TCPDisplayFilesConnection.cpp media/ChannelFrameReceiver.cpp
   media/ChannelSoundReceiver.cpp sealing/KeySchedule.cpp sealing/RecordOpener.cpp

@@ -1,10 +1,10 @@
 // Writes the seed corpora of the fuzz targets with the project's own writers, so that every seed is
 // a valid input that reaches past the first check: one body of every control message kind (the
 // greetings among them), every files request operation and conversations over the files target's
-// tree (FilesSeeds.cpp), the records of RecordSeeds.cpp, camera frames (CameraFrameSeeds.cpp),
-// bands and tile updates from the band writer over blocks of the mode-6 encoder, raw frames, H.264
-// access units cut from an Annex B stream, preambles, remote-link packets and contents, and
-// rendezvous messages. scripts/fuzz-seeds runs it:
+// tree (FilesSeeds.cpp), the records of RecordSeeds.cpp, camera frames (CameraFrameSeeds.cpp), the
+// sender end watch's streams (EndWatchSeeds.cpp), bands and tile updates from the band writer over
+// blocks of the mode-6 encoder, raw frames, H.264 access units cut from an Annex B stream,
+// preambles, remote-link packets and contents, and rendezvous messages. scripts/fuzz-seeds runs it:
 //   fuzz_seed_writer <corpus folder> <H.264 Annex B file of 64 x 32 pictures> <folder of JPEG pictures>
 // Each seed is <corpus folder>/<target>/<name>.bin; seeds of other writers in the same folders stay.
 
@@ -446,6 +446,7 @@ int main(int argc, char** argv) {
         writeCameraFrameSeeds(seeds, argv[3]);
         writeVideoSeeds(seeds, readFile(argv[2]));
         writePreambleSeeds(seeds);
+        writeEndWatchSeeds(seeds);
         writeRemoteSeeds(seeds);
         seeds.report();
     } catch (const std::exception& error) {

@@ -82,5 +82,6 @@ inline Bytes sealedForm(const Bytes& stream) {
 void writeFilesSeeds(SeedFolder& seeds);
 void writeRecordSeeds(SeedFolder& seeds);
 void writeCameraFrameSeeds(SeedFolder& seeds, const std::filesystem::path& jpegFolder);
+void writeEndWatchSeeds(SeedFolder& seeds);
 
 } // namespace ov::seeds
