@@ -11,6 +11,10 @@
 
 #include "camera/capture/CameraFrameConverter.h"
 
+extern "C" {
+#include <libavutil/log.h>
+}
+
 #include <linux/videodev2.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -70,6 +74,12 @@ bool samePictures(const PixelBuffer& a, const PixelBuffer& b) {
 }
 
 } // namespace
+
+// The decoder's complaints about damaged pictures would only fill the log, as the program quiets them.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    av_log_set_level(AV_LOG_FATAL);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const auto input = fuzzing::CameraFrameInput::read(std::span(data, size));

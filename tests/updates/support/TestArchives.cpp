@@ -78,6 +78,8 @@ void writeArchive(const std::filesystem::path& file, const std::vector<ArchiveEn
     switch (form) {
     case ArchiveForm::tarGzip:
         archive_write_add_filter_gzip(writer);
+        // Without the time of writing, the same entries make the same bytes.
+        archive_write_set_filter_option(writer, "gzip", "timestamp", nullptr);
         archive_write_set_format_pax_restricted(writer);
         break;
     case ArchiveForm::tar: archive_write_set_format_pax_restricted(writer); break;
