@@ -34,7 +34,7 @@ inline std::shared_ptr<testing::FakeFileTree> populatedFileTree() {
     tree->addFile(home, {"docs", "draft.txt"}, patternedText(600, 3), modified);
     tree->addFolder(home, {"docs", "archive"});
     tree->addFile(home, {"docs", ".hidden"}, "h", modified);
-    tree->addFile(home, {"big.bin"}, patternedText(300'000, 5), modified);
+    tree->addFile(home, {"big.bin"}, std::string(300'000, 'b'), modified);
     tree->addFile(home, {"photos", "2024", "a.jpg"}, patternedText(64, 7), modified);
     tree->addFile(home, {"photos", "2024", "b.jpg"}, patternedText(64, 9), modified);
     tree->addFolder(home, {"empty"});
