@@ -50,7 +50,8 @@ struct CameraFrameInput {
     }
 
     std::vector<std::uint8_t> encoded() const {
-        std::vector<std::uint8_t> out{static_cast<std::uint8_t>((format & 3U) | (fullRange ? 4U : 0U) | (spare ? 8U : 0U))};
+        const auto lead = (format & 3U) | (fullRange ? 4U : 0U) | (spare ? 8U : 0U);
+        std::vector<std::uint8_t> out{static_cast<std::uint8_t>(lead)};
         for (const std::uint16_t value : {width, height, bytesPerLine, rasterWidth, rasterHeight}) {
             out.push_back(static_cast<std::uint8_t>(value & 0xFFU));
             out.push_back(static_cast<std::uint8_t>(value >> 8U));

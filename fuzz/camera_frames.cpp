@@ -65,7 +65,8 @@ bool samePictures(const PixelBuffer& a, const PixelBuffer& b) {
         const auto rows = static_cast<std::size_t>(index == 0 ? size.height : (size.height + 1) / 2);
         const auto rowBytes = static_cast<std::size_t>(index == 0 ? size.width : (size.width + 1) / 2 * 2);
         for (std::size_t row = 0; row < rows; ++row) {
-            if (std::memcmp(one.bytes.data() + row * one.stride, other.bytes.data() + row * other.stride, rowBytes) != 0) {
+            if (std::memcmp(one.bytes.data() + row * one.stride, other.bytes.data() + row * other.stride,
+                            rowBytes) != 0) {
                 return false;
             }
         }
@@ -106,7 +107,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CameraFrameConverter converter(2);
     const auto first = converter.convert(view, raster);
     const auto again = converter.convert(view, raster);
-    if (first.outcome != again.outcome || (first.picture == nullptr) != (first.outcome != CameraFrameConverter::Outcome::converted)) {
+    const bool converted = first.outcome == CameraFrameConverter::Outcome::converted;
+    if (first.outcome != again.outcome || (first.picture != nullptr) != converted) {
         __builtin_trap();
     }
     // A damaged JPEG may leave parts of a picture as the decoder's last picture had them; a raw

@@ -74,7 +74,8 @@ public:
     AsyncQueue<std::monostate> volumeChanges() override { return tree_->volumeChanges(); }
     std::vector<FileTreeItem> list(const FileTreeLocation& folder) override { return tree_->list(folder); }
     FileTreeItem stat(const FileTreeLocation& location) override { return tree_->stat(location); }
-    std::shared_ptr<FileTreeReader> openForReading(const FileTreeLocation& file, const FileTreeVersion& version) override {
+    std::shared_ptr<FileTreeReader> openForReading(const FileTreeLocation& file,
+                                                   const FileTreeVersion& version) override {
         return tree_->openForReading(file, version);
     }
     std::shared_ptr<FileTreeUpload> beginUpload(const FileTreeLocation& folder, const FileItemName& name,
@@ -155,7 +156,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto connection = TCPDisplayFilesConnection::make(
         channel, [](ByteChannel::Processed processed) { processed(std::nullopt); },
         wire::MessageReader(wire::WireRole::display, wire::MessageReader::Start::onChannel(wire::ChannelKind::files())),
-        std::make_shared<SealedChannel>(fuzzing::displayKeys()), *PeerIdentityKey::fromBytes(std::vector<std::uint8_t>(32, 3)),
+        std::make_shared<SealedChannel>(fuzzing::displayKeys()),
+        *PeerIdentityKey::fromBytes(std::vector<std::uint8_t>(32, 3)),
         io.get_executor(), 262'144, std::make_shared<QuietLog>());
     auto tree = std::make_shared<NotingTree>(fuzzing::populatedFileTree(), io);
     int ends = 0;

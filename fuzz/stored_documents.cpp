@@ -122,8 +122,8 @@ const PreferencesSuite suite = PreferencesSuite::forBuild(PreferencesSuite::appl
 /// The stores of the document, opened afresh (so that the file is read again).
 struct Stores {
     explicit Stores(const fs::path& folder)
-        : settings(suite, SettingsMigrator::standard(), log, folder), peers(suite, log, folder), files(suite, log, folder),
-          control(suite, log, folder), wake(suite, log, folder) {}
+        : settings(suite, SettingsMigrator::standard(), log, folder), peers(suite, log, folder),
+          files(suite, log, folder), control(suite, log, folder), wake(suite, log, folder) {}
 
     fuzzing::QuietLog log;
     asio::io_context io;

@@ -67,8 +67,10 @@ void writeCameraFrameSeeds(SeedFolder& seeds, const std::filesystem::path& jpegF
                             Raw{"nv12_smaller", 2, 32, 16, 0, false, 16, 8},
                             Raw{"nv12_padded_lines_wider", 2, 30, 18, 32, true, 40, 16},
                             Raw{"nv12_odd_raster", 2, 32, 32, 0, false, 17, 11}}) {
-        const std::size_t stride = std::max<std::size_t>(raw.bytesPerLine, raw.format == 1 ? raw.width * 2U : raw.width);
-        const std::size_t length = raw.format == 1 ? stride * raw.height : stride * raw.height + stride * raw.height / 2;
+        const std::size_t line = raw.format == 1 ? raw.width * 2U : raw.width;
+        const std::size_t stride = std::max<std::size_t>(raw.bytesPerLine, line);
+        const std::size_t luma = stride * raw.height;
+        const std::size_t length = raw.format == 1 ? luma : luma + luma / 2;
         const CameraFrameInput lead{.format = raw.format, .fullRange = raw.fullRange, .width = raw.width,
                                     .height = raw.height, .bytesPerLine = raw.bytesPerLine,
                                     .rasterWidth = raw.rasterWidth, .rasterHeight = raw.rasterHeight};

@@ -50,7 +50,8 @@ void writeEndWatchSeeds(SeedFolder& seeds) {
     seeds.write("sender_end_watch", "camera_then_a_request", input(camera, 0x02, refused));
     auto trailing = camera;
     append(trailing, Bytes(skipped.begin(), skipped.begin() + 6));
-    seeds.write("sender_end_watch", "preamble_and_more", input(trailing, 0x10, Bytes(skipped.begin() + 6, skipped.end())));
+    seeds.write("sender_end_watch", "preamble_and_more",
+                input(trailing, 0x10, Bytes(skipped.begin() + 6, skipped.end())));
     seeds.write("sender_end_watch", "no_preamble", input({}, 0x10, skipped));
 }
 

@@ -193,7 +193,8 @@ void writeWakeSeeds(SeedFolder& seeds) {
     const auto fourControl = controlMessage(IPPROTO_IP, IP_PKTINFO, fourInfo);
     const auto sixControl = controlMessage(IPPROTO_IPV6, IPV6_PKTINFO, sixInfo);
     seeds.write("wake_call_datagram", "ipv4_on_link", wakeCall(four(192, 0, 2, 5), 2, fourControl));
-    seeds.write("wake_call_datagram", "ipv4_told_only_by_packet_information", wakeCall(four(192, 0, 2, 6), 0, fourControl));
+    seeds.write("wake_call_datagram", "ipv4_told_only_by_packet_information",
+                wakeCall(four(192, 0, 2, 6), 0, fourControl));
     seeds.write("wake_call_datagram", "ipv4_other_subnet", wakeCall(four(198, 51, 100, 7), 2, fourControl));
     seeds.write("wake_call_datagram", "ipv6_link_local", wakeCall(six(0xfe, 0x80, 2), 2, sixControl));
     seeds.write("wake_call_datagram", "ipv6_global", wakeCall(six(0x20, 0x01, 0), 3, sixControl));

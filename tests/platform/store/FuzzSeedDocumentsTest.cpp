@@ -65,7 +65,8 @@ Contents everything() {
     const std::uint8_t router[] = {192, 0, 2, 1};
     const std::uint8_t address[] = {192, 0, 2, 20};
     const std::uint8_t mask[] = {255, 255, 255, 0};
-    const WakeNetwork network({*HardwareAddress::fromText("aa:bb:cc:00:11:22")}, {*WakeSubnet::ipv4(address, mask, router)});
+    const WakeNetwork network({*HardwareAddress::fromText("aa:bb:cc:00:11:22")},
+                              {*WakeSubnet::ipv4(address, mask, router)});
     contents.wake.keep(WakeTarget::make(studio, {*HardwareAddress::fromText("02:00:00:00:00:07")}, 50'000,
                                         WallClockDate(800'000'000.0), network,
                                         std::vector{*PeerIPAddress::fromOctets(address)}));
