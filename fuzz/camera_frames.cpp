@@ -3,9 +3,9 @@
 // negotiated size and line length, scaled by libswscale (FuzzCameraFrame.h says how the input is
 // read). The buffer lies in a mapping of exactly its size (and the decoder's padding, when the
 // input says the buffer has it to spare) that ends where a page nobody may read begins, so reading
-// past it is caught, by libavcodec and libswscale too (they are not instrumented). Nothing may crash; a
-// converted picture has the raster's size, rounded up to even sides; and converting the same
-// buffer again gives the same outcome (and of a raw frame the same picture).
+// past it is caught, by libavcodec and libswscale too (they are not instrumented). Nothing may
+// crash; a converted picture has the raster's size, rounded up to even sides; and converting the
+// same raw frame again gives the same outcome and the same picture.
 
 #include "FuzzCameraFrame.h"
 
@@ -107,18 +107,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CameraFrameConverter converter(2);
     const auto first = converter.convert(view, raster);
     const auto again = converter.convert(view, raster);
-    const bool converted = first.outcome == CameraFrameConverter::Outcome::converted;
-    if (first.outcome != again.outcome || (first.picture != nullptr) != converted) {
-        __builtin_trap();
-    }
-    // A damaged JPEG may leave parts of a picture as the decoder's last picture had them; a raw
-    // frame is only scaled, the same way every time.
-    const bool isRaw = input->format == 1 || input->format == 2;
-    if (first.picture) {
-        if (first.picture->size() != expected || !again.picture ||
-            (isRaw && !samePictures(*first.picture, *again.picture))) {
+    for (const auto* result : {&first, &again}) {
+        const bool converted = result->outcome == CameraFrameConverter::Outcome::converted;
+        if ((result->picture != nullptr) != converted || (converted && result->picture->size() != expected)) {
             __builtin_trap();
         }
+    }
+    // A raw frame is only scaled, the same way every time; the JPEG decoder keeps state from one
+    // picture to the next (tables, fields), so a damaged JPEG may decode once and not again.
+    const bool isRaw = input->format == 1 || input->format == 2;
+    if (isRaw && (first.outcome != again.outcome || (first.picture && !samePictures(*first.picture, *again.picture)))) {
+        __builtin_trap();
     }
     return 0;
 }
