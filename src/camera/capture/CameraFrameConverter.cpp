@@ -252,10 +252,12 @@ CameraFrameConverter::Result CameraFrameConverter::convert(const CameraBufferVie
         const std::size_t stride = std::max(buffer.bytesPerLine, static_cast<std::size_t>(width));
         const std::size_t luma = stride * static_cast<std::size_t>(height);
         // One chroma line of pixel pairs serves two lines of luma: of an odd side the scaler would
-        // read half a pair or half a line past the buffer, so the last odd column and line are left out.
+        // read half a pair or half a line past the buffer, so the last odd column and line are left
+        // out (the chroma still begins after every line of luma).
         width &= ~1;
         height &= ~1;
-        if (width < 2 || height < 2 || buffer.bytes.size() < luma + stride * static_cast<std::size_t>(height / 2)) {
+        const std::size_t chroma = stride * static_cast<std::size_t>(height / 2);
+        if (width < 2 || height < 2 || buffer.bytes.size() < luma + chroma) {
             return {Outcome::truncated, nullptr};
         }
         format = AV_PIX_FMT_NV12;
