@@ -180,7 +180,7 @@ set(ORVANE_MODULE_FILES_ui "")
 set(ORVANE_MODULE_FILES_updates
   FrameworkUpdateService.cpp UpdateCycle.cpp UpdateFeedConfiguration.cpp UpdaterController.cpp
   engine/ArchiveSignature.cpp engine/ArchiveUnpacker.cpp engine/FeedDocument.cpp
-  engine/HttpsFetch.cpp engine/HttpsUpdateEngine.cpp engine/InstallTree.cpp
+  engine/HttpsFetch.cpp engine/HttpsUpdateEngine.cpp engine/InstallManifest.cpp engine/InstallTree.cpp
 )
 set(ORVANE_MODULE_FILES_wire
   control/Base64URL.cpp control/CameraMessages.cpp control/ClockProbes.cpp
