@@ -10,6 +10,7 @@
 #include "platform/display/XlibConnectionLoss.h"
 #include "platform/logging/SystemLogSink.h"
 #include "platform/store/PreferencesSuite.h"
+#include "ui/kit/AppIcon.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -121,6 +122,7 @@ int runDisplayApplication(int argc, char** argv) {
     QApplication::setApplicationName(QString::fromStdString(environment->name));
     QApplication::setApplicationVersion(QString::fromStdString(environment->version.description()));
     QGuiApplication::setDesktopFileName(QString::fromStdString(environment->executable));
+    ui::AppIcon::install();
 
     const bool headless = QGuiApplication::platformName() == "offscreen" || QGuiApplication::platformName() == "minimal";
     ConnectCompositionRoot::Options options;
