@@ -25,6 +25,7 @@ set(ORVANE_MODULE_FILES_application
   stage/StageBoardState.cpp
 )
 set(ORVANE_MODULE_FILES_camera
+  capture/CameraFrameConverter.cpp capture/CameraPicture.cpp
   link/CameraIdentifiers.cpp link/CameraLinkBytes.cpp link/CameraLinkList.cpp
   link/HelperMessage.cpp
 )
@@ -44,7 +45,8 @@ set(ORVANE_MODULE_FILES_core
   peer/TextPrefix.cpp quality/QualityValues.cpp recovery/DisplayPictureRecovery.cpp
   recovery/EncoderFailureBudget.cpp session/ClockOffsetEstimator.cpp
   session/DeviceSettings.cpp session/DisplaySessionAction.cpp session/DisplaySessionState.cpp
-  session/RemoteDeviceSettings.cpp settings/DisplaySettingValues.cpp settings/SettingAddress.cpp
+  session/OnboardingStep.cpp session/RemoteDeviceSettings.cpp settings/ApplicationState.cpp
+  settings/DisplaySettingValues.cpp settings/SettingAddress.cpp
   settings/SettingValueTypes.cpp settings/SettingVocabulary.cpp settings/SettingsCatalog.cpp
   settings/SettingsMigration.cpp settings/StoredSettingValue.cpp sound/DisplaySoundStatistics.cpp
   sound/DisplayVolumeKeeper.cpp sound/SoundAnchor.cpp sound/SoundArrival.cpp
@@ -67,7 +69,8 @@ set(ORVANE_MODULE_FILES_ports
   channel/ByteChannel.cpp channel/ChannelFailure.cpp connection/ConnectionClosureCause.cpp
   frame/DisplaySample.cpp frame/FrameRecords.cpp identity/ConnectionIdentity.cpp
   link/RemoteConfiguration.cpp security/SecureStore.cpp security/SharedIdentityRecord.cpp
-  system/Diagnostics.cpp testing/FakeDisplayPeerConnection.cpp testing/FakeFileTree.cpp
+  store/PeerRecord.cpp system/Diagnostics.cpp testing/FakeDisplayPeerConnection.cpp
+  testing/FakeFileTree.cpp
   testing/FakePeerConnection.cpp testing/FakeSecureStore.cpp testing/FakeSoundPlayer.cpp
   testing/FakeSoundReceiver.cpp tiles/TileRecords.cpp
 )
@@ -76,7 +79,8 @@ set(ORVANE_MODULE_FILES_transport
   admission/DisplayIdentity.cpp admission/DisplaySessionHandshake.cpp
   admission/FilesHandshake.cpp admission/JoinHandshake.cpp admission/Newcomer.cpp
   admission/SealedAdmission.cpp admission/SessionTable.cpp channel/ByteSource.cpp
-  channel/ChannelOutcome.cpp channel/ControlChannel.cpp channel/ReceiveLoop.cpp
+  channel/ChannelOutcome.cpp channel/ControlChannel.cpp channel/EndWatch.cpp
+  channel/PreambleReader.cpp channel/ReceiveLoop.cpp
   channel/TCPChannel.cpp computer/ComputerHandshakes.cpp crypto/Crypto.cpp
   files/TCPDisplayFilesConnection.cpp media/ChannelFrameReceiver.cpp
   media/ChannelSoundReceiver.cpp sealing/KeySchedule.cpp sealing/RecordOpener.cpp

@@ -127,6 +127,8 @@ struct LiveSession final : SessionPeer {
     wire::SessionToken sessionToken() const override { return ::sessionToken; }
     bool isControlSealed() const override { return true; }
     bool isControlClosed() const override { return false; }
+    std::optional<PeerIPAddress> peerAddress() const override { return std::nullopt; }
+    bool hasGreeted() const override { return true; }
     void closeControl(const ConnectionClosureCause&) override {}
     bool admitsFilesConnection() const override { return true; }
     std::optional<PeerIdentityKey> filesKey() const override { return key; }

@@ -148,7 +148,8 @@ set(ORVANE_MODULE_FILES_ports
   frame/DisplaySample.cpp frame/FrameRecords.cpp identity/ConnectionIdentity.cpp
   link/IPAddress.cpp link/LinkFacts.cpp security/SecureStore.cpp security/SharedIdentity.cpp
   security/SharedIdentityRecord.cpp store/PeerRecord.cpp system/SystemCommand.cpp
-  testing/FakeCameraSender.cpp testing/FakeFrameAssembler.cpp testing/FakeFramePresenter.cpp
+  testing/FakeCameraSender.cpp testing/FakeFileTree.cpp testing/FakeFrameAssembler.cpp
+  testing/FakeFramePresenter.cpp
   testing/FakeFrameReceiver.cpp testing/FakeLinkWatch.cpp testing/FakePeerRecordStore.cpp
   testing/FakePowerService.cpp testing/FakeSecureStore.cpp testing/FakeSettingsStore.cpp
   tiles/TileRecords.cpp
@@ -180,7 +181,7 @@ set(ORVANE_MODULE_FILES_ui "")
 set(ORVANE_MODULE_FILES_updates
   FrameworkUpdateService.cpp UpdateCycle.cpp UpdateFeedConfiguration.cpp UpdaterController.cpp
   engine/ArchiveSignature.cpp engine/ArchiveUnpacker.cpp engine/FeedDocument.cpp
-  engine/HttpsFetch.cpp engine/HttpsUpdateEngine.cpp engine/InstallTree.cpp
+  engine/HttpsFetch.cpp engine/HttpsUpdateEngine.cpp engine/InstallManifest.cpp engine/InstallTree.cpp
 )
 set(ORVANE_MODULE_FILES_wire
   control/Base64URL.cpp control/CameraMessages.cpp control/ClockProbes.cpp

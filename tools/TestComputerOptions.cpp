@@ -116,6 +116,10 @@ ReadOptions readOptions(int argc, char** argv) {
         ->capture_default_str()
         ->needs(browse);
 
+    app.add_option("--from", options.from,
+                   "make every connection from this local address (on loopback any of 127.0.0.0/8, so one machine "
+                   "plays many hosts)")
+        ->check(CLI::ValidIPV4);
     auto* sealed = app.add_flag("--sealed", options.sealed, "open a sealed session (its own X25519 key)");
     bool controlOnly = false;
     app.add_flag("--control-only", controlOnly, "with --sealed: seal the control connection only, not the data");
@@ -172,7 +176,8 @@ ReadOptions readOptions(int argc, char** argv) {
                  "at the end, read the display's messages until it says goodbye, and print the reason");
 
     app.add_option("--sound", options.soundPackets,
-                   "send this many 10 ms packets of a 1 kHz tone (16-bit stereo, 48 kHz), then half a second flagged silent")
+                   "send this many 10 ms packets of a 1 kHz tone (16-bit stereo, 48 kHz), then half a second flagged silent "
+                   "(with --until-goodbye the sound connection then stays open until the goodbye)")
         ->check(wholeNumber(0, most));
     app.add_option("--microphone", options.microphonePackets, "after any pictures, print this many microphone packets")
         ->check(wholeNumber(0, most));

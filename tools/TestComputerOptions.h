@@ -23,6 +23,8 @@ struct TestComputerOptions {
     std::optional<DNSServiceType> browsed;
     std::optional<std::string> browsedName;
     int waitSeconds = 10;
+    /// The local address every connection is made from; none: the system's choice.
+    std::optional<std::string> from;
 
     bool sealed = false;
     bool sealsData = true;

@@ -336,7 +336,7 @@ void openFiles(const ov::testcomputer::TestComputerOptions& options, ov::wire::S
         text += fmt::format("{:02x}", byte);
     }
     fmt::print("computer files key {}\n", text);
-    computer::TestComputerConnection filesConnection(host, port);
+    computer::TestComputerConnection filesConnection(host, port, std::chrono::milliseconds(10'000), options.from);
     const auto session = filesConnection.openFiles(token, seed);
     fmt::print("files connection sealed with display installation {}\n", session.display.installationID.uuidString());
     if (!options.filesScript.isEmpty()) {
@@ -363,7 +363,7 @@ int play(ov::testcomputer::TestComputerOptions& options) {
     auto& video = options.video;
     const std::string& host = options.host;
     const std::uint16_t port = options.port;
-    computer::TestComputerConnection connection(host, port);
+    computer::TestComputerConnection connection(host, port, std::chrono::milliseconds(10'000), options.from);
     const auto token = wire::SessionToken::random();
     std::optional<SessionSecret> secret;
     if (options.sealed) {
@@ -430,7 +430,8 @@ int play(ov::testcomputer::TestComputerOptions& options) {
         openFiles(options, token);
     }
     const auto openData = [&](wire::ChannelKind kind) {
-        auto data = std::make_unique<computer::TestComputerConnection>(host, port);
+        auto data = std::make_unique<computer::TestComputerConnection>(host, port, std::chrono::milliseconds(10'000),
+                                                                       options.from);
         if (secret) {
             data->join(token, kind, *secret);
         } else {
@@ -438,6 +439,9 @@ int play(ov::testcomputer::TestComputerOptions& options) {
         }
         return data;
     };
+    // With --until-goodbye the sound connection stays open after the tone, as a computer's does
+    // while it has nothing to play: the display plays out what it holds and goes on counting it.
+    std::unique_ptr<computer::TestComputerConnection> openSound;
     if (options.soundPackets > 0) {
         auto sound = openData(wire::ChannelKind::sound());
         const int answeredBefore = talk.probesAnswered();
@@ -445,6 +449,9 @@ int play(ov::testcomputer::TestComputerOptions& options) {
         fmt::print("sent {} sound packets of a 1 kHz tone and {} silent ones\n", options.soundPackets,
                    testcomputer::ToneSound::quietPackets);
         fmt::print("answered {} clock probes while the sound played\n", talk.probesAnswered() - answeredBefore);
+        if (options.untilGoodbye) {
+            openSound = std::move(sound);
+        }
     }
     if (video.rawFrames > 0 || video.h264File) {
         auto stream = openData(wire::ChannelKind::video(0));

@@ -1,9 +1,11 @@
 // Writes the seed corpora of the fuzz targets with the project's own writers, so that every seed is
 // a valid input that reaches past the first check: one body of every control message kind (the
-// greetings among them), every files request operation, bands and tile updates from the band writer
-// over blocks of the mode-6 encoder, raw frames, H.264 access units cut from an Annex B stream,
+// greetings among them), every files request operation and conversations over the files target's
+// tree (FilesSeeds.cpp), the records of RecordSeeds.cpp, camera frames (CameraFrameSeeds.cpp), the
+// sender end watch's streams (EndWatchSeeds.cpp), bands and tile updates from the band writer over
+// blocks of the mode-6 encoder, raw frames, H.264 access units cut from an Annex B stream,
 // preambles, remote-link packets and contents, and rendezvous messages. scripts/fuzz-seeds runs it:
-//   fuzz_seed_writer <corpus folder> <H.264 Annex B file of 64 x 32 pictures>
+//   fuzz_seed_writer <corpus folder> <H.264 Annex B file of 64 x 32 pictures> <folder of JPEG pictures>
 // Each seed is <corpus folder>/<target>/<name>.bin; seeds of other writers in the same folders stay.
 
 #include "blockvideo/bands/LZ4Band.h"
@@ -20,13 +22,13 @@
 #include "video/raw/RawPictureDescription.h"
 #include "wire/control/ControlMessage.h"
 #include "wire/control/ControlMessageSamples.h"
-#include "wire/files/FileContent.h"
-#include "wire/files/FilesMessage.h"
 #include "wire/framing/ConnectionPreamble.h"
 #include "wire/framing/MessageEnvelope.h"
 #include "wire/media/CameraFrame.h"
 #include "wire/media/FrameHeader.h"
 #include "wire/media/SoundPacketHeader.h"
+
+#include "SeedKit.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -41,67 +43,7 @@
 namespace {
 
 using namespace ov;
-using Bytes = std::vector<std::uint8_t>;
-
-class SeedFolder {
-public:
-    explicit SeedFolder(std::filesystem::path root) : root_(std::move(root)) {}
-
-    void write(const std::string& target, const std::string& name, const Bytes& bytes) {
-        const auto folder = root_ / target;
-        std::filesystem::create_directories(folder);
-        std::ofstream out(folder / (name + ".bin"), std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        if (!out) {
-            throw std::runtime_error("cannot write " + (folder / name).string());
-        }
-        ++counts_[target];
-    }
-    void report() const {
-        for (const auto& [target, count] : counts_) {
-            std::printf("%-26s %d seeds\n", target.c_str(), count);
-        }
-    }
-
-private:
-    std::filesystem::path root_;
-    std::map<std::string, int> counts_;
-};
-
-void append(Bytes& out, std::span<const std::uint8_t> more) { out.insert(out.end(), more.begin(), more.end()); }
-
-Bytes joined(std::initializer_list<std::uint8_t> lead, const Bytes& rest) {
-    Bytes out(lead);
-    append(out, rest);
-    return out;
-}
-
-Bytes patterned(std::size_t n, std::uint8_t seed) {
-    Bytes b(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        b[i] = static_cast<std::uint8_t>(seed + i * 7);
-    }
-    return b;
-}
-
-void appendLE16(Bytes& out, std::size_t value) {
-    out.push_back(static_cast<std::uint8_t>(value & 0xFF));
-    out.push_back(static_cast<std::uint8_t>((value >> 8) & 0xFF));
-}
-
-/// The form the connection targets seal themselves (FuzzConnection.h): records led by a byte that
-/// gives their length in eights, the last taking whatever is left.
-Bytes sealedForm(const Bytes& stream) {
-    Bytes out;
-    for (std::size_t at = 0; at < stream.size();) {
-        const std::size_t n = std::min<std::size_t>(255 * 8, stream.size() - at);
-        out.push_back(255);
-        out.insert(out.end(), stream.begin() + static_cast<std::ptrdiff_t>(at),
-                   stream.begin() + static_cast<std::ptrdiff_t>(at + n));
-        at += n;
-    }
-    return out;
-}
+using namespace ov::seeds;
 
 // ---- control messages -------------------------------------------------------------------------
 
@@ -193,53 +135,6 @@ void writeSessionSeeds(SeedFolder& seeds, const std::vector<wire::ControlMessage
         appendRecord(sound, 3, Bytes(fact));
     }
     seeds.write("greeted_session", "sound_time_and_facts", sound);
-}
-
-// ---- files ----------------------------------------------------------------------------------
-
-wire::FileVersion version(std::uint8_t fill) { return *wire::FileVersion::make(Bytes(12, fill)); }
-
-std::vector<wire::FilesRequest> everyFilesRequest() {
-    using R = wire::FilesRequest;
-    const wire::FileAddress file{1, {"Documents", "notes"}, 42};
-    const wire::FileAddress folder{1, {"Documents"}, 7};
-    std::vector<R> requests{
-        {1, R::List{folder, 3}},
-        {2, R::Stat{file}},
-        {3, R::Read{file, version(1), 0, 4096}},
-        {4, R::Upload{folder, "report.txt", 40, 1'700'000'000'000'000'000, R::Replaced{43, version(2)}}},
-        {5, R::Commit{4}},
-        {6, R::Folder{folder, "New folder"}},
-        {7, R::Rename{file, R::Destination{{"Archive"}, 9, "old notes"}}},
-        {8, R::Trash{file, version(3)}},
-        {9, R::Cancel{3}},
-    };
-    if (requests.size() != std::variant_size_v<R::Operation>) {
-        throw std::runtime_error("a files operation has no seed");
-    }
-    return requests;
-}
-
-void writeFilesSeeds(SeedFolder& seeds) {
-    // Files connections are always sealed: mode bit 0 set, so the target seals the stream first.
-    Bytes everything;
-    for (const auto& request : everyFilesRequest()) {
-        const auto encoded = wire::FilesMessage{request}.encoded();
-        append(everything, encoded);
-        seeds.write("files_connection", "request_" + std::string(wire::FilesRequest::name(request.operation)),
-                    joined({0x21}, sealedForm(encoded)));
-        seeds.write("files_message", "request_" + std::string(wire::FilesRequest::name(request.operation)),
-                    Bytes(encoded.begin() + 6, encoded.end()));
-    }
-    // The upload's bytes follow its request, then the commit and an ask for the access state.
-    const wire::FileContentHeader chunk{4, 0};
-    append(everything, chunk.messagePrefix(40));
-    append(everything, patterned(40, 1));
-    append(everything, wire::FilesMessage{wire::FilesAsk{}}.encoded());
-    seeds.write("files_connection", "every_request_upload_and_ask", joined({0x21}, sealedForm(everything)));
-    // Receives of 38 bytes, so that prefixes and bodies straddle them (one byte at a time would
-    // make every run of this seed's offspring ten times slower).
-    seeds.write("files_connection", "every_request_in_pieces", joined({0x03}, sealedForm(everything)));
 }
 
 // ---- video ----------------------------------------------------------------------------------
@@ -536,8 +431,9 @@ Bytes readFile(const std::filesystem::path& path) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: fuzz_seed_writer <corpus folder> <H.264 Annex B file of 64 x 32 pictures>\n");
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: fuzz_seed_writer <corpus folder> <H.264 Annex B file of 64 x 32 pictures> "
+                             "<folder of JPEG pictures>\n");
         return 2;
     }
     try {
@@ -546,8 +442,11 @@ int main(int argc, char** argv) {
         writeControlSeeds(seeds, messages);
         writeSessionSeeds(seeds, messages);
         writeFilesSeeds(seeds);
+        writeRecordSeeds(seeds);
+        writeCameraFrameSeeds(seeds, argv[3]);
         writeVideoSeeds(seeds, readFile(argv[2]));
         writePreambleSeeds(seeds);
+        writeEndWatchSeeds(seeds);
         writeRemoteSeeds(seeds);
         seeds.report();
     } catch (const std::exception& error) {

@@ -11,6 +11,7 @@
 #include "platform/display/XlibConnectionLoss.h"
 #include "platform/logging/SystemLogSink.h"
 #include "platform/store/PreferencesSuite.h"
+#include "ui/kit/AppIcon.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -145,6 +146,7 @@ int runUntilQuit(int argc, char** argv, std::shared_ptr<SystemLogSink>& keptLog)
     QApplication::setApplicationName(QString::fromStdString(environment->name));
     QApplication::setApplicationVersion(QString::fromStdString(environment->version.description()));
     QGuiApplication::setDesktopFileName(QString::fromStdString(environment->executable));
+    ui::AppIcon::install();
 
     const bool headless = QGuiApplication::platformName() == "offscreen" || QGuiApplication::platformName() == "minimal";
     ConnectCompositionRoot::Options options;

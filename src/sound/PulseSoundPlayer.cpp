@@ -63,7 +63,15 @@ struct PulseSoundPlayer::Output {
     bool running = false;
     bool prepared = false;
     bool failedReported = false;
-    bool hasRendered = false;
+    // The output runs once the server, uncorked, asks for frames: a suspended sink (idle, or a
+    // device still opening) takes none, however long, so the frames handed over before are still
+    // to be heard. Its timing is known once a timing update asked for after that has come back.
+    bool serverPulls = false;
+    bool timingKnown = false;
+    std::uint64_t timingRequests = 0;
+    std::uint64_t timingAnswers = 0;
+    std::uint64_t timingAwaited = 0;
+    pa_operation* timingUpdate = nullptr;
     SoundVarispeed varispeed;
     std::int64_t writtenPosition = 0;
     // Where rendering resumes when the output starts: the pipeline places a starting output's
@@ -82,6 +90,10 @@ struct PulseSoundPlayer::Output {
         if (loop != nullptr) {
             {
                 PulseLoopLock lock(loop);
+                if (timingUpdate != nullptr) {
+                    pa_operation_cancel(timingUpdate);
+                    pa_operation_unref(timingUpdate);
+                }
                 if (stream != nullptr) {
                     pa_stream_set_state_callback(stream, nullptr, nullptr);
                     pa_stream_set_write_callback(stream, nullptr, nullptr);
@@ -151,6 +163,32 @@ struct PulseSoundPlayer::Output {
         auto* output = static_cast<Output*>(self);
         if (output->running) {
             output->fill(bytes);
+            if (!output->serverPulls) {
+                output->serverPulls = true;
+                output->askTiming();
+            }
+        }
+    }
+
+    // Timing updates are answered in the order they were asked; the last one asked is kept so
+    // that an output torn down before its answer cancels it.
+    void askTiming() {
+        if (pa_operation* update = pa_stream_update_timing_info(stream, &Output::timingUpdated, this)) {
+            if (timingUpdate != nullptr) {
+                pa_operation_unref(timingUpdate);
+            }
+            timingUpdate = update;
+            timingAwaited = ++timingRequests;
+        } else {
+            timingKnown = true; // the library's own timing updates will have to do
+        }
+    }
+
+    static void timingUpdated(pa_stream*, int success, void* self) {
+        auto* output = static_cast<Output*>(self);
+        ++output->timingAnswers;
+        if (success != 0 && output->running && output->serverPulls && output->timingAnswers >= output->timingAwaited) {
+            output->timingKnown = true;
         }
     }
 
@@ -185,7 +223,6 @@ struct PulseSoundPlayer::Output {
         pa_stream_write(stream, data, static_cast<std::size_t>(frames) * frameBytes, nullptr, 0, PA_SEEK_RELATIVE);
         if (const auto position = queue.renderPosition()) {
             writtenPosition = *position - varispeed.heldFrames();
-            hasRendered = true;
         }
     }
 
@@ -342,6 +379,8 @@ void PulseSoundPlayer::startOutput() {
         return;
     }
     output.running = true;
+    output.serverPulls = false;
+    output.timingKnown = false;
     output.queue.resumeAt(output.resumePosition);
     output.flushed.store(false, std::memory_order_relaxed);
     output.varispeed.reset();
@@ -373,6 +412,8 @@ void PulseSoundPlayer::stopOutput() {
         return;
     }
     output_->running = false;
+    output_->serverPulls = false;
+    output_->timingKnown = false;
     output_->resumePosition = output_->queue.writeEnd();
     if (pa_operation* cork = pa_stream_cork(output_->stream, 1, nullptr, nullptr)) {
         pa_operation_unref(cork);
@@ -386,7 +427,9 @@ SoundPlayerReading PulseSoundPlayer::reading() {
     Output& output = *output_;
     SoundPlayerReading result;
     PulseLoopLock lock(output.loop);
-    if (output.running && output.hasRendered) {
+    // No render point until the output runs: one taken before would place the stream's start on
+    // a timeline that has not begun, and everything played after it would count as late.
+    if (output.running && output.timingKnown) {
         pa_usec_t latency = 0;
         int negative = 0;
         if (pa_stream_get_latency(output.stream, &latency, &negative) == 0) {

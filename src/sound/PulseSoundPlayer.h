@@ -14,9 +14,10 @@ namespace ov::sound {
 /// Promises: `write`, `markSilence`, `apply`, `flush` and `setVolume` hand their work to the
 /// render callback through a lock-free queue and atomics; the render callback takes no lock of
 /// ours and allocates nothing. Rate corrections resample with speexdsp; the render point says
-/// which stream position the server plays after its own latency. A stream moved to another
-/// device is reported as `reconfigured`, a stream or server that fails as `failed`, on the
-/// queue given to `prepare`, and never after `close`.
+/// which stream position the server plays after its own latency, and there is none until the
+/// server takes frames from the started output (a suspended sink takes none). A stream moved to
+/// another device is reported as `reconfigured`, a stream or server that fails as `failed`, on
+/// the queue given to `prepare`, and never after `close`.
 class PulseSoundPlayer final : public SoundPlayer {
 public:
     explicit PulseSoundPlayer(PulseSoundSettings settings);

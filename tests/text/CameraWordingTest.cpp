@@ -42,7 +42,7 @@ TEST(CameraWordingTest, DisplayLinesByFact) {
          CameraWording::Line{"The camera is ready. Reopen apps that don’t show it yet.", {}, false}},
         {CameraFact{CameraFact::Ready{false}}, CameraWording::Line{"The camera of Tab is ready.", {}, false}},
         {CameraFact{CameraFact::Unavailable{R::outsideApplications}},
-         CameraWording::Line{"Move Orvane to your applications folder to use a display’s camera.",
+         CameraWording::Line{"Install Orvane for this user (in ~/.local/share/orvane) to use a display’s camera.",
                              {CameraAction::moveToApplications}, false}},
         {CameraFact{CameraFact::Unavailable{R::extensionBlocked}},
          CameraWording::Line{"The camera extension was blocked by this computer’s policy.",
@@ -91,7 +91,7 @@ TEST(CameraWordingTest, TitlesReasonsAndActions) {
               "no camera");
     EXPECT_EQ(CameraWording::option("Tab", std::string("no camera")), "Tab — no camera");
     EXPECT_EQ(CameraWording::actionTitle(CameraAction::install), "Install");
-    EXPECT_EQ(CameraWording::actionTitle(CameraAction::moveToApplications), "Move to Your Applications Folder");
+    EXPECT_EQ(CameraWording::actionTitle(CameraAction::moveToApplications), "Install for This User");
     EXPECT_EQ(CameraWording::removeTitle(), "Remove…");
 }
 

@@ -8,6 +8,7 @@
 #include "ui/kit/ConnectSpinner.h"
 
 #include <QAbstractItemView>
+#include <QImage>
 #include <QPushButton>
 #include <QTest>
 
@@ -207,6 +208,31 @@ TEST(ConnectBusyPopUpTest, ClickingTheChevronBadgeOpensTheMenu) {
     popUp.show();
     QTest::mouseClick(popUp.badge(), Qt::LeftButton);
     EXPECT_TRUE(testing::spinUntil([&] { return popUp.control()->view()->isVisible(); }));
+    popUp.control()->hidePopup();
+}
+
+
+TEST(ConnectBusyPopUpTest, ItsMenuShowsEveryItemWholeAndTheCurrentOneReadably) {
+    ManualTimersInstalled installed;
+    ConnectBusyPopUp popUp;
+    popUp.setTitles({"Standard", "Detailed", "Debug"}, 1);
+    popUp.show();
+    popUp.control()->showPopup();
+    QAbstractItemView* menu = popUp.control()->view();
+    ASSERT_TRUE(testing::spinUntil([&] { return menu->isVisible(); }));
+    for (int row = 0; row < popUp.control()->count(); ++row) {
+        const QModelIndex item = menu->model()->index(row, 0);
+        const QString text = item.data().toString();
+        // What the menu's items need, their padding and mark included.
+        const int needed = std::max(menu->sizeHintForColumn(0), menu->fontMetrics().horizontalAdvance(text));
+        EXPECT_GE(menu->visualRect(item).width(), needed) << text.toStdString() << " is cut";
+        EXPECT_GE(menu->viewport()->width(), needed) << text.toStdString() << " is cut";
+    }
+    // The current item's text against its highlight: white on light grey cannot be read.
+    const QImage shot = menu->viewport()->grab().toImage();
+    const QRect current = menu->visualRect(menu->model()->index(1, 0));
+    const QColor back = shot.pixelColor(current.left() + 2, current.center().y());
+    EXPECT_LT(back.lightnessF(), 0.75) << "the current item's highlight is too light for light text: " << back.name().toStdString();
     popUp.control()->hidePopup();
 }
 

@@ -3,6 +3,8 @@
 #include "application/onboarding/OnboardingPreviewFacade.h"
 #include "core/concurrency/StepExecutor.h"
 #include "ui/controls/ConnectBusyButton.h"
+#include "ui/controls/ConnectBusySwitch.h"
+#include "ui/settings/ConnectPermissionRow.h"
 #include "ui/onboarding/ConnectOnboardingBody.h"
 #include "ui/onboarding/ConnectOnboardingWindow.h"
 #include "ui/onboarding/ConnectProgressDots.h"
@@ -171,15 +173,45 @@ TEST(ConnectOnboardingWindowTest, FileSharingSwitchSendsTheValueItMovesTo) {
         WindowScene scene(snapshotOf(step));
         scene.controller->show(nullptr);
         scene.settle();
-        const auto toggles = scene.view().findChildren<QCheckBox*>();
-        ASSERT_EQ(toggles.size(), 1);
-        EXPECT_EQ(toggles[0]->isChecked(), c.on);
-        toggles[0]->click();
+        EXPECT_TRUE(scene.view().findChildren<QCheckBox*>().isEmpty()) << "the settings window's switch, not a checkbox";
+        std::vector<ConnectBusySwitch*> toggles;
+        for (QWidget* widget : scene.view().findChildren<QWidget*>()) {
+            if (auto* toggle = dynamic_cast<ConnectBusySwitch*>(widget)) {
+                toggles.push_back(toggle);
+            }
+        }
+        ASSERT_EQ(toggles.size(), 1u);
+        EXPECT_EQ(toggles[0]->isOn(), c.on);
+        QTest::mouseClick(toggles[0]->control(), Qt::LeftButton);
         scene.settle();
         ASSERT_EQ(scene.received<Received::SetSharesFiles>(), 1u);
         const auto it = std::find_if(scene.facade->receivedIntents.begin(), scene.facade->receivedIntents.end(),
                                      [](const Received& r) { return std::holds_alternative<Received::SetSharesFiles>(r.value); });
         EXPECT_EQ(std::get<Received::SetSharesFiles>(it->value).on, c.sends);
+    }
+}
+
+TEST(ConnectOnboardingWindowTest, ControlAndFilesRowsLookLikeThePermissionsPagesRows) {
+    WindowScene scene(snapshotOf(OnboardingControlAndFilesStep{}));
+    scene.controller->show(nullptr);
+    scene.settle();
+    std::vector<ConnectPermissionRow*> rows;
+    for (QWidget* widget : scene.view().findChildren<QWidget*>()) {
+        if (auto* row = dynamic_cast<ConnectPermissionRow*>(widget)) {
+            rows.push_back(row);
+        }
+    }
+    ASSERT_FALSE(rows.empty());
+    for (ConnectPermissionRow* row : rows) {
+        const std::string title = row->title()->text().toStdString();
+        const auto children = row->findChildren<QWidget*>();
+        EXPECT_EQ(std::count_if(children.begin(), children.end(),
+                                [](QWidget* child) { return dynamic_cast<ConnectIconPlate*>(child) != nullptr; }),
+                  1)
+            << title << ": no icon plate";
+        // The status or control ends at the row's trailing edge, as on the Permissions page.
+        const QRect trailing(row->trailing()->mapTo(row, QPoint()), row->trailing()->size());
+        EXPECT_GE(trailing.right(), row->width() - 2) << title << ": the status sits mid-row";
     }
 }
 

@@ -1,6 +1,11 @@
 #include "OffscreenApp.h"
 
+#include "ui/kit/AppIcon.h"
 #include "ui/stage/ConnectQuitContent.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QImage>
 
 #include <QLabel>
 #include <QPushButton>
@@ -157,6 +162,28 @@ TEST(ConnectQuitContentTest, EachButtonPerformsItsOwnActionOncePerPress) {
         EXPECT_EQ(ran, std::vector<std::string>{press.action}) << press.button;
     }
     EXPECT_TRUE(view->findChild<QPushButton*>("quitButton")->isDefault()) << "Return presses Quit";
+}
+
+
+TEST(ConnectQuitContentTest, TheProgramsIconShowsInTheQuitQuestionAndOnEveryWindow) {
+    testing::offscreenApp();
+    AppIcon::install();
+    const QIcon icon = QApplication::windowIcon();
+    ASSERT_FALSE(icon.isNull()) << "windows show the window manager a generic icon";
+    for (const int side : AppIcon::themeSizes()) {
+        const QImage image = icon.pixmap(QSize(side, side)).toImage();
+        EXPECT_EQ(image.size(), QSize(side, side));
+        EXPECT_GT(qAlpha(image.pixel(side / 2, side / 2)), 200) << side << ": nothing drawn";
+        EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0) << side << ": the plate's corners are round";
+    }
+    QWidget window;
+    EXPECT_FALSE(window.windowIcon().isNull());
+
+    const auto content = ConnectQuitContent::make(texts("Orvane", "Quit?"), {[] {}, [] {}, nullptr});
+    std::unique_ptr<QWidget> view(content.view);
+    auto* square = view->findChild<QLabel*>("quitIcon");
+    ASSERT_NE(square, nullptr);
+    EXPECT_FALSE(square->pixmap().isNull()) << "the icon square is empty";
 }
 
 } // namespace

@@ -34,8 +34,11 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextDocument>
+#include <QLayout>
 
 #include <gtest/gtest.h>
 
@@ -116,7 +119,7 @@ struct PagesScene {
             main, [this] { return step.executor(); });
         window = ConnectSettingsPages::window(
             {SettingsTab::general, SettingsTab::permissions, SettingsTab::advanced, SettingsTab::about}, pages,
-            {.screenArea = [] { return std::optional(presentation::ShellRect{0, 0, 3000, 2000}); }});
+            {.screenArea = [this] { return std::optional(screenArea); }});
         settle();
     }
     ~PagesScene() {
@@ -164,6 +167,7 @@ struct PagesScene {
     std::shared_ptr<AboutStandIn> about = std::make_shared<AboutStandIn>(AboutSnapshot{
         *AppVersion::parse("2.4", "310"), UpdateStatus::notChecked(), {Acknowledgement{"libopus", "BSD-3-Clause", "Copyright Xiph", std::nullopt}}});
     int exportQuestions = 0;
+    presentation::ShellRect screenArea{0, 0, 3000, 2000};
     std::shared_ptr<ConnectSettingsPages> pages;
     std::unique_ptr<ConnectSettingsWindowController> window;
 };
@@ -266,7 +270,7 @@ TEST(SettingsPagesTest, ResetAllAsksOnceWhateverTheNumberOfPresses) {
 TEST(SettingsPagesTest, AdvancedPageSendsItsSwitchesLogLevelAndLayoutAndFitsTheWindow) {
     PagesScene scene;
     auto& page = scene.open<ConnectAdvancedPage>(SettingsTab::advanced);
-    EXPECT_EQ(scene.window->container()->height(), 628);
+    EXPECT_EQ(scene.window->container()->height(), page.contentHeight());
     QTest::mouseClick(page.encryption()->control(), Qt::LeftButton);
     QTest::mouseClick(page.statistics()->control(), Qt::LeftButton);
     Q_EMIT page.logLevel()->control()->activated(2);
@@ -300,7 +304,8 @@ TEST(SettingsPagesTest, AdvancedPageSendsItsSwitchesLogLevelAndLayoutAndFitsTheW
     scene.advanced->setSnapshot(withPeers);
     scene.settle();
     ASSERT_EQ(page.versionRows().size(), 1u);
-    EXPECT_LT(page.versionRows()[0]->y(), page.diagnosticButtons()[0]->mapTo(page.versionRows()[0]->parentWidget(), QPoint()).y())
+    EXPECT_LT(page.versionRows()[0]->mapTo(page.document(), QPoint()).y(),
+              page.diagnosticButtons()[0]->mapTo(page.document(), QPoint()).y())
         << "above the diagnostic buttons";
 }
 
@@ -399,6 +404,48 @@ TEST(ConnectAcknowledgementsSheetTest, StartsEveryHeadingOnItsOwnParagraph) {
     EXPECT_EQ(text->toPlainText().toStdString(),
               "libopus\nBSD-3-Clause\nCopyright Xiph.Org\nliblz4\nBSD-2-Clause\nCopyright Yann Collet");
     EXPECT_EQ(text->blockCount(), 6);
+}
+
+
+
+/// Whether the page's whole document shows in its window: the window is as tall as the page's
+/// content needs at the window's width, and the page has no vertical scroll bar.
+void expectFitsItsWindow(PagesScene& scene, SettingsTab tab) {
+    ConnectSettingsPage* page = scene.window->page(tab);
+    ASSERT_NE(page, nullptr);
+    auto* view = dynamic_cast<QScrollArea*>(page->view());
+    ASSERT_NE(view, nullptr);
+    EXPECT_LE(page->document()->childrenRect().bottom(), view->viewport()->height())
+        << "tab " << static_cast<int>(tab) << ": the page is cut off";
+    EXPECT_FALSE(view->verticalScrollBar()->isVisible()) << "tab " << static_cast<int>(tab) << ": the page scrolls";
+    EXPECT_LE(scene.window->window()->frameGeometry().height(), static_cast<int>(scene.screenArea.height));
+}
+
+TEST(SettingsPagesTest, EveryPageFitsItsWindowOnALaptopScreenAndTheConnectedVersionsScrollInTheirList) {
+    PagesScene scene;
+    // 1280 x 800 less a window manager's title bar.
+    scene.screenArea = {0, 0, 1280, 770};
+    for (const SettingsTab tab : {SettingsTab::general, SettingsTab::permissions, SettingsTab::advanced, SettingsTab::about}) {
+        scene.window->show(tab, nullptr);
+        scene.settle();
+        expectFitsItsWindow(scene, tab);
+    }
+    // On a taller screen the page takes a few version rows; the rest scroll in their list.
+    scene.screenArea = {0, 0, 1920, 1050};
+    auto& advanced = *dynamic_cast<ConnectAdvancedPage*>(scene.window->page(SettingsTab::advanced));
+    scene.window->show(SettingsTab::advanced, nullptr);
+    auto withPeers = scene.advanced->snapshot();
+    for (const char* name : {"Studio", "Laptop", "Office", "Attic", "Den", "Hall", "Kitchen", "Garage"}) {
+        PeerDescription peer;
+        peer.name = name;
+        withPeers.connectedPeers.push_back(peer);
+    }
+    scene.advanced->setSnapshot(withPeers);
+    scene.settle();
+    EXPECT_EQ(advanced.versionRows().size(), 8u);
+    expectFitsItsWindow(scene, SettingsTab::advanced);
+    EXPECT_TRUE(advanced.versionList()->verticalScrollBar()->isVisible()) << "the versions scroll inside their group";
+    EXPECT_LT(advanced.versionList()->height(), 8 * advanced.versionRows()[0]->height());
 }
 
 } // namespace

@@ -3,7 +3,9 @@
 #include "rendering/qt/PictureArea.h"
 #include "ui/stage/StageOverlayView.h"
 
+#include <QFontMetrics>
 #include <QImage>
+#include <QLabel>
 
 #include <algorithm>
 #include <vector>
@@ -196,6 +198,34 @@ TEST(StageOverlayViewTest, AFigureOutOfItsNormalRangeIsDrawnInItsTonesColour) {
         EXPECT_EQ(red > 5, row.red) << row.label << ": " << red << " red pixels";
         EXPECT_EQ(yellow > 5, row.yellow) << row.label << ": " << yellow << " yellow pixels";
     }
+}
+
+TEST(StageOverlayViewTest, AScreensTitleAndCaptionsStayOnOneLineUpToTheirWidth) {
+    ShellScene scene;
+    // The waiting screen of a display that expects a computer it has met.
+    StageSnapshot snapshot;
+    snapshot.waitingScreen.expectedComputer = RememberedPeer{computerID(1), "Test Computer"};
+    scene.shell->showStage();
+    scene.send(snapshot);
+    auto& tile = *scene.shell->windows().controllers()[0]->tiles()[0];
+    tile.slot.reset();
+    tile.resize(QSize(1280, 800));
+    scene.settle();
+    int checked = 0;
+    for (const QLabel* label : dynamic_cast<StageOverlayView&>(tile.overlay()).findChildren<QLabel*>()) {
+        if (!label->isVisible() || label->text().isEmpty() || !label->wordWrap()) {
+            continue;
+        }
+        const QFontMetrics metrics(label->font());
+        const int oneLine = metrics.horizontalAdvance(label->text());
+        if (oneLine > 600) {
+            continue; // a text this long may wrap
+        }
+        ++checked;
+        EXPECT_LT(label->height(), 2 * metrics.lineSpacing())
+            << "\"" << label->text().toStdString() << "\" wraps at " << label->width() << " px";
+    }
+    EXPECT_GT(checked, 0) << "the screen shows a title";
 }
 
 } // namespace

@@ -45,6 +45,34 @@ TEST(StageWindowSetTest, WaitingStageIsOneFullScreenWindowWithTheWaitingScreen) 
     EXPECT_EQ(scene.facade.appearances, 1);
 }
 
+TEST(StageWindowSetTest, LeavingFullScreenReturnsTheWindowToAWindowedFrameWithinTheScreen) {
+    ShellScene scene;
+    scene.shell->showStage();
+    scene.settle();
+    auto& controller = *scene.shell->windows().controllers()[0];
+    ASSERT_TRUE(spinUntil([&] { return controller.isSettledInFullScreen(); }));
+    QWidget& window = controller.window();
+    const QRect usable = window.screen()->availableGeometry();
+    // What the menu's full-screen item and the window manager's own button do.
+    window.showNormal();
+    ASSERT_TRUE(spinUntil([&] { return !window.isFullScreen(); }));
+    scene.settle();
+    EXPECT_TRUE(usable.contains(window.geometry())) << "the window runs off the screen";
+    EXPECT_LT(window.height(), usable.height()) << "a title bar would push the window's bottom off the screen";
+    EXPECT_LT(window.width(), usable.width());
+    EXPECT_LE((window.geometry().center() - usable.center()).manhattanLength(), 2) << "centred";
+
+    // A window the user made smaller keeps its size and place when it leaves full screen again.
+    const QRect chosen(usable.x() + 40, usable.y() + 30, usable.width() / 2, usable.height() / 2);
+    window.setGeometry(chosen);
+    window.showFullScreen();
+    ASSERT_TRUE(spinUntil([&] { return window.isFullScreen(); }));
+    window.showNormal();
+    ASSERT_TRUE(spinUntil([&] { return !window.isFullScreen(); }));
+    scene.settle();
+    EXPECT_EQ(window.geometry(), chosen);
+}
+
 TEST(StageWindowSetTest, SeparateLayoutGivesEachComputerItsOwnWindowAndReusesWindows) {
     ShellScene scene;
     scene.shell->showStage();

@@ -233,19 +233,20 @@ void DisplayFileService::awaitApproval() {
 
 void DisplayFileService::allow(std::vector<FileTreeVolume> volumes) {
     onQueue([volumes = std::move(volumes)](DisplayFileService& self) {
-        const bool allowed = self.state_.withLock([&](State& state) {
+        const auto turn = self.state_.withLock([&](State& state) -> std::optional<std::uint64_t> {
             if (std::holds_alternative<Ended>(state.access)) {
-                return false;
+                return std::nullopt;
             }
             state.access = Allowed{volumes};
-            return true;
+            return ++state.watchesAsked;
         });
-        if (!allowed) {
+        if (!turn) {
             return;
         }
         self.send(wire::FilesAccessState::allowed(self.epoch_, roots(volumes)));
-        // Setting up a watch opens the volumes' tops: that is disk work too.
-        self.disk_->post([self = self.shared_from_this(), volumes] {
+        // Setting up a watch opens the volumes' tops: that is disk work too. Two quick allows set
+        // theirs up side by side, so the later list wins by its turn, not by which is ready last.
+        self.disk_->post([self = self.shared_from_this(), volumes, turn = *turn] {
             auto watch = self->tree_->watch(
                 volumes, [weak = self->weak_from_this(), queue = self->connection_->queue()](const FileTreeChange& change) {
                     asio::post(queue, [weak, change] {
@@ -255,9 +256,10 @@ void DisplayFileService::allow(std::vector<FileTreeVolume> volumes) {
                     });
                 });
             auto replaced = self->state_.withLock([&](State& state) -> std::shared_ptr<FileTreeWatch> {
-                if (std::holds_alternative<Ended>(state.access)) {
+                if (std::holds_alternative<Ended>(state.access) || turn < state.watchTurn) {
                     return std::exchange(watch, nullptr);
                 }
+                state.watchTurn = turn;
                 return std::exchange(state.watch, std::move(watch));
             });
             if (replaced) {
@@ -884,15 +886,13 @@ void DisplayFileService::filesConnectionDidReceive(FilesConnection&, const wire:
     if (chain->failure() || count == 0) {
         return;
     }
-    // The chunk's bytes live only during this call: the disk gets its own copy, and the queue waits
-    // here while too much is still unwritten, which holds the computer back through the transport.
-    {
-        std::unique_lock lock(unwrittenMutex_);
-        written_.wait(lock, [&] { return unwritten_ == 0 || unwritten_ + count <= maximumUnwrittenBytes; });
-        unwritten_ += count;
-    }
-    std::vector<std::uint8_t> bytes(content.bytes.begin(), content.bytes.end());
-    chain->post([self = shared_from_this(), chain = chain.get(), bytes = std::move(bytes), offset] {
+    // The chunk's bytes live only during this call: the disk gets its own copy, and the connection
+    // reads no more of the computer's bytes until it is written. The hold goes with the write, also
+    // when the write is dropped unrun.
+    auto bytes = chunkBuffer();
+    bytes.assign(content.bytes.begin(), content.bytes.end());
+    chain->post([self = shared_from_this(), chain = chain.get(), bytes = std::move(bytes), offset,
+                 hold = connection_->holdReading()]() mutable {
         if (!chain->failure()) {
             try {
                 chain->upload->write(std::as_bytes(std::span(bytes)), offset);
@@ -901,12 +901,23 @@ void DisplayFileService::filesConnectionDidReceive(FilesConnection&, const wire:
                 chain->upload->discard();
             }
         }
-        {
-            const std::lock_guard lock(self->unwrittenMutex_);
-            self->unwritten_ -= bytes.size();
-        }
-        self->written_.notify_all();
+        // The buffer is back before the connection reads on, ready for the next chunk.
+        self->recycle(std::move(bytes));
+        hold.release();
     });
+}
+
+std::vector<std::uint8_t> DisplayFileService::chunkBuffer() {
+    const std::lock_guard lock(spareMutex_);
+    return std::exchange(spare_, {});
+}
+
+void DisplayFileService::recycle(std::vector<std::uint8_t> buffer) {
+    buffer.clear();
+    const std::lock_guard lock(spareMutex_);
+    if (buffer.capacity() > spare_.capacity()) {
+        spare_ = std::move(buffer);
+    }
 }
 
 void DisplayFileService::commit(const wire::FilesRequest& request, std::uint32_t upload) {

@@ -9,12 +9,11 @@
 #include "wire/files/FilesReply.h"
 #include "wire/files/FilesRequest.h"
 
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -34,7 +33,9 @@ class LogSink;
 ///
 /// Promises: nothing touches the disk on the connection's queue: every file tree call runs on the
 /// disk queue, at most 32 requests of one connection wait there and at most 32 reads and uploads
-/// are open, each read with one 256 KiB piece in flight. A computer that breaks the protocol (a
+/// are open, each read with one 256 KiB piece in flight. Upload chunks are written as they come,
+/// and the connection reads nothing more until the chunks it handed on are written: a slow disk
+/// holds that computer back and no thread waits for it. A computer that breaks the protocol (a
 /// request before access was allowed, a reused open identifier, too many requests, content outside
 /// an open upload) is disconnected, never answered. An upload becomes a file only when committed
 /// with exactly its announced size; anything else leaves no file behind. Nothing is sent once the
@@ -48,9 +49,6 @@ public:
     static constexpr std::size_t maximumOpen = 32;
     static constexpr std::size_t pageLength = 1000;
     static constexpr std::size_t pieceLength = 262'144;
-    /// Upload bytes received but not yet written, per connection; beyond it the connection's queue
-    /// waits for the disk, which holds back the computer through the transport.
-    static constexpr std::size_t maximumUnwrittenBytes = 32 * 1024 * 1024;
 
     struct Tally {
         std::int64_t requests = 0;
@@ -138,6 +136,10 @@ private:
         std::unordered_map<std::uint32_t, Open> open;
         FilesChangeCoalescer changes;
         std::shared_ptr<FileTreeWatch> watch;
+        /// Watches asked for by `allow`, counted; and which of them `watch` is. Watches are set up
+        /// on the disk queue, where a later one may be ready first: only a newer one replaces.
+        std::uint64_t watchesAsked = 0;
+        std::uint64_t watchTurn = 0;
         bool isFlushScheduled = false;
         Tally tally;
         std::unordered_map<std::uint32_t, bool> working;
@@ -182,6 +184,9 @@ private:
     void sendNextPiece(const std::shared_ptr<ReadPump>& pump);
     void finishRead(std::uint32_t request, FileRequestOutcome outcome);
     void commit(const wire::FilesRequest& request, std::uint32_t upload);
+    /// A buffer for an upload chunk's bytes, and its way back once written.
+    std::vector<std::uint8_t> chunkBuffer();
+    void recycle(std::vector<std::uint8_t> buffer);
 
     void watchChanged(const FileTreeChange& change);
     void flushChanges();
@@ -195,9 +200,9 @@ private:
     const Callback ended_;
     const std::uint32_t epoch_;
     LockedValue<State> state_;
-    std::mutex unwrittenMutex_;
-    std::condition_variable written_;
-    std::size_t unwritten_ = 0;
+    /// One chunk buffer kept from the last write, so that a steady upload allocates none.
+    std::mutex spareMutex_;
+    std::vector<std::uint8_t> spare_;
 };
 
 } // namespace ov

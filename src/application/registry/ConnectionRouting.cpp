@@ -8,7 +8,9 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <set>
 #include <utility>
+#include <vector>
 
 namespace ov {
 
@@ -71,11 +73,11 @@ GreetingReader::Routing ConnectionRouting::readerRouting() {
     // the registry while the work runs.
     return GreetingReader::Routing{
         [hop, routing = this](RoutedConnection connection, RememberedPeer peer,
-                              std::shared_ptr<std::atomic<bool>> announced) {
+                              std::shared_ptr<const HeardOnConnection> heard) {
             return hop.run<std::shared_ptr<RoutedSession>>(
                 [routing, connection = std::move(connection), peer = std::move(peer),
-                 announced = std::move(announced)]() mutable {
-                    return routing->route(std::move(connection), std::move(peer), std::move(announced));
+                 heard = std::move(heard)]() mutable {
+                    return routing->route(std::move(connection), std::move(peer), std::move(heard));
                 });
         },
         [hop, routing = this](ConnectionID connection) {
@@ -155,14 +157,19 @@ void ConnectionRouting::readerEnded(const ConnectionID& connection) {
     if (const auto routed = routedTo_.find(connection); routed != routedTo_.end()) {
         if (const auto book = books_.find(routed->second); book != books_.end()) {
             book->second.live.erase(connection);
-            if (const auto flag = book->second.announced.find(connection); flag != book->second.announced.end()) {
+            if (const auto heard = book->second.heard.find(connection); heard != book->second.heard.end()) {
                 book->second.announcedBefore =
-                    book->second.announcedBefore || flag->second->load(std::memory_order_relaxed);
-                book->second.announced.erase(flag);
+                    book->second.announcedBefore || heard->second->announced.load(std::memory_order_relaxed);
+                book->second.leftAsleep = heard->second->saidItSleeps.load(std::memory_order_relaxed);
+                book->second.heard.erase(heard);
             }
             if (book->second.live.empty()) {
                 book->second.leftAt = environment_.clock->now();
-                // The session reduces the end in its own time: look again once it had it.
+                // A computer that said it sleeps counts at once; one the stage shows asleep for
+                // another reason, once its session has reduced the end in its own time.
+                if (book->second.leftAsleep) {
+                    endSurplusAsleep();
+                }
                 sweepAsleepSoon();
             }
         }
@@ -226,7 +233,7 @@ void ConnectionRouting::sessionsChanged() { host_.sessionsChanged(!sessions_.emp
 
 asio::awaitable<std::shared_ptr<RoutedSession>>
 ConnectionRouting::route(RoutedConnection connection, RememberedPeer peer,
-                              std::shared_ptr<std::atomic<bool>> announced) {
+                              std::shared_ptr<const HeardOnConnection> heard) {
     const auto id = connection.id;
     const auto peerConnection = connection.connection;
     if (mayRoute(id)) {
@@ -239,7 +246,7 @@ ConnectionRouting::route(RoutedConnection connection, RememberedPeer peer,
         if (auto it = sessions_.find(peer.installationID); it != sessions_.end() && it->second->bind(connection)) {
             unrouted_.erase(id);
             const auto session = it->second;
-            enterConnection(connection, peer.installationID, std::move(announced));
+            enterConnection(connection, peer.installationID, std::move(heard));
             co_await bindPresentedKey(connection, peer);
             co_return session;
         }
@@ -270,7 +277,7 @@ ConnectionRouting::route(RoutedConnection connection, RememberedPeer peer,
         const auto entered = connection;
         if (session->bind(std::move(connection))) {
             host_.tellAwayAtStart(peer.installationID);
-            enterConnection(entered, peer.installationID, std::move(announced));
+            enterConnection(entered, peer.installationID, std::move(heard));
             endSurplusAsleep();
             co_await bindPresentedKey(entered, peer);
             co_return session;
@@ -305,26 +312,26 @@ std::optional<std::string> ConnectionRouting::identityRefusal(const RoutedConnec
 }
 
 bool ConnectionRouting::SessionBook::hasAnnounced() const {
-    return announcedBefore || std::ranges::any_of(announced, [](const auto& entry) {
-               return entry.second->load(std::memory_order_relaxed);
+    return announcedBefore || std::ranges::any_of(heard, [](const auto& entry) {
+               return entry.second->announced.load(std::memory_order_relaxed);
            });
 }
 
 bool ConnectionRouting::makeRoomFor(const ConnectionID& connection, const std::optional<PeerIPAddress>& address) {
-    std::size_t connected = 0;
+    std::size_t kept = 0;
     std::size_t fromAddress = 0;
     for (const auto& [computer, book] : books_) {
-        if (book.live.empty() || book.isLeaving) {
+        if (book.isLeaving) {
             continue;
         }
-        ++connected;
-        fromAddress += address && book.address == address ? 1 : 0;
+        ++kept;
+        fromAddress += !book.live.empty() && address && book.address == address ? 1 : 0;
     }
     if (address && fromAddress >= maximumSessionsPerAddress) {
         return giveWay(connection, address, fromAddress);
     }
-    if (connected >= maximumConnectedSessions) {
-        return giveWay(connection, std::nullopt, connected);
+    if (kept >= maximumSessions) {
+        return giveWay(connection, std::nullopt, kept);
     }
     return true;
 }
@@ -332,6 +339,28 @@ bool ConnectionRouting::makeRoomFor(const ConnectionID& connection, const std::o
 bool ConnectionRouting::giveWay(const ConnectionID& connection, const std::optional<PeerIPAddress>& address,
                                      std::size_t count) {
     const auto where = address ? " from " + registryAddressText(address) : std::string();
+    // A session that has no connection left holds its place only while there is room: the one
+    // that has been without one longest goes first. (One whose first connection is still being
+    // routed has none yet, and no time it left.)
+    if (!address) {
+        const SessionBook* gone = nullptr;
+        std::optional<InstallationID> chosen;
+        for (const auto& [computer, book] : books_) {
+            if (!book.live.empty() || book.isLeaving || !book.leftAt) {
+                continue;
+            }
+            if (!gone || *book.leftAt < *gone->leftAt) {
+                gone = &book;
+                chosen = computer;
+            }
+        }
+        if (chosen) {
+            endSession(*chosen, fmt::format("it gives way to connection {}: {} Computers are kept, and it has been "
+                                            "without a connection the longest",
+                                            connection.description(), count));
+            return true;
+        }
+    }
     const SessionBook* idlest = nullptr;
     std::optional<InstallationID> chosen;
     for (const auto& [computer, book] : books_) {
@@ -357,19 +386,22 @@ bool ConnectionRouting::giveWay(const ConnectionID& connection, const std::optio
 }
 
 void ConnectionRouting::enterConnection(const RoutedConnection& connection, const InstallationID& computer,
-                                             std::shared_ptr<std::atomic<bool>> announced) {
+                                             std::shared_ptr<const HeardOnConnection> heard) {
     auto& book = books_[computer];
     book.isSealed = book.isSealed || connection.connection->isControlSealed();
     book.address = connection.connection->peerAddress();
     // A connection whose reader ended while it was routed is not live.
     if (!readers_.contains(connection.id)) {
-        book.announcedBefore = book.announcedBefore || (announced && announced->load(std::memory_order_relaxed));
-        if (book.live.empty() && !book.leftAt) {
-            book.leftAt = environment_.clock->now();
+        book.announcedBefore = book.announcedBefore || (heard && heard->announced.load(std::memory_order_relaxed));
+        if (book.live.empty()) {
+            book.leftAsleep = heard && heard->saidItSleeps.load(std::memory_order_relaxed);
+            if (!book.leftAt) {
+                book.leftAt = environment_.clock->now();
+            }
         }
     } else {
-        if (announced) {
-            book.announced[connection.id] = std::move(announced);
+        if (heard) {
+            book.heard[connection.id] = std::move(heard);
         }
         book.live.insert(connection.id);
         book.leftAt.reset();
@@ -424,16 +456,20 @@ void ConnectionRouting::endSession(const InstallationID& computer, std::string b
 }
 
 void ConnectionRouting::endSurplusAsleep() {
-    std::vector<std::pair<MonotonicInstant, InstallationID>> asleep;
+    std::set<InstallationID> shownAsleep;
     for (const auto& entry : environment_.board->computers()) {
-        if (!entry.phase || entry.phase->kind != StagePhase::Kind::computerAsleep) {
+        if (entry.phase && entry.phase->kind == StagePhase::Kind::computerAsleep) {
+            shownAsleep.insert(entry.computer);
+        }
+    }
+    // Asleep without a connection: it said it sleeps before it left, or the stage shows it asleep.
+    std::vector<std::pair<MonotonicInstant, InstallationID>> asleep;
+    for (const auto& [computer, book] : books_) {
+        if (!book.live.empty() || book.isLeaving || !book.leftAt ||
+            (!book.leftAsleep && !shownAsleep.contains(computer))) {
             continue;
         }
-        const auto book = books_.find(entry.computer);
-        if (book == books_.end() || !book->second.live.empty() || book->second.isLeaving || !book->second.leftAt) {
-            continue;
-        }
-        asleep.emplace_back(*book->second.leftAt, entry.computer);
+        asleep.emplace_back(*book.leftAt, computer);
     }
     if (asleep.size() <= maximumAsleepSessions) {
         return;

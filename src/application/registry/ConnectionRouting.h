@@ -66,18 +66,22 @@ protected:
 /// read by a `GreetingReader`; each greeted connection goes to the one session of its computer's
 /// installation, made when it has none. It keeps the sessions, the connections not yet routed, the
 /// identity keys installations are bound to and the join questions, makes room for newcomers by
-/// ending the longest idle computer, ends the oldest of too many sleeping sessions and gives freed
-/// memory back once sessions end.
+/// ending the session that has been without a connection longest or else the longest idle
+/// computer, ends the oldest of too many sleeping sessions and gives freed memory back once
+/// sessions end.
 ///
 /// Promises: a connection is never routed while the standing is stopped or holds the display
-/// back; at most `maximumUnrouted` admitted connections wait at once (more are closed unread); a
+/// back; at most `maximumUnrouted` admitted connections wait at once (more are closed unread); at
+/// most `maximumSessions` sessions are kept but those asked to end, and a newcomer is refused only
+/// when every one of them has a live connection and has announced a stream; a computer that said
+/// it sleeps and left counts against `maximumAsleepSessions` as soon as its connection ended; a
 /// plain connection never takes the place of an encrypted session, nor a greeting the place of a
 /// bound key. Not thread-safe: the registry calls it on its strand; its own tasks come back there
 /// through the host's `RegistryHop` and touch it only while the registry lives.
 class ConnectionRouting {
 public:
     static constexpr std::size_t maximumUnrouted = 64;
-    static constexpr std::size_t maximumConnectedSessions = 24;
+    static constexpr std::size_t maximumSessions = 24;
     static constexpr std::size_t maximumSessionsPerAddress = 16;
     static constexpr std::size_t maximumAsleepSessions = 8;
     static constexpr std::size_t maximumBoundComputers = 256;
@@ -124,13 +128,13 @@ private:
     asio::awaitable<LinkKind> linkKindOf(const DisplayPeerConnection& connection);
     GreetingReader::Routing readerRouting();
     asio::awaitable<std::shared_ptr<RoutedSession>> route(RoutedConnection connection, RememberedPeer peer,
-                                                          std::shared_ptr<std::atomic<bool>> announced);
+                                                          std::shared_ptr<const HeardOnConnection> heard);
     std::optional<std::string> identityRefusal(const RoutedConnection& connection,
                                                const InstallationID& computer) const;
     bool makeRoomFor(const ConnectionID& connection, const std::optional<PeerIPAddress>& address);
     bool giveWay(const ConnectionID& connection, const std::optional<PeerIPAddress>& address, std::size_t count);
     void enterConnection(const RoutedConnection& connection, const InstallationID& computer,
-                         std::shared_ptr<std::atomic<bool>> announced);
+                         std::shared_ptr<const HeardOnConnection> heard);
     asio::awaitable<void> bindPresentedKey(const RoutedConnection& connection, const RememberedPeer& peer);
     void endSession(const InstallationID& computer, std::string because);
     void endSurplusAsleep();
@@ -157,10 +161,12 @@ private:
         std::set<ConnectionID> live;
         /// When its last live connection ended.
         std::optional<MonotonicInstant> leftAt;
-        /// Raised by the readers of its live connections when the computer announces a stream.
-        std::map<ConnectionID, std::shared_ptr<std::atomic<bool>>> announced;
-        /// A connection that has ended announced one.
+        /// What the readers of its live connections heard.
+        std::map<ConnectionID, std::shared_ptr<const HeardOnConnection>> heard;
+        /// A connection that has ended announced a stream.
         bool announcedBefore = false;
+        /// The connection that ended last had said, last, that its computer sleeps.
+        bool leftAsleep = false;
         /// Asked to end; no longer counted.
         bool isLeaving = false;
 

@@ -149,9 +149,10 @@ public:
     static constexpr std::size_t maximumUnrouted = ConnectionRouting::maximumUnrouted;
     /// A wake with local input this recent was made by a person at this machine.
     static constexpr double localWakeWindowSeconds = 5.0;
-    /// Computers with a live connection at once. The listener's own table holds a few more, so a
-    /// newcomer still reaches the registry when this is full and can take an idle computer's place.
-    static constexpr std::size_t maximumConnectedSessions = ConnectionRouting::maximumConnectedSessions;
+    /// Sessions kept at once; one whose connections all ended holds its place only while there is
+    /// room. The listener's own table holds a few more, so a newcomer still reaches the registry
+    /// when this is full and can take the place of a computer that left or of an idle one.
+    static constexpr std::size_t maximumSessions = ConnectionRouting::maximumSessions;
     /// Connected computers from one address at once: one host cannot fill the table by itself.
     static constexpr std::size_t maximumSessionsPerAddress = ConnectionRouting::maximumSessionsPerAddress;
     /// Sessions of computers that said they sleep and left, kept to be shown asleep and woken.

@@ -1,6 +1,7 @@
 #include "application/registry/GreetingReader.h"
 
 #include "core/session/ReconnectPolicy.h"
+#include "wire/control/SessionNotices.h"
 #include "wire/control/StreamAnnouncement.h"
 
 #include <asio/strand.hpp>
@@ -69,7 +70,11 @@ Task<void> GreetingReader::closeUnlessGreeted() {
 void GreetingReader::receive(ReceivedControlMessage message, Task<void>& deadline) {
     if (inbox_) {
         if (message.message().as<wire::StreamAnnouncement>()) {
-            announced_->store(true, std::memory_order_relaxed);
+            heard_->announced.store(true, std::memory_order_relaxed);
+        } else if (message.message().as<wire::SleepNotice>()) {
+            heard_->saidItSleeps.store(true, std::memory_order_relaxed);
+        } else if (message.message().as<wire::WakeNotice>()) {
+            heard_->saidItSleeps.store(false, std::memory_order_relaxed);
         }
         lastHeard_->withLock([&](MonotonicInstant& heard) { heard = std::max(heard, message.arrival); });
         if (!inbox_->submit({RoutedSessionInput::Message{id_, std::move(message.decoded.message), message.arrival}})) {
@@ -94,15 +99,18 @@ void GreetingReader::greeted(const wire::ComputerGreeting& greeting, ReceivedCon
         connection_->close(ConnectionCloseReason::protocolViolation);
         return;
     }
+    // From now on the listener keeps this connection's place for its computer.
+    connection_->markGreeted();
     lastHeard_ = std::make_shared<LockedValue<MonotonicInstant>>(message.arrival);
     RoutedConnection routed{id_, connection_, handshake_, std::move(message.decoded.message), lastHeard_,
                             message.arrival};
     inbox_ = std::make_shared<RoutingInbox>();
-    announced_ = std::make_shared<std::atomic<bool>>(false);
+    heard_ = std::make_shared<HeardOnConnection>();
     spawnTask(asio::make_strand(pool_), [route = routing_.route, inbox = inbox_, routed = std::move(routed),
                                          peer = facts->peer.remembered(),
-                                         announced = announced_]() mutable -> asio::awaitable<void> {
-        auto routing = route(std::move(routed), std::move(peer), std::move(announced));
+                                         heard = std::shared_ptr<const HeardOnConnection>(heard_)]() mutable
+                                         -> asio::awaitable<void> {
+        auto routing = route(std::move(routed), std::move(peer), std::move(heard));
         std::shared_ptr<RoutedSession> session = co_await std::move(routing);
         inbox->deliver(std::move(session));
     }).release();

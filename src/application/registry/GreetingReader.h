@@ -24,14 +24,23 @@
 
 namespace ov {
 
+/// What the reader of one greeted connection has heard that the registry judges its computer by:
+/// raised by the reader as the messages come, read on the registry's strand.
+struct HeardOnConnection {
+    /// The computer announced a stream.
+    std::atomic<bool> announced{false};
+    /// The computer's last notice said it sleeps; a wake notice takes it back.
+    std::atomic<bool> saidItSleeps{false};
+};
+
 /// Reads one admitted connection until it ends: waits at most the greeting deadline for the
 /// computer's greeting, starts routing the greeted connection and then carries every message and
 /// the end to the session through the connection's inbox.
 ///
 /// Promises: nothing reaches a session before the greeting; a connection that does not greet in
 /// `ReconnectPolicy::greetingDeadline` is closed as silent, one whose greeting names no computer
-/// or that sends too much before it is routed as a protocol violation; `Routing::ended` is awaited
-/// once, last. Thread rules: `read` runs as one task on a strand of `pool`; the routing and the end
+/// or that sends too much before it is routed as a protocol violation; a connection whose greeting
+/// names a computer is marked greeted before it is routed; `Routing::ended` is awaited once, last. Thread rules: `read` runs as one task on a strand of `pool`; the routing and the end
 /// hop onto the registry's strand through `Routing`.
 class GreetingReader {
 public:
@@ -40,7 +49,7 @@ public:
         /// Routes a greeted connection to the session of its computer; null when refused or once
         /// the registry has gone.
         std::function<asio::awaitable<std::shared_ptr<RoutedSession>>(
-            RoutedConnection connection, RememberedPeer peer, std::shared_ptr<std::atomic<bool>> announced)>
+            RoutedConnection connection, RememberedPeer peer, std::shared_ptr<const HeardOnConnection> heard)>
             route;
         /// The reader has ended: its connection leaves the registry's books.
         std::function<asio::awaitable<void>(ConnectionID connection)> ended;
@@ -67,8 +76,7 @@ private:
     std::set<std::uint16_t> reportedKinds_;
     std::shared_ptr<RoutingInbox> inbox_;
     std::shared_ptr<LockedValue<MonotonicInstant>> lastHeard_;
-    /// Raised once the computer announced a stream on this connection.
-    std::shared_ptr<std::atomic<bool>> announced_;
+    std::shared_ptr<HeardOnConnection> heard_;
 };
 
 } // namespace ov

@@ -196,6 +196,17 @@ CameraFrameConverter::Result CameraFrameConverter::convert(const CameraBufferVie
     bool fullRange = buffer.fullRange;
     int width = static_cast<int>(buffer.size.width);
     int height = static_cast<int>(buffer.size.height);
+    // libswscale reads its source lines in blocks, a few dozen bytes past the last pixel of the last
+    // line: a raw frame without the decoder's padding to spare after its used part is scaled from
+    // a copy that has it.
+    const auto scalable = [&]() -> const std::uint8_t* {
+        if (buffer.spareBytes >= AV_INPUT_BUFFER_PADDING_SIZE) {
+            return buffer.bytes.data();
+        }
+        padded_.assign(buffer.bytes.begin(), buffer.bytes.end());
+        padded_.resize(buffer.bytes.size() + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+        return padded_.data();
+    };
 
     switch (buffer.pixelFormat) {
     case V4L2_PIX_FMT_MJPEG: {
@@ -226,23 +237,32 @@ CameraFrameConverter::Result CameraFrameConverter::convert(const CameraBufferVie
     }
     case V4L2_PIX_FMT_YUYV: {
         const std::size_t stride = std::max(buffer.bytesPerLine, static_cast<std::size_t>(width) * 2);
+        // Four bytes hold a pair of pixels: of an odd width the scaler would read a whole pair for
+        // the last pixel, past the end of the last line, so that column is left out.
+        width &= ~1;
         if (width < 2 || height < 2 || buffer.bytes.size() < stride * static_cast<std::size_t>(height)) {
             return {Outcome::truncated, nullptr};
         }
         format = AV_PIX_FMT_YUYV422;
-        planes[0] = buffer.bytes.data();
+        planes[0] = scalable();
         strides[0] = static_cast<int>(stride);
         break;
     }
     case V4L2_PIX_FMT_NV12: {
         const std::size_t stride = std::max(buffer.bytesPerLine, static_cast<std::size_t>(width));
         const std::size_t luma = stride * static_cast<std::size_t>(height);
-        if (width < 2 || height < 2 || buffer.bytes.size() < luma + luma / 2) {
+        // One chroma line of pixel pairs serves two lines of luma: of an odd side the scaler would
+        // read half a pair or half a line past the buffer, so the last odd column and line are left
+        // out (the chroma still begins after every line of luma).
+        width &= ~1;
+        height &= ~1;
+        const std::size_t chroma = stride * static_cast<std::size_t>(height / 2);
+        if (width < 2 || height < 2 || buffer.bytes.size() < luma + chroma) {
             return {Outcome::truncated, nullptr};
         }
         format = AV_PIX_FMT_NV12;
-        planes[0] = buffer.bytes.data();
-        planes[1] = buffer.bytes.data() + luma;
+        planes[0] = scalable();
+        planes[1] = planes[0] + luma;
         strides[0] = strides[1] = static_cast<int>(stride);
         break;
     }

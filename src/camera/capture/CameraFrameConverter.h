@@ -18,8 +18,9 @@ struct CameraBufferView {
     std::size_t bytesPerLine = 0;  ///< of the raw formats
     bool fullRange = false;        ///< of the raw formats: luma 0 to 255 rather than 16 to 235
     std::span<std::uint8_t> bytes; ///< the used part of the buffer
-    /// Writable bytes of the mapped buffer after the used part: a JPEG is decoded in place when they
-    /// hold the decoder's padding, and copied otherwise.
+    /// Writable bytes of the mapped buffer after the used part: a JPEG is decoded and a raw frame
+    /// scaled in place when they hold the decoder's padding (the scaler reads a little past the last
+    /// line), and copied otherwise.
     std::size_t spareBytes = 0;
 };
 
@@ -28,10 +29,11 @@ struct CameraBufferView {
 /// picture of another shape is kept), its range made video range. One converter belongs to one
 /// capture thread.
 ///
-/// Promises: a buffer too short for its format, a JPEG without its start or end marker, and a JPEG
-/// the decoder rejects give no picture and leave the converter ready for the next buffer; a JPEG
-/// declaring more than `mostPixels` is refused before it is decoded; at most the pool's pictures
-/// exist at once.
+/// Promises: nothing is read outside the buffer's used part and its spare bytes; a buffer too
+/// short for its format, a JPEG without its start or end marker, and a JPEG the decoder rejects give
+/// no picture and leave the converter ready for the next buffer; a raw frame of an odd side loses
+/// its last column or line; a JPEG declaring more than `mostPixels` is refused before it is
+/// decoded; at most the pool's pictures exist at once.
 class CameraFrameConverter {
 public:
     enum class Outcome { converted, truncated, corrupt, unsupported, noPictureFree };

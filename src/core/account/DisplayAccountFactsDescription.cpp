@@ -30,7 +30,7 @@ std::string logDescription(const DisplayAccountFacts& facts) {
         autoLogin = *facts.autoLoginUser == DisplayAccountNames::shortName ? "the Display account" : "another account";
     }
     const char* placement = facts.application.isInOwnFolder            ? "in its own folder"
-                            : facts.application.isInApplicationsFolder ? "in the applications folder"
+                            : facts.application.isInApplicationsFolder ? "installed for this user"
                                                                        : "elsewhere";
     const std::string items[] = {
         std::string("disk encryption ") + (facts.fileVaultOn ? (*facts.fileVaultOn ? "on" : "off") : "unread"),

@@ -157,6 +157,7 @@ void DisplaySoundFlowState::play(const DisplaySoundArrival& packet, const std::o
     const SoundRenderPoint* render = reading && reading->render ? &*reading->render : nullptr;
     if (idle.soundArrived(now)) {
         anchor.reset();
+        outputStartedAt = now;
         effects.startsOutput = true;
         effects.clockLoop = TimerRequest::schedule(clockLoopInterval);
         render = nullptr; // the output only now starts: its render point says nothing yet
@@ -223,7 +224,11 @@ std::optional<SoundTimelineAdjustment> DisplaySoundFlowState::settleAnchor(const
         return std::nullopt;
     }
     if (anchor->startGap) {
-        TimeSpan startup = std::max(TimeSpan::zero, settled->error - *anchor->startGap + margin.margin);
+        // The player shows no render point before its output runs, and an output that has not run
+        // has not played any of the gap: the time spent waiting for it is lateness the anchor
+        // keeps, not start-up that the next gap could leave out.
+        const TimeSpan waited = outputStartedAt ? std::max(TimeSpan::zero, now - *outputStartedAt) : TimeSpan::zero;
+        TimeSpan startup = std::max(TimeSpan::zero, settled->error - *anchor->startGap + margin.margin - waited);
         if (outputStartup && *outputStartup < startup) {
             // A lower estimate is taken at once, a higher one half way.
             startup = TimeSpan((startup.nanoseconds() / 2) + (outputStartup->nanoseconds() / 2));
@@ -262,7 +267,9 @@ DisplaySoundEffects DisplaySoundFlowState::clockTick(const SoundPlayerReading& r
     }
     const TimeSpan latency = outputLatency(render, now);
     if (!clockOffset) {
-        if (const auto excess = margin.excess(queued, linkMargin)) {
+        // What the anchor keeps above the playout target (a slow start: an output that ran late,
+        // first packets that came late) is played, not trimmed; only a queue grown past it is.
+        if (const auto excess = margin.excess(queued - keptLateness(latency), linkMargin)) {
             const auto trim = SoundTimelineAdjustment::trim(format.frames(*excess));
             effects.correction = SoundCorrection{drift.rate, trim};
             window.record(trim);
@@ -352,6 +359,19 @@ DisplaySoundEffects DisplaySoundFlowState::playerReconfigured() {
     effects.correction = resetCorrection();
     effects.event = DisplaySoundPipelineEvent::playerReconfigured();
     return effects;
+}
+
+TimeSpan DisplaySoundFlowState::keptLateness(TimeSpan latencyOfOutput) const {
+    if (!anchor || !anchor->target || !anchor->mapping) {
+        return TimeSpan::zero;
+    }
+    // Packets that came earlier than those the anchor settled with moved the arrival mapping: the
+    // anchor's frames were later than it knew, by as much.
+    const TimeSpan shift = arrivalMapping ? anchor->mapping->displayInstant(anchor->capture) -
+                                                arrivalMapping->displayInstant(anchor->capture)
+                                          : TimeSpan::zero;
+    const TimeSpan planned = margin.target(latencyOfOutput, pictureLatency, linkMargin);
+    return std::max(TimeSpan::zero, *anchor->target + shift - planned);
 }
 
 std::optional<DisplaySoundEffects> DisplaySoundFlowState::end(std::optional<DisplaySoundPipelineEvent> event) {

@@ -107,6 +107,8 @@ struct DisplaySoundFlowState {
     std::optional<TimeSpan> outputLead;
     SoundPlayerCounters counters;
     std::optional<TimeSpan> outputStartup;
+    /// When the output was last started: the wait for it to run is not part of its start-up.
+    std::optional<MonotonicInstant> outputStartedAt;
     bool adjustedSinceTick = false;
     std::optional<TimeSpan> latestTarget;
     bool cutBefore = false;
@@ -133,6 +135,8 @@ private:
     void accountUnderruns(const SoundPlayerReading& reading, MonotonicInstant now);
     std::optional<SoundCorrection> resetCorrection();
     void forgetMarginHistory() noexcept;
+    /// How much more latency the settled anchor keeps than the playout target asks for now.
+    TimeSpan keptLateness(TimeSpan latencyOfOutput) const;
     void play(const DisplaySoundArrival& packet, const std::optional<SoundPlayerReading>& reading, MonotonicInstant now,
               DisplaySoundEffects& effects);
 };

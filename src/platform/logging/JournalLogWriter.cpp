@@ -1,14 +1,10 @@
 #include "platform/logging/JournalLogWriter.h"
 
-#include <fmt/format.h>
-
-#include <cstdio>
 #include <filesystem>
 #include <string>
 
 #include <syslog.h>
 #include <systemd/sd-journal.h>
-#include <unistd.h>
 
 namespace ov {
 
@@ -37,20 +33,6 @@ void JournalLogWriter::write(const LogEntry& entry) const {
     const std::string_view message =
         visibility_ == JournalVisibility::readable ? std::string_view(entry.message) : std::string_view("<private>");
     output_(priority(entry.level), entry.category, subsystem_, message);
-}
-
-JournalLogWriter::Output JournalLogWriter::live() {
-    if (auto journal = journalIfAny()) {
-        return journal;
-    }
-    if (::isatty(STDERR_FILENO) == 1) {
-        return nullptr;
-    }
-    return [](int, LogCategory category, std::string_view subsystem, std::string_view message) {
-        const std::string line = fmt::format("{} [{}] {}\n", subsystem, toToken(category), message);
-        // One write per message so that lines of concurrent writers do not interleave.
-        [[maybe_unused]] const auto written = ::write(STDERR_FILENO, line.data(), line.size());
-    };
 }
 
 JournalLogWriter::Output JournalLogWriter::journalIfAny() {

@@ -11,8 +11,9 @@ namespace ov {
 /// Whether system-log messages carry their text in the clear or as "<private>".
 enum class JournalVisibility { readable, redacted };
 
-/// The second output of the log sink: the systemd journal when one runs, else standard error (unless
-/// standard error is a terminal: a person reads the sink's readable lines there instead). Levels map to syslog priorities (trace and debug: debug, info: info, warning: notice, error:
+/// The second output of the log sink: the systemd journal when one runs, else none (standard error
+/// then gets the sink's readable lines, never a private form). Levels map to syslog priorities
+/// (trace and debug: debug, info: info, warning: notice, error:
 /// error). With `redacted` visibility the system log gets "<private>" in place of the message; the
 /// log file always has the full text.
 class JournalLogWriter {
@@ -22,13 +23,10 @@ public:
                                       std::string_view message)>;
 
     explicit JournalLogWriter(std::string subsystem, JournalVisibility visibility = JournalVisibility::redacted,
-                              Output output = live());
+                              Output output = journalIfAny());
 
     void write(const LogEntry& entry) const;
 
-    /// The journal when its socket exists; otherwise standard error when it is not a terminal, and
-    /// none when it is (the sink's terminal output shows the readable lines there).
-    static Output live();
     /// The journal when its socket exists; none otherwise.
     static Output journalIfAny();
     static int priority(LogLevel level) noexcept;

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include <csignal>
 #include <pthread.h>
 #include <unistd.h>
 
@@ -125,7 +126,7 @@ std::filesystem::path SystemLogSink::defaultFolder(const std::string& appName) {
 }
 
 SystemLogSink::TerminalOutput SystemLogSink::terminalIfAny() {
-    if (::isatty(STDERR_FILENO) != 1) {
+    if (::isatty(STDERR_FILENO) != 1 && JournalLogWriter::journalIfAny()) {
         return nullptr;
     }
     return [](std::string_view lines) { writeAllToStandardError(lines); };
@@ -220,6 +221,12 @@ std::vector<std::filesystem::path> SystemLogSink::flushedLogFiles() {
 
 void SystemLogSink::drain(std::stop_token) {
     ::pthread_setname_np(::pthread_self(), "Orvane log");
+    // Standard error may be a pipe whose reader has gone: the write then fails here instead of
+    // ending the process.
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    ::pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
     if (options_.drainGate.valid()) {
         options_.drainGate.wait();
     }

@@ -33,7 +33,8 @@ class SettingsStore;
 /// The application's one log sink. Any thread may record at any time: `record` costs one lock, one
 /// clock read and a non-blocking enqueue, and never touches the disk. A drain thread writes each
 /// admitted entry to the role's log file and to the system log, and, when standard error is a
-/// terminal, the same readable line as the file's to the terminal (the system log keeps "<private>").
+/// terminal or no journal runs, the same readable line as the file's to standard error (the system
+/// log keeps "<private>").
 ///
 /// Memory is bounded: the queue keeps the newest `queueLimit` items (50,000) and pushes out the
 /// oldest when producers outrun the disk; the loss is written to the file as one warning before the
@@ -49,9 +50,9 @@ public:
     struct Options {
         std::size_t queueLimit = defaultQueueLimit;
         LogTimeZone timeZone = LogTimeZone::current();
-        JournalLogWriter::Output journal = JournalLogWriter::live();
+        JournalLogWriter::Output journal = JournalLogWriter::journalIfAny();
         /// Where a person watching the program reads its lines: standard error when it is a
-        /// terminal, else none (see `terminalIfAny`).
+        /// terminal or no journal runs, else none (see `terminalIfAny`).
         TerminalOutput terminal = terminalIfAny();
         /// Where failures of the log files themselves are described (standard error by default).
         std::function<void(const std::string&)> failureOutput;
@@ -73,7 +74,9 @@ public:
     /// absolute. Not created here.
     static std::filesystem::path defaultFolder(const std::string& appName);
 
-    /// Writes to standard error when it is a terminal; none otherwise.
+    /// Writes to standard error when it is a terminal, or when no journal runs (standard error is
+    /// then where the program's starter keeps its lines: a pipe, a file, the session's error log);
+    /// none otherwise: standard error of a program the journal runs is the journal.
     static TerminalOutput terminalIfAny();
 
     const std::filesystem::path& folder() const noexcept { return folder_; }

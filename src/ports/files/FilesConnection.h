@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <utility>
 
 namespace ov::wire {
 struct FilesMessage;
@@ -19,6 +20,39 @@ struct FileContent;
 namespace ov {
 
 class FilesConnection;
+
+/// Keeps a files connection from reading more of its computer's bytes while it lives (see
+/// `FilesConnection::holdReading`). Move-only; dropping or releasing it, on any thread, lets go of
+/// the connection, which reads on once no other hold is left. An empty hold holds nothing.
+class ReadingHold {
+public:
+    ReadingHold() noexcept = default;
+    ReadingHold(ReadingHold&& other) noexcept
+        : connection_(std::move(other.connection_)), isHeld_(std::exchange(other.isHeld_, false)) {}
+    ReadingHold& operator=(ReadingHold&& other) noexcept {
+        if (this != &other) {
+            release();
+            connection_ = std::move(other.connection_);
+            isHeld_ = std::exchange(other.isHeld_, false);
+        }
+        return *this;
+    }
+    ReadingHold(const ReadingHold&) = delete;
+    ReadingHold& operator=(const ReadingHold&) = delete;
+    ~ReadingHold() { release(); }
+
+    /// Lets go at once; later calls do nothing.
+    void release() noexcept;
+    bool isHeld() const noexcept { return isHeld_; }
+
+private:
+    friend class FilesConnection;
+    explicit ReadingHold(std::weak_ptr<FilesConnection> connection) noexcept
+        : connection_(std::move(connection)), isHeld_(true) {}
+
+    std::weak_ptr<FilesConnection> connection_;
+    bool isHeld_ = false;
+};
 
 /// Called on the connection's queue only, one call at a time, in wire order; `didClose` is last.
 class FilesConnectionOutput {
@@ -55,6 +89,30 @@ public:
     virtual void sendContent(std::span<const std::uint8_t> message, Processed processed) = 0;
     /// Ends the connection after the bytes already handed over; the output hears `didClose` once.
     virtual void close() = 0;
+    /// Reads nothing more of the computer's bytes until the hold (and every other one) is gone:
+    /// how work that must finish first, such as writing an upload's chunk, holds the computer back
+    /// without waiting on the queue. What was already read is still handed on; a held connection
+    /// still writes and closes as usual.
+    virtual ReadingHold holdReading() = 0;
+
+protected:
+    /// A hold whose end calls `releaseReading` on `self`, this connection, while it lives.
+    static ReadingHold makeHold(std::weak_ptr<FilesConnection> self) noexcept { return ReadingHold(std::move(self)); }
+    /// Ends one hold made by `makeHold`; may run on any thread. Connections that give out only
+    /// empty holds need not implement it.
+    virtual void releaseReading() {}
+
+private:
+    friend class ReadingHold;
 };
+
+inline void ReadingHold::release() noexcept {
+    if (!std::exchange(isHeld_, false)) {
+        return;
+    }
+    if (auto connection = std::exchange(connection_, {}).lock()) {
+        connection->releaseReading();
+    }
+}
 
 } // namespace ov

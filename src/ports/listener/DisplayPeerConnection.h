@@ -38,6 +38,9 @@ public:
     /// Admits files connections proving this computer key; none admits none and closes the current one.
     virtual void admitFilesConnections(const std::optional<PeerIdentityKey>& from) = 0;
     virtual AsyncQueue<std::shared_ptr<ClipboardChannel>>& incomingClipboardChannels() = 0;
+    /// The computer greeted on this connection and was taken at its word: from now on the listener
+    /// counts the session as a computer's, which never gives way to a newcomer's connection.
+    virtual void markGreeted() = 0;
 };
 
 } // namespace ov

@@ -4,6 +4,7 @@
 #include "ports/listener/DisplayPeerConnection.h"
 #include "ports/testing/FakePeerConnection.h"
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -45,6 +46,9 @@ public:
     AsyncQueue<std::shared_ptr<FilesConnection>>& incomingFilesConnections() override { return filesConnections_; }
     void admitFilesConnections(const std::optional<PeerIdentityKey>& from) override;
     AsyncQueue<std::shared_ptr<ClipboardChannel>>& incomingClipboardChannels() override { return clipboardChannels_; }
+    void markGreeted() override { greeted_ = true; }
+    /// Whether the registry took the computer's greeting on this connection.
+    bool isMarkedGreeted() const { return greeted_; }
 
     // The transport's side. Each returns whether the connection was handed out; one that is not
     // (the control connection has closed, or the kind is not admitted) is ended at once.
@@ -92,6 +96,7 @@ private:
     std::map<std::uint8_t, Ender> videoByIndex_;
     bool admitsCamera_ = false;
     std::optional<PeerIdentityKey> admittedFilesKey_;
+    std::atomic<bool> greeted_ = false;
 };
 
 } // namespace ov::testing

@@ -52,6 +52,7 @@ struct FakeFileTree::State {
     std::size_t openUploads = 0;
     std::uint64_t nextWatch = 1;
     std::map<std::uint64_t, ChangeHandler> watches;
+    std::map<std::uint64_t, std::vector<std::uint32_t>> watchedVolumes;
     std::vector<AsyncQueue<std::monostate>::Feeder> volumeFeeders;
     int guardedReads = 0;
 
@@ -313,6 +314,7 @@ public:
         if (const auto state = state_.lock()) {
             const std::lock_guard lock(state->mutex);
             state->watches.erase(id_);
+            state->watchedVolumes.erase(id_);
         }
     }
 
@@ -453,10 +455,14 @@ void FakeFileTree::trash(const FileTreeLocation& item, const std::optional<FileT
     state_->remove(located->item);
 }
 
-std::shared_ptr<FileTreeWatch> FakeFileTree::watch(const std::vector<FileTreeVolume>&, ChangeHandler changed) {
+std::shared_ptr<FileTreeWatch> FakeFileTree::watch(const std::vector<FileTreeVolume>& volumes, ChangeHandler changed) {
     const std::lock_guard lock(state_->mutex);
     const auto id = state_->nextWatch++;
     state_->watches[id] = std::move(changed);
+    auto& watched = state_->watchedVolumes[id];
+    for (const auto& volume : volumes) {
+        watched.push_back(volume.id);
+    }
     return std::make_shared<Watch>(state_, id);
 }
 
@@ -531,6 +537,15 @@ std::size_t FakeFileTree::openUploads() const {
 std::size_t FakeFileTree::activeWatches() const {
     const std::lock_guard lock(state_->mutex);
     return state_->watches.size();
+}
+
+std::vector<std::vector<std::uint32_t>> FakeFileTree::watchedVolumes() const {
+    const std::lock_guard lock(state_->mutex);
+    std::vector<std::vector<std::uint32_t>> watched;
+    for (const auto& [id, volumes] : state_->watchedVolumes) {
+        watched.push_back(volumes);
+    }
+    return watched;
 }
 
 int FakeFileTree::guardedFolderReads() const {

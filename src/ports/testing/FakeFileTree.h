@@ -53,6 +53,8 @@ public:
     std::vector<std::string> trashed() const;
     std::size_t openUploads() const;
     std::size_t activeWatches() const;
+    /// The volume ids of each active watch, oldest watch first.
+    std::vector<std::vector<std::uint32_t>> watchedVolumes() const;
     int guardedFolderReads() const;
 
     /// The next location operation fails with this outcome.

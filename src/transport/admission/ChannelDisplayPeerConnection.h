@@ -10,6 +10,7 @@
 #include "wire/control/ControlChannelReader.h"
 
 #include <array>
+#include <atomic>
 #include <memory>
 
 namespace ov {
@@ -59,9 +60,11 @@ public:
     AsyncQueue<std::shared_ptr<FilesConnection>>& incomingFilesConnections() override { return files_.stream(); }
     void admitFilesConnections(const std::optional<PeerIdentityKey>& from) override;
     AsyncQueue<std::shared_ptr<ClipboardChannel>>& incomingClipboardChannels() override { return clipboard_.stream(); }
+    void markGreeted() override { greeted_.store(true, std::memory_order_relaxed); }
 
     // SessionPeer
     bool isControlClosed() const override;
+    bool hasGreeted() const override { return greeted_.load(std::memory_order_relaxed); }
     void closeControl(const ConnectionClosureCause& cause) override;
     bool admitsFilesConnection() const override { return files_.isAdmitting(); }
     std::optional<PeerIdentityKey> filesKey() const override { return filesKey_.current(); }
@@ -104,6 +107,7 @@ private:
     Slot<FilesConnection> files_;
     Slot<ClipboardChannel> clipboard_;
     LockedValue<std::optional<PeerIdentityKey>> filesKey_{std::nullopt};
+    std::atomic<bool> greeted_{false};
 };
 
 } // namespace ov

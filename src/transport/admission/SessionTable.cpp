@@ -6,19 +6,53 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <map>
+#include <utility>
+
 namespace ov {
 
+namespace {
+
+/// The source a peer counts against: its host, or none for all peers without one.
+using SessionSource = std::optional<PeerIPAddress>;
+
+/// An address as people write it: dotted IPv4, or IPv6 in eight hexadecimal groups.
+std::string sessionSourceText(const SessionSource& source) {
+    if (!source) {
+        return "peers of no known address";
+    }
+    const auto octets = source->octets();
+    std::string text;
+    if (source->isIPv4()) {
+        for (std::size_t index = 0; index < octets.size(); ++index) {
+            text += fmt::format("{}{}", index == 0 ? "" : ".", octets[index]);
+        }
+        return text;
+    }
+    for (std::size_t index = 0; index + 1 < octets.size(); index += 2) {
+        text += fmt::format("{}{:x}", index == 0 ? "" : ":", (octets[index] << 8) | octets[index + 1]);
+    }
+    return text;
+}
+
+} // namespace
+
+SessionTable::SessionTable(std::size_t maximumSessions, std::size_t ungreetedPerSource)
+    : maximumSessions_(maximumSessions), ungreetedPerSource_(std::max<std::size_t>(ungreetedPerSource, 1)),
+      state_(State{}) {}
+
 std::optional<SessionTable::Session> SessionTable::session(const wire::SessionToken& token) {
-    return sessions_.withLock([&](Map& sessions) -> std::optional<Session> {
-        const auto found = sessions.find(token);
-        if (found == sessions.end()) {
+    return state_.withLock([&](State& state) -> std::optional<Session> {
+        const auto found = state.sessions.find(token);
+        if (found == state.sessions.end()) {
             return std::nullopt;
         }
-        if (found->second.peer->isControlClosed()) {
-            sessions.erase(found);
+        if (found->second.session.peer->isControlClosed()) {
+            state.sessions.erase(found);
             return std::nullopt;
         }
-        return found->second;
+        return found->second.session;
     });
 }
 
@@ -35,25 +69,73 @@ std::shared_ptr<SessionPeer> SessionTable::peer(const wire::ConnectionPreamble& 
 
 bool SessionTable::admit(const std::shared_ptr<SessionPeer>& peer, std::optional<SessionSecret> secret, LogSink& log) {
     enum class Old { none, plain, sealed, full };
-    std::shared_ptr<SessionPeer> replaced;
-    const Old old = sessions_.withLock([&](Map& sessions) {
-        std::erase_if(sessions, [](const auto& entry) { return entry.second.peer->isControlClosed(); });
+    enum class Shed { none, ofItsSource, ofTheBusiestSource };
+    struct Decision {
+        Old old = Old::none;
+        Shed shed = Shed::none;
+        std::shared_ptr<SessionPeer> closed;
+        SessionSource shedFrom;
+        bool says = false;
+    };
+    const Decision decision = state_.withLock([&](State& state) {
+        Decision made;
+        auto& sessions = state.sessions;
+        std::erase_if(sessions, [](const auto& entry) { return entry.second.session.peer->isControlClosed(); });
         const auto token = peer->sessionToken();
-        const auto found = sessions.find(token);
-        if (found == sessions.end()) {
-            if (sessions.size() >= maximumSessions_) {
-                return Old::full;
+        if (const auto found = sessions.find(token); found != sessions.end()) {
+            if (found->second.session.peer->isControlSealed()) {
+                made.old = Old::sealed;
+                return made;
             }
-            sessions.emplace(token, Session{peer, std::move(secret)});
-            return Old::none;
+            made.closed = std::exchange(found->second, Entry{Session{peer, std::move(secret)}, state.nextOrder++}).session.peer;
+            made.old = Old::plain;
+            return made;
         }
-        if (found->second.peer->isControlSealed()) {
-            return Old::sealed;
+        // The sessions whose computer has not greeted, oldest first in each source.
+        const auto source = peer->peerAddress();
+        std::map<SessionSource, std::pair<std::size_t, Map::iterator>> ungreeted;
+        for (auto it = sessions.begin(); it != sessions.end(); ++it) {
+            if (it->second.session.peer->hasGreeted()) {
+                continue;
+            }
+            auto [place, added] = ungreeted.try_emplace(it->second.session.peer->peerAddress(), 0, it);
+            ++place->second.first;
+            if (it->second.order < place->second.second->second.order) {
+                place->second.second = it;
+            }
         }
-        replaced = std::exchange(found->second, Session{peer, std::move(secret)}).peer;
-        return Old::plain;
+        auto victim = sessions.end();
+        if (const auto own = ungreeted.find(source); own != ungreeted.end() && own->second.first >= ungreetedPerSource_) {
+            victim = own->second.second;
+            made.shed = Shed::ofItsSource;
+        } else if (sessions.size() >= maximumSessions_) {
+            // The source holding the most ungreeted sessions gives way; of equals, the one that has
+            // waited longest.
+            const auto busiest = std::ranges::max_element(ungreeted, [](const auto& a, const auto& b) {
+                if (a.second.first != b.second.first) {
+                    return a.second.first < b.second.first;
+                }
+                return a.second.second->second.order > b.second.second->second.order;
+            });
+            if (busiest == ungreeted.end()) {
+                made.old = Old::full;
+                return made;
+            }
+            victim = busiest->second.second;
+            made.shed = Shed::ofTheBusiestSource;
+        }
+        if (victim != sessions.end()) {
+            made.closed = victim->second.session.peer;
+            made.shedFrom = made.closed->peerAddress();
+            sessions.erase(victim);
+            made.says = !std::exchange(state.isShedding, true);
+        } else {
+            state.isShedding = false;
+        }
+        sessions.emplace(token, Entry{Session{peer, std::move(secret)}, state.nextOrder++});
+        return made;
     });
-    switch (old) {
+    switch (decision.old) {
         case Old::full:
             log.warning(LogCategory::transport,
                         fmt::format("Refused a control connection: this display already serves {} sessions, its most",
@@ -66,16 +148,30 @@ bool SessionTable::admit(const std::shared_ptr<SessionPeer>& peer, std::optional
             return false;
         case Old::plain:
             log.info(LogCategory::transport, "A proven control connection replaced the live one of its session");
-            replaced->closeControl(ConnectionClosureCause::closedByThisMac(ConnectionCloseReason::superseded));
+            decision.closed->closeControl(ConnectionClosureCause::closedByThisMac(ConnectionCloseReason::superseded));
             return true;
         case Old::none:
-            return true;
+            break;
+    }
+    if (decision.closed) {
+        if (decision.says) {
+            const auto from = sessionSourceText(decision.shedFrom);
+            log.warning(LogCategory::transport,
+                        decision.shed == Shed::ofItsSource
+                            ? fmt::format("Closing control connections whose computer has not greeted: {} opens more "
+                                          "than {} of them at once, its most",
+                                          from, ungreetedPerSource_)
+                            : fmt::format("Closing control connections whose computer has not greeted to make room: "
+                                          "this display serves {} sessions, and {} holds the most of them",
+                                          maximumSessions_, from));
+        }
+        decision.closed->closeControl(ConnectionClosureCause::closedByThisMac(ConnectionCloseReason::peerSilent));
     }
     return true;
 }
 
 std::size_t SessionTable::count() const {
-    return sessions_.withLock([](const Map& sessions) { return sessions.size(); });
+    return state_.withLock([](const State& state) { return state.sessions.size(); });
 }
 
 } // namespace ov

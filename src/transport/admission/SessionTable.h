@@ -4,6 +4,8 @@
 #include "transport/sealing/KeySchedule.h"
 #include "wire/framing/SessionToken.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -22,11 +24,20 @@ struct ConnectionPreamble;
 /// live plain one; one carrying the token of a live sealed session is refused, so knowing a token
 /// is never enough to take over a sealed session. At most `maximumSessions` live at once: each holds
 /// descriptors and memory for its connections, and a proven connection costs a computer little.
+///
+/// A preamble is a few bytes, so a session whose computer has not greeted yet holds its place
+/// only on loan, as sshd's MaxStartups sheds unauthenticated connections: one source (the remote
+/// host; those without one count as one source) holds at most `ungreetedPerSource` of them, a
+/// newcomer beyond that closing its own source's oldest, and a newcomer to a full table closes
+/// the oldest of the source that holds the most. Only a table full of greeted computers refuses a
+/// newcomer, so a host that keeps opening connections it never greets on keeps no computer out.
 class SessionTable {
 public:
     /// Far more computers than one display serves at once, while every session's data connections
     /// still fit well inside the process's descriptors.
     static constexpr std::size_t standardMaximumSessions = 32;
+    /// Above the few computers one host runs at once, each greeting within moments of its preamble.
+    static constexpr std::size_t standardUngreetedPerSource = 8;
 
     struct Session {
         std::shared_ptr<SessionPeer> peer;
@@ -34,24 +45,40 @@ public:
         std::optional<SessionSecret> secret;
     };
 
-    explicit SessionTable(std::size_t maximumSessions = standardMaximumSessions)
-        : maximumSessions_(maximumSessions), sessions_(Map{}) {}
+    explicit SessionTable(std::size_t maximumSessions = standardMaximumSessions,
+                          std::size_t ungreetedPerSource = standardUngreetedPerSource);
 
     std::optional<Session> session(const wire::SessionToken& token);
     /// The session a data connection may attach to: the join's peer, or else the live session of
     /// the preamble's token when it holds no secret and the preamble has no security part.
     std::shared_ptr<SessionPeer> peer(const wire::ConnectionPreamble& joinedBy, const JoinChallenge* join);
     /// Whether `peer` was entered; a refused peer's control connection has been closed. A new token
-    /// while `maximumSessions` are live is refused; replacing a live plain session is not.
+    /// while `maximumSessions` greeted computers are live is refused; one that closes an ungreeted
+    /// session to take its place, or replaces a live plain session, is not.
     bool admit(const std::shared_ptr<SessionPeer>& peer, std::optional<SessionSecret> secret, LogSink& log);
 
     std::size_t count() const;
     std::size_t maximumSessions() const noexcept { return maximumSessions_; }
+    std::size_t ungreetedPerSource() const noexcept { return ungreetedPerSource_; }
 
 private:
-    using Map = std::unordered_map<wire::SessionToken, Session>;
+    struct Entry {
+        Session session;
+        /// The order of admission: the lowest has waited longest.
+        std::uint64_t order = 0;
+    };
+    using Map = std::unordered_map<wire::SessionToken, Entry>;
+    struct State {
+        Map sessions;
+        std::uint64_t nextOrder = 0;
+        /// A session was closed to make room since a newcomer last found room without that: one
+        /// line tells of a whole burst.
+        bool isShedding = false;
+    };
+
     std::size_t maximumSessions_;
-    LockedValue<Map> sessions_;
+    std::size_t ungreetedPerSource_;
+    LockedValue<State> state_;
 };
 
 } // namespace ov

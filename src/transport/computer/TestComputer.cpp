@@ -20,12 +20,33 @@ namespace ov::computer {
 using wire::ConnectionPreamble;
 
 TestComputerConnection::TestComputerConnection(const std::string& host, std::uint16_t port,
-                                               std::chrono::milliseconds receiveTimeout)
+                                               std::chrono::milliseconds receiveTimeout,
+                                               const std::optional<std::string>& from)
     : socket_(io_) {
     std::error_code error;
     asio::ip::tcp::resolver resolver(io_);
     const auto endpoints = resolver.resolve(host, std::to_string(port), error);
-    if (!error) {
+    if (!error && from) {
+        // Bound before connecting: the display sees this address as the computer's host.
+        const auto local = asio::ip::make_address(*from, error);
+        if (error) {
+            throw Failure("not an address to connect from: " + *from);
+        }
+        auto endpoint = std::find_if(endpoints.begin(), endpoints.end(), [&](const auto& entry) {
+            return entry.endpoint().address().is_v4() == local.is_v4();
+        });
+        if (endpoint == endpoints.end()) {
+            throw Failure("the display has no address of the family of " + *from);
+        }
+        socket_.open(endpoint->endpoint().protocol(), error);
+        if (!error) {
+            socket_.bind(asio::ip::tcp::endpoint(local, 0), error);
+        }
+        if (error) {
+            throw Failure("could not connect from " + *from + ": " + error.message());
+        }
+        socket_.connect(endpoint->endpoint(), error);
+    } else if (!error) {
         asio::connect(socket_, endpoints, error);
     }
     if (error) {

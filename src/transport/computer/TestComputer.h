@@ -37,9 +37,12 @@ public:
         using std::runtime_error::runtime_error;
     };
 
-    /// Connects over TCP; throws `Failure` when the display cannot be reached.
+    /// Connects over TCP, from the local address `from` when one is given (on loopback, any of
+    /// 127.0.0.0/8, so one machine plays many hosts); throws `Failure` when the display cannot be
+    /// reached or `from` cannot be bound.
     TestComputerConnection(const std::string& host, std::uint16_t port,
-                           std::chrono::milliseconds receiveTimeout = std::chrono::milliseconds(10'000));
+                           std::chrono::milliseconds receiveTimeout = std::chrono::milliseconds(10'000),
+                           const std::optional<std::string>& from = std::nullopt);
     ~TestComputerConnection();
 
     /// Sends raw bytes as they are (a preamble, garbage, anything).

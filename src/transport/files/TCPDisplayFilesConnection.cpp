@@ -66,6 +66,36 @@ bool TCPDisplayFilesConnection::isClosed() const {
     return state_.withLock([](const State& state) { return state.closure.has_value(); });
 }
 
+bool TCPDisplayFilesConnection::isReadingHeld() const {
+    return state_.withLock([](const State& state) { return state.isReceiveOwed; });
+}
+
+ReadingHold TCPDisplayFilesConnection::holdReading() {
+    state_.withLock([](State& state) { ++state.holds; });
+    return makeHold(weak_from_this());
+}
+
+void TCPDisplayFilesConnection::releaseReading() {
+    const bool resumes = state_.withLock([](State& state) {
+        if (state.holds > 0) {
+            --state.holds;
+        }
+        if (state.holds > 0 || !state.isReceiveOwed) {
+            return false;
+        }
+        state.isReceiveOwed = false;
+        return !state.closure;
+    });
+    if (resumes) {
+        // The last hold may go on any thread; receives are asked for from the queue.
+        asio::post(queue_, [weak = weak_from_this()] {
+            if (auto self = weak.lock(); self && !self->isClosed()) {
+                self->receive();
+            }
+        });
+    }
+}
+
 void TCPDisplayFilesConnection::attach(std::shared_ptr<FilesConnectionOutput> output) {
     std::optional<ConnectionClosureCause> cause;
     const AttachStep next = state_.withLock([&](State& state) { return attachOutput(state, output, cause); });
@@ -96,7 +126,23 @@ void TCPDisplayFilesConnection::process(ChannelReceived<ReceivedBytes> received)
     const bool goesOn = loop_.handle(
         received, [this](const ReceivedBytes& chunk) { return consume(chunk); },
         [this](const ConnectionClosureCause& cause) { close(cause); });
-    if (goesOn && !isClosed()) {
+    if (goesOn) {
+        receiveUnlessHeld();
+    }
+}
+
+void TCPDisplayFilesConnection::receiveUnlessHeld() {
+    const bool now = state_.withLock([](State& state) {
+        if (state.closure) {
+            return false;
+        }
+        if (state.holds > 0) {
+            state.isReceiveOwed = true;
+            return false;
+        }
+        return true;
+    });
+    if (now) {
         receive();
     }
 }

@@ -10,6 +10,7 @@
 
 #include <asio/strand.hpp>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -26,8 +27,9 @@ class TCPChannel;
 /// service on the connection's own queue, so that slow file work never holds up the channel's
 /// network callbacks; writes the service's replies and file contents as sealed records in call
 /// order. Reading starts with the first `attach`, one receive of at most `readLength` bytes at a
-/// time, so a service that falls behind slows the computer through TCP itself. Everything sized
-/// from the computer's bytes is bounded by the reader's per-kind limits and the 1 MiB record.
+/// time, and the next receive waits while the service holds reading, so a service that falls
+/// behind slows the computer through TCP itself and no thread waits for it. Everything sized from
+/// the computer's bytes is bounded by the reader's per-kind limits and the 1 MiB record.
 /// The closure is recorded once, cancels the channel and is announced once, last, on the queue.
 class TCPDisplayFilesConnection final : public FilesConnection,
                                         public ClosableConnection,
@@ -64,8 +66,11 @@ public:
     void close() override;
     /// Closes at once; only the first close of any kind has an effect.
     void close(const ConnectionClosureCause& cause) override;
+    ReadingHold holdReading() override;
 
     bool isClosed() const;
+    /// The next receive waits for the holds to go.
+    bool isReadingHeld() const;
 
     struct Private;
     TCPDisplayFilesConnection(Private, std::shared_ptr<ByteChannel> channel, SendEnd sendEnd, wire::MessageReader reader,
@@ -73,6 +78,8 @@ public:
                               const asio::any_io_executor& executor, std::int64_t readLength, std::shared_ptr<LogSink> log);
 
 private:
+    void releaseReading() override;
+
     struct State {
         std::shared_ptr<FilesConnectionOutput> output;
         std::optional<wire::MessageReader> reader;
@@ -80,11 +87,17 @@ private:
         std::optional<ConnectionClosureCause> closure;
         bool isEnding = false;
         bool isClosureAnnounced = false;
+        /// Holds given out and not yet let go.
+        std::size_t holds = 0;
+        /// A receive is due once the last hold goes.
+        bool isReceiveOwed = false;
         OncePerKeyLogLimiter<std::uint16_t> unknownKinds{16};
     };
 
     void route();
     void receive();
+    /// Asks for more unless reading is held, in which case the last hold to go asks.
+    void receiveUnlessHeld();
     /// Moves a receive's result onto the connection's own queue.
     void arrive(ChannelReceived<ReceivedBytes> received);
     void process(ChannelReceived<ReceivedBytes> received);

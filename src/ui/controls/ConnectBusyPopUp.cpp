@@ -2,7 +2,9 @@
 
 #include "ui/controls/ConnectArrowsBadge.h"
 
+#include <QAbstractItemView>
 #include <QHBoxLayout>
+#include <QStyledItemDelegate>
 
 namespace ov::ui {
 
@@ -15,7 +17,16 @@ QComboBox* borderlessPopUp() {
     // The badge stands in for the arrows.
     popUp->setStyleSheet(QStringLiteral("QComboBox { border: none; background: transparent; padding-left: 4px; }"
                                         "QComboBox::drop-down { width: 0px; border: none; }"
-                                        "QComboBox::down-arrow { image: none; width: 0px; }"));
+                                        "QComboBox::down-arrow { image: none; width: 0px; }"
+                                        // The menu keeps the desktop's colours: the current item
+                                        // in the highlight colour, its text in the highlighted text's.
+                                        "QComboBox QAbstractItemView { background: palette(base); color: palette(text);"
+                                        " selection-background-color: palette(highlight);"
+                                        " selection-color: palette(highlighted-text); }"
+                                        "QComboBox QAbstractItemView::item { padding: 3px 12px; }"));
+    // A plain item delegate draws the current item with the colours above; the menu-like one the
+    // style gives a combo box takes them from the transparent control.
+    popUp->setItemDelegate(new QStyledItemDelegate(popUp));
     return popUp;
 }
 
@@ -47,6 +58,10 @@ void ConnectBusyPopUp::setTitles(const std::vector<std::string>& titles, int sel
             control_->addItem(QString::fromStdString(title));
         }
     }
+    // The menu is as wide as its widest item, however narrow the control it drops from.
+    QAbstractItemView* menu = control_->view();
+    menu->setTextElideMode(Qt::ElideNone);
+    menu->setMinimumWidth(menu->sizeHintForColumn(0) + 2 * menu->frameWidth());
     if (selected >= 0 && selected < static_cast<int>(titles.size())) {
         control_->setCurrentIndex(selected);
     }

@@ -3,6 +3,8 @@
 #include "presentation/onboarding/OnboardingPresenter.h"
 #include "text/MenuWording.h"
 #include "ui/controls/ConnectBusyButton.h"
+#include "ui/controls/ConnectBusySwitch.h"
+#include "ui/settings/ConnectPermissionRow.h"
 #include "ui/kit/ConnectColours.h"
 #include "ui/kit/ConnectSymbol.h"
 #include "ui/kit/ConnectSymbolView.h"
@@ -10,7 +12,6 @@
 #include "ui/onboarding/ConnectHeroFrame.h"
 #include "ui/onboarding/ConnectLinkDiagram.h"
 
-#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -123,16 +124,15 @@ QWidget* rowTrailing(const OnboardingPermissionItem& item, const SendIntent& sen
                 auto* layout = new QHBoxLayout(row);
                 layout->setContentsMargins(0, 0, 0, 0);
                 layout->setSpacing(8);
-                layout->addWidget(ConnectSymbol::view("exclamationmark", 13, ConnectSymbol::Weight::bold,
-                                                        ConnectSymbol::Scale::medium, ConnectColours::orange()));
+                layout->addWidget(ConnectPermissionRow::attentionMark());
                 layout->addWidget(bodyButton(status.action, ConnectBusyButton::Style::standard, send));
                 return row;
             } else {
-                // The switch is never shown busy; each flip sends the intent, which carries the new value.
-                auto* toggle = new QCheckBox;
-                toggle->setChecked(status.isOn);
-                toggle->setAccessibleName(QString::fromStdString(item.title));
-                QObject::connect(toggle, &QCheckBox::toggled, toggle, [send, intent = status.intent](bool) { send(intent); });
+                // The switch the settings window shows for the same choice. It is never shown busy;
+                // each flip sends the intent, which carries the new value.
+                auto* toggle = new ConnectBusySwitch(item.title);
+                toggle->setOn(status.isOn);
+                toggle->onChange = [send, intent = status.intent](bool) { send(intent); };
                 return toggle;
             }
         },
@@ -161,24 +161,10 @@ QWidget* controlAndFilesBody(const OnboardingStepBody::ControlAndFiles& body, co
     rows->setContentsMargins(14, 10, 14, 10);
     rows->setSpacing(12);
     for (const auto& item : body.rows) {
-        auto* row = new QWidget;
-        auto* layout = new QHBoxLayout(row);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(12);
+        // The rows of the settings window's Permissions page: an icon plate, the texts, and the
+        // status or control at the trailing edge.
         const bool attention = std::holds_alternative<OnboardingPermissionItem::Attention>(item.status);
-        layout->addWidget(ConnectSymbol::view(item.symbolName, 20, ConnectSymbol::Weight::regular,
-                                                ConnectSymbol::Scale::medium,
-                                                attention ? ConnectColours::orange() : ConnectColours::controlAccent(palette)),
-                          0, Qt::AlignVCenter);
-        auto* texts = new QVBoxLayout;
-        texts->setSpacing(2);
-        // The texts wrap beside the widest trailing control a row has (a settings button).
-        texts->addWidget(bodyLabel(item.title, 13, ConnectColours::label(palette), Qt::AlignLeft, 330, true));
-        texts->addWidget(bodyLabel(item.caption, 11, ConnectColours::secondaryLabel(palette), Qt::AlignLeft, 330));
-        layout->addLayout(texts, 1);
-        if (QWidget* end = rowTrailing(item, send)) {
-            layout->addWidget(end, 0, Qt::AlignVCenter);
-        }
+        auto* row = new ConnectPermissionRow(item.symbolName, item.title, item.caption, attention, rowTrailing(item, send));
         rows->addWidget(row);
     }
     return bodyStack({section, bodyLabel(body.note, 12, ConnectColours::secondaryLabel(palette), Qt::AlignHCenter, 520)},

@@ -18,12 +18,16 @@
 #include "ui/kit/ViewLayout.h"
 #include "ui/settings/ConnectAlerts.h"
 #include "ui/settings/ConnectStageLayoutSection.h"
+#include "ui/shell/WindowPlacement.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <array>
 
 namespace ov::ui {
@@ -82,10 +86,10 @@ void ConnectAdvancedPage::build(QWidget& document) {
     // Header: what the tab is for, and the reset of its values.
     auto* header = new QWidget();
     auto* headerRow = new QHBoxLayout(header);
-    headerRow->setContentsMargins(24, 20, 24, 0);
+    headerRow->setContentsMargins(24, 10, 24, 0);
     headerRow->setSpacing(12);
     headerRow->addWidget(Labels::make(AdvancedWording::header(), {.size = 13, .tone = Labels::Tone::secondary,
-                                                                  .wrapWidth = 432}),
+                                                                  .wrapWidth = 460}),
                          1);
     headerRow->addWidget(reset_, 0, Qt::AlignVCenter);
 
@@ -95,7 +99,7 @@ void ConnectAdvancedPage::build(QWidget& document) {
     columnLayout->setSpacing(0);
     columnLayout->addWidget(header);
     auto* formHolder = new QWidget();
-    ViewLayout::pin(*form().stack(), *formHolder, {.top = 20, .left = 20, .bottom = 24, .right = 20});
+    ViewLayout::pin(*form().stack(), *formHolder, {.top = 10, .left = 20, .bottom = 16, .right = 20});
     columnLayout->addWidget(formHolder);
     ViewLayout::pin(*column, document, {});
 
@@ -157,6 +161,27 @@ void ConnectAdvancedPage::build(QWidget& document) {
     actionsLayout->addStretch(1);
     actionsLayout->addWidget(diagnosticActions_);
     actionsRow_ = diagnostics_->content(actions);
+    // The connected computers' versions sit above the actions, in a list of bounded height.
+    versionList_ = new QWidget();
+    versionColumn_ = new QVBoxLayout(versionList_);
+    versionColumn_->setContentsMargins(0, 0, 0, 0);
+    versionColumn_->setSpacing(0);
+    versionColumn_->setAlignment(Qt::AlignTop);
+    versionScroll_ = new QScrollArea();
+    versionScroll_->setObjectName(QStringLiteral("connectedVersions"));
+    versionScroll_->setFrameShape(QFrame::NoFrame);
+    versionScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    versionScroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    versionScroll_->setWidgetResizable(true);
+    versionScroll_->viewport()->setAutoFillBackground(false);
+    versionScroll_->setWidget(versionList_);
+    // The group's fill shows through (setting the list's widget turns its background on).
+    versionList_->setAutoFillBackground(false);
+    versionsItem_ = new ConnectFormItem(versionScroll_, 0);
+    // The rows inside bring their own side and bottom insets.
+    versionsItem_->layout()->setContentsMargins(0, versionsItem_->contentTop(), 0, 10 - 2 * versionRowInset);
+    diagnostics_->group()->add(versionsItem_, actionsRow_);
+    versionsItem_->setVisible(false);
 
     std::weak_ptr<ConnectAdvancedPage*> weak = self_;
     subscription_ = model_->states().subscribe([weak](const AdvancedSettingsViewState& state) {
@@ -164,6 +189,53 @@ void ConnectAdvancedPage::build(QWidget& document) {
             (*self)->render(state);
         }
     });
+}
+
+void ConnectAdvancedPage::showVersions() {
+    for (ConnectFormRow* row : versionRows_) {
+        versionColumn_->removeWidget(row);
+        row->hide();
+        row->deleteLater();
+    }
+    versionRows_.clear();
+    for (const auto& version : shownVersions_) {
+        auto* row = new ConnectFormRow(version.label, std::nullopt, valueLabel(version.value));
+        row->setShowsHairline(!versionRows_.empty());
+        // Rows of a list sit closer than the form's: the list's item gives the first its top inset.
+        QMargins margins = row->layout()->contentsMargins();
+        margins.setTop(versionRows_.empty() ? 0 : versionRowInset);
+        margins.setBottom(versionRowInset);
+        row->layout()->setContentsMargins(margins);
+        versionColumn_->addWidget(row);
+        versionRows_.push_back(row);
+    }
+    versionsItem_->setVisible(!versionRows_.empty());
+    fitContent();
+}
+
+void ConnectAdvancedPage::fitContent() {
+    if (!versionScroll_ || versionRows_.empty()) {
+        return;
+    }
+    QLayout* layout = document()->layout();
+    if (!layout) {
+        return;
+    }
+    int rows = 0;
+    for (const ConnectFormRow* row : versionRows_) {
+        rows += row->sizeHint().height();
+    }
+    const int oneRow = std::min(rows, versionRows_.front()->sizeHint().height());
+    // The list takes the room the rest of the page leaves below the tallest a settings window
+    // grows, at least one row; however many computers are connected, the rest scroll inside it.
+    const int page = layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : layout->totalSizeHint().height();
+    const int others = page - versionScroll_->minimumHeight();
+    // A point of slack for the rounding of the page's measured height.
+    const int room = static_cast<int>(WindowPlacement::tallestContent) - others - 1;
+    const int fitted = std::clamp(room, oneRow, rows);
+    if (fitted != versionScroll_->minimumHeight() || fitted != versionScroll_->maximumHeight()) {
+        versionScroll_->setFixedHeight(fitted);
+    }
 }
 
 std::vector<ConnectBusyButton*> ConnectAdvancedPage::diagnosticButtons() const {
@@ -247,17 +319,9 @@ void ConnectAdvancedPage::render(const AdvancedSettingsViewState& state) {
     logLevel_->setTitles(logLevelTitles(), selected);
     logLevel_->setBusy(state.isBusy(AdvancedSettingsIntent::logVerbosity));
 
-    if (state.peerVersions != shownVersions_ && diagnostics_) {
+    if (state.peerVersions != shownVersions_ && versionList_) {
         shownVersions_ = state.peerVersions;
-        for (ConnectFormRow* row : versionRows_) {
-            diagnostics_->group()->remove(row);
-        }
-        versionRows_.clear();
-        for (const auto& version : state.peerVersions) {
-            auto* row = new ConnectFormRow(version.label, std::nullopt, valueLabel(version.value));
-            diagnostics_->group()->add(row, actionsRow_);
-            versionRows_.push_back(row);
-        }
+        showVersions();
     }
 
     std::vector<TitledAction> actions{

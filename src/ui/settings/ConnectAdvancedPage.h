@@ -11,6 +11,7 @@
 
 class QHBoxLayout;
 class QLineEdit;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace ov::presentation {
@@ -40,7 +41,6 @@ public:
     ~ConnectAdvancedPage() override;
 
     void build(QWidget& document) override;
-    std::optional<double> declaredHeight() const override { return 628; }
     void appeared() override;
 
     ConnectBusyButton* reset() const noexcept { return reset_; }
@@ -52,6 +52,8 @@ public:
     ConnectStageLayoutSection* stageLayout() const noexcept { return stageLayout_.get(); }
     ConnectFormRow* portRow() const noexcept { return portRow_; }
     const std::vector<ConnectFormRow*>& versionRows() const noexcept { return versionRows_; }
+    /// The scrolling list the version rows sit in.
+    QScrollArea* versionList() const noexcept { return versionScroll_; }
     std::vector<ConnectBusyButton*> diagnosticButtons() const;
     std::vector<std::string> portsInUse() const;
 
@@ -60,6 +62,11 @@ public:
 
 private:
     void render(const presentation::AdvancedSettingsViewState& state);
+    void showVersions();
+    void fitContent() override;
+
+    /// Above and below a version row's content.
+    static constexpr int versionRowInset = 3;
 
     std::shared_ptr<presentation::AdvancedSettingsViewModel> model_;
     ConnectBusyButton* reset_;
@@ -77,6 +84,10 @@ private:
     ConnectFormRow* portRow_ = nullptr;
     ConnectFormSection* diagnostics_ = nullptr;
     ConnectFormItem* actionsRow_ = nullptr;
+    QWidget* versionList_ = nullptr;
+    QVBoxLayout* versionColumn_ = nullptr;
+    QScrollArea* versionScroll_ = nullptr;
+    ConnectFormItem* versionsItem_ = nullptr;
     std::vector<ConnectFormRow*> versionRows_;
     std::vector<presentation::AdvancedSettingsViewState::PeerVersion> shownVersions_;
     SnapshotSubscription subscription_;

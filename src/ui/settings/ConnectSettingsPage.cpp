@@ -102,6 +102,7 @@ void ConnectSettingsPage::measureContent(bool refresh) {
     } else if (QLayout* layout = document_->layout()) {
         // The style sets fonts and margins when a widget is polished: measure what will be shown.
         document_->ensurePolished();
+        fitContent();
         if (refresh) {
             layout->invalidate();
             layout->activate();

@@ -44,6 +44,13 @@ public:
     virtual std::optional<double> declaredHeight() const { return std::nullopt; }
     void measure();
 
+protected:
+    /// Runs before every measurement of a page without a declared height: a page whose parts
+    /// share the height left to them sizes them here.
+    virtual void fitContent() {}
+
+public:
+
     /// The page's view (the scrolling view), made on first call.
     QWidget* view();
     bool isViewLoaded() const noexcept { return loaded_; }

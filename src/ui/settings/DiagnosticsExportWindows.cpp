@@ -1,22 +1,38 @@
 #include "ui/settings/DiagnosticsExportWindows.h"
 
 #include "ui/kit/Labels.h"
+#include "text/AboutWording.h"
 #include "text/AdvancedWording.h"
+#include "text/ValueFormat.h"
 
-#include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
 
 #include <memory>
 
 namespace ov::ui::DiagnosticsExportWindows {
+namespace {
+
+QString failureMessage(const std::filesystem::path& destination) {
+    // The desktop's standard words for a file that could not be written where the person chose.
+    const std::filesystem::path folder = destination.parent_path();
+    return QStringLiteral("The file \u201c%1\u201d couldn\u2019t be saved in the folder \u201c%2\u201d.")
+        .arg(QString::fromStdString(destination.filename().string()),
+             QString::fromStdString(folder.filename().empty() ? folder.string() : folder.filename().string()));
+}
+
+} // namespace
 
 presentation::DiagnosticsExportDialogs make(std::function<QWidget*()> over) {
     presentation::DiagnosticsExportDialogs dialogs;
     dialogs.chooseDestination = [over](std::function<void(std::optional<std::filesystem::path>)> answer) {
-        auto* dialog = new QFileDialog(over ? over() : nullptr, QString::fromStdString(AdvancedWording::exportPrompt()),
-                                       QDir::homePath() + QStringLiteral("/orvane-diagnostics.zip"),
-                                       QStringLiteral("Zip (*.zip)"));
+        // The name the archive is offered under, without its extension (the dialog adds it); no
+        // starting folder is chosen here.
+        auto* dialog = new QFileDialog(
+            over ? over() : nullptr, QString::fromStdString(AdvancedWording::exportPrompt()),
+            QString::fromStdString(ValueFormat::spaced(AboutWording::appName(), AdvancedWording::diagnosticsGroupTitle())),
+            QStringLiteral("Zip (*.zip)"));
+        dialog->setLabelText(QFileDialog::Accept, QString::fromStdString(AdvancedWording::exportPrompt()));
         dialog->setObjectName(QStringLiteral("diagnosticsDestination"));
         dialog->setAcceptMode(QFileDialog::AcceptSave);
         dialog->setDefaultSuffix(QStringLiteral("zip"));
@@ -38,9 +54,8 @@ presentation::DiagnosticsExportDialogs make(std::function<QWidget*()> over) {
     dialogs.reportFailure = [over](const std::filesystem::path& destination, std::function<void()> dismissed) {
         auto* alert = new QMessageBox(QMessageBox::Warning,
                                       QString::fromStdString(AdvancedWording::exportDiagnosticsTitle()),
-                                      QString::fromStdString(AdvancedWording::exportMessage()), QMessageBox::Ok,
-                                      over ? over() : nullptr);
-        alert->setInformativeText(QString::fromStdString(destination.string()));
+                                      failureMessage(destination), QMessageBox::Ok, over ? over() : nullptr);
+        alert->setObjectName(QStringLiteral("diagnosticsExportFailed"));
         Labels::keepPlain(*alert);
         alert->setAttribute(Qt::WA_DeleteOnClose);
         QObject::connect(alert, &QMessageBox::finished, alert, [dismissed](int) {

@@ -9,8 +9,9 @@ class QWidget;
 namespace ov::ui {
 
 /// The diagnostics export's two dialogs on this toolkit: a save dialog for the archive (a zip file
-/// in the home folder by default) and a warning when writing it failed, both over the window
-/// `over` gives at the time they open (none: free-standing). Main thread only.
+/// named "<app> Diagnostics" by default) and the desktop's standard warning that the file could not
+/// be saved in its folder when writing it failed, both over the window `over` gives at the time
+/// they open (none: free-standing). Main thread only.
 namespace DiagnosticsExportWindows {
 presentation::DiagnosticsExportDialogs make(std::function<QWidget*()> over);
 } // namespace DiagnosticsExportWindows

@@ -9,6 +9,7 @@
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
+#include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QPainter>
@@ -37,6 +38,20 @@ QLabel* makeLabel(const std::string& text, int pointSize, bool bold, QWidget* pa
     label->setWordWrap(true);
     label->setStyleSheet("color: white; background: transparent;");
     return label;
+}
+
+/// A wrapping label as wide as its text on one line, up to `maximum`: a word-wrapped label left to
+/// its layout takes a narrow width of Qt's choosing and wraps a short title.
+void fitWidthUpTo(QLabel& label, int maximum) {
+    const QFontMetrics metrics(label.font());
+    int widest = 0;
+    for (const QString& line : label.text().split(QLatin1Char('\n'))) {
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    }
+    const QMargins margins = label.contentsMargins();
+    const int natural = widest + margins.left() + margins.right() + 2 * label.margin() + 1;
+    label.setMaximumWidth(maximum);
+    label.setMinimumWidth(std::min(natural, maximum));
 }
 
 void drawBubble(QPainter& painter, const QRectF& box, const QColor& fill) {
@@ -244,7 +259,7 @@ void StageOverlayView::showScreen(const StageScreenState& screen) {
     titleFont.setPixelSize(26);
     titleFont.setWeight(QFont::Medium);
     title->setFont(titleFont);
-    title->setMaximumWidth(664);
+    fitWidthUpTo(*title, 664);
     screenLayout_->addWidget(title, 0, Qt::AlignHCenter);
     screenLayout_->addSpacing(1);
     const auto secondary = [&](const std::string& text) {
@@ -252,7 +267,7 @@ void StageOverlayView::showScreen(const StageScreenState& screen) {
         QFont font = label->font();
         font.setPixelSize(15);
         label->setFont(font);
-        label->setMaximumWidth(664);
+        fitWidthUpTo(*label, 664);
         label->setStyleSheet("color: rgba(235,235,245,153); background: transparent;");
         return label;
     };

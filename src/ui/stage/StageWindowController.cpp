@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
+#include <QWindowStateChangeEvent>
 
 #include <algorithm>
 
@@ -78,11 +79,39 @@ bool StageHostWindow::eventFilter(QObject* watched, QEvent* event) {
 
 void StageHostWindow::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange &&
+        (static_cast<QWindowStateChangeEvent*>(event)->oldState() & Qt::WindowFullScreen) && !isFullScreen() &&
+        !coveredFrame) {
+        placeWindowed();
+    }
     if (event->type() == QEvent::WindowStateChange && onStateChanged) {
         onStateChanged();
     }
     if (event->type() == QEvent::ActivationChange && isActiveWindow() && onActivated) {
         onActivated();
+    }
+}
+
+void StageHostWindow::placeWindowed() {
+    const QScreen* screen = this->screen();
+    if (!screen) {
+        return;
+    }
+    const QRect usable = screen->availableGeometry();
+    // The frame the window had before full screen, unless that fills the screen (a stage window
+    // starts at the screen's size): with a title bar above it, its bottom would run off the screen.
+    const QRect normal = normalGeometry();
+    const bool fits = usable.contains(normal) && normal.width() < usable.width() &&
+                      normal.height() + titleBarAllowance <= usable.height();
+    QRect windowed = normal;
+    if (!fits) {
+        const QSize size(usable.width() * 3 / 4, usable.height() * 3 / 4);
+        windowed = QRect(usable.topLeft() + QPoint((usable.width() - size.width()) / 2,
+                                                   (usable.height() - size.height()) / 2),
+                         size);
+    }
+    if (windowed != geometry()) {
+        setGeometry(windowed);
     }
 }
 

@@ -46,6 +46,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    /// Out of full screen: back to the frame the window had before, or to three quarters of the
+    /// screen's usable area, centred, when that frame would not fit under a title bar.
+    void placeWindowed();
+
+    /// Room kept for the window manager's title bar and borders.
+    static constexpr int titleBarAllowance = 48;
     QWindow* watched_ = nullptr;
 };
 

@@ -61,20 +61,29 @@ std::optional<std::string> ArchiveUnpacker::linkRefusal(std::string_view path, s
     if (target.empty() || target.front() == '/') {
         return fmt::format("the link \"{}\" points at \"{}\", outside the archive", path, target);
     }
-    // The link's folder, then the target's steps from there: never above the top.
+    // The link's folder, then the target's steps from there: never above the top, and climbing only
+    // before any step down. The link's folder holds no link (nothing is written through one), but a
+    // step down may pass through another link of the archive, and a ".." after it would climb from
+    // wherever that link leads.
     auto parts = components(path);
     if (!parts.empty()) {
         parts.pop_back();
     }
     std::size_t depth = parts.size();
+    bool steppedDown = false;
     for (const auto part : components(target)) {
         if (part == "..") {
+            if (steppedDown) {
+                return fmt::format("the link \"{}\" points at \"{}\", climbing with \"..\" after a step down", path,
+                                   target);
+            }
             if (depth == 0) {
                 return fmt::format("the link \"{}\" points at \"{}\", outside the archive", path, target);
             }
             --depth;
         } else {
             ++depth;
+            steppedDown = true;
         }
     }
     return std::nullopt;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/peer/AppVersion.h"
+#include "updates/engine/InstallManifest.h"
 
 #include <expected>
 #include <filesystem>
@@ -23,14 +24,9 @@ namespace ov::updates {
 /// ids, whatever modes the files were unpacked or copied with.
 class InstallTree {
 public:
-    /// What a version's manifest says of it; each fact absent where the manifest does not say it.
-    struct ManifestFacts {
-        std::optional<std::string> identifier;
-        std::optional<AppVersion> version;
-        /// The public key its updates are signed for.
-        std::optional<std::string> updateKey;
-    };
-    static ManifestFacts readManifest(const std::filesystem::path& manifest);
+    /// What a version's manifest says of it (InstallManifest.h).
+    using ManifestFacts = InstallManifest::Facts;
+    static ManifestFacts readManifest(const std::filesystem::path& manifest) { return InstallManifest::read(manifest); }
 
     explicit InstallTree(std::filesystem::path root, std::filesystem::path binFolder,
                          std::filesystem::path applicationsFolder);
@@ -52,7 +48,9 @@ public:
     std::expected<std::filesystem::path, std::string> makeStaging() const;
     /// Nothing when `staging` holds a complete program of `expected`: an executable `bin/orvane`
     /// and a manifest whose version and build are `expected`; else why not.
-    static std::optional<std::string> checkUnpacked(const std::filesystem::path& staging, const AppVersion& expected);
+    static std::optional<std::string> checkUnpacked(const std::filesystem::path& staging, const AppVersion& expected) {
+        return InstallManifest::checkUnpacked(staging, expected);
+    }
     /// The current version's manifest when it is a copy of `identifier` newer than `version`. Whoever
     /// installs `version` keeps such a copy: when it carries the same update key it opens instead,
     /// otherwise it stays untouched and nothing is installed.

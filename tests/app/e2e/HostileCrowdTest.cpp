@@ -1,16 +1,29 @@
 // The orvane program against a hostile crowd on its link: a hundred computers that each show a
 // picture, say they sleep and leave, then sixty-four computers from one address that greet and stay
 // idle. A computer from another address still gets its picture on the stage, and the program's
-// memory comes back near where it started once the crowd is gone.
+// memory comes back near where it started once the crowd is gone. On loopback, where every
+// 127.x.y.z is a host of its own: hundreds of computers that stream and leave one after another,
+// a hundred that sleep and leave, and one host that keeps opening connections it never greets on;
+// none of them keeps a computer out.
 
 #include "app/e2e/ProgramOnLink.h"
 
+#include "application/registry/ConnectionRouting.h"
+#include "transport/computer/TestComputer.h"
+#include "wire/control/Greetings.h"
+#include "wire/control/SessionNotices.h"
+#include "wire/control/StreamAnnouncement.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <signal.h>
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -47,6 +60,98 @@ double residentMebibytes(pid_t pid) {
     return 0;
 }
 
+/// Loopback host `index` of group `group`: 127.group.x.y, a source address of its own.
+std::string loopbackHost(int group, int index) {
+    return "127." + std::to_string(group) + "." + std::to_string(index / 250) + "." + std::to_string(index % 250 + 1);
+}
+
+/// A computer on a loopback host of its own, played from this process (the test's network is the
+/// program's): it connects from `from` and greets as a fresh installation.
+class LoopbackComputer {
+public:
+    using Failure = computer::TestComputerConnection::Failure;
+
+    LoopbackComputer(std::uint16_t port, std::string from) : port_(port), from_(std::move(from)) {}
+
+    /// Connects and greets; true once the display answered with its full greeting, false when it
+    /// refused or ended the connection first.
+    bool greet() {
+        try {
+            sayHello();
+            for (;;) {
+                const auto message = connection_->receiveControl();
+                if (const auto* answer = message.message.as<wire::DisplayGreeting>(); answer && !answer->isProvisional()) {
+                    return true;
+                }
+            }
+        } catch (const Failure& failure) {
+            refusal_ = failure.what();
+            return false;
+        }
+    }
+    /// Connects, greets, announces a stream and leaves at once, without waiting for any answer:
+    /// the quickest a computer comes and goes. False when it could not even say that much.
+    bool comeAndGo() {
+        try {
+            sayHello();
+            announceStream();
+            connection_.reset();
+            return true;
+        } catch (const Failure& failure) {
+            refusal_ = failure.what();
+            return false;
+        }
+    }
+
+    void send(const wire::ControlMessage& message) { connection_->sendControl(message); }
+    /// A stream as a computer announces its first: the registry counts the computer as streaming.
+    void announceStream() {
+        wire::StreamAnnouncement announcement;
+        announcement.generation = 1;
+        announcement.width = 640;
+        announcement.height = 360;
+        send(wire::ControlMessage(announcement));
+    }
+    /// Closes the connection at once, whatever the display still sends.
+    void close() { connection_.reset(); }
+    /// Ends the computer's side and waits for the display's, so the display has read everything sent.
+    void leave() {
+        connection_->finishSending();
+        connection_->waitForEnd();
+        connection_.reset();
+    }
+    const std::string& refusal() const { return refusal_; }
+
+private:
+    void sayHello() {
+        connection_.emplace("127.0.0.1", port_, std::chrono::milliseconds(10'000), from_);
+        connection_->openPlain(wire::SessionToken::random(), wire::ChannelKind::control());
+        wire::ComputerGreeting greeting;
+        greeting.identity.installation = Uuid::random();
+        greeting.identity.name = "Loopback Computer";
+        greeting.identity.appVersion = "1.0";
+        greeting.identity.build = 1;
+        greeting.identity.protocolVersions = wire::ProtocolVersions::thisBuild();
+        greeting.linkClass = wire::WireLinkClass::ethernet;
+        connection_->sendControl(wire::ControlMessage(greeting));
+    }
+
+    std::uint16_t port_;
+    std::string from_;
+    std::optional<computer::TestComputerConnection> connection_;
+    std::string refusal_;
+};
+
+/// How many computers the program said goodbye to as it quit; none when it did not say.
+std::optional<int> goodbyesAtQuit(const std::string& log) {
+    const std::string said = "said goodbye to ";
+    const auto at = log.find(said);
+    if (at == std::string::npos) {
+        return std::nullopt;
+    }
+    return std::atoi(log.c_str() + at + said.size());
+}
+
 class HostileCrowd : public e2e::ProgramOnLink {
 protected:
     HostileCrowd() : ProgramOnLink("crowd") {}
@@ -80,6 +185,8 @@ protected:
     }
 
     double memory() const { return residentMebibytes(program->pid()); }
+
+    std::uint16_t portNumber() const { return static_cast<std::uint16_t>(std::stoi(port_)); }
 
     std::string port_;
 };
@@ -163,6 +270,158 @@ TEST_F(HostileCrowd, SleepersAndIdleComputersFromOneAddressNeitherLockOutNorGrow
     // session (tens of megabytes each) still passes it.
     constexpr double allowance = addressSanitized ? 150 + 256 : 150;
     EXPECT_LT(after, baseline + allowance) << "the program kept the crowd's memory";
+}
+
+TEST_F(HostileCrowd, ComputersThatStreamedAndLeftGiveTheirPlacesToNewcomers) {
+    startAdvertised();
+    port_ = listeningPort();
+    ASSERT_FALSE(port_.empty()) << "the program said no port";
+
+    // One after another, each from a host of its own: connect, greet, announce a stream, close.
+    // Every other one waits for the display's full greeting first; the rest leave without waiting
+    // for any answer, so their connections often end while the program is still routing them.
+    constexpr int cycles = 600;
+    int waited = 0;
+    int greeted = 0;
+    std::vector<std::string> refusals;
+    for (int index = 0; index < cycles; ++index) {
+        LoopbackComputer computer(portNumber(), loopbackHost(10, index));
+        if (index % 2 == 1) {
+            if (!computer.comeAndGo()) {
+                refusals.push_back(computer.refusal());
+            }
+            continue;
+        }
+        ++waited;
+        if (!computer.greet()) {
+            refusals.push_back(computer.refusal());
+            continue;
+        }
+        ++greeted;
+        computer.announceStream();
+        computer.close();
+    }
+    EXPECT_EQ(greeted, waited) << "first refusal: " << (refusals.empty() ? std::string() : refusals.front());
+    EXPECT_TRUE(refusals.empty()) << refusals.size() << " computers could not say who they are";
+    EXPECT_EQ(e2e::occurrences(program->log(), "Computers are connected, each of them"), 0U)
+        << "computers that had left kept their places";
+    std::cout << greeted << " of " << cycles << " computers that came and went waited for the display's greeting and got it; "
+              << e2e::occurrences(program->log(), "has been without a connection the longest")
+              << " sessions without a connection gave their places to newcomers\n";
+}
+
+TEST_F(HostileCrowd, SleepersFromManyHostsAreCappedAndANewcomerIsGreetedAtOnce) {
+    startAdvertised();
+    port_ = listeningPort();
+    ASSERT_FALSE(port_.empty()) << "the program said no port";
+    std::this_thread::sleep_for(2s);
+    const double baseline = memory();
+
+    // A hundred computers, each from a loopback host of its own, show a few pictures, say they
+    // sleep and leave, ten at a time.
+    constexpr int sleepers = 100;
+    constexpr int together = 10;
+    for (int first = 0; first < sleepers; first += together) {
+        std::vector<std::unique_ptr<sandbox::ChildProcess>> batch;
+        for (int index = first; index < first + together; ++index) {
+            batch.push_back(std::make_unique<sandbox::ChildProcess>(sandbox::avahiTool(
+                display,
+                {ORVANE_TEST_COMPUTER, "127.0.0.1", port_, "--from", loopbackHost(20, index), "--greet", "--raw", "5",
+                 "--layout", "bgra", "--size", "640x360", "--rate", "30", "--sleep-notice"},
+                std::string(sandbox::Layout::root) + "/loopback-sleeper-" + std::to_string(index) + ".out")));
+        }
+        for (auto& computer : batch) {
+            EXPECT_TRUE(computer->waitFor(60s)) << "a sleeper did not end";
+        }
+    }
+    // Those beyond the cap end once the program has taken in their goodbyes, which on a loaded
+    // machine lags the sleepers' own ends.
+    const auto capped = static_cast<std::size_t>(sleepers - 8);
+    EXPECT_TRUE(eventually(
+        [&] { return e2e::occurrences(program->log(), "it sleeps without a connection") >= capped; }, 60s))
+        << "the sleepers beyond the cap were not ended";
+    std::this_thread::sleep_for(5s);
+    const double after = memory();
+
+    // A further computer from yet another host is greeted at once.
+    LoopbackComputer newcomer(portNumber(), loopbackHost(21, 0));
+    const auto asked = std::chrono::steady_clock::now();
+    const bool greeted = newcomer.greet();
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
+    EXPECT_TRUE(greeted) << "the newcomer was refused: " << newcomer.refusal();
+    std::cout << "resident memory in MiB: " << baseline << " at start, " << after << " after " << sleepers
+              << " sleepers from as many hosts; the newcomer was greeted in " << took.count() << " ms\n";
+    EXPECT_LT(took, 1s) << "the newcomer waited";
+    // As in the crowd above: eight sleepers' sessions and their pictures may stay.
+    constexpr double allowance = addressSanitized ? 150 + 256 : 150;
+    EXPECT_LT(after, baseline + allowance) << "the program kept the sleepers' memory";
+
+    // Quitting says goodbye to the sleepers kept and the newcomer, no more.
+    ::kill(program->pid(), SIGTERM);
+    EXPECT_TRUE(program->waitForEnd(60s)) << "the program did not quit";
+    const auto told = goodbyesAtQuit(program->log());
+    ASSERT_TRUE(told) << "the program did not say how many computers it said goodbye to";
+    EXPECT_LE(*told, static_cast<int>(ConnectionRouting::maximumAsleepSessions) + 1);
+}
+
+TEST_F(HostileCrowd, AHostThatNeverGreetsKeepsNoComputerOut) {
+    startAdvertised();
+    port_ = listeningPort();
+    ASSERT_FALSE(port_.empty()) << "the program said no port";
+    const auto port = portNumber();
+
+    // One host opens connections that prove the protocol with a preamble and then say nothing,
+    // fifty a second (within a greeting's deadline, eight times the listener's places), and holds
+    // each open.
+    constexpr int hostile = 500;
+    std::atomic<int> opened = 0;
+    std::atomic<bool> stop = false;
+    std::jthread crowd([&] {
+        std::vector<std::unique_ptr<computer::TestComputerConnection>> held;
+        while (!stop && opened < hostile) {
+            try {
+                auto connection = std::make_unique<computer::TestComputerConnection>(
+                    "127.0.0.1", port, std::chrono::milliseconds(2'000), std::string("127.66.0.1"));
+                connection->openPlain(wire::SessionToken::random(), wire::ChannelKind::control());
+                held.push_back(std::move(connection));
+            } catch (const computer::TestComputerConnection::Failure&) {
+                // Refused or ended by the program: the host tries again.
+            }
+            ++opened;
+            std::this_thread::sleep_for(20ms);
+        }
+        while (!stop) {
+            std::this_thread::sleep_for(50ms);
+        }
+    });
+    ASSERT_TRUE(eventually([&] { return opened >= 64; }, 60s)) << "the hostile host could not connect";
+
+    // Meanwhile a real computer comes every second, each from a host of its own.
+    std::vector<std::chrono::milliseconds> waits;
+    std::vector<std::string> refusals;
+    int index = 0;
+    while (opened < hostile && index < 60) {
+        const auto started = std::chrono::steady_clock::now();
+        LoopbackComputer computer(port, loopbackHost(30, index++));
+        if (computer.greet()) {
+            waits.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started));
+            computer.close();
+        } else {
+            refusals.push_back(computer.refusal());
+        }
+        std::this_thread::sleep_until(started + 1s);
+    }
+    stop = true;
+    crowd.join();
+
+    std::sort(waits.begin(), waits.end());
+    std::cout << opened << " connections from one host that never greeted; " << waits.size() << " of " << index
+              << " computers greeted, the slowest in " << (waits.empty() ? 0 : waits.back().count()) << " ms\n";
+    EXPECT_TRUE(refusals.empty()) << refusals.size() << " computers were refused, the first: "
+                                  << (refusals.empty() ? std::string() : refusals.front());
+    EXPECT_GE(index, 5) << "too few computers came while the host opened its connections";
+    ASSERT_FALSE(waits.empty());
+    EXPECT_LT(waits.back(), 1s) << "a computer waited while the host held the program's places";
 }
 
 } // namespace

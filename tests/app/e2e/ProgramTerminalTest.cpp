@@ -1,14 +1,16 @@
-// The program started from a terminal: standard error shows the log's readable lines as they come,
-// never the system log's private form.
+// The program started from a terminal, or with standard error in a pipe and no journal: standard
+// error shows the log's readable lines as they come, never the system log's private form.
 
 #include "app/e2e/ProgramOnLink.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <regex>
 #include <string>
 
+#include <csignal>
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
@@ -19,10 +21,19 @@ namespace {
 
 using namespace std::chrono_literals;
 
-/// A pseudo-terminal: the program writes to its far end, the test reads the near one.
-class PseudoTerminal {
+/// A pseudo-terminal or a pipe: the program writes to its far end, the test reads the near one.
+class StandardErrorEnds {
 public:
-    PseudoTerminal() {
+    explicit StandardErrorEnds(bool terminal) {
+        if (!terminal) {
+            int ends[2];
+            if (::pipe2(ends, O_CLOEXEC) != 0) {
+                throw std::runtime_error("no pipe");
+            }
+            near_ = ends[0];
+            far_ = ends[1];
+            return;
+        }
         near_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
         if (near_ < 0 || ::grantpt(near_) != 0 || ::unlockpt(near_) != 0) {
             throw std::runtime_error("no pseudo-terminal");
@@ -32,12 +43,12 @@ public:
             throw std::runtime_error("the pseudo-terminal's far end does not open");
         }
     }
-    ~PseudoTerminal() {
+    ~StandardErrorEnds() {
         closeFar();
         ::close(near_);
     }
-    PseudoTerminal(const PseudoTerminal&) = delete;
-    PseudoTerminal& operator=(const PseudoTerminal&) = delete;
+    StandardErrorEnds(const StandardErrorEnds&) = delete;
+    StandardErrorEnds& operator=(const StandardErrorEnds&) = delete;
 
     int far() const { return far_; }
     void closeFar() {
@@ -78,19 +89,29 @@ protected:
 
 TEST_F(ProgramOnATerminal, StandardErrorShowsReadableLogLinesAndNoPrivateForm) {
     startLink();
-    PseudoTerminal terminal;
-    program->setStandardError(terminal.far());
-    program->start();
-    terminal.closeFar(); // the program holds its own copy
-    // Time, level, category and text, as in the log file (the terminal ends lines with CR LF).
-    const std::regex listening(
-        R"((^|\n)\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d INFO  \[transport\] Listening on port \d+\r?\n)");
-    const std::string text =
-        terminal.readUntil([&](const std::string& read) { return std::regex_search(read, listening); }, 30s);
-    EXPECT_TRUE(std::regex_search(text, listening)) << "the terminal showed:\n" << text;
-    EXPECT_NE(text.find(" INFO  [storage] "), std::string::npos) << "lines of the other categories too:\n" << text;
-    EXPECT_EQ(text.find("<private>"), std::string::npos) << text;
-    EXPECT_NE(program->log().find("Listening on port "), std::string::npos) << "the log file has the line as well";
+    std::error_code error;
+    const bool journalRuns = std::filesystem::exists("/run/systemd/journal/socket", error);
+    for (const bool terminal : {true, false}) {
+        if (!terminal && journalRuns) {
+            continue; // a program the journal hears keeps its lines there
+        }
+        SCOPED_TRACE(terminal ? "a terminal" : "a pipe");
+        StandardErrorEnds ends(terminal);
+        program->setStandardError(ends.far());
+        program->start();
+        ends.closeFar(); // the program holds its own copy
+        // Time, level, category and text, as in the log file (a terminal ends lines with CR LF).
+        const std::regex listening(
+            R"((^|\n)\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d INFO  \[transport\] Listening on port \d+\r?\n)");
+        const std::string text =
+            ends.readUntil([&](const std::string& read) { return std::regex_search(read, listening); }, 30s);
+        EXPECT_TRUE(std::regex_search(text, listening)) << "standard error showed:\n" << text;
+        EXPECT_NE(text.find(" INFO  [storage] "), std::string::npos) << "lines of the other categories too:\n" << text;
+        EXPECT_EQ(text.find("<private>"), std::string::npos) << text;
+        EXPECT_NE(program->log().find("Listening on port "), std::string::npos) << "the log file has the line as well";
+        ::kill(program->pid(), SIGTERM);
+        ASSERT_TRUE(program->waitForEnd(20s)) << "the program did not end after SIGTERM";
+    }
 }
 
 } // namespace

@@ -84,6 +84,8 @@ TEST(TestComputerOptions, ACommandLineItCannotFollowIsRefusedWithASentenceNaming
          "not a hardware address: zz:11:22:33:44:55"},
         {"127.0.0.1 9 --greet --wake-addresses 02-11-22-33-44-55", "not a hardware address: 02-11-22-33-44-55"},
         {"127.0.0.1 9 --greet --wake-port 50000", "--wake-port requires --wake-addresses"},
+        {"127.0.0.1 9 --from nowhere", "--from: Invalid IPV4 address"},
+        {"127.0.0.1 9 --from 127.0.0.300", "--from: Each IP number must be between 0 and 255"},
         {"127.0.0.1 9 --greet --wake-addresses 02:11:22:33:44:55 --wake-port 70000",
          "--wake-port: 70000 is not a whole number from 1 to 65535"},
     };
@@ -137,6 +139,7 @@ TEST(TestComputerOptions, TheComputersMessagesOptionsAreTakenInEveryFormTheHelpG
         "--greet --overlay",
         "--sealed --greet --wake-addresses 02:11:22:33:44:55",
         "--sealed --greet --wake-addresses 02:11:22:33:44:55,AA:BB:CC:DD:EE:FF --wake-port 49152",
+        "--from 127.0.0.9 --greet",
     };
     for (const char* line : lines) {
         const auto ran = runTestComputer("127.0.0.1 " + std::to_string(refusing.port()) + " " + line);
@@ -153,7 +156,7 @@ TEST(TestComputerOptions, HelpListsEveryOptionTheTestsAndScriptsUse) {
                                "--h264", "--layout", "--size", "--rate", "--tiles", "--speed-test", "--burst-bytes",
                                "--print-input", "--idle", "--sleep-notice", "--goodbye-for-update", "--cursor",
                                "--cursor-at", "--cursor-hide-after", "--placement", "--overlay", "--wake-addresses",
-                               "--wake-port"}) {
+                               "--wake-port", "--from"}) {
         EXPECT_NE(ran.said.find(std::string(option) + " "), std::string::npos) << option << " is not listed:\n" << ran.said;
     }
 }

@@ -42,6 +42,18 @@ public:
         work();
         return true;
     }
+    /// Runs the work queued last, ahead of what came before it.
+    bool runLast() {
+        if (work_.empty()) {
+            return false;
+        }
+        auto work = std::move(work_.back());
+        work_.pop_back();
+        work();
+        return true;
+    }
+    /// Drops the queued work unrun, as a stopping disk queue does.
+    void drop() { work_.clear(); }
     std::size_t waiting() const { return work_.size(); }
 
 private:
@@ -374,6 +386,90 @@ TEST_F(DisplayFileServiceTest, AnUploadLandsWholeOnlyWhenCommittedWithItsAnnounc
     EXPECT_EQ(replies().back().outcome, WireFileOutcome::cancelled);
     EXPECT_EQ(tree->openUploads(), 0u);
     EXPECT_FALSE(connection->closed);
+}
+
+TEST_F(DisplayFileServiceTest, AnUploadChunkHoldsTheConnectionsReadingUntilItIsWrittenAndTheHoldNeverOutlivesIt) {
+    // The chunk handler returns at once whatever the disk does; what holds the computer back is
+    // the connection's reading, held by every chunk whose write has not happened yet.
+    struct Case {
+        const char* what;
+        std::function<void(Harness&)> before;
+        std::function<void(Harness&)> disk;
+        bool lands;
+    };
+    const std::vector<Case> cases{
+        {"the writes run", [](Harness&) {}, [](Harness& f) { f.settle(); }, true},
+        {"the upload is cancelled while its chunks wait for the disk",
+         [](Harness& f) {
+             f.receive(FilesRequest::Cancel{1}, 2);
+             f.step.runReady();
+         },
+         [](Harness& f) { f.settle(); }, false},
+        {"the connection closes while its chunks wait for the disk",
+         [](Harness& f) {
+             f.connection->close();
+             f.step.runReady();
+         },
+         [](Harness& f) { f.settle(); }, false},
+        {"the connection closes and the disk queue stops, dropping the writes unrun",
+         [](Harness& f) {
+             f.connection->close();
+             f.step.runReady();
+         },
+         [](Harness& f) { f.disk->drop(); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Harness f;
+        f.allowHome();
+        f.receive(FilesRequest::Upload{f.home(), "movie.bin", 3 * 65'536, 0, std::nullopt}, 1);
+        f.settle();
+        ASSERT_EQ(f.replyTo(1)->outcome, WireFileOutcome::ok);
+        for (std::uint64_t piece = 0; piece < 3; ++piece) {
+            f.content(1, piece * 65'536, std::string(65'536, static_cast<char>('a' + piece)));
+        }
+        f.settle(false);
+        EXPECT_EQ(f.connection->readingHolds, 3) << "one hold per chunk not yet written";
+        EXPECT_EQ(f.service->tally().bytesIn, 3u * 65'536);
+        c.before(f);
+        c.disk(f);
+        EXPECT_EQ(f.connection->readingHolds, 0);
+        if (c.lands) {
+            f.receive(FilesRequest::Commit{1}, 3);
+            f.settle();
+            EXPECT_EQ(f.replyTo(3)->outcome, WireFileOutcome::ok);
+            EXPECT_EQ(f.tree->contents(1, {"movie.bin"}),
+                      std::string(65'536, 'a') + std::string(65'536, 'b') + std::string(65'536, 'c'));
+        } else {
+            EXPECT_FALSE(f.tree->contents(1, {"movie.bin"}));
+        }
+    }
+}
+
+TEST_F(DisplayFileServiceTest, TheLatestAllowedVolumesAreWatchedWhicheverWatchIsReadyFirst) {
+    // Each allow sets its watch up on the disk queue, where items run side by side.
+    for (const bool newerFirst : {false, true}) {
+        SCOPED_TRACE(newerFirst ? "the newer watch is ready first" : "the older watch is ready first");
+        Harness f;
+        f.tree->addDisk(FileTreeVolume{7, "Backup", 2'000'000'000, 1'000'000'000, false});
+        const auto home = f.tree->volumes(false);
+        const auto both = f.tree->volumes(true);
+        f.service->allow(home);
+        f.service->allow(both);
+        f.step.runReady();
+        ASSERT_EQ(f.disk->waiting(), 2u);
+        if (newerFirst) {
+            f.disk->runLast();
+        } else {
+            f.disk->runOne();
+        }
+        f.disk->runOne();
+        EXPECT_EQ(f.tree->watchedVolumes(), (std::vector<std::vector<std::uint32_t>>{{1, 7}}));
+        // A later allow still replaces it.
+        f.service->allow(home);
+        f.settle();
+        EXPECT_EQ(f.tree->watchedVolumes(), (std::vector<std::vector<std::uint32_t>>{{1}}));
+    }
 }
 
 TEST_F(DisplayFileServiceTest, AFolderOf2500ItemsIsPagedFromOneReading) {

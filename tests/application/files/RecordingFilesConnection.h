@@ -8,14 +8,15 @@
 
 #include <asio/post.hpp>
 
+#include <atomic>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace ov::testing {
 
-/// A files connection that keeps what the service sends, and the transport's `processed`
-/// callbacks until the test lets them run.
+/// A files connection that keeps what the service sends, the transport's `processed` callbacks
+/// until the test lets them run, and counts the holds on its reading.
 class RecordingConnection final : public FilesConnection, public std::enable_shared_from_this<RecordingConnection> {
 public:
     struct Chunk {
@@ -56,6 +57,10 @@ public:
             }
         });
     }
+    ReadingHold holdReading() override {
+        ++readingHolds;
+        return makeHold(weak_from_this());
+    }
     /// The computer asks for access.
     void ask() { output_->filesConnectionDidAsk(*this); }
     void releaseHeld() {
@@ -71,8 +76,12 @@ public:
     std::vector<Processed> held;
     bool closed = false;
     bool holds = false;
+    /// Holds on reading given out and not yet let go.
+    std::atomic<int> readingHolds = 0;
 
 private:
+    void releaseReading() override { --readingHolds; }
+
     asio::any_io_executor queue_;
     PeerIdentityKey key_;
     std::shared_ptr<FilesConnectionOutput> output_;

@@ -320,7 +320,9 @@ TEST_F(RegistrySteps, MessagesBeforeTheGreetingAreDroppedAndLaterOnesFollowTheAd
     const auto installation = Uuid::random();
     const auto connection = arrive();
     deliver(*connection, wire::WakeNotice{});
+    EXPECT_FALSE(connection->isMarkedGreeted());
     deliver(*connection, greetingOf(installation));
+    EXPECT_TRUE(connection->isMarkedGreeted()) << "the listener keeps its place for the computer from now on";
     deliver(*connection, wire::WakeRequest{});
     clock->advance(TimeSpan::seconds(10));
     EXPECT_FALSE(connection->isClosed());
@@ -348,6 +350,7 @@ TEST_F(RegistrySteps, AGreetingWithAnInvalidRangeIsAProtocolViolation) {
     greeting.identity.protocolVersions = {1, 3};
     deliver(*connection, greeting);
     EXPECT_EQ(connection->closureCause(), closedBy(ConnectionCloseReason::protocolViolation));
+    EXPECT_FALSE(connection->isMarkedGreeted());
     EXPECT_TRUE(sessions.made().empty());
 }
 
@@ -1549,7 +1552,7 @@ TEST_F(RegistryAgainstHostileComputers, IdleComputersFromOneAddressGiveWayToNewc
 TEST_F(RegistryAgainstHostileComputers, AFullTableMakesRoomOnlyByAComputerThatNeverStreamed) {
     startAdvertising();
     std::vector<std::shared_ptr<testing::FakeDisplayPeerConnection>> connected;
-    for (std::size_t index = 0; index < DisplaySessionRegistry::maximumConnectedSessions; ++index) {
+    for (std::size_t index = 0; index < DisplaySessionRegistry::maximumSessions; ++index) {
         connected.push_back(greetedAs(Uuid::random(), false, std::nullopt,
                                       registryTestAddress(static_cast<std::uint8_t>(index % 3), 1)));
         clock->advance(TimeSpan::milliseconds(10));
@@ -1559,18 +1562,20 @@ TEST_F(RegistryAgainstHostileComputers, AFullTableMakesRoomOnlyByAComputerThatNe
             announceStream(*connected[index]);
         }
     }
-    // A session without a live connection holds no slot: the newest computer leaves, another comes.
+    // A session without a live connection holds its place only while there is room: the newest
+    // computer leaves, and the next one takes its place.
     connected.back()->endChannel(false, std::nullopt);
     step.runReady();
-    greetedAs(Uuid::random(), false, std::nullopt, registryTestAddress(50));
     EXPECT_TRUE(quitSessions().empty());
+    greetedAs(Uuid::random(), false, std::nullopt, registryTestAddress(50));
+    EXPECT_EQ(quitSessions(), std::vector<std::size_t>{23});
 
     // Full: the longest idle of those that never streamed gives way, then the next one.
     const auto newcomer = greetedAs(Uuid::random(), false, std::nullopt, registryTestAddress(51));
     EXPECT_FALSE(newcomer->isClosed());
-    EXPECT_EQ(quitSessions(), std::vector<std::size_t>{5});
+    EXPECT_EQ(quitSessions(), (std::vector<std::size_t>{5, 23}));
     greetedAs(Uuid::random(), false, std::nullopt, registryTestAddress(52));
-    EXPECT_EQ(quitSessions(), (std::vector<std::size_t>{5, 22}));
+    EXPECT_EQ(quitSessions(), (std::vector<std::size_t>{5, 22, 23}));
 
     // Once every connected computer has announced a stream, a newcomer is refused and nobody moves.
     const auto made = sessions.made();
@@ -1584,8 +1589,48 @@ TEST_F(RegistryAgainstHostileComputers, AFullTableMakesRoomOnlyByAComputerThatNe
     const auto refused = greetedAs(Uuid::random(), false, std::nullopt, registryTestAddress(54));
     EXPECT_EQ(refused->closureCause(), closedBy(ConnectionCloseReason::sessionEnded));
     EXPECT_EQ(sessions.made().size(), made.size());
-    EXPECT_EQ(quitSessions().size(), 2U);
+    EXPECT_EQ(quitSessions().size(), 3U);
     EXPECT_EQ(warnings("each of them has announced a stream"), 1U);
+}
+
+TEST_F(RegistryAgainstHostileComputers, ComputersThatStreamedAndLeftGiveTheirPlacesOldestFirst) {
+    startAdvertising();
+    // A table's worth of computers, each from a host of its own, stream and leave.
+    for (std::size_t index = 0; index < DisplaySessionRegistry::maximumSessions; ++index) {
+        const auto computer =
+            greetedAs(Uuid::random(), false, std::nullopt, registryTestAddress(static_cast<std::uint8_t>(index), 3));
+        announceStream(*computer);
+        computer->endChannel(false, std::nullopt);
+        step.runReady();
+        clock->advance(TimeSpan::milliseconds(10));
+    }
+    EXPECT_TRUE(quitSessions().empty()) << "their reconnect grace holds while there is room";
+
+    // As many again come and stay: each takes the place of the one that left longest ago.
+    std::vector<std::shared_ptr<testing::FakeDisplayPeerConnection>> staying;
+    std::vector<std::size_t> expected;
+    for (std::size_t index = 0; index < DisplaySessionRegistry::maximumSessions; ++index) {
+        staying.push_back(
+            greetedAs(Uuid::random(), false, std::nullopt, registryTestAddress(static_cast<std::uint8_t>(index), 4)));
+        EXPECT_FALSE(staying.back()->isClosed()) << index;
+        announceStream(*staying.back());
+        expected.push_back(index);
+        EXPECT_EQ(quitSessions(), expected);
+    }
+    EXPECT_EQ(lines("has been without a connection the longest"), DisplaySessionRegistry::maximumSessions);
+
+    // The ended ones go dormant and are forgotten: no more sessions are kept than the table holds.
+    const auto made = sessions.made();
+    for (std::size_t index = 0; index < DisplaySessionRegistry::maximumSessions; ++index) {
+        made[index]->goDormant(made[index]);
+    }
+    step.runReady();
+    EXPECT_EQ(runToEnd(step, registry->sessionCount()), DisplaySessionRegistry::maximumSessions);
+
+    // Now every session has a live connection and has streamed: the next computer is refused.
+    const auto refused = greetedAs(Uuid::random(), false, std::nullopt, registryTestAddress(1, 5));
+    EXPECT_EQ(refused->closureCause(), closedBy(ConnectionCloseReason::sessionEnded));
+    EXPECT_EQ(warnings("24 Computers are connected, each of them has announced a stream"), 1U);
 }
 
 TEST_F(RegistryAgainstHostileComputers, ComputersThatSleepAndLeaveAreCappedOldestFirst) {
@@ -1619,6 +1664,33 @@ TEST_F(RegistryAgainstHostileComputers, ComputersThatSleepAndLeaveAreCappedOldes
     }
     step.runReady();
     EXPECT_EQ(runToEnd(step, registry->sessionCount()), DisplaySessionRegistry::maximumAsleepSessions + 1);
+}
+
+TEST_F(RegistryAgainstHostileComputers, AComputerThatSaidItSleepsAndLeftIsCappedWithoutWaitingForTheStage) {
+    startAdvertising();
+    // The stage never shows these computers asleep (its session has not got that far); what the
+    // computer said before it left is enough.
+    const std::size_t sleepers = DisplaySessionRegistry::maximumAsleepSessions + 3;
+    for (std::size_t index = 0; index < sleepers; ++index) {
+        if (index == 4) {
+            // One said it sleeps, then that it woke, and left: it is not asleep.
+            const auto woke = greetedAs(Uuid::random(), false, std::nullopt);
+            deliver(*woke, wire::SleepNotice{});
+            deliver(*woke, wire::WakeNotice{});
+            woke->endChannel(false, std::nullopt);
+            step.runReady();
+        }
+        const auto connection = greetedAs(Uuid::random(), false, std::nullopt);
+        deliver(*connection, wire::SleepNotice{});
+        connection->endChannel(false, std::nullopt);
+        step.runReady();
+        clock->advance(TimeSpan::milliseconds(100));
+    }
+    // Sessions made: sleepers 0 to 3, the woken one (4), then sleepers 4 to 10 (5 to 11).
+    EXPECT_EQ(quitSessions(), (std::vector<std::size_t>{0, 1, 2}));
+    EXPECT_EQ(lines("it sleeps without a connection"), 3U);
+    clock->advance(TimeSpan::seconds(1));
+    EXPECT_EQ(quitSessions(), (std::vector<std::size_t>{0, 1, 2})) << "the woken computer is not counted";
 }
 
 /// Counts how often the allocator was asked to give memory back.

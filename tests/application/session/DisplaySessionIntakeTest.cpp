@@ -399,6 +399,7 @@ public:
     void attach(std::shared_ptr<FilesConnectionOutput>) override {}
     void send(const wire::FilesMessage&) override {}
     void sendContent(std::span<const std::uint8_t>, Processed) override {}
+    ReadingHold holdReading() override { return {}; }
     void close() override { closed = true; }
     bool closed = false;
 

@@ -186,6 +186,7 @@ public:
     AsyncQueue<std::shared_ptr<ClipboardChannel>>& incomingClipboardChannels() override {
         return fake_->incomingClipboardChannels();
     }
+    void markGreeted() override { fake_->markGreeted(); }
 
 private:
     std::shared_ptr<FakeDisplayPeerConnection> fake_;

@@ -36,7 +36,7 @@ TEST(DisplayAccountFactsDescription, TheLogLineNamesEveryFactAndWhatCouldNotBeRe
     const auto line = logDescription(known);
     EXPECT_NE(line.find("record without an account"), std::string::npos) << line;
     EXPECT_NE(line.find("automatic login another account"), std::string::npos) << line;
-    EXPECT_NE(line.find("app in the applications folder"), std::string::npos) << line;
+    EXPECT_NE(line.find("app installed for this user"), std::string::npos) << line;
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <mutex>
 
 namespace ov::testing::display_sound_pipeline_test {
@@ -335,6 +337,177 @@ TEST(DisplaySoundFlowState, APacketEarlierThanTheArrivalMappingPredictsRenewsIt)
     state.packetArrived(arrivalOf(2, false), std::nullopt, at + TimeSpan::milliseconds(30L)); // 10 ms early
     EXPECT_EQ(*state.arrivalMapping,
               SoundClockMapping::arrival(arrivalOf(2, false).capture, at + TimeSpan::milliseconds(30L)));
+}
+
+/// A sound output as the flow state sees it through its readings: the frames written, an output
+/// that runs from `runsFrom` on (however much earlier it was started: a suspended sink, a device
+/// still opening) and then takes 48 frames a millisecond times `speed` from where its start left
+/// the timeline, 40 ms of them handed to its server ahead of the render point; a trim skips frames
+/// there and an insert holds them back.
+struct ScriptedOutput {
+    static constexpr std::int64_t handedFrames = 1'920;
+    static constexpr TimeSpan latency = TimeSpan::milliseconds(40L);
+
+    std::optional<MonotonicInstant> runsFrom;
+    double speed = 1.0;
+    bool started = false;
+    std::int64_t startPosition = 0;
+    std::int64_t rendered = 0; // frames taken before the current speed held
+    MonotonicInstant speedSince;
+    std::int64_t skipped = 0;
+    std::int64_t writeEnd = 0;
+    std::optional<std::int64_t> soundFrom;
+    std::int64_t trimmedFrames = 0;
+    std::vector<std::uint32_t> written;
+
+    bool runs(MonotonicInstant now) const { return started && runsFrom && now >= *runsFrom; }
+    std::int64_t renderPosition(MonotonicInstant now) const {
+        const MonotonicInstant since = std::max(*runsFrom, speedSince);
+        return startPosition + handedFrames + rendered + skipped +
+               std::llround((now - since).seconds() * 48'000 * speed);
+    }
+    void changeSpeed(double to, MonotonicInstant now) {
+        rendered = renderPosition(now) - startPosition - handedFrames - skipped;
+        speedSince = now;
+        speed = to;
+    }
+    SoundPlayerReading reading(MonotonicInstant now) const {
+        SoundPlayerReading reading;
+        const std::int64_t from = runs(now) ? std::max(renderPosition(now), soundFrom.value_or(0)) : soundFrom.value_or(0);
+        reading.queuedFrames = soundFrom ? std::max<std::int64_t>(0, writeEnd - from) : 0;
+        if (runs(now)) {
+            reading.render = SoundRenderPoint{now, renderPosition(now), latency};
+        }
+        return reading;
+    }
+    void perform(const DisplaySoundEffects& effects, std::uint32_t sequence) {
+        if (effects.correction && effects.correction->adjustment) {
+            const SoundTimelineAdjustment& adjustment = *effects.correction->adjustment;
+            const bool trims = adjustment.kind == SoundTimelineAdjustment::Kind::trim;
+            skipped += trims ? adjustment.frames : -adjustment.frames;
+            trimmedFrames += trims ? adjustment.frames : 0;
+        }
+        if (effects.startsOutput) {
+            started = true;
+            startPosition = writeEnd;
+            rendered = skipped = 0;
+        }
+        if (effects.write) {
+            soundFrom = soundFrom.value_or(*effects.write);
+            writeEnd = std::max(writeEnd, *effects.write + packetFrames);
+            written.push_back(sequence);
+        }
+        if (effects.stopsOutput) {
+            started = false;
+            runsFrom.reset();
+        }
+    }
+};
+
+/// Plays a script millisecond by millisecond: each packet at its arrival instant (with a reading
+/// when the flow asks for one) and a clock tick every 250 ms while the output runs.
+struct FlowScript {
+    DisplaySoundFlowState state;
+    ScriptedOutput output;
+    MonotonicInstant now;
+    std::optional<MonotonicInstant> nextTick;
+
+    FlowScript(std::optional<ClockOffsetEstimate> offset, MonotonicInstant from)
+        : state(SoundPlayoutMargin(LinkKind::ethernet), from), now(from) {
+        state.phase = DisplaySoundFlowState::Phase::running;
+        state.clockOffsetChanged(offset);
+    }
+    DisplaySoundEffects packet(std::uint32_t sequence) {
+        const DisplaySoundArrival arrival = arrivalOf(sequence, false);
+        const auto reading = state.needsReading(arrival.facts) ? std::optional(output.reading(now)) : std::nullopt;
+        const DisplaySoundEffects effects = state.packetArrived(arrival, reading, now);
+        output.perform(effects, sequence);
+        follow(effects.clockLoop);
+        return effects;
+    }
+    void follow(const TimerRequest& request) {
+        if (request == TimerRequest::cancel()) {
+            nextTick.reset();
+        } else if (request != TimerRequest{}) {
+            nextTick = now + DisplaySoundFlowState::clockLoopInterval;
+        }
+    }
+    /// Runs until `until`, with packet `sequence` arriving at `arrivals(sequence)` for each of
+    /// `first` to `last`.
+    void run(MonotonicInstant until, std::uint32_t first, std::uint32_t last,
+             const std::function<MonotonicInstant(std::uint32_t)>& arrivals) {
+        std::uint32_t next = first;
+        for (; now <= until; now = now + TimeSpan::milliseconds(1L)) {
+            while (next <= last && arrivals(next) <= now) {
+                packet(next++);
+            }
+            if (nextTick && *nextTick <= now) {
+                nextTick.reset();
+                const DisplaySoundEffects effects = state.clockTick(output.reading(now), now);
+                output.perform(effects, 0);
+                follow(effects.clockLoop);
+            }
+        }
+    }
+};
+
+MonotonicInstant captureOf(std::uint32_t sequence) { return arrivalOf(sequence, false).capture; }
+
+// An output that runs 300 ms after it was started (a suspended sink resuming, a device opening):
+// everything sent meanwhile waited in the queue and is played, all of it and once; only silence
+// ahead of the first frames is trimmed. The wait is no start-up of the output either: the next
+// start after the idle stop leaves its whole margin as the gap before its first frames.
+TEST(DisplaySoundFlowState, AnOutputThatRunsLateDelaysTheSoundInsteadOfTrimmingIt) {
+    const struct {
+        const char* name;
+        std::optional<ClockOffsetEstimate> offset;
+    } cases[] = {
+        {"placed by arrival", std::nullopt},
+        {"with the computer's clock", ClockOffsetEstimate{TimeSpan::zero, TimeSpan::milliseconds(1L)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto arrival = [](std::uint32_t sequence) { return captureOf(sequence) + TimeSpan::milliseconds(5L); };
+        FlowScript script(c.offset, arrival(0));
+        script.output.runsFrom = arrival(0) + TimeSpan::milliseconds(300L);
+        constexpr std::uint32_t lastLoud = 99; // 2 s of sound
+        script.run(arrival(lastLoud) + TimeSpan::seconds(6L), 0, lastLoud, arrival);
+        EXPECT_FALSE(script.output.started) << "the output never stopped for idleness";
+        EXPECT_EQ(script.output.written.size(), std::size_t{lastLoud + 1}) << "packets were dropped";
+        EXPECT_LE(script.output.trimmedFrames, startGapFrames) << "sound was trimmed, not only the gap before it";
+
+        const std::int64_t end = script.output.writeEnd;
+        script.output.runsFrom = script.now;
+        const DisplaySoundEffects again = script.packet(400);
+        ASSERT_TRUE(again.startsOutput);
+        ASSERT_TRUE(again.write.has_value());
+        EXPECT_EQ(*again.write - end, DisplaySoundFlowState::format.frames(script.state.margin.margin))
+            << "the wait for the output was taken for its start-up";
+    }
+}
+
+// Packets that waited before the stream could start (a slow start of the display's side) arrive
+// in a burst: the first is placed as if on time and the others, which come ever earlier than it
+// foretold, behind it. They are played, not trimmed as a backlog. A queue that grows later (an
+// output 2 % slow, with no clock of the computer's to correct it) is still trimmed.
+TEST(DisplaySoundFlowState, FirstPacketsThatCameLateArePlayedAndOnlyALaterBacklogIsTrimmed) {
+    const auto arrival = [](std::uint32_t sequence) {
+        const MonotonicInstant first = captureOf(0) + TimeSpan::milliseconds(200L);
+        return sequence <= 10 ? first + TimeSpan::milliseconds(std::int64_t{sequence})
+                              : captureOf(sequence) + TimeSpan::milliseconds(10L);
+    };
+    FlowScript script(std::nullopt, arrival(0));
+    script.output.runsFrom = arrival(0);
+    script.output.speedSince = arrival(0);
+    constexpr std::uint32_t lastLoud = 499; // 10 s of sound
+    script.run(arrival(150), 0, lastLoud, arrival);
+    EXPECT_EQ(script.output.written.size(), std::size_t{151});
+    EXPECT_LE(script.output.trimmedFrames, startGapFrames) << "the late first packets were trimmed";
+
+    script.output.changeSpeed(0.98, script.now);
+    script.run(arrival(lastLoud), 151, lastLoud, arrival);
+    EXPECT_EQ(script.output.written.size(), std::size_t{lastLoud + 1});
+    EXPECT_GT(script.output.trimmedFrames, startGapFrames) << "the backlog of a slow output was never trimmed";
 }
 
 } // namespace

@@ -52,6 +52,7 @@ public:
     void attach(std::shared_ptr<FilesConnectionOutput>) override {}
     void send(const wire::FilesMessage&) override {}
     void sendContent(std::span<const std::uint8_t>, Processed) override {}
+    ReadingHold holdReading() override { return {}; }
     void close() override { end(ConnectionClosureCause::closedByThisMac(ConnectionCloseReason::sessionEnded)); }
     void end(const ConnectionClosureCause& cause) { closures.push_back(cause); }
 

@@ -227,7 +227,7 @@ TEST_F(PulsePlayerIntegration, AStartingOutputRendersFromTheEndOfWhatWasWrittenB
     const auto tone = playerTone(1'000, 4'800);
     player->write(bytesOf(tone), 4'800, firstAt);
     player->startOutput();
-    ASSERT_TRUE(player->reading().render.has_value());
+    ASSERT_TRUE(waitFor([&] { return player->reading().render.has_value(); }));
     EXPECT_LT(player->reading().render->position, firstAt) << "the start gap was skipped";
     player->markSilence();
     // Idle: the output renders dry for 300 ms, then stops.
@@ -241,6 +241,41 @@ TEST_F(PulsePlayerIntegration, AStartingOutputRendersFromTheEndOfWhatWasWrittenB
     player->close();
     // Both tones are heard whole (less the start of a monitor fragment each on a loaded machine).
     EXPECT_GE(recordedTone(recording).heardFrames, 9'600 - 2 * 480);
+}
+
+// A sink that is suspended (an idle desktop's, or a device still opening) takes nothing from a
+// started output: until it runs there is no render point, for none would say when a frame is
+// heard, and what was written meanwhile is heard whole once it runs.
+TEST_F(PulsePlayerIntegration, AnOutputOnASuspendedSinkShowsNoRenderPointUntilTheSinkRuns) {
+    PulseTestServer::Recording recording(server, "ovfirst.monitor");
+    ASSERT_TRUE(recording.waitUntilRecording());
+    auto player = preparedPlayer();
+    ASSERT_TRUE(server.suspend("ovfirst", true));
+    constexpr std::int64_t toneStart = 4'800;
+    constexpr std::int64_t toneFrames = 24'000;
+    const auto tone = playerTone(1'000, toneFrames);
+    ASSERT_EQ(player->write(bytesOf(tone), toneFrames, toneStart), toneFrames);
+    player->markSilence();
+    player->startOutput();
+    for (int look = 0; look < 10; ++look) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        const SoundPlayerReading reading = player->reading();
+        EXPECT_FALSE(reading.render.has_value()) << "a render point while the sink is suspended";
+        EXPECT_EQ(reading.queuedFrames, toneFrames);
+    }
+    ASSERT_TRUE(server.suspend("ovfirst", false));
+    ASSERT_TRUE(waitFor([&] {
+        const auto reading = player->reading();
+        return reading.render && reading.render->position >= toneStart + toneFrames + 4'800;
+    }));
+    if (player->reading().counters.underruns > 0) {
+        GTEST_SKIP() << "this machine starved the playback thread, so the recording cannot show the tone whole";
+    }
+    player->close();
+    const testing::ToneMeasure measure = recordedTone(recording);
+    EXPECT_GE(measure.heardFrames, toneFrames - 480);
+    EXPECT_LE(measure.heardFrames, toneFrames);
+    EXPECT_TRUE(measure.phaseJumps.empty()) << "the tone broke " << measure.phaseJumps.size() << " times";
 }
 
 TEST_F(PulsePlayerIntegration, AStreamMovedToAnotherDeviceIsReportedAsReconfigured) {

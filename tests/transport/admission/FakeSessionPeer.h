@@ -6,11 +6,14 @@
 
 namespace ov::testing {
 
-/// A session as the table and the vetting see it, with every close recorded.
+/// A session as the table and the vetting see it, with every close recorded; a computer that has
+/// greeted unless a test says otherwise.
 struct FakeSessionPeer final : SessionPeer {
     wire::SessionToken token;
     bool sealed = false;
     bool closed = false;
+    bool greeted = true;
+    std::optional<PeerIPAddress> address;
     bool filesAdmitted = false;
     std::optional<PeerIdentityKey> key;
     std::vector<ConnectionClosureCause> closes;
@@ -20,6 +23,8 @@ struct FakeSessionPeer final : SessionPeer {
     wire::SessionToken sessionToken() const override { return token; }
     bool isControlSealed() const override { return sealed; }
     bool isControlClosed() const override { return closed; }
+    std::optional<PeerIPAddress> peerAddress() const override { return address; }
+    bool hasGreeted() const override { return greeted; }
     void closeControl(const ConnectionClosureCause& cause) override {
         closes.push_back(cause);
         closed = true;

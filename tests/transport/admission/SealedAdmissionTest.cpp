@@ -10,6 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <string>
+#include <vector>
+
 namespace ov::sealed_admission_test {
 namespace {
 
@@ -263,6 +268,107 @@ TEST(SessionTableTest, ANewTokenBeyondTheMostSessionsIsRefusedUntilOneCloses) {
     auto fourth = std::make_shared<FakeSessionPeer>(wire::SessionToken::random(), false);
     EXPECT_TRUE(sessions.admit(fourth, std::nullopt, log));
     EXPECT_EQ(sessions.count(), 2U);
+}
+
+/// How many transport lines hold `fragment`.
+std::size_t linesWith(const RecordingLogSink& log, std::string_view fragment) {
+    const auto lines = log.messages(LogCategory::transport);
+    return static_cast<std::size_t>(
+        std::ranges::count_if(lines, [&](const std::string& line) { return line.find(fragment) != std::string::npos; }));
+}
+
+/// A session from `host` (127.0.0.host) whose computer has not greeted yet.
+std::shared_ptr<FakeSessionPeer> ungreetedFrom(std::uint8_t host) {
+    auto peer = std::make_shared<FakeSessionPeer>(wire::SessionToken::random(), false);
+    peer->greeted = false;
+    peer->address = PeerIPAddress::fromOctets(std::array<std::uint8_t, 4>{127, 0, 0, host});
+    return peer;
+}
+
+TEST(SessionTableTest, OneSourceHoldsAtMostItsShareOfUngreetedSessionsItsOldestGivingWay) {
+    SessionTable sessions(8, 3);
+    RecordingLogSink log;
+    const auto silent = ConnectionClosureCause::closedByThisMac(ConnectionCloseReason::peerSilent);
+    std::vector<std::shared_ptr<FakeSessionPeer>> crowd;
+    for (int index = 0; index < 3; ++index) {
+        crowd.push_back(ungreetedFrom(9));
+        ASSERT_TRUE(sessions.admit(crowd.back(), std::nullopt, log));
+    }
+    // A greeted computer of that host holds its place whatever its host does.
+    auto computer = ungreetedFrom(9);
+    ASSERT_TRUE(sessions.admit(computer, std::nullopt, log));
+    computer->greeted = true;
+    EXPECT_EQ(crowd.front()->closes, std::vector{silent}) << "its source's oldest ungreeted session";
+    crowd.erase(crowd.begin());
+    // Once greeted, it no longer counts against its host's share.
+    crowd.push_back(ungreetedFrom(9));
+    ASSERT_TRUE(sessions.admit(crowd.back(), std::nullopt, log));
+    EXPECT_TRUE(crowd.front()->closes.empty());
+    EXPECT_EQ(linesWith(log, "opens more than 3 of them at once, its most"), 1U);
+
+    for (int index = 0; index < 20; ++index) {
+        auto next = ungreetedFrom(9);
+        ASSERT_TRUE(sessions.admit(next, std::nullopt, log));
+        EXPECT_EQ(crowd.front()->closes, std::vector{silent}) << index;
+        crowd.erase(crowd.begin());
+        crowd.push_back(next);
+    }
+    EXPECT_TRUE(computer->closes.empty());
+    EXPECT_EQ(sessions.count(), 4U) << "its share and the greeted computer";
+    // One more line for the whole burst of twenty.
+    EXPECT_EQ(linesWith(log, "opens more than 3 of them at once, its most"), 2U);
+
+    // Another host is not counted against it.
+    auto other = ungreetedFrom(10);
+    EXPECT_TRUE(sessions.admit(other, std::nullopt, log));
+    EXPECT_TRUE(other->closes.empty());
+    EXPECT_EQ(sessions.count(), 5U);
+}
+
+TEST(SessionTableTest, AFullTableClosesTheOldestUngreetedSessionOfTheBusiestSourceAndRefusesOnlyWhenAllGreeted) {
+    SessionTable sessions(6, 4);
+    RecordingLogSink log;
+    const auto silent = ConnectionClosureCause::closedByThisMac(ConnectionCloseReason::peerSilent);
+    const auto sessionEnded = ConnectionClosureCause::closedByThisMac(ConnectionCloseReason::sessionEnded);
+    // Host 1 holds one ungreeted session, host 2 three, and one computer has greeted.
+    auto lone = ungreetedFrom(1);
+    std::vector<std::shared_ptr<FakeSessionPeer>> busy{ungreetedFrom(2), ungreetedFrom(2), ungreetedFrom(2)};
+    auto greeted = ungreetedFrom(3);
+    greeted->greeted = true;
+    for (const auto& peer : {lone, busy[0], greeted, busy[1], busy[2]}) {
+        ASSERT_TRUE(sessions.admit(peer, std::nullopt, log));
+    }
+    auto sixth = ungreetedFrom(4);
+    ASSERT_TRUE(sessions.admit(sixth, std::nullopt, log));
+    EXPECT_EQ(sessions.count(), 6U);
+
+    // Full: a newcomer closes host 2's oldest, then its next; then hosts 1, 2 and 4 are level and
+    // the oldest of them, host 1's, gives way.
+    auto first = ungreetedFrom(5);
+    EXPECT_TRUE(sessions.admit(first, std::nullopt, log));
+    EXPECT_EQ(busy[0]->closes, std::vector{silent});
+    EXPECT_TRUE(busy[1]->closes.empty());
+    EXPECT_TRUE(sessions.admit(ungreetedFrom(6), std::nullopt, log));
+    EXPECT_EQ(busy[1]->closes, std::vector{silent});
+    EXPECT_TRUE(sessions.admit(ungreetedFrom(7), std::nullopt, log));
+    EXPECT_EQ(lone->closes, std::vector{silent});
+    EXPECT_TRUE(greeted->closes.empty()) << "a greeted computer never gives way";
+    EXPECT_EQ(sessions.count(), 6U);
+    EXPECT_EQ(linesWith(log, "to make room: this display serves 6 sessions, and 127.0.0.2 holds the most of them"), 1U);
+
+    // The five ungreeted sessions left give way to five computers that greet; once every session
+    // in the table is a greeted computer's, a newcomer is refused as before.
+    for (std::uint8_t host = 20; host < 25; ++host) {
+        auto peer = ungreetedFrom(host);
+        ASSERT_TRUE(sessions.admit(peer, std::nullopt, log));
+        peer->greeted = true;
+    }
+    auto refused = ungreetedFrom(40);
+    EXPECT_FALSE(sessions.admit(refused, std::nullopt, log));
+    EXPECT_EQ(refused->closes, std::vector{sessionEnded});
+    EXPECT_TRUE(log.contains("Refused a control connection: this display already serves 6 sessions, its most"));
+    EXPECT_TRUE(greeted->closes.empty());
+    EXPECT_EQ(sessions.count(), 6U);
 }
 
 TEST(SessionTableTest, DataConnectionsFindOnlySessionsOfTheirSecurityMode) {

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <thread>
 
 namespace ov::tcp_display_files_connection_test {
 namespace {
@@ -50,9 +51,12 @@ public:
         calls.push_back("request " + std::to_string(request.id));
     }
     void filesConnectionDidAsk(FilesConnection&) override { calls.emplace_back("ask"); }
-    void filesConnectionDidReceive(FilesConnection&, const wire::FileContent& content) override {
+    void filesConnectionDidReceive(FilesConnection& connection, const wire::FileContent& content) override {
         calls.push_back("content " + std::to_string(content.header.request) + "@" + std::to_string(content.header.offset));
         uploaded.insert(uploaded.end(), content.bytes.begin(), content.bytes.end());
+        if (holdsOnContent) {
+            holds.push_back(connection.holdReading());
+        }
     }
     void filesConnectionDidClose(FilesConnection&, const ConnectionClosureCause& cause) override {
         calls.push_back("close " + cause.description());
@@ -61,6 +65,9 @@ public:
     std::vector<std::string> calls;
     std::vector<ConnectionClosureCause> closes;
     Bytes uploaded;
+    /// Every chunk holds the connection's reading until the test lets go, as a write to disk does.
+    bool holdsOnContent = false;
+    std::vector<ReadingHold> holds;
 };
 
 /// One files connection over a fake channel, and the computer's end of its sealing.
@@ -213,6 +220,92 @@ TEST(TCPDisplayFilesConnectionTest, WhatTheComputerMayNotSendClosesTheConnection
         EXPECT_TRUE(std::ranges::none_of(h.service->calls, [](const std::string& call) { return call.starts_with("request"); }))
             << c.name;
     }
+}
+
+TEST(TCPDisplayFilesConnectionTest, WhileTheServiceHoldsReadingNoMoreIsAskedForAndTheLastHoldToGoAsksFromAnyThread) {
+    Harness h;
+    h.service->holdsOnContent = true;
+    h.connection->attach(h.service);
+    // Two chunks in one record: both were read, so both are handed on, each taking a hold.
+    Bytes plaintext = chunk(7, 0, Bytes(100, 1));
+    const Bytes second = chunk(7, 100, Bytes(50, 2));
+    plaintext.insert(plaintext.end(), second.begin(), second.end());
+    h.deliver(h.sealed(plaintext));
+    EXPECT_EQ(h.service->calls, (std::vector<std::string>{"content 7@0", "content 7@100"}));
+    ASSERT_EQ(h.service->holds.size(), 2U);
+    EXPECT_FALSE(h.channel->hasPendingReceive());
+    EXPECT_TRUE(h.connection->isReadingHeld());
+    EXPECT_EQ(h.channel->receivesAsked, 1U);
+
+    h.service->holds[0].release();
+    h.run();
+    EXPECT_FALSE(h.channel->hasPendingReceive());
+    // The last hold goes on another thread, as a disk thread lets go; the queue asks for more.
+    std::thread([&] { h.service->holds[1] = ReadingHold{}; }).join();
+    EXPECT_FALSE(h.channel->hasPendingReceive()) << "asked for on the connection's queue";
+    h.run();
+    ASSERT_TRUE(h.channel->hasPendingReceive());
+    EXPECT_EQ(h.channel->pendingReceiveLength(), 262'144U);
+    EXPECT_FALSE(h.connection->isReadingHeld());
+
+    // Holds taken outside a chunk count alike; one already let go keeps nothing waiting.
+    h.service->holdsOnContent = false;
+    auto early = h.connection->holdReading();
+    ReadingHold{h.connection->holdReading()}.release();
+    h.deliver(h.sealed(chunk(7, 150, Bytes(10, 3))));
+    EXPECT_FALSE(h.channel->hasPendingReceive()) << "the held connection waits";
+    early.release();
+    h.run();
+    EXPECT_TRUE(h.channel->hasPendingReceive());
+    EXPECT_EQ(h.service->uploaded.size(), 160U);
+}
+
+TEST(TCPDisplayFilesConnectionTest, AHeldConnectionStillEndsEveryWayAndAHoldLetGoAfterwardsAsksForNothing) {
+    struct Case {
+        const char* name;
+        std::function<void(Harness&)> end;
+        std::string close;
+    };
+    const Case cases[] = {
+        {"the orderly end",
+         [](Harness& h) {
+             h.connection->close();
+             ASSERT_EQ(h.ends.size(), 1U);
+             h.ends[0](std::nullopt);
+         },
+         "close closedByThisDisplay(sessionEnded)"},
+        {"a close with a cause",
+         [](Harness& h) { h.connection->close(ConnectionClosureCause::closedByThisMac(ConnectionCloseReason::sessionEnded)); },
+         "close closedByThisDisplay(sessionEnded)"},
+        {"the channel fails", [](Harness& h) { h.channel->reportState({ChannelState::Failed{{ChannelFailure::Cause::endedByPeer, "POSIX 104"}}}); },
+         "close endedByPeer"},
+    };
+    for (const auto& c : cases) {
+        Harness h;
+        h.service->holdsOnContent = true;
+        h.connection->attach(h.service);
+        h.deliver(h.sealed(chunk(3, 0, Bytes(10, 1))));
+        ASSERT_FALSE(h.channel->hasPendingReceive()) << c.name;
+        c.end(h);
+        h.run();
+        EXPECT_EQ(h.service->calls.back(), c.close) << c.name;
+        h.service->holds.clear();
+        h.run();
+        EXPECT_FALSE(h.channel->hasPendingReceive()) << c.name;
+        EXPECT_EQ(h.channel->receivesAsked, 1U) << c.name;
+    }
+    // A hold that outlives its connection lets go of nothing.
+    ReadingHold orphan;
+    {
+        Harness h;
+        h.connection->attach(h.service);
+        orphan = h.connection->holdReading();
+        h.connection->close(ConnectionClosureCause::endedByPeer());
+        h.run();
+    }
+    EXPECT_TRUE(orphan.isHeld());
+    orphan.release();
+    EXPECT_FALSE(orphan.isHeld());
 }
 
 TEST(TCPDisplayFilesConnectionTest, MessagesBeforeTheServiceAttachedAreDroppedAndUnknownKindsAreLoggedOncePerKind) {

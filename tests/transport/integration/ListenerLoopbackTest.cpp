@@ -307,9 +307,11 @@ TEST_F(LoopbackListener, ASourceHoldsOnlyItsShareOfUnprovenConnectionsEvenAfterP
     EXPECT_FALSE(isClosedByDisplay(other));
 }
 
-/// A plain control connection made straight on a socket, the least a computer needs to keep a
-/// session: true when the display answered its preamble.
-bool openIdleSession(asio::ip::tcp::socket& socket, std::uint16_t port) {
+/// A plain control connection made straight on a socket, from the loopback address `from`, the
+/// least a computer needs to keep a session: true when the display answered its preamble.
+bool openIdleSession(asio::ip::tcp::socket& socket, std::uint16_t port, const char* from = "127.0.0.1") {
+    socket.open(asio::ip::tcp::v4());
+    socket.bind(asio::ip::tcp::endpoint(asio::ip::make_address(from), 0));
     socket.connect(asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
     const auto preamble = wire::ConnectionPreamble{ProtocolVersions::thisBuild(), wire::SessionToken::random(),
                                                    ChannelKind::control(), std::nullopt}
@@ -333,8 +335,9 @@ TEST_F(LoopbackListener, SessionsBeyondTheBoundAreRefusedIdleOnesHoldLittleAndAF
     const std::size_t heapBefore = testing::heapInUse();
     for (std::size_t index = 0; index < bound; ++index) {
         ASSERT_TRUE(openIdleSession(idle.emplace_back(io), port)) << index;
-        peers.push_back(nextAccepted()); // held as the session registry holds them
+        peers.push_back(nextAccepted()); // held as the session registry holds them, greeted
         ASSERT_TRUE(peers.back());
+        peers.back()->markGreeted();
     }
     std::this_thread::sleep_for(50ms); // every control channel waits for its first bytes
     const auto perSession = (static_cast<std::int64_t>(testing::heapInUse()) - static_cast<std::int64_t>(heapBefore)) /
@@ -360,6 +363,55 @@ TEST_F(LoopbackListener, SessionsBeyondTheBoundAreRefusedIdleOnesHoldLittleAndAF
     ASSERT_TRUE(peer);
     EXPECT_EQ(peer->sessionToken(), token);
     exchangeMessages(*computer, *peer);
+}
+
+TEST_F(LoopbackListener, AHostThatProvesConnectionsButNeverGreetsHoldsOnlyItsShareAndGivesWayToAComputer) {
+    constexpr std::size_t bound = 12;
+    TCPConnectionListener::Options options;
+    options.maximumSessions = bound;
+    listen(std::move(options));
+    const std::size_t share = listener->sessions()->ungreetedPerSource();
+    ASSERT_LT(share, bound);
+
+    // 127.0.0.2 opens sessions with a valid preamble and never greets on them: it keeps its share
+    // at most, its oldest closed as silent to make room for its newest.
+    asio::io_context io;
+    std::vector<asio::ip::tcp::socket> hostile;
+    std::vector<std::shared_ptr<DisplayPeerConnection>> hostilePeers;
+    for (std::size_t index = 0; index < 3 * bound; ++index) {
+        ASSERT_TRUE(openIdleSession(hostile.emplace_back(io), port, "127.0.0.2")) << index;
+        hostilePeers.push_back(nextAccepted());
+        ASSERT_TRUE(hostilePeers.back());
+    }
+    EXPECT_EQ(listener->sessions()->count(), share);
+    EXPECT_EQ(closureOf(*hostilePeers.front()), ConnectionClosureCause::closedByThisMac(ConnectionCloseReason::peerSilent));
+    EXPECT_TRUE(log->contains("Closing control connections whose computer has not greeted: 127.0.0.2 opens more than"));
+
+    // Computers from other hosts greet (as the registry marks them) and fill the rest of the table.
+    std::vector<asio::ip::tcp::socket> computers;
+    const std::array<const char*, 4> hosts{"127.0.0.3", "127.0.0.4", "127.0.0.5", "127.0.0.6"};
+    for (std::size_t index = 0; index + share < bound; ++index) {
+        ASSERT_TRUE(openIdleSession(computers.emplace_back(io), port, hosts[index % hosts.size()])) << index;
+        const auto peer = nextAccepted();
+        ASSERT_TRUE(peer);
+        peer->markGreeted();
+    }
+    // Full: a newcomer still gets in, in the place of the hostile host's oldest, and so on while the
+    // host holds any; then the table is full of greeted computers and the next one is refused.
+    for (std::size_t index = 0; index < share; ++index) {
+        ASSERT_TRUE(openIdleSession(computers.emplace_back(io), port, "127.0.0.7")) << index;
+        const auto peer = nextAccepted();
+        ASSERT_TRUE(peer);
+        peer->markGreeted();
+    }
+    EXPECT_TRUE(log->contains("to make room: this display serves 12 sessions, and 127.0.0.2 holds the most of them"));
+    EXPECT_EQ(listener->sessions()->count(), bound);
+    for (auto& socket : computers) {
+        EXPECT_FALSE(isClosedByDisplay(socket));
+    }
+    asio::ip::tcp::socket refused(io);
+    EXPECT_FALSE(openIdleSession(refused, port, "127.0.0.8"));
+    EXPECT_TRUE(log->contains("Refused a control connection: this display already serves 12 sessions, its most"));
 }
 
 /// Collects the frames of one video stream as the display's picture pipeline would take them.

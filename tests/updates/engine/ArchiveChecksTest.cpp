@@ -155,6 +155,20 @@ TEST_F(ArchiveChecks, ALinkThenAFileThroughItIsRefused) {
     EXPECT_FALSE(fs::exists(folder / "into/inside/file"));
 }
 
+TEST_F(ArchiveChecks, ALinkThatClimbsBackThroughAnotherLinkIsRefused) {
+    // "share/here" leads to "share" itself, so "share/out" would lead above the folder although its
+    // steps, read as folders, stay inside.
+    const auto archive = folder / "back.tar.gz";
+    auto entries = updates::testing::programEntries(*AppVersion::parse("0.1.1", "2"), "k");
+    entries.push_back({"share/here", K::symlink, "."});
+    entries.push_back({"share/out", K::symlink, "here/here/../.."});
+    updates::testing::writeArchive(archive, entries);
+    const auto refused = ArchiveUnpacker{}.unpack(archive, folder / "into");
+    ASSERT_TRUE(refused);
+    EXPECT_NE(refused->find("after a step down"), std::string::npos) << *refused;
+    EXPECT_FALSE(fs::is_symlink(folder / "into/share/out"));
+}
+
 TEST_F(ArchiveChecks, TheBoundsOfEntriesAndBytesHold) {
     const auto archive = folder / "big.tar.gz";
     updates::testing::writeArchive(archive, {{"a", K::file, std::string(5000, 'a')}, {"b", K::file, "b"}});

@@ -73,10 +73,19 @@ std::string readFile(const std::filesystem::path& file) {
     return bytes;
 }
 
-void writeArchive(const std::filesystem::path& file, const std::vector<ArchiveEntry>& entries) {
+void writeArchive(const std::filesystem::path& file, const std::vector<ArchiveEntry>& entries, ArchiveForm form) {
     archive* writer = archive_write_new();
-    archive_write_add_filter_gzip(writer);
-    archive_write_set_format_pax_restricted(writer);
+    switch (form) {
+    case ArchiveForm::tarGzip:
+        archive_write_add_filter_gzip(writer);
+        // Without the time of writing, the same entries make the same bytes.
+        archive_write_set_filter_option(writer, "gzip", "timestamp", nullptr);
+        archive_write_set_format_pax_restricted(writer);
+        break;
+    case ArchiveForm::tar: archive_write_set_format_pax_restricted(writer); break;
+    case ArchiveForm::zip: archive_write_set_format_zip(writer); break;
+    case ArchiveForm::cpio: archive_write_set_format_cpio_newc(writer); break;
+    }
     if (archive_write_open_filename(writer, file.c_str()) != ARCHIVE_OK) {
         throw std::runtime_error("cannot write " + file.string());
     }

@@ -1,7 +1,8 @@
 #pragma once
 
 // Signed update archives made by the tests themselves: an Ed25519 key pair, signatures over bytes,
-// and tar.gz archives with whatever entries a test needs (hostile ones included).
+// and archives (tar.gz, or plain tar, zip and cpio) with whatever entries a test needs (hostile ones
+// included).
 
 #include "core/peer/AppVersion.h"
 #include "updates/engine/ArchiveSignature.h"
@@ -39,8 +40,11 @@ struct ArchiveEntry {
     int mode = 0644;
 };
 
-/// Writes a gzip-compressed tar archive.
-void writeArchive(const std::filesystem::path& file, const std::vector<ArchiveEntry>& entries);
+/// How an archive is written: a gzip-compressed tar archive unless said otherwise.
+enum class ArchiveForm { tarGzip, tar, zip, cpio };
+
+void writeArchive(const std::filesystem::path& file, const std::vector<ArchiveEntry>& entries,
+                  ArchiveForm form = ArchiveForm::tarGzip);
 
 /// The entries of an installable program of `version`: an executable `bin/orvane` (a shell script
 /// that says which version it is) and its manifest carrying `publicKey`.

@@ -117,6 +117,35 @@ int PulseTestServer::shell(const std::string& command) const {
     return run({"sh", "-c", "PULSE_SERVER=" + address() + " " + command});
 }
 
+std::string PulseTestServer::output(const std::vector<std::string>& arguments) const {
+    std::vector<std::string> withServer = arguments;
+    withServer.insert(withServer.begin() + 1, "--server=" + address());
+    const auto printed = folder_ / "tool.out";
+    const pid_t pid = spawnProcess(withServer, folder_, printed, folder_ / "tool.log");
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        return {};
+    }
+    std::ifstream in(printed);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+bool PulseTestServer::suspend(const std::string& sink, bool suspended) const {
+    return run({"pactl", "suspend-sink", sink, suspended ? "1" : "0"}) == 0;
+}
+
+bool PulseTestServer::waitForPlayingStream(std::chrono::seconds limit) const {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (output({"pactl", "list", "sink-inputs"}).find("Corked: no") == std::string::npos) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
 PulseTestServer::Recording::Recording(const PulseTestServer& server, const std::string& source)
     : file_(server.folder_ / ("recording-" + source + ".raw")) {
     pid_ = spawnProcess({"parec", "--server=" + server.address(), "--device=" + source, "--format=s16le",

@@ -28,6 +28,14 @@ public:
     int run(const std::vector<std::string>& arguments) const;
     /// Runs a shell command with PULSE_SERVER naming this server; its exit status.
     int shell(const std::string& command) const;
+    /// What a PulseAudio command-line tool run against this server printed; empty when it failed.
+    std::string output(const std::vector<std::string>& arguments) const;
+
+    /// Suspends a sink, as an idle desktop's server does, or resumes it, as it does when a stream
+    /// starts; a suspended sink takes no frames from its streams, and its monitor hears nothing.
+    bool suspend(const std::string& sink, bool suspended) const;
+    /// Waits until some stream plays (is uncorked) on this server; false after `limit`, a safety net.
+    bool waitForPlayingStream(std::chrono::seconds limit = std::chrono::seconds(60)) const;
 
     /// Records a sink's monitor as 48 kHz stereo 16-bit sound until `stop`.
     class Recording {

@@ -66,6 +66,9 @@ ToneMeasure measureTone(std::span<const std::int16_t> stereo, double amplitude, 
     double energy = 0;
     std::int64_t energyFrames = 0;
     for (std::size_t k = 0; k < periods.size(); ++k) {
+        if (std::abs(periods[k] - median) > 0.02 * median) {
+            measure.phaseJumps.push_back(static_cast<std::int64_t>(std::floor(crossings[k])) - first);
+        }
         if (std::abs(periods[k] - median) > 0.1 * median) {
             continue;
         }

@@ -26,6 +26,10 @@ struct ToneMeasure {
     /// rising zero crossings inside it (0 where it holds fewer than two). Unlike `frequency`, a
     /// gap, a skip or a stretch played at another rate moves the window it falls in.
     std::vector<double> windowFrequencies;
+    /// Where the tone's phase broke, in frames from the first sounding sample: each period (between
+    /// rising zero crossings) more than 2 % longer or shorter than the usual one. A gap, a skip or a
+    /// splice breaks the period it falls in (a rate correction of 1300 ppm moves it by 0.13 %).
+    std::vector<std::int64_t> phaseJumps;
 };
 
 /// Measures a tone of peak `amplitude` (a fraction of full scale) recorded at `rate` frames a second.
