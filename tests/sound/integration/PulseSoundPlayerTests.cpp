@@ -202,6 +202,7 @@ TEST_F(PulsePlayerIntegration, RunningDryIsAnUnderrunUnlessTheStreamWasMarkedSil
     player->write(bytesOf(tone), 4'800, 0);
     player->startOutput();
     ASSERT_TRUE(waitFor([&] { return player->reading().counters.underruns >= 1; }));
+    ASSERT_TRUE(waitFor([&] { return player->reading().render.has_value(); }));
     player->flush();
     player->write(bytesOf(tone), 4'800, player->reading().render->position + 4'800);
     player->markSilence();
@@ -231,13 +232,17 @@ TEST_F(PulsePlayerIntegration, AStartingOutputRendersFromTheEndOfWhatWasWrittenB
     EXPECT_LT(player->reading().render->position, firstAt) << "the start gap was skipped";
     player->markSilence();
     // Idle: the output renders dry for 300 ms, then stops.
-    ASSERT_TRUE(waitFor([&] { return player->reading().render->position >= firstAt + 4'800 + 14'400; }));
+    const auto renderedTo = [&](std::int64_t position) {
+        const auto render = player->reading().render; // none until the output runs
+        return render && render->position >= position;
+    };
+    ASSERT_TRUE(waitFor([&] { return renderedTo(firstAt + 4'800 + 14'400); }));
     player->stopOutput();
     const std::int64_t againAt = firstAt + 4'800 + 9'600;
     player->write(bytesOf(tone), 4'800, againAt);
     player->startOutput();
     player->markSilence();
-    ASSERT_TRUE(waitFor([&] { return player->reading().render->position >= againAt + 4'800 + 4'800; }));
+    ASSERT_TRUE(waitFor([&] { return renderedTo(againAt + 4'800 + 4'800); }));
     player->close();
     // Both tones are heard whole (less the start of a monitor fragment each on a loaded machine).
     EXPECT_GE(recordedTone(recording).heardFrames, 9'600 - 2 * 480);
