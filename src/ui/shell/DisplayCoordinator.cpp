@@ -23,6 +23,7 @@ void DisplayCoordinator::start() {
         shell_->windows().windowMade = [menu = std::weak_ptr<AppMainMenu>(menu_)](QWidget& window) {
             if (auto m = menu.lock()) {
                 m->installOn(window);
+                m->offerContextMenuOn(window);
             }
         };
     }
@@ -139,6 +140,8 @@ void DisplayCoordinator::stop() {
 }
 
 void DisplayCoordinator::reopen() {
+    // Opened again, the program shows every window it hid (Show All), then its destination.
+    AppMainMenu::showAll();
     switch (current_.reopenDestination()) {
     case ReopenDestination::onboarding:
         if (onboarding_) {

@@ -152,6 +152,9 @@ void DisplayShell::showStage() {
     isShown_ = true;
     if (following_) {
         if (auto recent = windowPresentation_.mostRecentlyViewed()) {
+            if (recent->window().isMinimized()) {
+                recent->window().setWindowState(recent->window().windowState() & ~Qt::WindowMinimized);
+            }
             recent->window().show();
             recent->window().raise();
             recent->window().activateWindow();
