@@ -321,10 +321,12 @@ TEST(DisplayCoordinatorTest, OpenedAgainAfterHideTheProgramShowsEveryWindowItHid
         scene.shell.send(computersOnStage(StagePhase::connecting()));
         ASSERT_TRUE(scene.shell.shell->isShown()) << c.what;
         QWidget& stage = scene.shell.shell->windows().controllers()[0]->window();
-        QWidget settings;  // another window of the program, such as the settings
+        QWidget settings;  // another window of the program, such as the settings, with the keyboard
         settings.resize(300, 200);
         settings.show();
         scene.shell.settle();
+        settings.activateWindow();
+        ASSERT_TRUE(spinUntil([&] { return QApplication::activeWindow() == &settings; })) << c.what;
         AppMainMenu::hideAll();
         scene.shell.settle();
         ASSERT_TRUE(stage.isMinimized()) << c.what;
@@ -334,6 +336,8 @@ TEST(DisplayCoordinatorTest, OpenedAgainAfterHideTheProgramShowsEveryWindowItHid
         scene.shell.settle();
         EXPECT_FALSE(stage.isMinimized()) << c.what << ": the stage window is back";
         EXPECT_FALSE(settings.isMinimized()) << c.what << ": so is every other window";
+        EXPECT_TRUE(spinUntil([&] { return QApplication::activeWindow() == &settings; }))
+            << c.what << ": the window that had the keyboard has it again, on top";
     }
 }
 

@@ -12,6 +12,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <utility>
+
 namespace ov::ui {
 
 namespace {
@@ -23,6 +25,13 @@ void toFocus(const char* slot) {
     if (QWidget* focus = QApplication::focusWidget()) {
         QMetaObject::invokeMethod(focus, slot);
     }
+}
+
+/// The window that had the keyboard when the program hid: it has it again when the windows come
+/// back, above the others, as it was.
+QPointer<QWidget>& activeWhenHidden() {
+    static QPointer<QWidget> window;
+    return window;
 }
 
 } // namespace
@@ -180,6 +189,7 @@ void AppMainMenu::showsLogOut(bool shows) {
 void AppMainMenu::hideAll() {
     // A Linux desktop lets a program hide only its own windows: hiding minimises them and showing
     // brings them back as they were; there is no hiding the other programs' windows from here.
+    activeWhenHidden() = QApplication::activeWindow();
     for (QWidget* top : QApplication::topLevelWidgets()) {
         if (top->isVisible() && !top->isMinimized() && top->windowType() != Qt::Popup && top->windowType() != Qt::ToolTip) {
             top->setWindowState(top->windowState() | Qt::WindowMinimized);
@@ -188,10 +198,17 @@ void AppMainMenu::hideAll() {
 }
 
 void AppMainMenu::showAll() {
+    bool restored = false;
     for (QWidget* top : QApplication::topLevelWidgets()) {
         if (top->isVisible() && top->isMinimized()) {
             top->setWindowState(top->windowState() & ~Qt::WindowMinimized);
+            restored = true;
         }
+    }
+    QWidget* active = std::exchange(activeWhenHidden(), nullptr);
+    if (restored && active != nullptr && active->isVisible()) {
+        active->raise();
+        active->activateWindow();
     }
 }
 

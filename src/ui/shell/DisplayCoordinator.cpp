@@ -140,22 +140,30 @@ void DisplayCoordinator::stop() {
 }
 
 void DisplayCoordinator::reopen() {
-    // Opened again, the program shows every window it hid (Show All), then its destination.
-    AppMainMenu::showAll();
     switch (current_.reopenDestination()) {
     case ReopenDestination::onboarding:
         if (onboarding_) {
             onboarding_->show(nullptr);
         }
-        return;
+        break;
     case ReopenDestination::settings:
         if (settings_) {
             settings_->show(std::nullopt, nullptr);
         }
-        return;
+        break;
     case ReopenDestination::stage:
         shell_->showStage();
-        return;
+        break;
+    }
+    // Opened again, the program also shows every window it hid (Show All), the one that had the
+    // keyboard on top again.
+    AppMainMenu::showAll();
+}
+
+void DisplayCoordinator::showSettings() {
+    AppMainMenu::showAll();
+    if (settings_) {
+        settings_->show(std::nullopt, nullptr);
     }
 }
 
