@@ -633,9 +633,10 @@ asio::awaitable<void> ConnectCompositionRoot::buildAndStart() {
     if (socket) {
         instanceSocket_ = InstanceSocket::hold(
             runtime_.executor(), *socket, [weak, main = main_.get(), log = log_](InstanceSocket::Request request) {
-                log->info(appLog, request == InstanceSocket::Request::quit       ? "another copy asked this one to quit"
-                                  : request == InstanceSocket::Request::settings ? "another copy asked this one to show its settings"
-                                                                                 : "another copy asked this one to come forward");
+                log->info(appLog, request == InstanceSocket::Request::quit ? "another copy asked this one to quit"
+                                  : request == InstanceSocket::Request::settings
+                                      ? "another copy asked this one to show its settings"
+                                      : "another copy asked this one to come forward");
                 main->post([weak, request] {
                     if (auto root = weak.lock(); root && *root) {
                         (*root)->answerLaterCopy(request);
@@ -659,7 +660,8 @@ asio::awaitable<void> ConnectCompositionRoot::buildAndStart() {
 
 asio::awaitable<bool> ConnectCompositionRoot::yieldsToOlderCopy(const std::optional<std::filesystem::path>& socket) {
     RunningInstanceWatcher instances(*clock_, socket, {},
-                                     options_.showsSettings ? InstanceSocket::Request::settings : InstanceSocket::Request::forward);
+                                     options_.showsSettings ? InstanceSocket::Request::settings
+                                                            : InstanceSocket::Request::forward);
     if (co_await instances.waitUntilNoOlderCopy(TimeSpan::seconds(3))) {
         co_return false;
     }

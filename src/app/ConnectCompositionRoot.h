@@ -57,9 +57,6 @@ class QtKeyboardMouseCapture;
 } // namespace ui
 } // namespace ov
 
-namespace ov {
-}
-
 namespace ov::app {
 
 class AppAnalytics;

@@ -69,7 +69,8 @@ std::string_view lineOf(InstanceSocket::Request request) {
 }
 
 std::optional<InstanceSocket::Request> requestOf(std::string_view line) {
-    for (const auto request : {InstanceSocket::Request::forward, InstanceSocket::Request::settings, InstanceSocket::Request::quit}) {
+    using Request = InstanceSocket::Request;
+    for (const auto request : {Request::forward, Request::settings, Request::quit}) {
         if (line == lineOf(request)) {
             return request;
         }
@@ -90,8 +91,8 @@ asio::awaitable<void> answer(std::shared_ptr<Local::socket> peer, std::function<
         asio::streambuf request(longestRequest);
         co_await asio::async_read_until(*peer, request, '\n', asio::use_awaitable);
         const std::string line(asio::buffers_begin(request.data()), asio::buffers_end(request.data()));
-        if (const auto request = requestOf(line)) {
-            take(*request);  // before the answer: an answered client may count on it
+        if (const auto asked = requestOf(line)) {
+            take(*asked);  // before the answer: an answered client may count on it
             co_await asio::async_write(*peer, asio::buffer(std::string_view("ok\n")), asio::use_awaitable);
         }
     } catch (const std::system_error&) {

@@ -35,7 +35,9 @@ public:
     /// Sends `request` to the holder at `path`; true when the holder answered and, when `holder` is
     /// given, is that process (checked through the socket's peer credentials).
     static bool ask(const std::filesystem::path& path, Request request, std::optional<pid_t> holder = std::nullopt);
-    static bool askForward(const std::filesystem::path& path, pid_t holder) { return ask(path, Request::forward, holder); }
+    static bool askForward(const std::filesystem::path& path, pid_t holder) {
+        return ask(path, Request::forward, holder);
+    }
 
     ~InstanceSocket();
     InstanceSocket(const InstanceSocket&) = delete;

@@ -143,9 +143,9 @@ std::vector<RunningInstanceWatcher::Copy> RunningInstanceWatcher::liveOthers() {
     return copies;
 }
 
-RunningInstanceWatcher::RunningInstanceWatcher(ClockService& clock, std::optional<std::filesystem::path> socket,
-                                               std::function<bool(const std::vector<std::string>&)> runsBesideOtherCopies,
-                                               InstanceSocket::Request request)
+RunningInstanceWatcher::RunningInstanceWatcher(
+    ClockService& clock, std::optional<std::filesystem::path> socket,
+    std::function<bool(const std::vector<std::string>&)> runsBesideOtherCopies, InstanceSocket::Request request)
     : RunningInstanceWatcher(
           clock, thisCopy(), liveOthers,
           [beside = std::move(runsBesideOtherCopies)](pid_t pid) { return beside && beside(ProcessArguments::of(pid)); },

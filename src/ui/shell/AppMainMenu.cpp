@@ -64,7 +64,8 @@ void AppMainMenu::install() {
     });
     settings_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
     appMenu_->addSeparator();
-    appMenu_->addAction(qt(MenuWording::hideTitle()), this, [] { hideAll(); })->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
+    appMenu_->addAction(qt(MenuWording::hideTitle()), this, [] { hideAll(); })
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
     appMenu_->addAction(qt(MenuWording::showAllTitle()), this, [] { showAll(); });
     appMenu_->addSeparator();
     QAction* quit = appMenu_->addAction(qt(MenuWording::quitTitle()), this, [this] {
@@ -191,7 +192,8 @@ void AppMainMenu::hideAll() {
     // brings them back as they were; there is no hiding the other programs' windows from here.
     activeWhenHidden() = QApplication::activeWindow();
     for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (top->isVisible() && !top->isMinimized() && top->windowType() != Qt::Popup && top->windowType() != Qt::ToolTip) {
+        const bool popup = top->windowType() == Qt::Popup || top->windowType() == Qt::ToolTip;
+        if (top->isVisible() && !top->isMinimized() && !popup) {
             top->setWindowState(top->windowState() | Qt::WindowMinimized);
         }
     }

@@ -128,9 +128,11 @@ TEST(InstanceSocket, TheHolderAnswersAForwardRequestAndNothingElse) {
     }
     asio::io_context io;
     std::vector<InstanceSocket::Request> requests;
-    auto holder = InstanceSocket::hold(io.get_executor(), path, [&](InstanceSocket::Request request) { requests.push_back(request); });
+    auto holder = InstanceSocket::hold(io.get_executor(), path,
+                                       [&](InstanceSocket::Request request) { requests.push_back(request); });
     ASSERT_TRUE(holder);
-    EXPECT_FALSE(InstanceSocket::hold(io.get_executor(), path, [](InstanceSocket::Request) {})) << "a live holder keeps it";
+    EXPECT_FALSE(InstanceSocket::hold(io.get_executor(), path, [](InstanceSocket::Request) {}))
+        << "a live holder keeps it";
 
     std::thread serving([&] { io.run_for(std::chrono::seconds(5)); });
     EXPECT_TRUE(InstanceSocket::askForward(path, ::getpid()));
