@@ -107,7 +107,7 @@ asio::awaitable<void> answer(std::shared_ptr<Local::socket> peer, std::function<
 struct InstanceSocket::State {
     std::filesystem::path path;
     instance_socket::Local::acceptor acceptor;
-    std::function<void(Request)> answer;
+    std::function<void(Request)> handle;
 };
 
 std::optional<std::filesystem::path> InstanceSocket::location(std::string_view identifier) {
@@ -119,9 +119,9 @@ std::optional<std::filesystem::path> InstanceSocket::location(std::string_view i
 }
 
 std::unique_ptr<InstanceSocket> InstanceSocket::hold(const asio::any_io_executor& executor, std::filesystem::path path,
-                                                     std::function<void(Request)> answer) {
+                                                     std::function<void(Request)> handle) {
     using namespace instance_socket;
-    auto state = std::make_shared<State>(State{path, Local::acceptor(executor), std::move(answer)});
+    auto state = std::make_shared<State>(State{path, Local::acceptor(executor), std::move(handle)});
     asio::error_code error;
     state->acceptor.open(Local(), error);
     if (!error) {
@@ -145,7 +145,7 @@ std::unique_ptr<InstanceSocket> InstanceSocket::hold(const asio::any_io_executor
             // nothing holds up neither the holder nor the next client.
             auto strand = asio::make_strand(executor);
             auto peer = std::make_shared<Local::socket>(co_await state->acceptor.async_accept(strand, asio::use_awaitable));
-            asio::co_spawn(strand, answer(peer, state->answer), asio::detached);
+            asio::co_spawn(strand, answer(peer, state->handle), asio::detached);
         }
     });
     return std::unique_ptr<InstanceSocket>(new InstanceSocket(std::move(state), std::move(serving)));

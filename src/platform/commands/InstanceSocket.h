@@ -27,11 +27,11 @@ public:
     /// "$XDG_RUNTIME_DIR/<identifier>.instance"; none without an absolute runtime folder.
     static std::optional<std::filesystem::path> location(std::string_view identifier);
 
-    /// Holds the socket at `path` and calls `answer` (on the executor) for every request. A socket
+    /// Holds the socket at `path` and calls `handle` (on the executor) for every request. A socket
     /// left by a copy that ended is taken over; none when another live copy holds it or the socket
     /// cannot be made. The socket file goes when the returned holder does.
     static std::unique_ptr<InstanceSocket> hold(const asio::any_io_executor& executor, std::filesystem::path path,
-                                                std::function<void(Request)> answer);
+                                                std::function<void(Request)> handle);
     /// Sends `request` to the holder at `path`; true when the holder answered and, when `holder` is
     /// given, is that process (checked through the socket's peer credentials).
     static bool ask(const std::filesystem::path& path, Request request, std::optional<pid_t> holder = std::nullopt);
