@@ -8,6 +8,7 @@
 #include "app/UnaskedExit.h"
 #include "app/StartupChecks.h"
 #include "core/concurrency/ThreadReaper.h"
+#include "platform/commands/InstanceSocket.h"
 #include "platform/display/XlibConnectionLoss.h"
 #include "platform/logging/SystemLogSink.h"
 #include "platform/store/PreferencesSuite.h"
@@ -69,6 +70,16 @@ constexpr std::chrono::milliseconds threadEndLimit{2000};
 
 int runUntilQuit(int argc, char** argv, std::shared_ptr<SystemLogSink>& keptLog);
 
+/// "--quit": the copy that runs in this session is asked to quit, as its Quit item asks; nothing
+/// starts here. Without a copy to ask there is nothing to do, and that is said.
+int quitRunningCopy(const std::string& executable, const std::string& identifier) {
+    const auto socket = InstanceSocket::location(identifier);
+    if (!socket || !InstanceSocket::ask(*socket, InstanceSocket::Request::quit)) {
+        std::fprintf(stderr, "%s: no copy runs in this session; there is nothing to quit.\n", executable.c_str());
+    }
+    return 0;
+}
+
 } // namespace
 
 int runDisplayApplication(int argc, char** argv) {
@@ -109,7 +120,13 @@ int runUntilQuit(int argc, char** argv, std::shared_ptr<SystemLogSink>& keptLog)
         std::fprintf(stderr, "%s: unknown option '%s'; '%s --help' lists the options.\n", executable.c_str(),
                      arguments.unknown.c_str(), executable.c_str());
         return 2;
+    case LaunchArguments::Request::quitRunningCopy:
+        if (!environment) {
+            break; // the manifest's failure is told below
+        }
+        return quitRunningCopy(executable, environment->identifier);
     case LaunchArguments::Request::run:
+    case LaunchArguments::Request::showSettings:
         break;
     }
 
@@ -154,6 +171,7 @@ int runUntilQuit(int argc, char** argv, std::shared_ptr<SystemLogSink>& keptLog)
     options.exit = [](int code) { QCoreApplication::exit(code); };
     options.analytics = AppAnalytics::configurationBeside(manifest);
     options.acknowledgements = AcknowledgementsFile::read(manifest.parent_path() / AcknowledgementsFile::fileName);
+    options.showsSettings = arguments.request == LaunchArguments::Request::showSettings;
     ConnectCompositionRoot root(std::move(*environment), log, std::move(options));
 
     QuitSignals quitSignals([&root, &log](int number) {

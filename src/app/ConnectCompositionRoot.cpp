@@ -631,14 +631,18 @@ asio::awaitable<void> ConnectCompositionRoot::buildAndStart() {
     }
     log_->info(appLog, fmt::format("{} {} runs the display role", environment_.name, environment_.version.description()));
     if (socket) {
-        instanceSocket_ = InstanceSocket::hold(runtime_.executor(), *socket, [weak, main = main_.get(), log = log_] {
-            log->info(appLog, "another copy asked this one to come forward");
-            main->post([weak] {
-                if (auto root = weak.lock(); root && *root && (*root)->interface_) {
-                    (*root)->interface_->reopen();
-                }
+        instanceSocket_ = InstanceSocket::hold(
+            runtime_.executor(), *socket, [weak, main = main_.get(), log = log_](InstanceSocket::Request request) {
+                log->info(appLog, request == InstanceSocket::Request::quit ? "another copy asked this one to quit"
+                                  : request == InstanceSocket::Request::settings
+                                      ? "another copy asked this one to show its settings"
+                                      : "another copy asked this one to come forward");
+                main->post([weak, request] {
+                    if (auto root = weak.lock(); root && *root) {
+                        (*root)->answerLaterCopy(request);
+                    }
+                });
             });
-        });
         if (!instanceSocket_) {
             log_->warning(appLog, "the copies' socket " + socket->string() + " cannot be held: a later copy cannot ask this one to come forward");
         }
@@ -655,7 +659,9 @@ asio::awaitable<void> ConnectCompositionRoot::buildAndStart() {
 #endif
 
 asio::awaitable<bool> ConnectCompositionRoot::yieldsToOlderCopy(const std::optional<std::filesystem::path>& socket) {
-    RunningInstanceWatcher instances(*clock_, socket);
+    RunningInstanceWatcher instances(*clock_, socket, {},
+                                     options_.showsSettings ? InstanceSocket::Request::settings
+                                                            : InstanceSocket::Request::forward);
     if (co_await instances.waitUntilNoOlderCopy(TimeSpan::seconds(3))) {
         co_return false;
     }
@@ -672,6 +678,28 @@ asio::awaitable<bool> ConnectCompositionRoot::yieldsToOlderCopy(const std::optio
     log_->warning(appLog, fmt::format("an older copy of the program runs (process {}) and came forward: this copy gives way",
                                       oldest ? oldest->process : 0));
     co_return true;
+}
+
+void ConnectCompositionRoot::answerLaterCopy(InstanceSocket::Request request) {
+    if (!interface_ || isQuitting_) {
+        return;
+    }
+    switch (request) {
+    case InstanceSocket::Request::forward:
+        interface_->reopen();
+        return;
+    case InstanceSocket::Request::settings:
+        interface_->showSettings();
+        return;
+    case InstanceSocket::Request::quit:
+        // As the Quit item asks: the question first when a computer's picture shows.
+        ui::QuitRequest::send([weak = std::weak_ptr<ConnectCompositionRoot*>(self_)] {
+            if (auto root = weak.lock(); root && *root) {
+                (*root)->terminate();
+            }
+        });
+        return;
+    }
 }
 
 void ConnectCompositionRoot::roleStarted() {
@@ -737,6 +765,9 @@ void ConnectCompositionRoot::roleStarted() {
         });
     }
     interface_->follow(*coordinator_);
+    if (options_.showsSettings) {
+        interface_->showSettings();
+    }
 }
 
 void ConnectCompositionRoot::terminate() {

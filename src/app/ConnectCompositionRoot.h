@@ -14,6 +14,7 @@
 #include "core/concurrency/Task.h"
 #include "core/debug/ExperimentSwitches.h"
 #include "core/session/SessionEndCause.h"
+#include "platform/commands/InstanceSocket.h"
 #include "presentation/quit/QuitGate.h"
 #include "presentation/quit/QuitOriginMonitor.h"
 
@@ -55,10 +56,6 @@ class DisplayShell;
 class QtKeyboardMouseCapture;
 } // namespace ui
 } // namespace ov
-
-namespace ov {
-class InstanceSocket;
-}
 
 namespace ov::app {
 
@@ -113,6 +110,9 @@ public:
         /// The notices of the components the build links (beside the manifest); the About page
         /// lists them.
         std::vector<Acknowledgement> acknowledgements;
+        /// Open the settings window once the role runs; with an older copy running, that copy is
+        /// asked to show its settings instead ("--settings", the desktop entry's Settings action).
+        bool showsSettings = false;
     };
 
     ConnectCompositionRoot(ConnectEnvironment environment, std::shared_ptr<SystemLogSink> log, Options options);
@@ -179,6 +179,8 @@ private:
     std::shared_ptr<ApplicationMover> makeMover();
     /// On the main thread once the role runs: the app-coordinator facade, followed by the interface.
     void roleStarted();
+    /// What a later copy asked through the instance socket (on the main thread).
+    void answerLaterCopy(InstanceSocket::Request request);
     void finish(int code);
 
     ConnectEnvironment environment_;

@@ -86,6 +86,14 @@ LaunchArguments readLaunchArguments(int argc, const char* const* argv) {
             arguments.request = LaunchArguments::Request::version;
             return arguments;
         }
+        if (word == "--settings") {
+            arguments.request = LaunchArguments::Request::showSettings;
+            continue;
+        }
+        if (word == "--quit") {
+            arguments.request = LaunchArguments::Request::quitRunningCopy;
+            continue;
+        }
         if ((word == "-platform" || word == "--platform") && index + 1 < argc) {
             arguments.platform = std::string(argv[++index]);
             continue;
@@ -106,8 +114,11 @@ std::string launchHelpText(const std::string& executable, const std::string& nam
         "\n"
         "  -h, --help      show this help and exit\n"
         "      --version   show the version and exit\n"
+        "      --settings  open the settings window (of the copy that runs, when one runs)\n"
+        "      --quit      ask the copy that runs to quit, as its Quit item does, and exit\n"
         "\n"
-        "Qt's own options apply too, such as -platform NAME (as QT_QPA_PLATFORM does).\n"
+        "Started again while it runs, it brings the running copy forward with every window it hid,\n"
+        "and ends. Qt's own options apply too, such as -platform NAME (as QT_QPA_PLATFORM does).\n"
         "The log is written to $XDG_STATE_HOME/orvane/Logs (~/.local/state/orvane/Logs), the settings\n"
         "to $XDG_CONFIG_HOME/orvane (~/.config/orvane). Ctrl-C or SIGTERM quits, saying goodbye to\n"
         "every connected computer first.\n",

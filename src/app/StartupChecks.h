@@ -10,9 +10,12 @@
 
 namespace ov::app {
 
-/// What the command line asks of the program before anything starts.
+/// What the command line asks of the program before anything starts. `showSettings` runs the
+/// program as `run` does and opens the settings window (the running copy's, when one runs);
+/// `quitRunningCopy` asks the copy that runs to quit, as its Quit item does, and starts nothing.
+/// The desktop entry's actions start the program with these.
 struct LaunchArguments {
-    enum class Request { run, help, version, unknownOption };
+    enum class Request { run, showSettings, quitRunningCopy, help, version, unknownOption };
     Request request = Request::run;
     /// The option that was not understood (`unknownOption`).
     std::string unknown;
@@ -20,8 +23,9 @@ struct LaunchArguments {
     std::optional<std::string> platform;
 };
 
-/// Reads "--help" ("-h"), "--version" and Qt's own options; any other word starting with "--" is
-/// an unknown option. Qt's single-dash options ("-platform", "-display", ...) are left to Qt.
+/// Reads "--help" ("-h"), "--version", "--settings", "--quit" and Qt's own options; any other word
+/// starting with "--" is an unknown option. Qt's single-dash options ("-platform", "-display", ...)
+/// are left to Qt.
 LaunchArguments readLaunchArguments(int argc, const char* const* argv);
 
 /// "Usage: orvane [OPTION]..." and what the program does, as `--help` prints it.

@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -150,6 +151,30 @@ TEST(AppMainMenuTest, HideMinimisesTheProgramsWindowsAndShowAllBringsThemBack) {
     scene.item(0, MenuWording::hideTitle())->trigger();
     scene.item(0, MenuWording::showAllTitle())->trigger();
     EXPECT_TRUE(window.isFullScreen()) << "a full-screen window comes back in full screen";
+}
+
+TEST(AppMainMenuTest, ShortcutsActInEveryWindowOfTheProgramFromItsFirstKey) {
+    // A window the menu never saw (the settings or the onboarding window): shown and given the
+    // keyboard, with no click, it answers the program's shortcuts at once.
+    MenuScene scene;
+    QWidget window;
+    window.resize(300, 200);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(testing::spinUntil([&] { return QApplication::activeWindow() == &window; }));
+    QTest::keyClick(&window, Qt::Key_Comma, Qt::ControlModifier);
+    EXPECT_EQ(scene.shown, std::vector<std::optional<SettingsTab>>{std::nullopt}) << "Ctrl+, opens the settings";
+    QTest::keyClick(&window, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(scene.quits, 1) << "Ctrl+Q quits";
+    QTest::keyClick(&window, Qt::Key_F11);
+    EXPECT_TRUE(window.isFullScreen()) << "F11 enters full screen";
+    QTest::keyClick(&window, Qt::Key_F11);
+    EXPECT_FALSE(window.isFullScreen()) << "and leaves it";
+    QTest::keyClick(&window, Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(window.isFullScreen()) << "the menu's own full-screen keys still work";
+    window.showNormal();
+    QTest::keyClick(&window, Qt::Key_H, Qt::ControlModifier);
+    EXPECT_TRUE(window.isMinimized()) << "Ctrl+H hides";
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
@@ -202,6 +203,29 @@ TEST(ConnectSettingsWindowTest, RefitsOnlyForTheSelectedPageAndOnlyWhenItsHeight
     EXPECT_EQ(calls, 0) << "an unchanged height calls nothing";
     page->declare(510);
     EXPECT_EQ(calls, 1);
+}
+
+TEST(ConnectSettingsWindowTest, EscapeAndCtrlWCloseTheWindowAsTheDesktopsDialogsDo) {
+    struct Case {
+        const char* what;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+    };
+    const Case cases[] = {
+        {"Escape", Qt::Key_Escape, Qt::NoModifier},
+        {"Ctrl+W", Qt::Key_W, Qt::ControlModifier},
+    };
+    for (const auto& c : cases) {
+        WindowScene scene;
+        scene.controller->show(SettingsTab::general, nullptr);
+        QWidget* window = scene.controller->window();
+        ASSERT_TRUE(testing::spinUntil([&] { return QApplication::activeWindow() == window; })) << c.what;
+        scene.events.clear();
+        QTest::keyClick(window, static_cast<Qt::Key>(c.key), c.modifiers);
+        EXPECT_FALSE(window->isVisible()) << c.what;
+        EXPECT_FALSE(scene.controller->isOnScreen()) << c.what;
+        EXPECT_EQ(scene.events, std::vector<std::string>{"general disappeared"}) << c.what;
+    }
 }
 
 } // namespace

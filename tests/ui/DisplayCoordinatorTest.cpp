@@ -1,11 +1,15 @@
 #include "UiTestSupport.h"
 
 #include "ui/shell/AppMainMenu.h"
+#include "text/MenuWording.h"
 #include "ui/shell/DisplayCoordinator.h"
 
 #include <QAction>
 #include <QMenu>
+#include <QApplication>
 #include <QMenuBar>
+#include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -264,6 +268,91 @@ TEST(DisplayCoordinatorTest, ACoordinatorFacadeThatComesLaterIsFollowedAtOnce) {
     EXPECT_TRUE(host->isOpen());
     EXPECT_EQ(journal, (std::vector<std::string>{"show 1"}));
     coordinator->stop();
+}
+
+/// The titles of a menu's items that show, separators left out.
+std::vector<std::string> shownTitles(const QMenu& menu) {
+    std::vector<std::string> titles;
+    for (const QAction* action : menu.actions()) {
+        if (!action->isSeparator() && action->isVisible()) {
+            titles.push_back(action->text().toStdString());
+        }
+    }
+    return titles;
+}
+
+TEST(DisplayCoordinatorTest, ARightClickOnAStageWindowOpensTheProgramMenu) {
+    // On the waiting screen and on a computer's message screen alike.
+    for (const StageSnapshot& stage : {StageSnapshot{}, computersOnStage(StagePhase::connecting())}) {
+        CoordinatorScene scene(appSnapshotOf(), true);
+        scene.coordinator->start();
+        scene.shell.send(stage);
+        ASSERT_FALSE(scene.shell.shell->windows().controllers().empty());
+        QWidget& window = scene.shell.shell->windows().controllers()[0]->window();
+        window.resize(800, 600);
+        window.show();
+        scene.shell.settle();
+        QTest::mouseClick(window.windowHandle(), Qt::RightButton, Qt::NoModifier, QPoint(400, 300));
+        scene.shell.settle();
+        QWidget* popup = QApplication::activePopupWidget();
+        ASSERT_NE(popup, nullptr) << "a menu opened";
+        EXPECT_EQ(popup, scene.menu->applicationMenu());
+        using namespace MenuWording;
+        EXPECT_EQ(shownTitles(*scene.menu->applicationMenu()),
+                  (std::vector<std::string>{aboutTitle(), checkForUpdatesTitle(), settingsTitle(), hideTitle(),
+                                            showAllTitle(), quitTitle()}));
+        popup->close();
+        scene.shell.settle();
+    }
+}
+
+TEST(DisplayCoordinatorTest, OpenedAgainAfterHideTheProgramShowsEveryWindowItHid) {
+    struct Case {
+        const char* what;
+        std::optional<OnboardingFlow> flow;
+    };
+    const Case cases[] = {
+        {"the stage is the destination", std::nullopt},
+        {"an onboarding flow is open", OnboardingFlow::firstRun},
+    };
+    for (const auto& c : cases) {
+        CoordinatorScene scene(appSnapshotOf(c.flow), true);
+        scene.coordinator->start();
+        scene.shell.send(computersOnStage(StagePhase::connecting()));
+        ASSERT_TRUE(scene.shell.shell->isShown()) << c.what;
+        QWidget& stage = scene.shell.shell->windows().controllers()[0]->window();
+        QWidget settings;  // another window of the program, such as the settings, with the keyboard
+        settings.resize(300, 200);
+        settings.show();
+        scene.shell.settle();
+        settings.activateWindow();
+        ASSERT_TRUE(spinUntil([&] { return QApplication::activeWindow() == &settings; })) << c.what;
+        AppMainMenu::hideAll();
+        scene.shell.settle();
+        ASSERT_TRUE(stage.isMinimized()) << c.what;
+        ASSERT_TRUE(settings.isMinimized()) << c.what;
+
+        scene.coordinator->reopen();  // what a second start asks of the running copy
+        scene.shell.settle();
+        EXPECT_FALSE(stage.isMinimized()) << c.what << ": the stage window is back";
+        EXPECT_FALSE(settings.isMinimized()) << c.what << ": so is every other window";
+        EXPECT_TRUE(spinUntil([&] { return QApplication::activeWindow() == &settings; }))
+            << c.what << ": the window that had the keyboard has it again, on top";
+    }
+}
+
+TEST(DisplayCoordinatorTest, AComputersFirstPictureShowsItsHiddenStageWindow) {
+    CoordinatorScene scene(appSnapshotOf(), true);
+    scene.coordinator->start();
+    scene.shell.send(computersOnStage(StagePhase::connecting()));
+    QWidget& stage = scene.shell.shell->windows().controllers()[0]->window();
+    scene.shell.settle();
+    AppMainMenu::hideAll();
+    scene.shell.settle();
+    ASSERT_TRUE(stage.isMinimized());
+    scene.shell.send(computersOnStage(StagePhase::connected()));
+    ASSERT_EQ(&scene.shell.shell->windows().controllers()[0]->window(), &stage) << "the same window";
+    EXPECT_FALSE(stage.isMinimized()) << "the picture brings its window back";
 }
 
 } // namespace

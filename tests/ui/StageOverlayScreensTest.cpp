@@ -3,8 +3,12 @@
 #include "ui/stage/ConnectToastView.h"
 #include "ui/stage/StageOverlayView.h"
 
+#include <QGuiApplication>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -93,6 +97,96 @@ TEST(StageOverlayScreensTest, GearSitsInTheBottomRightAndTakesNoClickWhileHidden
     EXPECT_EQ(gear->accessibleName(), gear->toolTip());
     gear->click();
     EXPECT_EQ(scene.settingsOpened, 1);
+}
+
+/// The overlay's stage window shown at 800 × 600, its gear hidden after its visible time.
+QWidget& shownWithHiddenGear(ShellScene& scene, StageOverlayView& overlay) {
+    QWidget& window = *overlay.window();
+    window.resize(800, 600);
+    window.show();
+    scene.settle();
+    scene.clock.advance(TimeSpan::seconds(4));
+    scene.settle();
+    return window;
+}
+
+/// How many pixels of the gear's square are drawn lighter than the black background.
+int gearPixelsDrawn(QWidget& window, const StageOverlayView& overlay) {
+    const QImage image = window.grab().toImage();
+    const QRect square(overlay.mapTo(&window, overlay.gearButton()->geometry().topLeft()),
+                       overlay.gearButton()->size());
+    int drawn = 0;
+    for (int y = square.top(); y <= square.bottom(); ++y) {
+        for (int x = square.left(); x <= square.right(); ++x) {
+            drawn += qGray(image.pixel(x, y)) > 40 ? 1 : 0;
+        }
+    }
+    return drawn;
+}
+
+TEST(StageOverlayScreensTest, PointerMovesAnywhereOnTheWaitingScreenShowTheGearAndItsClickOpensSettings) {
+    // The pointer as the window system hands it to the stage window: over the screen's title, over
+    // the bare background, and dragging with a button held. Whatever lies under it, the gear shows
+    // and is drawn inside its square.
+    struct Case {
+        const char* what;
+        QPoint at;
+        bool drags;
+    };
+    const Case cases[] = {
+        {"a move over the title in the middle", QPoint(400, 300), false},
+        {"a move over the bare background near a corner", QPoint(20, 20), false},
+        {"a drag from the middle", QPoint(400, 300), true},
+    };
+    for (const auto& c : cases) {
+        ShellScene scene;
+        auto& overlay = firstOverlay(scene, StageSnapshot{});
+        QWidget& window = shownWithHiddenGear(scene, overlay);
+        ASSERT_FALSE(overlay.gearButton()->isVisible()) << c.what << ": the gear hid after its time";
+        ASSERT_EQ(gearPixelsDrawn(window, overlay), 0) << c.what;
+        QWindow* handle = window.windowHandle();
+        ASSERT_NE(handle, nullptr);
+        const QPoint at = overlay.mapTo(&window, c.at);
+        if (c.drags) {
+            QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, at);
+            scene.clock.advance(TimeSpan::seconds(4));  // the press itself is no move
+            scene.settle();
+        }
+        const QPoint to = at + QPoint(30, 20);
+        QMouseEvent move(QEvent::MouseMove, QPointF(to), QPointF(window.mapToGlobal(to)), Qt::NoButton,
+                         c.drags ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QGuiApplication::sendEvent(handle, &move);
+        scene.settle();
+        EXPECT_TRUE(overlay.gearButton()->isVisible()) << c.what;
+        EXPECT_GT(gearPixelsDrawn(window, overlay), 20) << c.what << ": the gear's drawing lies inside its button";
+        if (c.drags) {
+            QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, to);
+        }
+    }
+    // The pointer goes to the gear's corner and clicks: the settings window opens.
+    ShellScene scene;
+    auto& overlay = firstOverlay(scene, StageSnapshot{});
+    QWidget& window = shownWithHiddenGear(scene, overlay);
+    const QPoint corner = overlay.mapTo(&window, overlay.gearButton()->geometry().center());
+    QTest::mouseMove(window.windowHandle(), corner);
+    scene.settle();
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, Qt::NoModifier, corner);
+    scene.settle();
+    EXPECT_EQ(scene.settingsOpened, 1);
+}
+
+TEST(StageOverlayScreensTest, TheKiosksWaitingScreenHidesThePointerUntilItMoves) {
+    ShellScene scene;
+    StageSnapshot kiosk;
+    kiosk.presentation = StagePresentation::kiosk;
+    auto& overlay = firstOverlay(scene, kiosk);
+    QWidget& window = shownWithHiddenGear(scene, overlay);
+    EXPECT_EQ(window.cursor().shape(), Qt::BlankCursor) << "the gear hid: so does the pointer";
+    const QPoint at = overlay.mapTo(&window, QPoint(400, 300));
+    QTest::mouseMove(window.windowHandle(), at);
+    scene.settle();
+    EXPECT_TRUE(overlay.gearButton()->isVisible());
+    EXPECT_NE(window.cursor().shape(), Qt::BlankCursor) << "a moved pointer shows again";
 }
 
 TEST(StageOverlayScreensTest, NoticeButtonsStandSecondaryFirstAndSettingsOpensTheWindow) {

@@ -55,8 +55,31 @@ bool someoneListens(const std::filesystem::path& path) {
     return listening;
 }
 
+/// The line of each request, its newline included.
+std::string_view lineOf(InstanceSocket::Request request) {
+    switch (request) {
+    case InstanceSocket::Request::settings:
+        return "settings\n";
+    case InstanceSocket::Request::quit:
+        return "quit\n";
+    case InstanceSocket::Request::forward:
+        break;
+    }
+    return "forward\n";
+}
+
+std::optional<InstanceSocket::Request> requestOf(std::string_view line) {
+    using Request = InstanceSocket::Request;
+    for (const auto request : {Request::forward, Request::settings, Request::quit}) {
+        if (line == lineOf(request)) {
+            return request;
+        }
+    }
+    return std::nullopt;
+}
+
 /// Reads one request of a client and answers it.
-asio::awaitable<void> answer(std::shared_ptr<Local::socket> peer, std::function<void()> forward) {
+asio::awaitable<void> answer(std::shared_ptr<Local::socket> peer, std::function<void(InstanceSocket::Request)> take) {
     asio::steady_timer limit(peer->get_executor(), std::chrono::seconds(1));
     limit.async_wait([peer](const asio::error_code& error) {
         if (!error) {
@@ -68,8 +91,8 @@ asio::awaitable<void> answer(std::shared_ptr<Local::socket> peer, std::function<
         asio::streambuf request(longestRequest);
         co_await asio::async_read_until(*peer, request, '\n', asio::use_awaitable);
         const std::string line(asio::buffers_begin(request.data()), asio::buffers_end(request.data()));
-        if (line == "forward\n") {
-            forward();  // before the answer: an answered client may count on it
+        if (const auto asked = requestOf(line)) {
+            take(*asked);  // before the answer: an answered client may count on it
             co_await asio::async_write(*peer, asio::buffer(std::string_view("ok\n")), asio::use_awaitable);
         }
     } catch (const std::system_error&) {
@@ -84,7 +107,7 @@ asio::awaitable<void> answer(std::shared_ptr<Local::socket> peer, std::function<
 struct InstanceSocket::State {
     std::filesystem::path path;
     instance_socket::Local::acceptor acceptor;
-    std::function<void()> forward;
+    std::function<void(Request)> handle;
 };
 
 std::optional<std::filesystem::path> InstanceSocket::location(std::string_view identifier) {
@@ -96,9 +119,9 @@ std::optional<std::filesystem::path> InstanceSocket::location(std::string_view i
 }
 
 std::unique_ptr<InstanceSocket> InstanceSocket::hold(const asio::any_io_executor& executor, std::filesystem::path path,
-                                                     std::function<void()> forward) {
+                                                     std::function<void(Request)> handle) {
     using namespace instance_socket;
-    auto state = std::make_shared<State>(State{path, Local::acceptor(executor), std::move(forward)});
+    auto state = std::make_shared<State>(State{path, Local::acceptor(executor), std::move(handle)});
     asio::error_code error;
     state->acceptor.open(Local(), error);
     if (!error) {
@@ -122,7 +145,7 @@ std::unique_ptr<InstanceSocket> InstanceSocket::hold(const asio::any_io_executor
             // nothing holds up neither the holder nor the next client.
             auto strand = asio::make_strand(executor);
             auto peer = std::make_shared<Local::socket>(co_await state->acceptor.async_accept(strand, asio::use_awaitable));
-            asio::co_spawn(strand, answer(peer, state->forward), asio::detached);
+            asio::co_spawn(strand, answer(peer, state->handle), asio::detached);
         }
     });
     return std::unique_ptr<InstanceSocket>(new InstanceSocket(std::move(state), std::move(serving)));
@@ -138,7 +161,7 @@ InstanceSocket::~InstanceSocket() {
     ::unlink(state_->path.c_str());
 }
 
-bool InstanceSocket::askForward(const std::filesystem::path& path, pid_t holder) {
+bool InstanceSocket::ask(const std::filesystem::path& path, Request request, std::optional<pid_t> holder) {
     const auto address = instance_socket::addressOf(path);
     if (!address) {
         return false;
@@ -150,10 +173,10 @@ bool InstanceSocket::askForward(const std::filesystem::path& path, pid_t holder)
     bool answered = false;
     ucred peer{};
     socklen_t length = sizeof peer;
-    constexpr std::string_view request = "forward\n";
+    const std::string_view line = instance_socket::lineOf(request);
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) == 0 &&
-        ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && peer.pid == holder &&
-        ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
+        ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && (!holder || peer.pid == *holder) &&
+        ::send(fd, line.data(), line.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(line.size())) {
         pollfd wait{fd, POLLIN, 0};
         char answer[4] = {};
         if (::poll(&wait, 1, instance_socket::answerWaitMs) == 1 && ::recv(fd, answer, 3, 0) == 3) {

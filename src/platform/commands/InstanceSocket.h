@@ -10,27 +10,34 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 namespace ov {
 
 /// The per-user socket through which copies of this program meet: the copy that runs holds it in
 /// the user's runtime folder ($XDG_RUNTIME_DIR, which only the user may enter), and a copy that
-/// starts later asks the holder through it to come forward. One request is one line, "forward";
-/// the holder answers "ok" and closes. Nothing else is read, at most one short line per connection,
-/// so a stray client can neither grow memory nor hold the holder up.
+/// starts later asks the holder through it to come forward, to show its settings or to quit (the
+/// desktop entry's actions). One request is one line, "forward", "settings" or "quit"; the holder
+/// answers "ok" and closes. Nothing else is read, at most one short line per connection, so a stray
+/// client can neither grow memory nor hold the holder up.
 class InstanceSocket {
 public:
+    enum class Request { forward, settings, quit };
+
     /// "$XDG_RUNTIME_DIR/<identifier>.instance"; none without an absolute runtime folder.
     static std::optional<std::filesystem::path> location(std::string_view identifier);
 
-    /// Holds the socket at `path` and calls `forward` (on the executor) for every request. A socket
+    /// Holds the socket at `path` and calls `handle` (on the executor) for every request. A socket
     /// left by a copy that ended is taken over; none when another live copy holds it or the socket
     /// cannot be made. The socket file goes when the returned holder does.
     static std::unique_ptr<InstanceSocket> hold(const asio::any_io_executor& executor, std::filesystem::path path,
-                                                std::function<void()> forward);
-    /// Asks the holder at `path` to come forward; true when the holder answered and is the process
-    /// `holder` (checked through the socket's peer credentials).
-    static bool askForward(const std::filesystem::path& path, pid_t holder);
+                                                std::function<void(Request)> handle);
+    /// Sends `request` to the holder at `path`; true when the holder answered and, when `holder` is
+    /// given, is that process (checked through the socket's peer credentials).
+    static bool ask(const std::filesystem::path& path, Request request, std::optional<pid_t> holder = std::nullopt);
+    static bool askForward(const std::filesystem::path& path, pid_t holder) {
+        return ask(path, Request::forward, holder);
+    }
 
     ~InstanceSocket();
     InstanceSocket(const InstanceSocket&) = delete;

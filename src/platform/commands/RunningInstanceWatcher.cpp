@@ -98,12 +98,13 @@ std::vector<std::string> ProcessArguments::of(pid_t pid) {
     return instance_watcher::nulSeparated(instance_watcher::readBounded("/proc/" + std::to_string(pid) + "/cmdline"));
 }
 
-RunningInstanceWatcher::Reopening RunningInstanceWatcher::Reopening::live(std::optional<std::filesystem::path> socket) {
+RunningInstanceWatcher::Reopening RunningInstanceWatcher::Reopening::live(std::optional<std::filesystem::path> socket,
+                                                                         InstanceSocket::Request request) {
     Reopening reopening;
     reopening.isRunning = [](pid_t pid) {
         return pid > 0 && ::kill(pid, 0) == 0 && !instance_watcher::statOf(std::to_string(pid)).ended;
     };
-    reopening.activate = [socket](pid_t pid) { return socket && InstanceSocket::askForward(*socket, pid); };
+    reopening.activate = [socket, request](pid_t pid) { return socket && InstanceSocket::ask(*socket, request, pid); };
     return reopening;
 }
 
@@ -142,12 +143,13 @@ std::vector<RunningInstanceWatcher::Copy> RunningInstanceWatcher::liveOthers() {
     return copies;
 }
 
-RunningInstanceWatcher::RunningInstanceWatcher(ClockService& clock, std::optional<std::filesystem::path> socket,
-                                               std::function<bool(const std::vector<std::string>&)> runsBesideOtherCopies)
+RunningInstanceWatcher::RunningInstanceWatcher(
+    ClockService& clock, std::optional<std::filesystem::path> socket,
+    std::function<bool(const std::vector<std::string>&)> runsBesideOtherCopies, InstanceSocket::Request request)
     : RunningInstanceWatcher(
           clock, thisCopy(), liveOthers,
           [beside = std::move(runsBesideOtherCopies)](pid_t pid) { return beside && beside(ProcessArguments::of(pid)); },
-          Reopening::live(std::move(socket))) {}
+          Reopening::live(std::move(socket), request)) {}
 
 RunningInstanceWatcher::RunningInstanceWatcher(ClockService& clock, Copy self, std::function<std::vector<Copy>()> others,
                                                std::function<bool(pid_t)> runsBesideOtherCopies, Reopening reopening)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/concurrency/ClockService.h"
+#include "platform/commands/InstanceSocket.h"
 #include "ports/system/SystemPorts.h"
 
 #include <sys/types.h>
@@ -36,12 +37,16 @@ public:
         /// True when the copy answered that it comes forward.
         std::function<bool(pid_t)> activate;
 
-        static Reopening live(std::optional<std::filesystem::path> socket);
+        /// A copy comes forward by `request` through the instance socket at `socket`.
+        static Reopening live(std::optional<std::filesystem::path> socket,
+                              InstanceSocket::Request request = InstanceSocket::Request::forward);
     };
 
-    /// `runsBesideOtherCopies` sees a copy's arguments; by default no copy runs beside others.
+    /// `runsBesideOtherCopies` sees a copy's arguments; by default no copy runs beside others. The
+    /// older copy is brought forward with `request` (forward, or forward with its settings).
     RunningInstanceWatcher(ClockService& clock, std::optional<std::filesystem::path> socket,
-                           std::function<bool(const std::vector<std::string>&)> runsBesideOtherCopies = {});
+                           std::function<bool(const std::vector<std::string>&)> runsBesideOtherCopies = {},
+                           InstanceSocket::Request request = InstanceSocket::Request::forward);
     RunningInstanceWatcher(ClockService& clock, Copy self, std::function<std::vector<Copy>()> others,
                            std::function<bool(pid_t)> runsBesideOtherCopies, Reopening reopening);
 

@@ -244,9 +244,13 @@ std::optional<std::vector<std::string>> commandArguments(std::string_view comman
 }
 
 std::optional<std::map<std::string, std::string>> readMainGroup(std::string_view text) {
+    return readGroup(text, "Desktop Entry");
+}
+
+std::optional<std::map<std::string, std::string>> readGroup(std::string_view text, std::string_view group) {
     std::map<std::string, std::string> keys;
-    bool inMain = false;
-    bool sawMain = false;
+    bool inGroup = false;
+    bool sawGroup = false;
     while (!text.empty()) {
         const auto end = text.find('\n');
         std::string_view line = text.substr(0, end);
@@ -262,15 +266,15 @@ std::optional<std::map<std::string, std::string>> readMainGroup(std::string_view
             if (content.back() != ']') {
                 return std::nullopt;
             }
-            inMain = content == "[Desktop Entry]";
-            sawMain = sawMain || inMain;
+            inGroup = content.size() == group.size() + 2 && content.substr(1, group.size()) == group;
+            sawGroup = sawGroup || inGroup;
             continue;
         }
         const auto equals = line.find('=');
         if (equals == std::string_view::npos) {
             return std::nullopt;
         }
-        if (!inMain) {
+        if (!inGroup) {
             continue;
         }
         const std::string key(trimmed(line.substr(0, equals)));
@@ -282,7 +286,7 @@ std::optional<std::map<std::string, std::string>> readMainGroup(std::string_view
         }
         keys.emplace(key, std::move(*value));
     }
-    if (!sawMain) {
+    if (!sawGroup) {
         return std::nullopt;
     }
     return keys;

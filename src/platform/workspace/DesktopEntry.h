@@ -28,5 +28,7 @@ std::string escapeString(std::string_view value);
 /// the text has no such group or a line of it is neither a comment, blank, group header nor
 /// key=value. A repeated key keeps its first value. Localised keys ("Name[de]") are kept as written.
 std::optional<std::map<std::string, std::string>> readMainGroup(std::string_view text);
+/// The same for the group named `group` ("Desktop Action Quit" for "[Desktop Action Quit]").
+std::optional<std::map<std::string, std::string>> readGroup(std::string_view text, std::string_view group);
 
 } // namespace ov::desktopEntry

@@ -102,6 +102,13 @@ ConnectSettingsWindowController::ConnectSettingsWindowController(std::vector<Set
 
     // The watch goes with the window.
     window_->installEventFilter(new CloseWatch(self_, window_));
+    // Escape and Ctrl+W close the window, as they close this desktop's dialogs.
+    for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+        auto* closing = new QAction(window_);
+        closing->setShortcut(keys);
+        QObject::connect(closing, &QAction::triggered, window_, [this] { close(); });
+        window_->addAction(closing);
+    }
     display(selectedTab_);
 }
 
@@ -255,6 +262,9 @@ void ConnectSettingsWindowController::show(std::optional<SettingsTab> tab, QScre
     }
     if (options_.activateApp) {
         options_.activateApp();
+    }
+    if (window_->isMinimized()) {
+        window_->setWindowState(window_->windowState() & ~Qt::WindowMinimized);  // hidden with the program
     }
     window_->show();
     window_->raise();

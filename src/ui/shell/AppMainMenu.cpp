@@ -6,9 +6,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QWidget>
+#include <QWindow>
+
+#include <utility>
 
 namespace ov::ui {
 
@@ -21,6 +25,13 @@ void toFocus(const char* slot) {
     if (QWidget* focus = QApplication::focusWidget()) {
         QMetaObject::invokeMethod(focus, slot);
     }
+}
+
+/// The window that had the keyboard when the program hid: it has it again when the windows come
+/// back, above the others, as it was.
+QPointer<QWidget>& activeWhenHidden() {
+    static QPointer<QWidget> window;
+    return window;
 }
 
 } // namespace
@@ -53,22 +64,9 @@ void AppMainMenu::install() {
     });
     settings_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
     appMenu_->addSeparator();
-    // A Linux desktop lets a program hide only its own windows: hiding minimises them and showing
-    // brings them back as they were; there is no hiding the other programs' windows from here.
-    appMenu_->addAction(qt(MenuWording::hideTitle()), this, [] {
-        for (QWidget* top : QApplication::topLevelWidgets()) {
-            if (top->isVisible() && !top->isMinimized()) {
-                top->setWindowState(top->windowState() | Qt::WindowMinimized);
-            }
-        }
-    })->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
-    appMenu_->addAction(qt(MenuWording::showAllTitle()), this, [] {
-        for (QWidget* top : QApplication::topLevelWidgets()) {
-            if (top->isVisible() && top->isMinimized()) {
-                top->setWindowState(top->windowState() & ~Qt::WindowMinimized);
-            }
-        }
-    });
+    appMenu_->addAction(qt(MenuWording::hideTitle()), this, [] { hideAll(); })
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
+    appMenu_->addAction(qt(MenuWording::showAllTitle()), this, [] { showAll(); });
     appMenu_->addSeparator();
     QAction* quit = appMenu_->addAction(qt(MenuWording::quitTitle()), this, [this] {
         if (quit_) {
@@ -107,7 +105,8 @@ void AppMainMenu::install() {
         }
     });
     // Control-Command-F elsewhere; Ctrl stands in for Command, and Meta is the desktop's own here.
-    fullScreen_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
+    // F11 is what every program of this desktop toggles full screen with.
+    fullScreen_->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F), QKeySequence(Qt::Key_F11)});
     QObject::connect(window, &QMenu::aboutToShow, this, [this] { refreshFullScreenTitle(); });
     window->addSeparator();
     window->addAction(qt(MenuWording::bringAllToFrontTitle()), this, [] {
@@ -122,6 +121,24 @@ void AppMainMenu::install() {
     help->addAction(qt(MenuWording::helpItemTitle()), this, [this] {
         spawnTask(work_, [&about = about_]() -> asio::awaitable<void> { co_await about.openWebsite(); }).release();
     });
+
+    // Every ordinary window of the program (the stage's, the settings, the onboarding) answers the
+    // shortcuts: a window gets them when it first takes the keyboard, before its first key arrives.
+    // Dialogs and menus keep their own keys.
+    QObject::connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focus) {
+        if (focus == nullptr || focus->type() != Qt::Window) {
+            return;
+        }
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top->windowHandle() == focus) {
+                installOn(*top);
+                return;
+            }
+        }
+    });
+    if (QWidget* active = QApplication::activeWindow(); active && active->windowType() == Qt::Window) {
+        installOn(*active);
+    }
 
     updates_ = about_.snapshots().subscribe([this](const AboutSnapshot& snapshot) {
         const bool hidden = snapshot.update.kind() == UpdateStatus::Kind::disabled;
@@ -168,6 +185,45 @@ void AppMainMenu::showsLogOut(bool shows) {
     if (logOut_) {
         logOut_->setVisible(shows);
     }
+}
+
+void AppMainMenu::hideAll() {
+    // A Linux desktop lets a program hide only its own windows: hiding minimises them and showing
+    // brings them back as they were; there is no hiding the other programs' windows from here.
+    activeWhenHidden() = QApplication::activeWindow();
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        const bool popup = top->windowType() == Qt::Popup || top->windowType() == Qt::ToolTip;
+        if (top->isVisible() && !top->isMinimized() && !popup) {
+            top->setWindowState(top->windowState() | Qt::WindowMinimized);
+        }
+    }
+}
+
+void AppMainMenu::showAll() {
+    bool restored = false;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->isVisible() && top->isMinimized()) {
+            top->setWindowState(top->windowState() & ~Qt::WindowMinimized);
+            restored = true;
+        }
+    }
+    QWidget* active = std::exchange(activeWhenHidden(), nullptr);
+    if (restored && active != nullptr && active->isVisible()) {
+        active->raise();
+        active->activateWindow();
+    }
+}
+
+void AppMainMenu::offerContextMenuOn(QWidget& window) {
+    if (!appMenu_ || window.contextMenuPolicy() == Qt::CustomContextMenu) {
+        return;
+    }
+    // A right click that reaches the program arrives here once no widget under the pointer took it;
+    // one the keyboard-and-mouse forwarder gives a computer never does.
+    window.setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(&window, &QWidget::customContextMenuRequested, this, [this, &window](const QPoint& at) {
+        appMenu_->popup(window.mapToGlobal(at));
+    });
 }
 
 void AppMainMenu::installOn(QWidget& window) {

@@ -20,10 +20,12 @@ class QWidget;
 namespace ov::ui {
 
 /// The program's menus: the program menu (About, Check for Updates, Settings, the log-out item the
-/// coordinator offers, Hide, Show All, Quit), Edit, Window (with the full-screen item) and Help. Linux has no
-/// shared menu bar, so the menus live in a menu bar that each stage window may show and their
-/// shortcuts act in every window they are installed on; Ctrl stands in for Command. Titles come from
-/// the wording tables. Main thread only.
+/// coordinator offers, Hide, Show All, Quit), Edit, Window (with the full-screen item) and Help.
+/// Linux has no shared menu bar, so the program menu opens as the stage windows' context menu (a
+/// right click that is not the computer's), and the shortcuts act in every window of the program:
+/// each ordinary window gets them the first time it takes the keyboard. Ctrl stands in for Command;
+/// full screen also toggles with F11, as on this desktop. Titles come from the wording tables. Main
+/// thread only.
 class AppMainMenu final : public QObject {
 public:
     AppMainMenu(AboutFacade& about, std::function<void(std::optional<SettingsTab>)> showSettings,
@@ -36,8 +38,18 @@ public:
     void showsLogOut(bool shows);
     /// Makes the shortcuts work in this window.
     void installOn(QWidget& window);
+    /// Makes a right click on this window open the program menu.
+    void offerContextMenuOn(QWidget& window);
+
+    /// Hide: minimises every window of the program that shows (the desktop lets a program hide only
+    /// its own windows; its task list brings them back).
+    static void hideAll();
+    /// Show All: every minimised window of the program comes back as it was.
+    static void showAll();
 
     QMenuBar* menuBar() const noexcept { return menuBar_; }
+    /// The program menu, as the context menu shows it.
+    QMenu* applicationMenu() const noexcept { return appMenu_; }
     QAction* checkForUpdates() const noexcept { return checkForUpdates_; }
     QAction* logOut() const noexcept { return logOut_; }
     QAction* fullScreenItem() const noexcept { return fullScreen_; }

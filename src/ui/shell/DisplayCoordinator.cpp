@@ -23,6 +23,7 @@ void DisplayCoordinator::start() {
         shell_->windows().windowMade = [menu = std::weak_ptr<AppMainMenu>(menu_)](QWidget& window) {
             if (auto m = menu.lock()) {
                 m->installOn(window);
+                m->offerContextMenuOn(window);
             }
         };
     }
@@ -144,15 +145,25 @@ void DisplayCoordinator::reopen() {
         if (onboarding_) {
             onboarding_->show(nullptr);
         }
-        return;
+        break;
     case ReopenDestination::settings:
         if (settings_) {
             settings_->show(std::nullopt, nullptr);
         }
-        return;
+        break;
     case ReopenDestination::stage:
         shell_->showStage();
-        return;
+        break;
+    }
+    // Opened again, the program also shows every window it hid (Show All), the one that had the
+    // keyboard on top again.
+    AppMainMenu::showAll();
+}
+
+void DisplayCoordinator::showSettings() {
+    AppMainMenu::showAll();
+    if (settings_) {
+        settings_->show(std::nullopt, nullptr);
     }
 }
 

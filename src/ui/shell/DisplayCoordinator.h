@@ -49,6 +49,8 @@ public:
     /// The program was opened again: the onboarding window while a flow is open, else the stage for
     /// the display role, else the settings.
     void reopen();
+    /// The settings window comes forward, and every window the program hid with it.
+    void showSettings();
     presentation::QuitOrigin quitOrigin() const { return shell_->quitOrigin(); }
     void confirmQuit(presentation::QuitOrigin origin, std::function<void(bool)> answer) {
         shell_->confirmQuit(origin, std::move(answer));

@@ -38,12 +38,22 @@ std::shared_ptr<DisplayShell> DisplayShell::make(Inputs inputs) {
     };
     shell->pointer_ = shell->model_->gearVisibility().subscribe([weak](bool visible) {
         auto self = weak.lock();
-        if (!self || visible) {
+        if (!self) {
+            return;
+        }
+        if (visible) {
+            // The pointer moved (that is what reveals the gear): it shows again.
+            if (std::exchange(self->hidesPointer_, false)) {
+                for (const auto& controller : self->windows_->controllers()) {
+                    controller->window().unsetCursor();
+                }
+            }
             return;
         }
         const auto& state = self->model_->state();
         if (state.presentation == StagePresentation::kiosk && !state.showsPicture && self->isShown_) {
             // The kiosk's waiting screen hides the pointer until the mouse moves.
+            self->hidesPointer_ = true;
             for (const auto& controller : self->windows_->controllers()) {
                 controller->window().setCursor(Qt::BlankCursor);
             }
@@ -142,6 +152,9 @@ void DisplayShell::showStage() {
     isShown_ = true;
     if (following_) {
         if (auto recent = windowPresentation_.mostRecentlyViewed()) {
+            if (recent->window().isMinimized()) {
+                recent->window().setWindowState(recent->window().windowState() & ~Qt::WindowMinimized);
+            }
             recent->window().show();
             recent->window().raise();
             recent->window().activateWindow();

@@ -132,6 +132,8 @@ private:
     bool isAskingAboutFiles_ = false;
     bool yieldsForLogOut_ = false;
     bool forwarding_ = false;
+    /// The kiosk's waiting screen hid the pointer until the mouse moves.
+    bool hidesPointer_ = false;
 };
 
 } // namespace ov::ui

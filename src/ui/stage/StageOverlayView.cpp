@@ -5,6 +5,7 @@
 #include "ui/kit/ConnectSymbol.h"
 #include "ui/kit/ConnectSymbolView.h"
 #include "ui/kit/ConnectViews.h"
+#include "ui/kit/ViewLayout.h"
 #include "ui/stage/ConnectToastView.h"
 
 #include <QFontDatabase>
@@ -156,9 +157,10 @@ StageOverlayView::StageOverlayView(std::shared_ptr<StageViewModel> model, std::f
     gearButton_->hide();
     auto* gearSymbol = ConnectSymbol::view("gearshape", 17, ConnectSymbol::Weight::regular, ConnectSymbol::Scale::medium,
                                              QColor(235, 235, 245, 153));
-    gearSymbol->setParent(gearButton_);
     gearSymbol->setAttribute(Qt::WA_TransparentForMouseEvents);
-    gearSymbol->move((gearSize - gearSymbol->width()) / 2, (gearSize - gearSymbol->height()) / 2);
+    // Sized to its drawing and centred by a layout: a bare child keeps a default size far larger
+    // than the button, and its drawing would land outside it.
+    ViewLayout::centred(*gearSymbol, *gearButton_);
     QObject::connect(gearButton_, &QPushButton::clicked, this, [this] { press(StageRequest::showSettings()); });
     states_ = model_->states().subscribe([this](const StageViewState&) { render(); });
     gear_ = model_->gearVisibility().subscribe([this](bool visible) {

@@ -9,7 +9,6 @@
 namespace ov::ui {
 
 StageOverlayHost::StageOverlayHost(QWidget* parent) : QWidget(parent) {
-    setMouseTracking(true);
     setAttribute(Qt::WA_TranslucentBackground);
 }
 
@@ -38,11 +37,37 @@ void StageOverlayHost::updateCursor() {
     }
 }
 
-void StageOverlayHost::mouseMoveEvent(QMouseEvent* event) {
-    QWidget::mouseMoveEvent(event);
-    if (onPointerMoved) {
-        onPointerMoved();
+bool StageOverlayHost::event(QEvent* event) {
+    // Shown again after the window was made anew or the tile went to another window.
+    if (event->type() == QEvent::Show || event->type() == QEvent::ParentChange) {
+        watchWindow();
     }
+    return QWidget::event(event);
+}
+
+void StageOverlayHost::watchWindow() {
+    QWindow* handle = window()->windowHandle();
+    if (handle == watched_) {
+        return;
+    }
+    if (watched_) {
+        watched_->removeEventFilter(this);
+    }
+    watched_ = handle;
+    if (watched_) {
+        watched_->installEventFilter(this);
+    }
+}
+
+bool StageOverlayHost::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == watched_ && event->type() == QEvent::MouseMove && onPointerMoved && isVisible()) {
+        // The window's coordinates are its top-level widget's.
+        const QPoint at = mapFrom(window(), static_cast<QMouseEvent*>(event)->position().toPoint());
+        if (rect().contains(at)) {
+            onPointerMoved();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 StageTileView::StageTileView(std::shared_ptr<presentation::StageViewModel> model,

@@ -7,6 +7,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <QWindow>
 
 #include <functional>
 #include <memory>
@@ -22,7 +23,10 @@ struct StageTileSlot {
 };
 
 /// The layer above the picture that hosts the overlay. While clicks pass through it (over a
-/// picture) the mouse reaches the video view below; pointer moves reveal the gear otherwise.
+/// picture) the mouse reaches the video view below. Every pointer move over its area calls
+/// `onPointerMoved` (which reveals the gear), whichever widget of the overlay lies under the
+/// pointer: the moves are watched on the window, since Qt drops a move without buttons at the
+/// first widget that does not track the mouse and never hands it to the widgets around it.
 class StageOverlayHost final : public QWidget {
 public:
     explicit StageOverlayHost(QWidget* parent);
@@ -33,12 +37,17 @@ public:
     std::function<void()> onPointerMoved;
 
 protected:
-    void mouseMoveEvent(QMouseEvent* event) override;
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void updateCursor();
+    /// Follows the native window the host is in now (it changes when the host moves to another
+    /// window or the window is made again).
+    void watchWindow();
     bool passesClicksThrough_ = false;
     bool showsLocalPointer_ = false;
+    QPointer<QWindow> watched_;
 };
 
 /// One computer's tile: the computer's video view at the bottom, the overlay host on top. Binding

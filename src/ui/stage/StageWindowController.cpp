@@ -456,6 +456,10 @@ void StageWindowController::updateTitle(const std::string& title) {
         // The first picture brings the stage forward; a full-screen window on another desktop is
         // not pulled over.
         if (!anyPip && (all.size() < 2 || !isFullScreen() || isOnCurrentDesktop())) {
+            // A window hidden with the rest of the program comes back for its computer's picture.
+            if (window_->isMinimized()) {
+                window_->setWindowState(window_->windowState() & ~Qt::WindowMinimized);
+            }
             window_->show();
             window_->raise();
             window_->activateWindow();

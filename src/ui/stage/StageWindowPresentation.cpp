@@ -47,6 +47,9 @@ StageWindowPresentation::~StageWindowPresentation() { QObject::disconnect(stateW
 
 void StageWindowPresentation::front(StageWindowController& controller) {
     QWidget& window = controller.window();
+    if (window.isMinimized()) {
+        window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+    }
     window.show();
     window.raise();
     // Asks the window manager to activate the window (QWindow::requestActivate underneath).

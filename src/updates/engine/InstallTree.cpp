@@ -206,17 +206,23 @@ std::optional<std::string> InstallTree::placeLauncher() const {
         }
     }
     const auto exec = desktopEntry::execValue({program().string()});
-    if (!exec) {
+    const auto settings = desktopEntry::execValue({program().string(), "--settings"});
+    const auto quit = desktopEntry::execValue({program().string(), "--quit"});
+    if (!exec || !settings || !quit) {
         return fmt::format("{} cannot be named in a desktop file", program().string());
     }
     fs::create_directories(applications_, error);
     if (error) {
         return fmt::format("{} cannot be made: {}", applications_.string(), reason(error));
     }
+    // The launcher's actions reach the running copy (see `orvane --help`); their names are the
+    // program menu's items.
     const auto text = fmt::format("[Desktop Entry]\nType=Application\nName=Orvane\n"
                                   "Comment=Use this machine as an extra display for another computer\n"
-                                  "Exec={}\nTerminal=false\nCategories=Utility;\n",
-                                  *exec);
+                                  "Exec={}\nTerminal=false\nCategories=Utility;\nActions=Settings;Quit;\n"
+                                  "\n[Desktop Action Settings]\nName=Settings…\nExec={}\n"
+                                  "\n[Desktop Action Quit]\nName=Quit Orvane\nExec={}\n",
+                                  *exec, *settings, *quit);
     return replaceFile(desktopFile(), text);
 }
 

@@ -1,5 +1,6 @@
 // A second copy of the program started in the same session gives way to the one that runs: it
-// asks the running copy, through the session's instance socket, to come forward, and ends.
+// asks the running copy, through the session's instance socket, to come forward (or, started by
+// the desktop entry's actions, to show its settings or to quit), and ends.
 
 #include "app/e2e/ProgramOnLink.h"
 
@@ -32,20 +33,26 @@ protected:
         ProgramOnLink::TearDown();
     }
 
+    /// A later copy in the same session: the same runtime folder (where the instance socket is),
+    /// settings and log, started with `arguments`.
+    void startSecond(std::vector<std::string> arguments = {}) {
+        second = std::make_unique<e2e::ProgramRun>(std::filesystem::path(sandbox::Layout::root) / "copies-second",
+                                                   ORVANE_PROGRAM, display.busAddress());
+        const auto& folder = program->folder();
+        for (const auto& [name, below] : {std::pair{"XDG_RUNTIME_DIR", "runtime"}, std::pair{"XDG_STATE_HOME", "state"},
+                                          std::pair{"XDG_CONFIG_HOME", "config"}, std::pair{"XDG_DATA_HOME", "data"}}) {
+            second->setEnvironment(name, (folder / below).string());
+        }
+        second->setArguments(std::move(arguments));
+        second->start();
+    }
+
     std::unique_ptr<e2e::ProgramRun> second;
 };
 
 TEST_F(ProgramCopies, ALaterCopyInTheSameSessionBringsTheRunningOneForwardAndEnds) {
     startAdvertised();
-    // The same session: the same runtime folder (where the instance socket is), settings and log.
-    second = std::make_unique<e2e::ProgramRun>(std::filesystem::path(sandbox::Layout::root) / "copies-second",
-                                               ORVANE_PROGRAM, display.busAddress());
-    const auto& folder = program->folder();
-    for (const auto& [name, below] : {std::pair{"XDG_RUNTIME_DIR", "runtime"}, std::pair{"XDG_STATE_HOME", "state"},
-                                      std::pair{"XDG_CONFIG_HOME", "config"}, std::pair{"XDG_DATA_HOME", "data"}}) {
-        second->setEnvironment(name, (folder / below).string());
-    }
-    second->start();
+    startSecond();
     const auto status = second->waitForEnd(30s);
     ASSERT_TRUE(status) << "the later copy did not give way";
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "exit status " << *status;
@@ -57,6 +64,31 @@ TEST_F(ProgramCopies, ALaterCopyInTheSameSessionBringsTheRunningOneForwardAndEnd
         << log;
     EXPECT_EQ(e2e::occurrences(log, " runs the display role"), 1u) << "the later copy built no role";
     EXPECT_FALSE(program->process().poll()) << "the running copy goes on";
+}
+
+TEST_F(ProgramCopies, TheDesktopEntrysActionsReachTheRunningCopy) {
+    startAdvertised();
+    // Settings: the running copy shows its settings window, the later copy gives way.
+    startSecond({"--settings"});
+    auto status = second->waitForEnd(30s);
+    ASSERT_TRUE(status) << "the later copy did not give way";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "exit status " << *status;
+    EXPECT_TRUE(program->waitForLog("another copy asked this one to show its settings"));
+    EXPECT_FALSE(program->process().poll()) << "the running copy goes on";
+
+    // Quit: asked at once, without starting anything; the running copy quits as its Quit item
+    // would (no computer shows a picture, so without a question), telling every computer goodbye.
+    startSecond({"--quit"});
+    status = second->waitForEnd(10s);
+    ASSERT_TRUE(status) << "the quitting copy did not end";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "exit status " << *status;
+    EXPECT_TRUE(program->waitForLog("another copy asked this one to quit"));
+    const auto end = program->waitForEnd(30s);
+    ASSERT_TRUE(end) << "the running copy did not quit";
+    EXPECT_TRUE(WIFEXITED(*end) && WEXITSTATUS(*end) == 0) << "exit status " << *end;
+    const auto log = program->log();
+    EXPECT_NE(log.find("said goodbye to"), std::string::npos) << log;
+    EXPECT_EQ(e2e::occurrences(log, " runs the display role"), 1u) << "neither later copy built a role";
 }
 
 } // namespace

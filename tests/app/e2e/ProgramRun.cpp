@@ -32,6 +32,7 @@ void ProgramRun::start() {
         }
         options.arguments.insert(options.arguments.begin(), words.begin(), words.end());
     }
+    options.arguments.insert(options.arguments.end(), arguments_.begin(), arguments_.end());
     options.environment = {{"QT_QPA_PLATFORM", "offscreen"},
                            {"DISPLAY", ""},
                            {"WAYLAND_DISPLAY", ""},

@@ -26,6 +26,8 @@ public:
     /// Gives the program `descriptor` (a pseudo-terminal, say) as its standard error, for the next
     /// `start`; the caller keeps it open until then.
     void setStandardError(int descriptor) { standardError_ = descriptor; }
+    /// The program's arguments after its name, for the next `start`.
+    void setArguments(std::vector<std::string> arguments) { arguments_ = std::move(arguments); }
     void start();
     pid_t pid() const { return process_->pid(); }
     /// The display log file's text so far.
@@ -45,6 +47,7 @@ private:
     std::string display_;
     std::vector<std::pair<std::string, std::string>> environment_;
     int standardError_ = -1;
+    std::vector<std::string> arguments_;
     std::unique_ptr<sandbox::ChildProcess> process_;
 };
 

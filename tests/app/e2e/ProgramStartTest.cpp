@@ -137,8 +137,16 @@ TEST_F(ProgramStart, HelpAndVersionAnswerOnStandardOutputAndAnUnknownOptionSaysW
     const auto help = run({}, {"--help"});
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_EQ(help.output.rfind("Usage: orvane [OPTION]...\n", 0), 0U) << help.output;
-    EXPECT_NE(help.output.find("--version"), std::string::npos) << help.output;
+    for (const char* option : {"--version", "--settings", "--quit"}) {
+        EXPECT_NE(help.output.find(option), std::string::npos) << option << " is not told: " << help.output;
+    }
     EXPECT_FALSE(std::filesystem::exists(folder / "state")) << "asking for help starts nothing";
+
+    // The desktop entry's Quit with no copy running: nothing to ask, nothing started.
+    const auto quit = run({}, {"--quit"});
+    EXPECT_EQ(quit.exitCode, 0);
+    EXPECT_EQ(quit.output, "orvane: no copy runs in this session; there is nothing to quit.\n");
+    EXPECT_FALSE(std::filesystem::exists(folder / "state")) << "asking to quit starts nothing";
 
     const auto version = run({}, {"--version"});
     EXPECT_EQ(version.exitCode, 0);

@@ -16,9 +16,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 namespace ov::instance_watcher_test {
 namespace {
@@ -126,18 +128,37 @@ TEST(InstanceSocket, TheHolderAnswersAForwardRequestAndNothingElse) {
         ::close(stale);
     }
     asio::io_context io;
-    int forwards = 0;
-    auto holder = InstanceSocket::hold(io.get_executor(), path, [&] { ++forwards; });
+    std::vector<InstanceSocket::Request> requests;
+    auto holder = InstanceSocket::hold(io.get_executor(), path,
+                                       [&](InstanceSocket::Request request) { requests.push_back(request); });
     ASSERT_TRUE(holder);
-    EXPECT_FALSE(InstanceSocket::hold(io.get_executor(), path, [] {})) << "a live holder keeps it";
+    EXPECT_FALSE(InstanceSocket::hold(io.get_executor(), path, [](InstanceSocket::Request) {}))
+        << "a live holder keeps it";
 
     std::thread serving([&] { io.run_for(std::chrono::seconds(5)); });
     EXPECT_TRUE(InstanceSocket::askForward(path, ::getpid()));
     EXPECT_FALSE(InstanceSocket::askForward(path, ::getpid() + 1)) << "the holder is not that process";
     EXPECT_FALSE(InstanceSocket::askForward(folder / "nobody.instance", ::getpid()));
+    // The desktop entry's actions: the settings, and a quit sent to whoever holds the socket.
+    EXPECT_TRUE(InstanceSocket::ask(path, InstanceSocket::Request::settings, ::getpid()));
+    EXPECT_TRUE(InstanceSocket::ask(path, InstanceSocket::Request::quit));
+    EXPECT_FALSE(InstanceSocket::ask(folder / "nobody.instance", InstanceSocket::Request::quit));
+    // A line that is no request gets no answer and changes nothing.
+    {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ASSERT_EQ(::send(fd, "quitting\n", 9, MSG_NOSIGNAL), 9);
+        char answer[4] = {};
+        EXPECT_LE(::recv(fd, answer, sizeof answer, 0), 0) << "closed without an answer";
+        ::close(fd);
+    }
     io.stop();
     serving.join();
-    EXPECT_EQ(forwards, 1);
+    using Request = InstanceSocket::Request;
+    EXPECT_EQ(requests, (std::vector<Request>{Request::forward, Request::settings, Request::quit}));
     holder.reset();
     EXPECT_FALSE(std::filesystem::exists(path));
     std::filesystem::remove_all(folder);

@@ -65,6 +65,13 @@ TEST(DesktopEntryTest, TheMainGroupIsReadWithItsEscapes) {
     EXPECT_FALSE(readMainGroup("[Other]\nExec=/x\n"));
     EXPECT_FALSE(readMainGroup("[Desktop Entry]\nthis line has no equals sign\n"));
     EXPECT_FALSE(readMainGroup("[Desktop Entry\nExec=/x\n"));
+    // An action's group, read by its name; a name that only starts like it is another group.
+    const auto action = desktopEntry::readGroup("[Desktop Entry]\nExec=/a\n[Desktop Action Quitting]\nExec=/b\n"
+                                                "[Desktop Action Quit]\nExec=/c\n",
+                                                "Desktop Action Quit");
+    ASSERT_TRUE(action);
+    EXPECT_EQ(action->at("Exec"), "/c");
+    EXPECT_EQ(action->size(), 1u);
 }
 
 } // namespace

@@ -52,6 +52,18 @@ TEST_F(InstallTreeTest, ACommitMakesTheVersionCurrentAndPutsTheLauncherAndDeskto
     const auto entry = ov::desktopEntry::readMainGroup(updates::testing::readFile(tree.desktopFile()));
     ASSERT_TRUE(entry);
     EXPECT_EQ(ov::desktopEntry::commandArguments(entry->at("Exec")), std::vector{tree.program().string()});
+    // The launcher's actions reach the copy that runs: its settings, and its Quit.
+    EXPECT_EQ(entry->at("Actions"), "Settings;Quit;");
+    const std::pair<const char*, const char*> actions[] = {{"Settings", "--settings"}, {"Quit", "--quit"}};
+    for (const auto& [action, option] : actions) {
+        const auto group = ov::desktopEntry::readGroup(updates::testing::readFile(tree.desktopFile()),
+                                                       std::string("Desktop Action ") + action);
+        ASSERT_TRUE(group) << action;
+        EXPECT_FALSE(group->at("Name").empty()) << action;
+        EXPECT_EQ(ov::desktopEntry::commandArguments(group->at("Exec")),
+                  (std::vector<std::string>{tree.program().string(), option}))
+            << action;
+    }
 
     const auto second = staged(v011, v011);
     ASSERT_EQ(tree.commit(second, v011), std::nullopt);
