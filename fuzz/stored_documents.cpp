@@ -14,6 +14,7 @@
 // with libstdc++ 12); the stores are plain C++ over nlohmann-json and are compiled in here.
 
 #include "FuzzConnection.h"
+#include "FuzzScratchFolder.h"
 
 #include "core/settings/SettingsMigration.h"
 #include "platform/store/JsonDocumentDesktopControlApprovalStore.h"
@@ -44,32 +45,6 @@ namespace {
 
 using namespace ov;
 namespace fs = std::filesystem;
-
-/// A folder of the run's own below the temporary folder, removed with everything in it at the end
-/// of the run.
-class WorkFolder {
-public:
-    WorkFolder() {
-        std::error_code error;
-        const fs::path base = fs::is_directory("/dev/shm", error) ? fs::path("/dev/shm") : fs::temp_directory_path();
-        std::string pattern = (base / "orvane-stored-documents-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            std::abort();
-        }
-        path_ = pattern;
-    }
-    WorkFolder(const WorkFolder&) = delete;
-    WorkFolder& operator=(const WorkFolder&) = delete;
-    ~WorkFolder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-
-    const fs::path& path() const noexcept { return path_; }
-
-private:
-    fs::path path_;
-};
 
 /// Runs one store operation to its end and gives its value; an exception from the store is a
 /// failure of the target.
@@ -190,7 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size > 64 * 1024) {
         return 0;
     }
-    const WorkFolder folder;
+    const fuzzing::ScratchFolder folder("stored-documents");
     writeDocument(folder.path(), data, size);
     const auto first = readAll(folder.path());
     writeAll(folder.path(), first);

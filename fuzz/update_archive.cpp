@@ -11,6 +11,8 @@
 //   path they let through is relative and never climbs, a link they let through never leads above
 //   the folder, read as a name of the file system would be.
 
+#include "FuzzScratchFolder.h"
+
 #include "core/peer/AppVersion.h"
 #include "updates/engine/ArchiveUnpacker.h"
 #include "updates/engine/InstallManifest.h"
@@ -36,44 +38,13 @@ using ov::updates::InstallManifest;
 /// The version the seeds' archives carry.
 const ov::AppVersion expected = *ov::AppVersion::parse("3.1.4", "15");
 
-/// A folder of the run's own, removed with everything in it when the run ends.
-class WorkFolder {
-public:
-    WorkFolder() {
-        std::error_code error;
-        const fs::path base = fs::is_directory("/dev/shm", error) ? fs::path("/dev/shm") : fs::temp_directory_path();
-        std::string pattern = (base / "orvane-update-archive-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            std::abort();
-        }
-        path_ = pattern;
-    }
-    WorkFolder(const WorkFolder&) = delete;
-    WorkFolder& operator=(const WorkFolder&) = delete;
-    ~WorkFolder() {
-        // Folders unpacked without search or write for their owner are opened up first.
-        std::error_code error;
-        for (fs::recursive_directory_iterator it(path_, error), end; !error && it != end; it.increment(error)) {
-            if (it->is_directory(error) && !it->is_symlink(error)) {
-                ::chmod(it->path().c_str(), 0700);
-            }
-        }
-        fs::remove_all(path_, error);
-    }
-
-    const fs::path& path() const noexcept { return path_; }
-
-private:
-    fs::path path_;
-};
-
 bool within(const fs::path& top, const fs::path& path) {
     const auto relative = path.lexically_relative(top);
     return !relative.empty() && *relative.begin() != "..";
 }
 
 void unpackArchive(const std::uint8_t* data, std::size_t size) {
-    const WorkFolder work;
+    const ov::fuzzing::ScratchFolder work("update-archive");
     const auto archive = work.path() / "update.archive";
     const auto into = work.path() / "unpacked";
     {

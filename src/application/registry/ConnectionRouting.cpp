@@ -23,18 +23,7 @@ std::string registryAddressText(const std::optional<PeerIPAddress>& address) {
     if (!address) {
         return "an unknown address";
     }
-    const auto octets = address->octets();
-    std::string text;
-    if (address->isIPv4()) {
-        for (std::size_t index = 0; index < octets.size(); ++index) {
-            text += fmt::format("{}{}", index == 0 ? "" : ".", octets[index]);
-        }
-        return text;
-    }
-    for (std::size_t index = 0; index + 1 < octets.size(); index += 2) {
-        text += fmt::format("{}{:x}", index == 0 ? "" : ":", (octets[index] << 8) | octets[index + 1]);
-    }
-    return text;
+    return address->text();
 }
 
 /// The identity key a greeting names, when it names one of the right length.

@@ -1,4 +1,8 @@
 #pragma once
+// Every analytics event the program can send, as one closed type: a value per event with the facts
+// it carries, made only through the named constructors below, and turned into its package form
+// (a fixed snake_case name and ordered parameters) in one place. The file is long because the event
+// list is: each event is a few lines, and the facts they share live in the headers included here.
 
 #include "core/account/DisplayAccountFacts.h"
 #include "core/analytics/AccountFilesAnalytics.h"

@@ -2,6 +2,8 @@
 
 #include "core/common/HashCombine.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
@@ -27,6 +29,20 @@ std::strong_ordering PeerIPAddress::operator<=>(const PeerIPAddress& other) cons
     }
     return std::lexicographical_compare_three_way(octets().begin(), octets().end(), other.octets().begin(),
                                                   other.octets().end());
+}
+
+std::string PeerIPAddress::text() const {
+    std::string text;
+    if (isIPv4()) {
+        for (std::size_t index = 0; index < count_; ++index) {
+            text += fmt::format("{}{}", index == 0 ? "" : ".", octets_[index]);
+        }
+        return text;
+    }
+    for (std::size_t index = 0; index + 1 < count_; index += 2) {
+        text += fmt::format("{}{:x}", index == 0 ? "" : ":", (octets_[index] << 8) | octets_[index + 1]);
+    }
+    return text;
 }
 
 nlohmann::json PeerIPAddress::toJson() const {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <string>
 
 namespace ov {
 
@@ -24,6 +25,9 @@ public:
     bool isIPv4() const noexcept { return count_ == 4; }
     /// fe80::/10.
     bool isLinkLocal() const noexcept { return count_ == 16 && octets_[0] == 0xfe && (octets_[1] & 0xc0) == 0x80; }
+
+    /// As people write it: dotted IPv4, or IPv6 in eight hexadecimal groups without shortening.
+    std::string text() const;
 
     bool operator==(const PeerIPAddress& other) const noexcept;
     std::strong_ordering operator<=>(const PeerIPAddress& other) const noexcept;

@@ -22,18 +22,7 @@ std::string sessionSourceText(const SessionSource& source) {
     if (!source) {
         return "peers of no known address";
     }
-    const auto octets = source->octets();
-    std::string text;
-    if (source->isIPv4()) {
-        for (std::size_t index = 0; index < octets.size(); ++index) {
-            text += fmt::format("{}{}", index == 0 ? "" : ".", octets[index]);
-        }
-        return text;
-    }
-    for (std::size_t index = 0; index + 1 < octets.size(); index += 2) {
-        text += fmt::format("{}{:x}", index == 0 ? "" : ":", (octets[index] << 8) | octets[index + 1]);
-    }
-    return text;
+    return source->text();
 }
 
 } // namespace

@@ -21,6 +21,7 @@
 #include <chrono>
 #include <signal.h>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -184,7 +185,33 @@ protected:
             sandbox::avahiTool(host, arguments, std::string(sandbox::Layout::root) + "/" + outputName));
     }
 
+    /// Starts the program and reads the port it listens on.
+    void startListening() {
+        startAdvertised();
+        port_ = listeningPort();
+        ASSERT_FALSE(port_.empty()) << "the program said no port";
+    }
+
     double memory() const { return residentMebibytes(program->pid()); }
+    /// The program's resident memory once its start has settled.
+    double settledMemory() const {
+        std::this_thread::sleep_for(2s);
+        return memory();
+    }
+
+    /// `count` sleepers made by `computer(index)`, `together` at a time, each batch run to its end.
+    void runInBatches(int count, int together,
+                      const std::function<std::unique_ptr<sandbox::ChildProcess>(int index)>& computer) {
+        for (int first = 0; first < count; first += together) {
+            std::vector<std::unique_ptr<sandbox::ChildProcess>> batch;
+            for (int index = first; index < std::min(count, first + together); ++index) {
+                batch.push_back(computer(index));
+            }
+            for (auto& running : batch) {
+                EXPECT_TRUE(running->waitFor(60s)) << "a sleeper did not end";
+            }
+        }
+    }
 
     std::uint16_t portNumber() const { return static_cast<std::uint16_t>(std::stoi(port_)); }
 
@@ -192,27 +219,16 @@ protected:
 };
 
 TEST_F(HostileCrowd, SleepersAndIdleComputersFromOneAddressNeitherLockOutNorGrowTheProgram) {
-    startAdvertised();
-    port_ = listeningPort();
-    ASSERT_FALSE(port_.empty()) << "the program said no port";
-    std::this_thread::sleep_for(2s);
-    const double baseline = memory();
+    ASSERT_NO_FATAL_FAILURE(startListening());
+    const double baseline = settledMemory();
 
     // A hundred computers show a few pictures each, say they sleep and leave, ten at a time.
     constexpr int sleepers = 100;
-    constexpr int together = 10;
-    for (int first = 0; first < sleepers; first += together) {
-        std::vector<std::unique_ptr<sandbox::ChildProcess>> batch;
-        for (int index = first; index < first + together; ++index) {
-            batch.push_back(computerOn(peer,
-                                       {"--greet", "--raw", "5", "--layout", "bgra", "--size", "640x360", "--rate",
-                                        "30", "--sleep-notice"},
-                                       "sleeper-" + std::to_string(index) + ".out"));
-        }
-        for (auto& computer : batch) {
-            EXPECT_TRUE(computer->waitFor(60s)) << "a sleeper did not end";
-        }
-    }
+    runInBatches(sleepers, 10, [&](int index) {
+        return computerOn(peer, {"--greet", "--raw", "5", "--layout", "bgra", "--size", "640x360", "--rate", "30",
+                                 "--sleep-notice"},
+                          "sleeper-" + std::to_string(index) + ".out");
+    });
     std::cout << e2e::occurrences(program->log(), "first frame ") << " of the sleepers' pictures were shown\n";
     // The crowd comes once the program has taken in the sleepers' goodbyes and ended the sessions
     // beyond its cap: on a loaded machine that lags the sleepers' own ends.
@@ -273,9 +289,7 @@ TEST_F(HostileCrowd, SleepersAndIdleComputersFromOneAddressNeitherLockOutNorGrow
 }
 
 TEST_F(HostileCrowd, ComputersThatStreamedAndLeftGiveTheirPlacesToNewcomers) {
-    startAdvertised();
-    port_ = listeningPort();
-    ASSERT_FALSE(port_.empty()) << "the program said no port";
+    ASSERT_NO_FATAL_FAILURE(startListening());
 
     // One after another, each from a host of its own: connect, greet, announce a stream, close.
     // Every other one waits for the display's full greeting first; the rest leave without waiting
@@ -311,29 +325,19 @@ TEST_F(HostileCrowd, ComputersThatStreamedAndLeftGiveTheirPlacesToNewcomers) {
 }
 
 TEST_F(HostileCrowd, SleepersFromManyHostsAreCappedAndANewcomerIsGreetedAtOnce) {
-    startAdvertised();
-    port_ = listeningPort();
-    ASSERT_FALSE(port_.empty()) << "the program said no port";
-    std::this_thread::sleep_for(2s);
-    const double baseline = memory();
+    ASSERT_NO_FATAL_FAILURE(startListening());
+    const double baseline = settledMemory();
 
     // A hundred computers, each from a loopback host of its own, show a few pictures, say they
     // sleep and leave, ten at a time.
     constexpr int sleepers = 100;
-    constexpr int together = 10;
-    for (int first = 0; first < sleepers; first += together) {
-        std::vector<std::unique_ptr<sandbox::ChildProcess>> batch;
-        for (int index = first; index < first + together; ++index) {
-            batch.push_back(std::make_unique<sandbox::ChildProcess>(sandbox::avahiTool(
-                display,
-                {ORVANE_TEST_COMPUTER, "127.0.0.1", port_, "--from", loopbackHost(20, index), "--greet", "--raw", "5",
-                 "--layout", "bgra", "--size", "640x360", "--rate", "30", "--sleep-notice"},
-                std::string(sandbox::Layout::root) + "/loopback-sleeper-" + std::to_string(index) + ".out")));
-        }
-        for (auto& computer : batch) {
-            EXPECT_TRUE(computer->waitFor(60s)) << "a sleeper did not end";
-        }
-    }
+    runInBatches(sleepers, 10, [&](int index) {
+        return std::make_unique<sandbox::ChildProcess>(sandbox::avahiTool(
+            display,
+            {ORVANE_TEST_COMPUTER, "127.0.0.1", port_, "--from", loopbackHost(20, index), "--greet", "--raw", "5",
+             "--layout", "bgra", "--size", "640x360", "--rate", "30", "--sleep-notice"},
+            std::string(sandbox::Layout::root) + "/loopback-sleeper-" + std::to_string(index) + ".out"));
+    });
     // Those beyond the cap end once the program has taken in their goodbyes, which on a loaded
     // machine lags the sleepers' own ends.
     const auto capped = static_cast<std::size_t>(sleepers - 8);
@@ -365,9 +369,7 @@ TEST_F(HostileCrowd, SleepersFromManyHostsAreCappedAndANewcomerIsGreetedAtOnce) 
 }
 
 TEST_F(HostileCrowd, AHostThatNeverGreetsKeepsNoComputerOut) {
-    startAdvertised();
-    port_ = listeningPort();
-    ASSERT_FALSE(port_.empty()) << "the program said no port";
+    ASSERT_NO_FATAL_FAILURE(startListening());
     const auto port = portNumber();
 
     // One host opens connections that prove the protocol with a preamble and then say nothing,
