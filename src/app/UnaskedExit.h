@@ -13,7 +13,9 @@ namespace ov::app {
 /// `quitInOrder` (which tells every computer goodbye and logs "quitting", within its own bound),
 /// then ends the process at once with status 0, as a quit does, without the rest of `exit`'s work:
 /// static objects must not be destroyed under threads that still run. `exit` on any other thread,
-/// or once the object is gone (`main` returning after its quit), goes on as usual.
+/// or once the object is gone (`main` returning after its quit), goes on as usual. The program
+/// defines `exit` itself for this (see the source): the hook runs before any exit handler, so that
+/// no static object is destroyed before the quit, whenever it was made.
 ///
 /// One at a time per process; made and destroyed on the main thread.
 class UnaskedExit {
