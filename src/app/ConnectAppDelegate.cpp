@@ -71,11 +71,11 @@ constexpr std::chrono::milliseconds threadEndLimit{2000};
 int runUntilQuit(int argc, char** argv, std::shared_ptr<SystemLogSink>& keptLog);
 
 /// "--quit": the copy that runs in this session is asked to quit, as its Quit item asks; nothing
-/// starts here. Without a copy to ask there is nothing to do, and that is said.
+/// starts here. Without a copy that answers there is nothing to do, and that is said.
 int quitRunningCopy(const std::string& executable, const std::string& identifier) {
     const auto socket = InstanceSocket::location(identifier);
     if (!socket || !InstanceSocket::ask(*socket, InstanceSocket::Request::quit)) {
-        std::fprintf(stderr, "%s: no copy runs in this session; there is nothing to quit.\n", executable.c_str());
+        std::fprintf(stderr, "%s: no copy in this session answered; there is nothing to quit.\n", executable.c_str());
     }
     return 0;
 }

@@ -1,6 +1,5 @@
-// One piece for now: the composition root is the only place that names concrete adapters, and the
-// order in which it makes and hands them over is read top to bottom. Its role assembly is the next
-// part to leave for a file of its own, as the session's assembly already has (SessionAssembly).
+// One piece: the composition root is the only place that names concrete adapters, and the order
+// in which it makes and hands them over is read top to bottom.
 
 #include "app/ConnectCompositionRoot.h"
 

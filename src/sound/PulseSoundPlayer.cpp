@@ -184,10 +184,12 @@ struct PulseSoundPlayer::Output {
         }
     }
 
-    static void timingUpdated(pa_stream*, int success, void* self) {
+    static void timingUpdated(pa_stream*, int /*success*/, void* self) {
         auto* output = static_cast<Output*>(self);
         ++output->timingAnswers;
-        if (success != 0 && output->running && output->serverPulls && output->timingAnswers >= output->timingAwaited) {
+        // A failed answer to the last update asked leaves the library's own timing updates, as a
+        // request that could not be sent does: the render point is not held back for good.
+        if (output->running && output->serverPulls && output->timingAnswers >= output->timingAwaited) {
             output->timingKnown = true;
         }
     }

@@ -79,6 +79,7 @@ namespace ov {
     X(exportDiagnostics, "advanced.exportDiagnostics")                                                       \
     X(exportMessage, "advanced.exportMessage")                                                               \
     X(exportPrompt, "advanced.exportPrompt")                                                                 \
+    X(exportFailed, "advanced.exportFailed")                                                                 \
     X(showLogs, "advanced.showLogs")                                                                         \
     X(resetAll, "advanced.resetAll")                                                                         \
     X(resetAllTitle, "advanced.resetAllTitle")                                                               \
@@ -162,6 +163,9 @@ std::string logLevelTitle() { return text(Key::logLevel); }
 std::string exportDiagnosticsTitle() { return text(Key::exportDiagnostics); }
 std::string exportMessage() { return text(Key::exportMessage); }
 std::string exportPrompt() { return text(Key::exportPrompt); }
+std::string exportFailedMessage(std::string_view file, std::string_view folder) {
+    return catalog().format(Key::exportFailed, std::string(file), std::string(folder));
+}
 std::string showLogsTitle() { return text(Key::showLogs); }
 std::string resetAllTitle() { return text(Key::resetAll); }
 std::string resetAllConfirmationTitle() { return text(Key::resetAllTitle); }

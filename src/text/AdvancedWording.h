@@ -65,6 +65,8 @@ std::string logLevelTitle();
 std::string exportDiagnosticsTitle();
 std::string exportMessage();
 std::string exportPrompt();
+/// A diagnostics archive that could not be written: its file name and the folder's name.
+std::string exportFailedMessage(std::string_view file, std::string_view folder);
 std::string showLogsTitle();
 std::string resetAllTitle();
 std::string resetAllConfirmationTitle();

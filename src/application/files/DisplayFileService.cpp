@@ -1,6 +1,5 @@
-// One piece for now: every request family (browse, read, upload, change notes) runs on one
-// connection context and its strand. Splitting it by family, around that shared context, is the
-// planned next step.
+// One piece: every request family (browse, read, upload, change notes) runs on one connection
+// context and its strand, and shares its approval, its tally and its answers in flight.
 
 #include "application/files/DisplayFileService.h"
 

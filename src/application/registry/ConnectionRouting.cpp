@@ -329,16 +329,20 @@ bool ConnectionRouting::giveWay(const ConnectionID& connection, const std::optio
                                      std::size_t count) {
     const auto where = address ? " from " + registryAddressText(address) : std::string();
     // A session that has no connection left holds its place only while there is room: the one
-    // that has been without one longest goes first. (One whose first connection is still being
+    // that has been without one longest goes first, a computer that said it sleeps (kept to be
+    // woken, and bounded apart) after every other. (One whose first connection is still being
     // routed has none yet, and no time it left.)
     if (!address) {
         const SessionBook* gone = nullptr;
         std::optional<InstallationID> chosen;
+        const auto before = [](const SessionBook& one, const SessionBook& other) {
+            return std::pair(one.leftAsleep, *one.leftAt) < std::pair(other.leftAsleep, *other.leftAt);
+        };
         for (const auto& [computer, book] : books_) {
             if (!book.live.empty() || book.isLeaving || !book.leftAt) {
                 continue;
             }
-            if (!gone || *book.leftAt < *gone->leftAt) {
+            if (!gone || before(book, *gone)) {
                 gone = &book;
                 chosen = computer;
             }

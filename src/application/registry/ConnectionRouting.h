@@ -66,8 +66,8 @@ protected:
 /// read by a `GreetingReader`; each greeted connection goes to the one session of its computer's
 /// installation, made when it has none. It keeps the sessions, the connections not yet routed, the
 /// identity keys installations are bound to and the join questions, makes room for newcomers by
-/// ending the session that has been without a connection longest or else the longest idle
-/// computer, ends the oldest of too many sleeping sessions and gives freed memory back once
+/// ending the session that has been without a connection longest (one that said it sleeps after
+/// the others) or else the longest idle computer, ends the oldest of too many sleeping sessions and gives freed memory back once
 /// sessions end.
 ///
 /// Promises: a connection is never routed while the standing is stopped or holds the display

@@ -65,7 +65,7 @@ ThreadReaper& ThreadReaper::program() {
         auto* made = new ThreadReaper();
         // A process that ends without calling `finish` (a test program) still stops and joins what
         // is here, within a bound; what does not end in time ends with the process.
-        std::atexit([] { program().finish(exitLimit); });
+        std::atexit([] { program().finishAtExit(exitLimit); });
         return made;
     }();
     return *reaper;
@@ -117,6 +117,14 @@ void ThreadReaper::adoptCurrent(std::jthread self) {
 }
 
 std::vector<std::string> ThreadReaper::finish(std::chrono::milliseconds limit) {
+    return finish(limit, Waits::forAll);
+}
+
+std::vector<std::string> ThreadReaper::finishAtExit(std::chrono::milliseconds limit) {
+    return finish(limit, Waits::forThoseNotGivenUp);
+}
+
+std::vector<std::string> ThreadReaper::finish(std::chrono::milliseconds limit, Waits waits) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     std::vector<std::stop_source> stops;
     {
@@ -133,12 +141,15 @@ std::vector<std::string> ThreadReaper::finish(std::chrono::milliseconds limit) {
     std::vector<std::string> running;
     {
         std::unique_lock lock(mutex_);
-        changed_.wait_until(lock, deadline, [this] {
-            return std::all_of(held_.begin(), held_.end(), [](const Held& each) { return each.ended; });
+        changed_.wait_until(lock, deadline, [this, waits] {
+            return std::all_of(held_.begin(), held_.end(), [waits](const Held& each) {
+                return each.ended || (each.givenUp && waits == Waits::forThoseNotGivenUp);
+            });
         });
         done = takeEnded();
-        for (const auto& each : held_) {
+        for (auto& each : held_) {
             running.push_back(each.name);
+            each.givenUp = true;
         }
     }
     joinAll(done);

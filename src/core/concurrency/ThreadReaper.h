@@ -35,7 +35,8 @@ public:
 
     /// The program's one reaper. Never destroyed: a thread left running at the program's end may
     /// still report to it while the process exits. A process that exits without having called
-    /// `finish` (a test program) finishes it at its exit, with a bound of two seconds.
+    /// `finish` (a test program) finishes it at its exit, with a bound of two seconds; a thread an
+    /// earlier `finish` already named as still running is not waited for again there.
     static ThreadReaper& program();
 
     /// Starts `body` on a new thread named `name` (at most 15 characters kept) that nobody waits
@@ -52,6 +53,10 @@ public:
     /// `limit`, and answers the names of those still running (kept here; the process ends them).
     std::vector<std::string> finish(std::chrono::milliseconds limit);
 
+    /// What the process's exit does with the program's reaper: `finish`, without waiting again for
+    /// a thread an earlier `finish` named as still running.
+    std::vector<std::string> finishAtExit(std::chrono::milliseconds limit);
+
     /// Threads handed here and not yet joined, running or ended.
     std::size_t held() const;
 
@@ -63,7 +68,12 @@ private:
         std::string name;
         std::jthread thread;
         bool ended = false;
+        /// Named by a `finish` as still running: it ends with the process.
+        bool givenUp = false;
     };
+
+    enum class Waits { forAll, forThoseNotGivenUp };
+    std::vector<std::string> finish(std::chrono::milliseconds limit, Waits waits);
 
     /// Called on a thread held here as it ends: joins the others that had ended before it.
     void ended(std::uint64_t key);

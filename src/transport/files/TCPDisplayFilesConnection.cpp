@@ -87,10 +87,11 @@ void TCPDisplayFilesConnection::releaseReading() {
         return !state.closure;
     });
     if (resumes) {
-        // The last hold may go on any thread; receives are asked for from the queue.
+        // The last hold may go on any thread; receives are asked for from the queue, and a hold
+        // taken between here and then keeps the receive owed again.
         asio::post(queue_, [weak = weak_from_this()] {
-            if (auto self = weak.lock(); self && !self->isClosed()) {
-                self->receive();
+            if (auto self = weak.lock()) {
+                self->receiveUnlessHeld();
             }
         });
     }

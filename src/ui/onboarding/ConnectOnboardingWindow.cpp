@@ -1,4 +1,5 @@
 #include "ui/onboarding/ConnectOnboardingWindow.h"
+#include "ui/kit/WindowFront.h"
 
 #include "text/CommonWording.h"
 #include "ui/controls/ConnectBusyButton.h"
@@ -282,12 +283,7 @@ void ConnectOnboardingWindowController::show(QScreen*) {
         }
         hasBeenPlaced_ = true;
     }
-    if (window_->isMinimized()) {
-        window_->showNormal();
-    }
-    window_->show();
-    window_->raise();
-    window_->activateWindow();
+    bringForward(*window_);
 }
 
 void ConnectOnboardingWindowController::close() { window_->close(); }

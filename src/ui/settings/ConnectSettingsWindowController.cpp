@@ -1,4 +1,5 @@
 #include "ui/settings/ConnectSettingsWindowController.h"
+#include "ui/kit/WindowFront.h"
 
 #include "text/SettingsWording.h"
 #include "ui/settings/ConnectSettingsPage.h"
@@ -263,12 +264,7 @@ void ConnectSettingsWindowController::show(std::optional<SettingsTab> tab, QScre
     if (options_.activateApp) {
         options_.activateApp();
     }
-    if (window_->isMinimized()) {
-        window_->setWindowState(window_->windowState() & ~Qt::WindowMinimized);  // hidden with the program
-    }
-    window_->show();
-    window_->raise();
-    window_->activateWindow();
+    bringForward(*window_); // hidden with the program, perhaps
     followScreen();
     if (ConnectSettingsPage* shown = page(selectedTab_)) {
         // Shown, the page's widgets have their style's sizes; a change refits the window.

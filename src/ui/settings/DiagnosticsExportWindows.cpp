@@ -14,11 +14,9 @@ namespace ov::ui::DiagnosticsExportWindows {
 namespace {
 
 QString failureMessage(const std::filesystem::path& destination) {
-    // The desktop's standard words for a file that could not be written where the person chose.
     const std::filesystem::path folder = destination.parent_path();
-    return QStringLiteral("The file \u201c%1\u201d couldn\u2019t be saved in the folder \u201c%2\u201d.")
-        .arg(QString::fromStdString(destination.filename().string()),
-             QString::fromStdString(folder.filename().empty() ? folder.string() : folder.filename().string()));
+    const std::string folderName = folder.filename().empty() ? folder.string() : folder.filename().string();
+    return QString::fromStdString(AdvancedWording::exportFailedMessage(destination.filename().string(), folderName));
 }
 
 } // namespace

@@ -104,8 +104,8 @@ void AppMainMenu::install() {
             active->isFullScreen() ? active->showNormal() : active->showFullScreen();
         }
     });
-    // Control-Command-F elsewhere; Ctrl stands in for Command, and Meta is the desktop's own here.
-    // F11 is what every program of this desktop toggles full screen with.
+    // Ctrl+Shift+F, and F11, which every program of this desktop toggles full screen with (Meta
+    // belongs to the desktop itself).
     fullScreen_->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F), QKeySequence(Qt::Key_F11)});
     QObject::connect(window, &QMenu::aboutToShow, this, [this] { refreshFullScreenTitle(); });
     window->addSeparator();

@@ -1,4 +1,5 @@
 #include "ui/shell/DisplayShell.h"
+#include "ui/kit/WindowFront.h"
 
 #include "application/devices/KeyboardMouseForwarder.h"
 #include "rendering/qt/GlSurfaceView.h"
@@ -152,12 +153,7 @@ void DisplayShell::showStage() {
     isShown_ = true;
     if (following_) {
         if (auto recent = windowPresentation_.mostRecentlyViewed()) {
-            if (recent->window().isMinimized()) {
-                recent->window().setWindowState(recent->window().windowState() & ~Qt::WindowMinimized);
-            }
-            recent->window().show();
-            recent->window().raise();
-            recent->window().activateWindow();
+            bringForward(recent->window());
             recent->reconcile();
         }
     } else {

@@ -1,4 +1,5 @@
 #include "ui/stage/StageWindowController.h"
+#include "ui/kit/WindowFront.h"
 
 #include "presentation/stage/StageWindowPlan.h"
 #include "ui/stage/ShellCoordinates.h"
@@ -457,12 +458,7 @@ void StageWindowController::updateTitle(const std::string& title) {
         // not pulled over.
         if (!anyPip && (all.size() < 2 || !isFullScreen() || isOnCurrentDesktop())) {
             // A window hidden with the rest of the program comes back for its computer's picture.
-            if (window_->isMinimized()) {
-                window_->setWindowState(window_->windowState() & ~Qt::WindowMinimized);
-            }
-            window_->show();
-            window_->raise();
-            window_->activateWindow();
+            bringForward(*window_);
             if (presentation_.activate) {
                 presentation_.activate();
             }

@@ -1,4 +1,5 @@
 #include "ui/stage/StageWindowPresentation.h"
+#include "ui/kit/WindowFront.h"
 
 #include "ui/stage/StageWindowController.h"
 
@@ -46,14 +47,7 @@ StageWindowPresentation::StageWindowPresentation() {
 StageWindowPresentation::~StageWindowPresentation() { QObject::disconnect(stateWatch_); }
 
 void StageWindowPresentation::front(StageWindowController& controller) {
-    QWidget& window = controller.window();
-    if (window.isMinimized()) {
-        window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
-    }
-    window.show();
-    window.raise();
-    // Asks the window manager to activate the window (QWindow::requestActivate underneath).
-    window.activateWindow();
+    bringForward(controller.window());
 }
 
 bool StageWindowPresentation::keepsWindowsNormal() const {

@@ -4,12 +4,41 @@
 
 #include <fmt/format.h>
 #include <fstream>
+#include <optional>
+#include <string>
 #include <nlohmann/json.hpp>
 #include <sys/stat.h>
 
 namespace ov::updates {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+/// The version a manifest states, as written ("version" a string, "build" a string or a whole
+/// number) and as read; none without a "version" string.
+struct StatedVersion {
+    std::string text;
+    std::string build;
+    std::optional<AppVersion> version;
+};
+
+std::optional<StatedVersion> statedVersion(const nlohmann::json& manifest) {
+    const auto v = manifest.find("version");
+    if (v == manifest.end() || !v->is_string()) {
+        return std::nullopt;
+    }
+    StatedVersion stated{v->get<std::string>(), {}, std::nullopt};
+    if (const auto b = manifest.find("build"); b != manifest.end() && b->is_string()) {
+        stated.build = b->get<std::string>();
+    } else if (b != manifest.end() && b->is_number_integer()) {
+        stated.build = std::to_string(b->get<std::int64_t>());
+    }
+    stated.version = AppVersion::parse(stated.text, stated.build);
+    return stated;
+}
+
+} // namespace
 
 InstallManifest::Facts InstallManifest::read(const fs::path& manifest) {
     Facts facts;
@@ -25,14 +54,8 @@ InstallManifest::Facts InstallManifest::read(const fs::path& manifest) {
     if (const auto id = parsed.find("identifier"); id != parsed.end() && id->is_string()) {
         facts.identifier = id->get<std::string>();
     }
-    std::string build;
-    if (const auto b = parsed.find("build"); b != parsed.end() && b->is_string()) {
-        build = b->get<std::string>();
-    } else if (b != parsed.end() && b->is_number_integer()) {
-        build = std::to_string(b->get<std::int64_t>());
-    }
-    if (const auto v = parsed.find("version"); v != parsed.end() && v->is_string()) {
-        facts.version = AppVersion::parse(v->get<std::string>(), build);
+    if (const auto stated = statedVersion(parsed)) {
+        facts.version = stated->version;
     }
     facts.updateKey = UpdateHostFacts::ofManifest(manifest).bundlePublicKey;
     return facts;
@@ -50,19 +73,13 @@ std::optional<std::string> InstallManifest::checkUnpacked(const fs::path& stagin
     }
     std::ifstream in(manifest, std::ios::binary);
     const auto parsed = nlohmann::json::parse(in, nullptr, false);
-    if (!parsed.is_object() || !parsed.contains("version") || !parsed["version"].is_string()) {
+    const auto stated = parsed.is_object() ? statedVersion(parsed) : std::nullopt;
+    if (!stated) {
         return std::string("the archive's manifest names no version");
     }
-    std::string build;
-    if (const auto& b = parsed.value("build", nlohmann::json()); b.is_string()) {
-        build = b.get<std::string>();
-    } else if (b.is_number_integer()) {
-        build = std::to_string(b.get<std::int64_t>());
-    }
-    const auto version = AppVersion::parse(parsed["version"].get<std::string>(), build);
-    if (!version || *version != expected) {
-        return fmt::format("the archive's manifest is of version {} ({}), not {}", parsed["version"].get<std::string>(),
-                           build, expected.description());
+    if (!stated->version || *stated->version != expected) {
+        return fmt::format("the archive's manifest is of version {} ({}), not {}", stated->text, stated->build,
+                           expected.description());
     }
     return std::nullopt;
 }

@@ -145,7 +145,7 @@ TEST_F(ProgramStart, HelpAndVersionAnswerOnStandardOutputAndAnUnknownOptionSaysW
     // The desktop entry's Quit with no copy running: nothing to ask, nothing started.
     const auto quit = run({}, {"--quit"});
     EXPECT_EQ(quit.exitCode, 0);
-    EXPECT_EQ(quit.output, "orvane: no copy runs in this session; there is nothing to quit.\n");
+    EXPECT_EQ(quit.output, "orvane: no copy in this session answered; there is nothing to quit.\n");
     EXPECT_FALSE(std::filesystem::exists(folder / "state")) << "asking to quit starts nothing";
 
     const auto version = run({}, {"--version"});

@@ -1633,6 +1633,30 @@ TEST_F(RegistryAgainstHostileComputers, ComputersThatStreamedAndLeftGiveTheirPla
     EXPECT_EQ(warnings("24 Computers are connected, each of them has announced a stream"), 1U);
 }
 
+TEST_F(RegistryAgainstHostileComputers, ASleeperKeepsItsPlaceWhileAComputerThatLeftAwakeCanGiveWay) {
+    startAdvertising();
+    // The oldest to leave said it sleeps; every other left awake after it.
+    const auto sleeper = greetedAs(Uuid::random(), false, std::nullopt, registryTestAddress(0, 6));
+    deliver(*sleeper, wire::SleepNotice{});
+    sleeper->endChannel(false, std::nullopt);
+    step.runReady();
+    for (std::size_t index = 1; index < DisplaySessionRegistry::maximumSessions; ++index) {
+        clock->advance(TimeSpan::milliseconds(10));
+        const auto computer =
+            greetedAs(Uuid::random(), false, std::nullopt, registryTestAddress(static_cast<std::uint8_t>(index), 6));
+        computer->endChannel(false, std::nullopt);
+        step.runReady();
+    }
+    ASSERT_TRUE(quitSessions().empty());
+
+    // Two newcomers take the places of the two that left awake longest ago, not the sleeper's.
+    const auto first = greetedAs(Uuid::random(), false, std::nullopt, registryTestAddress(1, 7));
+    const auto second = greetedAs(Uuid::random(), false, std::nullopt, registryTestAddress(2, 7));
+    EXPECT_FALSE(first->isClosed());
+    EXPECT_FALSE(second->isClosed());
+    EXPECT_EQ(quitSessions(), (std::vector<std::size_t>{1, 2}));
+}
+
 TEST_F(RegistryAgainstHostileComputers, ComputersThatSleepAndLeaveAreCappedOldestFirst) {
     startAdvertising();
     const std::size_t sleepers = DisplaySessionRegistry::maximumAsleepSessions + 3;

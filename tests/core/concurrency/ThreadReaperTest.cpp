@@ -126,6 +126,30 @@ TEST(ThreadReaper, TheEndAsksEveryThreadToStopAndNamesThoseThatDoNotWithinTheLim
     EXPECT_TRUE(threadsComeDownTo(before)) << liveThreads() << " threads, " << before << " before";
 }
 
+TEST(ThreadReaper, TheProcessExitAfterTheProgramsOwnEndDoesNotWaitAgainForAThreadAlreadyNamed) {
+    // The program ends its reaper before `main` returns and names a thread that hangs; the exit
+    // that follows must not wait its whole limit for that thread a second time.
+    ThreadReaper reaper;
+    Gate mayEnd;
+    reaper.start("hangs past main", [&mayEnd](std::stop_token) { mayEnd.wait(); });
+    ASSERT_EQ(reaper.finish(50ms), std::vector<std::string>{"hangs past main"});
+
+    const auto exiting = std::chrono::steady_clock::now();
+    EXPECT_EQ(reaper.finishAtExit(30s), std::vector<std::string>{"hangs past main"});
+    EXPECT_LT(std::chrono::steady_clock::now() - exiting, 15s) << "the exit waited again for the named thread";
+
+    // A thread that was not named yet is still waited for at the exit.
+    Gate otherMayEnd;
+    reaper.start("ends when asked", [&otherMayEnd](std::stop_token) { otherMayEnd.wait(); });
+    std::jthread opener([&otherMayEnd] {
+        std::this_thread::sleep_for(100ms);
+        otherMayEnd.open();
+    });
+    EXPECT_EQ(reaper.finishAtExit(30s), std::vector<std::string>{"hangs past main"});
+    mayEnd.open();
+    EXPECT_TRUE(reaper.finish(5s).empty());
+}
+
 TEST(ThreadReaper, ThreadsKeepTheirNames) {
     ThreadReaper reaper;
     std::promise<std::string> named;

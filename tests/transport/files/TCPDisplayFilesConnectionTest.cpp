@@ -260,6 +260,25 @@ TEST(TCPDisplayFilesConnectionTest, WhileTheServiceHoldsReadingNoMoreIsAskedForA
     EXPECT_EQ(h.service->uploaded.size(), 160U);
 }
 
+TEST(TCPDisplayFilesConnectionTest, AHoldTakenWhileTheLastOnesReleaseWaitsOnTheQueueKeepsReadingPaused) {
+    Harness h;
+    h.service->holdsOnContent = true;
+    h.connection->attach(h.service);
+    h.deliver(h.sealed(chunk(7, 0, Bytes(100, 1))));
+    ASSERT_EQ(h.service->holds.size(), 1U);
+
+    // The last hold goes and its receive waits on the queue; before it runs, a new chunk's worth
+    // of work takes a hold again.
+    h.service->holds[0].release();
+    auto again = h.connection->holdReading();
+    h.run();
+    EXPECT_FALSE(h.channel->hasPendingReceive()) << "a receive was asked for while reading was held";
+    EXPECT_TRUE(h.connection->isReadingHeld());
+    again.release();
+    h.run();
+    EXPECT_TRUE(h.channel->hasPendingReceive());
+}
+
 TEST(TCPDisplayFilesConnectionTest, AHeldConnectionStillEndsEveryWayAndAHoldLetGoAfterwardsAsksForNothing) {
     struct Case {
         const char* name;
