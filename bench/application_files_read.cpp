@@ -7,11 +7,14 @@
 // AES-256-GCM sealing the same bytes in 256 KiB records on one thread, and a bare loop that preads
 // 256 KiB pieces of the same file and sends them on a loopback socket to a thread that receives
 // them. CPU a MiB is the display's (the process less the computer's thread); allocations are every
-// malloc of the process while the read runs after its first 64 MiB, a 256 KiB piece at a time.
+// malloc of the process while the read runs after its first 64 MiB, a 256 KiB piece at a time. The
+// same run then asks 64 more times for one piece only: of the two counts, what each request costs
+// (its decoding, opening the file, its answer) and what each piece costs apart.
 //
 // The size is 1 GiB, or the first argument in MiB. Nothing here asserts a time.
 
 #include "support/CallMeasure.h"
+#include "support/MachineLoad.h"
 
 #include "application/files/DisplayFileService.h"
 #include "core/concurrency/IoRuntime.h"
@@ -65,6 +68,8 @@ struct Figures {
     double seconds = 0;
     double cpuSeconds = 0;
     double allocationsPerPiece = 0;
+    /// Heap allocations a request of a single piece, all told.
+    double allocationsPerSinglePiece = 0;
     bool completed = true;
 };
 
@@ -331,6 +336,21 @@ Figures serviceRead(const fs::path& home, std::uint64_t bytes) {
         figures.allocationsPerPiece =
             steadyPieces > 0 ? static_cast<double>(steadyAllocations) / static_cast<double>(steadyPieces) : 0;
         figures.completed = side.content == bytes;
+        constexpr int singles = 64;
+        const auto before = ov::bench::allocations();
+        for (int i = 0; i < singles; ++i) {
+            const auto offset = static_cast<std::uint64_t>(i) * piece % bytes;
+            side.send(ov::wire::FilesMessage{
+                Request{++id, Request::Read{{1, {"big.bin"}, file->id}, file->version, offset, static_cast<std::uint32_t>(piece)}}});
+            if (!side.readUntil([&](const ov::wire::FilesMessage& message) {
+                    const auto* reply = std::get_if<ov::wire::FilesReply>(&message.value);
+                    return reply && reply->id == id;
+                })) {
+                figures.completed = false;
+                return;
+            }
+        }
+        figures.allocationsPerSinglePiece = static_cast<double>(ov::bench::allocations() - before) / singles;
     });
     computer.join();
     ::close(computerSocket);
@@ -365,7 +385,8 @@ int main(int argc, char** argv) {
     const double computerAllocations = computerAllocationsPerPiece();
     fs::remove_all(folder);
     const double mib = static_cast<double>(bytes) / mebibyte;
-    fmt::print("a {:.0f} MiB file read over a sealed files connection on 127.0.0.1, 4 MiB asked at a time\n", mib);
+    fmt::print("a {:.0f} MiB file read over a sealed files connection on 127.0.0.1, 4 MiB asked at a time; {}\n", mib,
+               ov::bench::machineLoad());
     fmt::print("AES-256-GCM seal   {:7.0f} MiB/s, CPU {:6.3f} ms a MiB\n", mibPerSecond(bytes, seal.seconds),
                seal.cpuSeconds * 1000 / mib);
     fmt::print("pread + send       {:7.0f} MiB/s, CPU {:6.3f} ms a MiB\n", mibPerSecond(bytes, bare.seconds),
@@ -379,8 +400,17 @@ int main(int argc, char** argv) {
                mibPerSecond(bytes, served.seconds), served.cpuSeconds * 1000 / mib,
                std::max(0.0, served.allocationsPerPiece - computerAllocations), served.allocationsPerPiece,
                computerAllocations);
-    fmt::print("ratios: {:.2f} x the seal rate, {:.2f} x pread + send; CPU {:.2f} x (seal + pread + send)\n",
+    // Of asks of 16 pieces and of one: a = request + 16 piece, b = request + piece.
+    const double piecesAsked = static_cast<double>(askLength / piece);
+    const double perPiece = std::max(0.0, (served.allocationsPerPiece * piecesAsked - served.allocationsPerSinglePiece) /
+                                              (piecesAsked - 1));
+    const double perRequest = std::max(0.0, served.allocationsPerSinglePiece - perPiece);
+    fmt::print("of which {:.2f} a request (its message, the file opened, its answer) and {:.2f} a piece\n", perRequest,
+               perPiece);
+    fmt::print("ratios: {:.2f} x the seal rate, {:.2f} x pread + send, {:.2f} x the smaller of the two; "
+               "CPU {:.2f} x (seal + pread + send)\n",
                seal.seconds / served.seconds, bare.seconds / served.seconds,
+               std::max(seal.seconds, bare.seconds) / served.seconds,
                served.cpuSeconds / (seal.cpuSeconds + bare.cpuSeconds));
     return 0;
 }
