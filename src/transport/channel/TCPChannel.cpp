@@ -252,7 +252,7 @@ void TCPChannel::finish(std::chrono::steady_clock::duration within) {
                           self->cancel();
                       }
                   },
-                  true});
+                  true, {}});
 }
 
 void TCPChannel::closeAfterEnd() {
@@ -297,11 +297,11 @@ void TCPChannel::discardUntilEnd() {
 void TCPChannel::send(ChannelBytes bytes, Processed processed) {
     std::vector<ChannelBytes> parts;
     parts.push_back(std::move(bytes));
-    enqueue(Write{std::move(parts), std::move(processed), false});
+    enqueue(Write{std::move(parts), std::move(processed), false, {}});
 }
 
 void TCPChannel::sendParts(std::vector<ChannelBytes> parts, Processed processed) {
-    enqueue(Write{std::move(parts), std::move(processed), false});
+    enqueue(Write{std::move(parts), std::move(processed), false, {}});
 }
 
 void TCPChannel::sendBorrowed(std::span<const std::uint8_t> bytes, Processed processed) {
@@ -313,7 +313,7 @@ void TCPChannel::sendBorrowed(std::span<const std::uint8_t> bytes, Processed pro
 }
 
 void TCPChannel::sendEnd(Processed processed) {
-    enqueue(Write{{}, std::move(processed), true});
+    enqueue(Write{{}, std::move(processed), true, {}});
 }
 
 void TCPChannel::enqueue(Write write) {
