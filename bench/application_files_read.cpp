@@ -1,17 +1,20 @@
 // A computer reading one large file of this machine over a sealed files connection on 127.0.0.1:
-// the real file service (pieces of 256 KiB read on the idle-priority disk pool, one in flight per
+// the real file service (pieces of 256 KiB read on the idle-priority disk pool, three on their way per
 // read), the sealed files connection and the POSIX file tree; the computer's side asks for 4 MiB
-// at a time, opens the records and counts the content, on a thread of its own.
+// at a time, receives on one thread and opens the records and counts the content on another.
 //
 // The figures are set against the machine's own limits measured in the same run: OpenSSL's
 // AES-256-GCM sealing the same bytes in 256 KiB records on one thread, and a bare loop that preads
 // 256 KiB pieces of the same file and sends them on a loopback socket to a thread that receives
 // them. CPU a MiB is the display's (the process less the computer's thread); allocations are every
-// malloc of the process while the read runs after its first 64 MiB, a 256 KiB piece at a time.
+// malloc of the process while the read runs after its first 64 MiB, a 256 KiB piece at a time. The
+// same run then asks 64 more times for one piece only: of the two counts, what each request costs
+// (its decoding, opening the file, its answer) and what each piece costs apart.
 //
 // The size is 1 GiB, or the first argument in MiB. Nothing here asserts a time.
 
 #include "support/CallMeasure.h"
+#include "support/MachineLoad.h"
 
 #include "application/files/DisplayFileService.h"
 #include "core/concurrency/IoRuntime.h"
@@ -32,8 +35,12 @@
 #include <fmt/format.h>
 #include <openssl/evp.h>
 
+#include <array>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
+#include <optional>
 #include <ctime>
 #include <filesystem>
 #include <future>
@@ -43,6 +50,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -65,6 +73,10 @@ struct Figures {
     double seconds = 0;
     double cpuSeconds = 0;
     double allocationsPerPiece = 0;
+    /// CPU seconds of the computer's thread (receiving and opening every record) while it read.
+    double computerCpuSeconds = 0;
+    /// Heap allocations a request of a single piece, all told.
+    double allocationsPerSinglePiece = 0;
     bool completed = true;
 };
 
@@ -158,6 +170,75 @@ Figures preadSendFloor(const fs::path& file, std::uint64_t bytes) {
     return figures;
 }
 
+/// Receives a socket's bytes on a thread of its own into a ring of buffers made once, for another
+/// thread to take in order: a computer with more than one core receives while it opens.
+class ReceiveAside {
+public:
+    explicit ReceiveAside(int socket) : socket_(socket) {
+        for (auto& slot : slots_) {
+            slot.bytes.resize(mebibyte);
+        }
+        thread_ = std::thread([this] { run(); });
+        pthread_getcpuclockid(thread_.native_handle(), &clock_);
+    }
+    ~ReceiveAside() {
+        ::shutdown(socket_, SHUT_RD);
+        thread_.join();
+    }
+    /// The next bytes received, none at the end; hand them back with `release` before the next.
+    std::optional<std::span<const std::uint8_t>> next() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return filled_ > 0 || ended_; });
+        if (filled_ == 0) {
+            return std::nullopt;
+        }
+        const auto& slot = slots_[taken_ % slots_.size()];
+        return std::span<const std::uint8_t>(slot.bytes.data(), slot.count);
+    }
+    void release() {
+        const std::lock_guard lock(mutex_);
+        ++taken_;
+        --filled_;
+        changed_.notify_all();
+    }
+    double cpuSeconds() const { return ::cpuSeconds(clock_); }
+
+private:
+    struct Slot {
+        std::vector<std::uint8_t> bytes;
+        std::size_t count = 0;
+    };
+    void run() {
+        for (std::uint64_t at = 0;; ++at) {
+            {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [&] { return filled_ < slots_.size(); });
+            }
+            auto& slot = slots_[at % slots_.size()];
+            const auto n = ::recv(socket_, slot.bytes.data(), slot.bytes.size(), 0);
+            const std::lock_guard lock(mutex_);
+            if (n <= 0) {
+                ended_ = true;
+                changed_.notify_all();
+                return;
+            }
+            slot.count = static_cast<std::size_t>(n);
+            ++filled_;
+            changed_.notify_all();
+        }
+    }
+
+    int socket_;
+    std::array<Slot, 8> slots_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::size_t filled_ = 0;
+    std::uint64_t taken_ = 0;
+    bool ended_ = false;
+    clockid_t clock_{};
+    std::thread thread_;
+};
+
 /// The computer's side of a sealed files connection on a blocking socket.
 class Computer {
 public:
@@ -166,6 +247,11 @@ public:
           reader_(ov::wire::WireRole::computer, ov::wire::MessageReader::Start::onChannel(ov::wire::ChannelKind::files())),
           buffer_(2 * mebibyte) {}
 
+    /// From now on bytes are received on a thread of their own and opened on the caller's.
+    void receiveAside() { aside_.emplace(socket_); }
+    /// CPU seconds of the receiving thread, when there is one.
+    double asideCpuSeconds() const { return aside_ ? aside_->cpuSeconds() : 0; }
+
     void send(const ov::wire::FilesMessage& message) {
         const auto record = sealer_.seal(message.encoded());
         sendAll(socket_, record.bytes.data(), record.bytes.size());
@@ -173,6 +259,17 @@ public:
     /// Reads until `done` says so; `done` sees each text message, content only counts.
     template <class Done>
     bool readUntil(Done done) {
+        while (aside_) {
+            const auto received = aside_->next();
+            if (!received) {
+                return false;
+            }
+            const bool finished = consume(*received, done);
+            aside_->release();
+            if (finished) {
+                return true;
+            }
+        }
         for (;;) {
             const auto n = ::recv(socket_, buffer_.data(), buffer_.size(), 0);
             if (n <= 0) {
@@ -220,6 +317,7 @@ private:
     ov::RecordOpener opener_;
     ov::wire::MessageReader reader_;
     std::vector<std::uint8_t> buffer_;
+    std::optional<ReceiveAside> aside_;
 };
 
 /// Heap allocations a 256 KiB piece of the computer's own side alone: opening and reading the
@@ -302,7 +400,8 @@ Figures serviceRead(const fs::path& home, std::uint64_t bytes) {
             figures.completed = false;
             return;
         }
-        const double computerCpu = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+        side.receiveAside();
+        const double computerCpu = cpuSeconds(CLOCK_THREAD_CPUTIME_ID) + side.asideCpuSeconds();
         const double processCpu = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
         const auto start = Clock::now();
         std::uint64_t steadyAllocations = 0;
@@ -326,11 +425,26 @@ Figures serviceRead(const fs::path& home, std::uint64_t bytes) {
             }
         }
         figures.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        figures.cpuSeconds = (cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - processCpu) -
-                             (cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - computerCpu);
+        figures.computerCpuSeconds = cpuSeconds(CLOCK_THREAD_CPUTIME_ID) + side.asideCpuSeconds() - computerCpu;
+        figures.cpuSeconds = (cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - processCpu) - figures.computerCpuSeconds;
         figures.allocationsPerPiece =
             steadyPieces > 0 ? static_cast<double>(steadyAllocations) / static_cast<double>(steadyPieces) : 0;
         figures.completed = side.content == bytes;
+        constexpr int singles = 64;
+        const auto before = ov::bench::allocations();
+        for (int i = 0; i < singles; ++i) {
+            const auto offset = static_cast<std::uint64_t>(i) * piece % bytes;
+            side.send(ov::wire::FilesMessage{
+                Request{++id, Request::Read{{1, {"big.bin"}, file->id}, file->version, offset, static_cast<std::uint32_t>(piece)}}});
+            if (!side.readUntil([&](const ov::wire::FilesMessage& message) {
+                    const auto* reply = std::get_if<ov::wire::FilesReply>(&message.value);
+                    return reply && reply->id == id;
+                })) {
+                figures.completed = false;
+                return;
+            }
+        }
+        figures.allocationsPerSinglePiece = static_cast<double>(ov::bench::allocations() - before) / singles;
     });
     computer.join();
     ::close(computerSocket);
@@ -365,7 +479,8 @@ int main(int argc, char** argv) {
     const double computerAllocations = computerAllocationsPerPiece();
     fs::remove_all(folder);
     const double mib = static_cast<double>(bytes) / mebibyte;
-    fmt::print("a {:.0f} MiB file read over a sealed files connection on 127.0.0.1, 4 MiB asked at a time\n", mib);
+    fmt::print("a {:.0f} MiB file read over a sealed files connection on 127.0.0.1, 4 MiB asked at a time; {}\n", mib,
+               ov::bench::machineLoad());
     fmt::print("AES-256-GCM seal   {:7.0f} MiB/s, CPU {:6.3f} ms a MiB\n", mibPerSecond(bytes, seal.seconds),
                seal.cpuSeconds * 1000 / mib);
     fmt::print("pread + send       {:7.0f} MiB/s, CPU {:6.3f} ms a MiB\n", mibPerSecond(bytes, bare.seconds),
@@ -379,8 +494,21 @@ int main(int argc, char** argv) {
                mibPerSecond(bytes, served.seconds), served.cpuSeconds * 1000 / mib,
                std::max(0.0, served.allocationsPerPiece - computerAllocations), served.allocationsPerPiece,
                computerAllocations);
-    fmt::print("ratios: {:.2f} x the seal rate, {:.2f} x pread + send; CPU {:.2f} x (seal + pread + send)\n",
+    // Of asks of 16 pieces and of one: a = request + 16 piece, b = request + piece.
+    const double piecesAsked = static_cast<double>(askLength / piece);
+    const double perPiece = std::max(0.0, (served.allocationsPerPiece * piecesAsked - served.allocationsPerSinglePiece) /
+                                              (piecesAsked - 1));
+    const double perRequest = std::max(0.0, served.allocationsPerSinglePiece - perPiece);
+    fmt::print("of which {:.2f} a request (its message, the file opened, its answer) and {:.2f} a piece\n", perRequest,
+               perPiece);
+    // The computer receives on one thread and opens every record on another: a thread of it busy
+    // all the time would be what the rate measures, not the display.
+    fmt::print("the computer's two threads were busy {:.0f} % of the read together (receiving, opening)\n",
+               100 * served.computerCpuSeconds / served.seconds);
+    fmt::print("ratios: {:.2f} x the seal rate, {:.2f} x pread + send, {:.2f} x the smaller of the two; "
+               "CPU {:.2f} x (seal + pread + send)\n",
                seal.seconds / served.seconds, bare.seconds / served.seconds,
+               std::max(seal.seconds, bare.seconds) / served.seconds,
                served.cpuSeconds / (seal.cpuSeconds + bare.cpuSeconds));
     return 0;
 }

@@ -1,6 +1,7 @@
-// A camera picture per frame: a 1920x1080 MJPEG frame of ffmpeg's test source decoded by libavcodec
-// and made NV12 by libswscale (what the capture thread does with each buffer), and a 1920x1080
-// YUYV frame made NV12, each against the 33.3 ms a frame may take at 30 frames per second and
+// A camera picture per frame: a 1920x1080 MJPEG frame of ffmpeg's test source decoded by
+// libjpeg-turbo straight into the picture and made NV12 where it lies (what the capture thread does
+// with each buffer), the same frame decoded by libavcodec and made NV12 by libswscale (the converter's
+// other decoder, and what it did before), and a 1920x1080 YUYV frame made NV12, each against the 33.3 ms a frame may take at 30 frames per second and
 // against a memcpy of the NV12 frame measured in the same run (the machine's own limit: the least
 // any handling of the picture costs), with the heap allocations per frame once warmed up.
 #include <cstring>
@@ -13,6 +14,7 @@
 #include "camera/capture/CameraFrameConverter.h"
 #include "camera/testing/TestSourceFrames.h"
 #include "support/CallMeasure.h"
+#include "support/MachineLoad.h"
 #include "support/RatioReporter.h"
 
 namespace {
@@ -35,12 +37,13 @@ std::vector<std::vector<std::uint8_t>> withRoom(std::optional<std::vector<std::v
     return buffers;
 }
 
-void convertEach(benchmark::State& state, std::uint32_t pixelFormat, std::vector<std::vector<std::uint8_t>> buffers) {
+void convertEach(benchmark::State& state, std::uint32_t pixelFormat, std::vector<std::vector<std::uint8_t>> buffers,
+                 CameraFrameConverter::JpegDecoding decoding = CameraFrameConverter::JpegDecoding::libjpegTurbo) {
     if (buffers.empty()) {
         state.SkipWithError("the ffmpeg command line could not make the test pictures");
         return;
     }
-    CameraFrameConverter converter;
+    CameraFrameConverter converter(4, decoding);
     std::size_t next = 0;
     bool failed = false;
     const auto convertOne = [&] {
@@ -70,6 +73,11 @@ void BM_CameraMjpegToNv12(benchmark::State& state) {
     convertEach(state, V4L2_PIX_FMT_MJPEG, withRoom(camera::testing::TestSourceFrames::jpeg(fullHD, pictureCount)));
 }
 
+void BM_CameraMjpegLibavcodecToNv12(benchmark::State& state) {
+    convertEach(state, V4L2_PIX_FMT_MJPEG, withRoom(camera::testing::TestSourceFrames::jpeg(fullHD, pictureCount)),
+                CameraFrameConverter::JpegDecoding::libavcodec);
+}
+
 void BM_CameraYuyvToNv12(benchmark::State& state) {
     convertEach(state, V4L2_PIX_FMT_YUYV, withRoom(camera::testing::TestSourceFrames::yuyv(fullHD, pictureCount)));
 }
@@ -86,6 +94,7 @@ void BM_Nv12FrameMemcpy(benchmark::State& state) {
 }
 
 BENCHMARK(BM_CameraMjpegToNv12)->Unit(benchmark::kMillisecond)->Iterations(120);
+BENCHMARK(BM_CameraMjpegLibavcodecToNv12)->Unit(benchmark::kMillisecond)->Iterations(120);
 BENCHMARK(BM_CameraYuyvToNv12)->Unit(benchmark::kMillisecond)->Iterations(120);
 BENCHMARK(BM_Nv12FrameMemcpy)->Unit(benchmark::kMicrosecond)->Iterations(500);
 
@@ -96,10 +105,12 @@ int main(int argc, char** argv) {
     ov::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const std::string memcpy = "BM_Nv12FrameMemcpy/iterations:500";
-    for (const std::string ours : {"BM_CameraMjpegToNv12/iterations:120", "BM_CameraYuyvToNv12/iterations:120"}) {
+    fmt::print("{}\n", ov::bench::machineLoad());
+    for (const std::string ours : {"BM_CameraMjpegToNv12/iterations:120", "BM_CameraMjpegLibavcodecToNv12/iterations:120",
+                                   "BM_CameraYuyvToNv12/iterations:120"}) {
         reporter.printRatio(ours, memcpy);
         if (const auto spent = reporter.nanoseconds(ours)) {
-            fmt::print("{:<36} {:6.2f} ms = {:5.3f} of the 33.3 ms frame interval\n", ours, *spent / 1e6,
+            fmt::print("{:<46} {:6.2f} ms = {:5.3f} of the 33.3 ms frame interval\n", ours, *spent / 1e6,
                        *spent / frameIntervalNanoseconds);
         }
     }

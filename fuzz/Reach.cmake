@@ -25,7 +25,7 @@ set(ORVANE_MODULE_FILES_application
   stage/StageBoardState.cpp
 )
 set(ORVANE_MODULE_FILES_camera
-  capture/CameraFrameConverter.cpp capture/CameraPicture.cpp
+  capture/CameraFrameConverter.cpp capture/CameraJpegDecoder.cpp capture/CameraPicture.cpp
   link/CameraIdentifiers.cpp link/CameraLinkBytes.cpp link/CameraLinkList.cpp
   link/HelperMessage.cpp
 )

@@ -1,9 +1,9 @@
 // A camera's filled capture buffer as a device may hand it over, turned into the NV12 picture of
-// the raster asked for: an MJPEG frame through libavcodec, raw YUYV and NV12 frames of the
-// negotiated size and line length, scaled by libswscale (FuzzCameraFrame.h says how the input is
-// read). The buffer lies in a mapping of exactly its size (and the decoder's padding, when the
+// the raster asked for: an MJPEG frame through libjpeg-turbo (libavcodec for the layouts it does not
+// take), raw YUYV and NV12 frames of the negotiated size and line length, scaled by libswscale
+// (FuzzCameraFrame.h says how the input is read). The buffer lies in a mapping of exactly its size (and the decoder's padding, when the
 // input says the buffer has it to spare) that ends where a page nobody may read begins, so reading
-// past it is caught, by libavcodec and libswscale too (they are not instrumented). Nothing may
+// past it is caught, by the decoders and libswscale too (they are not instrumented). Nothing may
 // crash; a converted picture has the raster's size, rounded up to even sides; and converting the
 // same raw frame again gives the same outcome and the same picture.
 

@@ -1,16 +1,22 @@
 #include "camera/capture/CameraFrameConverter.h"
 
+#include "CameraTestKit.h"
+
 #include <gtest/gtest.h>
 
 #include <linux/videodev2.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <span>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace ov::camera_frame_converter_test {
 
@@ -76,6 +82,161 @@ TEST(CameraFrameConverter, ReadsARawFrameOnlyWithinItsBufferWhateverItsSidesAndS
         const auto result = converter.convert(buffer.view(c.format, c.size, 0), c.raster);
         ASSERT_EQ(result.outcome, CameraFrameConverter::Outcome::converted);
         EXPECT_EQ(result.picture->size(), (PixelSize{(c.raster.width + 1) / 2 * 2, (c.raster.height + 1) / 2 * 2}));
+    }
+}
+
+/// A JPEG as a device's buffer holds it, with room after it.
+struct JpegBuffer {
+    explicit JpegBuffer(std::vector<std::uint8_t> jpeg) : bytes(std::move(jpeg)), used(bytes.size()) {
+        bytes.resize(used + 4096);
+    }
+    CameraBufferView view(PixelSize size) {
+        return CameraBufferView{V4L2_PIX_FMT_MJPEG, size, 0, true, std::span(bytes).first(used), bytes.size() - used};
+    }
+    std::vector<std::uint8_t> bytes;
+    std::size_t used;
+};
+
+/// The largest difference between two pictures' bytes, luma and chroma apart.
+struct Difference {
+    int luma = 0;
+    int chroma = 0;
+};
+
+Difference largestDifference(const PixelBuffer& a, const PixelBuffer& b) {
+    Difference largest;
+    const auto width = static_cast<std::size_t>(a.size().width);
+    const auto height = static_cast<std::size_t>(a.size().height);
+    for (std::size_t plane = 0; plane < 2; ++plane) {
+        const auto one = a.plane(plane);
+        const auto other = b.plane(plane);
+        int& most = plane == 0 ? largest.luma : largest.chroma;
+        for (std::size_t row = 0; row < (plane == 0 ? height : height / 2); ++row) {
+            for (std::size_t column = 0; column < width; ++column) {
+                most = std::max(most, std::abs(int(one.bytes[row * one.stride + column]) -
+                                               int(other.bytes[row * other.stride + column])));
+            }
+        }
+    }
+    return largest;
+}
+
+struct JpegCase {
+    const char* layout;
+    PixelSize size;
+    PixelSize raster;
+};
+
+// Chroma of half the width, of half the width and height, and on every pixel; at the picture's own
+// size (decoded into the picture, or scaled one to one) and scaled. 632x344 ends in half blocks.
+const JpegCase jpegCases[] = {
+    {"yuvj422p", {640, 360}, {640, 360}}, {"yuvj420p", {640, 360}, {640, 360}}, {"yuvj444p", {640, 360}, {640, 360}},
+    {"yuvj422p", {640, 360}, {1280, 720}}, {"yuvj420p", {640, 360}, {320, 180}}, {"yuvj420p", {632, 344}, {632, 344}},
+    {"yuvj422p", {632, 344}, {632, 344}},
+};
+
+TEST(CameraFrameConverter, MakesEveryJpegLayoutTheSamePictureAsFfmpegsOwnConversion) {
+    for (const auto& c : jpegCases) {
+        // ffmpeg scales with another filter: only pictures of the raster's own size compare.
+        if (c.size != c.raster) {
+            continue;
+        }
+        SCOPED_TRACE(std::string(c.layout) + " " + std::to_string(c.size.width) + "x" + std::to_string(c.size.height) +
+                     " to " + std::to_string(c.raster.width) + "x" + std::to_string(c.raster.height));
+        const auto jpegs = testing::TestSourceFrames::jpeg(c.size, 1, c.layout);
+        const auto expected = testing::TestSourceFrames::nv12(c.size, 1, c.raster, c.layout);
+        OV_REQUIRE_FFMPEG(jpegs && expected);
+        for (const auto decoding : {CameraFrameConverter::JpegDecoding::libjpegTurbo,
+                                    CameraFrameConverter::JpegDecoding::libavcodec}) {
+            SCOPED_TRACE(decoding == CameraFrameConverter::JpegDecoding::libjpegTurbo ? "libjpeg-turbo" : "libavcodec");
+            CameraFrameConverter converter(4, decoding);
+            JpegBuffer buffer((*jpegs)[0]);
+            const auto result = converter.convert(buffer.view(c.size), c.raster);
+            ASSERT_EQ(result.outcome, CameraFrameConverter::Outcome::converted);
+            EXPECT_GE(testing::nv12Psnr(*result.picture, (*expected)[0]), 35.0);
+        }
+    }
+}
+
+TEST(CameraFrameConverter, DecodesJpegWithLibjpegTurboAsLibavcodecDoesWithinItsRounding) {
+    for (const auto& c : jpegCases) {
+        SCOPED_TRACE(std::string(c.layout) + " " + std::to_string(c.size.width) + "x" + std::to_string(c.size.height) +
+                     " to " + std::to_string(c.raster.width) + "x" + std::to_string(c.raster.height));
+        const auto jpegs = testing::TestSourceFrames::jpeg(c.size, 2, c.layout);
+        OV_REQUIRE_FFMPEG(jpegs);
+        CameraFrameConverter turbo(4, CameraFrameConverter::JpegDecoding::libjpegTurbo);
+        CameraFrameConverter libavcodec(4, CameraFrameConverter::JpegDecoding::libavcodec);
+        // Twice, the second time into a picture used before and with the decoder's memory reused.
+        for (int round = 0; round < 2; ++round) {
+            for (const auto& jpeg : *jpegs) {
+                JpegBuffer one(jpeg);
+                JpegBuffer other(jpeg);
+                const auto ours = turbo.convert(one.view(c.size), c.raster);
+                const auto theirs = libavcodec.convert(other.view(c.size), c.raster);
+                ASSERT_EQ(ours.outcome, CameraFrameConverter::Outcome::converted);
+                ASSERT_EQ(theirs.outcome, CameraFrameConverter::Outcome::converted);
+                const auto difference = largestDifference(*ours.picture, *theirs.picture);
+                EXPECT_LE(difference.luma, 2);
+                EXPECT_LE(difference.chroma, 2);
+            }
+        }
+    }
+}
+
+std::vector<std::uint8_t> withMarkerInsideTheScan(std::vector<std::uint8_t> jpeg) {
+    // An end-of-image marker cut into the middle of the coded picture.
+    const std::size_t middle = jpeg.size() / 2;
+    for (std::size_t at = middle; at < middle + 64; at += 2) {
+        jpeg[at] = 0xFF;
+        jpeg[at + 1] = 0xD9;
+    }
+    return jpeg;
+}
+
+std::vector<std::uint8_t> declaringSize(std::vector<std::uint8_t> jpeg, std::uint16_t width, std::uint16_t height) {
+    for (std::size_t at = 2; at + 9 < jpeg.size(); ++at) {
+        if (jpeg[at] == 0xFF && jpeg[at + 1] == 0xC0) {
+            jpeg[at + 5] = static_cast<std::uint8_t>(height >> 8);
+            jpeg[at + 6] = static_cast<std::uint8_t>(height);
+            jpeg[at + 7] = static_cast<std::uint8_t>(width >> 8);
+            jpeg[at + 8] = static_cast<std::uint8_t>(width);
+            break;
+        }
+    }
+    return jpeg;
+}
+
+TEST(CameraFrameConverter, RefusesADamagedJpegAndConvertsTheNextOne) {
+    const auto jpegs = testing::TestSourceFrames::jpeg({640, 360}, 1);
+    OV_REQUIRE_FFMPEG(jpegs);
+    const auto& good = (*jpegs)[0];
+    struct Damage {
+        const char* name;
+        std::vector<std::uint8_t> jpeg;
+        CameraFrameConverter::Outcome outcome;
+    };
+    const std::vector<Damage> damages{
+        {"a marker inside the coded picture", withMarkerInsideTheScan(good), CameraFrameConverter::Outcome::corrupt},
+        {"more pixels than taken", declaringSize(good, 8192, 8192), CameraFrameConverter::Outcome::corrupt},
+        {"no picture after its header", std::vector<std::uint8_t>(good.begin(), good.begin() + 700),
+         CameraFrameConverter::Outcome::truncated},
+        {"its end marker right after its start", {0xFF, 0xD8, 0xFF, 0xD9}, CameraFrameConverter::Outcome::corrupt},
+    };
+    for (const auto& damage : damages) {
+        SCOPED_TRACE(damage.name);
+        CameraFrameConverter converter;
+        JpegBuffer damaged(damage.jpeg);
+        EXPECT_EQ(converter.convert(damaged.view({640, 360}), {640, 360}).outcome, damage.outcome);
+        JpegBuffer whole(good);
+        const auto next = converter.convert(whole.view({640, 360}), {640, 360});
+        ASSERT_EQ(next.outcome, CameraFrameConverter::Outcome::converted);
+        CameraFrameConverter fresh;
+        JpegBuffer again(good);
+        const auto reference = fresh.convert(again.view({640, 360}), {640, 360});
+        ASSERT_EQ(reference.outcome, CameraFrameConverter::Outcome::converted);
+        const auto difference = largestDifference(*next.picture, *reference.picture);
+        EXPECT_EQ(difference.luma, 0);
+        EXPECT_EQ(difference.chroma, 0);
     }
 }
 

@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <unordered_map>
 #include <variant>
@@ -33,7 +34,8 @@ class LogSink;
 ///
 /// Promises: nothing touches the disk on the connection's queue: every file tree call runs on the
 /// disk queue, at most 32 requests of one connection wait there and at most 32 reads and uploads
-/// are open, each read with one 256 KiB piece in flight. Upload chunks are written as they come,
+/// are open, each read with at most 3 pieces of 256 KiB read ahead of the connection and on their
+/// way through it (sealed where they lie, no copy); their buffers are kept for the next reads. Upload chunks are written as they come,
 /// and the connection reads nothing more until the chunks it handed on are written: a slow disk
 /// holds that computer back and no thread waits for it. A computer that breaks the protocol (a
 /// request before access was allowed, a reused open identifier, too many requests, content outside
@@ -49,6 +51,8 @@ public:
     static constexpr std::size_t maximumOpen = 32;
     static constexpr std::size_t pageLength = 1000;
     static constexpr std::size_t pieceLength = 262'144;
+    /// The pieces of one read that may be read and not yet written at once.
+    static constexpr std::size_t piecesInFlight = 3;
 
     struct Tally {
         std::int64_t requests = 0;
@@ -180,8 +184,25 @@ private:
 
     void openRead(const wire::FilesRequest& request, std::shared_ptr<FileTreeReader> reader, bool isCancelled);
     bool admit(std::uint32_t request, Open open, bool isCancelled);
-    void readNextPiece(const std::shared_ptr<ReadPump>& pump);
-    void sendNextPiece(const std::shared_ptr<ReadPump>& pump);
+    /// What one turn of a read got from the disk: the file bytes in the piece, and how the read
+    /// ended when it did.
+    struct PieceRead {
+        std::size_t count = 0;
+        std::optional<FileRequestOutcome> end;
+    };
+    /// Queues a turn on the disk for the read's next pieces unless one is queued or none is free.
+    void readAhead(const std::shared_ptr<ReadPump>& pump);
+    /// On the disk: reads pieces into the free buffers, one after another.
+    void readPieces(const std::shared_ptr<ReadPump>& pump);
+    PieceRead readPiece(const ReadPump& pump, std::span<std::uint8_t> buffer);
+    /// On the queue: hands the pieces read to the connection in order, then the answer once over.
+    void sendReadyPieces(const std::shared_ptr<ReadPump>& pump);
+    /// A piece was written (on the transport's thread): its buffer is free to read into again.
+    static void piecePassed(const std::shared_ptr<ReadPump>& pump, std::size_t index);
+    /// A buffer for a piece of `length` file bytes with the connection's room around it; full
+    /// pieces' buffers come back through `keepPieceBuffer`, so steady reads allocate none.
+    std::vector<std::uint8_t> pieceBuffer(std::size_t length);
+    void keepPieceBuffer(std::vector<std::uint8_t> buffer);
     void finishRead(std::uint32_t request, FileRequestOutcome outcome);
     void commit(const wire::FilesRequest& request, std::uint32_t upload);
     /// A buffer for an upload chunk's bytes, and its way back once written.
@@ -199,10 +220,15 @@ private:
     const Callback asked_;
     const Callback ended_;
     const std::uint32_t epoch_;
+    /// The connection's queue, asked once never to run work in its caller: each `post` would wrap
+    /// the queue anew, and wrapping allocates, so a read's pieces hop onto it with `execute`.
+    const asio::any_io_executor pieceQueue_;
     LockedValue<State> state_;
-    /// One chunk buffer kept from the last write, so that a steady upload allocates none.
+    /// One chunk buffer kept from the last write, so that a steady upload allocates none; and the
+    /// buffers of whole pieces that reads gave back, up to the vector's capacity.
     std::mutex spareMutex_;
     std::vector<std::uint8_t> spare_;
+    std::vector<std::vector<std::uint8_t>> sparePieces_;
 };
 
 } // namespace ov

@@ -1,8 +1,11 @@
 #include "camera/capture/CameraFrameConverter.h"
 
+#include "camera/capture/CameraJpegDecoder.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
@@ -59,6 +62,81 @@ Crop fillCrop(int width, int height, PixelSize raster) {
     return crop;
 }
 
+// Full range to video range: luma 0-255 to 16-235 and chroma 0-255 to 16-240 about 128, in 8-bit
+// fixed point within one step of libswscale's own conversion. Sixteen samples at a time as GCC's and
+// clang's portable vectors, which both compilers turn into the machine's own SIMD.
+using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
+using Words16 = std::uint16_t __attribute__((vector_size(32)));
+constexpr std::uint16_t lumaScale = 220;
+constexpr std::uint16_t lumaOffset = 16 * 256 + 128;
+constexpr std::uint16_t chromaScale = 225;
+constexpr std::uint16_t chromaOffset = 4112; // (128 - 128 * 224 / 255) * 256, and a half for rounding
+
+inline std::uint8_t videoLuma(std::uint8_t value) {
+    return static_cast<std::uint8_t>((value * lumaScale + lumaOffset) >> 8);
+}
+inline std::uint8_t videoChroma(std::uint8_t value) {
+    return static_cast<std::uint8_t>((value * chromaScale + chromaOffset) >> 8);
+}
+
+/// One row of full-range luma made video range where it lies.
+void narrowLumaRow(std::uint8_t* row, std::size_t count) {
+    std::size_t at = 0;
+    for (; at + 16 <= count; at += 16) {
+        Bytes16 bytes;
+        std::memcpy(&bytes, row + at, sizeof bytes);
+        Words16 words = __builtin_convertvector(bytes, Words16);
+        words = (words * lumaScale + lumaOffset) >> 8;
+        bytes = __builtin_convertvector(words, Bytes16);
+        std::memcpy(row + at, &bytes, sizeof bytes);
+    }
+    for (; at < count; ++at) {
+        row[at] = videoLuma(row[at]);
+    }
+}
+
+/// One row of NV12 chroma (`pairs` Cb, Cr pairs) from rows of full-range Cb and Cr.
+void interleaveChromaRow(const std::uint8_t* cb, const std::uint8_t* cr, std::uint8_t* out, std::size_t pairs) {
+    std::size_t at = 0;
+    for (; at + 16 <= pairs; at += 16) {
+        Bytes16 blue;
+        Bytes16 red;
+        std::memcpy(&blue, cb + at, sizeof blue);
+        std::memcpy(&red, cr + at, sizeof red);
+        const Words16 blueWords = (__builtin_convertvector(blue, Words16) * chromaScale + chromaOffset) >> 8;
+        const Words16 redWords = (__builtin_convertvector(red, Words16) * chromaScale + chromaOffset) >> 8;
+        blue = __builtin_convertvector(blueWords, Bytes16);
+        red = __builtin_convertvector(redWords, Bytes16);
+        const Bytes16 low = __builtin_shufflevector(blue, red, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
+        const Bytes16 high =
+            __builtin_shufflevector(blue, red, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31);
+        std::memcpy(out + 2 * at, &low, sizeof low);
+        std::memcpy(out + 2 * at + 16, &high, sizeof high);
+    }
+    for (; at < pairs; ++at) {
+        out[2 * at] = videoChroma(cb[at]);
+        out[2 * at + 1] = videoChroma(cr[at]);
+    }
+}
+
+/// A plane the JPEG decoder writes into, kept from frame to frame: rows rounded up to whole
+/// blocks and to 64 bytes, and the decoder's padding after the last row for libswscale to read.
+struct DecodedPlane {
+    std::vector<std::uint8_t> bytes;
+    std::size_t stride = 0;
+    std::size_t rows = 0;
+
+    void fit(int width, int height) {
+        stride = (static_cast<std::size_t>(width) + 63) / 64 * 64;
+        rows = static_cast<std::size_t>(height);
+        const std::size_t needed = stride * (rows + 16) + AV_INPUT_BUFFER_PADDING_SIZE;
+        if (bytes.size() < needed) {
+            bytes.resize(needed);
+        }
+    }
+    CameraJpegDecoder::Plane target() { return {bytes.data(), stride, rows}; }
+};
+
 } // namespace
 
 struct CameraFrameConverter::Codec {
@@ -66,9 +144,20 @@ struct CameraFrameConverter::Codec {
     AVPacket* packet = nullptr;
     AVFrame* frame = nullptr;
     SwsContext* scaler = nullptr;
-    // What the scaler was last set up for, so its colour details are set only when they change.
-    SwsContext* detailsFor = nullptr;
-    bool detailsFullRange = false;
+    /// What the scaler was made for. Its ranges are given before it is set up: libswscale picks its
+    /// unscaled shortcuts then, and one that copies planes as they are would keep full range.
+    struct ScalerKey {
+        int width = 0, height = 0;
+        AVPixelFormat format = AV_PIX_FMT_NONE;
+        std::int64_t rasterWidth = 0, rasterHeight = 0;
+        bool fullRange = false;
+        friend bool operator==(const ScalerKey&, const ScalerKey&) = default;
+    };
+    ScalerKey scalerKey;
+    CameraJpegDecoder jpeg;
+    DecodedPlane luma;
+    DecodedPlane cb;
+    DecodedPlane cr;
 
     Codec() {
         packet = av_packet_alloc();
@@ -127,6 +216,26 @@ struct CameraFrameConverter::Codec {
                !(frame->flags & AV_FRAME_FLAG_CORRUPT);
     }
 
+    static SwsContext* makeScaler(const ScalerKey& key, int flags) {
+        SwsContext* made = sws_alloc_context();
+        if (!made) {
+            return nullptr;
+        }
+        const bool set = av_opt_set_int(made, "srcw", key.width, 0) >= 0 && av_opt_set_int(made, "srch", key.height, 0) >= 0 &&
+                         av_opt_set_int(made, "src_format", key.format, 0) >= 0 &&
+                         av_opt_set_int(made, "dstw", key.rasterWidth, 0) >= 0 &&
+                         av_opt_set_int(made, "dsth", key.rasterHeight, 0) >= 0 &&
+                         av_opt_set_int(made, "dst_format", AV_PIX_FMT_NV12, 0) >= 0 &&
+                         av_opt_set_int(made, "sws_flags", flags, 0) >= 0 &&
+                         av_opt_set_int(made, "src_range", key.fullRange ? 1 : 0, 0) >= 0 &&
+                         av_opt_set_int(made, "dst_range", 0, 0) >= 0;
+        if (!set || sws_init_context(made, nullptr, nullptr) < 0) {
+            sws_freeContext(made);
+            return nullptr;
+        }
+        return made;
+    }
+
     bool scale(const std::uint8_t* const planes[4], const int strides[4], AVPixelFormat format, bool fullRange, int width,
                int height, CameraPicture& picture) {
         const PixelSize raster = picture.size();
@@ -147,18 +256,14 @@ struct CameraFrameConverter::Codec {
         // At one to one a picture needs no filter, only its layout and range changed: luma comes
         // through as it was. Scaling takes the fast bilinear filter, a third of the exact one's cost.
         const bool sameSize = crop.width == raster.width && crop.height == raster.height;
-        scaler = sws_getCachedContext(scaler, crop.width, crop.height, format, static_cast<int>(raster.width),
-                                      static_cast<int>(raster.height), AV_PIX_FMT_NV12,
-                                      sameSize ? SWS_POINT : SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
-        if (!scaler) {
-            detailsFor = nullptr;
-            return false;
+        const ScalerKey key{crop.width, crop.height, format, raster.width, raster.height, fullRange};
+        if (!scaler || !(key == scalerKey)) {
+            sws_freeContext(scaler);
+            scaler = makeScaler(key, sameSize ? SWS_POINT : SWS_FAST_BILINEAR);
+            scalerKey = key;
         }
-        if (detailsFor != scaler || detailsFullRange != fullRange) {
-            const int* coefficients = sws_getCoefficients(SWS_CS_DEFAULT);
-            sws_setColorspaceDetails(scaler, coefficients, fullRange ? 1 : 0, coefficients, 0, 0, 1 << 16, 1 << 16);
-            detailsFor = scaler;
-            detailsFullRange = fullRange;
+        if (!scaler) {
+            return false;
         }
         const auto luma = picture.plane(0);
         const auto chroma = picture.plane(1);
@@ -168,8 +273,8 @@ struct CameraFrameConverter::Codec {
     }
 };
 
-CameraFrameConverter::CameraFrameConverter(std::size_t pictures)
-    : codec_(std::make_unique<Codec>()), pool_(pictures) {}
+CameraFrameConverter::CameraFrameConverter(std::size_t pictures, JpegDecoding decoding)
+    : codec_(std::make_unique<Codec>()), decoding_(decoding), pool_(pictures) {}
 
 CameraFrameConverter::~CameraFrameConverter() = default;
 
@@ -184,6 +289,62 @@ bool CameraFrameConverter::isWholeJpeg(std::span<const std::uint8_t> bytes) noex
         }
     }
     return false;
+}
+
+CameraFrameConverter::Result CameraFrameConverter::convertJpeg(const CameraJpegDecoder::Header& header,
+                                                              PixelSize raster) {
+    if (static_cast<std::int64_t>(header.width) * header.height > mostPixels) {
+        return {Outcome::corrupt, nullptr};
+    }
+    auto picture = pool_.take(raster);
+    if (!picture) {
+        return {Outcome::noPictureFree, nullptr};
+    }
+    Codec& codec = *codec_;
+    const int width = header.width;
+    const int height = header.height;
+    codec.cb.fit(header.chromaWidth(), header.chromaHeight());
+    codec.cr.fit(header.chromaWidth(), header.chromaHeight());
+    // A picture of the raster's own size with chroma of half the width is decoded straight into
+    // the picture's luma; its range is narrowed where it lies and its chroma interleaved once.
+    const bool direct = picture->size() == PixelSize{width, height} && header.chromaStepX == 2;
+    if (direct) {
+        const auto luma = picture->plane(0);
+        const CameraJpegDecoder::Plane target{luma.bytes.data(), luma.stride, static_cast<std::size_t>(height)};
+        if (codec.jpeg.readPlanes(target, codec.cb.target(), codec.cr.target()) != CameraJpegDecoder::Status::ok) {
+            return {Outcome::corrupt, nullptr};
+        }
+        for (int row = 0; row < height; ++row) {
+            narrowLumaRow(luma.bytes.data() + static_cast<std::size_t>(row) * luma.stride,
+                          static_cast<std::size_t>(width));
+        }
+        const auto chroma = picture->plane(1);
+        for (int row = 0; row < height / 2; ++row) {
+            // Of chroma on every line, the second line of each pair stands for both, as libswscale's
+            // unfiltered conversion takes it.
+            const auto from = static_cast<std::size_t>(header.chromaStepY == 2 ? row : 2 * row + 1);
+            interleaveChromaRow(codec.cb.bytes.data() + from * codec.cb.stride,
+                                codec.cr.bytes.data() + from * codec.cr.stride,
+                                chroma.bytes.data() + static_cast<std::size_t>(row) * chroma.stride,
+                                static_cast<std::size_t>(width / 2));
+        }
+        return {Outcome::converted, std::move(picture)};
+    }
+    codec.luma.fit(width, height);
+    if (codec.jpeg.readPlanes(codec.luma.target(), codec.cb.target(), codec.cr.target()) !=
+        CameraJpegDecoder::Status::ok) {
+        return {Outcome::corrupt, nullptr};
+    }
+    const std::uint8_t* planes[4] = {codec.luma.bytes.data(), codec.cb.bytes.data(), codec.cr.bytes.data(), nullptr};
+    const int strides[4] = {static_cast<int>(codec.luma.stride), static_cast<int>(codec.cb.stride),
+                            static_cast<int>(codec.cr.stride), 0};
+    const AVPixelFormat format = header.chromaStepX == 1  ? AV_PIX_FMT_YUV444P
+                                 : header.chromaStepY == 1 ? AV_PIX_FMT_YUV422P
+                                                           : AV_PIX_FMT_YUV420P;
+    if (!codec.scale(planes, strides, format, true, width, height, *picture)) {
+        return {Outcome::corrupt, nullptr};
+    }
+    return {Outcome::converted, std::move(picture)};
 }
 
 CameraFrameConverter::Result CameraFrameConverter::convert(const CameraBufferView& buffer, PixelSize raster) {
@@ -213,6 +374,16 @@ CameraFrameConverter::Result CameraFrameConverter::convert(const CameraBufferVie
         if (!isWholeJpeg(buffer.bytes)) {
             return {Outcome::truncated, nullptr};
         }
+        CameraJpegDecoder::Header header;
+        const auto status = decoding_ == JpegDecoding::libjpegTurbo ? codec_->jpeg.readHeader(buffer.bytes, header)
+                                                                    : CameraJpegDecoder::Status::unsupported;
+        if (status == CameraJpegDecoder::Status::corrupt) {
+            return {Outcome::corrupt, nullptr};
+        }
+        if (status == CameraJpegDecoder::Status::ok) {
+            return convertJpeg(header, raster);
+        }
+        // Layouts libjpeg-turbo's planes are not taken in go to libavcodec.
         const std::uint8_t* bytes = buffer.bytes.data();
         if (buffer.spareBytes >= AV_INPUT_BUFFER_PADDING_SIZE) {
             std::memset(buffer.bytes.data() + buffer.bytes.size(), 0, AV_INPUT_BUFFER_PADDING_SIZE);

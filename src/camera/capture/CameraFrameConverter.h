@@ -1,5 +1,6 @@
 #pragma once
 
+#include "camera/capture/CameraJpegDecoder.h"
 #include "camera/capture/CameraPicture.h"
 #include "core/display/PixelSize.h"
 
@@ -25,9 +26,11 @@ struct CameraBufferView {
 };
 
 /// Turns camera buffers into NV12 pictures of the requested raster: MJPEG is decoded with
-/// libavcodec, and every picture is scaled by libswscale to fill the raster (the centre of a
-/// picture of another shape is kept), its range made video range. One converter belongs to one
-/// capture thread.
+/// libjpeg-turbo into its planes (libavcodec takes the layouts it does not), and every picture is
+/// scaled by libswscale to fill the raster (the centre of a picture of another shape is kept), its
+/// range made video range. A JPEG of the raster's own size with chroma of half its width is decoded
+/// straight into the picture and needs no scaler: steady capture of it allocates nothing. One
+/// converter belongs to one capture thread.
 ///
 /// Promises: nothing is read outside the buffer's used part and its spare bytes; a buffer too
 /// short for its format, a JPEG without its start or end marker, and a JPEG the decoder rejects give
@@ -44,7 +47,11 @@ public:
 
     static constexpr std::int64_t mostPixels = 4096 * 4096;
 
-    explicit CameraFrameConverter(std::size_t pictures = 4);
+    /// Which decoder takes the MJPEG layouts both can decode: libjpeg-turbo, or libavcodec (the one
+    /// of the other layouts, chosen for all to hold the two side by side).
+    enum class JpegDecoding { libjpegTurbo, libavcodec };
+
+    explicit CameraFrameConverter(std::size_t pictures = 4, JpegDecoding decoding = JpegDecoding::libjpegTurbo);
     ~CameraFrameConverter();
     CameraFrameConverter(const CameraFrameConverter&) = delete;
     CameraFrameConverter& operator=(const CameraFrameConverter&) = delete;
@@ -56,8 +63,11 @@ public:
     static bool isWholeJpeg(std::span<const std::uint8_t> bytes) noexcept;
 
 private:
+    Result convertJpeg(const CameraJpegDecoder::Header& header, PixelSize raster);
+
     struct Codec;
     std::unique_ptr<Codec> codec_;
+    JpegDecoding decoding_;
     CameraPicturePool pool_;
     std::vector<std::uint8_t> padded_;
 };

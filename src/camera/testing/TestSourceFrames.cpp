@@ -77,9 +77,10 @@ std::optional<std::vector<std::uint8_t>> TestSourceFrames::run(const std::vector
     return output;
 }
 
-std::optional<std::vector<std::vector<std::uint8_t>>> TestSourceFrames::jpeg(PixelSize size, int count) {
+std::optional<std::vector<std::vector<std::uint8_t>>> TestSourceFrames::jpeg(PixelSize size, int count,
+                                                                             const std::string& layout) {
     auto words = source(size, count);
-    words.insert(words.end(), {"-c:v", "mjpeg", "-pix_fmt", "yuvj422p", "-q:v", "3", "-f", "mjpeg", "-"});
+    words.insert(words.end(), {"-c:v", "mjpeg", "-pix_fmt", layout, "-q:v", "3", "-f", "mjpeg", "-"});
     const auto bytes = run(words);
     if (!bytes) {
         return std::nullopt;
@@ -108,10 +109,11 @@ std::optional<std::vector<std::vector<std::uint8_t>>> TestSourceFrames::yuyv(Pix
 }
 
 std::optional<std::vector<std::vector<std::uint8_t>>> TestSourceFrames::nv12(PixelSize size, int count,
-                                                                             PixelSize raster) {
+                                                                             PixelSize raster,
+                                                                             const std::string& layout) {
     auto words = source(size, count);
     // The same JPEG pictures as `jpeg`, decoded by ffmpeg and scaled to cover the raster, its centre kept.
-    words.insert(words.end(), {"-c:v", "mjpeg", "-pix_fmt", "yuvj422p", "-q:v", "3", "-f", "mjpeg", "-"});
+    words.insert(words.end(), {"-c:v", "mjpeg", "-pix_fmt", layout, "-q:v", "3", "-f", "mjpeg", "-"});
     const auto pictures = run(words);
     if (!pictures) {
         return std::nullopt;

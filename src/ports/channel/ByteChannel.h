@@ -133,6 +133,12 @@ public:
         parts.emplace_back(bytes.begin(), bytes.end());
         sendParts(std::move(parts), std::move(processed));
     }
+    /// Queues borrowed bytes as one message without copying them where the channel can: they must
+    /// stay as they are until `processed` has run or been dropped, which the channel does only once
+    /// it reads them no more (whatever owns them can ride on `processed`). By default a copy.
+    virtual void sendBorrowed(std::span<const std::uint8_t> bytes, Processed processed) {
+        sendCopy(bytes, std::move(processed));
+    }
 
     /// Exactly `count` bytes, or fewer with `isFinal` or a failure.
     virtual void receiveExactly(std::size_t count, ReceiveHandler handler) = 0;

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "ports/channel/ByteChannel.h"
 #include "ports/connection/ConnectionClosureCause.h"
 #include "ports/identity/ConnectionIdentity.h"
+#include "wire/framing/SealedRecord.h"
 
 #include <asio/any_io_executor.hpp>
 
@@ -87,6 +89,21 @@ public:
     /// runs on `queue()` once the channel has taken them (the caller may then reuse its buffer);
     /// on an ended connection nothing is written and `processed` never runs.
     virtual void sendContent(std::span<const std::uint8_t> message, Processed processed) = 0;
+
+    /// The room a buffer handed to `sendContentInPlace` keeps before and after its message: what a
+    /// sealed record adds around its plaintext.
+    static constexpr std::size_t contentRoomBefore = wire::SealedRecord::headerLength;
+    static constexpr std::size_t contentRoomAfter = wire::SealedRecord::tagLength;
+    /// `sendContent` of the message that lies in `room` between `contentRoomBefore` and
+    /// `contentRoomAfter` bytes, without a copy: the connection may seal the message where it lies
+    /// and write it from there, so the whole of `room` is the connection's until `processed` has run
+    /// (on whichever thread the write ended) or been dropped; whatever owns the buffer can ride on
+    /// `processed`. On an ended connection nothing is written and `processed` is dropped unrun. By
+    /// default `sendContent` of the message.
+    virtual void sendContentInPlace(std::span<std::uint8_t> room, ByteChannel::Processed processed) {
+        sendContent(room.subspan(contentRoomBefore, room.size() - contentRoomBefore - contentRoomAfter),
+                    [processed = std::move(processed)]() mutable { processed(std::nullopt); });
+    }
     /// Ends the connection after the bytes already handed over; the output hears `didClose` once.
     virtual void close() = 0;
     /// Reads nothing more of the computer's bytes until the hold (and every other one) is gone:

@@ -252,7 +252,7 @@ void TCPChannel::finish(std::chrono::steady_clock::duration within) {
                           self->cancel();
                       }
                   },
-                  true});
+                  true, {}});
 }
 
 void TCPChannel::closeAfterEnd() {
@@ -297,15 +297,23 @@ void TCPChannel::discardUntilEnd() {
 void TCPChannel::send(ChannelBytes bytes, Processed processed) {
     std::vector<ChannelBytes> parts;
     parts.push_back(std::move(bytes));
-    enqueue(Write{std::move(parts), std::move(processed), false});
+    enqueue(Write{std::move(parts), std::move(processed), false, {}});
 }
 
 void TCPChannel::sendParts(std::vector<ChannelBytes> parts, Processed processed) {
-    enqueue(Write{std::move(parts), std::move(processed), false});
+    enqueue(Write{std::move(parts), std::move(processed), false, {}});
+}
+
+void TCPChannel::sendBorrowed(std::span<const std::uint8_t> bytes, Processed processed) {
+    if (bytes.empty()) {
+        send({}, std::move(processed));
+        return;
+    }
+    enqueue(Write{{}, std::move(processed), false, bytes});
 }
 
 void TCPChannel::sendEnd(Processed processed) {
-    enqueue(Write{{}, std::move(processed), true});
+    enqueue(Write{{}, std::move(processed), true, {}});
 }
 
 void TCPChannel::enqueue(Write write) {
@@ -332,12 +340,18 @@ void TCPChannel::pump() {
         Write write;
         {
             const std::lock_guard lock(writesMutex_);
-            if (writes_.empty()) {
+            if (writesFront_ == writes_.size()) {
+                writes_.clear();
+                writesFront_ = 0;
                 isWriting_ = false;
                 return;
             }
-            write = std::move(writes_.front());
-            writes_.pop_front();
+            write = std::move(writes_[writesFront_++]);
+            // A queue that never runs empty drops the writes taken once they are half of it.
+            if (writesFront_ >= 16 && writesFront_ * 2 >= writes_.size()) {
+                writes_.erase(writes_.begin(), writes_.begin() + static_cast<std::ptrdiff_t>(writesFront_));
+                writesFront_ = 0;
+            }
         }
         if (isCancelled()) {
             if (write.processed) {
@@ -371,7 +385,14 @@ void TCPChannel::pump() {
                 self->pump();
             }
         };
-        if (write.parts.size() == 1) {
+        if (!write.borrowed.empty()) {
+            // The completion holds `processed`, and with it the bytes' owner, until the write is done.
+            asio::async_write(*socket_, asio::buffer(write.borrowed.data(), write.borrowed.size()),
+                              asio::bind_executor(queue_, [socket = socket_, done = std::move(done)](
+                                                              const std::error_code& error, std::size_t n) mutable {
+                                  done(error, n);
+                              }));
+        } else if (write.parts.size() == 1) {
             const auto buffer = asio::buffer(write.parts.front());
             asio::async_write(*socket_, buffer,
                               asio::bind_executor(queue_, [socket = socket_, parts = std::move(write.parts),

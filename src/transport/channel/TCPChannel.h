@@ -12,7 +12,7 @@
 
 #include <atomic>
 #include <chrono>
-#include <deque>
+#include <vector>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -71,6 +71,8 @@ public:
 
     void send(ChannelBytes bytes, Processed processed) override;
     void sendParts(std::vector<ChannelBytes> parts, Processed processed) override;
+    /// Writes the caller's bytes from where they lie.
+    void sendBorrowed(std::span<const std::uint8_t> bytes, Processed processed) override;
     /// Shuts the sending side down after everything queued before it (the orderly end of a stream).
     void sendEnd(Processed processed);
 
@@ -96,6 +98,8 @@ private:
         std::vector<ChannelBytes> parts;
         Processed processed;
         bool isEnd = false;
+        /// Bytes written from the caller's memory instead of `parts`; `processed` owns them.
+        std::span<const std::uint8_t> borrowed;
     };
 
     void enqueue(Write write);
@@ -144,7 +148,10 @@ private:
     LockedValue<ReceivedBytes> spare_{ReceivedBytes{}};
 
     std::mutex writesMutex_;
-    std::deque<Write> writes_;
+    // The writes queued, from `writesFront_` on: a vector that keeps its storage, so that steady
+    // sending allocates nothing for its queue (a deque allocates a block every few writes).
+    std::vector<Write> writes_;
+    std::size_t writesFront_ = 0;
     bool isWriting_ = false;
 };
 

@@ -7,6 +7,7 @@
 #include "transport/sealing/SealingFailure.h"
 #include "wire/files/FileContent.h"
 #include "wire/files/FilesMessage.h"
+#include "wire/framing/SealedRecord.h"
 
 #include <asio/post.hpp>
 
@@ -240,6 +241,23 @@ void TCPDisplayFilesConnection::sendContent(std::span<const std::uint8_t> messag
             asio::post(queue, std::move(processed));
         }
     });
+}
+
+void TCPDisplayFilesConnection::sendContentInPlace(std::span<std::uint8_t> room, ByteChannel::Processed processed) {
+    if (room.size() < contentRoomBefore + contentRoomAfter || isClosed()) {
+        return;
+    }
+    const auto message = room.subspan(contentRoomBefore, room.size() - contentRoomBefore - contentRoomAfter);
+    try {
+        if (message.size() > static_cast<std::size_t>(wire::SealedRecord::maximumPlaintextLength)) {
+            // More than one record holds: cut and sealed into records of its own, as `sendContent`.
+            sealing_->writeCut(message, *loop_.channel(), std::move(processed));
+        } else {
+            sealing_->writeInPlace(room, *loop_.channel(), std::move(processed));
+        }
+    } catch (const SealingFailure& failure) {
+        close(ConnectionClosureCause::protocolViolation(failure.wireError()));
+    }
 }
 
 void TCPDisplayFilesConnection::write(std::span<const std::uint8_t> bytes, ByteChannel::Processed processed) {

@@ -61,6 +61,9 @@ public:
     void attach(std::shared_ptr<FilesConnectionOutput> output) override;
     void send(const wire::FilesMessage& message) override;
     void sendContent(std::span<const std::uint8_t> message, Processed processed) override;
+    /// Seals the message where it lies and writes the record from the caller's buffer (a message
+    /// of more than one record is cut into records of its own, as `sendContent` does).
+    void sendContentInPlace(std::span<std::uint8_t> room, ByteChannel::Processed processed) override;
     /// The orderly end: the end of the stream follows every write queued before it, then the
     /// connection closes as `closedByThisMac(sessionEnded)`. Only the first call has an effect.
     void close() override;

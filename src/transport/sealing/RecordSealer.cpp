@@ -30,4 +30,27 @@ SealedRecordBytes RecordSealer::seal(std::span<const std::uint8_t> plaintext) {
     return record;
 }
 
+void RecordSealer::sealInPlace(std::span<std::uint8_t> record) {
+    constexpr auto room = SealedRecord::headerLength + SealedRecord::tagLength;
+    if (record.size() < room) {
+        throw SealingFailure(SealingFailure::Case::cipherFailed);
+    }
+    const auto length = static_cast<std::int64_t>(record.size() - room);
+    if (length > SealedRecord::maximumPlaintextLength) {
+        throw SealingFailure::recordTooLarge(length);
+    }
+    SealedRecord::writeHeader(length, record);
+    const auto nonce = SealedRecord::nonce(state_.records);
+    // AES-GCM writes each block of ciphertext over the plaintext it came from.
+    const auto body = record.subspan(SealedRecord::headerLength);
+    try {
+        cipher_.seal(nonce, record.first(SealedRecord::headerLength), body.first(static_cast<std::size_t>(length)), body);
+    } catch (const crypto::CryptoFailure&) {
+        throw SealingFailure(SealingFailure::Case::cipherFailed);
+    }
+    if (state_.advance(length)) {
+        cipher_.rekey(state_.key);
+    }
+}
+
 } // namespace ov

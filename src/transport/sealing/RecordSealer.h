@@ -31,6 +31,9 @@ public:
 
     /// Throws `SealingFailure`: `recordTooLarge` above 1 MiB (nothing counted), `cipherFailed`.
     SealedRecordBytes seal(std::span<const std::uint8_t> plaintext);
+    /// Seals the plaintext that lies in `record` after the header's room and before the tag's,
+    /// where it lies: the whole of `record` is then the record. Throws as `seal`.
+    void sealInPlace(std::span<std::uint8_t> record);
 
     const TrafficKeyState& state() const noexcept { return state_; }
 

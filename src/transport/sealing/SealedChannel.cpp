@@ -28,6 +28,14 @@ void SealedChannel::writeCut(std::span<const std::uint8_t> bytes, ByteChannel& c
     });
 }
 
+void SealedChannel::writeInPlace(std::span<std::uint8_t> record, ByteChannel& channel,
+                                 ByteChannel::Processed processed) {
+    sealer_.withLock([&](RecordSealer& sealer) {
+        sealer.sealInPlace(record);
+        channel.sendBorrowed(record, std::move(processed));
+    });
+}
+
 void SealedChannel::write(std::span<const std::uint8_t> bytes, SealedChannel* sealing, ByteChannel& channel,
                           ByteChannel::Processed processed) {
     if (sealing == nullptr) {

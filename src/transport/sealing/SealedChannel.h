@@ -29,6 +29,10 @@ public:
     /// and sends them in order; `processed` rides on the last record. Throws `SealingFailure`;
     /// records already sent stay sent and `processed` is then never called.
     void writeCut(std::span<const std::uint8_t> bytes, ByteChannel& channel, ByteChannel::Processed processed);
+    /// Seals the plaintext that lies in `record` between the header's and the tag's room, where it
+    /// lies, and sends the record from there: `record` is the channel's until `processed` has run
+    /// or been dropped. Throws `SealingFailure` (nothing is sent then).
+    void writeInPlace(std::span<std::uint8_t> record, ByteChannel& channel, ByteChannel::Processed processed);
 
     /// Without a sealing, sends the bytes as they are; with one, as exactly one record (over 1 MiB
     /// throws `recordTooLarge`).

@@ -80,6 +80,7 @@ struct Harness {
     ~Harness() {
         connection->holds = false;
         connection->held.clear();
+        connection->borrowed.clear();
         connection->close();
         settle();
     }
@@ -89,7 +90,7 @@ struct Harness {
     void settle(bool withDisk = true) {
         for (;;) {
             step.runReady();
-            if (!connection->holds && !connection->held.empty()) {
+            if (!connection->holds && connection->hasHeld()) {
                 connection->releaseHeld();
                 continue;
             }
@@ -191,10 +192,11 @@ TEST_F(DisplayFileServiceTest, EveryProtocolViolationClosesTheConnectionWithItsR
          }},
         {"more than 32 open requests", true,
          [](Harness& f) {
-             const auto file = f.tree->addFile(1, {"many.bin"}, std::string(600'000, 'm'));
+             // Longer than the pieces a read sends ahead, so that each read stays open.
+             const auto file = f.tree->addFile(1, {"many.bin"}, std::string(8 * 262'144, 'm'));
              f.connection->holds = true;
              for (std::uint32_t id = 1; id <= 33; ++id) {
-                 f.receive(FilesRequest::Read{f.address(file), f.versionOf({"many.bin"}), 0, 600'000}, id);
+                 f.receive(FilesRequest::Read{f.address(file), f.versionOf({"many.bin"}), 0, 8 * 262'144}, id);
                  f.settle();
              }
          }},
@@ -326,12 +328,13 @@ TEST_F(DisplayFileServiceTest, AReadSendsItsBytesInPiecesOfAQuarterMebibyteThenI
 }
 
 TEST_F(DisplayFileServiceTest, ACancelledReadEndsAtItsNextPieceWithoutALogLine) {
-    const auto file = tree->addFile(1, {"big.bin"}, std::string(600'000, 'b'));
+    // Eight pieces: the read runs ahead of the transport by its pieces in flight, and no further.
+    const auto file = tree->addFile(1, {"big.bin"}, std::string(8 * 262'144, 'b'));
     allowHome();
     connection->holds = true;
-    receive(FilesRequest::Read{address(file), versionOf({"big.bin"}), 0, 600'000}, 7);
+    receive(FilesRequest::Read{address(file), versionOf({"big.bin"}), 0, 8 * 262'144}, 7);
     settle();
-    ASSERT_EQ(connection->chunks.size(), 1u);
+    ASSERT_EQ(connection->chunks.size(), DisplayFileService::piecesInFlight);
     receive(FilesRequest::Cancel{7}, 8);
     settle();
     connection->holds = false;
@@ -339,8 +342,51 @@ TEST_F(DisplayFileServiceTest, ACancelledReadEndsAtItsNextPieceWithoutALogLine) 
     ASSERT_TRUE(replyTo(7));
     EXPECT_EQ(replyTo(7)->outcome, WireFileOutcome::cancelled);
     EXPECT_FALSE(replyTo(7)->length);
-    EXPECT_EQ(connection->chunks.size(), 1u);
+    EXPECT_EQ(connection->chunks.size(), DisplayFileService::piecesInFlight);
     EXPECT_FALSE(log->contains("A files read stopped"));
+}
+
+TEST_F(DisplayFileServiceTest, PiecesReadAheadOfTheTransportArriveByteExactAndInOrderThoughWrittenLate) {
+    // Each piece is read by the transport only when it is let go, as a channel writes it later:
+    // a buffer filled again before that would show in what arrives.
+    const auto patterned = [](std::size_t length, int seed) {
+        std::string bytes(length, '\0');
+        for (std::size_t i = 0; i < length; ++i) {
+            bytes[i] = static_cast<char>(i * 13 + i / 4096 + static_cast<std::size_t>(seed));
+        }
+        return bytes;
+    };
+    const std::string first = patterned(5 * 262'144 + 1'000, 1);
+    const std::string second = patterned(2 * 262'144 + 7, 2);
+    const auto one = tree->addFile(1, {"one.bin"}, first);
+    const auto two = tree->addFile(1, {"two.bin"}, second);
+    allowHome();
+    connection->borrows = true;
+    connection->holds = true;
+    receive(FilesRequest::Read{address(one), versionOf({"one.bin"}), 0, static_cast<std::uint32_t>(first.size())}, 7);
+    receive(FilesRequest::Read{address(two), versionOf({"two.bin"}), 0, static_cast<std::uint32_t>(second.size())}, 8);
+    settle();
+    EXPECT_EQ(connection->borrowedFor(7), DisplayFileService::piecesInFlight);
+    EXPECT_EQ(connection->borrowedFor(8), DisplayFileService::piecesInFlight);
+    EXPECT_FALSE(replyTo(7));
+    connection->holds = false;
+    settle();
+    for (const auto& [id, expected] : {std::pair{7u, first}, std::pair{8u, second}}) {
+        SCOPED_TRACE(id);
+        std::string received;
+        for (const auto& chunk : connection->chunks) {
+            if (chunk.request == id) {
+                EXPECT_EQ(chunk.offset, received.size());
+                EXPECT_LE(chunk.bytes.size(), 262'144u);
+                received += chunk.bytes;
+            }
+        }
+        EXPECT_EQ(received, expected);
+        ASSERT_TRUE(replyTo(id));
+        EXPECT_EQ(replyTo(id)->outcome, WireFileOutcome::ok);
+        EXPECT_EQ(replyTo(id)->length, expected.size());
+    }
+    EXPECT_EQ(service->tally().bytesOut, first.size() + second.size());
 }
 
 TEST_F(DisplayFileServiceTest, AnUploadLandsWholeOnlyWhenCommittedWithItsAnnouncedSize) {

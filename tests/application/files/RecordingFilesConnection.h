@@ -8,6 +8,7 @@
 
 #include <asio/post.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <utility>
@@ -44,6 +45,16 @@ public:
                                std::string(reinterpret_cast<const char*>(content.bytes.data()), content.bytes.size())});
         held.push_back(std::move(processed));
     }
+    /// With `borrows`, content sent in place is read only when its completion is let go, as a
+    /// channel that writes later reads it then: a buffer reused before shows in the chunk.
+    void sendContentInPlace(std::span<std::uint8_t> room, ByteChannel::Processed processed) override {
+        if (!borrows) {
+            FilesConnection::sendContentInPlace(room, std::move(processed));
+            return;
+        }
+        EXPECT_FALSE(closed) << "sent after the close";
+        borrowed.push_back(Borrowed{room, std::move(processed)});
+    }
     void close() override {
         if (std::exchange(closed, true)) {
             return;
@@ -69,11 +80,34 @@ public:
         for (auto& callback : callbacks) {
             asio::post(queue_, std::move(callback));
         }
+        auto written = std::move(borrowed);
+        borrowed.clear();
+        for (auto& piece : written) {
+            const auto message = piece.room.subspan(contentRoomBefore, piece.room.size() - contentRoomBefore - contentRoomAfter);
+            const auto content = wire::FileContent::read(message.subspan(6));
+            chunks.push_back(Chunk{content.header.request, content.header.offset,
+                                   std::string(reinterpret_cast<const char*>(content.bytes.data()), content.bytes.size())});
+            asio::post(queue_, [processed = std::move(piece.processed)]() mutable { processed(std::nullopt); });
+        }
+    }
+    bool hasHeld() const { return !held.empty() || !borrowed.empty(); }
+    /// Content sent in place and not yet "written", by request.
+    std::size_t borrowedFor(std::uint32_t request) const {
+        return static_cast<std::size_t>(std::count_if(borrowed.begin(), borrowed.end(), [&](const Borrowed& piece) {
+            const auto message = piece.room.subspan(contentRoomBefore);
+            return wire::FileContent::read(message.subspan(6, message.size() - 6 - contentRoomAfter)).header.request == request;
+        }));
     }
 
     std::vector<wire::FilesMessage> messages;
     std::vector<Chunk> chunks;
     std::vector<Processed> held;
+    struct Borrowed {
+        std::span<std::uint8_t> room;
+        ByteChannel::Processed processed;
+    };
+    std::vector<Borrowed> borrowed;
+    bool borrows = false;
     bool closed = false;
     bool holds = false;
     /// Holds on reading given out and not yet let go.

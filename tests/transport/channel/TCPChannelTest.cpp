@@ -6,8 +6,11 @@
 #include <asio/write.hpp>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <future>
 #include <thread>
 #include <vector>
@@ -98,6 +101,43 @@ TEST_F(TCPChannelTest, describesItsLoopbackPathAndSendsInOrder) {
         EXPECT_EQ(all[static_cast<std::size_t>(i) * 1000], i);
     }
     EXPECT_EQ(done.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+}
+
+TEST_F(TCPChannelTest, borrowedBytesGoOutInOrderAmongCopiedOnesAndTheirOwnersLiveUntilWritten) {
+    // Many more writes than the socket takes at once, so that they queue behind each other.
+    constexpr int messages = 120;
+    constexpr std::size_t length = 65'536;
+    std::vector<std::weak_ptr<Bytes>> owners;
+    std::promise<void> done;
+    std::atomic<int> completed = 0;
+    const auto complete = [&](std::optional<ChannelFailure> failure) {
+        EXPECT_FALSE(failure);
+        if (++completed == messages) {
+            done.set_value();
+        }
+    };
+    for (int i = 0; i < messages; ++i) {
+        Bytes bytes(length, static_cast<std::uint8_t>(i));
+        if (i % 3 == 0) {
+            channel->send(std::move(bytes), complete);
+            continue;
+        }
+        auto owner = std::make_shared<Bytes>(std::move(bytes));
+        owners.push_back(owner);
+        channel->sendBorrowed(*owner, [owner, &complete](std::optional<ChannelFailure> failure) { complete(failure); });
+    }
+    Bytes all(messages * length);
+    asio::read(peer, asio::buffer(all));
+    for (int i = 0; i < messages; ++i) {
+        const auto from = all.begin() + static_cast<std::ptrdiff_t>(i * length);
+        EXPECT_EQ(std::count(from, from + static_cast<std::ptrdiff_t>(length), static_cast<std::uint8_t>(i)),
+                  static_cast<std::ptrdiff_t>(length))
+            << "message " << i;
+    }
+    ASSERT_EQ(done.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(completed, messages);
+    onQueue([] {});
+    EXPECT_TRUE(std::ranges::all_of(owners, [](const std::weak_ptr<Bytes>& owner) { return owner.expired(); }));
 }
 
 TEST_F(TCPChannelTest, receivesAtMostTheAskedLengthThenTheOrderlyEnd) {

@@ -52,6 +52,10 @@ class FakeFileService final : public FilesConnectionOutput {
 public:
     explicit FakeFileService(Bytes file) : file_(std::move(file)) {}
 
+    /// Chunk lengths, in turn, of reads served in place (`sendContentInPlace`, each chunk in a
+    /// buffer of its own that only its completion keeps); none: served with `sendContent`.
+    std::vector<std::size_t> inPlaceChunks;
+
     void filesConnectionDidReceive(FilesConnection& connection, const FilesRequest& request) override {
         note("request " + std::to_string(request.id));
         if (!std::holds_alternative<FilesRequest::Read>(request.operation)) {
@@ -65,6 +69,24 @@ public:
         auto reply = okReply(request.id);
         std::get<FilesReply>(reply.value).length = static_cast<std::uint32_t>(file_.size());
         connection.send(reply);
+        if (!inPlaceChunks.empty()) {
+            constexpr auto before = FilesConnection::contentRoomBefore;
+            constexpr auto after = FilesConnection::contentRoomAfter;
+            std::size_t turn = 0;
+            for (std::size_t offset = 0; offset < file_.size();) {
+                const std::size_t length = std::min(inPlaceChunks[turn++ % inPlaceChunks.size()], file_.size() - offset);
+                auto buffer = std::make_shared<Bytes>(before + wire::FileContentHeader::messagePrefixLength + length + after);
+                const auto message = std::span(*buffer).subspan(before);
+                const std::size_t prefix = wire::FileContentHeader{request.id, offset}.writeMessagePrefix(message, length);
+                std::copy_n(file_.begin() + static_cast<std::ptrdiff_t>(offset), length, message.begin() + static_cast<std::ptrdiff_t>(prefix));
+                connection.sendContentInPlace(*buffer, [this, buffer](std::optional<ChannelFailure> failure) {
+                    note(failure ? "failed" : "processed");
+                });
+                offset += length;
+            }
+            connection.close();
+            return;
+        }
         // One buffer for every chunk: the connection seals it before `sendContent` returns.
         Bytes buffer(wire::FileContentHeader::messagePrefixLength + mebibyte);
         for (std::size_t offset = 0; offset < file_.size(); offset += mebibyte) {
@@ -159,7 +181,7 @@ struct FilesLoopback : testing::LoopbackListenerFixture<> {
         session.peer->admitFilesConnections(computerKey);
         return session;
     }
-    Files openFiles(Session& session) {
+    Files openFiles(Session& session, std::vector<std::size_t> inPlaceChunks = {}) {
         Files files;
         files.computer = connect();
         const auto proven = files.computer->openFiles(session.token, computerSeed, displayKey);
@@ -170,6 +192,7 @@ struct FilesLoopback : testing::LoopbackListenerFixture<> {
         }
         EXPECT_EQ(files.connection->computerKey(), computerKey);
         files.service = std::make_shared<FakeFileService>(file);
+        files.service->inPlaceChunks = std::move(inPlaceChunks);
         files.connection->attach(files.service);
         return files;
     }
@@ -221,6 +244,37 @@ TEST_F(FilesLoopback, RequestsRepliesAndUploadsTravelSealedAndTheOrderlyEndComes
     auto again = openFiles(session);
     again.computer->sendFiles(FilesMessage{wire::FilesAsk{}});
     EXPECT_EQ(std::get<FilesMessage>(again.computer->receiveFiles()), FilesMessage{wire::FilesAccessState::notShared()});
+}
+
+TEST_F(FilesLoopback, ContentSealedWhereItLiesArrivesWholeAndInOrderAndEachBufferIsHeldUntilWritten) {
+    constexpr std::size_t prefix = wire::FileContentHeader::messagePrefixLength;
+    // A quarter mebibyte as the file service sends; a message of exactly one whole record; one a
+    // byte over a record, which the connection cuts; a single byte.
+    const std::vector<std::size_t> chunks{262'144, mebibyte - prefix, mebibyte - prefix + 1, 1};
+    auto session = openSession();
+    auto files = openFiles(session, chunks);
+    auto& computer = *files.computer;
+    computer.sendFiles(FilesMessage{FilesRequest{
+        7, FilesRequest::Read{wire::FileAddress{1, {}, 2}, *wire::FileVersion::make(Bytes{1}), 0, static_cast<std::uint32_t>(file.size())}}});
+    auto readReply = okReply(7);
+    std::get<FilesReply>(readReply.value).length = static_cast<std::uint32_t>(file.size());
+    EXPECT_EQ(std::get<FilesMessage>(computer.receiveFiles()), readReply);
+    Bytes read;
+    std::size_t received = 0;
+    while (read.size() < file.size()) {
+        const auto chunk = std::get<TestComputerConnection::ReceivedFileContent>(computer.receiveFiles());
+        EXPECT_EQ(chunk.header.request, 7U);
+        EXPECT_EQ(chunk.header.offset, read.size());
+        EXPECT_EQ(chunk.bytes.size(), std::min(chunks[received % chunks.size()], file.size() - read.size()));
+        read.insert(read.end(), chunk.bytes.begin(), chunk.bytes.end());
+        ++received;
+    }
+    EXPECT_EQ(read, file);
+    EXPECT_TRUE(computer.waitForEnd());
+    ASSERT_TRUE(files.service->waitFor("close closedByThisDisplay(sessionEnded)"));
+    const auto events = files.service->events();
+    EXPECT_EQ(static_cast<std::size_t>(std::ranges::count(events, std::string("processed"))), received);
+    EXPECT_EQ(std::ranges::count(events, std::string("failed")), 0);
 }
 
 TEST_F(FilesLoopback, AFilesConnectionThatDoesNotProveTheAdmittedKeyIsClosedWithoutReachingItsSession) {

@@ -319,6 +319,50 @@ TEST(RecordSealingTest, theSealerRefusesMoreThanOneMebibyteAndCountsNothingForIt
     EXPECT_EQ(openInPieces(opener, record.bytes, {65'536}), std::vector<Bytes>{largest});
 }
 
+TEST(RecordSealingTest, aRecordSealedWhereItLiesIsTheRecordSealedFromACopy) {
+    // With a key replaced every third record, so that in-place sealing keeps the count too.
+    const KeyUpdateLimits limits{1'000'000'000, 3};
+    RecordSealer copying(testKey(6), limits);
+    RecordSealer inPlace(testKey(6), limits);
+    RecordOpener opener(testKey(6), limits);
+    for (const std::size_t length : {std::size_t{0}, std::size_t{1}, std::size_t{300}, std::size_t{262'166},
+                                     std::size_t{1'048'576}, std::size_t{17}, std::size_t{4096}}) {
+        SCOPED_TRACE(length);
+        const Bytes plaintext = pattern(length, static_cast<std::uint8_t>(length));
+        Bytes room(SealedRecord::headerLength + length + SealedRecord::tagLength, 0xEE);
+        std::copy(plaintext.begin(), plaintext.end(), room.begin() + SealedRecord::headerLength);
+        inPlace.sealInPlace(room);
+        EXPECT_EQ(room, copying.seal(plaintext).bytes);
+        EXPECT_EQ(openInPieces(opener, room, {room.size()}), std::vector<Bytes>{plaintext});
+    }
+    EXPECT_EQ(inPlace.state().records, copying.state().records);
+    EXPECT_EQ(inPlace.state().key, copying.state().key);
+
+    struct Refusal {
+        const char* name;
+        std::size_t size;
+        SealingFailure failure;
+    };
+    const std::vector<Refusal> refusals{
+        {"more than a mebibyte", SealedRecord::headerLength + 1'048'577 + SealedRecord::tagLength,
+         SealingFailure::recordTooLarge(1'048'577)},
+        {"no room for the tag", SealedRecord::headerLength + 3, SealingFailure(SealingFailure::Case::cipherFailed)},
+    };
+    for (const auto& refusal : refusals) {
+        SCOPED_TRACE(refusal.name);
+        Bytes room(refusal.size, 0x11);
+        const auto records = inPlace.state().records;
+        try {
+            inPlace.sealInPlace(room);
+            ADD_FAILURE() << "sealed";
+        } catch (const SealingFailure& failure) {
+            EXPECT_EQ(failure, refusal.failure);
+        }
+        EXPECT_EQ(inPlace.state().records, records);
+        EXPECT_EQ(room, Bytes(refusal.size, 0x11));
+    }
+}
+
 TEST(RecordSealingTest, keysAreReplacedAtTheRecordAndByteLimitsInStepOnBothSides) {
     struct Case {
         const char* name;
