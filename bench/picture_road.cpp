@@ -12,8 +12,8 @@
 // - H.264: CPU a frame of the display's decoding session against `ffmpeg -threads N -f null` on the
 //   same stream, both on the display's cores.
 //
-// With each figure: the display's wake-ups a frame (context switches of its threads; the floor's
-// receiving thread for the floor) and the body bytes a frame that reached the surface by a copy
+// With each figure: the display's wake-ups a frame (voluntary context switches of its threads; the
+// floor's receiving thread for the floor) and the body bytes a frame that reached the surface by a copy
 // after they were read (or opened) rather than being read (or opened) straight into it, as a share
 // of the frame. The machine's load average is printed first: other work on it shows in every figure.
 //
@@ -90,11 +90,12 @@ double cpuSeconds(clockid_t clock) {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
-/// Context switches (voluntary and not) of the process, or of the calling thread.
+/// Times the process (or the calling thread) blocked and was woken again: its voluntary context
+/// switches. Preemptions by other work on the machine are left out.
 double contextSwitches(int who) {
     rusage usage{};
     getrusage(who, &usage);
-    return static_cast<double>(usage.ru_nvcsw + usage.ru_nivcsw);
+    return static_cast<double>(usage.ru_nvcsw);
 }
 
 /// The cores this process was given, split: the last for the sender, the rest for the display.
