@@ -420,7 +420,7 @@ TEST(ChannelFrameReceiverSealedTest, readsStopAtTheEndOfTheRecordUnderWayAndBetw
                 << "between records inside a body, at plaintext " << record->plaintextAt;
             ++checkedBetween;
         }
-        // Pieces of 7 bytes, and never more than was asked for.
+        // Reads of at most 7 bytes, and never more than was asked for.
         const std::size_t n = std::min({std::size_t{7}, stream.size() - at, channel->pendingReceiveLength()});
         channel->deliverBytes(std::span(stream).subspan(at, n));
         at += n;
