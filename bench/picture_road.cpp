@@ -12,6 +12,11 @@
 // - H.264: CPU a frame of the display's decoding session against `ffmpeg -threads N -f null` on the
 //   same stream, both on the display's cores.
 //
+// With each figure: the display's wake-ups a frame (voluntary context switches of its threads; the
+// floor's receiving thread for the floor) and the body bytes a frame that reached the surface by a copy
+// after they were read (or opened) rather than being read (or opened) straight into it, as a share
+// of the frame. The machine's load average is printed first: other work on it shows in every figure.
+//
 // Run it pinned to at least three cores (`taskset -c 4-8 bench_picture_road`): the last core of the
 // set is the sender's, the others the display's. `bench_picture_road raw` leaves the H.264 stage out.
 // Nothing here asserts a time.
@@ -44,6 +49,7 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -63,6 +69,7 @@
 
 #include <netinet/in.h>
 #include <sched.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -81,6 +88,14 @@ double cpuSeconds(clockid_t clock) {
     timespec now{};
     clock_gettime(clock, &now);
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+/// Times the process (or the calling thread) blocked and was woken again: its voluntary context
+/// switches. Preemptions by other work on the machine are left out.
+double contextSwitches(int who) {
+    rusage usage{};
+    getrusage(who, &usage);
+    return static_cast<double>(usage.ru_nvcsw);
 }
 
 /// The cores this process was given, split: the last for the sender, the rest for the display.
@@ -157,12 +172,18 @@ std::vector<double> latenciesOf(const SendTimes& times, const std::vector<std::i
 
 /// Sends `frames` on its own core, one every 60th of a second, and notes when each frame's last
 /// byte was handed to the socket. `send(index)` sends frame `index` (from 1).
+struct SenderCost {
+    double cpu = 0;      ///< seconds
+    double switches = 0; ///< context switches
+};
+
 template <class Send>
-double sendPaced(const cpu_set_t& core, SendTimes& times, const Send& send) {
-    double cpu = 0;
+SenderCost sendPaced(const cpu_set_t& core, SendTimes& times, const Send& send) {
+    SenderCost cost;
     std::thread sender([&] {
         pinThisThread(core);
         const double start = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+        const double switchesAtStart = contextSwitches(RUSAGE_THREAD);
         auto due = Clock::now();
         for (int frame = 1; frame <= framesPerRun; ++frame) {
             std::this_thread::sleep_until(due);
@@ -170,10 +191,11 @@ double sendPaced(const cpu_set_t& core, SendTimes& times, const Send& send) {
             times.lastByte[static_cast<std::size_t>(frame)].store(nowNanoseconds());
             due += frameInterval;
         }
-        cpu = cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - start;
+        cost.cpu = cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - start;
+        cost.switches = contextSwitches(RUSAGE_THREAD) - switchesAtStart;
     });
     sender.join();
-    return cpu;
+    return cost;
 }
 
 struct Percentiles {
@@ -192,6 +214,8 @@ struct RoadFigures {
     double cpuPerFrame = 0; ///< seconds
     Percentiles latency;    ///< milliseconds
     int delivered = 0;
+    double wakeUpsPerFrame = 0;
+    double copiedPerFrame = 0; ///< body bytes copied after the read, as a share of a frame's body
 };
 
 /// The headless presenter: takes each assembled picture off the receive path on a thread of its
@@ -262,6 +286,41 @@ private:
     std::thread thread_;
 };
 
+/// Stands between the receiver and the assembler's body sink: lends what that sink lends, and
+/// counts the body bytes that reach it anywhere but in memory it lent, which it then copies into
+/// the surface.
+class CopyCountingSink final : public ov::FrameBodySink {
+public:
+    void use(ov::FrameBodySink* inner) {
+        inner_ = inner;
+        lent_ = {};
+    }
+    ov::FrameBodyDestination destinationFor(int section, std::size_t offset, std::size_t length) override {
+        auto destination = inner_->destinationFor(section, offset, length);
+        if (!destination.bytes.empty() && (section == 0 || section == 1)) {
+            lent_[static_cast<std::size_t>(section)] = destination.bytes;
+        }
+        return destination;
+    }
+    void write(const ov::wire::FrameBodyChunk& chunk) override {
+        body_ += chunk.bytes.size();
+        const auto lent = chunk.section == 0 || chunk.section == 1 ? lent_[static_cast<std::size_t>(chunk.section)]
+                                                                    : std::span<std::uint8_t>{};
+        const auto* at = chunk.bytes.data();
+        if (chunk.bytes.empty() || lent.empty() || at < lent.data() || at + chunk.bytes.size() > lent.data() + lent.size()) {
+            copied_ += chunk.bytes.size();
+        }
+        inner_->write(chunk);
+    }
+    double copiedShare() const { return body_ == 0 ? 0 : static_cast<double>(copied_) / static_cast<double>(body_); }
+
+private:
+    ov::FrameBodySink* inner_ = nullptr;
+    std::array<std::span<std::uint8_t>, 2> lent_{};
+    std::uint64_t body_ = 0;
+    std::uint64_t copied_ = 0;
+};
+
 /// The receiver's output: the raw frame assembler, whose finished pictures go to the presenter.
 class AssemblingOutput final : public ov::FrameReceiverOutput {
 public:
@@ -276,11 +335,14 @@ public:
     ov::FrameBodySink* frameReceiverBodySinkFor(ov::FrameReceiver&, const ov::wire::FrameHeader& header) override {
         auto start = assembler_.beginFrame(header);
         if (auto** sink = std::get_if<ov::FrameBodySink*>(&start)) {
-            return *sink;
+            counting_.use(*sink);
+            return &counting_;
         }
         ++refused_;
         return nullptr;
     }
+    /// Body bytes copied after they were read, as a share of all body bytes.
+    double copiedShare() const { return counting_.copiedShare(); }
     void frameReceiverDidFinish(ov::FrameReceiver&, const ov::wire::FrameHeader&) override {
         auto result = assembler_.finishFrame();
         if (auto* sample = std::get_if<ov::DisplaySample>(&result)) {
@@ -296,6 +358,7 @@ public:
 private:
     HeadlessPresenter& presenter_;
     ov::video::RawFrameAssembler assembler_;
+    CopyCountingSink counting_;
     std::atomic<int> refused_{0};
 };
 
@@ -349,7 +412,8 @@ RoadFigures throughDisplay(const Cores& cores, bool sealed) {
         messages.push_back(rawMessage(static_cast<std::uint64_t>(frame)));
     }
     const double processStart = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
-    const double senderCpu = sendPaced(cores.sender, times, [&](int frame) {
+    const double switchesAtStart = contextSwitches(RUSAGE_SELF);
+    const SenderCost sender = sendPaced(cores.sender, times, [&](int frame) {
         const auto& message = messages[static_cast<std::size_t>(frame - 1)];
         if (sealer) {
             forEachRecordPiece(message, [&](std::span<const std::uint8_t> piece) { stream.sendRaw(sealer->seal(piece).bytes); });
@@ -359,8 +423,10 @@ RoadFigures throughDisplay(const Cores& cores, bool sealed) {
     });
     RoadFigures figures;
     figures.delivered = presenter.waitFor(framesPerRun);
-    const double displayCpu = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - processStart - senderCpu;
+    const double displayCpu = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - processStart - sender.cpu;
     figures.cpuPerFrame = displayCpu / std::max(figures.delivered, 1);
+    figures.wakeUpsPerFrame = (contextSwitches(RUSAGE_SELF) - switchesAtStart - sender.switches) / std::max(figures.delivered, 1);
+    figures.copiedPerFrame = output->copiedShare();
     figures.latency = Percentiles::of(presenter.latencies());
     if (output->refused() != 0) {
         fmt::print("{} frames were refused by the assembler\n", output->refused());
@@ -450,12 +516,14 @@ RoadFigures floorOf(const Cores& cores, bool sealed) {
     std::vector<std::int64_t> arrivals(framesPerRun + 1, 0);
     bool authentic = true;
     double cpu = 0;
+    double switches = 0;
     std::thread receiver([&] {
         std::vector<std::uint8_t> buffer(4 * frameBytes.size());
         std::vector<std::uint8_t> opened(static_cast<std::size_t>(ov::TransportLimits::sealedRecordLength));
         EVP_CIPHER_CTX* opening = EVP_CIPHER_CTX_new();
         EVP_DecryptInit_ex(opening, EVP_aes_256_gcm(), nullptr, floorKey, nullptr);
         const double start = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+        const double switchesAtStart = contextSwitches(RUSAGE_THREAD);
         std::size_t held = 0;
         for (int frame = 1; frame <= framesPerRun; ++frame) {
             // A whole frame's bytes, records opened as they complete; bytes of the next frame stay held.
@@ -498,6 +566,7 @@ RoadFigures floorOf(const Cores& cores, bool sealed) {
             arrivals[static_cast<std::size_t>(frame)] = nowNanoseconds();
         }
         cpu = cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - start;
+        switches = contextSwitches(RUSAGE_THREAD) - switchesAtStart;
         EVP_CIPHER_CTX_free(opening);
     });
     // The receiver runs on the display's cores (it inherits them); the sender on its own.
@@ -511,6 +580,7 @@ RoadFigures floorOf(const Cores& cores, bool sealed) {
     RoadFigures figures;
     figures.delivered = static_cast<int>(latencies.size());
     figures.cpuPerFrame = cpu / std::max(figures.delivered, 1);
+    figures.wakeUpsPerFrame = switches / std::max(figures.delivered, 1);
     figures.latency = Percentiles::of(latencies);
     return figures;
 }
@@ -521,6 +591,8 @@ void report(const char* name, const RoadFigures& ours, const char* floorName, co
                name, ours.delivered, framesPerRun, ours.cpuPerFrame * 1e6, ours.cpuPerFrame / floor.cpuPerFrame, floorName,
                floor.cpuPerFrame * 1e6, ours.latency.p50, ours.latency.p95, ours.latency.p99, floor.latency.p50,
                floor.latency.p95, floor.latency.p99);
+    fmt::print("        {:5.1f} wake-ups a frame (floor {:5.1f}); {:4.2f} of the body copied after it was read\n",
+               ours.wakeUpsPerFrame, floor.wakeUpsPerFrame, ours.copiedPerFrame);
 }
 
 /// The H.264 stage: the same 1080p60 stream decoded by the display's decoding session on the
@@ -602,6 +674,11 @@ int main(int argc, char** argv) {
     // Every thread made from here on (the I/O pool, the presenter, the floors' receivers) starts on
     // the display's cores; the senders move to theirs.
     pinThisThread(cores->display);
+    double load[3] = {};
+    if (getloadavg(load, 3) == 3) {
+        fmt::print("load average {:.2f} {:.2f} {:.2f} on {} processors\n", load[0], load[1], load[2],
+                   std::thread::hardware_concurrency());
+    }
     fmt::print("1080p NV12 raw frames at 60 a second, {} a run; the display on {} cores, the sender on one more\n",
                framesPerRun, cores->displayCount);
     const auto plainFloor = floorOf(*cores, false);

@@ -469,6 +469,11 @@ int main(int argc, char** argv) {
         plain = plainStreams(display, 1);
         fourPlain = plainStreams(display, 4);
     }
+    double load[3] = {};
+    if (getloadavg(load, 3) == 3) {
+        fmt::print("load average {:.2f} {:.2f} {:.2f} on {} processors\n", load[0], load[1], load[2],
+                   std::thread::hardware_concurrency());
+    }
     fmt::print("1 MiB video frames over 127.0.0.1 through the listener, {} rounds of {} frames a stream, fastest round;\n"
                "CPU a frame against this machine's floor for the same bytes (1.00 x = as cheap as the floor):\n",
                rounds, framesPerRound);

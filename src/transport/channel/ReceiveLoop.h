@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -57,9 +58,11 @@ public:
     /// Asks for the next bytes; `process` of `owner` (while it lives) gets them on the channel's queue.
     /// Nothing beyond the weak reference is captured, so the handler needs no storage of its own.
     /// `owed`: how many more bytes the peer is bound to send (the channel may wait for them).
+    /// `count`: at most this many bytes this time (never more than the read length), so that the
+    /// read stops where the owner wants the next one to begin; the storage keeps its size.
     template <auto process, class Owner>
-    void receive(std::weak_ptr<Owner> owner, std::size_t owed = 1) {
-        channel_->receiveOwed(readLength_, owed, [owner = std::move(owner)](ChannelReceived<ReceivedBytes> received) {
+    void receive(std::weak_ptr<Owner> owner, std::size_t owed = 1, std::size_t count = SIZE_MAX) {
+        channel_->receiveOwed(std::min(std::max<std::size_t>(count, 1), readLength_), owed, [owner = std::move(owner)](ChannelReceived<ReceivedBytes> received) {
             if (auto self = owner.lock()) {
                 (self.get()->*process)(std::move(received));
             }

@@ -4,6 +4,7 @@
 
 #include "core/concurrency/LockedValue.h"
 #include "ports/channel/ByteChannel.h"
+#include "transport/channel/TransportLimits.h"
 
 #include <asio/io_context.hpp>
 #include <asio/ip/tcp.hpp>
@@ -85,8 +86,10 @@ public:
     void receiveInto(std::span<std::uint8_t> destination, ReceiveIntoHandler handler) override;
 
     /// The most bytes a receive into a caller's memory lets gather in the socket before it is woken:
-    /// few wake-ups a large frame, and the last of it still read soon after it arrived.
-    static constexpr std::size_t wakeAfterAtMost = 512U * 1024U;
+    /// few wake-ups a large frame, and the last of it still read soon after it arrived. A whole
+    /// sealed record of the largest size, so that a record that keeps arriving is read and opened
+    /// after one wake-up, not two.
+    static constexpr std::size_t wakeAfterAtMost = static_cast<std::size_t>(TransportLimits::sealedVideoReadLength);
     /// Keeps the largest vector handed back for the content of a later `receiveUpTo`.
     void recycle(ReceivedBytes bytes) override;
 

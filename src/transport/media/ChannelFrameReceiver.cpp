@@ -58,18 +58,16 @@ void ChannelFrameReceiver::admitTiles(const wire::WireTileLimits& limits) {
     state_.withLock([&](State& state) { state.tileLimits = limits; });
 }
 
-bool ChannelFrameReceiver::isClosed() const {
-    return state_.withLock([](const State& state) { return state.closure.has_value(); });
-}
+bool ChannelFrameReceiver::isClosed() const { return closed_.load(std::memory_order_acquire); }
 
 void ChannelFrameReceiver::receive() {
-    auto destination = inPlaceDestination();
-    if (destination.bytes.empty()) {
-        loop_.receive<&ChannelFrameReceiver::process>(weak_from_this(), owedBytes());
+    auto next = nextRead();
+    if (next.destination.bytes.empty()) {
+        loop_.receive<&ChannelFrameReceiver::process>(weak_from_this(), next.owed, next.count);
         return;
     }
-    const std::span<std::uint8_t> into = destination.bytes;
-    loop_.channel()->receiveInto(into, [weak = weak_from_this(), into, keepAlive = std::move(destination.keepAlive)](
+    const std::span<std::uint8_t> into = next.destination.bytes;
+    loop_.channel()->receiveInto(into, [weak = weak_from_this(), into, keepAlive = std::move(next.destination.keepAlive)](
                                            ChannelReceived<std::size_t> received) {
         if (auto self = weak.lock()) {
             self->processInPlace(std::move(received), into);
@@ -77,40 +75,51 @@ void ChannelFrameReceiver::receive() {
     });
 }
 
-std::size_t ChannelFrameReceiver::owedBytes() const {
-    // The rest of a sealed record begun, or of the section of a frame body under way: bytes the
-    // computer has committed to, so waiting for them delays nothing.
-    std::size_t owed = loop_.source().awaitedBytes();
-    if (loop_.source().passesThrough()) {
-        owed = std::max(owed, state_.withLock([](const State& state) -> std::size_t {
-            if (!state.reader) {
-                return 0;
-            }
-            const auto pending = state.reader->pendingPayload();
-            return pending ? pending->remaining : state.reader->awaitedBytes();
-        }));
-    }
-    return std::max<std::size_t>(owed, 1);
-}
-
-FrameBodyDestination ChannelFrameReceiver::inPlaceDestination() {
+ChannelFrameReceiver::NextRead ChannelFrameReceiver::nextRead() {
+    NextRead next;
     if (!loop_.source().passesThrough()) {
-        return {};
+        // The rest of the sealed record begun: bytes the computer has committed to, so waiting for
+        // them delays nothing, and a read that ends there leaves the next record to be read whole.
+        if (const std::size_t awaited = loop_.source().awaitedBytes(); awaited > 0) {
+            next.owed = awaited;
+            next.count = awaited;
+            return next;
+        }
+        // Between records everything opened has been read, so the plaintext the frame body (or the
+        // unit) under way still owes comes in records yet to arrive, at least as many bytes.
+        state_.withLock([&](const State& state) {
+            if (!state.closure && state.reader) {
+                const auto pending = state.reader->pendingPayload();
+                next.owed = std::max<std::size_t>(pending ? pending->remaining : state.reader->awaitedBytes(), 1);
+            }
+        });
+        return next;
     }
-    return state_.withLock([](State& state) -> FrameBodyDestination {
-        if (state.closure || !state.reader || !state.frame || state.frame->sink == nullptr) {
-            return {};
+    state_.withLock([&](State& state) {
+        if (state.closure || !state.reader) {
+            return;
         }
         const auto pending = state.reader->pendingPayload();
-        if (!pending) {
-            return {};
+        if (pending && state.frame && state.frame->sink != nullptr) {
+            auto destination = state.frame->sink->destinationFor(pending->section, pending->offset, pending->remaining);
+            // A sink that lends more than was asked for is not trusted with the read.
+            if (!destination.bytes.empty() && destination.bytes.size() <= pending->remaining) {
+                state.bodiesLandInPlace = true;
+                next.destination = std::move(destination);
+                return;
+            }
+            state.bodiesLandInPlace = false;
         }
-        auto destination = state.frame->sink->destinationFor(pending->section, pending->offset, pending->remaining);
-        if (destination.bytes.size() > pending->remaining) {
-            return {}; // a sink that lends more than was asked for is not trusted with the read
+        // The rest of the section of a frame body under way, or of the unit the reader gathers.
+        next.owed = std::max<std::size_t>(pending ? pending->remaining : state.reader->awaitedBytes(), 1);
+        if (!pending && state.bodiesLandInPlace) {
+            // Only the header: the body that follows is received into its place.
+            if (const std::size_t header = state.reader->bytesBeforeFramePayload(); header > 0) {
+                next.count = header;
+            }
         }
-        return destination;
     });
+    return next;
 }
 
 PlaintextPlaces ChannelFrameReceiver::placesFor(FrameBodySink& sink, const wire::MessageReader::PendingPayload& pending,
@@ -259,7 +268,11 @@ void ChannelFrameReceiver::close() {
 }
 
 void ChannelFrameReceiver::close(const ConnectionClosureCause& cause) {
-    const bool first = state_.withLock([&](State& state) { return recordClosure(state, cause); });
+    const bool first = state_.withLock([&](State& state) {
+        const bool recorded = recordClosure(state, cause);
+        closed_.store(true, std::memory_order_release);
+        return recorded;
+    });
     if (!first) {
         return;
     }

@@ -12,6 +12,7 @@
 #include "wire/framing/MessageReader.h"
 #include "wire/media/FrameHeader.h"
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -33,7 +34,10 @@ public:
 /// header (for a body sink), the body chunk by chunk as slices of the received bytes, then the
 /// finish. On a plain connection, body bytes whose place the sink lends (`destinationFor`) are
 /// received straight into it and handed on as chunks lying there, so they are not copied again; on
-/// a sealed one, a record that begins inside a body is opened straight into that place. One receive is outstanding at a time and the next is asked for only after the previous
+/// a sealed one, a record that begins inside a body is opened straight into that place. While the
+/// sink lends its bodies, a plain read between bodies stops where the next body begins, so none of
+/// it lands in the channel's storage; a sealed read stops at the end of the record under way, so
+/// records are read whole. One receive is outstanding at a time and the next is asked for only after the previous
 /// chunk was handed on in full, so a slow output slows the computer through TCP itself. Every output
 /// call runs on the channel's queue, in wire order; the closure is announced once, last, after a
 /// half-received frame was abandoned.
@@ -74,7 +78,16 @@ private:
         bool isReceiving = false;
         std::optional<ConnectionClosureCause> closure;
         bool isClosureAnnounced = false;
+        /// The last body the sink was asked for took its bytes in place.
+        bool bodiesLandInPlace = false;
         OncePerKeyLogLimiter<std::uint16_t> unknownKinds{16};
+    };
+    /// The next receive: straight into `destination`, or into the channel's storage, of at most
+    /// `count` bytes, woken once `owed` are there.
+    struct NextRead {
+        FrameBodyDestination destination;
+        std::size_t owed = 1;
+        std::size_t count = SIZE_MAX;
     };
 
     void route();
@@ -82,15 +95,13 @@ private:
     void process(ChannelReceived<ReceivedBytes> received);
     /// What a receive straight into `destination` delivered.
     void processInPlace(ChannelReceived<std::size_t> received, std::span<const std::uint8_t> destination);
-    /// The place the frame's sink lends for the next body bytes; none when they are to be received
-    /// into the channel's own storage.
-    FrameBodyDestination inPlaceDestination();
+    /// Where and how much the next receive reads, decided under one lock: the place the frame's sink
+    /// lends for the next body bytes (plain streams only), else the channel's storage.
+    NextRead nextRead();
     /// Where a sealed record of `length` plaintext bytes that begins at `pending` may be opened: the
     /// rest of the section under way and, when the record runs on into the next section, its start.
     static PlaintextPlaces placesFor(FrameBodySink& sink, const wire::MessageReader::PendingPayload& pending,
                                      std::size_t length);
-    /// How many more bytes the computer is bound to send before the unit under way is whole.
-    std::size_t owedBytes() const;
     bool consume(std::span<const std::uint8_t> chunk);
 
     std::uint8_t streamIndex_;
@@ -98,6 +109,8 @@ private:
     ReceiveLoop loop_;
     std::shared_ptr<LogSink> log_;
     LockedValue<State> state_;
+    /// Set with `State::closure`, under its lock; read without it on every chunk and event.
+    std::atomic<bool> closed_{false};
 };
 
 /// The video-stream receivers of one session, one per stream index: a newer receiver for an index

@@ -181,24 +181,131 @@ DecodeAnswer PictureDecodingSession::handToLayer(SampleParts parts, const std::s
     return {DecodeAnswer::AccessUnit{std::move(parts), true}};
 }
 
-std::shared_ptr<DisplaySurface> PictureDecodingSession::pooledSurface(std::int64_t width, std::int64_t height) {
-    for (const auto& surface : pool_) {
-        if (surface->width() == width && surface->height() == height && !surface->isInUse()) {
-            return surface;
+namespace {
+
+constexpr std::size_t surfaceRowAlignment = DisplaySurface::rowAlignment;
+
+std::size_t alignedRow(std::size_t bytes) { return (bytes + surfaceRowAlignment - 1) / surfaceRowAlignment * surfaceRowAlignment; }
+
+/// The luma buffer's memory is the surface's, which its pool entry keeps.
+void keepSurfaceMemory(void*, std::uint8_t*) {}
+
+} // namespace
+
+PictureDecodingSession::PooledSurface::~PooledSurface() { av_buffer_unref(&luma); }
+
+bool PictureDecodingSession::PooledSurface::isHeldByDecoder() const noexcept {
+    return luma != nullptr && av_buffer_get_ref_count(luma) > 1;
+}
+
+PictureDecodingSession::PooledSurface* PictureDecodingSession::pooledSurface(std::int64_t width, std::int64_t height,
+                                                                             std::size_t lumaStride, std::size_t lumaBytes) {
+    const auto fits = [&](const PooledSurface& entry) {
+        const auto& surface = *entry.surface;
+        if (surface.width() != width || surface.height() != height) {
+            return false;
+        }
+        if (lumaBytes == 0) {
+            return true;
+        }
+        return surface.bytesPerRowOfPlane(0) == lumaStride &&
+               surface.baseAddressOfPlane(1) - surface.baseAddressOfPlane(0) >= static_cast<std::ptrdiff_t>(lumaBytes);
+    };
+    for (const auto& entry : pool_) {
+        if (fits(*entry) && entry->isFree()) {
+            return entry.get();
         }
     }
-    std::erase_if(pool_, [&](const auto& surface) { return surface->width() != width || surface->height() != height; });
-    // Decoded pictures a pipeline and a presenter may hold at once; beyond that a frame waits for none.
-    constexpr std::size_t poolLimit = 8;
-    if (pool_.size() >= poolLimit) {
+    // Pictures of another size go, unless libavcodec still points into them.
+    std::erase_if(pool_, [&](const auto& entry) {
+        return (entry->surface->width() != width || entry->surface->height() != height) && !entry->isHeldByDecoder();
+    });
+    // Decoded pictures a pipeline and a presenter may hold at once, and the reference pictures the
+    // decoder keeps (at most 16); beyond that a frame waits for none.
+    constexpr std::size_t poolLimit = 8 + 16;
+    if (pool_.size() >= poolLimit || width <= 0 || height <= 0) {
         return nullptr;
     }
-    auto made = DisplaySurface::make(SurfacePixelFormat::nv12VideoRange, width, height);
-    if (!made.surface) {
+    std::shared_ptr<DisplaySurface> surface;
+    if (lumaBytes == 0) {
+        surface = DisplaySurface::make(SurfacePixelFormat::nv12VideoRange, width, height).surface;
+    } else {
+        const auto w = static_cast<std::size_t>(width);
+        const auto h = static_cast<std::size_t>(height);
+        if (lumaStride < w || lumaStride % surfaceRowAlignment != 0 || lumaBytes < lumaStride * h) {
+            return nullptr;
+        }
+        surface = DisplaySurface::withLayout(
+            SurfacePixelFormat::nv12VideoRange, width, height, true,
+            {{0, lumaStride, h}, {alignedRow(lumaBytes), alignedRow((w + 1) / 2 * 2), (h + 1) / 2}});
+    }
+    if (!surface) {
         return nullptr;
     }
-    pool_.push_back(made.surface);
-    return made.surface;
+    auto entry = std::make_unique<PooledSurface>();
+    entry->surface = std::move(surface);
+    pool_.push_back(std::move(entry));
+    return pool_.back().get();
+}
+
+int PictureDecodingSession::pictureBuffer(AVCodecContext* context, AVFrame* frame, int flags) {
+    const int status = avcodec_default_get_buffer2(context, frame, flags);
+    if (status >= 0 && context->opaque != nullptr) {
+        static_cast<PictureDecodingSession*>(context->opaque)->placeLumaInSurface(*context, *frame);
+    }
+    return status;
+}
+
+void PictureDecodingSession::placeLumaInSurface(const AVCodecContext& context, AVFrame& frame) {
+    // libavcodec's own buffers give the plane's stride and its whole extent, the coded rows below
+    // the picture and the bytes its optimised code reads past the end included; the pooled
+    // surface's luma plane is made as large, so the decoder's writes and reads stay inside it. The
+    // surface has the size of the picture as it is shown (the coded size cropped), which is what
+    // the decoded frame has when it comes out.
+    const auto format = static_cast<AVPixelFormat>(frame.format);
+    if ((format != AV_PIX_FMT_YUV420P && format != AV_PIX_FMT_YUVJ420P) || frame.buf[0] == nullptr ||
+        frame.data[0] != frame.buf[0]->data || frame.linesize[0] <= 0 || context.width <= 0 || context.height <= 0 ||
+        context.width > frame.width || context.height > frame.height) {
+        return;
+    }
+    const auto stride = static_cast<std::size_t>(frame.linesize[0]);
+    const auto bytes = frame.buf[0]->size;
+    if (bytes < stride * static_cast<std::size_t>(frame.height)) {
+        return;
+    }
+    PooledSurface* entry = pooledSurface(context.width, context.height, stride, bytes);
+    if (entry == nullptr) {
+        return;
+    }
+    if (entry->luma == nullptr) {
+        auto* plane = entry->surface->baseAddressOfPlane(0);
+        entry->luma = av_buffer_create(plane, static_cast<std::size_t>(entry->surface->baseAddressOfPlane(1) - plane),
+                                       keepSurfaceMemory, nullptr, 0);
+        if (entry->luma == nullptr) {
+            return;
+        }
+    }
+    AVBufferRef* luma = av_buffer_ref(entry->luma);
+    if (luma == nullptr) {
+        return;
+    }
+    av_buffer_unref(&frame.buf[0]);
+    frame.buf[0] = luma;
+    frame.data[0] = luma->data;
+}
+
+PictureDecodingSession::PooledSurface* PictureDecodingSession::surfaceHoldingLuma(const AVFrame& frame) const {
+    if (frame.buf[0] == nullptr || frame.buf[0]->data != frame.data[0]) {
+        return nullptr;
+    }
+    for (const auto& entry : pool_) {
+        if (entry->luma != nullptr && entry->luma->data == frame.data[0] && entry->isHeldByDecoder() &&
+            entry->surface->width() == frame.width && entry->surface->height() == frame.height &&
+            entry->surface->bytesPerRowOfPlane(0) == static_cast<std::size_t>(frame.linesize[0])) {
+            return entry.get();
+        }
+    }
+    return nullptr;
 }
 
 bool PictureDecodingSession::packetStorageFor(std::size_t length) {
@@ -326,6 +433,8 @@ DecodeAnswer PictureDecodingSession::decode(std::optional<SampleParts> maybePart
                 return handToLayer(std::move(parts), "no decoder opens for it");
             }
             session_ = opened.context;
+            session_->opaque = this;
+            session_->get_buffer2 = &PictureDecodingSession::pictureBuffer;
             sessionFormat_ = parts.format;
             log_->info(LogCategory::compressedVideo,
                        fmt::format("The Display decodes {} itself, so its pictures are placed like raw frames (D241)",
@@ -346,17 +455,21 @@ DecodeAnswer PictureDecodingSession::decode(std::optional<SampleParts> maybePart
     brokenBy_.reset();
     const auto width = static_cast<std::int64_t>(frame_->width);
     const auto height = static_cast<std::int64_t>(frame_->height);
-    auto surface = pooledSurface(width, height);
     const auto format = static_cast<AVPixelFormat>(frame_->format);
-    if (!surface || (format != AV_PIX_FMT_YUV420P && format != AV_PIX_FMT_YUVJ420P && format != AV_PIX_FMT_NV12)) {
+    // Decoded straight into a pooled surface's luma, or copied into a free one.
+    PooledSurface* holder = format == AV_PIX_FMT_NV12 ? nullptr : surfaceHoldingLuma(*frame_);
+    PooledSurface* entry = holder != nullptr ? holder : pooledSurface(width, height);
+    if (entry == nullptr || (format != AV_PIX_FMT_YUV420P && format != AV_PIX_FMT_YUVJ420P && format != AV_PIX_FMT_NV12)) {
         av_frame_unref(frame_);
         return {FrameAssemblyFailure(FrameAssemblyFailure::Case::formatCreationFailed, DecodeStatus::formatCreationFailed)};
     }
-    // Into the pooled NV12 surface: luma row by row, chroma interleaved.
-    auto* luma = surface->baseAddressOfPlane(0);
-    const auto lumaStride = surface->bytesPerRowOfPlane(0);
-    for (std::int64_t row = 0; row < height; ++row) {
-        std::memcpy(luma + row * lumaStride, frame_->data[0] + row * frame_->linesize[0], static_cast<std::size_t>(width));
+    auto surface = entry->surface;
+    if (holder == nullptr) {
+        auto* luma = surface->baseAddressOfPlane(0);
+        const auto lumaStride = surface->bytesPerRowOfPlane(0);
+        for (std::int64_t row = 0; row < height; ++row) {
+            std::memcpy(luma + row * lumaStride, frame_->data[0] + row * frame_->linesize[0], static_cast<std::size_t>(width));
+        }
     }
     auto* chroma = surface->baseAddressOfPlane(1);
     const auto chromaStride = surface->bytesPerRowOfPlane(1);

@@ -95,7 +95,31 @@ private:
     bool sendAndReceive(const SampleParts& parts, bool withParameterSets, std::int32_t& status);
     /// Makes `packetBuffer_` this session's alone and able to hold `length` bytes and the decoder's padding.
     bool packetStorageFor(std::size_t length);
-    std::shared_ptr<DisplaySurface> pooledSurface(std::int64_t width, std::int64_t height);
+    /// A surface of the pool and, once libavcodec decoded into it, the buffer over its luma plane
+    /// that the decoder's references to the plane are taken from. The decoder holds one while it
+    /// decodes into the plane and while it keeps the picture as a reference; neither that nor any
+    /// other holder of the surface lets the pool hand it out again.
+    struct PooledSurface {
+        PooledSurface() = default;
+        PooledSurface(const PooledSurface&) = delete;
+        PooledSurface& operator=(const PooledSurface&) = delete;
+        ~PooledSurface();
+        std::shared_ptr<DisplaySurface> surface;
+        AVBufferRef* luma = nullptr;
+        bool isHeldByDecoder() const noexcept;
+        bool isFree() const noexcept { return !isHeldByDecoder() && !surface->isInUse(); }
+    };
+    /// A free surface of the pool for a `width` x `height` picture, made when none is free; with
+    /// `lumaBytes`, one whose luma plane has that many bytes to itself at `lumaStride` a row (the
+    /// rows and overread a decoder writes and reads beyond the picture), before the chroma plane.
+    PooledSurface* pooledSurface(std::int64_t width, std::int64_t height, std::size_t lumaStride = 0,
+                                 std::size_t lumaBytes = 0);
+    /// libavcodec's picture buffers, with the luma plane in a pooled surface where one fits, so
+    /// that a decoded picture's luma needs no copy; the decoder's own buffer otherwise.
+    static int pictureBuffer(AVCodecContext* context, AVFrame* frame, int flags);
+    void placeLumaInSurface(const AVCodecContext& context, AVFrame& frame);
+    /// The pooled surface the decoded picture's luma lies in, if it does.
+    PooledSurface* surfaceHoldingLuma(const AVFrame& frame) const;
     void closeSession();
 
     std::shared_ptr<LogSink> log_;
@@ -105,7 +129,7 @@ private:
     AVPacket* packet_ = nullptr;
     AVFrame* frame_ = nullptr;
     AVBufferRef* packetBuffer_ = nullptr;
-    std::vector<std::shared_ptr<DisplaySurface>> pool_;
+    std::vector<std::unique_ptr<PooledSurface>> pool_;
     std::optional<std::int32_t> brokenBy_;
     bool leavesToLayer_ = false;
 };

@@ -63,6 +63,25 @@ std::size_t MessageReader::awaitedBytes() const noexcept {
     }
 }
 
+std::size_t MessageReader::bytesBeforeFramePayload() const noexcept {
+    if (failure_) {
+        return 0;
+    }
+    const auto rest = [this](std::size_t whole) { return whole > staging_.size() ? whole - staging_.size() : 0; };
+    switch (state_) {
+        case State::envelope: return rest(MessageEnvelope::prefixLength) + FrameHeader::encodedLength;
+        case State::skipping: return remaining_ + MessageEnvelope::prefixLength + FrameHeader::encodedLength;
+        case State::frameHeader: return rest(FrameHeader::encodedLength);
+        case State::frameHeaderExtension: return remaining_;
+        case State::tileHeaderExtension: return rest(length_);
+        case State::tileDescriptor: {
+            const auto* update = header_.content.as<WireTileUpdate>();
+            return update != nullptr ? rest(update->descriptorLength) : 0;
+        }
+        default: return 0;
+    }
+}
+
 std::optional<MessageReader::PendingPayload> MessageReader::pendingPayload() const noexcept {
     if (failure_ || state_ != State::frameBody || position_ >= totalLength_) {
         return std::nullopt;

@@ -74,6 +74,13 @@ public:
     /// How many more bytes the unit being gathered needs before it is handed on (a preamble, an
     /// envelope, a body, a skipped body); 0 at a message boundary and for streamed frame payloads.
     std::size_t awaitedBytes() const noexcept;
+    /// How many more bytes come before a video frame's payload starts streaming, as far as they are
+    /// known now: at a message boundary (or inside a message prefix) the rest of the prefix and the
+    /// fixed frame header a video frame starts with, and inside a message being skipped its rest as
+    /// well; inside a frame's header, its extension, tile header or tile descriptor, the rest of that
+    /// part. 0 while a payload streams and inside any other message. A receiver that reads no more
+    /// than this stops where the payload begins.
+    std::size_t bytesBeforeFramePayload() const noexcept;
     /// The part of a section of the streamed frame payload still to come: the next chunk's section
     /// and offset, the bytes left in that section, and the length of the section after it (none
     /// after the last), whose bytes follow at once.

@@ -3,6 +3,7 @@
 #include "core/logging/testing/RecordingLogSink.h"
 #include "transport/sealing/RecordSealer.h"
 #include "transport/sealing/SealedChannel.h"
+#include "wire/framing/SealedRecord.h"
 
 #include "../support/ChannelTestSupport.h"
 
@@ -319,6 +320,117 @@ TEST(ChannelFrameReceiverSealedTest, aRecordThatBeginsInsideABodyIsOpenedStraigh
         }
         EXPECT_EQ(lending->keepAlive.use_count(), 1) << "the lent memory is still held after its records";
     }
+}
+
+TEST_F(ChannelFrameReceiverTest, onceTheSinkHasLentABodyEachLaterHeaderIsReadAloneSoTheWholeBodyArrivesInPlace) {
+    auto lending = std::make_shared<LendingOutput>();
+    receiver->attach(lending);
+    constexpr std::uint32_t width = 16;
+    constexpr std::uint32_t height = 6;
+    constexpr std::size_t body = width * height * 3 / 2;
+    std::vector<Bytes> messages;
+    Bytes stream;
+    for (const std::uint64_t sequence : {2U, 4U, 6U}) {
+        messages.push_back(rawFrameMessage(sequence, width, height, static_cast<std::uint8_t>(sequence * 11)));
+        stream.insert(stream.end(), messages.back().begin(), messages.back().end());
+    }
+    const std::size_t prefix = messages[0].size() - body;
+    // The first frame trickles in, so that its body is lent once its header is whole; then all
+    // the rest is waiting, and each read gets everything it asks for.
+    std::size_t at = 0;
+    while (at < stream.size() && channel->hasPendingReceive()) {
+        const std::size_t limit = at < messages[0].size() ? 33 : stream.size();
+        const std::size_t n = std::min({limit, stream.size() - at, channel->pendingReceiveLength()});
+        channel->deliverBytes(std::span(stream).subspan(at, n));
+        at += n;
+        run();
+    }
+    ASSERT_EQ(at, stream.size());
+    ASSERT_EQ(lending->finished.size(), messages.size());
+    EXPECT_LT(lending->finished[0].inPlace, body) << "the read that completed the first header brought body bytes";
+    for (std::size_t frame = 0; frame < messages.size(); ++frame) {
+        const auto& done = lending->finished[frame];
+        std::size_t from = prefix;
+        for (int section = 0; section < 2; ++section) {
+            const std::size_t length = lending->planeLengths[section];
+            EXPECT_TRUE(std::equal(done.planes[section].begin(), done.planes[section].begin() + static_cast<std::ptrdiff_t>(length),
+                                   messages[frame].begin() + static_cast<std::ptrdiff_t>(from)))
+                << "frame " << frame << " section " << section;
+            from += length;
+        }
+        if (frame > 0) {
+            EXPECT_EQ(done.inPlace, body) << "frame " << frame << " had body bytes read with its header";
+        }
+    }
+}
+
+TEST(ChannelFrameReceiverSealedTest, readsStopAtTheEndOfTheRecordUnderWayAndBetweenRecordsWaitForWhatTheBodyStillOwes) {
+    constexpr std::uint32_t width = 64;
+    constexpr std::uint32_t height = 32;
+    constexpr std::size_t luma = width * height;
+    constexpr std::size_t body = luma * 3 / 2;
+    const Bytes first = rawFrameMessage(2, width, height, 1);
+    const Bytes second = rawFrameMessage(4, width, height, 90);
+    Bytes plaintext = first;
+    plaintext.insert(plaintext.end(), second.begin(), second.end());
+    const std::size_t prefix = first.size() - body;
+
+    // Where each record lies on the wire, and where its plaintext begins.
+    struct Record {
+        std::size_t start;
+        std::size_t end;
+        std::size_t plaintextAt;
+    };
+    constexpr std::size_t recordLength = 500;
+    RecordSealer sealer(testing::keysOf(2, 1).sending, KeyUpdateLimits::standard());
+    Bytes stream;
+    std::vector<Record> records;
+    for (std::size_t at = 0; at < plaintext.size(); at += recordLength) {
+        const auto record = sealer.seal(std::span(plaintext).subspan(at, std::min(recordLength, plaintext.size() - at)));
+        records.push_back({stream.size(), stream.size() + record.bytes.size(), at});
+        stream.insert(stream.end(), record.bytes.begin(), record.bytes.end());
+    }
+    // The bytes of the body section under way from plaintext offset `at` on; 0 outside a body.
+    const auto sectionRest = [&](std::size_t at) -> std::size_t {
+        const std::size_t within = at % first.size();
+        if (within < prefix) {
+            return 0;
+        }
+        return within < prefix + luma ? prefix + luma - within : prefix + body - within;
+    };
+
+    asio::io_context io;
+    auto channel = std::make_shared<FakeByteChannel>(io.get_executor());
+    auto receiver = ChannelFrameReceiver::make(channel, displayReader(wire::ChannelKind::video(3)),
+                                               std::make_shared<SealedChannel>(testing::keysOf(1, 2)), 3, 262'144,
+                                               std::make_shared<RecordingLogSink>());
+    auto lending = std::make_shared<LendingOutput>();
+    receiver->attach(lending);
+    std::size_t at = 0;
+    std::size_t checkedInside = 0;
+    std::size_t checkedBetween = 0;
+    while (at < stream.size() && channel->hasPendingReceive()) {
+        const auto record = std::find_if(records.begin(), records.end(), [&](const Record& r) { return at < r.end; });
+        ASSERT_NE(record, records.end());
+        if (at > record->start + wire::SealedRecord::headerLength) {
+            EXPECT_EQ(channel->pendingReceiveLength(), record->end - at) << "a read inside the record at " << record->start;
+            ++checkedInside;
+        } else if (at == record->start && sectionRest(record->plaintextAt) > 0) {
+            EXPECT_EQ(channel->pendingReceiveOwed(), sectionRest(record->plaintextAt))
+                << "between records inside a body, at plaintext " << record->plaintextAt;
+            ++checkedBetween;
+        }
+        // Reads of at most 7 bytes, and never more than was asked for.
+        const std::size_t n = std::min({std::size_t{7}, stream.size() - at, channel->pendingReceiveLength()});
+        channel->deliverBytes(std::span(stream).subspan(at, n));
+        at += n;
+        io.run();
+        io.restart();
+    }
+    ASSERT_EQ(at, stream.size());
+    ASSERT_EQ(lending->finished.size(), 2U);
+    EXPECT_GT(checkedInside, 0U);
+    EXPECT_GT(checkedBetween, 0U);
 }
 
 TEST(FrameReceiverSetTest, aNewerReceiverForAnIndexSupersedesTheOlderAndNothingIsAdoptedAfterCloseAll) {

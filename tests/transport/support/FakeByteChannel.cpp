@@ -28,6 +28,7 @@ void FakeByteChannel::receiveUpTo(std::size_t count, ReceiveHandler handler) {
     }
     ++receivesAsked;
     pendingLength_ = count;
+    pendingOwed_ = 1;
     pendingReceive_ = std::move(handler);
 }
 

@@ -34,6 +34,10 @@ public:
     void sendParts(std::vector<ChannelBytes> parts, Processed processed) override;
     void receiveExactly(std::size_t count, ReceiveHandler handler) override { receiveUpTo(count, std::move(handler)); }
     void receiveUpTo(std::size_t count, ReceiveHandler handler) override;
+    void receiveOwed(std::size_t count, std::size_t owed, ReceiveHandler handler) override {
+        receiveUpTo(count, std::move(handler));
+        pendingOwed_ = owed;
+    }
     void recycle(ReceivedBytes bytes) override { recycled.push_back(std::move(bytes)); }
 
     /// Hands a result to the outstanding receive; false when none is outstanding.
@@ -51,6 +55,8 @@ public:
 
     bool hasPendingReceive() const { return pendingReceive_ != nullptr; }
     std::size_t pendingReceiveLength() const { return pendingLength_; }
+    /// How many bytes the outstanding receive said the peer is bound to send (1 when it said none).
+    std::size_t pendingReceiveOwed() const { return pendingOwed_; }
     std::size_t receivesAsked = 0;
     /// Every receive's content handed back, in order.
     std::vector<ReceivedBytes> recycled;
@@ -75,6 +81,7 @@ private:
     std::deque<Processed> completions_;
     ReceiveHandler pendingReceive_;
     std::size_t pendingLength_ = 0;
+    std::size_t pendingOwed_ = 1;
 };
 
 /// Takes every value waiting in the queue (running the context to deliver them).

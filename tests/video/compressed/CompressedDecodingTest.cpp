@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <deque>
 #include <semaphore>
 
 namespace ov::video::compressed_decoding_test {
@@ -184,6 +185,36 @@ TEST_F(CompressedDecoding, TheReferenceStreamDecodesToTheSameNV12AsTheFFmpegComm
     }
     EXPECT_TRUE(log->contains("Format for H.264 1920×1080: {matrix = ITU_R_709_2; primaries = ITU_R_709_2; transfer = ITU_R_709_2}"));
     EXPECT_TRUE(log->contains("The Display decodes h264 itself"));
+}
+
+TEST_F(CompressedDecoding, PicturesHeldByTheDisplayStayIntactWhileTheDecoderGoesOnWithItsReferences) {
+    // However many pictures a pipeline and a presenter keep, none of them is decoded over, and the
+    // decoder's reference pictures are never handed out again while it predicts from them.
+    for (const std::size_t held : {std::size_t{1}, std::size_t{4}, std::size_t{7}}) {
+        SCOPED_TRACE(::testing::Message() << held << " pictures held");
+        TearDown();
+        SetUp();
+        std::deque<std::pair<std::size_t, FrameAssemblyResult>> kept;
+        for (std::size_t index = 0; index < frames.size(); ++index) {
+            auto assembled = assemble(frames[index]);
+            ASSERT_TRUE(std::holds_alternative<FrameAssemblyResult>(assembled)) << "frame " << index << " refused";
+            auto& result = std::get<FrameAssemblyResult>(assembled);
+            ASSERT_TRUE(std::holds_alternative<DisplaySample>(result)) << std::get<FrameAssemblyFailure>(result).what();
+            assembler->decoder()->decode(std::move(std::get<DisplaySample>(result)), std::nullopt);
+            awaitResults(1);
+            kept.emplace_back(index, std::move(output->results[0]));
+            output->results.clear();
+            if (kept.size() > held) {
+                kept.pop_front();
+            }
+            for (const auto& [at, picture] : kept) {
+                expectReferencePicture(picture, at);
+            }
+            if (HasFailure()) {
+                return;
+            }
+        }
+    }
 }
 
 TEST_F(CompressedDecoding, AfterALostFrameDependentFramesAreRefusedUntilAStandAloneFrame) {

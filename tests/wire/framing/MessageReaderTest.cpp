@@ -329,6 +329,64 @@ TEST(MessageReaderTest, LargeFramesStreamAsChunksThatMeetAtTheSectionBoundary) {
     EXPECT_EQ(expectedOffset[1], second);
 }
 
+TEST(MessageReaderTest, ReadingNoMoreThanTheBytesBeforeAFramePayloadStopsWhereThePayloadBegins) {
+    // Each case: what stands before the frame, the frame, and where its payload starts streaming.
+    struct Case {
+        const char* name;
+        Bytes stream;
+        std::size_t payloadStart;
+    };
+    MessageLimits tiled;
+    tiled.tiles = WireTileLimits{3840, 2160};
+    std::vector<Case> cases;
+    {
+        const auto raw = frameMessage(nv12(64, 32), readerPattern(64 * 32 + 64 * 16, 5));
+        cases.push_back({"raw", raw, nv12(64, 32).messagePrefix().size()});
+    }
+    {
+        FrameHeader invalidated = compressed(WireCodec::hevc, 6, 300);
+        invalidated.tileInvalidation = WireTileInvalidation{3, 2, Bytes{0x2D}};
+        const auto prefix = invalidated.messagePrefix().size();
+        ASSERT_GT(prefix, MessageEnvelope::prefixLength + FrameHeader::encodedLength);
+        cases.push_back({"with a tile header", frameMessage(invalidated, readerPattern(306, 9)), prefix});
+    }
+    {
+        auto [tileHeader, descriptor] = tiles(200, 100, 40);
+        Bytes payload = descriptor.encoded(tileHeader);
+        const auto descriptorLength = payload.size();
+        const Bytes bands = readerPattern(40, 3);
+        payload.insert(payload.end(), bands.begin(), bands.end());
+        cases.push_back({"tiles", frameMessage(tileHeader, payload), tileHeader.messagePrefix().size() + descriptorLength});
+    }
+    {
+        Bytes stream = message(400, readerPattern(3, 3));
+        const auto raw = frameMessage(nv12(64, 32), readerPattern(64 * 32 + 64 * 16, 5));
+        stream.insert(stream.end(), raw.begin(), raw.end());
+        cases.push_back({"behind an unknown message", stream, stream.size() - 64 * 32 - 64 * 16});
+    }
+    for (const auto& c : cases) {
+        for (const std::size_t step : {std::size_t{1}, std::size_t{7}, c.stream.size()}) {
+            SCOPED_TRACE(::testing::Message() << c.name << ", reads of at most " << step);
+            MessageReader reader(WireRole::display, MessageReader::Start::onChannel(ChannelKind::video(0)), tiled);
+            Recorder recorder;
+            std::size_t fed = 0;
+            for (std::size_t before = reader.bytesBeforeFramePayload(); before > 0; before = reader.bytesBeforeFramePayload()) {
+                ASSERT_FALSE(reader.pendingPayload().has_value()) << "bytes asked for while the payload streams";
+                const std::size_t n = std::min({before, step, c.stream.size() - fed});
+                ASSERT_GT(n, 0U) << "the reader asked for more than the stream holds";
+                reader.read(std::span(c.stream).subspan(fed, n), recorder);
+                fed += n;
+            }
+            EXPECT_EQ(fed, c.payloadStart);
+            const auto pending = reader.pendingPayload();
+            ASSERT_TRUE(pending.has_value());
+            EXPECT_EQ(pending->remaining + pending->following, c.stream.size() - c.payloadStart) << "payload bytes were read with the header";
+            ASSERT_FALSE(recorder.events.empty());
+            EXPECT_EQ(recorder.events.back().substr(0, 6), "frame ");
+        }
+    }
+}
+
 TEST(MessageReaderTest, APreambleWithASecurityPartIsDeliveredAfterAllItsBytes) {
     SecurityPublicKey key;
     key.bytes.fill(1);
