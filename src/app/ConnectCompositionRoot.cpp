@@ -85,6 +85,7 @@
 #include "ui/shell/ConnectMoveAlerts.h"
 #include "ui/shell/ConnectMoveOffer.h"
 #include "ui/settings/DiagnosticsExportWindows.h"
+#include "ui/kit/AppIcon.h"
 #include "ui/input/QtKeyboardMouseCapture.h"
 #include "wire/control/ProtocolVersions.h"
 
@@ -154,6 +155,14 @@ std::shared_ptr<LoginItemService> loginItemFor(const ConnectEnvironment& environ
         std::move(log));
 }
 
+/// This user's install tree, placing the program's icon (named as its executable) with the desktop
+/// file: the drawing, and its pictures at the icon theme's sizes.
+updates::InstallTree installTreeWithIcon(const std::string& executable) {
+    auto tree = updates::InstallTree::ofThisUser();
+    tree.setIcon({executable, ui::AppIcon::drawing(), ui::AppIcon::themeSizes(), &ui::AppIcon::picture});
+    return tree;
+}
+
 /// The move offer's memory: "moveToApplicationsDeclined" in this program's own defaults.
 ui::ConnectMoveOffer::Memory moveOfferMemory(const std::string& identifier) {
     auto defaults = PreferencesSuite::named(identifier).userDefaults();
@@ -203,6 +212,7 @@ std::shared_ptr<UpdateService> ConnectCompositionRoot::makeUpdateService() {
     options.identifier = environment_.identifier;
     // The engine reads its key from the manifest's own entry; the configured key is only compared with it.
     options.publicKey = updates::UpdateHostFacts::ofManifest(environment_.manifestFile).bundlePublicKey.value_or("");
+    options.tree = installTreeWithIcon(environment_.executable);
     std::weak_ptr<ConnectCompositionRoot*> weak = self_;
     options.relaunch = [log = log_, main = main_.get(), weak](const std::filesystem::path& program) {
         auto reopening = DelayedReopen::Environment::live();
@@ -237,6 +247,7 @@ std::shared_ptr<ApplicationMover> ConnectCompositionRoot::makeMover() {
     mover.program = executable;
     mover.manifest = environment_.manifestFile;
     mover.identifier = environment_.identifier;
+    mover.tree = installTreeWithIcon(environment_.executable);
     mover.version = environment_.version;
     mover.otherCopies = [] {
         std::vector<std::int32_t> others;
