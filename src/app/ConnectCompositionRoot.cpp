@@ -94,6 +94,7 @@
 #include <fmt/format.h>
 
 #include <asio/co_spawn.hpp>
+#include <asio/use_awaitable.hpp>
 #include <asio/detached.hpp>
 #include <asio/post.hpp>
 #include <asio/use_future.hpp>
@@ -283,6 +284,7 @@ void ConnectCompositionRoot::buildInterface() {
     systemEvents_ = std::make_shared<SystemEventMonitor>(std::set<std::string>{}, log_, runtime_.executor());
     systemEventRelay_ = std::make_unique<QtSystemEventRelay>(*systemEvents_);
     webOpener_ = std::make_shared<XdgURLOpener>(log_);
+    folderOpener_ = std::make_shared<XdgFolderOpener>(log_);
     wake_ = std::make_unique<LoggedComputerWake>(log_);
     desktopControl_ = SessionAssembly::desktopControl(runtime_.executor(), board_,
                                                       PreferencesSuite::named(environment_.identifier), clock_, log_);
@@ -515,6 +517,16 @@ asio::awaitable<void> ConnectCompositionRoot::buildAndStart() {
         services.systemInformation = analyticsSystem_;
         services.loginItems = loginItemFor(environment_, log_);
         services.analytics = &analytics_->front();
+        // The log folder opens through xdg-open, which is waited for a few seconds: on the I/O
+        // runtime, not on the settings' strand. Whether it showed goes back to the Advanced tab,
+        // which says where the files are when no file manager showed them.
+        services.revealLogFiles = [log = log_, opener = folderOpener_,
+                                   pool = runtime_.executor()]() -> asio::awaitable<LogFilesReveal> {
+            auto revealing = log->revealLogFiles(*opener);
+            auto onPool = asio::co_spawn(pool, std::move(revealing), asio::use_awaitable);
+            const bool shown = co_await std::move(onPool);
+            co_return LogFilesReveal{log->folder(), shown};
+        };
         services.setLogVerbosity = [log = log_](LogVerbosity verbosity) { log->setVerbosity(verbosity); };
         services.applicationState = co_await ApplicationStateController::load(runtime_.executor(), settings);
         constexpr auto protocols = wire::ProtocolVersions::thisBuild();

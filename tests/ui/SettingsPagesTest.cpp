@@ -25,6 +25,7 @@
 #include "ui/settings/ConnectPermissionsPage.h"
 #include "ui/settings/ConnectSettingsPages.h"
 #include "ui/settings/ConnectStageLayoutSection.h"
+#include "ui/settings/DiagnosticsExportWindows.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -102,9 +103,18 @@ AdvancedSettingsSnapshot advancedOfTheDisplay() {
     return s;
 }
 
-/// The settings window over preview facades, its executors driven by the test, on a tall screen.
+/// The settings window over preview facades, its executors driven by the test, on a tall screen;
+/// its diagnostics dialogs count their questions, or are the desktop's own when asked for.
 struct PagesScene {
-    PagesScene() {
+    PagesScene() : PagesScene(false) {}
+    explicit PagesScene(bool desktopDialogs) {
+        auto dialogs = desktopDialogs
+                           ? DiagnosticsExportWindows::make([this] { return window ? window->window() : nullptr; })
+                           : presentation::DiagnosticsExportDialogs{[this](auto answer) {
+                                                                        ++exportQuestions;
+                                                                        (void)answer;
+                                                                    },
+                                                                    [](const auto&, auto dismissed) { dismissed(); }};
         pages = std::make_shared<ConnectSettingsPages>(
             [this] {
                 SettingsFacades facades;
@@ -114,9 +124,7 @@ struct PagesScene {
                 facades.about = about;
                 return facades;
             },
-            presentation::DiagnosticsExportDialogs{[this](auto answer) { ++exportQuestions; (void)answer; },
-                                                   [](const auto&, auto dismissed) { dismissed(); }},
-            main, [this] { return step.executor(); });
+            std::move(dialogs), main, [this] { return step.executor(); });
         window = ConnectSettingsPages::window(
             {SettingsTab::general, SettingsTab::permissions, SettingsTab::advanced, SettingsTab::about}, pages,
             {.screenArea = [this] { return std::optional(screenArea); }});
@@ -237,6 +245,42 @@ TEST(SettingsPagesTest, PortFieldKeepsTheTypedTextUntilAnotherPortIsCommitted) {
     EXPECT_TRUE(field->isHidden());
     EXPECT_TRUE(page.portRow()->caption()->isHidden());
     EXPECT_EQ(page.portsInUse().size(), 1u) << "the ports in use stay listed";
+}
+
+TEST(SettingsPagesTest, ShowLogsWithoutAFileManagerSaysInAnAlertWhereTheLogsAre) {
+    PagesScene scene(true);
+    auto& page = scene.open<ConnectAdvancedPage>(SettingsTab::advanced);
+    const auto buttons = page.diagnosticButtons();
+    ASSERT_EQ(buttons.size(), 3u);
+    ConnectBusyButton* showLogs = buttons[0];
+    ASSERT_EQ(showLogs->button()->text().toStdString(), AdvancedWording::showLogsTitle());
+
+    // A file manager showed the folder: nothing more to say.
+    showLogs->button()->click();
+    scene.settle();
+    EXPECT_TRUE(PagesScene::alerts().empty());
+
+    // None did (no xdg-open, or it failed): the person is told the folder, whole.
+    const std::string folder = "/home/someone/.local/state/orvane/Logs";
+    scene.advanced->setLogsReveal(LogFilesReveal{folder, false});
+    showLogs->button()->click();
+    scene.settle();
+    const auto alerts = PagesScene::alerts();
+    ASSERT_EQ(alerts.size(), 1u) << "Show Logs says nothing";
+    QMessageBox* alert = alerts.front();
+    EXPECT_EQ(alert->objectName().toStdString(), "logsNotShown");
+    EXPECT_EQ(alert->windowTitle().toStdString(), AdvancedWording::showLogsTitle());
+    EXPECT_EQ(alert->icon(), QMessageBox::Warning);
+    EXPECT_EQ(alert->text().toStdString(), "The logs couldn\u2019t be shown in a file manager.");
+    EXPECT_EQ(alert->informativeText().toStdString(), "They are in the folder \u201c" + folder + "\u201d.");
+    EXPECT_EQ(alert->parentWidget(), scene.window->window()) << "over the settings window";
+    EXPECT_FALSE(showLogs->button()->isEnabled()) << "busy until the alert is dismissed";
+    testing::keepShot(*alert, QStringLiteral("logs-not-shown-alert"));
+    testing::keepShot(*scene.window->window(), QStringLiteral("logs-not-shown-window"));
+    alert->button(QMessageBox::Ok)->click();
+    scene.settle();
+    EXPECT_TRUE(PagesScene::alerts().empty());
+    EXPECT_TRUE(showLogs->button()->isEnabled());
 }
 
 TEST(SettingsPagesTest, ResetAllAsksOnceWhateverTheNumberOfPresses) {
