@@ -424,6 +424,58 @@ TEST(SettingsPagesTest, AnUpdateCheckThatNeverEndsSpinsButLeavesTheRestOfTheWind
         << "the page keeps following its model";
 }
 
+void expectFitsItsWindow(PagesScene& scene, SettingsTab tab);
+
+TEST(SettingsPagesTest, TheAboutPagesUpdateLineHoldsItsWholeTextInEveryStatusAndNamesTheProgramsAddress) {
+    PagesScene scene;
+    scene.screenArea = {0, 0, 1280, 770};
+    auto& page = scene.open<ConnectAboutPage>(SettingsTab::about);
+    const AppVersion v06 = *AppVersion::parse("0.6", "6");
+    using Failure = UpdateStatus::Failure;
+    struct Row {
+        const char* name;
+        UpdateStatus status;
+        const char* line;
+    };
+    const Row rows[] = {
+        {"available", UpdateStatus::available(v06), "Orvane 0.6 is available"},
+        {"downloading", UpdateStatus::downloading(v06), "Downloading version 0.6\u2026"},
+        {"ready", UpdateStatus::readyToInstall(v06), "Version 0.6 is ready to install."},
+        {"installing", UpdateStatus::installing(v06), "Installing version 0.6\u2026"},
+        {"checking", UpdateStatus::checking(), "Checking for updates\u2026"},
+        {"up-to-date", UpdateStatus::upToDate(), "Orvane is up to date."},
+        {"check-failed", UpdateStatus::failed(), "Couldn\u2019t check for updates."},
+        {"download-failed", UpdateStatus::failed(Failure::download), "The update couldn\u2019t be downloaded."},
+        // The check worked and found the update; its archive was refused.
+        {"refused", UpdateStatus::failed(Failure::refused),
+         "The update was refused: it couldn\u2019t be verified."},
+        {"install-failed", UpdateStatus::failed(Failure::install), "The update couldn\u2019t be installed."},
+        // A status too long for one line takes two, and the page grows to hold them.
+        {"long", UpdateStatus::available(*AppVersion::parse("10.20.30.40.50.60.70.80.90.100.110.120.130", "6")),
+         "Orvane 10.20.30.40.50.60.70.80.90.100.110.120.130 is available"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        scene.about->published.setValue(AboutSnapshot{*AppVersion::parse("0.5", "5"), row.status,
+                                                      scene.about->snapshot().acknowledgements, "https://orvane.app/"});
+        scene.settle();
+        QLabel* line = page.updateLine();
+        ASSERT_TRUE(line->isVisible());
+        EXPECT_EQ(line->text().toStdString(), row.line);
+        // The box is as tall as its text at its width, however many lines that takes, and the
+        // button starts below it.
+        const QRect needed = line->fontMetrics().boundingRect(QRect(0, 0, line->contentsRect().width(), 10000),
+                                                              Qt::AlignHCenter | Qt::TextWordWrap, line->text());
+        EXPECT_GE(line->contentsRect().height(), needed.height()) << "the text is cut";
+        EXPECT_LE(needed.width(), line->contentsRect().width());
+        const int lineBottom = line->mapTo(page.document(), QPoint(0, line->height())).y();
+        EXPECT_LE(lineBottom, page.updateButton()->mapTo(page.document(), QPoint()).y());
+        EXPECT_EQ(page.website()->button()->text().toStdString(), "orvane.app") << "the manifest's address";
+        expectFitsItsWindow(scene, SettingsTab::about);
+        testing::keepShot(*scene.window->window(), QStringLiteral("about-%1").arg(row.name));
+    }
+}
+
 TEST(SettingsPagesTest, AcknowledgementsSheetOpensOnceAndDoneTellsTheModel) {
     PagesScene scene;
     auto& page = scene.open<ConnectAboutPage>(SettingsTab::about);

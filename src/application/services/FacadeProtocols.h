@@ -27,6 +27,8 @@ struct AboutSnapshot {
     AppVersion version;
     UpdateStatus update = UpdateStatus::notChecked();
     std::vector<Acknowledgement> acknowledgements;
+    /// The program's own web address, as its manifest names it; empty when none is known.
+    std::string website;
 
     friend bool operator==(const AboutSnapshot&, const AboutSnapshot&) = default;
 };
