@@ -84,6 +84,7 @@
 #include "ui/shell/ConnectMoveAlerts.h"
 #include "ui/shell/ConnectMoveOffer.h"
 #include "ui/settings/DiagnosticsExportWindows.h"
+#include "ui/kit/AppIcon.h"
 #include "ui/input/QtKeyboardMouseCapture.h"
 #include "wire/control/ProtocolVersions.h"
 
@@ -92,6 +93,7 @@
 #include <fmt/format.h>
 
 #include <asio/co_spawn.hpp>
+#include <asio/use_awaitable.hpp>
 #include <asio/detached.hpp>
 #include <asio/post.hpp>
 #include <asio/use_future.hpp>
@@ -153,6 +155,14 @@ std::shared_ptr<LoginItemService> loginItemFor(const ConnectEnvironment& environ
         std::move(log));
 }
 
+/// This user's install tree, placing the program's icon (named as its executable) with the desktop
+/// file: the drawing, and its pictures at the icon theme's sizes.
+updates::InstallTree installTreeWithIcon(const std::string& executable) {
+    auto tree = updates::InstallTree::ofThisUser();
+    tree.setIcon({executable, ui::AppIcon::drawing(), ui::AppIcon::themeSizes(), &ui::AppIcon::picture});
+    return tree;
+}
+
 /// The move offer's memory: "moveToApplicationsDeclined" in this program's own defaults.
 ui::ConnectMoveOffer::Memory moveOfferMemory(const std::string& identifier) {
     auto defaults = PreferencesSuite::named(identifier).userDefaults();
@@ -202,6 +212,7 @@ std::shared_ptr<UpdateService> ConnectCompositionRoot::makeUpdateService() {
     options.identifier = environment_.identifier;
     // The engine reads its key from the manifest's own entry; the configured key is only compared with it.
     options.publicKey = updates::UpdateHostFacts::ofManifest(environment_.manifestFile).bundlePublicKey.value_or("");
+    options.tree = installTreeWithIcon(environment_.executable);
     std::weak_ptr<ConnectCompositionRoot*> weak = self_;
     options.relaunch = [log = log_, main = main_.get(), weak](const std::filesystem::path& program) {
         auto reopening = DelayedReopen::Environment::live();
@@ -236,6 +247,7 @@ std::shared_ptr<ApplicationMover> ConnectCompositionRoot::makeMover() {
     mover.program = executable;
     mover.manifest = environment_.manifestFile;
     mover.identifier = environment_.identifier;
+    mover.tree = installTreeWithIcon(environment_.executable);
     mover.version = environment_.version;
     mover.otherCopies = [] {
         std::vector<std::int32_t> others;
@@ -271,6 +283,7 @@ void ConnectCompositionRoot::buildInterface() {
     systemEvents_ = std::make_shared<SystemEventMonitor>(std::set<std::string>{}, log_, runtime_.executor());
     systemEventRelay_ = std::make_unique<QtSystemEventRelay>(*systemEvents_);
     webOpener_ = std::make_shared<XdgURLOpener>(log_);
+    folderOpener_ = std::make_shared<XdgFolderOpener>(log_);
     wake_ = std::make_unique<LoggedComputerWake>(log_);
     desktopControl_ = SessionAssembly::desktopControl(runtime_.executor(), board_,
                                                       PreferencesSuite::named(environment_.identifier), clock_, log_);
@@ -503,6 +516,16 @@ asio::awaitable<void> ConnectCompositionRoot::buildAndStart() {
         services.systemInformation = analyticsSystem_;
         services.loginItems = loginItemFor(environment_, log_);
         services.analytics = &analytics_->front();
+        // The log folder opens through xdg-open, which is waited for a few seconds: on the I/O
+        // runtime, not on the settings' strand. Whether it showed goes back to the Advanced tab,
+        // which says where the files are when no file manager showed them.
+        services.revealLogFiles = [log = log_, opener = folderOpener_,
+                                   pool = runtime_.executor()]() -> asio::awaitable<LogFilesReveal> {
+            auto revealing = log->revealLogFiles(*opener);
+            auto onPool = asio::co_spawn(pool, std::move(revealing), asio::use_awaitable);
+            const bool shown = co_await std::move(onPool);
+            co_return LogFilesReveal{log->folder(), shown};
+        };
         services.setLogVerbosity = [log = log_](LogVerbosity verbosity) { log->setVerbosity(verbosity); };
         services.applicationState = co_await ApplicationStateController::load(runtime_.executor(), settings);
         constexpr auto protocols = wire::ProtocolVersions::thisBuild();

@@ -40,6 +40,7 @@ class SystemInformationProvider;
 class SystemSettingsOpener;
 class SystemEventMonitor;
 class URLOpener;
+class FolderOpener;
 class ProductAnalytics;
 class StageBoard;
 class SystemLogSink;
@@ -208,6 +209,7 @@ private:
     /// The desktop's end of the session, from Qt's session management (main thread).
     std::unique_ptr<QtSessionEndRelay> sessionEndRelay_;
     std::shared_ptr<URLOpener> webOpener_;
+    std::shared_ptr<FolderOpener> folderOpener_;
     std::unique_ptr<LoggedComputerWake> wake_;
     /// The kernel's interface list, which the advertiser follows; outlives the role.
     std::unique_ptr<InterfaceListWatching> interfaceList_;

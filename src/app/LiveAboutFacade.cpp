@@ -9,7 +9,7 @@ LiveAboutFacade::LiveAboutFacade(AppVersion version, std::vector<Acknowledgement
                                  std::shared_ptr<UpdateService> updates, MainQueue* main,
                                  asio::any_io_executor followers)
     : published_(std::make_shared<PublishedSnapshot<AboutSnapshot>>(
-          AboutSnapshot{std::move(version), UpdateStatus::notChecked(), std::move(acknowledgements)})),
+          AboutSnapshot{std::move(version), UpdateStatus::notChecked(), std::move(acknowledgements), website})),
       website_(std::move(website)), openAddress_(std::move(openAddress)), updates_(std::move(updates)) {
     if (!updates_ || !main || !followers) {
         return;

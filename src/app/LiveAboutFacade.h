@@ -13,10 +13,10 @@
 
 namespace ov::app {
 
-/// The About screen's facade of the display role: the application's version, the update status
-/// and the acknowledgements. The status follows the update port (each change is handed to the main
-/// thread); checking and installing go to the port. There is no analytics recorder here, so the
-/// screen views record nothing. Read on the main thread.
+/// The About screen's facade of the display role: the application's version, the update status,
+/// the acknowledgements and the web address it opens. The status follows the update port (each
+/// change is handed to the main thread); checking and installing go to the port. There is no
+/// analytics recorder here, so the screen views record nothing. Read on the main thread.
 class LiveAboutFacade final : public AboutFacade {
 public:
     /// `openAddress` opens a web address in the user's browser and returns once asked. Without an

@@ -4,6 +4,8 @@
 #include "text/TextCatalog.h"
 #include "text/ValueFormat.h"
 
+#include <algorithm>
+#include <cctype>
 #include <fmt/format.h>
 
 namespace ov {
@@ -47,6 +49,35 @@ std::string offeredMarketingVersion(const UpdateStatus& status) {
 std::string appIconLabel() { return catalog().string(std::string_view("app.name")); }
 std::string appName() { return appIconLabel(); }
 std::string websiteAddress() { return text(Key::website); }
+
+std::string websiteAddress(std::string_view address) {
+    for (const std::string_view scheme : {"https://", "http://"}) {
+        if (address.size() > scheme.size() &&
+            std::equal(scheme.begin(), scheme.end(), address.begin(), [](char a, char b) {
+                return a == std::tolower(static_cast<unsigned char>(b));
+            })) {
+            address.remove_prefix(scheme.size());
+            break;
+        }
+    }
+    while (address.ends_with('/')) {
+        address.remove_suffix(1);
+    }
+    return address.empty() ? websiteAddress() : std::string(address);
+}
+
+namespace {
+std::string failureLine(UpdateStatus::Failure failure) {
+    using Failure = UpdateStatus::Failure;
+    switch (failure) {
+    case Failure::download: return catalog().string(std::string_view("about.downloadFailed"));
+    case Failure::refused: return catalog().string(std::string_view("about.updateRefused"));
+    case Failure::install: return catalog().string(std::string_view("about.installFailed"));
+    case Failure::check: break;
+    }
+    return text(Key::checkFailed);
+}
+} // namespace
 std::string copyright() { return text(Key::copyright); }
 std::string acknowledgementsButtonTitle() { return text(Key::acknowledgementsButton); }
 std::string acknowledgementsTitle() { return text(Key::acknowledgements); }
@@ -70,7 +101,7 @@ std::optional<std::string> updateLine(const UpdateStatus& status) {
     case Kind::notChecked: return std::nullopt;
     case Kind::checking: return text(Key::checking);
     case Kind::upToDate: return text(Key::upToDate);
-    case Kind::failed: return text(Key::checkFailed);
+    case Kind::failed: return failureLine(status.failure());
     }
     return std::nullopt;
 }

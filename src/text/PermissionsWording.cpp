@@ -58,6 +58,8 @@ std::string cameraTitle() { return literal("camera.tabTitle"); }
 std::string cameraCaption() { return text(Key::cameraCaption); }
 std::string microphoneTitle() { return literal("mobile.controls.microphone"); }
 std::string microphoneCaption() { return text(Key::microphoneCaption); }
+std::string noCamera() { return literal("permissions.noCamera"); }
+std::string noMicrophone() { return literal("permissions.noMicrophone"); }
 std::string linkLocalTitle() { return text(Key::linkLocal); }
 std::string linkLocalReady() { return text(Key::linkLocalReady); }
 std::string linkLocalNotReady() { return text(Key::linkLocalNotReady); }

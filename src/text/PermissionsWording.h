@@ -26,6 +26,9 @@ std::string cameraTitle();
 std::string cameraCaption();
 std::string microphoneTitle();
 std::string microphoneCaption();
+/// The camera and microphone rows' status where this machine has no such device.
+std::string noCamera();
+std::string noMicrophone();
 std::string linkLocalTitle();
 std::string linkLocalReady();
 std::string linkLocalNotReady();

@@ -26,6 +26,27 @@ UpdateCycle::Stage stageOf(ItemStage stage) {
     return UpdateCycle::Stage::offered;
 }
 
+/// The step the engine's failure stopped at: a feed that could not be read is a failed check, an
+/// archive that could not be fetched a failed download, an item without a valid signature or an
+/// archive whose signature or contents were refused a refusal, and a failed install an install.
+UpdateStatus::Failure failureOf(const EngineError& error) {
+    using Failure = UpdateStatus::Failure;
+    if (error.domain != engineErrors::domain) {
+        return Failure::check;
+    }
+    switch (error.code) {
+    case engineErrors::downloadFailed:
+        return Failure::download;
+    case engineErrors::signatureRejected:
+    case engineErrors::archiveRejected:
+        return Failure::refused;
+    case engineErrors::installFailed:
+        return Failure::install;
+    default:
+        return Failure::check;
+    }
+}
+
 bool holdsChoice(UpdateCycle::HeldAnswer held) {
     using H = UpdateCycle::HeldAnswer;
     return held == H::downloadChoice || held == H::resumeChoice || held == H::relaunchChoice;
@@ -278,7 +299,7 @@ void UpdaterController::didAbort(const EngineError& error) {
     }
     if (cycle_.status.kind() == UpdateStatus::Kind::installing) {
         log_->error(controllerLog, "Installing the update failed (" + describe(error) + ")");
-        cycle_.status = UpdateStatus::failed();
+        cycle_.status = UpdateStatus::failed(UpdateStatus::Failure::install);
         cycle_.held = UpdateCycle::HeldAnswer::none;
         cycle_.relaunchRequested = false;
     } else {
@@ -311,7 +332,7 @@ void UpdaterController::updateFound(const FeedItem& item, ItemStage stage, Updat
 
 void UpdaterController::updateFailed(const EngineError& error) {
     log_->error(controllerLog, "Update failed (" + describe(error) + ")");
-    cycle_.status = UpdateStatus::failed();
+    cycle_.status = UpdateStatus::failed(failureOf(error));
     cycle_.held = UpdateCycle::HeldAnswer::none;
     cycle_.relaunchRequested = false;
     relaunchRule();

@@ -25,9 +25,11 @@ TEST(LiveAboutFacade, TheSnapshotFollowsTheUpdatePortAndTheButtonsReachIt) {
     main.pump();
     EXPECT_EQ(about.snapshot().update, UpdateStatus::disabled()) << "the port's latest status, not a made-up one";
     EXPECT_EQ(about.snapshot().version, running);
+    EXPECT_EQ(about.snapshot().website, "https://orvane.app") << "the address the About page names and opens";
 
     for (const auto& status : {UpdateStatus::available(offered), UpdateStatus::downloading(offered),
-                               UpdateStatus::readyToInstall(offered), UpdateStatus::failed()}) {
+                               UpdateStatus::readyToInstall(offered), UpdateStatus::failed(),
+                               UpdateStatus::failed(UpdateStatus::Failure::refused)}) {
         updates->status.publish(status);
         step.runReady();
         EXPECT_NE(about.snapshot().update, status) << "changed only on the main thread";

@@ -132,6 +132,13 @@ TEST(AboutWordingTest, UpdateLineAndActionFollowTheStatus) {
         {UpdateStatus::checking(), "Checking for updates…", settingsText("common.checkForUpdates")},
         {UpdateStatus::upToDate(), "Orvane is up to date.", settingsText("common.checkForUpdates")},
         {UpdateStatus::failed(), "Couldn’t check for updates.", settingsText("common.checkForUpdates")},
+        // A check that worked and found an update that then failed names the failed step.
+        {UpdateStatus::failed(UpdateStatus::Failure::download), "The update couldn’t be downloaded.",
+         settingsText("common.checkForUpdates")},
+        {UpdateStatus::failed(UpdateStatus::Failure::refused), "The update was refused: it couldn’t be verified.",
+         settingsText("common.checkForUpdates")},
+        {UpdateStatus::failed(UpdateStatus::Failure::install), "The update couldn’t be installed.",
+         settingsText("common.checkForUpdates")},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(AboutWording::updateLine(c.status), c.line) << static_cast<int>(c.status.kind());
@@ -140,6 +147,20 @@ TEST(AboutWordingTest, UpdateLineAndActionFollowTheStatus) {
     const auto available = AboutWording::updateLine(UpdateStatus::available(version));
     ASSERT_TRUE(available);
     EXPECT_NE(available->find("2.4.1"), std::string::npos);
+}
+
+TEST(AboutWordingTest, TheWebAddressReadsAsThePeoplesFormOfTheManifestsAddress) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"https://orvane.app", "orvane.app"},
+        {"https://orvane.app/", "orvane.app"},
+        {"HTTPS://orvane.app/help/", "orvane.app/help"},
+        {"http://example.org/orvane", "example.org/orvane"},
+        {"orvane.app", "orvane.app"},
+    };
+    for (const auto& [address, shown] : cases) {
+        EXPECT_EQ(AboutWording::websiteAddress(address), shown) << address;
+    }
+    EXPECT_EQ(AboutWording::websiteAddress(""), AboutWording::websiteAddress()) << "no address: the catalogue's";
 }
 
 TEST(PermissionsWordingTest, LocalNetworkAndLinkLocalCaptions) {

@@ -186,5 +186,24 @@ TEST(ConnectQuitContentTest, TheProgramsIconShowsInTheQuitQuestionAndOnEveryWind
     EXPECT_FALSE(square->pixmap().isNull()) << "the icon square is empty";
 }
 
+TEST(ConnectQuitContentTest, TheIconThemeGetsTheDrawingAndPicturesOfItAtTheThemeSizes) {
+    // What the per-user install places in the icon theme: the drawing as the scalable icon, and PNG
+    // files a desktop reads back at their size, drawn where the window icon is.
+    const std::string drawing = AppIcon::drawing();
+    ASSERT_FALSE(drawing.empty());
+    EXPECT_NE(drawing.find("<svg"), std::string::npos);
+    for (const int side : {16, 48, 512}) {
+        const auto png = AppIcon::picture(side);
+        ASSERT_TRUE(png) << side;
+        QImage image;
+        const auto* bytes = reinterpret_cast<const uchar*>(png->data());
+        ASSERT_TRUE(image.loadFromData(bytes, static_cast<int>(png->size()), "PNG")) << side;
+        EXPECT_EQ(image.size(), QSize(side, side));
+        EXPECT_GT(qAlpha(image.pixel(side / 2, side / 2)), 200) << side << ": nothing drawn";
+        EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0) << side;
+    }
+    EXPECT_FALSE(AppIcon::picture(0));
+}
+
 } // namespace
 } // namespace ov::ui::connect_quit_content_test

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QWidget>
 
 #include <functional>
 
@@ -30,6 +32,17 @@ inline bool spinUntil(const std::function<bool()>& done, int limitMilliseconds =
         offscreenApp().processEvents(QEventLoop::AllEvents, 10);
     }
     return true;
+}
+
+/// Keeps a render of `widget` as `<name>.png` in the folder that ORVANE_UI_SHOTS names, for a person
+/// to look at; nothing when the variable is not set.
+inline void keepShot(QWidget& widget, const QString& name) {
+    const QString folder = qEnvironmentVariable("ORVANE_UI_SHOTS");
+    if (folder.isEmpty()) {
+        return;
+    }
+    QDir().mkpath(folder);
+    widget.grab().save(folder + QStringLiteral("/") + name + QStringLiteral(".png"));
 }
 
 } // namespace ov::ui::testing

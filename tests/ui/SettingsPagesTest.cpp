@@ -25,6 +25,7 @@
 #include "ui/settings/ConnectPermissionsPage.h"
 #include "ui/settings/ConnectSettingsPages.h"
 #include "ui/settings/ConnectStageLayoutSection.h"
+#include "ui/settings/DiagnosticsExportWindows.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -102,9 +103,18 @@ AdvancedSettingsSnapshot advancedOfTheDisplay() {
     return s;
 }
 
-/// The settings window over preview facades, its executors driven by the test, on a tall screen.
+/// The settings window over preview facades, its executors driven by the test, on a tall screen;
+/// its diagnostics dialogs count their questions, or are the desktop's own when asked for.
 struct PagesScene {
-    PagesScene() {
+    PagesScene() : PagesScene(false) {}
+    explicit PagesScene(bool desktopDialogs) {
+        auto dialogs = desktopDialogs
+                           ? DiagnosticsExportWindows::make([this] { return window ? window->window() : nullptr; })
+                           : presentation::DiagnosticsExportDialogs{[this](auto answer) {
+                                                                        ++exportQuestions;
+                                                                        (void)answer;
+                                                                    },
+                                                                    [](const auto&, auto dismissed) { dismissed(); }};
         pages = std::make_shared<ConnectSettingsPages>(
             [this] {
                 SettingsFacades facades;
@@ -114,9 +124,7 @@ struct PagesScene {
                 facades.about = about;
                 return facades;
             },
-            presentation::DiagnosticsExportDialogs{[this](auto answer) { ++exportQuestions; (void)answer; },
-                                                   [](const auto&, auto dismissed) { dismissed(); }},
-            main, [this] { return step.executor(); });
+            std::move(dialogs), main, [this] { return step.executor(); });
         window = ConnectSettingsPages::window(
             {SettingsTab::general, SettingsTab::permissions, SettingsTab::advanced, SettingsTab::about}, pages,
             {.screenArea = [this] { return std::optional(screenArea); }});
@@ -237,6 +245,42 @@ TEST(SettingsPagesTest, PortFieldKeepsTheTypedTextUntilAnotherPortIsCommitted) {
     EXPECT_TRUE(field->isHidden());
     EXPECT_TRUE(page.portRow()->caption()->isHidden());
     EXPECT_EQ(page.portsInUse().size(), 1u) << "the ports in use stay listed";
+}
+
+TEST(SettingsPagesTest, ShowLogsWithoutAFileManagerSaysInAnAlertWhereTheLogsAre) {
+    PagesScene scene(true);
+    auto& page = scene.open<ConnectAdvancedPage>(SettingsTab::advanced);
+    const auto buttons = page.diagnosticButtons();
+    ASSERT_EQ(buttons.size(), 3u);
+    ConnectBusyButton* showLogs = buttons[0];
+    ASSERT_EQ(showLogs->button()->text().toStdString(), AdvancedWording::showLogsTitle());
+
+    // A file manager showed the folder: nothing more to say.
+    showLogs->button()->click();
+    scene.settle();
+    EXPECT_TRUE(PagesScene::alerts().empty());
+
+    // None did (no xdg-open, or it failed): the person is told the folder, whole.
+    const std::string folder = "/home/someone/.local/state/orvane/Logs";
+    scene.advanced->setLogsReveal(LogFilesReveal{folder, false});
+    showLogs->button()->click();
+    scene.settle();
+    const auto alerts = PagesScene::alerts();
+    ASSERT_EQ(alerts.size(), 1u) << "Show Logs says nothing";
+    QMessageBox* alert = alerts.front();
+    EXPECT_EQ(alert->objectName().toStdString(), "logsNotShown");
+    EXPECT_EQ(alert->windowTitle().toStdString(), AdvancedWording::showLogsTitle());
+    EXPECT_EQ(alert->icon(), QMessageBox::Warning);
+    EXPECT_EQ(alert->text().toStdString(), "The logs couldn\u2019t be shown in a file manager.");
+    EXPECT_EQ(alert->informativeText().toStdString(), "They are in the folder \u201c" + folder + "\u201d.");
+    EXPECT_EQ(alert->parentWidget(), scene.window->window()) << "over the settings window";
+    EXPECT_FALSE(showLogs->button()->isEnabled()) << "busy until the alert is dismissed";
+    testing::keepShot(*alert, QStringLiteral("logs-not-shown-alert"));
+    testing::keepShot(*scene.window->window(), QStringLiteral("logs-not-shown-window"));
+    alert->button(QMessageBox::Ok)->click();
+    scene.settle();
+    EXPECT_TRUE(PagesScene::alerts().empty());
+    EXPECT_TRUE(showLogs->button()->isEnabled());
 }
 
 TEST(SettingsPagesTest, ResetAllAsksOnceWhateverTheNumberOfPresses) {
@@ -378,6 +422,58 @@ TEST(SettingsPagesTest, AnUpdateCheckThatNeverEndsSpinsButLeavesTheRestOfTheWind
     scene.settle();
     EXPECT_EQ(page.version()->text().toStdString(), AboutWording::version(*AppVersion::parse("2.5", "320")))
         << "the page keeps following its model";
+}
+
+void expectFitsItsWindow(PagesScene& scene, SettingsTab tab);
+
+TEST(SettingsPagesTest, TheAboutPagesUpdateLineHoldsItsWholeTextInEveryStatusAndNamesTheProgramsAddress) {
+    PagesScene scene;
+    scene.screenArea = {0, 0, 1280, 770};
+    auto& page = scene.open<ConnectAboutPage>(SettingsTab::about);
+    const AppVersion v06 = *AppVersion::parse("0.6", "6");
+    using Failure = UpdateStatus::Failure;
+    struct Row {
+        const char* name;
+        UpdateStatus status;
+        const char* line;
+    };
+    const Row rows[] = {
+        {"available", UpdateStatus::available(v06), "Orvane 0.6 is available"},
+        {"downloading", UpdateStatus::downloading(v06), "Downloading version 0.6\u2026"},
+        {"ready", UpdateStatus::readyToInstall(v06), "Version 0.6 is ready to install."},
+        {"installing", UpdateStatus::installing(v06), "Installing version 0.6\u2026"},
+        {"checking", UpdateStatus::checking(), "Checking for updates\u2026"},
+        {"up-to-date", UpdateStatus::upToDate(), "Orvane is up to date."},
+        {"check-failed", UpdateStatus::failed(), "Couldn\u2019t check for updates."},
+        {"download-failed", UpdateStatus::failed(Failure::download), "The update couldn\u2019t be downloaded."},
+        // The check worked and found the update; its archive was refused.
+        {"refused", UpdateStatus::failed(Failure::refused),
+         "The update was refused: it couldn\u2019t be verified."},
+        {"install-failed", UpdateStatus::failed(Failure::install), "The update couldn\u2019t be installed."},
+        // A status too long for one line takes two, and the page grows to hold them.
+        {"long", UpdateStatus::available(*AppVersion::parse("10.20.30.40.50.60.70.80.90.100.110.120.130", "6")),
+         "Orvane 10.20.30.40.50.60.70.80.90.100.110.120.130 is available"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        scene.about->published.setValue(AboutSnapshot{*AppVersion::parse("0.5", "5"), row.status,
+                                                      scene.about->snapshot().acknowledgements, "https://orvane.app/"});
+        scene.settle();
+        QLabel* line = page.updateLine();
+        ASSERT_TRUE(line->isVisible());
+        EXPECT_EQ(line->text().toStdString(), row.line);
+        // The box is as tall as its text at its width, however many lines that takes, and the
+        // button starts below it.
+        const QRect needed = line->fontMetrics().boundingRect(QRect(0, 0, line->contentsRect().width(), 10000),
+                                                              Qt::AlignHCenter | Qt::TextWordWrap, line->text());
+        EXPECT_GE(line->contentsRect().height(), needed.height()) << "the text is cut";
+        EXPECT_LE(needed.width(), line->contentsRect().width());
+        const int lineBottom = line->mapTo(page.document(), QPoint(0, line->height())).y();
+        EXPECT_LE(lineBottom, page.updateButton()->mapTo(page.document(), QPoint()).y());
+        EXPECT_EQ(page.website()->button()->text().toStdString(), "orvane.app") << "the manifest's address";
+        expectFitsItsWindow(scene, SettingsTab::about);
+        testing::keepShot(*scene.window->window(), QStringLiteral("about-%1").arg(row.name));
+    }
 }
 
 TEST(SettingsPagesTest, AcknowledgementsSheetOpensOnceAndDoneTellsTheModel) {

@@ -215,7 +215,7 @@ TEST_F(UpdaterControllerTest, AnAnnouncedRelaunchThatFailsCallsTheHandlerWithFal
     driver().updaterError({"orvane.updates", 4001, "the link cannot be made"});
     controller->didAbort({"orvane.updates", 4001, "the link cannot be made"});
     EXPECT_EQ(relaunchCalls, (std::vector{true, false}));
-    EXPECT_EQ(status(), UpdateStatus::failed());
+    EXPECT_EQ(status(), UpdateStatus::failed(UpdateStatus::Failure::install));
     EXPECT_TRUE(log->contains("Update failed (orvane.updates 4001: the link cannot be made)"));
     EXPECT_TRUE(log->contains("The update ended without the relaunch"));
 }
@@ -275,8 +275,36 @@ TEST_F(UpdaterControllerTest, AbortsFailOnlyAnInstallAndIgnoreTheNoUpdateReport)
     driver().updateFound(item011, ItemStage::downloaded, found.reply());
     controller->installUpdate();
     controller->didAbort({"orvane.updates", engineErrors::installFailed, "no room"});
-    EXPECT_EQ(status(), UpdateStatus::failed());
+    EXPECT_EQ(status(), UpdateStatus::failed(UpdateStatus::Failure::install));
     EXPECT_TRUE(log->contains("Installing the update failed (orvane.updates 4001: no room)"));
+}
+
+TEST_F(UpdaterControllerTest, AFailureSaysWhichStepFailedSoACheckThatWorkedIsNotCalledFailed) {
+    using Failure = UpdateStatus::Failure;
+    struct Row {
+        const char* name;
+        EngineError error;
+        Failure failure;
+    };
+    const Row rows[] = {
+        {"feed unreachable", {"orvane.updates", engineErrors::feedUnreachable, "no route"}, Failure::check},
+        {"feed unreadable", {"orvane.updates", engineErrors::feedUnreadable, "not XML"}, Failure::check},
+        {"another domain", {"elsewhere", engineErrors::archiveRejected, "?"}, Failure::check},
+        {"download", {"orvane.updates", engineErrors::downloadFailed, "the archive 404"}, Failure::download},
+        {"signature", {"orvane.updates", engineErrors::signatureRejected, "does not match"}, Failure::refused},
+        {"archive", {"orvane.updates", engineErrors::archiveRejected, "climbs out"}, Failure::refused},
+        {"install", {"orvane.updates", engineErrors::installFailed, "no room"}, Failure::install},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ReplyProbe found;
+        driver().updateFound(item011, ItemStage::notDownloaded, found.reply());
+        controller->installUpdate();
+        driver().downloadStarted();
+        driver().updaterError(row.error);
+        EXPECT_EQ(status(), UpdateStatus::failed(row.failure));
+        EXPECT_EQ(status().failure(), row.failure);
+    }
 }
 
 TEST_F(UpdaterControllerTest, ADriverWithoutItsControllerDismissesWhatItMustAnswer) {

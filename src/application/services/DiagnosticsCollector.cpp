@@ -34,12 +34,16 @@ asio::awaitable<DiagnosticsExportOutcome> DiagnosticsCollector::exportTo(std::fi
     co_return DiagnosticsExportOutcome::exported(std::move(archive));
 }
 
-asio::awaitable<void> DiagnosticsCollector::revealLogs() {
+asio::awaitable<std::optional<LogFilesReveal>> DiagnosticsCollector::revealLogs() {
     if (!parts_.revealLogFiles) {
-        co_return;
+        co_return std::nullopt;
     }
     parts_.log.info(LogCategory::diagnostics, "revealing the log files");
-    co_await parts_.revealLogFiles();
+    LogFilesReveal reveal = co_await parts_.revealLogFiles();
+    if (!reveal.isShown) {
+        parts_.log.warning(LogCategory::diagnostics, "the log files could not be shown in a file manager");
+    }
+    co_return reveal;
 }
 
 } // namespace ov

@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <variant>
 #include <vector>
 
@@ -41,13 +42,22 @@ struct DiagnosticsExportOutcome {
     friend bool operator==(const DiagnosticsExportOutcome&, const DiagnosticsExportOutcome&) = default;
 };
 
+/// How showing the log files ended: their folder opened in the file manager, or not (no file
+/// manager, or it failed), with the folder that holds them so the person can be told where they are.
+struct LogFilesReveal {
+    std::filesystem::path folder;
+    bool isShown = false;
+
+    friend bool operator==(const LogFilesReveal&, const LogFilesReveal&) = default;
+};
+
 /// Gathers a diagnostics summary of the running role from its sources, exports it through the
 /// exporter port (the archive of logs, crash reports and the summary), records the analytics event
 /// of a successful export and logs the outcome; or reveals the log files. Keeps no state: calls may
 /// run at once from any task, and a failed export can simply be repeated. Nothing here throws.
 class DiagnosticsCollector {
 public:
-    using RevealLogFiles = std::function<asio::awaitable<void>()>;
+    using RevealLogFiles = std::function<asio::awaitable<LogFilesReveal>()>;
 
     struct Parts {
         Role role;
@@ -66,7 +76,8 @@ public:
 
     asio::awaitable<DiagnosticsSummary> summary();
     asio::awaitable<DiagnosticsExportOutcome> exportTo(std::filesystem::path destination);
-    asio::awaitable<void> revealLogs();
+    /// How revealing the log files ended; none without a reveal action.
+    asio::awaitable<std::optional<LogFilesReveal>> revealLogs();
 
 private:
     Parts parts_;

@@ -13,6 +13,8 @@
 #include <asio/awaitable.hpp>
 
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <vector>
 
 // The facade protocols of the About screen and of the display's Advanced settings, with their
@@ -25,6 +27,8 @@ struct AboutSnapshot {
     AppVersion version;
     UpdateStatus update = UpdateStatus::notChecked();
     std::vector<Acknowledgement> acknowledgements;
+    /// The program's own web address, as its manifest names it; empty when none is known.
+    std::string website;
 
     friend bool operator==(const AboutSnapshot&, const AboutSnapshot&) = default;
 };
@@ -59,7 +63,8 @@ public:
     virtual asio::awaitable<void> setLogVerbosity(LogVerbosity verbosity) = 0;
     virtual asio::awaitable<void> resetAllSettings() = 0;
     virtual asio::awaitable<DiagnosticsExportOutcome> exportDiagnostics(std::filesystem::path destination) = 0;
-    virtual asio::awaitable<void> revealLogs() = 0;
+    /// How showing the log files ended; none when this role cannot show them.
+    virtual asio::awaitable<std::optional<LogFilesReveal>> revealLogs() = 0;
 };
 
 class DisplayAdvancedFacade : public DisplayAdvancedIntents, public ScreenFacade<DisplayAdvancedSnapshot> {

@@ -12,7 +12,8 @@ namespace ov {
 /// A stand-in for the Advanced tab's facade: it shows the snapshot it is given and records every
 /// intent, in order, without reading or changing any setting. Only `setStageLayout` also shows the
 /// chosen layout; `exportDiagnostics` answers that it exported to the address given and writes
-/// nothing. No start-up path makes one; it serves views and tests of the tab.
+/// nothing; `revealLogs` answers what `setLogsReveal` last gave (at first: shown, in a folder of its
+/// own). No start-up path makes one; it serves views and tests of the tab.
 class AdvancedSettingsPreviewFacade final : public AdvancedSettingsFacade {
 public:
     /// One received intent: the operation and its arguments (absent where it takes none).
@@ -47,6 +48,7 @@ public:
     void setSnapshot(AdvancedSettingsSnapshot snapshot) { published_.setValue(std::move(snapshot)); }
     SnapshotPublisher<AdvancedSettingsSnapshot> snapshots() const override { return published_.publisher(); }
     const std::vector<Intent>& receivedIntents() const noexcept { return received_; }
+    void setLogsReveal(std::optional<LogFilesReveal> reveal) { logsReveal_ = std::move(reveal); }
 
     void appeared() override { record({.kind = Intent::Kind::appeared}); }
     asio::awaitable<void> setEncoder(EncoderPreference encoder, InstallationID display) override {
@@ -109,7 +111,10 @@ public:
         record({.kind = Intent::Kind::exportDiagnostics, .destination = destination});
         return exportedTo(std::move(destination));
     }
-    asio::awaitable<void> revealLogs() override { return recorded({.kind = Intent::Kind::revealLogs}); }
+    asio::awaitable<std::optional<LogFilesReveal>> revealLogs() override {
+        record({.kind = Intent::Kind::revealLogs});
+        return answered(logsReveal_);
+    }
 
 private:
     void record(Intent intent) { received_.push_back(std::move(intent)); }
@@ -118,11 +123,15 @@ private:
         return done();
     }
     static asio::awaitable<void> done() { co_return; }
+    static asio::awaitable<std::optional<LogFilesReveal>> answered(std::optional<LogFilesReveal> reveal) {
+        co_return reveal;
+    }
     static asio::awaitable<DiagnosticsExportOutcome> exportedTo(std::filesystem::path destination) {
         co_return DiagnosticsExportOutcome::exported(std::move(destination));
     }
 
     std::vector<Intent> received_;
+    std::optional<LogFilesReveal> logsReveal_ = LogFilesReveal{"/preview/logs", true};
     PublishedSnapshot<AdvancedSettingsSnapshot> published_;
 };
 

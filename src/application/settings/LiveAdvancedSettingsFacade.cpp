@@ -240,9 +240,11 @@ asio::awaitable<DiagnosticsExportOutcome> LiveAdvancedSettingsFacade::exportDiag
     return resultToEnd(executor_, std::move(work));
 }
 
-asio::awaitable<void> LiveAdvancedSettingsFacade::revealLogs() {
-    auto work = [self = shared_from_this()]() -> asio::awaitable<void> { co_await self->parts_.diagnostics.revealLogs(); };
-    return runToEnd(executor_, std::move(work));
+asio::awaitable<std::optional<LogFilesReveal>> LiveAdvancedSettingsFacade::revealLogs() {
+    auto work = [self = shared_from_this()]() -> asio::awaitable<std::optional<LogFilesReveal>> {
+        co_return co_await self->parts_.diagnostics.revealLogs();
+    };
+    return resultToEnd(executor_, std::move(work));
 }
 
 } // namespace ov

@@ -72,7 +72,7 @@ public:
     asio::awaitable<void> setLogVerbosity(LogVerbosity verbosity) override;
     asio::awaitable<void> resetAllSettings() override;
     asio::awaitable<DiagnosticsExportOutcome> exportDiagnostics(std::filesystem::path destination) override;
-    asio::awaitable<void> revealLogs() override;
+    asio::awaitable<std::optional<LogFilesReveal>> revealLogs() override;
 
     /// The reload numbering, for tests.
     const ReloadSequence& reloads() const noexcept { return reloads_; }

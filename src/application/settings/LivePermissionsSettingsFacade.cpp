@@ -37,7 +37,12 @@ void LivePermissionsSettingsFacade::publish() {
         shown.desktopControl = desktopControl_;
         shown.sharesFiles = sharesFiles_;
         if (display->camera) {
-            shown.camera = deviceGrant(display->camera->currentPermission());
+            // Linux asks nothing where no camera exists, so its permission reads as granted: the
+            // camera's own state says whether there is one.
+            const auto availability = display->camera->availability();
+            shown.camera = availability && availability->kind == DisplayCameraAvailability::Kind::noCamera
+                               ? DeviceGrant::noDevice
+                               : deviceGrant(display->camera->currentPermission());
         }
         if (display->microphone) {
             shown.microphone = deviceGrant(display->microphone->currentPermission());
@@ -77,6 +82,10 @@ asio::awaitable<void> LivePermissionsSettingsFacade::start() {
     };
     if (parts_.linkLocal) {
         observations_.push_back(follow(executor_, weak, parts_.linkLocal->statuses(), published));
+    }
+    if (parts_.display && parts_.display->camera) {
+        // A camera plugged in or pulled out changes its row.
+        observations_.push_back(follow(executor_, weak, parts_.display->camera->availabilityUpdates(), published));
     }
     if (parts_.display && parts_.display->files) {
         observations_.push_back(follow(executor_, weak, parts_.display->files->sharingState().stream(),

@@ -13,8 +13,9 @@
 
 namespace ov {
 
-/// A camera or microphone permission as the Permissions tab shows it.
-enum class DeviceGrant { notAsked, denied, allowed };
+/// A camera or microphone permission as the Permissions tab shows it; `noDevice` when this machine
+/// has no such device, so there is nothing to allow.
+enum class DeviceGrant { notAsked, denied, allowed, noDevice };
 
 constexpr DeviceGrant deviceGrant(CameraPermission permission) noexcept {
     switch (permission) {

@@ -109,7 +109,7 @@ std::optional<UnattendedUpdateDecision> ComputerUpdateFollow::next(const Unatten
 } // namespace ov
 
 std::size_t std::hash<ov::UpdateStatus>::operator()(const ov::UpdateStatus& status) const noexcept {
-    return ov::hashValues(static_cast<int>(status.kind()), status.offeredVersion());
+    return ov::hashValues(static_cast<int>(status.kind()), status.offeredVersion(), static_cast<int>(status.failure()));
 }
 std::size_t std::hash<ov::UnattendedUpdateFacts>::operator()(const ov::UnattendedUpdateFacts& f) const noexcept {
     return ov::hashValues(f.status, static_cast<int>(f.computers), f.isSetupOpen, f.isScreenAsleep,

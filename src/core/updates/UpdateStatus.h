@@ -9,10 +9,14 @@
 namespace ov {
 
 /// The state of the application's own update as the interface and the policies see it. The four
-/// cases about an offered update carry its version.
+/// cases about an offered update carry its version; a failure says which step failed.
 class UpdateStatus {
 public:
     enum class Kind { available, downloading, readyToInstall, installing, disabled, notChecked, checking, upToDate, failed };
+    /// The step a failed update stopped at: the check of the feed, the download of the update's
+    /// archive, the archive's verification (its signature or its contents were refused), or the
+    /// install. The policies treat every failure alike; only the words a person reads differ.
+    enum class Failure { check, download, refused, install };
 
     static UpdateStatus available(AppVersion version) { return {Kind::available, std::move(version)}; }
     static UpdateStatus downloading(AppVersion version) { return {Kind::downloading, std::move(version)}; }
@@ -22,9 +26,11 @@ public:
     static UpdateStatus notChecked() { return {Kind::notChecked, std::nullopt}; }
     static UpdateStatus checking() { return {Kind::checking, std::nullopt}; }
     static UpdateStatus upToDate() { return {Kind::upToDate, std::nullopt}; }
-    static UpdateStatus failed() { return {Kind::failed, std::nullopt}; }
+    static UpdateStatus failed(Failure failure = Failure::check) { return {Kind::failed, std::nullopt, failure}; }
 
     Kind kind() const noexcept { return kind_; }
+    /// The failed step; `check` for every case but `failed`.
+    Failure failure() const noexcept { return failure_; }
     const std::optional<AppVersion>& offeredVersion() const noexcept { return version_; }
     bool isBusy() const noexcept {
         return kind_ == Kind::downloading || kind_ == Kind::installing || kind_ == Kind::checking;
@@ -33,9 +39,11 @@ public:
     bool operator==(const UpdateStatus&) const = default;
 
 private:
-    UpdateStatus(Kind kind, std::optional<AppVersion> version) : kind_(kind), version_(std::move(version)) {}
+    UpdateStatus(Kind kind, std::optional<AppVersion> version, Failure failure = Failure::check)
+        : kind_(kind), version_(std::move(version)), failure_(failure) {}
     Kind kind_;
     std::optional<AppVersion> version_;
+    Failure failure_;
 };
 
 /// Whether a computer is connected to the display, and whether it is updating itself.

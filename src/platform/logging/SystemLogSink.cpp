@@ -205,13 +205,13 @@ void SystemLogSink::flush() {
     finished.wait();
 }
 
-asio::awaitable<void> SystemLogSink::revealLogFiles(FolderOpener& opener) {
+asio::awaitable<bool> SystemLogSink::revealLogFiles(FolderOpener& opener) {
     flush();
     std::error_code ignored;
     std::filesystem::create_directories(folder_, ignored);
     // Made apart from its co_await (GCC 12 destroys temporaries of a co_await expression twice).
     auto opening = opener.open(folder_);
-    co_await std::move(opening);
+    co_return co_await std::move(opening);
 }
 
 std::vector<std::filesystem::path> SystemLogSink::flushedLogFiles() {

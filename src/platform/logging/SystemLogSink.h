@@ -101,8 +101,9 @@ public:
     /// Shows the log files: every entry queued before is written first, the log folder is made
     /// when it is missing (a failure is ignored), and `opener` opens the folder in the file
     /// manager. The desktop's open call takes a folder, not a selection of files, so the folder is
-    /// shown whether or not it holds files yet. Reports nothing.
-    asio::awaitable<void> revealLogFiles(FolderOpener& opener);
+    /// shown whether or not it holds files yet. True when the opener showed it; false when it could
+    /// not (no file manager, say), so the caller can say where the files are (`folder()`).
+    asio::awaitable<bool> revealLogFiles(FolderOpener& opener);
 
     /// The file base name for a role: "Display", "Computer" or, with no role, "Onboarding".
     static std::string baseName(std::optional<Role> role);

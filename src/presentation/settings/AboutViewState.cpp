@@ -10,7 +10,7 @@ AboutViewState::AboutViewState(const AboutSnapshot& snapshot, const std::vector<
                                bool showingAcknowledgements, const std::function<bool(AboutIntent)>& isRunning)
     : version(AboutWording::version(snapshot.version)), updateLine(AboutWording::updateLine(snapshot.update)),
       isUpdateDisabled(snapshot.update.kind() == UpdateStatus::Kind::disabled),
-      isWebsiteBusy(isRunning(AboutIntent::website)),
+      isWebsiteBusy(isRunning(AboutIntent::website)), website(AboutWording::websiteAddress(snapshot.website)),
       acknowledgements(acknowledgementsOf(builtIn, snapshot.acknowledgements)),
       isShowingAcknowledgements(showingAcknowledgements) {
     const auto title = AboutWording::updateActionTitle(snapshot.update);

@@ -32,6 +32,8 @@ struct AboutViewState {
     std::optional<UpdateAction> updateAction;
     bool isUpdateDisabled = false;
     bool isWebsiteBusy = false;
+    /// The web-site button's title: the address the button opens, as a person reads it.
+    std::string website;
     std::vector<Acknowledgement> acknowledgements;
     bool isShowingAcknowledgements = false;
 

@@ -17,8 +17,9 @@ using AdvancedDisplayEdit = std::function<void(AdvancedDisplaySettings&)>;
 using AdvancedSnapshotEdit = std::function<void(AdvancedSettingsSnapshot&)>;
 using ExportFailureReport = std::function<void(const std::filesystem::path&, std::function<void()>)>;
 
-/// Shows the failure report on the main thread and resumes the awaiting coroutine on its own executor
-/// once the user dismissed it (a second dismissal is ignored). Not a coroutine: see `onMain`.
+/// Shows a report (of a failed export, or of log files that could not be shown) on the main thread
+/// and resumes the awaiting coroutine on its own executor once the user dismissed it (a second
+/// dismissal is ignored). Not a coroutine: see `onMain`.
 asio::awaitable<void> reportedOnMain(MainQueue& main, const ExportFailureReport& report,
                                      const std::filesystem::path& destination) {
     return asio::async_initiate<const asio::use_awaitable_t<>, void()>(
@@ -379,7 +380,14 @@ TaskHandle<void> AdvancedSettingsViewModel::confirmResetAll() {
 }
 
 TaskHandle<void> AdvancedSettingsViewModel::revealLogs() {
-    return runGlobal(Intent::revealLogs, std::nullopt, [](AdvancedSettingsFacade& f) { return f.revealLogs(); });
+    return runner_.run({Intent::revealLogs, std::nullopt}, std::nullopt,
+                       [facade = facade_, report = dialogs_.reportLogsNotShown,
+                        &main = environment_.main]() -> asio::awaitable<void> {
+                           const auto reveal = co_await facade->revealLogs();
+                           if (reveal && !reveal->isShown && report) {
+                               co_await reportedOnMain(main, report, reveal->folder);
+                           }
+                       });
 }
 
 void AdvancedSettingsViewModel::exportDiagnostics() {

@@ -76,6 +76,8 @@ public:
     /// from the chosen destination until the export (and its failure report) ended. Cancelling the
     /// question exports nothing.
     void exportDiagnostics();
+    /// Shows the log files; when no file manager showed them, tells where they are through the
+    /// dialogs. The control is busy until that word was dismissed.
     TaskHandle<void> revealLogs();
 
 private:

@@ -7,14 +7,18 @@
 
 namespace ov::presentation {
 
-/// The two pieces of interface around a diagnostics export, given to the Advanced view model so that
-/// it runs without windows: a question for the archive's location and the report of a failed export.
-/// Both are called on the main thread and answer through their callback there, once.
+/// The pieces of interface around a diagnostics export, given to the Advanced view model so that it
+/// runs without windows: a question for the archive's location and the report of a failed export;
+/// and beside them the word that the log files could not be shown, saying where they are. Each is
+/// called on the main thread and answers through its callback there, once.
 struct DiagnosticsExportDialogs {
     /// Asks where the archive goes; the answer is none when the user cancelled.
     std::function<void(std::function<void(std::optional<std::filesystem::path>)> answer)> chooseDestination;
     /// Tells the user that writing the archive to the location failed; `dismissed` once they closed it.
     std::function<void(const std::filesystem::path& destination, std::function<void()> dismissed)> reportFailure;
+    /// Tells the user that no file manager showed the log files, and the folder that holds them;
+    /// `dismissed` once they closed it. None: nothing is said.
+    std::function<void(const std::filesystem::path& folder, std::function<void()> dismissed)> reportLogsNotShown;
 };
 
 /// How the window's save panel for a diagnostics archive is set up: its message, the title of its

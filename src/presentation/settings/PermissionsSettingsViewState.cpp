@@ -87,12 +87,15 @@ PermissionsRow accessibilityRow(const AccessibilityStatus& status) {
 }
 
 PermissionsRow::Status deviceStatus(DeviceGrant grant, PermissionsSettingsIntent request,
-                                    PermissionsSettingsIntent openSettings, const std::string& openTitle) {
+                                    PermissionsSettingsIntent openSettings, const std::string& openTitle,
+                                    const std::string& noDevice) {
     switch (grant) {
     case DeviceGrant::notAsked:
         return PermissionsRow::Action{OnboardingWording::allowTitle(), request};
     case DeviceGrant::denied:
         return PermissionsRow::Action{openTitle, openSettings};
+    case DeviceGrant::noDevice:
+        return PermissionsRow::Neutral{noDevice};
     case DeviceGrant::allowed:
         break;
     }
@@ -139,12 +142,14 @@ PermissionsSettingsViewState::PermissionsSettingsViewState(
         if (display->camera) {
             rows.push_back({"camera", PermissionsWording::cameraTitle(), PermissionsWording::cameraCaption(),
                             deviceStatus(*display->camera, PermissionsSettingsIntent::requestCamera,
-                                         PermissionsSettingsIntent::openCameraSettings, openTitle)});
+                                         PermissionsSettingsIntent::openCameraSettings, openTitle,
+                                         PermissionsWording::noCamera())});
         }
         if (display->microphone) {
             rows.push_back({"mic", PermissionsWording::microphoneTitle(), PermissionsWording::microphoneCaption(),
                             deviceStatus(*display->microphone, PermissionsSettingsIntent::requestMicrophone,
-                                         PermissionsSettingsIntent::openMicrophoneSettings, openTitle)});
+                                         PermissionsSettingsIntent::openMicrophoneSettings, openTitle,
+                                         PermissionsWording::noMicrophone())});
         }
     }
     if (const auto& account = snapshot.displayAccount) {

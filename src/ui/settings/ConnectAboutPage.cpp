@@ -5,16 +5,19 @@
 #include "ui/controls/ConnectBusyButton.h"
 #include "ui/kit/Appearance.h"
 #include "ui/kit/ConnectViews.h"
+#include "ui/kit/ConnectWrappingLabel.h"
 #include "ui/kit/Labels.h"
 #include "ui/kit/ViewLayout.h"
 #include "ui/settings/ConnectAcknowledgementsSheet.h"
 
 #include <QApplication>
+#include <QColor>
 #include <QIcon>
 #include <QLabel>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <initializer_list>
 
 namespace ov::ui {
@@ -35,7 +38,7 @@ public:
 ConnectAboutPage::ConnectAboutPage(std::shared_ptr<presentation::AboutViewModel> model)
     : model_(std::move(model)), icon_(new QLabel()),
       version_(Labels::make("", {.size = 13, .tone = Labels::Tone::secondary, .alignment = Qt::AlignCenter})),
-      updateLine_(Labels::make("", {.size = 13, .alignment = Qt::AlignCenter, .wrapWidth = 360})),
+      updateLine_(new ConnectWrappingLabel("", 13, false, QColor(), Qt::AlignCenter, 360)),
       updateButton_(new ConnectBusyButton(TitledAction("", true, false, std::nullopt, [] {}),
                                           ConnectBusyButton::Style::standard)),
       website_(new ConnectBusyButton(TitledAction("", true, false, std::nullopt, [] {}), ConnectBusyButton::Style::link)),
@@ -44,6 +47,10 @@ ConnectAboutPage::ConnectAboutPage(std::shared_ptr<presentation::AboutViewModel>
           ConnectBusyButton::Style::link, false, std::nullopt, 12.0)),
       column_(new QWidget()), columnLayout_(new QVBoxLayout(column_)), self_(std::make_shared<ConnectAboutPage*>(this)) {
     version_->setObjectName(QStringLiteral("aboutVersion"));
+    // As wide as its text up to 360 points and as tall as its lines there: a plain wrapping label
+    // would take a guessed narrow width and the height of one line, and cut the status.
+    updateLine_->setFont(Appearance::systemFont(13, QFont::Normal));
+    Labels::setTone(*updateLine_, Labels::Tone::label);
     updateLine_->setObjectName(QStringLiteral("aboutUpdate"));
     columnLayout_->setContentsMargins(0, 0, 0, 0);
     columnLayout_->setSpacing(0);
@@ -122,11 +129,14 @@ std::optional<double> ConnectAboutPage::declaredHeight() const {
     }
     const bool line = !updateLine_->isHidden();
     const bool button = !updateButton_->isHidden();
+    // The heights hold a one-line status; a status that wraps adds its further lines.
+    const double extraLines =
+        line ? std::max(0, updateLine_->sizeHint().height() - updateLine_->fontMetrics().lineSpacing()) : 0;
     if (line && button) {
-        return 341;
+        return 341 + extraLines;
     }
     if (line) {
-        return 307;
+        return 307 + extraLines;
     }
     return button ? 317 : 283;
 }
@@ -135,6 +145,9 @@ void ConnectAboutPage::render(const presentation::AboutViewState& state) {
     std::weak_ptr<presentation::AboutViewModel> weakModel = model_;
     version_->setText(QString::fromStdString(state.version));
     updateLine_->setText(QString::fromStdString(state.updateLine.value_or("")));
+    // The column lays its centred views out for its own width, which would give a wrapped status
+    // the height of one line: the line keeps the height of its lines at its own width.
+    updateLine_->setFixedHeight(updateLine_->sizeHint().height());
     const bool showsLine = state.updateLine.has_value() && !state.isUpdateDisabled;
     updateLine_->setVisible(showsLine);
     if (state.updateAction) {
@@ -156,7 +169,7 @@ void ConnectAboutPage::render(const presentation::AboutViewState& state) {
     afterLine->setGap(showsLine ? (showsButton ? 10 : 22) : 0);
     afterButton->setGap(showsButton ? 22 : 0);
 
-    website_->update(TitledAction(AboutWording::websiteAddress(), true, state.isWebsiteBusy, std::nullopt, [weakModel] {
+    website_->update(TitledAction(state.website, true, state.isWebsiteBusy, std::nullopt, [weakModel] {
         if (const auto model = weakModel.lock()) {
             model->openWebsite();
         }

@@ -19,6 +19,27 @@ QString failureMessage(const std::filesystem::path& destination) {
     return QString::fromStdString(AdvancedWording::exportFailedMessage(destination.filename().string(), folderName));
 }
 
+/// An alert over the window `over` gives (none: free-standing), in the desktop's standard style;
+/// `dismissed` runs once it closed.
+QMessageBox* openAlert(const std::function<QWidget*()>& over, const std::string& title, const QString& text,
+                       const QString& detail, const QString& name, std::function<void()> dismissed) {
+    auto* alert = new QMessageBox(QMessageBox::Warning, QString::fromStdString(title), text, QMessageBox::Ok,
+                                  over ? over() : nullptr);
+    alert->setObjectName(name);
+    if (!detail.isEmpty()) {
+        alert->setInformativeText(detail);
+    }
+    Labels::keepPlain(*alert);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(alert, &QMessageBox::finished, alert, [dismissed = std::move(dismissed)](int) {
+        if (dismissed) {
+            dismissed();
+        }
+    });
+    alert->open();
+    return alert;
+}
+
 } // namespace
 
 presentation::DiagnosticsExportDialogs make(std::function<QWidget*()> over) {
@@ -50,18 +71,18 @@ presentation::DiagnosticsExportDialogs make(std::function<QWidget*()> over) {
         dialog->open();
     };
     dialogs.reportFailure = [over](const std::filesystem::path& destination, std::function<void()> dismissed) {
-        auto* alert = new QMessageBox(QMessageBox::Warning,
-                                      QString::fromStdString(AdvancedWording::exportDiagnosticsTitle()),
-                                      failureMessage(destination), QMessageBox::Ok, over ? over() : nullptr);
-        alert->setObjectName(QStringLiteral("diagnosticsExportFailed"));
-        Labels::keepPlain(*alert);
-        alert->setAttribute(Qt::WA_DeleteOnClose);
-        QObject::connect(alert, &QMessageBox::finished, alert, [dismissed](int) {
-            if (dismissed) {
-                dismissed();
-            }
-        });
-        alert->open();
+        openAlert(over, AdvancedWording::exportDiagnosticsTitle(), failureMessage(destination), QString(),
+                  QStringLiteral("diagnosticsExportFailed"), std::move(dismissed));
+    };
+    dialogs.reportLogsNotShown = [over](const std::filesystem::path& folder, std::function<void()> dismissed) {
+        // Without a file manager the person goes to the folder themselves: its whole path, which
+        // they can select and copy.
+        auto* alert = openAlert(over, AdvancedWording::showLogsTitle(),
+                                QStringLiteral("The logs couldn\u2019t be shown in a file manager."),
+                                QStringLiteral("They are in the folder \u201c%1\u201d.")
+                                    .arg(QString::fromStdString(folder.string())),
+                                QStringLiteral("logsNotShown"), std::move(dismissed));
+        alert->setTextInteractionFlags(Qt::TextSelectableByMouse);
     };
     return dialogs;
 }

@@ -215,15 +215,57 @@ std::optional<std::string> InstallTree::placeLauncher() const {
     if (error) {
         return fmt::format("{} cannot be made: {}", applications_.string(), reason(error));
     }
+    // The icon goes first, so the desktop file names only an icon that is there.
+    const auto icon = placeIcon();
+    if (!icon) {
+        return icon.error();
+    }
+    const std::string iconLine = *icon ? "Icon=" + desktopEntry::escapeString(icon_->name) + "\n" : std::string();
     // The launcher's actions reach the running copy (see `orvane --help`); their names are the
     // program menu's items.
     const auto text = fmt::format("[Desktop Entry]\nType=Application\nName=Orvane\n"
                                   "Comment=Use this machine as an extra display for another computer\n"
-                                  "Exec={}\nTerminal=false\nCategories=Utility;\nActions=Settings;Quit;\n"
+                                  "Exec={}\n{}Terminal=false\nCategories=Utility;\nActions=Settings;Quit;\n"
                                   "\n[Desktop Action Settings]\nName=Settings…\nExec={}\n"
                                   "\n[Desktop Action Quit]\nName=Quit Orvane\nExec={}\n",
-                                  *exec, *settings, *quit);
+                                  *exec, iconLine, *settings, *quit);
     return replaceFile(desktopFile(), text);
+}
+
+std::expected<bool, std::string> InstallTree::placeIcon() const {
+    if (!icon_ || icon_->drawing.empty()) {
+        return false;
+    }
+    const std::string& name = icon_->name;
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
+        return std::unexpected(fmt::format("the icon's name \"{}\" is not a file name", name));
+    }
+    const auto place = [](const fs::path& folder, const fs::path& file,
+                          const std::string& bytes) -> std::optional<std::string> {
+        std::error_code error;
+        fs::create_directories(folder, error);
+        if (error) {
+            return fmt::format("{} cannot be made: {}", folder.string(), reason(error));
+        }
+        return replaceFile(folder / file, bytes);
+    };
+    if (auto failed = place(iconTheme() / "scalable" / "apps", name + ".svg", icon_->drawing)) {
+        return std::unexpected(*failed);
+    }
+    if (!icon_->render) {
+        return true;
+    }
+    for (const int side : icon_->sizes) {
+        // A size the drawing cannot be rendered at is left to the scalable icon.
+        const auto picture = side > 0 ? icon_->render(side) : std::nullopt;
+        if (!picture) {
+            continue;
+        }
+        if (auto failed = place(iconTheme() / fmt::format("{0}x{0}", side) / "apps", name + ".png", *picture)) {
+            return std::unexpected(*failed);
+        }
+    }
+    return true;
 }
 
 } // namespace ov::updates

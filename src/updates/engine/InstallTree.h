@@ -5,9 +5,11 @@
 
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ov::updates {
 
@@ -24,6 +26,20 @@ namespace ov::updates {
 /// ids, whatever modes the files were unpacked or copied with.
 class InstallTree {
 public:
+    /// The program's icon as the desktop file names it: its drawing and, where something can
+    /// render it, pictures of it at the icon theme's sizes.
+    struct Icon {
+        /// The name in the icon theme (the executable's name); a plain file name.
+        std::string name;
+        /// The drawing (SVG text), placed as the scalable icon.
+        std::string drawing;
+        /// The sizes the pictures are asked for, in pixels.
+        std::vector<int> sizes;
+        /// The PNG file of the drawing at `side` by `side` pixels; none where it cannot be made.
+        /// Called on the installing thread.
+        std::function<std::optional<std::string>(int side)> render;
+    };
+
     /// What a version's manifest says of it (InstallManifest.h).
     using ManifestFacts = InstallManifest::Facts;
     static ManifestFacts readManifest(const std::filesystem::path& manifest) { return InstallManifest::read(manifest); }
@@ -40,6 +56,11 @@ public:
     std::filesystem::path program() const { return current() / "bin" / "orvane"; }
     std::filesystem::path launcher() const { return bin_ / "orvane"; }
     std::filesystem::path desktopFile() const { return applications_ / "orvane.desktop"; }
+    /// The hicolor icon theme of this user: `icons/hicolor` beside the applications folder.
+    std::filesystem::path iconTheme() const { return applications_.parent_path() / "icons" / "hicolor"; }
+
+    /// The icon each commit places with the desktop file; without one the desktop file names none.
+    void setIcon(Icon icon) { icon_ = std::move(icon); }
 
     /// The folder name of a version: its marketing version and build ("0.1.1-2").
     static std::string folderName(const AppVersion& version);
@@ -56,16 +77,20 @@ public:
     /// otherwise it stays untouched and nothing is installed.
     std::optional<ManifestFacts> newerCurrent(std::string_view identifier, const AppVersion& version) const;
     /// Makes `staging` the version folder of `version` and the current one; then puts the launcher
-    /// link and the desktop file in place. Nothing on success, else why not (and `current` is as
-    /// it was unless the failure came after the swap, which the text then says).
+    /// link, the icon and the desktop file in place (each replaced by one rename). Nothing on
+    /// success, else why not (and `current` is as it was unless the failure came after the swap,
+    /// which the text then says).
     std::optional<std::string> commit(const std::filesystem::path& staging, const AppVersion& version) const;
 
 private:
     std::optional<std::string> placeLauncher() const;
+    /// Whether the icon went in place (false without one), or why it did not.
+    std::expected<bool, std::string> placeIcon() const;
 
     std::filesystem::path root_;
     std::filesystem::path bin_;
     std::filesystem::path applications_;
+    std::optional<Icon> icon_;
 };
 
 } // namespace ov::updates

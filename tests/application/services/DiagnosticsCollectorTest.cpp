@@ -62,6 +62,7 @@ protected:
     FixedSettings settings;
     RecordingLogSink log;
     int reveals = 0;
+    bool opensFolder = true;
     DiagnosticsCollector collector{{.role = Role::display,
                                     .appVersion = AppVersion{},
                                     .exporter = exporter,
@@ -69,9 +70,10 @@ protected:
                                     .settings = settings,
                                     .sessions = sessions,
                                     .analytics = analytics,
-                                    .revealLogFiles = [this]() -> asio::awaitable<void> {
+                                    .revealLogFiles = [this]() -> asio::awaitable<LogFilesReveal> {
                                         ++reveals;
-                                        co_return;
+                                        co_return LogFilesReveal{"/home/someone/.local/state/orvane/Logs",
+                                                                 opensFolder};
                                     },
                                     .log = log}};
 };
@@ -107,12 +109,18 @@ TEST_F(DiagnosticsCollectorTest, AFailedExportLogsOnceAndRecordsNothing) {
 }
 
 TEST_F(DiagnosticsCollectorTest, RevealingTheLogsWithAndWithoutAnAction) {
-    run([this]() -> asio::awaitable<int> {
-        co_await collector.revealLogs();
-        co_return 0;
-    }());
+    EXPECT_EQ(run(collector.revealLogs()),
+              std::optional(LogFilesReveal{"/home/someone/.local/state/orvane/Logs", true}));
     EXPECT_EQ(reveals, 1);
     EXPECT_EQ(log.messages(LogCategory::diagnostics), std::vector<std::string>{"revealing the log files"});
+
+    // No file manager showed them: the caller learns where they are, and the log says so.
+    opensFolder = false;
+    EXPECT_EQ(run(collector.revealLogs()),
+              std::optional(LogFilesReveal{"/home/someone/.local/state/orvane/Logs", false}));
+    EXPECT_EQ(log.messages(LogCategory::diagnostics),
+              (std::vector<std::string>{"revealing the log files", "revealing the log files",
+                                        "the log files could not be shown in a file manager"}));
 
     DiagnosticsCollector silent{{.role = Role::display,
                                  .appVersion = AppVersion{},
@@ -123,11 +131,8 @@ TEST_F(DiagnosticsCollectorTest, RevealingTheLogsWithAndWithoutAnAction) {
                                  .analytics = analytics,
                                  .revealLogFiles = {},
                                  .log = log}};
-    run([&]() -> asio::awaitable<int> {
-        co_await silent.revealLogs();
-        co_return 0;
-    }());
-    EXPECT_EQ(log.entries().size(), 1u);
+    EXPECT_EQ(run(silent.revealLogs()), std::nullopt);
+    EXPECT_EQ(log.entries().size(), 3u) << "without an action nothing is logged";
 }
 
 } // namespace

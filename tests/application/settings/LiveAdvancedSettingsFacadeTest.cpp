@@ -68,9 +68,9 @@ protected:
                                     .settings = collectorSettings,
                                     .sessions = sessions,
                                     .analytics = analytics,
-                                    .revealLogFiles = [this]() -> asio::awaitable<void> {
+                                    .revealLogFiles = [this]() -> asio::awaitable<LogFilesReveal> {
                                         ++reveals;
-                                        co_return;
+                                        co_return LogFilesReveal{"/home/someone/logs", false};
                                     },
                                     .log = log}};
     struct NoFields final : SettingsDiagnosticsSource {
@@ -290,7 +290,8 @@ TEST_F(AdvancedFacadeTest, ExportAnswersTheCollectorsOutcomeWithoutPublishing) {
     EXPECT_EQ(run(facade.exportDiagnostics("/tmp/d.zip")), DiagnosticsExportOutcome::exported("/tmp/d.zip"));
     exporter.failure = DiagnosticsExportFailure{};
     EXPECT_EQ(run(facade.exportDiagnostics("/tmp/d.zip")), DiagnosticsExportOutcome::failed());
-    EXPECT_TRUE(run(facade.revealLogs()));
+    // The reveal's outcome reaches the tab as it came, so it can say where the logs are.
+    EXPECT_EQ(run(facade.revealLogs()), std::optional(std::optional(LogFilesReveal{"/home/someone/logs", false})));
     EXPECT_EQ(exporter.exports, 2);
     EXPECT_EQ(reveals, 1);
     EXPECT_EQ(seen.size(), published);

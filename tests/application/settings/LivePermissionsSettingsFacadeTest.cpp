@@ -2,6 +2,7 @@
 
 #include "application/settings/SettingsFacadeFixture.h"
 #include "core/concurrency/VirtualClock.h"
+#include "ports/testing/FakeCameraStates.h"
 #include "ports/testing/FakeDesktopControl.h"
 #include "ports/testing/FakeLinkWatch.h"
 
@@ -35,6 +36,9 @@ class PermissionsFacadeTest : public SettingsFacadeFixture {
 protected:
     // A facade's observations hold their tasks until it is let go and the queue runs once more.
     void TearDown() override {
+        if (camera) {
+            camera->stop();
+        }
         facade.reset();
         step.runReady();
     }
@@ -42,7 +46,7 @@ protected:
         auto& controller = makeSettings(Role::display);
         std::optional<DisplayPermissionInputs> display;
         if (withDisplay) {
-            display = DisplayPermissionInputs{trust, nullptr, nullptr, nullptr, SettingsAppStyle::systemPreferences};
+            display = DisplayPermissionInputs{trust, nullptr, camera, nullptr, SettingsAppStyle::systemPreferences};
         }
         facade = LivePermissionsSettingsFacade::make(
             step.executor(), {.display = display,
@@ -80,8 +84,37 @@ protected:
     testing::FakeSystemEventSource events;
     Broadcast<OnboardingWaitingProgress> progressUpdates{BroadcastReplay::nothing(), StreamBuffering::unbounded()};
     int relaunches = 0;
+    /// None unless a test gives the display a camera hub.
+    std::shared_ptr<DisplayCameraHub> camera;
     std::shared_ptr<LivePermissionsSettingsFacade> facade;
 };
+
+TEST_F(PermissionsFacadeTest, TheCameraRowSaysWhenThisMachineHasNoCameraAndFollowsOnePluggedIn) {
+    // Linux asks nothing of a camera that is not there: with no device node the permission reads
+    // as granted, and only the camera's own state tells that there is none.
+    auto source = std::make_shared<testing::FakeCameraStateSource>();
+    auto permission = std::make_shared<testing::FakeCameraPermissionService>(CameraPermission::granted);
+    camera = DisplayCameraHub::make(
+        step.executor(), source, permission, std::nullopt,
+        [](CameraPipeline::Output) -> std::shared_ptr<CameraPipeline> { return nullptr; }, clock,
+        [](const AnalyticsEvent&) {}, std::make_shared<RecordingLogSink>());
+    source->publish(CameraSourceState::noCamera());
+    camera->start(nullptr);
+    auto& facade = started();
+    EXPECT_EQ(facade.snapshot().display->camera, DeviceGrant::noDevice);
+
+    // A camera plugged in: the row shows its permission without waiting for the tab's poll.
+    source->publish(CameraSourceState::availableCamera(CameraFormat{{1280, 720}, FrameRate{30}}, false));
+    step.runReady();
+    EXPECT_EQ(facade.snapshot().display->camera, DeviceGrant::allowed);
+    permission->set(CameraPermission::denied);
+    source->publish(CameraSourceState::availableCamera(CameraFormat{{1920, 1080}, FrameRate{30}}, false));
+    step.runReady();
+    EXPECT_EQ(facade.snapshot().display->camera, DeviceGrant::denied);
+    source->publish(CameraSourceState::noCamera());
+    step.runReady();
+    EXPECT_EQ(facade.snapshot().display->camera, DeviceGrant::noDevice) << "pulled out again";
+}
 
 TEST_F(PermissionsFacadeTest, TheDisplayPartAppearsWithTheFirstReadAfterStart) {
     auto& facade = make();

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 namespace ov::system_log_sink_test {
@@ -71,9 +72,10 @@ class RecordingFolderOpener final : public FolderOpener {
 public:
     asio::awaitable<bool> open(std::filesystem::path folder) override {
         opened.push_back(std::move(folder));
-        co_return true;
+        co_return opens;
     }
     std::vector<std::filesystem::path> opened;
+    bool opens = true;
 };
 
 TEST_F(SystemLogSinkFixture, RevealingWritesWhatIsQueuedAndOpensTheLogFolderEvenBeforeAnyFileExists) {
@@ -84,11 +86,16 @@ TEST_F(SystemLogSinkFixture, RevealingWritesWhatIsQueuedAndOpensTheLogFolderEven
             sink.info(LogCategory::app, "written before the folder shows");
         }
         RecordingFolderOpener opener;
+        // Without a file manager the opener fails: the caller hears it, to say where the files are.
+        opener.opens = withEntry;
+        std::optional<bool> shown;
         asio::io_context io;
-        asio::co_spawn(io, sink.revealLogFiles(opener), asio::detached);
+        asio::co_spawn(io, sink.revealLogFiles(opener), [&shown](std::exception_ptr, bool opened) { shown = opened; });
         io.run();
         EXPECT_TRUE(std::filesystem::is_directory(logs)) << withEntry;
         EXPECT_EQ(opener.opened, std::vector{logs}) << withEntry;
+        EXPECT_EQ(shown, withEntry);
+        EXPECT_EQ(sink.folder(), logs);
         if (withEntry) {
             const auto written = lines(logs / "Display.log");
             ASSERT_EQ(written.size(), 1U);

@@ -26,6 +26,10 @@ protected:
                                          [this](const Path& at, std::function<void()> dismissed) {
                                              reports.push_back(at);
                                              dismissReport = std::move(dismissed);
+                                         },
+                                         [this](const Path& folder, std::function<void()> dismissed) {
+                                             unshownLogs.push_back(folder);
+                                             dismissReport = std::move(dismissed);
                                          }};
         model = AdvancedSettingsViewModel::make(facade, dialogs, selection, {main, step.executor()});
         settle();
@@ -51,6 +55,7 @@ protected:
     int questions = 0;
     std::function<void(std::optional<Path>)> answerDestination;
     std::vector<Path> reports;
+    std::vector<Path> unshownLogs;
     std::function<void()> dismissReport;
 };
 
@@ -246,6 +251,35 @@ TEST_F(AdvancedSettingsViewModelTest, ExportAsksForADestinationAndReportsOnlyAFa
     settle();
     EXPECT_EQ(reports.size(), 1u);
     EXPECT_FALSE(model->state().isBusy(Intent::export_));
+}
+
+TEST_F(AdvancedSettingsViewModelTest, LogsNoFileManagerShowedAreReportedWithTheirFolder) {
+    make(displayRoleAdvanced());
+    struct Row {
+        const char* name;
+        std::optional<LogFilesReveal> reveal;
+        std::vector<Path> told;
+    };
+    const Row rows[] = {
+        {"shown", LogFilesReveal{"/home/someone/logs", true}, {}},
+        {"no file manager", LogFilesReveal{"/home/someone/logs", false}, {"/home/someone/logs"}},
+        {"no way to show them", std::nullopt, {}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        unshownLogs.clear();
+        dismissReport = nullptr;
+        facade->logsReveal = row.reveal;
+        model->revealLogs();
+        settle();
+        EXPECT_EQ(unshownLogs, row.told);
+        EXPECT_EQ(model->state().isBusy(Intent::revealLogs), !row.told.empty()) << "busy until the word is dismissed";
+        if (dismissReport) {
+            dismissReport();
+            settle();
+        }
+        EXPECT_FALSE(model->state().isBusy(Intent::revealLogs));
+    }
 }
 
 TEST_F(AdvancedSettingsViewModelTest, DestinationChosenAfterThePageClosedExportsNothing) {

@@ -55,6 +55,37 @@ TEST(PermissionsSettingsViewStateTest, DisplayRoleRowsInOrder) {
               Row::Status(Row::Action{DisplayAccountWording::openUsersAndGroupsTitle(), Intent::openUsersAndGroups}));
 }
 
+TEST(PermissionsSettingsViewStateTest, CameraAndMicrophoneRowsByGrantSayWhenThereIsNoDevice) {
+    struct Case {
+        DeviceGrant grant;
+        Row::Status camera;
+        Row::Status microphone;
+    };
+    const auto open = CommonWording::openTitle(SettingsAppStyle::systemSettings);
+    const Case cases[] = {
+        {DeviceGrant::notAsked, Row::Action{OnboardingWording::allowTitle(), Intent::requestCamera},
+         Row::Action{OnboardingWording::allowTitle(), Intent::requestMicrophone}},
+        {DeviceGrant::denied, Row::Action{open, Intent::openCameraSettings},
+         Row::Action{open, Intent::openMicrophoneSettings}},
+        {DeviceGrant::allowed, Row::Allowed{}, Row::Allowed{}},
+        // Nothing to allow where this machine has no such device: never "Allowed".
+        {DeviceGrant::noDevice, Row::Neutral{"No camera"}, Row::Neutral{"No microphone"}},
+    };
+    for (const auto& c : cases) {
+        auto snapshot = displayRole();
+        snapshot.display->camera = c.grant;
+        snapshot.display->microphone = c.grant;
+        const PermissionsSettingsViewState state(snapshot, false, nothingRuns);
+        ASSERT_EQ(state.rows[4].symbolName, "camera");
+        EXPECT_EQ(state.rows[4].status, c.camera) << static_cast<int>(c.grant);
+        EXPECT_EQ(state.rows[5].status, c.microphone) << static_cast<int>(c.grant);
+    }
+    // The rows speak for this display, whose camera and microphone a connected computer borrows.
+    const PermissionsSettingsViewState state(displayRole(), false, nothingRuns);
+    EXPECT_EQ(state.rows[4].caption, "So a connected computer can use this display\u2019s camera.");
+    EXPECT_EQ(state.rows[5].caption, "So a connected computer can use this display\u2019s microphone.");
+}
+
 TEST(PermissionsSettingsViewStateTest, LinkLocalRowByVerdict) {
     struct Case {
         const char* name;

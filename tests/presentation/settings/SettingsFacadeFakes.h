@@ -149,10 +149,14 @@ public:
         co_await record(std::move(call));
         co_return exportOutcome;
     }
-    asio::awaitable<void> revealLogs() override { return record("revealLogs"); }
+    asio::awaitable<std::optional<LogFilesReveal>> revealLogs() override {
+        co_await record("revealLogs");
+        co_return logsReveal;
+    }
 
     PublishedSnapshot<AdvancedSettingsSnapshot> published;
     DiagnosticsExportOutcome exportOutcome = DiagnosticsExportOutcome::failed();
+    std::optional<LogFilesReveal> logsReveal = LogFilesReveal{"/home/someone/logs", true};
 };
 
 class PermissionsFacadeFake final : public PermissionsSettingsFacade, public FacadeLog {

@@ -52,6 +52,7 @@ TEST_F(InstallTreeTest, ACommitMakesTheVersionCurrentAndPutsTheLauncherAndDeskto
     const auto entry = ov::desktopEntry::readMainGroup(updates::testing::readFile(tree.desktopFile()));
     ASSERT_TRUE(entry);
     EXPECT_EQ(ov::desktopEntry::commandArguments(entry->at("Exec")), std::vector{tree.program().string()});
+    EXPECT_FALSE(entry->contains("Icon")) << "a tree given no icon names none";
     // The launcher's actions reach the copy that runs: its settings, and its Quit.
     EXPECT_EQ(entry->at("Actions"), "Settings;Quit;");
     const std::pair<const char*, const char*> actions[] = {{"Settings", "--settings"}, {"Quit", "--quit"}};
@@ -73,6 +74,49 @@ TEST_F(InstallTreeTest, ACommitMakesTheVersionCurrentAndPutsTheLauncherAndDeskto
     for (const auto& entry : fs::directory_iterator(tree.root())) {
         EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << "no temporary link left: " << entry.path();
     }
+}
+
+TEST_F(InstallTreeTest, TheIconGoesIntoTheIconThemeAndTheDesktopFileNamesIt) {
+    // A renderer that cannot make every size: those sizes are left to the scalable drawing.
+    int renders = 0;
+    const auto iconOf = [&renders](std::string drawing) {
+        return InstallTree::Icon{"orvane", std::move(drawing), {16, 48, 512},
+                                 [&renders](int side) -> std::optional<std::string> {
+                                     ++renders;
+                                     if (side == 512) {
+                                         return std::nullopt;
+                                     }
+                                     return "png of " + std::to_string(side);
+                                 }};
+    };
+    tree.setIcon(iconOf("<svg>first</svg>"));
+    ASSERT_EQ(tree.commit(staged(v010, v010), v010), std::nullopt);
+    const auto theme = home / "share" / "icons" / "hicolor";
+    EXPECT_EQ(tree.iconTheme(), theme);
+    EXPECT_EQ(updates::testing::readFile(theme / "scalable" / "apps" / "orvane.svg"), "<svg>first</svg>");
+    EXPECT_EQ(updates::testing::readFile(theme / "16x16" / "apps" / "orvane.png"), "png of 16");
+    EXPECT_EQ(updates::testing::readFile(theme / "48x48" / "apps" / "orvane.png"), "png of 48");
+    EXPECT_FALSE(fs::exists(theme / "512x512")) << "no picture where none was rendered";
+    EXPECT_EQ(renders, 3);
+    const auto entry = ov::desktopEntry::readMainGroup(updates::testing::readFile(tree.desktopFile()));
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->at("Icon"), "orvane");
+
+    // The next version's install replaces the icon as it replaces the desktop file, leaving nothing
+    // half-written beside it.
+    tree.setIcon(iconOf("<svg>second</svg>"));
+    ASSERT_EQ(tree.commit(staged(v011, v011), v011), std::nullopt);
+    EXPECT_EQ(updates::testing::readFile(theme / "scalable" / "apps" / "orvane.svg"), "<svg>second</svg>");
+    for (const auto& file : fs::recursive_directory_iterator(theme)) {
+        EXPECT_FALSE(file.path().filename().string().starts_with(".")) << file.path();
+    }
+
+    // A name that is not a file name places nothing outside the theme and says so.
+    tree.setIcon({"../escape", "<svg/>", {}, nullptr});
+    const auto refused = tree.commit(staged(v011, v011), v011);
+    ASSERT_TRUE(refused);
+    EXPECT_NE(refused->find("is not a file name"), std::string::npos) << *refused;
+    EXPECT_FALSE(fs::exists(theme / "scalable" / "escape.svg"));
 }
 
 TEST_F(InstallTreeTest, NothingOfAVersionStaysWritableByOthersOrSettingIdsWhateverItsCopyHad) {

@@ -200,8 +200,10 @@ public:
         ASSERT_EQ(tree->commit(*staging, version), std::nullopt);
     }
 
-    /// A check that ends in a failure (the reason logged) or up to date; nothing is installed.
-    void checkAndInstallExpectingRefusal(const std::string& feed, const std::string& reason) {
+    /// A check that ends in a failure (the reason logged, the status naming the failed step);
+    /// nothing is installed.
+    void checkAndInstallExpectingRefusal(const std::string& feed, const std::string& reason,
+                                         UpdateStatus::Failure step) {
         startService(feed, key.publicBase64());
         await(service->checkForUpdates());
         const auto deadline = std::chrono::steady_clock::now() + 30s;
@@ -217,6 +219,7 @@ public:
         }
         EXPECT_TRUE(log->contains("Update failed (")) << reason;
         EXPECT_TRUE(log->contains(reason)) << reason;
+        EXPECT_EQ(waitFor(UpdateStatus::Kind::failed), UpdateStatus::failed(step)) << reason;
         EXPECT_FALSE(fs::exists(fs::symlink_status(tree->current()))) << "nothing is installed: " << reason;
         EXPECT_FALSE(relaunched);
         if (fs::exists(tree->versions())) {
@@ -270,10 +273,12 @@ TEST_F(UpdateOverHttps, ASignedNewerVersionIsInstalledAsTheCurrentOneAndTheProgr
 }
 
 TEST_F(UpdateOverHttps, HostileArchivesAndTransfersAreRefusedWithTheirReasonAndNothingIsInstalled) {
+    using Failure = UpdateStatus::Failure;
     struct Case {
         const char* name;
         std::function<std::string(UpdateOverHttps&)> feed;
         std::string reason;
+        Failure step;
     };
     auto good = [](UpdateOverHttps& t, const std::string& name) {
         return t.serveArchive(name, updates::testing::programEntries(v011, key.publicBase64()));
@@ -294,81 +299,81 @@ TEST_F(UpdateOverHttps, HostileArchivesAndTransfersAreRefusedWithTheirReasonAndN
                   file.put('\x5a');
                   return t.serveFeed(t.server->url("changed.tar.gz"), t.sizeOf("changed.tar.gz"), signature);
               },
-              "the archive's signature does not match"},
+              "the archive's signature does not match", Failure::refused},
              {"one byte changed in the signature",
               [good](UpdateOverHttps& t) {
                   auto signature = good(t, "resigned.tar.gz");
                   signature[10] = signature[10] == 'Q' ? 'R' : 'Q';
                   return t.serveFeed(t.server->url("resigned.tar.gz"), t.sizeOf("resigned.tar.gz"), signature);
               },
-              "the archive's signature does not match"},
+              "the archive's signature does not match", Failure::refused},
              {"an unsigned item",
               [good](UpdateOverHttps& t) {
                   good(t, "unsigned.tar.gz");
                   return t.serveFeed(t.server->url("unsigned.tar.gz"), t.sizeOf("unsigned.tar.gz"), "");
               },
-              "carries no signed archive"},
+              "carries no signed archive", Failure::refused},
              {"a redirect to http",
               [good](UpdateOverHttps& t) {
                   const auto signature = good(t, "plain.tar.gz");
                   return t.serveFeed(t.server->url("redirect-http/plain.tar.gz"), t.sizeOf("plain.tar.gz"), signature);
               },
-              "Protocol \"http\" not supported"},
+              "Protocol \"http\" not supported", Failure::download},
              {"a wrong host name",
               [good](UpdateOverHttps& t) {
                   const auto signature = good(t, "host.tar.gz");
                   return t.serveFeed(t.server->wrongHostUrl("host.tar.gz"), t.sizeOf("host.tar.gz"), signature);
               },
-              "certificate subject name"},
+              "certificate subject name", Failure::download},
              {"a stalled download",
               [good](UpdateOverHttps& t) {
                   const auto signature = good(t, "stalled.tar.gz");
                   return t.serveFeed(t.server->url("stall/stalled.tar.gz"), 0, signature);
               },
-              "stalled or took too long"},
+              "stalled or took too long", Failure::download},
              {"an oversized download",
               [good](UpdateOverHttps& t) {
                   const auto signature = good(t, "big.tar.gz");
                   return t.serveFeed(t.server->url("big.tar.gz"), 100, signature);
               },
-              "is larger than 100 bytes"},
+              "is larger than 100 bytes", Failure::download},
              {"an absolute path",
               [hostile](UpdateOverHttps& t) {
                   return hostile(t, "absolute.tar.gz", {"/tmp/orvane-x", K::file, "x"});
               },
-              "has an absolute path"},
+              "has an absolute path", Failure::refused},
              {"a dot-dot path",
               [hostile](UpdateOverHttps& t) {
                   return hostile(t, "dotdot.tar.gz", {"bin/../../x", K::file, "x"});
               },
-              "climbs out with \"..\""},
+              "climbs out with \"..\"", Failure::refused},
              {"a link out",
               [hostile](UpdateOverHttps& t) {
                   return hostile(t, "link.tar.gz", {"bin/etc", K::symlink, "../../etc"});
               },
-              "outside the archive"},
+              "outside the archive", Failure::refused},
              {"a feed that is not XML",
               [](UpdateOverHttps& t) {
                   std::ofstream(t.server->folder() / "feed.json") << R"({"items": []})";
                   return t.server->url("feed.json");
               },
-              "the feed is not XML"},
+              "the feed is not XML", Failure::check},
              {"a feed on a wrong host", [](UpdateOverHttps& t) { return t.server->wrongHostUrl("feed.json"); },
-              "certificate subject name"},
+              "certificate subject name", Failure::check},
              {"an archive of another version than its item",
               [](UpdateOverHttps& t) {
                   const auto signature =
                       t.serveArchive("other.tar.gz", updates::testing::programEntries(v010, key.publicBase64()));
                   return t.serveFeed(t.server->url("other.tar.gz"), t.sizeOf("other.tar.gz"), signature);
               },
-              "is of version 0.1.0 (1), not 0.1.1 (2)"},
+              "is of version 0.1.0 (1), not 0.1.1 (2)", Failure::refused},
          }) {
         SCOPED_TRACE(c.name);
         TearDown();
         log->clear();
         relaunched.reset();
         SetUp();
-        checkAndInstallExpectingRefusal(c.feed(*this), c.reason);
+        checkAndInstallExpectingRefusal(c.feed(*this), c.reason, c.step);
     }
 }
 
@@ -394,7 +399,7 @@ TEST_F(UpdateOverHttps, AnUpdateOlderThanTheCurrentVersionKeepsItAndOpensItWhenI
     SetUp();
     updates::testing::SigningKey other;
     installCurrent(v020, other.publicBase64());
-    EXPECT_EQ(checkAndInstall(feed), UpdateStatus::failed());
+    EXPECT_EQ(checkAndInstall(feed), UpdateStatus::failed(UpdateStatus::Failure::install));
     EXPECT_FALSE(relaunched);
     EXPECT_EQ(fs::read_symlink(tree->current()), fs::path("versions") / "0.2.0-3");
     EXPECT_FALSE(fs::exists(tree->versions() / "0.1.1-2"));
