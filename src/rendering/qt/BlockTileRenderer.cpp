@@ -91,6 +91,13 @@ std::unique_ptr<QOpenGLShaderProgram> program(const char* fragment) {
     return made;
 }
 
+/// Forgets earlier errors, so the next check sees only the calls after it. Bounded: a lost
+/// context may report its loss more than once.
+void clearErrors(QOpenGLFunctions& gl) {
+    for (int i = 0; i < 8 && gl.glGetError() != GL_NO_ERROR; ++i) {
+    }
+}
+
 } // namespace
 
 BlockTileQuad BlockTileQuad::of(const TileGrid& grid, PixelSize drawable, std::int64_t originX, std::int64_t originY,
@@ -140,6 +147,9 @@ bool BlockTileRenderer::initialize() {
         outlines_.reset();
         return false;
     }
+    tileUniforms_ = {tiles_->uniformLocation("targetSize"), tiles_->uniformLocation("blocks"),
+                     tiles_->uniformLocation("textureSize"), -1};
+    outlineUniforms_ = {outlines_->uniformLocation("targetSize"), -1, -1, outlines_->uniformLocation("outlineWidth")};
     grid_.reset();
     texture_ = 0;
     return true;
@@ -163,8 +173,7 @@ bool BlockTileRenderer::prepare(const TileGrid& grid) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
     const PixelSize padded = grid.paddedRaster();
     const auto bytes = static_cast<GLsizei>(grid.blockColumns() * grid.blockRows() * TileGrid::bytesPerBlock);
-    while (glGetError() != GL_NO_ERROR) {
-    }
+    clearErrors(*this);
     // The blocks' contents are undefined until their tiles arrive; only arrived tiles are drawn.
     glCompressedTexImage2D(GL_TEXTURE_2D, 0, GL_COMPRESSED_RGBA_BPTC_UNORM, static_cast<GLsizei>(padded.width),
                            static_cast<GLsizei>(padded.height), 0, bytes, nullptr);
@@ -185,8 +194,7 @@ bool BlockTileRenderer::upload(std::span<const std::int64_t> tiles, const std::u
     const TileGrid& grid = *grid_;
     glBindTexture(GL_TEXTURE_2D, texture_);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    while (glGetError() != GL_NO_ERROR) {
-    }
+    clearErrors(*this);
     for (const std::int64_t tile : tiles) {
         if (tile < 0 || tile >= grid.tileCount()) {
             continue;
@@ -232,13 +240,15 @@ void BlockTileRenderer::draw(std::span<const BlockTileQuad> tiles, std::span<con
     if (!isInitialized() || target.isEmpty()) {
         return;
     }
-    const auto pass = [&](QOpenGLShaderProgram& program, std::span<const BlockTileQuad> quads) {
+    const auto pass = [&](QOpenGLShaderProgram& program, const Uniforms& uniforms,
+                          std::span<const BlockTileQuad> quads) {
         if (quads.empty()) {
             return;
         }
         fill(quads);
         program.bind();
-        program.setUniformValue("targetSize", static_cast<GLfloat>(target.width), static_cast<GLfloat>(target.height));
+        program.setUniformValue(uniforms.targetSize, static_cast<GLfloat>(target.width),
+                                static_cast<GLfloat>(target.height));
         constexpr int stride = floatsPerVertex * static_cast<int>(sizeof(GLfloat));
         const GLfloat* base = vertices_.data();
         const std::array<int, 5> sizes{2, 2, 4, 4, 4};
@@ -263,14 +273,16 @@ void BlockTileRenderer::draw(std::span<const BlockTileQuad> tiles, std::span<con
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
         tiles_->bind();
-        tiles_->setUniformValue("blocks", 0);
-        tiles_->setUniformValue("textureSize", static_cast<GLfloat>(grid_->paddedRaster().width),
+        tiles_->setUniformValue(tileUniforms_.blocks, 0);
+        tiles_->setUniformValue(tileUniforms_.textureSize, static_cast<GLfloat>(grid_->paddedRaster().width),
                                 static_cast<GLfloat>(grid_->paddedRaster().height));
-        pass(*tiles_, tiles);
+        pass(*tiles_, tileUniforms_, tiles);
     }
-    outlines_->bind();
-    outlines_->setUniformValue("outlineWidth", outlineWidth);
-    pass(*outlines_, outlines);
+    if (!outlines.empty()) {
+        outlines_->bind();
+        outlines_->setUniformValue(outlineUniforms_.outlineWidth, outlineWidth);
+        pass(*outlines_, outlineUniforms_, outlines);
+    }
 }
 
 void BlockTileRenderer::release() {

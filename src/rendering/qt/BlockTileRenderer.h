@@ -40,6 +40,10 @@ struct BlockTileQuad {
 /// waiting for blocks get an outline frame. Drawn at the raster's size (nearest texels) it gives the
 /// processor's pixels exactly, up to one step where the tint blend rounds.
 ///
+/// Meant for renderers in hardware: a software renderer fetches BPTC texels by decoding their block
+/// each time, far slower than the processor's compositor (the surface paints in the backing store
+/// there, with the processor's pixels).
+///
 /// Expects: the context it was made in is current for every call, on the thread that owns it.
 /// Promises: steady drawing allocates nothing (the vertex scratch keeps its capacity); a refused
 /// texture or program is reported as false, never drawn with.
@@ -74,8 +78,17 @@ public:
 private:
     void fill(std::span<const BlockTileQuad> quads);
 
+    /// The programs and their uniforms' locations, looked up once.
+    struct Uniforms {
+        int targetSize = -1;
+        int blocks = -1;
+        int textureSize = -1;
+        int outlineWidth = -1;
+    };
     std::unique_ptr<QOpenGLShaderProgram> tiles_;
     std::unique_ptr<QOpenGLShaderProgram> outlines_;
+    Uniforms tileUniforms_;
+    Uniforms outlineUniforms_;
     GLuint texture_ = 0;
     std::optional<TileGrid> grid_;
     std::vector<GLfloat> vertices_;
