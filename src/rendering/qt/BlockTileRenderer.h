@@ -2,6 +2,7 @@
 
 #include "core/display/PixelSize.h"
 #include "core/format/TileGrid.h"
+#include "ports/tiles/BlockTileSurface.h"
 
 #include <QOpenGLFunctions>
 
@@ -17,20 +18,7 @@ class QOpenGLShaderProgram;
 
 namespace ov::rendering {
 
-/// One tile drawn from the block texture: where it lands on the target (left, top, right, bottom in
-/// target pixels, y down), which texels it shows (the same order, in texels of the padded raster)
-/// and its tint (red, green, blue, and in the fourth lane the fraction mixed over the texel's
-/// colour). For an outline, `tint` is the outline's colour and `source` is not read.
-struct BlockTileQuad {
-    std::array<float, 4> destination{};
-    std::array<float, 4> source{};
-    std::array<float, 4> tint{};
-
-    /// The quad of `tile` of `grid` on a target showing the raster scaled to `drawable`, whose
-    /// top-left pixel sits at (`originX`, `originY`) of the drawable.
-    static BlockTileQuad of(const TileGrid& grid, PixelSize drawable, std::int64_t originX, std::int64_t originY,
-                            std::int64_t tile, const std::array<float, 4>& tint) noexcept;
-};
+using BlockTileQuad = ov::BlockTileQuad;
 
 /// BC7 tiles drawn by OpenGL without being decoded on the processor: the blocks stay compressed in
 /// one `GL_COMPRESSED_RGBA_BPTC_UNORM` texture of the stream's padded raster, each changed tile is
