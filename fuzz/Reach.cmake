@@ -72,7 +72,7 @@ set(ORVANE_MODULE_FILES_ports
   store/PeerRecord.cpp system/Diagnostics.cpp testing/FakeDisplayPeerConnection.cpp
   testing/FakeFileTree.cpp
   testing/FakePeerConnection.cpp testing/FakeSecureStore.cpp testing/FakeSoundPlayer.cpp
-  testing/FakeSoundReceiver.cpp tiles/TileRecords.cpp
+  testing/FakeSoundReceiver.cpp tiles/BlockTileSurface.cpp tiles/TileRecords.cpp
 )
 set(ORVANE_MODULE_FILES_transport
   admission/CarrierTerms.cpp admission/ChannelClipboardConnection.cpp

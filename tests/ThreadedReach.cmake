@@ -152,6 +152,7 @@ set(ORVANE_MODULE_FILES_ports
   testing/FakeFramePresenter.cpp
   testing/FakeFrameReceiver.cpp testing/FakeLinkWatch.cpp testing/FakePeerRecordStore.cpp
   testing/FakePowerService.cpp testing/FakeSecureStore.cpp testing/FakeSettingsStore.cpp
+  tiles/BlockTileSurface.cpp
   tiles/TileRecords.cpp
 )
 set(ORVANE_MODULE_FILES_presentation "")

@@ -60,7 +60,9 @@ void TileComposer::prepare(const TileOverlayStream& stream, asio::any_io_executo
             throw TileAssemblyFailure(Case::unsupportedStream);
         }
     }
+    std::shared_ptr<BlockTileSurface> blockSurface;
     const std::uint64_t epoch = gate_.withLock([&](Gate& gate) {
+        blockSurface = gate.blockSurface;
         ++gate.epoch;
         gate.intake.reset();
         gate.bodiesOut = 0;
@@ -85,7 +87,16 @@ void TileComposer::prepare(const TileOverlayStream& stream, asio::any_io_executo
                           stream.generation,
                           options_.paint,
                           options_.decodeThreads};
+    // The surface's choice is made per stream: its context may have changed since the last one.
+    // A whole picture stays on the processor (it is shown as one picture, not as tiles).
+    if (blockSurface && block.overlay && blockSurface->takesBlocks()) {
+        compose.blockSurface = std::move(blockSurface);
+    }
     post(TileComposeCommand{TileComposeCommand::Prepare{std::move(compose)}});
+}
+
+void TileComposer::drawOn(std::shared_ptr<BlockTileSurface> surface) {
+    gate_.withLock([&](Gate& gate) { gate.blockSurface = std::move(surface); });
 }
 
 TileAssemblyStart TileComposer::beginTiles(const wire::FrameHeader& header) {

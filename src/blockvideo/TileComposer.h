@@ -51,6 +51,7 @@ public:
     void resize(PixelSize toStageTile) override;
     void reset() override;
     void close() override;
+    void drawOn(std::shared_ptr<BlockTileSurface> surface) override;
 
     struct Private {};
     TileComposer(Private, Options options);
@@ -84,6 +85,7 @@ private:
         std::vector<std::vector<std::uint8_t>> bandBuffers;
         std::vector<std::uint8_t> descriptorBuffer;
         int nextSink = 0;
+        std::shared_ptr<BlockTileSurface> blockSurface;
     };
 
     void writeChunk(const wire::FrameBodyChunk& chunk, std::uint64_t token);

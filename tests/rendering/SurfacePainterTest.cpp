@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <utility>
+
 namespace ov::rendering::surface_painter_test {
 namespace {
 
@@ -20,6 +23,35 @@ TEST(SurfacePainter, onlyMesasSoftwareRenderersCountAsSoftware) {
                           Case{"NVIDIA GeForce GTX 1060 6GB/PCIe/SSE2", false}, Case{"", false}}) {
         EXPECT_EQ(isSoftwareRenderer(c.renderer), c.software) << c.renderer;
     }
+}
+
+TEST(SurfacePainter, blockTexturesOnlyWithBptcAndAHardwareRendererUnlessForced) {
+    // The switch forces the path under a software renderer, never without BPTC; an empty renderer
+    // string (no answer from the driver) is not taken for hardware.
+    struct Case {
+        bool bptc;
+        const char* renderer;
+        bool forced;
+        bool blocks;
+    };
+    for (const Case& c : {Case{true, "llvmpipe (LLVM 15.0.6, 256 bits)", false, false},
+                          Case{true, "softpipe", false, false}, Case{true, "Mesa DRI swrast", false, false},
+                          Case{true, "Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false, true},
+                          Case{false, "NVIDIA GeForce GTX 1060 6GB/PCIe/SSE2", false, false},
+                          Case{true, "llvmpipe (LLVM 15.0.6, 256 bits)", true, true},
+                          Case{false, "llvmpipe (LLVM 15.0.6, 256 bits)", true, false}, Case{true, "", false, false}}) {
+        EXPECT_EQ(choosesBlockTextures(c.bptc, c.renderer, c.forced), c.blocks)
+            << c.renderer << " bptc " << c.bptc << " forced " << c.forced;
+    }
+}
+
+TEST(SurfacePainter, theSwitchIsOnOnlyWhenSetToOne) {
+    for (const auto& [value, on] : {std::pair<const char*, bool>{"1", true}, {"0", false}, {"", false}, {"yes", false}}) {
+        setenv("ORVANE_BLOCK_TEXTURES", value, 1);
+        EXPECT_EQ(blockTexturesForced(), on) << value;
+    }
+    unsetenv("ORVANE_BLOCK_TEXTURES");
+    EXPECT_FALSE(blockTexturesForced());
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 #include "pipeline/environment/SteadyPipelineTimer.h"
 #include "pipeline/picture/DisplayPipeline.h"
 #include "ports/stage/StageSurface.h"
+#include "ports/tiles/BlockTileSurface.h"
+#include "ports/tiles/TileAssembler.h"
 
 #include <stdexcept>
 #include <string>
@@ -156,7 +158,12 @@ DisplayPicturePipelineMaker::make(int maker, std::shared_ptr<FrameReceiver> stre
         // The overlay presenter lives as long as its surface, like the frame presenter.
         std::shared_ptr<OverlayPresenter> overlay(surface, &surface->overlayPresenter());
         // Drawn at the stage tile its session gives before the stream is configured.
-        tileParts = DisplayTileParts{makeTileAssembler_(), std::move(overlay), PixelSize{1, 1}};
+        auto tileAssembler = makeTileAssembler_();
+        // A surface that draws blocks itself takes them from the composer instead of pixels.
+        if (tileAssembler) {
+            tileAssembler->drawOn(surface->blockTileSurface());
+        }
+        tileParts = DisplayTileParts{std::move(tileAssembler), std::move(overlay), PixelSize{1, 1}};
     }
     // The presenter lives as long as its surface: the pipeline's share of it holds the surface.
     std::shared_ptr<FramePresenter> presenter(surface, &surface->presenter());

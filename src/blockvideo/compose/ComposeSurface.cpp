@@ -46,7 +46,7 @@ std::shared_ptr<ComposeSurface> SurfacePool::take(PixelSize size, bool ignoringL
 }
 
 void SurfacePool::retire(std::shared_ptr<ComposeSurface> surface, MonotonicInstant now) {
-    if (surface && static_cast<std::int64_t>(spares.size()) + targets < limit) {
+    if (surface && surface->surface && static_cast<std::int64_t>(spares.size()) + targets < limit) {
         surface->lastUsed = now;
         spares.push_back(std::move(surface));
     }

@@ -3,6 +3,7 @@
 #include "core/display/PixelSize.h"
 #include "core/format/TileGrid.h"
 #include "core/time/MonotonicInstant.h"
+#include "ports/tiles/BlockTileSurface.h"
 #include "video/surface/DisplaySurface.h"
 #include "wire/media/WireColourTags.h"
 
@@ -16,16 +17,26 @@ namespace ov::blockvideo {
 /// A blue, green, red, alpha surface into which tiles are drawn and which is handed out for showing.
 /// Shown is the surface itself: while a lease on it is held the surface is in use, and the pool
 /// never hands it out for drawing.
+///
+/// On a surface that draws blocks itself, a target is instead the drawing list of its region
+/// (`drawing`, no memory of its own): it is never kept as a spare.
 struct ComposeSurface {
     std::shared_ptr<video::DisplaySurface> surface;
+    std::shared_ptr<BlockTileDrawing> drawing;
     PixelSize size;
     MonotonicInstant lastUsed;
 
     /// None when the memory cannot be had or a side is out of range.
     static std::shared_ptr<ComposeSurface> make(PixelSize size, const wire::WireColourTags& colour,
                                                 MonotonicInstant now);
-    bool isInUse() const noexcept { return surface->isInUse(); }
-    std::int64_t allocationSize() const noexcept { return static_cast<std::int64_t>(surface->allocationSize()); }
+    bool isInUse() const noexcept { return surface && surface->isInUse(); }
+    std::int64_t allocationSize() const noexcept {
+        return surface ? static_cast<std::int64_t>(surface->allocationSize()) : 0;
+    }
+    /// What is shown: the drawn pixels, or the drawing list.
+    std::shared_ptr<PixelBuffer> contents() const {
+        return drawing ? std::shared_ptr<PixelBuffer>(drawing) : std::shared_ptr<PixelBuffer>(surface);
+    }
 };
 
 /// The spare compose surfaces of a stream and the count of surfaces out for rendering, with a bound

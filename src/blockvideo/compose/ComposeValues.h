@@ -12,6 +12,7 @@
 #include "pipeline/tiles/OverlayDrawable.h"
 #include "ports/frame/DisplaySample.h"
 #include "ports/frame/FrameRecords.h"
+#include "ports/tiles/BlockTileSurface.h"
 #include "ports/tiles/TileRecords.h"
 #include "wire/media/FrameHeader.h"
 #include "wire/media/WireTileDescriptor.h"
@@ -56,6 +57,9 @@ struct ComposeStream {
     std::function<TilePaint()> paint;
     /// Threads that may decode blocks at once, the compose thread included.
     int decodeThreads = 1;
+    /// Set: the stream's blocks go to this surface's texture and each region is handed on as its
+    /// drawing list, never decoded here.
+    std::shared_ptr<BlockTileSurface> blockSurface;
 };
 
 /// What the composing core knows about every tile of its block store.

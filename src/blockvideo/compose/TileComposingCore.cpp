@@ -325,6 +325,7 @@ void TileComposingCore::forgetKeepingStream() {
     blocks_.reset();
     if (store_) {
         store_->memory.reset();
+        store_->spare.reset();
     }
     if (stream_) {
         validity_.emplace(stream_->grid);
@@ -359,6 +360,7 @@ void TileComposingCore::releaseIfEmpty() {
         blocks_.reset();
         if (store_) {
             store_->memory.reset();
+            store_->spare.reset();
         }
         picture_.reset();
     }
@@ -379,7 +381,15 @@ std::optional<RenderTarget> TileComposingCore::target(std::int64_t region) {
     const ComposeStream& stream = *stream_;
     const PixelRect rect = stream.drawable.rect(region);
     const PixelSize size{rect.width, rect.height};
-    auto surface = pool_.take(size, ignoresSpareLimit_, [&] { return makeSurface(size); });
+    std::shared_ptr<ComposeSurface> surface;
+    if (drawsOnSurface()) {
+        // Filled with the region's drawing list once the lists are known.
+        surface = std::make_shared<ComposeSurface>();
+        surface->size = size;
+        surface->lastUsed = clock_();
+    } else {
+        surface = pool_.take(size, ignoresSpareLimit_, [&] { return makeSurface(size); });
+    }
     if (!surface) {
         return std::nullopt;
     }
@@ -462,30 +472,41 @@ void TileComposingCore::startRender() {
         owe(std::move(answer));
         flush();
     };
-    if (!blocks_) {
+    if (!blocks_ && !drawsOnSurface()) {
         blocks_ = BlockTexture::make(stream.grid);
     }
-    if (!blocks_ || !store_) {
+    if ((!blocks_ && !drawsOnSurface()) || !store_) {
         failRender();
         return;
     }
-    // The render decodes the pending tiles into the texture as it draws them.
+    // The render decodes the pending tiles into the texture as it draws them (or hands them to the
+    // surface's texture).
     scratchTiles_.clear();
     if (store_->memory) {
         validity_->pending.forEach([&](std::int64_t tile) { scratchTiles_.push_back(tile); });
     }
     validity_->pending.removeAll();
     const std::uint64_t serial = ++nextSerial_;
-    auto post = post_;
-    const bool encoded = renderer_.encode(targets, *blocks_, PendingBlocks{scratchTiles_, store_->memory.get()}, stream,
-                                          *validity_, [post, serial](GpuWorkStatus status, TimeSpan gpuTime) {
-                                              post(TileComposeCommand{TileComposeCommand::Rendered{serial, status,
-                                                                                                   gpuTime}},
-                                                   TimeSpan::zero);
-                                          });
-    if (!encoded) {
-        failRender();
-        return;
+    std::shared_ptr<std::uint8_t[]> uploading;
+    if (drawsOnSurface()) {
+        uploading = store_->memory;
+        if (!encodeOnSurface(targets, serial)) {
+            failRender();
+            return;
+        }
+        // Blocks that arrive during the upload go to the other store.
+        store_->memory = std::move(store_->spare);
+    } else {
+        auto post = post_;
+        const bool encoded = renderer_.encode(
+            targets, *blocks_, PendingBlocks{scratchTiles_, store_->memory.get()}, stream, *validity_,
+            [post, serial](GpuWorkStatus status, TimeSpan gpuTime) {
+                post(TileComposeCommand{TileComposeCommand::Rendered{serial, status, gpuTime}}, TimeSpan::zero);
+            });
+        if (!encoded) {
+            failRender();
+            return;
+        }
     }
     std::vector<std::int64_t> drawn;
     for (const auto& t : targets) {
@@ -497,7 +518,8 @@ void TileComposingCore::startRender() {
         staleDirty_[static_cast<std::size_t>(region)] = 0;
     }
     ignoresSpareLimit_ = false;
-    flight_ = Flight{serial, epoch_, std::move(targets), validity_->newest, pendingWork_ + (clock_() - start)};
+    flight_ = Flight{serial, epoch_, std::move(targets), validity_->newest, pendingWork_ + (clock_() - start),
+                     std::move(uploading)};
     pendingWork_ = TimeSpan::zero;
     for (auto& answer : owed_) {
         if (answer.render == std::optional<std::uint64_t>(0)) {
@@ -526,6 +548,9 @@ void TileComposingCore::finishRender(std::uint64_t serial, GpuWorkStatus status,
     flight_.reset();
     pool_.lowerTargets(static_cast<std::int64_t>(flight.targets.size()));
     const bool current = flight.epoch == epoch_ && stream_.has_value();
+    if (current && store_ && flight.store && !store_->spare) {
+        store_->spare = std::move(flight.store);
+    }
     if (current && status != GpuWorkStatus::completed) {
         std::erase_if(owed_, [&](const Owed& a) { return a.kind == Owed::Kind::composed && a.render == serial; });
         for (auto& answer : owed_) {
@@ -540,6 +565,9 @@ void TileComposingCore::finishRender(std::uint64_t serial, GpuWorkStatus status,
                                                  : TileAssemblyFailure::Case::gpuFailed);
         owe(std::move(answer));
         flush();
+        if (drawsOnSurface()) {
+            dropTexture();
+        }
     } else if (current) {
         const MonotonicInstant now = clock_();
         const TileGrid& grid = stream_->grid;
@@ -581,7 +609,7 @@ void TileComposingCore::finishRender(std::uint64_t serial, GpuWorkStatus status,
             if (isOverlay()) {
                 answer.picture = picture(flight.sequence, shownRegions(drawnRegions, *stream_), composeTime);
             } else if (validity_->valid.isFull() && picture_) {
-                auto lease = std::make_shared<FrameLease>(std::shared_ptr<PixelBuffer>(picture_->surface));
+                auto lease = std::make_shared<FrameLease>(picture_->contents());
                 answer.picture = picture(flight.sequence, OverlayContent{OverlayContent::Whole{std::move(lease)}},
                                          composeTime);
             }
@@ -591,6 +619,62 @@ void TileComposingCore::finishRender(std::uint64_t serial, GpuWorkStatus status,
     releaseIfEmpty();
     scheduleSweep();
     startRender();
+}
+
+bool TileComposingCore::encodeOnSurface(std::vector<RenderTarget>& targets, std::uint64_t serial) {
+    const ComposeStream& stream = *stream_;
+    const TileGrid& grid = stream.grid;
+    const TilePaint paint = stream.paint ? stream.paint() : TilePaint{};
+    const bool smooth = stream.drawable.size != grid.raster();
+    for (RenderTarget& target : targets) {
+        std::vector<BlockTileQuad> tiles;
+        tiles.reserve(target.tiles.size());
+        for (const std::int64_t tile : target.tiles) {
+            const bool better = validity_->tiers[static_cast<std::size_t>(tile)] == TileTier::better;
+            tiles.push_back(BlockTileQuad::of(grid, stream.drawable.size, target.originX, target.originY, tile,
+                                              better ? paint.better : paint.fast));
+        }
+        std::vector<BlockTileQuad> outlines;
+        if (paint.outline) {
+            outlines.reserve(target.outlines.size());
+            for (const std::int64_t tile : target.outlines) {
+                outlines.push_back(
+                    BlockTileQuad::of(grid, stream.drawable.size, target.originX, target.originY, tile, *paint.outline));
+            }
+        }
+        target.surface->drawing = std::make_shared<BlockTileDrawing>(grid, target.surface->size, smooth,
+                                                                     std::move(tiles), std::move(outlines));
+    }
+    BlockTileUpload upload{grid, store_->memory, scratchTiles_};
+    if (!upload.store) {
+        upload.tiles.clear();
+    }
+    auto post = post_;
+    const MonotonicInstant started = clock_();
+    auto clock = clock_;
+    stream.blockSurface->upload(std::move(upload), [post, serial, clock, started](BlockUploadOutcome outcome) {
+        const GpuWorkStatus status = outcome == BlockUploadOutcome::completed ? GpuWorkStatus::completed
+                                     : outcome == BlockUploadOutcome::contextLost ? GpuWorkStatus::deviceRemoved
+                                                                                  : GpuWorkStatus::failed;
+        post(TileComposeCommand{TileComposeCommand::Rendered{serial, status, clock() - started}}, TimeSpan::zero);
+    });
+    return true;
+}
+
+void TileComposingCore::dropTexture() {
+    // The surface's texture no longer holds what the store handed it: no tile is drawn again until
+    // its blocks arrive anew.
+    if (!stream_ || !validity_) {
+        return;
+    }
+    validity_.emplace(stream_->grid);
+    for (std::size_t region = 0; region < regions_.size(); ++region) {
+        regions_[region].reset();
+    }
+    std::fill(contentDirty_.begin(), contentDirty_.end(), 0);
+    std::fill(staleDirty_.begin(), staleDirty_.end(), 0);
+    onShow_ = stream_->grid.emptyBitmap();
+    picture_.reset();
 }
 
 void TileComposingCore::owe(Owed answer) { owed_.push_back(std::move(answer)); }
@@ -668,8 +752,7 @@ OverlayContent TileComposingCore::shownRegions(const std::vector<std::int64_t>& 
         shown.index = region;
         shown.rect = stream.drawable.rect(region);
         if (region >= 0 && static_cast<std::size_t>(region) < regions_.size() && regions_[static_cast<std::size_t>(region)]) {
-            shown.contents = std::make_shared<FrameLease>(
-                std::shared_ptr<PixelBuffer>(regions_[static_cast<std::size_t>(region)]->surface));
+            shown.contents = std::make_shared<FrameLease>(regions_[static_cast<std::size_t>(region)]->contents());
         }
         content.regions.push_back(std::move(shown));
     }
@@ -706,6 +789,12 @@ ByteCount TileComposingCore::footprintBytes() const noexcept {
     }
     if (store_ && store_->memory) {
         bytes += store_->grid.tileCount() * TileGrid::bytesPerFullTile;
+    }
+    if (store_ && store_->spare) {
+        bytes += store_->grid.tileCount() * TileGrid::bytesPerFullTile;
+    }
+    if (flight_ && flight_->store) {
+        bytes += store_ ? store_->grid.tileCount() * TileGrid::bytesPerFullTile : 0;
     }
     return ByteCount(bytes);
 }

@@ -21,7 +21,9 @@ namespace ov::blockvideo {
 /// (dropping tiles a newer video frame already painted over; large bands side by side on the
 /// stream's threads, every band checked before any is read), marks the overlay regions that must be
 /// drawn again, keeps at most one render in flight, installs drawn surfaces when it finishes and
-/// answers strictly in the order the answers were owed.
+/// answers strictly in the order the answers were owed. On a stream whose surface draws blocks
+/// itself, a render decodes nothing: it hands the surface the store's new blocks and each region's
+/// drawing list, and the surface's report of the upload ends the render.
 ///
 /// Promises: confined to one thread (the helpers a command starts end before it does), it takes no lock; every compose ends with exactly one
 /// `recycled` report; answers of an earlier epoch are never made; memory is bounded by the prepared
@@ -62,6 +64,8 @@ private:
         std::vector<RenderTarget> targets;
         FrameSequenceNumber sequence;
         TimeSpan cpuWork;
+        /// The store whose blocks a surface that draws blocks is uploading.
+        std::shared_ptr<std::uint8_t[]> store;
     };
     /// One band of a body: its bytes, what it decodes to and the changed tiles [first, end) it holds.
     struct BandRead {
@@ -73,7 +77,10 @@ private:
     struct Store {
         explicit Store(const TileGrid& grid) : grid(grid) {}
         TileGrid grid;
-        std::unique_ptr<std::uint8_t[]> memory;
+        std::shared_ptr<std::uint8_t[]> memory;
+        /// Where blocks go while `memory` is out with a surface that draws blocks: the two take
+        /// turns, one render at a time, so the surface reads a store nothing writes.
+        std::shared_ptr<std::uint8_t[]> spare;
         /// One reader for each thread that reads bands at once.
         std::vector<std::unique_ptr<LZ4BandReader>> readers;
         std::vector<BandRead> reads;
@@ -92,6 +99,9 @@ private:
     void releaseIfEmpty();
 
     void startRender();
+    bool encodeOnSurface(std::vector<RenderTarget>& targets, std::uint64_t serial);
+    void dropTexture();
+    bool drawsOnSurface() const noexcept { return stream_ && stream_->blockSurface != nullptr; }
     void finishRender(std::uint64_t serial, GpuWorkStatus status, TimeSpan gpuTime);
     void flush();
     void answerWaitingWithoutRender();

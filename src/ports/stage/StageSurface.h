@@ -16,6 +16,8 @@
 
 namespace ov {
 
+class BlockTileSurface;
+
 class FramePresenter;
 
 /// The picture pipeline's side of a presenter; called only on the queue given to `attach`.
@@ -80,6 +82,8 @@ public:
     virtual CursorPresenter& cursorPresenter() = 0;
     virtual OverlayPresenter& overlayPresenter() = 0;
     virtual PanelFactsProvider& panelFacts() = 0;
+    /// The surface's own drawing of BC7 tiles, when it has one; none: tiles reach it as pixels.
+    virtual std::shared_ptr<BlockTileSurface> blockTileSurface() { return nullptr; }
 };
 
 /// Opens one surface per computer installation. Surfaces live on the main queue; the asynchronous

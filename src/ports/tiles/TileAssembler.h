@@ -14,6 +14,8 @@
 
 namespace ov {
 
+class BlockTileSurface;
+
 class TileAssembler;
 
 /// Called on the queue given to `prepare`.
@@ -51,6 +53,10 @@ public:
     virtual void reset() = 0;
     /// A new epoch without a stream: until the next `prepare`, `beginTiles` refuses `notPrepared`.
     virtual void close() = 0;
+    /// The surface that shows this assembler's pictures, when it draws BC7 tiles itself: streams
+    /// prepared afterwards hand it their blocks instead of drawn pixels while it takes them. Before
+    /// the first `prepare`.
+    virtual void drawOn(std::shared_ptr<BlockTileSurface> surface) { (void)surface; }
 };
 
 /// Decides whether this machine can decode block video at all.

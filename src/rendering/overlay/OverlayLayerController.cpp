@@ -1,6 +1,7 @@
 #include "rendering/overlay/OverlayLayerController.h"
 
 #include "core/common/Overloaded.h"
+#include "ports/tiles/BlockTileSurface.h"
 #include "rendering/picture/PictureGeometry.h"
 
 namespace ov::rendering {
@@ -52,8 +53,9 @@ void OverlayLayerController::showRegions(const std::vector<OverlayRegion>& regio
     drawable_ = drawable;
     for (const OverlayRegion& region : regions) {
         auto& layer = layers_.overlay->regions[region.index];
-        const bool drawable = region.contents && region.contents->pixelBuffer() &&
-                              isDrawable(*region.contents->pixelBuffer());
+        const auto* buffer = region.contents ? region.contents->pixelBuffer().get() : nullptr;
+        const bool drawable = buffer != nullptr &&
+                              (isDrawable(*buffer) || dynamic_cast<const BlockTileDrawing*>(buffer) != nullptr);
         layer.lease = drawable ? region.contents : nullptr;
         rects_[region.index] = region.rect;
         if (sameDrawable) {

@@ -1,12 +1,17 @@
 #include "rendering/qt/GlPictureWidget.h"
 
 #include "rendering/picture/PictureGeometry.h"
+#include "rendering/qt/SurfacePainter.h"
 #include "rendering/surface/ColourConversion.h"
 #include "rendering/surface/SurfaceLayers.h"
 
+#include <QCoreApplication>
 #include <QMatrix3x3>
+#include <QOpenGLContext>
 #include <QOpenGLShaderProgram>
 #include <QPainter>
+
+#include <cmath>
 
 namespace ov::rendering {
 
@@ -59,7 +64,56 @@ void main() {
 
 } // namespace
 
+void GlBlockSurface::upload(BlockTileUpload blocks, Completion done) {
+    bool first = false;
+    {
+        std::lock_guard lock(mutex_);
+        first = queued_.empty();
+        queued_.emplace_back(std::move(blocks), std::move(done));
+    }
+    QCoreApplication* application = QCoreApplication::instance();
+    if (application == nullptr) {
+        // No main thread to draw on any more: nothing will reach a texture.
+        std::vector<std::pair<BlockTileUpload, Completion>> dropped;
+        {
+            std::lock_guard lock(mutex_);
+            dropped.swap(queued_);
+        }
+        for (auto& [upload, completion] : dropped) {
+            upload.store.reset();
+            completion(BlockUploadOutcome::contextLost);
+        }
+        return;
+    }
+    if (first) {
+        QMetaObject::invokeMethod(
+            application,
+            [weak = weak_from_this()] {
+                if (const auto self = weak.lock()) {
+                    self->applyQueued();
+                }
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void GlBlockSurface::applyQueued() {
+    {
+        std::lock_guard lock(mutex_);
+        applying_.swap(queued_);
+    }
+    for (auto& [upload, completion] : applying_) {
+        const BlockUploadOutcome outcome = widget_ && takesBlocks() ? widget_->applyUpload(upload)
+                                                                    : BlockUploadOutcome::contextLost;
+        // The store goes back to its composer before it hears of the end.
+        upload.store.reset();
+        completion(outcome);
+    }
+    applying_.clear();
+}
+
 GlPictureWidget::GlPictureWidget(GlSurfaceView& view, SurfaceLayers& layers) : SurfaceWidget(view), layers_(layers) {
+    blockSurface_ = std::make_shared<GlBlockSurface>(*this);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
     setAccessibleName(QStringLiteral("Picture"));
@@ -68,9 +122,52 @@ GlPictureWidget::GlPictureWidget(GlSurfaceView& view, SurfaceLayers& layers) : S
 }
 
 GlPictureWidget::~GlPictureWidget() {
+    blockSurface_->setTakesBlocks(false);
     if (isValid()) {
         makeCurrent();
         deleteTextures();
+        blocks_.release();
+        doneCurrent();
+    }
+}
+
+BlockUploadOutcome GlPictureWidget::applyUpload(const BlockTileUpload& blocks) {
+    if (!isValid() || !blocks_.isInitialized()) {
+        return BlockUploadOutcome::contextLost;
+    }
+    makeCurrent();
+    const bool fresh = blocks_.grid() != blocks.grid;
+    BlockUploadOutcome outcome = BlockUploadOutcome::failed;
+    if (blocks_.prepare(blocks.grid)) {
+        if (fresh) {
+            uploaded_.assign(static_cast<std::size_t>(blocks.grid.tileCount()), 0);
+        }
+        if (blocks_.upload(blocks.tiles, blocks.store.get())) {
+            for (const std::int64_t tile : blocks.tiles) {
+                if (tile >= 0 && tile < blocks.grid.tileCount()) {
+                    uploaded_[static_cast<std::size_t>(tile)] = 1;
+                }
+            }
+            outcome = BlockUploadOutcome::completed;
+        }
+    } else {
+        uploaded_.clear();
+    }
+    doneCurrent();
+    if (outcome == BlockUploadOutcome::completed && !blocks.tiles.empty()) {
+        update();
+    }
+    return outcome;
+}
+
+void GlPictureWidget::contextLost() {
+    // The texture goes with the context: what it held is forgotten, and composers hear of the loss
+    // from their next upload.
+    blockSurface_->setTakesBlocks(false);
+    uploaded_.clear();
+    if (blocks_.isInitialized()) {
+        makeCurrent();
+        blocks_.release();
         doneCurrent();
     }
 }
@@ -97,6 +194,17 @@ void GlPictureWidget::initializeGL() {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     }
+    uploaded_.clear();
+    QOpenGLContext* made = context();
+    const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    const bool chosen = made != nullptr &&
+                        choosesBlockTextures(BlockTileRenderer::offersBlockTextures(*made),
+                                             renderer != nullptr ? renderer : "", blockTexturesForced());
+    blockSurface_->setTakesBlocks(chosen && blocks_.initialize());
+    if (made != nullptr) {
+        connect(made, &QOpenGLContext::aboutToBeDestroyed, this, &GlPictureWidget::contextLost,
+                Qt::UniqueConnection);
+    }
 }
 
 void GlPictureWidget::paintGL() {
@@ -104,8 +212,54 @@ void GlPictureWidget::paintGL() {
     glClear(GL_COLOR_BUFFER_BIT);
     drawnRevision_ = layers_.picture.pictureRevision();
     drawPicture(layers_.picture);
+    drawBlockRegions();
     QPainter painter(this);
     paintLayersAbovePicture(painter, layers_, scratch_);
+}
+
+std::span<const BlockTileQuad> GlPictureWidget::uploadedOnly(const std::vector<BlockTileQuad>& quads,
+                                                             std::vector<BlockTileQuad>& into) {
+    const TileGrid& grid = *blocks_.grid();
+    into.clear();
+    for (const BlockTileQuad& quad : quads) {
+        const auto column = static_cast<std::int64_t>(quad.source[0]) / TileGrid::tileSide;
+        const auto row = static_cast<std::int64_t>(quad.source[1]) / TileGrid::tileSide;
+        const std::int64_t tile = row * grid.columns() + column;
+        if (tile >= 0 && static_cast<std::size_t>(tile) < uploaded_.size() && uploaded_[static_cast<std::size_t>(tile)] != 0) {
+            into.push_back(quad);
+        }
+    }
+    return into;
+}
+
+void GlPictureWidget::drawBlockRegions() {
+    if (!layers_.overlay || !blocks_.isInitialized() || !blocks_.grid()) {
+        return;
+    }
+    const double scale = devicePixelRatioF();
+    const auto deviceWidth = static_cast<GLint>(std::lround(width() * scale));
+    const auto deviceHeight = static_cast<GLint>(std::lround(height() * scale));
+    const ViewRect& container = layers_.overlay->frame;
+    for (const auto& [index, region] : layers_.overlay->regions) {
+        const auto* drawing =
+            region.lease ? dynamic_cast<const BlockTileDrawing*>(region.lease->pixelBuffer().get()) : nullptr;
+        if (drawing == nullptr || !(drawing->grid() == *blocks_.grid())) {
+            continue;
+        }
+        const auto left = static_cast<GLint>(std::lround((container.x + region.frame.x) * scale));
+        const auto top = static_cast<GLint>(std::lround((container.y + region.frame.y) * scale));
+        const auto right = static_cast<GLint>(std::lround((container.x + region.frame.x + region.frame.width) * scale));
+        const auto bottom =
+            static_cast<GLint>(std::lround((container.y + region.frame.y + region.frame.height) * scale));
+        if (right <= left || bottom <= top) {
+            continue;
+        }
+        glViewport(left, deviceHeight - bottom, right - left, bottom - top);
+        const bool resampled = PixelSize{right - left, bottom - top} != drawing->size();
+        const auto tiles = uploadedOnly(drawing->tiles(), tileScratch_);
+        blocks_.draw(tiles, drawing->outlines(), drawing->size(), drawing->smooth() || resampled);
+    }
+    glViewport(0, 0, deviceWidth, deviceHeight);
 }
 
 void GlPictureWidget::resizeEvent(QResizeEvent* event) {

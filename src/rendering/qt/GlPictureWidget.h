@@ -1,20 +1,55 @@
 #pragma once
 
 #include "ports/frame/PixelBuffer.h"
+#include "ports/tiles/BlockTileSurface.h"
+#include "rendering/qt/BlockTileRenderer.h"
 #include "rendering/qt/SurfaceWidget.h"
 
 #include <QOpenGLFunctions>
 #include <QOpenGLWidget>
 
+#include <QPointer>
+
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <span>
+#include <utility>
+#include <vector>
 
 class QOpenGLShaderProgram;
 
 namespace ov::rendering {
 
 class PictureLayer;
+class GlPictureWidget;
+
+/// The block side of a `GlPictureWidget`, shared with the tile composers that draw on it: uploads
+/// are queued under a short lock from any thread and applied on the main thread at once (not at
+/// the next paint), each answered when its blocks reached the widget's texture. It takes blocks
+/// while the widget's context was chosen for them and has not been lost; a widget gone or a context
+/// lost answers `contextLost`.
+class GlBlockSurface final : public BlockTileSurface, public std::enable_shared_from_this<GlBlockSurface> {
+public:
+    explicit GlBlockSurface(GlPictureWidget& widget) : widget_(&widget) {}
+
+    bool takesBlocks() const override { return takes_.load(std::memory_order_acquire); }
+    void upload(BlockTileUpload blocks, Completion done) override;
+
+    /// Main thread: the widget's context took (or stopped taking) blocks.
+    void setTakesBlocks(bool takes) { takes_.store(takes, std::memory_order_release); }
+
+private:
+    void applyQueued();
+
+    QPointer<GlPictureWidget> widget_;
+    std::atomic<bool> takes_{false};
+    std::mutex mutex_;
+    std::vector<std::pair<BlockTileUpload, Completion>> queued_;
+    std::vector<std::pair<BlockTileUpload, Completion>> applying_;
+};
 
 /// The surface widget for machines with OpenGL in hardware: it uploads each new NV12 picture into
 /// two textures made once for its size (luma, interleaved chroma; BGRA into one) with
@@ -25,6 +60,11 @@ class GlPictureWidget final : public QOpenGLWidget, public SurfaceWidget, protec
 public:
     GlPictureWidget(GlSurfaceView& view, SurfaceLayers& layers);
     ~GlPictureWidget() override;
+
+    /// The widget's block side; it outlives the widget for those that hold it.
+    const std::shared_ptr<GlBlockSurface>& blockSurface() const noexcept { return blockSurface_; }
+    /// Main thread: puts the blocks into the block texture (made for their grid when it changes).
+    BlockUploadOutcome applyUpload(const BlockTileUpload& blocks);
 
 protected:
     void initializeGL() override;
@@ -38,6 +78,10 @@ private:
     void upload(GLuint texture, GLenum format, int width, int height, const PixelBuffer::Plane& plane, int bytesPerTexel,
                 PixelSize& uploadedSize);
     void drawPicture(const PictureLayer& layer);
+    void drawBlockRegions();
+    void contextLost();
+    /// The quads whose tile reached the current texture.
+    std::span<const BlockTileQuad> uploadedOnly(const std::vector<BlockTileQuad>& quads, std::vector<BlockTileQuad>& into);
 
     SurfaceLayers& layers_;
     std::unique_ptr<QOpenGLShaderProgram> nv12_;
@@ -47,6 +91,11 @@ private:
     std::uint64_t uploadedRevision_ = ~std::uint64_t{0};
     std::uint64_t drawnRevision_ = 0;
     BgraImage scratch_;
+    BlockTileRenderer blocks_;
+    /// One flag per tile of the texture's grid: its blocks arrived since the texture was made.
+    std::vector<std::uint8_t> uploaded_;
+    std::vector<BlockTileQuad> tileScratch_;
+    std::shared_ptr<GlBlockSurface> blockSurface_;
 };
 
 } // namespace ov::rendering

@@ -20,6 +20,13 @@ GlSurfaceView::GlSurfaceView(SurfaceLayers& layers, SurfacePainter painter) : Vi
     }
 }
 
+std::shared_ptr<BlockTileSurface> GlSurfaceView::blockTileSurface() const {
+    if (const auto* gl = dynamic_cast<const GlPictureWidget*>(widget_.data())) {
+        return gl->blockSurface();
+    }
+    return nullptr;
+}
+
 SurfaceWidget* GlSurfaceView::surfaceWidget() const { return dynamic_cast<SurfaceWidget*>(widget_.data()); }
 
 std::uint64_t GlSurfaceView::swapCount() const {

@@ -45,6 +45,7 @@ public:
     double uptimeSeconds() const override;
     /// While the widget is on screen in a window that is not minimised.
     bool reportsPaints() const override;
+    std::shared_ptr<BlockTileSurface> blockTileSurface() const override;
 
     SurfacePainter painter() const noexcept { return painter_; }
     /// Paints of the widget that reached the window's surface so far (buffer swaps, or

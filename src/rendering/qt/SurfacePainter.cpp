@@ -21,9 +21,21 @@ bool isSoftwareRenderer(std::string_view renderer) noexcept {
                        [&](std::string_view name) { return lower.find(name) != std::string::npos; });
 }
 
+bool choosesBlockTextures(bool offersBptc, std::string_view renderer, bool forced) noexcept {
+    return offersBptc && (forced || (!renderer.empty() && !isSoftwareRenderer(renderer)));
+}
+
+bool blockTexturesForced() noexcept {
+    const char* value = std::getenv("ORVANE_BLOCK_TEXTURES");
+    return value != nullptr && std::string_view(value) == "1";
+}
+
 namespace {
 
 SurfacePainter probe() {
+    if (blockTexturesForced()) {
+        return SurfacePainter::openGL;
+    }
     const char* software = std::getenv("LIBGL_ALWAYS_SOFTWARE");
     if (software != nullptr && *software != '\0' && std::string_view(software) != "0") {
         return SurfacePainter::raster;

@@ -17,4 +17,13 @@ bool isSoftwareRenderer(std::string_view renderer) noexcept;
 /// the context's renderer is a software one; OpenGL otherwise.
 SurfacePainter surfacePainterForThisMachine();
 
+/// Whether a surface draws BC7 tiles from BPTC textures of its own context instead of showing the
+/// processor's pixels: only where the context takes BPTC blocks, and then where its renderer is in
+/// hardware or `forced` (a software renderer decodes a block for every texel it samples).
+bool choosesBlockTextures(bool offersBptc, std::string_view renderer, bool forced) noexcept;
+
+/// The developer switch ORVANE_BLOCK_TEXTURES=1: the block path (and the OpenGL painter it needs)
+/// even under a software renderer, for tests and benchmarks under a virtual X server.
+bool blockTexturesForced() noexcept;
+
 } // namespace ov::rendering

@@ -1,5 +1,6 @@
 #include "rendering/qt/SurfaceWidget.h"
 
+#include "ports/tiles/BlockTileSurface.h"
 #include "rendering/picture/PictureGeometry.h"
 #include "rendering/qt/GlSurfaceView.h"
 #include "rendering/surface/ColourConversion.h"
@@ -60,7 +61,9 @@ void paintLayersAbovePicture(QPainter& painter, const SurfaceLayers& layers, Bgr
         painter.save();
         painter.setClipRect(qrectOf(container));
         for (const auto& [index, region] : layers.overlay->regions) {
-            if (!region.lease || !region.lease->pixelBuffer()) {
+            // Block drawings are drawn by the OpenGL surface before this painter runs.
+            if (!region.lease || !region.lease->pixelBuffer() ||
+                dynamic_cast<const BlockTileDrawing*>(region.lease->pixelBuffer().get()) != nullptr) {
                 continue;
             }
             convertToBgra(*region.lease->pixelBuffer(), scratch);

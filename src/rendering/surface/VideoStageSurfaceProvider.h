@@ -3,6 +3,7 @@
 #include "core/input/CursorMotionModel.h"
 #include "ports/stage/StagePointerSurfaces.h"
 #include "ports/stage/StageSurface.h"
+#include "ports/tiles/BlockTileSurface.h"
 #include "rendering/cursor/CursorLayerPresenter.h"
 #include "rendering/overlay/RegionOverlayPresenter.h"
 #include "rendering/surface/SurfaceFramePresenter.h"
@@ -37,6 +38,7 @@ public:
     CursorPresenter& cursorPresenter() override { return *cursorPresenter_; }
     OverlayPresenter& overlayPresenter() override { return *overlayPresenter_; }
     PanelFactsProvider& panelFacts() override { return *panelFacts_; }
+    std::shared_ptr<BlockTileSurface> blockTileSurface() override { return controller_->blockTileSurface(); }
     VideoSurfaceController& controller() { return *controller_; }
 
 private:

@@ -37,6 +37,7 @@ void VideoSurfaceController::finishConstruction() {
     cursor_ = std::make_unique<CursorLayerController>(
         layers_->cursor, [this] { layers_->markChanged(); }, log_, clock_, main_, services_.pointer);
     view_ = services_.makeView(*layers_);
+    blockSurface_ = view_->blockTileSurface();
     view_->pictureDidPaint = [weak](std::uint64_t revision) {
         if (const auto self = weak.lock()) {
             self->pictureDidPaint(revision);

@@ -101,6 +101,8 @@ public:
     RefreshMonitor& refreshMonitor() noexcept { return *refreshMonitor_; }
     CursorMotionInbox& cursorInbox() noexcept { return *cursorInbox_; }
     VideoSurfaceView& view() noexcept { return *view_; }
+    /// The view's block drawing, taken when the view was made (so any thread may ask).
+    const std::shared_ptr<BlockTileSurface>& blockTileSurface() const noexcept { return blockSurface_; }
     SurfaceLayers& layers() noexcept { return *layers_; }
     PanelBroadcast& panels() noexcept { return panels_; }
     bool hasPendingRead() const noexcept { return pendingRead_.has_value(); }
@@ -136,6 +138,7 @@ private:
     std::unique_ptr<PictureLayerDriver> picture_;
     std::unique_ptr<CursorLayerController> cursor_;
     std::unique_ptr<VideoSurfaceView> view_;
+    std::shared_ptr<BlockTileSurface> blockSurface_;
     std::shared_ptr<RefreshTimeline> timeline_;
     std::unique_ptr<OverlayLayerController> overlay_;
     std::unique_ptr<ViewRefreshMonitor> refreshMonitor_;

@@ -9,8 +9,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+
+namespace ov {
+class BlockTileSurface;
+}
 
 namespace ov::rendering {
 
@@ -53,6 +58,8 @@ public:
     /// it is handed at once, or that does not paint at present (no window, hidden, minimised):
     /// pictures handed to it count as shown when handed over.
     virtual bool reportsPaints() const { return false; }
+    /// The view's own drawing of BC7 tiles, made with the view; none: tiles reach it as pixels.
+    virtual std::shared_ptr<BlockTileSurface> blockTileSurface() const { return nullptr; }
 
     /// Platform views call it once a paint that drew the picture layer at `pictureRevision`
     /// reached the window's surface.
