@@ -39,6 +39,8 @@
 #include "platform/commands/InstanceSocket.h"
 #include "platform/commands/RunningInstanceWatcher.h"
 #include "platform/logging/SystemLogSink.h"
+#include "platform/diagnostics/CrashReportLocator.h"
+#include "platform/diagnostics/DiagnosticsArchiveExporter.h"
 #include "platform/memory/AllocatorHeapReturn.h"
 #include "platform/network/InterfaceListWatch.h"
 #include "presentation/onboarding/OnboardingViewModel.h"
@@ -526,6 +528,13 @@ asio::awaitable<void> ConnectCompositionRoot::buildAndStart() {
             const bool shown = co_await std::move(onPool);
             co_return LogFilesReveal{log->folder(), shown};
         };
+        // The diagnostics archive: the log files as written so far and the program's recent crash
+        // reports, masked, with a summary (the log outlives the role).
+        DiagnosticsArchiveExporter::Environment exportEnvironment;
+        exportEnvironment.logFiles = [log = log_] { return log->flushedLogFiles(); };
+        services.diagnosticsExporter = std::make_shared<DiagnosticsArchiveExporter>(
+            environment_.name, CrashReportLocator({environment_.executable}, CrashReportLocator::systemFolders()),
+            *log_, std::move(exportEnvironment));
         services.setLogVerbosity = [log = log_](LogVerbosity verbosity) { log->setVerbosity(verbosity); };
         services.applicationState = co_await ApplicationStateController::load(runtime_.executor(), settings);
         constexpr auto protocols = wire::ProtocolVersions::thisBuild();
