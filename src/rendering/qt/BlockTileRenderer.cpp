@@ -24,7 +24,7 @@ namespace {
 constexpr int floatsPerVertex = 2 + 2 + 4 + 4 + 4;
 constexpr int verticesPerQuad = 6;
 
-constexpr const char* vertexSource = R"(
+constexpr const char* tileVertexSource = R"(
 attribute vec2 pixel;
 attribute vec2 texelAt;
 attribute vec4 boundsIn;
@@ -76,7 +76,7 @@ void main() {
 
 std::unique_ptr<QOpenGLShaderProgram> program(const char* fragment) {
     auto made = std::make_unique<QOpenGLShaderProgram>();
-    if (!made->addShaderFromSourceCode(QOpenGLShader::Vertex, vertexSource) ||
+    if (!made->addShaderFromSourceCode(QOpenGLShader::Vertex, tileVertexSource) ||
         !made->addShaderFromSourceCode(QOpenGLShader::Fragment, fragment)) {
         return nullptr;
     }
