@@ -123,6 +123,11 @@ GlPictureWidget::GlPictureWidget(GlSurfaceView& view, SurfaceLayers& layers) : S
 
 GlPictureWidget::~GlPictureWidget() {
     blockSurface_->setTakesBlocks(false);
+    // The base class destroys the context after this object is gone: its last signal must not
+    // reach this object's slot.
+    if (QOpenGLContext* made = context()) {
+        QObject::disconnect(made, &QOpenGLContext::aboutToBeDestroyed, this, nullptr);
+    }
     if (isValid()) {
         makeCurrent();
         deleteTextures();
