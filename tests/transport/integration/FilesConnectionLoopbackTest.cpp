@@ -196,6 +196,27 @@ struct FilesLoopback : testing::LoopbackListenerFixture<> {
         files.connection->attach(files.service);
         return files;
     }
+    /// Asks for the whole file as request 7 and reads the answer and every chunk after it, each of
+    /// that request and at the offset read so far; gives the chunks' sizes.
+    std::vector<std::size_t> readWholeFile(TestComputerConnection& computer) {
+        computer.sendFiles(FilesMessage{FilesRequest{
+            7, FilesRequest::Read{wire::FileAddress{1, {}, 2}, *wire::FileVersion::make(Bytes{1}), 0,
+                                  static_cast<std::uint32_t>(file.size())}}});
+        auto readReply = okReply(7);
+        std::get<FilesReply>(readReply.value).length = static_cast<std::uint32_t>(file.size());
+        EXPECT_EQ(std::get<FilesMessage>(computer.receiveFiles()), readReply);
+        Bytes read;
+        std::vector<std::size_t> sizes;
+        while (read.size() < file.size()) {
+            const auto chunk = std::get<TestComputerConnection::ReceivedFileContent>(computer.receiveFiles());
+            EXPECT_EQ(chunk.header.request, 7U);
+            EXPECT_EQ(chunk.header.offset, read.size());
+            read.insert(read.end(), chunk.bytes.begin(), chunk.bytes.end());
+            sizes.push_back(chunk.bytes.size());
+        }
+        EXPECT_EQ(read, file);
+        return sizes;
+    }
 };
 
 TEST_F(FilesLoopback, RequestsRepliesAndUploadsTravelSealedAndTheOrderlyEndComesAfterEveryQueuedChunk) {
@@ -220,19 +241,7 @@ TEST_F(FilesLoopback, RequestsRepliesAndUploadsTravelSealedAndTheOrderlyEndComes
     EXPECT_EQ(files.service->uploaded(), upload);
 
     // A read answered with 3 MiB and 5 bytes of chunks, then the orderly end.
-    computer.sendFiles(FilesMessage{FilesRequest{
-        7, FilesRequest::Read{wire::FileAddress{1, {}, 2}, *wire::FileVersion::make(Bytes{1}), 0, static_cast<std::uint32_t>(file.size())}}});
-    auto readReply = okReply(7);
-    std::get<FilesReply>(readReply.value).length = static_cast<std::uint32_t>(file.size());
-    EXPECT_EQ(std::get<FilesMessage>(computer.receiveFiles()), readReply);
-    Bytes read;
-    while (read.size() < file.size()) {
-        const auto chunk = std::get<TestComputerConnection::ReceivedFileContent>(computer.receiveFiles());
-        EXPECT_EQ(chunk.header.request, 7U);
-        EXPECT_EQ(chunk.header.offset, read.size());
-        read.insert(read.end(), chunk.bytes.begin(), chunk.bytes.end());
-    }
-    EXPECT_EQ(read, file);
+    readWholeFile(computer);
     EXPECT_TRUE(computer.waitForEnd());
     ASSERT_TRUE(files.service->waitFor("close closedByThisDisplay(sessionEnded)"));
     const auto events = files.service->events();
@@ -254,22 +263,13 @@ TEST_F(FilesLoopback, ContentSealedWhereItLiesArrivesWholeAndInOrderAndEachBuffe
     auto session = openSession();
     auto files = openFiles(session, chunks);
     auto& computer = *files.computer;
-    computer.sendFiles(FilesMessage{FilesRequest{
-        7, FilesRequest::Read{wire::FileAddress{1, {}, 2}, *wire::FileVersion::make(Bytes{1}), 0, static_cast<std::uint32_t>(file.size())}}});
-    auto readReply = okReply(7);
-    std::get<FilesReply>(readReply.value).length = static_cast<std::uint32_t>(file.size());
-    EXPECT_EQ(std::get<FilesMessage>(computer.receiveFiles()), readReply);
-    Bytes read;
-    std::size_t received = 0;
-    while (read.size() < file.size()) {
-        const auto chunk = std::get<TestComputerConnection::ReceivedFileContent>(computer.receiveFiles());
-        EXPECT_EQ(chunk.header.request, 7U);
-        EXPECT_EQ(chunk.header.offset, read.size());
-        EXPECT_EQ(chunk.bytes.size(), std::min(chunks[received % chunks.size()], file.size() - read.size()));
-        read.insert(read.end(), chunk.bytes.begin(), chunk.bytes.end());
-        ++received;
+    const auto sizes = readWholeFile(computer);
+    std::size_t offset = 0;
+    for (std::size_t index = 0; index < sizes.size(); ++index) {
+        EXPECT_EQ(sizes[index], std::min(chunks[index % chunks.size()], file.size() - offset)) << "chunk " << index;
+        offset += sizes[index];
     }
-    EXPECT_EQ(read, file);
+    const std::size_t received = sizes.size();
     EXPECT_TRUE(computer.waitForEnd());
     ASSERT_TRUE(files.service->waitFor("close closedByThisDisplay(sessionEnded)"));
     const auto events = files.service->events();

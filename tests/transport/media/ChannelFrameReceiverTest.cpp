@@ -194,6 +194,20 @@ private:
     std::size_t inPlace = 0;
 };
 
+/// A sealed video stream 3 whose bodies a `LendingOutput` takes, over a fake channel run by `io`.
+/// Each one is a fresh connection: records a receiver has opened would be replays to it.
+struct SealedLending {
+    asio::io_context io;
+    std::shared_ptr<FakeByteChannel> channel = std::make_shared<FakeByteChannel>(io.get_executor());
+    std::shared_ptr<ChannelFrameReceiver> receiver =
+        ChannelFrameReceiver::make(channel, displayReader(wire::ChannelKind::video(3)),
+                                   std::make_shared<SealedChannel>(testing::keysOf(1, 2)), 3, 262'144,
+                                   std::make_shared<RecordingLogSink>());
+    std::shared_ptr<LendingOutput> lending = std::make_shared<LendingOutput>();
+
+    SealedLending() { receiver->attach(lending); }
+};
+
 TEST_F(ChannelFrameReceiverTest, aBodyWhosePlaceTheSinkLendsIsReceivedThereAcrossManyReadsAndNeverPastItsSection) {
     auto lending = std::make_shared<LendingOutput>();
     receiver->attach(lending);
@@ -284,13 +298,10 @@ TEST(ChannelFrameReceiverSealedTest, aRecordThatBeginsInsideABodyIsOpenedStraigh
     for (const std::size_t piece : {std::size_t{5}, std::size_t{33}, stream.size()}) {
         SCOPED_TRACE(piece);
         // A fresh connection each time: the same records again would be replays.
-        asio::io_context io;
-        auto channel = std::make_shared<FakeByteChannel>(io.get_executor());
-        auto receiver = ChannelFrameReceiver::make(channel, displayReader(wire::ChannelKind::video(3)),
-                                                   std::make_shared<SealedChannel>(testing::keysOf(1, 2)), 3, 262'144,
-                                                   std::make_shared<RecordingLogSink>());
-        auto lending = std::make_shared<LendingOutput>();
-        receiver->attach(lending);
+        SealedLending sealed;
+        auto& io = sealed.io;
+        auto& channel = sealed.channel;
+        auto& lending = sealed.lending;
         std::size_t at = 0;
         while (at < stream.size() && channel->hasPendingReceive()) {
             const std::size_t n = std::min({piece, stream.size() - at, channel->pendingReceiveLength()});
@@ -399,13 +410,10 @@ TEST(ChannelFrameReceiverSealedTest, readsStopAtTheEndOfTheRecordUnderWayAndBetw
         return within < prefix + luma ? prefix + luma - within : prefix + body - within;
     };
 
-    asio::io_context io;
-    auto channel = std::make_shared<FakeByteChannel>(io.get_executor());
-    auto receiver = ChannelFrameReceiver::make(channel, displayReader(wire::ChannelKind::video(3)),
-                                               std::make_shared<SealedChannel>(testing::keysOf(1, 2)), 3, 262'144,
-                                               std::make_shared<RecordingLogSink>());
-    auto lending = std::make_shared<LendingOutput>();
-    receiver->attach(lending);
+    SealedLending sealed;
+    auto& io = sealed.io;
+    auto& channel = sealed.channel;
+    auto& lending = sealed.lending;
     std::size_t at = 0;
     std::size_t checkedInside = 0;
     std::size_t checkedBetween = 0;
