@@ -303,8 +303,8 @@ void ConnectCompositionRoot::buildInterface() {
                 asio::detached);
         },
         updates_, main_.get(), interfaceStrand_);
-    // The settings window is made now; its pages follow the role's facades once the role runs
-    // (a page that could not be made before is made when the window is shown).
+    // The settings window is made when it is first shown; its pages follow the role's facades once
+    // the role runs (a page that could not be made before is made when the window is shown).
     auto pages = std::make_shared<ui::ConnectSettingsPages>(
         [weak] {
             ui::SettingsFacades facades;
@@ -330,7 +330,8 @@ void ConnectCompositionRoot::buildInterface() {
         });
     std::vector<SettingsTab> tabs = settingsTabs(Role::display);
     std::erase(tabs, SettingsTab::camera);
-    std::shared_ptr<ui::SettingsPresenting> settings = ui::ConnectSettingsPages::window(std::move(tabs), pages);
+    std::shared_ptr<ui::SettingsPresenting> settings =
+        ui::ConnectSettingsPages::windowWhenShown(std::move(tabs), pages);
     const auto showSettings = [settings = std::weak_ptr<ui::SettingsPresenting>(settings)](std::optional<SettingsTab> tab) {
         if (auto window = settings.lock()) {
             window->show(tab, nullptr);
@@ -451,9 +452,8 @@ ConnectCompositionRoot::~ConnectCompositionRoot() {
 }
 
 void ConnectCompositionRoot::launch() {
-    // The stage shows at once: the waiting screen until a computer comes.
-    interface_->start();
     if (!environment_.serviceType()) {
+        interface_->start();
         log_->error(appLog, fmt::format("the display role cannot be built: \"{}\" is not a valid service type",
                                         environment_.serviceTypeText));
         finish(1);
@@ -461,7 +461,10 @@ void ConnectCompositionRoot::launch() {
     }
     // Asked once, on the main thread, for measuring the compressed-video decoders.
     mainScreen_ = rendering::mainScreenSurfacePixelSize();
+    // The role is built on the I/O runtime while the stage shows: the waiting screen at once, until a
+    // computer comes. What the role tells the interface comes through the main queue, after this.
     controlTasks_.emplace_back(control_.enqueue([this]() -> asio::awaitable<void> { return buildAndStart(); }));
+    interface_->start();
 }
 
 // GCC 12 takes the frame of this large coroutine, which Asio's frame allocator gets from
