@@ -9,7 +9,9 @@
 //
 // On Qt's offscreen platform always; on an X display too when DISPLAY is set (Mesa's software renderer):
 //     Xvfb :77 -screen 0 1920x1080x24 & DISPLAY=:77 bench_app_start [starts]
-// The system bus is the machine's own unless ORVANE_START_BUS names another address. Wall times: the
+// The system bus is the machine's own unless ORVANE_START_BUS names another address. ORVANE_START_PROGRAM
+// names another build of the program to time beside this one (with its manifest beside it), for a
+// before-and-after in one run. Wall times: the
 // load average is printed beside them, since other work on the machine lengthens every start.
 #include <X11/Xlib.h>
 
@@ -285,28 +287,45 @@ void printRow(const char* milestone, const std::vector<double>& ours, const std:
                *std::min_element(floor.begin(), floor.end()), *a / *b);
 }
 
-/// N alternating starts of the program and the floor on `display` (empty: offscreen), and their medians.
+/// N alternating starts of the program (and of the other build, when named) and the floor on
+/// `display` (empty: offscreen), and their medians.
 void measure(const char* title, const std::string& display, int starts, const Profile& profile) {
     const Starter program{"orvane", {ORVANE_PROGRAM}, profile.programLog()};
     const Starter floor{"floor", {ORVANE_START_FLOOR, (profile.root() / "floor.log").string()}, profile.root() / "floor.log"};
+    std::optional<Starter> other;
+    if (const char* path = std::getenv("ORVANE_START_PROGRAM"); path != nullptr && path[0] != '\0') {
+        other = Starter{"other", {path}, profile.programLog()};
+    }
     std::optional<MapWatch> watch;
     if (!display.empty()) {
         watch.emplace(display);
     }
     Series ours;
     Series theirs;
+    Series others;
     const std::string loadBefore = loadAverage();
     for (int start = 0; start < starts; ++start) {
         add(theirs, timeStart(floor, profile, display, watch ? &*watch : nullptr, 20s), watch.has_value());
         add(ours, timeStart(program, profile, display, watch ? &*watch : nullptr, 30s), watch.has_value());
+        if (other) {
+            add(others, timeStart(*other, profile, display, watch ? &*watch : nullptr, 30s), watch.has_value());
+        }
     }
     fmt::print("{} ({} starts each; load average {} before, {} after):\n", title, starts, loadBefore, loadAverage());
     printRow("listening", ours.listening, theirs.listening);
     if (watch) {
         printRow("window", ours.window, theirs.window);
     }
-    if (ours.failures + theirs.failures > 0) {
-        fmt::print("  {} program and {} floor starts missed a milestone\n", ours.failures, theirs.failures);
+    if (other) {
+        fmt::print(" the other build, {}:\n", other->arguments.front());
+        printRow("listening", others.listening, theirs.listening);
+        if (watch) {
+            printRow("window", others.window, theirs.window);
+        }
+    }
+    if (ours.failures + theirs.failures + others.failures > 0) {
+        fmt::print("  {} program, {} other build and {} floor starts missed a milestone\n", ours.failures,
+                   others.failures, theirs.failures);
     }
 }
 

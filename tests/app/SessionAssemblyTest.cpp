@@ -138,34 +138,34 @@ TEST_F(SessionAssemblyTest, WithoutACameraEveryComputerIsToldThereIsNone) {
 TEST(SessionAssemblyStartTest, TheFrameAssemblersAreReadyBeforeTheDecodersAreMeasuredAndAGreetingWaitsForTheMeasurement) {
     StepExecutor step;
     auto log = std::make_shared<RecordingLogSink>();
-    auto made = asio::co_spawn(
-        step.executor(),
-        SessionAssembly::frameAssemblers(step.executor(), PixelSize{1920, 1080}, std::make_shared<UptimeClock>(), log),
-        asio::use_future);
+    // Completions run on the step executor itself, so each is seen in the pass that made it.
+    std::shared_ptr<const FrameAssemblerFactory> factory;
+    bool made = false;
+    asio::co_spawn(step.executor(),
+                   SessionAssembly::frameAssemblers(step.executor(), PixelSize{1920, 1080}, std::make_shared<UptimeClock>(), log),
+                   [&](std::exception_ptr, std::shared_ptr<const FrameAssemblerFactory> assemblers) {
+                       factory = std::move(assemblers);
+                       made = true;
+                   });
     // The measurement encodes a picture at the screen's raster on a codec thread, and its answer comes
     // back only through this executor: one pass over what is ready cannot have carried it.
     step.runReady();
-    ASSERT_EQ(made.wait_for(0s), std::future_status::ready) << "the assemblers waited for the decoders' measurement";
-    const auto factory = made.get();
+    ASSERT_TRUE(made) << "the assemblers waited for the decoders' measurement";
     ASSERT_TRUE(factory);
     const auto offers = factory->offers();
     EXPECT_TRUE(std::any_of(offers.begin(), offers.end(), [](const FormatOffer& offer) {
         return offer.format == OfferedFormat::compressed(CompressedCodec::h264);
     })) << "H.264 is offered from the start";
 
-    std::vector<std::future<void>> settles;
+    std::size_t settled = 0;
     for (const auto& maker : factory->makers()) {
-        settles.push_back(asio::co_spawn(step.executor(), maker.stating->settle(), asio::use_future));
+        asio::co_spawn(step.executor(), maker.stating->settle(), [&settled](std::exception_ptr) { ++settled; });
     }
-    const auto settled = [&settles] {
-        return std::all_of(settles.begin(), settles.end(),
-                           [](const std::future<void>& settle) { return settle.wait_for(0s) == std::future_status::ready; });
-    };
-    for (int turn = 0; turn < 12000 && !settled(); ++turn) {
+    for (int turn = 0; turn < 12000 && settled < factory->makers().size(); ++turn) {
         step.runReady();
         std::this_thread::sleep_for(5ms);
     }
-    ASSERT_TRUE(settled()) << "the offers never settled";
+    ASSERT_EQ(settled, factory->makers().size()) << "the offers never settled";
     EXPECT_TRUE(log->contains("H.264 hardware decode at 1920×1080: ")) << "settled before the measurement answered";
 }
 
