@@ -452,8 +452,10 @@ ConnectCompositionRoot::~ConnectCompositionRoot() {
 }
 
 void ConnectCompositionRoot::launch() {
+    // The stage shows at once: the waiting screen until a computer comes. It is shown before the
+    // role is built, so that a window the role opens (the first run's) comes over it.
+    interface_->start();
     if (!environment_.serviceType()) {
-        interface_->start();
         log_->error(appLog, fmt::format("the display role cannot be built: \"{}\" is not a valid service type",
                                         environment_.serviceTypeText));
         finish(1);
@@ -461,10 +463,7 @@ void ConnectCompositionRoot::launch() {
     }
     // Asked once, on the main thread, for measuring the compressed-video decoders.
     mainScreen_ = rendering::mainScreenSurfacePixelSize();
-    // The role is built on the I/O runtime while the stage shows: the waiting screen at once, until a
-    // computer comes. What the role tells the interface comes through the main queue, after this.
     controlTasks_.emplace_back(control_.enqueue([this]() -> asio::awaitable<void> { return buildAndStart(); }));
-    interface_->start();
 }
 
 // GCC 12 takes the frame of this large coroutine, which Asio's frame allocator gets from
