@@ -317,8 +317,8 @@ void ConnectCompositionRoot::buildInterface() {
                 asio::detached);
         },
         updates_, main_.get(), interfaceStrand_);
-    // The settings window is made now; its pages follow the role's facades once the role runs
-    // (a page that could not be made before is made when the window is shown).
+    // The settings window is made when it is first shown; its pages follow the role's facades once
+    // the role runs (a page that could not be made before is made when the window is shown).
     auto pages = std::make_shared<ui::ConnectSettingsPages>(
         [weak] {
             ui::SettingsFacades facades;
@@ -344,7 +344,8 @@ void ConnectCompositionRoot::buildInterface() {
         });
     std::vector<SettingsTab> tabs = settingsTabs(Role::display);
     std::erase(tabs, SettingsTab::camera);
-    std::shared_ptr<ui::SettingsPresenting> settings = ui::ConnectSettingsPages::window(std::move(tabs), pages);
+    std::shared_ptr<ui::SettingsPresenting> settings =
+        ui::ConnectSettingsPages::windowWhenShown(std::move(tabs), pages);
     const auto showSettings = [settings = std::weak_ptr<ui::SettingsPresenting>(settings)](std::optional<SettingsTab> tab) {
         if (auto window = settings.lock()) {
             window->show(tab, nullptr);
@@ -465,7 +466,8 @@ ConnectCompositionRoot::~ConnectCompositionRoot() {
 }
 
 void ConnectCompositionRoot::launch() {
-    // The stage shows at once: the waiting screen until a computer comes.
+    // The stage shows at once: the waiting screen until a computer comes. It is shown before the
+    // role is built, so that a window the role opens (the first run's) comes over it.
     interface_->start();
     if (!environment_.serviceType()) {
         log_->error(appLog, fmt::format("the display role cannot be built: \"{}\" is not a valid service type",

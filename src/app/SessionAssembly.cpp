@@ -106,13 +106,14 @@ void assembleBlockVideo(SessionAssembly::Shared& shared, const SessionAssembly::
 asio::awaitable<std::shared_ptr<const FrameAssemblerFactory>>
 SessionAssembly::frameAssemblers(asio::any_io_executor executor, std::optional<PixelSize> mainScreen,
                                  std::shared_ptr<ClockService> clock, std::shared_ptr<LogSink> log) {
-    // The compressed decoders are measured once, for the main screen; the H.264 probe may still
-    // find the hardware decoder later and raise its flag.
-    const auto measured =
-        co_await video::CompressedDecoderAnswer::measure(mainScreen, ExperimentSwitches::none, clock, log);
+    // The compressed decoders are measured once, for the main screen, while the display already
+    // listens: the first greeting waits for the measurement. The H.264 probe may still find the
+    // hardware decoder later and raise its flag.
+    auto measuring =
+        video::MeasuringDecoderAnswer::start(executor, mainScreen, ExperimentSwitches::none, clock, log);
     auto probe = std::make_shared<video::H264DecoderProbe>(clock, executor, video::H264DecoderProbe::standardDeadline,
                                                            &video::H264DecoderProbe::openHardwareSession);
-    auto capability = video::makeCapability(measured.offers, probe, log);
+    auto capability = video::makeCapability(std::move(measuring), probe, log);
     auto budget = std::make_shared<video::DisplaySurfaceBudget>();
     co_return std::make_shared<const FrameAssemblerFactory>(std::vector<FrameAssemblerFactory::Make>{
         [clock, log, budget]() -> std::shared_ptr<FrameAssembler> {

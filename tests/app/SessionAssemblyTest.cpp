@@ -5,7 +5,9 @@
 #include "app/SessionAssembly.h"
 
 #include "application/devices/DisplayCameraHub.h"
+#include "application/handshake/FrameAssemblerFactory.h"
 #include "core/concurrency/IoRuntime.h"
+#include "core/concurrency/StepExecutor.h"
 #include "core/logging/testing/RecordingLogSink.h"
 #include "platform/clock/UptimeClock.h"
 #include "ports/testing/FakePeerRecordStore.h"
@@ -15,6 +17,8 @@
 #include <asio/use_awaitable.hpp>
 #include <asio/use_future.hpp>
 #include <gtest/gtest.h>
+
+#include <thread>
 
 namespace ov::app::session_assembly_test {
 namespace {
@@ -129,6 +133,40 @@ TEST_F(SessionAssemblyTest, WithoutACameraEveryComputerIsToldThereIsNone) {
     for (int turn = 0; turn < 4; ++turn) {
         assemblyFinish(runtime, shared.camera->hasListener());
     }
+}
+
+TEST(SessionAssemblyStartTest, TheFrameAssemblersAreReadyBeforeTheDecodersAreMeasuredAndAGreetingWaitsForTheMeasurement) {
+    StepExecutor step;
+    auto log = std::make_shared<RecordingLogSink>();
+    // Completions run on the step executor itself, so each is seen in the pass that made it.
+    std::shared_ptr<const FrameAssemblerFactory> factory;
+    bool made = false;
+    asio::co_spawn(step.executor(),
+                   SessionAssembly::frameAssemblers(step.executor(), PixelSize{1920, 1080}, std::make_shared<UptimeClock>(), log),
+                   [&](std::exception_ptr, std::shared_ptr<const FrameAssemblerFactory> assemblers) {
+                       factory = std::move(assemblers);
+                       made = true;
+                   });
+    // The measurement encodes a picture at the screen's raster on a codec thread, and its answer comes
+    // back only through this executor: one pass over what is ready cannot have carried it.
+    step.runReady();
+    ASSERT_TRUE(made) << "the assemblers waited for the decoders' measurement";
+    ASSERT_TRUE(factory);
+    const auto offers = factory->offers();
+    EXPECT_TRUE(std::any_of(offers.begin(), offers.end(), [](const FormatOffer& offer) {
+        return offer.format == OfferedFormat::compressed(CompressedCodec::h264);
+    })) << "H.264 is offered from the start";
+
+    std::size_t settled = 0;
+    for (const auto& maker : factory->makers()) {
+        asio::co_spawn(step.executor(), maker.stating->settle(), [&settled](std::exception_ptr) { ++settled; });
+    }
+    for (int turn = 0; turn < 12000 && settled < factory->makers().size(); ++turn) {
+        step.runReady();
+        std::this_thread::sleep_for(5ms);
+    }
+    ASSERT_EQ(settled, factory->makers().size()) << "the offers never settled";
+    EXPECT_TRUE(log->contains("H.264 hardware decode at 1920×1080: ")) << "settled before the measurement answered";
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "text/AboutWording.h"
 #include "text/AdvancedWording.h"
 #include "text/DisplayFilesWording.h"
+#include "text/SettingsWording.h"
 #include "ui/controls/ConnectBusyButton.h"
 #include "ui/controls/ConnectBusyPopUp.h"
 #include "ui/controls/ConnectBusySwitch.h"
@@ -42,6 +43,8 @@
 #include <QLayout>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace ov::ui::settings_pages_test {
 namespace {
@@ -204,6 +207,43 @@ TEST(SettingsPagesTest, EveryControlOfEveryPageHasAnAccessibleName) {
         }
         EXPECT_GT(controls, 0) << toToken(tab);
     }
+}
+
+TEST(SettingsPagesTest, TheWindowMadeWhenShownIsBuiltByItsFirstShowOnlyAndOpensOnTheAskedTab) {
+    PagesScene scene;
+    const auto settingsWindows = [] {
+        std::vector<QWidget*> found;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget->objectName() == QStringLiteral("settingsWindow")) {
+                found.push_back(widget);
+            }
+        }
+        return found;
+    };
+    const auto before = settingsWindows();
+    auto deferred = ConnectSettingsPages::windowWhenShown({SettingsTab::general, SettingsTab::advanced}, scene.pages,
+                                                          {.screenArea = [&scene] { return std::optional(scene.screenArea); }});
+    deferred->close();
+    scene.settle();
+    EXPECT_EQ(settingsWindows().size(), before.size()) << "the window was made before it was shown";
+
+    deferred->show(SettingsTab::advanced, nullptr);
+    scene.settle();
+    auto after = settingsWindows();
+    ASSERT_EQ(after.size(), before.size() + 1);
+    std::erase_if(after, [&before](QWidget* widget) { return std::find(before.begin(), before.end(), widget) != before.end(); });
+    QWidget* made = after.front();
+    EXPECT_TRUE(made->isVisible());
+    EXPECT_EQ(made->windowTitle().toStdString(), SettingsWording::tabTitle(SettingsTab::advanced));
+
+    deferred->close();
+    scene.settle();
+    EXPECT_FALSE(made->isVisible());
+    deferred->show(std::nullopt, nullptr);
+    scene.settle();
+    EXPECT_EQ(settingsWindows().size(), before.size() + 1) << "a second show made another window";
+    EXPECT_TRUE(made->isVisible());
+    EXPECT_EQ(made->windowTitle().toStdString(), SettingsWording::tabTitle(SettingsTab::advanced)) << "the tab shown last";
 }
 
 TEST(SettingsPagesTest, PortFieldKeepsTheTypedTextUntilAnotherPortIsCommitted) {

@@ -84,6 +84,42 @@ std::unique_ptr<ConnectSettingsPage> ConnectSettingsPages::page(SettingsTab tab)
     }
 }
 
+namespace {
+
+/// The settings window, made on its first `show`.
+class SettingsWindowWhenShown final : public SettingsPresenting {
+public:
+    explicit SettingsWindowWhenShown(std::function<std::unique_ptr<ConnectSettingsWindowController>()> make)
+        : make_(std::move(make)) {}
+
+    void show(std::optional<SettingsTab> tab, QScreen* screen) override {
+        if (!window_) {
+            window_ = make_();
+        }
+        window_->show(tab, screen);
+    }
+    void close() override {
+        if (window_) {
+            window_->close();
+        }
+    }
+
+private:
+    std::function<std::unique_ptr<ConnectSettingsWindowController>()> make_;
+    std::unique_ptr<ConnectSettingsWindowController> window_;
+};
+
+} // namespace
+
+std::unique_ptr<SettingsPresenting> ConnectSettingsPages::windowWhenShown(std::vector<SettingsTab> tabs,
+                                                                         std::shared_ptr<ConnectSettingsPages> pages,
+                                                                         ConnectSettingsWindowController::Options options) {
+    return std::make_unique<SettingsWindowWhenShown>(
+        [tabs = std::move(tabs), pages = std::move(pages), options = std::move(options)] {
+            return window(tabs, pages, options);
+        });
+}
+
 std::unique_ptr<ConnectSettingsWindowController> ConnectSettingsPages::window(
     std::vector<SettingsTab> tabs, std::shared_ptr<ConnectSettingsPages> pages,
     ConnectSettingsWindowController::Options options) {

@@ -37,6 +37,11 @@ public:
     static std::unique_ptr<ConnectSettingsWindowController> window(std::vector<SettingsTab> tabs,
                                                                    std::shared_ptr<ConnectSettingsPages> pages,
                                                                    ConnectSettingsWindowController::Options options = {});
+    /// The same window, made when it is first shown: a program that starts need not build a window
+    /// that may never open. `close` before the first show does nothing.
+    static std::unique_ptr<SettingsPresenting> windowWhenShown(std::vector<SettingsTab> tabs,
+                                                               std::shared_ptr<ConnectSettingsPages> pages,
+                                                               ConnectSettingsWindowController::Options options = {});
 
 private:
     presentation::IntentEnvironment environment() const;

@@ -4,7 +4,10 @@
 #include "video/compressed/PictureDecodingSession.h"
 #include "video/encoder/SyntheticPicture.h"
 
+#include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
 #include <asio/this_coro.hpp>
+#include <asio/use_awaitable.hpp>
 #include <fmt/format.h>
 
 #include <fcntl.h>
@@ -161,24 +164,95 @@ asio::awaitable<std::optional<std::optional<bool>>> hardwareDecodeCheck(PixelSiz
         });
 }
 
+namespace {
+
+/// The HEVC part of the answer, decided without waiting: offered only when the device reports it
+/// (libavcodec is asked only then) and libavcodec decodes it.
+struct HEVCDecision {
+    std::optional<FormatLimits> limits;
+    bool hides = false;
+};
+
+HEVCDecision decideHEVC(ExperimentSwitches experiments, LogSink& log) {
+    // The pictures are decoded by libavcodec, so HEVC is offered only when it takes HEVC as well.
+    const bool reported = isHardwareDecodeSupported(CompressedCodec::hevc);
+    const auto hevc = CompressedDecoderAnswer::hevcLimits(reported, reported && decodesHEVCWithLibavcodec());
+    if (experiments.hidesDisplayHardwareHEVC) {
+        log.warning(LogCategory::compressedVideo,
+                    "This Display states no hardware HEVC decoder: the display-no-hevc experiment is on");
+    }
+    return {hevc, experiments.hidesDisplayHardwareHEVC};
+}
+
+/// H.264's hardware decode at the surface's raster: none without a surface, a raster or an answer.
+asio::awaitable<std::optional<bool>> checkH264(std::optional<PixelSize> surface, std::shared_ptr<ClockService> clock,
+                                               std::shared_ptr<LogSink> log) {
+    if (!surface) {
+        co_return std::nullopt;
+    }
+    const auto checked = CompressedDecoderAnswer::raster(*surface, CompressedDecoderAnswer::h264Limits.maximumSize.value_or(PixelSize{}));
+    if (!checked) {
+        co_return std::nullopt;
+    }
+    const auto answer = co_await hardwareDecodeCheck(*checked, clock, co_await asio::this_coro::executor, log);
+    co_return answer ? *answer : std::nullopt;
+}
+
+} // namespace
+
 asio::awaitable<CompressedDecoderAnswer> CompressedDecoderAnswer::measure(std::optional<PixelSize> surface,
                                                                          ExperimentSwitches experiments,
                                                                          std::shared_ptr<ClockService> clock,
                                                                          std::shared_ptr<LogSink> log) {
-    std::optional<bool> h264InHardware;
-    if (surface) {
-        if (const auto checked = raster(*surface, h264Limits.maximumSize.value_or(PixelSize{}))) {
-            const auto answer = co_await hardwareDecodeCheck(*checked, clock, co_await asio::this_coro::executor, log);
-            h264InHardware = answer ? *answer : std::nullopt;
+    const auto h264InHardware = co_await checkH264(surface, clock, log);
+    const auto hevc = decideHEVC(experiments, *log);
+    co_return CompressedDecoderAnswer{offersFor(h264InHardware, hevc.limits, hevc.hides)};
+}
+
+MeasuringDecoderAnswer::MeasuringDecoderAnswer(CompressedDecoderAnswer unmeasured)
+    : answer_(std::move(unmeasured)), answered_(Broadcast<bool>::withLatest(false, StreamBuffering::bufferingNewest(1))) {}
+
+MeasuringDecoderAnswer::~MeasuringDecoderAnswer() { answered_.finish(); }
+
+std::shared_ptr<MeasuringDecoderAnswer> MeasuringDecoderAnswer::start(asio::any_io_executor executor,
+                                                                      std::optional<PixelSize> surface,
+                                                                      ExperimentSwitches experiments,
+                                                                      std::shared_ptr<ClockService> clock,
+                                                                      std::shared_ptr<LogSink> log) {
+    const auto hevc = decideHEVC(experiments, *log);
+    auto measuring = std::make_shared<MeasuringDecoderAnswer>(
+        CompressedDecoderAnswer{CompressedDecoderAnswer::offersFor(std::nullopt, hevc.limits, hevc.hides)});
+    // The check holds the answer only weakly: a display that stops before it answers drops it.
+    asio::co_spawn(
+        executor,
+        [weak = std::weak_ptr<MeasuringDecoderAnswer>(measuring), surface, hevc, clock = std::move(clock),
+         log = std::move(log)]() -> asio::awaitable<void> {
+            const auto h264InHardware = co_await checkH264(surface, clock, log);
+            if (const auto measuring = weak.lock()) {
+                measuring->answer(
+                    CompressedDecoderAnswer{CompressedDecoderAnswer::offersFor(h264InHardware, hevc.limits, hevc.hides)});
+            }
+        },
+        asio::detached);
+    return measuring;
+}
+
+std::vector<FormatOffer> MeasuringDecoderAnswer::offers() const {
+    return answer_.withLock([](const CompressedDecoderAnswer& answer) { return answer.offers; });
+}
+
+void MeasuringDecoderAnswer::answer(CompressedDecoderAnswer answer) {
+    answer_.withLock([&answer](CompressedDecoderAnswer& held) { held = std::move(answer); });
+    answered_.publish(true);
+}
+
+asio::awaitable<void> MeasuringDecoderAnswer::measured() const {
+    auto updates = answered_.makeStream();
+    while (const auto answered = co_await updates.next(asio::use_awaitable)) {
+        if (*answered) {
+            co_return;
         }
     }
-    // The pictures are decoded by libavcodec, so HEVC is offered only when it takes HEVC as well.
-    const auto hevc = hevcLimits(isHardwareDecodeSupported(CompressedCodec::hevc), decodesHEVCWithLibavcodec());
-    if (experiments.hidesDisplayHardwareHEVC) {
-        log->warning(LogCategory::compressedVideo,
-                     "This Display states no hardware HEVC decoder: the display-no-hevc experiment is on");
-    }
-    co_return CompressedDecoderAnswer{offersFor(h264InHardware, hevc, experiments.hidesDisplayHardwareHEVC)};
 }
 
 HardwareDecodeCapability makeCapability(std::vector<FormatOffer> measured, std::shared_ptr<H264DecoderProbe> probe,
@@ -198,6 +272,41 @@ HardwareDecodeCapability makeCapability(std::vector<FormatOffer> measured, std::
         return offers;
     };
     capability.settle = [probe, log]() -> asio::awaitable<void> { co_await probe->answer(log); };
+    return capability;
+}
+
+namespace {
+
+asio::awaitable<void> settleAfter(std::shared_ptr<const MeasuringDecoderAnswer> measuring,
+                                  std::shared_ptr<H264DecoderProbe> probe, std::shared_ptr<LogSink> log) {
+    co_await measuring->measured();
+    if (probe) {
+        co_await probe->answer(log);
+    }
+}
+
+} // namespace
+
+HardwareDecodeCapability makeCapability(std::shared_ptr<const MeasuringDecoderAnswer> measuring,
+                                        std::shared_ptr<H264DecoderProbe> probe, std::shared_ptr<LogSink> log) {
+    if (probe) {
+        probe->start(log);
+    }
+    HardwareDecodeCapability capability;
+    capability.offers = [measuring, probe] {
+        auto offers = measuring->offers();
+        if (!probe) {
+            return offers;
+        }
+        const auto answer = probe->remembered();
+        const bool hardware = answer && answer->which == H264DecoderProbe::Answer::Case::hardware;
+        for (auto& offer : offers) {
+            offer.decodesMaximumSizeInHardware = offer.format == OfferedFormat::compressed(CompressedCodec::h264) && hardware;
+        }
+        return offers;
+    };
+    // Not a coroutine itself: the wait holds what it needs in its own frame, so it may outlive the capability.
+    capability.settle = [measuring, probe, log] { return settleAfter(measuring, probe, log); };
     return capability;
 }
 

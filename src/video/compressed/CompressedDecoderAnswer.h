@@ -1,11 +1,14 @@
 #pragma once
 
+#include "core/concurrency/Broadcast.h"
+#include "core/concurrency/LockedValue.h"
 #include "core/debug/ExperimentSwitches.h"
 #include "core/format/FormatOffer.h"
 #include "core/logging/LogSink.h"
 #include "video/compressed/CompressedFrameAssembler.h"
 #include "video/compressed/H264DecoderProbe.h"
 
+#include <asio/any_io_executor.hpp>
 #include <asio/awaitable.hpp>
 
 #include <memory>
@@ -57,9 +60,43 @@ asio::awaitable<std::optional<std::optional<bool>>> hardwareDecodeCheck(PixelSiz
                                                                         asio::any_io_executor executor,
                                                                         std::shared_ptr<LogSink> log);
 
+/// The compressed offers measured while the display already runs: HEVC is decided at once, as
+/// `measure` decides it, and H.264's hardware check at the main screen's raster runs on the executor.
+/// Until the check answers, the offers are the ones `measure` gives without a raster (H.264's
+/// hardware flag as the device says); the formats offered never change. The check costs a frame
+/// encoded and a decoder opened at the screen's raster, which the start need not wait for: only the
+/// first computer's greeting does (through `settle`).
+class MeasuringDecoderAnswer {
+public:
+    static std::shared_ptr<MeasuringDecoderAnswer> start(asio::any_io_executor executor, std::optional<PixelSize> surface,
+                                                         ExperimentSwitches experiments,
+                                                         std::shared_ptr<ClockService> clock,
+                                                         std::shared_ptr<LogSink> log);
+    /// Made by `start`, which starts the check once the answer before it is in place.
+    explicit MeasuringDecoderAnswer(CompressedDecoderAnswer unmeasured);
+    ~MeasuringDecoderAnswer();
+    MeasuringDecoderAnswer(const MeasuringDecoderAnswer&) = delete;
+    MeasuringDecoderAnswer& operator=(const MeasuringDecoderAnswer&) = delete;
+
+    /// The measured offers once the check has answered, the unmeasured ones before.
+    std::vector<FormatOffer> offers() const;
+    bool isMeasured() const { return answered_.latest().value_or(false); }
+    /// Waits until the check has answered (at once when it has).
+    asio::awaitable<void> measured() const;
+    /// Takes the check's answer: the offers become `answer`'s, and every wait ends.
+    void answer(CompressedDecoderAnswer answer);
+
+private:
+    LockedValue<CompressedDecoderAnswer> answer_;
+    mutable Broadcast<bool> answered_;
+};
+
 /// The measured offers with the probe's answer applied: H.264's `decodesMaximumSizeInHardware` is
 /// true once the probe said hardware, every other offer's false.
 HardwareDecodeCapability makeCapability(std::vector<FormatOffer> measured, std::shared_ptr<H264DecoderProbe> probe,
                                         std::shared_ptr<LogSink> log);
+/// The same over offers still being measured: `settle` waits for the measurement, then for the probe.
+HardwareDecodeCapability makeCapability(std::shared_ptr<const MeasuringDecoderAnswer> measuring,
+                                        std::shared_ptr<H264DecoderProbe> probe, std::shared_ptr<LogSink> log);
 
 } // namespace ov::video

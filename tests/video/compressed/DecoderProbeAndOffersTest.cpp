@@ -235,6 +235,90 @@ TEST_F(ProbeFixture, MeasuringChecksTheScreensRasterAndOffersWhatThisMachineDeco
     EXPECT_EQ(answer.offers.front().format == OfferedFormat::compressed(CompressedCodec::hevc), offersHEVC);
 }
 
+TEST_F(ProbeFixture, MeasuringWhileTheDisplayRunsOffersTheSameFormatsAtOnceAndTheMeasuredOffersOnceAnswered) {
+    auto clock = std::make_shared<FrozenClock>();
+    run();
+    auto measured = asio::co_spawn(io, CompressedDecoderAnswer::measure(PixelSize{2880, 1800}, ExperimentSwitches{}, clock, log),
+                                   asio::use_future);
+    ASSERT_EQ(measured.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    const auto expected = measured.get();
+
+    const auto measuring =
+        MeasuringDecoderAnswer::start(io.get_executor(), PixelSize{2880, 1800}, ExperimentSwitches{}, clock, log);
+    const auto formats = [](const std::vector<FormatOffer>& offers) {
+        std::vector<OfferedFormat> listed;
+        for (const auto& offer : offers) {
+            listed.push_back(offer.format);
+        }
+        return listed;
+    };
+    // The formats are decided before the check answers; a session's assembler is chosen by them.
+    EXPECT_EQ(formats(measuring->offers()), formats(expected.offers));
+    auto settled = asio::co_spawn(io, makeCapability(measuring, nullptr, log).settle(), asio::use_future);
+    ASSERT_EQ(settled.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    EXPECT_TRUE(measuring->isMeasured());
+    EXPECT_EQ(measuring->offers(), expected.offers);
+}
+
+/// Drives a capability's settle on a context of the test's own, one turn at a time.
+struct SettleStepper {
+    explicit SettleStepper(const HardwareDecodeCapability& capability) {
+        asio::co_spawn(io, capability.settle(), [this](std::exception_ptr) { settled = true; });
+    }
+    bool turn() {
+        io.restart();
+        io.poll();
+        return settled;
+    }
+    asio::io_context io;
+    bool settled = false;
+};
+
+TEST(MeasuringDecoderAnswerTest, AGreetingWaitsForTheMeasurementAndSeesItsOffers) {
+    const auto unmeasured = CompressedDecoderAnswer::offersFor(false, std::nullopt, false);
+    const auto hardware = CompressedDecoderAnswer::offersFor(true, std::nullopt, false);
+    auto log = std::make_shared<RecordingLogSink>();
+    auto measuring = std::make_shared<MeasuringDecoderAnswer>(CompressedDecoderAnswer{unmeasured});
+    const auto capability = makeCapability(measuring, nullptr, log);
+
+    SettleStepper early(capability);
+    EXPECT_FALSE(early.turn()) << "settled before the measurement answered";
+    EXPECT_FALSE(measuring->isMeasured());
+    EXPECT_EQ(capability.offers(), unmeasured);
+
+    measuring->answer(CompressedDecoderAnswer{hardware});
+    EXPECT_TRUE(early.turn()) << "the waiting greeting was not released by the answer";
+    EXPECT_EQ(capability.offers(), hardware);
+    SettleStepper late(capability);
+    EXPECT_TRUE(late.turn()) << "a greeting after the answer waits";
+}
+
+TEST(MeasuringDecoderAnswerTest, TheProbesAnswerIsAppliedOverTheMeasuredOffers) {
+    auto log = std::make_shared<RecordingLogSink>();
+    asio::io_context io;
+    auto probe = std::make_shared<H264DecoderProbe>(std::make_shared<FrozenClock>(), io.get_executor(),
+                                                    H264DecoderProbe::standardDeadline, [] {
+                                                        return H264DecoderProbe::Answer{H264DecoderProbe::Answer::Case::hardware, 0};
+                                                    });
+    const auto box = FormatLimits{PixelSize{5120, 2880}, FrameRate{60}};
+    auto measuring =
+        std::make_shared<MeasuringDecoderAnswer>(CompressedDecoderAnswer{CompressedDecoderAnswer::offersFor(false, box, false)});
+    const auto capability = makeCapability(measuring, probe, log);
+    measuring->answer(CompressedDecoderAnswer{CompressedDecoderAnswer::offersFor(true, box, false)});
+    auto settled = asio::co_spawn(io, capability.settle(), asio::use_future);
+    for (int turn = 0; turn < 2000 && settled.wait_for(std::chrono::seconds(0)) != std::future_status::ready; ++turn) {
+        io.restart();
+        io.run_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(settled.wait_for(std::chrono::seconds(0)), std::future_status::ready) << "the probe did not answer";
+    const auto offers = capability.offers();
+    ASSERT_EQ(offers.size(), 2u);
+    EXPECT_EQ(offers[0].format, OfferedFormat::compressed(CompressedCodec::hevc));
+    EXPECT_FALSE(offers[0].decodesMaximumSizeInHardware);
+    EXPECT_TRUE(offers[1].isHardwareAccelerated) << "the measured flag";
+    EXPECT_TRUE(offers[1].decodesMaximumSizeInHardware) << "the probe's flag";
+}
+
 TEST(CompressedDecoderAnswerTest, HEVCIsOfferedOnlyWhenTheHardwareReportsItAndLibavcodecDecodesIt) {
     const auto box = FormatLimits{PixelSize{5120, 2880}, FrameRate{60}};
     EXPECT_EQ(CompressedDecoderAnswer::hevcLimits(true, true), box);
