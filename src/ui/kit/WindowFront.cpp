@@ -14,4 +14,10 @@ void bringForward(QWidget& window) {
     window.activateWindow();
 }
 
+void returnKeyboardTo(QWidget* window) {
+    if (window != nullptr && window->isVisible()) {
+        window->window()->activateWindow();
+    }
+}
+
 } // namespace ov::ui

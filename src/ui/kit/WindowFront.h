@@ -9,4 +9,9 @@ namespace ov::ui {
 /// thread only.
 void bringForward(QWidget& window);
 
+/// Gives the keyboard back to the window a dialog stood over once the dialog has closed. Without a
+/// window manager nothing else does: X would leave the focus nowhere, and the window's shortcuts
+/// would wait for a click. None, or a window no longer shown: nothing.
+void returnKeyboardTo(QWidget* window);
+
 } // namespace ov::ui

@@ -1,6 +1,7 @@
 #include "ui/settings/ConnectAlerts.h"
 
 #include "ui/kit/Labels.h"
+#include "ui/kit/WindowFront.h"
 #include "text/CommonWording.h"
 
 #include <QMessageBox>
@@ -22,6 +23,7 @@ void confirm(QWidget* over, const std::string& title, const std::string& message
         alert->setAttribute(Qt::WA_DeleteOnClose);
         alert->setWindowModality(Qt::WindowModal);
         QObject::connect(alert, &QMessageBox::finished, alert, [alert, confirmButton, answer = std::move(answer)](int) {
+            returnKeyboardTo(alert->parentWidget());
             answer(alert->clickedButton() == confirmButton);
         });
         alert->open();

@@ -1,6 +1,7 @@
 #include "ui/settings/DiagnosticsExportWindows.h"
 
 #include "ui/kit/Labels.h"
+#include "ui/kit/WindowFront.h"
 #include "text/AboutWording.h"
 #include "text/AdvancedWording.h"
 #include "text/ValueFormat.h"
@@ -31,11 +32,13 @@ QMessageBox* openAlert(const std::function<QWidget*()>& over, const std::string&
     }
     Labels::keepPlain(*alert);
     alert->setAttribute(Qt::WA_DeleteOnClose);
-    QObject::connect(alert, &QMessageBox::finished, alert, [dismissed = std::move(dismissed)](int) {
-        if (dismissed) {
-            dismissed();
-        }
-    });
+    QObject::connect(alert, &QMessageBox::finished, alert,
+                     [alert, dismissed = std::move(dismissed)](int) {
+                         returnKeyboardTo(alert->parentWidget());
+                         if (dismissed) {
+                             dismissed();
+                         }
+                     });
     alert->open();
     return alert;
 }
@@ -62,7 +65,8 @@ presentation::DiagnosticsExportDialogs make(std::function<QWidget*()> over) {
             *answered = true;
             answer(std::filesystem::path(file.toStdString()));
         });
-        QObject::connect(dialog, &QFileDialog::finished, dialog, [answer, answered](int) {
+        QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, answer, answered](int) {
+            returnKeyboardTo(dialog->parentWidget());
             if (!*answered) {
                 *answered = true;
                 answer(std::nullopt);
