@@ -134,7 +134,7 @@ protected:
         return connection;
     }
     static std::optional<ConnectionClosureCause> closedBy(ConnectionCloseReason reason) {
-        return ConnectionClosureCause::closedByThisMac(reason);
+        return ConnectionClosureCause::closedByThisDisplay(reason);
     }
     std::size_t lines(std::string_view text) const {
         std::size_t count = 0;

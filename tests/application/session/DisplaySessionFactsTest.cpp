@@ -179,7 +179,7 @@ TEST_F(DisplaySessionFacts, DisplaySleepAnnouncesItsReasonAsTheLastMessage) {
     const auto lines = transcript();
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.front(), "C1 > sleepNotice");
-    EXPECT_EQ(peers[1]->closureCause(), ConnectionClosureCause::closedByThisMac(ConnectionCloseReason::sessionEnded));
+    EXPECT_EQ(peers[1]->closureCause(), ConnectionClosureCause::closedByThisDisplay(ConnectionCloseReason::sessionEnded));
     EXPECT_TRUE(log->contains("ended: displayAsleep"));
 }
 
