@@ -73,7 +73,7 @@ std::unique_ptr<RoleApplication> RoleApplication::display(asio::any_io_executor 
     environment.peers = made.peers;
     environment.board = role->registryBoard_;
     environment.build = made.build;
-    environment.device = DeviceKind::mac;
+    environment.device = DeviceKind::computer;
     environment.makeSession = role->goodbyes_->watch(ports.sessions(role->board_));
     environment.words = std::make_shared<CatalogueCountedWords>();
     if (const auto hub = environment.microphoneHub) {

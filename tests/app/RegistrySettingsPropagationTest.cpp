@@ -40,7 +40,7 @@ TEST(RegistrySettingsPropagation, TheDisplaysLiveSettingsReachTheStageBoard) {
     testing::FakeSettingsStore store;
     NoAnalytics recorder;
     NoSystemInformation information;
-    ProductAnalytics analytics{recorder, information, AppVersion{}, DeviceKind::mac};
+    ProductAnalytics analytics{recorder, information, AppVersion{}, DeviceKind::computer};
     RecordingLogSink log;
     RoleSettings settings{Role::display, store, propagation, propagation, analytics, log};
     const auto write = [&](asio::awaitable<SettingWriteOutcome> work) {

@@ -126,7 +126,7 @@ TEST(StageWordingTest, HintsDetailsToastsAndTitles) {
 }
 
 TEST(WaitingWordingTest, LinesOfTheWaitingScreen) {
-    EXPECT_EQ(WaitingWording::deviceLine("Tab", DeviceKind::mac), "Open Orvane on Tab and choose this display.");
+    EXPECT_EQ(WaitingWording::deviceLine("Tab", DeviceKind::computer), "Open Orvane on Tab and choose this display.");
     EXPECT_EQ(WaitingWording::deviceLine("Tab", DeviceKind::iPad), "Open Orvane on Tab and choose this display.");
     EXPECT_EQ(WaitingWording::deviceLine("Phone", DeviceKind::iPhone), "Open Orvane on Phone and tap this display.");
     EXPECT_EQ(WaitingWording::connecting(std::nullopt), "Connecting…");

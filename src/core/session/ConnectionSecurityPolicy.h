@@ -136,7 +136,7 @@ struct DisplayInputSealing {
 
     /// Keyboard and mouse, or a touch display's control, always travel sealed.
     static constexpr Modes modes(DeviceKind display, bool offersKeyboardMouse, ConnectionSecurityMode settingsMode) noexcept {
-        const bool sealControl = display != DeviceKind::mac || offersKeyboardMouse;
+        const bool sealControl = display != DeviceKind::computer || offersKeyboardMouse;
         return {settingsMode, sealControl ? ConnectionSecurityMode::sealed : settingsMode};
     }
 };

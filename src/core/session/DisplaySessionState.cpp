@@ -136,7 +136,7 @@ struct DisplaySessionState::Reduction {
         connection.liveness = ConnectionLiveness::heardAt(now);
 
         const auto verdict = CompatibilityVerdict::judge(s.build.protocols, e.facts.peer.protocolVersions,
-                                                         s.device != DeviceKind::mac, e.facts.offersTouch);
+                                                         s.device != DeviceKind::computer, e.facts.offersTouch);
         if (!verdict.isCompatible()) {
             emit(A::Refuse{e.connection});
             replaceLive(std::move(connection));
@@ -334,7 +334,7 @@ struct DisplaySessionState::Reduction {
             case PeerFarewell::sleeping: return DisplaySessionEndCause::computerAsleep;
             case PeerFarewell::disconnecting: return DisplaySessionEndCause::computerDisconnected;
             case PeerFarewell::stoppedSharing:
-                return s.device != DeviceKind::mac ? DisplaySessionEndCause::computerStoppedSharing
+                return s.device != DeviceKind::computer ? DisplaySessionEndCause::computerStoppedSharing
                                                    : DisplaySessionEndCause::computerDisconnected;
             case PeerFarewell::incompatible: return DisplaySessionEndCause::incompatible;
             case PeerFarewell::quitting:
@@ -615,7 +615,7 @@ std::optional<StagePhase> DisplaySessionState::stagePhase() const noexcept {
 
 std::optional<MobileStatus> DisplaySessionState::mobileStatus() const noexcept {
     using M = MobileStatus::Kind;
-    if (device == DeviceKind::mac) {
+    if (device == DeviceKind::computer) {
         return std::nullopt;
     }
     switch (stage.kind) {

@@ -99,7 +99,7 @@ TEST(RoutedSessionHandshake, TheSessionGoesOnOfferingWhatAdmissionOffered) {
     admission.connection = assemblyConnection();
     admission.local.name = "Display";
     admission.linkView = LinkKind::wifi;
-    admission.device = DeviceKind::mac;
+    admission.device = DeviceKind::computer;
     admission.requiresEncryption = true;
     admission.isSealed = true;
     admission.app = wire::WireDisplayApp::connect;

@@ -181,7 +181,7 @@ protected:
     std::optional<RegistryBlockVideo> blockVideo;
     std::shared_ptr<DisplayCameraHub> cameraHub;
     std::shared_ptr<ComputerWake> computerWake;
-    DeviceKind device = DeviceKind::mac;
+    DeviceKind device = DeviceKind::computer;
     std::map<const void*, std::vector<wire::ControlMessage>> sent;
     std::shared_ptr<DisplaySessionRegistry> registry;
 };

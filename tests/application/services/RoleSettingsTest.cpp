@@ -83,7 +83,7 @@ protected:
     RecordingLiveSettings live;
     RecordingAnalytics recorder;
     FakeSystemInformation information;
-    ProductAnalytics analytics{recorder, information, AppVersion{}, DeviceKind::mac};
+    ProductAnalytics analytics{recorder, information, AppVersion{}, DeviceKind::computer};
     RecordingLogSink log;
     RoleSettings settings{Role::display, store, propagation, live, analytics, log};
 };

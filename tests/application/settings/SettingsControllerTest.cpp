@@ -148,7 +148,7 @@ protected:
     RecordingLiveSettings live;
     RecordingAnalytics recorder;
     FakeSystemInformation information;
-    ProductAnalytics analytics{recorder, information, AppVersion{}, DeviceKind::mac};
+    ProductAnalytics analytics{recorder, information, AppVersion{}, DeviceKind::computer};
     RecordingLogSink log;
     std::optional<SettingsController> controller;
 };

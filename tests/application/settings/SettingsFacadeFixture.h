@@ -190,7 +190,7 @@ protected:
     servicetest::RecordingLiveSettings live;
     servicetest::RecordingAnalytics recorder;
     servicetest::FakeSystemInformation information;
-    ProductAnalytics analytics{recorder, information, AppVersion{}, DeviceKind::mac};
+    ProductAnalytics analytics{recorder, information, AppVersion{}, DeviceKind::computer};
     RecordingLogSink log;
     std::optional<SettingsController> settings;
 };

@@ -129,10 +129,10 @@ TEST(ConnectionSecurityPolicyTest, RangesVerdictsAndAdmission) {
         EXPECT_EQ(P::displayAdmission(a.offer, a.peer, a.required), a.result);
     }
     using M = ConnectionSecurityMode;
-    EXPECT_EQ(DisplayInputSealing::modes(DeviceKind::mac, false, M::plain), (DisplayInputSealing::Modes{M::plain, M::plain}));
+    EXPECT_EQ(DisplayInputSealing::modes(DeviceKind::computer, false, M::plain), (DisplayInputSealing::Modes{M::plain, M::plain}));
     EXPECT_EQ(DisplayInputSealing::modes(DeviceKind::iPad, false, M::plain), (DisplayInputSealing::Modes{M::plain, M::sealed}));
-    EXPECT_EQ(DisplayInputSealing::modes(DeviceKind::mac, true, M::plain), (DisplayInputSealing::Modes{M::plain, M::sealed}));
-    EXPECT_EQ(DisplayInputSealing::modes(DeviceKind::mac, false, M::sealed), (DisplayInputSealing::Modes{M::sealed, M::sealed}));
+    EXPECT_EQ(DisplayInputSealing::modes(DeviceKind::computer, true, M::plain), (DisplayInputSealing::Modes{M::plain, M::sealed}));
+    EXPECT_EQ(DisplayInputSealing::modes(DeviceKind::computer, false, M::sealed), (DisplayInputSealing::Modes{M::sealed, M::sealed}));
 }
 
 TEST(SessionEndCauseTest, MappingsAndStoredTokens) {
