@@ -88,7 +88,7 @@ using Key = SettingsWordingKey;
 std::string text(Key key) { return TextCatalog::own().string(key); }
 std::string literal(std::string_view key) { return TextCatalog::own().string(key); }
 
-std::string connectedMacsMessage(const std::vector<std::string>& names, Key one, Key two, Key many) {
+std::string connectedComputersMessage(const std::vector<std::string>& names, Key one, Key two, Key many) {
     const auto& catalog = TextCatalog::own();
     if (names.size() == 1) {
         return catalog.format(one, names[0]);
@@ -176,14 +176,14 @@ std::string roleCaption(Role role) {
     return text(role == Role::computer ? Key::useMacAsComputerCaption : Key::useMacAsDisplayCaption);
 }
 std::string roleSwitchTitle(Role to) { return TextCatalog::own().format(Key::roleSwitchTitle, roleName(to)); }
-std::string roleSwitchMessage(const std::vector<std::string>& connectedMacs) {
-    return connectedMacsMessage(connectedMacs, Key::roleSwitchOne, Key::roleSwitchTwo, Key::roleSwitchMany);
+std::string roleSwitchMessage(const std::vector<std::string>& connectedComputers) {
+    return connectedComputersMessage(connectedComputers, Key::roleSwitchOne, Key::roleSwitchTwo, Key::roleSwitchMany);
 }
-std::string moveQuestionMessage(const std::vector<std::string>& connectedMacs) {
-    return connectedMacsMessage(connectedMacs, Key::moveQuestionOne, Key::moveQuestionTwo, Key::moveQuestionMany);
+std::string moveQuestionMessage(const std::vector<std::string>& connectedComputers) {
+    return connectedComputersMessage(connectedComputers, Key::moveQuestionOne, Key::moveQuestionTwo, Key::moveQuestionMany);
 }
-std::string reopenQuestionMessage(const std::vector<std::string>& connectedMacs) {
-    return connectedMacsMessage(connectedMacs, Key::reopenQuestionOne, Key::reopenQuestionTwo, Key::reopenQuestionMany);
+std::string reopenQuestionMessage(const std::vector<std::string>& connectedComputers) {
+    return connectedComputersMessage(connectedComputers, Key::reopenQuestionOne, Key::reopenQuestionTwo, Key::reopenQuestionMany);
 }
 std::string forgetConfirmationTitle(const std::string& displayName) {
     return TextCatalog::own().format(Key::forgetTitle, displayName);

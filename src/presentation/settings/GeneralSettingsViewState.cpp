@@ -59,7 +59,7 @@ std::string GeneralSettingsViewState::roleCaptionFor(Role role, const ComputerRo
 }
 
 GeneralSettingsViewState::Confirmation GeneralSettingsViewState::confirmationFor(const PendingConfirmation& pending) {
-    const auto& names = pending.connectedMacs;
+    const auto& names = pending.connectedComputers;
     return std::visit(
         Overloaded{
             [&](const PendingConfirmation::ChangeRole& change) {
