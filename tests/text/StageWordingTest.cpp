@@ -100,7 +100,7 @@ TEST(StageWordingTest, NoticesAndTheirButtons) {
     EXPECT_EQ(StageWording::notice(twoServices, preferences),
               "IPv6 is turned off for Wi-Fi and Ethernet. Turn it on for them in the network settings.");
     EXPECT_EQ(StageWording::notice(cga, systemSettings), TextCatalog::own().string(std::string_view("stage.linkLocalMissing")));
-    EXPECT_EQ(StageWording::notice(N{N::Incompatible{UpdateRequirement::thisMac}}, systemSettings),
+    EXPECT_EQ(StageWording::notice(N{N::Incompatible{UpdateRequirement::thisMachine}}, systemSettings),
               "This computer needs an update");
 }
 

@@ -177,7 +177,7 @@ struct DisplaySessionState::Reduction {
             return;
         }
         if (e.refusal.kind == PeerRefusal::Kind::incompatible && e.refusal.range) {
-            enterRefused(e.refusal.range->current() >= s.build.protocols.oldestUnderstood() ? UpdateRequirement::thisMac
+            enterRefused(e.refusal.range->current() >= s.build.protocols.oldestUnderstood() ? UpdateRequirement::thisMachine
                                                                                           : UpdateRequirement::peer);
         } else if (e.refusal.kind == PeerRefusal::Kind::incompatible) {
             enterRefused(UpdateRequirement::peer);
@@ -620,13 +620,13 @@ std::optional<MobileStatus> DisplaySessionState::mobileStatus() const noexcept {
     }
     switch (stage.kind) {
     case Kind::refused:
-        return MobileStatus::of(*stage.refusal == UpdateRequirement::thisMac ? M::thisDeviceNeedsUpdate : M::computerNeedsUpdate);
+        return MobileStatus::of(*stage.refusal == UpdateRequirement::thisMachine ? M::thisDeviceNeedsUpdate : M::computerNeedsUpdate);
     case Kind::ended:
         if (stage.endCause == DisplaySessionEndCause::computerStoppedSharing) {
             return MobileStatus::of(M::computerStoppedSharing);
         }
         if (stage.endCause == DisplaySessionEndCause::incompatible && endedRefusal) {
-            return MobileStatus::of(*endedRefusal == UpdateRequirement::thisMac ? M::thisDeviceNeedsUpdate
+            return MobileStatus::of(*endedRefusal == UpdateRequirement::thisMachine ? M::thisDeviceNeedsUpdate
                                                                                : M::computerNeedsUpdate);
         }
         return std::nullopt;

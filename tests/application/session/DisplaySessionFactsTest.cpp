@@ -198,7 +198,7 @@ TEST_F(DisplaySessionFacts, ARefusedComputerIsRecordedAndLoggedWithWhyItWasRefus
           AnalyticsEvent::incompatiblePeer(UpdateRequirement::peer)},
          " refused: the Computer needs an update"},
         {"this display is too old", *ProtocolVersionRange::make(ProtocolVersion{0}, ProtocolVersion{0}), false,
-         {AnalyticsEvent::incompatiblePeer(UpdateRequirement::thisMac)},
+         {AnalyticsEvent::incompatiblePeer(UpdateRequirement::thisMachine)},
          " refused: this machine needs an update"},
     };
     for (const auto& c : cases) {

@@ -261,7 +261,7 @@ std::vector<MappingRow> mappingTable() {
           {"frame_rate", "under20"},
           {"connected_computers", "one"},
           {"encrypted", "true"}}},
-        {AnalyticsEvent::incompatiblePeer(UpdateRequirement::thisMac),
+        {AnalyticsEvent::incompatiblePeer(UpdateRequirement::thisMachine),
          "incompatible_peer",
          {{"mac_to_update", "thisMac"}}},
         {AnalyticsEvent::displayRefusedConnection(DisplayRefusalReason::plainRefused),
