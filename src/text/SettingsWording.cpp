@@ -66,7 +66,7 @@ namespace ov {
     X(displayAccountHereCaption, "settings.displayAccountHereCaption")                                       \
     X(displayAccountOfferCaption, "settings.displayAccountOfferCaption")                                     \
     X(displayAccountReadyCaption, "settings.displayAccountReadyCaption")                                     \
-    X(displayAccountFileVault, "settings.displayAccountFileVault")                                           \
+    X(displayAccountDiskEncryption, "settings.displayAccountFileVault")                                      \
     X(displayAccountBroken, "settings.displayAccountBroken")                                                 \
     X(displayAccountBusy, "settings.displayAccountBusy")                                                     \
     X(displayAccountKept, "settings.displayAccountKept")                                                     \
@@ -141,7 +141,7 @@ std::string displayAccountHeader() { return text(Key::displayAccountHeader); }
 std::string displayAccountHereCaption() { return text(Key::displayAccountHereCaption); }
 std::string displayAccountOfferCaption() { return text(Key::displayAccountOfferCaption); }
 std::string displayAccountReadyCaption() { return text(Key::displayAccountReadyCaption); }
-std::string displayAccountFileVault() { return text(Key::displayAccountFileVault); }
+std::string displayAccountDiskEncryption() { return text(Key::displayAccountDiskEncryption); }
 std::string displayAccountBroken() { return text(Key::displayAccountBroken); }
 std::string displayAccountBusy() { return text(Key::displayAccountBusy); }
 std::string displayAccountKept() { return text(Key::displayAccountKept); }

@@ -57,7 +57,7 @@ std::string displayAccountHeader();
 std::string displayAccountHereCaption();
 std::string displayAccountOfferCaption();
 std::string displayAccountReadyCaption();
-std::string displayAccountFileVault();
+std::string displayAccountDiskEncryption();
 std::string displayAccountBroken();
 std::string displayAccountBusy();
 std::string displayAccountKept();

@@ -242,9 +242,9 @@ GeneralSettingsViewModel::MaybeTask GeneralSettingsViewModel::perform(Kind kind)
     case Kind::setUpAgain:
         return run(Intent::of(Intent::Kind::setUpDisplayAccount), std::nullopt,
                    [](GeneralSettingsFacade& facade) { return facade.setUpDisplayAccount(); });
-    case Kind::turnOffFileVault:
+    case Kind::turnOffDiskEncryption:
         return run(Intent::of(Intent::Kind::systemSettings), std::nullopt, [](GeneralSettingsFacade& facade) {
-            return facade.openSystemSettings(SystemSettingsPane::fileVault);
+            return facade.openSystemSettings(SystemSettingsPane::diskEncryption);
         });
     case Kind::openUsersAndGroups:
         return run(Intent::of(Intent::Kind::systemSettings), std::nullopt, [](GeneralSettingsFacade& facade) {

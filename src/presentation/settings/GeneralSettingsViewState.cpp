@@ -116,7 +116,7 @@ GeneralSettingsViewState::GeneralSettingsViewState(const GeneralSettingsSnapshot
         busyKinds.insert(Kind::stopUsing);
     }
     if (isSystemSettingsBusy) {
-        busyKinds.insert({Kind::turnOffFileVault, Kind::openUsersAndGroups});
+        busyKinds.insert({Kind::turnOffDiskEncryption, Kind::openUsersAndGroups});
     }
     if (s.windows) {
         const bool granted = s.windows->accessibility == AccessibilityPermission::granted;

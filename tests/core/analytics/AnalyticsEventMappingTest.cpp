@@ -295,7 +295,7 @@ std::vector<MappingRow> mappingTable() {
          "display_start_chosen",
          {{"choice", "atPowerOn"}}},
         {AnalyticsEvent::displayAccountSafeStart(), "display_account_safe_start", {}},
-        {AnalyticsEvent::displayAccountBlocked(DisplayAccountBlocker::fileVaultOn),
+        {AnalyticsEvent::displayAccountBlocked(DisplayAccountBlocker::diskEncryptionOn),
          "display_account_blocked",
          {{"reason", "fileVaultOn"}}},
         {AnalyticsEvent::displayAccountSetUp({DisplayAccountSetUpOutcome::failedUndone, true}),

@@ -223,7 +223,7 @@ TEST_F(GeneralSettingsViewModelTest, DisplayAccountButtonsAndPlainIntentsReachTh
     EXPECT_FALSE(model->perform(Kind::logOut).has_value());
     EXPECT_EQ(logOuts, 1);
     model->perform(Kind::setUpAgain);
-    EXPECT_TRUE(model->perform(Kind::turnOffFileVault).has_value());
+    EXPECT_TRUE(model->perform(Kind::turnOffDiskEncryption).has_value());
     EXPECT_FALSE(model->perform(Kind::openUsersAndGroups).has_value()) << "one settings pane at a time";
     settle();
     EXPECT_TRUE(model->perform(Kind::openUsersAndGroups).has_value());
@@ -235,7 +235,7 @@ TEST_F(GeneralSettingsViewModelTest, DisplayAccountButtonsAndPlainIntentsReachTh
     settle();
     EXPECT_EQ(facade->calls,
               (Calls{"setUpDisplayAccount",
-                     "openSystemSettings(" + std::to_string(static_cast<int>(SystemSettingsPane::fileVault)) + ")",
+                     "openSystemSettings(" + std::to_string(static_cast<int>(SystemSettingsPane::diskEncryption)) + ")",
                      "openSystemSettings(" + std::to_string(static_cast<int>(SystemSettingsPane::usersAndGroups)) + ")",
                      "removeAllowedComputer(a1)",
                      "openSystemSettings(" + std::to_string(static_cast<int>(SystemSettingsPane::loginItems)) + ")"}));
