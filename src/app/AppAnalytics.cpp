@@ -18,7 +18,7 @@ AppAnalytics::AppAnalytics(Setup setup, LogSink& log, const asio::any_io_executo
       systemInformation_(std::move(systemInformation)),
       recorder_(usable(setup), log, AnalyticsPackageHostFacts::ofThisProgram(setup.bundleIdentifier), package_, executor,
                 launch),
-      front_(recorder_, *systemInformation_, setup.version, DeviceKind::mac) {}
+      front_(recorder_, *systemInformation_, setup.version, DeviceKind::computer) {}
 
 std::optional<AnalyticsPackageConfiguration> AppAnalytics::configurationBeside(const std::filesystem::path& manifest) {
     return AnalyticsPackageConfiguration::bundledIn(manifest.parent_path());

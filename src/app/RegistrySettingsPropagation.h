@@ -1,6 +1,7 @@
 #pragma once
 
 #include "application/registry/DisplaySessionRegistry.h"
+#include "application/services/LiveSettings.h"
 #include "application/services/RunningSessionSettingChange.h"
 #include "application/stage/StageBoard.h"
 
@@ -15,12 +16,16 @@ namespace ov::app {
 ///
 /// The board must outlive it; the registry is held weakly, so a change after the role went does
 /// nothing.
-class RegistrySettingsPropagation final : public SettingsPropagationTarget {
+class RegistrySettingsPropagation final : public SettingsPropagationTarget, public LiveSettingsTarget {
 public:
     RegistrySettingsPropagation(StageBoard& board, std::weak_ptr<DisplaySessionRegistry> registry)
         : board_(board), registry_(std::move(registry)) {}
 
-    asio::awaitable<void> apply(RunningSessionSettingChange change) override;
+    asio::awaitable<void> apply(RunningSessionSettingChange) override { co_return; }
+
+    asio::awaitable<void> showStatisticsOverlay(bool shows) override;
+    asio::awaitable<void> layOutStage(StageLayout layout) override;
+    asio::awaitable<void> requireEncryption(bool required) override;
 
 private:
     StageBoard& board_;

@@ -73,7 +73,7 @@ std::unique_ptr<RoleApplication> RoleApplication::display(asio::any_io_executor 
     environment.peers = made.peers;
     environment.board = role->registryBoard_;
     environment.build = made.build;
-    environment.device = DeviceKind::mac;
+    environment.device = DeviceKind::computer;
     environment.makeSession = role->goodbyes_->watch(ports.sessions(role->board_));
     environment.words = std::make_shared<CatalogueCountedWords>();
     if (const auto hub = environment.microphoneHub) {
@@ -94,7 +94,9 @@ std::unique_ptr<RoleApplication> RoleApplication::display(asio::any_io_executor 
     role->statisticsSource_ = std::make_unique<RegistrySessionDiagnostics>(role->registry_, *role->board_);
 
     if (made.analytics && made.settings && made.peers) {
-        role->propagation_ = std::make_unique<RegistrySettingsPropagation>(*role->board_, role->registry_);
+        auto propagation = std::make_unique<RegistrySettingsPropagation>(*role->board_, role->registry_);
+        LiveSettingsTarget& live = *propagation;
+        role->propagation_ = std::move(propagation);
         LoginItemService* loginItems = made.loginItems.get();
         if (loginItems == nullptr) {
             role->noLoginItems_ = std::make_unique<NoLoginItems>();
@@ -103,7 +105,7 @@ std::unique_ptr<RoleApplication> RoleApplication::display(asio::any_io_executor 
         role->settings_ = std::make_unique<SettingsController>(
             executor, Role::display,
             SettingsController::Ports{*made.settings, *made.peers, *loginItems, made.applicationMover.get(),
-                                      *role->propagation_, nullptr, *made.analytics, *made.log});
+                                      *role->propagation_, live, nullptr, *made.analytics, *made.log});
         role->buildFacades({linkInspector, cameraHub, microphoneHub,
                             [analytics = made.analytics](const AnalyticsEvent& event) { analytics->record(event); },
                             ports.cablePorts});

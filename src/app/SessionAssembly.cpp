@@ -206,7 +206,7 @@ RoutedSessionMaker SessionAssembly::maker(Inputs inputs, Shared shared) {
     DisplaySessionAssembly assembly;
     assembly.executor = inputs.executor;
     assembly.environment = std::move(inputs.environment);
-    assembly.environment.device = DeviceKind::mac;
+    assembly.environment.device = DeviceKind::computer;
     assembly.environment.files = inputs.files;
     assembly.environment.wakeReception = inputs.sleepControl;
     assembly.environment.brightness = inputs.brightness;

@@ -30,7 +30,7 @@ std::vector<std::uint8_t> DNSServicePeerAdvertiser::textRecord(const PeerAnnounc
         record.protocolVersion = static_cast<std::uint16_t>(version);
     }
     switch (announcement.deviceKind) {
-    case DeviceKind::mac: break;
+    case DeviceKind::computer: break;
     case DeviceKind::iPad: record.deviceKind = wire::WireDeviceKind::iPad; break;
     case DeviceKind::iPhone: record.deviceKind = wire::WireDeviceKind::iPhone; break;
     }

@@ -8,14 +8,14 @@ namespace ov {
     X(title, "displayAccount.title")                                                                         \
     X(message, "displayAccount.message")                                                                     \
     X(checking, "displayAccount.checking")                                                                   \
-    X(fileVault, "displayAccount.fileVault")                                                                 \
-    X(fileVaultOffCaption, "displayAccount.fileVaultOffCaption")                                             \
+    X(diskEncryption, "displayAccount.fileVault")                                                            \
+    X(diskEncryptionOffCaption, "displayAccount.fileVaultOffCaption")                                        \
     X(oldAccount, "displayAccount.oldAccount")                                                               \
     X(oldAccountCaption, "displayAccount.oldAccountCaption")                                                 \
     X(oldAccountDeleted, "displayAccount.oldAccountDeleted")                                                 \
-    X(fileVaultTitle, "displayAccount.fileVaultTitle")                                                       \
-    X(fileVaultCaption, "displayAccount.fileVaultCaption")                                                   \
-    X(turnOffFileVault, "displayAccount.turnOffFileVault")                                                   \
+    X(diskEncryptionTitle, "displayAccount.fileVaultTitle")                                                  \
+    X(diskEncryptionCaption, "displayAccount.fileVaultCaption")                                              \
+    X(turnOffDiskEncryption, "displayAccount.turnOffFileVault")                                              \
     X(openSecurity12, "displayAccount.openSecurity12")                                                       \
     X(useWhenOpened, "displayAccount.useWhenOpened")                                                         \
     X(useWhenOpenedNote, "displayAccount.useWhenOpenedNote")                                                 \
@@ -81,13 +81,13 @@ std::string restarting() { return text(Key::restarting); }
 std::string confirmTitle() { return text(Key::confirmTitle); }
 std::string confirmMessage() { return text(Key::confirmMessage); }
 std::string confirmButtonTitle() { return text(Key::confirmButton); }
-std::string fileVaultTitle() { return text(Key::fileVault); }
-std::string fileVaultOff() { return TextCatalog::own().string(std::string_view("common.off")); }
-std::string fileVaultCaption(std::optional<bool> isOn) {
-    return text(isOn == false ? Key::fileVaultOffCaption : Key::fileVaultCaption);
+std::string diskEncryptionTitle() { return text(Key::diskEncryption); }
+std::string diskEncryptionOff() { return TextCatalog::own().string(std::string_view("common.off")); }
+std::string diskEncryptionCaption(std::optional<bool> isOn) {
+    return text(isOn == false ? Key::diskEncryptionOffCaption : Key::diskEncryptionCaption);
 }
-std::string turnOffFileVaultTitle(SettingsAppStyle settingsApp) {
-    return text(settingsApp == SettingsAppStyle::systemSettings ? Key::turnOffFileVault : Key::openSecurity12);
+std::string turnOffDiskEncryptionTitle(SettingsAppStyle settingsApp) {
+    return text(settingsApp == SettingsAppStyle::systemSettings ? Key::turnOffDiskEncryption : Key::openSecurity12);
 }
 std::string oldAccountTitle() { return text(Key::oldAccount); }
 std::string oldAccountCaption() { return text(Key::oldAccountCaption); }
@@ -95,7 +95,7 @@ std::string oldAccountDeleted() { return text(Key::oldAccountDeleted); }
 
 std::string blockerTitle(DisplayAccountBlocker blocker) {
     switch (blocker) {
-    case DisplayAccountBlocker::fileVaultOn: return text(Key::fileVaultTitle);
+    case DisplayAccountBlocker::diskEncryptionOn: return text(Key::diskEncryptionTitle);
     case DisplayAccountBlocker::oldAccount: return text(Key::oldAccount);
     case DisplayAccountBlocker::nameTaken: return text(Key::nameTakenTitle);
     case DisplayAccountBlocker::notInApplicationsFolder: return text(Key::moveTitle);
@@ -108,7 +108,7 @@ std::string blockerTitle(DisplayAccountBlocker blocker) {
 
 std::string blockerCaption(DisplayAccountBlocker blocker) {
     switch (blocker) {
-    case DisplayAccountBlocker::fileVaultOn: return text(Key::fileVaultCaption);
+    case DisplayAccountBlocker::diskEncryptionOn: return text(Key::diskEncryptionCaption);
     case DisplayAccountBlocker::oldAccount: return text(Key::oldAccountCaption);
     case DisplayAccountBlocker::nameTaken: return text(Key::nameTakenCaption);
     case DisplayAccountBlocker::notInApplicationsFolder: return text(Key::moveCaption);

@@ -30,11 +30,11 @@ std::string restarting();
 std::string confirmTitle();
 std::string confirmMessage();
 std::string confirmButtonTitle();
-std::string fileVaultTitle();
-std::string fileVaultOff();
+std::string diskEncryptionTitle();
+std::string diskEncryptionOff();
 /// An unknown disk encryption state reads like encryption that is on.
-std::string fileVaultCaption(std::optional<bool> isOn);
-std::string turnOffFileVaultTitle(SettingsAppStyle settingsApp);
+std::string diskEncryptionCaption(std::optional<bool> isOn);
+std::string turnOffDiskEncryptionTitle(SettingsAppStyle settingsApp);
 std::string oldAccountTitle();
 std::string oldAccountCaption();
 std::string oldAccountDeleted();

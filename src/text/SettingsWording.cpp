@@ -66,7 +66,7 @@ namespace ov {
     X(displayAccountHereCaption, "settings.displayAccountHereCaption")                                       \
     X(displayAccountOfferCaption, "settings.displayAccountOfferCaption")                                     \
     X(displayAccountReadyCaption, "settings.displayAccountReadyCaption")                                     \
-    X(displayAccountFileVault, "settings.displayAccountFileVault")                                           \
+    X(displayAccountDiskEncryption, "settings.displayAccountFileVault")                                      \
     X(displayAccountBroken, "settings.displayAccountBroken")                                                 \
     X(displayAccountBusy, "settings.displayAccountBusy")                                                     \
     X(displayAccountKept, "settings.displayAccountKept")                                                     \
@@ -88,7 +88,7 @@ using Key = SettingsWordingKey;
 std::string text(Key key) { return TextCatalog::own().string(key); }
 std::string literal(std::string_view key) { return TextCatalog::own().string(key); }
 
-std::string connectedMacsMessage(const std::vector<std::string>& names, Key one, Key two, Key many) {
+std::string connectedComputersMessage(const std::vector<std::string>& names, Key one, Key two, Key many) {
     const auto& catalog = TextCatalog::own();
     if (names.size() == 1) {
         return catalog.format(one, names[0]);
@@ -141,7 +141,7 @@ std::string displayAccountHeader() { return text(Key::displayAccountHeader); }
 std::string displayAccountHereCaption() { return text(Key::displayAccountHereCaption); }
 std::string displayAccountOfferCaption() { return text(Key::displayAccountOfferCaption); }
 std::string displayAccountReadyCaption() { return text(Key::displayAccountReadyCaption); }
-std::string displayAccountFileVault() { return text(Key::displayAccountFileVault); }
+std::string displayAccountDiskEncryption() { return text(Key::displayAccountDiskEncryption); }
 std::string displayAccountBroken() { return text(Key::displayAccountBroken); }
 std::string displayAccountBusy() { return text(Key::displayAccountBusy); }
 std::string displayAccountKept() { return text(Key::displayAccountKept); }
@@ -176,14 +176,14 @@ std::string roleCaption(Role role) {
     return text(role == Role::computer ? Key::useMacAsComputerCaption : Key::useMacAsDisplayCaption);
 }
 std::string roleSwitchTitle(Role to) { return TextCatalog::own().format(Key::roleSwitchTitle, roleName(to)); }
-std::string roleSwitchMessage(const std::vector<std::string>& connectedMacs) {
-    return connectedMacsMessage(connectedMacs, Key::roleSwitchOne, Key::roleSwitchTwo, Key::roleSwitchMany);
+std::string roleSwitchMessage(const std::vector<std::string>& connectedComputers) {
+    return connectedComputersMessage(connectedComputers, Key::roleSwitchOne, Key::roleSwitchTwo, Key::roleSwitchMany);
 }
-std::string moveQuestionMessage(const std::vector<std::string>& connectedMacs) {
-    return connectedMacsMessage(connectedMacs, Key::moveQuestionOne, Key::moveQuestionTwo, Key::moveQuestionMany);
+std::string moveQuestionMessage(const std::vector<std::string>& connectedComputers) {
+    return connectedComputersMessage(connectedComputers, Key::moveQuestionOne, Key::moveQuestionTwo, Key::moveQuestionMany);
 }
-std::string reopenQuestionMessage(const std::vector<std::string>& connectedMacs) {
-    return connectedMacsMessage(connectedMacs, Key::reopenQuestionOne, Key::reopenQuestionTwo, Key::reopenQuestionMany);
+std::string reopenQuestionMessage(const std::vector<std::string>& connectedComputers) {
+    return connectedComputersMessage(connectedComputers, Key::reopenQuestionOne, Key::reopenQuestionTwo, Key::reopenQuestionMany);
 }
 std::string forgetConfirmationTitle(const std::string& displayName) {
     return TextCatalog::own().format(Key::forgetTitle, displayName);

@@ -57,7 +57,7 @@ std::string displayAccountHeader();
 std::string displayAccountHereCaption();
 std::string displayAccountOfferCaption();
 std::string displayAccountReadyCaption();
-std::string displayAccountFileVault();
+std::string displayAccountDiskEncryption();
 std::string displayAccountBroken();
 std::string displayAccountBusy();
 std::string displayAccountKept();
@@ -77,9 +77,9 @@ std::string roleCaption(Role role);
 std::string roleSwitchTitle(Role to);
 /// One name, two names, or a count of the connected computers for any other number (zero
 /// included), in which case no name is shown.
-std::string roleSwitchMessage(const std::vector<std::string>& connectedMacs);
-std::string moveQuestionMessage(const std::vector<std::string>& connectedMacs);
-std::string reopenQuestionMessage(const std::vector<std::string>& connectedMacs);
+std::string roleSwitchMessage(const std::vector<std::string>& connectedComputers);
+std::string moveQuestionMessage(const std::vector<std::string>& connectedComputers);
+std::string reopenQuestionMessage(const std::vector<std::string>& connectedComputers);
 std::string forgetConfirmationTitle(const std::string& displayName);
 std::string roleUnavailableReason(const ComputerRoleUnavailableReason& reason);
 

@@ -188,7 +188,7 @@ TEST(DNSServicePeerAdvertiser, AnnouncementBecomesARegistration) {
         .protocolVersion = ProtocolVersion{3},
         .port = *ListeningPort::fromNumber(50000),
         .interface = std::nullopt,
-        .deviceKind = DeviceKind::mac,
+        .deviceKind = DeviceKind::computer,
         .isIPv6Off = false,
         .offersKeyboardMouse = true,
     };

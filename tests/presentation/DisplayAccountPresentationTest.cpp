@@ -9,32 +9,32 @@ namespace {
 
 using Row = DisplayAccountRequirementRow;
 
-TEST(DisplayAccountPresentationTest, RequirementRowsFollowFileVaultAndTheOldAccount) {
+TEST(DisplayAccountPresentationTest, RequirementRowsFollowDiskEncryptionAndTheOldAccount) {
     const auto style = SettingsAppStyle::systemSettings;
     struct Case {
         const char* what;
-        std::optional<bool> fileVaultOn;
+        std::optional<bool> diskEncryptionOn;
         std::optional<OldDisplayAccount> oldAccount;
         std::vector<decltype(Row::state)> states;
     };
     const Case cases[] = {
         {"nothing read", std::nullopt, std::nullopt, {Row::Unread{}}},
-        {"FileVault off", false, std::nullopt, {Row::Met{DisplayAccountWording::fileVaultOff()}}},
-        {"FileVault on", true, std::nullopt, {Row::Unmet{DisplayAccountWording::turnOffFileVaultTitle(style)}}},
+        {"disk encryption off", false, std::nullopt, {Row::Met{DisplayAccountWording::diskEncryptionOff()}}},
+        {"disk encryption on", true, std::nullopt, {Row::Unmet{DisplayAccountWording::turnOffDiskEncryptionTitle(style)}}},
         {"an old account to delete", false, OldDisplayAccount::toDelete,
-         {Row::Met{DisplayAccountWording::fileVaultOff()}, Row::Unmet{DisplayAccountWording::openUsersAndGroupsTitle()}}},
+         {Row::Met{DisplayAccountWording::diskEncryptionOff()}, Row::Unmet{DisplayAccountWording::openUsersAndGroupsTitle()}}},
         {"an old account deleted", std::nullopt, OldDisplayAccount::deleted,
          {Row::Unread{}, Row::Met{DisplayAccountWording::oldAccountDeleted()}}},
     };
     for (const auto& c : cases) {
-        const auto rows = Row::rows(c.fileVaultOn, c.oldAccount, style);
+        const auto rows = Row::rows(c.diskEncryptionOn, c.oldAccount, style);
         ASSERT_EQ(rows.size(), c.states.size()) << c.what;
         for (std::size_t i = 0; i < rows.size(); ++i) {
             EXPECT_EQ(rows[i].state, c.states[i]) << c.what << " row " << i;
         }
-        EXPECT_EQ(rows[0].requirement, Row::Requirement::fileVault) << c.what;
+        EXPECT_EQ(rows[0].requirement, Row::Requirement::diskEncryption) << c.what;
         EXPECT_EQ(rows[0].symbolName, "lock") << c.what;
-        EXPECT_EQ(rows[0].caption, DisplayAccountWording::fileVaultCaption(c.fileVaultOn)) << c.what;
+        EXPECT_EQ(rows[0].caption, DisplayAccountWording::diskEncryptionCaption(c.diskEncryptionOn)) << c.what;
         if (rows.size() > 1) {
             EXPECT_EQ(rows[1].requirement, Row::Requirement::oldAccount) << c.what;
             EXPECT_EQ(rows[1].symbolName, "person.crop.circle.badge.minus") << c.what;

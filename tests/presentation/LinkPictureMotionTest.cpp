@@ -102,14 +102,14 @@ TEST(DeviceGlyphTest, DeviceAndFamilyChooseTheGlyph) {
     const Case cases[] = {
         {DeviceKind::iPad, MacModelFamily::macBookPro, DeviceGlyph::tablet},
         {DeviceKind::iPhone, MacModelFamily::iMac, DeviceGlyph::phone},
-        {DeviceKind::mac, MacModelFamily::iMac, DeviceGlyph::desktop},
-        {DeviceKind::mac, MacModelFamily::macBookPro, DeviceGlyph::laptop},
-        {DeviceKind::mac, MacModelFamily::macBookAir, DeviceGlyph::laptop},
-        {DeviceKind::mac, MacModelFamily::macBook, DeviceGlyph::laptop},
-        {DeviceKind::mac, MacModelFamily::macMini, DeviceGlyph::display},
-        {DeviceKind::mac, MacModelFamily::macStudio, DeviceGlyph::display},
-        {DeviceKind::mac, MacModelFamily::macPro, DeviceGlyph::display},
-        {DeviceKind::mac, MacModelFamily::other, DeviceGlyph::display},
+        {DeviceKind::computer, MacModelFamily::iMac, DeviceGlyph::desktop},
+        {DeviceKind::computer, MacModelFamily::macBookPro, DeviceGlyph::laptop},
+        {DeviceKind::computer, MacModelFamily::macBookAir, DeviceGlyph::laptop},
+        {DeviceKind::computer, MacModelFamily::macBook, DeviceGlyph::laptop},
+        {DeviceKind::computer, MacModelFamily::macMini, DeviceGlyph::display},
+        {DeviceKind::computer, MacModelFamily::macStudio, DeviceGlyph::display},
+        {DeviceKind::computer, MacModelFamily::macPro, DeviceGlyph::display},
+        {DeviceKind::computer, MacModelFamily::other, DeviceGlyph::display},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(deviceGlyph(c.device, c.family), c.glyph)

@@ -245,7 +245,7 @@ TEST(OnboardingComputerPagesTest, ConnectPageFollowsItsOrderOfPrecedence) {
         return step;
     };
     auto withChoices = base(PeerSearchState::found(LinkKind::wifi));
-    withChoices.choices = {{peer("Desk"), DeviceKind::mac, LinkKind::wifi}};
+    withChoices.choices = {{peer("Desk"), DeviceKind::computer, LinkKind::wifi}};
     withChoices.idleReason = IdleReason::notFound();
     withChoices.notAnswering = NeighborReply::silent;
     auto another = base(PeerSearchState::searching());
@@ -343,7 +343,7 @@ TEST(OnboardingComputerPagesTest, ChoosingOneOfTwoDisplaysBusiesOnlyItsRowAndHol
     OnboardingConnectStep step;
     const auto first = peer("Desk", MacModelFamily::iMac);
     const auto second = peer("Travel", MacModelFamily::macBookAir);
-    step.choices = {{first, DeviceKind::mac, LinkKind::thunderbolt}, {second, DeviceKind::mac, LinkKind::wifi}};
+    step.choices = {{first, DeviceKind::computer, LinkKind::thunderbolt}, {second, DeviceKind::computer, LinkKind::wifi}};
     step.connectedDisplays = {peer("Studio")};
     auto snapshot = snapshotOf(step);
     snapshot.canSetUpDisplayLater = true;
@@ -387,13 +387,13 @@ TEST(OnboardingComputerPagesTest, ChoiceSymbolsFollowTheDeviceAndTheModelFamily)
     const Case cases[] = {
         {DeviceKind::iPad, MacModelFamily::iMac, "ipad"},
         {DeviceKind::iPhone, MacModelFamily::other, "iphone"},
-        {DeviceKind::mac, MacModelFamily::iMac, "desktopcomputer"},
-        {DeviceKind::mac, MacModelFamily::macBookPro, "laptopcomputer"},
-        {DeviceKind::mac, MacModelFamily::macBook, "laptopcomputer"},
-        {DeviceKind::mac, MacModelFamily::macMini, "display"},
-        {DeviceKind::mac, MacModelFamily::macStudio, "display"},
-        {DeviceKind::mac, MacModelFamily::macPro, "display"},
-        {DeviceKind::mac, MacModelFamily::other, "display"},
+        {DeviceKind::computer, MacModelFamily::iMac, "desktopcomputer"},
+        {DeviceKind::computer, MacModelFamily::macBookPro, "laptopcomputer"},
+        {DeviceKind::computer, MacModelFamily::macBook, "laptopcomputer"},
+        {DeviceKind::computer, MacModelFamily::macMini, "display"},
+        {DeviceKind::computer, MacModelFamily::macStudio, "display"},
+        {DeviceKind::computer, MacModelFamily::macPro, "display"},
+        {DeviceKind::computer, MacModelFamily::other, "display"},
     };
     for (const auto& c : cases) {
         OnboardingConnectStep step;

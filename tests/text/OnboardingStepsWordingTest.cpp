@@ -113,15 +113,15 @@ TEST(OnboardingStepsWordingTest, DisplayAccountChangesBlockersAndFailures) {
         EXPECT_EQ(DisplayAccountWording::changeTitle(change), stepsText(key));
         EXPECT_EQ(DisplayAccountWording::changeCaption(change), stepsText(std::string(key) + "Caption"));
     }
-    EXPECT_EQ(DisplayAccountWording::fileVaultCaption(std::nullopt), DisplayAccountWording::fileVaultCaption(true));
-    EXPECT_EQ(DisplayAccountWording::fileVaultCaption(false), stepsText("displayAccount.fileVaultOffCaption"));
+    EXPECT_EQ(DisplayAccountWording::diskEncryptionCaption(std::nullopt), DisplayAccountWording::diskEncryptionCaption(true));
+    EXPECT_EQ(DisplayAccountWording::diskEncryptionCaption(false), stepsText("displayAccount.fileVaultOffCaption"));
     EXPECT_EQ(DisplayAccountWording::failure(DisplayAccountChangeFailure::cancelled), std::nullopt);
     EXPECT_EQ(DisplayAccountWording::failure(DisplayAccountChangeFailure::damaged), stepsText("displayAccount.failedSignature"));
-    EXPECT_EQ(DisplayAccountWording::blockerTitle(DisplayAccountBlocker::fileVaultOn),
+    EXPECT_EQ(DisplayAccountWording::blockerTitle(DisplayAccountBlocker::diskEncryptionOn),
               stepsText("displayAccount.fileVaultTitle"));
     EXPECT_EQ(DisplayAccountWording::blockerCaption(DisplayAccountBlocker::recordUntrusted),
               stepsText("displayAccount.uncheckedCaption"));
-    EXPECT_EQ(DisplayAccountWording::turnOffFileVaultTitle(SettingsAppStyle::systemPreferences),
+    EXPECT_EQ(DisplayAccountWording::turnOffDiskEncryptionTitle(SettingsAppStyle::systemPreferences),
               stepsText("displayAccount.openSecurity12"));
 }
 

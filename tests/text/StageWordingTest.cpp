@@ -100,7 +100,7 @@ TEST(StageWordingTest, NoticesAndTheirButtons) {
     EXPECT_EQ(StageWording::notice(twoServices, preferences),
               "IPv6 is turned off for Wi-Fi and Ethernet. Turn it on for them in the network settings.");
     EXPECT_EQ(StageWording::notice(cga, systemSettings), TextCatalog::own().string(std::string_view("stage.linkLocalMissing")));
-    EXPECT_EQ(StageWording::notice(N{N::Incompatible{UpdateRequirement::thisMac}}, systemSettings),
+    EXPECT_EQ(StageWording::notice(N{N::Incompatible{UpdateRequirement::thisMachine}}, systemSettings),
               "This computer needs an update");
 }
 
@@ -126,7 +126,7 @@ TEST(StageWordingTest, HintsDetailsToastsAndTitles) {
 }
 
 TEST(WaitingWordingTest, LinesOfTheWaitingScreen) {
-    EXPECT_EQ(WaitingWording::deviceLine("Tab", DeviceKind::mac), "Open Orvane on Tab and choose this display.");
+    EXPECT_EQ(WaitingWording::deviceLine("Tab", DeviceKind::computer), "Open Orvane on Tab and choose this display.");
     EXPECT_EQ(WaitingWording::deviceLine("Tab", DeviceKind::iPad), "Open Orvane on Tab and choose this display.");
     EXPECT_EQ(WaitingWording::deviceLine("Phone", DeviceKind::iPhone), "Open Orvane on Phone and tap this display.");
     EXPECT_EQ(WaitingWording::connecting(std::nullopt), "Connecting…");

@@ -36,7 +36,7 @@ TEST(StatusWordingTest, IdleReasonsPickTheirLines) {
         {IdleReason::notStarted(), false, "Not connected"},
         {IdleReason::notFound(), false, "Studio wasn’t found"},
         {IdleReason::incompatible(UpdateRequirement::peer), false, "The other computer needs an update"},
-        {IdleReason::incompatible(UpdateRequirement::thisMac), false, "This computer needs an update"},
+        {IdleReason::incompatible(UpdateRequirement::thisMachine), false, "This computer needs an update"},
         {IdleReason::ended(C::disconnectedByUser), false, "Disconnected"},
         {IdleReason::ended(C::stoppedFromRecordingIndicator), false, "Stopped from the menu bar"},
         {IdleReason::ended(C::displayQuit), false, "Orvane quit on Studio"},

@@ -59,9 +59,9 @@ TEST(TouchAndRemoteWordingTest, PhoneKeysServeOnlyPhonesAndThisKindOfDeviceReads
     const auto phone = FirstRunWording::title(FirstRunWording::Step::welcome, DeviceKind::iPhone);
     const auto pad = FirstRunWording::title(FirstRunWording::Step::welcome, DeviceKind::iPad);
     EXPECT_NE(phone, pad);
-    EXPECT_EQ(FirstRunWording::title(FirstRunWording::Step::welcome, DeviceKind::mac), pad);
-    EXPECT_EQ(RemotePairingWording::unreachable(DeviceKind::mac), RemotePairingWording::unreachable(DeviceKind::iPad));
-    EXPECT_EQ(TouchDeviceWords::deviceWord(DeviceKind::mac), englishOf("mobile.controls.thisPad"));
+    EXPECT_EQ(FirstRunWording::title(FirstRunWording::Step::welcome, DeviceKind::computer), pad);
+    EXPECT_EQ(RemotePairingWording::unreachable(DeviceKind::computer), RemotePairingWording::unreachable(DeviceKind::iPad));
+    EXPECT_EQ(TouchDeviceWords::deviceWord(DeviceKind::computer), englishOf("mobile.controls.thisPad"));
     EXPECT_EQ(TouchDeviceWords::deviceWord(DeviceKind::iPhone), englishOf("mobile.controls.thisPhone"));
 }
 
@@ -161,7 +161,7 @@ TEST(TouchAndRemoteWordingTest, ConsentCaptionsSayWhyAFeatureCannotBeLentAndStay
          ControlsWording::caption(A::offOnComputer, ConsentFeature::camera, DeviceKind::iPhone, std::nullopt),
          "On your computer, choose this phone as the Camera."},
         {"off on the computer, microphone, this kind of device",
-         ControlsWording::caption(A::offOnComputer, ConsentFeature::microphone, DeviceKind::mac, studio),
+         ControlsWording::caption(A::offOnComputer, ConsentFeature::microphone, DeviceKind::computer, studio),
          "On Studio, choose this tablet as the Microphone."},
         {"camera denied by the system",
          ControlsWording::caption(A::deniedBySystem, ConsentFeature::camera, DeviceKind::iPad, studio),

@@ -37,7 +37,7 @@ DisplayAccountSetupSnapshot LiveDisplayAccountSetupFacade::snapshot(const Displa
     snapshot.isChecked = state.facts.has_value();
     if (state.facts) {
         snapshot.blockers = DisplayAccountBlockers::of(*state.facts);
-        snapshot.fileVaultOn = state.facts->fileVaultOn;
+        snapshot.diskEncryptionOn = state.facts->diskEncryptionOn;
         snapshot.changes = DisplayAccountChanges::of(*state.facts);
         snapshot.settingsApp = state.facts->systemVersion.major < 13 ? SettingsAppStyle::systemPreferences
                                                                      : SettingsAppStyle::systemSettings;
@@ -95,8 +95,8 @@ asio::awaitable<void> LiveDisplayAccountSetupFacade::setUp(PrivilegedPrompt prom
     co_await std::move(call);
 }
 
-asio::awaitable<void> LiveDisplayAccountSetupFacade::turnOffFileVault() {
-    auto call = display_account_facade::onMain(main_, [opener = systemSettings_]() -> asio::awaitable<void> { co_await opener->open(SystemSettingsPane::fileVault); });
+asio::awaitable<void> LiveDisplayAccountSetupFacade::turnOffDiskEncryption() {
+    auto call = display_account_facade::onMain(main_, [opener = systemSettings_]() -> asio::awaitable<void> { co_await opener->open(SystemSettingsPane::diskEncryption); });
     co_await std::move(call);
 }
 

@@ -22,7 +22,7 @@ class SystemSettingsOpener;
 struct DisplayAccountSetupSnapshot {
     bool isChecked = false;
     std::vector<DisplayAccountBlocker> blockers;
-    std::optional<bool> fileVaultOn;
+    std::optional<bool> diskEncryptionOn;
     std::optional<OldDisplayAccount> oldAccount;
     std::vector<DisplayAccountChange> changes;
     std::set<DisplayAccountChange> appliedChanges;
@@ -44,7 +44,7 @@ struct DisplayAccountSetupSnapshot {
 class DisplayAccountSetupFacade : public ScreenFacade<DisplayAccountSetupSnapshot> {
 public:
     virtual asio::awaitable<void> setUp(PrivilegedPrompt prompt) = 0;
-    virtual asio::awaitable<void> turnOffFileVault() = 0;
+    virtual asio::awaitable<void> turnOffDiskEncryption() = 0;
     virtual asio::awaitable<void> openUsersAndGroups() = 0;
     virtual asio::awaitable<void> moveToApplicationsFolder() = 0;
     virtual asio::awaitable<void> useWhenOpenedInstead() = 0;
@@ -79,7 +79,7 @@ public:
     /// Returns at once; the controller handles it afterwards.
     void appeared() override;
     asio::awaitable<void> setUp(PrivilegedPrompt prompt) override;
-    asio::awaitable<void> turnOffFileVault() override;
+    asio::awaitable<void> turnOffDiskEncryption() override;
     asio::awaitable<void> openUsersAndGroups() override;
     asio::awaitable<void> moveToApplicationsFolder() override;
     asio::awaitable<void> useWhenOpenedInstead() override;

@@ -113,7 +113,7 @@ bool KeyboardMouseForwarder::handle(const LocalInput& input) {
         surfaces_->echo(outcome.echo->pointer, outcome.echo->computer);
         echoed_.insert(outcome.echo->computer);
     }
-    if (outcome.over && !router_.isOnThisMac()) {
+    if (outcome.over && !router_.isOnThisMachine()) {
         if (const auto status = channels_->noticeInput(*outcome.over); status && analytics_) {
             std::optional<DisplayKeyboardMouseOutcome> started;
             switch (*status) {
@@ -219,8 +219,8 @@ void KeyboardMouseForwarder::settle(const KeyboardMouseRouter::Facts& facts) {
     bool forwarding = false;
     std::unordered_set<InstallationID> keeping;
     if (facts.allowsForwarding && !ready.empty()) {
-        if (router_.isOnThisMac()) {
-            next = KeyboardMousePresentation::thisMac;
+        if (router_.isOnThisMachine()) {
+            next = KeyboardMousePresentation::thisMachine;
         } else {
             next = KeyboardMousePresentation::forwarding;
             forwarding = true;
@@ -236,7 +236,7 @@ void KeyboardMouseForwarder::settle(const KeyboardMouseRouter::Facts& facts) {
                "keyboard and mouse: " + std::string(toToken(presentation_)) + " \u2192 " + std::string(toToken(next)) +
                    ": " + (forwarding ? std::string("a ready Computer in the key stage window") : stopCause(facts)));
     presentation_ = next;
-    surfaces_->showsLocalPointer(next == KeyboardMousePresentation::thisMac);
+    surfaces_->showsLocalPointer(next == KeyboardMousePresentation::thisMachine);
     if (presentationChanged_) {
         presentationChanged_(next);
     }

@@ -22,7 +22,7 @@ class MainQueue;
 class StagePointerSurfaces;
 
 /// What the stage shows of keyboard-and-mouse forwarding.
-enum class KeyboardMousePresentation { inactive, forwarding, thisMac };
+enum class KeyboardMousePresentation { inactive, forwarding, thisMachine };
 
 template <>
 struct EnumTokens<KeyboardMousePresentation> {

@@ -22,7 +22,7 @@ std::optional<wire::WireDeviceKind> wireDeviceKind(DeviceKind device) noexcept {
     switch (device) {
     case DeviceKind::iPad: return wire::WireDeviceKind::iPad;
     case DeviceKind::iPhone: return wire::WireDeviceKind::iPhone;
-    case DeviceKind::mac: break;
+    case DeviceKind::computer: break;
     }
     return std::nullopt;
 }
@@ -39,7 +39,7 @@ std::vector<std::string> DisplayHandshake::offeredFeatures() const {
         {offersSound, F::sound},
         {offersMicrophone, F::microphone},
         {offersCamera, F::camera},
-        {device != DeviceKind::mac, F::touch},
+        {device != DeviceKind::computer, F::touch},
         {offersPower, F::power},
         {offersFiles, F::files},
         {requiresEncryption, F::encryptionRequired},
@@ -114,7 +114,7 @@ std::optional<ComputerFacts> DisplayHandshake::agree(const wire::ComputerGreetin
     sharesCloseApp = offersCloseApp && named(features, F::closeApp);
     computerFilesKey = offersFiles ? mapping::filesKey(greeting) : std::nullopt;
     computerIdentityKey = greeting.identityKey ? PeerIdentityKey::fromBytes(greeting.identityKey->bytes) : std::nullopt;
-    sharesTouch = device != DeviceKind::mac && named(features, F::touch);
+    sharesTouch = device != DeviceKind::computer && named(features, F::touch);
     sharesKeyboardMouse = offersKeyboardMouse && named(features, F::keyboardMouse);
     computerTakesCapsLockKey = sharesKeyboardMouse && named(features, F::capsLockKey);
     sharesSecureScreen = named(features, F::secureScreen);

@@ -73,7 +73,7 @@ public:
     bool offersComputerWake = false;
     bool offersCloseApp = false;
     DisplayApp app = DisplayApp::orvane;
-    DeviceKind device = DeviceKind::mac;
+    DeviceKind device = DeviceKind::computer;
     bool requiresEncryption = false;
     bool isSealed = false;
 

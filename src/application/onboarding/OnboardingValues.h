@@ -70,7 +70,7 @@ struct OnboardingSessionStage {
 /// One display offered for choosing.
 struct OnboardingDisplayChoice {
     RememberedPeer display;
-    DeviceKind device = DeviceKind::mac;
+    DeviceKind device = DeviceKind::computer;
     LinkKind link = LinkKind::unknown;
 
     friend bool operator==(const OnboardingDisplayChoice&, const OnboardingDisplayChoice&) = default;

@@ -46,7 +46,7 @@ struct AdmissionHandshake {
     LinkKind linkView = LinkKind::unknown;
     DisplayFeatureOffers offers;
     std::optional<wire::WireDisplayApp> app;
-    DeviceKind device = DeviceKind::mac;
+    DeviceKind device = DeviceKind::computer;
     bool requiresEncryption = false;
     bool isSealed = false;
 

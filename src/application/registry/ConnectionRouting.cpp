@@ -188,7 +188,7 @@ asio::awaitable<bool> ConnectionRouting::admits(const RememberedPeer& peer, cons
     const auto& installation = peer.installationID;
     // This display shows every computer side by side; only displays of other device kinds, which
     // show one at a time, ask before a further computer joins.
-    if (environment_.device == DeviceKind::mac || sessions_.empty() || host_.isOutOfSight()) {
+    if (environment_.device == DeviceKind::computer || sessions_.empty() || host_.isOutOfSight()) {
         joins_.forget(installation);
         co_return true;
     }

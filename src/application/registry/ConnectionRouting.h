@@ -99,7 +99,7 @@ public:
         bool listensLocally = false;
         DisplayFeatureOffers offers;
         std::optional<wire::WireDisplayApp> app;
-        DeviceKind device = DeviceKind::mac;
+        DeviceKind device = DeviceKind::computer;
         RoutedSessionMaker makeSession;
         std::shared_ptr<HeapReturn> heap;  // optional
     };

@@ -64,7 +64,7 @@ public:
         std::shared_ptr<ClockService> clock;
         std::shared_ptr<LogSink> log;
         std::shared_ptr<RegistryBoard> board;
-        DeviceKind device = DeviceKind::mac;
+        DeviceKind device = DeviceKind::computer;
         bool offersKeyboardMouse = false;
     };
 

@@ -123,7 +123,7 @@ asio::awaitable<void> DisplaySessionRegistry::allowAdvertising() {
 }
 
 asio::awaitable<void> DisplaySessionRegistry::beginWaitingScreen() {
-    if (environment_.device == DeviceKind::mac || waiting_.hasBegun()) {
+    if (environment_.device == DeviceKind::computer || waiting_.hasBegun()) {
         co_return;
     }
     bool wifiAvailable = true;

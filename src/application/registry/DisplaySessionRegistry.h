@@ -101,7 +101,7 @@ struct RegistryEnvironment {
     BuildVersions build;
     DisplayFeatureOffers offers;
     std::optional<wire::WireDisplayApp> app;
-    DeviceKind device = DeviceKind::mac;
+    DeviceKind device = DeviceKind::computer;
     RoutedSessionMaker makeSession;
     /// Calls remembered computers awake over the network; without it none is called.
     std::shared_ptr<ComputerWake> computerWake;  // optional

@@ -7,40 +7,21 @@
 
 namespace ov {
 
-asio::awaitable<std::optional<RunningSessionSettingChange>> RoleSettings::liveChange(const SettingKey& key) {
-    if (key == SettingsCatalog::showsStatisticsOverlay().key) {
-        co_return RunningSessionSettingChange{
-            RunningSessionSettingChange::ShowsStatisticsOverlay{co_await value(SettingsCatalog::showsStatisticsOverlay())}};
-    }
-    if (key == SettingsCatalog::stageLayout().key) {
-        co_return RunningSessionSettingChange{
-            RunningSessionSettingChange::StageLayoutChanged{co_await value(SettingsCatalog::stageLayout())}};
-    }
-    if (key == SettingsCatalog::encryptsConnections().key) {
-        co_return RunningSessionSettingChange{
-            RunningSessionSettingChange::EncryptsConnections{co_await value(SettingsCatalog::encryptsConnections())}};
-    }
-    co_return std::nullopt;
-}
-
-asio::awaitable<std::vector<RunningSessionSettingChange>>
-RoleSettings::liveChanges(const std::vector<SettingDescriptor>& entries) {
-    std::vector<RunningSessionSettingChange> changes;
+asio::awaitable<void> RoleSettings::followReset(const std::vector<SettingDescriptor>& entries) {
+    bool displayValuesReset = false;
     for (const auto& entry : entries) {
         if (entry.changeTiming != SettingChangeTiming::live) {
             continue;
         }
-        std::optional<RunningSessionSettingChange> change;
         if (entry.scope != SettingScope::global) {
-            change = RunningSessionSettingChange{RunningSessionSettingChange::DisplayValuesReset{}};
-        } else {
-            change = co_await liveChange(entry.key);
-        }
-        if (change && std::find(changes.begin(), changes.end(), *change) == changes.end()) {
-            changes.push_back(std::move(*change));
+            displayValuesReset = true;
+        } else if (auto effect = live_settings::defaultEffectOf(live_, entry.key)) {
+            co_await std::move(*effect);
         }
     }
-    co_return changes;
+    if (displayValuesReset) {
+        co_await propagation_.apply({RunningSessionSettingChange::DisplayValuesReset{}});
+    }
 }
 
 asio::awaitable<std::vector<SettingDescriptor>> RoleSettings::reset(SettingsReset kind) {
@@ -66,9 +47,7 @@ asio::awaitable<std::vector<SettingDescriptor>> RoleSettings::reset(SettingsRese
     std::vector<SettingDescriptor> owned;
     std::copy_if(chosen.begin(), chosen.end(), std::back_inserter(owned),
                  [this](const SettingDescriptor& descriptor) { return includes(descriptor.owner, role_); });
-    for (auto& change : co_await liveChanges(owned)) {
-        co_await propagation_.apply(std::move(change));
-    }
+    co_await followReset(owned);
     co_return chosen;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "application/services/LiveSettings.h"
 #include "application/services/ProductAnalytics.h"
 #include "application/services/RunningSessionSettingChange.h"
 #include "core/common/EnumTokens.h"
@@ -92,18 +93,19 @@ std::string settingValueText(const Value& value) {
 /// The running role's typed access to the settings catalogue behind the settings store. Reads
 /// resolve the stored value against the definition's default and validity rule. Writes check that
 /// the setting belongs to the running role and that the value is valid, never store a default, log
-/// every effective change and answer with a `SettingWriteOutcome`; the three settings that running
-/// state follows live (statistics overlay, stage layout, encryption) are handed to the propagation
-/// target, which has applied them before `set` or `reset` returns.
+/// every effective change and answer with a `SettingWriteOutcome`; the settings that running state
+/// follows live (the table in LiveSettings.h) hand the value written to the live target, which has
+/// applied it before `set` or `reset` returns. A reset of per-display values is told to the
+/// propagation target.
 ///
 /// Holds no state beyond its references: every operation reads the store afresh and runs on the
-/// caller's executor. An operation is not atomic across its store calls. The store, target,
+/// caller's executor. An operation is not atomic across its store calls. The store, targets,
 /// analytics front and log must outlive it.
 class RoleSettings final : public SettingsDiagnosticsSource {
 public:
-    RoleSettings(Role role, SettingsStore& store, SettingsPropagationTarget& propagation, ProductAnalytics& analytics,
-                 LogSink& log)
-        : role_(role), store_(store), propagation_(propagation), analytics_(analytics), log_(log) {}
+    RoleSettings(Role role, SettingsStore& store, SettingsPropagationTarget& propagation, LiveSettingsTarget& live,
+                 ProductAnalytics& analytics, LogSink& log)
+        : role_(role), store_(store), propagation_(propagation), live_(live), analytics_(analytics), log_(log) {}
 
     Role role() const noexcept { return role_; }
 
@@ -115,17 +117,15 @@ public:
         co_return definition.resolve(co_await store_.value<Value>(definition.address()));
     }
 
-    /// Writes a global setting; an applied change is told to analytics and, when it takes effect
-    /// live and running state follows it, to the propagation target.
+    /// Writes a global setting; an applied change is told to analytics and, when running state
+    /// follows it live, carried to the live target.
     template <SettingValue Value>
     asio::awaitable<SettingWriteOutcome> set(Value newValue, const SettingDefinition<Value, GlobalSettingScope>& definition) {
         const SettingWriteOutcome outcome = co_await write(newValue, definition, definition.address());
         if (outcome.isApplied()) {
             analytics_.settingChanged(definition, newValue);
-            if (definition.changeTiming == SettingChangeTiming::live) {
-                if (auto change = co_await liveChange(definition.key)) {
-                    co_await propagation_.apply(std::move(*change));
-                }
+            if (auto effect = live_settings::effectOf(live_, definition.key, newValue)) {
+                co_await std::move(*effect);
             }
         }
         co_return outcome;
@@ -164,12 +164,12 @@ public:
     asio::awaitable<std::vector<DiagnosticsField>> diagnosticsFields() override;
 
 private:
-    asio::awaitable<std::optional<RunningSessionSettingChange>> liveChange(const SettingKey& key);
-    asio::awaitable<std::vector<RunningSessionSettingChange>> liveChanges(const std::vector<SettingDescriptor>& entries);
+    asio::awaitable<void> followReset(const std::vector<SettingDescriptor>& entries);
 
     const Role role_;
     SettingsStore& store_;
     SettingsPropagationTarget& propagation_;
+    LiveSettingsTarget& live_;
     ProductAnalytics& analytics_;
     LogSink& log_;
 };

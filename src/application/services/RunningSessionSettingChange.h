@@ -14,7 +14,8 @@
 
 namespace ov {
 
-/// A changed setting handed to the running sessions so that running state follows the settings.
+/// A changed per-display setting handed to the running sessions so that they follow it (the global
+/// settings running state follows go through `LiveSettingsTarget`).
 struct RunningSessionSettingChange {
     struct QualityChoiceChanged {
         QualityChoice choice;
@@ -50,18 +51,6 @@ struct RunningSessionSettingChange {
         InstallationID display;
         friend bool operator==(const RemembersArrangement&, const RemembersArrangement&) = default;
     };
-    struct ShowsStatisticsOverlay {
-        bool shows;
-        friend bool operator==(const ShowsStatisticsOverlay&, const ShowsStatisticsOverlay&) = default;
-    };
-    struct StageLayoutChanged {
-        StageLayout layout;
-        friend bool operator==(const StageLayoutChanged&, const StageLayoutChanged&) = default;
-    };
-    struct EncryptsConnections {
-        bool encrypts;
-        friend bool operator==(const EncryptsConnections&, const EncryptsConnections&) = default;
-    };
     struct DisplayValuesReset {
         friend bool operator==(const DisplayValuesReset&, const DisplayValuesReset&) = default;
     };
@@ -75,14 +64,14 @@ struct RunningSessionSettingChange {
     };
 
     std::variant<QualityChoiceChanged, ScaleOptionChanged, MirrorChoicesChanged, LinkPreferencesChanged,
-                 AdvancedOverridesChanged, KeepsDisplayWhenDisconnected, RemembersArrangement, ShowsStatisticsOverlay,
-                 StageLayoutChanged, EncryptsConnections, DisplayValuesReset, ArrangementForgotten, DisplayForgotten>
+                 AdvancedOverridesChanged, KeepsDisplayWhenDisconnected, RemembersArrangement, DisplayValuesReset,
+                 ArrangementForgotten, DisplayForgotten>
         value;
 
     friend bool operator==(const RunningSessionSettingChange&, const RunningSessionSettingChange&) = default;
 };
 
-/// Receives the setting changes that running state follows; the display's session registry.
+/// Receives the per-display setting changes running sessions follow.
 class SettingsPropagationTarget {
 public:
     virtual ~SettingsPropagationTarget() = default;

@@ -404,7 +404,7 @@ void DisplaySession::refuse(const ConnectionID& connection) {
     if (environment_.analytics) {
         environment_.analytics(AnalyticsEvent::incompatiblePeer(incompatible->requirement));
     }
-    const bool here = incompatible->requirement == UpdateRequirement::thisMac;
+    const bool here = incompatible->requirement == UpdateRequirement::thisMachine;
     log().warning(LogCategory::displaySession, "Computer " + computer_.uuidString() + " refused: " +
                                                    (here ? "this machine" : "the Computer") + " needs an update");
 }

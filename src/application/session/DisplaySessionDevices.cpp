@@ -275,7 +275,7 @@ void DisplaySession::movePointer(const session::Reading::CursorMoved& cursor, co
     if (adopted->picture) {
         adopted->picture->pipeline->recordCursor(sample);
     }
-    if (environment_.device != DeviceKind::mac && environment_.touch && cursor.presence.isVisible()) {
+    if (environment_.device != DeviceKind::computer && environment_.touch && cursor.presence.isVisible()) {
         environment_.touch->pointerMoved(*cursor.presence.point(), computer_);
     }
 }

@@ -30,7 +30,7 @@ class TouchChannels;
 /// copied into each session. Absent services are features this display does not have.
 struct DisplaySessionEnvironment {
     BuildVersions build;
-    DeviceKind device = DeviceKind::mac;
+    DeviceKind device = DeviceKind::computer;
     std::shared_ptr<ClockService> clock;
     std::shared_ptr<LogSink> log;
     std::shared_ptr<PowerService> power;

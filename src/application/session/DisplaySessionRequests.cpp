@@ -125,7 +125,7 @@ void DisplaySession::remoteScreensArrived(const RemoteScreenList& list, const Co
 void DisplaySession::routeTouch() {
     // This display is a touch display only where its device kind says so; otherwise the book is
     // never touched.
-    if (environment_.device == DeviceKind::mac || !environment_.touch) {
+    if (environment_.device == DeviceKind::computer || !environment_.touch) {
         return;
     }
     const auto phase = state_.stagePhase();
@@ -135,7 +135,7 @@ void DisplaySession::routeTouch() {
 }
 
 void DisplaySession::forgetTouch() {
-    if (environment_.device == DeviceKind::mac) {
+    if (environment_.device == DeviceKind::computer) {
         return;
     }
     if (environment_.touch) {

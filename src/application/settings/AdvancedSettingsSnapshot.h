@@ -52,7 +52,7 @@ struct AdvancedDisplaySettings {
                             std::optional<EncoderOutcome> encoderOutcome);
 
     RememberedPeer display;
-    DeviceKind device = DeviceKind::mac;
+    DeviceKind device = DeviceKind::computer;
     AdvancedStreamSettings stream;
     PreferredLinkClass preferredLink = PreferredLinkClass::automatic;
     bool remembersArrangement = true;

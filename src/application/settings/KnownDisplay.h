@@ -23,7 +23,7 @@ namespace ov {
 /// encoder its running stream ended up with. Made by a known-displays source; replaced whole.
 struct KnownDisplay {
     RememberedPeer display;
-    DeviceKind device = DeviceKind::mac;
+    DeviceKind device = DeviceKind::computer;
     std::optional<LinkKind> link;
     std::optional<DisplayPanel> panel;
     std::optional<QualityRecommendation> recommendation;

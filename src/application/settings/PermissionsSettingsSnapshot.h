@@ -46,7 +46,7 @@ enum class OldDisplayAccount { toDelete, deleted };
 
 /// The system conditions a Display account set-up needs.
 struct DisplayAccountRequirements {
-    std::optional<bool> fileVaultOn;
+    std::optional<bool> diskEncryptionOn;
     std::optional<OldDisplayAccount> oldAccount;
     SettingsAppStyle settingsApp = SettingsAppStyle::systemSettings;
 

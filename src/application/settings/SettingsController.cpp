@@ -36,7 +36,7 @@ std::string displayDiagnosticsText(const Value& value) {
 
 SettingsController::SettingsController(const asio::any_io_executor& executor, Role role, Ports ports)
     : Actor(executor), role_(role), store_(ports.store),
-      roleSettings_(role, ports.store, ports.propagation, ports.analytics, ports.log), peerRecords_(ports.peerRecords),
+      roleSettings_(role, ports.store, ports.propagation, ports.live, ports.analytics, ports.log), peerRecords_(ports.peerRecords),
       loginItems_(ports.loginItems), applicationMover_(ports.applicationMover), propagation_(ports.propagation),
       displays_(ports.displays), analytics_(ports.analytics), log_(ports.log),
       self_(std::make_shared<SettingsController*>(this)) {}

@@ -40,6 +40,7 @@ public:
         /// None: no move is ever offered.
         ApplicationMover* applicationMover = nullptr;
         SettingsPropagationTarget& propagation;
+        LiveSettingsTarget& live;
         /// None: no display is ever known (the display program).
         KnownDisplaysSource* displays = nullptr;
         ProductAnalytics& analytics;

@@ -245,7 +245,7 @@ ComputerPresence StageBoardState::computerPresence() const {
             continue;
         }
         if (status.phase->kind == StagePhase::Kind::waiting && status.waitingNotice &&
-            status.waitingNotice->value == WaitingScreenNotice{WaitingScreenNotice::Incompatible{UpdateRequirement::thisMac}}.value) {
+            status.waitingNotice->value == WaitingScreenNotice{WaitingScreenNotice::Incompatible{UpdateRequirement::thisMachine}}.value) {
             continue;
         }
         any = true;

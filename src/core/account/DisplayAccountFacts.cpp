@@ -34,11 +34,11 @@ std::vector<DisplayAccountBlocker> DisplayAccountBlockers::of(const DisplayAccou
     } else if (facts.recordProblem == DisplayAccountRecordProblem::untrusted) {
         blockers.push_back(DisplayAccountBlocker::recordUntrusted);
     }
-    if (!facts.fileVaultOn || !facts.accountsAreKnown()) {
+    if (!facts.diskEncryptionOn || !facts.accountsAreKnown()) {
         blockers.push_back(DisplayAccountBlocker::unreadable);
     }
-    if (facts.fileVaultOn == true) {
-        blockers.push_back(DisplayAccountBlocker::fileVaultOn);
+    if (facts.diskEncryptionOn == true) {
+        blockers.push_back(DisplayAccountBlocker::diskEncryptionOn);
     }
     if (facts.accountsAreKnown()) {
         switch (displayAccountOwnership(facts)) {
@@ -56,7 +56,7 @@ std::vector<DisplayAccountBlocker> DisplayAccountBlockers::of(const DisplayAccou
 } // namespace ov
 
 std::size_t std::hash<ov::DisplayAccountFacts>::operator()(const ov::DisplayAccountFacts& f) const noexcept {
-    std::size_t seed = ov::hashValues(f.fileVaultOn, f.autoLoginDisallowedByManagement, f.accountsWithFullName,
+    std::size_t seed = ov::hashValues(f.diskEncryptionOn, f.autoLoginDisallowedByManagement, f.accountsWithFullName,
                                       f.record, f.autoLoginUser, f.kcpasswordExists, f.bluetoothKeyboard,
                                       f.bluetoothPointing, f.application.path, f.originalApplicationPathTaken,
                                       f.systemVersion, f.systemBuild, f.currentUser.shortName, f.currentUser.uid);

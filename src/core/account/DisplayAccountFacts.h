@@ -70,7 +70,7 @@ struct EnumTokens<DisplayAccountUnavailableReason> {
 /// but gave no record: setting up again would overwrite what the earlier set-up saved.
 enum class DisplayAccountBlocker {
     unreadable,
-    fileVaultOn,
+    diskEncryptionOn,
     oldAccount,
     nameTaken,
     notInApplicationsFolder,
@@ -86,7 +86,7 @@ struct EnumTokens<DisplayAccountBlocker> {
 
 /// The snapshot of the machine's state every Display account decision starts from.
 struct DisplayAccountFacts {
-    std::optional<bool> fileVaultOn;
+    std::optional<bool> diskEncryptionOn;
     bool autoLoginDisallowedByManagement = false;
     std::optional<ExistingAccount> accountByName;
     std::optional<std::int64_t> accountsWithFullName;

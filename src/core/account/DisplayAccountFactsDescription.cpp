@@ -33,7 +33,7 @@ std::string logDescription(const DisplayAccountFacts& facts) {
                             : facts.application.isInApplicationsFolder ? "installed for this user"
                                                                        : "elsewhere";
     const std::string items[] = {
-        std::string("disk encryption ") + (facts.fileVaultOn ? (*facts.fileVaultOn ? "on" : "off") : "unread"),
+        std::string("disk encryption ") + (facts.diskEncryptionOn ? (*facts.diskEncryptionOn ? "on" : "off") : "unread"),
         std::string("administrator ") + facts_description::yesNo(facts.currentUser.isAdministrator),
         std::string("automatic login barred by management ") + facts_description::yesNo(facts.autoLoginDisallowedByManagement),
         "account " + account,

@@ -6,7 +6,7 @@
 
 namespace ov {
 
-/// The facts as one log line of thirteen items ("FileVault off, administrator yes, ...").
+/// The facts as one log line of thirteen items ("disk encryption off, administrator yes, ...").
 std::string logDescription(const DisplayAccountFacts& facts);
 
 } // namespace ov

@@ -28,8 +28,8 @@ DisplayAccountStatus DisplayAccountStatus::assess(const DisplayAccountEnvironmen
     if (displayAccountOwnership(facts) != DisplayAccountOwnership::ours) {
         return {Attention{DisplayAccountAttention::accountMissing}};
     }
-    if (facts.fileVaultOn == true) {
-        return {Attention{DisplayAccountAttention::fileVaultOn}};
+    if (facts.diskEncryptionOn == true) {
+        return {Attention{DisplayAccountAttention::diskEncryptionOn}};
     }
     if (facts.autoLoginUser != facts.record->account.shortName) {
         return {Attention{DisplayAccountAttention::automaticLoginChanged}};

@@ -39,7 +39,7 @@ struct DisplayAccountEnvironment {
     bool operator==(const DisplayAccountEnvironment&) const = default;
 };
 
-enum class DisplayAccountAttention { fileVaultOn, automaticLoginChanged, accountMissing };
+enum class DisplayAccountAttention { diskEncryptionOn, automaticLoginChanged, accountMissing };
 template <>
 struct EnumTokens<DisplayAccountAttention> {
     static constexpr std::array<std::string_view, 3> tokens{"fileVaultOn", "automaticLoginChanged", "accountMissing"};

@@ -12,7 +12,7 @@ AnalyticsPackageProperty::properties(const AnalyticsUserProperties& properties) 
         role = cut(toToken(*properties.role));
     }
     const std::string_view family =
-        properties.device == DeviceKind::mac ? toToken(properties.modelFamily) : toToken(properties.device);
+        properties.device == DeviceKind::computer ? toToken(properties.modelFamily) : toToken(properties.device);
     return {AnalyticsPackageProperty{"role", std::move(role)},
             AnalyticsPackageProperty{"app_version", cut(properties.appVersion.description())},
             AnalyticsPackageProperty{"system_version", cut(properties.systemVersion.description())},

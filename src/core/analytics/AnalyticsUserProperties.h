@@ -19,7 +19,7 @@ struct AnalyticsUserProperties {
     AppVersion appVersion;
     SystemVersion systemVersion;
     MacModelFamily modelFamily = MacModelFamily::other;
-    DeviceKind device = DeviceKind::mac;
+    DeviceKind device = DeviceKind::computer;
 
     friend bool operator==(const AnalyticsUserProperties&, const AnalyticsUserProperties&) = default;
 };

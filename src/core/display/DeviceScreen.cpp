@@ -66,7 +66,7 @@ StageRect removingHousing(HousingEdge edge, double depth, const StageRect& r) no
 
 std::optional<double> PanelDensity::pixelsPerInch(DeviceKind device, std::string_view model, double scale) {
     switch (device) {
-    case DeviceKind::mac: return std::nullopt;
+    case DeviceKind::computer: return std::nullopt;
     case DeviceKind::iPad: return contains(iPadMiniModels, model) ? 326.0 : 264.0;
     case DeviceKind::iPhone: return scale >= 3.0 ? 460.0 : 326.0;
     }

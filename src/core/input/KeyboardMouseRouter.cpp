@@ -88,21 +88,21 @@ KeyboardMouseRouter::Outcome KeyboardMouseRouter::route(const LocalInput& input,
                 swallowedKeys_.push_back(switchKey);
             }
             outcome.consumes = true;
-            if (isOnThisMac_) {
-                isOnThisMac_ = false;
+            if (isOnThisMachine_) {
+                isOnThisMachine_ = false;
                 outcome.switched = KeyboardMouseSwitch{true, KeyboardMouseSwitchSource::shortcut};
             } else {
                 for (Delivery& d : releaseAll({}, now)) {
                     outcome.deliveries.push_back(std::move(d));
                 }
-                isOnThisMac_ = true;
+                isOnThisMachine_ = true;
                 outcome.switched = KeyboardMouseSwitch{false, KeyboardMouseSwitchSource::shortcut};
             }
             return outcome;
         }
     }
 
-    if (isOnThisMac_) {
+    if (isOnThisMachine_) {
         lastPointer_.reset();
         clickBackRoute(input, facts, outcome);
         return outcome;
@@ -144,7 +144,7 @@ void KeyboardMouseRouter::clickBackRoute(const LocalInput& input, const Facts& f
     } else if (const auto* up = std::get_if<LocalInput::ButtonUp>(&input.action);
                up && up->button == DesktopPointerButton::left && clickBack_) {
         if (std::hypot(input.x - clickBack_->x, input.y - clickBack_->y) <= clickBackDistance) {
-            isOnThisMac_ = false;
+            isOnThisMachine_ = false;
             outcome.switched = KeyboardMouseSwitch{true, KeyboardMouseSwitchSource::click};
             if (!facts.isSeparate) {
                 if (const Tile* t = tile(input, facts)) {

@@ -134,7 +134,7 @@ public:
     static const Tile* tile(const LocalInput& input, const Facts& facts) noexcept;
     static const Tile* tile(const std::optional<Computer>& computer, const Facts& facts) noexcept;
 
-    bool isOnThisMac() const noexcept { return isOnThisMac_; }
+    bool isOnThisMachine() const noexcept { return isOnThisMachine_; }
     /// The held record of a computer, none when it has no entry.
     const Held* held(const Computer& computer) const noexcept;
     std::span<const std::pair<Computer, Held>> heldEntries() const noexcept { return held_; }
@@ -183,7 +183,7 @@ private:
                  Outcome& outcome);
     void keyUp(KeyUsage key, const LocalInput& input, MonotonicInstant now, Outcome& outcome);
 
-    bool isOnThisMac_ = false;
+    bool isOnThisMachine_ = false;
     std::vector<std::pair<Computer, Held>> held_;
     inputdetail::InlineList<KeyUsage, 16> swallowedKeys_;
     inputdetail::InlineList<DesktopPointerButton, 5> swallowedButtons_;

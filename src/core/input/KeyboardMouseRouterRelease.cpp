@@ -11,7 +11,7 @@ constexpr std::size_t inlineCandidates = 8;
 
 KeyboardMouseRouter::Deliveries KeyboardMouseRouter::refresh(const Facts& facts, MonotonicInstant now) {
     Deliveries deliveries;
-    const bool keepsReady = facts.allowsForwarding && !isOnThisMac_;
+    const bool keepsReady = facts.allowsForwarding && !isOnThisMachine_;
     releaseAllInto(
         [&](const Computer& c) {
             if (!keepsReady) {

@@ -76,8 +76,9 @@ struct EnumTokens<ConnectionChoice> {
 
 inline constexpr ConnectionChoice recommendedConnectionChoice = ConnectionChoice::cable;
 
-/// The kind of device at the other end.
-enum class DeviceKind { mac, iPad, iPhone };
+/// The kind of device at the other end (or this display, a computer); the tokens are the wire's
+/// and the stored files' spelling.
+enum class DeviceKind { computer, iPad, iPhone };
 
 template <>
 struct EnumTokens<DeviceKind> {

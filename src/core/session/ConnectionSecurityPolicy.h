@@ -22,7 +22,7 @@ struct EnumTokens<ConnectionSecurityMode> {
 OV_DECLARE_STORED_ENUM(ConnectionSecurityMode);
 
 /// Which side must install a newer version for the two to work together.
-enum class UpdateRequirement { peer, thisMac };
+enum class UpdateRequirement { peer, thisMachine };
 template <>
 struct EnumTokens<UpdateRequirement> {
     static constexpr std::array<std::string_view, 2> tokens{"peer", "thisMac"};
@@ -42,7 +42,7 @@ struct CompatibilityVerdict {
             return incompatible(UpdateRequirement::peer);
         }
         if (local.current() < peer.oldestUnderstood()) {
-            return incompatible(UpdateRequirement::thisMac);
+            return incompatible(UpdateRequirement::thisMachine);
         }
         return compatible();
     }
@@ -136,7 +136,7 @@ struct DisplayInputSealing {
 
     /// Keyboard and mouse, or a touch display's control, always travel sealed.
     static constexpr Modes modes(DeviceKind display, bool offersKeyboardMouse, ConnectionSecurityMode settingsMode) noexcept {
-        const bool sealControl = display != DeviceKind::mac || offersKeyboardMouse;
+        const bool sealControl = display != DeviceKind::computer || offersKeyboardMouse;
         return {settingsMode, sealControl ? ConnectionSecurityMode::sealed : settingsMode};
     }
 };

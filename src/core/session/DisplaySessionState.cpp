@@ -136,7 +136,7 @@ struct DisplaySessionState::Reduction {
         connection.liveness = ConnectionLiveness::heardAt(now);
 
         const auto verdict = CompatibilityVerdict::judge(s.build.protocols, e.facts.peer.protocolVersions,
-                                                         s.device != DeviceKind::mac, e.facts.offersTouch);
+                                                         s.device != DeviceKind::computer, e.facts.offersTouch);
         if (!verdict.isCompatible()) {
             emit(A::Refuse{e.connection});
             replaceLive(std::move(connection));
@@ -177,7 +177,7 @@ struct DisplaySessionState::Reduction {
             return;
         }
         if (e.refusal.kind == PeerRefusal::Kind::incompatible && e.refusal.range) {
-            enterRefused(e.refusal.range->current() >= s.build.protocols.oldestUnderstood() ? UpdateRequirement::thisMac
+            enterRefused(e.refusal.range->current() >= s.build.protocols.oldestUnderstood() ? UpdateRequirement::thisMachine
                                                                                           : UpdateRequirement::peer);
         } else if (e.refusal.kind == PeerRefusal::Kind::incompatible) {
             enterRefused(UpdateRequirement::peer);
@@ -334,7 +334,7 @@ struct DisplaySessionState::Reduction {
             case PeerFarewell::sleeping: return DisplaySessionEndCause::computerAsleep;
             case PeerFarewell::disconnecting: return DisplaySessionEndCause::computerDisconnected;
             case PeerFarewell::stoppedSharing:
-                return s.device != DeviceKind::mac ? DisplaySessionEndCause::computerStoppedSharing
+                return s.device != DeviceKind::computer ? DisplaySessionEndCause::computerStoppedSharing
                                                    : DisplaySessionEndCause::computerDisconnected;
             case PeerFarewell::incompatible: return DisplaySessionEndCause::incompatible;
             case PeerFarewell::quitting:
@@ -615,18 +615,18 @@ std::optional<StagePhase> DisplaySessionState::stagePhase() const noexcept {
 
 std::optional<MobileStatus> DisplaySessionState::mobileStatus() const noexcept {
     using M = MobileStatus::Kind;
-    if (device == DeviceKind::mac) {
+    if (device == DeviceKind::computer) {
         return std::nullopt;
     }
     switch (stage.kind) {
     case Kind::refused:
-        return MobileStatus::of(*stage.refusal == UpdateRequirement::thisMac ? M::thisDeviceNeedsUpdate : M::computerNeedsUpdate);
+        return MobileStatus::of(*stage.refusal == UpdateRequirement::thisMachine ? M::thisDeviceNeedsUpdate : M::computerNeedsUpdate);
     case Kind::ended:
         if (stage.endCause == DisplaySessionEndCause::computerStoppedSharing) {
             return MobileStatus::of(M::computerStoppedSharing);
         }
         if (stage.endCause == DisplaySessionEndCause::incompatible && endedRefusal) {
-            return MobileStatus::of(*endedRefusal == UpdateRequirement::thisMac ? M::thisDeviceNeedsUpdate
+            return MobileStatus::of(*endedRefusal == UpdateRequirement::thisMachine ? M::thisDeviceNeedsUpdate
                                                                                : M::computerNeedsUpdate);
         }
         return std::nullopt;

@@ -51,7 +51,7 @@ enum class SystemSettingsPane {
     microphonePrivacy,
     loginItems,
     usersAndGroups,
-    fileVault,
+    diskEncryption,
     cameraExtensions,
     privacyAndSecurity,
     pastePrivacy,

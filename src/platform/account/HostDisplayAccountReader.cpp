@@ -197,7 +197,7 @@ DisplayAccountFacts HostDisplayAccountReader::factsNow() const {
         facts.systemVersion = SystemVersion{parts[0], parts[1], parts[2]};
     }
 
-    facts.fileVaultOn = false;
+    facts.diskEncryptionOn = false;
     facts.autoLoginDisallowedByManagement = false;
     if (const auto account = environment_.account(std::string(DisplayAccountNames::shortName))) {
         const auto mark = account->information.substr(account->information.rfind(',') + 1);

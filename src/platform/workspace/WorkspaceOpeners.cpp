@@ -40,7 +40,7 @@ SettingsPaneCounterparts paneCounterparts(SystemSettingsPane pane) {
     case SystemSettingsPane::screenRecordingPrivacy:
     case SystemSettingsPane::localNetworkPrivacy:
     case SystemSettingsPane::accessibilityPrivacy:
-    case SystemSettingsPane::fileVault:
+    case SystemSettingsPane::diskEncryption:
     case SystemSettingsPane::cameraExtensions:
     case SystemSettingsPane::pastePrivacy:
         break;

@@ -31,7 +31,7 @@ public:
     virtual std::int64_t maximumFramesInFlight() const = 0;
     virtual void attach(std::shared_ptr<CameraSenderOutput> output, asio::any_io_executor deliveringOn) = 0;
     virtual void send(OutboundFrame frame) = 0;
-    /// Closes with `closedByThisMac(sessionEnded)`.
+    /// Closes with `closedByThisDisplay(sessionEnded)`.
     virtual void close() = 0;
 };
 

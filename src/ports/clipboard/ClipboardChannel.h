@@ -38,13 +38,13 @@ public:
     /// Starts delivery to that output.
     virtual void attach(std::shared_ptr<ClipboardChannelOutput> output) = 0;
     /// Encodes and sends; does nothing on a closed channel. A message that cannot be encoded is
-    /// not sent and closes the channel with `closedByThisMac(protocolViolation)`.
+    /// not sent and closes the channel with `closedByThisDisplay(protocolViolation)`.
     virtual void send(const wire::ClipboardMessage& message) = 0;
     /// Sends a chunk the caller framed, as it is (copied before the call returns); `processed`
     /// runs on the queue once the connection has processed it, also when the write failed and
     /// closed the channel. On a closed channel the bytes are dropped and `processed` never runs.
     virtual void sendData(std::span<const std::uint8_t> bytes, std::move_only_function<void()> processed) = 0;
-    /// Closes with `closedByThisMac(sessionEnded)`.
+    /// Closes with `closedByThisDisplay(sessionEnded)`.
     virtual void close() = 0;
 };
 

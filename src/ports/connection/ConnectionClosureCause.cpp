@@ -23,7 +23,7 @@ std::string ConnectionClosureCause::description() const {
     return std::visit(
         [](const auto& c) -> std::string {
             using C = std::decay_t<decltype(c)>;
-            if constexpr (std::is_same_v<C, ClosedByThisMac>) {
+            if constexpr (std::is_same_v<C, ClosedByThisDisplay>) {
                 return "closedByThisDisplay(" + std::string(toToken(c.reason)) + ")";
             } else if constexpr (std::is_same_v<C, ProtocolViolation>) {
                 return std::string("protocolViolation(") + c.error.what() + ")";

@@ -24,9 +24,9 @@ struct EnumTokens<ConnectionCloseReason> {
 
 /// Why a connection ended. Every channel port reports it once, as its last event.
 struct ConnectionClosureCause {
-    struct ClosedByThisMac {
+    struct ClosedByThisDisplay {
         ConnectionCloseReason reason;
-        friend bool operator==(const ClosedByThisMac&, const ClosedByThisMac&) = default;
+        friend bool operator==(const ClosedByThisDisplay&, const ClosedByThisDisplay&) = default;
     };
     struct ProtocolViolation {
         wire::WireError error;
@@ -38,9 +38,9 @@ struct ConnectionClosureCause {
     struct LinkLost { friend bool operator==(LinkLost, LinkLost) = default; };
     struct LocalNetworkDenied { friend bool operator==(LocalNetworkDenied, LocalNetworkDenied) = default; };
 
-    std::variant<ClosedByThisMac, ProtocolViolation, EndedByPeer, LinkLost, LocalNetworkDenied> value;
+    std::variant<ClosedByThisDisplay, ProtocolViolation, EndedByPeer, LinkLost, LocalNetworkDenied> value;
 
-    static ConnectionClosureCause closedByThisMac(ConnectionCloseReason reason) { return {ClosedByThisMac{reason}}; }
+    static ConnectionClosureCause closedByThisDisplay(ConnectionCloseReason reason) { return {ClosedByThisDisplay{reason}}; }
     static ConnectionClosureCause protocolViolation(wire::WireError error) { return {ProtocolViolation{std::move(error)}}; }
     static ConnectionClosureCause endedByPeer() { return {EndedByPeer{}}; }
     static ConnectionClosureCause linkLost() { return {LinkLost{}}; }

@@ -101,7 +101,7 @@ public:
     /// As `send`; `processed` runs on the channel's queue once the bytes were written (none) or
     /// writing failed (the failure). When the call throws, `processed` never runs.
     virtual void sendFinal(const wire::ControlMessage& message, Processed processed) = 0;
-    /// Closes with `closedByThisMac(reason)`; later calls do nothing. What was sent before is still
+    /// Closes with `closedByThisDisplay(reason)`; later calls do nothing. What was sent before is still
     /// written, then the connection ends in order (see the transport's control channel).
     virtual void close(ConnectionCloseReason reason) = 0;
 };

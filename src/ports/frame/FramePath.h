@@ -84,7 +84,7 @@ public:
     virtual void limitFrameLength(std::uint32_t byteCount) = 0;
     /// The tile dimensions accepted in tile updates from now on.
     virtual void admitTiles(const wire::WireTileLimits& limits) = 0;
-    /// Closes with `closedByThisMac(sessionEnded)`.
+    /// Closes with `closedByThisDisplay(sessionEnded)`.
     virtual void close() = 0;
 };
 

@@ -28,7 +28,7 @@ struct PeerAnnouncement {
     ListeningPort port;
     /// Registered on this interface only when present; otherwise on all interfaces.
     std::optional<NetworkInterfaceID> interface;
-    DeviceKind deviceKind = DeviceKind::mac;
+    DeviceKind deviceKind = DeviceKind::computer;
     bool isIPv6Off = false;
     bool offersKeyboardMouse = false;
 

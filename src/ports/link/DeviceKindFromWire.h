@@ -10,7 +10,7 @@ namespace ov {
 /// The device kind a greeting or advertisement states; a peer that states none is a Mac.
 constexpr DeviceKind deviceKind(std::optional<wire::WireDeviceKind> stated) noexcept {
     if (!stated) {
-        return DeviceKind::mac;
+        return DeviceKind::computer;
     }
     return *stated == wire::WireDeviceKind::iPad ? DeviceKind::iPad : DeviceKind::iPhone;
 }

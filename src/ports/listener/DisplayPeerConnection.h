@@ -32,7 +32,7 @@ public:
     virtual AsyncQueue<std::shared_ptr<SoundReceiver>>& incomingSoundConnections() = 0;
     virtual AsyncQueue<std::shared_ptr<MicrophoneSender>>& incomingMicrophoneConnections() = 0;
     virtual AsyncQueue<std::shared_ptr<CameraSender>>& incomingCameraConnections() = 0;
-    /// Off closes the current camera connection with `closedByThisMac(sessionEnded)` and every new one.
+    /// Off closes the current camera connection with `closedByThisDisplay(sessionEnded)` and every new one.
     virtual void admitCameraConnections(bool admitted) = 0;
     virtual AsyncQueue<std::shared_ptr<FilesConnection>>& incomingFilesConnections() = 0;
     /// Admits files connections proving this computer key; none admits none and closes the current one.

@@ -64,7 +64,7 @@ public:
     virtual void attach(std::shared_ptr<MicrophoneSenderOutput> output) = 0;
     /// The bytes are copied before it returns and written later, in the order of sending.
     virtual MicrophoneSendOutcome send(const OutboundSoundPacket& packet) = 0;
-    /// Closes with `closedByThisMac(sessionEnded)`.
+    /// Closes with `closedByThisDisplay(sessionEnded)`.
     virtual void close() = 0;
 };
 

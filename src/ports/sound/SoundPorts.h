@@ -36,7 +36,7 @@ public:
     virtual std::optional<NetworkInterfaceID> interface() const = 0;
     virtual asio::any_io_executor deliveryQueue() const = 0;
     virtual void attach(std::shared_ptr<SoundReceiverOutput> output) = 0;
-    /// Closes with `closedByThisMac(sessionEnded)`.
+    /// Closes with `closedByThisDisplay(sessionEnded)`.
     virtual void close() = 0;
 };
 

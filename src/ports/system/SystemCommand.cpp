@@ -138,7 +138,7 @@ std::string SystemCommand::executable() const {
                           [](const ReopenAfterExit&) { return std::string(shell); },
                           [](Query query) -> std::string {
                               switch (query) {
-                              case Query::fileVaultActive: return "/usr/bin/fdesetup";
+                              case Query::diskEncryptionActive: return "/usr/bin/fdesetup";
                               case Query::powerSettings:
                               case Query::powerCapabilities: return "/usr/bin/pmset";
                               case Query::screensSleepNow: return "/usr/bin/xset";
@@ -189,7 +189,7 @@ std::vector<std::string> SystemCommand::arguments() const {
             },
             [](Query query) -> Arguments {
                 switch (query) {
-                case Query::fileVaultActive: return {"isactive"};
+                case Query::diskEncryptionActive: return {"isactive"};
                 case Query::powerSettings: return {"-g"};
                 case Query::powerCapabilities: return {"-g", "cap"};
                 case Query::screensSleepNow: return {"dpms", "force", "off"};

@@ -110,7 +110,7 @@ using SystemCommandError = PortError<SystemCommandFailure>;
 struct SystemCommand {
     /// The cases without a payload.
     enum class Query {
-        fileVaultActive,
+        diskEncryptionActive,
         powerSettings,
         powerCapabilities,
         screensSleepNow,

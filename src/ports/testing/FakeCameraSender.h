@@ -29,7 +29,7 @@ public:
     /// Completions of frames sent before the first `attach` reach nobody.
     void attach(std::shared_ptr<CameraSenderOutput> output, asio::any_io_executor deliveringOn) override;
     void send(OutboundFrame frame) override;
-    void close() override { end(ConnectionClosureCause::closedByThisMac(ConnectionCloseReason::sessionEnded)); }
+    void close() override { end(ConnectionClosureCause::closedByThisDisplay(ConnectionCloseReason::sessionEnded)); }
 
     // The connection's side.
     /// The oldest frame in flight is written; it completes `sent` with these timings.

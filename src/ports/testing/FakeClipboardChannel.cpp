@@ -35,7 +35,7 @@ void FakeClipboardChannel::send(const wire::ClipboardMessage& message) {
     try {
         static_cast<void>(message.encoded());
     } catch (const wire::WireError&) {
-        end(ConnectionClosureCause::closedByThisMac(ConnectionCloseReason::protocolViolation));
+        end(ConnectionClosureCause::closedByThisDisplay(ConnectionCloseReason::protocolViolation));
         return;
     }
     const std::lock_guard lock(mutex_);

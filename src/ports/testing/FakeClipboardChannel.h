@@ -13,7 +13,7 @@ namespace ov::testing {
 /// A clipboard connection driven by the test. Nothing reaches the output before `attach`; every
 /// output call and `processed` closure is posted to the channel's queue in order; the end is
 /// reported once, after the last message, and the output is released after it. Messages are encoded as the transport would, so a
-/// message the wire refuses closes the channel with `closedByThisMac(protocolViolation)`.
+/// message the wire refuses closes the channel with `closedByThisDisplay(protocolViolation)`.
 class FakeClipboardChannel final : public ClipboardChannel, public std::enable_shared_from_this<FakeClipboardChannel> {
 public:
     explicit FakeClipboardChannel(asio::any_io_executor queue) : queue_(std::move(queue)) {}
@@ -23,7 +23,7 @@ public:
     void attach(std::shared_ptr<ClipboardChannelOutput> output) override;
     void send(const wire::ClipboardMessage& message) override;
     void sendData(std::span<const std::uint8_t> bytes, std::move_only_function<void()> processed) override;
-    void close() override { end(ConnectionClosureCause::closedByThisMac(ConnectionCloseReason::sessionEnded)); }
+    void close() override { end(ConnectionClosureCause::closedByThisDisplay(ConnectionCloseReason::sessionEnded)); }
 
     // The peer's and the connection's side.
     void deliver(wire::DecodedClipboardMessage message);

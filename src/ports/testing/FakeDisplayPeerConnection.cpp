@@ -9,8 +9,8 @@ namespace ov::testing {
 
 namespace {
 
-const ConnectionClosureCause superseded = ConnectionClosureCause::closedByThisMac(ConnectionCloseReason::superseded);
-const ConnectionClosureCause sessionEnded = ConnectionClosureCause::closedByThisMac(ConnectionCloseReason::sessionEnded);
+const ConnectionClosureCause superseded = ConnectionClosureCause::closedByThisDisplay(ConnectionCloseReason::superseded);
+const ConnectionClosureCause sessionEnded = ConnectionClosureCause::closedByThisDisplay(ConnectionCloseReason::sessionEnded);
 
 } // namespace
 

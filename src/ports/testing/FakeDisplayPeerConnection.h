@@ -16,7 +16,7 @@ namespace ov::testing {
 /// A display-role control connection driven by the test, which plays the transport: the session's
 /// other connections "arrive" on it. It keeps the port's promises: a second connection of a kind
 /// held once per session (or a second video stream with an index in use) becomes current and ends
-/// the older with `closedByThisMac(superseded)`; camera and files connections arrive only while
+/// the older with `closedByThisDisplay(superseded)`; camera and files connections arrive only while
 /// admitted (neither is admitted at first); when the control connection closes, every attached
 /// channel ends with the same cause and every incoming stream finishes.
 ///

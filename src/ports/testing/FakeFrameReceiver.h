@@ -26,7 +26,7 @@ public:
     void attach(std::shared_ptr<FrameReceiverOutput> output) override;
     void limitFrameLength(std::uint32_t byteCount) override;
     void admitTiles(const wire::WireTileLimits& limits) override;
-    void close() override { closeWith(ConnectionClosureCause::closedByThisMac(ConnectionCloseReason::sessionEnded)); }
+    void close() override { closeWith(ConnectionClosureCause::closedByThisDisplay(ConnectionCloseReason::sessionEnded)); }
 
     // The peer's side.
     /// One whole frame: header, body in chunks of `chunkSize` per section, end.

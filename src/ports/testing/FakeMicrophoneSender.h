@@ -25,7 +25,7 @@ public:
     std::int64_t maximumPacketsWaiting() const override { return maximumWaiting_; }
     void attach(std::shared_ptr<MicrophoneSenderOutput> output) override;
     MicrophoneSendOutcome send(const OutboundSoundPacket& packet) override;
-    void close() override { end(ConnectionClosureCause::closedByThisMac(ConnectionCloseReason::sessionEnded)); }
+    void close() override { end(ConnectionClosureCause::closedByThisDisplay(ConnectionCloseReason::sessionEnded)); }
 
     /// The connection writes up to `count` waiting packets; they are returned in order.
     std::vector<Waiting> write(std::size_t count);

@@ -61,7 +61,7 @@ void FakePeerConnection::releaseFinalWrites(std::optional<ChannelFailure> failur
 }
 
 void FakePeerConnection::close(ConnectionCloseReason reason) {
-    closeWith(ConnectionClosureCause::closedByThisMac(reason));
+    closeWith(ConnectionClosureCause::closedByThisDisplay(reason));
 }
 
 bool FakePeerConnection::closeWith(ConnectionClosureCause cause) {

@@ -19,7 +19,7 @@ public:
     std::optional<NetworkInterfaceID> interface() const override { return std::nullopt; }
     asio::any_io_executor deliveryQueue() const override { return queue_; }
     void attach(std::shared_ptr<SoundReceiverOutput> output) override;
-    void close() override { end(ConnectionClosureCause::closedByThisMac(ConnectionCloseReason::sessionEnded)); }
+    void close() override { end(ConnectionClosureCause::closedByThisDisplay(ConnectionCloseReason::sessionEnded)); }
 
     void deliver(const wire::SoundPacketHeader& header, std::vector<std::uint8_t> payload);
     void end(ConnectionClosureCause cause);

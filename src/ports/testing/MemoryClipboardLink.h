@@ -50,7 +50,7 @@ public:
             asio::post(link_.queue_, std::move(processed));
         }
         void close() override {
-            link_.closeBoth(*this, ConnectionClosureCause::closedByThisMac(ConnectionCloseReason::sessionEnded));
+            link_.closeBoth(*this, ConnectionClosureCause::closedByThisDisplay(ConnectionCloseReason::sessionEnded));
         }
 
         /// Bytes as the peer would write them, outside its engine.

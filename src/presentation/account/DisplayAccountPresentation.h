@@ -16,7 +16,7 @@
 namespace ov::presentation {
 
 namespace DisplayAccountSymbol {
-inline constexpr const char* fileVault = "lock";
+inline constexpr const char* diskEncryption = "lock";
 inline constexpr const char* oldAccount = "person.crop.circle.badge.minus";
 inline constexpr const char* nameTaken = "person.2";
 inline constexpr const char* notInApplications = "folder.badge.questionmark";
@@ -25,7 +25,7 @@ inline constexpr const char* unreadable = "questionmark.circle";
 const char* change(DisplayAccountChange change) noexcept;
 } // namespace DisplayAccountSymbol
 
-enum class DisplayAccountIntent { setUp, turnOffFileVault, openUsersAndGroups, moveToApplications, useWhenOpenedInstead, tryAgain };
+enum class DisplayAccountIntent { setUp, turnOffDiskEncryption, openUsersAndGroups, moveToApplications, useWhenOpenedInstead, tryAgain };
 
 /// A whole Display account set-up page: the rows to attend to, the changes, a status line and the
 /// buttons, each sending a `DisplayAccountIntent`.

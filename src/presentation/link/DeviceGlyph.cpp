@@ -24,7 +24,7 @@ DeviceGlyph deviceGlyph(DeviceKind device, MacModelFamily family) noexcept {
         return DeviceGlyph::tablet;
     case DeviceKind::iPhone:
         return DeviceGlyph::phone;
-    case DeviceKind::mac:
+    case DeviceKind::computer:
         break;
     }
     switch (family) {

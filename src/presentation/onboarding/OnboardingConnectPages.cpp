@@ -24,7 +24,7 @@ std::string displayChoiceSymbol(const OnboardingDisplayChoice& choice) {
     switch (choice.device) {
     case DeviceKind::iPad: return "ipad";
     case DeviceKind::iPhone: return "iphone";
-    case DeviceKind::mac: break;
+    case DeviceKind::computer: break;
     }
     switch (choice.display.modelFamily) {
     case MacModelFamily::iMac: return "desktopcomputer";

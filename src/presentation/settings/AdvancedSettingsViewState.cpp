@@ -173,12 +173,12 @@ AdvancedSettingsViewState::AdvancedSettingsViewState(const AdvancedSettingsSnaps
         stream = streamOf(selected->stream, AdvancedEncoderChoices(*selected), name);
         PreferredLink link;
         link.selection = selected->preferredLink;
-        const bool isMac = selected->device == DeviceKind::mac;
+        const bool isComputer = selected->device == DeviceKind::computer;
         for (const auto option : advancedLinkCases) {
             link.options.push_back({option, AdvancedWording::preferredConnectionName(option),
-                                    option != PreferredLinkClass::thunderbolt || isMac});
+                                    option != PreferredLinkClass::thunderbolt || isComputer});
         }
-        if (!isMac) {
+        if (!isComputer) {
             link.note = AdvancedWording::thunderboltNotForTouch(name);
         }
         preferredLink = std::move(link);

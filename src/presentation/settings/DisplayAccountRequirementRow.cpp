@@ -19,22 +19,22 @@ DisplayAccountRequirementRow DisplayAccountRequirementRow::oldAccountRow(OldDisp
 }
 
 std::vector<DisplayAccountRequirementRow>
-DisplayAccountRequirementRow::rows(std::optional<bool> fileVaultOn, std::optional<OldDisplayAccount> oldAccount,
+DisplayAccountRequirementRow::rows(std::optional<bool> diskEncryptionOn, std::optional<OldDisplayAccount> oldAccount,
                                    SettingsAppStyle settingsApp) {
     std::vector<DisplayAccountRequirementRow> rows;
-    DisplayAccountRequirementRow fileVault;
-    fileVault.requirement = Requirement::fileVault;
-    fileVault.symbolName = "lock";
-    fileVault.title = DisplayAccountWording::fileVaultTitle();
-    fileVault.caption = DisplayAccountWording::fileVaultCaption(fileVaultOn);
-    if (!fileVaultOn) {
-        fileVault.state = Unread{};
-    } else if (*fileVaultOn) {
-        fileVault.state = Unmet{DisplayAccountWording::turnOffFileVaultTitle(settingsApp)};
+    DisplayAccountRequirementRow diskEncryption;
+    diskEncryption.requirement = Requirement::diskEncryption;
+    diskEncryption.symbolName = "lock";
+    diskEncryption.title = DisplayAccountWording::diskEncryptionTitle();
+    diskEncryption.caption = DisplayAccountWording::diskEncryptionCaption(diskEncryptionOn);
+    if (!diskEncryptionOn) {
+        diskEncryption.state = Unread{};
+    } else if (*diskEncryptionOn) {
+        diskEncryption.state = Unmet{DisplayAccountWording::turnOffDiskEncryptionTitle(settingsApp)};
     } else {
-        fileVault.state = Met{DisplayAccountWording::fileVaultOff()};
+        diskEncryption.state = Met{DisplayAccountWording::diskEncryptionOff()};
     }
-    rows.push_back(std::move(fileVault));
+    rows.push_back(std::move(diskEncryption));
     if (oldAccount) {
         rows.push_back(oldAccountRow(*oldAccount));
     }

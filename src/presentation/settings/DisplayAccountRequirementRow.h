@@ -13,7 +13,7 @@ namespace ov::presentation {
 /// One condition a Display account needs (disk encryption off, no earlier Display account left
 /// behind), as the Permissions tab and the General tab's Display account row show it. Pure.
 struct DisplayAccountRequirementRow {
-    enum class Requirement { fileVault, oldAccount };
+    enum class Requirement { diskEncryption, oldAccount };
 
     /// The condition holds; `text` says so.
     struct Met {
@@ -31,7 +31,7 @@ struct DisplayAccountRequirementRow {
     };
     using State = std::variant<Met, Unmet, Unread>;
 
-    Requirement requirement = Requirement::fileVault;
+    Requirement requirement = Requirement::diskEncryption;
     std::string symbolName;
     std::string title;
     std::string caption;
@@ -39,7 +39,7 @@ struct DisplayAccountRequirementRow {
 
     /// The disk-encryption row always, then the old-account row when there is an old account.
     static std::vector<DisplayAccountRequirementRow>
-    rows(std::optional<bool> fileVaultOn, std::optional<OldDisplayAccount> oldAccount, SettingsAppStyle settingsApp);
+    rows(std::optional<bool> diskEncryptionOn, std::optional<OldDisplayAccount> oldAccount, SettingsAppStyle settingsApp);
     static DisplayAccountRequirementRow oldAccountRow(OldDisplayAccount oldAccount);
 
     friend bool operator==(const DisplayAccountRequirementRow&, const DisplayAccountRequirementRow&) = default;

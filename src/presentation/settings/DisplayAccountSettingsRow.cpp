@@ -32,10 +32,10 @@ DisplayAccountSettingsRow::DisplayAccountSettingsRow(const DisplayAccountSection
                        }
                    },
                    [&](const Status::Attention& s) {
-                       if (s.attention == DisplayAccountAttention::fileVaultOn) {
-                           title = SettingsWording::displayAccountFileVault();
-                           buttons = {{Kind::turnOffFileVault,
-                                       DisplayAccountWording::turnOffFileVaultTitle(settingsApp), true},
+                       if (s.attention == DisplayAccountAttention::diskEncryptionOn) {
+                           title = SettingsWording::displayAccountDiskEncryption();
+                           buttons = {{Kind::turnOffDiskEncryption,
+                                       DisplayAccountWording::turnOffDiskEncryptionTitle(settingsApp), true},
                                       stop};
                        } else {
                            title = SettingsWording::displayAccountBroken();

@@ -12,7 +12,7 @@ namespace ov::presentation {
 /// The General tab's Display account row: its title, caption, buttons in display order, the row
 /// about an earlier Display account and the number of text lines the row needs. Pure.
 struct DisplayAccountSettingsRow {
-    enum class Kind { setUp, setUpAgain, turnOffFileVault, openUsersAndGroups, stopUsing, logOut };
+    enum class Kind { setUp, setUpAgain, turnOffDiskEncryption, openUsersAndGroups, stopUsing, logOut };
 
     struct Button {
         Kind kind = Kind::setUp;

@@ -28,7 +28,7 @@ GeneralSettingsViewModel::GeneralSettingsViewModel(std::shared_ptr<GeneralSettin
 
 std::shared_ptr<GeneralSettingsViewModel>
 GeneralSettingsViewModel::make(std::shared_ptr<GeneralSettingsFacade> facade,
-                               SnapshotPublisher<std::vector<std::string>> connectedMacs, Actions actions,
+                               SnapshotPublisher<std::vector<std::string>> connectedComputers, Actions actions,
                                IntentEnvironment environment) {
     std::shared_ptr<GeneralSettingsViewModel> model(
         new GeneralSettingsViewModel(std::move(facade), std::move(actions), environment));
@@ -45,9 +45,9 @@ GeneralSettingsViewModel::make(std::shared_ptr<GeneralSettingsFacade> facade,
                                              }
                                          });
     model->connected_ =
-        observeSnapshots(connectedMacs, environment.main, [weak](const std::vector<std::string>& names) {
+        observeSnapshots(connectedComputers, environment.main, [weak](const std::vector<std::string>& names) {
             if (auto self = weak.lock()) {
-                self->connectedMacs_ = names;
+                self->connectedComputers_ = names;
                 self->refresh();
             }
         });
@@ -95,11 +95,11 @@ GeneralSettingsViewModel::MaybeTask GeneralSettingsViewModel::moveToApplications
 }
 
 GeneralSettingsViewModel::MaybeTask GeneralSettingsViewModel::askingWhileConnected(PendingConfirmation::Action action) {
-    if (connectedMacs_.empty()) {
+    if (connectedComputers_.empty()) {
         return performAction(action);
     }
     // The question keeps the names of this moment, whatever connects or leaves before the answer.
-    pending_ = PendingConfirmation{std::move(action), connectedMacs_};
+    pending_ = PendingConfirmation{std::move(action), connectedComputers_};
     refresh();
     return std::nullopt;
 }
@@ -242,9 +242,9 @@ GeneralSettingsViewModel::MaybeTask GeneralSettingsViewModel::perform(Kind kind)
     case Kind::setUpAgain:
         return run(Intent::of(Intent::Kind::setUpDisplayAccount), std::nullopt,
                    [](GeneralSettingsFacade& facade) { return facade.setUpDisplayAccount(); });
-    case Kind::turnOffFileVault:
+    case Kind::turnOffDiskEncryption:
         return run(Intent::of(Intent::Kind::systemSettings), std::nullopt, [](GeneralSettingsFacade& facade) {
-            return facade.openSystemSettings(SystemSettingsPane::fileVault);
+            return facade.openSystemSettings(SystemSettingsPane::diskEncryption);
         });
     case Kind::openUsersAndGroups:
         return run(Intent::of(Intent::Kind::systemSettings), std::nullopt, [](GeneralSettingsFacade& facade) {

@@ -36,9 +36,9 @@ public:
         std::function<void()> logOut;
     };
 
-    /// `connectedMacs` sends the names of the computers connected now.
+    /// `connectedComputers` sends the names of the computers connected now.
     static std::shared_ptr<GeneralSettingsViewModel> make(std::shared_ptr<GeneralSettingsFacade> facade,
-                                                          SnapshotPublisher<std::vector<std::string>> connectedMacs,
+                                                          SnapshotPublisher<std::vector<std::string>> connectedComputers,
                                                           Actions actions, IntentEnvironment environment);
     GeneralSettingsViewModel(const GeneralSettingsViewModel&) = delete;
     GeneralSettingsViewModel& operator=(const GeneralSettingsViewModel&) = delete;
@@ -79,7 +79,7 @@ private:
     std::shared_ptr<GeneralSettingsFacade> facade_;
     Actions actions_;
     IntentRunner<GeneralSettingsSnapshot, Intent> runner_;
-    std::vector<std::string> connectedMacs_;
+    std::vector<std::string> connectedComputers_;
     std::optional<PendingConfirmation> pending_;
     PublishedSnapshot<GeneralSettingsViewState> state_;
     SnapshotSubscription snapshots_;

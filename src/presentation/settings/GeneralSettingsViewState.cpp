@@ -59,7 +59,7 @@ std::string GeneralSettingsViewState::roleCaptionFor(Role role, const ComputerRo
 }
 
 GeneralSettingsViewState::Confirmation GeneralSettingsViewState::confirmationFor(const PendingConfirmation& pending) {
-    const auto& names = pending.connectedMacs;
+    const auto& names = pending.connectedComputers;
     return std::visit(
         Overloaded{
             [&](const PendingConfirmation::ChangeRole& change) {
@@ -116,7 +116,7 @@ GeneralSettingsViewState::GeneralSettingsViewState(const GeneralSettingsSnapshot
         busyKinds.insert(Kind::stopUsing);
     }
     if (isSystemSettingsBusy) {
-        busyKinds.insert({Kind::turnOffFileVault, Kind::openUsersAndGroups});
+        busyKinds.insert({Kind::turnOffDiskEncryption, Kind::openUsersAndGroups});
     }
     if (s.windows) {
         const bool granted = s.windows->accessibility == AccessibilityPermission::granted;

@@ -64,7 +64,7 @@ struct PendingConfirmation {
     using Action = std::variant<ChangeRole, MoveToApplications, Reopen, StopUsingDisplayAccount>;
 
     Action action = MoveToApplications{};
-    std::vector<std::string> connectedMacs;
+    std::vector<std::string> connectedComputers;
 
     friend bool operator==(const PendingConfirmation&, const PendingConfirmation&) = default;
 };

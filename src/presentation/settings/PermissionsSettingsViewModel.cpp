@@ -18,8 +18,8 @@ asio::awaitable<void> permissionsCall(PermissionsSettingsFacade& facade, Permiss
         return facade.requestAccessibility();
     case Intent::openLocalNetworkSettings:
         return facade.openSystemSettings(SystemSettingsPane::localNetworkPrivacy);
-    case Intent::turnOffFileVault:
-        return facade.openSystemSettings(SystemSettingsPane::fileVault);
+    case Intent::turnOffDiskEncryption:
+        return facade.openSystemSettings(SystemSettingsPane::diskEncryption);
     case Intent::openUsersAndGroups:
         return facade.openSystemSettings(SystemSettingsPane::usersAndGroups);
     case Intent::relaunch:

@@ -154,7 +154,7 @@ PermissionsSettingsViewState::PermissionsSettingsViewState(
     }
     if (const auto& account = snapshot.displayAccount) {
         for (const auto& requirement :
-             DisplayAccountRequirementRow::rows(account->fileVaultOn, account->oldAccount, account->settingsApp)) {
+             DisplayAccountRequirementRow::rows(account->diskEncryptionOn, account->oldAccount, account->settingsApp)) {
             PermissionsRow row{requirement.symbolName, requirement.title, requirement.caption,
                                PermissionsRow::Neutral{""}};
             if (const auto* met = std::get_if<DisplayAccountRequirementRow::Met>(&requirement.state)) {
@@ -163,7 +163,7 @@ PermissionsSettingsViewState::PermissionsSettingsViewState(
                 row.status = PermissionsRow::Action{
                     unmet->actionTitle, requirement.requirement == DisplayAccountRequirementRow::Requirement::oldAccount
                                             ? PermissionsSettingsIntent::openUsersAndGroups
-                                            : PermissionsSettingsIntent::turnOffFileVault};
+                                            : PermissionsSettingsIntent::turnOffDiskEncryption};
             }
             rows.push_back(std::move(row));
         }

@@ -53,7 +53,7 @@ public:
         auto peer = router_.route(newcomer->channel(), std::move(*proven), terms_);
         if (peer && proven_.push(peer) == QueuePush::closed) {
             // Nobody listens for sessions any more: a session nobody runs must not keep its computer waiting.
-            peer->closeControl(ConnectionClosureCause::closedByThisMac(ConnectionCloseReason::sessionEnded));
+            peer->closeControl(ConnectionClosureCause::closedByThisDisplay(ConnectionCloseReason::sessionEnded));
         }
     }
 

@@ -150,7 +150,7 @@ void ChannelClipboardConnection::send(const wire::ClipboardMessage& message) {
     } catch (const std::exception&) {
         log_->warning(LogCategory::transport, "A clipboard message of kind " + std::to_string(wire::rawValue(message.kind())) +
                                                   " could not be encoded; closing the clipboard channel");
-        close(ConnectionClosureCause::closedByThisMac(ConnectionCloseReason::protocolViolation));
+        close(ConnectionClosureCause::closedByThisDisplay(ConnectionCloseReason::protocolViolation));
         return;
     }
     loop_.channel()->send(std::move(bytes), [weak = weak_from_this()](std::optional<ChannelFailure> failure) {
@@ -178,7 +178,7 @@ void ChannelClipboardConnection::sendData(std::span<const std::uint8_t> bytes, s
 }
 
 void ChannelClipboardConnection::close() {
-    close(ConnectionClosureCause::closedByThisMac(ConnectionCloseReason::sessionEnded));
+    close(ConnectionClosureCause::closedByThisDisplay(ConnectionCloseReason::sessionEnded));
 }
 
 void ChannelClipboardConnection::close(const ConnectionClosureCause& cause) {

@@ -80,7 +80,7 @@ void ChannelDisplayPeerConnection::sendFinal(const wire::ControlMessage& message
 }
 
 void ChannelDisplayPeerConnection::close(ConnectionCloseReason reason) {
-    control_->close(ConnectionClosureCause::closedByThisMac(reason));
+    control_->close(ConnectionClosureCause::closedByThisDisplay(reason));
 }
 
 bool ChannelDisplayPeerConnection::isControlClosed() const { return control_->isClosed(); }
@@ -88,12 +88,12 @@ bool ChannelDisplayPeerConnection::isControlClosed() const { return control_->is
 void ChannelDisplayPeerConnection::closeControl(const ConnectionClosureCause& cause) { control_->close(cause); }
 
 void ChannelDisplayPeerConnection::admitCameraConnections(bool admitted) {
-    camera_.setAdmitting(admitted, ConnectionClosureCause::closedByThisMac(ConnectionCloseReason::sessionEnded));
+    camera_.setAdmitting(admitted, ConnectionClosureCause::closedByThisDisplay(ConnectionCloseReason::sessionEnded));
 }
 
 void ChannelDisplayPeerConnection::admitFilesConnections(const std::optional<PeerIdentityKey>& from) {
     filesKey_.withLock([&](std::optional<PeerIdentityKey>& key) { key = from; });
-    files_.setAdmitting(from.has_value(), ConnectionClosureCause::closedByThisMac(ConnectionCloseReason::sessionEnded));
+    files_.setAdmitting(from.has_value(), ConnectionClosureCause::closedByThisDisplay(ConnectionCloseReason::sessionEnded));
 }
 
 void ChannelDisplayPeerConnection::controlClosed(const ConnectionClosureCause& cause) {

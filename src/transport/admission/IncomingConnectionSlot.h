@@ -46,7 +46,7 @@ public:
             return true;
         });
         if (displaced) {
-            displaced->close(ConnectionClosureCause::closedByThisMac(ConnectionCloseReason::superseded));
+            displaced->close(ConnectionClosureCause::closedByThisDisplay(ConnectionCloseReason::superseded));
         }
         return adopted;
     }

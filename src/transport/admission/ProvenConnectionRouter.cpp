@@ -129,7 +129,7 @@ void ProvenConnectionRouter::routeData(const std::shared_ptr<ByteChannel>& chann
         default: break;
     }
     if (!adopted) {
-        built.connection->close(ConnectionClosureCause::closedByThisMac(ConnectionCloseReason::sessionEnded));
+        built.connection->close(ConnectionClosureCause::closedByThisDisplay(ConnectionCloseReason::sessionEnded));
         return;
     }
     if (!proven.join) {
@@ -165,7 +165,7 @@ void ProvenConnectionRouter::routeFiles(const std::shared_ptr<ByteChannel>& chan
     }
     if (!peer->adoptFiles(built.connection)) {
         log_->info(LogCategory::transport, "Closed a files connection: its session no longer admits files");
-        built.connection->close(ConnectionClosureCause::closedByThisMac(ConnectionCloseReason::sessionEnded));
+        built.connection->close(ConnectionClosureCause::closedByThisDisplay(ConnectionCloseReason::sessionEnded));
         return;
     }
     if (built.start) {

@@ -129,15 +129,15 @@ bool SessionTable::admit(const std::shared_ptr<SessionPeer>& peer, std::optional
             log.warning(LogCategory::transport,
                         fmt::format("Refused a control connection: this display already serves {} sessions, its most",
                                     maximumSessions_));
-            peer->closeControl(ConnectionClosureCause::closedByThisMac(ConnectionCloseReason::sessionEnded));
+            peer->closeControl(ConnectionClosureCause::closedByThisDisplay(ConnectionCloseReason::sessionEnded));
             return false;
         case Old::sealed:
             log.warning(LogCategory::transport, "Closed a control connection that carried the token of a live sealed session");
-            peer->closeControl(ConnectionClosureCause::closedByThisMac(ConnectionCloseReason::sessionEnded));
+            peer->closeControl(ConnectionClosureCause::closedByThisDisplay(ConnectionCloseReason::sessionEnded));
             return false;
         case Old::plain:
             log.info(LogCategory::transport, "A proven control connection replaced the live one of its session");
-            decision.closed->closeControl(ConnectionClosureCause::closedByThisMac(ConnectionCloseReason::superseded));
+            decision.closed->closeControl(ConnectionClosureCause::closedByThisDisplay(ConnectionCloseReason::superseded));
             return true;
         case Old::none:
             break;
@@ -154,7 +154,7 @@ bool SessionTable::admit(const std::shared_ptr<SessionPeer>& peer, std::optional
                                           "this display serves {} sessions, and {} holds the most of them",
                                           maximumSessions_, from));
         }
-        decision.closed->closeControl(ConnectionClosureCause::closedByThisMac(ConnectionCloseReason::peerSilent));
+        decision.closed->closeControl(ConnectionClosureCause::closedByThisDisplay(ConnectionCloseReason::peerSilent));
     }
     return true;
 }

@@ -178,7 +178,7 @@ void ControlChannel::close(const ConnectionClosureCause& cause) {
     if (!wasOpen) {
         return;
     }
-    if (std::holds_alternative<ConnectionClosureCause::ClosedByThisMac>(cause.value)) {
+    if (std::holds_alternative<ConnectionClosureCause::ClosedByThisDisplay>(cause.value)) {
         loop_.channel()->finish(endLimit);
     } else {
         loop_.channel()->cancel();

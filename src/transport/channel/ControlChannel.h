@@ -30,7 +30,7 @@ class SealedChannel;
 /// unknown kinds are skipped, never an error; field notes and unknown kinds are logged at most 16
 /// distinct times each.
 ///
-/// Closing it from this side (`closedByThisMac`) ends the connection in order: what was sent before
+/// Closing it from this side (`closedByThisDisplay`) ends the connection in order: what was sent before
 /// is still written, then the end of stream follows and what the computer still sends is dropped
 /// until it ends too, for at most `endLimit`. A farewell written just before the close therefore
 /// reaches a computer that keeps sending, instead of being reset away with the bytes the display

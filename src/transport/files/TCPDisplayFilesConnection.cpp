@@ -229,7 +229,7 @@ void TCPDisplayFilesConnection::send(const wire::FilesMessage& message) {
     } catch (const std::exception&) {
         log_->warning(LogCategory::transport, "A files message of kind " + std::to_string(wire::rawValue(message.kind())) +
                                                   " could not be encoded; closing the files connection");
-        close(ConnectionClosureCause::closedByThisMac(ConnectionCloseReason::protocolViolation));
+        close(ConnectionClosureCause::closedByThisDisplay(ConnectionCloseReason::protocolViolation));
         return;
     }
     write(bytes, [](std::optional<ChannelFailure>) {});
@@ -284,7 +284,7 @@ void TCPDisplayFilesConnection::close() {
     }
     sendEnd_([weak = weak_from_this()](std::optional<ChannelFailure>) {
         if (auto self = weak.lock()) {
-            self->close(ConnectionClosureCause::closedByThisMac(ConnectionCloseReason::sessionEnded));
+            self->close(ConnectionClosureCause::closedByThisDisplay(ConnectionCloseReason::sessionEnded));
         }
     });
 }

@@ -65,7 +65,7 @@ public:
     /// of more than one record is cut into records of its own, as `sendContent` does).
     void sendContentInPlace(std::span<std::uint8_t> room, ByteChannel::Processed processed) override;
     /// The orderly end: the end of the stream follows every write queued before it, then the
-    /// connection closes as `closedByThisMac(sessionEnded)`. Only the first call has an effect.
+    /// connection closes as `closedByThisDisplay(sessionEnded)`. Only the first call has an effect.
     void close() override;
     /// Closes at once; only the first close of any kind has an effect.
     void close(const ConnectionClosureCause& cause) override;

@@ -217,7 +217,7 @@ void ChannelCameraSender::settle(bool failed) {
 }
 
 void ChannelCameraSender::close() {
-    close(ConnectionClosureCause::closedByThisMac(ConnectionCloseReason::sessionEnded));
+    close(ConnectionClosureCause::closedByThisDisplay(ConnectionCloseReason::sessionEnded));
 }
 
 void ChannelCameraSender::close(const ConnectionClosureCause& cause) {

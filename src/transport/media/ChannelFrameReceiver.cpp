@@ -264,7 +264,7 @@ bool ChannelFrameReceiver::consume(std::span<const std::uint8_t> chunk) {
 }
 
 void ChannelFrameReceiver::close() {
-    close(ConnectionClosureCause::closedByThisMac(ConnectionCloseReason::sessionEnded));
+    close(ConnectionClosureCause::closedByThisDisplay(ConnectionCloseReason::sessionEnded));
 }
 
 void ChannelFrameReceiver::close(const ConnectionClosureCause& cause) {
@@ -309,7 +309,7 @@ bool FrameReceiverSet::adopt(const std::shared_ptr<IncomingVideoStream>& receive
         return false;
     }
     if (replaced) {
-        replaced->close(ConnectionClosureCause::closedByThisMac(ConnectionCloseReason::superseded));
+        replaced->close(ConnectionClosureCause::closedByThisDisplay(ConnectionCloseReason::superseded));
     }
     stream_.push(receiver);
     return true;

@@ -201,7 +201,7 @@ void ChannelMicrophoneSender::finish(const std::optional<ChannelFailure>& failur
 }
 
 void ChannelMicrophoneSender::close() {
-    close(ConnectionClosureCause::closedByThisMac(ConnectionCloseReason::sessionEnded));
+    close(ConnectionClosureCause::closedByThisDisplay(ConnectionCloseReason::sessionEnded));
 }
 
 void ChannelMicrophoneSender::close(const ConnectionClosureCause& cause) {

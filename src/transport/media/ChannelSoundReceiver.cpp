@@ -126,7 +126,7 @@ bool ChannelSoundReceiver::consume(const ReceivedBytes& chunk) {
 }
 
 void ChannelSoundReceiver::close() {
-    close(ConnectionClosureCause::closedByThisMac(ConnectionCloseReason::sessionEnded));
+    close(ConnectionClosureCause::closedByThisDisplay(ConnectionCloseReason::sessionEnded));
 }
 
 void ChannelSoundReceiver::close(const ConnectionClosureCause& cause) {

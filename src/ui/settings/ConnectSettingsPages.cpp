@@ -45,14 +45,14 @@ std::unique_ptr<ConnectSettingsPage> ConnectSettingsPages::page(SettingsTab tab)
                     for (const auto& peer : snapshot.connectedPeers) {
                         names.push_back(peer.name);
                     }
-                    if (names != connectedMacs_.value()) {
-                        connectedMacs_.setValue(std::move(names));
+                    if (names != connectedComputers_.value()) {
+                        connectedComputers_.setValue(std::move(names));
                     }
                 });
         }
         std::weak_ptr<ConnectSettingsPages*> weak = self_;
         auto model = presentation::GeneralSettingsViewModel::make(
-            facades.general, connectedMacs_.publisher(),
+            facades.general, connectedComputers_.publisher(),
             {.showPermissions =
                  [weak] {
                      if (const auto self = weak.lock(); self && *self) {

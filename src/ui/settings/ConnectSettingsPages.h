@@ -50,7 +50,7 @@ private:
     presentation::DiagnosticsExportDialogs exportDialogs_;
     MainQueue& main_;
     std::function<asio::any_io_executor()> work_;
-    PublishedSnapshot<std::vector<std::string>> connectedMacs_{std::vector<std::string>{}};
+    PublishedSnapshot<std::vector<std::string>> connectedComputers_{std::vector<std::string>{}};
     SnapshotSubscription connectedFollower_;
     bool isFollowingConnected_ = false;
     std::shared_ptr<ConnectSettingsPages*> self_;

@@ -268,7 +268,7 @@ KeyboardMouseWindowFacts DisplayShell::keyboardMouseFacts() const {
 
 void DisplayShell::keyboardMousePresentationChanged(KeyboardMousePresentation presentation) {
     forwarding_ = presentation == KeyboardMousePresentation::forwarding;
-    windows_->showsLocalPointer = presentation == KeyboardMousePresentation::thisMac;
+    windows_->showsLocalPointer = presentation == KeyboardMousePresentation::thisMachine;
     apply(appliedState_.value_or(model_->state()));
 }
 

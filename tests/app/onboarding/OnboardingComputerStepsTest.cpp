@@ -120,7 +120,7 @@ private:
 
 RememberedPeer peer(InstallationID id) { return {id, "Studio", MacModelFamily::other, ComputerPlatform::mac}; }
 
-OnboardingDisplayChoice listed(InstallationID id) { return {peer(id), DeviceKind::mac, LinkKind::wifi}; }
+OnboardingDisplayChoice listed(InstallationID id) { return {peer(id), DeviceKind::computer, LinkKind::wifi}; }
 
 /// The progress once the computer is on the display and its speed test has run.
 OnboardingConnectionProgress connectedTo(InstallationID id, OnboardingSessionStage stage = OnboardingSessionStage::connected()) {

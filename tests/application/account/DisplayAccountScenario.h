@@ -27,7 +27,7 @@ using Failure = DisplayAccountChangeFailure;
 /// Facts of a machine ready for a set-up.
 inline DisplayAccountFacts readyFacts() {
     DisplayAccountFacts facts;
-    facts.fileVaultOn = false;
+    facts.diskEncryptionOn = false;
     facts.accountsWithFullName = 0;
     facts.application = {"/usr/lib/orvane", true, true, 1000, 1000};
     facts.currentUser = {"alice", 1000, true};

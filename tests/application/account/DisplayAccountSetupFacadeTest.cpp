@@ -49,7 +49,7 @@ TEST(DisplayAccountSetupFacade, TheSnapshotFollowsTheControllerFromBeforeTheFirs
     EXPECT_FALSE(first.isChecked);
     EXPECT_TRUE(first.blockers.empty());
     EXPECT_TRUE(first.changes.empty());
-    EXPECT_EQ(first.fileVaultOn, std::nullopt);
+    EXPECT_EQ(first.diskEncryptionOn, std::nullopt);
     EXPECT_EQ(first.settingsApp, SettingsAppStyle::systemSettings);
     EXPECT_FALSE(first.canSetUp());
     EXPECT_TRUE(first.canMoveToApplications);
@@ -87,8 +87,8 @@ TEST(DisplayAccountSetupFacade, FactsDecideTheSettingsNameTheOldAccountAndTheBlo
     const std::vector<Case> cases = {
         {"an older settings program", [](auto& f) { f.systemVersion = {12, 6, 0}; }, SettingsAppStyle::systemPreferences, {}},
         {"a newer one", [](auto& f) { f.systemVersion = {13, 0, 0}; }, SettingsAppStyle::systemSettings, {}},
-        {"FileVault on", [](auto& f) { f.fileVaultOn = true; }, SettingsAppStyle::systemPreferences,
-         {DisplayAccountBlocker::fileVaultOn}},
+        {"disk encryption on", [](auto& f) { f.diskEncryptionOn = true; }, SettingsAppStyle::systemPreferences,
+         {DisplayAccountBlocker::diskEncryptionOn}},
     };
     for (const auto& c : cases) {
         DisplayAccountSetupState state;
@@ -114,9 +114,9 @@ TEST(DisplayAccountSetupFacade, FactsDecideTheSettingsNameTheOldAccountAndTheBlo
 
 TEST(DisplayAccountSetupFacade, IntentsReachTheirPlacesAndTryAgainEndsAfterTheRead) {
     FacadeScenario scenario;
-    scenario.run(scenario.facade->turnOffFileVault());
+    scenario.run(scenario.facade->turnOffDiskEncryption());
     scenario.run(scenario.facade->openUsersAndGroups());
-    EXPECT_EQ(scenario.opener->panes, (std::vector{SystemSettingsPane::fileVault, SystemSettingsPane::usersAndGroups}));
+    EXPECT_EQ(scenario.opener->panes, (std::vector{SystemSettingsPane::diskEncryption, SystemSettingsPane::usersAndGroups}));
     scenario.run(scenario.facade->moveToApplicationsFolder());
     scenario.run(scenario.facade->useWhenOpenedInstead());
     EXPECT_EQ(scenario.moves, 1);

@@ -96,23 +96,23 @@ TEST(DisplayAccountSetup, NoBatchRunsInTheComputerRoleOrWhileSomethingBlocks) {
     EXPECT_EQ(noRole.reader->reads, 0);
 
     Scenario blocked;
-    blocked.reader->current.fileVaultOn = true;
+    blocked.reader->current.diskEncryptionOn = true;
     blocked.run(blocked.controller->beginStep(OnboardingFlow::setUpDisplayAccount));
     blocked.run(blocked.controller->setUp({"set up"}));
     blocked.run(blocked.controller->refresh(true));
     EXPECT_TRUE(blocked.installer->plans.empty());
-    EXPECT_EQ(blocked.count(AnalyticsEvent::displayAccountBlocked(DisplayAccountBlocker::fileVaultOn)), 1u)
+    EXPECT_EQ(blocked.count(AnalyticsEvent::displayAccountBlocked(DisplayAccountBlocker::diskEncryptionOn)), 1u)
         << "reported once per visit of the page";
     EXPECT_TRUE(blocked.log->contains("the Display account step is blocked: fileVaultOn; disk encryption on"));
     blocked.run(blocked.controller->stepAppeared());
-    EXPECT_EQ(blocked.count(AnalyticsEvent::displayAccountBlocked(DisplayAccountBlocker::fileVaultOn)), 2u)
+    EXPECT_EQ(blocked.count(AnalyticsEvent::displayAccountBlocked(DisplayAccountBlocker::diskEncryptionOn)), 2u)
         << "the page appearing again reads the facts and reports again";
     blocked.run(blocked.controller->refresh(false));
-    EXPECT_EQ(blocked.count(AnalyticsEvent::displayAccountBlocked(DisplayAccountBlocker::fileVaultOn)), 2u);
+    EXPECT_EQ(blocked.count(AnalyticsEvent::displayAccountBlocked(DisplayAccountBlocker::diskEncryptionOn)), 2u);
     blocked.run(blocked.controller->endStep());
     blocked.run(blocked.controller->stepAppeared());
     blocked.run(blocked.controller->refresh(false));
-    EXPECT_EQ(blocked.count(AnalyticsEvent::displayAccountBlocked(DisplayAccountBlocker::fileVaultOn)), 2u)
+    EXPECT_EQ(blocked.count(AnalyticsEvent::displayAccountBlocked(DisplayAccountBlocker::diskEncryptionOn)), 2u)
         << "nothing is reported while no onboarding step is open";
 }
 
@@ -161,7 +161,7 @@ TEST(DisplayAccountSetup, ActivationsReadTheFactsOnlyOnceTheyWereReadAndManagedL
     EXPECT_EQ(scenario.reader->reads, 0);
 
     scenario.reader->current.autoLoginDisallowedByManagement = true;
-    scenario.reader->current.fileVaultOn = true;
+    scenario.reader->current.diskEncryptionOn = true;
     DisplayAccountAvailability availability;
     scenario.run([&]() -> asio::awaitable<void> { availability = co_await scenario.controller->availability(); }());
     EXPECT_EQ(availability, DisplayAccountAvailability::unavailable(DisplayAccountUnavailableReason::managed));

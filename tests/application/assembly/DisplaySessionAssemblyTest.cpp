@@ -22,7 +22,7 @@ ConnectionID assemblyConnection() { return ConnectionID(Uuid::fromString("000000
 TEST(RoutedSessionInputs, EachRegistryInputBecomesTheSessionInputOfTheSameFact) {
     const auto connection = assemblyConnection();
     const auto at = MonotonicInstant(7'000'000'000ULL);
-    const auto cause = ConnectionClosureCause::closedByThisMac(ConnectionCloseReason::peerSilent);
+    const auto cause = ConnectionClosureCause::closedByThisDisplay(ConnectionCloseReason::peerSilent);
 
     auto message = RoutedDisplaySession::sessionInput({R::Message{connection, wire::ControlMessage(wire::WakeNotice{}), at}});
     ASSERT_TRUE(message);
@@ -99,7 +99,7 @@ TEST(RoutedSessionHandshake, TheSessionGoesOnOfferingWhatAdmissionOffered) {
     admission.connection = assemblyConnection();
     admission.local.name = "Display";
     admission.linkView = LinkKind::wifi;
-    admission.device = DeviceKind::mac;
+    admission.device = DeviceKind::computer;
     admission.requiresEncryption = true;
     admission.isSealed = true;
     admission.app = wire::WireDisplayApp::connect;
@@ -168,7 +168,7 @@ TEST(PictureReports, APipelineEventReachesItsSessionAsTheSameReport) {
         DisplayPipelineEvent::assemblerRejected(FrameAssemblyFailure(FrameAssemblyFailure::Case::unsupportedStream)));
     EXPECT_EQ(std::get<P::AssemblerRejected>(*unsupported).failure, "unsupportedStream");
 
-    const auto cause = ConnectionClosureCause::closedByThisMac(ConnectionCloseReason::sessionEnded);
+    const auto cause = ConnectionClosureCause::closedByThisDisplay(ConnectionCloseReason::sessionEnded);
     const auto closed = pictureReport(DisplayPipelineEvent::streamClosed(cause));
     ASSERT_TRUE(closed && std::holds_alternative<P::StreamClosed>(*closed));
     EXPECT_EQ(std::get<P::StreamClosed>(*closed).cause, cause);
@@ -190,7 +190,7 @@ TEST(SoundReports, ASoundPipelineEventReachesItsSessionAsTheSameReport) {
     const auto failed = soundReport(DisplaySoundPipelineEvent::playerFailed(SoundPlayerFailure::outputFailed(-3)));
     EXPECT_EQ(std::get<S::PlayerFailed>(failed).failure, "the output failed (status -3)");
 
-    const auto cause = ConnectionClosureCause::closedByThisMac(ConnectionCloseReason::superseded);
+    const auto cause = ConnectionClosureCause::closedByThisDisplay(ConnectionCloseReason::superseded);
     const auto ended = soundReport(DisplaySoundPipelineEvent::streamEnded(cause));
     ASSERT_TRUE(std::holds_alternative<S::StreamEnded>(ended));
     EXPECT_EQ(std::get<S::StreamEnded>(ended).cause, cause);

@@ -53,7 +53,7 @@ struct Exchange {
         steps.runReady();
     }
     ~Exchange() {
-        channel->end(ConnectionClosureCause::closedByThisMac(ConnectionCloseReason::sessionEnded));
+        channel->end(ConnectionClosureCause::closedByThisDisplay(ConnectionCloseReason::sessionEnded));
         steps.runReady();
     }
     Exchange(const Exchange&) = delete;

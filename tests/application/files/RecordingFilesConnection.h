@@ -64,7 +64,7 @@ public:
         asio::post(queue_, [self = shared_from_this()] {
             if (auto output = std::exchange(self->output_, nullptr)) {
                 output->filesConnectionDidClose(
-                    *self, ConnectionClosureCause::closedByThisMac(ConnectionCloseReason::sessionEnded));
+                    *self, ConnectionClosureCause::closedByThisDisplay(ConnectionCloseReason::sessionEnded));
             }
         });
     }

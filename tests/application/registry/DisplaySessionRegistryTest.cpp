@@ -134,7 +134,7 @@ protected:
         return connection;
     }
     static std::optional<ConnectionClosureCause> closedBy(ConnectionCloseReason reason) {
-        return ConnectionClosureCause::closedByThisMac(reason);
+        return ConnectionClosureCause::closedByThisDisplay(reason);
     }
     std::size_t lines(std::string_view text) const {
         std::size_t count = 0;
@@ -181,7 +181,7 @@ protected:
     std::optional<RegistryBlockVideo> blockVideo;
     std::shared_ptr<DisplayCameraHub> cameraHub;
     std::shared_ptr<ComputerWake> computerWake;
-    DeviceKind device = DeviceKind::mac;
+    DeviceKind device = DeviceKind::computer;
     std::map<const void*, std::vector<wire::ControlMessage>> sent;
     std::shared_ptr<DisplaySessionRegistry> registry;
 };

@@ -56,7 +56,7 @@ protected:
     StepExecutor step;
     RecordingAnalytics recorder;
     FakeSystemInformation information;
-    ProductAnalytics analytics{recorder, information, AppVersion{}, DeviceKind::mac};
+    ProductAnalytics analytics{recorder, information, AppVersion{}, DeviceKind::computer};
     ScriptedExporter exporter;
     FixedSessions sessions;
     FixedSettings settings;

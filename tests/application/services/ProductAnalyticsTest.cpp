@@ -20,7 +20,7 @@ class ProductAnalyticsTest : public ::testing::Test {
 protected:
     RecordingAnalytics recorder;
     FakeSystemInformation information;
-    ProductAnalytics analytics{recorder, information, AppVersion{}, DeviceKind::mac};
+    ProductAnalytics analytics{recorder, information, AppVersion{}, DeviceKind::computer};
 };
 
 TEST_F(ProductAnalyticsTest, SettingChangesAreReportedOnlyForReportedSettings) {
@@ -51,7 +51,7 @@ TEST_F(ProductAnalyticsTest, IdentifyUsesTheFrontsDeviceAndThisMachinesFacts) {
     EXPECT_EQ(recorder.properties[1].role, Role::display);
     EXPECT_EQ(recorder.properties[1].modelFamily, MacModelFamily::macMini);
     EXPECT_EQ(recorder.properties[1].systemVersion, (SystemVersion{14, 1, 0}));
-    EXPECT_EQ(recorder.properties[1].device, DeviceKind::mac);
+    EXPECT_EQ(recorder.properties[1].device, DeviceKind::computer);
 }
 
 TEST(SectionValuesTest, QualitySelectionLookups) {

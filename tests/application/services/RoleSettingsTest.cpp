@@ -10,6 +10,10 @@
 
 #include <asio/co_spawn.hpp>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 namespace ov::role_settings_test {
 namespace {
 
@@ -23,6 +27,37 @@ public:
         co_return;
     }
     std::vector<RunningSessionSettingChange> applied;
+};
+
+/// Takes every write and keeps none of it: what reads back afterwards is what was there before.
+class ForgetfulSettingsStore final : public SettingsStore {
+public:
+    asio::awaitable<void> readValue(SettingAddress at, SettingValueReading& reading) override {
+        return kept.readValue(std::move(at), reading);
+    }
+    asio::awaitable<void> writeValue(std::optional<StoredSettingValue>, SettingAddress) override { co_return; }
+    asio::awaitable<void> removeValue(SettingAddress at) override { return kept.removeValue(std::move(at)); }
+    asio::awaitable<void> removeValues(std::unordered_set<SettingKey> forKeys) override {
+        return kept.removeValues(std::move(forKeys));
+    }
+    asio::awaitable<void> removeValuesForDisplay(InstallationID display) override {
+        return kept.removeValuesForDisplay(display);
+    }
+    AsyncQueue<SettingAddress> changes() override { return kept.changes(); }
+    asio::awaitable<ApplicationState> applicationState() override { return kept.applicationState(); }
+    asio::awaitable<void> setApplicationState(ApplicationState state) override {
+        return kept.setApplicationState(std::move(state));
+    }
+    asio::awaitable<InstallationID> installationID() override { return kept.installationID(); }
+    asio::awaitable<void> adoptInstallationID(InstallationID id) override { return kept.adoptInstallationID(id); }
+    asio::awaitable<std::optional<DisplayAccountLocalState>> displayAccountState() override {
+        return kept.displayAccountState();
+    }
+    asio::awaitable<void> setDisplayAccountState(std::optional<DisplayAccountLocalState> state) override {
+        return kept.setDisplayAccountState(std::move(state));
+    }
+
+    testing::FakeSettingsStore kept;
 };
 
 class RoleSettingsTest : public ::testing::Test {
@@ -45,11 +80,12 @@ protected:
     StepExecutor step;
     testing::FakeSettingsStore store;
     RecordingPropagation propagation;
+    RecordingLiveSettings live;
     RecordingAnalytics recorder;
     FakeSystemInformation information;
-    ProductAnalytics analytics{recorder, information, AppVersion{}, DeviceKind::mac};
+    ProductAnalytics analytics{recorder, information, AppVersion{}, DeviceKind::computer};
     RecordingLogSink log;
-    RoleSettings settings{Role::display, store, propagation, analytics, log};
+    RoleSettings settings{Role::display, store, propagation, live, analytics, log};
 };
 
 TEST_F(RoleSettingsTest, ALiveDisplaySettingIsStoredLoggedReportedAndPropagated) {
@@ -59,12 +95,13 @@ TEST_F(RoleSettingsTest, ALiveDisplaySettingIsStoredLoggedReportedAndPropagated)
     EXPECT_EQ(settingsLog(), std::vector<std::string>{"advanced.stageLayout set to sideBySide"});
     ASSERT_EQ(recorder.events.size(), 1u);
     EXPECT_EQ(recorder.events[0], AnalyticsEvent::settingChanged({"advanced.stageLayout", "sideBySide"}));
-    EXPECT_EQ(propagation.applied, std::vector<Change>{{Change::StageLayoutChanged{StageLayout::sideBySide}}});
+    EXPECT_EQ(live.effects, std::vector<std::string>{"layout sideBySide"});
+    EXPECT_TRUE(propagation.applied.empty());
 
     // The same value again changes nothing and tells nobody.
     EXPECT_EQ(run(settings.set(StageLayout::sideBySide, layout)), SettingWriteOutcome::unchanged());
     EXPECT_EQ(settingsLog().size(), 1u);
-    EXPECT_EQ(propagation.applied.size(), 1u);
+    EXPECT_EQ(live.effects.size(), 1u);
     EXPECT_EQ(recorder.events.size(), 1u);
 }
 
@@ -76,6 +113,7 @@ TEST_F(RoleSettingsTest, ASettingOfTheOtherRoleIsRefusedUntouched) {
     EXPECT_TRUE(settingsLog().empty());
     EXPECT_TRUE(recorder.events.empty());
     EXPECT_TRUE(propagation.applied.empty());
+    EXPECT_TRUE(live.effects.empty());
 }
 
 TEST_F(RoleSettingsTest, DefaultsAreNeverStored) {
@@ -101,7 +139,7 @@ TEST_F(RoleSettingsTest, OnlyTheFollowedSettingsPropagate) {
               SettingWriteOutcome::applied(SettingChangeTiming::nextSession));
     EXPECT_EQ(run(settings.set(LogVerbosity::debug, SettingsCatalog::logVerbosity())),
               SettingWriteOutcome::applied(SettingChangeTiming::live));
-    EXPECT_TRUE(propagation.applied.empty());
+    EXPECT_TRUE(live.effects.empty());
     EXPECT_EQ(settingsLog(), (std::vector<std::string>{"advanced.listeningPort set to fixed(50123)",
                                                        "advanced.logVerbosity set to debug"}));
     // The port number never reaches analytics.
@@ -109,13 +147,14 @@ TEST_F(RoleSettingsTest, OnlyTheFollowedSettingsPropagate) {
 
     run(settings.set(true, SettingsCatalog::encryptsConnections()));
     run(settings.set(true, SettingsCatalog::showsStatisticsOverlay()));
-    EXPECT_EQ(propagation.applied, (std::vector<Change>{{Change::EncryptsConnections{true}}, {Change::ShowsStatisticsOverlay{true}}}));
+    EXPECT_EQ(live.effects, (std::vector<std::string>{"encryption true", "overlay true"}));
+    EXPECT_TRUE(propagation.applied.empty());
 }
 
 TEST_F(RoleSettingsTest, ResetOfTheAdvancedDefaults) {
     run(settings.set(StageLayout::sideBySide, SettingsCatalog::stageLayout()));
     run(settings.set(LogVerbosity::detailed, SettingsCatalog::logVerbosity()));
-    propagation.applied.clear();
+    live.effects.clear();
     log.clear();
     recorder.events.clear();
 
@@ -131,9 +170,8 @@ TEST_F(RoleSettingsTest, ResetOfTheAdvancedDefaults) {
     EXPECT_EQ(settingsLog(), std::vector<std::string>{"reset advancedDefaults"});
     EXPECT_EQ(recorder.events, std::vector<AnalyticsEvent>{AnalyticsEvent::settingChanged(SettingChange::reset(SettingsReset::advancedDefaults))});
     // Every followed setting is told its default, even those that already had it.
-    EXPECT_EQ(propagation.applied, (std::vector<Change>{{Change::ShowsStatisticsOverlay{false}},
-                                                        {Change::StageLayoutChanged{StageLayout::separate}},
-                                                        {Change::EncryptsConnections{false}}}));
+    EXPECT_EQ(live.effects, (std::vector<std::string>{"overlay false", "layout separate", "encryption false"}));
+    EXPECT_TRUE(propagation.applied.empty());
 }
 
 TEST_F(RoleSettingsTest, ResetOfAllSettingsRemovesEveryOwnersValues) {
@@ -142,7 +180,51 @@ TEST_F(RoleSettingsTest, ResetOfAllSettingsRemovesEveryOwnersValues) {
     const auto removed = run(settings.reset(SettingsReset::allSettings));
     EXPECT_EQ(removed.size(), SettingsCatalog::all().size());
     EXPECT_TRUE(store.storedValues().empty());
-    EXPECT_EQ(propagation.applied.size(), 3u);
+    EXPECT_EQ(live.effects.size(), 3u);
+    EXPECT_TRUE(propagation.applied.empty());
+}
+
+TEST_F(RoleSettingsTest, TheComputersResetTellsTheSessionsOnceThatDisplayValuesWentBack) {
+    RoleSettings computer{Role::computer, store, propagation, live, analytics, log};
+    run(computer.reset(SettingsReset::allSettings));
+    EXPECT_EQ(propagation.applied, std::vector<Change>{{Change::DisplayValuesReset{}}});
+    // The stage layout belongs to the display: only the computer's own followed settings go back.
+    EXPECT_EQ(live.effects, (std::vector<std::string>{"overlay false", "encryption false"}));
+}
+
+// Each written value reaches its live effect as written, whatever the store reads back afterwards;
+// a setting without a live effect reaches nothing.
+TEST_F(RoleSettingsTest, EachLiveSettingCarriesTheWrittenValueToItsEffect) {
+    struct Case {
+        const char* name;
+        std::function<asio::awaitable<SettingWriteOutcome>(RoleSettings&)> write;
+        std::vector<std::string> effects;
+    };
+    const std::vector<Case> cases{
+        {"overlay on", [](RoleSettings& s) { return s.set(true, SettingsCatalog::showsStatisticsOverlay()); },
+         {"overlay true"}},
+        {"side by side", [](RoleSettings& s) { return s.set(StageLayout::sideBySide, SettingsCatalog::stageLayout()); },
+         {"layout sideBySide"}},
+        {"encrypted", [](RoleSettings& s) { return s.set(true, SettingsCatalog::encryptsConnections()); },
+         {"encryption true"}},
+        {"log verbosity (live, followed by its reader)",
+         [](RoleSettings& s) { return s.set(LogVerbosity::debug, SettingsCatalog::logVerbosity()); }, {}},
+        {"listening port (next session)",
+         [](RoleSettings& s) {
+             return s.set(ListeningPortChoice::fixed(*ListeningPort::fromNumber(50123)), SettingsCatalog::listeningPort());
+         },
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ForgetfulSettingsStore forgetful;
+        RecordingLiveSettings effects;
+        RecordingPropagation sessions;
+        RoleSettings writer{Role::display, forgetful, sessions, effects, analytics, log};
+        EXPECT_TRUE(run(c.write(writer)).isApplied());
+        EXPECT_EQ(effects.effects, c.effects);
+        EXPECT_TRUE(sessions.applied.empty());
+    }
 }
 
 TEST_F(RoleSettingsTest, DiagnosticsListTheDisplaysSettings) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "application/services/LiveSettings.h"
 #include "core/analytics/AnalyticsEvent.h"
 #include "core/analytics/AnalyticsUserProperties.h"
 #include "core/identity/Identifier.h"
@@ -10,10 +11,29 @@
 #include <asio/awaitable.hpp>
 
 #include <deque>
+#include <string>
 #include <mutex>
 #include <vector>
 
 namespace ov::servicetest {
+
+/// Keeps every live setting effect with the value it carried, as "effect value".
+class RecordingLiveSettings final : public LiveSettingsTarget {
+public:
+    asio::awaitable<void> showStatisticsOverlay(bool shows) override {
+        effects.push_back(std::string("overlay ") + (shows ? "true" : "false"));
+        co_return;
+    }
+    asio::awaitable<void> layOutStage(StageLayout layout) override {
+        effects.push_back("layout " + std::string(toToken(layout)));
+        co_return;
+    }
+    asio::awaitable<void> requireEncryption(bool required) override {
+        effects.push_back(std::string("encryption ") + (required ? "true" : "false"));
+        co_return;
+    }
+    std::vector<std::string> effects;
+};
 
 /// Keeps every event and set of user properties handed to it.
 class RecordingAnalytics final : public AnalyticsRecorder {

@@ -270,7 +270,7 @@ protected:
     void showPicture(session::SharedFeatures features) {
         startSession();
         connect(1, features);
-        if (environment.device != DeviceKind::mac) {
+        if (environment.device != DeviceKind::computer) {
             // A touch display's stage is not this one's; the greeted connection is live already.
             transcript();
             return;

@@ -179,7 +179,7 @@ TEST_F(DisplaySessionFacts, DisplaySleepAnnouncesItsReasonAsTheLastMessage) {
     const auto lines = transcript();
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.front(), "C1 > sleepNotice");
-    EXPECT_EQ(peers[1]->closureCause(), ConnectionClosureCause::closedByThisMac(ConnectionCloseReason::sessionEnded));
+    EXPECT_EQ(peers[1]->closureCause(), ConnectionClosureCause::closedByThisDisplay(ConnectionCloseReason::sessionEnded));
     EXPECT_TRUE(log->contains("ended: displayAsleep"));
 }
 
@@ -198,7 +198,7 @@ TEST_F(DisplaySessionFacts, ARefusedComputerIsRecordedAndLoggedWithWhyItWasRefus
           AnalyticsEvent::incompatiblePeer(UpdateRequirement::peer)},
          " refused: the Computer needs an update"},
         {"this display is too old", *ProtocolVersionRange::make(ProtocolVersion{0}, ProtocolVersion{0}), false,
-         {AnalyticsEvent::incompatiblePeer(UpdateRequirement::thisMac)},
+         {AnalyticsEvent::incompatiblePeer(UpdateRequirement::thisMachine)},
          " refused: this machine needs an update"},
     };
     for (const auto& c : cases) {

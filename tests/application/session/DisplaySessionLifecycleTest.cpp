@@ -46,11 +46,11 @@ TEST_F(DisplaySessionLifecycle, NewerConnectionSupersedesTheLiveOneWhenItStreams
     transcript();
 
     deliver(2, streamAnnouncementMessage(2));
-    EXPECT_EQ(peers[1]->closureCause(), ConnectionClosureCause::closedByThisMac(ConnectionCloseReason::superseded));
+    EXPECT_EQ(peers[1]->closureCause(), ConnectionClosureCause::closedByThisDisplay(ConnectionCloseReason::superseded));
     EXPECT_FALSE(session->isAdopted(sessionConnection(1)));
     EXPECT_EQ(session->state().liveConnection(), sessionConnection(2));
     // The transport's later report of that closure changes nothing.
-    closedByTransport(1, ConnectionClosureCause::closedByThisMac(ConnectionCloseReason::superseded));
+    closedByTransport(1, ConnectionClosureCause::closedByThisDisplay(ConnectionCloseReason::superseded));
     EXPECT_EQ(session->state().liveConnection(), sessionConnection(2));
 }
 
@@ -61,7 +61,7 @@ TEST_F(DisplaySessionLifecycle, ReconnectClosesTheLiveConnectionAsALinkChange) {
     connect(1);
     yield(SessionInputs::Reconnect{});
     run();
-    EXPECT_EQ(peers[1]->closureCause(), ConnectionClosureCause::closedByThisMac(ConnectionCloseReason::linkChanged));
+    EXPECT_EQ(peers[1]->closureCause(), ConnectionClosureCause::closedByThisDisplay(ConnectionCloseReason::linkChanged));
 }
 
 TEST_F(DisplaySessionLifecycle, ComputerLockIsLoggedAndFollowedOnTheStage) {

@@ -81,7 +81,7 @@ TEST_F(DisplaySessionFlood, FloodingConnectionIsClosedAsAProtocolViolation) {
     }
     run();
     EXPECT_EQ(peer->closureCause(),
-              ConnectionClosureCause::closedByThisMac(ConnectionCloseReason::protocolViolation));
+              ConnectionClosureCause::closedByThisDisplay(ConnectionCloseReason::protocolViolation));
     EXPECT_FALSE(session->isAdopted(sessionConnection(1)));
     EXPECT_TRUE(log->contains("sends faster than its inputs are handled"));
 }

@@ -65,7 +65,7 @@ TEST_F(DisplaySessionRoad, GreetingToFirstPictureToFarewell) {
                 ElementsAre("C1 > goodbyeNotice", "pipeline 1 stopped", "surface removes its picture",
                             "power forgets computer", "panel awake released", "surface closed", "dormant",
                             "quit returned"));
-    EXPECT_EQ(peers[1]->closureCause(), ConnectionClosureCause::closedByThisMac(ConnectionCloseReason::sessionEnded));
+    EXPECT_EQ(peers[1]->closureCause(), ConnectionClosureCause::closedByThisDisplay(ConnectionCloseReason::sessionEnded));
     EXPECT_TRUE(log->contains("session of Computer " + computer.uuidString() + " ended: displayQuit"));
     EXPECT_TRUE(session->isDormant());
     EXPECT_EQ(session->mailbox()->boundConnections(), 0);
@@ -145,7 +145,7 @@ TEST_F(DisplaySessionRoad, SilentComputerIsClosedAsPeerSilent) {
     // Nothing is heard: probes at 2 s and 4 s, then the check at 6 s finds 6 s of silence.
     advance(TimeSpan::seconds(6L));
     EXPECT_THAT(transcript(), ElementsAre("C1 > timeProbe", "C1 > timeProbe", "pipeline 1 stopped"));
-    EXPECT_EQ(peers[1]->closureCause(), ConnectionClosureCause::closedByThisMac(ConnectionCloseReason::peerSilent));
+    EXPECT_EQ(peers[1]->closureCause(), ConnectionClosureCause::closedByThisDisplay(ConnectionCloseReason::peerSilent));
 }
 
 /// A peer connection whose final message is never reported written.
@@ -215,7 +215,7 @@ TEST_F(DisplaySessionRoad, FinalFarewellHoldsTheCloseForAtMostOneSecond) {
     EXPECT_FALSE(quitReturned);
 
     advance(TimeSpan::milliseconds(1L));
-    EXPECT_EQ(fake->closureCause(), ConnectionClosureCause::closedByThisMac(ConnectionCloseReason::sessionEnded));
+    EXPECT_EQ(fake->closureCause(), ConnectionClosureCause::closedByThisDisplay(ConnectionCloseReason::sessionEnded));
     EXPECT_TRUE(quitReturned);
 }
 

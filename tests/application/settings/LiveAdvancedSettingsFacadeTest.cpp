@@ -379,7 +379,7 @@ TEST(AdvancedSettingsSnapshotTest, TheCaptionUnderTheBlockCompressionChoice) {
         AdvancedStreamSettings stream;
         stream.encoder = row.encoder;
         const EncoderOutcome outcome{row.reason, CompressedCodec::hevc};
-        const AdvancedDisplaySettings display({}, DeviceKind::mac, stream, PreferredLinkClass::automatic, true, false,
+        const AdvancedDisplaySettings display({}, DeviceKind::computer, stream, PreferredLinkClass::automatic, true, false,
                                               false, row.isConnected, outcome);
         EXPECT_EQ(display.bc7Caption().has_value(), row.captioned) << static_cast<int>(row.reason);
         EXPECT_EQ(display.encoderOutcome.has_value(), row.isConnected);

@@ -220,7 +220,7 @@ TEST_F(PermissionsFacadeTest, DesktopControlIsAskedOnceThenItsSettingsOpen) {
 TEST_F(PermissionsFacadeTest, WhichPanesOpenAndWhichIntentsDoNothingHere) {
     auto& facade = started();
     const auto before = facade.snapshot();
-    for (const auto pane : {SystemSettingsPane::localNetworkPrivacy, SystemSettingsPane::fileVault,
+    for (const auto pane : {SystemSettingsPane::localNetworkPrivacy, SystemSettingsPane::diskEncryption,
                             SystemSettingsPane::usersAndGroups, SystemSettingsPane::cameraPrivacy,
                             SystemSettingsPane::microphonePrivacy, SystemSettingsPane::screenRecordingPrivacy,
                             SystemSettingsPane::accessibilityPrivacy}) {
@@ -228,7 +228,7 @@ TEST_F(PermissionsFacadeTest, WhichPanesOpenAndWhichIntentsDoNothingHere) {
     }
     // The last two belong to the computer role's controls, which this program has not.
     EXPECT_EQ(opener.opened, (std::vector<SystemSettingsPane>{
-                                 SystemSettingsPane::localNetworkPrivacy, SystemSettingsPane::fileVault,
+                                 SystemSettingsPane::localNetworkPrivacy, SystemSettingsPane::diskEncryption,
                                  SystemSettingsPane::usersAndGroups, SystemSettingsPane::cameraPrivacy,
                                  SystemSettingsPane::microphonePrivacy}));
     using Intent = asio::awaitable<void> (LivePermissionsSettingsFacade::*)();

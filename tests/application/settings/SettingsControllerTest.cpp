@@ -114,7 +114,7 @@ protected:
     SettingsController& make(Role role, bool withMover = false, bool withDisplays = false) {
         controller.emplace(step.executor(), role,
                            SettingsController::Ports{store, peers, loginItems, withMover ? &mover : nullptr, propagation,
-                                                     withDisplays ? &displays : nullptr, analytics, log});
+                                                     live, withDisplays ? &displays : nullptr, analytics, log});
         return *controller;
     }
 
@@ -145,9 +145,10 @@ protected:
     ScriptedMover mover;
     ListedDisplays displays;
     RecordingPropagation propagation;
+    RecordingLiveSettings live;
     RecordingAnalytics recorder;
     FakeSystemInformation information;
-    ProductAnalytics analytics{recorder, information, AppVersion{}, DeviceKind::mac};
+    ProductAnalytics analytics{recorder, information, AppVersion{}, DeviceKind::computer};
     RecordingLogSink log;
     std::optional<SettingsController> controller;
 };
@@ -620,10 +621,10 @@ TEST_F(SettingsControllerTest, DiagnosticsFieldsPerRole) {
           BitRateLimit::limitOf(BitRate::megabitsPerSecond(50)));
     plant(SettingsCatalog::frameRateCap(), SettingsCatalog::frameRateCap().address(displayB), FrameRateCap::fortyFive);
 
-    RoleSettings displaySettings{Role::display, store, propagation, analytics, log};
+    RoleSettings displaySettings{Role::display, store, propagation, live, analytics, log};
     EXPECT_EQ(run(make(Role::display).diagnosticsFields()), run(displaySettings.diagnosticsFields()));
 
-    RoleSettings computerSettings{Role::computer, store, propagation, analytics, log};
+    RoleSettings computerSettings{Role::computer, store, propagation, live, analytics, log};
     const auto global = run(computerSettings.diagnosticsFields());
     const auto fields = run(make(Role::computer).diagnosticsFields());
     ASSERT_EQ(fields.size(), global.size() + 22);

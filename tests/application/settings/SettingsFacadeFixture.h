@@ -156,7 +156,7 @@ protected:
 
     SettingsController& makeSettings(Role role) {
         settings.emplace(step.executor(), role,
-                         SettingsController::Ports{store(), peers, loginItems, nullptr, propagation, nullptr, analytics, log});
+                         SettingsController::Ports{store(), peers, loginItems, nullptr, propagation, live, nullptr, analytics, log});
         return *settings;
     }
 
@@ -187,9 +187,10 @@ protected:
     testing::FakePeerRecordStore peers;
     NoLoginItems loginItems;
     RecordingPropagation propagation;
+    servicetest::RecordingLiveSettings live;
     servicetest::RecordingAnalytics recorder;
     servicetest::FakeSystemInformation information;
-    ProductAnalytics analytics{recorder, information, AppVersion{}, DeviceKind::mac};
+    ProductAnalytics analytics{recorder, information, AppVersion{}, DeviceKind::computer};
     RecordingLogSink log;
     std::optional<SettingsController> settings;
 };

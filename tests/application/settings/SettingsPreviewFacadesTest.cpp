@@ -80,13 +80,13 @@ TEST(SettingsPreviewFacadesTest, PromptsAreKeptByTheGeneralPreviewAndDroppedByTh
     finish(permissions.repairLinkLocalAddresses(PrivilegedPrompt{"one"}));
     finish(permissions.repairLinkLocalAddresses(PrivilegedPrompt{"two"}));
     permissions.appeared();
-    finish(permissions.openSystemSettings(SystemSettingsPane::fileVault));
+    finish(permissions.openSystemSettings(SystemSettingsPane::diskEncryption));
     EXPECT_EQ(permissions.receivedIntents(),
               (std::vector<PermissionsIntent>{{PermissionsIntent::Kind::repairLinkLocalAddresses},
                                               {PermissionsIntent::Kind::repairLinkLocalAddresses},
                                               {PermissionsIntent::Kind::appeared},
                                               {PermissionsIntent::Kind::openSystemSettings, std::nullopt,
-                                               SystemSettingsPane::fileVault}}));
+                                               SystemSettingsPane::diskEncryption}}));
 
     GeneralSettingsPreviewFacade general(GeneralSettingsSnapshot{});
     finish(general.stopUsingDisplayAccount(PrivilegedPrompt{"one"}));

@@ -107,7 +107,7 @@ protected:
     StageBoard board;
     RecordingAnalytics recorder;
     FakeSystemInformation information;
-    ProductAnalytics analytics{recorder, information, AppVersion{}, DeviceKind::mac};
+    ProductAnalytics analytics{recorder, information, AppVersion{}, DeviceKind::computer};
     RecordingSettingsOpener settings;
     FakeDesktopControl hub;
     FakeWake wake;

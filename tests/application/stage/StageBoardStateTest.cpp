@@ -129,7 +129,7 @@ TEST(StageBoardStateDerived, PresenceStatusesAndOverview) {
     StageBoardState state;
     EXPECT_EQ(state.computerPresence(), ComputerPresence::none);
     auto incompatible = statusOf(studio, StagePhase::waiting());
-    incompatible.waitingNotice = WaitingScreenNotice{WaitingScreenNotice::Incompatible{UpdateRequirement::thisMac}};
+    incompatible.waitingNotice = WaitingScreenNotice{WaitingScreenNotice::Incompatible{UpdateRequirement::thisMachine}};
     state.record(incompatible);
     EXPECT_EQ(state.computerPresence(), ComputerPresence::none);
     auto updating = connectedStatus(laptop);

@@ -16,7 +16,7 @@ TEST(DisplayAccountFactsDescription, TheLogLineNamesEveryFactAndWhatCouldNotBeRe
 
     DisplayAccountFacts known = unread;
     const auto guid = *Uuid::fromString("6B1F3C2A-0D4E-4F6A-9B8C-7D6E5F4A3B2C");
-    known.fileVaultOn = false;
+    known.diskEncryptionOn = false;
     known.currentUser.isAdministrator = true;
     known.accountByName = ExistingAccount{1001, std::nullopt};
     known.accountsWithFullName = 2;

@@ -19,7 +19,7 @@ const WallClockDate now(757382400.0);
 // both Bluetooth keys missing, firewall blocking the application, screen sharing off.
 DisplayAccountFacts freshFacts() {
     DisplayAccountFacts facts;
-    facts.fileVaultOn = false;
+    facts.diskEncryptionOn = false;
     facts.accountsWithFullName = 0;
     facts.autoLoginUser = "ada";
     facts.kcpasswordExists = true;
@@ -73,9 +73,9 @@ TEST(DisplayAccountBlockersTest, ScenarioTable) {
     };
     const Case cases[] = {
         {"fresh machine", freshFacts(), {}, DisplayAccountOwnership::none},
-        {"FileVault unknown", with(freshFacts(), [](auto& f) { f.fileVaultOn.reset(); }), {B::unreadable},
+        {"FileVault unknown", with(freshFacts(), [](auto& f) { f.diskEncryptionOn.reset(); }), {B::unreadable},
          DisplayAccountOwnership::none},
-        {"FileVault on", with(freshFacts(), [](auto& f) { f.fileVaultOn = true; }), {B::fileVaultOn},
+        {"FileVault on", with(freshFacts(), [](auto& f) { f.diskEncryptionOn = true; }), {B::diskEncryptionOn},
          DisplayAccountOwnership::none},
         {"account without GeneratedUID",
          with(freshFacts(), [](auto& f) { f.accountByName = ExistingAccount{502, std::nullopt}; }),
@@ -120,16 +120,16 @@ TEST(DisplayAccountBlockersTest, ScenarioTable) {
     // The order is fixed: record problems first, then in the order of the checks.
     const auto many = with(freshFacts(), [](auto& f) {
         f.recordProblem = DisplayAccountRecordProblem::unreadable;
-        f.fileVaultOn = true;
+        f.diskEncryptionOn = true;
         f.accountsWithFullName = 1;
         f.application.isInApplicationsFolder = false;
     });
     EXPECT_EQ(DisplayAccountBlockers::of(many),
-              (std::vector{B::recordUnreadable, B::fileVaultOn, B::nameTaken, B::notInApplicationsFolder}));
+              (std::vector{B::recordUnreadable, B::diskEncryptionOn, B::nameTaken, B::notInApplicationsFolder}));
 }
 
 TEST(DisplayAccountAvailabilityTest, OnlyManagementDecides) {
-    EXPECT_TRUE(DisplayAccountAvailability::assess(with(freshFacts(), [](auto& f) { f.fileVaultOn = true; })).isAvailable());
+    EXPECT_TRUE(DisplayAccountAvailability::assess(with(freshFacts(), [](auto& f) { f.diskEncryptionOn = true; })).isAvailable());
     EXPECT_EQ(DisplayAccountAvailability::assess(with(freshFacts(), [](auto& f) { f.autoLoginDisallowedByManagement = true; })),
               DisplayAccountAvailability::unavailable(DisplayAccountUnavailableReason::managed));
 }
@@ -308,7 +308,7 @@ TEST(DisplayAccountStatusTest, ScenarioTable) {
     };
     const Case cases[] = {
         {"inside the Display account, FileVault on", DisplayAccountEnvironment::classify(ready.record, 502, "orvane"),
-         with(ready, [](auto& f) { f.fileVaultOn = true; }), S{S::ThisIsTheDisplayAccount{}}},
+         with(ready, [](auto& f) { f.diskEncryptionOn = true; }), S{S::ThisIsTheDisplayAccount{}}},
         {"no record", DisplayAccountEnvironment::classify(std::nullopt, 501, "ada"), freshFacts(),
          S{S::NotSetUp{DisplayAccountAvailability::available()}}},
         {"no record, managed", DisplayAccountEnvironment::classify(std::nullopt, 501, "ada"),
@@ -317,13 +317,13 @@ TEST(DisplayAccountStatusTest, ScenarioTable) {
         {"account deleted", ordinary, with(ready, [](auto& f) {
              f.accountByName.reset();
              f.accountsWithFullName = 0;
-             f.fileVaultOn = true;
+             f.diskEncryptionOn = true;
          }),
          S{S::Attention{DisplayAccountAttention::accountMissing}}},
         {"name taken", ordinary, with(ready, [](auto& f) { f.accountByName = ExistingAccount{503, otherGUID}; }),
          S{S::Attention{DisplayAccountAttention::accountMissing}}},
-        {"FileVault on", ordinary, with(ready, [](auto& f) { f.fileVaultOn = true; }),
-         S{S::Attention{DisplayAccountAttention::fileVaultOn}}},
+        {"FileVault on", ordinary, with(ready, [](auto& f) { f.diskEncryptionOn = true; }),
+         S{S::Attention{DisplayAccountAttention::diskEncryptionOn}}},
         {"automatic login off", ordinary, with(ready, [](auto& f) { f.autoLoginUser.reset(); }),
          S{S::Attention{DisplayAccountAttention::automaticLoginChanged}}},
         {"ready", ordinary, ready, S{S::Ready{}}},

@@ -109,7 +109,7 @@ TEST(DeviceScreenTest, PanelsStateRefreshAndPhysicalSize) {
     EXPECT_EQ(DevicePanelFacts::panel(StageRect{0, 0, 1194, 834}, iPad("iPad13,4", false))->physicalSize,
               std::nullopt);
     auto mac = iPad("Mac14,2");
-    mac.device = DeviceKind::mac;
+    mac.device = DeviceKind::computer;
     EXPECT_EQ(DevicePanelFacts::panel(StageRect{0, 0, 1194, 834}, mac)->physicalSize, std::nullopt);
 
     struct Case {
@@ -128,7 +128,7 @@ TEST(DeviceScreenTest, PanelsStateRefreshAndPhysicalSize) {
         double scale;
         std::optional<double> ppi;
     };
-    for (const Density d : {Density{DeviceKind::mac, "", 2, std::nullopt}, Density{DeviceKind::iPad, "iPad16,2", 2, 326},
+    for (const Density d : {Density{DeviceKind::computer, "", 2, std::nullopt}, Density{DeviceKind::iPad, "iPad16,2", 2, 326},
                             Density{DeviceKind::iPad, "iPad13,4", 2, 264}, Density{DeviceKind::iPhone, "x", 3, 460},
                             Density{DeviceKind::iPhone, "x", 2, 326}}) {
         EXPECT_EQ(PanelDensity::pixelsPerInch(d.device, d.model, d.scale), d.ppi) << d.model;

@@ -267,7 +267,7 @@ TEST(KeyboardMouseRouter, SwitchShortcut) {
         ASSERT_EQ(o.deliveries.size(), 2u);
         EXPECT_EQ(o.deliveries[0].computer, A);
         EXPECT_EQ(o.deliveries[1].computer, B);
-        EXPECT_TRUE(router.isOnThisMac());
+        EXPECT_TRUE(router.isOnThisMachine());
         const auto keyUpAfter = router.route(keyUp(0x0E), facts, now);
         EXPECT_TRUE(keyUpAfter.consumes);
         EXPECT_TRUE(allEvents(keyUpAfter).empty());
@@ -277,7 +277,7 @@ TEST(KeyboardMouseRouter, SwitchShortcut) {
         const auto back = router.route(keyDown(0x0E, 50, 50, switchCombo), facts, now);
         EXPECT_EQ(back.switched, (KeyboardMouseSwitch{true, KeyboardMouseSwitchSource::shortcut}));
         EXPECT_TRUE(back.deliveries.empty());
-        EXPECT_FALSE(router.isOnThisMac());
+        EXPECT_FALSE(router.isOnThisMachine());
     }
     struct Case {
         const char* name;
@@ -297,7 +297,7 @@ TEST(KeyboardMouseRouter, SwitchShortcut) {
         Router router;
         const auto o = router.route(c.input, c.facts, now);
         EXPECT_EQ(o.switched, std::nullopt) << c.name;
-        EXPECT_FALSE(router.isOnThisMac()) << c.name;
+        EXPECT_FALSE(router.isOnThisMachine()) << c.name;
     }
 }
 
@@ -310,12 +310,12 @@ TEST(KeyboardMouseRouter, ClickBackNeedsAShortClickOnAReadyTile) {
         Router router;
         const auto facts = shared();
         router.route(keyDown(0x0E, 50, 50, switchCombo), facts, now);
-        ASSERT_TRUE(router.isOnThisMac());
+        ASSERT_TRUE(router.isOnThisMachine());
         EXPECT_TRUE(router.route(down(left, 150, 50), facts, now).consumes);
         const auto release = router.route(up(left, c.releaseX, 50), facts, now);
         EXPECT_TRUE(release.consumes);
         EXPECT_EQ(release.switched.has_value(), c.switches);
-        EXPECT_EQ(router.isOnThisMac(), !c.switches);
+        EXPECT_EQ(router.isOnThisMachine(), !c.switches);
         if (c.switches) {
             EXPECT_EQ(router.keyboardOwner(), B);
         }

@@ -74,7 +74,7 @@ private:
 };
 
 DisplaySessionState pickDevice(std::uint32_t seed) {
-    const DeviceKind device = seed % 3 == 0 ? DeviceKind::iPad : DeviceKind::mac;
+    const DeviceKind device = seed % 3 == 0 ? DeviceKind::iPad : DeviceKind::computer;
     return DisplaySessionState(BuildVersions{AppVersion{}, range(3, 1)}, device, CableState::unknown(), seed % 5 != 0);
 }
 

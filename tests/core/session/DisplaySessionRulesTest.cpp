@@ -39,7 +39,7 @@ TEST(DisplaySessionRulesTest, GreetingSettlesTheWorseLinkAndJudgesVersions) {
         DisplayStage stage;
     };
     const VersionCase versions[] = {{range(1, 1), DisplayStage::handshaking()},
-                                    {range(4, 4), DisplayStage::refused(UpdateRequirement::thisMac)},
+                                    {range(4, 4), DisplayStage::refused(UpdateRequirement::thisMachine)},
                                     {range(0, 0), DisplayStage::refused(UpdateRequirement::peer)}};
     for (const auto& c : versions) {
         auto state = macDisplay();
@@ -210,7 +210,7 @@ TEST(DisplaySessionRulesTest, DisplaySleepAndQuitEndTheSession) {
 TEST(DisplaySessionRulesTest, RefusalsAndTabletStatus) {
     auto state = streaming();
     state.reduce(ev::refused(connA, PeerRefusal::incompatible(range(1, 1))), secondsAt(11));
-    EXPECT_EQ(state.stage, DisplayStage::refused(UpdateRequirement::thisMac)) << "current equal to our oldest";
+    EXPECT_EQ(state.stage, DisplayStage::refused(UpdateRequirement::thisMachine)) << "current equal to our oldest";
     auto declined = streaming();
     declined.reduce(ev::refused(connA, PeerRefusal::declined()), secondsAt(11));
     EXPECT_EQ(declined.stage, DisplayStage::ended(DisplaySessionEndCause::computerDisconnected));

@@ -43,7 +43,7 @@ inline PeerDescription computerPeer(std::uint8_t n = 1, ProtocolVersionRange ver
 }
 
 inline DisplaySessionState macDisplay(bool callsComputer = true, CableState cable = CableState::unknown()) {
-    return DisplaySessionState(BuildVersions{AppVersion{}, range(3, 1)}, DeviceKind::mac, std::move(cable), callsComputer);
+    return DisplaySessionState(BuildVersions{AppVersion{}, range(3, 1)}, DeviceKind::computer, std::move(cable), callsComputer);
 }
 
 namespace ev {

@@ -94,10 +94,10 @@ TEST(ConnectionSecurityPolicyTest, RangesVerdictsAndAdmission) {
     };
     const Case cases[] = {
         {range(0, 0), false, false, CompatibilityVerdict::incompatible(UpdateRequirement::peer)},
-        {range(5, 4), false, false, CompatibilityVerdict::incompatible(UpdateRequirement::thisMac)},
+        {range(5, 4), false, false, CompatibilityVerdict::incompatible(UpdateRequirement::thisMachine)},
         {range(3, 3), false, false, CompatibilityVerdict::compatible()},
         {range(3, 3), true, false, CompatibilityVerdict::incompatible(UpdateRequirement::peer)},
-        {range(5, 4), true, false, CompatibilityVerdict::incompatible(UpdateRequirement::thisMac)},
+        {range(5, 4), true, false, CompatibilityVerdict::incompatible(UpdateRequirement::thisMachine)},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(CompatibilityVerdict::judge(range(3, 1), c.peer, c.needsTouch, c.offersTouch), c.verdict);
@@ -129,10 +129,10 @@ TEST(ConnectionSecurityPolicyTest, RangesVerdictsAndAdmission) {
         EXPECT_EQ(P::displayAdmission(a.offer, a.peer, a.required), a.result);
     }
     using M = ConnectionSecurityMode;
-    EXPECT_EQ(DisplayInputSealing::modes(DeviceKind::mac, false, M::plain), (DisplayInputSealing::Modes{M::plain, M::plain}));
+    EXPECT_EQ(DisplayInputSealing::modes(DeviceKind::computer, false, M::plain), (DisplayInputSealing::Modes{M::plain, M::plain}));
     EXPECT_EQ(DisplayInputSealing::modes(DeviceKind::iPad, false, M::plain), (DisplayInputSealing::Modes{M::plain, M::sealed}));
-    EXPECT_EQ(DisplayInputSealing::modes(DeviceKind::mac, true, M::plain), (DisplayInputSealing::Modes{M::plain, M::sealed}));
-    EXPECT_EQ(DisplayInputSealing::modes(DeviceKind::mac, false, M::sealed), (DisplayInputSealing::Modes{M::sealed, M::sealed}));
+    EXPECT_EQ(DisplayInputSealing::modes(DeviceKind::computer, true, M::plain), (DisplayInputSealing::Modes{M::plain, M::sealed}));
+    EXPECT_EQ(DisplayInputSealing::modes(DeviceKind::computer, false, M::sealed), (DisplayInputSealing::Modes{M::sealed, M::sealed}));
 }
 
 TEST(SessionEndCauseTest, MappingsAndStoredTokens) {
@@ -157,7 +157,7 @@ TEST(SessionEndCauseTest, MappingsAndStoredTokens) {
 TEST(WaitingScreenNoticeTest, MostProminentKindWinsFirstOfItsKind) {
     using N = WaitingScreenNotice;
     const std::vector<N> notices{N{N::SpeedTest{ProgressFraction(0.5)}}, N{N::Incompatible{UpdateRequirement::peer}},
-                                 N{N::Incompatible{UpdateRequirement::thisMac}}};
+                                 N{N::Incompatible{UpdateRequirement::thisMachine}}};
     EXPECT_EQ(N::prominent(notices), N{N::Incompatible{UpdateRequirement::peer}});
     const std::vector<N> quiet{N{N::SafeStart{}}, N{N::ScaledDisplayMode{}}};
     EXPECT_EQ(N::prominent(quiet), N{N::SafeStart{}});

@@ -65,7 +65,7 @@ const std::string install = "install=5f0c3b1e-9a2d-4c7b-8e61-0d4a2f9b7c35";
 INSTANTIATE_TEST_SUITE_P(
     Announcements, AdvertisedFacts,
     ::testing::Values(
-        AnnouncedFacts{"Mac", "Studio Display", 3, DeviceKind::mac, false, false, false, {install, "protocol=3"}},
+        AnnouncedFacts{"Mac", "Studio Display", 3, DeviceKind::computer, false, false, false, {install, "protocol=3"}},
         AnnouncedFacts{"IPadWithOptions", "Büro.Display \\ 2", 3, DeviceKind::iPad, true, true, false,
                        {install, "protocol=3", "kind=iPad", "ipv6=off", "keyboardMouse=1"}},
         AnnouncedFacts{"NoProtocolOnTheNamedInterface", std::string(70, 'x'), 0, DeviceKind::iPhone, false, false,

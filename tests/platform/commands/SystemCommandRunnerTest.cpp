@@ -70,7 +70,7 @@ TEST(SystemCommandRunner, AContextThatGoesStopsItsCommandsAndJoinsTheirThreads) 
 TEST(SystemCommandRunner, ACommandWhoseToolIsNotHereStartsNothing) {
     asio::io_context io;
     SystemCommandRunner runner;
-    auto done = asio::co_spawn(io, runner.run(SystemCommand{SystemCommand::Query::fileVaultActive}), asio::use_future);
+    auto done = asio::co_spawn(io, runner.run(SystemCommand{SystemCommand::Query::diskEncryptionActive}), asio::use_future);
     io.run();
     EXPECT_THROW(done.get(), SystemCommandError);
     EXPECT_THROW(runner.launchDetached(SystemCommand{SystemCommand::Query::firewallState}), SystemCommandError);

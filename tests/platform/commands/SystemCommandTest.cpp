@@ -43,7 +43,7 @@ TEST(SystemCommand, EveryCaseHasItsProgramArgumentsAndTimeOut) {
         {{SystemCommand::Query::screensSleepNow}, "/usr/bin/xset", {"dpms", "force", "off"}, true},
         {{SystemCommand::Query::screenLockStatus}, "/usr/bin/gsettings",
          {"get", "org.gnome.desktop.screensaver", "lock-enabled"}, true},
-        {{SystemCommand::Query::fileVaultActive}, "/usr/bin/fdesetup", {"isactive"}, false},
+        {{SystemCommand::Query::diskEncryptionActive}, "/usr/bin/fdesetup", {"isactive"}, false},
         {{SystemCommand::Query::powerCapabilities}, "/usr/bin/pmset", {"-g", "cap"}, false},
     };
     for (const auto& testCase : cases) {

@@ -151,7 +151,7 @@ TEST_F(WorkspaceOpenersTest, SettingsPanesOpenInTheDesktopsSettingsProgram) {
 
     // A pane this machine has no counterpart for, and one whose only program is not installed.
     runNow(opener.open(SystemSettingsPane::screenRecordingPrivacy));
-    runNow(opener.open(SystemSettingsPane::fileVault));
+    runNow(opener.open(SystemSettingsPane::diskEncryption));
     runNow(opener.open(SystemSettingsPane::loginItems));
     EXPECT_EQ(log->messages(LogCategory::app),
               (std::vector<std::string>{"Screen recording needs no permission on X11; there is no settings pane to open",

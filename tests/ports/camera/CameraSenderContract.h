@@ -134,7 +134,7 @@ TYPED_TEST_P(CameraSenderContract, CloseReportsSessionEndedOnTheDeliveryQueue) {
     EXPECT_TRUE(this->output->closures.empty());
     this->harness.steps.runReady();
     EXPECT_EQ(this->output->closures, (std::vector<ConnectionClosureCause>{
-                                          ConnectionClosureCause::closedByThisMac(ConnectionCloseReason::sessionEnded)}));
+                                          ConnectionClosureCause::closedByThisDisplay(ConnectionCloseReason::sessionEnded)}));
 }
 
 REGISTER_TYPED_TEST_SUITE_P(CameraSenderContract, OneFrameInFlightAndEveryLeaseReleasedBeforeSendReturns,

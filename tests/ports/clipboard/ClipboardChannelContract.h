@@ -60,7 +60,7 @@ TYPED_TEST_P(ClipboardChannelContract, AClosedChannelSendsNothingAndNeverRunsPro
     EXPECT_EQ(this->harness.sentCount(), 0U);
     EXPECT_EQ(processed, 0);
     EXPECT_EQ(this->output->closures, (std::vector<ConnectionClosureCause>{
-                                          ConnectionClosureCause::closedByThisMac(ConnectionCloseReason::sessionEnded)}));
+                                          ConnectionClosureCause::closedByThisDisplay(ConnectionCloseReason::sessionEnded)}));
 }
 
 TYPED_TEST_P(ClipboardChannelContract, AMessageThatCannotBeEncodedClosesWithAProtocolViolation) {
@@ -72,7 +72,7 @@ TYPED_TEST_P(ClipboardChannelContract, AMessageThatCannotBeEncodedClosesWithAPro
     EXPECT_EQ(this->harness.sentCount(), 0U);
     EXPECT_EQ(this->output->closures,
               (std::vector<ConnectionClosureCause>{
-                  ConnectionClosureCause::closedByThisMac(ConnectionCloseReason::protocolViolation)}));
+                  ConnectionClosureCause::closedByThisDisplay(ConnectionCloseReason::protocolViolation)}));
 }
 
 TYPED_TEST_P(ClipboardChannelContract, ProcessedRunsOnceOnTheQueueAlsoWhenTheWriteFails) {

@@ -47,7 +47,7 @@ TEST(ConnectionClosureCauseTest, SessionReadingAndLogText) {
         const char* text;
     };
     const Case cases[] = {
-        {Cause::closedByThisMac(ConnectionCloseReason::peerSilent), Kind::closedWithoutNotice, "closedByThisDisplay(peerSilent)"},
+        {Cause::closedByThisDisplay(ConnectionCloseReason::peerSilent), Kind::closedWithoutNotice, "closedByThisDisplay(peerSilent)"},
         {Cause::endedByPeer(), Kind::closedWithoutNotice, "endedByPeer"},
         {Cause::protocolViolation(wire::WireError::recordRejected()), Kind::protocolViolation, "protocolViolation("},
         {Cause::linkLost(), Kind::linkLost, "linkLost"},

@@ -65,7 +65,7 @@ TYPED_TEST_P(PeerConnectionContract, ClosingTwiceYieldsOneClosedEventLast) {
     const auto drained = this->events();
     ASSERT_EQ(drained.values.size(), 2U);
     EXPECT_TRUE(std::holds_alternative<PeerConnectionEvent::Received>(drained.values[0].value));
-    EXPECT_TRUE(this->isClosed(drained.values[1], ConnectionClosureCause::closedByThisMac(ConnectionCloseReason::peerSilent)));
+    EXPECT_TRUE(this->isClosed(drained.values[1], ConnectionClosureCause::closedByThisDisplay(ConnectionCloseReason::peerSilent)));
     EXPECT_TRUE(drained.finished);
 }
 

@@ -85,7 +85,7 @@ TYPED_TEST_P(FrameReceiverContract, ClosingMidFrameAbandonsThenCloses) {
     this->harness.receiver()->close();
     this->harness.steps.runReady();
     EXPECT_EQ(this->output->calls, (std::vector<std::string>{"begin 7", "abandon 7", "close"}));
-    EXPECT_EQ(this->output->closure, ConnectionClosureCause::closedByThisMac(ConnectionCloseReason::sessionEnded));
+    EXPECT_EQ(this->output->closure, ConnectionClosureCause::closedByThisDisplay(ConnectionCloseReason::sessionEnded));
 }
 
 TYPED_TEST_P(FrameReceiverContract, AttachAfterTheEndReportsTheEndAtOnce) {

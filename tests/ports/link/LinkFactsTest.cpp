@@ -81,7 +81,7 @@ TEST(LinkLocalAddress, AcceptsOnlySixteenBytesInFe80Slash10) {
 }
 
 TEST(DeviceKind, FromTheStatedWireKind) {
-    EXPECT_EQ(deviceKind(std::nullopt), DeviceKind::mac);
+    EXPECT_EQ(deviceKind(std::nullopt), DeviceKind::computer);
     EXPECT_EQ(deviceKind(wire::WireDeviceKind::iPad), DeviceKind::iPad);
     EXPECT_EQ(deviceKind(wire::WireDeviceKind::iPhone), DeviceKind::iPhone);
 }

@@ -42,7 +42,7 @@ protected:
     using Causes = std::vector<ConnectionClosureCause>;
 
     static ConnectionClosureCause closedBy(ConnectionCloseReason reason) {
-        return ConnectionClosureCause::closedByThisMac(reason);
+        return ConnectionClosureCause::closedByThisDisplay(reason);
     }
 
     std::shared_ptr<RecordingFrameReceiverOutput> watch(const std::shared_ptr<FrameReceiver>& receiver) {

@@ -53,7 +53,7 @@ public:
     void send(const wire::FilesMessage&) override {}
     void sendContent(std::span<const std::uint8_t>, Processed) override {}
     ReadingHold holdReading() override { return {}; }
-    void close() override { end(ConnectionClosureCause::closedByThisMac(ConnectionCloseReason::sessionEnded)); }
+    void close() override { end(ConnectionClosureCause::closedByThisDisplay(ConnectionCloseReason::sessionEnded)); }
     void end(const ConnectionClosureCause& cause) { closures.push_back(cause); }
 
     std::vector<ConnectionClosureCause> closures;
@@ -71,7 +71,7 @@ TEST(FakeDisplayPeerConnectionTest, FilesConnectionsMustProveTheAdmittedKey) {
         const bool handedOut = h.fake->arriveFilesConnection(connection, FakeDisplayPeerConnection::enderOf(connection));
         return std::pair{connection, handedOut};
     };
-    const auto sessionEnded = ConnectionClosureCause::closedByThisMac(ConnectionCloseReason::sessionEnded);
+    const auto sessionEnded = ConnectionClosureCause::closedByThisDisplay(ConnectionCloseReason::sessionEnded);
 
     const auto [beforeAdmission, handedOutBefore] = arrive(admittedKey);
     EXPECT_FALSE(handedOutBefore) << "no files connection is admitted at first";
@@ -98,7 +98,7 @@ TEST(FakeDisplayPeerConnectionTest, AChannelArrivingAfterTheEndEndsWithTheSameCa
     late->attach(output);
     h.steps.runReady();
     EXPECT_EQ(output->closures,
-              std::vector{ConnectionClosureCause::closedByThisMac(ConnectionCloseReason::linkChanged)});
+              std::vector{ConnectionClosureCause::closedByThisDisplay(ConnectionCloseReason::linkChanged)});
 }
 
 } // namespace

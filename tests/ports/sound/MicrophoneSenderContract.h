@@ -101,7 +101,7 @@ TYPED_TEST_P(MicrophoneSenderContract, CloseReportsSessionEnded) {
     EXPECT_TRUE(output->closures.empty()) << "reported inline, not on the delivery queue";
     this->harness.steps.runReady();
     EXPECT_EQ(output->closures, (std::vector<ConnectionClosureCause>{
-                                    ConnectionClosureCause::closedByThisMac(ConnectionCloseReason::sessionEnded)}));
+                                    ConnectionClosureCause::closedByThisDisplay(ConnectionCloseReason::sessionEnded)}));
 }
 
 REGISTER_TYPED_TEST_SUITE_P(MicrophoneSenderContract, TheSeventeenthWaitingPacketDropsTheOldest,

@@ -8,7 +8,7 @@
 namespace ov::presentation::testing {
 
 inline AdvancedDisplaySettings advancedDisplay(int n, std::string name, bool connected = false,
-                                               DeviceKind device = DeviceKind::mac) {
+                                               DeviceKind device = DeviceKind::computer) {
     return AdvancedDisplaySettings(RememberedPeer{installation(n), std::move(name)}, device, AdvancedStreamSettings{},
                                    PreferredLinkClass::automatic, true, false, false, connected, std::nullopt);
 }

@@ -106,10 +106,10 @@ TEST(DisplayAccountSettingsRowTest, StatusAndFlagsDecideTextsButtonsAndLines) {
          {{Kind::setUp, false}},
          2},
         {"disk encryption on",
-         section(attention(DisplayAccountAttention::fileVaultOn)),
-         SettingsWording::displayAccountFileVault(),
+         section(attention(DisplayAccountAttention::diskEncryptionOn)),
+         SettingsWording::displayAccountDiskEncryption(),
          std::nullopt,
-         {{Kind::turnOffFileVault, true}, {Kind::stopUsing, true}},
+         {{Kind::turnOffDiskEncryption, true}, {Kind::stopUsing, true}},
          1},
         {"broken takes two title lines",
          broken,
@@ -196,20 +196,20 @@ TEST(DisplayAccountSettingsRowTest, StopTitleAndOldAccountRow) {
 TEST(DisplayAccountRequirementRowTest, DiskEncryptionRowFollowsItsFactAndTheOldAccountRowFollows) {
     using Row = DisplayAccountRequirementRow;
     struct Case {
-        std::optional<bool> fileVaultOn;
+        std::optional<bool> diskEncryptionOn;
         Row::State state;
     };
     const Case cases[] = {
         {std::nullopt, Row::Unread{}},
-        {true, Row::Unmet{DisplayAccountWording::turnOffFileVaultTitle(SettingsAppStyle::systemPreferences)}},
-        {false, Row::Met{DisplayAccountWording::fileVaultOff()}},
+        {true, Row::Unmet{DisplayAccountWording::turnOffDiskEncryptionTitle(SettingsAppStyle::systemPreferences)}},
+        {false, Row::Met{DisplayAccountWording::diskEncryptionOff()}},
     };
     for (const auto& c : cases) {
-        const auto rows = Row::rows(c.fileVaultOn, std::nullopt, SettingsAppStyle::systemPreferences);
+        const auto rows = Row::rows(c.diskEncryptionOn, std::nullopt, SettingsAppStyle::systemPreferences);
         ASSERT_EQ(rows.size(), 1u);
-        EXPECT_EQ(rows[0].requirement, Row::Requirement::fileVault);
+        EXPECT_EQ(rows[0].requirement, Row::Requirement::diskEncryption);
         EXPECT_EQ(rows[0].symbolName, "lock");
-        EXPECT_EQ(rows[0].caption, DisplayAccountWording::fileVaultCaption(c.fileVaultOn));
+        EXPECT_EQ(rows[0].caption, DisplayAccountWording::diskEncryptionCaption(c.diskEncryptionOn));
         EXPECT_EQ(rows[0].state, c.state);
     }
     const auto both = Row::rows(false, OldDisplayAccount::toDelete, SettingsAppStyle::systemSettings);

@@ -82,7 +82,7 @@ TEST_F(GeneralSettingsViewModelTest, QuestionsAskOnlyWhileComputersAreConnectedA
         EXPECT_FALSE(c.intent(*model).has_value());
         ASSERT_TRUE(model->state().confirmation);
         connect({"Studio"});
-        EXPECT_EQ(model->pending()->connectedMacs, (Calls{"Studio", "Mini"})) << "the names of the moment asked";
+        EXPECT_EQ(model->pending()->connectedComputers, (Calls{"Studio", "Mini"})) << "the names of the moment asked";
         EXPECT_EQ(facade->calls.size(), 1u);
         EXPECT_TRUE(model->confirm().has_value());
         EXPECT_FALSE(model->state().confirmation);
@@ -206,7 +206,7 @@ TEST_F(GeneralSettingsViewModelTest, StoppingTheDisplayAccountAsksUnlessTheAccou
     settle();
     EXPECT_FALSE(model->perform(Kind::stopUsing).has_value());
     ASSERT_TRUE(model->pending());
-    EXPECT_TRUE(model->pending()->connectedMacs.empty()) << "this question names nobody";
+    EXPECT_TRUE(model->pending()->connectedComputers.empty()) << "this question names nobody";
     EXPECT_EQ(model->state().confirmation->title, SettingsWording::stopTitle());
     model->cancelConfirmation();
     EXPECT_FALSE(model->state().confirmation);
@@ -223,7 +223,7 @@ TEST_F(GeneralSettingsViewModelTest, DisplayAccountButtonsAndPlainIntentsReachTh
     EXPECT_FALSE(model->perform(Kind::logOut).has_value());
     EXPECT_EQ(logOuts, 1);
     model->perform(Kind::setUpAgain);
-    EXPECT_TRUE(model->perform(Kind::turnOffFileVault).has_value());
+    EXPECT_TRUE(model->perform(Kind::turnOffDiskEncryption).has_value());
     EXPECT_FALSE(model->perform(Kind::openUsersAndGroups).has_value()) << "one settings pane at a time";
     settle();
     EXPECT_TRUE(model->perform(Kind::openUsersAndGroups).has_value());
@@ -235,7 +235,7 @@ TEST_F(GeneralSettingsViewModelTest, DisplayAccountButtonsAndPlainIntentsReachTh
     settle();
     EXPECT_EQ(facade->calls,
               (Calls{"setUpDisplayAccount",
-                     "openSystemSettings(" + std::to_string(static_cast<int>(SystemSettingsPane::fileVault)) + ")",
+                     "openSystemSettings(" + std::to_string(static_cast<int>(SystemSettingsPane::diskEncryption)) + ")",
                      "openSystemSettings(" + std::to_string(static_cast<int>(SystemSettingsPane::usersAndGroups)) + ")",
                      "removeAllowedComputer(a1)",
                      "openSystemSettings(" + std::to_string(static_cast<int>(SystemSettingsPane::loginItems)) + ")"}));

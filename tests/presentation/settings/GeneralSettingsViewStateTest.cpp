@@ -141,7 +141,7 @@ TEST(GeneralSettingsViewStateTest, BusyFlagsFollowTheirKeys) {
         return std::find(running.begin(), running.end(), key) != running.end();
     });
     EXPECT_TRUE(state.isSystemSettingsBusy);
-    EXPECT_EQ(state.busyKinds, (std::set<Kind>{Kind::turnOffFileVault, Kind::openUsersAndGroups}));
+    EXPECT_EQ(state.busyKinds, (std::set<Kind>{Kind::turnOffDiskEncryption, Kind::openUsersAndGroups}));
     EXPECT_TRUE(state.files->isSharingBusy);
     EXPECT_FALSE(state.files->isDisksBusy);
     EXPECT_FALSE(state.files->computers[0].isRemoving);

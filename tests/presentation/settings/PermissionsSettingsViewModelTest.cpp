@@ -210,7 +210,7 @@ TEST_F(PermissionsSettingsViewModelTest, FileSharingSwitchFlipsAtOnceAndIsBusyUn
 TEST_F(PermissionsSettingsViewModelTest, ButtonsReachTheirFacadeCalls) {
     make();
     for (const auto intent : {Intent::requestScreenRecording, Intent::requestAccessibility,
-                              Intent::openLocalNetworkSettings, Intent::turnOffFileVault, Intent::openUsersAndGroups,
+                              Intent::openLocalNetworkSettings, Intent::turnOffDiskEncryption, Intent::openUsersAndGroups,
                               Intent::relaunch, Intent::requestDesktopControl, Intent::stopSharingFiles,
                               Intent::openCameraSettings, Intent::requestMicrophone, Intent::openMicrophoneSettings}) {
         model->perform(intent);
@@ -221,7 +221,7 @@ TEST_F(PermissionsSettingsViewModelTest, ButtonsReachTheirFacadeCalls) {
     auto pane = [](SystemSettingsPane p) { return "openSystemSettings(" + std::to_string(static_cast<int>(p)) + ")"; };
     EXPECT_EQ(facade->calls,
               (Calls{"requestScreenRecording", "requestAccessibility", pane(SystemSettingsPane::localNetworkPrivacy),
-                     pane(SystemSettingsPane::fileVault), pane(SystemSettingsPane::usersAndGroups), "relaunchApp",
+                     pane(SystemSettingsPane::diskEncryption), pane(SystemSettingsPane::usersAndGroups), "relaunchApp",
                      "requestDesktopControl", "setSharesFiles(false)", pane(SystemSettingsPane::cameraPrivacy),
                      "requestMicrophone", pane(SystemSettingsPane::microphonePrivacy)}));
     EXPECT_EQ(facade->appearances, 1);

@@ -225,7 +225,7 @@ TEST(ChannelAdmissionTest, AClipboardChannelOfAProtectedCarrierReachesItsSession
 
     peers[0]->close(ConnectionCloseReason::sessionEnded);
     f.step.runReady();
-    EXPECT_EQ(engine->closes, std::vector{ConnectionClosureCause::closedByThisMac(ConnectionCloseReason::sessionEnded)});
+    EXPECT_EQ(engine->closes, std::vector{ConnectionClosureCause::closedByThisDisplay(ConnectionCloseReason::sessionEnded)});
     EXPECT_GE(clipboard->cancels, 1);
 }
 

@@ -93,7 +93,7 @@ struct ClipHarness {
     std::shared_ptr<RecordingClipboardEngine> engine = std::make_shared<RecordingClipboardEngine>();
 };
 
-const auto clipSessionEnded = ConnectionClosureCause::closedByThisMac(ConnectionCloseReason::sessionEnded);
+const auto clipSessionEnded = ConnectionClosureCause::closedByThisDisplay(ConnectionCloseReason::sessionEnded);
 
 TEST(ChannelClipboardConnectionTest, WithoutAnEngineItNeverReadsAndClosesWithoutALogLine) {
     ClipHarness h;
@@ -285,7 +285,7 @@ TEST(ChannelClipboardConnectionTest, AFailedMessageWriteOrAMessageThatCannotBeEn
     t.run();
     EXPECT_TRUE(t.channel->sends().empty());
     EXPECT_EQ(t.engine->closes,
-              std::vector<ConnectionClosureCause>{ConnectionClosureCause::closedByThisMac(ConnectionCloseReason::protocolViolation)});
+              std::vector<ConnectionClosureCause>{ConnectionClosureCause::closedByThisDisplay(ConnectionCloseReason::protocolViolation)});
     EXPECT_EQ(t.log->messages(LogCategory::transport),
               std::vector<std::string>{"A clipboard message of kind 270 could not be encoded; closing the clipboard channel"});
 }

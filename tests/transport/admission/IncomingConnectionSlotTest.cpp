@@ -19,8 +19,8 @@ struct RecordingConnection final : ClosableConnection {
 };
 using Slot = IncomingConnectionSlot<RecordingConnection, ClosableConnection>;
 
-const auto superseded = ConnectionClosureCause::closedByThisMac(ConnectionCloseReason::superseded);
-const auto sessionEnded = ConnectionClosureCause::closedByThisMac(ConnectionCloseReason::sessionEnded);
+const auto superseded = ConnectionClosureCause::closedByThisDisplay(ConnectionCloseReason::superseded);
+const auto sessionEnded = ConnectionClosureCause::closedByThisDisplay(ConnectionCloseReason::sessionEnded);
 
 /// Drains what the slot's stream holds right now, and whether it has ended.
 struct Drained {

@@ -39,7 +39,7 @@ struct FakeData final : ClosableConnection, SoundReceiver, CameraSender {
     std::optional<NetworkInterfaceID> interface() const override { return std::nullopt; }
     asio::any_io_executor deliveryQueue() const override { return {}; }
     void attach(std::shared_ptr<SoundReceiverOutput>) override {}
-    void close() override { close(ConnectionClosureCause::closedByThisMac(ConnectionCloseReason::sessionEnded)); }
+    void close() override { close(ConnectionClosureCause::closedByThisDisplay(ConnectionCloseReason::sessionEnded)); }
     std::int64_t maximumFramesInFlight() const override { return 1; }
     void attach(std::shared_ptr<CameraSenderOutput>, asio::any_io_executor) override {}
     void send(OutboundFrame) override {}
@@ -51,7 +51,7 @@ struct FakeVideo final : IncomingVideoStream {
     std::uint8_t index;
 
     void close(const ConnectionClosureCause& cause) override { record->closes.push_back(cause); }
-    void close() override { close(ConnectionClosureCause::closedByThisMac(ConnectionCloseReason::sessionEnded)); }
+    void close() override { close(ConnectionClosureCause::closedByThisDisplay(ConnectionCloseReason::sessionEnded)); }
     bool isClosed() const override { return !record->closes.empty(); }
     std::uint8_t streamIndex() const override { return index; }
     std::optional<NetworkInterfaceID> interface() const override { return std::nullopt; }
@@ -61,8 +61,8 @@ struct FakeVideo final : IncomingVideoStream {
     void admitTiles(const wire::WireTileLimits&) override {}
 };
 
-const auto superseded = ConnectionClosureCause::closedByThisMac(ConnectionCloseReason::superseded);
-const auto sessionEnded = ConnectionClosureCause::closedByThisMac(ConnectionCloseReason::sessionEnded);
+const auto superseded = ConnectionClosureCause::closedByThisDisplay(ConnectionCloseReason::superseded);
+const auto sessionEnded = ConnectionClosureCause::closedByThisDisplay(ConnectionCloseReason::sessionEnded);
 
 struct RouterFixture : ::testing::Test {
     asio::io_context io;

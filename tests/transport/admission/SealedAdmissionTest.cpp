@@ -225,8 +225,8 @@ TEST(SessionTableTest, ANewControlConnectionReplacesAPlainSessionButNotASealedOn
     SessionTable sessions;
     RecordingLogSink log;
     const auto token = wire::SessionToken::random();
-    const auto superseded = ConnectionClosureCause::closedByThisMac(ConnectionCloseReason::superseded);
-    const auto sessionEnded = ConnectionClosureCause::closedByThisMac(ConnectionCloseReason::sessionEnded);
+    const auto superseded = ConnectionClosureCause::closedByThisDisplay(ConnectionCloseReason::superseded);
+    const auto sessionEnded = ConnectionClosureCause::closedByThisDisplay(ConnectionCloseReason::sessionEnded);
 
     auto plain = std::make_shared<FakeSessionPeer>(token, false);
     auto newer = std::make_shared<FakeSessionPeer>(token, true);
@@ -247,7 +247,7 @@ TEST(SessionTableTest, ANewControlConnectionReplacesAPlainSessionButNotASealedOn
 TEST(SessionTableTest, ANewTokenBeyondTheMostSessionsIsRefusedUntilOneCloses) {
     SessionTable sessions(2);
     RecordingLogSink log;
-    const auto sessionEnded = ConnectionClosureCause::closedByThisMac(ConnectionCloseReason::sessionEnded);
+    const auto sessionEnded = ConnectionClosureCause::closedByThisDisplay(ConnectionCloseReason::sessionEnded);
     auto first = std::make_shared<FakeSessionPeer>(wire::SessionToken::random(), false);
     auto second = std::make_shared<FakeSessionPeer>(wire::SessionToken::random(), false);
     ASSERT_TRUE(sessions.admit(first, std::nullopt, log));
@@ -288,7 +288,7 @@ std::shared_ptr<FakeSessionPeer> ungreetedFrom(std::uint8_t host) {
 TEST(SessionTableTest, OneSourceHoldsAtMostItsShareOfUngreetedSessionsItsOldestGivingWay) {
     SessionTable sessions(8, 3);
     RecordingLogSink log;
-    const auto silent = ConnectionClosureCause::closedByThisMac(ConnectionCloseReason::peerSilent);
+    const auto silent = ConnectionClosureCause::closedByThisDisplay(ConnectionCloseReason::peerSilent);
     std::vector<std::shared_ptr<FakeSessionPeer>> crowd;
     for (int index = 0; index < 3; ++index) {
         crowd.push_back(ungreetedFrom(9));
@@ -328,8 +328,8 @@ TEST(SessionTableTest, OneSourceHoldsAtMostItsShareOfUngreetedSessionsItsOldestG
 TEST(SessionTableTest, AFullTableClosesTheOldestUngreetedSessionOfTheBusiestSourceAndRefusesOnlyWhenAllGreeted) {
     SessionTable sessions(6, 4);
     RecordingLogSink log;
-    const auto silent = ConnectionClosureCause::closedByThisMac(ConnectionCloseReason::peerSilent);
-    const auto sessionEnded = ConnectionClosureCause::closedByThisMac(ConnectionCloseReason::sessionEnded);
+    const auto silent = ConnectionClosureCause::closedByThisDisplay(ConnectionCloseReason::peerSilent);
+    const auto sessionEnded = ConnectionClosureCause::closedByThisDisplay(ConnectionCloseReason::sessionEnded);
     // Host 1 holds one ungreeted session, host 2 three, and one computer has greeted.
     auto lone = ungreetedFrom(1);
     std::vector<std::shared_ptr<FakeSessionPeer>> busy{ungreetedFrom(2), ungreetedFrom(2), ungreetedFrom(2)};

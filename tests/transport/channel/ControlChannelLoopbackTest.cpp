@@ -124,7 +124,7 @@ TEST_P(ControlChannelLoopback, AGoodbyeWrittenBeforeTheCloseReachesAComputerThat
         control->sendFinal(ControlMessage(wire::GoodbyeNotice{wire::WireGoodbyeReason::quit}),
                            [&, weak = std::weak_ptr(control)](std::optional<ChannelFailure> failure) {
                                if (auto self = weak.lock()) {
-                                   self->close(ConnectionClosureCause::closedByThisMac(ConnectionCloseReason::sessionEnded));
+                                   self->close(ConnectionClosureCause::closedByThisDisplay(ConnectionCloseReason::sessionEnded));
                                }
                                written.set_value(std::move(failure));
                            });

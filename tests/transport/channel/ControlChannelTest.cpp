@@ -180,12 +180,12 @@ TEST_F(ControlChannelTest, malformedDataClosesAsAProtocolViolationAndNothingIsRe
 
 TEST_F(ControlChannelTest, onlyTheFirstCloseCountsAndSendsAfterItWriteNothing) {
     make();
-    control->close(ConnectionClosureCause::closedByThisMac(ConnectionCloseReason::superseded));
+    control->close(ConnectionClosureCause::closedByThisDisplay(ConnectionCloseReason::superseded));
     control->close(ConnectionClosureCause::linkLost());
     const auto all = events();
     ASSERT_EQ(all.size(), 1U);
     EXPECT_EQ(all[0], (PeerConnectionEvent{PeerConnectionEvent::Closed{
-                          ConnectionClosureCause::closedByThisMac(ConnectionCloseReason::superseded)}}));
+                          ConnectionClosureCause::closedByThisDisplay(ConnectionCloseReason::superseded)}}));
     EXPECT_EQ(closes.size(), 1U);
     EXPECT_TRUE(control->events().isClosed());
     try {

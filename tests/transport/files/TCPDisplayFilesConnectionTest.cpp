@@ -294,7 +294,7 @@ TEST(TCPDisplayFilesConnectionTest, AHeldConnectionStillEndsEveryWayAndAHoldLetG
          },
          "close closedByThisDisplay(sessionEnded)"},
         {"a close with a cause",
-         [](Harness& h) { h.connection->close(ConnectionClosureCause::closedByThisMac(ConnectionCloseReason::sessionEnded)); },
+         [](Harness& h) { h.connection->close(ConnectionClosureCause::closedByThisDisplay(ConnectionCloseReason::sessionEnded)); },
          "close closedByThisDisplay(sessionEnded)"},
         {"the channel fails", [](Harness& h) { h.channel->reportState({ChannelState::Failed{{ChannelFailure::Cause::endedByPeer, "POSIX 104"}}}); },
          "close endedByPeer"},
@@ -435,7 +435,7 @@ TEST(TCPDisplayFilesConnectionTest, AMessageThatCannotBeEncodedClosesTheConnecti
     EXPECT_TRUE(h.channel->sends().empty());
     EXPECT_TRUE(h.log->contains("A files message of kind 262 could not be encoded; closing the files connection"));
     EXPECT_EQ(h.service->closes,
-              std::vector{ConnectionClosureCause::closedByThisMac(ConnectionCloseReason::protocolViolation)});
+              std::vector{ConnectionClosureCause::closedByThisDisplay(ConnectionCloseReason::protocolViolation)});
 }
 
 TEST(TCPDisplayFilesConnectionTest, ChannelStatesAndFailedReceivesCloseWithTheChannelsCause) {

@@ -134,7 +134,7 @@ TEST_F(LoopbackListener, ASecondControlConnectionReplacesAPlainSessionButNotASea
         last = event;
     }
     EXPECT_EQ(std::get<PeerConnectionEvent::Closed>(last->value).cause,
-              ConnectionClosureCause::closedByThisMac(ConnectionCloseReason::superseded));
+              ConnectionClosureCause::closedByThisDisplay(ConnectionCloseReason::superseded));
 
     requireEncryption(false);
     const auto sealedToken = wire::SessionToken::random();
@@ -384,7 +384,7 @@ TEST_F(LoopbackListener, AHostThatProvesConnectionsButNeverGreetsHoldsOnlyItsSha
         ASSERT_TRUE(hostilePeers.back());
     }
     EXPECT_EQ(listener->sessions()->count(), share);
-    EXPECT_EQ(closureOf(*hostilePeers.front()), ConnectionClosureCause::closedByThisMac(ConnectionCloseReason::peerSilent));
+    EXPECT_EQ(closureOf(*hostilePeers.front()), ConnectionClosureCause::closedByThisDisplay(ConnectionCloseReason::peerSilent));
     EXPECT_TRUE(log->contains("Closing control connections whose computer has not greeted: 127.0.0.2 opens more than"));
 
     // Computers from other hosts greet (as the registry marks them) and fill the rest of the table.
@@ -493,7 +493,7 @@ TEST_F(LoopbackListener, AJoinedVideoStreamOfASealedSessionCarriesSealedFramesTo
     // Ending the session closes its video stream with the same cause.
     peer->close(ConnectionCloseReason::sessionEnded);
     ASSERT_EQ(closed.wait_for(10s), std::future_status::ready);
-    EXPECT_EQ(closed.get(), ConnectionClosureCause::closedByThisMac(ConnectionCloseReason::sessionEnded));
+    EXPECT_EQ(closed.get(), ConnectionClosureCause::closedByThisDisplay(ConnectionCloseReason::sessionEnded));
     EXPECT_TRUE(stream->waitForEnd());
 }
 
@@ -562,7 +562,7 @@ TEST_F(LoopbackListener, HowASessionEndsReachesItsEventsAsItsCause) {
         {"the computer hangs up", [](Computer& computer, DisplayPeerConnection&) { computer.reset(); },
          ConnectionClosureCause::endedByPeer()},
         {"this Mac ends the session", [](Computer&, DisplayPeerConnection& peer) { peer.close(ConnectionCloseReason::sessionEnded); },
-         ConnectionClosureCause::closedByThisMac(ConnectionCloseReason::sessionEnded)},
+         ConnectionClosureCause::closedByThisDisplay(ConnectionCloseReason::sessionEnded)},
         {"a record that does not authenticate",
          [](Computer& computer, DisplayPeerConnection&) { computer->sendRaw(std::vector<std::uint8_t>(20, 0)); },
          ConnectionClosureCause::protocolViolation(wire::WireError::recordRejected())},

@@ -144,7 +144,7 @@ TEST_F(ChannelMicrophoneSenderTest, closingDropsWhatWaitsAnnouncesOnceAndRefuses
     run();
     EXPECT_TRUE(channel->sends().empty());
     EXPECT_EQ(channel->cancels, 1);
-    EXPECT_EQ(output->causes, std::vector{ConnectionClosureCause::closedByThisMac(ConnectionCloseReason::sessionEnded)});
+    EXPECT_EQ(output->causes, std::vector{ConnectionClosureCause::closedByThisDisplay(ConnectionCloseReason::sessionEnded)});
     EXPECT_EQ(log->messages(LogCategory::transport),
               std::vector<std::string>{"The microphone connection ended: closedByThisDisplay(sessionEnded)"});
 

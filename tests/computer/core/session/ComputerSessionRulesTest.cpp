@@ -258,7 +258,7 @@ TEST(ComputerSessionRulesTest, GreetingAndSetUp) {
          },
          {"cancelTimer greetingDeadline", "cancelTimer livenessCheck", "armTimer livenessCheck 102"},
          [](const SessionDriver& d) {
-             EXPECT_EQ(d.state.attempt()->connection->setup, SetupStep::refused(UpdateRequirement::thisMac));
+             EXPECT_EQ(d.state.attempt()->connection->setup, SetupStep::refused(UpdateRequirement::thisMachine));
          }},
         {"an automatic attempt meeting a development build ends quietly",
          [] {
