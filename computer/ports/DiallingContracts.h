@@ -108,7 +108,7 @@ struct DiscoveredDisplay {
     std::optional<InstallationID> installationID;
     std::optional<ProtocolVersion> protocolVersion;
     std::vector<DiscoveredLink> links;
-    DeviceKind deviceKind = DeviceKind::mac;
+    DeviceKind deviceKind = DeviceKind::computer;
     bool isIPv6Off = false;
     bool offersKeyboardMouse = false;
 

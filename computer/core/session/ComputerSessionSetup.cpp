@@ -46,7 +46,7 @@ void ComputerSessionState::receiveGreeting(const DisplayFacts& facts, const Conn
         return;
     }
     if (build_.protocols.current() < theirs.oldestUnderstood()) {
-        enterRefused(UpdateRequirement::thisMac, true, now, into);
+        enterRefused(UpdateRequirement::thisMachine, true, now, into);
         return;
     }
     // A development build and a release build meet only when the user asks for it.
@@ -288,7 +288,7 @@ void ComputerSessionState::receiveRefusal(const PeerRefusal& refusal, const Conn
         // A display that still speaks a version this build understands refused because this Mac is too old.
         const bool thisMacTooOld =
             refusal.range && refusal.range->current() >= build_.protocols.oldestUnderstood();
-        enterRefused(thisMacTooOld ? UpdateRequirement::thisMac : UpdateRequirement::peer, false, now, into);
+        enterRefused(thisMacTooOld ? UpdateRequirement::thisMachine : UpdateRequirement::peer, false, now, into);
         return;
     }
     case PeerRefusal::Kind::unsupportedStream:

@@ -45,7 +45,7 @@ struct PairingOffer {
 struct PairingRequest {
     InstallationID installationID;
     std::string name;
-    DeviceKind kind = DeviceKind::mac;
+    DeviceKind kind = DeviceKind::computer;
 
     friend bool operator==(const PairingRequest&, const PairingRequest&) = default;
 };
@@ -54,7 +54,7 @@ struct PairingRequest {
 struct PairedDevice {
     InstallationID installationID;
     std::string name;
-    DeviceKind kind = DeviceKind::mac;
+    DeviceKind kind = DeviceKind::computer;
     PeerIdentityKey identityKey;
     RemotePairingKey pairingKey;
     RemotePairingBytes pairing;

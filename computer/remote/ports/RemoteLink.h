@@ -45,7 +45,7 @@ void from_json(const nlohmann::json& json, RemoteComputerIdentity& value);
 struct RemoteDeviceIdentity {
     ConnectionIdentitySeed seed;
     InstallationID installationID;
-    DeviceKind kind = DeviceKind::mac;
+    DeviceKind kind = DeviceKind::computer;
     std::string name;
 
     friend bool operator==(const RemoteDeviceIdentity&, const RemoteDeviceIdentity&) = default;

@@ -35,7 +35,7 @@ struct SharedSmoothnessResult {
         friend bool operator==(const Panel&, const Panel&) = default;
     };
     struct Display {
-        DeviceKind kind = DeviceKind::mac;
+        DeviceKind kind = DeviceKind::computer;
         std::optional<MacModelFamily> modelFamily;
         std::optional<std::string> model;
         std::optional<std::string> systemVersion;
