@@ -1,5 +1,6 @@
 // One piece: the composition root is the only place that names concrete adapters, and the order
-// in which it makes and hands them over is read top to bottom.
+// in which it makes and hands them over (what must exist before what, what stops before what) is
+// read top to bottom here rather than pieced together across builders.
 
 #include "app/ConnectCompositionRoot.h"
 

@@ -1,5 +1,6 @@
 // One piece: every request family (browse, read, upload, change notes) runs on one connection
-// context and its strand, and shares its approval, its tally and its answers in flight.
+// context and its strand, and shares its approval, its tally, its answers in flight and the read
+// pump's pooled buffers; split by family, each part would reach all of these through the others.
 
 #include "application/files/DisplayFileService.h"
 
