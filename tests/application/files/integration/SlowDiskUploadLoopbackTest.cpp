@@ -5,6 +5,7 @@
 #include "transport/integration/support/LoopbackListenerFixture.h"
 
 #include "application/files/DisplayFileService.h"
+#include "ports/connection/ConnectionClosureCause.h"
 #include "ports/files/FilesDiskQueue.h"
 #include "ports/testing/FakeFileTree.h"
 #include "transport/files/TCPDisplayFilesConnection.h"
@@ -155,6 +156,20 @@ struct SlowDiskUploads : testing::LoopbackListenerFixture<> {
         requireEncryption(true);
     }
 
+    /// The service and its connection hold each other until the connection's closure reaches the
+    /// service on the connection's queue: every connection is closed and that closure told before
+    /// the runtime stops, whatever the display had read of the computer's own close by then.
+    void TearDown() override {
+        for (const auto& connection : arrived) {
+            connection->close(ConnectionClosureCause::closedByThisDisplay(ConnectionCloseReason::sessionEnded));
+            std::promise<void> told;
+            asio::post(connection->queue(), [&told] { told.set_value(); });
+            EXPECT_EQ(told.get_future().wait_for(20s), std::future_status::ready) << "the closure was never told";
+        }
+        arrived.clear();
+        LoopbackListenerFixture::TearDown();
+    }
+
     /// A new computer with a session and a files connection, allowed to the home folder.
     Computer arrive() {
         Computer computer;
@@ -177,12 +192,19 @@ struct SlowDiskUploads : testing::LoopbackListenerFixture<> {
         }
         computer.service = DisplayFileService::make(connection, disk, clock, pool, log, nullptr, nullptr);
         connection->attach(computer.service);
+        {
+            const std::lock_guard lock(arrivedMutex);
+            arrived.push_back(computer.connection);
+        }
         computer.service->allow(disk->volumes(false));
         return computer;
     }
 
     std::shared_ptr<SlowDiskTree> disk = std::make_shared<SlowDiskTree>();
     std::shared_ptr<DiskThreads> pool = std::make_shared<DiskThreads>();
+    /// Every files connection the display took (one computer arrives on a thread of its own).
+    std::mutex arrivedMutex;
+    std::vector<std::shared_ptr<TCPDisplayFilesConnection>> arrived;
 };
 
 TEST_F(SlowDiskUploads, WhileEveryThreadOfTheRuntimeHasAnUploadHeldUpByTheDiskAnotherComputerIsServed) {
