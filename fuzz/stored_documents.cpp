@@ -24,6 +24,7 @@
 #include "platform/store/JsonDocumentSettingsStore.h"
 #include "platform/store/JsonDocumentWakeTargetStore.h"
 #include "platform/store/PreferencesSuite.h"
+#include "ports/testing/StoredDocumentContents.h"
 
 #include <asio/co_spawn.hpp>
 #include <asio/io_context.hpp>
@@ -81,16 +82,7 @@ void run(asio::io_context& io, asio::awaitable<void> operation) {
 }
 
 /// Everything the stores read from the document.
-struct Reading {
-    ApplicationState state;
-    std::vector<PeerRecord> records;
-    std::optional<RememberedPeer> lastComputer;
-    std::vector<FilesApproval> files;
-    std::vector<DesktopControlApproval> control;
-    WakeTargets wake;
-
-    friend bool operator==(const Reading&, const Reading&) = default;
-};
+using Reading = testing::StoredDocumentContents;
 
 const PreferencesSuite suite = PreferencesSuite::forBuild(PreferencesSuite::applicationIdentifier, std::nullopt);
 

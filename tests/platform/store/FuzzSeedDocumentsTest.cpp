@@ -16,6 +16,7 @@
 #include "platform/store/JsonDocumentWakeTargetStore.h"
 #include "ports/store/PeerRecordStoreContract.h"
 #include "ports/support/Await.h"
+#include "ports/testing/StoredDocumentContents.h"
 
 #include <gtest/gtest.h>
 
@@ -31,16 +32,7 @@ using testing::awaitResult;
 using testing::PreferencesFixture;
 
 /// What a document holds besides the settings.
-struct Contents {
-    ApplicationState state;
-    std::vector<PeerRecord> records;
-    std::optional<RememberedPeer> lastComputer;
-    std::vector<FilesApproval> files;
-    std::vector<DesktopControlApproval> control;
-    WakeTargets wake;
-
-    friend bool operator==(const Contents&, const Contents&) = default;
-};
+using Contents = testing::StoredDocumentContents;
 
 PeerIdentityKey key(std::uint8_t fill) { return *PeerIdentityKey::fromBytes(std::vector<std::uint8_t>(32, fill)); }
 
