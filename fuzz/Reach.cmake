@@ -10,7 +10,8 @@ set(ORVANE_MODULE_FILES_application
   devices/DisplayMicrophoneHub.cpp devices/DisplayPowerActivities.cpp
   devices/DisplaySoundVolume.cpp devices/KeyboardMouseChannels.cpp
   devices/KeyboardMouseWireSample.cpp devices/RemoteScreenChannels.cpp devices/TouchChannels.cpp
-  files/DisplayFileService.cpp files/FilesChangeCoalescer.cpp handshake/AnnouncedStream.cpp
+  files/DisplayFileService.cpp files/DisplayFileBrowsing.cpp files/DisplayFileReads.cpp files/DisplayFileUploads.cpp
+  files/DisplayFileChangeNotes.cpp files/FilesChangeCoalescer.cpp handshake/AnnouncedStream.cpp
   handshake/BurstArrivalRecorder.cpp handshake/ConnectionFrameLimit.cpp
   handshake/ConnectionOffers.cpp handshake/DisplayHandshake.cpp handshake/FrameAssemblerFactory.cpp
   handshake/HandshakeLimits.cpp handshake/InputMapping.cpp handshake/SessionSummaryFacts.cpp

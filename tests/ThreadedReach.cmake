@@ -30,6 +30,7 @@ set(ORVANE_MODULE_FILES_application
   devices/KeyboardMouseWireSample.cpp devices/LinkLocalMonitor.cpp devices/LiveCameraPipeline.cpp
   devices/LiveMicrophonePipeline.cpp devices/LivePipelineEnvironment.cpp
   devices/RemoteScreenChannels.cpp devices/TouchChannels.cpp files/DisplayFileService.cpp
+  files/DisplayFileBrowsing.cpp files/DisplayFileReads.cpp files/DisplayFileUploads.cpp files/DisplayFileChangeNotes.cpp
   files/DisplayFileSharing.cpp files/FilesApprovalQueue.cpp files/FilesChangeCoalescer.cpp
   handshake/AnnouncedStream.cpp handshake/BurstArrivalRecorder.cpp
   handshake/ConnectionFrameLimit.cpp handshake/ConnectionOffers.cpp handshake/DisplayHandshake.cpp

@@ -173,6 +173,7 @@ private:
     void reply(wire::FilesReply reply);
     void send(const wire::FilesAccessState& state);
     void refuse(std::uint32_t request, wire::FilesRequest::Op kind, FileRequestOutcome outcome);
+    static wire::WireFileOutcome wireOutcome(FileRequestOutcome outcome) noexcept;
     void violation(std::string_view reason);
     void finish();
 
@@ -204,6 +205,10 @@ private:
     std::vector<std::uint8_t> pieceBuffer(std::size_t length);
     void keepPieceBuffer(std::vector<std::uint8_t> buffer);
     void finishRead(std::uint32_t request, FileRequestOutcome outcome);
+    /// A begun upload enters the open requests (answered ok) unless cancelled meanwhile or over the limit.
+    void openUpload(std::uint32_t request, std::uint64_t size, std::shared_ptr<FileTreeUpload> upload, bool isCancelled);
+    /// The upload's file is discarded after every write queued before.
+    static void discardUpload(const std::shared_ptr<UploadChain>& chain);
     void commit(const wire::FilesRequest& request, std::uint32_t upload);
     /// A buffer for an upload chunk's bytes, and its way back once written.
     std::vector<std::uint8_t> chunkBuffer();
