@@ -195,6 +195,265 @@ private:
     sigset_t previous_;
 };
 
+/// A program just started: its process, the read ends of its output and the write end of its input
+/// while some is left to write. Only the program holds the other ends, so its end (and its
+/// children's) is seen as end of file.
+struct Started {
+    pid_t pid = -1;
+    std::array<Drain, 2> drains;
+    Descriptor process;
+    Descriptor input;
+};
+
+Started start(const CommandInvocation& invocation) {
+    auto out = makePipe();
+    auto err = makePipe();
+    std::optional<Pipe> in;
+    Descriptor nullInput;
+    if (!invocation.standardInput.empty()) {
+        in = makePipe();
+        if (!in) {
+            cannotStart();
+        }
+    } else {
+        nullInput = openNull(O_RDONLY);
+    }
+    if (!out || !err || (!in && !nullInput.open())) {
+        cannotStart();
+    }
+    FileActions actions;
+    actions.dup(in ? in->read.get() : nullInput.get(), STDIN_FILENO);
+    actions.dup(out->write.get(), STDOUT_FILENO);
+    actions.dup(err->write.get(), STDERR_FILENO);
+    // Nothing else of this process reaches the command: not its sockets (a listener the command
+    // would keep open past this process), files or pipes, close-on-exec or not.
+    actions.closeFrom(3);
+    SpawnAttributes attributes(false);
+    ProgramVectors vectors(invocation);
+    pid_t pid = -1;
+    if (::posix_spawn(&pid, invocation.executable.c_str(), actions.get(), attributes.get(), vectors.argv.data(),
+                      vectors.envp.data()) != 0) {
+        cannotStart();
+    }
+    Started started;
+    started.pid = pid;
+    if (in) {
+        started.input = std::move(in->write);
+        ::fcntl(started.input.get(), F_SETFL, ::fcntl(started.input.get(), F_GETFL) | O_NONBLOCK);
+    }
+    started.drains = {Drain{std::move(out->read), {}, {}, false}, Drain{std::move(err->read), {}, {}, false}};
+    started.process = Descriptor(openProcessDescriptor(pid));
+    return started;
+}
+
+/// Follows a started program to its end: writes its input, drains its output, and stops it (SIGTERM
+/// to its group, SIGKILL 2 s later) at its deadline, when cancelled, or when its output overflows
+/// without a line callback. Waits 1 s more for output after the program exited, for children that
+/// keep its pipes open. Instants not (yet) due are `never`; GCC 12 takes optional instants for
+/// uninitialised.
+class Supervision {
+public:
+    Supervision(const CommandInvocation& invocation, const ProcessRun::LineCallback& onLine, const ProcessCancel* cancel,
+                Started& started)
+        : invocation_(invocation), onLine_(onLine), cancel_(cancel), started_(started), startedAt_(Clock::now()),
+          deadline_(deadlineOf(invocation, startedAt_)), buffer_(chunkSize) {}
+
+    /// Returns once the program exited and its output was read, or nothing more can be waited for.
+    void run() {
+        while (turn()) {
+        }
+        for (auto& drain : started_.drains) {
+            if (drain.descriptor.open()) {
+                drain.finish(onLine_);
+            }
+        }
+    }
+
+    /// Reaps the program (ending what is left of it) and gives its outcome; throws the reason it was
+    /// stopped for.
+    SystemCommandOutput reap() {
+        const pid_t pid = started_.pid;
+        if (!exited_) {
+            // Nothing more could be waited for: end the program rather than leave it behind unreaped.
+            ::kill(-pid, SIGKILL);
+        }
+        if (isStopped_) {
+            // What a stopped program left of its group goes with it, while its unreaped descriptor
+            // still keeps the group's number from being reused.
+            ::kill(-pid, SIGKILL);
+        }
+        int waitStatus = 0;
+        while (::waitpid(pid, &waitStatus, 0) < 0 && errno == EINTR) {
+        }
+        if (!exited_) {
+            status_ = WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + WTERMSIG(waitStatus);
+        }
+        if (isStopped_) {
+            throw SystemCommandError(stopReason_);
+        }
+        return SystemCommandOutput{status_, std::move(started_.drains[0].kept), std::move(started_.drains[1].kept)};
+    }
+
+private:
+    static constexpr auto never = Clock::time_point::max();
+
+    static Clock::time_point deadlineOf(const CommandInvocation& invocation, Clock::time_point started) {
+        // A time-out beyond a year is no limit (and keeps the sum inside the clock's range).
+        constexpr std::int64_t longestTimeout = 365LL * 24 * 3600 * 1'000'000'000LL;
+        if (!invocation.timeout || invocation.timeout->nanoseconds() >= longestTimeout) {
+            return never;
+        }
+        return started + std::chrono::nanoseconds(std::max<std::int64_t>(0, invocation.timeout->nanoseconds()));
+    }
+
+    /// The descriptors one wait looks at, and where each stands in it (-1: not looked at).
+    struct PollSet {
+        std::array<pollfd, 5> fds{};
+        std::size_t count = 0;
+        std::array<int, 2> drains{-1, -1};
+        int process = -1;
+        int cancel = -1;
+        int input = -1;
+
+        int add(int descriptor, short events) {
+            fds[count] = pollfd{descriptor, events, 0};
+            return static_cast<int>(count++);
+        }
+        bool ready(int slot) const { return slot >= 0 && fds[static_cast<std::size_t>(slot)].revents != 0; }
+    };
+
+    /// One round: what is due is done, then one wait for the program, its pipes or the next instant.
+    /// False once there is nothing more to wait for.
+    bool turn() {
+        const auto now = Clock::now();
+        if (!exited_ && !started_.process.open()) {
+            noteExit();
+        }
+        const bool drainsOpen = started_.drains[0].descriptor.open() || started_.drains[1].descriptor.open();
+        if (exited_ && (!drainsOpen || now >= exitedAt_ + drainAfterExit)) {
+            return false;
+        }
+        if (!exited_ && now >= deadline_) {
+            stop(SystemCommandFailure::timedOut);
+        }
+        if (!exited_ && termSentAt_ != never && !killSent_ && now >= termSentAt_ + killGrace) {
+            ::kill(-started_.pid, SIGKILL);
+            killSent_ = true;
+        }
+        auto set = pollSet();
+        const auto waitMs =
+            std::chrono::ceil<std::chrono::milliseconds>(std::max(nextWake(now) - now, Clock::duration::zero()));
+        const int ready = ::poll(set.fds.data(), set.count, static_cast<int>(waitMs.count()));
+        if (ready < 0) {
+            // Nothing more can be waited for after any error but an interruption; what was read stands.
+            return errno == EINTR;
+        }
+        if (set.ready(set.cancel)) {
+            stop(SystemCommandFailure::cancelled);
+        }
+        if (set.ready(set.process)) {
+            noteExit();
+        }
+        if (set.ready(set.input)) {
+            writeInput();
+        }
+        for (std::size_t i = 0; i < started_.drains.size(); ++i) {
+            if (!set.ready(set.drains[i])) {
+                continue;
+            }
+            bool overflowNow = false;
+            started_.drains[i].readOnce(invocation_.outputCap, onLine_, overflowNow, buffer_.data());
+            if (overflowNow && !onLine_) {
+                stop(SystemCommandFailure::outputTooLarge);
+            }
+        }
+        return true;
+    }
+
+    /// The next instant something is due; a program without a process descriptor is looked at
+    /// every 50 ms.
+    Clock::time_point nextWake(Clock::time_point now) const {
+        auto wake = now + (started_.process.open() || exited_ ? 100ms : 50ms);
+        if (!isStopped_ && !exited_) {
+            wake = std::min(wake, deadline_);
+        }
+        if (termSentAt_ != never && !killSent_ && !exited_) {
+            wake = std::min(wake, termSentAt_ + killGrace);
+        }
+        if (exited_) {
+            wake = std::min(wake, exitedAt_ + drainAfterExit);
+        }
+        return wake;
+    }
+
+    PollSet pollSet() const {
+        PollSet set;
+        for (std::size_t i = 0; i < started_.drains.size(); ++i) {
+            if (started_.drains[i].descriptor.open()) {
+                set.drains[i] = set.add(started_.drains[i].descriptor.get(), POLLIN);
+            }
+        }
+        if (started_.process.open() && !exited_) {
+            set.process = set.add(started_.process.get(), POLLIN);
+        }
+        if (cancel_ != nullptr && cancel_->descriptor() >= 0 && !isStopped_ && !exited_) {
+            set.cancel = set.add(cancel_->descriptor(), POLLIN);
+        }
+        if (started_.input.open()) {
+            set.input = set.add(started_.input.get(), POLLOUT);
+        }
+        return set;
+    }
+
+    void writeInput() {
+        const auto& data = invocation_.standardInput;
+        const ssize_t sent = ::write(started_.input.get(), data.data() + written_, data.size() - written_);
+        if (sent > 0) {
+            written_ += static_cast<std::size_t>(sent);
+        }
+        if ((sent < 0 && errno != EAGAIN && errno != EINTR) || written_ == data.size()) {
+            started_.input.reset();  // the program has all of it, or will read no more
+        }
+    }
+
+    void stop(SystemCommandFailure reason) {
+        if (exited_ || isStopped_) {
+            return;  // ended already, or the first reason is recorded
+        }
+        isStopped_ = true;
+        stopReason_ = reason;
+        ::kill(-started_.pid, SIGTERM);
+        termSentAt_ = Clock::now();
+    }
+
+    void noteExit() {
+        siginfo_t info{};
+        if (::waitid(P_PID, static_cast<id_t>(started_.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+            info.si_pid == started_.pid) {
+            status_ = statusOf(info);
+            exitedAt_ = Clock::now();
+            exited_ = true;
+        }
+    }
+
+    const CommandInvocation& invocation_;
+    const ProcessRun::LineCallback& onLine_;
+    const ProcessCancel* const cancel_;
+    Started& started_;
+    const Clock::time_point startedAt_;
+    const Clock::time_point deadline_;
+    std::vector<char> buffer_;
+    // Why the program was stopped, once it was (GCC 12 takes an optional reason for uninitialised).
+    bool isStopped_ = false;
+    SystemCommandFailure stopReason_{};
+    Clock::time_point termSentAt_ = never;
+    bool killSent_ = false;
+    Clock::time_point exitedAt_ = never;
+    bool exited_ = false;
+    std::int32_t status_ = 0;
+    std::size_t written_ = 0;
+};
+
 } // namespace
 } // namespace process_run
 
@@ -235,194 +494,11 @@ SystemCommandOutput ProcessRun::execute(const CommandInvocation& invocation, con
     if (!isAbsolute(invocation.executable)) {
         cannotStart();
     }
-    auto out = makePipe();
-    auto err = makePipe();
-    std::optional<Pipe> in;
-    Descriptor nullInput;
-    if (!invocation.standardInput.empty()) {
-        in = makePipe();
-        if (!in) {
-            cannotStart();
-        }
-    } else {
-        nullInput = openNull(O_RDONLY);
-    }
-    if (!out || !err || (!in && !nullInput.open())) {
-        cannotStart();
-    }
-    FileActions actions;
-    actions.dup(in ? in->read.get() : nullInput.get(), STDIN_FILENO);
-    actions.dup(out->write.get(), STDOUT_FILENO);
-    actions.dup(err->write.get(), STDERR_FILENO);
-    // Nothing else of this process reaches the command: not its sockets (a listener the command
-    // would keep open past this process), files or pipes, close-on-exec or not.
-    actions.closeFrom(3);
-    SpawnAttributes attributes(false);
-    ProgramVectors vectors(invocation);
-    pid_t pid = -1;
-    if (::posix_spawn(&pid, invocation.executable.c_str(), actions.get(), attributes.get(), vectors.argv.data(),
-                      vectors.envp.data()) != 0) {
-        cannotStart();
-    }
-    // Only the program holds the other ends now, so its end (and its children's) is seen as end of file.
-    out->write.reset();
-    err->write.reset();
-    nullInput.reset();
-    Descriptor input;
-    if (in) {
-        in->read.reset();
-        input = std::move(in->write);
-        ::fcntl(input.get(), F_SETFL, ::fcntl(input.get(), F_GETFL) | O_NONBLOCK);
-    }
-    std::array<Drain, 2> drains{Drain{std::move(out->read), {}, {}, false}, Drain{std::move(err->read), {}, {}, false}};
-    Descriptor process(openProcessDescriptor(pid));
-    QuietPipe quiet;
-
-    // Instants not (yet) due are `never`; GCC 12 takes optional instants for uninitialised.
-    constexpr auto never = Clock::time_point::max();
-    const auto started = Clock::now();
-    // A time-out beyond a year is no limit (and keeps the sum inside the clock's range).
-    constexpr std::int64_t longestTimeout = 365LL * 24 * 3600 * 1'000'000'000LL;
-    const auto deadline = invocation.timeout && invocation.timeout->nanoseconds() < longestTimeout
-                              ? started + std::chrono::nanoseconds(std::max<std::int64_t>(0, invocation.timeout->nanoseconds()))
-                              : never;
-    std::optional<SystemCommandFailure> stopReason;
-    auto termSentAt = never;
-    bool killSent = false;
-    auto exitedAt = never;
-    bool exited = false;
-    std::int32_t status = 0;
-    std::size_t written = 0;
-    std::vector<char> buffer(chunkSize);
-
-    const auto stop = [&](SystemCommandFailure reason) {
-        if (exited || stopReason) {
-            return;  // ended already, or the first reason is recorded
-        }
-        stopReason = reason;
-        ::kill(-pid, SIGTERM);
-        termSentAt = Clock::now();
-    };
-    const auto noteExit = [&] {
-        siginfo_t info{};
-        if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid) {
-            status = statusOf(info);
-            exitedAt = Clock::now();
-            exited = true;
-        }
-    };
-
-    for (;;) {
-        const auto now = Clock::now();
-        if (!exited && !process.open()) {
-            noteExit();
-        }
-        const bool drainsOpen = drains[0].descriptor.open() || drains[1].descriptor.open();
-        if (exited && (!drainsOpen || now >= exitedAt + drainAfterExit)) {
-            break;
-        }
-        if (!exited && now >= deadline) {
-            stop(SystemCommandFailure::timedOut);
-        }
-        if (!exited && termSentAt != never && !killSent && now >= termSentAt + killGrace) {
-            ::kill(-pid, SIGKILL);
-            killSent = true;
-        }
-        // Wake at the next instant something is due; a program without a process descriptor is
-        // looked at every 50 ms.
-        auto wake = now + (process.open() || exited ? 100ms : 50ms);
-        if (!stopReason && !exited) {
-            wake = std::min(wake, deadline);
-        }
-        if (termSentAt != never && !killSent && !exited) {
-            wake = std::min(wake, termSentAt + killGrace);
-        }
-        if (exited) {
-            wake = std::min(wake, exitedAt + drainAfterExit);
-        }
-        std::array<pollfd, 5> fds{};
-        std::size_t count = 0;
-        int drainSlot[2] = {-1, -1};
-        for (std::size_t i = 0; i < drains.size(); ++i) {
-            if (drains[i].descriptor.open()) {
-                drainSlot[i] = static_cast<int>(count);
-                fds[count++] = pollfd{drains[i].descriptor.get(), POLLIN, 0};
-            }
-        }
-        int processSlot = -1;
-        if (process.open() && !exited) {
-            processSlot = static_cast<int>(count);
-            fds[count++] = pollfd{process.get(), POLLIN, 0};
-        }
-        int cancelSlot = -1;
-        if (cancel != nullptr && cancel->descriptor() >= 0 && !stopReason && !exited) {
-            cancelSlot = static_cast<int>(count);
-            fds[count++] = pollfd{cancel->descriptor(), POLLIN, 0};
-        }
-        int inputSlot = -1;
-        if (input.open()) {
-            inputSlot = static_cast<int>(count);
-            fds[count++] = pollfd{input.get(), POLLOUT, 0};
-        }
-        const auto waitMs = std::chrono::ceil<std::chrono::milliseconds>(std::max(wake - now, Clock::duration::zero()));
-        const int ready = ::poll(fds.data(), count, static_cast<int>(waitMs.count()));
-        if (ready < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            break;  // nothing more can be waited for; what was read stands
-        }
-        if (cancelSlot >= 0 && fds[static_cast<std::size_t>(cancelSlot)].revents != 0) {
-            stop(SystemCommandFailure::cancelled);
-        }
-        if (processSlot >= 0 && fds[static_cast<std::size_t>(processSlot)].revents != 0) {
-            noteExit();
-        }
-        if (inputSlot >= 0 && fds[static_cast<std::size_t>(inputSlot)].revents != 0) {
-            const auto& data = invocation.standardInput;
-            const ssize_t sent = ::write(input.get(), data.data() + written, data.size() - written);
-            if (sent > 0) {
-                written += static_cast<std::size_t>(sent);
-            }
-            if ((sent < 0 && errno != EAGAIN && errno != EINTR) || written == data.size()) {
-                input.reset();  // the program has all of it, or will read no more
-            }
-        }
-        for (std::size_t i = 0; i < drains.size(); ++i) {
-            if (drainSlot[i] < 0 || fds[static_cast<std::size_t>(drainSlot[i])].revents == 0) {
-                continue;
-            }
-            bool overflowNow = false;
-            drains[i].readOnce(invocation.outputCap, onLine, overflowNow, buffer.data());
-            if (overflowNow && !onLine) {
-                stop(SystemCommandFailure::outputTooLarge);
-            }
-        }
-    }
-    for (auto& drain : drains) {
-        if (drain.descriptor.open()) {
-            drain.finish(onLine);
-        }
-    }
-    if (!exited) {
-        // Nothing more could be waited for: end the program rather than leave it behind unreaped.
-        ::kill(-pid, SIGKILL);
-    }
-    if (stopReason) {
-        // What a stopped program left of its group goes with it, while its unreaped descriptor still
-        // keeps the group's number from being reused.
-        ::kill(-pid, SIGKILL);
-    }
-    int waitStatus = 0;
-    while (::waitpid(pid, &waitStatus, 0) < 0 && errno == EINTR) {
-    }
-    if (!exited) {
-        status = WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + WTERMSIG(waitStatus);
-    }
-    if (stopReason) {
-        throw SystemCommandError(*stopReason);
-    }
-    return SystemCommandOutput{status, std::move(drains[0].kept), std::move(drains[1].kept)};
+    auto started = start(invocation);
+    const QuietPipe quiet;
+    Supervision supervision(invocation, onLine, cancel, started);
+    supervision.run();
+    return supervision.reap();
 }
 
 void ProcessRun::launchDetached(const CommandInvocation& invocation) {
