@@ -179,47 +179,13 @@ Lines restoreBody(const DisplayAccountRestore& restore, DisplayAccountScript::Re
     return body;
 }
 
-} // namespace
-} // namespace display_account_script
 
-
-std::vector<std::string> DisplayAccountScript::restoreFunction(const std::string& name, const DisplayAccountRestore& restore,
-                                                               RestoreMode mode) {
-    using namespace display_account_script;
-    Lines lines{name + "() {"};
-    append(lines, Script::indented(restoreBody(restore, mode)));
-    lines.push_back("}");
-    return lines;
-}
-
-std::string DisplayAccountScript::stop(const DisplayAccountRestore& restore) {
-    using namespace display_account_script;
-    auto lines = Script::header();
-    append(lines, restoreFunction("restore", restore, RestoreMode::stop));
-    append(lines, {"restore", "if " + at(Tool::test) + " \"$PARTLY\" = 1; then end_partly; fi", Script::doneLine()});
-    return Script::joined(lines);
-}
-
-std::string DisplayAccountScript::setUp(const SetUpInputs& inputs) {
-    using namespace display_account_script;
-    const auto& plan = inputs.setUp;
+/// The set-up's own functions: `fail` (what a failed step undoes: the whole set-up once it is
+/// recorded) and `verify` (automatic login is on when every display manager present names the
+/// account, and one is).
+Lines setUpFunctions() {
     const auto test = at(Tool::test);
-    const auto user = shortName();
-    const auto group = q(DisplayAccountPaths::sharedGroup);
-    const auto stateFolder = q(DisplayAccountPaths::stateFolder);
-    const auto record = q(DisplayAccountPaths::recordPath);
-
-    std::optional<std::string> progress;
-    if (inputs.progressFile) {
-        progress = Script::checkedPath(*inputs.progressFile);
-    }
-    Lines lines = Script::header(progress);
-    append(lines, {"RECORDED=0", "CHANGED=0", "NEW_GROUP=0"});
-    if (plan.replacing) {
-        append(lines, restoreFunction("restore_old", *plan.replacing, RestoreMode::restoreOld));
-    }
-    append(lines, restoreFunction("rollback", DisplayAccountPlan::rollback(plan), RestoreMode::rollback));
-    append(lines, {
+    Lines lines{
         "fail() {",
         "    S=$?",
         "    echo \"OVFAILED:$STEP $S $(($(/bin/date +%s) - T0))\"",
@@ -233,8 +199,7 @@ std::string DisplayAccountScript::setUp(const SetUpInputs& inputs) {
         "    echo \"OVFAIL:$1\"",
         "    exit 0",
         "}",
-    });
-    // Automatic login is on when every display manager present names the account, and one is.
+    };
     const auto dm = [&](std::string_view folder, std::string_view file, std::string_view line) {
         return "    if " + test + " -d " + q(folder) + "; then " + at(Tool::grep) + " -qx " + q(line) + " " + q(file) +
                " || return 1; V=1; fi";
@@ -248,27 +213,34 @@ std::string DisplayAccountScript::setUp(const SetUpInputs& inputs) {
         "    " + test + " \"$V\" = 1",
         "}",
     });
+    return lines;
+}
 
-    // Nothing on this machine's disks keeps an automatic login from starting a session.
-    lines.push_back("step 0");
-
-    if (plan.replacing) {
-        append(lines, {"step 1", "restore_old", "if " + test + " \"$PARTLY\" = 1; then end_partly; fi", "CHANGED=1"});
-    }
-
-    append(lines, {
+/// Step 2: the record of what the set-up changes, written before anything is changed.
+Lines recordStep(const DisplayAccountSetUp& plan) {
+    const auto test = at(Tool::test);
+    const auto stateFolder = q(DisplayAccountPaths::stateFolder);
+    const auto record = q(DisplayAccountPaths::recordPath);
+    return {
         "step 2",
-        "if " + at(Tool::id) + " -u " + user + " >/dev/null 2>&1; then fail undone; fi",
+        "if " + at(Tool::id) + " -u " + shortName() + " >/dev/null 2>&1; then fail undone; fi",
         at(Tool::mkdir) + " -p " + stateFolder + " || fail undone",
         "{ " + at(Tool::chown) + " root:root " + stateFolder + " && " + at(Tool::chmod) + " 755 " + stateFolder + "; } || fail undone",
         "RECORDED=1",
         Script::write(plan.record.propertyList(), record) + " || fail undone",
         "{ " + at(Tool::chown) + " root:root " + record + " && " + at(Tool::chmod) + " 644 " + record + "; } || fail undone",
-    });
+    };
+}
 
-    // Step 4: the account, marked with a fresh identifier, and the sharing group.
+/// Step 4: the account, marked with a fresh identifier, its password, and the sharing group.
+Lines accountStep(const DisplayAccountScript::SetUpInputs& inputs) {
+    const auto test = at(Tool::test);
+    const auto user = shortName();
+    const auto group = q(DisplayAccountPaths::sharedGroup);
+    const auto record = q(DisplayAccountPaths::recordPath);
+    const std::string account(DisplayAccountNames::shortName);
     const std::string fullName(DisplayAccountNames::fullName);
-    append(lines, {
+    Lines lines{
         "step 4",
         "if ! " + at(Tool::getent) + " group " + group + " >/dev/null 2>&1; then " + at(Tool::groupadd) + " --system " +
             group + " || fail undone; NEW_GROUP=1; fi",
@@ -276,7 +248,7 @@ std::string DisplayAccountScript::setUp(const SetUpInputs& inputs) {
         "case \"$G\" in " + uuidPattern() + ") ;; *) G=''; fail undone ;; esac",
         at(Tool::useradd) + " --create-home --user-group --shell /bin/bash --groups " + group + " --comment " +
             q(fullName + ",,,,") + "\"$G\" " + user + " </dev/null >/dev/null || fail undone",
-    });
+    };
     if (inputs.password.text().empty()) {
         // An account without a password is one nobody can log in to by hand.
         lines.push_back(at(Tool::usermod) + " --lock " + user + " >/dev/null || fail undone");
@@ -289,7 +261,7 @@ std::string DisplayAccountScript::setUp(const SetUpInputs& inputs) {
         "case \"$U\" in ''|*[!0-9]*) fail undone ;; esac",
         "D=$(" + at(Tool::getent) + " passwd " + user + " | " + at(Tool::cut) + " -d: -f5)",
         "if " + test + " \"${D##*,}\" != \"$G\"; then fail undone; fi",
-        recordWithAccountLine(plan.record, record) + " || fail undone",
+        recordWithAccountLine(inputs.setUp.record, record) + " || fail undone",
     });
     if (inputs.sharingAccount) {
         lines.push_back(at(Tool::usermod) + " --append --groups " + group + " " + q(inputs.sharingAccount->name()) +
@@ -298,23 +270,28 @@ std::string DisplayAccountScript::setUp(const SetUpInputs& inputs) {
     const auto shared = q(DisplayAccountPaths::sharedFolder);
     lines.push_back("{ " + at(Tool::mkdir) + " -p " + shared + " && " + at(Tool::chown) + " root:" + group + " " + shared +
                     " && " + at(Tool::chmod) + " 1770 " + shared + "; } || fail undone");
+    return lines;
+}
 
+/// Steps 5 and 6: the account's home, with the program started at its log-in, its key, the
+/// first-login mark and its picture.
+Lines homeSteps(const DisplayAccountScript::SetUpInputs& inputs) {
+    const auto test = at(Tool::test);
     const auto label = AgentLabel::make(DisplayAccountAgent::label(inputs.bundleIdentifier));
     if (!label || inputs.bundleIdentifier.empty() || inputs.executableName.empty() ||
         inputs.executableName.find('/') != std::string::npos) {
         throw Script::Failure(inputs.bundleIdentifier);
     }
-    const auto& destination = plan.application.destination();
+    const auto& destination = inputs.setUp.application.destination();
     const std::string executable = destination + "/" + inputs.executableName;
     (void)Script::checkedPath(executable);
 
-    append(lines, {
+    Lines lines{
         "step 5",
-        "H=$(" + at(Tool::getent) + " passwd " + user + " | " + at(Tool::cut) + " -d: -f6)",
+        "H=$(" + at(Tool::getent) + " passwd " + shortName() + " | " + at(Tool::cut) + " -d: -f6)",
         "case \"$H\" in /?*) ;; *) fail undone ;; esac",
         test + " -d \"$H\" || fail undone",
-    });
-
+    };
     const auto agent = agentPath(inputs.bundleIdentifier);
     const auto key = inHome(DisplayAccountPaths::keyFileInHome);
     const auto mark = inHome(DisplayAccountPaths::initialSetupMarkInHome);
@@ -340,13 +317,19 @@ std::string DisplayAccountScript::setUp(const SetUpInputs& inputs) {
                                                " && " + at(Tool::chown) + " " + owner() + " " + face + "; }",
                                            "the account picture was not set", {at(Tool::rm) + " -f " + face}));
     }
+    return lines;
+}
 
+/// Step 7: automatic login into the account, by every display manager present, then verified.
+Lines autoLoginStep() {
+    const auto test = at(Tool::test);
+    const std::string account(DisplayAccountNames::shortName);
     const auto dropIn = q(DisplayAccountPaths::lightdmDropIn);
     const auto lightdmFolder = q(DisplayAccountPaths::lightdmFolder);
     const auto config = q(DisplayAccountPaths::gdmConfig);
     const auto previous = q(DisplayAccountPaths::gdmPrevious);
     const auto absent = q(DisplayAccountPaths::gdmAbsent);
-    append(lines, {
+    return {
         "step 7",
         "if " + test + " -d /etc/lightdm; then",
         "    if ! " + test + " -d " + lightdmFolder + "; then { " + at(Tool::mkdir) + " " + lightdmFolder +
@@ -362,34 +345,85 @@ std::string DisplayAccountScript::setUp(const SetUpInputs& inputs) {
         "    " + appending(Script::write(gdmAutologinSection(account), config), config) + " || fail autologin",
         "fi",
         "verify || fail autologin",
-    });
+    };
+}
 
-    if (plan.turnsOnPowerFailureRestart) {
-        append(lines, {"step 8", notAvailable("start after a power cut")});
-    }
-    if (!plan.bluetoothTurnedOff.empty()) {
-        append(lines, {"step 9", notAvailable("turning off the Bluetooth setup at startup")});
-    }
-
-    lines.push_back("step 10");
+/// Step 10: the program moved where the account can run and update it, when the plan moves it.
+Lines applicationStep(const DisplayAccountSetUp& plan) {
+    Lines lines{"step 10"};
     if (const auto* move = std::get_if<ApplicationRelocation::Move>(&plan.application.value)) {
         const auto apps = q(DisplayAccountPaths::applicationsFolder);
         const auto from = Script::checkedPath(move->from);
         const auto to = Script::checkedPath(move->to);
         append(lines, {
             at(Tool::mkdir) + " -p " + apps + " || fail undone",
-            "if " + test + " -e " + to + "; then fail undone; fi",
+            "if " + at(Tool::test) + " -e " + to + "; then fail undone; fi",
             at(Tool::mv) + " " + from + " " + to + " || fail undone",
             Script::bestEffort(at(Tool::chown) + " " + owner() + " " + apps + " && " + at(Tool::chmod) + " 755 " + apps +
                                    " && " + at(Tool::chown) + " -R " + owner() + " " + to,
                                "the program keeps its owner, so it cannot update itself in the Orvane account"),
         });
     }
+    return lines;
+}
 
+} // namespace
+} // namespace display_account_script
+
+
+std::vector<std::string> DisplayAccountScript::restoreFunction(const std::string& name, const DisplayAccountRestore& restore,
+                                                               RestoreMode mode) {
+    using namespace display_account_script;
+    Lines lines{name + "() {"};
+    append(lines, Script::indented(restoreBody(restore, mode)));
+    lines.push_back("}");
+    return lines;
+}
+
+std::string DisplayAccountScript::stop(const DisplayAccountRestore& restore) {
+    using namespace display_account_script;
+    auto lines = Script::header();
+    append(lines, restoreFunction("restore", restore, RestoreMode::stop));
+    append(lines, {"restore", "if " + at(Tool::test) + " \"$PARTLY\" = 1; then end_partly; fi", Script::doneLine()});
+    return Script::joined(lines);
+}
+
+std::string DisplayAccountScript::setUp(const SetUpInputs& inputs) {
+    using namespace display_account_script;
+    const auto& plan = inputs.setUp;
+    const auto test = at(Tool::test);
+
+    std::optional<std::string> progress;
+    if (inputs.progressFile) {
+        progress = Script::checkedPath(*inputs.progressFile);
+    }
+    Lines lines = Script::header(progress);
+    append(lines, {"RECORDED=0", "CHANGED=0", "NEW_GROUP=0"});
+    if (plan.replacing) {
+        append(lines, restoreFunction("restore_old", *plan.replacing, RestoreMode::restoreOld));
+    }
+    append(lines, restoreFunction("rollback", DisplayAccountPlan::rollback(plan), RestoreMode::rollback));
+    append(lines, setUpFunctions());
+
+    // Nothing on this machine's disks keeps an automatic login from starting a session.
+    lines.push_back("step 0");
+    if (plan.replacing) {
+        append(lines, {"step 1", "restore_old", "if " + test + " \"$PARTLY\" = 1; then end_partly; fi", "CHANGED=1"});
+    }
+    append(lines, recordStep(plan));
+    append(lines, accountStep(inputs));
+    append(lines, homeSteps(inputs));
+    append(lines, autoLoginStep());
+    if (plan.turnsOnPowerFailureRestart) {
+        append(lines, {"step 8", notAvailable("start after a power cut")});
+    }
+    if (!plan.bluetoothTurnedOff.empty()) {
+        append(lines, {"step 9", notAvailable("turning off the Bluetooth setup at startup")});
+    }
+    append(lines, applicationStep(plan));
     if (plan.allowsFirewall) {
         append(lines, {"step 11", notAvailable("a firewall allowance for one program")});
     }
-
     lines.push_back("step 12");
     if (plan.restarts) {
         lines.push_back("( " + at(Tool::sleep) + " 2; " + at(Tool::systemctl) + " reboot ) >/dev/null 2>&1 &");
