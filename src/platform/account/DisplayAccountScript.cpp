@@ -66,18 +66,17 @@ std::string recordWithAccountLine(DisplayAccountRecord record, const std::string
            q(text->substr(guidEnd)) + " >" + destination;
 }
 
-Lines restoreBody(const DisplayAccountRestore& restore, DisplayAccountScript::RestoreMode mode) {
-    using Mode = DisplayAccountScript::RestoreMode;
+using RestoreMode = DisplayAccountScript::RestoreMode;
+
+/// Step R0: whether the account of that name is the one the set-up made (its identifier decides).
+Lines ownershipStep(const DisplayAccountRestore& restore, RestoreMode mode) {
     const auto user = shortName();
     const auto test = at(Tool::test);
-    Lines body;
-
-    // R0: whether the account of that name is the one the set-up made (its identifier decides).
     std::string expected = "\"$G\"";
-    if (mode != Mode::rollback && restore.record.account.generatedUID) {
+    if (mode != RestoreMode::rollback && restore.record.account.generatedUID) {
         expected = q(restore.record.account.generatedUID->uuidString());
     }
-    append(body, {
+    Lines lines{
         "step R0",
         "OURS=0",
         "D=$(" + at(Tool::getent) + " passwd " + user + " | " + at(Tool::cut) + " -d: -f5)",
@@ -85,96 +84,122 @@ Lines restoreBody(const DisplayAccountRestore& restore, DisplayAccountScript::Re
         "if " + test + " -n " + expected + " && " + test + " \"$D\" = " + expected + "; then OURS=1; fi",
         "U=$(" + at(Tool::id) + " -u " + user + " 2>/dev/null)",
         "case \"$U\" in ''|*[!0-9]*) U='' ;; esac",
-    });
-    if (mode == Mode::rollback) {
-        body.push_back("if " + test + " \"$OURS\" = 0 && " + test + " -n \"$U\"; then KEPT_ACCOUNT=1; partly; fi");
+    };
+    if (mode == RestoreMode::rollback) {
+        lines.push_back("if " + test + " \"$OURS\" = 0 && " + test + " -n \"$U\"; then KEPT_ACCOUNT=1; partly; fi");
     }
+    return lines;
+}
 
+/// Step R1: the account's session ends, its processes given 20 s before they are killed.
+Lines logOutStep() {
+    const auto test = at(Tool::test);
+    return {
+        "step R1",
+        "if " + test + " \"$OURS\" = 1 && " + test + " -n \"$U\" && " + test + " \"$U\" -ge 1000; then",
+        "    " + at(Tool::loginctl) + " terminate-user \"$U\" >/dev/null 2>&1",
+        "    N=0",
+        "    while " + at(Tool::pgrep) + " -U \"$U\" >/dev/null 2>&1 && " + test + " \"$N\" -lt 20; do " +
+            at(Tool::sleep) + " 1; N=$((N + 1)); done",
+        "    if " + at(Tool::pgrep) + " -U \"$U\" >/dev/null 2>&1; then " + at(Tool::pkill) + " -9 -U \"$U\" >/dev/null 2>&1; " +
+            at(Tool::sleep) + " 1; fi",
+        "fi",
+    };
+}
+
+/// Step R2: the display managers' automatic login as it was before the set-up.
+Lines autoLoginRestoreStep() {
+    const auto test = at(Tool::test);
+    const auto dropIn = q(DisplayAccountPaths::lightdmDropIn);
+    const auto config = q(DisplayAccountPaths::gdmConfig);
+    const auto previous = q(DisplayAccountPaths::gdmPrevious);
+    const auto absent = q(DisplayAccountPaths::gdmAbsent);
+    const auto made = q(DisplayAccountPaths::lightdmFolderMade);
+    return {
+        "step R2",
+        at(Tool::rm) + " -f " + dropIn,
+        "if " + test + " -f " + made + "; then " + at(Tool::rmdir) + " " + q(DisplayAccountPaths::lightdmFolder) +
+            " >/dev/null 2>&1; " + at(Tool::rm) + " -f " + made + "; fi",
+        "if " + test + " -f " + previous + "; then",
+        "    " + at(Tool::mv) + " -f " + previous + " " + config + " || partly",
+        "elif " + test + " -f " + absent + "; then",
+        "    " + at(Tool::rm) + " -f " + config + " " + absent,
+        "fi",
+        "if " + test + " -e " + dropIn + "; then partly; fi",
+    };
+}
+
+/// Step R3: the account goes with its home, when it is the set-up's own.
+Lines accountRemovalStep() {
+    const auto user = shortName();
+    const auto test = at(Tool::test);
+    return {
+        "step R3",
+        "if " + test + " \"$OURS\" = 1; then",
+        "    " + at(Tool::userdel) + " --remove " + user + " >/dev/null 2>&1",
+        "    if " + at(Tool::getent) + " passwd " + user + " >/dev/null 2>&1; then KEPT_ACCOUNT=1; partly; fi",
+        "fi",
+    };
+}
+
+/// Step R7: the program back in its own folder and to its owner, when the set-up moved it.
+Lines applicationReturnStep(const DisplayAccountRestore& restore) {
+    const auto test = at(Tool::test);
+    Lines lines{"step R7"};
+    if (const auto* back = std::get_if<ApplicationReturn::MoveBack>(&restore.application.value)) {
+        const auto from = Script::checkedPath(back->from);
+        const auto to = Script::checkedPath(back->to);
+        const auto ownerIDs = std::to_string(restore.record.previous.application.ownerUID) + ":" +
+                              std::to_string(restore.record.previous.application.groupID);
+        append(lines, {
+            "APP=" + from,
+            "if " + test + " -d " + from + " && " + test + " ! -e " + to + "; then",
+            "    " + Script::bestEffort(at(Tool::mv) + " " + from + " " + to + " && APP=" + to,
+                                        "the program stays in its own folder in /opt"),
+            "fi",
+            "if " + test + " -d \"$APP\"; then " +
+                Script::bestEffort(at(Tool::chown) + " -R " + ownerIDs + " \"$APP\"",
+                                   "the program was not given back to its owner in full") +
+                "; fi",
+        });
+    }
+    // A program left in place was never given to the account, so it has nothing to get back.
+    lines.push_back(at(Tool::rmdir) + " " + q(DisplayAccountPaths::applicationsFolder) + " >/dev/null 2>&1");
+    return lines;
+}
+
+/// Step R8: the record, the shared folder and group go once everything else was given back.
+Lines recordRemovalStep(RestoreMode mode) {
+    const auto test = at(Tool::test);
+    const auto groupdel = at(Tool::groupdel) + " " + q(DisplayAccountPaths::sharedGroup) + " >/dev/null 2>&1";
+    return {
+        "step R8",
+        "if " + test + " \"$PARTLY\" = 0; then",
+        "    " + at(Tool::rm) + " -f " + q(DisplayAccountPaths::recordPath),
+        "    " + at(Tool::rm) + " -rf " + q(DisplayAccountPaths::sharedFolder),
+        mode == RestoreMode::rollback ? "    if " + test + " \"$NEW_GROUP\" = 1; then " + groupdel + "; fi"
+                                      : "    " + groupdel,
+        "    " + at(Tool::rmdir) + " " + q(DisplayAccountPaths::stateFolder) + " >/dev/null 2>&1",
+        "fi",
+    };
+}
+
+Lines restoreBody(const DisplayAccountRestore& restore, RestoreMode mode) {
+    Lines body = ownershipStep(restore, mode);
     if (restore.logsOutFirst) {
-        append(body, {
-            "step R1",
-            "if " + test + " \"$OURS\" = 1 && " + test + " -n \"$U\" && " + test + " \"$U\" -ge 1000; then",
-            "    " + at(Tool::loginctl) + " terminate-user \"$U\" >/dev/null 2>&1",
-            "    N=0",
-            "    while " + at(Tool::pgrep) + " -U \"$U\" >/dev/null 2>&1 && " + test + " \"$N\" -lt 20; do " +
-                at(Tool::sleep) + " 1; N=$((N + 1)); done",
-            "    if " + at(Tool::pgrep) + " -U \"$U\" >/dev/null 2>&1; then " + at(Tool::pkill) + " -9 -U \"$U\" >/dev/null 2>&1; " +
-                at(Tool::sleep) + " 1; fi",
-            "fi",
-        });
+        append(body, logOutStep());
     }
-
     if (restore.restoresAutoLogin) {
-        const auto dropIn = q(DisplayAccountPaths::lightdmDropIn);
-        const auto config = q(DisplayAccountPaths::gdmConfig);
-        const auto previous = q(DisplayAccountPaths::gdmPrevious);
-        const auto absent = q(DisplayAccountPaths::gdmAbsent);
-        append(body, {
-            "step R2",
-            at(Tool::rm) + " -f " + dropIn,
-        });
-        const auto made = q(DisplayAccountPaths::lightdmFolderMade);
-        body.push_back("if " + test + " -f " + made + "; then " + at(Tool::rmdir) + " " +
-                       q(DisplayAccountPaths::lightdmFolder) + " >/dev/null 2>&1; " + at(Tool::rm) + " -f " + made + "; fi");
-        append(body, {
-            "if " + test + " -f " + previous + "; then",
-            "    " + at(Tool::mv) + " -f " + previous + " " + config + " || partly",
-            "elif " + test + " -f " + absent + "; then",
-            "    " + at(Tool::rm) + " -f " + config + " " + absent,
-            "fi",
-            "if " + test + " -e " + dropIn + "; then partly; fi",
-        });
+        append(body, autoLoginRestoreStep());
     }
-
     if (restore.deletesAccount) {
-        append(body, {
-            "step R3",
-            "if " + test + " \"$OURS\" = 1; then",
-            "    " + at(Tool::userdel) + " --remove " + user + " >/dev/null 2>&1",
-            "    if " + at(Tool::getent) + " passwd " + user + " >/dev/null 2>&1; then KEPT_ACCOUNT=1; partly; fi",
-            "fi",
-        });
+        append(body, accountRemovalStep());
     }
-
-    if (mode != Mode::restoreOld) {
-        body.push_back("step R7");
-        if (const auto* back = std::get_if<ApplicationReturn::MoveBack>(&restore.application.value)) {
-            const auto from = Script::checkedPath(back->from);
-            const auto to = Script::checkedPath(back->to);
-            const auto ownerIDs = std::to_string(restore.record.previous.application.ownerUID) + ":" +
-                                  std::to_string(restore.record.previous.application.groupID);
-            append(body, {
-                "APP=" + from,
-                "if " + test + " -d " + from + " && " + test + " ! -e " + to + "; then",
-                "    " + Script::bestEffort(at(Tool::mv) + " " + from + " " + to + " && APP=" + to,
-                                            "the program stays in its own folder in /opt"),
-                "fi",
-                "if " + test + " -d \"$APP\"; then " +
-                    Script::bestEffort(at(Tool::chown) + " -R " + ownerIDs + " \"$APP\"",
-                                       "the program was not given back to its owner in full") +
-                    "; fi",
-            });
+    if (mode != RestoreMode::restoreOld) {
+        append(body, applicationReturnStep(restore));
+        if (restore.removesRecord) {
+            append(body, recordRemovalStep(mode));
         }
-        // A program left in place was never given to the account, so it has nothing to get back.
-        append(body, {
-            at(Tool::rmdir) + " " + q(DisplayAccountPaths::applicationsFolder) + " >/dev/null 2>&1",
-        });
-    }
-
-    if (mode != Mode::restoreOld && restore.removesRecord) {
-        append(body, {
-            "step R8",
-            "if " + test + " \"$PARTLY\" = 0; then",
-            "    " + at(Tool::rm) + " -f " + q(DisplayAccountPaths::recordPath),
-            "    " + at(Tool::rm) + " -rf " + q(DisplayAccountPaths::sharedFolder),
-        });
-        const auto groupdel = at(Tool::groupdel) + " " + q(DisplayAccountPaths::sharedGroup) + " >/dev/null 2>&1";
-        body.push_back(mode == Mode::rollback ? "    if " + test + " \"$NEW_GROUP\" = 1; then " + groupdel + "; fi"
-                                              : "    " + groupdel);
-        append(body, {
-            "    " + at(Tool::rmdir) + " " + q(DisplayAccountPaths::stateFolder) + " >/dev/null 2>&1",
-            "fi",
-        });
     }
     return body;
 }
