@@ -76,21 +76,24 @@ struct TilePlace {
     bool isEmpty() const noexcept { return xs.first >= xs.end || ys.first >= ys.end; }
 };
 
-} // namespace
 
-bool TileRenderEncoder::encode(const std::vector<RenderTarget>& targets, BlockTexture& blocks,
-                               const PendingBlocks& pending, const ComposeStream& stream, const TileValidity& validity,
-                               const Completion& completion) {
-    const auto started = std::chrono::steady_clock::now();
-    const TilePaint paint = stream.paint ? stream.paint() : TilePaint{};
-    const TileGrid& grid = stream.grid;
-    const std::int64_t rasterWidth = grid.raster().width;
-    const std::int64_t rasterHeight = grid.raster().height;
-    const double sx = static_cast<double>(stream.drawable.size.width) / static_cast<double>(rasterWidth);
-    const double sy = static_cast<double>(stream.drawable.size.height) / static_cast<double>(rasterHeight);
-    const bool scaled = stream.drawable.size.width != rasterWidth || stream.drawable.size.height != rasterHeight;
+/// How the raster's tiles land on the stream's drawable, and from there on each target surface.
+struct TileScale {
+    const TileGrid& grid;
+    std::int64_t rasterWidth = 0;
+    std::int64_t rasterHeight = 0;
+    double sx = 1;
+    double sy = 1;
+    /// The drawable is not of the raster's size.
+    bool scaled = false;
 
-    const auto place = [&](const RenderTarget& target, std::int64_t tile) {
+    explicit TileScale(const ComposeStream& stream)
+        : grid(stream.grid), rasterWidth(grid.raster().width), rasterHeight(grid.raster().height),
+          sx(static_cast<double>(stream.drawable.size.width) / static_cast<double>(rasterWidth)),
+          sy(static_cast<double>(stream.drawable.size.height) / static_cast<double>(rasterHeight)),
+          scaled(stream.drawable.size.width != rasterWidth || stream.drawable.size.height != rasterHeight) {}
+
+    TilePlace place(const RenderTarget& target, std::int64_t tile) const {
         const video::DisplaySurface& surface = *target.surface->surface;
         const TileCoordinate at = grid.coordinate(tile);
         const TileBlocks tileBlocks = grid.blocks(tile);
@@ -108,11 +111,84 @@ bool TileRenderEncoder::encode(const std::vector<RenderTarget>& targets, BlockTe
         out.sourceWidth = r - l;
         out.sourceHeight = b - t;
         return out;
-    };
+    }
+};
 
+/// Same size: the tile's pixels land one to one at their place in the surface.
+void copyTile(video::DisplaySurface& surface, const TilePlace& at, const std::uint8_t* source, std::size_t sourceStride) {
+    const std::size_t stride = surface.bytesPerRow();
+    std::uint8_t* base = surface.baseAddress();
+    const auto offsetX = static_cast<std::int64_t>(at.left);
+    const auto offsetY = static_cast<std::int64_t>(at.top);
+    for (std::int64_t y = at.ys.first; y < at.ys.end; ++y) {
+        std::memcpy(base + static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(at.xs.first) * 4,
+                    source + static_cast<std::size_t>(y - offsetY) * sourceStride +
+                        static_cast<std::size_t>(at.xs.first - offsetX) * 4,
+                    static_cast<std::size_t>(at.xs.end - at.xs.first) * 4);
+    }
+}
+
+/// Scaled with pixman's bilinear filter, clamped to the tile; false when pixman could not wrap the
+/// pixels.
+bool scaleTile(video::DisplaySurface& surface, const TilePlace& at, const std::uint8_t* source, std::size_t sourceStride,
+               const TileScale& scale) {
+    pixman_image_t* destination = pixman_image_create_bits(
+        PIXMAN_a8r8g8b8, static_cast<int>(surface.width()), static_cast<int>(surface.height()),
+        reinterpret_cast<std::uint32_t*>(surface.baseAddress()), static_cast<int>(surface.bytesPerRow()));
+    pixman_image_t* image = pixman_image_create_bits(
+        PIXMAN_a8r8g8b8, static_cast<int>(at.sourceWidth), static_cast<int>(at.sourceHeight),
+        reinterpret_cast<std::uint32_t*>(const_cast<std::uint8_t*>(source)), static_cast<int>(sourceStride));
+    if (destination == nullptr || image == nullptr) {
+        if (destination != nullptr) {
+            pixman_image_unref(destination);
+        }
+        if (image != nullptr) {
+            pixman_image_unref(image);
+        }
+        return false;
+    }
+    // Destination pixel centre p maps to tile texel (p - left) / scale.
+    pixman_transform_t transform;
+    pixman_transform_init_identity(&transform);
+    transform.matrix[0][0] = pixman_double_to_fixed(1.0 / scale.sx);
+    transform.matrix[0][2] = pixman_double_to_fixed(-at.left / scale.sx);
+    transform.matrix[1][1] = pixman_double_to_fixed(1.0 / scale.sy);
+    transform.matrix[1][2] = pixman_double_to_fixed(-at.top / scale.sy);
+    pixman_image_set_transform(image, &transform);
+    pixman_image_set_filter(image, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+    pixman_image_set_repeat(image, PIXMAN_REPEAT_PAD);
+    pixman_image_composite32(PIXMAN_OP_SRC, image, nullptr, destination, static_cast<int>(at.xs.first),
+                             static_cast<int>(at.ys.first), 0, 0, static_cast<int>(at.xs.first),
+                             static_cast<int>(at.ys.first), static_cast<int>(at.xs.end - at.xs.first),
+                             static_cast<int>(at.ys.end - at.ys.first));
+    pixman_image_unref(image);
+    pixman_image_unref(destination);
+    return true;
+}
+
+void clearSurface(video::DisplaySurface& surface) {
+    for (std::int64_t y = 0; y < surface.height(); ++y) {
+        std::memset(surface.baseAddress() + static_cast<std::size_t>(y) * surface.bytesPerRow(), 0,
+                    static_cast<std::size_t>(surface.width()) * 4);
+    }
+}
+
+void decodeTile(const TileGrid& grid, const PendingBlocks& pending, BlockTexture& blocks, std::int64_t tile) {
+    const TileBlocks tileBlocks = grid.blocks(tile);
+    const std::size_t bytes = static_cast<std::size_t>(tileBlocks.columns * tileBlocks.rows) * BC7Block::byteCount;
+    BC7Block::decodeBlocks({pending.memory + static_cast<std::size_t>(tile) * TileGrid::bytesPerFullTile, bytes},
+                           static_cast<int>(tileBlocks.columns), static_cast<int>(tileBlocks.rows),
+                           blocks.tileOrigin(tile), blocks.stride, PixelOrder::bgra, true);
+}
+
+} // namespace
+
+void TileRenderEncoder::planSteps(const std::vector<RenderTarget>& targets, const PendingBlocks& pending,
+                                  const ComposeStream& stream, bool outlines) {
+    const TileScale scale(stream);
     // The steps: every tile of every target, a pending one decoded first; then the outlines; then the
     // pending tiles no target draws.
-    isPending_.assign(static_cast<std::size_t>(grid.tileCount()), 0);
+    isPending_.assign(static_cast<std::size_t>(scale.grid.tileCount()), 0);
     if (pending.memory != nullptr) {
         for (const std::int64_t tile : pending.tiles) {
             isPending_[static_cast<std::size_t>(tile)] = 1;
@@ -129,8 +205,8 @@ bool TileRenderEncoder::encode(const std::vector<RenderTarget>& targets, BlockTe
             auto& flag = isPending_[static_cast<std::size_t>(tile)];
             steps_.push_back(Step{index, Step::Kind::draw, flag != 0, tile});
             flag = 0;
-            if (!scaled) {
-                const TilePlace at = place(target, tile);
+            if (!scale.scaled) {
+                const TilePlace at = scale.place(target, tile);
                 covered += std::max<std::int64_t>(at.xs.end - at.xs.first, 0) *
                            std::max<std::int64_t>(at.ys.end - at.ys.first, 0);
             }
@@ -139,7 +215,7 @@ bool TileRenderEncoder::encode(const std::vector<RenderTarget>& targets, BlockTe
             toClear_.push_back(index);
         }
     }
-    if (paint.outline) {
+    if (outlines) {
         for (std::uint32_t index = 0; index < targets.size(); ++index) {
             for (const std::int64_t tile : targets[index].outlines) {
                 steps_.push_back(Step{index, Step::Kind::outline, false, tile});
@@ -153,80 +229,36 @@ bool TileRenderEncoder::encode(const std::vector<RenderTarget>& targets, BlockTe
             }
         }
     }
+}
+
+bool TileRenderEncoder::encode(const std::vector<RenderTarget>& targets, BlockTexture& blocks,
+                               const PendingBlocks& pending, const ComposeStream& stream, const TileValidity& validity,
+                               const Completion& completion) {
+    const auto started = std::chrono::steady_clock::now();
+    const TilePaint paint = stream.paint ? stream.paint() : TilePaint{};
+    const TileScale scale(stream);
+    planSteps(targets, pending, stream, paint.outline.has_value());
 
     // Surfaces the tiles leave partly bare are cleared before any tile is drawn on them.
-    shareOut(toClear_.size(), 1, workersFor(toClear_.size(), 1, stream.decodeThreads), [&](std::size_t, std::size_t i) {
-        video::DisplaySurface& surface = *targets[toClear_[i]].surface->surface;
-        for (std::int64_t y = 0; y < surface.height(); ++y) {
-            std::memset(surface.baseAddress() + static_cast<std::size_t>(y) * surface.bytesPerRow(), 0,
-                        static_cast<std::size_t>(surface.width()) * 4);
-        }
-    });
+    shareOut(toClear_.size(), 1, workersFor(toClear_.size(), 1, stream.decodeThreads),
+             [&](std::size_t, std::size_t i) { clearSurface(*targets[toClear_[i]].surface->surface); });
 
     std::atomic<bool> failed{false};
     const auto drawTile = [&](const RenderTarget& target, std::int64_t tile) -> bool {
         video::DisplaySurface& surface = *target.surface->surface;
-        const std::size_t stride = surface.bytesPerRow();
-        std::uint8_t* base = surface.baseAddress();
-        const TilePlace at = place(target, tile);
+        const TilePlace at = scale.place(target, tile);
         if (at.isEmpty()) {
             return true;
         }
         const std::uint8_t* source = blocks.tileOrigin(tile);
-        if (!scaled) {
-            // Same size: the tile's pixels land one to one at their place in the surface.
-            const auto offsetX = static_cast<std::int64_t>(at.left);
-            const auto offsetY = static_cast<std::int64_t>(at.top);
-            for (std::int64_t y = at.ys.first; y < at.ys.end; ++y) {
-                std::memcpy(base + static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(at.xs.first) * 4,
-                            source + static_cast<std::size_t>(y - offsetY) * blocks.stride +
-                                static_cast<std::size_t>(at.xs.first - offsetX) * 4,
-                            static_cast<std::size_t>(at.xs.end - at.xs.first) * 4);
-            }
-        } else {
-            pixman_image_t* destination =
-                pixman_image_create_bits(PIXMAN_a8r8g8b8, static_cast<int>(surface.width()),
-                                         static_cast<int>(surface.height()), reinterpret_cast<std::uint32_t*>(base),
-                                         static_cast<int>(stride));
-            pixman_image_t* image = pixman_image_create_bits(
-                PIXMAN_a8r8g8b8, static_cast<int>(at.sourceWidth), static_cast<int>(at.sourceHeight),
-                reinterpret_cast<std::uint32_t*>(const_cast<std::uint8_t*>(source)), static_cast<int>(blocks.stride));
-            if (destination == nullptr || image == nullptr) {
-                if (destination != nullptr) {
-                    pixman_image_unref(destination);
-                }
-                if (image != nullptr) {
-                    pixman_image_unref(image);
-                }
-                return false;
-            }
-            // Destination pixel centre p maps to tile texel (p - left) / scale.
-            pixman_transform_t transform;
-            pixman_transform_init_identity(&transform);
-            transform.matrix[0][0] = pixman_double_to_fixed(1.0 / sx);
-            transform.matrix[0][2] = pixman_double_to_fixed(-at.left / sx);
-            transform.matrix[1][1] = pixman_double_to_fixed(1.0 / sy);
-            transform.matrix[1][2] = pixman_double_to_fixed(-at.top / sy);
-            pixman_image_set_transform(image, &transform);
-            pixman_image_set_filter(image, PIXMAN_FILTER_BILINEAR, nullptr, 0);
-            pixman_image_set_repeat(image, PIXMAN_REPEAT_PAD);
-            pixman_image_composite32(PIXMAN_OP_SRC, image, nullptr, destination, static_cast<int>(at.xs.first),
-                                     static_cast<int>(at.ys.first), 0, 0, static_cast<int>(at.xs.first),
-                                     static_cast<int>(at.ys.first), static_cast<int>(at.xs.end - at.xs.first),
-                                     static_cast<int>(at.ys.end - at.ys.first));
-            pixman_image_unref(image);
-            pixman_image_unref(destination);
+        if (!scale.scaled) {
+            copyTile(surface, at, source, blocks.stride);
+        } else if (!scaleTile(surface, at, source, blocks.stride, scale)) {
+            return false;
         }
         const bool better = validity.tiers[static_cast<std::size_t>(tile)] == TileTier::better;
-        tintRect(base, stride, at.xs, at.ys, better ? paint.better : paint.fast);
+        tintRect(surface.baseAddress(), surface.bytesPerRow(), at.xs, at.ys, better ? paint.better : paint.fast);
         return true;
-    };
-    const auto decodeTile = [&](std::int64_t tile) {
-        const TileBlocks tileBlocks = grid.blocks(tile);
-        const std::size_t bytes = static_cast<std::size_t>(tileBlocks.columns * tileBlocks.rows) * BC7Block::byteCount;
-        BC7Block::decodeBlocks({pending.memory + static_cast<std::size_t>(tile) * TileGrid::bytesPerFullTile, bytes},
-                               static_cast<int>(tileBlocks.columns), static_cast<int>(tileBlocks.rows),
-                               blocks.tileOrigin(tile), blocks.stride, PixelOrder::bgra, true);
     };
     // A few tiles a thread pay for starting it; taken four at a time, the threads end close together.
     constexpr std::size_t stepsPerThread = 16;
@@ -235,7 +267,7 @@ bool TileRenderEncoder::encode(const std::vector<RenderTarget>& targets, BlockTe
              [&](std::size_t, std::size_t i) {
         const Step& step = steps_[i];
         if (step.decode) {
-            decodeTile(step.tile);
+            decodeTile(scale.grid, pending, blocks, step.tile);
         }
         // After a failure the rest is only decoded: the texture must hold every pending tile.
         if (step.kind == Step::Kind::decodeOnly || failed.load(std::memory_order_relaxed)) {
@@ -244,7 +276,7 @@ bool TileRenderEncoder::encode(const std::vector<RenderTarget>& targets, BlockTe
         const RenderTarget& target = targets[step.target];
         if (step.kind == Step::Kind::outline) {
             video::DisplaySurface& surface = *target.surface->surface;
-            const TilePlace at = place(target, step.tile);
+            const TilePlace at = scale.place(target, step.tile);
             outlineRect(surface.baseAddress(), surface.bytesPerRow(), at.xs, at.ys, 2.0, *paint.outline);
         } else if (!drawTile(target, step.tile)) {
             failed.store(true, std::memory_order_relaxed);

@@ -58,6 +58,10 @@ private:
         bool decode = false;
         std::int64_t tile = 0;
     };
+    /// Lists the render's steps, and the targets to clear before any tile is drawn on them.
+    void planSteps(const std::vector<RenderTarget>& targets, const PendingBlocks& pending, const ComposeStream& stream,
+                   bool outlines);
+
     std::vector<Step> steps_;
     std::vector<std::uint8_t> isPending_;
     std::vector<std::uint32_t> toClear_;
