@@ -53,6 +53,17 @@ struct LogindPowerService::Bus {
     std::string session;
     std::vector<sd_bus_slot*> slots;
 
+    /// Hears `member` of `interface` at `path` from logind alone, `handler` given `service`.
+    int match(const char* path, const char* interface, const char* member, sd_bus_message_handler_t handler,
+              LogindPowerService* service) {
+        sd_bus_slot* slot = nullptr;
+        const int added = sd_bus_match_signal(bus, &slot, owner.c_str(), path, interface, member, handler, service);
+        if (added >= 0) {
+            slots.push_back(slot);
+        }
+        return added;
+    }
+
     ~Bus() {
         for (auto* slot : slots) {
             sd_bus_slot_unref(slot);
@@ -142,35 +153,36 @@ LogindPowerService::~LogindPowerService() {
     events_.finish();
 }
 
-void LogindPowerService::connect() {
+void LogindPowerService::withoutLogind(const std::string& why) {
+    log_->info(LogCategory::power,
+               "sleep, lock and console facts are not followed (" + why + "): this session counts as on the console and awake");
+}
+
+std::unique_ptr<LogindPowerService::Bus> LogindPowerService::openSignalBus() {
     auto bus = std::make_unique<Bus>();
-    int result = openBus(options_.busAddress, DefaultBus::system, &bus->bus);
-    const auto withoutLogind = [this](const std::string& why) {
-        log_->info(LogCategory::power, "sleep, lock and console facts are not followed (" + why +
-                                           "): this session counts as on the console and awake");
-    };
+    const int result = openBus(options_.busAddress, DefaultBus::system, &bus->bus);
     if (result < 0) {
         withoutLogind(fmt::format("no system bus: {}", std::strerror(-result)));
-        return;
+        return nullptr;
     }
     sd_bus_set_method_call_timeout(bus->bus, busCallTimeoutMicroseconds);
-
-    {
-        BusError error;
-        BusMessage reply;
-        result = sd_bus_call_method(bus->bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                                    "GetNameOwner", &error.value, &reply.value, "s", logindName);
-        const char* owner = nullptr;
-        if (result >= 0) {
-            result = sd_bus_message_read(reply.value, "s", &owner);
-        }
-        if (result < 0 || owner == nullptr) {
-            withoutLogind("systemd-logind is not running: " + busFailure(result, error.value));
-            return;
-        }
-        bus->owner = owner;
+    BusError error;
+    BusMessage reply;
+    int found = sd_bus_call_method(bus->bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                   "GetNameOwner", &error.value, &reply.value, "s", logindName);
+    const char* owner = nullptr;
+    if (found >= 0) {
+        found = sd_bus_message_read(reply.value, "s", &owner);
     }
+    if (found < 0 || owner == nullptr) {
+        withoutLogind("systemd-logind is not running: " + busFailure(found, error.value));
+        return nullptr;
+    }
+    bus->owner = owner;
+    return bus;
+}
 
+void LogindPowerService::openCallBus() {
     if (openBus(options_.busAddress, DefaultBus::system, &calls_) >= 0) {
         sd_bus_set_method_call_timeout(calls_, busCallTimeoutMicroseconds);
         holdSleepDelay();
@@ -178,34 +190,31 @@ void LogindPowerService::connect() {
         sd_bus_flush_close_unref(calls_);
         calls_ = nullptr;
     }
+}
 
-    const auto match = [&](const char* path, const char* interface, const char* member,
-                           sd_bus_message_handler_t handler) {
-        sd_bus_slot* slot = nullptr;
-        const int added = sd_bus_match_signal(bus->bus, &slot, bus->owner.c_str(), path, interface, member, handler, this);
-        if (added >= 0) {
-            bus->slots.push_back(slot);
-        }
-        return added;
-    };
-    result = match(managerPath, managerInterface, "PrepareForSleep", &Signals::onPrepareForSleep);
+bool LogindPowerService::followManager(Bus& bus) {
+    int result = bus.match(managerPath, managerInterface, "PrepareForSleep", &Signals::onPrepareForSleep, this);
     if (result >= 0) {
-        result = match(managerPath, managerInterface, "PrepareForShutdown", &Signals::onPrepareForShutdown);
+        result = bus.match(managerPath, managerInterface, "PrepareForShutdown", &Signals::onPrepareForShutdown, this);
     }
     if (result >= 0) {
-        result = match(managerPath, managerInterface, "PrepareForShutdownWithMetadata",
-                       &Signals::onPrepareForShutdownWithMetadata);
+        result = bus.match(managerPath, managerInterface, "PrepareForShutdownWithMetadata",
+                           &Signals::onPrepareForShutdownWithMetadata, this);
     }
     if (result < 0) {
         withoutLogind(fmt::format("its signals cannot be followed: {}", std::strerror(-result)));
-        return;
+        return false;
     }
+    return true;
+}
 
+std::optional<ConsoleState> LogindPowerService::followSession(Bus& bus) {
     // The session this program runs in, else the user's graphical session.
+    int result = 0;
     {
         BusError error;
         BusMessage reply;
-        result = sd_bus_call_method(bus->bus, logindName, managerPath, managerInterface, "GetSession", &error.value,
+        result = sd_bus_call_method(bus.bus, logindName, managerPath, managerInterface, "GetSession", &error.value,
                                     &reply.value, "s", "auto");
         const char* path = nullptr;
         if (result >= 0) {
@@ -214,22 +223,21 @@ void LogindPowerService::connect() {
         if (result < 0 || path == nullptr) {
             log_->info(LogCategory::power, "no login session of this program (" + busFailure(result, error.value) +
                                                "): lock and console facts are not followed, sleep is");
-            bus_ = std::move(bus);
-            return;
+            return std::nullopt;
         }
-        bus->session = path;
+        bus.session = path;
     }
-    const char* session = bus->session.c_str();
-    result = match(session, sessionInterface, "Lock", &Signals::onLock);
+    const char* session = bus.session.c_str();
+    result = bus.match(session, sessionInterface, "Lock", &Signals::onLock, this);
     if (result >= 0) {
-        result = match(session, sessionInterface, "Unlock", &Signals::onUnlock);
-    }
-    if (result >= 0) {
-        result = match(session, "org.freedesktop.DBus.Properties", "PropertiesChanged",
-                       &Signals::onPropertiesChanged);
+        result = bus.match(session, sessionInterface, "Unlock", &Signals::onUnlock, this);
     }
     if (result >= 0) {
-        result = match(managerPath, managerInterface, "SessionRemoved", &Signals::onSessionRemoved);
+        result = bus.match(session, "org.freedesktop.DBus.Properties", "PropertiesChanged",
+                           &Signals::onPropertiesChanged, this);
+    }
+    if (result >= 0) {
+        result = bus.match(managerPath, managerInterface, "SessionRemoved", &Signals::onSessionRemoved, this);
     }
     ConsoleState console;
     for (const auto& [property, flag] : {std::pair{"Active", &console.isOnConsole},
@@ -237,22 +245,35 @@ void LogindPowerService::connect() {
         BusError error;
         int value = 0;
         if (result >= 0) {
-            result = sd_bus_get_property_trivial(bus->bus, logindName, session, sessionInterface, property, &error.value,
+            result = sd_bus_get_property_trivial(bus.bus, logindName, session, sessionInterface, property, &error.value,
                                                  'b', &value);
         }
         if (result < 0) {
             log_->info(LogCategory::power, "the login session's state cannot be read (" +
                                                busFailure(result, error.value) +
                                                "): lock and console facts are not followed, sleep is");
-            bus->session.clear();
-            bus_ = std::move(bus);
-            return;
+            bus.session.clear();
+            return std::nullopt;
         }
         *flag = value != 0;
     }
-    facts_ = LogindPowerFacts(console);
-    followsSession_ = true;
-    log_->info(LogCategory::power, "following sleep, lock and console facts of login session " + bus->session);
+    return console;
+}
+
+void LogindPowerService::connect() {
+    auto bus = openSignalBus();
+    if (!bus) {
+        return;
+    }
+    openCallBus();
+    if (!followManager(*bus)) {
+        return;
+    }
+    if (const auto console = followSession(*bus)) {
+        facts_ = LogindPowerFacts(*console);
+        followsSession_ = true;
+        log_->info(LogCategory::power, "following sleep, lock and console facts of login session " + bus->session);
+    }
     bus_ = std::move(bus);
 }
 

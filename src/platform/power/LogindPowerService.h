@@ -79,7 +79,19 @@ public:
 private:
     struct Bus;
     LogindPowerService(std::shared_ptr<LogSink> log, LogindOptions options);
+    /// Connects to logind: its signals heard on a bus of their own, its calls made on another, and
+    /// this program's login session followed where there is one. Says in the log what is not followed.
     void connect();
+    void withoutLogind(const std::string& why);
+    /// The bus that hears logind, knowing logind's unique name; none (said) without a bus or logind.
+    std::unique_ptr<Bus> openSignalBus();
+    /// The calls connection, with the sleep delay held on it; none where it cannot be opened.
+    void openCallBus();
+    /// Follows the sleep and shutdown signals; false (said) where they cannot be.
+    bool followManager(Bus& bus);
+    /// Follows this program's login session (lock, properties, removal) and reads where it stands;
+    /// none (said) where the session cannot be followed: sleep still is.
+    std::optional<ConsoleState> followSession(Bus& bus);
     void run(std::stop_token stop);
     void processBus();
     void pollScreens();
