@@ -14,11 +14,8 @@ namespace ov {
 
 namespace {
 
-/// The source a peer counts against: its host, or none for all peers without one.
-using SessionSource = std::optional<PeerIPAddress>;
-
 /// An address as people write it: dotted IPv4, or IPv6 in eight hexadecimal groups.
-std::string sessionSourceText(const SessionSource& source) {
+std::string sessionSourceText(const std::optional<PeerIPAddress>& source) {
     if (!source) {
         return "peers of no known address";
     }
@@ -57,73 +54,80 @@ std::shared_ptr<SessionPeer> SessionTable::peer(const wire::ConnectionPreamble& 
 }
 
 bool SessionTable::admit(const std::shared_ptr<SessionPeer>& peer, std::optional<SessionSecret> secret, LogSink& log) {
-    enum class Old { none, plain, sealed, full };
-    enum class Shed { none, ofItsSource, ofTheBusiestSource };
-    struct Decision {
-        Old old = Old::none;
-        Shed shed = Shed::none;
-        std::shared_ptr<SessionPeer> closed;
-        SessionSource shedFrom;
-        bool says = false;
-    };
-    const Decision decision = state_.withLock([&](State& state) {
-        Decision made;
-        auto& sessions = state.sessions;
-        std::erase_if(sessions, [](const auto& entry) { return entry.second.session.peer->isControlClosed(); });
-        const auto token = peer->sessionToken();
-        if (const auto found = sessions.find(token); found != sessions.end()) {
-            if (found->second.session.peer->isControlSealed()) {
-                made.old = Old::sealed;
-                return made;
-            }
-            made.closed = std::exchange(found->second, Entry{Session{peer, std::move(secret)}, state.nextOrder++}).session.peer;
-            made.old = Old::plain;
+    const Admission decision = state_.withLock([&](State& state) { return decide(state, peer, std::move(secret)); });
+    return carryOut(decision, peer, log);
+}
+
+SessionTable::Admission SessionTable::decide(State& state, const std::shared_ptr<SessionPeer>& peer,
+                                             std::optional<SessionSecret> secret) const {
+    using Old = Admission::Old;
+    Admission made;
+    auto& sessions = state.sessions;
+    std::erase_if(sessions, [](const auto& entry) { return entry.second.session.peer->isControlClosed(); });
+    const auto token = peer->sessionToken();
+    if (const auto found = sessions.find(token); found != sessions.end()) {
+        if (found->second.session.peer->isControlSealed()) {
+            made.old = Old::sealed;
             return made;
         }
-        // The sessions whose computer has not greeted, oldest first in each source.
-        const auto source = peer->peerAddress();
-        std::map<SessionSource, std::pair<std::size_t, Map::iterator>> ungreeted;
-        for (auto it = sessions.begin(); it != sessions.end(); ++it) {
-            if (it->second.session.peer->hasGreeted()) {
-                continue;
-            }
-            auto [place, added] = ungreeted.try_emplace(it->second.session.peer->peerAddress(), 0, it);
-            ++place->second.first;
-            if (it->second.order < place->second.second->second.order) {
-                place->second.second = it;
-            }
-        }
-        auto victim = sessions.end();
-        if (const auto own = ungreeted.find(source); own != ungreeted.end() && own->second.first >= ungreetedPerSource_) {
-            victim = own->second.second;
-            made.shed = Shed::ofItsSource;
-        } else if (sessions.size() >= maximumSessions_) {
-            // The source holding the most ungreeted sessions gives way; of equals, the one that has
-            // waited longest.
-            const auto busiest = std::ranges::max_element(ungreeted, [](const auto& a, const auto& b) {
-                if (a.second.first != b.second.first) {
-                    return a.second.first < b.second.first;
-                }
-                return a.second.second->second.order > b.second.second->second.order;
-            });
-            if (busiest == ungreeted.end()) {
-                made.old = Old::full;
-                return made;
-            }
-            victim = busiest->second.second;
-            made.shed = Shed::ofTheBusiestSource;
-        }
-        if (victim != sessions.end()) {
-            made.closed = victim->second.session.peer;
-            made.shedFrom = made.closed->peerAddress();
-            sessions.erase(victim);
-            made.says = !std::exchange(state.isShedding, true);
-        } else {
-            state.isShedding = false;
-        }
-        sessions.emplace(token, Entry{Session{peer, std::move(secret)}, state.nextOrder++});
+        made.closed = std::exchange(found->second, Entry{Session{peer, std::move(secret)}, state.nextOrder++}).session.peer;
+        made.old = Old::plain;
         return made;
+    }
+    const auto victim = giveWay(sessions, peer->peerAddress(), made);
+    if (made.old == Old::full) {
+        return made;
+    }
+    if (victim != sessions.end()) {
+        made.closed = victim->second.session.peer;
+        made.shedFrom = made.closed->peerAddress();
+        sessions.erase(victim);
+        made.says = !std::exchange(state.isShedding, true);
+    } else {
+        state.isShedding = false;
+    }
+    sessions.emplace(token, Entry{Session{peer, std::move(secret)}, state.nextOrder++});
+    return made;
+}
+
+SessionTable::Map::iterator SessionTable::giveWay(Map& sessions, const SessionSource& source, Admission& made) const {
+    // The sessions whose computer has not greeted, counted by source, with the oldest of each.
+    std::map<SessionSource, std::pair<std::size_t, Map::iterator>> ungreeted;
+    for (auto it = sessions.begin(); it != sessions.end(); ++it) {
+        if (it->second.session.peer->hasGreeted()) {
+            continue;
+        }
+        auto [place, added] = ungreeted.try_emplace(it->second.session.peer->peerAddress(), 0, it);
+        ++place->second.first;
+        if (it->second.order < place->second.second->second.order) {
+            place->second.second = it;
+        }
+    }
+    if (const auto own = ungreeted.find(source); own != ungreeted.end() && own->second.first >= ungreetedPerSource_) {
+        made.shed = Admission::Shed::ofItsSource;
+        return own->second.second;
+    }
+    if (sessions.size() < maximumSessions_) {
+        return sessions.end();
+    }
+    // The source holding the most ungreeted sessions gives way; of equals, the one that has waited
+    // longest.
+    const auto busiest = std::ranges::max_element(ungreeted, [](const auto& a, const auto& b) {
+        if (a.second.first != b.second.first) {
+            return a.second.first < b.second.first;
+        }
+        return a.second.second->second.order > b.second.second->second.order;
     });
+    if (busiest == ungreeted.end()) {
+        made.old = Admission::Old::full;
+        return sessions.end();
+    }
+    made.shed = Admission::Shed::ofTheBusiestSource;
+    return busiest->second.second;
+}
+
+bool SessionTable::carryOut(const Admission& decision, const std::shared_ptr<SessionPeer>& peer, LogSink& log) const {
+    using Old = Admission::Old;
     switch (decision.old) {
         case Old::full:
             log.warning(LogCategory::transport,
@@ -142,20 +146,21 @@ bool SessionTable::admit(const std::shared_ptr<SessionPeer>& peer, std::optional
         case Old::none:
             break;
     }
-    if (decision.closed) {
-        if (decision.says) {
-            const auto from = sessionSourceText(decision.shedFrom);
-            log.warning(LogCategory::transport,
-                        decision.shed == Shed::ofItsSource
-                            ? fmt::format("Closing control connections whose computer has not greeted: {} opens more "
-                                          "than {} of them at once, its most",
-                                          from, ungreetedPerSource_)
-                            : fmt::format("Closing control connections whose computer has not greeted to make room: "
-                                          "this display serves {} sessions, and {} holds the most of them",
-                                          maximumSessions_, from));
-        }
-        decision.closed->closeControl(ConnectionClosureCause::closedByThisDisplay(ConnectionCloseReason::peerSilent));
+    if (!decision.closed) {
+        return true;
     }
+    if (decision.says) {
+        const auto from = sessionSourceText(decision.shedFrom);
+        log.warning(LogCategory::transport,
+                    decision.shed == Admission::Shed::ofItsSource
+                        ? fmt::format("Closing control connections whose computer has not greeted: {} opens more "
+                                      "than {} of them at once, its most",
+                                      from, ungreetedPerSource_)
+                        : fmt::format("Closing control connections whose computer has not greeted to make room: "
+                                      "this display serves {} sessions, and {} holds the most of them",
+                                      maximumSessions_, from));
+    }
+    decision.closed->closeControl(ConnectionClosureCause::closedByThisDisplay(ConnectionCloseReason::peerSilent));
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/concurrency/LockedValue.h"
+#include "core/wake/PeerIPAddress.h"
 #include "transport/sealing/KeySchedule.h"
 #include "wire/framing/SessionToken.h"
 
@@ -68,6 +69,8 @@ private:
         std::uint64_t order = 0;
     };
     using Map = std::unordered_map<wire::SessionToken, Entry>;
+    /// The source a peer counts against: its host, or none for all peers without one.
+    using SessionSource = std::optional<PeerIPAddress>;
     struct State {
         Map sessions;
         std::uint64_t nextOrder = 0;
@@ -75,6 +78,26 @@ private:
         /// line tells of a whole burst.
         bool isShedding = false;
     };
+
+    /// What admitting a session decided, under the lock: what became of a live session of its
+    /// token, and which ungreeted session gave way to it.
+    struct Admission {
+        enum class Old { none, plain, sealed, full };
+        enum class Shed { none, ofItsSource, ofTheBusiestSource };
+        Old old = Old::none;
+        Shed shed = Shed::none;
+        std::shared_ptr<SessionPeer> closed;
+        SessionSource shedFrom;
+        /// The first shed of a burst, which the log tells of.
+        bool says = false;
+    };
+    Admission decide(State& state, const std::shared_ptr<SessionPeer>& peer, std::optional<SessionSecret> secret) const;
+    /// The ungreeted session that gives way to a newcomer from `source`, if one must: the oldest of
+    /// that source when it holds its most, else, when the table is full, the oldest of the source
+    /// holding the most. `sessions.end()` when none must go, or none can (`shed` stays none).
+    Map::iterator giveWay(Map& sessions, const SessionSource& source, Admission& made) const;
+    /// Closes what the decision closes and says so; whether the newcomer was admitted.
+    bool carryOut(const Admission& decision, const std::shared_ptr<SessionPeer>& peer, LogSink& log) const;
 
     std::size_t maximumSessions_;
     std::size_t ungreetedPerSource_;
