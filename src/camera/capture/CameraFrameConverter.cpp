@@ -347,30 +347,25 @@ CameraFrameConverter::Result CameraFrameConverter::convertJpeg(const CameraJpegD
     return {Outcome::converted, std::move(picture)};
 }
 
+struct CameraFrameConverter::Source {
+    const std::uint8_t* planes[4] = {nullptr, nullptr, nullptr, nullptr};
+    int strides[4] = {0, 0, 0, 0};
+    AVPixelFormat format = AV_PIX_FMT_NONE;
+    bool fullRange = false;
+    int width = 0;
+    int height = 0;
+};
+
 CameraFrameConverter::Result CameraFrameConverter::convert(const CameraBufferView& buffer, PixelSize raster) {
     if (raster.isEmpty()) {
         return {Outcome::unsupported, nullptr};
     }
-    const std::uint8_t* planes[4] = {nullptr, nullptr, nullptr, nullptr};
-    int strides[4] = {0, 0, 0, 0};
-    AVPixelFormat format = AV_PIX_FMT_NONE;
-    bool fullRange = buffer.fullRange;
-    int width = static_cast<int>(buffer.size.width);
-    int height = static_cast<int>(buffer.size.height);
-    // libswscale reads its source lines in blocks, a few dozen bytes past the last pixel of the last
-    // line: a raw frame without the decoder's padding to spare after its used part is scaled from
-    // a copy that has it.
-    const auto scalable = [&]() -> const std::uint8_t* {
-        if (buffer.spareBytes >= AV_INPUT_BUFFER_PADDING_SIZE) {
-            return buffer.bytes.data();
-        }
-        padded_.assign(buffer.bytes.begin(), buffer.bytes.end());
-        padded_.resize(buffer.bytes.size() + AV_INPUT_BUFFER_PADDING_SIZE, 0);
-        return padded_.data();
-    };
-
-    switch (buffer.pixelFormat) {
-    case V4L2_PIX_FMT_MJPEG: {
+    Source source;
+    source.fullRange = buffer.fullRange;
+    source.width = static_cast<int>(buffer.size.width);
+    source.height = static_cast<int>(buffer.size.height);
+    Outcome found = Outcome::unsupported;
+    if (buffer.pixelFormat == V4L2_PIX_FMT_MJPEG) {
         if (!isWholeJpeg(buffer.bytes)) {
             return {Outcome::truncated, nullptr};
         }
@@ -384,40 +379,67 @@ CameraFrameConverter::Result CameraFrameConverter::convert(const CameraBufferVie
             return convertJpeg(header, raster);
         }
         // Layouts libjpeg-turbo's planes are not taken in go to libavcodec.
-        const std::uint8_t* bytes = buffer.bytes.data();
-        if (buffer.spareBytes >= AV_INPUT_BUFFER_PADDING_SIZE) {
-            std::memset(buffer.bytes.data() + buffer.bytes.size(), 0, AV_INPUT_BUFFER_PADDING_SIZE);
-        } else {
-            padded_.assign(buffer.bytes.begin(), buffer.bytes.end());
-            padded_.resize(buffer.bytes.size() + AV_INPUT_BUFFER_PADDING_SIZE, 0);
-            bytes = padded_.data();
-        }
-        if (!codec_->decode(bytes, buffer.bytes.size())) {
-            return {Outcome::corrupt, nullptr};
-        }
-        const AVFrame* frame = codec_->frame;
-        fullRange = frame->color_range == AVCOL_RANGE_JPEG;
-        format = withoutFullRangeAlias(static_cast<AVPixelFormat>(frame->format), fullRange);
-        width = frame->width;
-        height = frame->height;
-        for (int plane = 0; plane < 4; ++plane) {
-            planes[plane] = frame->data[plane];
-            strides[plane] = frame->linesize[plane];
-        }
-        break;
+        found = decodedSource(buffer, source);
+    } else {
+        found = rawSource(buffer, source);
     }
+    if (found != Outcome::converted) {
+        return {found, nullptr};
+    }
+    return scaled(source, raster);
+}
+
+CameraFrameConverter::Outcome CameraFrameConverter::decodedSource(const CameraBufferView& buffer, Source& source) {
+    const std::uint8_t* bytes = buffer.bytes.data();
+    if (buffer.spareBytes >= AV_INPUT_BUFFER_PADDING_SIZE) {
+        std::memset(buffer.bytes.data() + buffer.bytes.size(), 0, AV_INPUT_BUFFER_PADDING_SIZE);
+    } else {
+        padded_.assign(buffer.bytes.begin(), buffer.bytes.end());
+        padded_.resize(buffer.bytes.size() + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+        bytes = padded_.data();
+    }
+    if (!codec_->decode(bytes, buffer.bytes.size())) {
+        return Outcome::corrupt;
+    }
+    const AVFrame* frame = codec_->frame;
+    source.fullRange = frame->color_range == AVCOL_RANGE_JPEG;
+    source.format = withoutFullRangeAlias(static_cast<AVPixelFormat>(frame->format), source.fullRange);
+    source.width = frame->width;
+    source.height = frame->height;
+    for (int plane = 0; plane < 4; ++plane) {
+        source.planes[plane] = frame->data[plane];
+        source.strides[plane] = frame->linesize[plane];
+    }
+    return Outcome::converted;
+}
+
+CameraFrameConverter::Outcome CameraFrameConverter::rawSource(const CameraBufferView& buffer, Source& source) {
+    // libswscale reads its source lines in blocks, a few dozen bytes past the last pixel of the last
+    // line: a raw frame without the decoder's padding to spare after its used part is scaled from
+    // a copy that has it.
+    const auto scalable = [&]() -> const std::uint8_t* {
+        if (buffer.spareBytes >= AV_INPUT_BUFFER_PADDING_SIZE) {
+            return buffer.bytes.data();
+        }
+        padded_.assign(buffer.bytes.begin(), buffer.bytes.end());
+        padded_.resize(buffer.bytes.size() + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+        return padded_.data();
+    };
+    int& width = source.width;
+    int& height = source.height;
+    switch (buffer.pixelFormat) {
     case V4L2_PIX_FMT_YUYV: {
         const std::size_t stride = std::max(buffer.bytesPerLine, static_cast<std::size_t>(width) * 2);
         // Four bytes hold a pair of pixels: of an odd width the scaler would read a whole pair for
         // the last pixel, past the end of the last line, so that column is left out.
         width &= ~1;
         if (width < 2 || height < 2 || buffer.bytes.size() < stride * static_cast<std::size_t>(height)) {
-            return {Outcome::truncated, nullptr};
+            return Outcome::truncated;
         }
-        format = AV_PIX_FMT_YUYV422;
-        planes[0] = scalable();
-        strides[0] = static_cast<int>(stride);
-        break;
+        source.format = AV_PIX_FMT_YUYV422;
+        source.planes[0] = scalable();
+        source.strides[0] = static_cast<int>(stride);
+        return Outcome::converted;
     }
     case V4L2_PIX_FMT_NV12: {
         const std::size_t stride = std::max(buffer.bytesPerLine, static_cast<std::size_t>(width));
@@ -429,23 +451,26 @@ CameraFrameConverter::Result CameraFrameConverter::convert(const CameraBufferVie
         height &= ~1;
         const std::size_t chroma = stride * static_cast<std::size_t>(height / 2);
         if (width < 2 || height < 2 || buffer.bytes.size() < luma + chroma) {
-            return {Outcome::truncated, nullptr};
+            return Outcome::truncated;
         }
-        format = AV_PIX_FMT_NV12;
-        planes[0] = scalable();
-        planes[1] = planes[0] + luma;
-        strides[0] = strides[1] = static_cast<int>(stride);
-        break;
+        source.format = AV_PIX_FMT_NV12;
+        source.planes[0] = scalable();
+        source.planes[1] = source.planes[0] + luma;
+        source.strides[0] = source.strides[1] = static_cast<int>(stride);
+        return Outcome::converted;
     }
     default:
-        return {Outcome::unsupported, nullptr};
+        return Outcome::unsupported;
     }
+}
 
+CameraFrameConverter::Result CameraFrameConverter::scaled(const Source& source, PixelSize raster) {
     auto picture = pool_.take(raster);
     if (!picture) {
         return {Outcome::noPictureFree, nullptr};
     }
-    if (!codec_->scale(planes, strides, format, fullRange, width, height, *picture)) {
+    if (!codec_->scale(source.planes, source.strides, source.format, source.fullRange, source.width, source.height,
+                       *picture)) {
         return {Outcome::corrupt, nullptr};
     }
     return {Outcome::converted, std::move(picture)};

@@ -64,6 +64,13 @@ public:
 
 private:
     Result convertJpeg(const CameraJpegDecoder::Header& header, PixelSize raster);
+    /// Where the scaler reads a frame: its planes and their strides, its layout and range, its size.
+    struct Source;
+    /// A JPEG decoded by libavcodec (the layouts libjpeg-turbo does not take).
+    Outcome decodedSource(const CameraBufferView& buffer, Source& source);
+    /// A raw frame read where it lies (or from a padded copy where the scaler would read past it).
+    Outcome rawSource(const CameraBufferView& buffer, Source& source);
+    Result scaled(const Source& source, PixelSize raster);
 
     struct Codec;
     std::unique_ptr<Codec> codec_;
