@@ -115,6 +115,81 @@ struct PulseSoundPlayer::Output {
 
     int error() const { return statusOr(context != nullptr ? pa_context_errno(context) : 0); }
 
+    /// Starts the loop and connects its context to the sound server; a failure's status, else 0.
+    int start(const PulseSoundSettings& settings) {
+        loop = pa_threaded_mainloop_new();
+        if (loop == nullptr) {
+            return PA_ERR_INTERNAL;
+        }
+        pa_threaded_mainloop_set_name(loop, "Sound playback");
+        context = pa_context_new(pa_threaded_mainloop_get_api(loop), settings.applicationName.c_str());
+        if (context == nullptr) {
+            return PA_ERR_INTERNAL;
+        }
+        pa_context_set_state_callback(context, &Output::contextChanged, this);
+        if (pa_context_connect(context, settings.server ? settings.server->c_str() : nullptr, PA_CONTEXT_NOAUTOSPAWN,
+                               nullptr) < 0) {
+            return error();
+        }
+        if (pa_threaded_mainloop_start(loop) < 0) {
+            return PA_ERR_INTERNAL;
+        }
+        return 0;
+    }
+
+    /// Waits for the context to be ready (with the loop locked); a failure's status, else 0.
+    int awaitContext() {
+        for (;;) {
+            const pa_context_state_t state = pa_context_get_state(context);
+            if (state == PA_CONTEXT_READY) {
+                return 0;
+            }
+            if (!PA_CONTEXT_IS_GOOD(state)) {
+                return error();
+            }
+            pa_threaded_mainloop_wait(loop);
+        }
+    }
+
+    /// Opens the playback stream, corked, and waits for it to be ready (with the loop locked); a
+    /// failure's status, else 0.
+    int openStream(const SoundFormat& format) {
+        const pa_sample_spec wanted{PA_SAMPLE_S16NE, static_cast<std::uint32_t>(format.sampleRate),
+                                    static_cast<std::uint8_t>(format.channels)};
+        stream = pa_stream_new(context, "Computer sound", &wanted, nullptr);
+        if (stream == nullptr) {
+            return error();
+        }
+        pa_stream_set_state_callback(stream, &Output::streamChanged, this);
+        pa_stream_set_write_callback(stream, &Output::streamWants, this);
+        pa_stream_set_moved_callback(stream, &Output::streamMoved, this);
+        pa_stream_set_underflow_callback(stream, &Output::streamStarved, this);
+        const pa_sample_spec* spec = pa_stream_get_sample_spec(stream);
+        pa_buffer_attr attributes{};
+        attributes.maxlength = static_cast<std::uint32_t>(-1);
+        attributes.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(targetServerLatency, spec));
+        // The queue always answers a request in full (silence where nothing is due), so the
+        // server never needs to wait for a prebuffer: playing starts with the uncork.
+        attributes.prebuf = 0;
+        attributes.minreq = static_cast<std::uint32_t>(pa_usec_to_bytes(targetServerLatency / 4, spec));
+        attributes.fragsize = static_cast<std::uint32_t>(-1);
+        const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_INTERPOLATE_TIMING |
+                                                          PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_ADJUST_LATENCY);
+        if (pa_stream_connect_playback(stream, nullptr, &attributes, flags, nullptr, nullptr) < 0) {
+            return error();
+        }
+        for (;;) {
+            const pa_stream_state_t state = pa_stream_get_state(stream);
+            if (state == PA_STREAM_READY) {
+                return 0;
+            }
+            if (!PA_STREAM_IS_GOOD(state)) {
+                return error();
+            }
+            pa_threaded_mainloop_wait(loop);
+        }
+    }
+
     void reportFailure() {
         if (failedReported) {
             return;
@@ -256,75 +331,15 @@ void PulseSoundPlayer::prepare(const SoundFormat& format, asio::any_io_executor 
         throw SoundPlayerFailure::outputFailed(statusOr(status));
     };
 
-    built->loop = pa_threaded_mainloop_new();
-    if (built->loop == nullptr) {
-        fail(PA_ERR_INTERNAL);
-    }
-    pa_threaded_mainloop_set_name(built->loop, "Sound playback");
-    built->context = pa_context_new(pa_threaded_mainloop_get_api(built->loop), settings_.applicationName.c_str());
-    if (built->context == nullptr) {
-        fail(PA_ERR_INTERNAL);
-    }
-    pa_context_set_state_callback(built->context, &Output::contextChanged, built.get());
-    if (pa_context_connect(built->context, settings_.server ? settings_.server->c_str() : nullptr,
-                           PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
-        fail(built->error());
-    }
-    if (pa_threaded_mainloop_start(built->loop) < 0) {
-        fail(PA_ERR_INTERNAL);
+    if (const int status = built->start(settings_); status != 0) {
+        fail(status);
     }
     int status = 0;
     {
         PulseLoopLock lock(built->loop);
-        for (;;) {
-            const pa_context_state_t state = pa_context_get_state(built->context);
-            if (state == PA_CONTEXT_READY) {
-                break;
-            }
-            if (!PA_CONTEXT_IS_GOOD(state)) {
-                status = built->error();
-                break;
-            }
-            pa_threaded_mainloop_wait(built->loop);
-        }
+        status = built->awaitContext();
         if (status == 0) {
-            const pa_sample_spec spec{PA_SAMPLE_S16NE, static_cast<std::uint32_t>(format.sampleRate),
-                                      static_cast<std::uint8_t>(format.channels)};
-            built->stream = pa_stream_new(built->context, "Computer sound", &spec, nullptr);
-            if (built->stream == nullptr) {
-                status = built->error();
-            }
-        }
-        if (status == 0) {
-            pa_stream_set_state_callback(built->stream, &Output::streamChanged, built.get());
-            pa_stream_set_write_callback(built->stream, &Output::streamWants, built.get());
-            pa_stream_set_moved_callback(built->stream, &Output::streamMoved, built.get());
-            pa_stream_set_underflow_callback(built->stream, &Output::streamStarved, built.get());
-            const pa_sample_spec* spec = pa_stream_get_sample_spec(built->stream);
-            pa_buffer_attr attributes{};
-            attributes.maxlength = static_cast<std::uint32_t>(-1);
-            attributes.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(targetServerLatency, spec));
-            // The queue always answers a request in full (silence where nothing is due), so the
-            // server never needs to wait for a prebuffer: playing starts with the uncork.
-            attributes.prebuf = 0;
-            attributes.minreq = static_cast<std::uint32_t>(pa_usec_to_bytes(targetServerLatency / 4, spec));
-            attributes.fragsize = static_cast<std::uint32_t>(-1);
-            const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_INTERPOLATE_TIMING |
-                                                              PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_ADJUST_LATENCY);
-            if (pa_stream_connect_playback(built->stream, nullptr, &attributes, flags, nullptr, nullptr) < 0) {
-                status = built->error();
-            }
-        }
-        while (status == 0) {
-            const pa_stream_state_t state = pa_stream_get_state(built->stream);
-            if (state == PA_STREAM_READY) {
-                break;
-            }
-            if (!PA_STREAM_IS_GOOD(state)) {
-                status = built->error();
-                break;
-            }
-            pa_threaded_mainloop_wait(built->loop);
+            status = built->openStream(format);
         }
         built->prepared = status == 0;
     }
