@@ -75,10 +75,7 @@ struct PulseMicrophoneSource::Capture {
         pa_threaded_mainloop_free(loop);
     }
 
-    int error() const {
-        const int code = context != nullptr ? pa_context_errno(context) : 0;
-        return code != 0 ? code : PA_ERR_UNKNOWN;
-    }
+    int error() const { return pulseContextError(context); }
 
     void reportFailure() {
         if (failedReported || !prepared) {
@@ -195,34 +192,16 @@ void PulseMicrophoneSource::prepare(asio::any_io_executor deliveringOn, std::sha
         }
         throw MicrophoneSourceFailure{MicrophoneSourceFailure::Case::captureFailed, status};
     };
-    capture->loop = pa_threaded_mainloop_new();
-    if (capture->loop == nullptr) {
-        fail(PA_ERR_INTERNAL);
-    }
-    pa_threaded_mainloop_set_name(capture->loop, "Sound capture");
-    capture->context = pa_context_new(pa_threaded_mainloop_get_api(capture->loop), settings_.applicationName.c_str());
-    if (capture->context == nullptr) {
-        fail(PA_ERR_INTERNAL);
-    }
-    pa_context_set_state_callback(capture->context, &Capture::contextChanged, capture.get());
-    if (pa_context_connect(capture->context, settings_.server ? settings_.server->c_str() : nullptr, PA_CONTEXT_NOAUTOSPAWN,
-                           nullptr) < 0) {
-        fail(capture->error());
-    }
-    if (pa_threaded_mainloop_start(capture->loop) < 0) {
-        fail(PA_ERR_INTERNAL);
+    if (const int status = startPulseContext(settings_, "Sound capture", &Capture::contextChanged, capture.get(),
+                                             capture->loop, capture->context);
+        status != 0) {
+        fail(status);
     }
     int status = 0;
     bool noMicrophone = false;
     {
         PulseLoopLock lock(capture->loop);
-        while (pa_context_get_state(capture->context) != PA_CONTEXT_READY) {
-            if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(capture->context))) {
-                status = capture->error();
-                break;
-            }
-            pa_threaded_mainloop_wait(capture->loop);
-        }
+        status = awaitPulseContext(capture->loop, capture->context);
         if (status == 0) {
             if (pa_operation* op = pa_context_get_server_info(capture->context, &Capture::serverRead, capture.get())) {
                 pa_operation_unref(op);

@@ -113,43 +113,7 @@ struct PulseSoundPlayer::Output {
         }
     }
 
-    int error() const { return statusOr(context != nullptr ? pa_context_errno(context) : 0); }
-
-    /// Starts the loop and connects its context to the sound server; a failure's status, else 0.
-    int start(const PulseSoundSettings& settings) {
-        loop = pa_threaded_mainloop_new();
-        if (loop == nullptr) {
-            return PA_ERR_INTERNAL;
-        }
-        pa_threaded_mainloop_set_name(loop, "Sound playback");
-        context = pa_context_new(pa_threaded_mainloop_get_api(loop), settings.applicationName.c_str());
-        if (context == nullptr) {
-            return PA_ERR_INTERNAL;
-        }
-        pa_context_set_state_callback(context, &Output::contextChanged, this);
-        if (pa_context_connect(context, settings.server ? settings.server->c_str() : nullptr, PA_CONTEXT_NOAUTOSPAWN,
-                               nullptr) < 0) {
-            return error();
-        }
-        if (pa_threaded_mainloop_start(loop) < 0) {
-            return PA_ERR_INTERNAL;
-        }
-        return 0;
-    }
-
-    /// Waits for the context to be ready (with the loop locked); a failure's status, else 0.
-    int awaitContext() {
-        for (;;) {
-            const pa_context_state_t state = pa_context_get_state(context);
-            if (state == PA_CONTEXT_READY) {
-                return 0;
-            }
-            if (!PA_CONTEXT_IS_GOOD(state)) {
-                return error();
-            }
-            pa_threaded_mainloop_wait(loop);
-        }
-    }
+    int error() const { return pulseContextError(context); }
 
     /// Opens the playback stream, corked, and waits for it to be ready (with the loop locked); a
     /// failure's status, else 0.
@@ -331,13 +295,15 @@ void PulseSoundPlayer::prepare(const SoundFormat& format, asio::any_io_executor 
         throw SoundPlayerFailure::outputFailed(statusOr(status));
     };
 
-    if (const int status = built->start(settings_); status != 0) {
+    if (const int status = startPulseContext(settings_, "Sound playback", &Output::contextChanged, built.get(), built->loop,
+                                             built->context);
+        status != 0) {
         fail(status);
     }
     int status = 0;
     {
         PulseLoopLock lock(built->loop);
-        status = built->awaitContext();
+        status = awaitPulseContext(built->loop, built->context);
         if (status == 0) {
             status = built->openStream(format);
         }
