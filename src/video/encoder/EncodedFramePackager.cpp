@@ -55,55 +55,57 @@ bool isWritable(const wire::FrameHeader& header, const std::optional<wire::WireT
     return true;
 }
 
-Packaged package(const EncodedPicture& picture, const CompressionSettings& settings, const CapturedFrame& frame,
-                 const EncodeRequest& request, MonotonicInstant packedAt, EncodedBufferPool* pool) {
-    // First pass: check every length prefix and find the parameter sets, without copying.
+namespace {
+
+/// What the first pass found in an encoded picture's length-prefixed units: the parameter sets
+/// (where they lie) and the lengths of the section they make and of the access unit without them.
+struct UnitScan {
     std::array<std::span<const std::uint8_t>, wire::FrameHeader::maximumParameterSets> sets{};
     std::size_t setCount = 0;
     bool tooManySets = false;
     std::size_t sectionLength = 0;
     std::size_t accessUnitLength = 0;
-    const auto units = picture.lengthPrefixedUnits;
+};
+
+bool isParameterSet(std::uint8_t unitHeader) {
+    const auto type = unitHeader & 0x1F;
+    return type == 7 || type == 8;
+}
+
+/// Checks every length prefix and finds the parameter sets, without copying; false where a prefix
+/// runs past the units.
+bool scanUnits(std::span<const std::uint8_t> units, UnitScan& scan) {
     for (std::size_t position = 0; position < units.size();) {
         if (units.size() - position < 4) {
-            return {std::nullopt, EncoderStatus::notContiguous};
+            return false;
         }
         const std::size_t length = unitLength(units, position);
         if (length == 0 || length > units.size() - position - 4) {
-            return {std::nullopt, EncoderStatus::notContiguous};
+            return false;
         }
         const auto unit = units.subspan(position + 4, length);
-        const auto type = unit[0] & 0x1F;
-        if (type == 7 || type == 8) {
-            if (setCount == sets.size() || length > wire::ParameterSetSection::maximumSetLength) {
-                tooManySets = true;
+        if (isParameterSet(unit[0])) {
+            if (scan.setCount == scan.sets.size() || length > wire::ParameterSetSection::maximumSetLength) {
+                scan.tooManySets = true;
             } else {
-                sets[setCount++] = unit;
-                sectionLength += wire::ParameterSetSection::lengthPrefixSize + length;
+                scan.sets[scan.setCount++] = unit;
+                scan.sectionLength += wire::ParameterSetSection::lengthPrefixSize + length;
             }
         } else {
-            accessUnitLength += 4 + length;
+            scan.accessUnitLength += 4 + length;
         }
         position += 4 + length;
     }
-    if (accessUnitLength == 0 || accessUnitLength > std::numeric_limits<std::uint32_t>::max()) {
-        return {std::nullopt, EncoderStatus::notContiguous};
-    }
-    if (picture.isKeyFrame && (setCount == 0 || tooManySets)) {
-        return {std::nullopt, EncoderStatus::invalidSettings};
-    }
-    if (!picture.isKeyFrame) {
-        sectionLength = 0;
-    }
+    return true;
+}
 
-    // Second pass: the section, then the access unit, into one pooled buffer.
-    HeldBuffer held(pool);
-    auto& bytes = held.bytes();
-    bytes.resize(sectionLength + accessUnitLength);
+/// The section (a key frame's parameter sets, each with its two-byte length), then the access unit.
+void writeUnits(std::span<const std::uint8_t> units, const UnitScan& scan, bool isKeyFrame, std::vector<std::uint8_t>& bytes) {
+    bytes.resize(scan.sectionLength + scan.accessUnitLength);
     std::size_t written = 0;
-    if (picture.isKeyFrame) {
-        for (std::size_t index = 0; index < setCount; ++index) {
-            const auto set = sets[index];
+    if (isKeyFrame) {
+        for (std::size_t index = 0; index < scan.setCount; ++index) {
+            const auto set = scan.sets[index];
             bytes[written++] = static_cast<std::uint8_t>(set.size());
             bytes[written++] = static_cast<std::uint8_t>(set.size() >> 8);
             std::memcpy(bytes.data() + written, set.data(), set.size());
@@ -112,22 +114,24 @@ Packaged package(const EncodedPicture& picture, const CompressionSettings& setti
     }
     for (std::size_t position = 0; position < units.size();) {
         const std::size_t length = unitLength(units, position);
-        const auto type = units[position + 4] & 0x1F;
-        if (type != 7 && type != 8) {
+        if (!isParameterSet(units[position + 4])) {
             std::memcpy(bytes.data() + written, units.data() + position, 4 + length);
             written += 4 + length;
         }
         position += 4 + length;
     }
+}
 
+wire::FrameHeader frameHeader(const EncodedPicture& picture, const CompressionSettings& settings, const CapturedFrame& frame,
+                              const EncodeRequest& request, MonotonicInstant packedAt, const UnitScan& scan) {
     wire::CompressedPicture content;
     content.codec = settings.codec == CompressedCodec::h264 ? wire::WireCodec::h264 : wire::WireCodec::hevc;
     content.width = static_cast<std::uint32_t>(settings.raster.width);
     content.height = static_cast<std::uint32_t>(settings.raster.height);
     content.unitLengthSize = 4;
-    content.parameterSetCount = picture.isKeyFrame ? static_cast<std::uint8_t>(setCount) : 0;
-    content.parameterSetsLength = static_cast<std::uint32_t>(sectionLength);
-    content.accessUnitLength = static_cast<std::uint32_t>(accessUnitLength);
+    content.parameterSetCount = picture.isKeyFrame ? static_cast<std::uint8_t>(scan.setCount) : 0;
+    content.parameterSetsLength = static_cast<std::uint32_t>(scan.sectionLength);
+    content.accessUnitLength = static_cast<std::uint32_t>(scan.accessUnitLength);
     content.colour = wireColourTags(settings.colourTags, wire::WireChromaLocation::left);
     wire::FrameHeader header;
     header.content.value = content;
@@ -145,12 +149,36 @@ Packaged package(const EncodedPicture& picture, const CompressionSettings& setti
     const auto at = [](const std::optional<MonotonicInstant>& instant) { return instant ? instant->nanoseconds() : 0; };
     header.stamps = {at(request.stamps.composited), at(request.stamps.captured), at(request.stamps.admitted), 0,
                      packedAt.nanoseconds(), at(request.stamps.sendStarted)};
+    return header;
+}
+
+} // namespace
+
+Packaged package(const EncodedPicture& picture, const CompressionSettings& settings, const CapturedFrame& frame,
+                 const EncodeRequest& request, MonotonicInstant packedAt, EncodedBufferPool* pool) {
+    const auto units = picture.lengthPrefixedUnits;
+    UnitScan scan;
+    if (!scanUnits(units, scan) || scan.accessUnitLength == 0 ||
+        scan.accessUnitLength > std::numeric_limits<std::uint32_t>::max()) {
+        return {std::nullopt, EncoderStatus::notContiguous};
+    }
+    if (picture.isKeyFrame && (scan.setCount == 0 || scan.tooManySets)) {
+        return {std::nullopt, EncoderStatus::invalidSettings};
+    }
+    if (!picture.isKeyFrame) {
+        scan.sectionLength = 0;
+    }
+    // Second pass: the section, then the access unit, into one pooled buffer.
+    HeldBuffer held(pool);
+    auto& bytes = held.bytes();
+    writeUnits(units, scan, picture.isKeyFrame, bytes);
+    const auto header = frameHeader(picture, settings, frame, request, packedAt, scan);
     if (!isWritable(header, settings.largestTileInvalidation)) {
         return {std::nullopt, EncoderStatus::invalidSettings};
     }
     const std::span<const std::uint8_t> whole(bytes);
     auto* buffer = held.release();
-    auto lease = std::make_shared<FrameLease>(nullptr, whole.first(sectionLength), whole.subspan(sectionLength),
+    auto lease = std::make_shared<FrameLease>(nullptr, whole.first(scan.sectionLength), whole.subspan(scan.sectionLength),
                                               [buffer]() noexcept { EncodedBufferPool::give(buffer); });
     return {OutboundFrame{header, std::move(lease)}, 0};
 }
