@@ -219,6 +219,89 @@ std::vector<std::filesystem::path> SystemLogSink::flushedLogFiles() {
     return LogFileLayout::existingFiles(folder_);
 }
 
+/// The lines of a batch are formatted into one buffer and reach the file in one append: one lock,
+/// one check of the file and one write for the lot. A barrier or a change of role writes what
+/// came before it first; a very large batch is written in parts so the buffer stays small. Lines
+/// go to the system log after the file, so a failure of the file is told first.
+class SystemLogSink::Writing {
+public:
+    explicit Writing(const SystemLogSink& sink)
+        : sink_(sink), formatter_(sink.options_.timeZone),
+          journal_(sink.subsystem_, JournalVisibility::redacted, sink.options_.journal),
+          reportFailure_([failureOutput = sink.options_.failureOutput, subsystem = sink.subsystem_,
+                          this](const std::string& failure) {
+              const std::string text = subsystem + " log: " + failure + "\n";
+              if (failureOutput) {
+                  failureOutput(text);
+              } else {
+                  writeToStandardError(text);
+              }
+              journal_.write(LogEntry{LogLevel::error, LogCategory::diagnostics, failure});
+          }) {}
+    Writing(const Writing&) = delete;
+    Writing& operator=(const Writing&) = delete;
+
+    /// Writes one batch; `dropped` entries that never reached the queue are told of first.
+    void write(std::deque<Item>& batch, std::int64_t dropped) {
+        for (auto& item : batch) {
+            if (auto* barrier = std::get_if<Barrier>(&item)) {
+                writeLines();
+                barrier->done->set_value();
+                continue;
+            }
+            auto& entryItem = std::get<EntryItem>(item);
+            if (!writer_ || writerRole_ != entryItem.role) {
+                writeLines();
+                writer_ = std::make_unique<LogFileWriter>(LogFileLayout{sink_.folder_, baseName(entryItem.role)},
+                                                          sink_.capacity_, reportFailure_);
+                writerRole_ = entryItem.role;
+            }
+            if (dropped > 0) {
+                const LogEntry warning{LogLevel::warning, LogCategory::diagnostics,
+                                       fmt::format("{} log entries were dropped while logging fell behind", dropped)};
+                formatter_.appendLine(lines_, warning, entryItem.date);
+                lineEnds_.push_back(lines_.size());
+                dropped = 0;
+            }
+            formatter_.appendLine(lines_, entryItem.entry, entryItem.date);
+            lineEnds_.push_back(lines_.size());
+            forSystemLog_.push_back(&entryItem.entry);
+            if (lines_.size() >= partLimit) {
+                writeLines();
+            }
+        }
+        writeLines();
+    }
+
+private:
+    static constexpr std::size_t partLimit = 256 * 1024;
+
+    void writeLines() {
+        if (writer_ && !lines_.empty()) {
+            writer_->append(lines_, lineEnds_);
+        }
+        if (sink_.options_.terminal && !lines_.empty()) {
+            sink_.options_.terminal(lines_);
+        }
+        for (const LogEntry* entry : forSystemLog_) {
+            journal_.write(*entry);
+        }
+        lines_.clear();
+        lineEnds_.clear();
+        forSystemLog_.clear();
+    }
+
+    const SystemLogSink& sink_;
+    const LogLineFormatter formatter_;
+    const JournalLogWriter journal_;
+    const std::function<void(const std::string&)> reportFailure_;
+    std::unique_ptr<LogFileWriter> writer_;
+    std::optional<Role> writerRole_;
+    std::string lines_;
+    std::vector<std::size_t> lineEnds_;
+    std::vector<const LogEntry*> forSystemLog_;
+};
+
 void SystemLogSink::drain(std::stop_token) {
     ::pthread_setname_np(::pthread_self(), "Orvane log");
     // Standard error may be a pipe whose reader has gone: the write then fails here instead of
@@ -230,45 +313,7 @@ void SystemLogSink::drain(std::stop_token) {
     if (options_.drainGate.valid()) {
         options_.drainGate.wait();
     }
-    const LogLineFormatter formatter(options_.timeZone);
-    const JournalLogWriter journal(subsystem_, JournalVisibility::redacted, options_.journal);
-    const auto failureOutput = options_.failureOutput;
-    const auto terminal = options_.terminal;
-    const std::string subsystem = subsystem_;
-    const auto reportFailure = [failureOutput, subsystem, &journal](const std::string& failure) {
-        const std::string text = subsystem + " log: " + failure + "\n";
-        if (failureOutput) {
-            failureOutput(text);
-        } else {
-            writeToStandardError(text);
-        }
-        journal.write(LogEntry{LogLevel::error, LogCategory::diagnostics, failure});
-    };
-    std::unique_ptr<LogFileWriter> writer;
-    std::optional<Role> writerRole;
-
-    // The lines of a batch are formatted into one buffer and reach the file in one append: one lock,
-    // one check of the file and one write for the lot. A barrier or a change of role writes what
-    // came before it first; a very large batch is written in parts so the buffer stays small.
-    constexpr std::size_t partLimit = 256 * 1024;
-    std::string lines;
-    std::vector<std::size_t> lineEnds;
-    std::vector<const LogEntry*> forSystemLog; // after the file, so a failure of the file is told first
-    const auto writeLines = [&] {
-        if (writer && !lines.empty()) {
-            writer->append(lines, lineEnds);
-        }
-        if (terminal && !lines.empty()) {
-            terminal(lines);
-        }
-        for (const LogEntry* entry : forSystemLog) {
-            journal.write(*entry);
-        }
-        lines.clear();
-        lineEnds.clear();
-        forSystemLog.clear();
-    };
-
+    Writing writing(*this);
     // Items are taken in batches: one lock and at most one wake-up per batch, not per entry.
     std::deque<Item> batch;
     while (true) {
@@ -282,35 +327,7 @@ void SystemLogSink::drain(std::stop_token) {
             batch.swap(queue_);
             dropped = std::exchange(droppedEntries_, 0);
         }
-        for (auto& item : batch) {
-            if (auto* barrier = std::get_if<Barrier>(&item)) {
-                writeLines();
-                barrier->done->set_value();
-                continue;
-            }
-            auto& entryItem = std::get<EntryItem>(item);
-            if (!writer || writerRole != entryItem.role) {
-                writeLines();
-                writer = std::make_unique<LogFileWriter>(LogFileLayout{folder_, baseName(entryItem.role)}, capacity_,
-                                                         reportFailure);
-                writerRole = entryItem.role;
-            }
-            if (dropped > 0) {
-                const LogEntry warning{
-                    LogLevel::warning, LogCategory::diagnostics,
-                    fmt::format("{} log entries were dropped while logging fell behind", dropped)};
-                formatter.appendLine(lines, warning, entryItem.date);
-                lineEnds.push_back(lines.size());
-                dropped = 0;
-            }
-            formatter.appendLine(lines, entryItem.entry, entryItem.date);
-            lineEnds.push_back(lines.size());
-            forSystemLog.push_back(&entryItem.entry);
-            if (lines.size() >= partLimit) {
-                writeLines();
-            }
-        }
-        writeLines();
+        writing.write(batch, dropped);
         batch.clear();
     }
 }

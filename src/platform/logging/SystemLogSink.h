@@ -119,6 +119,9 @@ private:
     };
     using Item = std::variant<EntryItem, Barrier>;
 
+    /// Writes the drained entries to the role's file, the terminal and the system log.
+    class Writing;
+
     void enqueue(Item item);
     void drain(std::stop_token stop);
 
