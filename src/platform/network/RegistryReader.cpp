@@ -256,8 +256,8 @@ RegistryInterface RegistryReader::interface(const std::string& name, const Thund
 }
 
 std::vector<ReceptacleRecord> RegistryReader::receptacles(const Thunderbolt& bus) const {
-    std::map<int, ReceptacleRecord> byNumber;
-    std::map<int, USBDataRole> roles;
+    Receptacles byNumber;
+    DataRoles roles;
     const auto typec = root_ / "class" / "typec";
     for (const auto& name : sysfs::names(typec)) {
         const auto number = registry_reader::numbered(name, "port", 3);
@@ -272,7 +272,18 @@ std::vector<ReceptacleRecord> RegistryReader::receptacles(const Thunderbolt& bus
         roles[*number] = registry_reader::currentRole(sysfs::text(typec / name / "data_role"));
     }
 
-    // The USB transports: the root hubs' ports that name their connector.
+    addUSBTransports(byNumber, roles);
+    addGadgetTransports(byNumber, roles);
+    addThunderboltReceptacles(bus, byNumber);
+
+    std::vector<ReceptacleRecord> listed;
+    for (auto& [number, receptacle] : byNumber) {
+        listed.push_back(std::move(receptacle));
+    }
+    return listed;
+}
+
+void RegistryReader::addUSBTransports(Receptacles& byNumber, DataRoles& roles) const {
     const auto usb = root_ / "bus" / "usb" / "devices";
     for (const auto& hub : sysfs::names(usb)) {
         const auto busNumber = registry_reader::numbered(hub, "usb", 3);
@@ -307,8 +318,9 @@ std::vector<ReceptacleRecord> RegistryReader::receptacles(const Thunderbolt& bus
             receptacle->second.usbTransports.push_back(std::move(transport));
         }
     }
+}
 
-    // This machine as the USB device of another: one of its gadgets configured by a host.
+void RegistryReader::addGadgetTransports(Receptacles& byNumber, DataRoles& roles) const {
     bool gadgetConfigured = false;
     for (const auto& controller : sysfs::names(root_ / "class" / "udc")) {
         gadgetConfigured =
@@ -319,8 +331,9 @@ std::vector<ReceptacleRecord> RegistryReader::receptacles(const Thunderbolt& bus
             receptacle.usbTransports.push_back({true, USBDataRole::device, std::nullopt, std::nullopt});
         }
     }
+}
 
-    // The Thunderbolt receptacles: the host routers' ports and those devices hang on.
+void RegistryReader::addThunderboltReceptacles(const Thunderbolt& bus, Receptacles& byNumber) {
     std::set<std::pair<int, int>> thunderboltPorts;
     for (const auto& [key, port] : bus.ports) {
         thunderboltPorts.insert(key);
@@ -350,12 +363,6 @@ std::vector<ReceptacleRecord> RegistryReader::receptacles(const Thunderbolt& bus
             }
         }
     }
-
-    std::vector<ReceptacleRecord> listed;
-    for (auto& [number, receptacle] : byNumber) {
-        listed.push_back(std::move(receptacle));
-    }
-    return listed;
 }
 
 std::optional<RegistryReader::Snapshot> RegistryReader::read(const std::vector<std::string>& interfaceNames) const {

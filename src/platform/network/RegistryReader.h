@@ -77,6 +77,14 @@ private:
     Thunderbolt thunderbolt() const;
     RegistryInterface interface(const std::string& name, const Thunderbolt& bus) const;
     std::vector<ReceptacleRecord> receptacles(const Thunderbolt& bus) const;
+    using Receptacles = std::map<int, ReceptacleRecord>;
+    using DataRoles = std::map<int, USBDataRole>;
+    /// The USB transports: the root hubs' ports that name their connector.
+    void addUSBTransports(Receptacles& byNumber, DataRoles& roles) const;
+    /// This machine as the USB device of another: one of its gadgets configured by a host.
+    void addGadgetTransports(Receptacles& byNumber, DataRoles& roles) const;
+    /// The Thunderbolt receptacles: the host routers' ports and those devices hang on.
+    static void addThunderboltReceptacles(const Thunderbolt& bus, Receptacles& byNumber);
 
     std::filesystem::path root_;
 };
