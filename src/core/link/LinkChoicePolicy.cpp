@@ -171,20 +171,28 @@ LinkChoice LinkChoicePolicy::choose(const LinkChoiceFacts& facts, const LinkPref
     return unavailable({LinkUnavailability::NoIdentifiedInterface{}});
 }
 
-LinkReview LinkChoicePolicy::review(LinkKind current, std::optional<QualityLevel> recommending,
-                                    std::optional<QualityLevel> running, const LinkChoiceFacts& facts,
-                                    const LinkPreferences& preferences, WallClockDate date) {
-    const auto preferredKind = linkKind(preferences.preferredClass);
-    std::vector<LinkInterface> alternatives;
-    for (const auto& candidate : candidates(facts, preferences)) {
-        if (candidate.kind != current &&
-            (candidate.kind == preferredKind || !facts.measured.hasFailed(candidate.kind))) {
-            alternatives.push_back(candidate);
-        }
-    }
-    const auto speed = negotiatedSpeed(facts.cable.state);
+namespace {
 
-    const auto moveOrLeave = [&]() -> LinkReview {
+/// What one review weighs: the link now, the level recommended and the level running, the facts
+/// and preferences, and the candidates other than the link now (the preferred kind even when its
+/// last measurement failed).
+struct LinkReviewing {
+    LinkKind current;
+    std::optional<QualityLevel> recommending;
+    std::optional<QualityLevel> running;
+    const LinkChoiceFacts& facts;
+    const LinkPreferences& preferences;
+    WallClockDate date;
+    std::optional<LinkKind> preferredKind;
+    std::optional<BitRate> speed;
+    std::vector<LinkInterface> alternatives;
+
+    std::vector<LinkInterface>::const_iterator firstCable() const {
+        return std::find_if(alternatives.begin(), alternatives.end(), isDeviceCableOrThunderbolt);
+    }
+
+    /// The link now is not allowed: the first alternative, else leave.
+    LinkReview moveOrLeave() const {
         if (!alternatives.empty()) {
             return move(alternatives.front());
         }
@@ -192,9 +200,11 @@ LinkReview LinkChoicePolicy::review(LinkKind current, std::optional<QualityLevel
             return {LinkReview::Leave{{LinkUnavailability::NetworkModeNotAllowed{}}}};
         }
         return {LinkReview::Leave{{LinkUnavailability::NoIdentifiedInterface{}}}};
-    };
+    }
 
-    const auto classDirected = [&]() -> LinkReview {
+    /// A preferred class decides: its kind where there is one; else a cable ahead of the link now in
+    /// the preferences' order, once measured at no less than the level recommended.
+    LinkReview classDirected() const {
         if (preferredKind) {
             const auto match = std::find_if(alternatives.begin(), alternatives.end(),
                                             [&](const LinkInterface& i) { return i.kind == *preferredKind; });
@@ -202,7 +212,7 @@ LinkReview LinkChoicePolicy::review(LinkKind current, std::optional<QualityLevel
                 return move(*match);
             }
         }
-        const auto cable = std::find_if(alternatives.begin(), alternatives.end(), isDeviceCableOrThunderbolt);
+        const auto cable = firstCable();
         if (cable == alternatives.end()) {
             return stay();
         }
@@ -221,24 +231,15 @@ LinkReview LinkChoicePolicy::review(LinkKind current, std::optional<QualityLevel
             return stay();
         }
         return move(*cable);
-    };
-
-    if (preferences.isThunderboltOnly) {
-        return current == LinkKind::thunderbolt ? classDirected() : moveOrLeave();
-    }
-    if (current != LinkKind::usbNetwork && current != LinkKind::thunderbolt && !preferences.permits(current) &&
-        (current != LinkKind::unknown || preferences.preferredClass == PreferredLinkClass::network)) {
-        return moveOrLeave();
-    }
-    if (preferences.preferredClass != PreferredLinkClass::automatic || !preferences.prefersThunderbolt) {
-        return classDirected();
     }
 
-    if (!recommending) {
+    /// Nothing recommended: a cable measured above the level running (or equal, for the device
+    /// cable) is taken; nothing is measured.
+    LinkReview againstRunning() const {
         if (!running) {
             return stay();
         }
-        const auto cable = std::find_if(alternatives.begin(), alternatives.end(), isDeviceCableOrThunderbolt);
+        const auto cable = firstCable();
         if (cable == alternatives.end()) {
             return stay();
         }
@@ -252,24 +253,54 @@ LinkReview LinkChoicePolicy::review(LinkKind current, std::optional<QualityLevel
         return stay();
     }
 
-    for (const auto& alternative : alternatives) {
-        const auto* measurement = facts.measured.result(alternative.kind);
-        if (measurement == nullptr || !isReusable(*measurement, date, speed)) {
-            continue;
+    /// A level recommended: the first alternative measured above it (or equal, for the device
+    /// cable); else the first that needs measuring and could do better.
+    LinkReview againstRecommendation() const {
+        for (const auto& alternative : alternatives) {
+            const auto* measurement = facts.measured.result(alternative.kind);
+            if (measurement == nullptr || !isReusable(*measurement, date, speed)) {
+                continue;
+            }
+            const auto level = QualityPolicy::rankingLevel(*measurement, facts.measured.panel);
+            if (level > *recommending || (level == *recommending && alternative.kind == LinkKind::deviceCable)) {
+                return move(alternative);
+            }
         }
-        const auto level = QualityPolicy::rankingLevel(*measurement, facts.measured.panel);
-        if (level > *recommending || (level == *recommending && alternative.kind == LinkKind::deviceCable)) {
-            return move(alternative);
+        for (const auto& alternative : alternatives) {
+            const auto* measurement = facts.measured.result(alternative.kind);
+            const bool reusable = measurement != nullptr && isReusable(*measurement, date, speed);
+            if (!reusable && (*recommending < QualityLevel::highest || alternative.kind == LinkKind::deviceCable)) {
+                return measure(alternative);
+            }
+        }
+        return stay();
+    }
+};
+
+} // namespace
+
+LinkReview LinkChoicePolicy::review(LinkKind current, std::optional<QualityLevel> recommending,
+                                    std::optional<QualityLevel> running, const LinkChoiceFacts& facts,
+                                    const LinkPreferences& preferences, WallClockDate date) {
+    LinkReviewing review{current, recommending, running, facts, preferences, date,
+                  linkKind(preferences.preferredClass), negotiatedSpeed(facts.cable.state), {}};
+    for (const auto& candidate : candidates(facts, preferences)) {
+        if (candidate.kind != current &&
+            (candidate.kind == review.preferredKind || !facts.measured.hasFailed(candidate.kind))) {
+            review.alternatives.push_back(candidate);
         }
     }
-    for (const auto& alternative : alternatives) {
-        const auto* measurement = facts.measured.result(alternative.kind);
-        const bool reusable = measurement != nullptr && isReusable(*measurement, date, speed);
-        if (!reusable && (*recommending < QualityLevel::highest || alternative.kind == LinkKind::deviceCable)) {
-            return measure(alternative);
-        }
+    if (preferences.isThunderboltOnly) {
+        return current == LinkKind::thunderbolt ? review.classDirected() : review.moveOrLeave();
     }
-    return stay();
+    if (current != LinkKind::usbNetwork && current != LinkKind::thunderbolt && !preferences.permits(current) &&
+        (current != LinkKind::unknown || preferences.preferredClass == PreferredLinkClass::network)) {
+        return review.moveOrLeave();
+    }
+    if (preferences.preferredClass != PreferredLinkClass::automatic || !preferences.prefersThunderbolt) {
+        return review.classDirected();
+    }
+    return recommending ? review.againstRecommendation() : review.againstRunning();
 }
 
 std::optional<PathOffer> PathOffer::of(const LinkReview& review) {
