@@ -89,6 +89,58 @@ std::optional<std::string> ArchiveUnpacker::linkRefusal(std::string_view path, s
     return std::nullopt;
 }
 
+namespace {
+
+/// An entry made ready to write under `top`, or why it is refused: no name leaves the folder, a hard
+/// link points inside it, a symbolic link stays inside it, nothing but files, folders and links,
+/// never writable by the group or others and never setting ids.
+std::optional<std::string> admitted(archive_entry* entry, const std::string& name, const std::string& top) {
+    if (auto refused = ArchiveUnpacker::pathRefusal(name)) {
+        return refused;
+    }
+    const auto type = archive_entry_filetype(entry);
+    if (const char* hardlink = archive_entry_hardlink(entry)) {
+        if (auto refused = ArchiveUnpacker::pathRefusal(hardlink)) {
+            return fmt::format("the hard link \"{}\" is refused: {}", name, *refused);
+        }
+        archive_entry_set_hardlink(entry, (top + hardlink).c_str());
+    } else if (type == AE_IFLNK) {
+        const char* target = archive_entry_symlink(entry);
+        if (auto refused = ArchiveUnpacker::linkRefusal(name, target ? target : "")) {
+            return refused;
+        }
+    } else if (type != AE_IFREG && type != AE_IFDIR) {
+        return fmt::format("the entry \"{}\" is neither a file, a folder nor a link", name);
+    }
+    archive_entry_set_perm(entry, archive_entry_perm(entry) & 0755);
+    archive_entry_set_pathname(entry, (top + name).c_str());
+    return std::nullopt;
+}
+
+/// The entry's bytes from the reader to the writer, counted in `bytes` against `maxBytes`; why it
+/// failed, or nothing.
+std::optional<std::string> copyData(archive& reader, archive& writer, std::vector<char>& buffer, std::uint64_t& bytes,
+                                    std::uint64_t maxBytes, const std::string& name) {
+    for (;;) {
+        const la_ssize_t read = archive_read_data(&reader, buffer.data(), buffer.size());
+        if (read == 0) {
+            return std::nullopt;
+        }
+        if (read < 0) {
+            return fmt::format("the archive cannot be read: {}", error(&reader));
+        }
+        bytes += static_cast<std::uint64_t>(read);
+        if (bytes > maxBytes) {
+            return fmt::format("the archive unpacks to more than {} bytes", maxBytes);
+        }
+        if (archive_write_data(&writer, buffer.data(), static_cast<std::size_t>(read)) < 0) {
+            return fmt::format("the entry \"{}\" cannot be written: {}", name, error(&writer));
+        }
+    }
+}
+
+} // namespace
+
 std::optional<std::string> ArchiveUnpacker::unpack(const std::filesystem::path& archivePath,
                                                    const std::filesystem::path& into) const {
     std::unique_ptr<archive, ReadFree> reader(archive_read_new());
@@ -122,44 +174,14 @@ std::optional<std::string> ArchiveUnpacker::unpack(const std::filesystem::path& 
         }
         const char* rawName = archive_entry_pathname(entry);
         const std::string name = rawName ? rawName : "";
-        if (auto refused = pathRefusal(name)) {
+        if (auto refused = admitted(entry, name, top)) {
             return refused;
         }
-        const auto type = archive_entry_filetype(entry);
-        if (const char* hardlink = archive_entry_hardlink(entry)) {
-            if (auto refused = pathRefusal(hardlink)) {
-                return fmt::format("the hard link \"{}\" is refused: {}", name, *refused);
-            }
-            archive_entry_set_hardlink(entry, (top + hardlink).c_str());
-        } else if (type == AE_IFLNK) {
-            const char* target = archive_entry_symlink(entry);
-            if (auto refused = linkRefusal(name, target ? target : "")) {
-                return refused;
-            }
-        } else if (type != AE_IFREG && type != AE_IFDIR) {
-            return fmt::format("the entry \"{}\" is neither a file, a folder nor a link", name);
-        }
-        // Never writable by the group or others, never setting ids.
-        archive_entry_set_perm(entry, archive_entry_perm(entry) & 0755);
-        archive_entry_set_pathname(entry, (top + name).c_str());
         if (archive_write_header(writer.get(), entry) != ARCHIVE_OK) {
             return fmt::format("the entry \"{}\" cannot be written: {}", name, error(writer.get()));
         }
-        for (;;) {
-            const la_ssize_t read = archive_read_data(reader.get(), buffer.data(), buffer.size());
-            if (read == 0) {
-                break;
-            }
-            if (read < 0) {
-                return fmt::format("the archive cannot be read: {}", error(reader.get()));
-            }
-            bytes += static_cast<std::uint64_t>(read);
-            if (bytes > maxBytes) {
-                return fmt::format("the archive unpacks to more than {} bytes", maxBytes);
-            }
-            if (archive_write_data(writer.get(), buffer.data(), static_cast<std::size_t>(read)) < 0) {
-                return fmt::format("the entry \"{}\" cannot be written: {}", name, error(writer.get()));
-            }
+        if (auto failed = copyData(*reader, *writer, buffer, bytes, maxBytes, name)) {
+            return failed;
         }
         if (archive_write_finish_entry(writer.get()) != ARCHIVE_OK) {
             return fmt::format("the entry \"{}\" cannot be written: {}", name, error(writer.get()));
