@@ -82,6 +82,44 @@ std::string DiagnosticsArchiveExporter::maskedContents(const std::string& bytes)
     return DiagnosticsRedaction::maskingEmails(text);
 }
 
+namespace {
+
+/// The archive's summary: the job's facts, the files it holds and what could not be read.
+DiagnosticsReport summaryReport(const DiagnosticsArchiveExporter::Job& job, const std::vector<std::filesystem::path>& copiedLogs,
+                                const std::vector<std::filesystem::path>& copiedReports) {
+    DiagnosticsReport report{.product = job.productName,
+                             .summary = job.summary,
+                             .host = job.host,
+                             .exportedAt = job.exportedAt,
+                             .timeZone = job.timeZone,
+                             .logFiles = {},
+                             .crashReports = {},
+                             .notes = {}};
+    if (copiedLogs.size() < job.logFiles.size()) {
+        report.notes.push_back(fmt::format("{} log files could not be read", job.logFiles.size() - copiedLogs.size()));
+    }
+    if (copiedReports.size() < job.crashReports.size()) {
+        report.notes.push_back(
+            fmt::format("{} crash reports could not be read", job.crashReports.size() - copiedReports.size()));
+    }
+    for (const auto& copy : copiedLogs) {
+        report.logFiles.push_back(copy.filename().string());
+    }
+    for (const auto& copy : copiedReports) {
+        report.crashReports.push_back(copy.filename().string());
+    }
+    return report;
+}
+
+bool writeSummary(const std::filesystem::path& file, const DiagnosticsReport& report) {
+    std::ofstream summaryFile(file, std::ios::binary | std::ios::trunc);
+    summaryFile << report.text();
+    summaryFile.close();
+    return static_cast<bool>(summaryFile);
+}
+
+} // namespace
+
 DiagnosticsArchiveExporter::Job::Outcome DiagnosticsArchiveExporter::Job::run() const {
     std::optional<std::string> qualifier;
     if (summary.role) {
@@ -126,34 +164,8 @@ DiagnosticsArchiveExporter::Job::Outcome DiagnosticsArchiveExporter::Job::run() 
     const auto copiedReports = crashReports.empty() ? std::vector<std::filesystem::path>{}
                                                     : copyMasked(crashReports, crashFolder);
 
-    DiagnosticsReport report{.product = productName,
-                             .summary = summary,
-                             .host = host,
-                             .exportedAt = exportedAt,
-                             .timeZone = timeZone,
-                             .logFiles = {},
-                             .crashReports = {},
-                             .notes = {}};
-    if (copiedLogs.size() < logFiles.size()) {
-        report.notes.push_back(fmt::format("{} log files could not be read", logFiles.size() - copiedLogs.size()));
-    }
-    if (copiedReports.size() < crashReports.size()) {
-        report.notes.push_back(
-            fmt::format("{} crash reports could not be read", crashReports.size() - copiedReports.size()));
-    }
-    for (const auto& copy : copiedLogs) {
-        report.logFiles.push_back(copy.filename().string());
-    }
-    for (const auto& copy : copiedReports) {
-        report.crashReports.push_back(copy.filename().string());
-    }
-    {
-        std::ofstream summaryFile(root / "Summary.txt", std::ios::binary | std::ios::trunc);
-        summaryFile << report.text();
-        summaryFile.close();
-        if (!summaryFile) {
-            return Failed{DiagnosticsExportFailure::writeFailed, "Summary.txt could not be written"};
-        }
+    if (!writeSummary(root / "Summary.txt", summaryReport(*this, copiedLogs, copiedReports))) {
+        return Failed{DiagnosticsExportFailure::writeFailed, "Summary.txt could not be written"};
     }
 
     if (destination.has_parent_path()) {
