@@ -154,96 +154,112 @@ struct FrameHeaderFields {
                height <= FrameHeader::maximumRasterDimension;
     }
 
+    /// A raw picture's stripe: NV12 or BGRA rows, whole frames standing alone.
+    FrameContent rawContent(bool standsAlone, bool carriesSets) const {
+        if (codec != 1) fault(FrameHeaderFault::codec(codec));
+        if (layout != 1 && layout != 2) fault(FrameHeaderFault::pixelLayout(layout));
+        const bool nv12 = layout == 1;
+        if (!rasterInBounds() || (nv12 && (width % 2 != 0 || height % 2 != 0))) fault(FrameHeaderFault::raster());
+        if (stripeCount < 1 || stripeCount > FrameHeader::maximumStripes || stripeIndex >= stripeCount ||
+            rowCount == 0 || std::uint64_t{firstRow} + rowCount > height ||
+            (stripeCount == 1 && rowCount != height) || (nv12 && (firstRow % 2 != 0 || rowCount % 2 != 0))) {
+            fault(FrameHeaderFault::stripe());
+        }
+        if (parameterSetCount != 0 || unitLengthSize != 0) fault(FrameHeaderFault::compressedFields());
+        if (!standsAlone || carriesSets) fault(FrameHeaderFault::flags());
+        const std::uint64_t w = width;
+        const auto within = [](std::uint64_t v, std::uint64_t low) {
+            return v >= low && v <= low + FrameHeader::maximumBytesPerRowPadding;
+        };
+        if (nv12 ? !(within(primaryBytesPerRow, w) && within(secondaryBytesPerRow, w))
+                 : !(within(primaryBytesPerRow, 4 * w) && secondaryBytesPerRow == 0)) {
+            fault(FrameHeaderFault::bytesPerRow());
+        }
+        const std::uint64_t secondRows = nv12 ? rowCount / 2 : 0;
+        if (firstSection != std::uint64_t{primaryBytesPerRow} * rowCount ||
+            secondSection != std::uint64_t{secondaryBytesPerRow} * secondRows) {
+            fault(FrameHeaderFault::sectionLength());
+        }
+        FrameContent content;
+        content.value = RawPicture{static_cast<WirePixelLayout>(layout), width, height,
+                                   FrameStripe{stripeIndex, stripeCount, firstRow, rowCount},
+                                   primaryBytesPerRow, secondaryBytesPerRow, colour};
+        return content;
+    }
+
+    /// A compressed picture: its parameter sets with a frame that stands alone.
+    FrameContent compressedContent(bool standsAlone, bool carriesSets) const {
+        if (codec != 2 && codec != 3) fault(FrameHeaderFault::codec(codec));
+        if (layout != 1) fault(FrameHeaderFault::pixelLayout(layout));
+        if (!rasterInBounds()) fault(FrameHeaderFault::raster());
+        if (stripeIndex != 0 || stripeCount != 1 || firstRow != 0 || rowCount != height) fault(FrameHeaderFault::stripe());
+        if (primaryBytesPerRow != 0 || secondaryBytesPerRow != 0) fault(FrameHeaderFault::bytesPerRow());
+        if (unitLengthSize != 1 && unitLengthSize != 2 && unitLengthSize != 4) fault(FrameHeaderFault::compressedFields());
+        if (carriesSets != standsAlone) fault(FrameHeaderFault::flags());
+        if (carriesSets ? (parameterSetCount < 1 || parameterSetCount > FrameHeader::maximumParameterSets ||
+                           firstSection < 3u * parameterSetCount)
+                        : (parameterSetCount != 0 || firstSection != 0)) {
+            fault(FrameHeaderFault::compressedFields());
+        }
+        if (secondSection == 0) fault(FrameHeaderFault::sectionLength());
+        FrameContent content;
+        content.value = CompressedPicture{static_cast<WireCodec>(codec), width, height, unitLengthSize,
+                                          parameterSetCount, static_cast<std::uint32_t>(firstSection),
+                                          static_cast<std::uint32_t>(secondSection), colour};
+        return content;
+    }
+
+    /// A speed test's filler: nothing but its length.
+    FrameContent speedTestContent(bool carriesSets) const {
+        if (codec != 0 || layout != 0 || width != 0 || height != 0 || stripeIndex != 0 || firstRow != 0 ||
+            rowCount != 0 || primaryBytesPerRow != 0 || secondaryBytesPerRow != 0 || parameterSetCount != 0 ||
+            unitLengthSize != 0 || secondSection != 0 || stripeCount != 1 || firstSection == 0) {
+            fault(FrameHeaderFault::speedTestFields());
+        }
+        if (carriesSets) fault(FrameHeaderFault::flags());
+        FrameContent content;
+        content.value = SpeedTestPayload{speedTest, static_cast<std::uint32_t>(firstSection)};
+        return content;
+    }
+
+    /// A tile update: its descriptor and band lengths within what the grid can hold.
+    FrameContent tileContent(bool carriesSets) const {
+        if (codec != 4) fault(FrameHeaderFault::codec(codec));
+        if (layout != 3) fault(FrameHeaderFault::pixelLayout(layout));
+        if (!rasterInBounds()) fault(FrameHeaderFault::raster());
+        if (stripeIndex != 0 || stripeCount != 1 || firstRow != 0 || rowCount != height) fault(FrameHeaderFault::stripe());
+        if (primaryBytesPerRow != 0 || secondaryBytesPerRow != 0) fault(FrameHeaderFault::bytesPerRow());
+        if (parameterSetCount != 0 || unitLengthSize != 0) fault(FrameHeaderFault::compressedFields());
+        if (carriesSets) fault(FrameHeaderFault::flags());
+        const WireTileGrid grid(width, height);
+        const std::uint64_t b = grid.bitmapBytes();
+        std::uint64_t bands = 0;
+        for (std::uint64_t k = 1; k <= 4; ++k) {
+            if (firstSection == b + 16 + 4 * k) {
+                bands = k;
+            }
+        }
+        if (bands == 0) tileFault(TileFault::descriptorLength());
+        const std::uint64_t blocks = grid.blockCount();
+        if (secondSection < bands || secondSection > blocks * 16 + blocks / 4 + bands * 1024) {
+            tileFault(TileFault::bandLengths());
+        }
+        FrameContent content;
+        content.value = WireTileUpdate{width, height, colour, static_cast<std::uint32_t>(firstSection),
+                                       static_cast<std::uint32_t>(secondSection)};
+        return content;
+    }
+
     FrameHeader validatedHeader(std::int64_t length) const {
         const FrameFlags f{flags};
         const bool standsAlone = f.contains(FrameFlags::standsAlone());
         const bool carriesSets = f.contains(FrameFlags::carriesParameterSets());
         FrameContent content;
         switch (contentKind) {
-            case 1: {
-                if (codec != 1) fault(FrameHeaderFault::codec(codec));
-                if (layout != 1 && layout != 2) fault(FrameHeaderFault::pixelLayout(layout));
-                const bool nv12 = layout == 1;
-                if (!rasterInBounds() || (nv12 && (width % 2 != 0 || height % 2 != 0))) fault(FrameHeaderFault::raster());
-                if (stripeCount < 1 || stripeCount > FrameHeader::maximumStripes || stripeIndex >= stripeCount ||
-                    rowCount == 0 || std::uint64_t{firstRow} + rowCount > height ||
-                    (stripeCount == 1 && rowCount != height) || (nv12 && (firstRow % 2 != 0 || rowCount % 2 != 0))) {
-                    fault(FrameHeaderFault::stripe());
-                }
-                if (parameterSetCount != 0 || unitLengthSize != 0) fault(FrameHeaderFault::compressedFields());
-                if (!standsAlone || carriesSets) fault(FrameHeaderFault::flags());
-                const std::uint64_t w = width;
-                const auto within = [](std::uint64_t v, std::uint64_t low) {
-                    return v >= low && v <= low + FrameHeader::maximumBytesPerRowPadding;
-                };
-                if (nv12 ? !(within(primaryBytesPerRow, w) && within(secondaryBytesPerRow, w))
-                         : !(within(primaryBytesPerRow, 4 * w) && secondaryBytesPerRow == 0)) {
-                    fault(FrameHeaderFault::bytesPerRow());
-                }
-                const std::uint64_t secondRows = nv12 ? rowCount / 2 : 0;
-                if (firstSection != std::uint64_t{primaryBytesPerRow} * rowCount ||
-                    secondSection != std::uint64_t{secondaryBytesPerRow} * secondRows) {
-                    fault(FrameHeaderFault::sectionLength());
-                }
-                content.value = RawPicture{static_cast<WirePixelLayout>(layout), width, height,
-                                           FrameStripe{stripeIndex, stripeCount, firstRow, rowCount},
-                                           primaryBytesPerRow, secondaryBytesPerRow, colour};
-                break;
-            }
-            case 2: {
-                if (codec != 2 && codec != 3) fault(FrameHeaderFault::codec(codec));
-                if (layout != 1) fault(FrameHeaderFault::pixelLayout(layout));
-                if (!rasterInBounds()) fault(FrameHeaderFault::raster());
-                if (stripeIndex != 0 || stripeCount != 1 || firstRow != 0 || rowCount != height) fault(FrameHeaderFault::stripe());
-                if (primaryBytesPerRow != 0 || secondaryBytesPerRow != 0) fault(FrameHeaderFault::bytesPerRow());
-                if (unitLengthSize != 1 && unitLengthSize != 2 && unitLengthSize != 4) fault(FrameHeaderFault::compressedFields());
-                if (carriesSets != standsAlone) fault(FrameHeaderFault::flags());
-                if (carriesSets ? (parameterSetCount < 1 || parameterSetCount > FrameHeader::maximumParameterSets ||
-                                   firstSection < 3u * parameterSetCount)
-                                : (parameterSetCount != 0 || firstSection != 0)) {
-                    fault(FrameHeaderFault::compressedFields());
-                }
-                if (secondSection == 0) fault(FrameHeaderFault::sectionLength());
-                content.value = CompressedPicture{static_cast<WireCodec>(codec), width, height, unitLengthSize,
-                                                  parameterSetCount, static_cast<std::uint32_t>(firstSection),
-                                                  static_cast<std::uint32_t>(secondSection), colour};
-                break;
-            }
-            case 3: {
-                if (codec != 0 || layout != 0 || width != 0 || height != 0 || stripeIndex != 0 || firstRow != 0 ||
-                    rowCount != 0 || primaryBytesPerRow != 0 || secondaryBytesPerRow != 0 || parameterSetCount != 0 ||
-                    unitLengthSize != 0 || secondSection != 0 || stripeCount != 1 || firstSection == 0) {
-                    fault(FrameHeaderFault::speedTestFields());
-                }
-                if (carriesSets) fault(FrameHeaderFault::flags());
-                content.value = SpeedTestPayload{speedTest, static_cast<std::uint32_t>(firstSection)};
-                break;
-            }
-            case 4: {
-                if (codec != 4) fault(FrameHeaderFault::codec(codec));
-                if (layout != 3) fault(FrameHeaderFault::pixelLayout(layout));
-                if (!rasterInBounds()) fault(FrameHeaderFault::raster());
-                if (stripeIndex != 0 || stripeCount != 1 || firstRow != 0 || rowCount != height) fault(FrameHeaderFault::stripe());
-                if (primaryBytesPerRow != 0 || secondaryBytesPerRow != 0) fault(FrameHeaderFault::bytesPerRow());
-                if (parameterSetCount != 0 || unitLengthSize != 0) fault(FrameHeaderFault::compressedFields());
-                if (carriesSets) fault(FrameHeaderFault::flags());
-                const WireTileGrid grid(width, height);
-                const std::uint64_t b = grid.bitmapBytes();
-                std::uint64_t bands = 0;
-                for (std::uint64_t k = 1; k <= 4; ++k) {
-                    if (firstSection == b + 16 + 4 * k) {
-                        bands = k;
-                    }
-                }
-                if (bands == 0) tileFault(TileFault::descriptorLength());
-                const std::uint64_t blocks = grid.blockCount();
-                if (secondSection < bands || secondSection > blocks * 16 + blocks / 4 + bands * 1024) {
-                    tileFault(TileFault::bandLengths());
-                }
-                content.value = WireTileUpdate{width, height, colour, static_cast<std::uint32_t>(firstSection),
-                                               static_cast<std::uint32_t>(secondSection)};
-                break;
-            }
+            case 1: content = rawContent(standsAlone, carriesSets); break;
+            case 2: content = compressedContent(standsAlone, carriesSets); break;
+            case 3: content = speedTestContent(carriesSets); break;
+            case 4: content = tileContent(carriesSets); break;
             default: fault(FrameHeaderFault::contentKind(contentKind));
         }
         if (static_cast<std::uint64_t>(length) + firstSection + secondSection >= (std::uint64_t{1} << 32)) {
