@@ -100,16 +100,10 @@ std::vector<MirroredDisplay> sortedByPeer(std::span<const MirroredDisplay> mirro
     return sorted;
 }
 
-} // namespace
-
-std::vector<MirrorSet> DisplayLayout::plannedMirrorSets(std::span<const MirroredDisplay> mirrored,
-                                                        std::span<const MirrorSet> held) const {
-    const auto sorted = sortedByPeer(mirrored);
-    PeerMap peers;
-    for (const auto& m : sorted) {
-        peers.try_emplace(m.peer, m.display);
-    }
-
+/// The groups of displays that mirror one another: each mirrored display joined with what it is
+/// shown on (another computer's display, or a screen mirrored), groups that share a display merged.
+std::vector<DisplayIDSet> mirrorGroups(const DisplayLayout& layout, const std::vector<MirroredDisplay>& sorted,
+                                       const PeerMap& peers) {
     std::vector<DisplayIDSet> groups;
     for (const auto& m : sorted) {
         std::optional<SystemDisplayID> partner;
@@ -118,7 +112,7 @@ std::vector<MirrorSet> DisplayLayout::plannedMirrorSets(std::span<const Mirrored
             if (found != peers.end() && found->second != m.display) {
                 partner = found->second;
             }
-        } else if (const auto screen = mirroringScreen(m.shownOn)) {
+        } else if (const auto screen = layout.mirroringScreen(m.shownOn)) {
             partner = screen->display;
         }
         if (!partner) {
@@ -137,23 +131,72 @@ std::vector<MirrorSet> DisplayLayout::plannedMirrorSets(std::span<const Mirrored
         kept.push_back(std::move(joined));
         groups = std::move(kept);
     }
+    return groups;
+}
 
-    const auto resolve = [&](const MirrorMember& member, const DisplayIDSet& group) -> std::optional<SystemDisplayID> {
-        std::optional<SystemDisplayID> named;
-        if (const auto* display = std::get_if<MirrorMember::Display>(&member.member)) {
-            if (const auto found = peers.find(display->installation); found != peers.end()) {
-                named = found->second;
-            }
-        } else if (std::holds_alternative<MirrorMember::Screen>(member.member)) {
-            if (const auto screen = chosenScreen(member)) {
-                named = screen->display;
+/// The display a member names (another computer's, or the screen chosen), when it lies in `group`.
+std::optional<SystemDisplayID> namedInGroup(const DisplayLayout& layout, const PeerMap& peers, const MirrorMember& member,
+                                            const DisplayIDSet& group) {
+    std::optional<SystemDisplayID> named;
+    if (const auto* display = std::get_if<MirrorMember::Display>(&member.member)) {
+        if (const auto found = peers.find(display->installation); found != peers.end()) {
+            named = found->second;
+        }
+    } else if (std::holds_alternative<MirrorMember::Screen>(member.member)) {
+        if (const auto screen = layout.chosenScreen(member)) {
+            named = screen->display;
+        }
+    }
+    return named && group.contains(*named) ? named : std::nullopt;
+}
+
+/// The group's master: what its members are optimised for (the held set's members asked first);
+/// else the held set's master; else, for a held set, the lowest display of the group that is no
+/// mirrored member; else the first member.
+SystemDisplayID groupMaster(const DisplayLayout& layout, const PeerMap& peers, const DisplayIDSet& group,
+                            const std::vector<const MirroredDisplay*>& members, const MirrorSet* heldSet,
+                            const DisplayIDSet& heldMembers) {
+    std::vector<const MirroredDisplay*> candidates;
+    for (const auto* m : members) {
+        if (heldMembers.contains(m->display)) {
+            candidates.push_back(m);
+        }
+    }
+    candidates.insert(candidates.end(), members.begin(), members.end());
+    for (const auto* m : candidates) {
+        if (const auto named = namedInGroup(layout, peers, m->optimizedFor, group)) {
+            return *named;
+        }
+    }
+    if (heldSet && group.contains(heldSet->master)) {
+        return heldSet->master;
+    }
+    if (heldSet) {
+        std::optional<SystemDisplayID> lowest;
+        for (const auto id : group) {
+            const bool isMember = std::any_of(members.begin(), members.end(), [&](const auto* m) { return m->display == id; });
+            if (!isMember && (!lowest || id < *lowest)) {
+                lowest = id;
             }
         }
-        return named && group.contains(*named) ? named : std::nullopt;
-    };
+        if (lowest) {
+            return *lowest;
+        }
+    }
+    return members.front()->display;
+}
 
+} // namespace
+
+std::vector<MirrorSet> DisplayLayout::plannedMirrorSets(std::span<const MirroredDisplay> mirrored,
+                                                        std::span<const MirrorSet> held) const {
+    const auto sorted = sortedByPeer(mirrored);
+    PeerMap peers;
+    for (const auto& m : sorted) {
+        peers.try_emplace(m.peer, m.display);
+    }
     std::vector<MirrorSet> planned;
-    for (const auto& group : groups) {
+    for (const auto& group : mirrorGroups(*this, sorted, peers)) {
         std::vector<const MirroredDisplay*> members;
         for (const auto& m : sorted) {
             if (group.contains(m.display)) {
@@ -171,38 +214,9 @@ std::vector<MirrorSet> DisplayLayout::plannedMirrorSets(std::span<const Mirrored
             }
         }
         const auto heldMembers = heldSet ? heldSet->members() : DisplayIDSet{};
-
-        std::vector<const MirroredDisplay*> candidates;
-        for (const auto* m : members) {
-            if (heldMembers.contains(m->display)) {
-                candidates.push_back(m);
-            }
-        }
-        candidates.insert(candidates.end(), members.begin(), members.end());
-        std::optional<SystemDisplayID> master;
-        for (const auto* m : candidates) {
-            if ((master = resolve(m->optimizedFor, group))) {
-                break;
-            }
-        }
-        if (!master && heldSet && group.contains(heldSet->master)) {
-            master = heldSet->master;
-        }
-        if (!master && heldSet) {
-            for (const auto id : group) {
-                const bool isMember =
-                    std::any_of(members.begin(), members.end(), [&](const auto* m) { return m->display == id; });
-                if (!isMember && (!master || id < *master)) {
-                    master = id;
-                }
-            }
-        }
-        if (!master) {
-            master = members.front()->display;
-        }
-
+        const auto master = groupMaster(*this, peers, group, members, heldSet, heldMembers);
         DisplayIDSet followers = group;
-        followers.erase(*master);
+        followers.erase(master);
         for (const auto* m : members) {
             const bool excluded = m->capture == DisplayCapture::requested ||
                                   (m->capture == DisplayCapture::idle && !heldMembers.contains(m->display));
@@ -211,7 +225,7 @@ std::vector<MirrorSet> DisplayLayout::plannedMirrorSets(std::span<const Mirrored
             }
         }
         if (!followers.empty()) {
-            planned.push_back({*master, std::move(followers)});
+            planned.push_back({master, std::move(followers)});
         }
     }
     std::stable_sort(planned.begin(), planned.end(), [](const auto& a, const auto& b) { return a.master < b.master; });
