@@ -165,9 +165,8 @@ BlockUploadOutcome GlPictureWidget::applyUpload(const BlockTileUpload& blocks) {
         uploaded_.clear();
     }
     doneCurrent();
-    if (outcome == BlockUploadOutcome::completed && !blocks.tiles.empty()) {
-        update();
-    }
+    // No paint of its own: the picture composed with these blocks brings one when the display
+    // shows it, which may be held back for its video frame.
     return outcome;
 }
 

@@ -376,6 +376,42 @@ TEST_F(BlockComposedSurfaceTest, theWidgetShowsTheProcessorsPixelsFromItsOwnBloc
     }
 }
 
+TEST_F(BlockComposedSurfaceTest, newBlocksShowWithTheirPictureInOnePaintNotWhenTheyReachTheTexture) {
+    const TileGrid grid = *TileGrid::make(raster);
+    if (!show(raster)) {
+        GTEST_SKIP() << "this OpenGL takes no BPTC textures: only the processor path exists here";
+    }
+    std::vector<std::int64_t> all(static_cast<std::size_t>(grid.tileCount()));
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        all[i] = static_cast<std::int64_t>(i);
+    }
+    Composing composing(surface_->blockTileSurface());
+    composing.prepare(raster);
+    ASSERT_TRUE(composing.send(grid, pictureBlocks(grid, 0), all, 4));
+    const auto first = composing.next(*app_);
+    ASSERT_NE(pictureOf(first), nullptr);
+    const auto before = shown(*pictureOf(first));
+    const auto& view = static_cast<GlSurfaceView&>(surface_->controller().view());
+
+    // The next update's blocks are in the texture once its picture is answered; the display may
+    // still hold that picture back for the video frame it belongs to, so nothing is painted yet.
+    const std::uint64_t swaps = view.swapCount();
+    ASSERT_TRUE(composing.send(grid, pictureBlocks(grid, 1), all, 5));
+    const auto second = composing.next(*app_);
+    ASSERT_NE(pictureOf(second), nullptr);
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::sendPostedEvents();
+        app_->processEvents();
+    }
+    runUntil(*app_, [] { return false; }, 100);
+    EXPECT_EQ(view.swapCount(), swaps) << "the new blocks were painted before their picture was shown";
+
+    // Shown, it takes one paint.
+    surface_->overlayPresenter().present(*pictureOf(second));
+    ASSERT_TRUE(runUntil(*app_, [&] { return view.swapCount() > swaps; }));
+    EXPECT_NE(compare(before, grabbed(widget()), 1).beyond, 0) << "the new blocks did not show";
+}
+
 TEST_F(BlockComposedSurfaceTest, aContextLostUnderTheTilesFailsAsAChangedDeviceAndTheRefreshMakesThemWhole) {
     const TileGrid grid = *TileGrid::make(raster);
     if (!show(raster)) {
