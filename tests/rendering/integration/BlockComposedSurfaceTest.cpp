@@ -286,8 +286,16 @@ protected:
     /// The widget's picture once it shows `overlay`.
     std::vector<std::uint8_t> shown(const OverlayPicture& overlay) {
         surface_->overlayPresenter().present(overlay);
-        runUntil(*app_, [&] { return false; }, 200);
+        settle();
         return grabbed(widget());
+    }
+
+    /// Delivers what was posted to the main thread so far, and what that posted in turn.
+    void settle() {
+        for (int i = 0; i < 5; ++i) {
+            QCoreApplication::sendPostedEvents();
+            app_->processEvents();
+        }
     }
 
     bool runUntil(QApplication& app, const std::function<bool()>& done, int milliseconds) {
@@ -400,10 +408,7 @@ TEST_F(BlockComposedSurfaceTest, newBlocksShowWithTheirPictureInOnePaintNotWhenT
     ASSERT_TRUE(composing.send(grid, pictureBlocks(grid, 1), all, 5));
     const auto second = composing.next(*app_);
     ASSERT_NE(pictureOf(second), nullptr);
-    for (int i = 0; i < 5; ++i) {
-        QCoreApplication::sendPostedEvents();
-        app_->processEvents();
-    }
+    settle();
     runUntil(*app_, [] { return false; }, 100);
     EXPECT_EQ(view.swapCount(), swaps) << "the new blocks were painted before their picture was shown";
 
