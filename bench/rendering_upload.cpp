@@ -9,30 +9,60 @@
 // plain texture upload of the same bytes. Wall time includes glFinish, so under a software
 // renderer it holds the renderer's own threads; the calling thread's processor time is printed
 // beside it. The load average is printed too, as the machine may be busy.
+//
+// Last, the same full update as the program shows it, on a display (a virtual X server with Mesa
+// will do) with the block textures switched on: a tile composer hands the blocks to the OpenGL
+// picture widget of a real surface, which uploads them and paints the tiles; an update ends when
+// the paint that shows it reached the window. Its calling thread's processor time (the thread that
+// hands the update over, uploads and paints) and the whole process's are printed per update against
+// a plain texture upload of a 2560 x 1440 BGRA picture, and beside it the same update drawn by the
+// processor's compositor and shown by the same widget.
+#include "blockvideo/TileComposer.h"
 #include "blockvideo/compose/ComposeSurface.h"
 #include "blockvideo/compose/TileRenderEncoder.h"
 #include "blockvideo/probe/ProbeData.h"
+#include "blockvideo/probe/TileUpdateWriter.h"
+#include "core/logging/testing/QuietLogSink.h"
+#include "platform/clock/UptimeClock.h"
 #include "pipeline/tiles/TileRegions.h"
 #include "ports/testing/OwnedPicture.h"
 #include "rendering/qt/BlockTileRenderer.h"
+#include "rendering/qt/GlPictureWidget.h"
+#include "rendering/qt/GlSurfaceView.h"
+#include "rendering/qt/QtMainScheduler.h"
+#include "rendering/surface/VideoStageSurfaceProvider.h"
+#include "rendering/testing/WindowPlacement.h"
 #include "rendering/surface/ColourConversion.h"
 
 #include "support/CallMeasure.h"
+#include "support/MachineLoad.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
 #include <QOpenGLFunctions>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <asio/executor_work_guard.hpp>
+#include <asio/io_context.hpp>
 
 #include <fmt/core.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
+#include <utility>
+#include <variant>
 #include <vector>
 
 namespace {
@@ -207,13 +237,225 @@ void blockUpdates(QOpenGLContext& context) {
     blocks.release();
 }
 
+
+/// Answers of a composer, each waking the main thread's event loop.
+class WakingAnswers final : public TileAssemblerOutput {
+public:
+    void tileAssemblerDidCompose(TileAssembler&, const OverlayPicture& overlay) override { arrived(overlay); }
+    void tileAssemblerDidPrepare(TileAssembler&, const OverlayPicture& overlay, FrameSequenceNumber) override {
+        arrived(overlay);
+    }
+    void tileAssemblerDidFail(TileAssembler&, const TileAssemblyFailure&) override {
+        failed_.store(true);
+        QMetaObject::invokeMethod(qApp, [] {}, Qt::QueuedConnection);
+    }
+
+    /// Main thread: the picture that arrived since the last call, if one did.
+    std::optional<OverlayPicture> take() {
+        std::lock_guard lock(mutex_);
+        return std::exchange(latest_, std::nullopt);
+    }
+    bool failed() const { return failed_.load(); }
+
+private:
+    void arrived(const OverlayPicture& overlay) {
+        {
+            std::lock_guard lock(mutex_);
+            latest_ = overlay;
+        }
+        QMetaObject::invokeMethod(qApp, [] {}, Qt::QueuedConnection);
+    }
+
+    std::mutex mutex_;
+    std::optional<OverlayPicture> latest_;
+    std::atomic<bool> failed_{false};
+};
+
+/// One full 2560 x 1440 update through a tile composer and the OpenGL picture widget of a surface
+/// in a window of that size, the block textures switched on; and the same with the processor's
+/// compositor. `context` is made current again for the floor.
+void composedOnWidget(QApplication& app, QOpenGLContext& context, QOffscreenSurface& offscreen) {
+    if (std::getenv("DISPLAY") == nullptr) {
+        fmt::print("\nno display: the update through composer and widget is not measured (run under Xvfb)\n");
+        return;
+    }
+    setenv("ORVANE_BLOCK_TEXTURES", "1", 1);
+    const PixelSize size{2560, 1440};
+    const TileGrid grid = *TileGrid::make(size);
+    const auto data = blockvideo::ProbeData::load(blockvideo::ProbeData::builtInFolder());
+    if (!data || data->corpus.tiles.size() < 16) {
+        return;
+    }
+    // The picture's blocks row by row, corpus blocks in turn.
+    std::vector<std::uint8_t> blocks(static_cast<std::size_t>(grid.blockColumns() * grid.blockRows() * 16));
+    for (std::size_t i = 0; i < blocks.size(); i += 16) {
+        std::copy_n(data->corpus.tiles.begin() + static_cast<std::ptrdiff_t>(i % data->corpus.tiles.size()), 16,
+                    blocks.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    const auto update = blockvideo::TileUpdateWriter::write(
+        grid, grid.allTiles(), 4, 1, 1, blockvideo::TileUpdateWriter::fromBlockRaster(grid, blocks, grid.blockColumns()));
+    if (!update) {
+        return;
+    }
+
+    UptimeClock clock;
+    QuietLogSink log;
+    rendering::QtMainScheduler main;
+    QWidget window;
+    window.setWindowFlags(Qt::FramelessWindowHint);
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    rendering::SurfaceServices services{clock, log, main, rendering::qtPointerAccess(), [](rendering::SurfaceLayers& layers) {
+                                            return std::make_unique<rendering::GlSurfaceView>(
+                                                layers, rendering::SurfacePainter::openGL);
+                                        }};
+    const rendering::VideoSurfacePlacement placement = rendering::windowPlacement(window, layout);
+    rendering::VideoSurfaceRegistry registry(
+        services, CursorMotionPolicy{}, placement, rendering::PresentationOptions{},
+        Broadcast<std::optional<DisplayPanel>>::withLatest(std::nullopt, StreamBuffering::bufferingNewest(1)));
+    const auto computer = *InstallationID::fromString("11111111-2222-3333-4444-555555555555");
+    const auto surface = registry.openSurface(computer);
+    window.setGeometry(0, 0, static_cast<int>(size.width), static_cast<int>(size.height));
+    window.show();
+    auto& view = static_cast<rendering::GlSurfaceView&>(surface->controller().view());
+    const auto ready = [&] {
+        const auto* widget = dynamic_cast<rendering::GlPictureWidget*>(view.widget());
+        return widget != nullptr && widget->isValid() && view.swapCount() > 0;
+    };
+    for (int i = 0; i < 500 && !ready(); ++i) {
+        app.processEvents(QEventLoop::AllEvents, 10);
+    }
+    const std::shared_ptr<BlockTileSurface> blockSurface = surface->blockTileSurface();
+    if (!ready() || !blockSurface || !blockSurface->takesBlocks()) {
+        fmt::print("\nthe picture widget's context takes no BPTC blocks: the update through composer and widget is "
+                   "not measured\n");
+        registry.closeSurface(computer);
+        return;
+    }
+
+    asio::io_context delivery;
+    auto work = asio::make_work_guard(delivery);
+    std::thread deliveryThread([&] { delivery.run(); });
+    constexpr std::uint64_t calls = 20;
+    struct Shown {
+        Cost cost;
+        double paints = 0;
+    };
+    const auto through = [&](bool onBlocks) -> std::optional<Shown> {
+        auto composer = blockvideo::TileComposer::make(blockvideo::TileComposer::Options{});
+        if (onBlocks) {
+            composer->drawOn(blockSurface);
+        }
+        auto answers = std::make_shared<WakingAnswers>();
+        TileOverlayStream stream;
+        stream.tiles.width = static_cast<std::uint32_t>(size.width);
+        stream.tiles.height = static_cast<std::uint32_t>(size.height);
+        stream.tiles.skip = true;
+        stream.tiles.overlay = true;
+        stream.colourTags = ColourTags::desktop;
+        stream.generation = CaptureGeneration(1);
+        stream.stageTile = size;
+        composer->prepare(stream, delivery.get_executor(), answers);
+        std::uint64_t sequence = 1;
+        bool broken = false;
+        const std::uint64_t swapsBefore = view.swapCount();
+        // Hands the update over, waits (asleep in the event loop) for its picture, shows it and
+        // waits for the paint that reached the window.
+        const Cost c = cost(calls, [&] {
+            wire::FrameHeader header = update->header;
+            header.sequence = ++sequence;
+            const TileAssemblyStart start = composer->beginTiles(header);
+            auto* const* sink = std::get_if<FrameBodySink*>(&start);
+            if (sink == nullptr || broken) {
+                broken = true;
+                return;
+            }
+            (*sink)->write(wire::FrameBodyChunk{0, 0, update->descriptor});
+            (*sink)->write(wire::FrameBodyChunk{1, 0, update->bands});
+            composer->finishTiles();
+            std::optional<OverlayPicture> picture;
+            while (!(picture = answers->take()) && !answers->failed()) {
+                app.processEvents(QEventLoop::WaitForMoreEvents);
+            }
+            if (!picture) {
+                broken = true;
+                return;
+            }
+            const std::uint64_t swaps = view.swapCount();
+            surface->overlayPresenter().present(*picture);
+            while (view.swapCount() == swaps) {
+                app.processEvents(QEventLoop::WaitForMoreEvents);
+            }
+        });
+        const double paints =
+            static_cast<double>(view.swapCount() - swapsBefore) / static_cast<double>(calls + calls / 10);
+        composer->close();
+        const std::weak_ptr<blockvideo::TileComposer> closing = composer;
+        composer.reset();
+        for (int i = 0; i < 2000 && !closing.expired(); ++i) {
+            app.processEvents(QEventLoop::AllEvents, 1);
+        }
+        if (broken) {
+            return std::nullopt;
+        }
+        return Shown{c, paints};
+    };
+    const auto gpu = through(true);
+    const auto processor = through(false);
+    work.reset();
+    deliveryThread.join();
+    registry.closeSurface(computer);
+    app.processEvents();
+
+    // The floor: a plain texture upload of a picture of the same size.
+    context.makeCurrent(&offscreen);
+    QOpenGLFunctions* gl = context.functions();
+    const std::vector<std::uint8_t> picture(static_cast<std::size_t>(size.width * size.height * 4), 7);
+    GLuint plain = 0;
+    gl->glGenTextures(1, &plain);
+    gl->glBindTexture(GL_TEXTURE_2D, plain);
+    gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    gl->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(size.width), static_cast<GLsizei>(size.height), 0,
+                     GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    const Cost floor = cost(calls * 2, [&] {
+        gl->glBindTexture(GL_TEXTURE_2D, plain);
+        gl->glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, static_cast<GLsizei>(size.width), static_cast<GLsizei>(size.height),
+                            GL_RGBA, GL_UNSIGNED_BYTE, picture.data());
+        gl->glFinish();
+    });
+    gl->glDeleteTextures(1, &plain);
+
+    fmt::print("\nFull {}x{} update through a tile composer and the picture widget, block textures on; {}\n",
+               size.width, size.height, bench::machineLoad());
+    const auto line = [&](const char* what, const Cost& c) {
+        fmt::print("{:<46} {:8.2f} ms wall {:7.2f} ms calling thread {:8.2f} ms process"
+                   "  = {:6.2f}x / {:6.2f}x / {:6.2f}x the plain upload\n",
+                   what, c.wallMs, c.threadMs, c.processMs, c.wallMs / floor.wallMs, c.threadMs / floor.threadMs,
+                   c.processMs / floor.processMs);
+    };
+    line("plain upload of a 2560x1440 BGRA picture", floor);
+    if (gpu) {
+        line("composer and widget, blocks on the GPU", gpu->cost);
+    } else {
+        fmt::print("composer and widget, blocks on the GPU: the update did not reach the window\n");
+    }
+    if (processor) {
+        line("composer and widget, blocks on the processor", processor->cost);
+    }
+    if (gpu && processor) {
+        fmt::print("paints per update: {:.2f} with blocks on the GPU, {:.2f} on the processor; the GPU path's calling "
+                   "thread = {:.2f}x the processor path's\n",
+                   gpu->paints, processor->paints, gpu->cost.threadMs / processor->cost.threadMs);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (std::getenv("DISPLAY") == nullptr && std::getenv("QT_QPA_PLATFORM") == nullptr) {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     }
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     QOpenGLContext context;
     QOffscreenSurface surface;
     surface.create();
@@ -267,6 +509,7 @@ int main(int argc, char** argv) {
     }
     if (hasGL) {
         blockUpdates(context);
+        composedOnWidget(app, context, surface);
     }
     return 0;
 }

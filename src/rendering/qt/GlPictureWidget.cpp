@@ -103,8 +103,14 @@ void GlBlockSurface::applyQueued() {
         applying_.swap(queued_);
     }
     for (auto& [upload, completion] : applying_) {
-        const BlockUploadOutcome outcome = widget_ && takesBlocks() ? widget_->applyUpload(upload)
-                                                                    : BlockUploadOutcome::contextLost;
+        BlockUploadOutcome outcome = BlockUploadOutcome::contextLost;
+        if (lostUnanswered_) {
+            // The texture this upload would add to is gone: its tiles would show beside none of the
+            // earlier ones.
+            lostUnanswered_ = false;
+        } else if (widget_ && takesBlocks()) {
+            outcome = widget_->applyUpload(upload);
+        }
         // The store goes back to its composer before it hears of the end.
         upload.store.reset();
         completion(outcome);
@@ -159,16 +165,19 @@ BlockUploadOutcome GlPictureWidget::applyUpload(const BlockTileUpload& blocks) {
         uploaded_.clear();
     }
     doneCurrent();
-    if (outcome == BlockUploadOutcome::completed && !blocks.tiles.empty()) {
-        update();
-    }
+    // No paint of its own: the picture composed with these blocks brings one when the display
+    // shows it, which may be held back for its video frame.
     return outcome;
 }
 
 void GlPictureWidget::contextLost() {
     // The texture goes with the context: what it held is forgotten, and composers hear of the loss
-    // from their next upload.
-    blockSurface_->setTakesBlocks(false);
+    // from their next upload, whichever context is there by then.
+    if (!uploaded_.empty()) {
+        blockSurface_->blocksLost();
+    } else {
+        blockSurface_->setTakesBlocks(false);
+    }
     uploaded_.clear();
     if (blocks_.isInitialized()) {
         makeCurrent();

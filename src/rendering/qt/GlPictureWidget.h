@@ -30,7 +30,9 @@ class GlPictureWidget;
 /// are queued under a short lock from any thread and applied on the main thread at once (not at
 /// the next paint), each answered when its blocks reached the widget's texture. It takes blocks
 /// while the widget's context was chosen for them and has not been lost; a widget gone or a context
-/// lost answers `contextLost`.
+/// lost answers `contextLost`. A context lost while its texture held blocks is answered to the next
+/// upload even when a new context has taken its place by then (moving the widget into another
+/// window does both at once): the composer learns that what it drew is gone.
 class GlBlockSurface final : public BlockTileSurface, public std::enable_shared_from_this<GlBlockSurface> {
 public:
     explicit GlBlockSurface(GlPictureWidget& widget) : widget_(&widget) {}
@@ -40,12 +42,19 @@ public:
 
     /// Main thread: the widget's context took (or stopped taking) blocks.
     void setTakesBlocks(bool takes) { takes_.store(takes, std::memory_order_release); }
+    /// Main thread: the context went, and with it the blocks its texture held.
+    void blocksLost() {
+        setTakesBlocks(false);
+        lostUnanswered_ = true;
+    }
 
 private:
     void applyQueued();
 
     QPointer<GlPictureWidget> widget_;
     std::atomic<bool> takes_{false};
+    /// Main thread: blocks were lost and no upload has been answered `contextLost` since.
+    bool lostUnanswered_ = false;
     std::mutex mutex_;
     std::vector<std::pair<BlockTileUpload, Completion>> queued_;
     std::vector<std::pair<BlockTileUpload, Completion>> applying_;

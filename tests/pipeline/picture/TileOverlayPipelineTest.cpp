@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace ov::testing::tile_overlay_pipeline_test {
 namespace {
 
@@ -149,20 +154,28 @@ TEST(TileOverlayPipeline, TileUpdatesAreReadToTheirEndAndReceiptsAnsweredEvenWhe
 }
 
 TEST(TileOverlayPipeline, AnOverlayFailureResetsTheComposerAndAsksForAFreshOverlayPicture) {
-    OverlayRig rig;
-    rig.tileAssembler->compose(overlayOf(70, {drawnRegion(0, true)}));
-    rig.run();
-    rig.tileAssembler->fail(TileAssemblyFailure(TileAssemblyFailure::Case::gpuFailed));
-    rig.tileAssembler->fail(TileAssemblyFailure(TileAssemblyFailure::Case::gpuFailed));
-    rig.run();
-    EXPECT_EQ(rig.output->take(), (std::vector<DisplayPipelineEvent>{DisplayPipelineEvent::pictureNeeded(
-                                      wire::WirePictureRequestReason::overlayReset)}));
-    EXPECT_EQ(rig.log.messages(LogCategory::pipeline), (std::vector<std::string>{"The BC7 overlay was reset: gpuFailed"}));
-    const auto transcript = rig.tileAssembler->transcript();
-    EXPECT_EQ(std::count(transcript.begin(), transcript.end(), "reset"), 2);
-    const auto calls = rig.overlay->calls();
-    EXPECT_FALSE(calls.back().overlay.has_value()); // the overlay was taken away once
-    EXPECT_EQ(rig.pipeline->closeTileWindow()->failures, 2);
+    // A failed draw, and a surface whose drawing context went (the changed device): both are
+    // reset and refreshed alike, each failure logged once.
+    const std::pair<TileAssemblyFailure::Case, const char*> cases[] = {
+        {TileAssemblyFailure::Case::gpuFailed, "gpuFailed"}, {TileAssemblyFailure::Case::deviceChanged, "deviceChanged"}};
+    for (const auto& [failure, token] : cases) {
+        SCOPED_TRACE(token);
+        OverlayRig rig;
+        rig.tileAssembler->compose(overlayOf(70, {drawnRegion(0, true)}));
+        rig.run();
+        rig.tileAssembler->fail(TileAssemblyFailure(failure));
+        rig.tileAssembler->fail(TileAssemblyFailure(failure));
+        rig.run();
+        EXPECT_EQ(rig.output->take(), (std::vector<DisplayPipelineEvent>{DisplayPipelineEvent::pictureNeeded(
+                                          wire::WirePictureRequestReason::overlayReset)}));
+        EXPECT_EQ(rig.log.messages(LogCategory::pipeline),
+                  (std::vector<std::string>{std::string("The BC7 overlay was reset: ") + token}));
+        const auto transcript = rig.tileAssembler->transcript();
+        EXPECT_EQ(std::count(transcript.begin(), transcript.end(), "reset"), 2);
+        const auto calls = rig.overlay->calls();
+        EXPECT_FALSE(calls.back().overlay.has_value()); // the overlay was taken away once
+        EXPECT_EQ(rig.pipeline->closeTileWindow()->failures, 2);
+    }
 }
 
 TEST(TileOverlayPipeline, AStreamWithoutTilesClosesTheComposerAndAStopAbandonsAHeldFrame) {
