@@ -1,5 +1,5 @@
 // A computer reading one large file of this machine over a sealed files connection on 127.0.0.1:
-// the real file service (pieces of 256 KiB read on the idle-priority disk pool, three on their way per
+// the real file service (pieces of 256 KiB read on the idle-priority disk pool, one in flight per
 // read), the sealed files connection and the POSIX file tree; the computer's side asks for 4 MiB
 // at a time, receives on one thread and opens the records and counts the content on another.
 //

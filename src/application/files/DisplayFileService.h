@@ -34,9 +34,9 @@ class LogSink;
 ///
 /// Promises: nothing touches the disk on the connection's queue: every file tree call runs on the
 /// disk queue, at most 32 requests of one connection wait there and at most 32 reads and uploads
-/// are open, each read with at most 3 pieces of 256 KiB read ahead of the connection and on their
-/// way through it (sealed where they lie, no copy); their buffers are kept for the next reads. Upload chunks are written as they come,
-/// and the connection reads nothing more until the chunks it handed on are written: a slow disk
+/// are open, each read with one piece of 256 KiB in flight: the next is read once the transport has
+/// taken it (sealed where it lies, no copy); the buffers are kept for the next reads. Upload chunks
+/// are written as they come, and the connection reads nothing more until the chunks it handed on are written: a slow disk
 /// holds that computer back and no thread waits for it. A computer that breaks the protocol (a
 /// request before access was allowed, a reused open identifier, too many requests, content outside
 /// an open upload) is disconnected, never answered. An upload becomes a file only when committed
@@ -51,8 +51,9 @@ public:
     static constexpr std::size_t maximumOpen = 32;
     static constexpr std::size_t pageLength = 1000;
     static constexpr std::size_t pieceLength = 262'144;
-    /// The pieces of one read that may be read and not yet written at once.
-    static constexpr std::size_t piecesInFlight = 3;
+    /// The pieces of one read that may be read and not yet taken by the transport at once: one, so a
+    /// read holds one piece's buffer whatever the computer asks.
+    static constexpr std::size_t piecesInFlight = 1;
 
     struct Tally {
         std::int64_t requests = 0;

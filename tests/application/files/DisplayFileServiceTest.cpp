@@ -328,13 +328,13 @@ TEST_F(DisplayFileServiceTest, AReadSendsItsBytesInPiecesOfAQuarterMebibyteThenI
 }
 
 TEST_F(DisplayFileServiceTest, ACancelledReadEndsAtItsNextPieceWithoutALogLine) {
-    // Eight pieces: the read runs ahead of the transport by its pieces in flight, and no further.
+    // Eight pieces: one is in flight while the transport holds it, and no more is read.
     const auto file = tree->addFile(1, {"big.bin"}, std::string(8 * 262'144, 'b'));
     allowHome();
     connection->holds = true;
     receive(FilesRequest::Read{address(file), versionOf({"big.bin"}), 0, 8 * 262'144}, 7);
     settle();
-    ASSERT_EQ(connection->chunks.size(), DisplayFileService::piecesInFlight);
+    ASSERT_EQ(connection->chunks.size(), 1U);
     receive(FilesRequest::Cancel{7}, 8);
     settle();
     connection->holds = false;
@@ -342,11 +342,11 @@ TEST_F(DisplayFileServiceTest, ACancelledReadEndsAtItsNextPieceWithoutALogLine) 
     ASSERT_TRUE(replyTo(7));
     EXPECT_EQ(replyTo(7)->outcome, WireFileOutcome::cancelled);
     EXPECT_FALSE(replyTo(7)->length);
-    EXPECT_EQ(connection->chunks.size(), DisplayFileService::piecesInFlight);
+    EXPECT_EQ(connection->chunks.size(), 1U);
     EXPECT_FALSE(log->contains("A files read stopped"));
 }
 
-TEST_F(DisplayFileServiceTest, PiecesReadAheadOfTheTransportArriveByteExactAndInOrderThoughWrittenLate) {
+TEST_F(DisplayFileServiceTest, PiecesHeldByTheTransportArriveByteExactAndInOrderThoughWrittenLate) {
     // Each piece is read by the transport only when it is let go, as a channel writes it later:
     // a buffer filled again before that would show in what arrives.
     const auto patterned = [](std::size_t length, int seed) {
@@ -366,8 +366,8 @@ TEST_F(DisplayFileServiceTest, PiecesReadAheadOfTheTransportArriveByteExactAndIn
     receive(FilesRequest::Read{address(one), versionOf({"one.bin"}), 0, static_cast<std::uint32_t>(first.size())}, 7);
     receive(FilesRequest::Read{address(two), versionOf({"two.bin"}), 0, static_cast<std::uint32_t>(second.size())}, 8);
     settle();
-    EXPECT_EQ(connection->borrowedFor(7), DisplayFileService::piecesInFlight);
-    EXPECT_EQ(connection->borrowedFor(8), DisplayFileService::piecesInFlight);
+    EXPECT_EQ(connection->borrowedFor(7), 1U) << "one piece of each read in flight";
+    EXPECT_EQ(connection->borrowedFor(8), 1U) << "one piece of each read in flight";
     EXPECT_FALSE(replyTo(7));
     connection->holds = false;
     settle();
