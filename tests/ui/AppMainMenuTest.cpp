@@ -177,5 +177,23 @@ TEST(AppMainMenuTest, ShortcutsActInEveryWindowOfTheProgramFromItsFirstKey) {
     EXPECT_TRUE(window.isMinimized()) << "Ctrl+H hides";
 }
 
+TEST(AppMainMenuTest, AWindowOfOneSizeNeitherZoomsNorFillsTheScreen) {
+    // The settings and the onboarding window have one size: the keys that fill the screen with a
+    // stage window leave them as they are.
+    MenuScene scene;
+    QWidget window;
+    window.setFixedSize(300, 200);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(testing::spinUntil([&] { return QApplication::activeWindow() == &window; }));
+    QTest::keyClick(&window, Qt::Key_F11);
+    EXPECT_FALSE(window.isFullScreen()) << "F11";
+    QTest::keyClick(&window, Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_FALSE(window.isFullScreen()) << "Ctrl+Shift+F";
+    scene.item(2, MenuWording::zoomTitle())->trigger();
+    EXPECT_FALSE(window.isMaximized()) << "Zoom";
+    EXPECT_EQ(window.size(), QSize(300, 200));
+}
+
 } // namespace
 } // namespace ov::ui::app_main_menu_test

@@ -18,6 +18,16 @@ namespace ov::ui {
 
 namespace {
 
+/// The window with the keyboard when its size can change: a window of fixed size has none to zoom
+/// or fill the screen with.
+QWidget* sizableActiveWindow() {
+    QWidget* active = QApplication::activeWindow();
+    if (active == nullptr || active->minimumSize() == active->maximumSize()) {
+        return nullptr;
+    }
+    return active;
+}
+
 QString qt(const std::string& text) { return QString::fromStdString(text); }
 
 /// Sends a standard edit command to the widget with the focus, when it has that slot.
@@ -93,14 +103,16 @@ void AppMainMenu::install() {
             active->showMinimized();
         }
     })->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
+    // Zoom and full screen change the size of the window with the keyboard; a window of one size
+    // (the settings, the onboarding) keeps it.
     window->addAction(qt(MenuWording::zoomTitle()), this, [] {
-        if (QWidget* active = QApplication::activeWindow()) {
+        if (QWidget* active = sizableActiveWindow()) {
             active->isMaximized() ? active->showNormal() : active->showMaximized();
         }
     });
     window->addSeparator();
     fullScreen_ = window->addAction(qt(MenuWording::enterFullScreenTitle()), this, [] {
-        if (QWidget* active = QApplication::activeWindow()) {
+        if (QWidget* active = sizableActiveWindow()) {
             active->isFullScreen() ? active->showNormal() : active->showFullScreen();
         }
     });
