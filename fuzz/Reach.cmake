@@ -21,7 +21,7 @@ set(ORVANE_MODULE_FILES_application
   session/DisplaySessionRequests.cpp session/DisplaySessionSettle.cpp
   session/DisplaySessionSpeedTest.cpp session/DisplaySessionStatistics.cpp
   session/DisplaySessionTimers.cpp session/FarewellDelivery.cpp session/HandshakeOfConnection.cpp
-  session/IncomingVideoStream.cpp stage/SessionStageBoardAdapter.cpp stage/StageBoard.cpp
+  session/VideoStreamRouter.cpp stage/SessionStageBoardAdapter.cpp stage/StageBoard.cpp
   stage/StageBoardState.cpp
 )
 set(ORVANE_MODULE_FILES_camera

@@ -49,7 +49,7 @@ set(ORVANE_MODULE_FILES_application
   session/DisplaySessionPictures.cpp session/DisplaySessionRequests.cpp
   session/DisplaySessionSettle.cpp session/DisplaySessionSpeedTest.cpp
   session/DisplaySessionStatistics.cpp session/DisplaySessionTimers.cpp
-  session/FarewellDelivery.cpp session/HandshakeOfConnection.cpp session/IncomingVideoStream.cpp
+  session/FarewellDelivery.cpp session/HandshakeOfConnection.cpp session/VideoStreamRouter.cpp
   settings/AdvancedSettingsSnapshot.cpp settings/LiveAdvancedSettingsFacade.cpp
   settings/LivePermissionsSettingsFacade.cpp settings/LocalNetworkEvidence.cpp
   settings/SettingsController.cpp stage/SessionStageBoardAdapter.cpp stage/StageBoard.cpp

@@ -77,7 +77,7 @@ void DisplaySession::stop() {
         connection.cancelIntakes();
         // A stream and its receiver hold each other until the stream lets go.
         for (auto& [index, stream] : connection.streams) {
-            if (auto receiver = stream->close()) {
+            if (auto receiver = stream->closeRoutes()) {
                 receiver->close();
             }
         }

@@ -8,7 +8,7 @@
 #include "application/session/DisplaySessionMailbox.h"
 #include "application/session/DisplaySessionTimers.h"
 #include "application/session/FarewellDelivery.h"
-#include "application/session/IncomingVideoStream.h"
+#include "application/session/VideoStreamRouter.h"
 #include "application/session/PicturePipeline.h"
 #include "application/session/SessionHandshake.h"
 #include "application/session/SoundPipeline.h"
@@ -70,7 +70,7 @@ struct DisplaySessionConnection {
     std::optional<std::uint64_t> cursorSequence;
     /// How the computer said it is woken, as stated on this connection (sealed ones only).
     std::optional<ComputerWakeStatement> computerWakeStatement;
-    std::map<std::uint8_t, std::shared_ptr<session::IncomingVideoStream>> streams;
+    std::map<std::uint8_t, std::shared_ptr<session::VideoStreamRouter>> streams;
     /// The frame length limit of every stream of the connection.
     ConnectionFrameLimit frameLimit;
     std::shared_ptr<MicrophoneSender> microphone;

@@ -173,7 +173,7 @@ void DisplaySession::forget(const ConnectionID& connection) {
         stopPicture(removed);
     }
     for (auto& [index, stream] : removed.streams) {
-        if (auto receiver = stream->close()) {
+        if (auto receiver = stream->closeRoutes()) {
             receiver->close();
         }
     }

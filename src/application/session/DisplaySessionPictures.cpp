@@ -39,7 +39,7 @@ void DisplaySession::streamArrived(std::shared_ptr<FrameReceiver> receiver, cons
             // The bursts' stream was replaced: what it timed is all the test gets.
             finishSpeedTest(wire::WireSpeedTestOutcome::cancelled, speedTest_->recorder->stop());
         }
-        if (auto old = earlier->second->close()) {
+        if (auto old = earlier->second->closeRoutes()) {
             old->close();
         }
         adopted->streams.erase(earlier);
@@ -47,7 +47,7 @@ void DisplaySession::streamArrived(std::shared_ptr<FrameReceiver> receiver, cons
             stopPicture(*adopted);
         }
     }
-    auto stream = std::make_shared<session::IncomingVideoStream>(
+    auto stream = std::make_shared<session::VideoStreamRouter>(
         std::move(receiver), environment_.clock,
         [mailbox = mailbox_, connection] { mailbox->yield(I::PictureMissed{connection}); });
     adopted->streams.emplace(index, stream);
@@ -90,7 +90,7 @@ void DisplaySession::startPicture(const ConnectionID& connection) {
     }
     const int number = ++nextPipeline_;
     auto pipeline = environment_.pictures->make(
-        *maker, stream->second->lease(), surface_,
+        *maker, stream->second, surface_,
         [mailbox = mailbox_, connection, number](session::PictureReport report) {
             mailbox->yield(I::Pipeline{connection, number, std::move(report)});
         });
@@ -176,7 +176,7 @@ asio::awaitable<void> DisplaySession::pipelineReported(const session::PictureRep
         }
         adopted->picture.reset();
         if (const auto stream = adopted->streams.find(0); stream != adopted->streams.end()) {
-            if (auto receiver = stream->second->close()) {
+            if (auto receiver = stream->second->closeRoutes()) {
                 receiver->close();
             }
             adopted->streams.erase(stream);
