@@ -17,7 +17,7 @@ set(ORVANE_MODULE_FILES_application
   handshake/StatedGlass.cpp handshake/StatisticsFigures.cpp handshake/WireMapping.cpp
   registry/AdmissionHandshake.cpp session/DisplaySession.cpp session/DisplaySessionConnections.cpp
   session/DisplaySessionDevices.cpp session/DisplaySessionMailbox.cpp
-  session/DisplaySessionMessages.cpp session/DisplaySessionPictures.cpp
+  session/DisplaySessionMessages.cpp session/DisplaySessionPictures.cpp session/SessionPictures.cpp
   session/DisplaySessionRequests.cpp session/DisplaySessionSettle.cpp
   session/DisplaySessionSpeedTest.cpp session/DisplaySessionStatistics.cpp
   session/DisplaySessionTimers.cpp session/FarewellDelivery.cpp session/HandshakeOfConnection.cpp
