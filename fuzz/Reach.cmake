@@ -18,11 +18,11 @@ set(ORVANE_MODULE_FILES_application
   handshake/StatedGlass.cpp handshake/StatisticsFigures.cpp handshake/WireMapping.cpp
   registry/AdmissionHandshake.cpp session/DisplaySession.cpp session/DisplaySessionConnections.cpp
   session/DisplaySessionDevices.cpp session/DisplaySessionMailbox.cpp
-  session/DisplaySessionMessages.cpp session/DisplaySessionPictures.cpp
+  session/DisplaySessionMessages.cpp session/DisplaySessionPictures.cpp session/SessionPictures.cpp
   session/DisplaySessionRequests.cpp session/DisplaySessionSettle.cpp
   session/DisplaySessionSpeedTest.cpp session/DisplaySessionStatistics.cpp
   session/DisplaySessionTimers.cpp session/FarewellDelivery.cpp session/HandshakeOfConnection.cpp
-  session/IncomingVideoStream.cpp stage/SessionStageBoardAdapter.cpp stage/StageBoard.cpp
+  session/VideoStreamRouter.cpp stage/SessionStageBoardAdapter.cpp stage/StageBoard.cpp
   stage/StageBoardState.cpp
 )
 set(ORVANE_MODULE_FILES_camera

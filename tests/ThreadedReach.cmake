@@ -47,10 +47,10 @@ set(ORVANE_MODULE_FILES_application
   services/RoleSettings.cpp services/StatisticsReporter.cpp session/DisplaySession.cpp
   session/DisplaySessionConnections.cpp session/DisplaySessionDevices.cpp
   session/DisplaySessionMailbox.cpp session/DisplaySessionMessages.cpp
-  session/DisplaySessionPictures.cpp session/DisplaySessionRequests.cpp
+  session/DisplaySessionPictures.cpp session/SessionPictures.cpp session/DisplaySessionRequests.cpp
   session/DisplaySessionSettle.cpp session/DisplaySessionSpeedTest.cpp
   session/DisplaySessionStatistics.cpp session/DisplaySessionTimers.cpp
-  session/FarewellDelivery.cpp session/HandshakeOfConnection.cpp session/IncomingVideoStream.cpp
+  session/FarewellDelivery.cpp session/HandshakeOfConnection.cpp session/VideoStreamRouter.cpp
   settings/AdvancedSettingsSnapshot.cpp settings/LiveAdvancedSettingsFacade.cpp
   settings/LivePermissionsSettingsFacade.cpp settings/LocalNetworkEvidence.cpp
   settings/SettingsController.cpp stage/SessionStageBoardAdapter.cpp stage/StageBoard.cpp

@@ -50,7 +50,10 @@ DisplaySession::DisplaySession(const asio::any_io_executor& executor, Installati
       brightness_(facts.brightness),
       soundOutput_(std::move(facts.soundOutput)),
       volumeReport_(facts.volumeReport),
-      playerVolume_(facts.playerVolume) {}
+      playerVolume_(facts.playerVolume),
+      pictures_(SessionPictures::Environment{environment_.pictures, environment_.tileStreams, environment_.clock,
+                                             environment_.log, mailbox_, computer_},
+                *this) {}
 
 void DisplaySession::start() {
     if (consumer_) {
@@ -75,13 +78,8 @@ void DisplaySession::stop() {
     panelWatch_.cancel();
     for (auto& [id, connection] : connections_) {
         connection.cancelIntakes();
-        // A stream and its receiver hold each other until the stream lets go.
-        for (auto& [index, stream] : connection.streams) {
-            if (auto receiver = stream->close()) {
-                receiver->close();
-            }
-        }
     }
+    pictures_.closeStreams();
     for (auto& [id, closing] : farewellClosures_) {
         closing.cancel();
     }
@@ -118,12 +116,12 @@ asio::awaitable<void> DisplaySession::handle(DisplaySessionInput& input) {
         [&](const I::Message& m) -> asio::awaitable<void> { co_await receive(m.message, m.connection, m.arrivedAt); },
         [&](const I::Closed& c) -> asio::awaitable<void> { co_await connectionClosed(c.connection, c.cause); },
         [&](I::VideoStream& v) -> asio::awaitable<void> {
-            streamArrived(std::move(v.receiver), v.connection);
+            pictures_.streamArrived(std::move(v.receiver), v.connection);
             co_return;
         },
-        [&](I::Pipeline& p) -> asio::awaitable<void> { co_await pipelineReported(p.report, p.pipeline, p.connection); },
+        [&](I::Pipeline& p) -> asio::awaitable<void> { co_await pictures_.pipelineReported(p.report, p.pipeline, p.connection); },
         [&](const I::PictureMissed& p) -> asio::awaitable<void> {
-            pictureMissed(p.connection);
+            pictures_.pictureMissed(p.connection);
             co_return;
         },
         [&](const I::TimerFired& t) -> asio::awaitable<void> { co_await timerFired(t.timer, t.tag); },
@@ -226,7 +224,7 @@ asio::awaitable<void> DisplaySession::handle(DisplaySessionInput& input) {
         },
         [&](const I::StandAlonePictureWanted&) -> asio::awaitable<void> {
             if (const auto live = state_.liveConnection()) {
-                pictureMissed(*live);
+                pictures_.pictureMissed(*live);
             }
             co_return;
         },
@@ -310,7 +308,7 @@ asio::awaitable<void> DisplaySession::perform(const DisplaySessionEffect& effect
             co_return;
         },
         [&](const A::ConfigureReceiver& c) -> asio::awaitable<void> {
-            configureReceiver(c.connection, c.generation);
+            pictures_.configureReceiver(c.connection, c.generation);
             co_return;
         },
         [&](const A::ConfirmFrameAccepted& c) -> asio::awaitable<void> {
@@ -361,7 +359,7 @@ asio::awaitable<void> DisplaySession::perform(const DisplaySessionEffect& effect
             co_await activities_->lightPanel();
         },
         [&](const A::RemovePicture&) -> asio::awaitable<void> {
-            removePicture();
+            pictures_.removePicture();
             co_return;
         },
         [&](const A::ResetClockOffset&) -> asio::awaitable<void> {
@@ -376,11 +374,7 @@ asio::awaitable<void> DisplaySession::perform(const DisplaySessionEffect& effect
 void DisplaySession::resetClockOffset() {
     clockOffsets_.reset();
     cursorClock_ = CursorClockMapping();
-    for (auto& [id, connection] : connections_) {
-        if (connection.picture) {
-            connection.picture->pipeline->updateClockOffset(std::nullopt);
-        }
-    }
+    pictures_.updateClockOffset(std::nullopt);
     if (sound_) {
         sound_->pipeline->updateClockOffset(std::nullopt);
     }

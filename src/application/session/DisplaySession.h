@@ -8,9 +8,9 @@
 #include "application/session/DisplaySessionMailbox.h"
 #include "application/session/DisplaySessionTimers.h"
 #include "application/session/FarewellDelivery.h"
-#include "application/session/IncomingVideoStream.h"
 #include "application/session/PicturePipeline.h"
 #include "application/session/SessionHandshake.h"
+#include "application/session/SessionPictures.h"
 #include "application/session/SoundPipeline.h"
 #include "application/session/SessionStatus.h"
 #include "core/concurrency/Actor.h"
@@ -52,25 +52,9 @@ struct DisplaySessionConnection {
     std::shared_ptr<LockedValue<MonotonicInstant>> lastHeard;
     std::optional<session::AnnouncedStream> announced;
     std::optional<session::AnnouncedStream> configured;
-    /// The picture built for stream 0 while the surface is open.
-    struct Picture {
-        std::shared_ptr<session::PicturePipeline> pipeline;
-        int number = 0;
-        int maker = 0;
-        session::AnnouncedStream stream;
-        /// Built with a tile overlay.
-        bool hasTiles = false;
-    };
-    std::optional<Picture> picture;
-    struct FirstPicture {
-        CaptureGeneration generation;
-        FrameSequenceNumber sequence;
-    };
-    std::optional<FirstPicture> firstPicture;
     std::optional<std::uint64_t> cursorSequence;
     /// How the computer said it is woken, as stated on this connection (sealed ones only).
     std::optional<ComputerWakeStatement> computerWakeStatement;
-    std::map<std::uint8_t, std::shared_ptr<session::IncomingVideoStream>> streams;
     /// The frame length limit of every stream of the connection.
     ConnectionFrameLimit frameLimit;
     std::shared_ptr<MicrophoneSender> microphone;
@@ -97,7 +81,9 @@ struct DisplaySessionConnection {
 /// pass; a farewell is written before its connection closes, or the connection closes 1 s after
 /// the close at the latest; `quit` returns only after the quit was reduced and its farewells
 /// delivered. The session lives while its consumer runs: until its mailbox is finished.
-class DisplaySession final : public Actor, public std::enable_shared_from_this<DisplaySession> {
+class DisplaySession final : public Actor,
+                             public std::enable_shared_from_this<DisplaySession>,
+                             private SessionPicturesHost {
 public:
     using BecameDormant = std::function<asio::awaitable<void>(InstallationID, std::shared_ptr<DisplaySessionMailbox>)>;
 
@@ -188,10 +174,7 @@ private:
     bool sendStatement(const wire::ControlMessage& message, const ConnectionID& connection);
     void deliverFarewell(const wire::ControlMessage& message, const ConnectionID& connection);
     void stateFacts(const ConnectionID& connection);
-    /// Lets the connection's video streams carry tiles as large as this display has offered there.
-    void admitTiles(DisplaySessionConnection& connection);
     asio::awaitable<void> greetingStated(const ConnectionID& connection);
-    void pictureMissed(const ConnectionID& connection);
     void panelChanged(const std::optional<DisplayPanel>& panel);
     asio::awaitable<void> followComputerWake(ComputerWakeCue cue);
 
@@ -217,24 +200,20 @@ private:
     /// The live connection's peer when its handshake accepted the computer and agreed `feature`.
     std::shared_ptr<DisplayPeerConnection> livePeerAgreeing(bool session::SharedFeatures::*feature);
 
-    // Pictures.
-    void streamArrived(std::shared_ptr<FrameReceiver> receiver, const ConnectionID& connection);
-    void startPicture(const ConnectionID& connection);
-    asio::awaitable<void> pipelineReported(const session::PictureReport& report, int number,
-                                           const ConnectionID& connection);
-    void configureReceiver(const ConnectionID& connection, CaptureGeneration generation);
+    // Pictures (the rest is `pictures_`'s own).
     void confirmFrameAccepted(const ConnectionID& connection, CaptureGeneration generation);
-    void removePicture();
     /// Forgets what was learnt of the computer's clock; pictures and sound stop correcting for it.
     void resetClockOffset();
-    void stopPicture(DisplaySessionConnection& connection);
-    /// Sends the refusal of a stream this display does not take, and says why in the log.
-    void refuseStream(const session::AnnouncedStream& stream, const ConnectionID& connection);
-    /// Keeps the frame limit in step with what the connection's last statement offered.
-    void restateFrameLimit(DisplaySessionConnection& connection);
-    void limitFrames(DisplaySessionConnection& connection, std::uint32_t limit);
-    /// The size a tile overlay is drawn at: the panel's surface, else the stream's raster.
-    PixelSize stageTile(const session::AnnouncedStream& stream) const;
+    // SessionPicturesHost.
+    DisplaySessionConnection* pictureConnection(const ConnectionID& connection) override { return find(connection); }
+    const std::shared_ptr<StageSurface>& pictureSurface() const override { return surface_; }
+    const std::optional<DisplayPanel>& picturePanel() const override { return panel_; }
+    std::optional<ClockOffsetEstimate> pictureClockOffset() const override;
+    void sendForPicture(const wire::ControlMessage& message, const ConnectionID& connection) override;
+    asio::awaitable<void> firstFrameShown(const ConnectionID& connection, CaptureGeneration generation) override;
+    asio::awaitable<void> pictureFailed(const ConnectionID& connection) override;
+    void videoStreamReplaced(const ConnectionID& connection, std::uint8_t index) override;
+    void videoStreamRouted(const ConnectionID& connection, std::uint8_t index) override;
 
     // This machine's facts told to the computer.
     void lockChanged(bool locked);
@@ -313,7 +292,6 @@ private:
     void admitCamerasOnStage();
     void admitFilesOnStage();
     asio::awaitable<void> releaseDesktopControlOffStage();
-    void syncTileStream();
     asio::awaitable<void> goDormant();
     void publish();
 
@@ -350,7 +328,6 @@ private:
     std::map<ConnectionID, FarewellDelivery> farewells_;
     std::map<ConnectionID, Task<void>> farewellClosures_;
     std::optional<wire::WireSleepReason> sleepReason_;
-    std::shared_ptr<session::PicturePipeline> pictureOwner_;
     struct SoundStream {
         std::shared_ptr<session::SoundPipeline> pipeline;
         ConnectionID connection;
@@ -364,10 +341,6 @@ private:
     SoundOutput soundOutput_ = SoundOutput::none();
     DisplayVolumeReport volumeReport_ = DisplayVolumeReport::noOutput();
     SoundVolume playerVolume_ = SoundVolume::full;
-    int nextPipeline_ = 0;
-    /// What the block-video coordinator was last told of this computer's pictures.
-    bool reportsTileStream_ = false;
-    bool reportsFullStream_ = false;
     std::optional<TimeSpan> linkJitter_;
     bool isSteppedAway_ = false;
     bool asksDesktopControl_ = false;
@@ -378,6 +351,7 @@ private:
     std::optional<TimeSpan> pictureLatency_;
     std::uint64_t settlePasses_ = 0;
     std::vector<Task<void>> detached_;
+    SessionPictures pictures_;
     Task<void> consumer_;
 };
 

@@ -169,14 +169,7 @@ void DisplaySession::forget(const ConnectionID& connection) {
     if (sound_ && sound_->connection == connection) {
         endSound();
     }
-    if (removed.picture) {
-        stopPicture(removed);
-    }
-    for (auto& [index, stream] : removed.streams) {
-        if (auto receiver = stream->close()) {
-            receiver->close();
-        }
-    }
+    pictures_.forget(connection);
     if (removed.microphone) {
         removed.microphone->close();
     }

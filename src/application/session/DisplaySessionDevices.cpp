@@ -272,9 +272,7 @@ void DisplaySession::movePointer(const session::Reading::CursorMoved& cursor, co
     if (surface_) {
         surface_->cursorPresenter().updatePresence(sample);
     }
-    if (adopted->picture) {
-        adopted->picture->pipeline->recordCursor(sample);
-    }
+    pictures_.recordCursor(connection, sample);
     if (environment_.device != DeviceKind::computer && environment_.touch && cursor.presence.isVisible()) {
         environment_.touch->pointerMoved(*cursor.presence.point(), computer_);
     }
@@ -285,11 +283,7 @@ void DisplaySession::adoptClockSample(const ClockSample& sample) {
         return;
     }
     const auto estimate = clockOffsets_.estimate();
-    for (auto& [id, connection] : connections_) {
-        if (connection.picture) {
-            connection.picture->pipeline->updateClockOffset(estimate);
-        }
-    }
+    pictures_.updateClockOffset(estimate);
     if (sound_) {
         sound_->pipeline->updateClockOffset(estimate);
     }

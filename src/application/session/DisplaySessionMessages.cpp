@@ -73,7 +73,7 @@ asio::awaitable<void> DisplaySession::respond(const session::MessageFromComputer
     const bool accepted = adopted->handshake->isComputerAccepted();
     const auto visitor = Overloaded{
         [&](const R::UnsupportedStream& unsupported) -> asio::awaitable<void> {
-            refuseStream(unsupported.stream, connection);
+            pictures_.refuseStream(unsupported.stream, connection);
             co_return;
         },
         [&](const R::TimeProbeAsked& probe) -> asio::awaitable<void> {
@@ -237,18 +237,10 @@ void DisplaySession::stateFacts(const ConnectionID& connection) {
     if (!sendStatement(*statement, connection)) {
         return;
     }
-    restateFrameLimit(*adopted);
-    admitTiles(*adopted);
+    pictures_.restateFrameLimit(connection);
+    pictures_.admitTiles(connection);
     if (greeting) {
         mailbox_->yield(I::GreetingStated{connection});
-    }
-}
-
-void DisplaySession::admitTiles(DisplaySessionConnection& connection) {
-    if (const auto limits = connection.handshake->tileLimits()) {
-        for (auto& [index, stream] : connection.streams) {
-            stream->admitTiles(*limits);
-        }
     }
 }
 
@@ -424,7 +416,7 @@ void DisplaySession::lockChanged(bool locked) {
             continue;
         }
         send(wire::LockState{locked}, id);
-        if (!locked && adopted->picture) {
+        if (!locked && pictures_.hasPicture(id)) {
             send(wire::PictureRequest{wire::WirePictureRequestReason::stageResumed}, id);
         }
     }
@@ -464,7 +456,7 @@ asio::awaitable<void> DisplaySession::stepAway(bool away) {
             send(wire::SleepNotice{wire::WireSleepReason::away}, id);
         } else {
             send(wire::WakeNotice{}, id);
-            if (adopted->picture) {
+            if (pictures_.hasPicture(id)) {
                 send(wire::PictureRequest{wire::WirePictureRequestReason::stageResumed}, id);
             }
         }
@@ -518,13 +510,6 @@ bool DisplaySession::mayHearTheRoom(const ConnectionID& connection) const {
                                    phase->kind == StagePhase::Kind::computerLocked);
     return handshake.isComputerAccepted() && handshake.shares().microphone && onStage &&
            state_.liveConnection() == connection && surface_ != nullptr;
-}
-
-void DisplaySession::pictureMissed(const ConnectionID& connection) {
-    const auto* adopted = find(connection);
-    if (adopted && adopted->picture) {
-        send(wire::PictureRequest{wire::WirePictureRequestReason::needsStandAlone}, connection);
-    }
 }
 
 } // namespace ov

@@ -35,7 +35,7 @@ asio::awaitable<void> DisplaySession::settle() {
     admitFilesOnStage();
     publish();
     routeKeyboardMouse();
-    syncTileStream();
+    pictures_.syncTileStream();
     routeTouch();
     routeRemoteScreens();
     if (state_.isEnded() && !isDormant_) {
@@ -104,7 +104,7 @@ asio::awaitable<void> DisplaySession::openSurface() {
         }
     });
     for (const auto& id : connectionIDs()) {
-        startPicture(id);
+        pictures_.startPicture(id);
     }
 }
 
@@ -114,12 +114,7 @@ asio::awaitable<void> DisplaySession::closeSurface() {
     panel_.reset();
     statedPanel_.reset();
     awaitsFirstFrame_ = false;
-    for (auto& [id, connection] : connections_) {
-        if (connection.picture) {
-            stopPicture(connection);
-        }
-    }
-    pictureOwner_.reset();
+    pictures_.stopPictures();
     if (!surface_) {
         co_return;
     }

@@ -29,7 +29,7 @@ void DisplaySession::startSpeedTest(const wire::SpeedTestStart& start, const Con
                                                 connection.uuidString() + ": " + std::to_string(start.bursts) +
                                                 " bursts of " + std::to_string(start.burstBytes) + " bytes on stream " +
                                                 std::to_string(start.stream));
-    if (adopted->streams.contains(start.stream)) {
+    if (pictures_.stream(connection, start.stream) != nullptr) {
         beginBursts();
         return;
     }
@@ -50,8 +50,8 @@ void DisplaySession::beginBursts() {
     if (!adopted) {
         return;
     }
-    const auto stream = adopted->streams.find(run.start.stream);
-    if (stream == adopted->streams.end()) {
+    auto* const stream = pictures_.stream(run.connection, run.start.stream);
+    if (stream == nullptr) {
         return;
     }
     run.overdue.cancel();
@@ -62,9 +62,9 @@ void DisplaySession::beginBursts() {
         [mailbox = mailbox_, connection = run.connection](BurstArrivalEvent event) {
             mailbox->yield(I::Bursts{connection, std::move(event)});
         });
-    stream->second->raiseBurstLimit(SpeedTestLimits::burstFrameLength(run.start.burstBytes));
-    stream->second->recordBursts(recorder);
-    stream->second->attachIfNeeded();
+    stream->raiseBurstLimit(SpeedTestLimits::burstFrameLength(run.start.burstBytes));
+    stream->recordBursts(recorder);
+    stream->attachIfNeeded();
     run.recorder = std::move(recorder);
 }
 
@@ -107,11 +107,9 @@ void DisplaySession::finishSpeedTest(wire::WireSpeedTestOutcome outcome, std::ve
     speedTest_.reset();
     run.overdue.cancel();
     if (run.recorder) {
-        if (auto* adopted = find(run.connection)) {
-            if (const auto stream = adopted->streams.find(run.start.stream); stream != adopted->streams.end()) {
-                // The bursts' larger frames end with the test.
-                stream->second->stopRecordingBursts(run.recorder);
-            }
+        if (auto* stream = find(run.connection) ? pictures_.stream(run.connection, run.start.stream) : nullptr) {
+            // The bursts' larger frames end with the test.
+            stream->stopRecordingBursts(run.recorder);
         }
     }
     const auto timed = arrivals.size();

@@ -35,8 +35,9 @@ asio::awaitable<StatisticsLines> DisplaySession::closeStatisticsWindows(ProcessR
 
         const auto live = self->state_.liveConnection();
         auto* connection = live ? self->find(*live) : nullptr;
-        auto closed = connection && connection->picture
-                          ? connection->picture->pipeline->closeStatisticsWindow(
+        auto closed = connection && self->pictures_.hasPicture(*live)
+                          ? self->pictures_.closeStatisticsWindow(
+                                *live,
                                 [&] {
                                     // The window is told the link both ends would agree on.
                                     const auto views = connection->handshake->linkViews();
@@ -65,7 +66,7 @@ asio::awaitable<StatisticsLines> DisplaySession::closeStatisticsWindows(ProcessR
         }
         self->send(closed->report, *live);
 
-        const auto& profile = connection->picture->stream.profile;
+        const auto& profile = self->pictures_.pictureStream(*live)->profile;
         const std::optional<FrameRate> expected =
             profile.encoding.compressedEncoding() ? profile.frameRateLimit() : std::nullopt;
         DisplayStatisticsLine::Picture line{self->computer_, std::move(closed->window), expected, std::nullopt,

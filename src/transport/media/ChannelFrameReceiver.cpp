@@ -60,8 +60,8 @@ void ChannelFrameReceiver::admitTiles(const wire::WireTileLimits& limits) {
 
 bool ChannelFrameReceiver::isClosed() const { return closed_.load(std::memory_order_acquire); }
 
-void ChannelFrameReceiver::receive() {
-    auto next = nextRead();
+void ChannelFrameReceiver::receive(std::optional<NextRead> decided) {
+    auto next = decided ? std::move(*decided) : nextRead();
     if (next.destination.bytes.empty()) {
         loop_.receive<&ChannelFrameReceiver::process>(weak_from_this(), next.owed, next.count);
         return;
@@ -76,10 +76,24 @@ void ChannelFrameReceiver::receive() {
 }
 
 ChannelFrameReceiver::NextRead ChannelFrameReceiver::nextRead() {
+    // The rest of the sealed record begun: bytes the computer has committed to, so waiting for
+    // them delays nothing, and a read that ends there leaves the next record to be read whole.
+    if (const std::size_t awaited = loop_.source().passesThrough() ? 0 : loop_.source().awaitedBytes(); awaited > 0) {
+        NextRead next;
+        next.owed = awaited;
+        next.count = awaited;
+        return next;
+    }
+    return state_.withLock([&](State& state) { return nextRead(state); });
+}
+
+ChannelFrameReceiver::NextRead ChannelFrameReceiver::nextRead(State& state) {
     NextRead next;
+    if (state.closure || !state.reader) {
+        return next;
+    }
+    const auto pending = state.reader->pendingPayload();
     if (!loop_.source().passesThrough()) {
-        // The rest of the sealed record begun: bytes the computer has committed to, so waiting for
-        // them delays nothing, and a read that ends there leaves the next record to be read whole.
         if (const std::size_t awaited = loop_.source().awaitedBytes(); awaited > 0) {
             next.owed = awaited;
             next.count = awaited;
@@ -87,38 +101,27 @@ ChannelFrameReceiver::NextRead ChannelFrameReceiver::nextRead() {
         }
         // Between records everything opened has been read, so the plaintext the frame body (or the
         // unit) under way still owes comes in records yet to arrive, at least as many bytes.
-        state_.withLock([&](const State& state) {
-            if (!state.closure && state.reader) {
-                const auto pending = state.reader->pendingPayload();
-                next.owed = std::max<std::size_t>(pending ? pending->remaining : state.reader->awaitedBytes(), 1);
-            }
-        });
+        next.owed = std::max<std::size_t>(pending ? pending->remaining : state.reader->awaitedBytes(), 1);
         return next;
     }
-    state_.withLock([&](State& state) {
-        if (state.closure || !state.reader) {
-            return;
+    if (pending && state.frame && state.frame->sink != nullptr) {
+        auto destination = state.frame->sink->destinationFor(pending->section, pending->offset, pending->remaining);
+        // A sink that lends more than was asked for is not trusted with the read.
+        if (!destination.bytes.empty() && destination.bytes.size() <= pending->remaining) {
+            state.bodiesLandInPlace = true;
+            next.destination = std::move(destination);
+            return next;
         }
-        const auto pending = state.reader->pendingPayload();
-        if (pending && state.frame && state.frame->sink != nullptr) {
-            auto destination = state.frame->sink->destinationFor(pending->section, pending->offset, pending->remaining);
-            // A sink that lends more than was asked for is not trusted with the read.
-            if (!destination.bytes.empty() && destination.bytes.size() <= pending->remaining) {
-                state.bodiesLandInPlace = true;
-                next.destination = std::move(destination);
-                return;
-            }
-            state.bodiesLandInPlace = false;
+        state.bodiesLandInPlace = false;
+    }
+    // The rest of the section of a frame body under way, or of the unit the reader gathers.
+    next.owed = std::max<std::size_t>(pending ? pending->remaining : state.reader->awaitedBytes(), 1);
+    if (!pending && state.bodiesLandInPlace) {
+        // Only the header: the body that follows is received into its place.
+        if (const std::size_t header = state.reader->bytesBeforeFramePayload(); header > 0) {
+            next.count = header;
         }
-        // The rest of the section of a frame body under way, or of the unit the reader gathers.
-        next.owed = std::max<std::size_t>(pending ? pending->remaining : state.reader->awaitedBytes(), 1);
-        if (!pending && state.bodiesLandInPlace) {
-            // Only the header: the body that follows is received into its place.
-            if (const std::size_t header = state.reader->bytesBeforeFramePayload(); header > 0) {
-                next.count = header;
-            }
-        }
-    });
+    }
     return next;
 }
 
@@ -145,8 +148,9 @@ PlaintextPlaces ChannelFrameReceiver::placesFor(FrameBodySink& sink, const wire:
 }
 
 void ChannelFrameReceiver::processInPlace(ChannelReceived<std::size_t> received, std::span<const std::uint8_t> destination) {
+    std::optional<NextRead> next;
     if (received.content && *received.content > 0) {
-        if (!consume(destination.first(std::min(*received.content, destination.size())))) {
+        if (!consume(destination.first(std::min(*received.content, destination.size())), next)) {
             return;
         }
     }
@@ -157,22 +161,23 @@ void ChannelFrameReceiver::processInPlace(ChannelReceived<std::size_t> received,
     if (isClosed()) {
         return;
     }
-    receive();
+    receive(std::move(next));
 }
 
 void ChannelFrameReceiver::process(ChannelReceived<ReceivedBytes> received) {
+    std::optional<NextRead> next;
     const bool goesOn = loop_.handle(
-        received, [this](const ReceivedBytes& chunk) { return consume(chunk); },
+        received, [this, &next](const ReceivedBytes& chunk) { return consume(chunk, next); },
         [this](const ConnectionClosureCause& cause) { close(cause); });
     if (!goesOn || isClosed()) {
         return;
     }
     // Asked for directly: a channel completes a receive on its queue, never inside the call, so
     // this cannot recurse, and a post through the type-erased queue would cost allocations a chunk.
-    receive();
+    receive(std::move(next));
 }
 
-bool ChannelFrameReceiver::consume(std::span<const std::uint8_t> chunk) {
+bool ChannelFrameReceiver::consume(std::span<const std::uint8_t> chunk, std::optional<NextRead>& next) {
     std::optional<wire::MessageReader> reader;
     std::optional<FrameInProgress> frame;
     std::shared_ptr<FrameReceiverOutput> output;
@@ -245,11 +250,15 @@ bool ChannelFrameReceiver::consume(std::span<const std::uint8_t> chunk) {
             }
         },
         lend);
+    // The reader goes back and the next read is decided under the same lock.
     state_.withLock([&](State& state) {
         state.reader = std::move(reader);
         // A close meanwhile took the frame for its announcement; do not bring it back.
         if (!state.isClosureAnnounced) {
             state.frame = std::move(frame);
+        }
+        if (!fault) {
+            next = nextRead(state);
         }
     });
     if (fault) {

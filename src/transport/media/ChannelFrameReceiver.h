@@ -91,18 +91,24 @@ private:
     };
 
     void route();
-    void receive();
+    /// Asks for the next bytes as `decided` (by the chunk just consumed), else as `nextRead` says now.
+    void receive(std::optional<NextRead> decided = std::nullopt);
     void process(ChannelReceived<ReceivedBytes> received);
     /// What a receive straight into `destination` delivered.
     void processInPlace(ChannelReceived<std::size_t> received, std::span<const std::uint8_t> destination);
-    /// Where and how much the next receive reads, decided under one lock: the place the frame's sink
-    /// lends for the next body bytes (plain streams only), else the channel's storage.
+    /// Where and how much the next receive reads: the place the frame's sink lends for the next body
+    /// bytes (plain streams only), else the channel's storage. Takes the lock only when the sealed
+    /// record under way does not decide it.
     NextRead nextRead();
+    /// The same, with the lock held.
+    NextRead nextRead(State& state);
     /// Where a sealed record of `length` plaintext bytes that begins at `pending` may be opened: the
     /// rest of the section under way and, when the record runs on into the next section, its start.
     static PlaintextPlaces placesFor(FrameBodySink& sink, const wire::MessageReader::PendingPayload& pending,
                                      std::size_t length);
-    bool consume(std::span<const std::uint8_t> chunk);
+    /// Reads one chunk under two locks: the reader is taken out, fed, and put back with the next
+    /// read decided in `next` (none after a fault).
+    bool consume(std::span<const std::uint8_t> chunk, std::optional<NextRead>& next);
 
     std::uint8_t streamIndex_;
     std::optional<NetworkInterfaceID> interface_;

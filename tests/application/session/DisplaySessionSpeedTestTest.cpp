@@ -216,10 +216,11 @@ protected:
 
 TEST_F(SpeedTestFrameLimit, APictureKeepsTheDisplaysLimitWhileBurstsMayBeLonger) {
     auto receiver = std::make_shared<FakeFrameReceiver>(step.executor(), 0);
-    auto stream = std::make_shared<session::IncomingVideoStream>(receiver, clock, [] {});
+    auto stream = std::make_shared<session::VideoStreamRouter>(receiver, clock, [] {});
     auto output = std::make_shared<CountingOutput>();
-    auto lease = stream->lease();
-    lease->attach(output);
+    // The picture pipeline reads the stream through the router.
+    FrameReceiver& pipelineSide = *stream;
+    pipelineSide.attach(output);
     step.runReady();
 
     stream->limitFrames(2000);
@@ -241,12 +242,12 @@ TEST_F(SpeedTestFrameLimit, APictureKeepsTheDisplaysLimitWhileBurstsMayBeLonger)
     EXPECT_EQ(output->asked, 1);
 
     // The raise ends with the test; a pipeline's own raise stays.
-    lease->limitFrameLength(3000);
+    pipelineSide.limitFrameLength(3000);
     stream->stopRecordingBursts(recorder);
     EXPECT_EQ(receiver->frameLengthLimit(), 3000U);
     stream->frameReceiverBodySinkFor(*receiver, pictureOf(2500));
     EXPECT_EQ(output->asked, 2);
-    stream->close();
+    stream->closeRoutes();
     receiver->close();
     step.runReady();
 }

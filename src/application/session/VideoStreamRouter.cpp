@@ -1,9 +1,10 @@
-#include "application/session/IncomingVideoStream.h"
+#include "application/session/VideoStreamRouter.h"
 
 #include "wire/framing/MessageLimits.h"
 #include "wire/media/FrameHeader.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace ov::session {
 
@@ -13,8 +14,8 @@ const wire::SpeedTestPayload* speedTestOf(const wire::FrameHeader& header) {
 }
 } // namespace
 
-IncomingVideoStream::IncomingVideoStream(std::shared_ptr<FrameReceiver> receiver, std::shared_ptr<ClockService> clock,
-                                         std::function<void()> pictureMissed)
+VideoStreamRouter::VideoStreamRouter(std::shared_ptr<FrameReceiver> receiver, std::shared_ptr<ClockService> clock,
+                                     std::function<void()> pictureMissed)
     : streamIndex_(receiver->streamIndex()),
       interface_(receiver->interface()),
       deliveryQueue_(receiver->deliveryQueue()),
@@ -22,21 +23,24 @@ IncomingVideoStream::IncomingVideoStream(std::shared_ptr<FrameReceiver> receiver
       pictureMissed_(std::move(pictureMissed)),
       routes_(Routes{std::move(receiver)}) {}
 
-std::shared_ptr<FrameReceiver> IncomingVideoStream::close() {
-    return routes_.withLock([](Routes& routes) {
-        auto receiver = std::move(routes.receiver);
-        routes = Routes{};
-        return receiver;
+std::shared_ptr<FrameReceiver> VideoStreamRouter::closeRoutes() {
+    // Taken out under the lock, dropped after it: the picture route may hold the last reference
+    // to its pipeline's side.
+    Routes emptied;
+    auto receiver = routes_.withLock([&](Routes& routes) {
+        std::swap(emptied, routes);
+        return std::exchange(emptied.receiver, nullptr);
     });
+    return receiver;
 }
 
-void IncomingVideoStream::limitFrames(std::uint32_t limit) { applyFrameLimit(LimitChange::stated, limit); }
+void VideoStreamRouter::limitFrames(std::uint32_t limit) { applyFrameLimit(LimitChange::stated, limit); }
 
-void IncomingVideoStream::raiseFrameLimit(std::uint32_t limit) { applyFrameLimit(LimitChange::pipeline, limit); }
+void VideoStreamRouter::limitFrameLength(std::uint32_t byteCount) { applyFrameLimit(LimitChange::pipeline, byteCount); }
 
-void IncomingVideoStream::raiseBurstLimit(std::uint32_t limit) { applyFrameLimit(LimitChange::burst, limit); }
+void VideoStreamRouter::raiseBurstLimit(std::uint32_t limit) { applyFrameLimit(LimitChange::burst, limit); }
 
-void IncomingVideoStream::applyFrameLimit(LimitChange change, std::uint32_t limit) {
+void VideoStreamRouter::applyFrameLimit(LimitChange change, std::uint32_t limit) {
     constexpr std::uint32_t readerLimit = wire::MessageLimits::absoluteMaximumFrameLength;
     const auto apply = routes_.withLock([&](Routes& routes) -> std::pair<std::shared_ptr<FrameReceiver>, std::uint32_t> {
         switch (change) {
@@ -63,8 +67,8 @@ void IncomingVideoStream::applyFrameLimit(LimitChange change, std::uint32_t limi
     }
 }
 
-std::shared_ptr<BurstArrivalRecorder> IncomingVideoStream::recorderFor(Routes& routes, std::uint32_t test, bool making,
-                                                                       const ClockService& clock) {
+std::shared_ptr<BurstArrivalRecorder> VideoStreamRouter::recorderFor(Routes& routes, std::uint32_t test, bool making,
+                                                                     const ClockService& clock) {
     if (routes.bursts && routes.bursts->test() == test) {
         return routes.bursts;
     }
@@ -80,7 +84,7 @@ std::shared_ptr<BurstArrivalRecorder> IncomingVideoStream::recorderFor(Routes& r
     return routes.earlyBursts;
 }
 
-void IncomingVideoStream::recordBursts(std::shared_ptr<BurstArrivalRecorder> recorder) {
+void VideoStreamRouter::recordBursts(std::shared_ptr<BurstArrivalRecorder> recorder) {
     routes_.withLock([&](Routes& routes) {
         if (routes.earlyBursts && routes.earlyBursts->test() == recorder->test()) {
             recorder->adopt(*routes.earlyBursts);
@@ -90,7 +94,7 @@ void IncomingVideoStream::recordBursts(std::shared_ptr<BurstArrivalRecorder> rec
     });
 }
 
-void IncomingVideoStream::stopRecordingBursts(const std::shared_ptr<BurstArrivalRecorder>& recorder) {
+void VideoStreamRouter::stopRecordingBursts(const std::shared_ptr<BurstArrivalRecorder>& recorder) {
     const bool stopped = routes_.withLock([&](Routes& routes) {
         if (!recorder || routes.bursts != recorder) {
             return false;
@@ -103,7 +107,7 @@ void IncomingVideoStream::stopRecordingBursts(const std::shared_ptr<BurstArrival
     }
 }
 
-void IncomingVideoStream::attachIfNeeded() {
+void VideoStreamRouter::attachIfNeeded() {
     const auto attachTo = routes_.withLock([](Routes& routes) -> std::shared_ptr<FrameReceiver> {
         if (routes.isAttached || !routes.receiver) {
             return nullptr;
@@ -116,7 +120,7 @@ void IncomingVideoStream::attachIfNeeded() {
     }
 }
 
-void IncomingVideoStream::admitTiles(const wire::WireTileLimits& limits) {
+void VideoStreamRouter::admitTiles(const wire::WireTileLimits& limits) {
     const auto apply = routes_.withLock([&](Routes& routes) -> std::pair<std::shared_ptr<FrameReceiver>, wire::WireTileLimits> {
         wire::WireTileLimits candidate = limits;
         if (const auto& admitted = routes.tileLimits) {
@@ -139,14 +143,9 @@ void IncomingVideoStream::admitTiles(const wire::WireTileLimits& limits) {
     }
 }
 
-std::shared_ptr<FrameReceiver> IncomingVideoStream::lease() {
-    return std::make_shared<PictureStreamLease>(shared_from_this());
-}
-
-void IncomingVideoStream::attachPicture(std::shared_ptr<FrameReceiverOutput> output, const PictureStreamLease& lease,
-                                        std::shared_ptr<FrameReceiver> leaseHandle) {
+void VideoStreamRouter::attach(std::shared_ptr<FrameReceiverOutput> output) {
     auto [missed, attachTo] = routes_.withLock([&](Routes& routes) {
-        routes.picture = PictureRoute{&lease, std::move(leaseHandle), std::move(output)};
+        routes.picture = std::move(output);
         const bool missed = std::exchange(routes.missedPicture, false);
         std::shared_ptr<FrameReceiver> attachTo;
         if (!routes.isAttached && routes.receiver) {
@@ -163,86 +162,70 @@ void IncomingVideoStream::attachPicture(std::shared_ptr<FrameReceiverOutput> out
     }
 }
 
-void IncomingVideoStream::releasePicture(const PictureStreamLease& lease) {
-    // Taken out under the lock, dropped after it: the lease handle may be the last reference.
-    auto released = routes_.withLock([&](Routes& routes) {
-        std::optional<PictureRoute> route;
-        if (routes.picture && routes.picture->lease == &lease) {
-            route = std::move(routes.picture);
-            routes.picture.reset();
-        }
-        return route;
-    });
+void VideoStreamRouter::close() {
+    // Taken out under the lock, dropped after it: the route may hold the last reference.
+    auto released = routes_.withLock([](Routes& routes) { return std::exchange(routes.picture, nullptr); });
 }
 
-std::optional<IncomingVideoStream::PictureRoute> IncomingVideoStream::pictureRoute() {
-    return routes_.withLock([](const Routes& routes) { return routes.picture; });
-}
-
-FrameBodySink* IncomingVideoStream::frameReceiverBodySinkFor(FrameReceiver&, const wire::FrameHeader& header) {
-    if (const auto* payload = speedTestOf(header)) {
-        return routes_.withLock([&](Routes& routes) -> FrameBodySink* {
-            if (!routes.receiver) {
-                return nullptr;
+FrameBodySink* VideoStreamRouter::frameReceiverBodySinkFor(FrameReceiver&, const wire::FrameHeader& header) {
+    const auto* payload = speedTestOf(header);
+    FrameBodySink* burstSink = nullptr;
+    const auto picture = routes_.withLock([&](Routes& routes) -> std::shared_ptr<FrameReceiverOutput> {
+        if (payload != nullptr) {
+            if (routes.receiver) {
+                burstSink = recorderFor(routes, payload->test, true, *clock_)->bodySink(header, *payload);
             }
-            const auto recorder = recorderFor(routes, payload->test, true, *clock_);
-            return recorder->bodySink(header, *payload);
-        });
-    }
-    const auto route = routes_.withLock([&](Routes& routes) -> std::optional<PictureRoute> {
-        const std::uint32_t picture = std::max(routes.statedLimit, routes.pipelineLimit);
-        if (picture != 0 && header.messageBodyLength() > picture) {
+            return nullptr;
+        }
+        const std::uint32_t limit = std::max(routes.statedLimit, routes.pipelineLimit);
+        if (limit != 0 && header.messageBodyLength() > limit) {
             // Let in only for a speed test's bursts: a picture keeps the display's own limit.
-            return std::nullopt;
+            return nullptr;
         }
         if (!routes.picture) {
             routes.missedPicture = true;
         }
         return routes.picture;
     });
-    return route ? route->output->frameReceiverBodySinkFor(*route->leaseHandle, header) : nullptr;
+    return picture ? picture->frameReceiverBodySinkFor(*this, header) : burstSink;
 }
 
-void IncomingVideoStream::frameReceiverDidFinish(FrameReceiver&, const wire::FrameHeader& header) {
-    if (const auto* payload = speedTestOf(header)) {
-        const auto recorder =
-            routes_.withLock([&](Routes& routes) { return recorderFor(routes, payload->test, false, *clock_); });
-        if (recorder) {
-            recorder->finish(header);
+VideoStreamRouter::FrameEnd VideoStreamRouter::frameEndOf(const wire::FrameHeader& header) {
+    const auto* payload = speedTestOf(header);
+    return routes_.withLock([&](Routes& routes) {
+        if (payload != nullptr) {
+            return FrameEnd{recorderFor(routes, payload->test, false, *clock_), nullptr};
         }
-        return;
-    }
-    if (const auto route = pictureRoute()) {
-        route->output->frameReceiverDidFinish(*route->leaseHandle, header);
+        return FrameEnd{nullptr, routes.picture};
+    });
+}
+
+void VideoStreamRouter::frameReceiverDidFinish(FrameReceiver&, const wire::FrameHeader& header) {
+    const auto end = frameEndOf(header);
+    if (end.recorder) {
+        end.recorder->finish(header);
+    } else if (end.picture) {
+        end.picture->frameReceiverDidFinish(*this, header);
     }
 }
 
-void IncomingVideoStream::frameReceiverDidAbandon(FrameReceiver&, const wire::FrameHeader& header) {
-    if (const auto* payload = speedTestOf(header)) {
-        const auto recorder =
-            routes_.withLock([&](Routes& routes) { return recorderFor(routes, payload->test, false, *clock_); });
-        if (recorder) {
-            recorder->abandon(header);
-        }
-        return;
-    }
-    if (const auto route = pictureRoute()) {
-        route->output->frameReceiverDidAbandon(*route->leaseHandle, header);
+void VideoStreamRouter::frameReceiverDidAbandon(FrameReceiver&, const wire::FrameHeader& header) {
+    const auto end = frameEndOf(header);
+    if (end.recorder) {
+        end.recorder->abandon(header);
+    } else if (end.picture) {
+        end.picture->frameReceiverDidAbandon(*this, header);
     }
 }
 
-void IncomingVideoStream::frameReceiverDidClose(FrameReceiver&, const ConnectionClosureCause& cause) {
-    auto [route, recorder] = routes_.withLock([](Routes& routes) { return std::pair(routes.picture, routes.bursts); });
-    if (route) {
-        route->output->frameReceiverDidClose(*route->leaseHandle, cause);
+void VideoStreamRouter::frameReceiverDidClose(FrameReceiver&, const ConnectionClosureCause& cause) {
+    auto [picture, recorder] = routes_.withLock([](Routes& routes) { return std::pair(routes.picture, routes.bursts); });
+    if (picture) {
+        picture->frameReceiverDidClose(*this, cause);
     }
     if (recorder) {
         recorder->closeStream();
     }
-}
-
-void PictureStreamLease::attach(std::shared_ptr<FrameReceiverOutput> output) {
-    stream_->attachPicture(std::move(output), *this, shared_from_this());
 }
 
 } // namespace ov::session
