@@ -81,6 +81,8 @@ namespace ov {
     X(exportPrompt, "advanced.exportPrompt")                                                                 \
     X(exportFailed, "advanced.exportFailed")                                                                 \
     X(showLogs, "advanced.showLogs")                                                                         \
+    X(logsNotShown, "advanced.logsNotShown")                                                                 \
+    X(logsFolder, "advanced.logsFolder")                                                                     \
     X(resetAll, "advanced.resetAll")                                                                         \
     X(resetAllTitle, "advanced.resetAllTitle")                                                               \
     X(resetAllMessage, "advanced.resetAllMessage")                                                           \
@@ -167,6 +169,8 @@ std::string exportFailedMessage(std::string_view file, std::string_view folder) 
     return catalog().format(Key::exportFailed, std::string(file), std::string(folder));
 }
 std::string showLogsTitle() { return text(Key::showLogs); }
+std::string logsNotShownMessage() { return text(Key::logsNotShown); }
+std::string logsFolderDetail(std::string_view folder) { return catalog().format(Key::logsFolder, std::string(folder)); }
 std::string resetAllTitle() { return text(Key::resetAll); }
 std::string resetAllConfirmationTitle() { return text(Key::resetAllTitle); }
 std::string resetAllConfirmationMessage() { return text(Key::resetAllMessage); }

@@ -68,6 +68,9 @@ std::string exportPrompt();
 /// A diagnostics archive that could not be written: its file name and the folder's name.
 std::string exportFailedMessage(std::string_view file, std::string_view folder);
 std::string showLogsTitle();
+/// When no file manager showed the logs: that they were not shown, and the folder they are in.
+std::string logsNotShownMessage();
+std::string logsFolderDetail(std::string_view folder);
 std::string resetAllTitle();
 std::string resetAllConfirmationTitle();
 std::string resetAllConfirmationMessage();

@@ -63,6 +63,19 @@ TEST(RegistrySettingsPropagation, TheDisplaysLiveSettingsReachTheStageBoard) {
     write(settings.set(false, SettingsCatalog::showsStatisticsOverlay()));
     EXPECT_FALSE(board.states.value().showsStatistics);
     EXPECT_EQ(board.states.value().layout, StageLayout::sideBySide);
+
+    // A reset of the advanced values gives the board their defaults at once.
+    write(settings.set(!SettingsCatalog::showsStatisticsOverlay().defaultValue, SettingsCatalog::showsStatisticsOverlay()));
+    bool reset = false;
+    asio::co_spawn(step.executor(), settings.reset(SettingsReset::advancedDefaults),
+                   [&](std::exception_ptr error, const std::vector<SettingDescriptor>&) {
+                       ASSERT_FALSE(error);
+                       reset = true;
+                   });
+    step.runReady();
+    ASSERT_TRUE(reset);
+    EXPECT_EQ(board.states.value().showsStatistics, SettingsCatalog::showsStatisticsOverlay().defaultValue);
+    EXPECT_EQ(board.states.value().layout, SettingsCatalog::stageLayout().defaultValue);
 }
 
 } // namespace

@@ -75,10 +75,11 @@ void reapUnlessStopped(pid_t pid, const std::stop_token& stop) {
             if (reaped == pid || (reaped < 0 && errno != EINTR)) {
                 break;
             }
-            // Without a process descriptor the child is looked at every 50 ms.
+            // Without a process descriptor the child, and without a wake descriptor the stop, is
+            // looked at every 50 ms (poll passes over a negative descriptor).
             std::array<pollfd, 2> ready{pollfd{wake, POLLIN, 0}, pollfd{descriptor, POLLIN, 0}};
             const auto watched = descriptor >= 0 ? 2u : 1u;
-            ::poll(ready.data(), watched, descriptor >= 0 ? -1 : 50);
+            ::poll(ready.data(), watched, descriptor >= 0 && wake >= 0 ? -1 : 50);
         }
     }
     if (descriptor >= 0) {

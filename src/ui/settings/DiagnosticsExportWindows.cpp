@@ -82,9 +82,8 @@ presentation::DiagnosticsExportDialogs make(std::function<QWidget*()> over) {
         // Without a file manager the person goes to the folder themselves: its whole path, which
         // they can select and copy.
         auto* alert = openAlert(over, AdvancedWording::showLogsTitle(),
-                                QStringLiteral("The logs couldn\u2019t be shown in a file manager."),
-                                QStringLiteral("They are in the folder \u201c%1\u201d.")
-                                    .arg(QString::fromStdString(folder.string())),
+                                QString::fromStdString(AdvancedWording::logsNotShownMessage()),
+                                QString::fromStdString(AdvancedWording::logsFolderDetail(folder.string())),
                                 QStringLiteral("logsNotShown"), std::move(dismissed));
         alert->setTextInteractionFlags(Qt::TextSelectableByMouse);
     };

@@ -215,12 +215,11 @@ std::optional<std::string> InstallTree::placeLauncher() const {
     if (error) {
         return fmt::format("{} cannot be made: {}", applications_.string(), reason(error));
     }
-    // The icon goes first, so the desktop file names only an icon that is there.
+    // The icon goes first, so the desktop file names only an icon that is there; one that cannot be
+    // placed leaves the program installed and its desktop file without an icon.
     const auto icon = placeIcon();
-    if (!icon) {
-        return icon.error();
-    }
-    const std::string iconLine = *icon ? "Icon=" + desktopEntry::escapeString(icon_->name) + "\n" : std::string();
+    const bool hasIcon = icon.has_value() && *icon;
+    const std::string iconLine = hasIcon ? "Icon=" + desktopEntry::escapeString(icon_->name) + "\n" : std::string();
     // The launcher's actions reach the running copy (see `orvane --help`); their names are the
     // program menu's items.
     const auto text = fmt::format("[Desktop Entry]\nType=Application\nName=Orvane\n"

@@ -79,7 +79,8 @@ public:
     /// Makes `staging` the version folder of `version` and the current one; then puts the launcher
     /// link, the icon and the desktop file in place (each replaced by one rename). Nothing on
     /// success, else why not (and `current` is as it was unless the failure came after the swap,
-    /// which the text then says).
+    /// which the text then says). An icon that cannot be placed is no failure: the desktop file
+    /// then names none.
     std::optional<std::string> commit(const std::filesystem::path& staging, const AppVersion& version) const;
 
 private:

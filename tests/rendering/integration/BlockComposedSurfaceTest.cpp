@@ -13,6 +13,7 @@
 #include "rendering/testing/WindowPlacement.h"
 
 #include "blockvideo/TileComposer.h"
+#include "blockvideo/support/ComposerHarness.h"
 #include "blockvideo/probe/ProbeData.h"
 #include "blockvideo/probe/TileUpdateWriter.h"
 #include "core/logging/testing/RecordingLogSink.h"
@@ -145,15 +146,8 @@ struct Composing {
     }
 
     void prepare(PixelSize stageTile) {
-        TileOverlayStream s;
-        s.tiles.width = static_cast<std::uint32_t>(raster.width);
-        s.tiles.height = static_cast<std::uint32_t>(raster.height);
-        s.tiles.skip = true;
-        s.tiles.overlay = true;
-        s.colourTags = ColourTags::desktop;
-        s.generation = CaptureGeneration(1);
-        s.stageTile = stageTile;
-        composer->prepare(s, context.get_executor(), answers);
+        composer->prepare(blockvideo::testing::ComposerHarness::stream(raster, true, true, stageTile),
+                          context.get_executor(), answers);
     }
 
     bool send(const TileGrid& grid, const std::vector<std::uint8_t>& blocks, const std::vector<std::int64_t>& tiles,

@@ -5,6 +5,7 @@
 #include "updates/support/TestArchives.h"
 
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -111,12 +112,35 @@ TEST_F(InstallTreeTest, TheIconGoesIntoTheIconThemeAndTheDesktopFileNamesIt) {
         EXPECT_FALSE(file.path().filename().string().starts_with(".")) << file.path();
     }
 
-    // A name that is not a file name places nothing outside the theme and says so.
-    tree.setIcon({"../escape", "<svg/>", {}, nullptr});
-    const auto refused = tree.commit(staged(v011, v011), v011);
-    ASSERT_TRUE(refused);
-    EXPECT_NE(refused->find("is not a file name"), std::string::npos) << *refused;
-    EXPECT_FALSE(fs::exists(theme / "scalable" / "escape.svg"));
+}
+
+TEST_F(InstallTreeTest, AnIconThatCannotBePlacedLeavesTheVersionInstalledAndItsDesktopFileWithoutOne) {
+    const auto theme = home / "share" / "icons" / "hicolor";
+    const struct {
+        const char* what;
+        InstallTree::Icon icon;
+        std::function<void()> before;
+    } cases[] = {
+        {"a name that is not a file name", {"../escape", "<svg/>", {}, nullptr}, [] {}},
+        {"an icon theme that cannot be written",
+         {"orvane", "<svg/>", {}, nullptr},
+         [&] {
+             fs::create_directories(theme.parent_path());
+             std::ofstream(theme) << "a file where the theme's folder goes";
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.before();
+        tree.setIcon(c.icon);
+        EXPECT_EQ(tree.commit(staged(v011, v011), v011), std::nullopt) << "the version is installed";
+        EXPECT_FALSE(fs::exists(home / "share" / "icons" / "escape.svg"));
+        EXPECT_FALSE(fs::exists(theme / "scalable" / "escape.svg"));
+        const auto entry = ov::desktopEntry::readMainGroup(updates::testing::readFile(tree.desktopFile()));
+        ASSERT_TRUE(entry);
+        EXPECT_FALSE(entry->contains("Icon")) << "the desktop file names no icon that is not there";
+        EXPECT_EQ(fs::read_symlink(tree.current()), fs::path("versions") / InstallTree::folderName(v011));
+    }
 }
 
 TEST_F(InstallTreeTest, NothingOfAVersionStaysWritableByOthersOrSettingIdsWhateverItsCopyHad) {
