@@ -28,6 +28,7 @@ ComputerSessionState::Effects ComputerSessionState::reduce(const ComputerSession
     return effects;
 }
 
+// One piece: the table from each event to its step, most a single call.
 void ComputerSessionState::reduce(const ComputerSessionEvent& event, MonotonicInstant now, Effects& into) {
     std::visit(
         Overloaded{

@@ -321,6 +321,8 @@ bool DisplayHandshake::refusesOnlyForBeingPlain() const noexcept {
            overlap(computer->peer.protocolVersions, local.protocolVersions);
 }
 
+// One piece: the table from each kind the computer sends to what it means here, the session's
+// shared features checked where a kind needs one.
 MessageFromComputer DisplayHandshake::receive(const wire::ControlMessage& message, MonotonicInstant arrivedAt) {
     namespace M = FromComputer;
     using K = wire::MessageKind;

@@ -112,6 +112,7 @@ int ScriptedVideoDevice::control(unsigned long request, void* argument) {
     return result;
 }
 
+// One piece: a table of the requests a capture device answers, each case the whole of one request.
 int ScriptedVideoDevice::controlLocked(unsigned long request, void* argument) {
     if (vanished_) {
         return ENODEV;

@@ -249,6 +249,7 @@ private:
         return text;
     }
 
+    // One piece: the table of the value elements, one branch an element.
     std::optional<PropertyList> parseValue(int depth) {
         if (depth > PropertyList::maximumDepth) {
             return std::nullopt;

@@ -24,6 +24,7 @@ void RemoteConnectState::resetLossRecord() noexcept {
     handOverSince.reset();
 }
 
+// One piece: the table from each input to its step and effect.
 std::optional<Effect> RemoteConnectState::reduce(const Input& input, MonotonicInstant now) {
     return std::visit(
         Overloaded{

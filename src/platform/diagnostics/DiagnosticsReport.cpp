@@ -33,6 +33,7 @@ std::string DiagnosticsReport::timestamp(WallClockDate date, const LogTimeZone& 
                        (magnitude % 3600) / 60);
 }
 
+// One piece: the summary's sections in the order they read, top to bottom.
 std::string DiagnosticsReport::text() const {
     std::vector<std::string> lines;
     lines.push_back(product + " diagnostics");

@@ -57,6 +57,41 @@ void AppMainMenu::install() {
         return;
     }
     menuBar_ = new QMenuBar();
+    addApplicationMenu();
+    addEditMenu();
+    addWindowMenu();
+    QMenu* help = menuBar_->addMenu(qt(MenuWording::helpTitle()));
+    help->addAction(qt(MenuWording::helpItemTitle()), this, [this] {
+        spawnTask(work_, [&about = about_]() -> asio::awaitable<void> { co_await about.openWebsite(); }).release();
+    });
+
+    // Every ordinary window of the program (the stage's, the settings, the onboarding) answers the
+    // shortcuts: a window gets them when it first takes the keyboard, before its first key arrives.
+    // Dialogs and menus keep their own keys.
+    QObject::connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focus) {
+        if (focus == nullptr || focus->type() != Qt::Window) {
+            return;
+        }
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top->windowHandle() == focus) {
+                installOn(*top);
+                return;
+            }
+        }
+    });
+    if (QWidget* active = QApplication::activeWindow(); active && active->windowType() == Qt::Window) {
+        installOn(*active);
+    }
+
+    updates_ = about_.snapshots().subscribe([this](const AboutSnapshot& snapshot) {
+        const bool hidden = snapshot.update.kind() == UpdateStatus::Kind::disabled;
+        if (checkForUpdates_->isVisible() == hidden) {
+            checkForUpdates_->setVisible(!hidden);
+        }
+    });
+}
+
+void AppMainMenu::addApplicationMenu() {
     appMenu_ = menuBar_->addMenu(qt(CommonWording::appName()));
     appMenu_->addAction(qt(MenuWording::aboutTitle()), this, [this] {
         if (showSettings_) {
@@ -85,6 +120,9 @@ void AppMainMenu::install() {
     });
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
+}
+
+void AppMainMenu::addEditMenu() {
     QMenu* edit = menuBar_->addMenu(qt(MenuWording::editTitle()));
     edit->addAction(qt(MenuWording::undoTitle()), this, [] { toFocus("undo"); })->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
     edit->addAction(qt(MenuWording::redoTitle()), this, [] { toFocus("redo"); })
@@ -97,6 +135,9 @@ void AppMainMenu::install() {
     edit->addAction(qt(MenuWording::selectAllTitle()), this, [] { toFocus("selectAll"); })
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
 
+}
+
+void AppMainMenu::addWindowMenu() {
     QMenu* window = menuBar_->addMenu(qt(MenuWording::windowTitle()));
     window->addAction(qt(MenuWording::minimizeTitle()), this, [] {
         if (QWidget* active = QApplication::activeWindow()) {
@@ -129,35 +170,6 @@ void AppMainMenu::install() {
         }
     });
 
-    QMenu* help = menuBar_->addMenu(qt(MenuWording::helpTitle()));
-    help->addAction(qt(MenuWording::helpItemTitle()), this, [this] {
-        spawnTask(work_, [&about = about_]() -> asio::awaitable<void> { co_await about.openWebsite(); }).release();
-    });
-
-    // Every ordinary window of the program (the stage's, the settings, the onboarding) answers the
-    // shortcuts: a window gets them when it first takes the keyboard, before its first key arrives.
-    // Dialogs and menus keep their own keys.
-    QObject::connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* focus) {
-        if (focus == nullptr || focus->type() != Qt::Window) {
-            return;
-        }
-        for (QWidget* top : QApplication::topLevelWidgets()) {
-            if (top->windowHandle() == focus) {
-                installOn(*top);
-                return;
-            }
-        }
-    });
-    if (QWidget* active = QApplication::activeWindow(); active && active->windowType() == Qt::Window) {
-        installOn(*active);
-    }
-
-    updates_ = about_.snapshots().subscribe([this](const AboutSnapshot& snapshot) {
-        const bool hidden = snapshot.update.kind() == UpdateStatus::Kind::disabled;
-        if (checkForUpdates_->isVisible() == hidden) {
-            checkForUpdates_->setVisible(!hidden);
-        }
-    });
 }
 
 void AppMainMenu::refreshFullScreenTitle() {

@@ -56,6 +56,11 @@ public:
     QAction* settingsItem() const noexcept { return settings_; }
 
 private:
+    /// The menus the bar holds, in their order: the program's, Edit (sent to the widget with the
+    /// keyboard) and Window.
+    void addApplicationMenu();
+    void addEditMenu();
+    void addWindowMenu();
     void refreshFullScreenTitle();
 
     AboutFacade& about_;

@@ -135,6 +135,7 @@ bool MessageReader::gather(std::vector<std::uint8_t>& buffer, std::size_t n, std
     return true;
 }
 
+// One piece: the reader's state table, one case a state, each taking what it needs of the input.
 void MessageReader::step(std::span<const std::uint8_t> input, std::size_t& cursor, MessageHandler& handler) {
     std::span<const std::uint8_t> unit;
     switch (state_) {
