@@ -109,6 +109,21 @@ void ConnectAdvancedPage::build(QWidget& document) {
         }
     });
 
+    buildEncryption();
+    buildPort();
+    buildDiagnostics();
+
+    std::weak_ptr<ConnectAdvancedPage*> weak = self_;
+    subscription_ = model_->states().subscribe([weak](const AdvancedSettingsViewState& state) {
+        if (const auto self = weak.lock(); self && *self) {
+            (*self)->render(state);
+        }
+    });
+}
+
+/// The encryption switch and its row.
+void ConnectAdvancedPage::buildEncryption() {
+    std::weak_ptr<presentation::AdvancedSettingsViewModel> weakModel = model_;
     encryption_->onChange = [weakModel](bool on) {
         if (const auto model = weakModel.lock()) {
             model->setEncryptsConnections(on);
@@ -118,7 +133,10 @@ void ConnectAdvancedPage::build(QWidget& document) {
     encryptionRow_ = new ConnectFormRow(AdvancedWording::encryptConnectionsTitle(),
                                         AdvancedWording::encryptConnectionsCaption(false), encryption_);
     encryptionSection->group()->add(encryptionRow_);
+}
 
+/// The listening port: the ports in use, the busy sign and the field, committed once an edit ends.
+void ConnectAdvancedPage::buildPort() {
     portField_->setPlaceholderText(QString::fromStdString(AdvancedWording::portPlaceholder()));
     portField_->setAlignment(Qt::AlignRight);
     portField_->setFixedWidth(96);
@@ -136,7 +154,12 @@ void ConnectAdvancedPage::build(QWidget& document) {
     ConnectFormSection* portSection = form().section(std::nullopt, std::nullopt);
     portRow_ = new ConnectFormRow(AdvancedWording::portTitle(), AdvancedWording::portCaption(), portControl);
     portSection->group()->add(portRow_);
+}
 
+/// The diagnostics group: the statistics overlay, the log level, then the connected computers'
+/// versions in a list of bounded height above the actions.
+void ConnectAdvancedPage::buildDiagnostics() {
+    std::weak_ptr<presentation::AdvancedSettingsViewModel> weakModel = model_;
     diagnostics_ = form().section(AdvancedWording::diagnosticsGroupTitle(), AdvancedWording::diagnosticsCaption());
     statistics_->onChange = [weakModel](bool on) {
         if (const auto model = weakModel.lock()) {
@@ -182,13 +205,6 @@ void ConnectAdvancedPage::build(QWidget& document) {
     versionsItem_->layout()->setContentsMargins(0, versionsItem_->contentTop(), 0, 10 - 2 * versionRowInset);
     diagnostics_->group()->add(versionsItem_, actionsRow_);
     versionsItem_->setVisible(false);
-
-    std::weak_ptr<ConnectAdvancedPage*> weak = self_;
-    subscription_ = model_->states().subscribe([weak](const AdvancedSettingsViewState& state) {
-        if (const auto self = weak.lock(); self && *self) {
-            (*self)->render(state);
-        }
-    });
 }
 
 void ConnectAdvancedPage::showVersions() {
@@ -260,12 +276,12 @@ std::vector<std::string> ConnectAdvancedPage::portsInUse() const {
 
 void ConnectAdvancedPage::render(const AdvancedSettingsViewState& state) {
     std::weak_ptr<presentation::AdvancedSettingsViewModel> weakModel = model_;
-    const auto call = [weakModel](auto operation) {
-        return [weakModel, operation] {
+    const ModelCall call = [weakModel](void (*operation)(presentation::AdvancedSettingsViewModel&)) {
+        return std::function<void()>([weakModel, operation] {
             if (const auto model = weakModel.lock()) {
                 operation(*model);
             }
-        };
+        });
     };
     reset_->update(TitledAction(AdvancedWording::resetToDefaultsTitle(), state.canResetToDefaults(),
                                 state.isBusy(AdvancedSettingsIntent::resetToDefaults), std::nullopt,
@@ -275,7 +291,29 @@ void ConnectAdvancedPage::render(const AdvancedSettingsViewState& state) {
     }
     encryption_->setOn(state.encryption.isOn);
     encryption_->setBusy(state.isBusy(AdvancedSettingsIntent::encryption));
+    renderPort(state);
 
+    statistics_->setOn(state.showsStatisticsOverlay);
+    statistics_->setBusy(state.isBusy(AdvancedSettingsIntent::statisticsOverlay));
+    int selected = 0;
+    for (std::size_t index = 0; index < logVerbosities.size(); ++index) {
+        if (logVerbosities[index] == state.logVerbosity) {
+            selected = static_cast<int>(index);
+        }
+    }
+    logLevel_->setTitles(logLevelTitles(), selected);
+    logLevel_->setBusy(state.isBusy(AdvancedSettingsIntent::logVerbosity));
+
+    if (state.peerVersions != shownVersions_ && versionList_) {
+        shownVersions_ = state.peerVersions;
+        showVersions();
+    }
+    renderActions(state, call);
+    askToResetAll(state);
+    measure();
+}
+
+void ConnectAdvancedPage::renderPort(const AdvancedSettingsViewState& state) {
     while (QLayoutItem* item = portsInUseColumn_->takeAt(0)) {
         if (QWidget* label = item->widget()) {
             label->hide();
@@ -307,23 +345,10 @@ void ConnectAdvancedPage::render(const AdvancedSettingsViewState& state) {
         committedPort_ = fieldText;
         portField_->setText(QString::fromStdString(fieldText));
     }
+}
 
-    statistics_->setOn(state.showsStatisticsOverlay);
-    statistics_->setBusy(state.isBusy(AdvancedSettingsIntent::statisticsOverlay));
-    int selected = 0;
-    for (std::size_t index = 0; index < logVerbosities.size(); ++index) {
-        if (logVerbosities[index] == state.logVerbosity) {
-            selected = static_cast<int>(index);
-        }
-    }
-    logLevel_->setTitles(logLevelTitles(), selected);
-    logLevel_->setBusy(state.isBusy(AdvancedSettingsIntent::logVerbosity));
-
-    if (state.peerVersions != shownVersions_ && versionList_) {
-        shownVersions_ = state.peerVersions;
-        showVersions();
-    }
-
+/// The diagnostics actions, updated in place while their buttons stand.
+void ConnectAdvancedPage::renderActions(const AdvancedSettingsViewState& state, const ModelCall& call) {
     std::vector<TitledAction> actions{
         TitledAction(AdvancedWording::showLogsTitle(), true, state.isBusy(AdvancedSettingsIntent::revealLogs),
                      std::nullopt, call([](presentation::AdvancedSettingsViewModel& model) { model.revealLogs(); })),
@@ -349,26 +374,32 @@ void ConnectAdvancedPage::render(const AdvancedSettingsViewState& state) {
             diagnosticRow_->addWidget(new ConnectBusyButton(std::move(action), ConnectBusyButton::Style::standard));
         }
     }
+}
 
+/// The question before every setting is reset, asked once while the model waits for the answer.
+void ConnectAdvancedPage::askToResetAll(const AdvancedSettingsViewState& state) {
     if (!state.isConfirmingResetAll) {
         isAskingToReset_ = false;
-    } else if (!isAskingToReset_) {
-        isAskingToReset_ = true;
-        ConnectAlerts::confirm(window(), AdvancedWording::resetAllConfirmationTitle(),
-                               AdvancedWording::resetAllConfirmationMessage(), CommonWording::resetTitle(),
-                               [weakModel](bool confirmed) {
-                                   const auto model = weakModel.lock();
-                                   if (!model) {
-                                       return;
-                                   }
-                                   if (confirmed) {
-                                       model->confirmResetAll();
-                                   } else {
-                                       model->cancelResetAll();
-                                   }
-                               });
+        return;
     }
-    measure();
+    if (isAskingToReset_) {
+        return;
+    }
+    isAskingToReset_ = true;
+    std::weak_ptr<presentation::AdvancedSettingsViewModel> weakModel = model_;
+    ConnectAlerts::confirm(window(), AdvancedWording::resetAllConfirmationTitle(),
+                           AdvancedWording::resetAllConfirmationMessage(), CommonWording::resetTitle(),
+                           [weakModel](bool confirmed) {
+                               const auto model = weakModel.lock();
+                               if (!model) {
+                                   return;
+                               }
+                               if (confirmed) {
+                                   model->confirmResetAll();
+                               } else {
+                                   model->cancelResetAll();
+                               }
+                           });
 }
 
 } // namespace ov::ui

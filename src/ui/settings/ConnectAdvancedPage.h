@@ -5,6 +5,7 @@
 
 #include "application/services/PublishedSnapshot.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -61,7 +62,15 @@ public:
     void commitPort();
 
 private:
+    /// What a button asks of the model, held weakly: the model may go before the button.
+    using ModelCall = std::function<std::function<void()>(void (*)(presentation::AdvancedSettingsViewModel&))>;
+    void buildEncryption();
+    void buildPort();
+    void buildDiagnostics();
     void render(const presentation::AdvancedSettingsViewState& state);
+    void renderPort(const presentation::AdvancedSettingsViewState& state);
+    void renderActions(const presentation::AdvancedSettingsViewState& state, const ModelCall& call);
+    void askToResetAll(const presentation::AdvancedSettingsViewState& state);
     void showVersions();
     void fitContent() override;
 
