@@ -178,9 +178,7 @@ void ChannelFrameReceiver::process(ChannelReceived<ReceivedBytes> received) {
 }
 
 bool ChannelFrameReceiver::consume(std::span<const std::uint8_t> chunk, std::optional<NextRead>& next) {
-    std::optional<wire::MessageReader> reader;
-    std::optional<FrameInProgress> frame;
-    std::shared_ptr<FrameReceiverOutput> output;
+    Turn turn;
     state_.withLock([&](State& state) {
         if (state.closure || !state.reader) {
             return;
@@ -193,69 +191,37 @@ bool ChannelFrameReceiver::consume(std::span<const std::uint8_t> chunk, std::opt
             limits.tiles = state.tileLimits;
         }
         state.reader->setLimits(limits);
-        reader = std::exchange(state.reader, std::nullopt);
-        frame = state.frame;
-        output = state.output;
+        turn.reader = std::exchange(state.reader, std::nullopt);
+        turn.frame = state.frame;
+        turn.output = state.output;
     });
-    if (!reader) {
+    if (!turn.reader) {
         return false;
     }
-    // Set once the receiver has closed while a chunk is read: the reader stops and hands on nothing more.
-    bool stopped = false;
-    auto handle = [&](const wire::MessageEvent& event) {
-        if (stopped) {
-            return;
-        }
-        if (const auto* skipped = std::get_if<wire::MessageEvent::Skipped>(&event.value)) {
-            const auto decision = state_.withLock([&](State& state) { return state.unknownKinds.decide(skipped->kind); });
-            if (decision == OncePerKeyLogDecision::report) {
-                log_->info(LogCategory::transport, "Video stream " + std::to_string(streamIndex_) +
-                                                       " skipped a message of unknown kind " +
-                                                       std::to_string(skipped->kind));
-            }
-        } else if (const auto* started = std::get_if<wire::MessageEvent::FrameStarted>(&event.value)) {
-            if (output) {
-                FrameBodySink* sink = output->frameReceiverBodySinkFor(*this, *started->header);
-                frame = FrameInProgress{*started->header, sink, output};
-            }
-        } else if (const auto* bytes = std::get_if<wire::MessageEvent::FrameBytes>(&event.value)) {
-            if (frame && frame->sink != nullptr) {
-                frame->sink->write(bytes->chunk);
-            }
-        } else if (std::holds_alternative<wire::MessageEvent::FrameFinished>(event.value)) {
-            if (frame && frame->sink != nullptr) {
-                frame->output->frameReceiverDidFinish(*this, frame->header);
-            }
-            frame.reset();
-        }
-        if (isClosed()) {
-            stopped = true;
-            reader->stop();
-        }
-    };
+    auto handle = [&](const wire::MessageEvent& event) { take(event, turn); };
     // On a sealed stream, a record that begins inside a frame body is opened straight into the
     // places the sink lends for its bytes.
     auto lend = [&](std::size_t length) -> PlaintextPlaces {
-        if (stopped || !frame || frame->sink == nullptr || isClosed()) {
+        if (turn.stopped || !turn.frame || turn.frame->sink == nullptr || isClosed()) {
             return {};
         }
-        const auto pending = reader->pendingPayload();
-        return pending ? placesFor(*frame->sink, *pending, length) : PlaintextPlaces{};
+        const auto pending = turn.reader->pendingPayload();
+        return pending ? placesFor(*turn.frame->sink, *pending, length) : PlaintextPlaces{};
     };
     auto fault = loop_.source().feed(
         chunk,
         [&](std::span<const std::uint8_t> plaintext) {
-            if (!stopped) {
-                reader->read(plaintext, handle);
+            if (!turn.stopped) {
+                turn.reader->read(plaintext, handle);
             }
         },
         lend);
     // The reader goes back and the next read is decided under the same lock.
     state_.withLock([&](State& state) {
-        state.reader = std::move(reader);
+        state.reader = std::move(turn.reader);
         // A close meanwhile took the frame for its announcement; do not bring it back.
         if (!state.isClosureAnnounced) {
-            state.frame = std::move(frame);
+            state.frame = std::move(turn.frame);
         }
         if (!fault) {
             next = nextRead(state);
@@ -270,6 +236,37 @@ bool ChannelFrameReceiver::consume(std::span<const std::uint8_t> chunk, std::opt
         return false;
     }
     return !isClosed();
+}
+
+void ChannelFrameReceiver::take(const wire::MessageEvent& event, Turn& turn) {
+    if (turn.stopped) {
+        return;
+    }
+    if (const auto* skipped = std::get_if<wire::MessageEvent::Skipped>(&event.value)) {
+        const auto decision = state_.withLock([&](State& state) { return state.unknownKinds.decide(skipped->kind); });
+        if (decision == OncePerKeyLogDecision::report) {
+            log_->info(LogCategory::transport, "Video stream " + std::to_string(streamIndex_) +
+                                                   " skipped a message of unknown kind " + std::to_string(skipped->kind));
+        }
+    } else if (const auto* started = std::get_if<wire::MessageEvent::FrameStarted>(&event.value)) {
+        if (turn.output) {
+            FrameBodySink* sink = turn.output->frameReceiverBodySinkFor(*this, *started->header);
+            turn.frame = FrameInProgress{*started->header, sink, turn.output};
+        }
+    } else if (const auto* bytes = std::get_if<wire::MessageEvent::FrameBytes>(&event.value)) {
+        if (turn.frame && turn.frame->sink != nullptr) {
+            turn.frame->sink->write(bytes->chunk);
+        }
+    } else if (std::holds_alternative<wire::MessageEvent::FrameFinished>(event.value)) {
+        if (turn.frame && turn.frame->sink != nullptr) {
+            turn.frame->output->frameReceiverDidFinish(*this, turn.frame->header);
+        }
+        turn.frame.reset();
+    }
+    if (isClosed()) {
+        turn.stopped = true;
+        turn.reader->stop();
+    }
 }
 
 void ChannelFrameReceiver::close() {

@@ -109,6 +109,17 @@ private:
     /// Reads one chunk under two locks: the reader is taken out, fed, and put back with the next
     /// read decided in `next` (none after a fault).
     bool consume(std::span<const std::uint8_t> chunk, std::optional<NextRead>& next);
+    /// What one chunk's reading holds while the reader is out of the state: the reader, the frame
+    /// being received and where it goes; `stopped` once the receiver closed during the chunk (the
+    /// reader stops and hands on nothing more).
+    struct Turn {
+        std::optional<wire::MessageReader> reader;
+        std::optional<FrameInProgress> frame;
+        std::shared_ptr<FrameReceiverOutput> output;
+        bool stopped = false;
+    };
+    /// One event the reader found in the chunk.
+    void take(const wire::MessageEvent& event, Turn& turn);
 
     std::uint8_t streamIndex_;
     std::optional<NetworkInterfaceID> interface_;
