@@ -336,84 +336,89 @@ void TCPChannel::enqueue(Write write) {
 }
 
 void TCPChannel::pump() {
-    for (;;) {
-        Write write;
-        {
-            const std::lock_guard lock(writesMutex_);
-            if (writesFront_ == writes_.size()) {
-                writes_.clear();
-                writesFront_ = 0;
-                isWriting_ = false;
-                return;
-            }
-            write = std::move(writes_[writesFront_++]);
-            // A queue that never runs empty drops the writes taken once they are half of it.
-            if (writesFront_ >= 16 && writesFront_ * 2 >= writes_.size()) {
-                writes_.erase(writes_.begin(), writes_.begin() + static_cast<std::ptrdiff_t>(writesFront_));
-                writesFront_ = 0;
-            }
-        }
+    while (auto write = nextWrite()) {
         if (isCancelled()) {
-            if (write.processed) {
-                write.processed(cancelledFailure());
+            if (write->processed) {
+                write->processed(cancelledFailure());
             }
             continue;
         }
-        if (write.isEnd) {
+        if (write->isEnd) {
             std::error_code error;
             socket_->shutdown(Socket::shutdown_send, error);
             isEndSent_ = !error;
-            if (write.processed) {
-                write.processed(error ? std::optional(ChannelOutcome::failure(error)) : std::nullopt);
+            if (write->processed) {
+                write->processed(error ? std::optional(ChannelOutcome::failure(error)) : std::nullopt);
             }
             continue;
         }
-        auto done = [weak = weak_from_this(), processed = std::move(write.processed)](const std::error_code& error,
-                                                                                     std::size_t) mutable {
-            auto self = weak.lock();
-            std::optional<ChannelFailure> failure;
-            if (error) {
-                failure = (self && !self->isCancelled()) ? ChannelOutcome::failure(error) : cancelledFailure();
-                if (self) {
-                    self->reportFailure(error);
-                }
-            }
-            if (processed) {
-                processed(std::move(failure));
-            }
-            if (self) {
-                self->pump();
-            }
-        };
-        if (!write.borrowed.empty()) {
-            // The completion holds `processed`, and with it the bytes' owner, until the write is done.
-            asio::async_write(*socket_, asio::buffer(write.borrowed.data(), write.borrowed.size()),
-                              asio::bind_executor(queue_, [socket = socket_, done = std::move(done)](
-                                                              const std::error_code& error, std::size_t n) mutable {
-                                  done(error, n);
-                              }));
-        } else if (write.parts.size() == 1) {
-            const auto buffer = asio::buffer(write.parts.front());
-            asio::async_write(*socket_, buffer,
-                              asio::bind_executor(queue_, [socket = socket_, parts = std::move(write.parts),
-                                                           done = std::move(done)](const std::error_code& error,
-                                                                                   std::size_t n) mutable {
-                                  done(error, n);
-                              }));
-        } else {
-            std::vector<asio::const_buffer> buffers;
-            buffers.reserve(write.parts.size());
-            for (const auto& part : write.parts) {
-                buffers.emplace_back(asio::buffer(part));
-            }
-            asio::async_write(*socket_, buffers,
-                              asio::bind_executor(queue_, [socket = socket_, parts = std::move(write.parts),
-                                                           done = std::move(done)](const std::error_code& error,
-                                                                                   std::size_t n) mutable {
-                                  done(error, n);
-                              }));
-        }
+        startWrite(std::move(*write));
         return;
+    }
+}
+
+std::optional<TCPChannel::Write> TCPChannel::nextWrite() {
+    const std::lock_guard lock(writesMutex_);
+    if (writesFront_ == writes_.size()) {
+        writes_.clear();
+        writesFront_ = 0;
+        isWriting_ = false;
+        return std::nullopt;
+    }
+    std::optional<Write> write(std::move(writes_[writesFront_++]));
+    // A queue that never runs empty drops the writes taken once they are half of it.
+    if (writesFront_ >= 16 && writesFront_ * 2 >= writes_.size()) {
+        writes_.erase(writes_.begin(), writes_.begin() + static_cast<std::ptrdiff_t>(writesFront_));
+        writesFront_ = 0;
+    }
+    return write;
+}
+
+void TCPChannel::startWrite(Write write) {
+    auto done = [weak = weak_from_this(), processed = std::move(write.processed)](const std::error_code& error,
+                                                                                 std::size_t) mutable {
+        auto self = weak.lock();
+        std::optional<ChannelFailure> failure;
+        if (error) {
+            failure = (self && !self->isCancelled()) ? ChannelOutcome::failure(error) : cancelledFailure();
+            if (self) {
+                self->reportFailure(error);
+            }
+        }
+        if (processed) {
+            processed(std::move(failure));
+        }
+        if (self) {
+            self->pump();
+        }
+    };
+    if (!write.borrowed.empty()) {
+        // The completion holds `processed`, and with it the bytes' owner, until the write is done.
+        asio::async_write(*socket_, asio::buffer(write.borrowed.data(), write.borrowed.size()),
+                          asio::bind_executor(queue_, [socket = socket_, done = std::move(done)](
+                                                          const std::error_code& error, std::size_t n) mutable {
+                              done(error, n);
+                          }));
+    } else if (write.parts.size() == 1) {
+        const auto buffer = asio::buffer(write.parts.front());
+        asio::async_write(*socket_, buffer,
+                          asio::bind_executor(queue_, [socket = socket_, parts = std::move(write.parts),
+                                                       done = std::move(done)](const std::error_code& error,
+                                                                               std::size_t n) mutable {
+                              done(error, n);
+                          }));
+    } else {
+        std::vector<asio::const_buffer> buffers;
+        buffers.reserve(write.parts.size());
+        for (const auto& part : write.parts) {
+            buffers.emplace_back(asio::buffer(part));
+        }
+        asio::async_write(*socket_, buffers,
+                          asio::bind_executor(queue_, [socket = socket_, parts = std::move(write.parts),
+                                                       done = std::move(done)](const std::error_code& error,
+                                                                               std::size_t n) mutable {
+                              done(error, n);
+                          }));
     }
 }
 

@@ -106,7 +106,12 @@ private:
     };
 
     void enqueue(Write write);
+    /// Writes what is queued, one write at a time: the end of the stream and cancelled writes at
+    /// once, a write of bytes by one asynchronous write whose completion pumps again.
     void pump();
+    /// The next queued write, or none (and the channel no longer writing) when the queue is empty.
+    std::optional<Write> nextWrite();
+    void startWrite(Write write);
     void reportFailure(const std::error_code& error);
     /// Marks the end or failure a receive met and hands the result on, then reports a failure.
     template <class Content, class Handler>
