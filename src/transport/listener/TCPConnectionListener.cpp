@@ -200,22 +200,7 @@ void TCPConnectionListener::launch(ListeningPortChoice choice, std::optional<Pen
         port = static_cast<std::uint16_t>(taken.reuse->number());
     }
     auto platform = std::make_shared<Platform>(queue_);
-    std::error_code error;
-    const asio::ip::tcp::endpoint endpoint(bindAddress_, port);
-    platform->acceptor.open(endpoint.protocol(), error);
-    if (!error && bindAddress_.is_v6()) {
-        platform->acceptor.set_option(asio::ip::v6_only(false), error);
-        error = {};
-    }
-    if (!error) {
-        platform->acceptor.set_option(asio::socket_base::reuse_address(true), error);
-    }
-    if (!error) {
-        platform->acceptor.bind(endpoint, error);
-    }
-    if (!error) {
-        platform->acceptor.listen(asio::socket_base::max_listen_connections, error);
-    }
+    std::error_code error = listenOn(*platform, port);
     if (error) {
         std::error_code ignored;
         platform->acceptor.close(ignored);
@@ -248,6 +233,27 @@ void TCPConnectionListener::launch(ListeningPortChoice choice, std::optional<Pen
             self->acceptLoop(platform, generation);
         }
     });
+}
+
+std::error_code TCPConnectionListener::listenOn(Platform& platform, std::uint16_t port) const {
+    std::error_code error;
+    const asio::ip::tcp::endpoint endpoint(bindAddress_, port);
+    platform.acceptor.open(endpoint.protocol(), error);
+    if (!error && bindAddress_.is_v6()) {
+        // Both families on one socket where the system allows it; where not, IPv6 alone.
+        platform.acceptor.set_option(asio::ip::v6_only(false), error);
+        error = {};
+    }
+    if (!error) {
+        platform.acceptor.set_option(asio::socket_base::reuse_address(true), error);
+    }
+    if (!error) {
+        platform.acceptor.bind(endpoint, error);
+    }
+    if (!error) {
+        platform.acceptor.listen(asio::socket_base::max_listen_connections, error);
+    }
+    return error;
 }
 
 void TCPConnectionListener::acceptLoop(std::shared_ptr<Platform> platform, std::int64_t generation) {

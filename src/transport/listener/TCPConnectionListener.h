@@ -94,6 +94,8 @@ private:
     };
 
     void launch(ListeningPortChoice choice, std::optional<PendingStart> completion);
+    /// Opens, binds and listens on `port` of the bind address (0: one the system chooses).
+    std::error_code listenOn(Platform& platform, std::uint16_t port) const;
     void acceptLoop(std::shared_ptr<Platform> platform, std::int64_t generation);
     void becameReady(std::int64_t generation, std::optional<std::uint16_t> port);
     void failed(std::int64_t generation, std::optional<std::error_code> error);
