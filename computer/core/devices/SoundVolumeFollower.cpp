@@ -45,20 +45,7 @@ SoundVolumeFollower::Actions SoundVolumeFollower::observe(const std::optional<Di
     settable_ = settable;
 
     if (previous && *previous != *device) {
-        std::size_t echo = 0;
-        while (echo < echoes_.size() && !echoes_[echo].matches(*device)) {
-            ++echo;
-        }
-        if (echo < echoes_.size()) {
-            // The device reporting a write of ours, and every older one with it.
-            echoes_.erase(echoes_.begin(), echoes_.begin() + static_cast<std::ptrdiff_t>(echo) + 1);
-        } else {
-            echoes_.clear();
-            written_.reset();
-            if (isConfirmed_) {
-                wanted_ = *device;
-            }
-        }
+        heardDevice(*device);
     }
 
     if (!start_ && !isConfirmed_) {
@@ -83,26 +70,47 @@ SoundVolumeFollower::Actions SoundVolumeFollower::observe(const std::optional<Di
         pacing_ = {};
     }
 
+    actions.write = deviceWrite(output, *device);
+    return actions;
+}
+
+void SoundVolumeFollower::heardDevice(const SoundVolume& device) {
+    std::size_t echo = 0;
+    while (echo < echoes_.size() && !echoes_[echo].matches(device)) {
+        ++echo;
+    }
+    if (echo < echoes_.size()) {
+        // The device reporting a write of ours, and every older one with it.
+        echoes_.erase(echoes_.begin(), echoes_.begin() + static_cast<std::ptrdiff_t>(echo) + 1);
+        return;
+    }
+    echoes_.clear();
+    written_.reset();
+    if (isConfirmed_) {
+        wanted_ = device;
+    }
+}
+
+std::optional<SoundVolume> SoundVolumeFollower::deviceWrite(const DisplayOutputVolume& output, const SoundVolume& device) {
     const SoundVolume base = start_.value_or(output.volume);
     if (isConfirmed_) {
-        if (pacing_.chosen() || wanted_ || device->matches(base)) {
-            return actions;
+        if (pacing_.chosen() || wanted_ || device.matches(base)) {
+            return std::nullopt;
         }
-    } else if (device->matches(base)) {
+    } else if (device.matches(base)) {
         isConfirmed_ = true;
         start_.reset();
-        return actions;
+        return std::nullopt;
     }
     if (written_ == base) {
-        return actions; // already on its way
+        return std::nullopt; // already on its way
     }
     written_ = base;
     echoes_.push_back(base);
     while (echoes_.size() > echoLimit) {
         echoes_.pop_front();
     }
-    actions.write = base;
-    return actions;
+    return base;
 }
 
 void SoundVolumeFollower::writeFailed() noexcept {

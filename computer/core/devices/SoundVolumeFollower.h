@@ -51,6 +51,12 @@ private:
     };
 
     void resetAgreement();
+    /// The device changed to `device`: an echo of one of the follower's writes (that and every
+    /// older one forgotten), else a change of the person's own, which the computer is to follow.
+    void heardDevice(const SoundVolume& device);
+    /// What to write to the device so it matches the display's volume: none where it matches, the
+    /// write is on its way, or the person's change is being sent to the display.
+    std::optional<SoundVolume> deviceWrite(const DisplayOutputVolume& output, const SoundVolume& device);
 
     AdjustmentPacing<SoundVolume> pacing_;
     std::optional<SoundVolume> device_;
