@@ -203,18 +203,7 @@ ArrangementDecision ArrangementPolicy::settle(const DisplayLayoutFacts& facts, P
     lastSeenOrigin_ = origin;
     const auto instability = facts.instability(intendedSize);
     if (instability == LayoutInstability::mainDisplay) {
-        const bool guardOver = guardEndsAt_ && now >= *guardEndsAt_;
-        if (record_ && remembersArrangement_ && !acceptsNextStablePlace_ && !facts.isMirrored &&
-            !facts.isSystemAsleep && formerMain_ && guardOver) {
-            const auto old = *record_;
-            record_.reset();
-            knownOrigin_ = origin;
-            notedInstability_ = LayoutInstability::mainDisplay;
-            auto decision = ArrangementDecision::noting(Note::about(NoteKind::forgottenAsMain, old));
-            decision.discardsRecord = true;
-            return decision;
-        }
-        return ignore(LayoutInstability::mainDisplay);
+        return becameMain(facts, now);
     }
     if (instability) {
         return ignore(*instability, facts);
@@ -227,11 +216,7 @@ ArrangementDecision ArrangementPolicy::settle(const DisplayLayoutFacts& facts, P
             return ignore(LayoutInstability::otherMirrorSet);
         }
         notedInstability_.reset();
-        acceptsNextStablePlace_ = false;
-        refusedRecord_.reset();
-        isRestorePending_ = true;
-        guardEndsAt_ = now + guardWindow;
-        return restoreIfStable(facts, now);
+        return restoreAgain(facts, now);
     }
     notedInstability_.reset();
     auto neighbours = facts.neighbourDisplays();
@@ -239,40 +224,20 @@ ArrangementDecision ArrangementPolicy::settle(const DisplayLayoutFacts& facts, P
     seenNeighbours_ = std::move(neighbours);
     if (acceptsNextStablePlace_) {
         acceptsNextStablePlace_ = false;
-        target_ = origin;
-        knownOrigin_ = origin;
-        return ArrangementDecision::noting(Note::at(NoteKind::acceptedForSession, origin));
+        return acceptForSession(origin);
     }
     if (isGuarding(now)) {
-        if (!target_ || *target_ == origin) {
-            return ArrangementDecision::noting(Note::at(NoteKind::settled, origin));
-        }
-        if (reappliesLeft_ > 0) {
-            reappliesLeft_ -= 1;
-            requestedOrigin_ = target_;
-            auto decision = ArrangementDecision::noting(Note::reapplying(*target_, reappliesLeft_));
-            decision.move = target_;
-            return decision;
-        }
-        target_ = origin;
-        knownOrigin_ = origin;
-        return ArrangementDecision::noting(Note::at(NoteKind::acceptedForSession, origin));
+        return guard(origin);
     }
     if (!remembersArrangement_ || knownOrigin_ == origin) {
         return ArrangementDecision::noting(Note::at(NoteKind::settled, origin));
     }
     if (neighboursChanged) {
         // The displays around moved: try the remembered place again rather than overwrite it.
-        acceptsNextStablePlace_ = false;
-        refusedRecord_.reset();
-        isRestorePending_ = true;
-        guardEndsAt_ = now + guardWindow;
-        return restoreIfStable(facts, now);
+        return restoreAgain(facts, now);
     }
     if (facts.isSystemAsleep) {
-        target_ = origin;
-        knownOrigin_ = origin;
-        return ArrangementDecision::noting(Note::at(NoteKind::acceptedForSession, origin));
+        return acceptForSession(origin);
     }
     const auto keeping = record_ ? record_->side : std::nullopt;
     const ArrangementRecord placed{facts.bounds,
@@ -284,6 +249,49 @@ ArrangementDecision ArrangementPolicy::settle(const DisplayLayoutFacts& facts, P
     auto decision = ArrangementDecision::noting(Note::about(NoteKind::saved, placed));
     decision.save = placed;
     return decision;
+}
+
+ArrangementDecision ArrangementPolicy::becameMain(const DisplayLayoutFacts& facts, MonotonicInstant now) {
+    const bool guardOver = guardEndsAt_ && now >= *guardEndsAt_;
+    if (record_ && remembersArrangement_ && !acceptsNextStablePlace_ && !facts.isMirrored && !facts.isSystemAsleep &&
+        formerMain_ && guardOver) {
+        const auto old = *record_;
+        record_.reset();
+        knownOrigin_ = facts.bounds.origin;
+        notedInstability_ = LayoutInstability::mainDisplay;
+        auto decision = ArrangementDecision::noting(Note::about(NoteKind::forgottenAsMain, old));
+        decision.discardsRecord = true;
+        return decision;
+    }
+    return ignore(LayoutInstability::mainDisplay);
+}
+
+ArrangementDecision ArrangementPolicy::restoreAgain(const DisplayLayoutFacts& facts, MonotonicInstant now) {
+    acceptsNextStablePlace_ = false;
+    refusedRecord_.reset();
+    isRestorePending_ = true;
+    guardEndsAt_ = now + guardWindow;
+    return restoreIfStable(facts, now);
+}
+
+ArrangementDecision ArrangementPolicy::acceptForSession(DesktopPoint origin) {
+    target_ = origin;
+    knownOrigin_ = origin;
+    return ArrangementDecision::noting(Note::at(NoteKind::acceptedForSession, origin));
+}
+
+ArrangementDecision ArrangementPolicy::guard(DesktopPoint origin) {
+    if (!target_ || *target_ == origin) {
+        return ArrangementDecision::noting(Note::at(NoteKind::settled, origin));
+    }
+    if (reappliesLeft_ > 0) {
+        reappliesLeft_ -= 1;
+        requestedOrigin_ = target_;
+        auto decision = ArrangementDecision::noting(Note::reapplying(*target_, reappliesLeft_));
+        decision.move = target_;
+        return decision;
+    }
+    return acceptForSession(origin);
 }
 
 ArrangementDecision ArrangementPolicy::ignore(LayoutInstability instability, const DisplayLayoutFacts& facts) {

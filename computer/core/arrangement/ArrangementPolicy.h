@@ -142,6 +142,14 @@ private:
     bool isGuarding(MonotonicInstant now) const noexcept { return guardEndsAt_ && now < *guardEndsAt_; }
     ArrangementDecision restoreIfStable(const DisplayLayoutFacts& facts, MonotonicInstant now);
     ArrangementDecision settle(const DisplayLayoutFacts& facts, PointSize intendedSize, MonotonicInstant now);
+    /// The display became the main one: a remembered place it had is forgotten once the guard is over.
+    ArrangementDecision becameMain(const DisplayLayoutFacts& facts, MonotonicInstant now);
+    /// The remembered place is tried again, under a new guard.
+    ArrangementDecision restoreAgain(const DisplayLayoutFacts& facts, MonotonicInstant now);
+    /// Where the display is now is taken for this session, not remembered.
+    ArrangementDecision acceptForSession(DesktopPoint origin);
+    /// While guarding the place just restored: a move away is undone a few times, then accepted.
+    ArrangementDecision guard(DesktopPoint origin);
     ArrangementDecision ignore(LayoutInstability instability, const DisplayLayoutFacts& facts);
     ArrangementDecision ignore(LayoutInstability instability);
 
