@@ -1,70 +1,70 @@
-#include "platform/security/KeychainItems.h"
+#include "platform/security/SecretItems.h"
 
 #include "platform/security/OwnerPresenceOutcome.h"
 
 namespace ov {
 
-KeychainItems KeychainItems::standard(std::string service, KeychainProtection protection, OwnerPresenceContext* context,
-                                      const SecretFileFolder& keychain) {
-    KeychainItems items{std::move(service), protection, context, &keychain, nullptr, nullptr};
-    items.addItem = [&keychain](const KeychainQuery& query, const Bytes& bytes, const KeychainItemProtection&) {
-        return keychain.add(query, bytes);
+SecretItems SecretItems::standard(std::string service, SecretProtection protection, OwnerPresenceContext* context,
+                                  const SecretFileFolder& files) {
+    SecretItems items{std::move(service), protection, context, &files, nullptr, nullptr};
+    items.create = [&files, service = items.service](const std::string& account, const Bytes& bytes,
+                                                     const SecretItemProtection&) {
+        return files.create(service, account, bytes);
     };
-    items.deleteItems = [&keychain](const KeychainQuery& query) { return keychain.remove(query); };
+    items.remove = [&files, service = items.service](const std::string& account) {
+        return files.remove(service, account);
+    };
     return items;
 }
 
-SecureStoreFailure KeychainItems::failure(std::int32_t status) {
-    switch (status) {
-    case keychainStatus::interactionNotAllowed:
-    case keychainStatus::authFailed:
-    case keychainStatus::userCanceled:
+SecureStoreFailure SecretItems::failure(const SecretFileError& error) {
+    switch (error.kind) {
+    case SecretFileError::Kind::denied:
         return SecureStoreFailure::accessDenied();
-    case keychainStatus::noSuchKeychain:
-    case keychainStatus::notAvailable:
+    case SecretFileError::Kind::noFolder:
+    case SecretFileError::Kind::readOnly:
         return SecureStoreFailure::unavailable();
-    default:
-        return SecureStoreFailure::unexpected(status);
+    case SecretFileError::Kind::notFound:
+    case SecretFileError::Kind::exists:
+    case SecretFileError::Kind::system:
+        break;
     }
+    return SecureStoreFailure::unexpected(error.code);
 }
 
-std::expected<std::optional<KeychainItems::Bytes>, SecureStoreFailure> KeychainItems::read(const std::string& account) const {
-    auto match = keychain->copyMatching(query(account));
-    if (match.status == keychainStatus::itemNotFound) {
-        return std::optional<Bytes>();
+std::expected<std::optional<SecretItems::Bytes>, SecureStoreFailure> SecretItems::read(const std::string& account) const {
+    auto bytes = files->read(service, account);
+    if (!bytes) {
+        if (bytes.error().kind == SecretFileError::Kind::notFound) {
+            return std::optional<Bytes>();
+        }
+        return std::unexpected(failure(bytes.error()));
     }
-    if (match.status != keychainStatus::success) {
-        return std::unexpected(failure(match.status));
-    }
-    if (!match.bytes) {
-        return std::unexpected(SecureStoreFailure::unexpected(0));
-    }
-    return std::move(match.bytes);
+    return std::optional<Bytes>(std::move(*bytes));
 }
 
-std::expected<void, SecureStoreFailure> KeychainItems::add(const Bytes& bytes, const std::string& account,
-                                                           const KeychainItemProtection& itemProtection) const {
-    const auto status = addItem(query(account), bytes, itemProtection);
-    if (status != keychainStatus::success) {
-        return std::unexpected(failure(status));
+std::expected<void, SecureStoreFailure> SecretItems::add(const Bytes& bytes, const std::string& account,
+                                                         const SecretItemProtection& itemProtection) const {
+    if (const auto made = create(account, bytes, itemProtection); !made) {
+        return std::unexpected(failure(made.error()));
     }
     return {};
 }
 
-std::expected<void, SecureStoreFailure> KeychainItems::write(const Bytes& bytes, const std::string& account) const {
-    const bool passcodeSet = context != nullptr && OwnerPresenceOutcome::passcodeSet(*context);
-    const auto itemProtection = protection.itemProtection(passcodeSet);
-    if (!itemProtection.accessControlFlags) {
-        const auto status = keychain->update(query(account), bytes);
-        if (status == keychainStatus::success) {
+std::expected<void, SecureStoreFailure> SecretItems::write(const Bytes& bytes, const std::string& account) const {
+    const bool passwordSet = context != nullptr && OwnerPresenceOutcome::passcodeSet(*context);
+    const auto itemProtection = protection.itemProtection(passwordSet);
+    if (!itemProtection.ownerCheck) {
+        const auto replaced = files->replace(service, account, bytes);
+        if (replaced) {
             return {};
         }
-        if (status == keychainStatus::itemNotFound) {
+        if (replaced.error().kind == SecretFileError::Kind::notFound) {
             return add(bytes, account, itemProtection);
         }
-        return std::unexpected(failure(status));
+        return std::unexpected(failure(replaced.error()));
     }
-    // An item under an owner check cannot be updated in place: remove it and add the new one.
+    // A secret under an owner check is not replaced in place: remove it and add the new one.
     const auto previous = read(account);
     if (!previous) {
         return std::unexpected(previous.error());
@@ -72,9 +72,8 @@ std::expected<void, SecureStoreFailure> KeychainItems::write(const Bytes& bytes,
     if (!*previous) {
         return add(bytes, account, itemProtection);
     }
-    if (const auto status = deleteItems(query(account));
-        status != keychainStatus::success && status != keychainStatus::itemNotFound) {
-        return std::unexpected(failure(status));
+    if (const auto removed = remove(account); !removed && removed.error().kind != SecretFileError::Kind::notFound) {
+        return std::unexpected(failure(removed.error()));
     }
     auto added = add(bytes, account, itemProtection);
     if (!added) {
@@ -83,10 +82,10 @@ std::expected<void, SecureStoreFailure> KeychainItems::write(const Bytes& bytes,
     return added;
 }
 
-std::expected<void, SecureStoreFailure> KeychainItems::remove(const std::optional<std::string>& account) const {
-    const auto status = deleteItems(query(account));
-    if (status != keychainStatus::success && status != keychainStatus::itemNotFound) {
-        return std::unexpected(failure(status));
+std::expected<void, SecureStoreFailure> SecretItems::erase(const std::optional<std::string>& account) const {
+    const auto removed = account ? remove(*account) : files->removeAll(service);
+    if (!removed && removed.error().kind != SecretFileError::Kind::notFound) {
+        return std::unexpected(failure(removed.error()));
     }
     return {};
 }

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/security/KeychainProtection.h"
 #include "platform/security/OwnerPresenceContext.h"
 #include "platform/security/SecretFileFolder.h"
+#include "platform/security/SecretProtection.h"
 #include "ports/security/SecureStore.h"
 
 #include <expected>
@@ -14,37 +14,39 @@
 namespace ov {
 
 /// What one secure-store operation works with: the store's service and protection, the
-/// owner-presence context when there is one, and the keychain calls. A replacement under an owner
-/// check removes the old item and adds the new one; when that add fails the old bytes go back, so
-/// the key keeps its previous secret.
-struct KeychainItems {
+/// owner-presence context when there is one, and the secret files. A replacement under an owner
+/// check removes the old secret and makes the new one; when making it fails the old bytes go back,
+/// so the key keeps its previous secret.
+struct SecretItems {
     using Bytes = std::vector<std::uint8_t>;
-    using AddItem = std::function<std::int32_t(const KeychainQuery&, const Bytes&, const KeychainItemProtection&)>;
-    using DeleteItems = std::function<std::int32_t(const KeychainQuery&)>;
+    using Create = std::function<std::expected<void, SecretFileError>(const std::string& account, const Bytes&,
+                                                                      const SecretItemProtection&)>;
+    using Remove = std::function<std::expected<void, SecretFileError>(const std::string& account)>;
 
     std::string service;
-    KeychainProtection protection;
+    SecretProtection protection;
     OwnerPresenceContext* context = nullptr;
-    const SecretFileFolder* keychain = nullptr;
-    AddItem addItem;
-    DeleteItems deleteItems;
+    const SecretFileFolder* files = nullptr;
+    /// Makes one secret's file (the folder's own `create` in `standard`).
+    Create create;
+    /// Removes one secret's file (the folder's own `remove` in `standard`).
+    Remove remove;
 
-    /// With the keychain's own add and delete.
-    static KeychainItems standard(std::string service, KeychainProtection protection, OwnerPresenceContext* context,
-                                  const SecretFileFolder& keychain);
+    /// Over the folder's own create and remove.
+    static SecretItems standard(std::string service, SecretProtection protection, OwnerPresenceContext* context,
+                                const SecretFileFolder& files);
 
-    /// The failure of a status other than success.
-    static SecureStoreFailure failure(std::int32_t status);
+    /// The secure store's failure for a failure of the files.
+    static SecureStoreFailure failure(const SecretFileError& error);
 
     std::expected<std::optional<Bytes>, SecureStoreFailure> read(const std::string& account) const;
     std::expected<void, SecureStoreFailure> write(const Bytes& bytes, const std::string& account) const;
-    /// Without an account, every item of the service. Nothing to remove is success.
-    std::expected<void, SecureStoreFailure> remove(const std::optional<std::string>& account) const;
+    /// Without an account, every secret of the service. Nothing to remove is success.
+    std::expected<void, SecureStoreFailure> erase(const std::optional<std::string>& account) const;
 
 private:
-    KeychainQuery query(std::optional<std::string> account) const { return {service, std::move(account)}; }
     std::expected<void, SecureStoreFailure> add(const Bytes& bytes, const std::string& account,
-                                                const KeychainItemProtection& itemProtection) const;
+                                                const SecretItemProtection& itemProtection) const;
 };
 
 } // namespace ov

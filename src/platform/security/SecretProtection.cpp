@@ -1,27 +1,27 @@
-#include "platform/security/KeychainProtection.h"
+#include "platform/security/SecretProtection.h"
 
 namespace ov {
 
-std::optional<OwnerPresencePolicy> KeychainProtection::readPolicy() const {
+std::optional<OwnerPresencePolicy> SecretProtection::readPolicy() const {
     if (kind != Kind::ownerPresence) {
         return std::nullopt;
     }
-    return passcodeAllowed ? OwnerPresencePolicy::deviceOwnerAuthentication
+    return passwordAllowed ? OwnerPresencePolicy::deviceOwnerAuthentication
                            : OwnerPresencePolicy::deviceOwnerAuthenticationWithBiometrics;
 }
 
-KeychainItemProtection KeychainProtection::itemProtection(bool passcodeSet) const {
+SecretItemProtection SecretProtection::itemProtection(bool passwordSet) const {
     switch (kind) {
-    case Kind::thisDeviceAfterFirstUnlock:
-        return {KeychainAccessibility::afterFirstUnlockThisDeviceOnly, std::nullopt};
-    case Kind::thisDeviceWhileUnlocked:
-        return {KeychainAccessibility::whenUnlockedThisDeviceOnly, std::nullopt};
+    case Kind::afterFirstUnlock:
+        return {SecretAvailability::afterFirstUnlock, std::nullopt};
+    case Kind::whileUnlocked:
+        return {SecretAvailability::whileUnlocked, std::nullopt};
     case Kind::ownerPresence:
-        if (!passcodeSet) {
-            return {KeychainAccessibility::whenUnlockedThisDeviceOnly, std::nullopt};
+        if (!passwordSet) {
+            return {SecretAvailability::whileUnlocked, std::nullopt};
         }
-        return {KeychainAccessibility::whenPasscodeSetThisDeviceOnly,
-                passcodeAllowed ? KeychainAccessControl::userPresence : KeychainAccessControl::biometryCurrentSet};
+        return {SecretAvailability::whilePasswordSet,
+                passwordAllowed ? SecretOwnerCheck::ownerOrPassword : SecretOwnerCheck::biometryOnly};
     }
     return {};
 }

@@ -6,36 +6,36 @@
 
 namespace ov {
 
-/// When an item may be read, as the keychain's accessibility classes name it. On this system the
-/// file store keeps every item readable by its owner only, whatever the class.
-enum class KeychainAccessibility { afterFirstUnlockThisDeviceOnly, whenPasscodeSetThisDeviceOnly, whenUnlockedThisDeviceOnly };
-/// The owner check an item asks for on each use.
-enum class KeychainAccessControl { userPresence, biometryCurrentSet };
+/// When a secret may be read. On this system the secret files are readable by their owner only,
+/// whatever the availability; it decides only whether a write asks for an owner check.
+enum class SecretAvailability { afterFirstUnlock, whilePasswordSet, whileUnlocked };
+/// The owner check a secret asks for on each use.
+enum class SecretOwnerCheck { ownerOrPassword, biometryOnly };
 
-/// The protection of one new item.
-struct KeychainItemProtection {
-    KeychainAccessibility accessibility = KeychainAccessibility::afterFirstUnlockThisDeviceOnly;
-    std::optional<KeychainAccessControl> accessControlFlags;
-    friend bool operator==(const KeychainItemProtection&, const KeychainItemProtection&) = default;
+/// The protection of one new secret.
+struct SecretItemProtection {
+    SecretAvailability availability = SecretAvailability::afterFirstUnlock;
+    std::optional<SecretOwnerCheck> ownerCheck;
+    friend bool operator==(const SecretItemProtection&, const SecretItemProtection&) = default;
 };
 
-/// The protection of the items a store writes, and the owner check its reads and writes need.
-struct KeychainProtection {
-    enum class Kind { ownerPresence, thisDeviceAfterFirstUnlock, thisDeviceWhileUnlocked };
+/// The protection of the secrets a store writes, and the owner check its reads and writes need.
+struct SecretProtection {
+    enum class Kind { ownerPresence, afterFirstUnlock, whileUnlocked };
 
-    Kind kind = Kind::thisDeviceAfterFirstUnlock;
+    Kind kind = Kind::afterFirstUnlock;
     /// For `ownerPresence`: biometry or the account password, else biometry only.
-    bool passcodeAllowed = false;
+    bool passwordAllowed = false;
 
-    static KeychainProtection ownerPresence(bool passcodeAllowed) { return {Kind::ownerPresence, passcodeAllowed}; }
-    static KeychainProtection thisDeviceAfterFirstUnlock() { return {Kind::thisDeviceAfterFirstUnlock, false}; }
-    static KeychainProtection thisDeviceWhileUnlocked() { return {Kind::thisDeviceWhileUnlocked, false}; }
+    static SecretProtection ownerPresence(bool passwordAllowed) { return {Kind::ownerPresence, passwordAllowed}; }
+    static SecretProtection afterFirstUnlock() { return {Kind::afterFirstUnlock, false}; }
+    static SecretProtection whileUnlocked() { return {Kind::whileUnlocked, false}; }
 
     std::optional<OwnerPresencePolicy> readPolicy() const;
-    KeychainItemProtection itemProtection(bool passcodeSet) const;
+    SecretItemProtection itemProtection(bool passwordSet) const;
 
-    friend bool operator==(const KeychainProtection& a, const KeychainProtection& b) {
-        return a.kind == b.kind && (a.kind != Kind::ownerPresence || a.passcodeAllowed == b.passcodeAllowed);
+    friend bool operator==(const SecretProtection& a, const SecretProtection& b) {
+        return a.kind == b.kind && (a.kind != Kind::ownerPresence || a.passwordAllowed == b.passwordAllowed);
     }
 };
 
