@@ -47,9 +47,9 @@ std::optional<Role> LiveGeneralSettingsFacade::suggestedRole(const SystemInforma
         return Role::display;
     }
     switch (system.modelFamily) {
-    case MacModelFamily::iMac:
+    case ComputerModelFamily::iMac:
         return Role::display;
-    case MacModelFamily::other:
+    case ComputerModelFamily::other:
         return std::nullopt;
     default:
         return Role::computer;

@@ -48,7 +48,7 @@ OnboardingPresenter presenter(OnboardingStepContent::Case content, OnboardingAct
     return OnboardingPresenter(snapshotOf(std::move(content)), std::move(running), askedForLocalNetwork);
 }
 
-RememberedPeer peer(std::string name, MacModelFamily family = MacModelFamily::other) {
+RememberedPeer peer(std::string name, ComputerModelFamily family = ComputerModelFamily::other) {
     return RememberedPeer{InstallationID::random(), std::move(name), family};
 }
 
@@ -341,8 +341,8 @@ TEST(OnboardingComputerPagesTest, ConnectPageFollowsItsOrderOfPrecedence) {
 
 TEST(OnboardingComputerPagesTest, ChoosingOneOfTwoDisplaysBusiesOnlyItsRowAndHoldsEveryConnectButton) {
     OnboardingConnectStep step;
-    const auto first = peer("Desk", MacModelFamily::iMac);
-    const auto second = peer("Travel", MacModelFamily::macBookAir);
+    const auto first = peer("Desk", ComputerModelFamily::iMac);
+    const auto second = peer("Travel", ComputerModelFamily::macBookAir);
     step.choices = {{first, DeviceKind::computer, LinkKind::thunderbolt}, {second, DeviceKind::computer, LinkKind::wifi}};
     step.connectedDisplays = {peer("Studio")};
     auto snapshot = snapshotOf(step);
@@ -381,19 +381,19 @@ TEST(OnboardingComputerPagesTest, ChoosingOneOfTwoDisplaysBusiesOnlyItsRowAndHol
 TEST(OnboardingComputerPagesTest, ChoiceSymbolsFollowTheDeviceAndTheModelFamily) {
     struct Case {
         DeviceKind device;
-        MacModelFamily family;
+        ComputerModelFamily family;
         const char* symbol;
     };
     const Case cases[] = {
-        {DeviceKind::iPad, MacModelFamily::iMac, "ipad"},
-        {DeviceKind::iPhone, MacModelFamily::other, "iphone"},
-        {DeviceKind::computer, MacModelFamily::iMac, "desktopcomputer"},
-        {DeviceKind::computer, MacModelFamily::macBookPro, "laptopcomputer"},
-        {DeviceKind::computer, MacModelFamily::macBook, "laptopcomputer"},
-        {DeviceKind::computer, MacModelFamily::macMini, "display"},
-        {DeviceKind::computer, MacModelFamily::macStudio, "display"},
-        {DeviceKind::computer, MacModelFamily::macPro, "display"},
-        {DeviceKind::computer, MacModelFamily::other, "display"},
+        {DeviceKind::iPad, ComputerModelFamily::iMac, "ipad"},
+        {DeviceKind::iPhone, ComputerModelFamily::other, "iphone"},
+        {DeviceKind::computer, ComputerModelFamily::iMac, "desktopcomputer"},
+        {DeviceKind::computer, ComputerModelFamily::macBookPro, "laptopcomputer"},
+        {DeviceKind::computer, ComputerModelFamily::macBook, "laptopcomputer"},
+        {DeviceKind::computer, ComputerModelFamily::macMini, "display"},
+        {DeviceKind::computer, ComputerModelFamily::macStudio, "display"},
+        {DeviceKind::computer, ComputerModelFamily::macPro, "display"},
+        {DeviceKind::computer, ComputerModelFamily::other, "display"},
     };
     for (const auto& c : cases) {
         OnboardingConnectStep step;
@@ -782,12 +782,12 @@ TEST(OnboardingComputerPagesTest, DonePageByDisplayFlowAndLoginItem) {
         return OnboardingCheckbox{OnboardingWording::openAtLoginTitle(), on, busy, true};
     };
     const Case cases[] = {
-        {"first run with an iMac", OnboardingFlow::firstRun, peer("Desk", MacModelFamily::iMac), false, false, std::nullopt,
+        {"first run with an iMac", OnboardingFlow::firstRun, peer("Desk", ComputerModelFamily::iMac), false, false, std::nullopt,
          Status::enabled(), {}, doneTitle, doneMessage, recording, true, loginBox(true, false)},
         {"first run with another display", OnboardingFlow::firstRun, peer("Studio"), false, false, std::nullopt,
          Status::disabled(), {activity(A::changingOpenAtLogin)}, OnboardingWording::addedDisplayTitle("Studio"), doneMessage,
          recording, true, loginBox(false, true)},
-        {"adding an iMac names it", OnboardingFlow::addDisplay, peer("Desk", MacModelFamily::iMac), false, false,
+        {"adding an iMac names it", OnboardingFlow::addDisplay, peer("Desk", ComputerModelFamily::iMac), false, false,
          std::nullopt, Status::unsupported(), {}, OnboardingWording::addedDisplayTitle("Desk"), doneMessage, recording, true,
          std::nullopt},
         {"no display at all", OnboardingFlow::firstRun, std::nullopt, false, false, std::nullopt, Status::unsupported(), {},

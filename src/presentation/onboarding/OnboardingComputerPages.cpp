@@ -258,7 +258,7 @@ OnboardingStepPage OnboardingPresenter::donePage(const OnboardingDoneStep& step)
     if (!hasDisplay) {
         title = DisplayLaterWording::doneTitle();
     } else if (!step.display ||
-               (snapshot_.flow == OnboardingFlow::firstRun && step.display->modelFamily == MacModelFamily::iMac)) {
+               (snapshot_.flow == OnboardingFlow::firstRun && step.display->modelFamily == ComputerModelFamily::iMac)) {
         title = OnboardingWording::doneTitle();
     } else {
         title = OnboardingWording::addedDisplayTitle(step.display->name);

@@ -27,14 +27,14 @@ std::string displayChoiceSymbol(const OnboardingDisplayChoice& choice) {
     case DeviceKind::computer: break;
     }
     switch (choice.display.modelFamily) {
-    case MacModelFamily::iMac: return "desktopcomputer";
-    case MacModelFamily::macBookPro:
-    case MacModelFamily::macBookAir:
-    case MacModelFamily::macBook: return "laptopcomputer";
-    case MacModelFamily::macMini:
-    case MacModelFamily::macStudio:
-    case MacModelFamily::macPro:
-    case MacModelFamily::other: break;
+    case ComputerModelFamily::iMac: return "desktopcomputer";
+    case ComputerModelFamily::macBookPro:
+    case ComputerModelFamily::macBookAir:
+    case ComputerModelFamily::macBook: return "laptopcomputer";
+    case ComputerModelFamily::macMini:
+    case ComputerModelFamily::macStudio:
+    case ComputerModelFamily::macPro:
+    case ComputerModelFamily::other: break;
     }
     return "display";
 }

@@ -15,7 +15,7 @@ namespace {
 
 SystemInformation information(std::optional<std::string> hardware) {
     SystemInformation info;
-    info.modelFamily = MacModelFamily::macMini;
+    info.modelFamily = ComputerModelFamily::macMini;
     info.modelIdentifier = "Macmini9,1";
     info.systemVersion = SystemVersion{14, 2, 1};
     info.architecture = ProcessorArchitecture::appleSilicon;
