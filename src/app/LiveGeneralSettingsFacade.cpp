@@ -156,9 +156,9 @@ asio::awaitable<void> LiveGeneralSettingsFacade::setOpensAtLogin(bool on) {
     });
 }
 
-asio::awaitable<void> LiveGeneralSettingsFacade::moveToApplicationsFolder() {
+asio::awaitable<void> LiveGeneralSettingsFacade::moveToInstalledPlace() {
     return changeThenReload([](LiveGeneralSettingsFacade& facade) -> asio::awaitable<void> {
-        co_await facade.parts_.settings.moveToApplicationsFolder();
+        co_await facade.parts_.settings.moveToInstalledPlace();
     });
 }
 

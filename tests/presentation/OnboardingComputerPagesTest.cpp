@@ -663,9 +663,9 @@ TEST(OnboardingComputerPagesTest, CameraRowsByExtensionStateAndApprovalPlace) {
          Row::AwaitingPerson{openPane(SystemSettingsPane::privacyAndSecurity, false)}},
         {"failed", CameraExtensionState::failed(3), CameraApprovalPlace::privacyAndSecurity, {},
          problemText(CameraExtensionState::failed(3), Place::privacyAndSecurity), Row::Problem{}},
-        {"needs the applications folder", CameraExtensionState::of(Kind::needsApplicationsFolder),
+        {"needs the applications folder", CameraExtensionState::of(Kind::needsInstalledPlace),
          CameraApprovalPlace::loginItemsAndExtensions, {},
-         problemText(CameraExtensionState::of(Kind::needsApplicationsFolder), Place::loginItemsAndExtensions), Row::Problem{}},
+         problemText(CameraExtensionState::of(Kind::needsInstalledPlace), Place::loginItemsAndExtensions), Row::Problem{}},
         {"turned off", CameraExtensionState::of(Kind::turnedOff), CameraApprovalPlace::loginItemsAndExtensions, {},
          problemText(CameraExtensionState::of(Kind::turnedOff), Place::loginItemsAndExtensions), Row::Problem{}},
         {"needs a restart", CameraExtensionState::of(Kind::needsRestart), CameraApprovalPlace::extensionsByCategory, {},
@@ -759,7 +759,7 @@ TEST(OnboardingComputerPagesTest, CameraPageAndButtons) {
 TEST(OnboardingComputerPagesTest, DonePageByDisplayFlowAndLoginItem) {
     using Status = OpenAtLoginStatus;
     const auto settings = [](SystemSettingsPane pane) { return Intent::openSystemSettings(pane); };
-    const auto move = Intent::of(Intent::Kind::moveToApplicationsFolder);
+    const auto move = Intent::of(Intent::Kind::moveToInstalledPlace);
     struct Case {
         const char* what;
         OnboardingFlow flow;
@@ -831,7 +831,7 @@ TEST(OnboardingComputerPagesTest, DonePageByDisplayFlowAndLoginItem) {
         Status status;
         OnboardingActivities running;
         std::optional<Action> openLoginItems;
-        std::optional<Action> moveToApplications;
+        std::optional<Action> moveToInstalledPlace;
     };
     const auto loginItems = settings(SystemSettingsPane::loginItems);
     const ActionCase actions[] = {
@@ -839,11 +839,11 @@ TEST(OnboardingComputerPagesTest, DonePageByDisplayFlowAndLoginItem) {
          Action{OpenAtLoginPresentation::title(OpenAtLoginPresentation::Action::openLoginItems), true, true, loginItems,
                 std::nullopt},
          std::nullopt},
-        {"needs the applications folder", Status::needsApplicationsFolder(true), {},
-         std::nullopt, Action{SettingsWording::moveToApplicationsTitle(), true, false, move, std::nullopt}},
-        {"needs reopening", Status::needsReopening(true), {activity(A::movingToApplicationsFolder)}, std::nullopt,
+        {"needs the applications folder", Status::needsInstalledPlace(true), {},
+         std::nullopt, Action{SettingsWording::moveToInstalledPlaceTitle(), true, false, move, std::nullopt}},
+        {"needs reopening", Status::needsReopening(true), {activity(A::movingToInstalledPlace)}, std::nullopt,
          Action{SettingsWording::reopenTitle(), true, true, move, std::nullopt}},
-        {"cannot move", Status::needsApplicationsFolder(false), {}, std::nullopt, std::nullopt},
+        {"cannot move", Status::needsInstalledPlace(false), {}, std::nullopt, std::nullopt},
     };
     for (const auto& c : actions) {
         OnboardingDoneStep step;
@@ -851,7 +851,7 @@ TEST(OnboardingComputerPagesTest, DonePageByDisplayFlowAndLoginItem) {
         step.opensAtLogin = c.status;
         const auto body = *presenter(step, c.running).donePage(step).content.as<OnboardingDoneBody>();
         EXPECT_EQ(body.openLoginItems, c.openLoginItems) << c.what;
-        EXPECT_EQ(body.moveToApplications, c.moveToApplications) << c.what;
+        EXPECT_EQ(body.moveToInstalledPlace, c.moveToInstalledPlace) << c.what;
     }
 }
 
@@ -860,7 +860,7 @@ TEST(OnboardingComputerPagesTest, OpenAtLoginActionTitles) {
     EXPECT_EQ(OpenAtLoginPresentation::title(Act::openLoginItems), CommonWording::openSystemSettingsTitle());
     EXPECT_EQ(OpenAtLoginPresentation::title(Act::openLoginItemsInSystemPreferences),
               CommonWording::openSystemPreferencesTitle());
-    EXPECT_EQ(OpenAtLoginPresentation::title(Act::moveToApplications), SettingsWording::moveToApplicationsTitle());
+    EXPECT_EQ(OpenAtLoginPresentation::title(Act::moveToInstalledPlace), SettingsWording::moveToInstalledPlaceTitle());
     EXPECT_EQ(OpenAtLoginPresentation::title(Act::reopen), SettingsWording::reopenTitle());
 }
 

@@ -199,7 +199,7 @@ OnboardingCameraRow OnboardingPresenter::thisMacRow(const OnboardingCameraStep& 
         break;
     }
     case Kind::failed:
-    case Kind::needsApplicationsFolder:
+    case Kind::needsInstalledPlace:
     case Kind::turnedOff:
     case Kind::needsRestart:
     case Kind::absentFromBuild: {
@@ -280,9 +280,9 @@ OnboardingStepPage OnboardingPresenter::donePage(const OnboardingDoneStep& step)
         case A::openLoginItemsInSystemPreferences:
             body.openLoginItems = intentAction(actionTitle, Intent::openSystemSettings(SystemSettingsPane::loginItems));
             break;
-        case A::moveToApplications:
+        case A::moveToInstalledPlace:
         case A::reopen:
-            body.moveToApplications = intentAction(actionTitle, Intent::of(Intent::Kind::moveToApplicationsFolder));
+            body.moveToInstalledPlace = intentAction(actionTitle, Intent::of(Intent::Kind::moveToInstalledPlace));
             break;
         }
     }

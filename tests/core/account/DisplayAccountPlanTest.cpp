@@ -94,11 +94,11 @@ TEST(DisplayAccountBlockersTest, ScenarioTable) {
          {B::unreadable},
          DisplayAccountOwnership::none},
         {"in Downloads", with(freshFacts(), [](auto& f) { f.application = {"/Users/ada/Downloads/Orvane.app", false, false, 501, 20}; }),
-         {B::notInApplicationsFolder},
+         {B::notInInstalledPlace},
          DisplayAccountOwnership::none},
         {"in a sub-folder of Applications",
          with(freshFacts(), [](auto& f) { f.application = {"/Applications/Tools/Orvane.app", false, false, 0, 80}; }),
-         {B::notInApplicationsFolder},
+         {B::notInInstalledPlace},
          DisplayAccountOwnership::none},
         {"record file unreadable",
          with(freshFacts(), [](auto& f) { f.recordProblem = DisplayAccountRecordProblem::unreadable; }),
@@ -122,10 +122,10 @@ TEST(DisplayAccountBlockersTest, ScenarioTable) {
         f.recordProblem = DisplayAccountRecordProblem::unreadable;
         f.diskEncryptionOn = true;
         f.accountsWithFullName = 1;
-        f.application.isInApplicationsFolder = false;
+        f.application.isInInstalledPlace = false;
     });
     EXPECT_EQ(DisplayAccountBlockers::of(many),
-              (std::vector{B::recordUnreadable, B::diskEncryptionOn, B::nameTaken, B::notInApplicationsFolder}));
+              (std::vector{B::recordUnreadable, B::diskEncryptionOn, B::nameTaken, B::notInInstalledPlace}));
 }
 
 TEST(DisplayAccountAvailabilityTest, OnlyManagementDecides) {
