@@ -227,7 +227,7 @@ TEST(OnboardingComputerPagesTest, LinkChoicePageOffersCableFirstAndRecommended) 
 
 TEST(OnboardingComputerPagesTest, ConnectPageFollowsItsOrderOfPrecedence) {
     const auto studio = peer("Studio");
-    const auto other = CommonWording::otherMac(std::nullopt);
+    const auto other = CommonWording::otherComputer(std::nullopt);
     const auto searchAgain = Intent::of(Intent::Kind::searchAgain);
     const auto ended = IdleReason::ended(SessionEndCause{});
     struct Case {
@@ -618,7 +618,7 @@ TEST(OnboardingComputerPagesTest, SoundPageAndButtons) {
     withMicrophone.display.reset();
     withMicrophone.usesMicrophone = false;
     const auto page = presenter(withMicrophone).soundPage(withMicrophone);
-    EXPECT_EQ(page.title, SoundStepWording::title(CommonWording::otherMac(std::nullopt)));
+    EXPECT_EQ(page.title, SoundStepWording::title(CommonWording::otherComputer(std::nullopt)));
     EXPECT_EQ(page.content.as<OnboardingStepBody::Sound>()->microphone,
               (OnboardingCheckbox{SoundStepWording::microphone(), false, false, true}));
 }
@@ -633,8 +633,8 @@ TEST(OnboardingComputerPagesTest, CameraRowsByExtensionStateAndApprovalPlace) {
     const auto openPane = [](SystemSettingsPane pane, bool busy) {
         return Action{CommonWording::openSystemSettingsTitle(), true, busy, Intent::openSystemSettings(pane), std::nullopt};
     };
-    const auto working = CameraStepWording::thisMacLine(false).text;
-    const auto awaiting = CameraStepWording::thisMacLine(true).text;
+    const auto working = CameraStepWording::thisMachineLine(false).text;
+    const auto awaiting = CameraStepWording::thisMachineLine(true).text;
     struct Case {
         const char* what;
         CameraExtensionState state;
@@ -679,7 +679,7 @@ TEST(OnboardingComputerPagesTest, CameraRowsByExtensionStateAndApprovalPlace) {
         step.isOn = true;
         step.extensionState = c.state;
         step.approvalPlace = c.place;
-        const auto row = presenter(step, c.running).thisMacRow(step);
+        const auto row = presenter(step, c.running).thisMachineRow(step);
         EXPECT_EQ(row.symbolName, "laptopcomputer") << c.what;
         EXPECT_EQ(row.text, c.text) << c.what;
         EXPECT_EQ(row.state, c.rowState) << c.what;
