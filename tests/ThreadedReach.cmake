@@ -132,8 +132,8 @@ set(ORVANE_MODULE_FILES_platform
   power/DesktopScreenSaverInhibitor.cpp power/LinuxDisplaySleepControl.cpp
   power/LogindPowerFacts.cpp power/LogindPowerService.cpp power/PowerActivityRegistry.cpp
   power/ScreenSleepProbe.cpp power/SysfsPowerSourceMonitor.cpp power/X11ScreenSaverSuspension.cpp
-  power/X11ScreenSleeper.cpp process/ProcessProbes.cpp security/KeychainItems.cpp
-  security/KeychainProtection.cpp security/OwnerOnlyFileSecureStore.cpp
+  power/X11ScreenSleeper.cpp process/ProcessProbes.cpp security/SecretItems.cpp
+  security/SecretProtection.cpp security/OwnerOnlyFileSecureStore.cpp
   security/OwnerPresenceOutcome.cpp security/OwnerPresenceSession.cpp security/QueueExecutor.cpp
   security/SecretFileFolder.cpp security/SharedIdentityFile.cpp
   security/SystemOwnerPresenceCheck.cpp store/JsonDocumentDesktopControlApprovalStore.cpp

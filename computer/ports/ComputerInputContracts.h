@@ -32,12 +32,12 @@ namespace ov {
 
 /// One key as the computer's system knows it: its virtual key code, the traits the input layer
 /// keeps for it, and the modifier it is, when it is one.
-struct MacKey {
+struct ComputerKey {
     std::uint16_t code = 0;
     std::uint32_t traits = 0;
     std::optional<KeyModifiers> modifier;
 
-    friend bool operator==(const MacKey&, const MacKey&) = default;
+    friend bool operator==(const ComputerKey&, const ComputerKey&) = default;
 };
 
 /// When a held key starts repeating and how often it repeats.
@@ -105,8 +105,8 @@ class KeyPoster {
 public:
     virtual ~KeyPoster() = default;
     virtual KeyRepeatSchedule repeatSchedule() const = 0;
-    virtual void press(const MacKey& key, KeyModifiers modifiers, bool isRepeat) = 0;
-    virtual void release(const MacKey& key, KeyModifiers modifiers) = 0;
+    virtual void press(const ComputerKey& key, KeyModifiers modifiers, bool isRepeat) = 0;
+    virtual void release(const ComputerKey& key, KeyModifiers modifiers) = 0;
     /// Types the text; whether it was typed.
     virtual bool type(const std::string& text) = 0;
     virtual bool capsLock(bool isDown) = 0;

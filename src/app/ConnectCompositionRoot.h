@@ -3,6 +3,9 @@
 #include "analytics/AnalyticsPackageConfiguration.h"
 #include "app/ConnectEnvironment.h"
 #include "app/RoleApplication.h"
+#include "app/assembly/InterfaceAssembly.h"
+#include "app/assembly/MainThreadTarget.h"
+#include "app/assembly/StageAssembly.h"
 #include "app/host/SessionEndReasons.h"
 #include "application/services/PublishedSnapshot.h"
 #include "application/services/StateBroadcast.h"
@@ -28,53 +31,36 @@
 #include <string>
 
 namespace ov {
-class DesktopControlAnswers;
-class OnboardingFacade;
 class DisplayFileSharing;
 class IdleDiskPool;
-class DesktopControlHub;
-class KeyboardMouseChannels;
-class KeyboardMouseForwarder;
-class LiveStageFacade;
-class SystemInformationProvider;
-class SystemSettingsOpener;
-class SystemEventMonitor;
-class URLOpener;
-class FolderOpener;
-class ProductAnalytics;
+class InterfaceListWatching;
+class OnboardingFacade;
 class StageBoard;
 class SystemLogSink;
 class UptimeClock;
 namespace rendering {
 class QtMainScheduler;
-class VideoStageSurfaceProvider;
 } // namespace rendering
 namespace ui {
 class AppMainMenu;
 class ConnectMoveOffer;
 class DisplayCoordinator;
 class DisplayShell;
-class QtKeyboardMouseCapture;
 } // namespace ui
 } // namespace ov
 
 namespace ov::app {
 
-class AppAnalytics;
-class HostSystemInformation;
 class LiveAboutFacade;
 class LiveAppCoordinatorFacade;
-class LiveFilesApprovalFacade;
-class LoggedComputerWake;
-class QtSessionEndRelay;
-class QtSystemEventRelay;
-class StageKeyboardMouse;
 
 /// Builds the display: the one place that names the platform's adapters. It makes the clock, the
 /// I/O runtime, the stage (its board and facade, the display shell with its windows, the video
 /// surfaces placed through the shell, the main menu and the display coordinator), the stores, the
 /// identity, the listener and the advertiser, hands them to the display role as ports, starts the
-/// role and, when asked, quits it in order.
+/// role and, when asked, quits it in order. Each subsystem is made by its builder in app/assembly
+/// (stage, interface, updates, services, link, media), which returns its parts whole to the next;
+/// this class keeps the order, the quit and what outlives what.
 ///
 /// Quitting: a quit asked for by the user (the menu's Quit) is confirmed through the display
 /// coordinator, which asks only while a computer's picture is shown; a quit without asking (SIGTERM,
@@ -155,29 +141,25 @@ public:
 
     /// The developer switches: always `none` here.
     const ExperimentSwitches& switches() const noexcept { return switches_; }
-    ui::DisplayShell& shell() noexcept { return *shell_; }
-    ui::DisplayCoordinator& interface() noexcept { return *interface_; }
-    ui::AppMainMenu& menu() noexcept { return *menu_; }
+    ui::DisplayShell& shell() noexcept { return *interface_.shell; }
+    ui::DisplayCoordinator& interface() noexcept { return *interface_.coordinator; }
+    ui::AppMainMenu& menu() noexcept { return *interface_.menu; }
     /// The stage board the sessions report to.
     StageBoard& board() noexcept { return *board_; }
     /// The role's facades, once the role runs (main thread).
-    LiveAboutFacade* about() const noexcept { return about_.get(); }
+    LiveAboutFacade* about() const noexcept { return interface_.about.get(); }
     LiveAppCoordinatorFacade* coordinator() const noexcept { return coordinator_.get(); }
     bool isQuitting() const noexcept { return isQuitting_; }
 
 private:
     asio::awaitable<void> buildAndStart();
+    /// The role's services, link and media, each from the one before, then the role itself,
+    /// started.
+    asio::awaitable<void> buildRole();
     /// Waits up to 3 s for older copies in this session to end; true when one still runs and came
     /// forward, so that this copy gives way.
     asio::awaitable<bool> yieldsToOlderCopy(const std::optional<std::filesystem::path>& socket);
     asio::awaitable<void> stop(SessionEndCause cause, std::function<asio::awaitable<void>()> end);
-    /// On the main thread, once: the stage facade, the shell, the surfaces, the menu and the
-    /// display coordinator.
-    void buildInterface();
-    /// The update port: the feed of the manifest, checked and installed by this program's own engine.
-    std::shared_ptr<UpdateService> makeUpdateService();
-    /// The move of a copy run from elsewhere into this user's install tree.
-    std::shared_ptr<ApplicationMover> makeMover();
     /// On the main thread once the role runs: the app-coordinator facade, followed by the interface.
     void roleStarted();
     /// What a later copy asked through the instance socket (on the main thread).
@@ -199,31 +181,16 @@ private:
     asio::any_io_executor interfaceStrand_;
     // The stage: made before the role, which reports to the same board.
     std::shared_ptr<StageBoard> board_;
-    std::shared_ptr<HostSystemInformation> analyticsSystem_;
-    std::unique_ptr<AppAnalytics> analytics_;
-    std::unique_ptr<SystemSettingsOpener> systemSettings_;
-    /// The program's and the screens' events, fed from Qt by the relay (made and released on the
-    /// main thread, before the monitor goes).
-    std::shared_ptr<SystemEventMonitor> systemEvents_;
-    std::unique_ptr<QtSystemEventRelay> systemEventRelay_;
-    /// The desktop's end of the session, from Qt's session management (main thread).
-    std::unique_ptr<QtSessionEndRelay> sessionEndRelay_;
-    std::shared_ptr<URLOpener> webOpener_;
-    std::shared_ptr<FolderOpener> folderOpener_;
-    std::unique_ptr<LoggedComputerWake> wake_;
-    /// The kernel's interface list, which the advertiser follows; outlives the role.
-    std::unique_ptr<InterfaceListWatching> interfaceList_;
+    /// What the builders' callbacks call on this root: nothing once the destructor has begun.
+    assembly::MainThreadTarget<ConnectCompositionRoot> target_{*this};
     /// The statistics overlay's readouts for the stage facade, made before the role: once the role
     /// runs, its statistics reporter's readouts are relayed here.
     StateBroadcast<OverlayReadouts> readouts_{OverlayReadouts{}};
-    /// Desktop control of this machine by approved computers; none without an X display with XTest.
-    std::shared_ptr<DesktopControlHub> desktopControl_;
-    std::unique_ptr<DesktopControlAnswers> desktopAnswers_;
-    /// The stage's files question; it follows the file sharing once the role has made it.
-    std::unique_ptr<LiveFilesApprovalFacade> filesApproval_;
+    assembly::StageParts stage_;
+    /// The kernel's interface list, which the advertiser follows; outlives the role.
+    std::unique_ptr<InterfaceListWatching> interfaceList_;
     std::shared_ptr<IdleDiskPool> filesDisk_;
     std::shared_ptr<DisplayFileSharing> fileSharing_;
-    std::unique_ptr<LiveStageFacade> stageFacade_;
     /// The quit reasons the origin monitor reads: logind's and the desktop's word on the session's end.
     SessionEndReasons quitReasons_;
     presentation::QuitOriginMonitor quitOrigins_;
@@ -231,17 +198,7 @@ private:
     /// The program's own updates (made on the main thread; the role's unattended updates and the
     /// About screen share it). Declared after the main queue, which its engine reports to.
     std::shared_ptr<UpdateService> updates_;
-    std::unique_ptr<LiveAboutFacade> about_;
-    std::shared_ptr<ui::DisplayShell> shell_;
-    std::shared_ptr<rendering::VideoStageSurfaceProvider> surfaces_;
-    /// This machine's keyboard and pointer, forwarded through the channels the sessions declare to
-    /// the computer under the pointer.
-    std::shared_ptr<KeyboardMouseChannels> keyboardMouse_;
-    std::shared_ptr<ui::QtKeyboardMouseCapture> capture_;
-    std::shared_ptr<KeyboardMouseForwarder> forwarder_;
-    std::unique_ptr<StageKeyboardMouse> stageKeyboardMouse_;
-    std::shared_ptr<ui::AppMainMenu> menu_;
-    std::shared_ptr<ui::DisplayCoordinator> interface_;
+    assembly::InterfaceParts interface_;
     /// The onboarding's facade while its coordinator runs; the onboarding window follows it.
     std::shared_ptr<OnboardingFacade> onboardingFacade_;
     asio::any_io_executor onboardingExecutor_;
@@ -252,8 +209,6 @@ private:
     Task<void> windowlessOnboarding_;
     std::unique_ptr<ui::ConnectMoveOffer> moveOffer_;
     Task<void> moveOfferTask_;
-    /// The main-thread side of the stage follower; cleared when the root goes.
-    std::shared_ptr<ConnectCompositionRoot*> self_;
     bool isQuitting_ = false;
     bool hasFinished_ = false;
     /// Set on the I/O runtime once the role has quit, for a quit that waits on the main thread.

@@ -47,9 +47,9 @@ std::optional<Role> LiveGeneralSettingsFacade::suggestedRole(const SystemInforma
         return Role::display;
     }
     switch (system.modelFamily) {
-    case MacModelFamily::iMac:
+    case ComputerModelFamily::iMac:
         return Role::display;
-    case MacModelFamily::other:
+    case ComputerModelFamily::other:
         return std::nullopt;
     default:
         return Role::computer;
@@ -156,9 +156,9 @@ asio::awaitable<void> LiveGeneralSettingsFacade::setOpensAtLogin(bool on) {
     });
 }
 
-asio::awaitable<void> LiveGeneralSettingsFacade::moveToApplicationsFolder() {
+asio::awaitable<void> LiveGeneralSettingsFacade::moveToInstalledPlace() {
     return changeThenReload([](LiveGeneralSettingsFacade& facade) -> asio::awaitable<void> {
-        co_await facade.parts_.settings.moveToApplicationsFolder();
+        co_await facade.parts_.settings.moveToInstalledPlace();
     });
 }
 

@@ -60,7 +60,7 @@ public:
 
     asio::awaitable<void> changeRole(Role role) override;
     asio::awaitable<void> setOpensAtLogin(bool on) override;
-    asio::awaitable<void> moveToApplicationsFolder() override;
+    asio::awaitable<void> moveToInstalledPlace() override;
     asio::awaitable<void> setShowsMenuBarItem(bool on) override;
     asio::awaitable<void> setReturnsWindows(bool on) override;
     asio::awaitable<void> setKeyboardMouse(bool on, InstallationID display) override;

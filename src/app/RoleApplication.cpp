@@ -317,7 +317,7 @@ void RoleApplication::followLogVerbosity() {
 asio::awaitable<void> RoleApplication::applyOpenAtLogin() {
     const bool wanted = co_await settings_->value(SettingsCatalog::opensAtLogin());
     const auto state = co_await settings_->applyLoginItem(wanted);
-    if (std::holds_alternative<OpenAtLoginStatus::NeedsApplicationsFolder>(state.status.value) ||
+    if (std::holds_alternative<OpenAtLoginStatus::NeedsInstalledPlace>(state.status.value) ||
         std::holds_alternative<OpenAtLoginStatus::NeedsReopening>(state.status.value)) {
         services_.log->info(LogCategory::app, "Open at login is not offered: this copy runs from outside its installed place");
     } else if (std::holds_alternative<OpenAtLoginStatus::Unsupported>(state.status.value)) {

@@ -33,7 +33,7 @@ namespace ov {
     X(unsupported, "camera.unsupported")                                                                     \
     X(denied, "camera.denied")                                                                               \
     X(suspended, "camera.suspended")                                                                         \
-    X(outsideApplications, "camera.outsideApplications")                                                     \
+    X(outsideInstalledPlace, "camera.outsideApplications")                                                     \
     X(extensionTurnedOff, "camera.extensionTurnedOff")                                                       \
     X(needsRestart, "camera.needsRestart")                                                                   \
     X(extensionBlocked, "camera.extensionBlocked")                                                           \
@@ -103,7 +103,7 @@ std::string actionTitle(LineAction action) {
     case LineAction::openSystemSettings: return CommonWording::openSystemSettingsTitle();
     case LineAction::tryAgain: return CommonWording::tryAgainTitle();
     case LineAction::learnMore: return text(Key::learnMore);
-    case LineAction::moveToApplications:
+    case LineAction::moveToInstalledPlace:
         return TextCatalog::own().string(std::string_view("settings.moveToApplications"));
     }
     return CommonWording::tryAgainTitle();
@@ -115,7 +115,7 @@ std::string extensionStateTitle(const CameraExtensionState& state) {
     case K::enabled: return CommonWording::installedStatus();
     case K::failed:
     case K::notInstalled:
-    case K::needsApplicationsFolder:
+    case K::needsInstalledPlace:
     case K::removing:
     case K::absentFromBuild: return CommonWording::notInstalledStatus();
     case K::activating:
@@ -135,7 +135,7 @@ Line line(CameraUnavailableReason reason, const std::string& displayName) {
     case R::unsupported: return withName(Key::unsupported);
     case R::denied: return withName(Key::denied);
     case R::suspended: return withName(Key::suspended);
-    case R::outsideApplications: return plain(Key::outsideApplications, {LineAction::moveToApplications});
+    case R::outsideInstalledPlace: return plain(Key::outsideInstalledPlace, {LineAction::moveToInstalledPlace});
     case R::extensionTurnedOff: return plain(Key::extensionTurnedOff, {LineAction::openSystemSettings});
     case R::needsRestart: return plain(Key::needsRestart);
     case R::extensionBlocked: return plain(Key::extensionBlocked, {LineAction::tryAgain, LineAction::learnMore});
@@ -193,7 +193,7 @@ std::optional<Line> extensionLine(const CameraExtensionState& state, bool admini
             return plain(Key::extensionBlocked, {LineAction::tryAgain, LineAction::learnMore});
         }
         return plain(Key::extensionFailed, {LineAction::tryAgain});
-    case K::needsApplicationsFolder: return plain(Key::outsideApplications, {LineAction::moveToApplications});
+    case K::needsInstalledPlace: return plain(Key::outsideInstalledPlace, {LineAction::moveToInstalledPlace});
     case K::activating: return Line{text(Key::settingUp), {}, true};
     case K::awaitingApproval:
         switch (approvalPlace) {

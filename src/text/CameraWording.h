@@ -16,7 +16,7 @@ namespace CameraWording {
 /// Where the system's settings approve the camera extension.
 enum class ApprovalPlace { privacyAndSecurity, loginItemsAndExtensions, extensionsByCategory };
 
-enum class LineAction { install, openSystemSettings, tryAgain, learnMore, moveToApplications };
+enum class LineAction { install, openSystemSettings, tryAgain, learnMore, moveToInstalledPlace };
 
 struct Line {
     std::string text;

@@ -62,7 +62,7 @@ std::string yourComputer(const std::optional<std::string>& name) { return name ?
 std::string yourComputerStart(const std::optional<std::string>& name) {
     return name ? *name : text(Key::yourComputerStart);
 }
-std::string otherMac(const std::optional<std::string>& name) { return name ? *name : text(Key::otherMac); }
+std::string otherComputer(const std::optional<std::string>& name) { return name ? *name : text(Key::otherComputer); }
 
 std::string deleteQuestion(const std::string& name) { return TextCatalog::own().format(Key::deleteNamed, name); }
 

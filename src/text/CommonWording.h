@@ -61,7 +61,7 @@ std::string yourComputer(const std::optional<std::string>& name = std::nullopt);
 /// The same at the start of a sentence.
 std::string yourComputerStart(const std::optional<std::string>& name = std::nullopt);
 /// The name itself when present, even empty; the words for the other computer only when absent.
-std::string otherMac(const std::optional<std::string>& name);
+std::string otherComputer(const std::optional<std::string>& name);
 std::string deleteQuestion(const std::string& name);
 std::string computerNoun(std::optional<ComputerPlatform> platform);
 /// "1 computer", "2 computers": the count in the presentation language's plural form.

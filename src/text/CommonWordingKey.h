@@ -47,7 +47,7 @@ namespace ov {
     X(installUpdate, "common.installUpdate")                                                                 \
     X(arrangeDisplays, "common.arrangeDisplays")                                                             \
     X(quitAndReopen, "common.quitAndReopen")                                                                 \
-    X(otherMac, "common.otherMac")                                                                           \
+    X(otherComputer, "common.otherMac")                                                                      \
     X(yourComputer, "common.yourComputer")                                                                   \
     X(yourComputerStart, "common.yourComputerStart")                                                         \
     X(computerMac, "common.computerMac")                                                                     \

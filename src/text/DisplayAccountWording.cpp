@@ -98,7 +98,7 @@ std::string blockerTitle(DisplayAccountBlocker blocker) {
     case DisplayAccountBlocker::diskEncryptionOn: return text(Key::diskEncryptionTitle);
     case DisplayAccountBlocker::oldAccount: return text(Key::oldAccount);
     case DisplayAccountBlocker::nameTaken: return text(Key::nameTakenTitle);
-    case DisplayAccountBlocker::notInApplicationsFolder: return text(Key::moveTitle);
+    case DisplayAccountBlocker::notInInstalledPlace: return text(Key::moveTitle);
     case DisplayAccountBlocker::unreadable:
     case DisplayAccountBlocker::recordUnreadable:
     case DisplayAccountBlocker::recordUntrusted: return text(Key::uncheckedTitle);
@@ -111,7 +111,7 @@ std::string blockerCaption(DisplayAccountBlocker blocker) {
     case DisplayAccountBlocker::diskEncryptionOn: return text(Key::diskEncryptionCaption);
     case DisplayAccountBlocker::oldAccount: return text(Key::oldAccountCaption);
     case DisplayAccountBlocker::nameTaken: return text(Key::nameTakenCaption);
-    case DisplayAccountBlocker::notInApplicationsFolder: return text(Key::moveCaption);
+    case DisplayAccountBlocker::notInInstalledPlace: return text(Key::moveCaption);
     case DisplayAccountBlocker::unreadable:
     case DisplayAccountBlocker::recordUnreadable:
     case DisplayAccountBlocker::recordUntrusted: return text(Key::uncheckedCaption);

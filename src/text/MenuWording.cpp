@@ -41,7 +41,7 @@ namespace ov {
     X(stopTint, "debug.stopTint")                                                                            \
     X(bc7Probe, "debug.bc7Probe")                                                                            \
     X(showOutput, "debug.showOutput")                                                                        \
-    X(logOutToUseThisMac, "menu.logOutToUseThisMac")
+    X(logOutToUseThisComputer, "menu.logOutToUseThisMac")
 OV_TEXT_KEYS(MenuWordingKey, OV_MENU_WORDING_KEYS)
 #undef OV_MENU_WORDING_KEYS
 
@@ -59,7 +59,7 @@ std::string hideTitle() { return text(Key::hide); }
 std::string hideOthersTitle() { return text(Key::hideOthers); }
 std::string showAllTitle() { return text(Key::showAll); }
 std::string quitTitle() { return CommonWording::quitAppTitle(); }
-std::string logOutToUseThisMacTitle() { return text(Key::logOutToUseThisMac); }
+std::string logOutToUseThisComputerTitle() { return text(Key::logOutToUseThisComputer); }
 std::string editTitle() { return text(Key::edit); }
 std::string undoTitle() { return text(Key::undo); }
 std::string redoTitle() { return text(Key::redo); }

@@ -21,7 +21,7 @@ std::string hideTitle();
 std::string hideOthersTitle();
 std::string showAllTitle();
 std::string quitTitle();
-std::string logOutToUseThisMacTitle();
+std::string logOutToUseThisComputerTitle();
 std::string editTitle();
 std::string undoTitle();
 std::string redoTitle();

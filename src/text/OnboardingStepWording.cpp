@@ -42,7 +42,7 @@ std::string message() { return stepText("onboarding.camera.message"); }
 std::string turnOnTitle() { return stepText("onboarding.camera.turnOn"); }
 std::string continueTitle() { return stepText("common.continue"); }
 std::string notNowTitle() { return stepText("common.notNow"); }
-CameraWording::Line thisMacLine(bool awaitingApproval) {
+CameraWording::Line thisMachineLine(bool awaitingApproval) {
     if (awaitingApproval) {
         return CameraWording::Line{stepText("camera.turnOnExtension"), {CameraWording::LineAction::openSystemSettings},
                                    true};

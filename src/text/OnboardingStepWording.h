@@ -35,7 +35,7 @@ std::string message();
 std::string turnOnTitle();
 std::string continueTitle();
 std::string notNowTitle();
-CameraWording::Line thisMacLine(bool awaitingApproval);
+CameraWording::Line thisMachineLine(bool awaitingApproval);
 CameraWording::Line displayLine(const std::string& displayName);
 } // namespace CameraStepWording
 

@@ -20,8 +20,8 @@ namespace ov {
     X(useMacAsDisplayCaption, "settings.useMacAsDisplayCaption")                                             \
     X(openAtLogin, "settings.openAtLogin")                                                                   \
     X(loginItemsHelp, "settings.loginItemsHelp")                                                             \
-    X(loginItemNeedsApplications, "settings.loginItemNeedsApplications")                                     \
-    X(moveToApplications, "settings.moveToApplications")                                                     \
+    X(loginItemNeedsInstalledPlace, "settings.loginItemNeedsApplications")                                     \
+    X(moveToInstalledPlace, "settings.moveToApplications")                                                     \
     X(loginItemNeedsApproval, "settings.loginItemNeedsApproval")                                             \
     X(loginItemNotTurnedOn, "settings.loginItemNotTurnedOn")                                                 \
     X(loginItemNotTurnedOff, "settings.loginItemNotTurnedOff")                                               \
@@ -103,11 +103,11 @@ std::string connectedComputersMessage(const std::vector<std::string>& names, Key
 std::string roleLabel() { return text(Key::useMacAs); }
 std::string openAtLoginTitle() { return text(Key::openAtLogin); }
 std::string loginItemsHelp() { return text(Key::loginItemsHelp); }
-std::string loginItemNeedsApplicationsFolder() { return text(Key::loginItemNeedsApplications); }
+std::string loginItemNeedsInstalledPlace() { return text(Key::loginItemNeedsInstalledPlace); }
 std::string loginItemNeedsApproval() { return text(Key::loginItemNeedsApproval); }
 std::string loginItemNotTurnedOn() { return text(Key::loginItemNotTurnedOn); }
 std::string loginItemNotTurnedOff() { return text(Key::loginItemNotTurnedOff); }
-std::string moveToApplicationsTitle() { return text(Key::moveToApplications); }
+std::string moveToInstalledPlaceTitle() { return text(Key::moveToInstalledPlace); }
 std::string moveBlockedByOpenCopy() { return text(Key::moveCopyOpen); }
 std::string moveNotCopied() { return text(Key::moveNotCopied); }
 std::string moveNotReopened() { return text(Key::moveNotReopened); }

@@ -19,11 +19,11 @@ namespace SettingsWording {
 std::string roleLabel();
 std::string openAtLoginTitle();
 std::string loginItemsHelp();
-std::string loginItemNeedsApplicationsFolder();
+std::string loginItemNeedsInstalledPlace();
 std::string loginItemNeedsApproval();
 std::string loginItemNotTurnedOn();
 std::string loginItemNotTurnedOff();
-std::string moveToApplicationsTitle();
+std::string moveToInstalledPlaceTitle();
 std::string moveBlockedByOpenCopy();
 std::string moveNotCopied();
 std::string moveNotReopened();

@@ -18,7 +18,7 @@ namespace ov {
     X(pictureStopped, "status.pictureStopped")                                                               \
     X(accountStopped, "status.accountStopped")                                                               \
     X(connectionTurnedOff, "status.connectionTurnedOff")                                                     \
-    X(thisMacSlept, "status.thisMacSlept")                                                                   \
+    X(thisMachineSlept, "status.thisMacSlept")                                                               \
     X(notFound, "status.notFound")                                                                           \
     X(couldNotStart, "status.couldNotStart")                                                                 \
     X(couldNotReach, "status.couldNotReach")                                                                 \
@@ -26,8 +26,8 @@ namespace ov {
     X(locked, "status.locked")                                                                               \
     X(restartIfRepeats, "status.restartIfRepeats")                                                           \
     X(previousClosing, "status.previousClosing")                                                             \
-    X(otherMacUpdate, "status.otherMacUpdate")                                                               \
-    X(thisMacUpdate, "status.thisMacUpdate")                                                                 \
+    X(otherComputerUpdate, "status.otherMacUpdate")                                                          \
+    X(thisMachineUpdate, "status.thisMacUpdate")                                                             \
     X(connecting, "status.connecting")                                                                       \
     X(reconnectsOnWake, "status.reconnectsOnWake")                                                           \
     X(cannotVerify, "status.cannotVerify")                                                                   \
@@ -62,7 +62,7 @@ std::string endedLine(SessionEndCause cause, const std::string& name, bool isCom
     case SessionEndCause::encoderFailed: return text(Key::pictureStopped);
     case SessionEndCause::screenRecordingRevoked: return text(Key::cannotShowScreen);
     case SessionEndCause::linkNoLongerAllowed: return text(Key::connectionTurnedOff);
-    case SessionEndCause::computerAsleep: return text(Key::thisMacSlept);
+    case SessionEndCause::computerAsleep: return text(Key::thisMachineSlept);
     case SessionEndCause::appQuit:
     case SessionEndCause::appUpdating:
     case SessionEndCause::signingIn:
@@ -92,7 +92,7 @@ std::string failedLine(SessionFailure failure, const std::string& name) {
 }
 
 std::string updateLine(UpdateRequirement requirement) {
-    return requirement == UpdateRequirement::peer ? text(Key::otherMacUpdate) : text(Key::thisMacUpdate);
+    return requirement == UpdateRequirement::peer ? text(Key::otherComputerUpdate) : text(Key::thisMachineUpdate);
 }
 
 } // namespace

@@ -35,7 +35,7 @@ bool InstallTreeMover::contains(const fs::path& folder, const fs::path& path) {
     return outer.size() < inner.size() && std::equal(outer.begin(), outer.end(), inner.begin());
 }
 
-asio::awaitable<bool> InstallTreeMover::isAlreadyInApplicationsFolder() {
+asio::awaitable<bool> InstallTreeMover::isAlreadyInInstalledPlace() {
     co_return contains(environment_.tree.versions(), environment_.program);
 }
 
@@ -102,7 +102,7 @@ void InstallTreeMover::placeCopy() const {
     }
 }
 
-asio::awaitable<void> InstallTreeMover::moveToApplicationsFolder() {
+asio::awaitable<void> InstallTreeMover::moveToInstalledPlace() {
     if (environment_.otherCopies && !environment_.otherCopies().empty()) {
         log_->warning(moverLog, "another copy of the app is running, so this one stays where it is");
         throw ApplicationMoveError(ApplicationMoveFailure::anotherCopyRunning);

@@ -46,9 +46,9 @@ public:
 
     InstallTreeMover(Environment environment, std::shared_ptr<LogSink> log);
 
-    asio::awaitable<bool> isAlreadyInApplicationsFolder() override;
+    asio::awaitable<bool> isAlreadyInInstalledPlace() override;
     /// Throws `ApplicationMoveError`: `anotherCopyRunning`, `notCopied` or `notReopened`.
-    asio::awaitable<void> moveToApplicationsFolder() override;
+    asio::awaitable<void> moveToInstalledPlace() override;
 
     /// Whether `path`, its links resolved, lies below `folder` (never the folder itself).
     static bool contains(const std::filesystem::path& folder, const std::filesystem::path& path);

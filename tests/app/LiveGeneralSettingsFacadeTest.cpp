@@ -8,7 +8,7 @@ namespace {
 
 using namespace settingsfacadetest;
 
-SystemInformation systemOf(SystemVersion version, MacModelFamily family = MacModelFamily::other) {
+SystemInformation systemOf(SystemVersion version, ComputerModelFamily family = ComputerModelFamily::other) {
     SystemInformation system;
     system.systemVersion = version;
     system.modelFamily = family;
@@ -66,7 +66,7 @@ TEST(GeneralFacadeFactsTest, WhatTheSystemDecidesOnceAtStart) {
     struct Row {
         SystemVersion version;
         bool virtualDisplays;
-        MacModelFamily family;
+        ComputerModelFamily family;
         ComputerRoleAvailability availability;
         std::optional<Role> suggested;
     };
@@ -74,12 +74,12 @@ TEST(GeneralFacadeFactsTest, WhatTheSystemDecidesOnceAtStart) {
     const auto missing = ComputerRoleAvailability::unavailable(Reason::virtualDisplayInterfaceMissing());
     const auto available = ComputerRoleAvailability::available();
     for (const Row& row : {
-             Row{{13, 9, 9}, true, MacModelFamily::macBookPro, newer, Role::display},
-             Row{{14, 0, 0}, false, MacModelFamily::macBookPro, missing, Role::display},
-             Row{{14, 0, 0}, true, MacModelFamily::macBookPro, available, Role::computer},
-             Row{{15, 1, 0}, true, MacModelFamily::macMini, available, Role::computer},
-             Row{{15, 1, 0}, true, MacModelFamily::iMac, available, Role::display},
-             Row{{15, 1, 0}, true, MacModelFamily::other, available, std::nullopt},
+             Row{{13, 9, 9}, true, ComputerModelFamily::macBookPro, newer, Role::display},
+             Row{{14, 0, 0}, false, ComputerModelFamily::macBookPro, missing, Role::display},
+             Row{{14, 0, 0}, true, ComputerModelFamily::macBookPro, available, Role::computer},
+             Row{{15, 1, 0}, true, ComputerModelFamily::macMini, available, Role::computer},
+             Row{{15, 1, 0}, true, ComputerModelFamily::iMac, available, Role::display},
+             Row{{15, 1, 0}, true, ComputerModelFamily::other, available, std::nullopt},
          }) {
         const auto system = systemOf(row.version, row.family);
         const auto availability = LiveGeneralSettingsFacade::computerAvailability(system, row.virtualDisplays);
@@ -109,7 +109,7 @@ TEST_F(GeneralFacadeTest, BeforeStartAndAfterTheFirstRead) {
 }
 
 TEST_F(GeneralFacadeTest, RoleChangesAndTheirPreconditions) {
-    information.information = systemOf({15, 0, 0}, MacModelFamily::iMac); // no virtual displays here
+    information.information = systemOf({15, 0, 0}, ComputerModelFamily::iMac); // no virtual displays here
     struct Row {
         const char* name;
         std::optional<Role> stored;

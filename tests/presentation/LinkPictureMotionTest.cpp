@@ -96,20 +96,20 @@ TEST(FlowingDotsMotionTest, RestingDotsReadFromLeftToRight) {
 TEST(DeviceGlyphTest, DeviceAndFamilyChooseTheGlyph) {
     struct Case {
         DeviceKind device;
-        MacModelFamily family;
+        ComputerModelFamily family;
         DeviceGlyph glyph;
     };
     const Case cases[] = {
-        {DeviceKind::iPad, MacModelFamily::macBookPro, DeviceGlyph::tablet},
-        {DeviceKind::iPhone, MacModelFamily::iMac, DeviceGlyph::phone},
-        {DeviceKind::computer, MacModelFamily::iMac, DeviceGlyph::desktop},
-        {DeviceKind::computer, MacModelFamily::macBookPro, DeviceGlyph::laptop},
-        {DeviceKind::computer, MacModelFamily::macBookAir, DeviceGlyph::laptop},
-        {DeviceKind::computer, MacModelFamily::macBook, DeviceGlyph::laptop},
-        {DeviceKind::computer, MacModelFamily::macMini, DeviceGlyph::display},
-        {DeviceKind::computer, MacModelFamily::macStudio, DeviceGlyph::display},
-        {DeviceKind::computer, MacModelFamily::macPro, DeviceGlyph::display},
-        {DeviceKind::computer, MacModelFamily::other, DeviceGlyph::display},
+        {DeviceKind::iPad, ComputerModelFamily::macBookPro, DeviceGlyph::tablet},
+        {DeviceKind::iPhone, ComputerModelFamily::iMac, DeviceGlyph::phone},
+        {DeviceKind::computer, ComputerModelFamily::iMac, DeviceGlyph::desktop},
+        {DeviceKind::computer, ComputerModelFamily::macBookPro, DeviceGlyph::laptop},
+        {DeviceKind::computer, ComputerModelFamily::macBookAir, DeviceGlyph::laptop},
+        {DeviceKind::computer, ComputerModelFamily::macBook, DeviceGlyph::laptop},
+        {DeviceKind::computer, ComputerModelFamily::macMini, DeviceGlyph::display},
+        {DeviceKind::computer, ComputerModelFamily::macStudio, DeviceGlyph::display},
+        {DeviceKind::computer, ComputerModelFamily::macPro, DeviceGlyph::display},
+        {DeviceKind::computer, ComputerModelFamily::other, DeviceGlyph::display},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(deviceGlyph(c.device, c.family), c.glyph)

@@ -48,7 +48,7 @@ OnboardingPresenter presenter(OnboardingStepContent::Case content, OnboardingAct
     return OnboardingPresenter(snapshotOf(std::move(content)), std::move(running), askedForLocalNetwork);
 }
 
-RememberedPeer peer(std::string name, MacModelFamily family = MacModelFamily::other) {
+RememberedPeer peer(std::string name, ComputerModelFamily family = ComputerModelFamily::other) {
     return RememberedPeer{InstallationID::random(), std::move(name), family};
 }
 
@@ -227,7 +227,7 @@ TEST(OnboardingComputerPagesTest, LinkChoicePageOffersCableFirstAndRecommended) 
 
 TEST(OnboardingComputerPagesTest, ConnectPageFollowsItsOrderOfPrecedence) {
     const auto studio = peer("Studio");
-    const auto other = CommonWording::otherMac(std::nullopt);
+    const auto other = CommonWording::otherComputer(std::nullopt);
     const auto searchAgain = Intent::of(Intent::Kind::searchAgain);
     const auto ended = IdleReason::ended(SessionEndCause{});
     struct Case {
@@ -341,8 +341,8 @@ TEST(OnboardingComputerPagesTest, ConnectPageFollowsItsOrderOfPrecedence) {
 
 TEST(OnboardingComputerPagesTest, ChoosingOneOfTwoDisplaysBusiesOnlyItsRowAndHoldsEveryConnectButton) {
     OnboardingConnectStep step;
-    const auto first = peer("Desk", MacModelFamily::iMac);
-    const auto second = peer("Travel", MacModelFamily::macBookAir);
+    const auto first = peer("Desk", ComputerModelFamily::iMac);
+    const auto second = peer("Travel", ComputerModelFamily::macBookAir);
     step.choices = {{first, DeviceKind::computer, LinkKind::thunderbolt}, {second, DeviceKind::computer, LinkKind::wifi}};
     step.connectedDisplays = {peer("Studio")};
     auto snapshot = snapshotOf(step);
@@ -381,19 +381,19 @@ TEST(OnboardingComputerPagesTest, ChoosingOneOfTwoDisplaysBusiesOnlyItsRowAndHol
 TEST(OnboardingComputerPagesTest, ChoiceSymbolsFollowTheDeviceAndTheModelFamily) {
     struct Case {
         DeviceKind device;
-        MacModelFamily family;
+        ComputerModelFamily family;
         const char* symbol;
     };
     const Case cases[] = {
-        {DeviceKind::iPad, MacModelFamily::iMac, "ipad"},
-        {DeviceKind::iPhone, MacModelFamily::other, "iphone"},
-        {DeviceKind::computer, MacModelFamily::iMac, "desktopcomputer"},
-        {DeviceKind::computer, MacModelFamily::macBookPro, "laptopcomputer"},
-        {DeviceKind::computer, MacModelFamily::macBook, "laptopcomputer"},
-        {DeviceKind::computer, MacModelFamily::macMini, "display"},
-        {DeviceKind::computer, MacModelFamily::macStudio, "display"},
-        {DeviceKind::computer, MacModelFamily::macPro, "display"},
-        {DeviceKind::computer, MacModelFamily::other, "display"},
+        {DeviceKind::iPad, ComputerModelFamily::iMac, "ipad"},
+        {DeviceKind::iPhone, ComputerModelFamily::other, "iphone"},
+        {DeviceKind::computer, ComputerModelFamily::iMac, "desktopcomputer"},
+        {DeviceKind::computer, ComputerModelFamily::macBookPro, "laptopcomputer"},
+        {DeviceKind::computer, ComputerModelFamily::macBook, "laptopcomputer"},
+        {DeviceKind::computer, ComputerModelFamily::macMini, "display"},
+        {DeviceKind::computer, ComputerModelFamily::macStudio, "display"},
+        {DeviceKind::computer, ComputerModelFamily::macPro, "display"},
+        {DeviceKind::computer, ComputerModelFamily::other, "display"},
     };
     for (const auto& c : cases) {
         OnboardingConnectStep step;
@@ -618,7 +618,7 @@ TEST(OnboardingComputerPagesTest, SoundPageAndButtons) {
     withMicrophone.display.reset();
     withMicrophone.usesMicrophone = false;
     const auto page = presenter(withMicrophone).soundPage(withMicrophone);
-    EXPECT_EQ(page.title, SoundStepWording::title(CommonWording::otherMac(std::nullopt)));
+    EXPECT_EQ(page.title, SoundStepWording::title(CommonWording::otherComputer(std::nullopt)));
     EXPECT_EQ(page.content.as<OnboardingStepBody::Sound>()->microphone,
               (OnboardingCheckbox{SoundStepWording::microphone(), false, false, true}));
 }
@@ -633,8 +633,8 @@ TEST(OnboardingComputerPagesTest, CameraRowsByExtensionStateAndApprovalPlace) {
     const auto openPane = [](SystemSettingsPane pane, bool busy) {
         return Action{CommonWording::openSystemSettingsTitle(), true, busy, Intent::openSystemSettings(pane), std::nullopt};
     };
-    const auto working = CameraStepWording::thisMacLine(false).text;
-    const auto awaiting = CameraStepWording::thisMacLine(true).text;
+    const auto working = CameraStepWording::thisMachineLine(false).text;
+    const auto awaiting = CameraStepWording::thisMachineLine(true).text;
     struct Case {
         const char* what;
         CameraExtensionState state;
@@ -663,9 +663,9 @@ TEST(OnboardingComputerPagesTest, CameraRowsByExtensionStateAndApprovalPlace) {
          Row::AwaitingPerson{openPane(SystemSettingsPane::privacyAndSecurity, false)}},
         {"failed", CameraExtensionState::failed(3), CameraApprovalPlace::privacyAndSecurity, {},
          problemText(CameraExtensionState::failed(3), Place::privacyAndSecurity), Row::Problem{}},
-        {"needs the applications folder", CameraExtensionState::of(Kind::needsApplicationsFolder),
+        {"needs the applications folder", CameraExtensionState::of(Kind::needsInstalledPlace),
          CameraApprovalPlace::loginItemsAndExtensions, {},
-         problemText(CameraExtensionState::of(Kind::needsApplicationsFolder), Place::loginItemsAndExtensions), Row::Problem{}},
+         problemText(CameraExtensionState::of(Kind::needsInstalledPlace), Place::loginItemsAndExtensions), Row::Problem{}},
         {"turned off", CameraExtensionState::of(Kind::turnedOff), CameraApprovalPlace::loginItemsAndExtensions, {},
          problemText(CameraExtensionState::of(Kind::turnedOff), Place::loginItemsAndExtensions), Row::Problem{}},
         {"needs a restart", CameraExtensionState::of(Kind::needsRestart), CameraApprovalPlace::extensionsByCategory, {},
@@ -679,7 +679,7 @@ TEST(OnboardingComputerPagesTest, CameraRowsByExtensionStateAndApprovalPlace) {
         step.isOn = true;
         step.extensionState = c.state;
         step.approvalPlace = c.place;
-        const auto row = presenter(step, c.running).thisMacRow(step);
+        const auto row = presenter(step, c.running).thisMachineRow(step);
         EXPECT_EQ(row.symbolName, "laptopcomputer") << c.what;
         EXPECT_EQ(row.text, c.text) << c.what;
         EXPECT_EQ(row.state, c.rowState) << c.what;
@@ -759,7 +759,7 @@ TEST(OnboardingComputerPagesTest, CameraPageAndButtons) {
 TEST(OnboardingComputerPagesTest, DonePageByDisplayFlowAndLoginItem) {
     using Status = OpenAtLoginStatus;
     const auto settings = [](SystemSettingsPane pane) { return Intent::openSystemSettings(pane); };
-    const auto move = Intent::of(Intent::Kind::moveToApplicationsFolder);
+    const auto move = Intent::of(Intent::Kind::moveToInstalledPlace);
     struct Case {
         const char* what;
         OnboardingFlow flow;
@@ -782,12 +782,12 @@ TEST(OnboardingComputerPagesTest, DonePageByDisplayFlowAndLoginItem) {
         return OnboardingCheckbox{OnboardingWording::openAtLoginTitle(), on, busy, true};
     };
     const Case cases[] = {
-        {"first run with an iMac", OnboardingFlow::firstRun, peer("Desk", MacModelFamily::iMac), false, false, std::nullopt,
+        {"first run with an iMac", OnboardingFlow::firstRun, peer("Desk", ComputerModelFamily::iMac), false, false, std::nullopt,
          Status::enabled(), {}, doneTitle, doneMessage, recording, true, loginBox(true, false)},
         {"first run with another display", OnboardingFlow::firstRun, peer("Studio"), false, false, std::nullopt,
          Status::disabled(), {activity(A::changingOpenAtLogin)}, OnboardingWording::addedDisplayTitle("Studio"), doneMessage,
          recording, true, loginBox(false, true)},
-        {"adding an iMac names it", OnboardingFlow::addDisplay, peer("Desk", MacModelFamily::iMac), false, false,
+        {"adding an iMac names it", OnboardingFlow::addDisplay, peer("Desk", ComputerModelFamily::iMac), false, false,
          std::nullopt, Status::unsupported(), {}, OnboardingWording::addedDisplayTitle("Desk"), doneMessage, recording, true,
          std::nullopt},
         {"no display at all", OnboardingFlow::firstRun, std::nullopt, false, false, std::nullopt, Status::unsupported(), {},
@@ -831,7 +831,7 @@ TEST(OnboardingComputerPagesTest, DonePageByDisplayFlowAndLoginItem) {
         Status status;
         OnboardingActivities running;
         std::optional<Action> openLoginItems;
-        std::optional<Action> moveToApplications;
+        std::optional<Action> moveToInstalledPlace;
     };
     const auto loginItems = settings(SystemSettingsPane::loginItems);
     const ActionCase actions[] = {
@@ -839,11 +839,11 @@ TEST(OnboardingComputerPagesTest, DonePageByDisplayFlowAndLoginItem) {
          Action{OpenAtLoginPresentation::title(OpenAtLoginPresentation::Action::openLoginItems), true, true, loginItems,
                 std::nullopt},
          std::nullopt},
-        {"needs the applications folder", Status::needsApplicationsFolder(true), {},
-         std::nullopt, Action{SettingsWording::moveToApplicationsTitle(), true, false, move, std::nullopt}},
-        {"needs reopening", Status::needsReopening(true), {activity(A::movingToApplicationsFolder)}, std::nullopt,
+        {"needs the applications folder", Status::needsInstalledPlace(true), {},
+         std::nullopt, Action{SettingsWording::moveToInstalledPlaceTitle(), true, false, move, std::nullopt}},
+        {"needs reopening", Status::needsReopening(true), {activity(A::movingToInstalledPlace)}, std::nullopt,
          Action{SettingsWording::reopenTitle(), true, true, move, std::nullopt}},
-        {"cannot move", Status::needsApplicationsFolder(false), {}, std::nullopt, std::nullopt},
+        {"cannot move", Status::needsInstalledPlace(false), {}, std::nullopt, std::nullopt},
     };
     for (const auto& c : actions) {
         OnboardingDoneStep step;
@@ -851,7 +851,7 @@ TEST(OnboardingComputerPagesTest, DonePageByDisplayFlowAndLoginItem) {
         step.opensAtLogin = c.status;
         const auto body = *presenter(step, c.running).donePage(step).content.as<OnboardingDoneBody>();
         EXPECT_EQ(body.openLoginItems, c.openLoginItems) << c.what;
-        EXPECT_EQ(body.moveToApplications, c.moveToApplications) << c.what;
+        EXPECT_EQ(body.moveToInstalledPlace, c.moveToInstalledPlace) << c.what;
     }
 }
 
@@ -860,7 +860,7 @@ TEST(OnboardingComputerPagesTest, OpenAtLoginActionTitles) {
     EXPECT_EQ(OpenAtLoginPresentation::title(Act::openLoginItems), CommonWording::openSystemSettingsTitle());
     EXPECT_EQ(OpenAtLoginPresentation::title(Act::openLoginItemsInSystemPreferences),
               CommonWording::openSystemPreferencesTitle());
-    EXPECT_EQ(OpenAtLoginPresentation::title(Act::moveToApplications), SettingsWording::moveToApplicationsTitle());
+    EXPECT_EQ(OpenAtLoginPresentation::title(Act::moveToInstalledPlace), SettingsWording::moveToInstalledPlaceTitle());
     EXPECT_EQ(OpenAtLoginPresentation::title(Act::reopen), SettingsWording::reopenTitle());
 }
 

@@ -12,7 +12,7 @@ inline InstallationID computerID(int n) {
     return *InstallationID::fromString(text);
 }
 
-inline RememberedPeer computerPeer(int n, std::string name, MacModelFamily family = MacModelFamily::macBookPro) {
+inline RememberedPeer computerPeer(int n, std::string name, ComputerModelFamily family = ComputerModelFamily::macBookPro) {
     return RememberedPeer{computerID(n), std::move(name), family, ComputerPlatform::mac};
 }
 

@@ -250,8 +250,8 @@ TEST(StageStateMapperTest, JoinedToastShowsOnlySideBySide) {
     MappedStage mapped;
     StageSnapshot snapshot;
     snapshot.windows.push_back(stageWindow(1, "Studio", StagePhase::connected()));
-    snapshot.windows[0].computer.modelFamily = MacModelFamily::iMac;
-    snapshot.windows[0].toast = StageToast{StageToast::ComputerJoined{"Laptop", MacModelFamily::macBookAir}};
+    snapshot.windows[0].computer.modelFamily = ComputerModelFamily::iMac;
+    snapshot.windows[0].toast = StageToast{StageToast::ComputerJoined{"Laptop", ComputerModelFamily::macBookAir}};
     EXPECT_FALSE(pictureOf(mapped.map(snapshot), 0).toast);
     snapshot.layout = StageLayout::sideBySide;
     const auto toast = pictureOf(mapped.map(snapshot), 0).toast;
@@ -281,8 +281,8 @@ TEST(StageStateMapperTest, SymbolsOfLinksAndModels) {
     EXPECT_EQ(StageStateMapper::linkSymbol(LinkKind::usbNetwork), "cable.connector");
     EXPECT_EQ(StageStateMapper::linkSymbol(LinkKind::remote), std::nullopt);
     EXPECT_EQ(StageStateMapper::linkSymbol(std::nullopt), std::nullopt);
-    EXPECT_EQ(StageStateMapper::modelSymbol(MacModelFamily::macBook), "laptopcomputer");
-    EXPECT_EQ(StageStateMapper::modelSymbol(MacModelFamily::macStudio), "display");
+    EXPECT_EQ(StageStateMapper::modelSymbol(ComputerModelFamily::macBook), "laptopcomputer");
+    EXPECT_EQ(StageStateMapper::modelSymbol(ComputerModelFamily::macStudio), "display");
 }
 
 TEST(StageStateMapperTest, RequestsHashByCaseAndPayload) {

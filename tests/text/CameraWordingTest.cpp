@@ -41,9 +41,9 @@ TEST(CameraWordingTest, DisplayLinesByFact) {
         {CameraFact{CameraFact::Ready{true}},
          CameraWording::Line{"The camera is ready. Reopen apps that don’t show it yet.", {}, false}},
         {CameraFact{CameraFact::Ready{false}}, CameraWording::Line{"The camera of Tab is ready.", {}, false}},
-        {CameraFact{CameraFact::Unavailable{R::outsideApplications}},
+        {CameraFact{CameraFact::Unavailable{R::outsideInstalledPlace}},
          CameraWording::Line{"Install Orvane for this user (in ~/.local/share/orvane) to use a display’s camera.",
-                             {CameraAction::moveToApplications}, false}},
+                             {CameraAction::moveToInstalledPlace}, false}},
         {CameraFact{CameraFact::Unavailable{R::extensionBlocked}},
          CameraWording::Line{"The camera extension was blocked by this computer’s policy.",
                              {CameraAction::tryAgain, CameraAction::learnMore}, false}},
@@ -91,7 +91,7 @@ TEST(CameraWordingTest, TitlesReasonsAndActions) {
               "no camera");
     EXPECT_EQ(CameraWording::option("Tab", std::string("no camera")), "Tab — no camera");
     EXPECT_EQ(CameraWording::actionTitle(CameraAction::install), "Install");
-    EXPECT_EQ(CameraWording::actionTitle(CameraAction::moveToApplications), "Install for This User");
+    EXPECT_EQ(CameraWording::actionTitle(CameraAction::moveToInstalledPlace), "Install for This User");
     EXPECT_EQ(CameraWording::removeTitle(), "Remove…");
 }
 

@@ -126,10 +126,10 @@ TEST(OnboardingStepsWordingTest, DisplayAccountChangesBlockersAndFailures) {
 }
 
 TEST(OnboardingStepsWordingTest, CameraLinesShowProgressAndStepTitlesNameTheDisplay) {
-    const auto waiting = CameraStepWording::thisMacLine(true);
+    const auto waiting = CameraStepWording::thisMachineLine(true);
     EXPECT_TRUE(waiting.showsProgress);
     EXPECT_EQ(waiting.actions, (std::vector<CameraWording::LineAction>{CameraWording::LineAction::openSystemSettings}));
-    const auto settingUp = CameraStepWording::thisMacLine(false);
+    const auto settingUp = CameraStepWording::thisMachineLine(false);
     EXPECT_TRUE(settingUp.showsProgress);
     EXPECT_TRUE(settingUp.actions.empty());
     EXPECT_EQ(settingUp.text, stepsText("camera.settingUp"));

@@ -88,7 +88,7 @@ TEST(AppMainMenuTest, DisplayMenusListTheirItemsWithCtrlShortcuts) {
          {checkForUpdatesTitle(), ""},
          {"", ""},
          {settingsTitle(), "Ctrl+,"},
-         {logOutToUseThisMacTitle(), ""},
+         {logOutToUseThisComputerTitle(), ""},
          {"", ""},
          {hideTitle(), "Ctrl+H"},
          {showAllTitle(), ""},

@@ -51,7 +51,7 @@ TEST_P(ConnectMoveOfferTable, AsksMovesRemembersAndReportsAsTheAnswerSays) {
     asio::io_context work;
     ManualMainQueue main;
     GeneralSettingsSnapshot snapshot;
-    snapshot.opensAtLogin = OpenAtLoginStatus::needsApplicationsFolder(true);
+    snapshot.opensAtLogin = OpenAtLoginStatus::needsInstalledPlace(true);
     auto general = std::make_shared<GeneralSettingsPreviewFacade>(snapshot);
     if (c.problemAfterMove) {
         // The preview keeps its snapshot; the problem the move left behind is in it when it returns.
@@ -88,7 +88,7 @@ TEST_P(ConnectMoveOfferTable, AsksMovesRemembersAndReportsAsTheAnswerSays) {
     ASSERT_TRUE(finished);
     EXPECT_EQ(asked, c.asks ? 1 : 0);
     const bool moved = std::ranges::any_of(general->receivedIntents(),
-                                           [](const auto& intent) { return intent.kind == Kind::moveToApplicationsFolder; });
+                                           [](const auto& intent) { return intent.kind == Kind::moveToInstalledPlace; });
     EXPECT_EQ(moved, c.moves);
     EXPECT_EQ(remembered, c.remembers);
     EXPECT_EQ(reports.size(), c.reports ? 1u : 0u);

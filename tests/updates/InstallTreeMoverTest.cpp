@@ -63,7 +63,7 @@ protected:
         InstallTreeMover mover(environment, log);
         asio::io_context io;
         std::optional<ApplicationMoveFailure> failure;
-        asio::co_spawn(io, mover.moveToApplicationsFolder(), [&failure](std::exception_ptr error) {
+        asio::co_spawn(io, mover.moveToInstalledPlace(), [&failure](std::exception_ptr error) {
             try {
                 if (error) {
                     std::rethrow_exception(error);
@@ -79,7 +79,7 @@ protected:
         InstallTreeMover mover(environment, log);
         asio::io_context io;
         bool answer = false;
-        asio::co_spawn(io, mover.isAlreadyInApplicationsFolder(),
+        asio::co_spawn(io, mover.isAlreadyInInstalledPlace(),
                        [&answer](std::exception_ptr, bool a) { answer = a; });
         io.run();
         return answer;

@@ -19,7 +19,7 @@ CameraExtensionLaunchAction cameraExtensionLaunchAction(const CameraExtensionSta
     case Kind::notInstalled:
     case Kind::awaitingApproval: return CameraExtensionLaunchAction::activate;
     case Kind::failed:
-    case Kind::needsApplicationsFolder:
+    case Kind::needsInstalledPlace:
     case Kind::activating:
     case Kind::turnedOff:
     case Kind::needsRestart:

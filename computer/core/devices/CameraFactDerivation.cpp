@@ -16,8 +16,8 @@ std::optional<CameraFact> extensionFact(const CameraExtensionState& state) {
     case Kind::activating:
     case Kind::removing:
         return starting(CameraStartStep::settingUpExtension);
-    case Kind::needsApplicationsFolder:
-        return unavailable(CameraUnavailableReason::outsideApplications);
+    case Kind::needsInstalledPlace:
+        return unavailable(CameraUnavailableReason::outsideInstalledPlace);
     case Kind::awaitingApproval:
         return starting(CameraStartStep::awaitingApproval);
     case Kind::turnedOff:

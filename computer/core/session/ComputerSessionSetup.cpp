@@ -286,9 +286,9 @@ void ComputerSessionState::receiveRefusal(const PeerRefusal& refusal, const Conn
     switch (refusal.kind) {
     case PeerRefusal::Kind::incompatible: {
         // A display that still speaks a version this build understands refused because this Mac is too old.
-        const bool thisMacTooOld =
+        const bool thisMachineTooOld =
             refusal.range && refusal.range->current() >= build_.protocols.oldestUnderstood();
-        enterRefused(thisMacTooOld ? UpdateRequirement::thisMachine : UpdateRequirement::peer, false, now, into);
+        enterRefused(thisMachineTooOld ? UpdateRequirement::thisMachine : UpdateRequirement::peer, false, now, into);
         return;
     }
     case PeerRefusal::Kind::unsupportedStream:

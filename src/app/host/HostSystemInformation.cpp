@@ -93,7 +93,7 @@ asio::awaitable<SystemInformation> HostSystemInformation::systemInformation() {
                                        ? ProcessorArchitecture::appleSilicon
                                        : ProcessorArchitecture::intel;
     }
-    information.modelFamily = MacModelFamily::other;
+    information.modelFamily = ComputerModelFamily::other;
     co_return information;
 }
 

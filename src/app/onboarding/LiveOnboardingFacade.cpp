@@ -152,8 +152,8 @@ asio::awaitable<void> LiveOnboardingFacade::setOpensAtLogin(bool on) {
     return forward([on](OnboardingCoordinator& c) { return c.setOpensAtLogin(on); });
 }
 
-asio::awaitable<void> LiveOnboardingFacade::moveToApplicationsFolder() {
-    return forward([](OnboardingCoordinator& c) { return c.moveToApplicationsFolder(); });
+asio::awaitable<void> LiveOnboardingFacade::moveToInstalledPlace() {
+    return forward([](OnboardingCoordinator& c) { return c.moveToInstalledPlace(); });
 }
 
 } // namespace ov::app

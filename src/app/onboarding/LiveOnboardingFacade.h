@@ -57,7 +57,7 @@ public:
     asio::awaitable<void> requestDesktopControlPermission() override;
     asio::awaitable<void> setSharesFiles(bool on) override;
     asio::awaitable<void> setOpensAtLogin(bool on) override;
-    asio::awaitable<void> moveToApplicationsFolder() override;
+    asio::awaitable<void> moveToInstalledPlace() override;
     void windowClosed() override;
 
 private:

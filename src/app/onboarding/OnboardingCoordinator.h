@@ -126,7 +126,7 @@ public:
     asio::awaitable<void> requestDesktopControlPermission();
     asio::awaitable<void> setSharesFiles(bool on);
     asio::awaitable<void> relaunchApp();
-    asio::awaitable<void> moveToApplicationsFolder();
+    asio::awaitable<void> moveToInstalledPlace();
     asio::awaitable<void> useNetworkInstead();
     asio::awaitable<void> setUpDisplayLater();
     asio::awaitable<void> useForRemoteControl();

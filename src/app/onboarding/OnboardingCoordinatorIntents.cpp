@@ -127,9 +127,9 @@ asio::awaitable<void> OnboardingCoordinator::relaunchApp() {
     }
 }
 
-asio::awaitable<void> OnboardingCoordinator::moveToApplicationsFolder() {
+asio::awaitable<void> OnboardingCoordinator::moveToInstalledPlace() {
     co_await persisted();
-    context_.opensAtLogin = co_await parts_.settings.moveToApplicationsFolder();
+    context_.opensAtLogin = co_await parts_.settings.moveToInstalledPlace();
     publish();
 }
 

@@ -32,7 +32,7 @@ asio::awaitable<void> onMain(const asio::any_io_executor& main, std::function<as
 } // namespace display_account_facade
 
 DisplayAccountSetupSnapshot LiveDisplayAccountSetupFacade::snapshot(const DisplayAccountSetupState& state,
-                                                                    bool canMoveToApplications) {
+                                                                    bool canMoveToInstalledPlace) {
     DisplayAccountSetupSnapshot snapshot;
     snapshot.isChecked = state.facts.has_value();
     if (state.facts) {
@@ -48,23 +48,23 @@ DisplayAccountSetupSnapshot LiveDisplayAccountSetupFacade::snapshot(const Displa
     snapshot.isBusy = state.isSettingUp;
     snapshot.outcome = state.setUpOutcome;
     snapshot.offersWhenOpened = state.openFlow == OnboardingFlow::firstRun;
-    snapshot.canMoveToApplications = canMoveToApplications;
+    snapshot.canMoveToInstalledPlace = canMoveToInstalledPlace;
     return snapshot;
 }
 
 LiveDisplayAccountSetupFacade::LiveDisplayAccountSetupFacade(asio::any_io_executor main, std::shared_ptr<DisplayAccountSetup> setup,
                                                              Onboarding onboarding,
                                                              std::shared_ptr<SystemSettingsOpener> systemSettings,
-                                                             bool canMoveToApplications)
+                                                             bool canMoveToInstalledPlace)
     : main_(std::move(main)), setup_(std::move(setup)), onboarding_(std::move(onboarding)),
-      systemSettings_(std::move(systemSettings)), canMoveToApplications_(canMoveToApplications),
-      published_(snapshot(setup_->states().value(), canMoveToApplications)) {}
+      systemSettings_(std::move(systemSettings)), canMoveToInstalledPlace_(canMoveToInstalledPlace),
+      published_(snapshot(setup_->states().value(), canMoveToInstalledPlace)) {}
 
 std::shared_ptr<LiveDisplayAccountSetupFacade> LiveDisplayAccountSetupFacade::make(
     asio::any_io_executor main, std::shared_ptr<DisplayAccountSetup> setup, Onboarding onboarding,
-    std::shared_ptr<SystemSettingsOpener> systemSettings, bool canMoveToApplications) {
+    std::shared_ptr<SystemSettingsOpener> systemSettings, bool canMoveToInstalledPlace) {
     auto facade = std::make_shared<LiveDisplayAccountSetupFacade>(std::move(main), std::move(setup), std::move(onboarding),
-                                                                  std::move(systemSettings), canMoveToApplications);
+                                                                  std::move(systemSettings), canMoveToInstalledPlace);
     facade->follow();
     return facade;
 }
@@ -77,7 +77,7 @@ void LiveDisplayAccountSetupFacade::follow() {
             if (!self) {
                 co_return;
             }
-            self->published_.setValue(snapshot(*state, self->canMoveToApplications_));
+            self->published_.setValue(snapshot(*state, self->canMoveToInstalledPlace_));
         }
     }));
 }
@@ -107,8 +107,8 @@ asio::awaitable<void> LiveDisplayAccountSetupFacade::openUsersAndGroups() {
     co_await std::move(call);
 }
 
-asio::awaitable<void> LiveDisplayAccountSetupFacade::moveToApplicationsFolder() {
-    auto call = display_account_facade::onMain(main_, onboarding_.moveToApplicationsFolder);
+asio::awaitable<void> LiveDisplayAccountSetupFacade::moveToInstalledPlace() {
+    auto call = display_account_facade::onMain(main_, onboarding_.moveToInstalledPlace);
     co_await std::move(call);
 }
 

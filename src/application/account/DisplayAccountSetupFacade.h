@@ -32,7 +32,7 @@ struct DisplayAccountSetupSnapshot {
     bool isBusy = false;
     std::optional<DisplayAccountSetupOutcome> outcome;
     bool offersWhenOpened = false;
-    bool canMoveToApplications = false;
+    bool canMoveToInstalledPlace = false;
 
     bool canSetUp() const noexcept {
         return isChecked && blockers.empty() && !isBusy && !(outcome && outcome->isRestarting());
@@ -46,7 +46,7 @@ public:
     virtual asio::awaitable<void> setUp(PrivilegedPrompt prompt) = 0;
     virtual asio::awaitable<void> turnOffDiskEncryption() = 0;
     virtual asio::awaitable<void> openUsersAndGroups() = 0;
-    virtual asio::awaitable<void> moveToApplicationsFolder() = 0;
+    virtual asio::awaitable<void> moveToInstalledPlace() = 0;
     virtual asio::awaitable<void> useWhenOpenedInstead() = 0;
     virtual asio::awaitable<void> tryAgain() = 0;
 };
@@ -59,7 +59,7 @@ class LiveDisplayAccountSetupFacade final : public DisplayAccountSetupFacade,
 public:
     /// What the page asks of the onboarding.
     struct Onboarding {
-        std::function<asio::awaitable<void>()> moveToApplicationsFolder;
+        std::function<asio::awaitable<void>()> moveToInstalledPlace;
         std::function<asio::awaitable<void>()> useWhenOpenedInstead;
     };
 
@@ -68,11 +68,11 @@ public:
                                                                std::shared_ptr<DisplayAccountSetup> setup,
                                                                Onboarding onboarding,
                                                                std::shared_ptr<SystemSettingsOpener> systemSettings,
-                                                               bool canMoveToApplications);
+                                                               bool canMoveToInstalledPlace);
     LiveDisplayAccountSetupFacade(asio::any_io_executor main, std::shared_ptr<DisplayAccountSetup> setup, Onboarding onboarding,
-                                  std::shared_ptr<SystemSettingsOpener> systemSettings, bool canMoveToApplications);
+                                  std::shared_ptr<SystemSettingsOpener> systemSettings, bool canMoveToInstalledPlace);
 
-    static DisplayAccountSetupSnapshot snapshot(const DisplayAccountSetupState& state, bool canMoveToApplications);
+    static DisplayAccountSetupSnapshot snapshot(const DisplayAccountSetupState& state, bool canMoveToInstalledPlace);
 
     const DisplayAccountSetupSnapshot& snapshot() const override { return published_.value(); }
     SnapshotPublisher<DisplayAccountSetupSnapshot> snapshots() const override { return published_.publisher(); }
@@ -81,7 +81,7 @@ public:
     asio::awaitable<void> setUp(PrivilegedPrompt prompt) override;
     asio::awaitable<void> turnOffDiskEncryption() override;
     asio::awaitable<void> openUsersAndGroups() override;
-    asio::awaitable<void> moveToApplicationsFolder() override;
+    asio::awaitable<void> moveToInstalledPlace() override;
     asio::awaitable<void> useWhenOpenedInstead() override;
     /// Returns once the facts were read again.
     asio::awaitable<void> tryAgain() override;
@@ -93,7 +93,7 @@ private:
     std::shared_ptr<DisplayAccountSetup> setup_;
     Onboarding onboarding_;
     std::shared_ptr<SystemSettingsOpener> systemSettings_;
-    bool canMoveToApplications_;
+    bool canMoveToInstalledPlace_;
     PublishedSnapshot<DisplayAccountSetupSnapshot> published_;
     std::optional<Task<void>> observation_;
 };

@@ -63,10 +63,6 @@ asio::awaitable<void> SessionDesktopControlAdapter::request(bool active, Install
                            std::move(tell));
 }
 
-asio::awaitable<void> DesktopControlAnswersAdapter::answerPermission(bool allows) {
-    co_await hub_->answerPermission(allows);
-}
-
 void SessionDesktopControlAdapter::post(std::vector<DesktopInputEvent> events, InstallationID computer,
                                         ConnectionID connection) {
     hub_->post(std::move(events), computer, connection);

@@ -63,16 +63,6 @@ private:
     std::shared_ptr<DesktopControlHub> hub_;
 };
 
-/// The desktop-control hub as the stage facade reaches it: the user's answer to the question.
-class DesktopControlAnswersAdapter final : public DesktopControlAnswers {
-public:
-    explicit DesktopControlAnswersAdapter(std::shared_ptr<DesktopControlHub> hub) : hub_(std::move(hub)) {}
-    asio::awaitable<void> answerPermission(bool allows) override;
-
-private:
-    std::shared_ptr<DesktopControlHub> hub_;
-};
-
 class SessionSoundVolumeAdapter final : public SessionSoundVolume {
 public:
     explicit SessionSoundVolumeAdapter(std::shared_ptr<DisplaySoundVolume> volume) : volume_(std::move(volume)) {}

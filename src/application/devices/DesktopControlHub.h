@@ -1,5 +1,6 @@
 #pragma once
 
+#include "application/stage/DesktopControlAnswers.h"
 #include "core/concurrency/Actor.h"
 #include "core/concurrency/Task.h"
 #include "core/identity/Identifier.h"
@@ -34,8 +35,10 @@ class LogSink;
 /// waits at most 120 s for the approval and the grant, and ends on the computer's cancel, the
 /// user's refusal, a lost permission, a lock of this machine's screen, its session's release or
 /// its window's return to full screen; every end releases the keys and buttons held on this machine
-/// before the computer is told.
-class DesktopControlHub final : public Actor, public std::enable_shared_from_this<DesktopControlHub> {
+/// before the computer is told. The stage facade reaches it as the answers to its question.
+class DesktopControlHub final : public Actor,
+                                public DesktopControlAnswers,
+                                public std::enable_shared_from_this<DesktopControlHub> {
 public:
     using Tell = std::function<void(DesktopControlStatus)>;
 
@@ -60,7 +63,7 @@ public:
     void post(std::vector<DesktopInputEvent> events, InstallationID from, ConnectionID on);
     /// The user's answer to the question on the stage: approves the computer (remembered) and lets
     /// the system ask for the permission, or refuses.
-    asio::awaitable<void> answerPermission(bool allows);
+    asio::awaitable<void> answerPermission(bool allows) override;
     /// The computer's session no longer serves desktop control on that connection (none: on any).
     void release(InstallationID computer, std::optional<ConnectionID> connection);
     /// This machine's screen locked while the computer's session ran.

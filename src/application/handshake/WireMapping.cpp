@@ -75,7 +75,7 @@ std::optional<PeerDescription> peerDescription(const wire::GreetingIdentity& ide
     peer.installationID = InstallationID(identity.installation);
     peer.name = identity.name;
     peer.role = role;
-    peer.modelFamily = macModelFamily(identity.model ? std::optional<std::string_view>(*identity.model) : std::nullopt);
+    peer.modelFamily = computerModelFamily(identity.model ? std::optional<std::string_view>(*identity.model) : std::nullopt);
     peer.appVersion.marketing = MarketingVersion::parse(identity.appVersion).value_or(MarketingVersion::development());
     peer.appVersion.build = identity.build;
     peer.protocolVersions = *range;

@@ -47,7 +47,7 @@ public:
     virtual asio::awaitable<void> requestDesktopControlPermission() = 0;
     virtual asio::awaitable<void> setSharesFiles(bool on) = 0;
     virtual asio::awaitable<void> setOpensAtLogin(bool on) = 0;
-    virtual asio::awaitable<void> moveToApplicationsFolder() = 0;
+    virtual asio::awaitable<void> moveToInstalledPlace() = 0;
     /// The onboarding window was closed by the user.
     virtual void windowClosed() = 0;
 };

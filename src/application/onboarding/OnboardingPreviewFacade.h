@@ -68,8 +68,8 @@ public:
         };
         struct SetSharesFiles { bool on; friend bool operator==(const SetSharesFiles&, const SetSharesFiles&) = default; };
         struct SetOpensAtLogin { bool on; friend bool operator==(const SetOpensAtLogin&, const SetOpensAtLogin&) = default; };
-        struct MoveToApplicationsFolder {
-            friend bool operator==(const MoveToApplicationsFolder&, const MoveToApplicationsFolder&) = default;
+        struct MoveToInstalledPlace {
+            friend bool operator==(const MoveToInstalledPlace&, const MoveToInstalledPlace&) = default;
         };
         struct WindowClosed { friend bool operator==(const WindowClosed&, const WindowClosed&) = default; };
 
@@ -78,7 +78,7 @@ public:
                      RequestLocalNetworkAccess, RequestAccessibility, RelaunchApp, OpenSystemSettings,
                      UseNetworkInstead, SearchAgain, ChooseDisplay, TestConnectionAgain, ChooseQuality,
                      ContinueFromSound, ChooseSound, ChooseMicrophone, TurnOnCamera, RequestDesktopControlPermission,
-                     SetSharesFiles, SetOpensAtLogin, MoveToApplicationsFolder, WindowClosed>
+                     SetSharesFiles, SetOpensAtLogin, MoveToInstalledPlace, WindowClosed>
             value;
 
         friend bool operator==(const Intent&, const Intent&) = default;
@@ -129,7 +129,7 @@ public:
     }
     asio::awaitable<void> setSharesFiles(bool on) override { co_return receive({Intent::SetSharesFiles{on}}); }
     asio::awaitable<void> setOpensAtLogin(bool on) override { co_return receive({Intent::SetOpensAtLogin{on}}); }
-    asio::awaitable<void> moveToApplicationsFolder() override { co_return receive({Intent::MoveToApplicationsFolder{}}); }
+    asio::awaitable<void> moveToInstalledPlace() override { co_return receive({Intent::MoveToInstalledPlace{}}); }
     void windowClosed() override { receive({Intent::WindowClosed{}}); }
 
 private:

@@ -101,7 +101,7 @@ std::optional<ComputerFacts> computerFacts(const wire::ComputerGreeting& greetin
     facts.peer.installationID = InstallationID(identity.installation);
     facts.peer.name = identity.name;
     facts.peer.role = Role::computer;
-    facts.peer.modelFamily = macModelFamily(identity.model);
+    facts.peer.modelFamily = computerModelFamily(identity.model);
     facts.peer.appVersion.marketing = MarketingVersion::parse(identity.appVersion).value_or(MarketingVersion::development());
     facts.peer.appVersion.build = identity.build;
     facts.peer.protocolVersions = *range;

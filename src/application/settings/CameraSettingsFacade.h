@@ -64,7 +64,7 @@ public:
     virtual asio::awaitable<void> tryAgain() = 0;
     virtual asio::awaitable<void> removeExtension() = 0;
     virtual asio::awaitable<void> openApprovalPane() = 0;
-    virtual asio::awaitable<void> moveToApplicationsFolder() = 0;
+    virtual asio::awaitable<void> moveToInstalledPlace() = 0;
     virtual asio::awaitable<void> learnMore() = 0;
 };
 

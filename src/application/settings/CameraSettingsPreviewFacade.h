@@ -15,7 +15,7 @@ public:
     struct Intent {
         enum class Kind {
             chooseCamera, appeared, installExtension, tryAgain, removeExtension, openApprovalPane,
-            moveToApplicationsFolder, learnMore,
+            moveToInstalledPlace, learnMore,
         };
         Kind kind = Kind::appeared;
         /// `chooseCamera` only; absent there means no display's camera.
@@ -39,8 +39,8 @@ public:
     asio::awaitable<void> tryAgain() override { return recorded({Intent::Kind::tryAgain}); }
     asio::awaitable<void> removeExtension() override { return recorded({Intent::Kind::removeExtension}); }
     asio::awaitable<void> openApprovalPane() override { return recorded({Intent::Kind::openApprovalPane}); }
-    asio::awaitable<void> moveToApplicationsFolder() override {
-        return recorded({Intent::Kind::moveToApplicationsFolder});
+    asio::awaitable<void> moveToInstalledPlace() override {
+        return recorded({Intent::Kind::moveToInstalledPlace});
     }
     asio::awaitable<void> learnMore() override { return recorded({Intent::Kind::learnMore}); }
 

@@ -15,7 +15,7 @@ class GeneralSettingsFacade : public ScreenFacade<GeneralSettingsSnapshot> {
 public:
     virtual asio::awaitable<void> changeRole(Role role) = 0;
     virtual asio::awaitable<void> setOpensAtLogin(bool on) = 0;
-    virtual asio::awaitable<void> moveToApplicationsFolder() = 0;
+    virtual asio::awaitable<void> moveToInstalledPlace() = 0;
     virtual asio::awaitable<void> setShowsMenuBarItem(bool on) = 0;
     virtual asio::awaitable<void> setReturnsWindows(bool on) = 0;
     virtual asio::awaitable<void> setKeyboardMouse(bool on, InstallationID display) = 0;

@@ -17,7 +17,7 @@ public:
         enum class Kind {
             changeRole, setOpensAtLogin, setShowsMenuBarItem, setReturnsWindows, setKeyboardMouse, openSystemSettings,
             stopUsingDisplayAccount, setSharesFiles, setSharesExternalDisks, removeAllowedComputer, appeared,
-            moveToApplicationsFolder, setUpDisplayAccount,
+            moveToInstalledPlace, setUpDisplayAccount,
         };
         Kind kind = Kind::appeared;
         std::optional<Role> role;
@@ -42,8 +42,8 @@ public:
     asio::awaitable<void> setOpensAtLogin(bool on) override {
         return recorded({.kind = Intent::Kind::setOpensAtLogin, .flag = on});
     }
-    asio::awaitable<void> moveToApplicationsFolder() override {
-        return recorded({.kind = Intent::Kind::moveToApplicationsFolder});
+    asio::awaitable<void> moveToInstalledPlace() override {
+        return recorded({.kind = Intent::Kind::moveToInstalledPlace});
     }
     asio::awaitable<void> setShowsMenuBarItem(bool on) override {
         return recorded({.kind = Intent::Kind::setShowsMenuBarItem, .flag = on});

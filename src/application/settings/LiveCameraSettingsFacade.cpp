@@ -89,9 +89,9 @@ asio::awaitable<void> LiveCameraSettingsFacade::removeExtension() {
     return whileExtensionBusy([](LiveCameraSettingsFacade& facade) { return facade.camera_.removeExtension(); });
 }
 
-asio::awaitable<void> LiveCameraSettingsFacade::moveToApplicationsFolder() {
+asio::awaitable<void> LiveCameraSettingsFacade::moveToInstalledPlace() {
     return whileExtensionBusy([](LiveCameraSettingsFacade& facade) -> asio::awaitable<void> {
-        co_await facade.settings_.moveToApplicationsFolder();
+        co_await facade.settings_.moveToInstalledPlace();
     });
 }
 

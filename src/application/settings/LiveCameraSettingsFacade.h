@@ -40,7 +40,7 @@ public:
     asio::awaitable<void> tryAgain() override;
     asio::awaitable<void> removeExtension() override;
     asio::awaitable<void> openApprovalPane() override;
-    asio::awaitable<void> moveToApplicationsFolder() override;
+    asio::awaitable<void> moveToInstalledPlace() override;
     asio::awaitable<void> learnMore() override;
 
 private:

@@ -24,9 +24,9 @@ struct OpenAtLoginStatus {
     };
     /// The program runs from outside its installed place, so no login item can be made;
     /// `canMove`: a move can be offered now.
-    struct NeedsApplicationsFolder {
+    struct NeedsInstalledPlace {
         bool canMove = false;
-        friend bool operator==(const NeedsApplicationsFolder&, const NeedsApplicationsFolder&) = default;
+        friend bool operator==(const NeedsInstalledPlace&, const NeedsInstalledPlace&) = default;
     };
     /// As above while an installed copy already exists; `canReopen`: reopening it can be offered now.
     struct NeedsReopening {
@@ -34,14 +34,14 @@ struct OpenAtLoginStatus {
         friend bool operator==(const NeedsReopening&, const NeedsReopening&) = default;
     };
 
-    std::variant<Enabled, Disabled, RequiresApproval, Unsupported, NeedsApplicationsFolder, NeedsReopening> value =
+    std::variant<Enabled, Disabled, RequiresApproval, Unsupported, NeedsInstalledPlace, NeedsReopening> value =
         Disabled{};
 
     static OpenAtLoginStatus enabled() { return {Enabled{}}; }
     static OpenAtLoginStatus disabled() { return {Disabled{}}; }
     static OpenAtLoginStatus requiresApproval() { return {RequiresApproval{}}; }
     static OpenAtLoginStatus unsupported() { return {Unsupported{}}; }
-    static OpenAtLoginStatus needsApplicationsFolder(bool canMove) { return {NeedsApplicationsFolder{canMove}}; }
+    static OpenAtLoginStatus needsInstalledPlace(bool canMove) { return {NeedsInstalledPlace{canMove}}; }
     static OpenAtLoginStatus needsReopening(bool canReopen) { return {NeedsReopening{canReopen}}; }
 
     /// The user asked for open at login and the system holds the request.

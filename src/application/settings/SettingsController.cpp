@@ -446,15 +446,15 @@ asio::awaitable<OpenAtLoginStatus> SettingsController::shownStatus(LoginItemStat
         co_return OpenAtLoginStatus::requiresApproval();
     case LoginItemStatus::notSupported:
         co_return OpenAtLoginStatus::unsupported();
-    case LoginItemStatus::needsApplicationsFolder:
+    case LoginItemStatus::needsInstalledPlace:
         break;
     }
     if (applicationMover_ == nullptr) {
-        co_return OpenAtLoginStatus::needsApplicationsFolder(false);
+        co_return OpenAtLoginStatus::needsInstalledPlace(false);
     }
-    const bool installedCopy = co_await applicationMover_->isAlreadyInApplicationsFolder();
+    const bool installedCopy = co_await applicationMover_->isAlreadyInInstalledPlace();
     const bool offer = !isMovingApplication_;
-    co_return installedCopy ? OpenAtLoginStatus::needsReopening(offer) : OpenAtLoginStatus::needsApplicationsFolder(offer);
+    co_return installedCopy ? OpenAtLoginStatus::needsReopening(offer) : OpenAtLoginStatus::needsInstalledPlace(offer);
 }
 
 OpenAtLoginState SettingsController::attachIssue(OpenAtLoginStatus shown) {
@@ -492,7 +492,7 @@ asio::awaitable<OpenAtLoginState> SettingsController::applyLoginItemOnStrand(boo
         changes = target;
         break;
     case LoginItemStatus::notSupported:
-    case LoginItemStatus::needsApplicationsFolder:
+    case LoginItemStatus::needsInstalledPlace:
         break;
     }
     if (!changes) {
@@ -522,13 +522,13 @@ asio::awaitable<OpenAtLoginState> SettingsController::applyLoginItemOnStrand(boo
     co_return OpenAtLoginState{std::move(shown), problem};
 }
 
-asio::awaitable<OpenAtLoginState> SettingsController::moveToApplicationsFolder() {
+asio::awaitable<OpenAtLoginState> SettingsController::moveToInstalledPlace() {
     return onStrand([this] { return moveOnStrand(); });
 }
 
 asio::awaitable<OpenAtLoginState> SettingsController::moveOnStrand() {
     const auto status = co_await loginItems_.status();
-    if (applicationMover_ == nullptr || isMovingApplication_ || status != LoginItemStatus::needsApplicationsFolder) {
+    if (applicationMover_ == nullptr || isMovingApplication_ || status != LoginItemStatus::needsInstalledPlace) {
         auto shown = co_await shownStatus(status);
         co_return attachIssue(std::move(shown));
     }
@@ -536,14 +536,14 @@ asio::awaitable<OpenAtLoginState> SettingsController::moveOnStrand() {
     isMovingApplication_ = true;
     std::optional<ApplicationMoveFailure> failure;
     try {
-        co_await applicationMover_->moveToApplicationsFolder();
+        co_await applicationMover_->moveToInstalledPlace();
     } catch (const ApplicationMoveError& error) {
         failure = error.which();
     }
     if (!failure) {
         // Stays set: the program hands over to the moved copy, so no second move is offered.
         openAtLoginIssue_.reset();
-        analytics_.record(AnalyticsEvent::movedToApplicationsFolder());
+        analytics_.record(AnalyticsEvent::movedToInstalledPlace());
         co_return co_await openAtLoginOnStrand();
     }
     isMovingApplication_ = false;

@@ -141,7 +141,7 @@ public:
     asio::awaitable<OpenAtLoginState> openAtLogin();
     /// Brings the login item in line with `wanted` (the setting's value just written or read).
     asio::awaitable<OpenAtLoginState> applyLoginItem(bool wanted);
-    asio::awaitable<OpenAtLoginState> moveToApplicationsFolder();
+    asio::awaitable<OpenAtLoginState> moveToInstalledPlace();
     /// Keeps the login item on, whatever the setting says, while `keep` holds.
     asio::awaitable<void> keepOpenAtLogin(bool keep);
     /// Holds the login item off, whatever the setting says, while `held` holds; wins over keep.

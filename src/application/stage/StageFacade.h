@@ -3,6 +3,7 @@
 #include "core/analytics/AnalyticsEvent.h"
 #include "core/analytics/AnalyticsUserProperties.h"
 #include "application/services/SnapshotFacade.h"
+#include "application/stage/DesktopControlAnswers.h"
 #include "application/stage/StageSnapshot.h"
 #include "core/identity/Identifier.h"
 #include "core/updates/ComputerRoleAvailability.h"
@@ -22,14 +23,6 @@ public:
     virtual void returnToFullScreen(InstallationID computer) = 0;
     virtual asio::awaitable<void> answerDesktopControl(bool allows) = 0;
     virtual asio::awaitable<void> wakeComputer(InstallationID computer) = 0;
-};
-
-/// The desktop-control hub, as the stage facade reaches it: the user's answer to a computer's
-/// request to control this machine's desktop.
-class DesktopControlAnswers {
-public:
-    virtual ~DesktopControlAnswers() = default;
-    virtual asio::awaitable<void> answerPermission(bool allows) = 0;
 };
 
 /// The session registry, as the stage facade reaches it: wake a sleeping computer through its

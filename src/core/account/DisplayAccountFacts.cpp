@@ -47,8 +47,8 @@ std::vector<DisplayAccountBlocker> DisplayAccountBlockers::of(const DisplayAccou
         case DisplayAccountOwnership::none: break;
         }
     }
-    if (!facts.application.isInApplicationsFolder && !facts.application.isInOwnFolder) {
-        blockers.push_back(DisplayAccountBlocker::notInApplicationsFolder);
+    if (!facts.application.isInInstalledPlace && !facts.application.isInOwnFolder) {
+        blockers.push_back(DisplayAccountBlocker::notInInstalledPlace);
     }
     return blockers;
 }

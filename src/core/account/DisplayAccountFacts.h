@@ -25,7 +25,7 @@ struct ExistingAccount {
 /// This copy of the application: where its bundle lies and who owns it.
 struct ApplicationPlacement {
     std::string path;
-    bool isInApplicationsFolder = false;
+    bool isInInstalledPlace = false;
     bool isInOwnFolder = false;
     std::int64_t ownerUID = 0;
     std::int64_t groupID = 0;
@@ -73,7 +73,7 @@ enum class DisplayAccountBlocker {
     diskEncryptionOn,
     oldAccount,
     nameTaken,
-    notInApplicationsFolder,
+    notInInstalledPlace,
     recordUnreadable,
     recordUntrusted,
 };

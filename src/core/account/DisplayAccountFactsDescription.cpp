@@ -30,7 +30,7 @@ std::string logDescription(const DisplayAccountFacts& facts) {
         autoLogin = *facts.autoLoginUser == DisplayAccountNames::shortName ? "the Display account" : "another account";
     }
     const char* placement = facts.application.isInOwnFolder            ? "in its own folder"
-                            : facts.application.isInApplicationsFolder ? "installed for this user"
+                            : facts.application.isInInstalledPlace ? "installed for this user"
                                                                        : "elsewhere";
     const std::string items[] = {
         std::string("disk encryption ") + (facts.diskEncryptionOn ? (*facts.diskEncryptionOn ? "on" : "off") : "unread"),

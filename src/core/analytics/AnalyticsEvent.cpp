@@ -31,8 +31,8 @@ AnalyticsEvent AnalyticsEvent::onboardingFinished(Role role, bool opensAtLogin) 
     return {OnboardingFinished{role, opensAtLogin}};
 }
 
-AnalyticsEvent AnalyticsEvent::movedToApplicationsFolder() {
-    return {MovedToApplicationsFolder{}};
+AnalyticsEvent AnalyticsEvent::movedToInstalledPlace() {
+    return {MovedToInstalledPlace{}};
 }
 
 AnalyticsEvent AnalyticsEvent::screenRecordingChanged(ScreenRecordingPermission permission) {

@@ -179,8 +179,8 @@ struct AnalyticsEvent {
         bool opensAtLogin = false;
         friend bool operator==(const OnboardingFinished&, const OnboardingFinished&) = default;
     };
-    struct MovedToApplicationsFolder {
-        friend bool operator==(const MovedToApplicationsFolder&, const MovedToApplicationsFolder&) = default;
+    struct MovedToInstalledPlace {
+        friend bool operator==(const MovedToInstalledPlace&, const MovedToInstalledPlace&) = default;
     };
     struct ScreenRecordingChanged {
         ScreenRecordingPermission permission{};
@@ -668,7 +668,7 @@ struct AnalyticsEvent {
     };
 
     using Value = std::variant<
-        ScreenAppeared, RoleChosen, OnboardingStepCompleted, OnboardingFinished, MovedToApplicationsFolder,
+        ScreenAppeared, RoleChosen, OnboardingStepCompleted, OnboardingFinished, MovedToInstalledPlace,
         ScreenRecordingChanged, LocalNetworkDenied, AccessibilityChanged, LinkChosen, OnboardingSoundChosen,
         OnboardingMicrophoneChosen, OnboardingCameraChosen, OnboardingDisplayLater, CableObserved, LinkLocalMissing,
         LinkLocalRestored, LinkLocalRepaired, Ipv4FallbackUsed, DisplayNotAnswering, UniversalControlPaused,
@@ -709,7 +709,7 @@ struct AnalyticsEvent {
     static AnalyticsEvent roleChosen(Role role, bool matchesSuggestion);
     static AnalyticsEvent onboardingStepCompleted(OnboardingStep step, OnboardingFlow flow, ComputerSetupGoal goal);
     static AnalyticsEvent onboardingFinished(Role role, bool opensAtLogin);
-    static AnalyticsEvent movedToApplicationsFolder();
+    static AnalyticsEvent movedToInstalledPlace();
     static AnalyticsEvent screenRecordingChanged(ScreenRecordingPermission permission);
     static AnalyticsEvent localNetworkDenied(Role role);
     static AnalyticsEvent accessibilityChanged(AccessibilityPermission permission);

@@ -125,7 +125,7 @@ AnalyticsPackageEvent mapped(const AnalyticsEvent::OnboardingFinished& e) {
     return packageEvent("onboarding_finished", {{"role", e.role}, {"opens_at_login", e.opensAtLogin}});
 }
 
-AnalyticsPackageEvent mapped(const AnalyticsEvent::MovedToApplicationsFolder&) {
+AnalyticsPackageEvent mapped(const AnalyticsEvent::MovedToInstalledPlace&) {
     return {"moved_to_applications_folder", {}};
 }
 

@@ -2,7 +2,7 @@
 
 #include "core/link/LinkKind.h"
 #include "core/peer/AppVersion.h"
-#include "core/peer/MacModelFamily.h"
+#include "core/peer/ComputerModelFamily.h"
 #include "core/peer/Role.h"
 #include "core/peer/SystemVersion.h"
 
@@ -18,7 +18,7 @@ struct AnalyticsUserProperties {
     std::optional<Role> role; ///< absent until the role is settled
     AppVersion appVersion;
     SystemVersion systemVersion;
-    MacModelFamily modelFamily = MacModelFamily::other;
+    ComputerModelFamily modelFamily = ComputerModelFamily::other;
     DeviceKind device = DeviceKind::computer;
 
     friend bool operator==(const AnalyticsUserProperties&, const AnalyticsUserProperties&) = default;

@@ -22,8 +22,8 @@ std::optional<CameraUnavailableCause> cameraUnavailableCause(CameraUnavailableRe
         return CameraUnavailableCause::notAllowed;
     case CameraUnavailableReason::suspended:
         return CameraUnavailableCause::suspended;
-    case CameraUnavailableReason::outsideApplications:
-        return CameraUnavailableCause::outsideApplications;
+    case CameraUnavailableReason::outsideInstalledPlace:
+        return CameraUnavailableCause::outsideInstalledPlace;
     case CameraUnavailableReason::failed:
         return CameraUnavailableCause::failed;
     case CameraUnavailableReason::extensionTurnedOff:

@@ -27,7 +27,7 @@ enum class CameraUnavailableCause {
     unsupported,
     notAllowed,
     suspended,
-    outsideApplications,
+    outsideInstalledPlace,
     failed
 };
 template <> struct EnumTokens<CameraUnavailableCause> {

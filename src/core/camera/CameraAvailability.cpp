@@ -16,7 +16,7 @@ void from_json(const nlohmann::json& json, CameraExtensionVersion& value) {
 CameraExtensionFailure CameraExtensionFailure::fromCode(std::int64_t code) {
     switch (code) {
     case unsupportedParentBundleLocation:
-        return {Kind::changesState, CameraExtensionState::of(CameraExtensionState::Kind::needsApplicationsFolder)};
+        return {Kind::changesState, CameraExtensionState::of(CameraExtensionState::Kind::needsInstalledPlace)};
     case requestCanceled:
     case requestSuperseded:
         return {Kind::noFailure, std::nullopt};

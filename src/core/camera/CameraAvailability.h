@@ -42,7 +42,7 @@ struct EnumTokens<CameraStartStep> {
 };
 
 enum class CameraUnavailableReason {
-    displayNeedsUpdate, noCamera, unsupported, denied, suspended, outsideApplications,
+    displayNeedsUpdate, noCamera, unsupported, denied, suspended, outsideInstalledPlace,
     extensionTurnedOff, needsRestart, extensionBlocked, extensionFailed, failed, absentFromBuild,
 };
 template <>
@@ -95,7 +95,7 @@ void from_json(const nlohmann::json& json, CameraExtensionVersion& value);
 
 /// The state of the virtual-camera system extension.
 struct CameraExtensionState {
-    enum class Kind { enabled, failed, notInstalled, needsApplicationsFolder, activating, awaitingApproval, turnedOff, needsRestart, removing, absentFromBuild };
+    enum class Kind { enabled, failed, notInstalled, needsInstalledPlace, activating, awaitingApproval, turnedOff, needsRestart, removing, absentFromBuild };
 
     Kind kind = Kind::notInstalled;
     std::optional<CameraExtensionVersion> version; ///< when enabled

@@ -29,7 +29,7 @@ struct LinkInterface {
     LinkInterfaceID id;
     LinkKind kind = LinkKind::unknown;
     bool isLive = false;
-    /// A bridge of no identified kind; it counts as a cable between two Macs.
+    /// A bridge of no identified kind; it counts as a cable between two computers.
     bool isUnidentifiedBridge = false;
 
     bool isCable() const noexcept { return ov::isCable(kind) || isUnidentifiedBridge; }

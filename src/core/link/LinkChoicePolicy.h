@@ -104,7 +104,7 @@ struct LinkChoicePolicy {
     static std::vector<LinkInterface> candidates(const LinkChoiceFacts& facts, const LinkPreferences& preferences);
     static bool reachesOverCable(const LinkChoiceFacts& facts, const LinkPreferences& preferences);
     static bool reachesOverNetwork(const LinkChoiceFacts& facts, const LinkPreferences& preferences);
-    /// The network class is preferred although a live cable between Macs would be a candidate.
+    /// The network class is preferred although a live cable between computers would be a candidate.
     static bool keepsLiveCableOut(const LinkChoiceFacts& facts, const LinkPreferences& preferences);
     static std::vector<LinkKind> ranked(const std::set<LinkKind>& kinds, const PathMeasurements& measurements,
                                         const LinkPreferences& preferences);

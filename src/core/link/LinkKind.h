@@ -41,7 +41,7 @@ constexpr bool isMeasured(LinkKind kind) noexcept { return kind != LinkKind::rem
 constexpr bool isCable(LinkKind kind) noexcept {
     return kind == LinkKind::deviceCable || kind == LinkKind::usbNetwork || kind == LinkKind::thunderbolt;
 }
-/// The two cable links between Macs.
+/// The two cable links between two computers.
 constexpr bool isMacCable(LinkKind kind) noexcept {
     return kind == LinkKind::usbNetwork || kind == LinkKind::thunderbolt;
 }

@@ -4,7 +4,7 @@
 #include "core/identity/Identifier.h"
 #include "core/peer/AppVersion.h"
 #include "core/peer/ComputerPlatform.h"
-#include "core/peer/MacModelFamily.h"
+#include "core/peer/ComputerModelFamily.h"
 #include "core/peer/ProtocolVersionRange.h"
 #include "core/peer/RememberedPeer.h"
 #include "core/peer/Role.h"
@@ -19,7 +19,7 @@ struct PeerDescription {
     InstallationID installationID;
     std::string name;
     Role role = Role::computer;
-    MacModelFamily modelFamily = MacModelFamily::other;
+    ComputerModelFamily modelFamily = ComputerModelFamily::other;
     AppVersion appVersion;
     ProtocolVersionRange protocolVersions;
     ComputerPlatform platform = ComputerPlatform::mac;

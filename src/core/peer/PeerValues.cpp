@@ -3,7 +3,7 @@
 #include "core/peer/AppVersion.h"
 #include "core/peer/BuildFlavour.h"
 #include "core/peer/ComputerPlatform.h"
-#include "core/peer/MacModelFamily.h"
+#include "core/peer/ComputerModelFamily.h"
 #include "core/peer/MarketingVersion.h"
 #include "core/peer/ProcessorArchitecture.h"
 #include "core/peer/ProtocolVersionRange.h"
@@ -21,7 +21,7 @@ namespace ov {
 OV_DEFINE_STORED_ENUM(Role)
 OV_DEFINE_STORED_ENUM(ComputerPlatform)
 OV_DEFINE_STORED_ENUM(ProcessorArchitecture)
-OV_DEFINE_STORED_ENUM(MacModelFamily)
+OV_DEFINE_STORED_ENUM(ComputerModelFamily)
 OV_DEFINE_STORED_ENUM(BuildFlavour)
 
 namespace {
@@ -225,7 +225,7 @@ void to_json(nlohmann::json& json, const RememberedPeer& value) {
 void from_json(const nlohmann::json& json, RememberedPeer& value) {
     value.installationID = stored::readKey<InstallationID>(json, "installationID");
     value.name = stored::readKey<std::string>(json, "name");
-    value.modelFamily = stored::readKey<MacModelFamily>(json, "modelFamily");
+    value.modelFamily = stored::readKey<ComputerModelFamily>(json, "modelFamily");
     value.platform = ComputerPlatform::mac;
     if (const auto* platform = stored::optionalKey(json, "platform");
         platform != nullptr && platform->is_string() && platform->get<std::string>() == "windows") {

@@ -3,7 +3,7 @@
 #include "core/common/HashCombine.h"
 #include "core/identity/Identifier.h"
 #include "core/peer/ComputerPlatform.h"
-#include "core/peer/MacModelFamily.h"
+#include "core/peer/ComputerModelFamily.h"
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -15,7 +15,7 @@ namespace ov {
 struct RememberedPeer {
     InstallationID installationID;
     std::string name;
-    MacModelFamily modelFamily = MacModelFamily::other;
+    ComputerModelFamily modelFamily = ComputerModelFamily::other;
     ComputerPlatform platform = ComputerPlatform::mac;
 
     friend bool operator==(const RememberedPeer&, const RememberedPeer&) = default;

@@ -22,7 +22,7 @@ enum class AttentionKind {
     screenRecording,
     accessRequired,
     localNetworkDenied,
-    thisMacNeedsUpdate,
+    thisMachineNeedsUpdate,
     displayNeedsUpdate,
     thunderboltNotReady,
     accessoryApprovalNeeded,

@@ -2,7 +2,7 @@
 
 #include "core/common/HashCombine.h"
 #include "core/link/LinkKind.h"
-#include "core/peer/MacModelFamily.h"
+#include "core/peer/ComputerModelFamily.h"
 #include "core/quality/QualityLevel.h"
 #include "core/session/SessionEndCause.h"
 
@@ -40,7 +40,7 @@ struct StageToast {
     };
     struct ComputerJoined {
         std::string name;
-        MacModelFamily modelFamily;
+        ComputerModelFamily modelFamily;
         friend bool operator==(const ComputerJoined&, const ComputerJoined&) = default;
     };
     std::variant<Connected, ComputerJoined> value;

@@ -171,7 +171,7 @@ DisplayAccountFacts HostDisplayAccountReader::factsNow() const {
     const auto folderText = folder.string();
     facts.application.path = folderText;
     const bool systemWide = folderText.starts_with("/usr/") || folderText.starts_with("/opt/");
-    facts.application.isInApplicationsFolder = systemWide;
+    facts.application.isInInstalledPlace = systemWide;
     facts.application.isInOwnFolder = systemWide;
     const auto user = environment_.currentUser();
     if (const auto owner = environment_.owner(folder)) {

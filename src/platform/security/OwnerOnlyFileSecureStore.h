@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/security/KeychainItems.h"
+#include "platform/security/SecretItems.h"
 #include "platform/security/OwnerPresenceSession.h"
 #include "platform/security/QueueExecutor.h"
 #include "ports/security/SecureStore.h"
@@ -26,13 +26,13 @@ class OwnerOnlyFileSecureStore final : public ErasableSecureStore {
 public:
     explicit OwnerOnlyFileSecureStore(std::string service,
                                  std::optional<std::filesystem::path> folder = SecretFileFolder::defaultFolder());
-    OwnerOnlyFileSecureStore(std::string service, KeychainProtection protection, OwnerPresenceSession& session,
+    OwnerOnlyFileSecureStore(std::string service, SecretProtection protection, OwnerPresenceSession& session,
                         std::function<std::string()> readReason,
                         std::optional<std::filesystem::path> folder = SecretFileFolder::defaultFolder());
     ~OwnerOnlyFileSecureStore() override;
 
     const std::string& service() const noexcept { return service_; }
-    const KeychainProtection& protection() const noexcept { return protection_; }
+    const SecretProtection& protection() const noexcept { return protection_; }
 
     asio::awaitable<std::optional<std::vector<std::uint8_t>>> secret(SecretKey key) override;
     asio::awaitable<void> setSecret(std::vector<std::uint8_t> bytes, SecretKey key) override;
@@ -41,11 +41,11 @@ public:
 
 private:
     template <class T>
-    asio::awaitable<T> perform(bool checked, std::function<std::expected<T, SecureStoreFailure>(const KeychainItems&)> body);
+    asio::awaitable<T> perform(bool checked, std::function<std::expected<T, SecureStoreFailure>(const SecretItems&)> body);
 
     std::string service_;
-    KeychainProtection protection_;
-    SecretFileFolder keychain_;
+    SecretProtection protection_;
+    SecretFileFolder files_;
     std::unique_ptr<QueueExecutor> queue_;
     OwnerPresenceSession* session_ = nullptr;
     std::function<std::string()> readReason_;

@@ -14,30 +14,37 @@
 
 namespace ov {
 
+SecretFileError SecretFileError::of(std::error_code error) {
+    switch (error.value()) {
+    case ENOENT:
+        return {Kind::notFound, ENOENT};
+    case EEXIST:
+        return {Kind::exists, EEXIST};
+    case EACCES:
+    case EPERM:
+        return {Kind::denied, error.value()};
+    case EROFS:
+        return {Kind::readOnly, EROFS};
+    default:
+        return {Kind::system, error.value()};
+    }
+}
+
 namespace {
 
 // Secrets are small; a bigger file is not one of ours.
 constexpr std::size_t secretLimit = 1024 * 1024;
 
-std::int32_t statusOf(std::error_code error) {
-    if (!error) {
-        return keychainStatus::success;
+std::unexpected<SecretFileError> secretFailure(std::error_code error) { return std::unexpected(SecretFileError::of(error)); }
+
+std::expected<void, SecretFileError> secretOutcome(std::error_code error) {
+    if (error) {
+        return secretFailure(error);
     }
-    switch (error.value()) {
-    case ENOENT:
-        return keychainStatus::itemNotFound;
-    case EEXIST:
-        return keychainStatus::duplicateItem;
-    case EACCES:
-    case EPERM:
-        return keychainStatus::authFailed;
-    case EROFS:
-        return keychainStatus::notAvailable;
-    default:
-        return static_cast<std::int32_t>(error.value());
-    }
+    return {};
 }
 
+constexpr std::unexpected<SecretFileError> noSecretFolder{SecretFileError{SecretFileError::Kind::noFolder, 0}};
 
 // Removes what stands at `file` when it is a folder, the damage a write or removal replaces.
 // Success when there is no folder there.
@@ -86,88 +93,87 @@ std::string SecretFileFolder::fileName(const std::string& text) {
     return name;
 }
 
-SecretFileFolder::Match SecretFileFolder::copyMatching(const KeychainQuery& query) const {
+std::expected<SecretFileFolder::Bytes, SecretFileError> SecretFileFolder::read(const std::string& service,
+                                                                              const std::string& account) const {
     if (!folder_) {
-        return {keychainStatus::noSuchKeychain, std::nullopt};
+        return noSecretFolder;
     }
-    if (!query.account) {
-        return {keychainStatus::param, std::nullopt};
-    }
-    auto read = privateFiles::readFile(*folder_ / fileName(query.service) / fileName(*query.account), secretLimit);
+    auto read = privateFiles::readFile(*folder_ / fileName(service) / fileName(account), secretLimit);
     if (read.error.value() == EISDIR) {
-        return {keychainStatus::success, std::vector<std::uint8_t>()};
+        return Bytes();
     }
     if (read.error) {
-        return {statusOf(read.error), std::nullopt};
+        return secretFailure(read.error);
     }
-    return {keychainStatus::success, std::move(read.bytes)};
+    return std::move(read.bytes);
 }
 
-std::int32_t SecretFileFolder::update(const KeychainQuery& query, const std::vector<std::uint8_t>& bytes) const {
+std::expected<void, SecretFileError> SecretFileFolder::replace(const std::string& service, const std::string& account,
+                                                               const Bytes& bytes) const {
     if (!folder_) {
-        return keychainStatus::noSuchKeychain;
+        return noSecretFolder;
     }
-    if (!query.account) {
-        return keychainStatus::param;
-    }
-    const auto service = *folder_ / fileName(query.service);
-    const auto file = service / fileName(*query.account);
+    const auto serviceFolder = *folder_ / fileName(service);
+    const auto file = serviceFolder / fileName(account);
     struct stat status {};
     if (::lstat(file.c_str(), &status) != 0) {
-        return statusOf({errno, std::generic_category()});
+        return secretFailure({errno, std::generic_category()});
     }
-    if (const auto error = privateFiles::ensureFolder(service)) {
-        return statusOf(error);
+    if (const auto error = privateFiles::ensureFolder(serviceFolder)) {
+        return secretFailure(error);
     }
     if (const auto error = removeFolderInPlace(file)) {
-        return statusOf(error);
+        return secretFailure(error);
     }
-    return statusOf(privateFiles::replaceFile(file, bytes));
+    return secretOutcome(privateFiles::replaceFile(file, bytes));
 }
 
-std::int32_t SecretFileFolder::add(const KeychainQuery& query, const std::vector<std::uint8_t>& bytes) const {
+std::expected<void, SecretFileError> SecretFileFolder::create(const std::string& service, const std::string& account,
+                                                              const Bytes& bytes) const {
     if (!folder_) {
-        return keychainStatus::noSuchKeychain;
+        return noSecretFolder;
     }
-    if (!query.account) {
-        return keychainStatus::param;
+    const auto serviceFolder = *folder_ / fileName(service);
+    if (const auto error = privateFiles::ensureFolder(serviceFolder)) {
+        return secretFailure(error);
     }
-    const auto service = *folder_ / fileName(query.service);
-    if (const auto error = privateFiles::ensureFolder(service)) {
-        return statusOf(error);
-    }
-    return statusOf(privateFiles::createFile(service / fileName(*query.account), bytes));
+    return secretOutcome(privateFiles::createFile(serviceFolder / fileName(account), bytes));
 }
 
-std::int32_t SecretFileFolder::remove(const KeychainQuery& query) const {
+std::expected<void, SecretFileError> SecretFileFolder::remove(const std::string& service,
+                                                              const std::string& account) const {
     if (!folder_) {
-        return keychainStatus::noSuchKeychain;
+        return noSecretFolder;
     }
-    const auto service = *folder_ / fileName(query.service);
-    if (query.account) {
-        const auto file = service / fileName(*query.account);
-        if (::unlink(file.c_str()) != 0) {
-            const std::error_code error(errno, std::generic_category());
-            if (error.value() != EISDIR) {
-                return statusOf(error);
-            }
-            if (const auto removal = removeFolderInPlace(file)) {
-                return statusOf(removal);
-            }
+    const auto file = *folder_ / fileName(service) / fileName(account);
+    if (::unlink(file.c_str()) != 0) {
+        const std::error_code error(errno, std::generic_category());
+        if (error.value() != EISDIR) {
+            return secretFailure(error);
         }
-        return keychainStatus::success;
+        if (const auto removal = removeFolderInPlace(file)) {
+            return secretFailure(removal);
+        }
     }
+    return {};
+}
+
+std::expected<void, SecretFileError> SecretFileFolder::removeAll(const std::string& service) const {
+    if (!folder_) {
+        return noSecretFolder;
+    }
+    const auto serviceFolder = *folder_ / fileName(service);
     std::error_code error;
-    std::filesystem::directory_iterator entries(service, error);
+    std::filesystem::directory_iterator entries(serviceFolder, error);
     if (error) {
-        return statusOf(error);
+        return secretFailure(error);
     }
     bool removedAny = false;
     for (const auto& entry : entries) {
         const auto name = entry.path().filename().string();
         const bool temporary = privateFiles::isTemporaryName(name);
         if (name.starts_with(".") && !temporary) {
-            continue;  // not a name this keychain gives
+            continue;  // not a name this folder gives
         }
         // A temporary file goes too, young or old: the write it belongs to may hold a secret.
         if (::unlink(entry.path().c_str()) != 0) {
@@ -176,15 +182,18 @@ std::int32_t SecretFileFolder::remove(const KeychainQuery& query) const {
                 continue;  // its write ended meanwhile
             }
             if (error.value() != EISDIR) {
-                return statusOf(error);
+                return secretFailure(error);
             }
             if (const auto removal = removeFolderInPlace(entry.path())) {
-                return statusOf(removal);
+                return secretFailure(removal);
             }
         }
         removedAny = removedAny || !temporary;
     }
-    return removedAny ? keychainStatus::success : keychainStatus::itemNotFound;
+    if (!removedAny) {
+        return std::unexpected(SecretFileError{SecretFileError::Kind::notFound, ENOENT});
+    }
+    return {};
 }
 
 void SecretFileFolder::removeAbandonedWrites(const std::string& service) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -8,54 +9,65 @@
 
 namespace ov {
 
-/// The statuses the secret store answers with, named as the keychain names them. Statuses of the
-/// file system that have no name here are the positive `errno` value.
-namespace keychainStatus {
-inline constexpr std::int32_t success = 0;
-inline constexpr std::int32_t param = -50;
-inline constexpr std::int32_t userCanceled = -128;
-inline constexpr std::int32_t notAvailable = -25291;
-inline constexpr std::int32_t authFailed = -25293;
-inline constexpr std::int32_t noSuchKeychain = -25294;
-inline constexpr std::int32_t duplicateItem = -25299;
-inline constexpr std::int32_t itemNotFound = -25300;
-inline constexpr std::int32_t interactionNotAllowed = -25308;
-} // namespace keychainStatus
+/// Why an operation on the secret files failed.
+struct SecretFileError {
+    enum class Kind {
+        /// No folder for the secrets could be found (no data folder, no home).
+        noFolder,
+        /// The secret has no file.
+        notFound,
+        /// The secret has a file already.
+        exists,
+        /// The file system refused this user (EACCES, EPERM).
+        denied,
+        /// The file system is read-only.
+        readOnly,
+        /// Any other failure of the file system; `code` says which.
+        system,
+    };
 
-/// Which items an operation touches: every item of the service, or one account's.
-struct KeychainQuery {
-    std::string service;
-    std::optional<std::string> account;
+    Kind kind = Kind::system;
+    /// The file system's `errno` value; 0 for `noFolder`.
+    int code = 0;
+
+    /// The failure of a file-system error.
+    static SecretFileError of(std::error_code error);
+
+    friend bool operator==(const SecretFileError&, const SecretFileError&) = default;
 };
 
 /// The secrets of this user as files: "<folder>/<service>/<account>", each 0600 in 0700 folders,
 /// names escaped so that no service or account text can leave its folder. Writes replace a file
 /// atomically; nothing is ever readable by another user.
 ///
-/// A folder where a secret's file belongs is damage: it reads as an item without bytes (which no
-/// reader takes for a valid secret), and the next write or removal of that item replaces it.
+/// A folder where a secret's file belongs is damage: it reads as a secret without bytes (which no
+/// reader takes for a valid secret), and the next write or removal of that secret replaces it.
 class SecretFileFolder {
 public:
+    using Bytes = std::vector<std::uint8_t>;
+
     /// "$XDG_DATA_HOME/orvane/Keychain", or "~/.local/share/orvane/Keychain" when XDG_DATA_HOME is
-    /// unset or not absolute; none when neither can be found.
+    /// unset or not absolute; none when neither can be found. The folder keeps the name the first
+    /// versions gave it, so that their secrets are found.
     static std::optional<std::filesystem::path> defaultFolder();
 
     explicit SecretFileFolder(std::optional<std::filesystem::path> folder);
 
-    struct Match {
-        std::int32_t status = keychainStatus::success;
-        std::optional<std::vector<std::uint8_t>> bytes;
-    };
-    Match copyMatching(const KeychainQuery& query) const;
-    /// `itemNotFound` when the item does not exist.
-    std::int32_t update(const KeychainQuery& query, const std::vector<std::uint8_t>& bytes) const;
-    /// `duplicateItem` when the item exists.
-    std::int32_t add(const KeychainQuery& query, const std::vector<std::uint8_t>& bytes) const;
-    /// Without an account, every item of the service and every temporary file of a write to it.
-    /// `itemNotFound` when nothing matched.
-    std::int32_t remove(const KeychainQuery& query) const;
+    /// The secret's bytes; `notFound` when it has no file.
+    std::expected<Bytes, SecretFileError> read(const std::string& service, const std::string& account) const;
+    /// Replaces the secret's bytes; `notFound` when it has no file.
+    std::expected<void, SecretFileError> replace(const std::string& service, const std::string& account,
+                                                 const Bytes& bytes) const;
+    /// Makes the secret's file; `exists` when it has one.
+    std::expected<void, SecretFileError> create(const std::string& service, const std::string& account,
+                                                const Bytes& bytes) const;
+    /// Removes the secret's file; `notFound` when it has none.
+    std::expected<void, SecretFileError> remove(const std::string& service, const std::string& account) const;
+    /// Removes every secret of the service and every temporary file of a write to it; `notFound`
+    /// when the service had no secret.
+    std::expected<void, SecretFileError> removeAll(const std::string& service) const;
 
-    /// Removes the temporary files of the service's items that a write cut short by a crash left
+    /// Removes the temporary files of the service's secrets that a write cut short by a crash left
     /// behind (they may hold a secret); one changed within the last minute may be a write at work
     /// and stays.
     void removeAbandonedWrites(const std::string& service) const;

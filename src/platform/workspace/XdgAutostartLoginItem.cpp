@@ -84,7 +84,7 @@ LoginItemStatus XdgAutostartLoginItem::currentStatus() const {
     if (opensThisProgram()) {
         return LoginItemStatus::enabled;
     }
-    return setup_.runsFromInstalledPlace ? LoginItemStatus::disabled : LoginItemStatus::needsApplicationsFolder;
+    return setup_.runsFromInstalledPlace ? LoginItemStatus::disabled : LoginItemStatus::needsInstalledPlace;
 }
 
 asio::awaitable<LoginItemStatus> XdgAutostartLoginItem::status() {
@@ -94,13 +94,13 @@ asio::awaitable<LoginItemStatus> XdgAutostartLoginItem::status() {
 asio::awaitable<void> XdgAutostartLoginItem::setOpensAtLogin(bool opens) {
     if (!entry_) {
         throw LoginItemError(setup_.runsFromInstalledPlace ? LoginItemFailure::notSupported
-                                                           : LoginItemFailure::needsApplicationsFolder);
+                                                           : LoginItemFailure::needsInstalledPlace);
     }
     if (opens) {
         if (!setup_.runsFromInstalledPlace) {
             log_->warning(autostartLog, "Open at login needs the program installed; it runs from somewhere else (" +
                                             setup_.executable.string() + ")");
-            throw LoginItemError(LoginItemFailure::needsApplicationsFolder);
+            throw LoginItemError(LoginItemFailure::needsInstalledPlace);
         }
         const auto text = entryText();
         std::error_code error;

@@ -16,7 +16,7 @@ namespace ov {
 /// files quote arguments, whatever spaces, quotes, percent signs or newlines it holds.
 ///
 /// Open at login is offered only while the program runs from its installed place: a copy that runs
-/// from elsewhere (a build tree) reads `needsApplicationsFolder` and never writes an entry.
+/// from elsewhere (a build tree) reads `needsInstalledPlace` and never writes an entry.
 ///
 /// Promises: `status` reads the entry anew every time and counts it as this program's only when its
 /// `Exec` names exactly this executable and it is not hidden; an entry that names another path is

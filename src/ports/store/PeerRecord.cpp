@@ -27,7 +27,7 @@ std::optional<PeerIdentityKey> peerRecordComputerKey(const nlohmann::json& json)
 PeerRecord PeerRecord::make(InstallationID peer, std::optional<ArrangementRecord> arrangement,
                             DisplayIdentityShift identityShift, std::vector<LinkMeasurement> measurements,
                             bool declinesAutomaticConnection, std::optional<std::string> name,
-                            std::optional<MacModelFamily> modelFamily, std::optional<AppVersion> appVersion) {
+                            std::optional<ComputerModelFamily> modelFamily, std::optional<AppVersion> appVersion) {
     PeerRecord record;
     record.peer = peer;
     record.arrangement = std::move(arrangement);
@@ -66,7 +66,7 @@ void from_json(const nlohmann::json& json, PeerRecord& value) {
     record.measurements = stored::readListKey<LinkMeasurement>(json, "measurements");
     record.declinesAutomaticConnection = stored::readKey<bool>(json, "declinesAutomaticConnection");
     record.name = stored::readOptionalKey<std::string>(json, "name");
-    record.modelFamily = stored::readOptionalKey<MacModelFamily>(json, "modelFamily");
+    record.modelFamily = stored::readOptionalKey<ComputerModelFamily>(json, "modelFamily");
     record.appVersion = stored::readOptionalKey<AppVersion>(json, "appVersion");
     record.reconnectsAfterStop = stored::readOptionalKey<bool>(json, "reconnectsAfterStop");
     record.reconnectsAfterUpdateUntil = stored::readOptionalKey<WallClockDate>(json, "reconnectsAfterUpdateUntil");

@@ -4,7 +4,7 @@
 #include "core/identity/Identifier.h"
 #include "core/link/LinkMeasurement.h"
 #include "core/peer/AppVersion.h"
-#include "core/peer/MacModelFamily.h"
+#include "core/peer/ComputerModelFamily.h"
 #include "core/time/WallClockDate.h"
 #include "ports/identity/ConnectionIdentity.h"
 
@@ -25,7 +25,7 @@ struct PeerRecord {
     std::vector<LinkMeasurement> measurements;
     bool declinesAutomaticConnection = false;
     std::optional<std::string> name;
-    std::optional<MacModelFamily> modelFamily;
+    std::optional<ComputerModelFamily> modelFamily;
     std::optional<AppVersion> appVersion;
     /// Absent until decided; an absent choice differs from a stored false.
     std::optional<bool> reconnectsAfterStop;
@@ -39,7 +39,7 @@ struct PeerRecord {
     static PeerRecord make(InstallationID peer, std::optional<ArrangementRecord> arrangement,
                            DisplayIdentityShift identityShift, std::vector<LinkMeasurement> measurements,
                            bool declinesAutomaticConnection, std::optional<std::string> name,
-                           std::optional<MacModelFamily> modelFamily, std::optional<AppVersion> appVersion);
+                           std::optional<ComputerModelFamily> modelFamily, std::optional<AppVersion> appVersion);
 
     friend bool operator==(const PeerRecord&, const PeerRecord&) = default;
 };

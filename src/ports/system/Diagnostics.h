@@ -4,7 +4,7 @@
 #include "core/link/LinkKind.h"
 #include "core/link/SpeedTest.h"
 #include "core/peer/AppVersion.h"
-#include "core/peer/MacModelFamily.h"
+#include "core/peer/ComputerModelFamily.h"
 #include "core/peer/ProcessorArchitecture.h"
 #include "core/peer/Role.h"
 #include "core/peer/SystemVersion.h"
@@ -78,7 +78,7 @@ public:
 
 /// Facts about this machine.
 struct SystemInformation {
-    MacModelFamily modelFamily = MacModelFamily::other;
+    ComputerModelFamily modelFamily = ComputerModelFamily::other;
     std::optional<std::string> modelIdentifier;
     SystemVersion systemVersion;
     ProcessorArchitecture architecture = ProcessorArchitecture::intel;

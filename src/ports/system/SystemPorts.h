@@ -42,7 +42,7 @@ enum class LoginItemStatus {
     disabled,
     requiresApproval,  // registered, waiting for the user's approval
     notSupported,
-    needsApplicationsFolder,  // the application does not run from its installed place
+    needsInstalledPlace,  // the application does not run from its installed place
 };
 
 template <>
@@ -51,7 +51,7 @@ struct EnumTokens<LoginItemStatus> {
                                                             "needsApplicationsFolder"};
 };
 
-enum class LoginItemFailure { notSupported, requiresApproval, needsApplicationsFolder, failed };
+enum class LoginItemFailure { notSupported, requiresApproval, needsInstalledPlace, failed };
 
 template <>
 struct EnumTokens<LoginItemFailure> {
@@ -107,10 +107,10 @@ public:
 class ApplicationMover {
 public:
     virtual ~ApplicationMover() = default;
-    virtual asio::awaitable<bool> isAlreadyInApplicationsFolder() = 0;
+    virtual asio::awaitable<bool> isAlreadyInInstalledPlace() = 0;
     /// Copies the application to its installed place, has that copy open once this process quits
     /// and trashes this copy; throws `ApplicationMoveError`.
-    virtual asio::awaitable<void> moveToApplicationsFolder() = 0;
+    virtual asio::awaitable<void> moveToInstalledPlace() = 0;
 };
 
 class RunningInstances {

@@ -19,13 +19,13 @@ namespace DisplayAccountSymbol {
 inline constexpr const char* diskEncryption = "lock";
 inline constexpr const char* oldAccount = "person.crop.circle.badge.minus";
 inline constexpr const char* nameTaken = "person.2";
-inline constexpr const char* notInApplications = "folder.badge.questionmark";
+inline constexpr const char* notInInstalledPlace = "folder.badge.questionmark";
 inline constexpr const char* unreadable = "questionmark.circle";
 /// The symbol of a system change a set-up makes.
 const char* change(DisplayAccountChange change) noexcept;
 } // namespace DisplayAccountSymbol
 
-enum class DisplayAccountIntent { setUp, turnOffDiskEncryption, openUsersAndGroups, moveToApplications, useWhenOpenedInstead, tryAgain };
+enum class DisplayAccountIntent { setUp, turnOffDiskEncryption, openUsersAndGroups, moveToInstalledPlace, useWhenOpenedInstead, tryAgain };
 
 /// A whole Display account set-up page: the rows to attend to, the changes, a status line and the
 /// buttons, each sending a `DisplayAccountIntent`.

@@ -18,7 +18,7 @@ std::string_view symbolName(DeviceGlyph glyph) noexcept {
     return "display";
 }
 
-DeviceGlyph deviceGlyph(DeviceKind device, MacModelFamily family) noexcept {
+DeviceGlyph deviceGlyph(DeviceKind device, ComputerModelFamily family) noexcept {
     switch (device) {
     case DeviceKind::iPad:
         return DeviceGlyph::tablet;
@@ -28,16 +28,16 @@ DeviceGlyph deviceGlyph(DeviceKind device, MacModelFamily family) noexcept {
         break;
     }
     switch (family) {
-    case MacModelFamily::iMac:
+    case ComputerModelFamily::iMac:
         return DeviceGlyph::desktop;
-    case MacModelFamily::macBookPro:
-    case MacModelFamily::macBookAir:
-    case MacModelFamily::macBook:
+    case ComputerModelFamily::macBookPro:
+    case ComputerModelFamily::macBookAir:
+    case ComputerModelFamily::macBook:
         return DeviceGlyph::laptop;
-    case MacModelFamily::macMini:
-    case MacModelFamily::macStudio:
-    case MacModelFamily::macPro:
-    case MacModelFamily::other:
+    case ComputerModelFamily::macMini:
+    case ComputerModelFamily::macStudio:
+    case ComputerModelFamily::macPro:
+    case ComputerModelFamily::other:
         break;
     }
     return DeviceGlyph::display;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/link/LinkKind.h"
-#include "core/peer/MacModelFamily.h"
+#include "core/peer/ComputerModelFamily.h"
 
 #include <array>
 #include <string_view>
@@ -20,6 +20,6 @@ std::string_view symbolName(DeviceGlyph glyph) noexcept;
 
 /// The glyph of a device: tablets and phones by their kind, computers by their model family
 /// (a computer without a screen of its own shows as a display).
-DeviceGlyph deviceGlyph(DeviceKind device, MacModelFamily family) noexcept;
+DeviceGlyph deviceGlyph(DeviceKind device, ComputerModelFamily family) noexcept;
 
 } // namespace ov::presentation

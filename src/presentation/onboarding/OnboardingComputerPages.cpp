@@ -135,7 +135,7 @@ bool OnboardingPresenter::isApplying(const OnboardingSoundStep& step) const {
 }
 
 OnboardingStepPage OnboardingPresenter::soundPage(const OnboardingSoundStep& step) const {
-    const std::string displayName = CommonWording::otherMac(displayNameOf(step.display));
+    const std::string displayName = CommonWording::otherComputer(displayNameOf(step.display));
     const bool applying = isApplying(step);
     OnboardingStepBody::Sound body;
     body.speakers = OnboardingCheckbox{SoundStepWording::speakers(), step.usesSound, false, !applying};
@@ -169,7 +169,7 @@ Action OnboardingPresenter::soundSecondary(const OnboardingSoundStep& step) cons
                   busy(Intent::goToNextStep()), Intent::goToNextStep(), std::nullopt};
 }
 
-OnboardingCameraRow OnboardingPresenter::thisMacRow(const OnboardingCameraStep& step) const {
+OnboardingCameraRow OnboardingPresenter::thisMachineRow(const OnboardingCameraStep& step) const {
     using Kind = CameraExtensionState::Kind;
     using Row = OnboardingCameraRow;
     Row row;
@@ -182,11 +182,11 @@ OnboardingCameraRow OnboardingPresenter::thisMacRow(const OnboardingCameraStep& 
     case Kind::notInstalled:
     case Kind::activating:
     case Kind::removing:
-        row.text = CameraStepWording::thisMacLine(false).text;
+        row.text = CameraStepWording::thisMachineLine(false).text;
         row.state = Row::Working{};
         break;
     case Kind::awaitingApproval: {
-        const auto line = CameraStepWording::thisMacLine(true);
+        const auto line = CameraStepWording::thisMachineLine(true);
         row.text = line.text;
         Row::AwaitingPerson awaiting;
         if (std::ranges::find(line.actions, CameraWording::LineAction::openSystemSettings) != line.actions.end()) {
@@ -199,7 +199,7 @@ OnboardingCameraRow OnboardingPresenter::thisMacRow(const OnboardingCameraStep& 
         break;
     }
     case Kind::failed:
-    case Kind::needsApplicationsFolder:
+    case Kind::needsInstalledPlace:
     case Kind::turnedOff:
     case Kind::needsRestart:
     case Kind::absentFromBuild: {
@@ -213,10 +213,10 @@ OnboardingCameraRow OnboardingPresenter::thisMacRow(const OnboardingCameraStep& 
 }
 
 OnboardingStepPage OnboardingPresenter::cameraPage(const OnboardingCameraStep& step) const {
-    const std::string displayName = CommonWording::otherMac(displayNameOf(step.display));
+    const std::string displayName = CommonWording::otherComputer(displayNameOf(step.display));
     OnboardingStepBody::Camera body;
     if (step.isOn) {
-        body.rows.push_back(thisMacRow(step));
+        body.rows.push_back(thisMachineRow(step));
         OnboardingCameraRow display{"display", CameraStepWording::displayLine(displayName).text, {}};
         if (step.hasDisplayAnswered) {
             display.state = OnboardingCameraRow::Done{OnboardingWording::allowedTitle()};
@@ -258,7 +258,7 @@ OnboardingStepPage OnboardingPresenter::donePage(const OnboardingDoneStep& step)
     if (!hasDisplay) {
         title = DisplayLaterWording::doneTitle();
     } else if (!step.display ||
-               (snapshot_.flow == OnboardingFlow::firstRun && step.display->modelFamily == MacModelFamily::iMac)) {
+               (snapshot_.flow == OnboardingFlow::firstRun && step.display->modelFamily == ComputerModelFamily::iMac)) {
         title = OnboardingWording::doneTitle();
     } else {
         title = OnboardingWording::addedDisplayTitle(step.display->name);
@@ -280,9 +280,9 @@ OnboardingStepPage OnboardingPresenter::donePage(const OnboardingDoneStep& step)
         case A::openLoginItemsInSystemPreferences:
             body.openLoginItems = intentAction(actionTitle, Intent::openSystemSettings(SystemSettingsPane::loginItems));
             break;
-        case A::moveToApplications:
+        case A::moveToInstalledPlace:
         case A::reopen:
-            body.moveToApplications = intentAction(actionTitle, Intent::of(Intent::Kind::moveToApplicationsFolder));
+            body.moveToInstalledPlace = intentAction(actionTitle, Intent::of(Intent::Kind::moveToInstalledPlace));
             break;
         }
     }

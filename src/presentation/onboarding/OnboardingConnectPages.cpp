@@ -27,14 +27,14 @@ std::string displayChoiceSymbol(const OnboardingDisplayChoice& choice) {
     case DeviceKind::computer: break;
     }
     switch (choice.display.modelFamily) {
-    case MacModelFamily::iMac: return "desktopcomputer";
-    case MacModelFamily::macBookPro:
-    case MacModelFamily::macBookAir:
-    case MacModelFamily::macBook: return "laptopcomputer";
-    case MacModelFamily::macMini:
-    case MacModelFamily::macStudio:
-    case MacModelFamily::macPro:
-    case MacModelFamily::other: break;
+    case ComputerModelFamily::iMac: return "desktopcomputer";
+    case ComputerModelFamily::macBookPro:
+    case ComputerModelFamily::macBookAir:
+    case ComputerModelFamily::macBook: return "laptopcomputer";
+    case ComputerModelFamily::macMini:
+    case ComputerModelFamily::macStudio:
+    case ComputerModelFamily::macPro:
+    case ComputerModelFamily::other: break;
     }
     return "display";
 }
@@ -96,7 +96,7 @@ OnboardingStepPage OnboardingPresenter::connectPage(const OnboardingConnectStep&
                 hero(LinkState::searching()), {OnboardingConnectBody{std::nullopt, {}, connectedTips(step), std::nullopt}}};
     }
     const std::string displayName =
-        step.display ? step.display->name : CommonWording::otherMac(std::nullopt);
+        step.display ? step.display->name : CommonWording::otherComputer(std::nullopt);
     if (step.idleReason) {
         const IdleReason& reason = *step.idleReason;
         const bool notFound = reason.kind == IdleReason::Kind::notFound;
@@ -158,7 +158,7 @@ std::string OnboardingPresenter::resultLine(const SpeedTestResult& result) {
 OnboardingQualityChoice OnboardingPresenter::qualityChoice(const OnboardingSpeedTestStep& step,
                                                            const SpeedTestResult& result) const {
     const QualitySelection& quality = step.quality;
-    const std::string displayName = step.display ? step.display->name : CommonWording::otherMac(std::nullopt);
+    const std::string displayName = step.display ? step.display->name : CommonWording::otherComputer(std::nullopt);
     OnboardingQualityChoice choice;
     for (const auto level : qualityLevelsInOrder) {
         const auto availability = quality.availability(level);

@@ -38,8 +38,8 @@ std::optional<OnboardingActivity> OnboardingIntent::activity() const {
         return simple(A::choosingQuality);
     case Kind::setOpensAtLogin:
         return simple(A::changingOpenAtLogin);
-    case Kind::moveToApplicationsFolder:
-        return simple(A::movingToApplicationsFolder);
+    case Kind::moveToInstalledPlace:
+        return simple(A::movingToInstalledPlace);
     case Kind::continueFromSound:
         return simple(A::continuingFromSound);
     case Kind::chooseSound:

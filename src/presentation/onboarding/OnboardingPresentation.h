@@ -198,7 +198,7 @@ struct OnboardingDoneBody {
     std::optional<OnboardingCheckbox> openAtLogin;
     std::optional<std::string> loginItemNote;
     std::optional<Action> openLoginItems;
-    std::optional<Action> moveToApplications;
+    std::optional<Action> moveToInstalledPlace;
     std::optional<Action> arrangeDisplays;
     std::optional<std::string> note;
     friend bool operator==(const OnboardingDoneBody&, const OnboardingDoneBody&) = default;

@@ -96,7 +96,7 @@ public:
     Action soundPrimary(const OnboardingSoundStep& step) const;
     Action soundSecondary(const OnboardingSoundStep& step) const;
     OnboardingStepPage cameraPage(const OnboardingCameraStep& step) const;
-    OnboardingCameraRow thisMacRow(const OnboardingCameraStep& step) const;
+    OnboardingCameraRow thisMachineRow(const OnboardingCameraStep& step) const;
     Action cameraPrimary(const OnboardingCameraStep& step) const;
     /// None once the camera is on.
     std::optional<Action> cameraSecondary(const OnboardingCameraStep& step) const;

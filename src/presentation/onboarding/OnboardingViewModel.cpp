@@ -131,8 +131,8 @@ asio::awaitable<void> call(OnboardingFacade& facade, const OnboardingIntent& int
         return facade.chooseQuality(intent.payloadAs<QualityLevel>());
     case IntentKind::setOpensAtLogin:
         return facade.setOpensAtLogin(intent.payloadAs<bool>());
-    case IntentKind::moveToApplicationsFolder:
-        return facade.moveToApplicationsFolder();
+    case IntentKind::moveToInstalledPlace:
+        return facade.moveToInstalledPlace();
     case IntentKind::continueFromSound:
         return facade.continueFromSound(PrivilegedPrompt{SoundWording::promptText(SoundDeviceChange::install)});
     case IntentKind::chooseSound:

@@ -81,15 +81,15 @@ GeneralSettingsViewModel::MaybeTask GeneralSettingsViewModel::changeRole(Role to
     return askingWhileConnected(PendingConfirmation::ChangeRole{to});
 }
 
-GeneralSettingsViewModel::MaybeTask GeneralSettingsViewModel::moveToApplicationsFolder() {
+GeneralSettingsViewModel::MaybeTask GeneralSettingsViewModel::moveToInstalledPlace() {
     const auto s = runner_.snapshot();
     if (const auto* reopening = std::get_if<OpenAtLoginStatus::NeedsReopening>(&s.opensAtLogin.value);
         reopening && reopening->canReopen) {
         return askingWhileConnected(PendingConfirmation::Reopen{});
     }
-    if (const auto* moving = std::get_if<OpenAtLoginStatus::NeedsApplicationsFolder>(&s.opensAtLogin.value);
+    if (const auto* moving = std::get_if<OpenAtLoginStatus::NeedsInstalledPlace>(&s.opensAtLogin.value);
         moving && moving->canMove) {
-        return askingWhileConnected(PendingConfirmation::MoveToApplications{});
+        return askingWhileConnected(PendingConfirmation::MoveToInstalledPlace{});
     }
     return std::nullopt;
 }
@@ -116,8 +116,8 @@ TaskHandle<void> GeneralSettingsViewModel::performAction(const PendingConfirmati
         });
     }
     // Moving and reopening are one call: the settings decide by the status which one runs.
-    return run(Intent::of(Intent::Kind::moveToApplications), clearingProblem(),
-               [](GeneralSettingsFacade& facade) { return facade.moveToApplicationsFolder(); });
+    return run(Intent::of(Intent::Kind::moveToInstalledPlace), clearingProblem(),
+               [](GeneralSettingsFacade& facade) { return facade.moveToInstalledPlace(); });
 }
 
 GeneralSettingsViewModel::MaybeTask GeneralSettingsViewModel::confirm() {

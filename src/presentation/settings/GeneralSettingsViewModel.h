@@ -54,7 +54,7 @@ public:
     MaybeTask confirm();
     void cancelConfirmation();
     MaybeTask setOpensAtLogin(bool on);
-    MaybeTask moveToApplicationsFolder();
+    MaybeTask moveToInstalledPlace();
     MaybeTask setShowsMenuBarItem(bool on);
     MaybeTask setReturnsWindows(bool on);
     MaybeTask setKeyboardMouse(bool on, InstallationID display);

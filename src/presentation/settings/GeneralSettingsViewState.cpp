@@ -19,7 +19,7 @@ int loginItemLinesFor(const GeneralSettingsSnapshot& s, const OpenAtLoginPresent
     using Action = OpenAtLoginPresentation::Action;
     const bool opensOrMoves = loginItem.action == Action::openLoginItems ||
                               loginItem.action == Action::openLoginItemsInSystemPreferences ||
-                              loginItem.action == Action::moveToApplications;
+                              loginItem.action == Action::moveToInstalledPlace;
     const bool longNote = std::holds_alternative<OpenAtLoginStatus::Unsupported>(s.opensAtLogin.value) ||
                           s.openAtLoginProblem == OpenAtLoginProblem::notMoved ||
                           s.openAtLoginProblem == OpenAtLoginProblem::notReopened;
@@ -66,7 +66,7 @@ GeneralSettingsViewState::Confirmation GeneralSettingsViewState::confirmationFor
                 return Confirmation{SettingsWording::roleSwitchTitle(change.to),
                                     SettingsWording::roleSwitchMessage(names), CommonWording::switchTitle(), true};
             },
-            [&](const PendingConfirmation::MoveToApplications&) {
+            [&](const PendingConfirmation::MoveToInstalledPlace&) {
                 return Confirmation{SettingsWording::moveQuestionTitle(), SettingsWording::moveQuestionMessage(names),
                                     SettingsWording::moveQuestionButtonTitle(), true};
             },
@@ -100,7 +100,7 @@ GeneralSettingsViewState::GeneralSettingsViewState(const GeneralSettingsSnapshot
     loginItemLines = loginItemLinesFor(s, loginItem);
     isLoginItemBusy = isRunning(GeneralSettingsIntent::of(GeneralSettingsIntent::Kind::opensAtLogin));
     isSystemSettingsBusy = isRunning(GeneralSettingsIntent::of(GeneralSettingsIntent::Kind::systemSettings));
-    isMoveBusy = isRunning(GeneralSettingsIntent::of(GeneralSettingsIntent::Kind::moveToApplications));
+    isMoveBusy = isRunning(GeneralSettingsIntent::of(GeneralSettingsIntent::Kind::moveToInstalledPlace));
     showsMenuBarItem = s.showsMenuBarItem;
     isMenuBarItemBusy = isRunning(GeneralSettingsIntent::of(GeneralSettingsIntent::Kind::showsMenuBarItem));
     isDisplayAccount = s.isDisplayAccount();

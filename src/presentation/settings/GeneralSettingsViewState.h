@@ -20,7 +20,7 @@ struct GeneralSettingsIntent {
     enum class Kind {
         role,
         opensAtLogin,
-        moveToApplications,
+        moveToInstalledPlace,
         showsMenuBarItem,
         systemSettings,
         setUpDisplayAccount,
@@ -52,8 +52,8 @@ struct PendingConfirmation {
         Role to = Role::display;
         friend bool operator==(const ChangeRole&, const ChangeRole&) = default;
     };
-    struct MoveToApplications {
-        friend bool operator==(const MoveToApplications&, const MoveToApplications&) = default;
+    struct MoveToInstalledPlace {
+        friend bool operator==(const MoveToInstalledPlace&, const MoveToInstalledPlace&) = default;
     };
     struct Reopen {
         friend bool operator==(const Reopen&, const Reopen&) = default;
@@ -61,9 +61,9 @@ struct PendingConfirmation {
     struct StopUsingDisplayAccount {
         friend bool operator==(const StopUsingDisplayAccount&, const StopUsingDisplayAccount&) = default;
     };
-    using Action = std::variant<ChangeRole, MoveToApplications, Reopen, StopUsingDisplayAccount>;
+    using Action = std::variant<ChangeRole, MoveToInstalledPlace, Reopen, StopUsingDisplayAccount>;
 
-    Action action = MoveToApplications{};
+    Action action = MoveToInstalledPlace{};
     std::vector<std::string> connectedComputers;
 
     friend bool operator==(const PendingConfirmation&, const PendingConfirmation&) = default;

@@ -31,11 +31,11 @@ OpenAtLoginPresentation::OpenAtLoginPresentation(const OpenAtLoginStatus& status
     using Status = OpenAtLoginStatus;
     const bool hasProblem = problem.has_value();
     std::visit(Overloaded{
-                   [&](const Status::NeedsApplicationsFolder& s) {
+                   [&](const Status::NeedsInstalledPlace& s) {
                        control = Control::hidden;
-                       note = SettingsWording::loginItemNeedsApplicationsFolder();
+                       note = SettingsWording::loginItemNeedsInstalledPlace();
                        if (s.canMove) {
-                           action = Action::moveToApplications;
+                           action = Action::moveToInstalledPlace;
                        }
                    },
                    [&](const Status::NeedsReopening& s) {
@@ -80,8 +80,8 @@ std::string OpenAtLoginPresentation::title(Action action) {
         return CommonWording::openSystemSettingsTitle();
     case Action::openLoginItemsInSystemPreferences:
         return CommonWording::openSystemPreferencesTitle();
-    case Action::moveToApplications:
-        return SettingsWording::moveToApplicationsTitle();
+    case Action::moveToInstalledPlace:
+        return SettingsWording::moveToInstalledPlaceTitle();
     case Action::reopen:
         break;
     }

@@ -12,7 +12,7 @@ namespace ov::presentation {
 /// tab and the onboarding pages. Pure.
 struct OpenAtLoginPresentation {
     enum class Control { on, off, hidden };
-    enum class Action { openLoginItems, openLoginItemsInSystemPreferences, moveToApplications, reopen };
+    enum class Action { openLoginItems, openLoginItemsInSystemPreferences, moveToInstalledPlace, reopen };
 
     Control control = Control::hidden;
     std::optional<std::string> note;

@@ -62,12 +62,12 @@ std::optional<std::string> StageStateMapper::linkSymbol(std::optional<LinkKind> 
     return std::nullopt;
 }
 
-std::string StageStateMapper::modelSymbol(MacModelFamily family) {
+std::string StageStateMapper::modelSymbol(ComputerModelFamily family) {
     switch (family) {
-    case MacModelFamily::iMac: return "desktopcomputer";
-    case MacModelFamily::macBookPro:
-    case MacModelFamily::macBookAir:
-    case MacModelFamily::macBook: return "laptopcomputer";
+    case ComputerModelFamily::iMac: return "desktopcomputer";
+    case ComputerModelFamily::macBookPro:
+    case ComputerModelFamily::macBookAir:
+    case ComputerModelFamily::macBook: return "laptopcomputer";
     default: return "display";
     }
 }

@@ -32,7 +32,7 @@ public:
 
     /// System symbol names of links and of computer model families (none for an unknown link).
     static std::optional<std::string> linkSymbol(std::optional<LinkKind> link);
-    static std::string modelSymbol(MacModelFamily family);
+    static std::string modelSymbol(ComputerModelFamily family);
 
 private:
     StageScreenState speedTestScreen(double fraction, const std::optional<std::string>& name) const;

@@ -63,7 +63,7 @@ void ConnectGeneralPage::render(const presentation::GeneralSettingsViewState& st
     loginItem_->setCaption(login.note);
     if (login.action) {
         const auto kind = *login.action;
-        const bool moves = kind == OpenAtLoginPresentation::Action::moveToApplications ||
+        const bool moves = kind == OpenAtLoginPresentation::Action::moveToInstalledPlace ||
                            kind == OpenAtLoginPresentation::Action::reopen;
         std::string title;
         switch (kind) {
@@ -71,7 +71,7 @@ void ConnectGeneralPage::render(const presentation::GeneralSettingsViewState& st
         case OpenAtLoginPresentation::Action::openLoginItemsInSystemPreferences:
             title = CommonWording::openSystemPreferencesTitle();
             break;
-        case OpenAtLoginPresentation::Action::moveToApplications: title = SettingsWording::moveToApplicationsTitle(); break;
+        case OpenAtLoginPresentation::Action::moveToInstalledPlace: title = SettingsWording::moveToInstalledPlaceTitle(); break;
         case OpenAtLoginPresentation::Action::reopen: title = SettingsWording::reopenTitle(); break;
         }
         std::weak_ptr<presentation::GeneralSettingsViewModel> weakModel = model_;
@@ -82,7 +82,7 @@ void ConnectGeneralPage::render(const presentation::GeneralSettingsViewState& st
                                                            return;
                                                        }
                                                        if (moves) {
-                                                           model->moveToApplicationsFolder();
+                                                           model->moveToInstalledPlace();
                                                        } else {
                                                            model->openLoginItemsSettings();
                                                        }

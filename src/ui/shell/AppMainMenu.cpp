@@ -189,7 +189,7 @@ void AppMainMenu::offerLogOut(std::function<bool()> isEnabled, std::function<voi
             continue;
         }
         QAction* before = i + 1 < actions.size() ? actions[i + 1] : nullptr;
-        logOut_ = new QAction(qt(MenuWording::logOutToUseThisMacTitle()), appMenu_);
+        logOut_ = new QAction(qt(MenuWording::logOutToUseThisComputerTitle()), appMenu_);
         logOut_->setVisible(false);
         logOutEnabled_ = std::move(isEnabled);
         QObject::connect(logOut_, &QAction::triggered, this, [this, perform] {

@@ -10,9 +10,9 @@
 namespace ov::ui {
 
 ConnectMoveOffer::ConnectMoveOffer(std::shared_ptr<GeneralSettingsFacade> general,
-                                   std::function<asio::awaitable<bool>()> isOutsideApplicationsFolder, Memory memory,
+                                   std::function<asio::awaitable<bool>()> isOutsideInstalledPlace, Memory memory,
                                    MainQueue& main, Ask ask, Report report)
-    : general_(std::move(general)), isOutsideApplicationsFolder_(std::move(isOutsideApplicationsFolder)),
+    : general_(std::move(general)), isOutsideInstalledPlace_(std::move(isOutsideInstalledPlace)),
       memory_(std::move(memory)), main_(main), ask_(std::move(ask)), report_(std::move(report)) {}
 
 asio::awaitable<void> ConnectMoveOffer::offer() {
@@ -20,7 +20,7 @@ asio::awaitable<void> ConnectMoveOffer::offer() {
     if (co_await onMain<bool>(main_, declined)) {
         co_return;
     }
-    if (!isOutsideApplicationsFolder_ || !(co_await isOutsideApplicationsFolder_())) {
+    if (!isOutsideInstalledPlace_ || !(co_await isOutsideInstalledPlace_())) {
         co_return;
     }
     auto question = [this] {
@@ -35,7 +35,7 @@ asio::awaitable<void> ConnectMoveOffer::offer() {
     if (!reply.moves) {
         co_return;
     }
-    co_await general_->moveToApplicationsFolder();
+    co_await general_->moveToInstalledPlace();
     const auto& snapshot = general_->snapshot();
     if (!snapshot.openAtLoginProblem) {
         co_return;

@@ -37,10 +37,10 @@ public:
     /// Shows a text to the user; runs on the main thread.
     using Report = std::function<void(const std::string&)>;
 
-    /// `isOutsideApplicationsFolder` and the facade run on the facade's executor; `memory`, `ask`
+    /// `isOutsideInstalledPlace` and the facade run on the facade's executor; `memory`, `ask`
     /// and `report` on the main thread, reached through `main`.
     ConnectMoveOffer(std::shared_ptr<GeneralSettingsFacade> general,
-                     std::function<asio::awaitable<bool>()> isOutsideApplicationsFolder, Memory memory, MainQueue& main,
+                     std::function<asio::awaitable<bool>()> isOutsideInstalledPlace, Memory memory, MainQueue& main,
                      Ask ask, Report report);
 
     /// Runs the whole offer once and returns when it is over. Awaited on the facade's executor.
@@ -48,7 +48,7 @@ public:
 
 private:
     std::shared_ptr<GeneralSettingsFacade> general_;
-    std::function<asio::awaitable<bool>()> isOutsideApplicationsFolder_;
+    std::function<asio::awaitable<bool>()> isOutsideInstalledPlace_;
     Memory memory_;
     MainQueue& main_;
     Ask ask_;

@@ -118,7 +118,7 @@ private:
     std::shared_ptr<ClockService> clock_;
 };
 
-RememberedPeer peer(InstallationID id) { return {id, "Studio", MacModelFamily::other, ComputerPlatform::mac}; }
+RememberedPeer peer(InstallationID id) { return {id, "Studio", ComputerModelFamily::other, ComputerPlatform::mac}; }
 
 OnboardingDisplayChoice listed(InstallationID id) { return {peer(id), DeviceKind::computer, LinkKind::wifi}; }
 

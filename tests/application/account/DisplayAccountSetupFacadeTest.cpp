@@ -52,7 +52,7 @@ TEST(DisplayAccountSetupFacade, TheSnapshotFollowsTheControllerFromBeforeTheFirs
     EXPECT_EQ(first.diskEncryptionOn, std::nullopt);
     EXPECT_EQ(first.settingsApp, SettingsAppStyle::systemSettings);
     EXPECT_FALSE(first.canSetUp());
-    EXPECT_TRUE(first.canMoveToApplications);
+    EXPECT_TRUE(first.canMoveToInstalledPlace);
 
     scenario.facade->appeared();
     EXPECT_EQ(scenario.reader->reads, 0) << "appeared() returns before the controller handles it";
@@ -117,7 +117,7 @@ TEST(DisplayAccountSetupFacade, IntentsReachTheirPlacesAndTryAgainEndsAfterTheRe
     scenario.run(scenario.facade->turnOffDiskEncryption());
     scenario.run(scenario.facade->openUsersAndGroups());
     EXPECT_EQ(scenario.opener->panes, (std::vector{SystemSettingsPane::diskEncryption, SystemSettingsPane::usersAndGroups}));
-    scenario.run(scenario.facade->moveToApplicationsFolder());
+    scenario.run(scenario.facade->moveToInstalledPlace());
     scenario.run(scenario.facade->useWhenOpenedInstead());
     EXPECT_EQ(scenario.moves, 1);
     EXPECT_EQ(scenario.whenOpened, 1);

@@ -54,7 +54,7 @@ protected:
                                                                      std::make_shared<StageDesktopControlBoard>(board),
                                                                      clock, std::make_shared<RecordingLogSink>());
     SessionDesktopControlAdapter sessions{hub};
-    DesktopControlAnswersAdapter answers{hub};
+    DesktopControlAnswers& answers{*hub};
     ConnectionID connection = stagetest::connectionNumbered(1);
     PeerIdentityKey key{std::vector<std::uint8_t>(32, 0x3D)};
     std::vector<Status> told;

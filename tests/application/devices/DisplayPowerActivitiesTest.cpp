@@ -215,7 +215,7 @@ TEST_F(DisplayPowerActivitiesTest, LightingSoonAfterOwnSleepRelightsAfterThePost
     EXPECT_EQ(power->journal(), std::vector<std::string>{"light"});
 }
 
-TEST_F(DisplayPowerActivitiesTest, ScreensWokeTellsWhetherAPersonIsAtThisMac) {
+TEST_F(DisplayPowerActivitiesTest, ScreensWokeTellsWhetherAPersonIsAtThisMachine) {
     sleepControl->setSecondsSinceLocalInput(4.5);
     EXPECT_TRUE(finish([&] { return activities->screensWoke(); }));
     sleepControl->setSecondsSinceLocalInput(5);

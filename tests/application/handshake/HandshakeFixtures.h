@@ -13,7 +13,7 @@ inline PeerDescription displayDescription(std::int64_t current = 3, std::int64_t
     d.installationID = InstallationID(*Uuid::fromString("11111111-2222-3333-4444-555555555555"));
     d.name = "Studio";
     d.role = Role::display;
-    d.modelFamily = MacModelFamily::macMini;
+    d.modelFamily = ComputerModelFamily::macMini;
     d.appVersion = AppVersion{MarketingVersion(2, 1, 0), 345};
     d.protocolVersions = *ProtocolVersionRange::make(ProtocolVersion{current}, ProtocolVersion{oldest});
     return d;

@@ -51,7 +51,7 @@ TEST(IdentityMapping, PeerFromGreeting) {
     const auto facts = mapping::computerFacts(greeting);
     ASSERT_TRUE(facts);
     EXPECT_EQ(facts->peer.role, Role::computer);
-    EXPECT_EQ(facts->peer.modelFamily, MacModelFamily::other);
+    EXPECT_EQ(facts->peer.modelFamily, ComputerModelFamily::other);
     EXPECT_TRUE(facts->peer.appVersion.isDevelopmentBuild());
     EXPECT_EQ(facts->peer.platform, ComputerPlatform::windows);
     EXPECT_TRUE(facts->offersTouch);

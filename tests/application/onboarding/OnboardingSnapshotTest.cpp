@@ -74,7 +74,7 @@ TEST(OnboardingSnapshot, WaitingStepShowsTheRegistrysProgressAndNoLoginNoteOutsi
 
     const auto ordinary = OnboardingSnapshot::makeContent(at(S::waiting, OnboardingEnvironment::ordinary), {}, context);
     EXPECT_TRUE(ordinary.as<OnboardingWaitingStep>()->opensAtLoginNote);
-    context.opensAtLogin.status = OpenAtLoginStatus::needsApplicationsFolder(true);
+    context.opensAtLogin.status = OpenAtLoginStatus::needsInstalledPlace(true);
     const auto outside = OnboardingSnapshot::makeContent(at(S::waiting, OnboardingEnvironment::ordinary), {}, context);
     EXPECT_FALSE(outside.as<OnboardingWaitingStep>()->opensAtLoginNote);
 }

@@ -40,7 +40,7 @@ TEST_F(ProductAnalyticsTest, SettingChangesAreReportedOnlyForReportedSettings) {
 }
 
 TEST_F(ProductAnalyticsTest, IdentifyUsesTheFrontsDeviceAndThisMachinesFacts) {
-    information.information.modelFamily = MacModelFamily::macMini;
+    information.information.modelFamily = ComputerModelFamily::macMini;
     information.information.systemVersion = SystemVersion{14, 1, 0};
     StepExecutor step;
     asio::co_spawn(step.executor(), analytics.identify(std::nullopt), asio::detached);
@@ -49,7 +49,7 @@ TEST_F(ProductAnalyticsTest, IdentifyUsesTheFrontsDeviceAndThisMachinesFacts) {
     ASSERT_EQ(recorder.properties.size(), 2u);
     EXPECT_EQ(recorder.properties[0].role, std::nullopt);
     EXPECT_EQ(recorder.properties[1].role, Role::display);
-    EXPECT_EQ(recorder.properties[1].modelFamily, MacModelFamily::macMini);
+    EXPECT_EQ(recorder.properties[1].modelFamily, ComputerModelFamily::macMini);
     EXPECT_EQ(recorder.properties[1].systemVersion, (SystemVersion{14, 1, 0}));
     EXPECT_EQ(recorder.properties[1].device, DeviceKind::computer);
 }

@@ -115,7 +115,7 @@ PeerDescription sessionComputerPeer(std::uint8_t n) {
     peer.installationID = sessionComputer(n);
     peer.name = "Studio";
     peer.role = Role::computer;
-    peer.modelFamily = MacModelFamily::macStudio;
+    peer.modelFamily = ComputerModelFamily::macStudio;
     peer.protocolVersions = sessionRange();
     return peer;
 }

@@ -130,7 +130,7 @@ TEST_F(CameraFacadeTest, AChoiceOrAnExtensionActionWhileOneRunsIsDropped) {
     step.runReady();
     EXPECT_TRUE(facade.snapshot().isExtensionBusy);
     EXPECT_TRUE(run(facade.installExtension()));
-    EXPECT_TRUE(run(facade.moveToApplicationsFolder()));
+    EXPECT_TRUE(run(facade.moveToInstalledPlace()));
     cameras.releaseAll();
     step.runReady();
     EXPECT_TRUE(first.isFinished());

@@ -55,8 +55,8 @@ public:
 
 class ScriptedMover final : public ApplicationMover {
 public:
-    asio::awaitable<bool> isAlreadyInApplicationsFolder() override { co_return hasInstalledCopy; }
-    asio::awaitable<void> moveToApplicationsFolder() override {
+    asio::awaitable<bool> isAlreadyInInstalledPlace() override { co_return hasInstalledCopy; }
+    asio::awaitable<void> moveToInstalledPlace() override {
         ++moves;
         if (failure) {
             throw ApplicationMoveError(*failure);
@@ -472,8 +472,8 @@ TEST_F(SettingsControllerTest, TheLoginItemFollowsTheWantedValue) {
         {"a refused turn-off is a problem", Status::enabled, false, LoginItemFailure::failed, {false},
          {OpenAtLoginStatus::enabled(), OpenAtLoginProblem::notTurnedOff}},
         {"unsupported: never asked", Status::notSupported, true, std::nullopt, {}, {OpenAtLoginStatus::unsupported(), {}}},
-        {"outside the installed place: never asked", Status::needsApplicationsFolder, true, std::nullopt, {},
-         {OpenAtLoginStatus::needsApplicationsFolder(false), {}}},
+        {"outside the installed place: never asked", Status::needsInstalledPlace, true, std::nullopt, {},
+         {OpenAtLoginStatus::needsInstalledPlace(false), {}}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -519,8 +519,8 @@ TEST_F(SettingsControllerTest, HoldWinsOverKeepAndOverTheSetting) {
 TEST_F(SettingsControllerTest, MovingIntoTheInstalledPlace) {
     // No mover: nothing is offered or moved.
     auto& without = make(Role::display);
-    loginItems.current = Status::needsApplicationsFolder;
-    EXPECT_EQ(run(without.moveToApplicationsFolder()).status, OpenAtLoginStatus::needsApplicationsFolder(false));
+    loginItems.current = Status::needsInstalledPlace;
+    EXPECT_EQ(run(without.moveToInstalledPlace()).status, OpenAtLoginStatus::needsInstalledPlace(false));
     EXPECT_EQ(mover.moves, 0);
 
     auto& settings = make(Role::display, true);
@@ -528,18 +528,18 @@ TEST_F(SettingsControllerTest, MovingIntoTheInstalledPlace) {
     EXPECT_EQ(run(settings.openAtLogin()).status, OpenAtLoginStatus::needsReopening(true));
     mover.hasInstalledCopy = false;
     mover.failure = ApplicationMoveFailure::anotherCopyRunning;
-    EXPECT_EQ(run(settings.moveToApplicationsFolder()),
-              (OpenAtLoginState{OpenAtLoginStatus::needsApplicationsFolder(true), OpenAtLoginProblem::anotherCopyOpen}));
+    EXPECT_EQ(run(settings.moveToInstalledPlace()),
+              (OpenAtLoginState{OpenAtLoginStatus::needsInstalledPlace(true), OpenAtLoginProblem::anotherCopyOpen}));
     EXPECT_EQ(log.messages(LogCategory::settings),
               std::vector<std::string>{"the program could not move to its installed place: anotherCopyRunning"});
     EXPECT_EQ(run(settings.openAtLogin()).problem, OpenAtLoginProblem::anotherCopyOpen);
 
     mover.failure.reset();
-    EXPECT_EQ(run(settings.moveToApplicationsFolder()),
-              (OpenAtLoginState{OpenAtLoginStatus::needsApplicationsFolder(false), std::nullopt}));
-    EXPECT_EQ(run(settings.moveToApplicationsFolder()).status, OpenAtLoginStatus::needsApplicationsFolder(false));
+    EXPECT_EQ(run(settings.moveToInstalledPlace()),
+              (OpenAtLoginState{OpenAtLoginStatus::needsInstalledPlace(false), std::nullopt}));
+    EXPECT_EQ(run(settings.moveToInstalledPlace()).status, OpenAtLoginStatus::needsInstalledPlace(false));
     EXPECT_EQ(mover.moves, 2);
-    EXPECT_EQ(std::count(recorder.events.begin(), recorder.events.end(), AnalyticsEvent::movedToApplicationsFolder()), 1);
+    EXPECT_EQ(std::count(recorder.events.begin(), recorder.events.end(), AnalyticsEvent::movedToInstalledPlace()), 1);
 }
 
 // MARK: - Values chosen before any display

@@ -13,7 +13,7 @@ inline PeerDescription computerNumbered(int n, std::string name) {
     PeerDescription peer;
     peer.installationID = InstallationID::fromString("00000000-0000-0000-0000-00000000000" + std::to_string(n)).value();
     peer.name = std::move(name);
-    peer.modelFamily = MacModelFamily::macBookPro;
+    peer.modelFamily = ComputerModelFamily::macBookPro;
     return peer;
 }
 

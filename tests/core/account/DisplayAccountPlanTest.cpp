@@ -14,7 +14,7 @@ const Uuid otherGUID = *Uuid::fromString("99999999-2222-3333-4444-555555555555")
 const InstallationID identity = *InstallationID::fromString("00000000-0000-0000-0000-0000000000AB");
 const WallClockDate now(757382400.0);
 
-// FileVault off, no account by name, no account with the full name, the application in
+// disk encryption off, no account by name, no account with the full name, the application in
 // /Applications, automatic login to "ada" with its password file, start after power failure off,
 // both Bluetooth keys missing, firewall blocking the application, screen sharing off.
 DisplayAccountFacts freshFacts() {
@@ -73,9 +73,9 @@ TEST(DisplayAccountBlockersTest, ScenarioTable) {
     };
     const Case cases[] = {
         {"fresh machine", freshFacts(), {}, DisplayAccountOwnership::none},
-        {"FileVault unknown", with(freshFacts(), [](auto& f) { f.diskEncryptionOn.reset(); }), {B::unreadable},
+        {"disk encryption unknown", with(freshFacts(), [](auto& f) { f.diskEncryptionOn.reset(); }), {B::unreadable},
          DisplayAccountOwnership::none},
-        {"FileVault on", with(freshFacts(), [](auto& f) { f.diskEncryptionOn = true; }), {B::diskEncryptionOn},
+        {"disk encryption on", with(freshFacts(), [](auto& f) { f.diskEncryptionOn = true; }), {B::diskEncryptionOn},
          DisplayAccountOwnership::none},
         {"account without GeneratedUID",
          with(freshFacts(), [](auto& f) { f.accountByName = ExistingAccount{502, std::nullopt}; }),
@@ -94,11 +94,11 @@ TEST(DisplayAccountBlockersTest, ScenarioTable) {
          {B::unreadable},
          DisplayAccountOwnership::none},
         {"in Downloads", with(freshFacts(), [](auto& f) { f.application = {"/Users/ada/Downloads/Orvane.app", false, false, 501, 20}; }),
-         {B::notInApplicationsFolder},
+         {B::notInInstalledPlace},
          DisplayAccountOwnership::none},
         {"in a sub-folder of Applications",
          with(freshFacts(), [](auto& f) { f.application = {"/Applications/Tools/Orvane.app", false, false, 0, 80}; }),
-         {B::notInApplicationsFolder},
+         {B::notInInstalledPlace},
          DisplayAccountOwnership::none},
         {"record file unreadable",
          with(freshFacts(), [](auto& f) { f.recordProblem = DisplayAccountRecordProblem::unreadable; }),
@@ -122,10 +122,10 @@ TEST(DisplayAccountBlockersTest, ScenarioTable) {
         f.recordProblem = DisplayAccountRecordProblem::unreadable;
         f.diskEncryptionOn = true;
         f.accountsWithFullName = 1;
-        f.application.isInApplicationsFolder = false;
+        f.application.isInInstalledPlace = false;
     });
     EXPECT_EQ(DisplayAccountBlockers::of(many),
-              (std::vector{B::recordUnreadable, B::diskEncryptionOn, B::nameTaken, B::notInApplicationsFolder}));
+              (std::vector{B::recordUnreadable, B::diskEncryptionOn, B::nameTaken, B::notInInstalledPlace}));
 }
 
 TEST(DisplayAccountAvailabilityTest, OnlyManagementDecides) {
@@ -307,7 +307,7 @@ TEST(DisplayAccountStatusTest, ScenarioTable) {
         DisplayAccountStatus status;
     };
     const Case cases[] = {
-        {"inside the Display account, FileVault on", DisplayAccountEnvironment::classify(ready.record, 502, "orvane"),
+        {"inside the Display account, disk encryption on", DisplayAccountEnvironment::classify(ready.record, 502, "orvane"),
          with(ready, [](auto& f) { f.diskEncryptionOn = true; }), S{S::ThisIsTheDisplayAccount{}}},
         {"no record", DisplayAccountEnvironment::classify(std::nullopt, 501, "ada"), freshFacts(),
          S{S::NotSetUp{DisplayAccountAvailability::available()}}},
@@ -322,7 +322,7 @@ TEST(DisplayAccountStatusTest, ScenarioTable) {
          S{S::Attention{DisplayAccountAttention::accountMissing}}},
         {"name taken", ordinary, with(ready, [](auto& f) { f.accountByName = ExistingAccount{503, otherGUID}; }),
          S{S::Attention{DisplayAccountAttention::accountMissing}}},
-        {"FileVault on", ordinary, with(ready, [](auto& f) { f.diskEncryptionOn = true; }),
+        {"disk encryption on", ordinary, with(ready, [](auto& f) { f.diskEncryptionOn = true; }),
          S{S::Attention{DisplayAccountAttention::diskEncryptionOn}}},
         {"automatic login off", ordinary, with(ready, [](auto& f) { f.autoLoginUser.reset(); }),
          S{S::Attention{DisplayAccountAttention::automaticLoginChanged}}},

@@ -69,7 +69,7 @@ std::vector<MappingRow> mappingTable() {
         {AnalyticsEvent::onboardingFinished(Role::computer, false),
          "onboarding_finished",
          {{"role", "computer"}, {"opens_at_login", "false"}}},
-        {AnalyticsEvent::movedToApplicationsFolder(), "moved_to_applications_folder", {}},
+        {AnalyticsEvent::movedToInstalledPlace(), "moved_to_applications_folder", {}},
         {AnalyticsEvent::screenRecordingChanged(ScreenRecordingPermission::relaunchRequired),
          "screen_recording_changed",
          {{"permission", "relaunchRequired"}}},

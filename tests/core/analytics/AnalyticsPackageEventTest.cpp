@@ -65,7 +65,7 @@ TEST(AnalyticsPackagePropertyTest, FourPropertiesWithCutValues) {
     AnalyticsUserProperties facts;
     facts.appVersion = *AppVersion::parse("2.1", "345");
     facts.systemVersion = SystemVersion{14, 2, 1};
-    facts.modelFamily = MacModelFamily::macMini;
+    facts.modelFamily = ComputerModelFamily::macMini;
     auto properties = AnalyticsPackageProperty::properties(facts);
     EXPECT_EQ(properties[0], (AnalyticsPackageProperty{"role", std::nullopt}));
     EXPECT_EQ(properties[1], (AnalyticsPackageProperty{"app_version", "2.1 (345)"}));

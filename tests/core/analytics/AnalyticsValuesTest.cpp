@@ -39,7 +39,7 @@ TEST(DeviceOutcomesTest, MakersDropWhatAnalyticsDoesNotReport) {
         {R::unsupported, CameraUnavailableCause::unsupported},
         {R::denied, CameraUnavailableCause::notAllowed},
         {R::suspended, CameraUnavailableCause::suspended},
-        {R::outsideApplications, CameraUnavailableCause::outsideApplications},
+        {R::outsideInstalledPlace, CameraUnavailableCause::outsideInstalledPlace},
         {R::extensionTurnedOff, std::nullopt},
         {R::needsRestart, std::nullopt},
         {R::extensionBlocked, std::nullopt},

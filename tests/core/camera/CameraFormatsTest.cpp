@@ -100,7 +100,7 @@ TEST(CameraAvailabilityTest, ReadinessCameraAndExtensionFailures) {
     const Case cases[] = {
         {10, CameraExtensionState::failed(10), CameraExtensionFailure::Kind::changesState},
         {9, CameraExtensionState::failed(9), CameraExtensionFailure::Kind::changesState},
-        {3, CameraExtensionState::of(CameraExtensionState::Kind::needsApplicationsFolder), CameraExtensionFailure::Kind::changesState},
+        {3, CameraExtensionState::of(CameraExtensionState::Kind::needsInstalledPlace), CameraExtensionFailure::Kind::changesState},
         {11, enabled, CameraExtensionFailure::Kind::noFailure},
         {12, enabled, CameraExtensionFailure::Kind::noFailure},
         {13, enabled, CameraExtensionFailure::Kind::administratorApprovalNotGiven},

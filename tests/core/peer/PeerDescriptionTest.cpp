@@ -1,5 +1,5 @@
 #include "core/common/StoredForm.h"
-#include "core/peer/MacModelFamily.h"
+#include "core/peer/ComputerModelFamily.h"
 #include "core/peer/PeerDescription.h"
 #include "core/peer/RememberedPeer.h"
 #include "core/peer/Role.h"
@@ -14,17 +14,17 @@ using nlohmann::json;
 
 const InstallationID kPeer = *InstallationID::fromString("6BA7B810-9DAD-11D1-80B4-00C04FD430C8");
 
-TEST(MacModelFamilyTest, ModelTokensAndTraits) {
-    EXPECT_EQ(macModelFamily("macBookPro"), MacModelFamily::macBookPro);
-    EXPECT_EQ(macModelFamily("macbookpro"), MacModelFamily::other);
-    EXPECT_EQ(macModelFamily(std::nullopt), MacModelFamily::other);
-    EXPECT_EQ(modelToken(MacModelFamily::iMac), "iMac");
-    for (const auto family : allCases<MacModelFamily>()) {
-        const bool portable = family == MacModelFamily::macBookPro || family == MacModelFamily::macBookAir ||
-                              family == MacModelFamily::macBook;
+TEST(ComputerModelFamilyTest, ModelTokensAndTraits) {
+    EXPECT_EQ(computerModelFamily("macBookPro"), ComputerModelFamily::macBookPro);
+    EXPECT_EQ(computerModelFamily("macbookpro"), ComputerModelFamily::other);
+    EXPECT_EQ(computerModelFamily(std::nullopt), ComputerModelFamily::other);
+    EXPECT_EQ(modelToken(ComputerModelFamily::iMac), "iMac");
+    for (const auto family : allCases<ComputerModelFamily>()) {
+        const bool portable = family == ComputerModelFamily::macBookPro || family == ComputerModelFamily::macBookAir ||
+                              family == ComputerModelFamily::macBook;
         EXPECT_EQ(isPortable(family), portable) << toToken(family);
-        EXPECT_EQ(hasBuiltInDisplay(family), portable || family == MacModelFamily::iMac) << toToken(family);
-        EXPECT_EQ(macModelFamily(modelToken(family)), family);
+        EXPECT_EQ(hasBuiltInDisplay(family), portable || family == ComputerModelFamily::iMac) << toToken(family);
+        EXPECT_EQ(computerModelFamily(modelToken(family)), family);
     }
 }
 
@@ -37,7 +37,7 @@ TEST(TokenEnumTest, RawValuesMatchExactly) {
 }
 
 TEST(RememberedPeerTest, StoredFormWritesAllKeysAndReadsPlatformLeniently) {
-    const RememberedPeer peer{kPeer, "Studio", MacModelFamily::macStudio, ComputerPlatform::windows};
+    const RememberedPeer peer{kPeer, "Studio", ComputerModelFamily::macStudio, ComputerPlatform::windows};
     const json stored = peer;
     EXPECT_EQ(stored, (json{{"installationID", "6BA7B810-9DAD-11D1-80B4-00C04FD430C8"},
                             {"name", "Studio"},
@@ -84,13 +84,13 @@ TEST(PeerDescriptionTest, RememberedKeepsTheFourFields) {
     PeerDescription description{kPeer,
                                 "Office",
                                 Role::computer,
-                                MacModelFamily::iMac,
+                                ComputerModelFamily::iMac,
                                 AppVersion{MarketingVersion(2, 1, 0), 3},
                                 *ProtocolVersionRange::make({3}, {1}),
                                 ComputerPlatform::mac,
                                 "iMac21,1"};
     EXPECT_EQ(description.remembered(),
-              (RememberedPeer{kPeer, "Office", MacModelFamily::iMac, ComputerPlatform::mac}));
+              (RememberedPeer{kPeer, "Office", ComputerModelFamily::iMac, ComputerPlatform::mac}));
     PeerDescription other = description;
     other.modelIdentifier.reset();
     EXPECT_NE(description, other);

@@ -37,7 +37,7 @@ inline PeerDescription computerPeer(std::uint8_t n = 1, ProtocolVersionRange ver
     peer.installationID = installation(n);
     peer.name = "Studio " + std::to_string(n);
     peer.role = Role::computer;
-    peer.modelFamily = MacModelFamily::macStudio;
+    peer.modelFamily = ComputerModelFamily::macStudio;
     peer.protocolVersions = versions;
     return peer;
 }

@@ -114,7 +114,7 @@ TEST(HostDisplayAccountReader, OnlyASystemWideCopyCanServeTheDisplayAccount) {
     EXPECT_EQ(facts.currentUser.shortName, "alice");
     machine.programFolder = "/home/alice/.local/share/orvane/versions/1.0";
     facts = machine.reader().factsNow();
-    EXPECT_EQ(DisplayAccountBlockers::of(facts), std::vector{DisplayAccountBlocker::notInApplicationsFolder});
+    EXPECT_EQ(DisplayAccountBlockers::of(facts), std::vector{DisplayAccountBlocker::notInInstalledPlace});
     machine.record = {std::nullopt, DisplayAccountRecordProblem::untrusted};
     EXPECT_EQ(machine.reader().factsNow().recordProblem, DisplayAccountRecordProblem::untrusted);
 }

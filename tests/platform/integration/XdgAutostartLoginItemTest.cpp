@@ -128,8 +128,8 @@ TEST_F(XdgAutostartLoginItemTest, OnAndOffForEveryKindOfPath) {
 
 TEST_F(XdgAutostartLoginItemTest, ACopyOutsideItsInstalledPlaceMakesNoEntry) {
     auto login = item("/home/me/src/orvane/build/dev/src/app/orvane", false);
-    EXPECT_EQ(runNow(login.status()), LoginItemStatus::needsApplicationsFolder);
-    EXPECT_EQ(failureOf<LoginItemError>(login.setOpensAtLogin(true)), LoginItemFailure::needsApplicationsFolder);
+    EXPECT_EQ(runNow(login.status()), LoginItemStatus::needsInstalledPlace);
+    EXPECT_EQ(failureOf<LoginItemError>(login.setOpensAtLogin(true)), LoginItemFailure::needsInstalledPlace);
     EXPECT_FALSE(std::filesystem::exists(entryPath()));
     EXPECT_EQ(log->messages(LogCategory::app),
               std::vector<std::string>{"Open at login needs the program installed; it runs from somewhere else "

@@ -6,7 +6,9 @@
 #include <asio/detached.hpp>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <map>
 
 #include <fcntl.h>
@@ -60,6 +62,45 @@ TEST(OwnerOnlyFileSecureStore, SecretsAreOwnerOnlyFilesThatNoKeyTextCanLeave) {
     EXPECT_EQ(awaitResult(store.secret(SecretKey{""})), Bytes{2});
 }
 
+TEST(OwnerOnlyFileSecureStore, SecretsLaidDownByEarlierVersionsReadAsTheyWereAndNewOnesLieTheSameWay) {
+    testing::TemporaryFolder temporary;
+    const char* previous = std::getenv("XDG_DATA_HOME");
+    const std::optional<std::string> kept = previous ? std::optional<std::string>(previous) : std::nullopt;
+    ::setenv("XDG_DATA_HOME", (temporary.path() / "data").c_str(), 1);
+    const auto folder = SecretFileFolder::defaultFolder();
+    // Laid down as the earlier versions laid them: raw bytes, one file per key, escaped names.
+    const auto service = temporary.path() / "data" / "orvane" / "Keychain" / "app.orvane.Orvane";
+    std::filesystem::create_directories(service);
+    const auto plant = [&](const std::string& name, const Bytes& bytes) {
+        std::ofstream(service / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        std::filesystem::permissions(service / name, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    };
+    Bytes seed(32);
+    for (std::size_t i = 0; i < seed.size(); ++i) {
+        seed[i] = static_cast<std::uint8_t>(0xA0 + i);
+    }
+    plant("connection.identity", seed);
+    plant("%2E.%2F..%2Fescape", Bytes{1});
+    plant("%", Bytes{2});
+    {
+        OwnerOnlyFileSecureStore store("app.orvane.Orvane");
+        EXPECT_EQ(awaitResult(store.secret(SecretKey::connectionIdentity())), seed);
+        EXPECT_EQ(awaitResult(store.secret(SecretKey{"../../escape"})), Bytes{1});
+        EXPECT_EQ(awaitResult(store.secret(SecretKey{""})), Bytes{2});
+        awaitResult(store.setSecret(Bytes{7, 0, 8}, SecretKey{"new key"}));
+    }
+    if (kept) {
+        ::setenv("XDG_DATA_HOME", kept->c_str(), 1);
+    } else {
+        ::unsetenv("XDG_DATA_HOME");
+    }
+    EXPECT_EQ(folder, temporary.path() / "data" / "orvane" / "Keychain");
+    std::ifstream written(service / "new%20key", std::ios::binary);
+    EXPECT_EQ(Bytes(std::istreambuf_iterator<char>(written), {}), (Bytes{7, 0, 8})) << "the bytes as they are";
+    EXPECT_EQ(modeOf(service / "new%20key"), 0600U);
+}
+
 TEST(OwnerOnlyFileSecureStore, ReadsSubmittedAfterWritesSeeThem) {
     testing::TemporaryFolder temporary;
     OwnerOnlyFileSecureStore store("svc", temporary.path());
@@ -84,27 +125,34 @@ TEST(OwnerOnlyFileSecureStore, WithoutASecretsFolderEveryOperationIsUnavailable)
                            +[](OwnerOnlyFileSecureStore& s) { awaitResult(s.removeSecret(SecretKey{"k"})); }}) {
         try {
             operation(store);
-            ADD_FAILURE() << "no keychain to reach";
+            ADD_FAILURE() << "no folder for the secrets";
         } catch (const SecureStoreFailure& failure) {
             EXPECT_EQ(failure, SecureStoreFailure::unavailable());
         }
     }
 }
 
-TEST(KeychainItems, StatusesMapOntoTheThreeFailures) {
+TEST(SecretItems, FileSystemFailuresMapOntoTheThreeFailures) {
     struct Case {
-        std::int32_t status;
+        int error;
+        SecretFileError files;
         SecureStoreFailure expected;
     };
+    using Kind = SecretFileError::Kind;
     const Case cases[] = {
-        {-25308, SecureStoreFailure::accessDenied()}, {-25293, SecureStoreFailure::accessDenied()},
-        {-128, SecureStoreFailure::accessDenied()},   {-25294, SecureStoreFailure::unavailable()},
-        {-25291, SecureStoreFailure::unavailable()},  {-25299, SecureStoreFailure::unexpected(-25299)},
-        {-50, SecureStoreFailure::unexpected(-50)},   {28, SecureStoreFailure::unexpected(28)},
+        {EACCES, {Kind::denied, EACCES}, SecureStoreFailure::accessDenied()},
+        {EPERM, {Kind::denied, EPERM}, SecureStoreFailure::accessDenied()},
+        {EROFS, {Kind::readOnly, EROFS}, SecureStoreFailure::unavailable()},
+        {EEXIST, {Kind::exists, EEXIST}, SecureStoreFailure::unexpected(EEXIST)},
+        {ENOENT, {Kind::notFound, ENOENT}, SecureStoreFailure::unexpected(ENOENT)},
+        {ENOSPC, {Kind::system, ENOSPC}, SecureStoreFailure::unexpected(ENOSPC)},
     };
     for (const auto& item : cases) {
-        EXPECT_EQ(KeychainItems::failure(item.status), item.expected) << item.status;
+        const auto files = SecretFileError::of({item.error, std::generic_category()});
+        EXPECT_EQ(files, item.files) << item.error;
+        EXPECT_EQ(SecretItems::failure(files), item.expected) << item.error;
     }
+    EXPECT_EQ(SecretItems::failure({Kind::noFolder, 0}), SecureStoreFailure::unavailable()) << "no folder for secrets";
 }
 
 /// A context on a machine with a passcode: items under an owner check carry access control.
@@ -116,16 +164,20 @@ public:
     BiometryType biometryType() const override { return BiometryType::none; }
 };
 
-TEST(KeychainItems, AFailedReplacementUnderAnOwnerCheckPutsTheOldSecretBack) {
+TEST(SecretItems, AFailedReplacementUnderAnOwnerCheckPutsTheOldSecretBack) {
     testing::TemporaryFolder temporary;
-    const SecretFileFolder keychain(temporary.path());
+    const SecretFileFolder files(temporary.path());
     PasscodeContext context;
-    auto items = KeychainItems::standard("svc", KeychainProtection::ownerPresence(true), &context, keychain);
-    std::vector<KeychainItemProtection> protections;
+    auto items = SecretItems::standard("svc", SecretProtection::ownerPresence(true), &context, files);
+    std::vector<SecretItemProtection> protections;
     const Bytes refused{9, 9};
-    items.addItem = [&](const KeychainQuery& query, const Bytes& bytes, const KeychainItemProtection& protection) {
+    items.create = [&](const std::string& account, const Bytes& bytes,
+                       const SecretItemProtection& protection) -> std::expected<void, SecretFileError> {
         protections.push_back(protection);
-        return bytes == refused ? keychainStatus::interactionNotAllowed : keychain.add(query, bytes);
+        if (bytes == refused) {
+            return std::unexpected(SecretFileError{SecretFileError::Kind::denied, EACCES});
+        }
+        return files.create("svc", account, bytes);
     };
 
     ASSERT_TRUE(items.write(Bytes{1, 2}, "secret").has_value());
@@ -137,23 +189,23 @@ TEST(KeychainItems, AFailedReplacementUnderAnOwnerCheckPutsTheOldSecretBack) {
     EXPECT_EQ(failed.error(), SecureStoreFailure::accessDenied()) << "the add's own failure";
     EXPECT_EQ(items.read("secret").value(), Bytes({3, 4})) << "the old secret is back";
     for (const auto& protection : protections) {
-        EXPECT_EQ(protection, (KeychainItemProtection{KeychainAccessibility::whenPasscodeSetThisDeviceOnly,
-                                                      KeychainAccessControl::userPresence}));
+        EXPECT_EQ(protection, (SecretItemProtection{SecretAvailability::whilePasswordSet,
+                                                    SecretOwnerCheck::ownerOrPassword}));
     }
 }
 
 TEST(OwnerOnlyFileSecureStore, TheSessionFormOnThisSystemWritesWithoutAnOwnerCheck) {
     testing::TemporaryFolder temporary;
     OwnerPresenceSession session;  // no check available here: noLock, the body runs
-    OwnerOnlyFileSecureStore store("svc", KeychainProtection::ownerPresence(false), session,
+    OwnerOnlyFileSecureStore store("svc", SecretProtection::ownerPresence(false), session,
                               [] { return std::string("read the secret"); }, temporary.path());
     awaitResult(store.setSecret(Bytes{5}, SecretKey{"k"}));
     awaitResult(store.setSecret(Bytes{6}, SecretKey{"k"}));
     EXPECT_EQ(awaitResult(store.secret(SecretKey{"k"})), Bytes{6});
     awaitResult(store.removeAllSecrets());
     EXPECT_EQ(awaitResult(store.secret(SecretKey{"k"})), std::nullopt);
-    EXPECT_EQ(KeychainProtection::ownerPresence(false).itemProtection(false),
-              (KeychainItemProtection{KeychainAccessibility::whenUnlockedThisDeviceOnly, std::nullopt}));
+    EXPECT_EQ(SecretProtection::ownerPresence(false).itemProtection(false),
+              (SecretItemProtection{SecretAvailability::whileUnlocked, std::nullopt}));
 }
 
 /// A context whose owner always says no.
@@ -170,10 +222,10 @@ public:
 TEST(OwnerOnlyFileSecureStore, ACancelledOwnerCheckDeniesReadsAndWritesButNotRemovals) {
     testing::TemporaryFolder temporary;
     OwnerPresenceSession session([] { return std::make_shared<RefusingContext>(); }, [] { return std::uint64_t{0}; });
-    OwnerOnlyFileSecureStore store("svc", KeychainProtection::ownerPresence(true), session,
+    OwnerOnlyFileSecureStore store("svc", SecretProtection::ownerPresence(true), session,
                               [] { return std::string("reason"); }, temporary.path());
-    const SecretFileFolder keychain(temporary.path());
-    ASSERT_EQ(keychain.add({"svc", "k"}, Bytes{1}), keychainStatus::success);
+    const SecretFileFolder files(temporary.path());
+    ASSERT_TRUE(files.create("svc", "k", Bytes{1}).has_value());
     for (auto operation : {+[](OwnerOnlyFileSecureStore& s) { (void)awaitResult(s.secret(SecretKey{"k"})); },
                            +[](OwnerOnlyFileSecureStore& s) { awaitResult(s.setSecret(Bytes{2}, SecretKey{"k"})); }}) {
         try {
@@ -183,9 +235,9 @@ TEST(OwnerOnlyFileSecureStore, ACancelledOwnerCheckDeniesReadsAndWritesButNotRem
             EXPECT_EQ(failure, SecureStoreFailure::accessDenied());
         }
     }
-    EXPECT_EQ(keychain.copyMatching({"svc", "k"}).bytes, Bytes{1}) << "untouched";
+    EXPECT_EQ(files.read("svc", "k").value(), Bytes{1}) << "untouched";
     awaitResult(store.removeSecret(SecretKey{"k"}));
-    EXPECT_EQ(keychain.copyMatching({"svc", "k"}).status, keychainStatus::itemNotFound);
+    EXPECT_EQ(files.read("svc", "k").error().kind, SecretFileError::Kind::notFound);
 }
 
 } // namespace
@@ -217,8 +269,8 @@ TEST(OwnerOnlyFileSecureStore, AFolderInASecretsPlaceReadsAsDamageAndIsReplacedO
     // Under an owner check a replacement removes the item first, then adds the new one.
     blocked("checked");
     PasscodeContext context;
-    const SecretFileFolder keychain(temporary.path());
-    const auto items = KeychainItems::standard("svc", KeychainProtection::ownerPresence(true), &context, keychain);
+    const SecretFileFolder files(temporary.path());
+    const auto items = SecretItems::standard("svc", SecretProtection::ownerPresence(true), &context, files);
     ASSERT_TRUE(items.write(Bytes{4}, "checked").has_value());
     EXPECT_EQ(items.read("checked").value(), Bytes{4});
 
@@ -257,7 +309,7 @@ TEST(OwnerOnlyFileSecureStore, TemporaryFilesOfCutShortWritesGoWhenItOpensAndAll
     awaitResult(store.removeAllSecrets());
     EXPECT_FALSE(std::filesystem::exists(service / ".connection.identity.Xy78Wv"));
     EXPECT_FALSE(std::filesystem::exists(service / "k"));
-    EXPECT_TRUE(std::filesystem::exists(service / ".not-ours")) << "no name of this keychain";
+    EXPECT_TRUE(std::filesystem::exists(service / ".not-ours")) << "no name the store gives";
 }
 
 TEST(OwnerOnlyFileSecureStore, WithoutFreeDescriptorsOperationsFailAndTheSecretStaysAsItWas) {

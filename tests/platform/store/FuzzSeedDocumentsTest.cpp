@@ -51,7 +51,7 @@ Contents everything() {
     bound.computerKey = key(7);
     contents.records = {bound, PeerRecord::make(laptop, std::nullopt, DisplayIdentityShift{0}, {}, false, std::nullopt,
                                                 std::nullopt, std::nullopt)};
-    contents.lastComputer = RememberedPeer{studio, "Studio", MacModelFamily::macStudio};
+    contents.lastComputer = RememberedPeer{studio, "Studio", ComputerModelFamily::macStudio};
     contents.files = {FilesApproval{key(7), "Studio"}, FilesApproval{key(9), "Laptop \xE2\x80\x94 work"}};
     contents.control = {DesktopControlApproval{key(7), "Studio"}};
     const std::uint8_t router[] = {192, 0, 2, 1};

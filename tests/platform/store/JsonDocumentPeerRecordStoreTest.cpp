@@ -132,7 +132,7 @@ TEST_F(JsonDocumentPeerStoresTest, ApprovalsAreStoredAsBase64KeysAndNamesInOrder
 TEST_F(JsonDocumentPeerStoresTest, PeerRecordsAndSettingsShareOneDocument) {
     const auto peer = *InstallationID::fromString("A0000000-0000-4000-8000-000000000001");
     awaitResult(peers.save(testing::fullPeerRecord(peer)));
-    const RememberedPeer computer{peer, "Office", MacModelFamily::iMac, ComputerPlatform::mac};
+    const RememberedPeer computer{peer, "Office", ComputerModelFamily::iMac, ComputerPlatform::mac};
     awaitResult(peers.rememberLastComputer(computer));
     const auto disk = fixture.onDisk();
     EXPECT_EQ(disk["peer." + peer.uuidString()]["peer"], peer.uuidString());

@@ -28,7 +28,7 @@ inline PeerRecord fullPeerRecord(InstallationID peer) {
     ArrangementRecord arrangement;
     arrangement.frame = DesktopRect{DesktopPoint{-1440, 0}, PointSize{1440, 900}};
     auto record = PeerRecord::make(peer, arrangement, DisplayIdentityShift{3}, {measurement}, true, "Studio",
-                                   MacModelFamily::macStudio, AppVersion::parse("2.1", "345"));
+                                   ComputerModelFamily::macStudio, AppVersion::parse("2.1", "345"));
     record.reconnectsAfterStop = false;
     record.reconnectsAfterUpdateUntil = WallClockDate(735'000'600.0);
     return record;
@@ -82,9 +82,9 @@ TYPED_TEST_P(PeerRecordStoreContract, AllRecordsAreOrderedByTheIdentifierText) {
 
 TYPED_TEST_P(PeerRecordStoreContract, TheLastComputerIsReplaced) {
     EXPECT_EQ(awaitResult(this->peers().lastComputer()), std::nullopt);
-    const RememberedPeer first{peerID("C0000000-0000-4000-8000-000000000001"), "Office", MacModelFamily::iMac,
+    const RememberedPeer first{peerID("C0000000-0000-4000-8000-000000000001"), "Office", ComputerModelFamily::iMac,
                                ComputerPlatform::mac};
-    const RememberedPeer second{peerID("C0000000-0000-4000-8000-000000000002"), "Tower", MacModelFamily::other,
+    const RememberedPeer second{peerID("C0000000-0000-4000-8000-000000000002"), "Tower", ComputerModelFamily::other,
                                 ComputerPlatform::windows};
     awaitResult(this->peers().rememberLastComputer(first));
     EXPECT_EQ(awaitResult(this->peers().lastComputer()), first);

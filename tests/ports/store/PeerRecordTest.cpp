@@ -95,7 +95,7 @@ TEST(PeerRecord, TheComputerKeyIsAnAddedKeyThatOlderRecordsLackAndADamagedOneRea
 
 TEST(PeerRecord, MakeLeavesTheReconnectionFieldsAbsent) {
     const auto record = PeerRecord::make(peerID(peerText), std::nullopt, DisplayIdentityShift{1}, {}, true, "Mini",
-                                         MacModelFamily::macMini, std::nullopt);
+                                         ComputerModelFamily::macMini, std::nullopt);
     EXPECT_EQ(record.reconnectsAfterStop, std::nullopt);
     EXPECT_EQ(record.reconnectsAfterUpdateUntil, std::nullopt);
     EXPECT_TRUE(record.declinesAutomaticConnection);

@@ -15,7 +15,7 @@ namespace {
 
 SystemInformation information(std::optional<std::string> hardware) {
     SystemInformation info;
-    info.modelFamily = MacModelFamily::macMini;
+    info.modelFamily = ComputerModelFamily::macMini;
     info.modelIdentifier = "Macmini9,1";
     info.systemVersion = SystemVersion{14, 2, 1};
     info.architecture = ProcessorArchitecture::appleSilicon;
@@ -66,8 +66,8 @@ TEST(SystemRecords, RawValuesReadBackAsTheirCases) {
     for (const auto failure : allCases<LoginItemFailure>()) {
         EXPECT_EQ(fromToken<LoginItemFailure>(toToken(failure)), failure);
     }
-    EXPECT_EQ(fromToken<LoginItemStatus>("needsApplicationsFolder"), LoginItemStatus::needsApplicationsFolder);
-    EXPECT_EQ(fromToken<LoginItemFailure>("needsApplicationsFolder"), LoginItemFailure::needsApplicationsFolder);
+    EXPECT_EQ(fromToken<LoginItemStatus>("needsApplicationsFolder"), LoginItemStatus::needsInstalledPlace);
+    EXPECT_EQ(fromToken<LoginItemFailure>("needsApplicationsFolder"), LoginItemFailure::needsInstalledPlace);
     for (const auto permission : allCases<CameraPermission>()) {
         EXPECT_EQ(fromToken<CameraPermission>(toToken(permission)), permission);
     }

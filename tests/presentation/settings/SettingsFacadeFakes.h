@@ -48,7 +48,7 @@ public:
         return record(role == Role::display ? "changeRole(display)" : "changeRole(computer)");
     }
     asio::awaitable<void> setOpensAtLogin(bool on) override { return record(fmt::format("setOpensAtLogin({})", on)); }
-    asio::awaitable<void> moveToApplicationsFolder() override { return record("moveToApplicationsFolder"); }
+    asio::awaitable<void> moveToInstalledPlace() override { return record("moveToInstalledPlace"); }
     asio::awaitable<void> setShowsMenuBarItem(bool on) override {
         return record(fmt::format("setShowsMenuBarItem({})", on));
     }

@@ -101,7 +101,7 @@ public:
     asio::awaitable<void> requestDesktopControlPermission() override { co_return; }
     asio::awaitable<void> setSharesFiles(bool) override { co_return; }
     asio::awaitable<void> setOpensAtLogin(bool) override { co_return; }
-    asio::awaitable<void> moveToApplicationsFolder() override { co_return; }
+    asio::awaitable<void> moveToInstalledPlace() override { co_return; }
     void windowClosed() override {}
 
 private:

@@ -63,7 +63,7 @@ std::string SharedSmoothnessResult::Panel::json() const {
 }
 
 SharedSmoothnessResult::Display SharedSmoothnessResult::Display::make(
-    DeviceKind kind, std::optional<MacModelFamily> modelFamily, std::optional<std::string> model,
+    DeviceKind kind, std::optional<ComputerModelFamily> modelFamily, std::optional<std::string> model,
     std::optional<std::string> systemVersion, std::optional<std::string> appVersion,
     const std::optional<DisplayPanel>& panel) {
     return {kind, modelFamily, std::move(model), std::move(systemVersion), std::move(appVersion),

@@ -5,7 +5,7 @@
 #include "core/identity/Uuid.h"
 #include "core/link/LinkKind.h"
 #include "core/peer/AppVersion.h"
-#include "core/peer/MacModelFamily.h"
+#include "core/peer/ComputerModelFamily.h"
 #include "core/stream/SmoothnessValues.h"
 #include "core/time/BitRate.h"
 
@@ -36,12 +36,12 @@ struct SharedSmoothnessResult {
     };
     struct Display {
         DeviceKind kind = DeviceKind::computer;
-        std::optional<MacModelFamily> modelFamily;
+        std::optional<ComputerModelFamily> modelFamily;
         std::optional<std::string> model;
         std::optional<std::string> systemVersion;
         std::optional<std::string> appVersion;
         std::optional<Panel> panel;
-        static Display make(DeviceKind kind, std::optional<MacModelFamily> modelFamily, std::optional<std::string> model,
+        static Display make(DeviceKind kind, std::optional<ComputerModelFamily> modelFamily, std::optional<std::string> model,
                             std::optional<std::string> systemVersion, std::optional<std::string> appVersion,
                             const std::optional<DisplayPanel>& panel);
         friend bool operator==(const Display&, const Display&) = default;

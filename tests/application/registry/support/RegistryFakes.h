@@ -60,7 +60,7 @@ public:
     SystemInformation information = [] {
         SystemInformation facts;
         facts.computerName = "Test Display";
-        facts.modelFamily = MacModelFamily::macMini;
+        facts.modelFamily = ComputerModelFamily::macMini;
         facts.systemVersion = SystemVersion{14, 2, 1};
         return facts;
     }();

@@ -38,7 +38,7 @@ TEST(AttentionItemTest, SeverityPaneAndDisplayOfEveryCase) {
         {AttentionItem::screenRecordingItem(ScreenRecordingProblem::revoked), S::actionRequired, P::screenRecordingPrivacy, {}},
         {AttentionItem::screenRecordingItem(ScreenRecordingProblem::relaunchRequired), S::actionRequired, {}, {}},
         {AttentionItem::of(AttentionKind::localNetworkDenied), S::actionRequired, P::localNetworkPrivacy, {}},
-        {AttentionItem::of(AttentionKind::thisMacNeedsUpdate), S::actionRequired, {}, {}},
+        {AttentionItem::of(AttentionKind::thisMachineNeedsUpdate), S::actionRequired, {}, {}},
         {AttentionItem::forDisplay(AttentionKind::displayNeedsUpdate, display), S::actionRequired, {}, display},
         {AttentionItem::thunderboltNotReady(LinkNotReadyReason::serviceMissing), S::actionRequired, P::network, {}},
         {AttentionItem::of(AttentionKind::accessoryApprovalNeeded), S::actionRequired, P::privacyAndSecurity, {}},

@@ -137,7 +137,7 @@ TEST(CameraFactDerivationTest, FirstApplicableRuleGivesTheFact) {
     for (const auto kind : {Ext::Kind::notInstalled, Ext::Kind::activating, Ext::Kind::removing}) {
         rows.push_back({inputs(ready, Ext::of(kind)), starting(CameraStartStep::settingUpExtension)});
     }
-    rows.push_back({inputs(ready, Ext::of(Ext::Kind::needsApplicationsFolder)), unavailable(Reason::outsideApplications)});
+    rows.push_back({inputs(ready, Ext::of(Ext::Kind::needsInstalledPlace)), unavailable(Reason::outsideInstalledPlace)});
     rows.push_back({inputs(ready, Ext::of(Ext::Kind::awaitingApproval)), starting(CameraStartStep::awaitingApproval)});
     rows.push_back({inputs(ready, Ext::of(Ext::Kind::turnedOff)), unavailable(Reason::extensionTurnedOff)});
     rows.push_back({inputs(ready, Ext::of(Ext::Kind::needsRestart)), unavailable(Reason::needsRestart)});

@@ -26,7 +26,7 @@ TEST(CameraExtensionLaunchActionTest, ByStateVersionAndSwitches) {
         {CameraExtensionState::of(K::awaitingApproval), true, A::activate},
         {CameraExtensionState::of(K::activating), true, A::nothing},
         {CameraExtensionState::failed(3), true, A::nothing},
-        {CameraExtensionState::of(K::needsApplicationsFolder), true, A::nothing},
+        {CameraExtensionState::of(K::needsInstalledPlace), true, A::nothing},
         {CameraExtensionState::of(K::turnedOff), true, A::nothing},
         {CameraExtensionState::of(K::needsRestart), true, A::nothing},
         {CameraExtensionState::of(K::removing), true, A::nothing},

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "app/ConnectEnvironment.h"
+#include "app/assembly/StageAssembly.h"
+#include "ui/shell/OnboardingWindowHost.h"
+#include "ui/shell/SettingsFacades.h"
+
+#include <asio/any_io_executor.hpp>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace ov {
+class KeyboardMouseChannels;
+class KeyboardMouseForwarder;
+class LogSink;
+class UpdateService;
+class UptimeClock;
+namespace presentation {
+class QuitOriginMonitor;
+}
+namespace rendering {
+class QtMainScheduler;
+class VideoStageSurfaceProvider;
+} // namespace rendering
+namespace ui {
+class AppMainMenu;
+class DisplayCoordinator;
+class DisplayShell;
+class QtKeyboardMouseCapture;
+} // namespace ui
+} // namespace ov
+
+namespace ov::app {
+class LiveAboutFacade;
+class LiveFilesApprovalFacade;
+class QtSessionEndRelay;
+class StageKeyboardMouse;
+} // namespace ov::app
+
+namespace ov::app::assembly {
+
+/// What the windows are made from: the stage's services, the program's updates and the calls the
+/// windows make on the program (each a no-op once the program has gone).
+struct InterfaceInputs {
+    const ConnectEnvironment& environment;
+    /// Pictures are drawn into memory, not on screen.
+    bool headless = false;
+    std::vector<Acknowledgement> acknowledgements;
+    std::shared_ptr<LogSink> log;
+    std::shared_ptr<UptimeClock> clock;
+    rendering::QtMainScheduler& main;
+    /// The I/O runtime, where the web site opens.
+    asio::any_io_executor pool;
+    asio::any_io_executor interfaceStrand;
+    StageParts& stage;
+    presentation::QuitOriginMonitor& quitOrigins;
+    std::shared_ptr<UpdateService> updates;
+    /// The role's settings facades once it runs (empty before); none once the program has gone.
+    std::function<std::optional<ui::SettingsFacades>()> roleFacades;
+    /// Where the settings pages' intents run: the role's facades' executor once it runs.
+    std::function<asio::any_io_executor()> settingsExecutor;
+    /// Makes the onboarding window while the role's onboarding runs; none before.
+    ui::OnboardingWindowHost::MakeWindow onboardingWindow;
+    /// The program is asked to end (the menu's Quit), on the main thread.
+    std::function<void()> terminate;
+    /// The desktop ends the session; the desktop asks for a quit.
+    std::function<void()> desktopEndsSession;
+    std::function<void()> quitWithoutAsking;
+};
+
+/// The windows and what they reach, in the order they are made.
+struct InterfaceParts {
+    std::unique_ptr<LiveAboutFacade> about;
+    std::shared_ptr<ui::DisplayShell> shell;
+    std::shared_ptr<rendering::VideoStageSurfaceProvider> surfaces;
+    /// This machine's keyboard and pointer, forwarded through the channels the sessions declare to
+    /// the computer under the pointer.
+    std::shared_ptr<KeyboardMouseChannels> keyboardMouse;
+    std::shared_ptr<ui::QtKeyboardMouseCapture> capture;
+    std::shared_ptr<KeyboardMouseForwarder> forwarder;
+    std::unique_ptr<StageKeyboardMouse> stageKeyboardMouse;
+    std::shared_ptr<ui::AppMainMenu> menu;
+    /// The stage's files question; it follows the file sharing once the role has made it.
+    std::unique_ptr<LiveFilesApprovalFacade> filesApproval;
+    std::shared_ptr<ui::DisplayCoordinator> coordinator;
+    /// The desktop's end of the session, from Qt's session management (main thread).
+    std::unique_ptr<QtSessionEndRelay> sessionEndRelay;
+
+    InterfaceParts();
+    InterfaceParts(InterfaceParts&&) noexcept;
+    InterfaceParts& operator=(InterfaceParts&&) noexcept;
+    ~InterfaceParts();
+};
+
+/// Makes the windows on the main thread: the About facade, the settings window (made when first
+/// shown), the display shell, the video surfaces it places, the keyboard and mouse, the menu, the
+/// onboarding window's host and the display coordinator over them all.
+InterfaceParts buildInterface(InterfaceInputs inputs);
+
+} // namespace ov::app::assembly

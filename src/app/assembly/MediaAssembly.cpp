@@ -1,0 +1,126 @@
+#include "app/assembly/MediaAssembly.h"
+
+#include "app/SessionAssembly.h"
+#include "application/devices/DesktopControlHub.h"
+#include "application/devices/DisplaySoundVolume.h"
+#include "application/devices/KeyboardMouseChannels.h"
+#include "application/files/DisplayFileSharing.h"
+#include "application/services/ProductAnalytics.h"
+#include "platform/clock/UptimeClock.h"
+#include "platform/files/IdleDiskPool.h"
+#include "platform/files/PosixFileTree.h"
+#include "platform/logging/SystemLogSink.h"
+#include "platform/memory/AllocatorHeapReturn.h"
+#include "platform/network/InterfaceListWatch.h"
+#include "platform/network/WakeCallListener.h"
+#include "platform/power/BacklightBrightnessRoute.h"
+#include "platform/power/BuiltInPanelBrightness.h"
+#include "platform/power/LinuxDisplaySleepControl.h"
+#include "platform/store/JsonDocumentFilesApprovalStore.h"
+#include "platform/store/JsonDocumentSettingsStore.h"
+#include "platform/store/JsonDocumentWakeTargetStore.h"
+#include "platform/store/PreferencesDomain.h"
+#include "rendering/surface/VideoStageSurfaceProvider.h"
+#include "sound/PulseSoundServices.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <pwd.h>
+#include <unistd.h>
+
+namespace ov::app::assembly {
+
+namespace {
+
+/// The account's home folder, the first place the file sharing shares: $HOME, else the account's
+/// record.
+std::filesystem::path homeFolder() {
+    if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') {
+        return home;
+    }
+    if (const auto* account = ::getpwuid(::getuid()); account != nullptr && account->pw_dir != nullptr) {
+        return account->pw_dir;
+    }
+    return "/";
+}
+
+/// Computers' sound plays through the desktop's sound server: its output is followed, its volume
+/// is the display's, sound is offered, and the players are returned. None when no sound server is
+/// reachable (the reason is logged): the display then runs silent.
+std::shared_ptr<SoundPlayerFactory> withSound(DisplayPorts& ports, const std::string& name,
+                                              std::shared_ptr<LogSink> log) {
+    auto services = sound::makePulseSoundServices(sound::PulseSoundSettings{std::nullopt, name, std::move(log)});
+    ports.reachability.soundOutput = services ? services->outputMonitor : nullptr;
+    ports.registry.soundVolume = services ? std::make_shared<DisplaySoundVolume>(services->outputVolume) : nullptr;
+    ports.registry.offers = SessionAssembly::offers(services.has_value());
+    return services ? services->players : nullptr;
+}
+
+} // namespace
+
+MediaParts::MediaParts() = default;
+MediaParts::MediaParts(MediaParts&&) noexcept = default;
+MediaParts& MediaParts::operator=(MediaParts&&) noexcept = default;
+MediaParts::~MediaParts() = default;
+
+asio::awaitable<MediaParts> buildMedia(const ServiceParts& services, LinkParts link, MediaInputs inputs) {
+    const auto& log = inputs.log;
+    const ApplicationServices& role = services.services;
+    MediaParts media;
+    media.interfaceList = std::move(link.interfaceList);
+    media.ports = std::move(link.ports);
+    DisplayPorts& ports = media.ports;
+    auto assemblers = co_await SessionAssembly::frameAssemblers(inputs.pool, inputs.mainScreen, inputs.clock, log);
+    auto players = withSound(ports, inputs.environment.name, log);
+    ports.registry.offers.keyboardMouse = true;
+    ports.registry.keyboardMouse = inputs.interface.keyboardMouse;
+    ports.registry.heap = std::make_shared<AllocatorHeapReturn>();
+    SessionAssembly::Inputs sessionInputs;
+    sessionInputs.executor = inputs.pool;
+    sessionInputs.environment.build = role.build;
+    sessionInputs.environment.clock = role.clock;
+    sessionInputs.environment.log = role.log;
+    sessionInputs.environment.power = role.power;
+    sessionInputs.environment.peerRecords = role.peers;
+    sessionInputs.environment.surfaces = inputs.interface.surfaces;
+    sessionInputs.environment.analytics = inputs.stage.analytics->deviceAnalytics();
+    sessionInputs.environment.keyboardMouse = inputs.interface.keyboardMouse;
+    sessionInputs.board = inputs.board;
+    sessionInputs.assemblers = assemblers;
+    sessionInputs.soundPlayers = players;
+    sessionInputs.soundVolume = ports.registry.soundVolume;
+    sessionInputs.wakeTargets = std::make_shared<JsonDocumentWakeTargetStore>(services.suite, *log);
+    sessionInputs.desktopControl = inputs.stage.desktopControl;
+    // The stage shows a computer's picture in picture, so computers may ask for it; desktop
+    // control puts the controlling computer's picture in picture and is offered only with it.
+    ports.registry.offers.pictureInPicture = true;
+    ports.registry.offers.desktopControl =
+        ports.registry.offers.pictureInPicture && inputs.stage.desktopControl != nullptr;
+    // Wake calls are heard on a UDP port kept in the suite's defaults, from senders on this
+    // machine's local links; the screens sleep through the X server's power management.
+    const PreferencesDomain defaults(services.suite);
+    sessionInputs.sleepControl = std::make_shared<LinuxDisplaySleepControl>(
+        std::make_unique<WakeCallListener>(inputs.pool, defaults.defaults, std::make_shared<WakeCallSources>(), log),
+        log);
+    sessionInputs.brightness = BuiltInPanelBrightness::make(inputs.pool, inputs.clock, log,
+                                                            BacklightBrightnessRoute::open(), role.power->events(),
+                                                            defaults.defaults);
+    media.filesDisk = std::make_shared<IdleDiskPool>();
+    media.fileSharing = DisplayFileSharing::make(
+        inputs.pool, std::make_shared<PosixFileTree>(log, homeFolder()),
+        std::make_shared<JsonDocumentFilesApprovalStore>(services.suite, *log), services.settings, inputs.clock,
+        media.filesDisk,
+        [analytics = &inputs.stage.analytics->front()](const AnalyticsEvent& event) { analytics->record(event); }, log);
+    co_await media.fileSharing->start();
+    sessionInputs.files = media.fileSharing;
+    auto shared = SessionAssembly::shared(sessionInputs);
+    SessionAssembly::handOver(shared, sessionInputs, ports);
+    ports.sessions = [sessionInputs, shared](std::shared_ptr<StageBoard> board) mutable {
+        sessionInputs.board = std::move(board);
+        return SessionAssembly::maker(std::move(sessionInputs), std::move(shared));
+    };
+    ports.board = inputs.board;
+    co_return media;
+}
+
+} // namespace ov::app::assembly

@@ -1,0 +1,57 @@
+#include "app/assembly/StageAssembly.h"
+
+#include "app/SessionAssembly.h"
+#include "app/host/HostSystemInformation.h"
+#include "app/host/QtSystemEventRelay.h"
+#include "app/stage/StageAdapters.h"
+#include "application/devices/DesktopControlHub.h"
+#include "application/stage/LiveStageFacade.h"
+#include "platform/clock/UptimeClock.h"
+#include "platform/store/PreferencesSuite.h"
+#include "platform/workspace/SystemEventMonitor.h"
+#include "platform/workspace/WorkspaceOpeners.h"
+
+#include <set>
+#include <string>
+
+namespace ov::app::assembly {
+
+StageParts::StageParts() = default;
+StageParts::StageParts(StageParts&&) noexcept = default;
+StageParts& StageParts::operator=(StageParts&&) noexcept = default;
+StageParts::~StageParts() = default;
+
+StageParts buildStage(StageInputs inputs) {
+    StageParts stage;
+    const ConnectEnvironment& environment = inputs.environment;
+    stage.analyticsSystem = std::make_shared<HostSystemInformation>(inputs.clock);
+    stage.analytics = std::make_unique<AppAnalytics>(
+        AppAnalytics::Setup{std::move(inputs.analytics), LocalFileAnalyticsPackage::defaultFolder(environment.executable),
+                            environment.identifier, environment.version},
+        *inputs.log, inputs.pool, stage.analyticsSystem);
+    stage.systemSettings = std::make_unique<DesktopSettingsOpener>(inputs.log);
+    // The network's return is read from the kernel's announcements on the I/O runtime.
+    stage.systemEvents = std::make_shared<SystemEventMonitor>(std::set<std::string>{}, inputs.log, inputs.pool);
+    stage.systemEventRelay = std::make_unique<QtSystemEventRelay>(*stage.systemEvents);
+    stage.webOpener = std::make_shared<XdgURLOpener>(inputs.log);
+    stage.folderOpener = std::make_shared<XdgFolderOpener>(inputs.log);
+    stage.wake = std::make_unique<LoggedComputerWake>(inputs.log);
+    stage.desktopControl = SessionAssembly::desktopControl(inputs.pool, inputs.board,
+                                                           PreferencesSuite::named(environment.identifier),
+                                                           inputs.clock, inputs.log);
+    stage.facade = std::make_unique<LiveStageFacade>(
+        LiveStageFacade::Inputs{.board = *inputs.board,
+                                .readouts = std::move(inputs.readouts),
+                                .systemSettings = *stage.systemSettings,
+                                .analytics = stage.analytics->front(),
+                                .presentation = StagePresentation::standard,
+                                .safeStart = std::nullopt,
+                                .logOut = {},
+                                .linkLocal = std::nullopt,
+                                .desktopControl = stage.desktopControl.get(),
+                                .sessions = *stage.wake},
+        inputs.main, inputs.interfaceStrand);
+    return stage;
+}
+
+} // namespace ov::app::assembly

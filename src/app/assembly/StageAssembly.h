@@ -1,0 +1,76 @@
+#pragma once
+
+#include "app/AppAnalytics.h"
+#include "app/ConnectEnvironment.h"
+#include "application/stage/StageSnapshot.h"
+#include "core/concurrency/AsyncQueue.h"
+#include "core/concurrency/MainQueue.h"
+
+#include <asio/any_io_executor.hpp>
+
+#include <memory>
+#include <optional>
+
+namespace ov {
+class DesktopControlHub;
+class FolderOpener;
+class LiveStageFacade;
+class LogSink;
+class StageBoard;
+class SystemEventMonitor;
+class SystemSettingsOpener;
+class URLOpener;
+class UptimeClock;
+} // namespace ov
+
+namespace ov::app {
+class HostSystemInformation;
+class LoggedComputerWake;
+class QtSystemEventRelay;
+} // namespace ov::app
+
+namespace ov::app::assembly {
+
+/// What the stage needs before any window is made: the analytics, the system's openers and events,
+/// computer wake, desktop control and the stage facade over the board.
+struct StageInputs {
+    const ConnectEnvironment& environment;
+    std::optional<AnalyticsPackageConfiguration> analytics;
+    std::shared_ptr<LogSink> log;
+    std::shared_ptr<UptimeClock> clock;
+    /// The I/O runtime (its threads need not run yet).
+    asio::any_io_executor pool;
+    MainQueue& main;
+    /// The strand of the interface's followers.
+    asio::any_io_executor interfaceStrand;
+    std::shared_ptr<StageBoard> board;
+    /// The statistics overlay's readouts, which the stage facade shows.
+    AsyncQueue<OverlayReadouts> readouts;
+};
+
+/// The stage's services, in the order they are made; the facade is made last and goes first.
+struct StageParts {
+    std::shared_ptr<HostSystemInformation> analyticsSystem;
+    std::unique_ptr<AppAnalytics> analytics;
+    std::unique_ptr<SystemSettingsOpener> systemSettings;
+    /// The program's and the screens' events, fed from Qt by the relay (made and released on the
+    /// main thread, before the monitor goes).
+    std::shared_ptr<SystemEventMonitor> systemEvents;
+    std::unique_ptr<QtSystemEventRelay> systemEventRelay;
+    std::shared_ptr<URLOpener> webOpener;
+    std::shared_ptr<FolderOpener> folderOpener;
+    std::unique_ptr<LoggedComputerWake> wake;
+    /// Desktop control of this machine by approved computers; none without an X display with XTest.
+    std::shared_ptr<DesktopControlHub> desktopControl;
+    std::unique_ptr<LiveStageFacade> facade;
+
+    StageParts();
+    StageParts(StageParts&&) noexcept;
+    StageParts& operator=(StageParts&&) noexcept;
+    ~StageParts();
+};
+
+/// Makes the stage's services on the main thread, before the runtime's threads run.
+StageParts buildStage(StageInputs inputs);
+
+} // namespace ov::app::assembly
