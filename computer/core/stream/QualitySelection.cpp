@@ -47,25 +47,74 @@ QualityAvailability QualitySelectionPolicy::availability(QualityLevel level, con
     return compressedAvailability(facts.capabilities.decodesCompressedVideo());
 }
 
-ResolvedQuality QualitySelectionPolicy::select(const QualitySelectionFacts& facts) {
-    const QualityAvailability lossless = losslessAvailability(facts);
-    const bool compressedOk = facts.capabilities.decodesCompressedVideo();
-    const bool rawAllowed = facts.raw == RawQualification::confirmed ||
-                            facts.raw == RawQualification::confirmedBelowRawRate || facts.experiments.allowsRawOnAnyLink;
-    const auto usable = [&](QualityLevel level) {
+namespace {
+
+/// What the display can decode and the link can carry: lossless (raw) where measured and allowed,
+/// compressed where the display decodes it.
+struct QualityReach {
+    QualityAvailability lossless;
+    bool compressedOk = false;
+    bool rawAllowed = false;
+
+    /// Decodable, and for lossless allowed on this link.
+    bool usable(QualityLevel level) const {
         return level == QualityLevel::highest ? lossless.isAvailable() && rawAllowed : compressedOk;
-    };
-    const auto decodable = [&](QualityLevel level) {
+    }
+    bool decodable(QualityLevel level) const {
         return level == QualityLevel::highest ? lossless.isAvailable() : compressedOk;
-    };
-    const auto highestUsableUpTo = [&](QualityLevel ceiling) -> std::optional<QualityLevel> {
+    }
+    std::optional<QualityLevel> highestUsableUpTo(QualityLevel ceiling) const {
         for (const QualityLevel level : levelsDescending) {
             if (rank(level) <= rank(ceiling) && usable(level)) {
                 return level;
             }
         }
         return std::nullopt;
-    };
+    }
+    /// The recommendation where decodable, else the highest decodable below it, else the lowest
+    /// decodable above it.
+    std::optional<QualityLevel> recommended(QualityLevel recommendation) const {
+        for (const QualityLevel level : levelsDescending) {
+            if (rank(level) <= rank(recommendation) && decodable(level)) {
+                return level;
+            }
+        }
+        for (auto it = levelsDescending.rbegin(); it != levelsDescending.rend(); ++it) {
+            if (rank(*it) > rank(recommendation) && decodable(*it)) {
+                return *it;
+            }
+        }
+        return std::nullopt;
+    }
+};
+
+/// Why the effective level differs from the one requested, if it does.
+QualityAdjustment adjustmentOf(const ResolvedQuality& resolved, QualityLevel target, const QualityReach& reach) {
+    using Kind = QualityAdjustment::Kind;
+    if (resolved.effective && *resolved.effective == resolved.requested) {
+        return QualityAdjustment::of(Kind::unchanged);
+    }
+    if (resolved.effective && rank(*resolved.effective) > rank(resolved.requested)) {
+        return QualityAdjustment::of(Kind::raisedForLossless);
+    }
+    if (resolved.effective && rank(target) < rank(resolved.requested) && *resolved.effective == target) {
+        return QualityAdjustment::of(Kind::limitedToCompressed);
+    }
+    const auto targetAvailability = target == QualityLevel::highest ? reach.lossless : compressedAvailability(reach.compressedOk);
+    if (const auto restriction = targetAvailability.restriction()) {
+        return QualityAdjustment::lowered(*restriction);
+    }
+    return QualityAdjustment::of(target == QualityLevel::highest ? Kind::awaitingSpeedTest : Kind::unchanged);
+}
+
+} // namespace
+
+ResolvedQuality QualitySelectionPolicy::select(const QualitySelectionFacts& facts) {
+    const QualityReach reach{losslessAvailability(facts), facts.capabilities.decodesCompressedVideo(),
+                             facts.raw == RawQualification::confirmed ||
+                                 facts.raw == RawQualification::confirmedBelowRawRate ||
+                                 facts.experiments.allowsRawOnAnyLink};
+    const QualityAvailability& lossless = reach.lossless;
     const bool prefersCompressed = facts.encoderPreference == EncoderPreference::hevc ||
                                    facts.encoderPreference == EncoderPreference::h264 ||
                                    facts.encoderPreference == EncoderPreference::bc7;
@@ -74,60 +123,27 @@ ResolvedQuality QualitySelectionPolicy::select(const QualitySelectionFacts& fact
     resolved.requested = facts.choice.requestedLevel(facts.recommendation.level);
     QualityLevel target = resolved.requested;
     if (facts.encoderPreference == EncoderPreference::lossless) {
-        if (lossless.isAvailable() && rawAllowed) {
+        if (reach.usable(QualityLevel::highest)) {
             target = QualityLevel::highest;
         }
     } else if (prefersCompressed && rank(target) > rank(QualityLevel::high)) {
         target = QualityLevel::high;
     }
-    resolved.effective = highestUsableUpTo(target);
+    resolved.effective = reach.highestUsableUpTo(target);
     if (!resolved.effective) {
-        resolved.effective = highestUsableUpTo(resolved.requested);
+        resolved.effective = reach.highestUsableUpTo(resolved.requested);
     }
-    if (lossless.isAvailable() && prefersCompressed && compressedOk) {
+    if (lossless.isAvailable() && prefersCompressed && reach.compressedOk) {
         resolved.highestLimit = QualityLevel::high;
     }
-
-    std::optional<QualityLevel> recommended;
-    for (const QualityLevel level : levelsDescending) {
-        if (rank(level) <= rank(facts.recommendation.level) && decodable(level)) {
-            recommended = level;
-            break;
-        }
-    }
-    if (!recommended) {
-        for (auto it = levelsDescending.rbegin(); it != levelsDescending.rend(); ++it) {
-            if (rank(*it) > rank(facts.recommendation.level) && decodable(*it)) {
-                recommended = *it;
-                break;
-            }
-        }
-    }
-    resolved.recommended = recommended.value_or(facts.recommendation.level);
-
-    const auto targetAvailability = [&] {
-        return target == QualityLevel::highest ? lossless : compressedAvailability(compressedOk);
-    };
-    using Kind = QualityAdjustment::Kind;
-    if (resolved.effective && *resolved.effective == resolved.requested) {
-        resolved.adjustment = QualityAdjustment::of(Kind::unchanged);
-    } else if (resolved.effective && rank(*resolved.effective) > rank(resolved.requested)) {
-        resolved.adjustment = QualityAdjustment::of(Kind::raisedForLossless);
-    } else if (resolved.effective && rank(target) < rank(resolved.requested) && *resolved.effective == target) {
-        resolved.adjustment = QualityAdjustment::of(Kind::limitedToCompressed);
-    } else if (const auto restriction = targetAvailability().restriction()) {
-        resolved.adjustment = QualityAdjustment::lowered(*restriction);
-    } else {
-        resolved.adjustment =
-            QualityAdjustment::of(target == QualityLevel::highest ? Kind::awaitingSpeedTest : Kind::unchanged);
-    }
-
+    resolved.recommended = reach.recommended(facts.recommendation.level).value_or(facts.recommendation.level);
+    resolved.adjustment = adjustmentOf(resolved, target, reach);
     if (const auto chosen = facts.choice.chosenLevel();
-        chosen && *chosen != resolved.recommended && usable(resolved.recommended)) {
+        chosen && *chosen != resolved.recommended && reach.usable(resolved.recommended)) {
         resolved.suggestion = QualitySuggestion::useRecommended(resolved.recommended);
     }
     resolved.losslessAvailability = lossless;
-    resolved.compressedAvailability = compressedAvailability(compressedOk);
+    resolved.compressedAvailability = compressedAvailability(reach.compressedOk);
     if (lossless.isAvailable() && facts.raw == RawQualification::confirmedBelowRawRate) {
         resolved.losslessNote = QualityNote::linkMeasuredSlower;
     }

@@ -197,32 +197,44 @@ asio::awaitable<void> DisplayAccountSetup::setUp(PrivilegedPrompt prompt) {
     co_await asio::post(main_, asio::use_awaitable);
 
     if (!failure) {
-        application_.record(AnalyticsEvent::displayAccountSetUp({DisplayAccountSetUpOutcome::done, repair}));
-        if (states_.value().openFlow == OnboardingFlow::firstRun) {
-            application_.record(AnalyticsEvent::onboardingFinished(Role::display, true));
-        }
-        services_.log->info(LogCategory::app, "the Display account is set up; this machine restarts");
-        update([&](DisplayAccountSetupState& s) { s.keptAccount = false; });
-        update([&](DisplayAccountSetupState& s) {
-            s.isSettingUp = false;
-            s.setUpOutcome = DisplayAccountSetupOutcome::restarting();
-            s.appliedChanges = std::set<DisplayAccountChange>(changes.begin(), changes.end());
-        });
+        setUpDone(changes, repair);
         co_return;
     }
-    application_.record(AnalyticsEvent::displayAccountSetUp({displayAccountSetUpOutcome(*failure), repair}));
-    services_.log->warning(LogCategory::app, "the Display account was not set up: " + std::string(toToken(*failure)));
+    // Named first: GCC 12 destroys a temporary argument of a coroutine inside co_await twice.
+    auto undoing = setUpFailed(*failure, repair, before);
+    co_await std::move(undoing);
+}
+
+void DisplayAccountSetup::setUpDone(const std::vector<DisplayAccountChange>& changes, bool repair) {
+    application_.record(AnalyticsEvent::displayAccountSetUp({DisplayAccountSetUpOutcome::done, repair}));
+    if (states_.value().openFlow == OnboardingFlow::firstRun) {
+        application_.record(AnalyticsEvent::onboardingFinished(Role::display, true));
+    }
+    services_.log->info(LogCategory::app, "the Display account is set up; this machine restarts");
+    update([&](DisplayAccountSetupState& s) { s.keptAccount = false; });
+    update([&](DisplayAccountSetupState& s) {
+        s.isSettingUp = false;
+        s.setUpOutcome = DisplayAccountSetupOutcome::restarting();
+        s.appliedChanges = std::set<DisplayAccountChange>(changes.begin(), changes.end());
+    });
+}
+
+asio::awaitable<void> DisplayAccountSetup::setUpFailed(DisplayAccountChangeFailure failure, bool repair,
+                                                       ApplicationState before) {
+    auto self = shared_from_this();
+    application_.record(AnalyticsEvent::displayAccountSetUp({displayAccountSetUpOutcome(failure), repair}));
+    services_.log->warning(LogCategory::app, "the Display account was not set up: " + std::string(toToken(failure)));
     auto restoring = application_.restore(before);
     co_await std::move(restoring);
-    if (*failure != DisplayAccountChangeFailure::cancelled) {
-        update([&](DisplayAccountSetupState& s) { s.keptAccount = *failure == DisplayAccountChangeFailure::accountKept; });
+    if (failure != DisplayAccountChangeFailure::cancelled) {
+        update([&](DisplayAccountSetupState& s) { s.keptAccount = failure == DisplayAccountChangeFailure::accountKept; });
     }
     update([&](DisplayAccountSetupState& s) {
         s.isSettingUp = false;
-        if (*failure == DisplayAccountChangeFailure::cancelled) {
+        if (failure == DisplayAccountChangeFailure::cancelled) {
             s.setUpOutcome.reset();
         } else {
-            s.setUpOutcome = DisplayAccountSetupOutcome::failed(*failure);
+            s.setUpOutcome = DisplayAccountSetupOutcome::failed(failure);
         }
         s.appliedChanges.clear();
     });

@@ -120,6 +120,11 @@ private:
     void update(Change&& change);
     void reportBlockers(const std::vector<DisplayAccountBlocker>& blockers, const DisplayAccountFacts& facts);
     void applyProgress(DisplayAccountSetUpProgress progress, const std::vector<DisplayAccountChange>& changes);
+    /// The batch ran: the machine restarts into the account.
+    void setUpDone(const std::vector<DisplayAccountChange>& changes, bool repair);
+    /// The batch failed or was cancelled: the onboarding state goes back to `before` and the facts
+    /// are read again.
+    asio::awaitable<void> setUpFailed(DisplayAccountChangeFailure failure, bool repair, ApplicationState before);
 
     asio::any_io_executor main_;
     StateBroadcast<DisplayAccountSetupState> states_;

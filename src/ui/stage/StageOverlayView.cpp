@@ -264,78 +264,14 @@ void StageOverlayView::showScreen(const StageScreenState& screen) {
     fitWidthUpTo(*title, 664);
     screenLayout_->addWidget(title, 0, Qt::AlignHCenter);
     screenLayout_->addSpacing(1);
-    const auto secondary = [&](const std::string& text) {
-        auto* label = makeLabel(text, 15, false, screenPanel_);
-        QFont font = label->font();
-        font.setPixelSize(15);
-        label->setFont(font);
-        fitWidthUpTo(*label, 664);
-        label->setStyleSheet("color: rgba(235,235,245,153); background: transparent;");
-        return label;
-    };
     if (screen.detail) {
-        std::visit(Overloaded{
-                       [&](const StageScreenState::Detail::Link& link) {
-                           if (!link.symbolName) {
-                               screenLayout_->addWidget(secondary(link.text), 0, Qt::AlignHCenter);
-                               return;
-                           }
-                           auto* row = new QWidget(screenPanel_);
-                           auto* layout = new QHBoxLayout(row);
-                           layout->setContentsMargins(2, 0, 0, 0);
-                           layout->setSpacing(4);
-                           layout->addWidget(ConnectSymbol::view(*link.symbolName, 15, ConnectSymbol::Weight::regular,
-                                                                   ConnectSymbol::Scale::small, QColor(235, 235, 245, 153)),
-                                             0, Qt::AlignVCenter);
-                           layout->addWidget(secondary(link.text), 0, Qt::AlignVCenter);
-                           row->setAccessibleName(QString::fromStdString(link.text));
-                           screenLayout_->addWidget(row, 0, Qt::AlignHCenter);
-                       },
-                       [&](const StageScreenState::Detail::Caption& caption) {
-                           screenLayout_->addWidget(secondary(caption.text), 0, Qt::AlignHCenter);
-                       },
-                       [&](const StageScreenState::Detail::Progress&) {
-                           auto* spinner = new ConnectSpinner(16, screenPanel_);
-                           spinner->start();
-                           screenLayout_->addWidget(spinner, 0, Qt::AlignHCenter);
-                       },
-                   },
-                   screen.detail->value);
+        addDetail(*screen.detail);
     }
     if (screen.speedTest) {
-        screenLayout_->addWidget(secondary(screen.speedTest->caption), 0, Qt::AlignHCenter);
-        screenLayout_->addSpacing(6);
-        auto* bar = new QProgressBar(screenPanel_);
-        bar->setRange(0, 1000);
-        const double fraction = std::isfinite(screen.speedTest->fraction) ? std::clamp(screen.speedTest->fraction, 0.0, 1.0) : 0.0;
-        bar->setValue(static_cast<int>(std::lround(fraction * 1000)));
-        bar->setTextVisible(false);
-        bar->setFixedWidth(260);
-        bar->setAccessibleName(QString::fromStdString(screen.speedTest->accessibilityLabel));
-        screenLayout_->addWidget(bar, 0, Qt::AlignCenter);
+        addSpeedTest(*screen.speedTest);
     }
     if (screen.notice) {
-        screenLayout_->addSpacing(10);
-        auto* block = new QWidget(screenPanel_);
-        auto* blockLayout = new QVBoxLayout(block);
-        blockLayout->setContentsMargins(0, 0, 0, 0);
-        blockLayout->setSpacing(14);
-        blockLayout->addWidget(secondary(screen.notice->message), 0, Qt::AlignHCenter);
-        noticeRow_ = new QWidget(block);
-        auto* rowLayout = new QHBoxLayout(noticeRow_);
-        rowLayout->setContentsMargins(0, 0, 0, 0);
-        rowLayout->setSpacing(12);
-        // The secondary action stands left of the primary one.
-        for (const auto* action : {&screen.notice->secondaryAction, &screen.notice->action}) {
-            if (*action) {
-                rowLayout->addWidget(makeButton(**action, noticeRow_));
-            }
-        }
-        if (rowLayout->count() == 0) {
-            noticeRow_->setFixedHeight(0);
-        }
-        blockLayout->addWidget(noticeRow_, 0, Qt::AlignHCenter);
-        screenLayout_->addWidget(block, 0, Qt::AlignHCenter);
+        addNotice(*screen.notice);
     }
     if (screen.action) {
         action_ = makeButton(*screen.action, screenPanel_);
@@ -343,6 +279,83 @@ void StageOverlayView::showScreen(const StageScreenState& screen) {
     }
     screenPanel_->setGeometry(rect());
     screenPanel_->show();
+}
+
+QLabel* StageOverlayView::secondaryLabel(const std::string& text) {
+    auto* label = makeLabel(text, 15, false, screenPanel_);
+    QFont font = label->font();
+    font.setPixelSize(15);
+    label->setFont(font);
+    fitWidthUpTo(*label, 664);
+    label->setStyleSheet("color: rgba(235,235,245,153); background: transparent;");
+    return label;
+}
+
+void StageOverlayView::addDetail(const StageScreenState::Detail& detail) {
+    std::visit(Overloaded{
+                   [&](const StageScreenState::Detail::Link& link) {
+                       if (!link.symbolName) {
+                           screenLayout_->addWidget(secondaryLabel(link.text), 0, Qt::AlignHCenter);
+                           return;
+                       }
+                       auto* row = new QWidget(screenPanel_);
+                       auto* layout = new QHBoxLayout(row);
+                       layout->setContentsMargins(2, 0, 0, 0);
+                       layout->setSpacing(4);
+                       layout->addWidget(ConnectSymbol::view(*link.symbolName, 15, ConnectSymbol::Weight::regular,
+                                                               ConnectSymbol::Scale::small, QColor(235, 235, 245, 153)),
+                                         0, Qt::AlignVCenter);
+                       layout->addWidget(secondaryLabel(link.text), 0, Qt::AlignVCenter);
+                       row->setAccessibleName(QString::fromStdString(link.text));
+                       screenLayout_->addWidget(row, 0, Qt::AlignHCenter);
+                   },
+                   [&](const StageScreenState::Detail::Caption& caption) {
+                       screenLayout_->addWidget(secondaryLabel(caption.text), 0, Qt::AlignHCenter);
+                   },
+                   [&](const StageScreenState::Detail::Progress&) {
+                       auto* spinner = new ConnectSpinner(16, screenPanel_);
+                       spinner->start();
+                       screenLayout_->addWidget(spinner, 0, Qt::AlignHCenter);
+                   },
+               },
+               detail.value);
+}
+
+void StageOverlayView::addSpeedTest(const StageSpeedTestState& speedTest) {
+    screenLayout_->addWidget(secondaryLabel(speedTest.caption), 0, Qt::AlignHCenter);
+    screenLayout_->addSpacing(6);
+    auto* bar = new QProgressBar(screenPanel_);
+    bar->setRange(0, 1000);
+    const double fraction = std::isfinite(speedTest.fraction) ? std::clamp(speedTest.fraction, 0.0, 1.0) : 0.0;
+    bar->setValue(static_cast<int>(std::lround(fraction * 1000)));
+    bar->setTextVisible(false);
+    bar->setFixedWidth(260);
+    bar->setAccessibleName(QString::fromStdString(speedTest.accessibilityLabel));
+    screenLayout_->addWidget(bar, 0, Qt::AlignCenter);
+}
+
+void StageOverlayView::addNotice(const StageNoticeState& notice) {
+    screenLayout_->addSpacing(10);
+    auto* block = new QWidget(screenPanel_);
+    auto* blockLayout = new QVBoxLayout(block);
+    blockLayout->setContentsMargins(0, 0, 0, 0);
+    blockLayout->setSpacing(14);
+    blockLayout->addWidget(secondaryLabel(notice.message), 0, Qt::AlignHCenter);
+    noticeRow_ = new QWidget(block);
+    auto* rowLayout = new QHBoxLayout(noticeRow_);
+    rowLayout->setContentsMargins(0, 0, 0, 0);
+    rowLayout->setSpacing(12);
+    // The secondary action stands left of the primary one.
+    for (const auto* action : {&notice.secondaryAction, &notice.action}) {
+        if (*action) {
+            rowLayout->addWidget(makeButton(**action, noticeRow_));
+        }
+    }
+    if (rowLayout->count() == 0) {
+        noticeRow_->setFixedHeight(0);
+    }
+    blockLayout->addWidget(noticeRow_, 0, Qt::AlignHCenter);
+    screenLayout_->addWidget(block, 0, Qt::AlignHCenter);
 }
 
 void StageOverlayView::render(bool rebuild) {

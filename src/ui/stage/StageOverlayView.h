@@ -79,6 +79,12 @@ private:
     /// Shows the bound computer's content; `rebuild` redoes it even when it has not changed.
     void render(bool rebuild = false);
     void showScreen(const presentation::StageScreenState& screen);
+    /// The screen's parts below its title, each added to the screen's panel in turn.
+    void addDetail(const presentation::StageScreenState::Detail& detail);
+    void addSpeedTest(const presentation::StageSpeedTestState& speedTest);
+    void addNotice(const presentation::StageNoticeState& notice);
+    /// A line of the screen's second rank: smaller and dimmer than its title.
+    QLabel* secondaryLabel(const std::string& text);
     void clearScreen();
     QPushButton* makeButton(const presentation::StageActionState& action, QWidget* parent);
     void press(const presentation::StageRequest& request);

@@ -241,7 +241,6 @@ std::uint32_t StructuredTextParser::parseHexQuad(std::int64_t escapeStart) {
 std::string StructuredTextParser::parseString() {
     ++position_;
     const auto end = static_cast<std::int64_t>(input_.size());
-    auto at = [&](std::int64_t i) { return input_[static_cast<std::size_t>(i)]; };
     std::int64_t runStart = position_;
     std::string buffer;
     bool escaped = false;
@@ -252,7 +251,7 @@ std::string StructuredTextParser::parseString() {
         if (position_ >= end) {
             fail(TextFault::unterminatedString, end);
         }
-        const std::uint8_t b = at(position_);
+        const std::uint8_t b = input_[static_cast<std::size_t>(position_)];
         if (b == '"') {
             if (!escaped) {
                 std::string run(reinterpret_cast<const char*>(input_.data()) + runStart,
@@ -265,42 +264,9 @@ std::string StructuredTextParser::parseString() {
             return buffer;
         }
         if (b == '\\') {
-            const std::int64_t escapeStart = position_;
             appendRun();
             escaped = true;
-            if (position_ + 1 >= end) {
-                fail(TextFault::unterminatedString, end);
-            }
-            const std::uint8_t e = at(position_ + 1);
-            position_ += 2;
-            switch (e) {
-                case '"': case '\\': case '/': buffer.push_back(static_cast<char>(e)); break;
-                case 'b': buffer.push_back('\x08'); break;
-                case 'f': buffer.push_back('\x0C'); break;
-                case 'n': buffer.push_back('\x0A'); break;
-                case 'r': buffer.push_back('\x0D'); break;
-                case 't': buffer.push_back('\x09'); break;
-                case 'u': {
-                    std::uint32_t u = parseHexQuad(escapeStart);
-                    if (u >= 0xDC00 && u <= 0xDFFF) {
-                        fail(TextFault::invalidEscape, escapeStart);
-                    }
-                    if (u >= 0xD800 && u <= 0xDBFF) {
-                        if (end - position_ < 2 || at(position_) != '\\' || at(position_ + 1) != 'u') {
-                            fail(TextFault::invalidEscape, escapeStart);
-                        }
-                        position_ += 2;
-                        const std::uint32_t low = parseHexQuad(escapeStart);
-                        if (low < 0xDC00 || low > 0xDFFF) {
-                            fail(TextFault::invalidEscape, escapeStart);
-                        }
-                        u = 0x10000 + (u - 0xD800) * 1024 + (low - 0xDC00);
-                    }
-                    appendUtf8(buffer, u);
-                    break;
-                }
-                default: fail(TextFault::invalidEscape, escapeStart);
-            }
+            appendEscape(buffer);
             runStart = position_;
             continue;
         }
@@ -311,41 +277,87 @@ std::string StructuredTextParser::parseString() {
             ++position_;
             continue;
         }
-        // A multi-byte sequence: lead byte, total length and the range of the second byte.
-        int length = 0;
-        std::uint8_t low = 0x80, high = 0xBF;
-        if (b >= 0xC2 && b <= 0xDF) {
-            length = 2;
-        } else if (b == 0xE0) {
-            length = 3; low = 0xA0;
-        } else if ((b >= 0xE1 && b <= 0xEC) || b == 0xEE || b == 0xEF) {
-            length = 3;
-        } else if (b == 0xED) {
-            length = 3; high = 0x9F;
-        } else if (b == 0xF0) {
-            length = 4; low = 0x90;
-        } else if (b >= 0xF1 && b <= 0xF3) {
-            length = 4;
-        } else if (b == 0xF4) {
-            length = 4; high = 0x8F;
-        } else {
-            fail(TextFault::invalidUTF8, position_);
-        }
-        if (end - position_ < length) {
-            fail(TextFault::invalidUTF8, position_);
-        }
-        const std::uint8_t second = at(position_ + 1);
-        if (second < low || second > high) {
-            fail(TextFault::invalidUTF8, position_);
-        }
-        for (int i = 2; i < length; ++i) {
-            const std::uint8_t later = at(position_ + i);
-            if (later < 0x80 || later > 0xBF) {
-                fail(TextFault::invalidUTF8, position_);
-            }
-        }
-        position_ += length;
+        skipMultiByteSequence();
     }
+}
+
+void StructuredTextParser::appendEscape(std::string& buffer) {
+    const auto end = static_cast<std::int64_t>(input_.size());
+    auto at = [&](std::int64_t i) { return input_[static_cast<std::size_t>(i)]; };
+    const std::int64_t escapeStart = position_;
+    if (position_ + 1 >= end) {
+        fail(TextFault::unterminatedString, end);
+    }
+    const std::uint8_t e = at(position_ + 1);
+    position_ += 2;
+    switch (e) {
+        case '"': case '\\': case '/': buffer.push_back(static_cast<char>(e)); break;
+        case 'b': buffer.push_back('\x08'); break;
+        case 'f': buffer.push_back('\x0C'); break;
+        case 'n': buffer.push_back('\x0A'); break;
+        case 'r': buffer.push_back('\x0D'); break;
+        case 't': buffer.push_back('\x09'); break;
+        case 'u': {
+            std::uint32_t u = parseHexQuad(escapeStart);
+            if (u >= 0xDC00 && u <= 0xDFFF) {
+                fail(TextFault::invalidEscape, escapeStart);
+            }
+            if (u >= 0xD800 && u <= 0xDBFF) {
+                if (end - position_ < 2 || at(position_) != '\\' || at(position_ + 1) != 'u') {
+                    fail(TextFault::invalidEscape, escapeStart);
+                }
+                position_ += 2;
+                const std::uint32_t low = parseHexQuad(escapeStart);
+                if (low < 0xDC00 || low > 0xDFFF) {
+                    fail(TextFault::invalidEscape, escapeStart);
+                }
+                u = 0x10000 + (u - 0xD800) * 1024 + (low - 0xDC00);
+            }
+            appendUtf8(buffer, u);
+            break;
+        }
+        default: fail(TextFault::invalidEscape, escapeStart);
+    }
+}
+
+void StructuredTextParser::skipMultiByteSequence() {
+    const auto end = static_cast<std::int64_t>(input_.size());
+    auto at = [&](std::int64_t i) { return input_[static_cast<std::size_t>(i)]; };
+    const std::uint8_t b = at(position_);
+    // The lead byte gives the total length and the range of the second byte.
+    int length = 0;
+    std::uint8_t low = 0x80, high = 0xBF;
+    if (b >= 0xC2 && b <= 0xDF) {
+        length = 2;
+    } else if (b == 0xE0) {
+        length = 3; low = 0xA0;
+    } else if ((b >= 0xE1 && b <= 0xEC) || b == 0xEE || b == 0xEF) {
+        length = 3;
+    } else if (b == 0xED) {
+        length = 3; high = 0x9F;
+    } else if (b == 0xF0) {
+        length = 4; low = 0x90;
+    } else if (b >= 0xF1 && b <= 0xF3) {
+        length = 4;
+    } else if (b == 0xF4) {
+        length = 4; high = 0x8F;
+    } else {
+        fail(TextFault::invalidUTF8, position_);
+    }
+    if (end - position_ < length) {
+        fail(TextFault::invalidUTF8, position_);
+    }
+    const std::uint8_t second = at(position_ + 1);
+    if (second < low || second > high) {
+        fail(TextFault::invalidUTF8, position_);
+    }
+    for (int i = 2; i < length; ++i) {
+        const std::uint8_t later = at(position_ + i);
+        if (later < 0x80 || later > 0xBF) {
+            fail(TextFault::invalidUTF8, position_);
+        }
+    }
+    position_ += length;
 }
 
 }  // namespace ov::wire

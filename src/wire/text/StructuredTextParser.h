@@ -30,6 +30,10 @@ private:
     StructuredObject parseObject(int depth);
     StructuredValue parseValue(int depth);
     std::string parseString();
+    /// The escape at the position, decoded onto `buffer` (a surrogate pair as one code point).
+    void appendEscape(std::string& buffer);
+    /// Past one whole, well-formed multi-byte UTF-8 sequence at the position.
+    void skipMultiByteSequence();
     void parseLiteral(std::string_view literal);
     StructuredValue parseNumber();
     void skipDigits(std::int64_t numberStart);
