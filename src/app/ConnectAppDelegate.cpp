@@ -98,14 +98,11 @@ int runDisplayApplication(int argc, char** argv) {
 
 namespace {
 
-int runUntilQuit(int argc, char** argv, std::shared_ptr<SystemLogSink>& keptLog) {
-    // Before any thread exists, so that no thread ever takes these two signals.
-    QuitSignals::blockEverywhere();
-
-    const auto manifest = ConnectEnvironment::locate(executableFolder(argc > 0 ? argv[0] : "orvane"));
-    auto environment = ConnectEnvironment::load(manifest);
-    const auto arguments = readLaunchArguments(argc, argv);
-    const std::string executable = environment ? environment->executable : std::string("orvane");
+/// What a start that asks something of the program (its help, its version, an unknown option, a
+/// running copy to quit) answers without running; none when it runs.
+std::optional<int> answeredWithoutRunning(const LaunchArguments& arguments,
+                                          const std::expected<ConnectEnvironment, ConnectEnvironment::Failure>& environment,
+                                          const std::string& executable) {
     switch (arguments.request) {
     case LaunchArguments::Request::help:
         std::fputs(launchHelpText(executable, environment ? environment->name : std::string("Orvane")).c_str(), stdout);
@@ -129,9 +126,14 @@ int runUntilQuit(int argc, char** argv, std::shared_ptr<SystemLogSink>& keptLog)
     case LaunchArguments::Request::showSettings:
         break;
     }
+    return std::nullopt;
+}
 
-    // What would stop the display is told in one sentence before Qt, the log or the role start.
-    const auto logFolder = SystemLogSink::defaultFolder(logFolderName);
+/// What would stop the display, told in one sentence before Qt, the log or the role start; the
+/// exit code then.
+std::optional<int> startProblem(const LaunchArguments& arguments,
+                                const std::expected<ConnectEnvironment, ConnectEnvironment::Failure>& environment,
+                                const std::filesystem::path& logFolder) {
     if (auto problem = checkStateFolder(logFolder)) {
         tellStartupProblem(*problem, nullptr);
         return 1;
@@ -150,6 +152,24 @@ int runUntilQuit(int argc, char** argv, std::shared_ptr<SystemLogSink>& keptLog)
             tellStartupProblem(*problem, &logFolder);
             return 1;
         }
+    }
+    return std::nullopt;
+}
+
+int runUntilQuit(int argc, char** argv, std::shared_ptr<SystemLogSink>& keptLog) {
+    // Before any thread exists, so that no thread ever takes these two signals.
+    QuitSignals::blockEverywhere();
+
+    const auto manifest = ConnectEnvironment::locate(executableFolder(argc > 0 ? argv[0] : "orvane"));
+    auto environment = ConnectEnvironment::load(manifest);
+    const auto arguments = readLaunchArguments(argc, argv);
+    const std::string executable = environment ? environment->executable : std::string("orvane");
+    if (const auto answered = answeredWithoutRunning(arguments, environment, executable)) {
+        return *answered;
+    }
+    const auto logFolder = SystemLogSink::defaultFolder(logFolderName);
+    if (const auto problem = startProblem(arguments, environment, logFolder)) {
+        return *problem;
     }
 
     std::optional<QtPlatformFailureWatch> platformWatch;
