@@ -24,7 +24,7 @@ class StageSurface;
 struct DisplaySessionConnection;
 
 namespace wire {
-struct ControlMessage;
+class ControlMessage;
 } // namespace wire
 
 /// What a session's pictures ask of the session they serve.
