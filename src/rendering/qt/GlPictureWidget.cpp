@@ -81,6 +81,7 @@ void GlBlockSurface::upload(BlockTileUpload blocks, Completion done) {
         }
         for (auto& [upload, completion] : dropped) {
             upload.store.reset();
+            upload.tiles.reset();
             completion(BlockUploadOutcome::contextLost);
         }
         return;
@@ -111,8 +112,9 @@ void GlBlockSurface::applyQueued() {
         } else if (widget_ && takesBlocks()) {
             outcome = widget_->applyUpload(upload);
         }
-        // The store goes back to its composer before it hears of the end.
+        // The store and its list go back to their composer before it hears of the end.
         upload.store.reset();
+        upload.tiles.reset();
         completion(outcome);
     }
     applying_.clear();
@@ -153,8 +155,10 @@ BlockUploadOutcome GlPictureWidget::applyUpload(const BlockTileUpload& blocks) {
         if (fresh) {
             uploaded_.assign(static_cast<std::size_t>(blocks.grid.tileCount()), 0);
         }
-        if (blocks_.upload(blocks.tiles, blocks.store.get())) {
-            for (const std::int64_t tile : blocks.tiles) {
+        const std::span<const std::int64_t> tiles =
+            blocks.tiles ? std::span<const std::int64_t>(*blocks.tiles) : std::span<const std::int64_t>();
+        if (blocks_.upload(tiles, blocks.store.get())) {
+            for (const std::int64_t tile : tiles) {
                 if (tile >= 0 && tile < blocks.grid.tileCount()) {
                     uploaded_[static_cast<std::size_t>(tile)] = 1;
                 }

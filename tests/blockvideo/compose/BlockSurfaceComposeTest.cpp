@@ -35,8 +35,8 @@ public:
     bool takesBlocks() const override { return true; }
     void upload(BlockTileUpload blocks, Completion done) override {
         std::lock_guard lock(mutex_);
-        Received copy{blocks.grid, {}, blocks.tiles};
-        for (const std::int64_t tile : blocks.tiles) {
+        Received copy{blocks.grid, {}, *blocks.tiles};
+        for (const std::int64_t tile : *blocks.tiles) {
             const std::size_t bytes = static_cast<std::size_t>(blocks.grid.blockCount(tile) * TileGrid::bytesPerBlock);
             const std::uint8_t* slot = blocks.store.get() + static_cast<std::size_t>(tile) * TileGrid::bytesPerFullTile;
             copy.blocks.emplace_back(slot, slot + bytes);
