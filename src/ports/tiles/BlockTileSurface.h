@@ -92,8 +92,9 @@ public:
     /// is worth drawing them with).
     virtual bool takesBlocks() const = 0;
     /// Queues the upload, in order after earlier ones. `done` is called exactly once, on the
-    /// surface's thread, after the blocks reached the texture (whether or not a paint follows), or
-    /// with the reason they did not; it is never called from inside `upload`.
+    /// surface's thread (or, once that thread draws no more, a thread of the surface's own), after
+    /// the blocks reached the texture (whether or not a paint follows), or with the reason they did
+    /// not; it is never called from inside `upload`.
     virtual void upload(BlockTileUpload blocks, Completion done) = 0;
 };
 
