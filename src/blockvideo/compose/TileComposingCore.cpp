@@ -477,7 +477,9 @@ void TileComposingCore::startRender() {
         return;
     }
     const ComposeStream& stream = *stream_;
-    std::vector<std::int64_t> chosen;
+    // Scratch lists of this member function alone, kept for their memory.
+    std::vector<std::int64_t>& chosen = chosenScratch_;
+    chosen.clear();
     if (!isOverlay()) {
         if (contentDirty_[0] != 0 && validity_->valid.isFull()) {
             chosen.push_back(0);
@@ -493,7 +495,8 @@ void TileComposingCore::startRender() {
         answerWaitingWithoutRender();
         return;
     }
-    std::vector<RenderTarget> targets;
+    std::vector<RenderTarget> targets = std::move(spareTargets_);
+    targets.clear();
     if (!isOverlay()) {
         auto surface = pool_.take(stream.drawable.size, false, [&] { return makeSurface(stream.drawable.size); });
         if (surface) {
@@ -569,7 +572,8 @@ void TileComposingCore::startRender() {
             return;
         }
     }
-    std::vector<std::int64_t> drawn;
+    std::vector<std::int64_t>& drawn = drawnScratch_;
+    drawn.clear();
     for (const auto& t : targets) {
         drawn.push_back(t.region.value_or(0));
     }
@@ -632,7 +636,8 @@ void TileComposingCore::finishRender(std::uint64_t serial, GpuWorkStatus status,
     } else if (current) {
         const MonotonicInstant now = clock_();
         const TileGrid& grid = stream_->grid;
-        std::vector<std::int64_t> drawnRegions;
+        std::vector<std::int64_t>& drawnRegions = drawnScratch_;
+        drawnRegions.clear();
         for (auto& target : flight.targets) {
             target.surface->lastUsed = now;
             if (!target.region) {
@@ -677,6 +682,8 @@ void TileComposingCore::finishRender(std::uint64_t serial, GpuWorkStatus status,
         }
         flush();
     }
+    flight.targets.clear();
+    spareTargets_ = std::move(flight.targets);
     releaseIfEmpty();
     scheduleSweep();
     startRender();
@@ -717,14 +724,20 @@ bool TileComposingCore::encodeOnSurface(std::vector<RenderTarget>& targets, std:
         tiles->swap(scratchTiles_);
     }
     BlockTileUpload upload{grid, store_->memory, std::move(tiles)};
-    auto post = post_;
-    const MonotonicInstant started = clock_();
-    auto clock = clock_;
-    stream.blockSurface->upload(std::move(upload), [post, serial, clock, started](BlockUploadOutcome outcome) {
+    // One upload is out at a time: its answer reads what was set here before it was handed on. The
+    // completion holds only that (small enough to need no memory of its own).
+    if (!uploadAnswer_) {
+        uploadAnswer_ = std::make_shared<UploadAnswer>(UploadAnswer{post_, clock_, 0, {}});
+    }
+    uploadAnswer_->serial = serial;
+    uploadAnswer_->started = clock_();
+    stream.blockSurface->upload(std::move(upload), [answer = uploadAnswer_](BlockUploadOutcome outcome) {
         const GpuWorkStatus status = outcome == BlockUploadOutcome::completed ? GpuWorkStatus::completed
                                      : outcome == BlockUploadOutcome::contextLost ? GpuWorkStatus::deviceRemoved
                                                                                   : GpuWorkStatus::failed;
-        post(TileComposeCommand{TileComposeCommand::Rendered{serial, status, clock() - started}}, TimeSpan::zero);
+        answer->post(TileComposeCommand{TileComposeCommand::Rendered{answer->serial, status,
+                                                                     answer->clock() - answer->started}},
+                     TimeSpan::zero);
     });
     return true;
 }

@@ -154,6 +154,18 @@ private:
     std::vector<std::vector<std::shared_ptr<ComposeSurface>>> drawings_;
     /// The tile lists handed to uploads, reused once the surface let go of them.
     std::vector<std::shared_ptr<std::vector<std::int64_t>>> uploadLists_;
+    /// What the answer of the upload out needs: its render and when it started.
+    struct UploadAnswer {
+        Post post;
+        Clock clock;
+        std::uint64_t serial = 0;
+        MonotonicInstant started;
+    };
+    std::shared_ptr<UploadAnswer> uploadAnswer_;
+    /// Kept for their memory: the targets of the last render, and the scratch region lists.
+    std::vector<RenderTarget> spareTargets_;
+    std::vector<std::int64_t> chosenScratch_;
+    std::vector<std::int64_t> drawnScratch_;
 };
 
 } // namespace ov::blockvideo
