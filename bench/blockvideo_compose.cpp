@@ -4,7 +4,8 @@
 // tile update through the composing core with two decoding threads, in milliseconds (the budget is
 // 100 ms, the aim a tenth of it) and as the speed of memcpy of the drawn picture divided by ours;
 // and the heap allocations of one steady render of a one-tile update, on the processor and on a
-// surface that draws blocks itself (aim: the surface's drawing lists and block lists allocate none).
+// surface that draws blocks itself (the drawing lists, quads and upload lists are reused: what is
+// left is the answer's region list and lease, each target's tile list and the upload's completion).
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -200,7 +201,6 @@ public:
     bool takesBlocks() const override { return true; }
     void upload(BlockTileUpload blocks, Completion done) override {
         held_.emplace(std::move(blocks));
-        ++uploads;
         done_ = std::move(done);
     }
     void answer() {
@@ -209,10 +209,6 @@ public:
             done(BlockUploadOutcome::completed);
         }
     }
-
-private:
-public:
-    std::uint64_t uploads = 0;
 
 private:
     std::optional<BlockTileUpload> held_;
@@ -286,7 +282,6 @@ void BM_RenderAllocations(benchmark::State& state) {
     }
     state.counters["allocations_per_render"] =
         renders == 0 ? 0.0 : static_cast<double>(counted) / static_cast<double>(renders);
-    fmt::print("render allocations {} over {} renders, {} uploads\n", counted, renders, surface->uploads);
 }
 
 } // namespace

@@ -725,7 +725,7 @@ bool TileComposingCore::encodeOnSurface(std::vector<RenderTarget>& targets, std:
     }
     BlockTileUpload upload{grid, store_->memory, std::move(tiles)};
     // One upload is out at a time: its answer reads what was set here before it was handed on. The
-    // completion holds only that (small enough to need no memory of its own).
+    // completion holds only that, rather than copies of the post and clock functions.
     if (!uploadAnswer_) {
         uploadAnswer_ = std::make_shared<UploadAnswer>(UploadAnswer{post_, clock_, 0, {}});
     }
