@@ -2,13 +2,18 @@
 // Pillow's own C decoder on the same blocks timed in the same run (aim: at least 2); LZ4 band reading
 // as a ratio to liblz4's own decoder on the same bytes (aim: at least 0.9); and one full 2560 × 1440
 // tile update through the composing core with two decoding threads, in milliseconds (the budget is
-// 100 ms, the aim a tenth of it) and as the speed of memcpy of the drawn picture divided by ours.
+// 100 ms, the aim a tenth of it) and as the speed of memcpy of the drawn picture divided by ours;
+// and the heap allocations of one steady render of a one-tile update, on the processor and on a
+// surface that draws blocks itself (the drawing lists, quads and upload lists are reused: what is
+// left is the answer's region list and lease, each target's tile list and the upload's completion).
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -22,6 +27,8 @@
 #include "blockvideo/compose/TileIntake.h"
 #include "core/format/ColourTags.h"
 #include "pipeline/tiles/TileRegions.h"
+#include "ports/tiles/BlockTileSurface.h"
+#include "support/CallMeasure.h"
 #include "support/RatioReporter.h"
 
 namespace {
@@ -188,8 +195,98 @@ void BM_FullUpdateTwoCores(benchmark::State& state) {
     state.counters["picture_memcpy_ms"] = copyNs / 1e6;
 }
 
+/// A surface that takes blocks and answers each upload when told to, never from inside `upload`.
+class HeldSurface final : public BlockTileSurface {
+public:
+    bool takesBlocks() const override { return true; }
+    void upload(BlockTileUpload blocks, Completion done) override {
+        held_.emplace(std::move(blocks));
+        done_ = std::move(done);
+    }
+    void answer() {
+        held_.reset();
+        if (auto done = std::exchange(done_, nullptr)) {
+            done(BlockUploadOutcome::completed);
+        }
+    }
+
+private:
+    std::optional<BlockTileUpload> held_;
+    Completion done_;
+};
+
+/// Steady one-tile updates, each decoded while the render before is out; what is counted is the
+/// end of that render and the start of the next one (answers included), the part the render owns.
+void BM_RenderAllocations(benchmark::State& state) {
+    const bool onSurface = state.range(0) != 0;
+    const auto grid = *TileGrid::make({benchWidth, benchHeight});
+    const auto& blocks = pictureBlocks();
+    const auto body = TileUpdateWriter::fromBlockRaster(grid, blocks, benchWidth / 4);
+    std::vector<std::optional<WrittenTileUpdate>> updates;
+    for (const std::int64_t tile : {0, 1, 2, 3}) {
+        updates.push_back(TileUpdateWriter::write(grid, TileBitmap(grid.tileCount(), std::vector<std::int64_t>{tile}),
+                                                  1, 1, 1, body));
+    }
+    std::vector<TileComposeCommand> posted;
+    std::vector<std::uint8_t> bandBuffer;
+    TileComposingCore core(
+        [&](TileComposeReport report) {
+            if (auto* recycled = std::get_if<TileComposeReport::Recycled>(&report.value)) {
+                bandBuffer = std::move(recycled->bytes);
+            }
+        },
+        [&](TileComposeCommand c, TimeSpan) { posted.push_back(std::move(c)); });
+    const auto surface = std::make_shared<HeldSurface>();
+    TileComposeCommand prepare{TileComposeCommand::Prepare{ComposeStream{
+        1, grid, *OverlayDrawable::make(grid, {benchWidth, benchHeight}), TilePresentation::overlay,
+        TileRegions::count(grid), ColourTags::desktop, CaptureGeneration(1), {}, 1,
+        onSurface ? std::shared_ptr<BlockTileSurface>(surface) : nullptr}}};
+    core.handle(prepare);
+    posted.reserve(16);
+    std::uint64_t sequence = 1;
+    std::uint64_t counted = 0;
+    std::uint64_t renders = 0;
+    const auto composeNext = [&] {
+        const auto& update = *updates[sequence % updates.size()];
+        TileIntake intake(1, update.header, {}, std::move(bandBuffer));
+        intake.write(wire::FrameBodyChunk{0, 0, update.descriptor});
+        intake.write(wire::FrameBodyChunk{1, 0, update.bands});
+        auto tileBody = std::get<TileBody>(intake.finish());
+        tileBody.header.sequence = ++sequence;
+        TileComposeCommand compose{TileComposeCommand::Compose{std::move(tileBody)}};
+        core.handle(compose);
+    };
+    // One render is out before the first round: each round's update is decoded while the render
+    // before it is out, and drawn once that render ends.
+    composeNext();
+    for (auto _ : state) {
+        composeNext();
+        const std::uint64_t before = bench::allocations();
+        surface->answer();
+        for (std::size_t i = 0; i < posted.size(); ++i) {
+            if (std::holds_alternative<TileComposeCommand::Rendered>(posted[i].value)) {
+                TileComposeCommand rendered = std::move(posted[i]);
+                posted.erase(posted.begin() + static_cast<std::ptrdiff_t>(i));
+                core.handle(rendered);
+                break;
+            }
+        }
+        // The first renders fill the pools and lists; steady ones are counted.
+        if (sequence > 12) {
+            counted += bench::allocations() - before;
+            ++renders;
+        }
+        std::erase_if(posted, [](const TileComposeCommand& c) {
+            return !std::holds_alternative<TileComposeCommand::Rendered>(c.value);
+        });
+    }
+    state.counters["allocations_per_render"] =
+        renders == 0 ? 0.0 : static_cast<double>(counted) / static_cast<double>(renders);
+}
+
 } // namespace
 
+BENCHMARK(BM_RenderAllocations)->ArgName("on_surface")->Arg(0)->Arg(1);
 BENCHMARK(BM_BC7DecodeOneCore)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LZ4BandRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LZ4OwnDecoder)->Unit(benchmark::kMillisecond);

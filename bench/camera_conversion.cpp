@@ -3,7 +3,9 @@
 // with each buffer), the same frame decoded by libavcodec and made NV12 by libswscale (the converter's
 // other decoder, and what it did before), and a 1920x1080 YUYV frame made NV12, each against the 33.3 ms a frame may take at 30 frames per second and
 // against a memcpy of the NV12 frame measured in the same run (the machine's own limit: the least
-// any handling of the picture costs), with the heap allocations per frame once warmed up.
+// any handling of the picture costs), with the heap allocations per frame once warmed up; and the
+// YUYV frame once more in a buffer it fills to the last byte (a device's page-rounded buffer at
+// common sizes), whose last lines only are copied for the scaler to read past.
 #include <cstring>
 #include <vector>
 
@@ -38,7 +40,8 @@ std::vector<std::vector<std::uint8_t>> withRoom(std::optional<std::vector<std::v
 }
 
 void convertEach(benchmark::State& state, std::uint32_t pixelFormat, std::vector<std::vector<std::uint8_t>> buffers,
-                 CameraFrameConverter::JpegDecoding decoding = CameraFrameConverter::JpegDecoding::libjpegTurbo) {
+                 CameraFrameConverter::JpegDecoding decoding = CameraFrameConverter::JpegDecoding::libjpegTurbo,
+                 std::size_t roomAfter = spare) {
     if (buffers.empty()) {
         state.SkipWithError("the ffmpeg command line could not make the test pictures");
         return;
@@ -49,7 +52,7 @@ void convertEach(benchmark::State& state, std::uint32_t pixelFormat, std::vector
     const auto convertOne = [&] {
         auto& buffer = buffers[next++ % buffers.size()];
         const CameraBufferView view{pixelFormat, fullHD, pixelFormat == V4L2_PIX_FMT_YUYV ? 3840u : 0u,
-                                    pixelFormat == V4L2_PIX_FMT_MJPEG, std::span(buffer).first(buffer.size() - spare), spare};
+                                    pixelFormat == V4L2_PIX_FMT_MJPEG, std::span(buffer).first(buffer.size() - spare), roomAfter};
         auto result = converter.convert(view, fullHD);
         failed = failed || !result.picture;
         benchmark::DoNotOptimize(result.picture);
@@ -82,6 +85,11 @@ void BM_CameraYuyvToNv12(benchmark::State& state) {
     convertEach(state, V4L2_PIX_FMT_YUYV, withRoom(camera::testing::TestSourceFrames::yuyv(fullHD, pictureCount)));
 }
 
+void BM_CameraYuyvFillingItsBufferToNv12(benchmark::State& state) {
+    convertEach(state, V4L2_PIX_FMT_YUYV, withRoom(camera::testing::TestSourceFrames::yuyv(fullHD, pictureCount)),
+                CameraFrameConverter::JpegDecoding::libjpegTurbo, 0);
+}
+
 void BM_Nv12FrameMemcpy(benchmark::State& state) {
     const std::size_t bytes = static_cast<std::size_t>(fullHD.width * fullHD.height * 3 / 2);
     std::vector<std::uint8_t> from(bytes, 90);
@@ -96,6 +104,7 @@ void BM_Nv12FrameMemcpy(benchmark::State& state) {
 BENCHMARK(BM_CameraMjpegToNv12)->Unit(benchmark::kMillisecond)->Iterations(120);
 BENCHMARK(BM_CameraMjpegLibavcodecToNv12)->Unit(benchmark::kMillisecond)->Iterations(120);
 BENCHMARK(BM_CameraYuyvToNv12)->Unit(benchmark::kMillisecond)->Iterations(120);
+BENCHMARK(BM_CameraYuyvFillingItsBufferToNv12)->Unit(benchmark::kMillisecond)->Iterations(120);
 BENCHMARK(BM_Nv12FrameMemcpy)->Unit(benchmark::kMicrosecond)->Iterations(500);
 
 } // namespace
@@ -107,7 +116,8 @@ int main(int argc, char** argv) {
     const std::string memcpy = "BM_Nv12FrameMemcpy/iterations:500";
     fmt::print("{}\n", ov::bench::machineLoad());
     for (const std::string ours : {"BM_CameraMjpegToNv12/iterations:120", "BM_CameraMjpegLibavcodecToNv12/iterations:120",
-                                   "BM_CameraYuyvToNv12/iterations:120"}) {
+                                   "BM_CameraYuyvToNv12/iterations:120",
+                                   "BM_CameraYuyvFillingItsBufferToNv12/iterations:120"}) {
         reporter.printRatio(ours, memcpy);
         if (const auto spent = reporter.nanoseconds(ours)) {
             fmt::print("{:<46} {:6.2f} ms = {:5.3f} of the 33.3 ms frame interval\n", ours, *spent / 1e6,

@@ -121,6 +121,49 @@ Difference largestDifference(const PixelBuffer& a, const PixelBuffer& b) {
     return largest;
 }
 
+TEST(CameraFrameConverter, ScalesARawFrameThatFillsItsBufferFromTheBufferCopyingOnlyItsLastLines) {
+    struct FullCase {
+        const char* name;
+        std::uint32_t format;
+        PixelSize size;
+        std::size_t bytesPerPixelPair; // of a pair of luma samples, chroma included
+        PixelSize raster;
+    };
+    // Page-rounded device buffers fill exactly at these sizes.
+    const FullCase cases[] = {
+        {"YUYV 640x480 at its own size", V4L2_PIX_FMT_YUYV, {640, 480}, 4, {640, 480}},
+        {"YUYV 1280x720 scaled down", V4L2_PIX_FMT_YUYV, {1280, 720}, 4, {640, 360}},
+        {"YUYV 640x480 cropped and scaled up", V4L2_PIX_FMT_YUYV, {640, 480}, 4, {1280, 720}},
+        {"NV12 1280x720 at its own size", V4L2_PIX_FMT_NV12, {1280, 720}, 3, {1280, 720}},
+        {"NV12 640x480 cropped", V4L2_PIX_FMT_NV12, {640, 480}, 3, {640, 360}},
+        {"YUYV of short lines", V4L2_PIX_FMT_YUYV, {32, 16}, 4, {137, 119}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t used =
+            static_cast<std::size_t>(c.size.width * c.size.height) / 2 * c.bytesPerPixelPair;
+        // The same bytes, once with nothing after them and once with room to spare.
+        const GuardedBuffer full(used, 0);
+        const GuardedBuffer roomy(used, 4096);
+        CameraFrameConverter fromFull;
+        CameraFrameConverter fromRoomy;
+        for (int round = 0; round < 2; ++round) {
+            const auto ours = fromFull.convert(full.view(c.format, c.size, 0), c.raster);
+            const auto reference = fromRoomy.convert(roomy.view(c.format, c.size, 0), c.raster);
+            ASSERT_EQ(ours.outcome, CameraFrameConverter::Outcome::converted);
+            ASSERT_EQ(reference.outcome, CameraFrameConverter::Outcome::converted);
+            const auto difference = largestDifference(*ours.picture, *reference.picture);
+            EXPECT_EQ(difference.luma, 0);
+            EXPECT_EQ(difference.chroma, 0);
+        }
+        const std::size_t line = c.format == V4L2_PIX_FMT_YUYV ? static_cast<std::size_t>(c.size.width) * 2
+                                                               : static_cast<std::size_t>(c.size.width);
+        // A few lines, not the frame (the shortest lines take more of them to hold the read past).
+        EXPECT_LE(fromFull.copyBytes(), std::max<std::size_t>(4 * line, 512) + 64);
+        EXPECT_EQ(fromRoomy.copyBytes(), 0U);
+    }
+}
+
 struct JpegCase {
     const char* layout;
     PixelSize size;

@@ -16,6 +16,21 @@ namespace ov::blockvideo {
 namespace {
 
 constexpr std::size_t slotBytes = static_cast<std::size_t>(TileGrid::bytesPerFullTile);
+/// Drawing lists kept per region, and tile lists kept for uploads: more are made when all are
+/// held, and let go when done.
+constexpr std::size_t keptDrawings = 3;
+constexpr std::size_t keptUploadLists = 3;
+
+/// Whether only `kept` holds the object. The other holders let go with a release; the fence makes
+/// what they did before it visible here before the object is written again.
+template <class T>
+bool isHeldOnlyHere(const std::shared_ptr<T>& kept) noexcept {
+    if (kept.use_count() != 1) {
+        return false;
+    }
+    std::atomic_thread_fence(std::memory_order_acquire);
+    return true;
+}
 
 std::size_t tileBytes(const TileGrid& grid, std::int64_t tile) noexcept {
     return static_cast<std::size_t>(grid.blockCount(tile) * TileGrid::bytesPerBlock);
@@ -84,6 +99,7 @@ void TileComposingCore::prepare(ComposeStream stream) {
     store_ = std::make_unique<Store>(stream.grid);
     const std::int64_t regionCount = TileRegions::count(stream.grid);
     regions_.assign(static_cast<std::size_t>(regionCount), nullptr);
+    drawings_.assign(stream.blockSurface ? static_cast<std::size_t>(regionCount) : 0, {});
     const std::size_t flags = stream.presentation == TilePresentation::overlay ? static_cast<std::size_t>(regionCount) : 1;
     contentDirty_.assign(flags, 0);
     staleDirty_.assign(flags, 0);
@@ -320,6 +336,9 @@ void TileComposingCore::forgetKeepingStream() {
     pendingWork_ = TimeSpan::zero;
     ignoresSpareLimit_ = false;
     std::fill(regions_.begin(), regions_.end(), nullptr);
+    for (auto& kept : drawings_) {
+        kept.clear();
+    }
     picture_.reset();
     pool_.spares.clear();
     blocks_.reset();
@@ -339,6 +358,8 @@ void TileComposingCore::forget() {
     validity_.reset();
     store_.reset();
     regions_.clear();
+    drawings_.clear();
+    uploadLists_.clear();
     contentDirty_.clear();
     staleDirty_.clear();
 }
@@ -368,6 +389,9 @@ void TileComposingCore::releaseIfEmpty() {
 
 void TileComposingCore::releaseRegion(std::int64_t region) {
     regions_[static_cast<std::size_t>(region)].reset();
+    if (static_cast<std::size_t>(region) < drawings_.size()) {
+        drawings_[static_cast<std::size_t>(region)].clear();
+    }
     onShow_.subtract(TileRegions::tiles(stream_->grid, region));
     contentDirty_[static_cast<std::size_t>(region)] = 0;
     staleDirty_[static_cast<std::size_t>(region)] = 0;
@@ -377,6 +401,45 @@ std::shared_ptr<ComposeSurface> TileComposingCore::makeSurface(PixelSize size) c
     return ComposeSurface::make(size, colour_, clock_());
 }
 
+std::shared_ptr<ComposeSurface> TileComposingCore::drawingFor(std::int64_t region, PixelSize size) {
+    std::shared_ptr<ComposeSurface> surface;
+    auto* kept = static_cast<std::size_t>(region) < drawings_.size() ? &drawings_[static_cast<std::size_t>(region)]
+                                                                     : nullptr;
+    if (kept) {
+        for (const auto& drawing : *kept) {
+            if (isHeldOnlyHere(drawing) && isHeldOnlyHere(drawing->drawing)) {
+                surface = drawing;
+                break;
+            }
+        }
+    }
+    if (!surface) {
+        surface = std::make_shared<ComposeSurface>();
+        surface->drawing = std::make_shared<BlockTileDrawing>(stream_->grid, size, false, std::vector<BlockTileQuad>{},
+                                                              std::vector<BlockTileQuad>{});
+        if (kept && kept->size() < keptDrawings) {
+            kept->push_back(surface);
+        }
+    }
+    surface->size = size;
+    surface->lastUsed = clock_();
+    return surface;
+}
+
+std::shared_ptr<std::vector<std::int64_t>> TileComposingCore::uploadList() {
+    for (const auto& list : uploadLists_) {
+        if (isHeldOnlyHere(list)) {
+            list->clear();
+            return list;
+        }
+    }
+    auto made = std::make_shared<std::vector<std::int64_t>>();
+    if (uploadLists_.size() < keptUploadLists) {
+        uploadLists_.push_back(made);
+    }
+    return made;
+}
+
 std::optional<RenderTarget> TileComposingCore::target(std::int64_t region) {
     const ComposeStream& stream = *stream_;
     const PixelRect rect = stream.drawable.rect(region);
@@ -384,9 +447,7 @@ std::optional<RenderTarget> TileComposingCore::target(std::int64_t region) {
     std::shared_ptr<ComposeSurface> surface;
     if (drawsOnSurface()) {
         // Filled with the region's drawing list once the lists are known.
-        surface = std::make_shared<ComposeSurface>();
-        surface->size = size;
-        surface->lastUsed = clock_();
+        surface = drawingFor(region, size);
     } else {
         surface = pool_.take(size, ignoresSpareLimit_, [&] { return makeSurface(size); });
     }
@@ -416,7 +477,9 @@ void TileComposingCore::startRender() {
         return;
     }
     const ComposeStream& stream = *stream_;
-    std::vector<std::int64_t> chosen;
+    // Scratch lists of this member function alone, kept for their memory.
+    std::vector<std::int64_t>& chosen = chosenScratch_;
+    chosen.clear();
     if (!isOverlay()) {
         if (contentDirty_[0] != 0 && validity_->valid.isFull()) {
             chosen.push_back(0);
@@ -432,7 +495,8 @@ void TileComposingCore::startRender() {
         answerWaitingWithoutRender();
         return;
     }
-    std::vector<RenderTarget> targets;
+    std::vector<RenderTarget> targets = std::move(spareTargets_);
+    targets.clear();
     if (!isOverlay()) {
         auto surface = pool_.take(stream.drawable.size, false, [&] { return makeSurface(stream.drawable.size); });
         if (surface) {
@@ -508,7 +572,8 @@ void TileComposingCore::startRender() {
             return;
         }
     }
-    std::vector<std::int64_t> drawn;
+    std::vector<std::int64_t>& drawn = drawnScratch_;
+    drawn.clear();
     for (const auto& t : targets) {
         drawn.push_back(t.region.value_or(0));
     }
@@ -571,7 +636,8 @@ void TileComposingCore::finishRender(std::uint64_t serial, GpuWorkStatus status,
     } else if (current) {
         const MonotonicInstant now = clock_();
         const TileGrid& grid = stream_->grid;
-        std::vector<std::int64_t> drawnRegions;
+        std::vector<std::int64_t>& drawnRegions = drawnScratch_;
+        drawnRegions.clear();
         for (auto& target : flight.targets) {
             target.surface->lastUsed = now;
             if (!target.region) {
@@ -616,6 +682,8 @@ void TileComposingCore::finishRender(std::uint64_t serial, GpuWorkStatus status,
         }
         flush();
     }
+    flight.targets.clear();
+    spareTargets_ = std::move(flight.targets);
     releaseIfEmpty();
     scheduleSweep();
     startRender();
@@ -627,36 +695,49 @@ bool TileComposingCore::encodeOnSurface(std::vector<RenderTarget>& targets, std:
     const TilePaint paint = stream.paint ? stream.paint() : TilePaint{};
     const bool smooth = stream.drawable.size != grid.raster();
     for (RenderTarget& target : targets) {
-        std::vector<BlockTileQuad> tiles;
+        if (!target.surface->drawing) {
+            target.surface->drawing = std::make_shared<BlockTileDrawing>(
+                grid, target.surface->size, smooth, std::vector<BlockTileQuad>{}, std::vector<BlockTileQuad>{});
+        }
+        // The drawing is this target's alone: kept drawings are handed out only when nobody holds them.
+        BlockTileDrawing& drawing = *target.surface->drawing;
+        drawing.restart(grid, target.surface->size, smooth);
+        std::vector<BlockTileQuad>& tiles = drawing.tilesToFill();
         tiles.reserve(target.tiles.size());
         for (const std::int64_t tile : target.tiles) {
             const bool better = validity_->tiers[static_cast<std::size_t>(tile)] == TileTier::better;
             tiles.push_back(BlockTileQuad::of(grid, stream.drawable.size, target.originX, target.originY, tile,
                                               better ? paint.better : paint.fast));
         }
-        std::vector<BlockTileQuad> outlines;
         if (paint.outline) {
+            std::vector<BlockTileQuad>& outlines = drawing.outlinesToFill();
             outlines.reserve(target.outlines.size());
             for (const std::int64_t tile : target.outlines) {
                 outlines.push_back(
                     BlockTileQuad::of(grid, stream.drawable.size, target.originX, target.originY, tile, *paint.outline));
             }
         }
-        target.surface->drawing = std::make_shared<BlockTileDrawing>(grid, target.surface->size, smooth,
-                                                                     std::move(tiles), std::move(outlines));
     }
-    BlockTileUpload upload{grid, store_->memory, scratchTiles_};
-    if (!upload.store) {
-        upload.tiles.clear();
+    // The pending tiles change places with a kept list: both keep their memory.
+    auto tiles = uploadList();
+    if (store_->memory) {
+        tiles->swap(scratchTiles_);
     }
-    auto post = post_;
-    const MonotonicInstant started = clock_();
-    auto clock = clock_;
-    stream.blockSurface->upload(std::move(upload), [post, serial, clock, started](BlockUploadOutcome outcome) {
+    BlockTileUpload upload{grid, store_->memory, std::move(tiles)};
+    // One upload is out at a time: its answer reads what was set here before it was handed on. The
+    // completion holds only that, rather than copies of the post and clock functions.
+    if (!uploadAnswer_) {
+        uploadAnswer_ = std::make_shared<UploadAnswer>(UploadAnswer{post_, clock_, 0, {}});
+    }
+    uploadAnswer_->serial = serial;
+    uploadAnswer_->started = clock_();
+    stream.blockSurface->upload(std::move(upload), [answer = uploadAnswer_](BlockUploadOutcome outcome) {
         const GpuWorkStatus status = outcome == BlockUploadOutcome::completed ? GpuWorkStatus::completed
                                      : outcome == BlockUploadOutcome::contextLost ? GpuWorkStatus::deviceRemoved
                                                                                   : GpuWorkStatus::failed;
-        post(TileComposeCommand{TileComposeCommand::Rendered{serial, status, clock() - started}}, TimeSpan::zero);
+        answer->post(TileComposeCommand{TileComposeCommand::Rendered{answer->serial, status,
+                                                                     answer->clock() - answer->started}},
+                     TimeSpan::zero);
     });
     return true;
 }

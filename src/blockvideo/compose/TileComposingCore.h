@@ -112,6 +112,11 @@ private:
     std::optional<RenderTarget> target(std::int64_t region);
     OverlayPicture picture(FrameSequenceNumber sequence, OverlayContent content, TimeSpan composeTime) const;
     std::shared_ptr<ComposeSurface> makeSurface(PixelSize size) const;
+    /// A drawing list for the region on a surface that draws blocks: one of the region's own that
+    /// nobody holds any more, its memory kept, or a new one.
+    std::shared_ptr<ComposeSurface> drawingFor(std::int64_t region, PixelSize size);
+    /// A list of tiles for an upload: one that no surface holds any more, or a new one.
+    std::shared_ptr<std::vector<std::int64_t>> uploadList();
     void releaseRegion(std::int64_t region);
     bool isOverlay() const noexcept { return stream_ && stream_->presentation == TilePresentation::overlay; }
     bool has(const std::vector<std::uint8_t>& set, std::int64_t region) const noexcept {
@@ -143,6 +148,24 @@ private:
     bool isSweepScheduled_ = false;
     TileRenderEncoder renderer_;
     std::vector<std::int64_t> scratchTiles_;
+    /// On a surface that draws blocks, per region: the drawing lists made for it, reused once they
+    /// are neither shown, nor rendering, nor held by a presenter (a few each: the one shown, the
+    /// one being drawn, one a presenter still holds).
+    std::vector<std::vector<std::shared_ptr<ComposeSurface>>> drawings_;
+    /// The tile lists handed to uploads, reused once the surface let go of them.
+    std::vector<std::shared_ptr<std::vector<std::int64_t>>> uploadLists_;
+    /// What the answer of the upload out needs: its render and when it started.
+    struct UploadAnswer {
+        Post post;
+        Clock clock;
+        std::uint64_t serial = 0;
+        MonotonicInstant started;
+    };
+    std::shared_ptr<UploadAnswer> uploadAnswer_;
+    /// Kept for their memory: the targets of the last render, and the scratch region lists.
+    std::vector<RenderTarget> spareTargets_;
+    std::vector<std::int64_t> chosenScratch_;
+    std::vector<std::int64_t> drawnScratch_;
 };
 
 } // namespace ov::blockvideo

@@ -236,8 +236,11 @@ struct CameraFrameConverter::Codec {
         return made;
     }
 
+    /// With `tailCopy`, the source's last line ends where its buffer does: the scaler, which reads
+    /// a little past each line's end, takes all but the last few lines where they lie and those
+    /// few from a copy with room after them (it takes a picture's lines in slices, in order).
     bool scale(const std::uint8_t* const planes[4], const int strides[4], AVPixelFormat format, bool fullRange, int width,
-               int height, CameraPicture& picture) {
+               int height, CameraPicture& picture, std::vector<std::uint8_t>* tailCopy) {
         const PixelSize raster = picture.size();
         const Crop crop = fillCrop(width, height, raster);
         const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(format);
@@ -269,7 +272,61 @@ struct CameraFrameConverter::Codec {
         const auto chroma = picture.plane(1);
         std::uint8_t* destination[4] = {luma.bytes.data(), chroma.bytes.data(), nullptr, nullptr};
         const int destinationStrides[4] = {static_cast<int>(luma.stride), static_cast<int>(chroma.stride), 0, 0};
-        return sws_scale(scaler, source, strides, 0, crop.height, destination, destinationStrides) > 0;
+        if (!tailCopy) {
+            return sws_scale(scaler, source, strides, 0, crop.height, destination, destinationStrides) > 0;
+        }
+        // The last lines: an even count (chroma lines serve two of luma) whose bytes in every plane
+        // hold the scaler's read past a line twice over, so the lines before them read only
+        // bytes of the buffer.
+        const int chromaShift = descriptor->log2_chroma_h;
+        const auto enough = [&](int lines) {
+            for (int plane = 0; plane < 4 && planes[plane]; ++plane) {
+                const int rows = plane == 0 || plane == 3 ? lines : lines >> chromaShift;
+                if (static_cast<std::int64_t>(rows) * strides[plane] < 2 * AV_INPUT_BUFFER_PADDING_SIZE) {
+                    return false;
+                }
+            }
+            return true;
+        };
+        int tail = 2;
+        while (tail < crop.height && !enough(tail)) {
+            tail += 2;
+        }
+        tail = std::min(tail, crop.height);
+        const int head = crop.height - tail;
+        std::size_t copied = 0;
+        for (int plane = 0; plane < 4 && planes[plane]; ++plane) {
+            const int shift = plane == 0 || plane == 3 ? 0 : chromaShift;
+            const int rows = -((-crop.height) >> shift) - (head >> shift);
+            copied += static_cast<std::size_t>(rows) * static_cast<std::size_t>(strides[plane]);
+        }
+        if (tailCopy->size() < copied + AV_INPUT_BUFFER_PADDING_SIZE) {
+            tailCopy->resize(copied + AV_INPUT_BUFFER_PADDING_SIZE);
+        }
+        const std::uint8_t* tailSource[4] = {nullptr, nullptr, nullptr, nullptr};
+        std::size_t at = 0;
+        for (int plane = 0; plane < 4 && planes[plane]; ++plane) {
+            const int shift = plane == 0 || plane == 3 ? 0 : chromaShift;
+            const int rows = -((-crop.height) >> shift) - (head >> shift);
+            const std::size_t bytes = static_cast<std::size_t>(rows) * static_cast<std::size_t>(strides[plane]);
+            // Whole lines from their first byte: the crop's left edge is added back below.
+            const std::uint8_t* first =
+                source[plane] - offsets[plane] + static_cast<std::ptrdiff_t>(head >> shift) * strides[plane];
+            std::memcpy(tailCopy->data() + at, first, bytes);
+            tailSource[plane] = tailCopy->data() + at + offsets[plane];
+            at += bytes;
+        }
+        std::memset(tailCopy->data() + at, 0, AV_INPUT_BUFFER_PADDING_SIZE);
+        int lines = 0;
+        if (head > 0) {
+            const int made = sws_scale(scaler, source, strides, 0, head, destination, destinationStrides);
+            if (made < 0) {
+                return false;
+            }
+            lines += made;
+        }
+        const int made = sws_scale(scaler, tailSource, strides, head, tail, destination, destinationStrides);
+        return made >= 0 && lines + made > 0;
     }
 };
 
@@ -341,7 +398,7 @@ CameraFrameConverter::Result CameraFrameConverter::convertJpeg(const CameraJpegD
     const AVPixelFormat format = header.chromaStepX == 1  ? AV_PIX_FMT_YUV444P
                                  : header.chromaStepY == 1 ? AV_PIX_FMT_YUV422P
                                                            : AV_PIX_FMT_YUV420P;
-    if (!codec.scale(planes, strides, format, true, width, height, *picture)) {
+    if (!codec.scale(planes, strides, format, true, width, height, *picture, nullptr)) {
         return {Outcome::corrupt, nullptr};
     }
     return {Outcome::converted, std::move(picture)};
@@ -354,6 +411,8 @@ struct CameraFrameConverter::Source {
     bool fullRange = false;
     int width = 0;
     int height = 0;
+    /// The last line ends where the buffer does, without the room the scaler reads past it.
+    bool endsItsBuffer = false;
 };
 
 CameraFrameConverter::Result CameraFrameConverter::convert(const CameraBufferView& buffer, PixelSize raster) {
@@ -415,16 +474,10 @@ CameraFrameConverter::Outcome CameraFrameConverter::decodedSource(const CameraBu
 
 CameraFrameConverter::Outcome CameraFrameConverter::rawSource(const CameraBufferView& buffer, Source& source) {
     // libswscale reads its source lines in blocks, a few dozen bytes past the last pixel of the last
-    // line: a raw frame without the decoder's padding to spare after its used part is scaled from
-    // a copy that has it.
-    const auto scalable = [&]() -> const std::uint8_t* {
-        if (buffer.spareBytes >= AV_INPUT_BUFFER_PADDING_SIZE) {
-            return buffer.bytes.data();
-        }
-        padded_.assign(buffer.bytes.begin(), buffer.bytes.end());
-        padded_.resize(buffer.bytes.size() + AV_INPUT_BUFFER_PADDING_SIZE, 0);
-        return padded_.data();
-    };
+    // line: a raw frame without the decoder's padding to spare after its used part has its last
+    // lines scaled from a copy that has it (device buffers are rounded up to pages, so frames that
+    // fill them exactly are common: 640 × 480 and 1280 × 720 YUYV).
+    source.endsItsBuffer = buffer.spareBytes < AV_INPUT_BUFFER_PADDING_SIZE;
     int& width = source.width;
     int& height = source.height;
     switch (buffer.pixelFormat) {
@@ -437,7 +490,7 @@ CameraFrameConverter::Outcome CameraFrameConverter::rawSource(const CameraBuffer
             return Outcome::truncated;
         }
         source.format = AV_PIX_FMT_YUYV422;
-        source.planes[0] = scalable();
+        source.planes[0] = buffer.bytes.data();
         source.strides[0] = static_cast<int>(stride);
         return Outcome::converted;
     }
@@ -454,7 +507,7 @@ CameraFrameConverter::Outcome CameraFrameConverter::rawSource(const CameraBuffer
             return Outcome::truncated;
         }
         source.format = AV_PIX_FMT_NV12;
-        source.planes[0] = scalable();
+        source.planes[0] = buffer.bytes.data();
         source.planes[1] = source.planes[0] + luma;
         source.strides[0] = source.strides[1] = static_cast<int>(stride);
         return Outcome::converted;
@@ -470,7 +523,7 @@ CameraFrameConverter::Result CameraFrameConverter::scaled(const Source& source, 
         return {Outcome::noPictureFree, nullptr};
     }
     if (!codec_->scale(source.planes, source.strides, source.format, source.fullRange, source.width, source.height,
-                       *picture)) {
+                       *picture, source.endsItsBuffer ? &padded_ : nullptr)) {
         return {Outcome::corrupt, nullptr};
     }
     return {Outcome::converted, std::move(picture)};

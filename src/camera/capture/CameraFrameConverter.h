@@ -21,7 +21,7 @@ struct CameraBufferView {
     std::span<std::uint8_t> bytes; ///< the used part of the buffer
     /// Writable bytes of the mapped buffer after the used part: a JPEG is decoded and a raw frame
     /// scaled in place when they hold the decoder's padding (the scaler reads a little past the last
-    /// line), and copied otherwise.
+    /// line); otherwise the JPEG is copied, and of a raw frame only its last few lines.
     std::size_t spareBytes = 0;
 };
 
@@ -61,6 +61,9 @@ public:
     /// Whether a JPEG's bytes begin with its start marker and end with its end marker (cameras
     /// may pad a few bytes after it).
     static bool isWholeJpeg(std::span<const std::uint8_t> bytes) noexcept;
+
+    /// The bytes held for copies of buffers without room after them (a JPEG, a raw frame's last lines).
+    std::size_t copyBytes() const noexcept { return padded_.size(); }
 
 private:
     Result convertJpeg(const CameraJpegDecoder::Header& header, PixelSize raster);

@@ -49,6 +49,18 @@ public:
     const std::vector<BlockTileQuad>& tiles() const noexcept { return tiles_; }
     const std::vector<BlockTileQuad>& outlines() const noexcept { return outlines_; }
 
+    /// For the one that made it, once nobody else holds it: empties the lists (keeping their
+    /// memory) to be filled anew for a target of `size`.
+    void restart(TileGrid grid, PixelSize size, bool smooth) noexcept {
+        grid_ = grid;
+        size_ = size;
+        smooth_ = smooth;
+        tiles_.clear();
+        outlines_.clear();
+    }
+    std::vector<BlockTileQuad>& tilesToFill() noexcept { return tiles_; }
+    std::vector<BlockTileQuad>& outlinesToFill() noexcept { return outlines_; }
+
 private:
     TileGrid grid_;
     PixelSize size_;
@@ -58,12 +70,13 @@ private:
 };
 
 /// Blocks that a render hands to the surface's texture: these tiles of the block store (slot t at
-/// t × 4,096 bytes of `store`), in ascending order. The surface holds `store` only until it reports
-/// the upload's end.
+/// t × 4,096 bytes of `store`), in ascending order. The surface holds `store` and `tiles` only until
+/// it reports the upload's end; the one that made them fills them again for a later upload once
+/// nobody else holds them.
 struct BlockTileUpload {
     TileGrid grid;
     std::shared_ptr<const std::uint8_t[]> store;
-    std::vector<std::int64_t> tiles;
+    std::shared_ptr<const std::vector<std::int64_t>> tiles;
 };
 
 enum class BlockUploadOutcome { completed, failed, contextLost };
@@ -79,8 +92,9 @@ public:
     /// is worth drawing them with).
     virtual bool takesBlocks() const = 0;
     /// Queues the upload, in order after earlier ones. `done` is called exactly once, on the
-    /// surface's thread, after the blocks reached the texture (whether or not a paint follows), or
-    /// with the reason they did not; it is never called from inside `upload`.
+    /// surface's thread (or, once that thread draws no more, a thread of the surface's own), after
+    /// the blocks reached the texture (whether or not a paint follows), or with the reason they did
+    /// not; it is never called from inside `upload`.
     virtual void upload(BlockTileUpload blocks, Completion done) = 0;
 };
 

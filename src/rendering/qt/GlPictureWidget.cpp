@@ -5,6 +5,8 @@
 #include "rendering/surface/ColourConversion.h"
 #include "rendering/surface/SurfaceLayers.h"
 
+#include "core/concurrency/ThreadReaper.h"
+
 #include <QCoreApplication>
 #include <QMatrix3x3>
 #include <QOpenGLContext>
@@ -12,6 +14,8 @@
 #include <QPainter>
 
 #include <cmath>
+#include <span>
+#include <stop_token>
 
 namespace ov::rendering {
 
@@ -73,15 +77,24 @@ void GlBlockSurface::upload(BlockTileUpload blocks, Completion done) {
     }
     QCoreApplication* application = QCoreApplication::instance();
     if (application == nullptr) {
-        // No main thread to draw on any more: nothing will reach a texture.
-        std::vector<std::pair<BlockTileUpload, Completion>> dropped;
+        // No main thread to draw on any more: nothing will reach a texture. The answers still come
+        // from another thread, in order, never from inside this call.
+        bool start = false;
         {
             std::lock_guard lock(mutex_);
-            dropped.swap(queued_);
+            for (auto& queued : queued_) {
+                queued.first.store.reset();
+                queued.first.tiles.reset();
+                unanswered_.push_back(std::move(queued.second));
+            }
+            queued_.clear();
+            start = !answering_;
+            answering_ = true;
         }
-        for (auto& [upload, completion] : dropped) {
-            upload.store.reset();
-            completion(BlockUploadOutcome::contextLost);
+        if (start) {
+            ThreadReaper::program().start("ov-blocks-gone", [self = shared_from_this()](std::stop_token) {
+                self->answerUnanswered();
+            });
         }
         return;
     }
@@ -94,6 +107,24 @@ void GlBlockSurface::upload(BlockTileUpload blocks, Completion done) {
                 }
             },
             Qt::QueuedConnection);
+    }
+}
+
+void GlBlockSurface::answerUnanswered() {
+    std::vector<Completion> answering;
+    for (;;) {
+        {
+            std::lock_guard lock(mutex_);
+            if (unanswered_.empty()) {
+                answering_ = false;
+                return;
+            }
+            answering.swap(unanswered_);
+        }
+        for (auto& completion : answering) {
+            completion(BlockUploadOutcome::contextLost);
+        }
+        answering.clear();
     }
 }
 
@@ -111,8 +142,9 @@ void GlBlockSurface::applyQueued() {
         } else if (widget_ && takesBlocks()) {
             outcome = widget_->applyUpload(upload);
         }
-        // The store goes back to its composer before it hears of the end.
+        // The store and its list go back to their composer before it hears of the end.
         upload.store.reset();
+        upload.tiles.reset();
         completion(outcome);
     }
     applying_.clear();
@@ -153,8 +185,10 @@ BlockUploadOutcome GlPictureWidget::applyUpload(const BlockTileUpload& blocks) {
         if (fresh) {
             uploaded_.assign(static_cast<std::size_t>(blocks.grid.tileCount()), 0);
         }
-        if (blocks_.upload(blocks.tiles, blocks.store.get())) {
-            for (const std::int64_t tile : blocks.tiles) {
+        const std::span<const std::int64_t> tiles =
+            blocks.tiles ? std::span<const std::int64_t>(*blocks.tiles) : std::span<const std::int64_t>();
+        if (blocks_.upload(tiles, blocks.store.get())) {
+            for (const std::int64_t tile : tiles) {
                 if (tile >= 0 && tile < blocks.grid.tileCount()) {
                     uploaded_[static_cast<std::size_t>(tile)] = 1;
                 }

@@ -32,7 +32,9 @@ class GlPictureWidget;
 /// while the widget's context was chosen for them and has not been lost; a widget gone or a context
 /// lost answers `contextLost`. A context lost while its texture held blocks is answered to the next
 /// upload even when a new context has taken its place by then (moving the widget into another
-/// window does both at once): the composer learns that what it drew is gone.
+/// window does both at once): the composer learns that what it drew is gone. Once the program's
+/// application is gone there is no main thread to answer on: uploads are then answered
+/// `contextLost`, in order, from a short-lived thread of the surface's own.
 class GlBlockSurface final : public BlockTileSurface, public std::enable_shared_from_this<GlBlockSurface> {
 public:
     explicit GlBlockSurface(GlPictureWidget& widget) : widget_(&widget) {}
@@ -50,6 +52,8 @@ public:
 
 private:
     void applyQueued();
+    /// Answers `unanswered_` until none is left; on the thread started for them.
+    void answerUnanswered();
 
     QPointer<GlPictureWidget> widget_;
     std::atomic<bool> takes_{false};
@@ -58,6 +62,9 @@ private:
     std::mutex mutex_;
     std::vector<std::pair<BlockTileUpload, Completion>> queued_;
     std::vector<std::pair<BlockTileUpload, Completion>> applying_;
+    /// Under `mutex_`: uploads to answer with no application left, and whether a thread answers them.
+    std::vector<Completion> unanswered_;
+    bool answering_ = false;
 };
 
 /// The surface widget for machines with OpenGL in hardware: it uploads each new NV12 picture into

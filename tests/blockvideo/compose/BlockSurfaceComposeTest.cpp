@@ -8,8 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace ov::blockvideo::block_surface_compose_test {
@@ -35,8 +38,8 @@ public:
     bool takesBlocks() const override { return true; }
     void upload(BlockTileUpload blocks, Completion done) override {
         std::lock_guard lock(mutex_);
-        Received copy{blocks.grid, {}, blocks.tiles};
-        for (const std::int64_t tile : blocks.tiles) {
+        Received copy{blocks.grid, {}, *blocks.tiles};
+        for (const std::int64_t tile : *blocks.tiles) {
             const std::size_t bytes = static_cast<std::size_t>(blocks.grid.blockCount(tile) * TileGrid::bytesPerBlock);
             const std::uint8_t* slot = blocks.store.get() + static_cast<std::size_t>(tile) * TileGrid::bytesPerFullTile;
             copy.blocks.emplace_back(slot, slot + bytes);
@@ -63,6 +66,48 @@ private:
     std::mutex mutex_;
     std::vector<Received> received_;
     std::vector<std::thread> threads_;
+};
+
+/// Keeps every upload it is handed, and answers one only when the test releases it (from the
+/// test's thread, so never from inside `upload`).
+class HeldSurface final : public BlockTileSurface {
+public:
+    struct Held {
+        std::shared_ptr<const std::uint8_t[]> store;
+        std::vector<std::int64_t> tiles;
+        Completion done;
+    };
+
+    bool takesBlocks() const override { return true; }
+    void upload(BlockTileUpload blocks, Completion done) override {
+        {
+            std::lock_guard lock(mutex_);
+            held_.push_back(Held{std::move(blocks.store), *blocks.tiles, std::move(done)});
+        }
+        arrived_.notify_all();
+    }
+
+    /// Upload `index` (from 0), once it has arrived; none within a generous wait.
+    std::optional<Held> waitFor(std::size_t index) {
+        std::unique_lock lock(mutex_);
+        if (!arrived_.wait_for(lock, std::chrono::seconds(10), [&] { return held_.size() > index; })) {
+            return std::nullopt;
+        }
+        return Held{held_[index].store, held_[index].tiles, nullptr};
+    }
+    void release(std::size_t index, BlockUploadOutcome outcome) {
+        Completion done;
+        {
+            std::lock_guard lock(mutex_);
+            done = std::move(held_[index].done);
+        }
+        done(outcome);
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable arrived_;
+    std::vector<Held> held_;
 };
 
 /// The blocks of `tile` in the picture's raster, row by row, as a slot of the store holds them.
@@ -130,6 +175,89 @@ TEST(BlockSurfaceComposeTest, handsTheBlocksAsTheyAreAndEachRegionAsTheQuadsOfIt
     EXPECT_EQ(again[1].tiles, std::vector<std::int64_t>{1});
     EXPECT_EQ(again[1].blocks[0], tileBlocks(picture, 1));
     EXPECT_EQ(std::get<RecordedAnswers::Composed>(*second).picture.validTiles, 4);
+}
+
+/// The bytes `store` holds for `tile` of `grid`.
+std::vector<std::uint8_t> slotBytes(const std::shared_ptr<const std::uint8_t[]>& store, const TileGrid& grid,
+                                    std::int64_t tile) {
+    const std::uint8_t* slot = store.get() + static_cast<std::size_t>(tile) * TileGrid::bytesPerFullTile;
+    return {slot, slot + static_cast<std::size_t>(grid.blockCount(tile) * TileGrid::bytesPerBlock)};
+}
+
+TEST(BlockSurfaceComposeTest, blocksArrivingWhileAnUploadIsOutGoToTheOtherStoreAndTheNextUpload) {
+    const auto surface = std::make_shared<HeldSurface>();
+    ComposerHarness harness;
+    harness.composer->drawOn(surface);
+    harness.prepare(ComposerHarness::stream(raster, true, true, raster));
+    const auto first = BlockPicture::make(raster);
+    const auto second = BlockPicture::make(raster, 7);
+    const TileBitmap tileZero(first.grid.tileCount(), std::vector<std::int64_t>{0});
+    ASSERT_NE(tileBlocks(first, 0), tileBlocks(second, 0)) << "the two pictures must differ to tell their blocks apart";
+
+    ASSERT_EQ(harness.send(first.update(tileZero, 4)), std::nullopt);
+    const auto out = surface->waitFor(0);
+    ASSERT_TRUE(out.has_value());
+    ASSERT_EQ(out->tiles, std::vector<std::int64_t>{0});
+    ASSERT_EQ(slotBytes(out->store, first.grid, 0), tileBlocks(first, 0));
+
+    // Newer blocks of the same tile come while the surface still reads the first store. The
+    // release is posted behind them, so they are decoded while the upload is out.
+    ASSERT_EQ(harness.send(second.update(tileZero, 5)), std::nullopt);
+    surface->release(0, BlockUploadOutcome::completed);
+    const auto next = surface->waitFor(1);
+    ASSERT_TRUE(next.has_value()) << "the blocks that came during the upload were never uploaded";
+    EXPECT_NE(next->store.get(), out->store.get());
+    EXPECT_EQ(next->tiles, std::vector<std::int64_t>{0});
+    EXPECT_EQ(slotBytes(next->store, second.grid, 0), tileBlocks(second, 0));
+    EXPECT_EQ(slotBytes(out->store, first.grid, 0), tileBlocks(first, 0))
+        << "blocks were written into the store the surface was reading";
+    surface->release(1, BlockUploadOutcome::completed);
+
+    for (int i = 0; i < 2; ++i) {
+        const auto answer = harness.answers->next();
+        ASSERT_TRUE(answer.has_value());
+        EXPECT_TRUE(std::holds_alternative<RecordedAnswers::Composed>(*answer)) << "answer " << i;
+    }
+}
+
+TEST(BlockSurfaceComposeTest, aDrawingListAPresenterStillHoldsIsNeverFilledAgain) {
+    const auto surface = std::make_shared<RecordingSurface>(BlockUploadOutcome::completed);
+    ComposerHarness harness;
+    harness.composer->drawOn(surface);
+    harness.prepare(ComposerHarness::stream(raster, true, true, raster));
+    const auto picture = BlockPicture::make(raster);
+    const auto regionOf = [](const RecordedAnswers::Composed& composed) {
+        const auto& regions = std::get<OverlayContent::Regions>(composed.picture.content.value).regions;
+        return regions.empty() ? nullptr : regions.front().contents;
+    };
+    ASSERT_EQ(harness.send(picture.update(TileBitmap(picture.grid.tileCount(), std::vector<std::int64_t>{0}), 4)),
+              std::nullopt);
+    const auto answer = harness.answers->next();
+    ASSERT_TRUE(answer && std::holds_alternative<RecordedAnswers::Composed>(*answer));
+    // A presenter keeps showing the first drawing while the region is drawn again and again.
+    const auto held = regionOf(std::get<RecordedAnswers::Composed>(*answer));
+    ASSERT_NE(held, nullptr);
+    const auto* heldDrawing = dynamic_cast<const BlockTileDrawing*>(held->pixelBuffer().get());
+    ASSERT_NE(heldDrawing, nullptr);
+    const std::vector<BlockTileQuad> shown = heldDrawing->tiles();
+    ASSERT_EQ(shown.size(), 1U);
+    std::vector<const PixelBuffer*> drawn;
+    for (std::int64_t tile = 1; tile <= 3; ++tile) {
+        ASSERT_EQ(harness.send(picture.update(TileBitmap(picture.grid.tileCount(), std::vector<std::int64_t>{tile}),
+                                              static_cast<std::uint64_t>(4 + tile))),
+                  std::nullopt);
+        const auto next = harness.answers->next();
+        ASSERT_TRUE(next && std::holds_alternative<RecordedAnswers::Composed>(*next));
+        const auto contents = regionOf(std::get<RecordedAnswers::Composed>(*next));
+        ASSERT_NE(contents, nullptr);
+        const auto* drawing = dynamic_cast<const BlockTileDrawing*>(contents->pixelBuffer().get());
+        ASSERT_NE(drawing, nullptr);
+        EXPECT_EQ(drawing->tiles().size(), static_cast<std::size_t>(tile + 1));
+        drawn.push_back(drawing);
+    }
+    EXPECT_TRUE(std::find(drawn.begin(), drawn.end(), heldDrawing) == drawn.end());
+    ASSERT_EQ(heldDrawing->tiles().size(), shown.size()) << "the held drawing was filled again";
+    EXPECT_EQ(heldDrawing->tiles()[0].destination, shown[0].destination);
 }
 
 TEST(BlockSurfaceComposeTest, aLostContextFailsTheStreamAsAChangedDeviceAndForgetsWhatTheTextureHeld) {

@@ -33,7 +33,9 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -322,6 +324,51 @@ protected:
 
 const OverlayPicture* pictureOf(const std::optional<Answers::Answer>& answer) {
     return answer ? std::get_if<OverlayPicture>(&*answer) : nullptr;
+}
+
+TEST_F(BlockComposedSurfaceTest, anUploadAfterTheApplicationIsGoneIsAnsweredOnceFromAnotherThreadNotInsideTheCall) {
+    const std::shared_ptr<GlBlockSurface> blocks = widget().blockSurface();
+    // The program's end: the surface, its window and the application go; a composer still holds
+    // the block side and uploads once more.
+    registry_->closeSurface(computer_);
+    surface_.reset();
+    app_->processEvents();
+    registry_.reset();
+    window_.reset();
+    app_.reset();
+    ASSERT_EQ(QCoreApplication::instance(), nullptr);
+
+    const TileGrid grid = *TileGrid::make(raster);
+    std::shared_ptr<std::uint8_t[]> store(new std::uint8_t[static_cast<std::size_t>(grid.tileCount()) * 4096]());
+    struct Heard {
+        std::mutex mutex;
+        std::condition_variable changed;
+        int calls = 0;
+        bool insideUpload = false;
+        std::thread::id thread;
+        std::optional<BlockUploadOutcome> outcome;
+    };
+    const auto heard = std::make_shared<Heard>();
+    std::atomic<bool> inside{false};
+    for (int i = 0; i < 2; ++i) {
+        inside = true;
+        blocks->upload(BlockTileUpload{grid, store, std::make_shared<const std::vector<std::int64_t>>(1, i)},
+                       [heard, &inside](BlockUploadOutcome outcome) {
+                           std::lock_guard lock(heard->mutex);
+                           ++heard->calls;
+                           heard->insideUpload = heard->insideUpload || inside.load();
+                           heard->thread = std::this_thread::get_id();
+                           heard->outcome = outcome;
+                           heard->changed.notify_all();
+                       });
+        inside = false;
+    }
+    std::unique_lock lock(heard->mutex);
+    ASSERT_TRUE(heard->changed.wait_for(lock, std::chrono::seconds(10), [&] { return heard->calls == 2; }))
+        << "an upload was never answered";
+    EXPECT_FALSE(heard->insideUpload) << "an upload was answered from inside the call";
+    EXPECT_NE(heard->thread, std::this_thread::get_id());
+    EXPECT_EQ(heard->outcome, BlockUploadOutcome::contextLost);
 }
 
 TEST_F(BlockComposedSurfaceTest, theWidgetShowsTheProcessorsPixelsFromItsOwnBlockTexture) {
