@@ -192,7 +192,9 @@ void SessionAssembly::handOver(const Shared& shared, const Inputs& inputs, Displ
                                           [camera = shared.camera] { return camera->availabilityUpdates(); }};
     registry.computerWake = shared.computerWake;
     registry.sleepControl = inputs.sleepControl;
-    registry.brightness = inputs.brightness;
+    if (inputs.brightness) {
+        registry.brightness = inputs.brightness;
+    }
     registry.offers.computerWake = shared.computerWake != nullptr;
     if (inputs.files) {
         registry.offers.files = true;

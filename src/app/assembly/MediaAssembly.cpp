@@ -50,7 +50,9 @@ std::filesystem::path homeFolder() {
 std::shared_ptr<SoundPlayerFactory> withSound(DisplayPorts& ports, const std::string& name,
                                               std::shared_ptr<LogSink> log) {
     auto services = sound::makePulseSoundServices(sound::PulseSoundSettings{std::nullopt, name, std::move(log)});
-    ports.reachability.soundOutput = services ? services->outputMonitor : nullptr;
+    if (services) {
+        ports.reachability.soundOutput = services->outputMonitor;
+    }
     ports.registry.soundVolume = services ? std::make_shared<DisplaySoundVolume>(services->outputVolume) : nullptr;
     ports.registry.offers = SessionAssembly::offers(services.has_value());
     return services ? services->players : nullptr;

@@ -31,6 +31,7 @@ public:
     using TellSession = std::function<void(const InstallationID& computer, const RoutedSessionInput& input)>;
 
     struct Environment {
+        /// Nullable as the registry's: without computer wake no computer is asked or called.
         std::shared_ptr<ComputerWake> computerWake;  // optional
         std::shared_ptr<RegistryBoard> board;
         std::shared_ptr<LogSink> log;

@@ -490,7 +490,7 @@ void ConnectionRouting::sweepAsleepSoon() {
 }
 
 void ConnectionRouting::returnHeapSoon() {
-    if (!environment_.heap || (heapReturn_ && !heapReturn_.isFinished())) {
+    if (heapReturn_ && !heapReturn_.isFinished()) {
         return;
     }
     // A moment after the end, so the session's threads have let go of their memory; never more

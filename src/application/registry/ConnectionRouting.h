@@ -101,7 +101,8 @@ public:
         std::optional<wire::WireDisplayApp> app;
         DeviceKind device = DeviceKind::computer;
         RoutedSessionMaker makeSession;
-        std::shared_ptr<HeapReturn> heap;  // optional
+        /// Gives the memory of ended sessions back; by default the allocator keeps it.
+        std::shared_ptr<HeapReturn> heap = std::make_shared<NoHeapReturn>();
     };
 
     /// `standing`, `reachability`, `facts` and `host` are the registry's own and outlive this;

@@ -41,6 +41,14 @@ std::shared_ptr<DisplayPowerActivities> ownActivities(const asio::any_io_executo
         });
 }
 
+/// A port given as null stands for a machine without it, as one left out does.
+template <class Absent, class Port>
+void absentWhenNull(std::shared_ptr<Port>& port) {
+    if (!port) {
+        port = std::make_shared<Absent>();
+    }
+}
+
 template <class T, class Definition>
 asio::awaitable<T> globalSetting(SettingsStore& settings, const Definition& definition) {
     // Kept apart from the awaiting expression: gcc 12 mishandles temporaries that share a full
@@ -57,6 +65,11 @@ struct DisplaySessionRegistry::Private {};
 std::shared_ptr<DisplaySessionRegistry> DisplaySessionRegistry::make(asio::any_io_executor executor,
                                                                      DisplayReachabilityServices services,
                                                                      RegistryEnvironment environment) {
+    absentWhenNull<NoPowerSourceMonitor>(services.powerSource);
+    absentWhenNull<NoSoundOutputMonitor>(services.soundOutput);
+    absentWhenNull<NoPanelBrightnessControl>(environment.brightness);
+    absentWhenNull<NoHeapReturn>(environment.heap);
+    absentWhenNull<NoCountedWords>(environment.words);
     return std::make_shared<DisplaySessionRegistry>(Private{}, std::move(executor), std::move(services),
                                                     std::move(environment));
 }
@@ -206,7 +219,7 @@ asio::awaitable<void> DisplaySessionRegistry::prepareToQuit(wire::WireGoodbyeRea
         self->reachability_.cancelRetry();
         self->blockVideo_.stop();
         co_await self->reachability_.stop();
-        self->environment_.log->info(registryLog, "said goodbye to " + countedWords(self->environment_.words.get(), CountedNoun::computer, count) + " before quitting");
+        self->environment_.log->info(registryLog, "said goodbye to " + self->environment_.words->count(CountedNoun::computer, count) + " before quitting");
     });
 }
 

@@ -69,14 +69,17 @@ class DisplayMicrophoneHub;
 class DisplayPowerActivities;
 class KeyboardMouseChannels;
 
-/// The ports that make the display reachable.
+/// The ports that make the display reachable. A member left as it is stands for a machine without
+/// that port; a null one is taken for the same.
 struct DisplayReachabilityServices {
     std::optional<LocalAdmission> local;
     std::shared_ptr<LinkInspector> linkInspector;
-    std::shared_ptr<PowerSourceMonitor> powerSource;  // optional
+    /// Without a monitor the power source is never known.
+    std::shared_ptr<PowerSourceMonitor> powerSource = std::make_shared<NoPowerSourceMonitor>();
     std::shared_ptr<SettingsStore> settings;
     std::shared_ptr<SystemInformationProvider> systemInformation;
-    std::shared_ptr<SoundOutputMonitor> soundOutput;  // optional
+    /// Without a monitor there is no sound output.
+    std::shared_ptr<SoundOutputMonitor> soundOutput = std::make_shared<NoSoundOutputMonitor>();
     std::optional<ConnectionIdentityVault> identity;
 };
 
@@ -88,14 +91,17 @@ struct RegistryCameraFacts {
 
 /// What the registry is given besides its ports: the clock and log every task uses, the power
 /// service, remembered computers, the stage facts it keeps, this build and what it offers, and the
-/// way to make the session of a computer.
+/// way to make the session of a computer. A port with a default left as it is stands for a machine
+/// without it; a null one is taken for the same.
 struct RegistryEnvironment {
     std::shared_ptr<ClockService> clock;
     std::shared_ptr<LogSink> log;
     std::shared_ptr<PowerService> power;
-    /// Where wake calls arrive; without it none is heard.
-    std::shared_ptr<WakeReception> sleepControl;      // optional
-    std::shared_ptr<PanelBrightnessControl> brightness;  // optional
+    /// Where wake calls arrive; without it none is heard. Stays nullable: without it sessions state
+    /// no wake addresses at all, where an empty reception would state an empty list.
+    std::shared_ptr<WakeReception> sleepControl;  // optional
+    /// Without an adjustable panel computers are told the brightness cannot be changed.
+    std::shared_ptr<PanelBrightnessControl> brightness = std::make_shared<NoPanelBrightnessControl>();
     std::shared_ptr<PeerRecordStore> peers;
     std::shared_ptr<RegistryBoard> board;
     BuildVersions build;
@@ -103,14 +109,19 @@ struct RegistryEnvironment {
     std::optional<wire::WireDisplayApp> app;
     DeviceKind device = DeviceKind::computer;
     RoutedSessionMaker makeSession;
-    /// Calls remembered computers awake over the network; without it none is called.
+    /// Calls remembered computers awake over the network; without it none is called. Stays
+    /// nullable: computer wake is offered to computers only when it is there.
     std::shared_ptr<ComputerWake> computerWake;  // optional
     std::optional<RegistryBlockVideo> bc7;
     std::optional<RegistryCameraFacts> camera;
     /// Whether files are shared, starting with the value now; absent without a files host.
     std::function<AsyncQueue<bool>()> filesSharing;
+    /// The consent switches the hubs and the sound follow. Stays nullable: without a consent source
+    /// nothing switches the hubs' features off and their permission prompts decide alone.
     std::shared_ptr<DeviceConsentState> consent;  // optional
     /// The display's playback volume: told of every output change, followed for every session.
+    /// Stays nullable: absent when the display has no sound server, and sessions then keep the
+    /// silent output's volume.
     std::shared_ptr<DisplaySoundVolume> soundVolume;  // optional
     /// The power activities every session holds the panel through; when absent the registry makes
     /// its own from the power service, the sleep control and computer wake.
@@ -118,15 +129,17 @@ struct RegistryEnvironment {
     /// Where the display-wide services the registry makes report analytics events.
     DeviceAnalytics analytics;
     /// The hubs that lend this machine's camera and microphone; the registry starts them, following
-    /// `consent`, before it listens.
-    std::shared_ptr<DisplayCameraHub> cameraHub;         // optional
+    /// `consent`, before it listens. Stay nullable: a computer is lent a camera or a microphone
+    /// only when its hub is there.
+    std::shared_ptr<DisplayCameraHub> cameraHub;          // optional
     std::shared_ptr<DisplayMicrophoneHub> microphoneHub;  // optional
-    /// This machine's keyboard-and-mouse channels, told whether the screen is locked.
+    /// This machine's keyboard-and-mouse channels, told whether the screen is locked. Stays
+    /// nullable: local input counts as forwarded to a computer only through them.
     std::shared_ptr<KeyboardMouseChannels> keyboardMouse;  // optional
-    /// Gives the memory of ended sessions back to the system; without it the allocator keeps it.
-    std::shared_ptr<HeapReturn> heap;  // optional
-    /// How the log counts computers; without it every count takes the plural.
-    std::shared_ptr<const CountedWords> words;  // optional
+    /// Gives the memory of ended sessions back to the system; by default the allocator keeps it.
+    std::shared_ptr<HeapReturn> heap = std::make_shared<NoHeapReturn>();
+    /// How the log counts computers; by default every count takes the plural.
+    std::shared_ptr<const CountedWords> words = std::make_shared<NoCountedWords>();
 };
 
 /// The display's server: one actor for the life of the process that listens for computers,

@@ -97,32 +97,26 @@ void DisplaySessionRegistry::watch() {
            [](DisplaySessionRegistry& registry, LinkFacts facts) { return registry.linkFactsChanged(std::move(facts)); });
     follow([power = environment_.power] { return power->events(); },
            [](DisplaySessionRegistry& registry, PowerEvent event) { return registry.power_.powerChanged(event); });
-    if (services_.powerSource) {
-        follow([monitor = services_.powerSource] { return monitor->powerSourceUpdates(); },
-               [](DisplaySessionRegistry& registry, PowerSource source) {
-                   return registry.activities_->powerSourceChanged(source);
-               });
-    }
+    follow([monitor = services_.powerSource] { return monitor->powerSourceUpdates(); },
+           [](DisplaySessionRegistry& registry, PowerSource source) {
+               return registry.activities_->powerSourceChanged(source);
+           });
     if (environment_.sleepControl) {
         follow([reception = environment_.sleepControl] { return reception->wakeCalls(); },
                [](DisplaySessionRegistry& registry, std::vector<std::uint8_t> datagram) {
                    return registry.power_.wakeCallReceived(std::move(datagram));
                });
     }
-    if (environment_.brightness) {
-        follow([control = environment_.brightness] { return control->brightnessUpdates(); },
-               [](DisplaySessionRegistry& registry, std::optional<PanelBrightness> brightness) -> asio::awaitable<void> {
-                   registry.facts_.brightnessChanged(brightness);
-                   co_return;
-               });
-    }
-    if (services_.soundOutput) {
-        follow([monitor = services_.soundOutput] { return monitor->outputUpdates(); },
-               [](DisplaySessionRegistry& registry, SoundOutput output) -> asio::awaitable<void> {
-                   registry.facts_.soundOutputChanged(std::move(output));
-                   co_return;
-               });
-    }
+    follow([control = environment_.brightness] { return control->brightnessUpdates(); },
+           [](DisplaySessionRegistry& registry, std::optional<PanelBrightness> brightness) -> asio::awaitable<void> {
+               registry.facts_.brightnessChanged(brightness);
+               co_return;
+           });
+    follow([monitor = services_.soundOutput] { return monitor->outputUpdates(); },
+           [](DisplaySessionRegistry& registry, SoundOutput output) -> asio::awaitable<void> {
+               registry.facts_.soundOutputChanged(std::move(output));
+               co_return;
+           });
     if (environment_.soundVolume) {
         follow([volume = environment_.soundVolume] { return volume->states(); },
                [](DisplaySessionRegistry& registry, DisplaySoundVolumeState state) -> asio::awaitable<void> {

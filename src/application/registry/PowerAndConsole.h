@@ -56,6 +56,7 @@ class PowerAndConsole {
 public:
     struct Environment {
         std::shared_ptr<PowerService> power;
+        /// Both nullable as the registry's: what is offered to computers follows their presence.
         std::shared_ptr<ComputerWake> computerWake;            // optional
         std::shared_ptr<KeyboardMouseChannels> keyboardMouse;  // optional
         std::shared_ptr<ClockService> clock;

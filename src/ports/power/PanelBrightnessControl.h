@@ -17,4 +17,16 @@ public:
     virtual void setBrightness(PanelBrightness brightness) = 0;
 };
 
+/// A machine without an adjustable panel: every stream says so and never changes; setting does nothing.
+class NoPanelBrightnessControl final : public PanelBrightnessControl {
+public:
+    AsyncQueue<std::optional<PanelBrightness>> brightnessUpdates() override {
+        AsyncQueue<std::optional<PanelBrightness>> updates;
+        updates.push(std::nullopt);
+        updates.close();
+        return updates;
+    }
+    void setBrightness(PanelBrightness) override {}
+};
+
 } // namespace ov

@@ -87,6 +87,16 @@ public:
     virtual AsyncQueue<PowerSource> powerSourceUpdates() = 0;
 };
 
+/// A machine whose power source is never known: every stream ends without a value.
+class NoPowerSourceMonitor final : public PowerSourceMonitor {
+public:
+    AsyncQueue<PowerSource> powerSourceUpdates() override {
+        AsyncQueue<PowerSource> updates;
+        updates.close();
+        return updates;
+    }
+};
+
 } // namespace ov
 
 template <>

@@ -107,6 +107,17 @@ public:
     virtual AsyncQueue<SoundOutput> outputUpdates() = 0;
 };
 
+/// A machine without a sound server: every stream says there is no output and never changes.
+class NoSoundOutputMonitor final : public SoundOutputMonitor {
+public:
+    AsyncQueue<SoundOutput> outputUpdates() override {
+        AsyncQueue<SoundOutput> updates;
+        updates.push(SoundOutput::none());
+        updates.close();
+        return updates;
+    }
+};
+
 class SoundOutputVolumeControl {
 public:
     virtual ~SoundOutputVolumeControl() = default;

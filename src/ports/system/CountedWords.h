@@ -42,4 +42,10 @@ inline std::string countedWords(const CountedWords* words, CountedNoun noun, std
     return std::to_string(count) + " " + std::string(plural);
 }
 
+/// Counts without the catalogue: the number and the noun's plural, whatever the number.
+class NoCountedWords final : public CountedWords {
+public:
+    std::string count(CountedNoun noun, std::int64_t count) const override { return countedWords(nullptr, noun, count); }
+};
+
 } // namespace ov

@@ -12,4 +12,10 @@ public:
     virtual void returnFreeMemory() = 0;
 };
 
+/// Gives nothing back: the allocator keeps what it holds free.
+class NoHeapReturn final : public HeapReturn {
+public:
+    void returnFreeMemory() override {}
+};
+
 } // namespace ov

@@ -157,7 +157,7 @@ protected:
     std::shared_ptr<RecordingLogSink> log = std::make_shared<RecordingLogSink>();
     std::shared_ptr<testing::FakeSettingsStore> settings = std::make_shared<testing::FakeSettingsStore>();
     std::shared_ptr<testing::FakePeerRecordStore> peers = std::make_shared<testing::FakePeerRecordStore>();
-    std::shared_ptr<HeapReturn> heap;
+    std::shared_ptr<HeapReturn> heap = std::make_shared<NoHeapReturn>();
     std::shared_ptr<testing::FakePowerService> power = std::make_shared<testing::FakePowerService>();
     std::shared_ptr<KeyboardMouseChannels> keyboardMouse = KeyboardMouseChannels::make();
     std::shared_ptr<testing::RegistryFakeLinkInspector> links = std::make_shared<testing::RegistryFakeLinkInspector>();
@@ -939,6 +939,27 @@ TEST_F(RegistrySteps, BrightnessChangesReachSessionsAndNewSessionsStartFromTheLa
     EXPECT_EQ(told, 1);
     greeted(Uuid::random());
     EXPECT_EQ(sessions.made().back()->seed().brightness, PanelBrightness(700'000));
+}
+
+TEST_F(RegistrySteps, PortsGivenAsNullStandForAMachineWithoutThem) {
+    brightness = nullptr;
+    soundOutput = nullptr;
+    powerSource = nullptr;
+    heap = nullptr;
+    startAdvertising();
+    EXPECT_TRUE(advertiser->isAdvertised());
+    EXPECT_EQ(lines("the panel's brightness"), 0U) << "no panel is not a change";
+    greeted(Uuid::random());
+    const auto made = sessions.made();
+    ASSERT_EQ(made.size(), 1U);
+    EXPECT_EQ(made.front()->seed().brightness, std::nullopt);
+    EXPECT_EQ(made.front()->seed().soundOutput, SoundOutput::none());
+    made.front()->goDormant(made.front());
+    step.runReady();
+    clock->advance(DisplaySessionRegistry::heapReturnInterval);
+    greeted(Uuid::random());
+    runToEnd(step, registry->prepareToQuit());
+    EXPECT_EQ(lines("said goodbye to 1 computers before quitting"), 1U) << "without words every count takes the plural";
 }
 
 TEST_F(RegistrySteps, TheDisplaysVolumeFollowsTheOutputReachesSessionsAfterItAndNewSessionsStartFromIt) {
