@@ -11,11 +11,14 @@
 
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
+#include <asio/execution.hpp>
+#include <asio/post.hpp>
 #include <asio/io_context.hpp>
 #include <asio/steady_timer.hpp>
 #include <asio/use_future.hpp>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <future>
 #include <semaphore>
@@ -215,6 +218,107 @@ TEST(BoundedCreationEnd, AContextThatGoesWhileTheProbeHangsDropsItsAskersAndTheL
     release->release();
     EXPECT_TRUE(ThreadReaper::program().finish(std::chrono::seconds(10)).empty());
     EXPECT_EQ(probe->remembered(), std::optional(H264DecoderProbe::Answer{H264DecoderProbe::Answer::Case::hardware, 0}));
+}
+
+/// An io_context's executor that calls `onPost` before each post made through it, so a test can
+/// hold a thread inside its post.
+class WatchedExecutor {
+public:
+    WatchedExecutor(asio::io_context::executor_type inner, std::shared_ptr<const std::function<void()>> onPost)
+        : inner_(std::move(inner)), onPost_(std::move(onPost)) {}
+
+    asio::execution_context& query(asio::execution::context_t) const noexcept { return inner_.context(); }
+    static constexpr asio::execution::blocking_t query(asio::execution::blocking_t) noexcept {
+        return asio::execution::blocking.never;
+    }
+    WatchedExecutor require(asio::execution::blocking_t::never_t) const { return *this; }
+    template <class Function>
+    void execute(Function&& function) const {
+        (*onPost_)();
+        asio::post(inner_, std::forward<Function>(function));
+    }
+    friend bool operator==(const WatchedExecutor& a, const WatchedExecutor& b) noexcept { return a.inner_ == b.inner_; }
+
+private:
+    asio::io_context::executor_type inner_;
+    std::shared_ptr<const std::function<void()>> onPost_;
+};
+
+TEST(BoundedCreationEnd, AContextThatGoesWhileALateAnswerIsBeingPostedWaitsForThePost) {
+    using Semaphore = std::binary_semaphore;
+    // Each case awaits, on `awaiting`, a job on a thread of `io`'s that reports `started` and then
+    // waits for `release` before it answers.
+    struct Case {
+        const char* name;
+        std::function<void(asio::io_context& io, asio::any_io_executor awaiting, std::shared_ptr<Semaphore> started,
+                           std::shared_ptr<Semaphore> release)>
+            spawn;
+    };
+    const auto frozen = std::make_shared<FrozenClock>();
+    const Case cases[] = {
+        {"a bounded creation",
+         [frozen](asio::io_context& io, asio::any_io_executor awaiting, std::shared_ptr<Semaphore> started,
+                  std::shared_ptr<Semaphore> release) {
+             asio::co_spawn(
+                 awaiting,
+                 [frozen, executor = io.get_executor(), started, release]() -> asio::awaitable<void> {
+                     std::function<int(std::function<void()>)> job = [started, release](std::function<void()> created) {
+                         created();
+                         started->release();
+                         release->acquire();
+                         return 1;
+                     };
+                     co_await BoundedCreation::run<int>(*frozen, executor, TimeSpan::seconds(2), std::move(job));
+                 },
+                 asio::detached);
+         }},
+        {"the decoder probe",
+         [frozen](asio::io_context& io, asio::any_io_executor awaiting, std::shared_ptr<Semaphore> started,
+                  std::shared_ptr<Semaphore> release) {
+             auto probe = std::make_shared<H264DecoderProbe>(frozen, io.get_executor(), H264DecoderProbe::standardDeadline,
+                                                             [started, release] {
+                                                                 started->release();
+                                                                 release->acquire();
+                                                                 return H264DecoderProbe::Answer{
+                                                                     H264DecoderProbe::Answer::Case::hardware, 0};
+                                                             });
+             asio::co_spawn(
+                 awaiting,
+                 [probe, log = std::make_shared<RecordingLogSink>()]() -> asio::awaitable<void> {
+                     co_await probe->answer(log);
+                 },
+                 asio::detached);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto started = std::make_shared<Semaphore>(0);
+        const auto release = std::make_shared<Semaphore>(0);
+        const auto posting = std::make_shared<Semaphore>(0);
+        const auto contextGone = std::make_shared<Semaphore>(0);
+        const auto posted = std::make_shared<Semaphore>(0);
+        const auto goneDuringThePost = std::make_shared<std::atomic<bool>>(false);
+        const auto test = std::this_thread::get_id();
+        // The job's thread, inside its post of the answer, waits a while for the context to go.
+        const auto onPost = std::make_shared<const std::function<void()>>([=] {
+            if (std::this_thread::get_id() == test) {
+                return;
+            }
+            posting->release();
+            goneDuringThePost->store(contextGone->try_acquire_for(std::chrono::milliseconds(500)));
+            posted->release();
+        });
+        auto io = std::make_unique<asio::io_context>();
+        c.spawn(*io, WatchedExecutor(io->get_executor(), onPost), started, release);
+        io->poll();
+        started->acquire();
+        release->release();
+        posting->acquire();
+        io.reset(); // the context goes while the job's thread is inside its post
+        contextGone->release();
+        posted->acquire();
+        EXPECT_FALSE(goneDuringThePost->load()) << "the context was gone before the answer's post was made";
+    }
 }
 
 TEST_F(ProbeFixture, MeasuringChecksTheScreensRasterAndOffersWhatThisMachineDecodes) {
