@@ -184,7 +184,8 @@ asio::awaitable<std::optional<bool>> checkH264(const DecoderQueries& queries, st
     if (!checked) {
         co_return std::nullopt;
     }
-    const auto answer = co_await queries.checkH264(*checked, clock, co_await asio::this_coro::executor, log);
+    const asio::any_io_executor executor = co_await asio::this_coro::executor;
+    const auto answer = co_await queries.checkH264(*checked, clock, executor, log);
     co_return answer ? *answer : std::nullopt;
 }
 
@@ -195,8 +196,9 @@ asio::awaitable<CompressedDecoderAnswer> measureDecoders(DecoderQueries queries,
     std::function<DeviceReport(std::function<void()>)> ask = [reports = queries.reports](std::function<void()>) {
         return DeviceReport{reports(CompressedCodec::h264), reports(CompressedCodec::hevc)};
     };
-    const auto reported =
-        co_await BoundedCreation::run<DeviceReport>(*clock, co_await asio::this_coro::executor, TimeSpan::seconds(2), std::move(ask));
+    const asio::any_io_executor executor = co_await asio::this_coro::executor;
+    const auto deadline = TimeSpan::seconds(2);
+    const auto reported = co_await BoundedCreation::run<DeviceReport>(*clock, executor, deadline, std::move(ask));
     if (!reported) {
         log->warning(LogCategory::compressedVideo,
                      "The hardware video decoder did not answer within 2 s: H.264 is offered without hardware decoding");

@@ -364,8 +364,9 @@ TEST_F(ProbeFixture, MeasuringWhileTheDisplayRunsListsItsFormatsAtOnceAndOffersW
 TEST_F(ProbeFixture, TheStartAsksNoHardwareAndAMeasurementThatHangsOrFailsStillLetsTheGreetingSettle) {
     const auto test = std::this_thread::get_id();
     auto askedOnTheStart = std::make_shared<std::atomic<bool>>(false);
-    // Shared with a query's thread, which may outlive this test.
+    // Shared with a query's thread, which may outlive this test; released however the test ends.
     auto release = std::make_shared<std::counting_semaphore<>>(0);
+    const std::shared_ptr<void> releasing(nullptr, [release](void*) { release->release(2); });
     struct Case {
         const char* name;
         std::shared_ptr<ClockService> clock;
@@ -407,7 +408,6 @@ TEST_F(ProbeFixture, TheStartAsksNoHardwareAndAMeasurementThatHangsOrFailsStillL
         EXPECT_EQ(measuring->offers(), CompressedDecoderAnswer::offersFor(false, std::nullopt, false));
         EXPECT_TRUE(log->contains(c.logged));
     }
-    release->release(2);
 }
 
 /// Drives a capability's settle on a context of the test's own, one turn at a time.
