@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 namespace ov::video {
 
@@ -48,13 +49,11 @@ asio::awaitable<std::optional<Answer>> run(ClockService& clock, asio::any_io_exe
             }
         }
 
+        /// Posts under the lock (a post never blocks): a context that goes meanwhile waits in
+        /// `abandon` until the post is made, and is never torn down beneath it.
         void answer(std::optional<Answer> value) {
-            std::function<void(std::optional<Answer>)> taken;
-            {
-                const std::lock_guard lock(mutex);
-                taken = std::move(resume);
-                resume = nullptr;
-            }
+            const std::lock_guard lock(mutex);
+            const auto taken = std::exchange(resume, nullptr);
             if (taken) {
                 taken(std::move(value));
             }

@@ -19,15 +19,16 @@ namespace ov::video {
 /// Promises: `send` never blocks and may be called from any thread, before or after `start`;
 /// commands run in send order; after a handler answers false no further command runs and the
 /// thread ends. The thread holds the queue, not this object, so it may outlive the owner, which
-/// must send its stop command when it goes away; it belongs to the program's thread reaper, which
-/// joins it once it has ended, and at the program's end stops it after its current command. The
-/// owner bounds what it sends.
+/// must send its stop command when it goes away; it belongs to a thread reaper (the program's unless
+/// another is given, which must outlive the thread), which joins it once it has ended, and at its
+/// finish stops it after its current command. The owner bounds what it sends.
 template <class Command>
 class CodecCommandThread {
 public:
     using Handler = std::function<bool(Command&)>;
 
-    CodecCommandThread() : shared_(std::make_shared<Shared>()) {}
+    explicit CodecCommandThread(ThreadReaper& reaper = ThreadReaper::program())
+        : reaper_(&reaper), shared_(std::make_shared<Shared>()) {}
 
     void send(Command command) {
         shared_->commands.withLock([&](std::deque<Command>& commands) { commands.push_back(std::move(command)); });
@@ -36,7 +37,7 @@ public:
 
     /// Starts the thread with its name (at most 15 characters on Linux) and makes the handler on it.
     void start(std::string name, std::function<Handler()> makeHandler) {
-        ThreadReaper::program().start(std::move(name), [shared = shared_, makeHandler = std::move(makeHandler)](
+        reaper_->start(std::move(name), [shared = shared_, makeHandler = std::move(makeHandler)](
                                                             std::stop_token stop) {
             const std::stop_callback stopping(stop, [&shared] { shared->waiting.release(); });
             auto handler = makeHandler();
@@ -68,6 +69,7 @@ private:
         LockedValue<std::deque<Command>> commands{{}};
         std::counting_semaphore<> waiting{0};
     };
+    ThreadReaper* reaper_;
     std::shared_ptr<Shared> shared_;
 };
 

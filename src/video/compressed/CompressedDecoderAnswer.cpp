@@ -15,6 +15,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <exception>
+#include <functional>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -112,8 +114,8 @@ std::optional<FormatLimits> CompressedDecoderAnswer::hevcLimits(bool hardwareRep
     return FormatLimits{hevcLimitBox, FrameRate{60}};
 }
 
-std::vector<FormatOffer> CompressedDecoderAnswer::offersFor(std::optional<bool> h264InHardware,
-                                                            std::optional<FormatLimits> hevc, bool hidesHEVC) {
+std::vector<FormatOffer> CompressedDecoderAnswer::offersFor(bool h264InHardware, std::optional<FormatLimits> hevc,
+                                                            bool hidesHEVC) {
     std::vector<FormatOffer> offers;
     if (hevc) {
         FormatOffer offer;
@@ -125,7 +127,7 @@ std::vector<FormatOffer> CompressedDecoderAnswer::offersFor(std::optional<bool> 
     FormatOffer h264;
     h264.format = OfferedFormat::compressed(CompressedCodec::h264);
     h264.limits = h264Limits;
-    h264.isHardwareAccelerated = h264InHardware ? *h264InHardware : isHardwareDecodeSupported(CompressedCodec::h264);
+    h264.isHardwareAccelerated = h264InHardware;
     offers.push_back(h264);
     return offers;
 }
@@ -166,27 +168,15 @@ asio::awaitable<std::optional<std::optional<bool>>> hardwareDecodeCheck(PixelSiz
 
 namespace {
 
-/// The HEVC part of the answer, decided without waiting: offered only when the device reports it
-/// (libavcodec is asked only then) and libavcodec decodes it.
-struct HEVCDecision {
-    std::optional<FormatLimits> limits;
-    bool hides = false;
+/// What the device reported, or none when it did not answer within the deadline.
+struct DeviceReport {
+    bool h264 = false;
+    bool hevc = false;
 };
 
-HEVCDecision decideHEVC(ExperimentSwitches experiments, LogSink& log) {
-    // The pictures are decoded by libavcodec, so HEVC is offered only when it takes HEVC as well.
-    const bool reported = isHardwareDecodeSupported(CompressedCodec::hevc);
-    const auto hevc = CompressedDecoderAnswer::hevcLimits(reported, reported && decodesHEVCWithLibavcodec());
-    if (experiments.hidesDisplayHardwareHEVC) {
-        log.warning(LogCategory::compressedVideo,
-                    "This Display states no hardware HEVC decoder: the display-no-hevc experiment is on");
-    }
-    return {hevc, experiments.hidesDisplayHardwareHEVC};
-}
-
 /// H.264's hardware decode at the surface's raster: none without a surface, a raster or an answer.
-asio::awaitable<std::optional<bool>> checkH264(std::optional<PixelSize> surface, std::shared_ptr<ClockService> clock,
-                                               std::shared_ptr<LogSink> log) {
+asio::awaitable<std::optional<bool>> checkH264(const DecoderQueries& queries, std::optional<PixelSize> surface,
+                                               std::shared_ptr<ClockService> clock, std::shared_ptr<LogSink> log) {
     if (!surface) {
         co_return std::nullopt;
     }
@@ -194,20 +184,34 @@ asio::awaitable<std::optional<bool>> checkH264(std::optional<PixelSize> surface,
     if (!checked) {
         co_return std::nullopt;
     }
-    const auto answer = co_await hardwareDecodeCheck(*checked, clock, co_await asio::this_coro::executor, log);
+    const asio::any_io_executor executor = co_await asio::this_coro::executor;
+    const auto answer = co_await queries.checkH264(*checked, clock, executor, log);
     co_return answer ? *answer : std::nullopt;
 }
 
-} // namespace
-
-asio::awaitable<CompressedDecoderAnswer> CompressedDecoderAnswer::measure(std::optional<PixelSize> surface,
-                                                                         ExperimentSwitches experiments,
-                                                                         std::shared_ptr<ClockService> clock,
-                                                                         std::shared_ptr<LogSink> log) {
-    const auto h264InHardware = co_await checkH264(surface, clock, log);
-    const auto hevc = decideHEVC(experiments, *log);
-    co_return CompressedDecoderAnswer{offersFor(h264InHardware, hevc.limits, hevc.hides)};
+/// The measured answer: the device's report (bounded), then H.264's check at the surface's raster.
+asio::awaitable<CompressedDecoderAnswer> measureDecoders(DecoderQueries queries, std::optional<PixelSize> surface,
+                                                         bool hidesHEVC, std::shared_ptr<ClockService> clock,
+                                                         std::shared_ptr<LogSink> log) {
+    std::function<DeviceReport(std::function<void()>)> ask = [reports = queries.reports](std::function<void()>) {
+        return DeviceReport{reports(CompressedCodec::h264), reports(CompressedCodec::hevc)};
+    };
+    const asio::any_io_executor executor = co_await asio::this_coro::executor;
+    const auto deadline = TimeSpan::seconds(2);
+    const auto reported = co_await BoundedCreation::run<DeviceReport>(*clock, executor, deadline, std::move(ask));
+    if (!reported) {
+        log->warning(LogCategory::compressedVideo,
+                     "The hardware video decoder did not answer within 2 s: H.264 is offered without hardware decoding");
+        co_return CompressedDecoderAnswer{CompressedDecoderAnswer::offersFor(false, std::nullopt, hidesHEVC)};
+    }
+    // The pictures are decoded by libavcodec, so HEVC is offered only when it takes HEVC as well.
+    const auto hevc = CompressedDecoderAnswer::hevcLimits(reported->hevc, reported->hevc && decodesHEVCWithLibavcodec());
+    const auto h264InHardware = co_await checkH264(queries, surface, clock, log);
+    co_return CompressedDecoderAnswer{
+        CompressedDecoderAnswer::offersFor(h264InHardware.value_or(reported->h264), hevc, hidesHEVC)};
 }
+
+} // namespace
 
 MeasuringDecoderAnswer::MeasuringDecoderAnswer(CompressedDecoderAnswer unmeasured)
     : answer_(std::move(unmeasured)), answered_(Broadcast<bool>::withLatest(false, StreamBuffering::bufferingNewest(1))) {}
@@ -218,19 +222,34 @@ std::shared_ptr<MeasuringDecoderAnswer> MeasuringDecoderAnswer::start(asio::any_
                                                                       std::optional<PixelSize> surface,
                                                                       ExperimentSwitches experiments,
                                                                       std::shared_ptr<ClockService> clock,
-                                                                      std::shared_ptr<LogSink> log) {
-    const auto hevc = decideHEVC(experiments, *log);
+                                                                      std::shared_ptr<LogSink> log, DecoderQueries queries) {
+    const bool hides = experiments.hidesDisplayHardwareHEVC;
+    if (hides) {
+        log->warning(LogCategory::compressedVideo,
+                     "This Display states no hardware HEVC decoder: the display-no-hevc experiment is on");
+    }
+    // No hardware is asked here: a driver may hang as it initialises, and the start must not.
+    const auto placeholderHEVC = decodesHEVCWithLibavcodec()
+                                     ? CompressedDecoderAnswer::hevcLimits(true, true)
+                                     : std::nullopt;
     auto measuring = std::make_shared<MeasuringDecoderAnswer>(
-        CompressedDecoderAnswer{CompressedDecoderAnswer::offersFor(std::nullopt, hevc.limits, hevc.hides)});
+        CompressedDecoderAnswer{CompressedDecoderAnswer::offersFor(false, placeholderHEVC, hides)});
     // The check holds the answer only weakly: a display that stops before it answers drops it.
     asio::co_spawn(
         executor,
-        [weak = std::weak_ptr<MeasuringDecoderAnswer>(measuring), surface, hevc, clock = std::move(clock),
-         log = std::move(log)]() -> asio::awaitable<void> {
-            const auto h264InHardware = co_await checkH264(surface, clock, log);
+        [weak = std::weak_ptr<MeasuringDecoderAnswer>(measuring), queries = std::move(queries), surface, hides,
+         clock = std::move(clock), log = std::move(log)]() -> asio::awaitable<void> {
+            // A measurement that fails still answers, so no greeting waits for it forever.
+            CompressedDecoderAnswer answer{CompressedDecoderAnswer::offersFor(false, std::nullopt, hides)};
+            try {
+                answer = co_await measureDecoders(queries, surface, hides, clock, log);
+            } catch (const std::exception& error) {
+                log->error(LogCategory::compressedVideo,
+                           fmt::format("Measuring the video decoders failed ({}): H.264 is offered without hardware decoding",
+                                       error.what()));
+            }
             if (const auto measuring = weak.lock()) {
-                measuring->answer(
-                    CompressedDecoderAnswer{CompressedDecoderAnswer::offersFor(h264InHardware, hevc.limits, hevc.hides)});
+                measuring->answer(std::move(answer));
             }
         },
         asio::detached);
@@ -253,26 +272,6 @@ asio::awaitable<void> MeasuringDecoderAnswer::measured() const {
             co_return;
         }
     }
-}
-
-HardwareDecodeCapability makeCapability(std::vector<FormatOffer> measured, std::shared_ptr<H264DecoderProbe> probe,
-                                        std::shared_ptr<LogSink> log) {
-    if (!probe) {
-        return HardwareDecodeCapability::fixed(std::move(measured));
-    }
-    probe->start(log);
-    HardwareDecodeCapability capability;
-    capability.offers = [measured = std::move(measured), probe] {
-        const auto answer = probe->remembered();
-        const bool hardware = answer && answer->which == H264DecoderProbe::Answer::Case::hardware;
-        auto offers = measured;
-        for (auto& offer : offers) {
-            offer.decodesMaximumSizeInHardware = offer.format == OfferedFormat::compressed(CompressedCodec::h264) && hardware;
-        }
-        return offers;
-    };
-    capability.settle = [probe, log]() -> asio::awaitable<void> { co_await probe->answer(log); };
-    return capability;
 }
 
 namespace {

@@ -11,6 +11,7 @@
 #include <asio/any_io_executor.hpp>
 #include <asio/awaitable.hpp>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -26,9 +27,9 @@ const std::vector<std::uint8_t>& hevcProbePicture();
 /// picture. Decided once per process.
 bool decodesHEVCWithLibavcodec();
 
-/// The compressed formats this display offers, decided once at start: H.264 always (4096 × 2304 at
-/// 60), HEVC (5120 × 2880 at 60) only when the machine decodes it in hardware; the hardware flags
-/// follow what VA-API really decodes here.
+/// The compressed formats this display offers, decided once the decoders are measured: H.264 always
+/// (4096 × 2304 at 60), HEVC (5120 × 2880 at 60) only when the machine decodes it in hardware; the
+/// hardware flags follow what VA-API really decodes here.
 struct CompressedDecoderAnswer {
     std::vector<FormatOffer> offers;
     friend bool operator==(const CompressedDecoderAnswer&, const CompressedDecoderAnswer&) = default;
@@ -36,20 +37,14 @@ struct CompressedDecoderAnswer {
     static inline const FormatLimits h264Limits{PixelSize{4096, 2304}, FrameRate{60}};
     static inline const PixelSize hevcLimitBox{5120, 2880};
 
-    /// [HEVC, H.264] or [H.264]: HEVC when limits are given (hardware unless hidden), H.264 always,
-    /// hardware as measured or, when unmeasured, as the device says.
-    static std::vector<FormatOffer> offersFor(std::optional<bool> h264InHardware, std::optional<FormatLimits> hevc,
-                                              bool hidesHEVC);
+    /// [HEVC, H.264] or [H.264]: HEVC when limits are given (hardware unless hidden), H.264 always.
+    static std::vector<FormatOffer> offersFor(bool h264InHardware, std::optional<FormatLimits> hevc, bool hidesHEVC);
     /// The HEVC limits to offer: only when the hardware reports HEVC decoding and libavcodec, which
     /// decodes the pictures, takes HEVC too.
     static std::optional<FormatLimits> hevcLimits(bool hardwareReportsHEVC, bool libavcodecDecodesHEVC);
     /// The surface fitted into the box turned to its orientation, never enlarged, sides even; none for
     /// a side of 1 or less.
     static std::optional<PixelSize> raster(PixelSize surface, PixelSize within);
-    /// Measures the decoders: the hardware decode check at the main screen's raster for H.264, the
-    /// device's HEVC support for HEVC.
-    static asio::awaitable<CompressedDecoderAnswer> measure(std::optional<PixelSize> surface, ExperimentSwitches experiments,
-                                                            std::shared_ptr<ClockService> clock, std::shared_ptr<LogSink> log);
 };
 
 /// One hardware decode check of H.264 at a raster: true when a VA-API session opens for the first
@@ -60,18 +55,32 @@ asio::awaitable<std::optional<std::optional<bool>>> hardwareDecodeCheck(PixelSiz
                                                                         asio::any_io_executor executor,
                                                                         std::shared_ptr<LogSink> log);
 
-/// The compressed offers measured while the display already runs: HEVC is decided at once, as
-/// `measure` decides it, and H.264's hardware check at the main screen's raster runs on the executor.
-/// Until the check answers, the offers are the ones `measure` gives without a raster (H.264's
-/// hardware flag as the device says); the formats offered never change. The check costs a frame
-/// encoded and a decoder opened at the screen's raster, which the start need not wait for: only the
-/// first computer's greeting does (through `settle`).
+/// What the measurement asks of the machine. Either may hang in a driver; each runs on a thread of
+/// its own, bounded by a deadline.
+struct DecoderQueries {
+    /// Whether the VA-API device reports decoding a codec.
+    std::function<bool(CompressedCodec)> reports = &isHardwareDecodeSupported;
+    /// H.264's hardware decode check at a raster.
+    std::function<asio::awaitable<std::optional<std::optional<bool>>>(PixelSize, std::shared_ptr<ClockService>,
+                                                                      asio::any_io_executor, std::shared_ptr<LogSink>)>
+        checkH264 = &hardwareDecodeCheck;
+};
+
+/// The compressed offers measured while the display already runs. The start asks no hardware: until
+/// the measurement answers, the offers are a placeholder that lists every format the measurement may
+/// keep (HEVC when libavcodec decodes it, H.264, the latter not in hardware), so a format is never
+/// added later, only dropped. The measurement, on the executor, asks the device which codecs it
+/// decodes (within 2 s: a device that does not answer offers H.264 alone, not in hardware, and is
+/// not checked further), then checks H.264's hardware decode at the main screen's raster. It always
+/// answers: one that fails answers H.264 alone, not in hardware. The check costs a frame encoded and
+/// a decoder opened at the screen's raster, which the start need not wait for: only the first
+/// computer's greeting does (through `settle`).
 class MeasuringDecoderAnswer {
 public:
     static std::shared_ptr<MeasuringDecoderAnswer> start(asio::any_io_executor executor, std::optional<PixelSize> surface,
                                                          ExperimentSwitches experiments,
                                                          std::shared_ptr<ClockService> clock,
-                                                         std::shared_ptr<LogSink> log);
+                                                         std::shared_ptr<LogSink> log, DecoderQueries queries = {});
     /// Made by `start`, which starts the check once the answer before it is in place.
     explicit MeasuringDecoderAnswer(CompressedDecoderAnswer unmeasured);
     ~MeasuringDecoderAnswer();
@@ -91,11 +100,9 @@ private:
     mutable Broadcast<bool> answered_;
 };
 
-/// The measured offers with the probe's answer applied: H.264's `decodesMaximumSizeInHardware` is
-/// true once the probe said hardware, every other offer's false.
-HardwareDecodeCapability makeCapability(std::vector<FormatOffer> measured, std::shared_ptr<H264DecoderProbe> probe,
-                                        std::shared_ptr<LogSink> log);
-/// The same over offers still being measured: `settle` waits for the measurement, then for the probe.
+/// The offers being measured with the probe's answer applied: H.264's `decodesMaximumSizeInHardware`
+/// is true once the probe said hardware, every other offer's false. `settle` waits for the
+/// measurement, then for the probe.
 HardwareDecodeCapability makeCapability(std::shared_ptr<const MeasuringDecoderAnswer> measuring,
                                         std::shared_ptr<H264DecoderProbe> probe, std::shared_ptr<LogSink> log);
 

@@ -133,23 +133,23 @@ void H264DecoderProbe::begin(std::int64_t attempt, std::shared_ptr<LogSink> log)
     };
     ContextThreads::startUnwaited(executor_, "h264 probe", [self, attempt, log] {
         const auto answer = self->open_();
-        auto replies = self->ledger_.withLock([&](Ledger& ledger) {
-            std::vector<Reply> taken;
+        // The replies are posted under the lock (a post never blocks): a context that goes
+        // meanwhile waits in its abandon step until they are made, never tearing down beneath them.
+        self->ledger_.withLock([&](Ledger& ledger) {
             if (auto* asking = std::get_if<Asking>(&ledger.state); asking && asking->attempt == attempt) {
-                taken = std::move(asking->waiting);
+                const auto replies = std::move(asking->waiting);
                 if (answer.which == Answer::Case::timedOut) {
                     ledger.state = std::monostate{};
                 } else {
                     ledger.state = answer;
                 }
+                for (const auto& reply : replies) {
+                    reply(answer);
+                }
             }
-            return taken;
         });
         log->info(LogCategory::compressedVideo,
                   fmt::format("Hardware H.264 decoder at {}×{}: {}", raster.width, raster.height, answer.summary()));
-        for (auto& reply : replies) {
-            reply(answer);
-        }
     }, abandon);
     auto check = clock_->task(executor_, deadline_, [self, attempt, log]() -> asio::awaitable<void> {
         bool marked = false;

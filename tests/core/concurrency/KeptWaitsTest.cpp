@@ -4,6 +4,7 @@
 
 #include "core/concurrency/AsyncQueue.h"
 #include "core/concurrency/Task.h"
+#include "core/concurrency/detail/KeptWaits.h"
 
 #include <gtest/gtest.h>
 
@@ -119,6 +120,38 @@ TEST(KeptWaits, AWaitOfAnotherContextStaysWhenAContextTheQueueWasOnceWaitedFromG
     feeder.push(2);
     staying.poll();
     EXPECT_EQ(second, std::optional(2)) << "the wait from the other context was dropped";
+}
+
+/// A keeper that counts the shutdowns it is told of.
+struct CountingKeeper final : std::enable_shared_from_this<CountingKeeper>, detail::WaitKeeper {
+    void dropWaits(const asio::execution_context&) override { ++dropped; }
+    int dropped = 0;
+};
+
+TEST(KeptWaits, AKeeperRegistersOnceWithEachContextItIsWaitedFromAndAfreshWithAContextRemadeAtTheSameAddress) {
+    const auto keeper = std::make_shared<CountingKeeper>();
+    const auto handlerOn = [](asio::io_context& context) { return asio::bind_executor(context, [] {}); };
+    asio::io_context first;
+    asio::io_context second;
+    // A queue followed alternately from two contexts.
+    for (int turn = 0; turn < 100; ++turn) {
+        keeper->keptFor(handlerOn(first), *keeper);
+        keeper->keptFor(handlerOn(second), *keeper);
+    }
+    EXPECT_EQ(asio::use_service<detail::KeptWaits>(first).registeredCount(), 1u);
+    EXPECT_EQ(asio::use_service<detail::KeptWaits>(second).registeredCount(), 1u);
+
+    std::optional<asio::io_context> remade;
+    remade.emplace();
+    const void* const address = &*remade;
+    keeper->keptFor(handlerOn(*remade), *keeper);
+    remade.reset();
+    EXPECT_EQ(keeper->dropped, 1);
+    remade.emplace();
+    ASSERT_EQ(static_cast<const void*>(&*remade), address);
+    keeper->keptFor(handlerOn(*remade), *keeper);
+    remade.reset();
+    EXPECT_EQ(keeper->dropped, 2) << "a context made at a gone one's address never had the keeper registered";
 }
 
 } // namespace

@@ -4,20 +4,35 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <memory>
+#include <semaphore>
+#include <stop_token>
 #include <vector>
 
 namespace ov::video::codec_command_thread_test {
 namespace {
 
-TEST(CodecCommandThreadTest, TheCodecEndsOnItsThreadAfterItsStopAndNoThreadOutlivesTheProgramsEnd) {
+TEST(CodecCommandThreadTest, TheCodecEndsOnItsThreadAfterItsStopAndNoThreadOutlivesItsReapersFinish) {
+    // A thread of the program's reaper, as an earlier test in this binary may leave running.
+    auto othersStop = std::make_shared<std::atomic<bool>>(false);
+    auto othersEnd = std::make_shared<std::binary_semaphore>(0);
+    ThreadReaper::program().start("other test", [othersStop, othersEnd](std::stop_token stop) {
+        const std::stop_callback stopping(stop, [&] {
+            othersStop->store(true);
+            othersEnd->release();
+        });
+        othersEnd->acquire();
+    });
     const auto before = ov::testsupport::threadBaseline();
+    // A reaper of the test's own: finishing it leaves the program's, and other tests' threads, alone.
+    ThreadReaper reaper;
     // The codec stands for a decoder context: made on the thread, released there when it ends.
     auto released = std::make_shared<std::promise<std::vector<int>>>();
     {
-        CodecCommandThread<int> thread;
+        CodecCommandThread<int> thread(reaper);
         thread.send(1);
         thread.start("codec test", [released] {
             auto ran = std::make_shared<std::vector<int>>();
@@ -39,13 +54,15 @@ TEST(CodecCommandThreadTest, TheCodecEndsOnItsThreadAfterItsStopAndNoThreadOutli
     EXPECT_EQ(ran.get(), (std::vector<int>{1, 2})) << "nothing runs after the stop command";
     EXPECT_TRUE(ov::testsupport::threadsComeDownTo(before));
 
-    // An owner that never sent its stop: the program's end stops the thread all the same.
-    CodecCommandThread<int> forgotten;
+    // An owner that never sent its stop: the reaper's finish stops the thread all the same.
+    CodecCommandThread<int> forgotten(reaper);
     forgotten.start("codec test", [] { return CodecCommandThread<int>::Handler([](int&) { return true; }); });
     forgotten.send(1);
-    EXPECT_TRUE(ThreadReaper::program().finish(std::chrono::seconds(10)).empty());
+    EXPECT_TRUE(reaper.finish(std::chrono::seconds(10)).empty());
     EXPECT_TRUE(ov::testsupport::threadsComeDownTo(before)) << ov::testsupport::liveThreads() << " threads, " << before << " before";
-    EXPECT_EQ(ThreadReaper::program().held(), 0u);
+    EXPECT_EQ(reaper.held(), 0u);
+    EXPECT_FALSE(othersStop->load()) << "another test's thread was stopped";
+    othersEnd->release();
 }
 
 } // namespace

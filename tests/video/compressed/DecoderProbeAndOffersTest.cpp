@@ -3,6 +3,7 @@
 #include "video/compressed/H264DecoderProbe.h"
 #include "video/compressed/ParameterSetFacts.h"
 
+#include "core/concurrency/ManualClock.h"
 #include "core/concurrency/ThreadReaper.h"
 #include "core/logging/testing/RecordingLogSink.h"
 #include "video/compressed/AnnexB.h"
@@ -11,14 +12,19 @@
 
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
+#include <asio/execution.hpp>
+#include <asio/post.hpp>
 #include <asio/io_context.hpp>
 #include <asio/steady_timer.hpp>
 #include <asio/use_future.hpp>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <future>
 #include <semaphore>
+#include <stdexcept>
 
 namespace ov::video::decoder_probe_and_offers_test {
 namespace {
@@ -125,8 +131,9 @@ TEST_F(ProbeFixture, AnAskerGetsTimedOutAtTheDeadlineAndALateAnswerIsStillRememb
     ASSERT_TRUE(probe->remembered());
     EXPECT_EQ(ask(*probe).which, H264DecoderProbe::Answer::Case::hardware);
 
-    const auto capability = makeCapability(CompressedDecoderAnswer::offersFor(false, FormatLimits{PixelSize{5120, 2880}, FrameRate{60}}, false),
-                                           probe, log);
+    const auto measured = std::make_shared<MeasuringDecoderAnswer>(
+        CompressedDecoderAnswer{CompressedDecoderAnswer::offersFor(false, FormatLimits{PixelSize{5120, 2880}, FrameRate{60}}, false)});
+    const auto capability = makeCapability(measured, probe, log);
     const auto offers = capability.offers();
     ASSERT_EQ(offers.size(), 2u);
     EXPECT_FALSE(offers[0].decodesMaximumSizeInHardware);
@@ -217,34 +224,110 @@ TEST(BoundedCreationEnd, AContextThatGoesWhileTheProbeHangsDropsItsAskersAndTheL
     EXPECT_EQ(probe->remembered(), std::optional(H264DecoderProbe::Answer{H264DecoderProbe::Answer::Case::hardware, 0}));
 }
 
-TEST_F(ProbeFixture, MeasuringChecksTheScreensRasterAndOffersWhatThisMachineDecodes) {
-    auto clock = std::make_shared<FrozenClock>();
-    run();
-    auto measured = asio::co_spawn(io, CompressedDecoderAnswer::measure(PixelSize{2880, 1800}, ExperimentSwitches{}, clock, log),
-                                   asio::use_future);
-    ASSERT_EQ(measured.wait_for(std::chrono::seconds(60)), std::future_status::ready);
-    const auto answer = measured.get();
-    ASSERT_FALSE(answer.offers.empty());
-    const auto& h264 = answer.offers.back();
-    EXPECT_EQ(h264.format, OfferedFormat::compressed(CompressedCodec::h264));
-    const bool hardware = isHardwareDecodeSupported(CompressedCodec::h264);
-    EXPECT_EQ(h264.isHardwareAccelerated, hardware);
-    EXPECT_TRUE(log->contains(std::string("H.264 hardware decode at 2880×1800: ") + (hardware ? "yes" : "no")));
-    const bool offersHEVC = isHardwareDecodeSupported(CompressedCodec::hevc) && decodesHEVCWithLibavcodec();
-    EXPECT_EQ(answer.offers.size(), offersHEVC ? 2u : 1u);
-    EXPECT_EQ(answer.offers.front().format == OfferedFormat::compressed(CompressedCodec::hevc), offersHEVC);
+/// An io_context's executor that calls `onPost` before each post made through it, so a test can
+/// hold a thread inside its post.
+class WatchedExecutor {
+public:
+    WatchedExecutor(asio::io_context::executor_type inner, std::shared_ptr<const std::function<void()>> onPost)
+        : inner_(std::move(inner)), onPost_(std::move(onPost)) {}
+
+    asio::execution_context& query(asio::execution::context_t) const noexcept { return inner_.context(); }
+    static constexpr asio::execution::blocking_t query(asio::execution::blocking_t) noexcept {
+        return asio::execution::blocking.never;
+    }
+    WatchedExecutor require(asio::execution::blocking_t::never_t) const { return *this; }
+    template <class Function>
+    void execute(Function&& function) const {
+        (*onPost_)();
+        asio::post(inner_, std::forward<Function>(function));
+    }
+    friend bool operator==(const WatchedExecutor& a, const WatchedExecutor& b) noexcept { return a.inner_ == b.inner_; }
+
+private:
+    asio::io_context::executor_type inner_;
+    std::shared_ptr<const std::function<void()>> onPost_;
+};
+
+TEST(BoundedCreationEnd, AContextThatGoesWhileALateAnswerIsBeingPostedWaitsForThePost) {
+    using Semaphore = std::binary_semaphore;
+    // Each case awaits, on `awaiting`, a job on a thread of `io`'s that reports `started` and then
+    // waits for `release` before it answers.
+    struct Case {
+        const char* name;
+        std::function<void(asio::io_context& io, asio::any_io_executor awaiting, std::shared_ptr<Semaphore> started,
+                           std::shared_ptr<Semaphore> release)>
+            spawn;
+    };
+    const auto frozen = std::make_shared<FrozenClock>();
+    const Case cases[] = {
+        {"a bounded creation",
+         [frozen](asio::io_context& io, asio::any_io_executor awaiting, std::shared_ptr<Semaphore> started,
+                  std::shared_ptr<Semaphore> release) {
+             asio::co_spawn(
+                 awaiting,
+                 [frozen, executor = io.get_executor(), started, release]() -> asio::awaitable<void> {
+                     std::function<int(std::function<void()>)> job = [started, release](std::function<void()> created) {
+                         created();
+                         started->release();
+                         release->acquire();
+                         return 1;
+                     };
+                     co_await BoundedCreation::run<int>(*frozen, executor, TimeSpan::seconds(2), std::move(job));
+                 },
+                 asio::detached);
+         }},
+        {"the decoder probe",
+         [frozen](asio::io_context& io, asio::any_io_executor awaiting, std::shared_ptr<Semaphore> started,
+                  std::shared_ptr<Semaphore> release) {
+             auto probe = std::make_shared<H264DecoderProbe>(frozen, io.get_executor(), H264DecoderProbe::standardDeadline,
+                                                             [started, release] {
+                                                                 started->release();
+                                                                 release->acquire();
+                                                                 return H264DecoderProbe::Answer{
+                                                                     H264DecoderProbe::Answer::Case::hardware, 0};
+                                                             });
+             asio::co_spawn(
+                 awaiting,
+                 [probe, log = std::make_shared<RecordingLogSink>()]() -> asio::awaitable<void> {
+                     co_await probe->answer(log);
+                 },
+                 asio::detached);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto started = std::make_shared<Semaphore>(0);
+        const auto release = std::make_shared<Semaphore>(0);
+        const auto posting = std::make_shared<Semaphore>(0);
+        const auto contextGone = std::make_shared<Semaphore>(0);
+        const auto posted = std::make_shared<Semaphore>(0);
+        const auto goneDuringThePost = std::make_shared<std::atomic<bool>>(false);
+        const auto test = std::this_thread::get_id();
+        // The job's thread, inside its post of the answer, waits a while for the context to go.
+        const auto onPost = std::make_shared<const std::function<void()>>([=] {
+            if (std::this_thread::get_id() == test) {
+                return;
+            }
+            posting->release();
+            goneDuringThePost->store(contextGone->try_acquire_for(std::chrono::milliseconds(500)));
+            posted->release();
+        });
+        auto io = std::make_unique<asio::io_context>();
+        c.spawn(*io, WatchedExecutor(io->get_executor(), onPost), started, release);
+        io->poll();
+        started->acquire();
+        release->release();
+        posting->acquire();
+        io.reset(); // the context goes while the job's thread is inside its post
+        contextGone->release();
+        posted->acquire();
+        EXPECT_FALSE(goneDuringThePost->load()) << "the context was gone before the answer's post was made";
+    }
 }
 
-TEST_F(ProbeFixture, MeasuringWhileTheDisplayRunsOffersTheSameFormatsAtOnceAndTheMeasuredOffersOnceAnswered) {
+TEST_F(ProbeFixture, MeasuringWhileTheDisplayRunsListsItsFormatsAtOnceAndOffersWhatThisMachineDecodesOnceAnswered) {
     auto clock = std::make_shared<FrozenClock>();
     run();
-    auto measured = asio::co_spawn(io, CompressedDecoderAnswer::measure(PixelSize{2880, 1800}, ExperimentSwitches{}, clock, log),
-                                   asio::use_future);
-    ASSERT_EQ(measured.wait_for(std::chrono::seconds(60)), std::future_status::ready);
-    const auto expected = measured.get();
-
-    const auto measuring =
-        MeasuringDecoderAnswer::start(io.get_executor(), PixelSize{2880, 1800}, ExperimentSwitches{}, clock, log);
     const auto formats = [](const std::vector<FormatOffer>& offers) {
         std::vector<OfferedFormat> listed;
         for (const auto& offer : offers) {
@@ -252,12 +335,79 @@ TEST_F(ProbeFixture, MeasuringWhileTheDisplayRunsOffersTheSameFormatsAtOnceAndTh
         }
         return listed;
     };
-    // The formats are decided before the check answers; a session's assembler is chosen by them.
-    EXPECT_EQ(formats(measuring->offers()), formats(expected.offers));
+    const auto measuring =
+        MeasuringDecoderAnswer::start(io.get_executor(), PixelSize{2880, 1800}, ExperimentSwitches{}, clock, log);
+    // A session's assembler is chosen by the formats listed at once: the measurement may drop one, never add one.
+    const auto placeholder = formats(measuring->offers());
+    const auto hevc = OfferedFormat::compressed(CompressedCodec::hevc);
+    const auto h264 = OfferedFormat::compressed(CompressedCodec::h264);
+    EXPECT_EQ(placeholder, (decodesHEVCWithLibavcodec() ? std::vector{hevc, h264} : std::vector{h264}));
+    EXPECT_FALSE(measuring->offers().back().isHardwareAccelerated) << "H.264 in hardware before the measurement";
     auto settled = asio::co_spawn(io, makeCapability(measuring, nullptr, log).settle(), asio::use_future);
     ASSERT_EQ(settled.wait_for(std::chrono::seconds(60)), std::future_status::ready);
-    EXPECT_TRUE(measuring->isMeasured());
-    EXPECT_EQ(measuring->offers(), expected.offers);
+    ASSERT_TRUE(measuring->isMeasured());
+
+    const auto answer = measuring->offers();
+    ASSERT_FALSE(answer.empty());
+    EXPECT_EQ(answer.back().format, h264);
+    const bool hardware = isHardwareDecodeSupported(CompressedCodec::h264);
+    EXPECT_EQ(answer.back().isHardwareAccelerated, hardware);
+    EXPECT_TRUE(log->contains(std::string("H.264 hardware decode at 2880×1800: ") + (hardware ? "yes" : "no")));
+    const bool offersHEVC = isHardwareDecodeSupported(CompressedCodec::hevc) && decodesHEVCWithLibavcodec();
+    EXPECT_EQ(answer.size(), offersHEVC ? 2u : 1u);
+    EXPECT_EQ(answer.front().format == hevc, offersHEVC);
+    for (const auto& format : formats(answer)) {
+        EXPECT_NE(std::find(placeholder.begin(), placeholder.end(), format), placeholder.end());
+    }
+}
+
+TEST_F(ProbeFixture, TheStartAsksNoHardwareAndAMeasurementThatHangsOrFailsStillLetsTheGreetingSettle) {
+    const auto test = std::this_thread::get_id();
+    auto askedOnTheStart = std::make_shared<std::atomic<bool>>(false);
+    // Shared with a query's thread, which may outlive this test; released however the test ends.
+    auto release = std::make_shared<std::counting_semaphore<>>(0);
+    const std::shared_ptr<void> releasing(nullptr, [release](void*) { release->release(2); });
+    struct Case {
+        const char* name;
+        std::shared_ptr<ClockService> clock;
+        bool deviceHangs;
+        bool checkThrows;
+        std::string logged;
+    };
+    const Case cases[] = {
+        {"a device that never answers", std::make_shared<ManualClock>(), true, false,
+         "The hardware video decoder did not answer within 2 s"},
+        {"a check that fails", std::make_shared<FrozenClock>(), false, true, "Measuring the video decoders failed (no encoder)"},
+    };
+    run();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DecoderQueries queries;
+        queries.reports = [test, askedOnTheStart, release, hangs = c.deviceHangs](CompressedCodec) {
+            if (std::this_thread::get_id() == test) {
+                askedOnTheStart->store(true);
+                return true;
+            }
+            if (hangs) {
+                release->acquire();
+            }
+            return true;
+        };
+        if (c.checkThrows) {
+            queries.checkH264 = [](PixelSize, std::shared_ptr<ClockService>, asio::any_io_executor,
+                                   std::shared_ptr<LogSink>) -> asio::awaitable<std::optional<std::optional<bool>>> {
+                throw std::runtime_error("no encoder");
+                co_return std::nullopt;
+            };
+        }
+        const auto measuring = MeasuringDecoderAnswer::start(io.get_executor(), PixelSize{2880, 1800}, ExperimentSwitches{},
+                                                             c.clock, log, std::move(queries));
+        EXPECT_FALSE(askedOnTheStart->load()) << "the start asked the hardware itself";
+        auto settled = asio::co_spawn(io, makeCapability(measuring, nullptr, log).settle(), asio::use_future);
+        ASSERT_EQ(settled.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "the greeting still waits";
+        EXPECT_EQ(measuring->offers(), CompressedDecoderAnswer::offersFor(false, std::nullopt, false));
+        EXPECT_TRUE(log->contains(c.logged));
+    }
 }
 
 /// Drives a capability's settle on a context of the test's own, one turn at a time.

@@ -21,15 +21,24 @@ public:
     /// `context` shuts down: every wait kept here for it ends unrun, its handler destroyed.
     virtual void dropWaits(const asio::execution_context& context) = 0;
 
-    /// Registers this keeper with the context of `handler`'s executor (once per context in a row)
-    /// and answers that context, which the keeper notes with the handler. Call it before the handler
-    /// is kept, without holding the keeper's own lock.
+    /// Registers this keeper with the context of `handler`'s executor (once per keeper and context,
+    /// however the contexts alternate) and answers that context, which the keeper notes with the
+    /// handler. Call it before the handler is kept, without holding the keeper's own lock.
     /// `self` is this keeper, owned by a shared pointer.
     template <class Handler, class Self>
     const asio::execution_context* keptFor(const Handler& handler, Self& self);
 
+    /// `context` has shut down: a context made later at the same address registers afresh.
+    void forget(const asio::execution_context& context);
+
 private:
-    std::atomic<const void*> registeredWith_{nullptr};
+    void registerWith(asio::execution_context& context, std::weak_ptr<WaitKeeper> self);
+
+    /// The context registered last: the common case, one context, takes no lock.
+    std::atomic<const void*> lastRegistered_{nullptr};
+    std::mutex registrationMutex_;
+    /// Every context this keeper is registered with that has not shut down.
+    std::vector<const void*> registeredWith_;
 };
 
 /// The waits kept outside an execution context's queues, dropped as the context shuts down, the way
@@ -46,12 +55,15 @@ public:
 
     explicit KeptWaits(asio::execution_context& context) : asio::execution_context::service(context) {}
 
-    void add(std::weak_ptr<WaitKeeper> keeper);
+    /// Registers a keeper; false once the context has shut down, when it is not registered.
+    bool add(std::weak_ptr<WaitKeeper> keeper);
+    /// The keepers registered, some of which may have expired since.
+    std::size_t registeredCount() const;
 
 private:
     void shutdown() override;
 
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::vector<std::weak_ptr<WaitKeeper>> keepers_;
     std::size_t pruneAt_ = 16;
     bool isShutDown_ = false;
@@ -60,9 +72,8 @@ private:
 template <class Handler, class Self>
 const asio::execution_context* WaitKeeper::keptFor(const Handler& handler, Self& self) {
     asio::execution_context& context = asio::query(asio::get_associated_executor(handler), asio::execution::context);
-    const void* const where = &context;
-    if (registeredWith_.exchange(where, std::memory_order_acq_rel) != where) {
-        asio::use_service<KeptWaits>(context).add(std::weak_ptr<WaitKeeper>(self.weak_from_this()));
+    if (lastRegistered_.load(std::memory_order_acquire) != &context) {
+        registerWith(context, std::weak_ptr<WaitKeeper>(self.weak_from_this()));
     }
     return &context;
 }
