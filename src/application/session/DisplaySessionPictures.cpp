@@ -34,11 +34,7 @@ void DisplaySession::streamArrived(std::shared_ptr<FrameReceiver> receiver, cons
     }
     const std::uint8_t index = receiver->streamIndex();
     if (const auto earlier = adopted->streams.find(index); earlier != adopted->streams.end()) {
-        if (speedTest_ && speedTest_->connection == connection && speedTest_->start.stream == index &&
-            speedTest_->recorder) {
-            // The bursts' stream was replaced: what it timed is all the test gets.
-            finishSpeedTest(wire::WireSpeedTestOutcome::cancelled, speedTest_->recorder->stop());
-        }
+        speedTest_.streamReplaced(connection, index);
         if (auto old = earlier->second->close()) {
             old->close();
         }
@@ -57,10 +53,7 @@ void DisplaySession::streamArrived(std::shared_ptr<FrameReceiver> receiver, cons
     if (const auto limits = adopted->handshake->tileLimits()) {
         stream->admitTiles(*limits);
     }
-    if (speedTest_ && speedTest_->connection == connection && speedTest_->start.stream == index &&
-        !speedTest_->recorder) {
-        beginBursts();
-    }
+    speedTest_.streamArrived(connection, index);
     if (index == 0) {
         startPicture(connection);
     }
