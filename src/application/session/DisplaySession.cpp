@@ -24,6 +24,19 @@ bool isComputerLocked(const DisplaySessionState& state) {
     return phase && phase->kind == StagePhase::Kind::computerLocked;
 }
 
+/// The inputs each part takes on its own.
+template <class Input>
+concept TakenByDevices = requires(SessionDevices& part, Input& input) {
+    part.handle(input);
+};
+template <class Input>
+concept TakenByFilesAndClipboard = requires(SessionFilesAndClipboard& part, Input& input) {
+    part.handle(input);
+};
+template <class Input>
+concept TakenBySpeedTest = requires(SessionSpeedTest& part, Input& input) {
+    part.handle(input);
+};
 } // namespace
 
 DisplaySession::DisplaySession(const asio::any_io_executor& executor, InstallationID computer,
@@ -83,9 +96,10 @@ asio::awaitable<void> DisplaySession::consume() {
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 #endif
 asio::awaitable<void> DisplaySession::handle(DisplaySessionInput& input) {
-    // A table: one entry per alternative, so that a missing one does not compile, each handing the
-    // input to the part it belongs to. The visitor is a named local that outlives the step it
-    // returns; an entry handled without a wait does its work and returns a finished step.
+    // A table: one entry per alternative the session handles itself, then one per part for the
+    // inputs that are that part's alone, so that an input nobody takes does not compile. The
+    // visitor is a named local that outlives the step it returns; an entry handled without a wait
+    // does its work and returns a finished step.
     const auto toEach = [this](auto tell) {
         for (const auto& id : connectionIDs()) {
             tell(id);
@@ -177,55 +191,10 @@ asio::awaitable<void> DisplaySession::handle(DisplaySessionInput& input) {
             }
             return session::done();
         },
-        // Sound, microphone and camera.
-        [&](I::SoundConnection& s) {
-            devices_.soundConnectionArrived(std::move(s.receiver), s.connection);
-            return session::done();
-        },
-        [&](const I::SoundPipeline& s) {
-            devices_.soundPipelineReported(s.report, s.stream, s.connection);
-            return session::done();
-        },
-        [&](const I::SoundOutputChanged& o) {
-            devices_.soundOutputChanged(o.output);
-            return session::done();
-        },
-        [&](const I::SoundVolumeChanged& v) {
-            devices_.soundVolumeChanged(v.report, v.player);
-            return session::done();
-        },
-        [&](const I::SoundConsentChanged&) {
-            devices_.soundConsentChanged();
-            return session::done();
-        },
-        [&](const I::LinkJitterChanged& j) {
-            devices_.linkJitterChanged(j.jitter);
-            return session::done();
-        },
-        [&](I::MicrophoneConnection& m) {
-            return devices_.microphoneConnectionArrived(std::move(m.sender), m.connection);
-        },
-        [&](I::Camera& c) { return devices_.cameraConnectionArrived(std::move(c.sender), c.connection); },
-        [&](const I::MicrophoneChanged&) {
-            // The hub's availability now is told, whatever the input carried.
-            return toEach([this](const ConnectionID& id) { devices_.tellMicrophone(id); });
-        },
-        [&](const I::CameraAvailabilityChanged&) {
-            return toEach([this](const ConnectionID& id) { devices_.tellCamera(id); });
-        },
-        // Files and clipboard.
-        [&](I::Files& f) { return files_.filesConnectionArrived(std::move(f.files), f.connection); },
-        [&](I::ClipboardChannel& c) { return files_.clipboardChannelArrived(std::move(c.channel), c.connection); },
-        [&](const I::FilesSharingChanged&) { return toEach([this](const ConnectionID& id) { files_.tellFiles(id); }); },
-        // Speed test.
-        [&](const I::Bursts& b) {
-            speedTest_.burstsReported(b.connection, b.event);
-            return session::done();
-        },
-        [&](const I::BurstStreamOverdue& o) {
-            speedTest_.burstStreamOverdue(o.connection, o.test);
-            return session::done();
-        },
+        // What is a part's alone goes to that part.
+        [&]<TakenByDevices Input>(Input& devices) { return devices_.handle(devices); },
+        [&]<TakenByFilesAndClipboard Input>(Input& files) { return files_.handle(files); },
+        [&]<TakenBySpeedTest Input>(Input& speedTest) { return speedTest_.handle(speedTest); },
     };
     auto step = std::visit(visitor, input);
     co_await std::move(step);

@@ -34,13 +34,6 @@ namespace ov {
 
 class StageSurface;
 
-namespace session {
-/// An already finished step: what an input or reading the session handles without a wait returns.
-inline asio::awaitable<void> done() {
-    co_return;
-}
-} // namespace session
-
 /// The display-wide facts a session starts from; the registry fans their changes out as inputs.
 struct DisplaySessionFacts {
     CableState cable;

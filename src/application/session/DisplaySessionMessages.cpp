@@ -18,6 +18,15 @@ bool leavesForGood(const wire::GoodbyeNotice& goodbye) {
     return goodbye.reason == G::disconnect || goodbye.reason == G::roleChange || goodbye.reason == G::stoppedSharing;
 }
 
+/// The readings each part answers on its own.
+template <class Reading>
+concept AnsweredByDevices = requires(SessionDevices& part, const Reading& reading) {
+    part.respond(reading, true);
+};
+template <class Reading>
+concept AnsweredBySpeedTest = requires(SessionSpeedTest& part, const Reading& reading, const ConnectionID& connection) {
+    part.respond(reading, connection);
+};
 } // namespace
 
 asio::awaitable<void> DisplaySession::receive(const wire::ControlMessage& message, const ConnectionID& connection,
@@ -71,9 +80,10 @@ asio::awaitable<void> DisplaySession::respond(const session::MessageFromComputer
         co_return;
     }
     const bool accepted = adopted->handshake->isComputerAccepted();
-    // A table, one entry per reading, each handing it to the part it belongs to; an entry handled
-    // without a wait does its work and returns a finished step. Most asks count only from a
-    // connection whose handshake accepted the computer.
+    // A table: one entry per reading the session answers itself, then one per part for the readings
+    // that are that part's alone, so that a reading nobody answers does not compile; an entry
+    // handled without a wait does its work and returns a finished step. Most asks count only from
+    // a connection whose handshake accepted the computer.
     const auto visitor = Overloaded{
         // The connection and its picture.
         [&](const R::UnsupportedStream& unsupported) {
@@ -151,43 +161,10 @@ asio::awaitable<void> DisplaySession::respond(const session::MessageFromComputer
             return computerWakeAddressesArrived(ComputerWakeStatement::make(wake.addresses, wake.wakePort, wake.hosts),
                                                 connection);
         },
-        // Sound, microphone and camera.
-        [&](const R::SoundVolumeRequested& volume) {
-            if (accepted) {
-                devices_.volumeRequested(volume.volume);
-            }
-            return session::done();
-        },
-        [&](const R::PermissionWithdrawn& withdrawn) {
-            if (accepted) {
-                devices_.withdrawPermission(withdrawn.prompt);
-            }
-            return session::done();
-        },
-        [&](const R::MicrophonePermissionRequested&) {
-            if (accepted) {
-                devices_.askPermission(PermissionPrompt::microphone);
-            }
-            return session::done();
-        },
-        [&](const R::CameraPermissionRequested&) {
-            if (accepted) {
-                devices_.askPermission(PermissionPrompt::camera);
-            }
-            return session::done();
-        },
-        [&](const R::CameraFormatRequested& format) {
-            return accepted ? devices_.requestCameraFormat(format.format) : session::done();
-        },
-        [&](const R::CameraPictureRequested&) { return accepted ? devices_.requestCameraPicture() : session::done(); },
-        // Speed test.
-        [&](const R::SpeedTestStarted& started) {
-            speedTest_.start(started.start, connection);
-            return session::done();
-        },
-        [&](const R::SpeedTestCancelled& cancelled) {
-            speedTest_.cancel(cancelled.test, connection);
-            return session::done();
+        // What is a part's alone goes to that part.
+        [&]<AnsweredByDevices Reading>(const Reading& devices) { return devices_.respond(devices, accepted); },
+        [&]<AnsweredBySpeedTest Reading>(const Reading& speedTest) {
+            return speedTest_.respond(speedTest, connection);
         },
         // The readings the session reduces never come here without an event; nothing to answer.
         [](const R::Greeted&) { return session::done(); },

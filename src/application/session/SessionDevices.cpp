@@ -38,13 +38,15 @@ bool SessionDevices::playsSoundFrom(const ConnectionID& connection) const noexce
     return sound_ && sound_->connection == connection;
 }
 
-void SessionDevices::soundConnectionArrived(std::shared_ptr<SoundReceiver> receiver, const ConnectionID& connection) {
+asio::awaitable<void> SessionDevices::handle(SessionInputs::SoundConnection& input) {
+    const auto& connection = input.connection;
+    auto& receiver = input.receiver;
     // Sound the device-wide switch turned off is never played.
     const auto* handshake = host_.handshake(connection);
     if (!soundConsented() || !environment_.sounds || !handshake || !handshake->isComputerAccepted() ||
         !handshake->shares().sound) {
         receiver->close();
-        return;
+        return session::done();
     }
     endSound();
     const LinkKind link = [&] {
@@ -72,12 +74,13 @@ void SessionDevices::soundConnectionArrived(std::shared_ptr<SoundReceiver> recei
     log().info(LogCategory::displaySession, "sound of Computer " + computer_.uuidString() + " plays from " +
                                                 connection.uuidString() + " over " + std::string(toToken(link)) +
                                                 " as " + std::string(toToken(handshake->soundCoding())));
+    return session::done();
 }
 
-void SessionDevices::soundPipelineReported(const session::SoundReport& report, int number,
-                                           const ConnectionID& connection) {
-    if (!sound_ || sound_->number != number || sound_->connection != connection) {
-        return;
+asio::awaitable<void> SessionDevices::handle(const SessionInputs::SoundPipeline& input) {
+    const auto& report = input.report;
+    if (!sound_ || sound_->number != input.stream || sound_->connection != input.connection) {
+        return session::done();
     }
     const std::string prefix = "sound of Computer " + computer_.uuidString();
     if (std::holds_alternative<S::PlayerFailed>(report)) {
@@ -91,6 +94,7 @@ void SessionDevices::soundPipelineReported(const session::SoundReport& report, i
     } else {
         log().info(LogCategory::displaySession, prefix + " follows a change of this machine's output");
     }
+    return session::done();
 }
 
 std::optional<DisplaySoundStatistics> SessionDevices::closeSoundStatisticsWindow() {
@@ -123,41 +127,61 @@ bool SessionDevices::soundConsented() const {
     return !environment_.consent || !environment_.consent->consents().isTurnedOff(ConsentFeature::sound);
 }
 
-void SessionDevices::soundConsentChanged() {
+asio::awaitable<void> SessionDevices::handle(const SessionInputs::SoundConsentChanged&) {
     if (!soundConsented()) {
         endSound();
     }
     tellEverySound();
+    return session::done();
 }
 
-void SessionDevices::soundVolumeChanged(const DisplayVolumeReport& report, const SoundVolume& player) {
-    if (report == volumeReport_ && player == playerVolume_) {
-        return;
+asio::awaitable<void> SessionDevices::handle(const SessionInputs::SoundVolumeChanged& input) {
+    if (input.report == volumeReport_ && input.player == playerVolume_) {
+        return session::done();
     }
-    volumeReport_ = report;
-    playerVolume_ = player;
+    volumeReport_ = input.report;
+    playerVolume_ = input.player;
     if (sound_) {
-        sound_->pipeline->setVolume(player);
+        sound_->pipeline->setVolume(input.player);
     }
     tellEverySound();
+    return session::done();
 }
 
-void SessionDevices::soundOutputChanged(const SoundOutput& output) {
-    soundOutput_ = output;
+asio::awaitable<void> SessionDevices::handle(const SessionInputs::SoundOutputChanged& input) {
+    soundOutput_ = input.output;
     tellEverySound();
+    return session::done();
 }
 
-void SessionDevices::volumeRequested(const SoundVolume& volume) {
-    if (environment_.soundVolume) {
-        environment_.soundVolume->request(volume);
+asio::awaitable<void> SessionDevices::respond(const session::Reading::SoundVolumeRequested& reading, bool accepted) {
+    if (accepted && environment_.soundVolume) {
+        environment_.soundVolume->request(reading.volume);
     }
+    return session::done();
 }
 
-void SessionDevices::linkJitterChanged(std::optional<TimeSpan> jitter) {
-    linkJitter_ = jitter;
+asio::awaitable<void> SessionDevices::handle(const SessionInputs::LinkJitterChanged& input) {
+    linkJitter_ = input.jitter;
     if (sound_) {
-        sound_->pipeline->updateLinkJitter(jitter);
+        sound_->pipeline->updateLinkJitter(input.jitter);
     }
+    return session::done();
+}
+
+asio::awaitable<void> SessionDevices::handle(const SessionInputs::MicrophoneChanged&) {
+    // The hub's availability now is told, whatever the input carried.
+    for (const auto& id : host_.connectionIDs()) {
+        tellMicrophone(id);
+    }
+    return session::done();
+}
+
+asio::awaitable<void> SessionDevices::handle(const SessionInputs::CameraAvailabilityChanged&) {
+    for (const auto& id : host_.connectionIDs()) {
+        tellCamera(id);
+    }
+    return session::done();
 }
 
 void SessionDevices::pictureLatencyMeasured(std::optional<TimeSpan> latency) {
@@ -230,8 +254,9 @@ bool SessionDevices::maySeeTheRoom(const ConnectionID& connection) const {
     return environment_.camera && handshake && handshake->shares().camera && host_.isPictureShown(connection);
 }
 
-asio::awaitable<void> SessionDevices::microphoneConnectionArrived(std::shared_ptr<MicrophoneSender> sender,
-                                                                  const ConnectionID& connection) {
+asio::awaitable<void> SessionDevices::handle(SessionInputs::MicrophoneConnection& input) {
+    auto sender = std::move(input.sender);
+    const auto connection = input.connection;
     const auto hub = environment_.microphone;
     if (!hub || !mayHearTheRoom(connection)) {
         sender->close();
@@ -247,8 +272,9 @@ asio::awaitable<void> SessionDevices::microphoneConnectionArrived(std::shared_pt
     co_await hub->listen(std::move(sender), computer_, host_.isSteppedAway());
 }
 
-asio::awaitable<void> SessionDevices::cameraConnectionArrived(std::shared_ptr<CameraSender> sender,
-                                                              const ConnectionID& connection) {
+asio::awaitable<void> SessionDevices::handle(SessionInputs::Camera& input) {
+    auto sender = std::move(input.sender);
+    const auto connection = input.connection;
     if (!maySeeTheRoom(connection)) {
         sender->close();
         co_return;
@@ -278,15 +304,36 @@ void SessionDevices::withdrawPermission(PermissionPrompt prompt) {
     host_.startDetached([hub, computer = computer_]() -> asio::awaitable<void> { co_await hub->withdraw(computer); });
 }
 
-asio::awaitable<void> SessionDevices::requestCameraFormat(const CameraFormat& format) {
+asio::awaitable<void> SessionDevices::respond(const session::Reading::PermissionWithdrawn& reading, bool accepted) {
+    if (accepted) {
+        withdrawPermission(reading.prompt);
+    }
+    return session::done();
+}
+
+asio::awaitable<void> SessionDevices::respond(const session::Reading::MicrophonePermissionRequested&, bool accepted) {
+    if (accepted) {
+        askPermission(PermissionPrompt::microphone);
+    }
+    return session::done();
+}
+
+asio::awaitable<void> SessionDevices::respond(const session::Reading::CameraPermissionRequested&, bool accepted) {
+    if (accepted) {
+        askPermission(PermissionPrompt::camera);
+    }
+    return session::done();
+}
+
+asio::awaitable<void> SessionDevices::respond(const session::Reading::CameraFormatRequested& reading, bool accepted) {
     // The hub records the format before the session takes its next input.
-    if (environment_.camera) {
-        co_await environment_.camera->request(format, computer_);
+    if (accepted && environment_.camera) {
+        co_await environment_.camera->request(reading.format, computer_);
     }
 }
 
-asio::awaitable<void> SessionDevices::requestCameraPicture() {
-    if (environment_.camera) {
+asio::awaitable<void> SessionDevices::respond(const session::Reading::CameraPictureRequested&, bool accepted) {
+    if (accepted && environment_.camera) {
         co_await environment_.camera->requestPicture(computer_);
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "application/session/DisplaySessionEnvironment.h"
+#include "application/session/DisplaySessionInput.h"
 #include "application/session/DisplaySessionMailbox.h"
 #include "application/session/SessionHandshake.h"
 #include "application/session/SoundPipeline.h"
@@ -72,19 +73,33 @@ public:
     /// Whether the sound plays from `connection`.
     bool playsSoundFrom(const ConnectionID& connection) const noexcept;
 
-    /// A sound stream of the computer arrived: played when the switch, the connection and the
-    /// display allow, closed otherwise.
-    void soundConnectionArrived(std::shared_ptr<SoundReceiver> receiver, const ConnectionID& connection);
-    void soundPipelineReported(const session::SoundReport& report, int number, const ConnectionID& connection);
+    /// The inputs that are the devices' own, one overload per kind, each returning the step the
+    /// session awaits: a sound stream played when the switch, the connection and the display allow
+    /// it (closed otherwise), the sound pipeline's reports, this machine's sound output, volume,
+    /// switch and link jitter, a microphone or camera connection, and the hubs' availability told
+    /// to every computer.
+    asio::awaitable<void> handle(SessionInputs::SoundConnection& input);
+    asio::awaitable<void> handle(const SessionInputs::SoundPipeline& input);
+    asio::awaitable<void> handle(const SessionInputs::SoundOutputChanged& input);
+    asio::awaitable<void> handle(const SessionInputs::SoundVolumeChanged& input);
+    asio::awaitable<void> handle(const SessionInputs::SoundConsentChanged& input);
+    asio::awaitable<void> handle(const SessionInputs::LinkJitterChanged& input);
+    asio::awaitable<void> handle(SessionInputs::MicrophoneConnection& input);
+    asio::awaitable<void> handle(SessionInputs::Camera& input);
+    asio::awaitable<void> handle(const SessionInputs::MicrophoneChanged& input);
+    asio::awaitable<void> handle(const SessionInputs::CameraAvailabilityChanged& input);
+    /// The computer's asks of the room's devices, heard only from a connection whose handshake
+    /// `accepted` the computer.
+    asio::awaitable<void> respond(const session::Reading::SoundVolumeRequested& reading, bool accepted);
+    asio::awaitable<void> respond(const session::Reading::PermissionWithdrawn& reading, bool accepted);
+    asio::awaitable<void> respond(const session::Reading::MicrophonePermissionRequested& reading, bool accepted);
+    asio::awaitable<void> respond(const session::Reading::CameraPermissionRequested& reading, bool accepted);
+    asio::awaitable<void> respond(const session::Reading::CameraFormatRequested& reading, bool accepted);
+    asio::awaitable<void> respond(const session::Reading::CameraPictureRequested& reading, bool accepted);
+
     void endSound();
     /// Closes the sound's statistics window; none without sound.
     std::optional<DisplaySoundStatistics> closeSoundStatisticsWindow();
-    /// The device-wide sound switch changed: sound it turns off ends; every computer is told.
-    void soundConsentChanged();
-    void soundOutputChanged(const SoundOutput& output);
-    void soundVolumeChanged(const DisplayVolumeReport& report, const SoundVolume& player);
-    void volumeRequested(const SoundVolume& volume);
-    void linkJitterChanged(std::optional<TimeSpan> jitter);
     /// The picture's latency of the last statistics period; the sound keeps in step with it.
     void pictureLatencyMeasured(std::optional<TimeSpan> latency);
     void clockOffsetChanged(const std::optional<ClockOffsetEstimate>& estimate);
@@ -92,15 +107,7 @@ public:
     void tellSound(const ConnectionID& connection);
     void tellMicrophone(const ConnectionID& connection);
     void tellCamera(const ConnectionID& connection);
-
-    asio::awaitable<void> microphoneConnectionArrived(std::shared_ptr<MicrophoneSender> sender,
-                                                      const ConnectionID& connection);
-    asio::awaitable<void> cameraConnectionArrived(std::shared_ptr<CameraSender> sender, const ConnectionID& connection);
-    /// The computer's asks of a connection whose handshake accepted it.
-    void askPermission(PermissionPrompt prompt);
     void withdrawPermission(PermissionPrompt prompt);
-    asio::awaitable<void> requestCameraFormat(const CameraFormat& format);
-    asio::awaitable<void> requestCameraPicture();
     /// The sound pauses and the microphones are told while this machine is stepped away.
     asio::awaitable<void> stepAway(bool away);
 
@@ -114,6 +121,7 @@ public:
     void connectionForgotten(const ConnectionID& connection);
 
 private:
+    void askPermission(PermissionPrompt prompt);
     bool soundConsented() const;
     DisplaySoundState soundState() const noexcept;
     bool mayHearTheRoom(const ConnectionID& connection) const;

@@ -10,8 +10,9 @@ SessionFilesAndClipboard::SessionFilesAndClipboard(const DisplaySessionEnvironme
                                                    InstallationID computer, SessionFilesAndClipboardHost& host)
     : environment_(environment), computer_(computer), host_(host) {}
 
-asio::awaitable<void> SessionFilesAndClipboard::filesConnectionArrived(std::shared_ptr<FilesConnection> files,
-                                                                       const ConnectionID& connection) {
+asio::awaitable<void> SessionFilesAndClipboard::handle(SessionInputs::Files& input) {
+    auto files = std::move(input.files);
+    const auto connection = input.connection;
     const auto* handshake = host_.handshake(connection);
     const auto facts = handshake ? handshake->computer() : std::nullopt;
     if (!environment_.files || !facts || !host_.showsComputer(connection)) {
@@ -24,8 +25,9 @@ asio::awaitable<void> SessionFilesAndClipboard::filesConnectionArrived(std::shar
     co_await environment_.files->serve(std::move(files), facts->peer);
 }
 
-asio::awaitable<void> SessionFilesAndClipboard::clipboardChannelArrived(std::shared_ptr<ClipboardChannel> channel,
-                                                                        const ConnectionID& connection) {
+asio::awaitable<void> SessionFilesAndClipboard::handle(SessionInputs::ClipboardChannel& input) {
+    auto channel = std::move(input.channel);
+    const auto connection = input.connection;
     const auto* handshake = host_.handshake(connection);
     const auto facts = handshake ? handshake->computer() : std::nullopt;
     if (!environment_.clipboard || !facts || !handshake->isComputerAccepted() || !handshake->shares().clipboard) {
@@ -33,6 +35,13 @@ asio::awaitable<void> SessionFilesAndClipboard::clipboardChannelArrived(std::sha
         co_return;
     }
     co_await environment_.clipboard->serve(std::move(channel), facts->peer);
+}
+
+asio::awaitable<void> SessionFilesAndClipboard::handle(const SessionInputs::FilesSharingChanged&) {
+    for (const auto& id : host_.connectionIDs()) {
+        tellFiles(id);
+    }
+    return session::done();
 }
 
 void SessionFilesAndClipboard::tellFiles(const ConnectionID& connection) {

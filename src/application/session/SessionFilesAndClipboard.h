@@ -1,6 +1,7 @@
 #pragma once
 
 #include "application/session/DisplaySessionEnvironment.h"
+#include "application/session/DisplaySessionInput.h"
 #include "application/session/SessionHandshake.h"
 #include "core/identity/Identifier.h"
 #include "wire/control/ControlMessage.h"
@@ -47,10 +48,12 @@ public:
     SessionFilesAndClipboard(const DisplaySessionEnvironment& environment, InstallationID computer,
                              SessionFilesAndClipboardHost& host);
 
-    asio::awaitable<void> filesConnectionArrived(std::shared_ptr<FilesConnection> files,
-                                                 const ConnectionID& connection);
-    asio::awaitable<void> clipboardChannelArrived(std::shared_ptr<ClipboardChannel> channel,
-                                                  const ConnectionID& connection);
+    /// The inputs that are the files' and clipboard's own, each returning the step the session
+    /// awaits: a files connection or clipboard channel served or closed, and this machine's file
+    /// sharing told to every computer.
+    asio::awaitable<void> handle(SessionInputs::Files& input);
+    asio::awaitable<void> handle(SessionInputs::ClipboardChannel& input);
+    asio::awaitable<void> handle(const SessionInputs::FilesSharingChanged& input);
     /// Tells the computer whether this machine shares files, when that differs from what it was told.
     void tellFiles(const ConnectionID& connection);
     /// A settle pass: files connections are admitted where the computer is on the stage.

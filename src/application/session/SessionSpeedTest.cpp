@@ -1,6 +1,5 @@
 #include "application/session/SessionSpeedTest.h"
 
-#include "application/session/DisplaySessionInput.h"
 #include "application/session/IncomingVideoStream.h"
 
 #include <algorithm>
@@ -21,10 +20,12 @@ SessionSpeedTest::SessionSpeedTest(asio::any_io_executor strand, std::shared_ptr
                                    std::shared_ptr<DisplaySessionMailbox> mailbox, SessionSpeedTestHost& host)
     : strand_(std::move(strand)), clock_(std::move(clock)), log_(log), mailbox_(std::move(mailbox)), host_(host) {}
 
-void SessionSpeedTest::start(const wire::SpeedTestStart& start, const ConnectionID& connection) {
+asio::awaitable<void> SessionSpeedTest::respond(const session::Reading::SpeedTestStarted& reading,
+                                                const ConnectionID& connection) {
+    const auto& start = reading.start;
     if (!host_.acceptsComputerOn(connection)) {
         host_.send(speedTestReport(start.test, wire::WireSpeedTestOutcome::refused, {}), connection);
-        return;
+        return session::done();
     }
     if (run_) {
         auto arrivals = run_->recorder ? run_->recorder->stop() : std::vector<wire::SpeedTestArrival>{};
@@ -40,7 +41,7 @@ void SessionSpeedTest::start(const wire::SpeedTestStart& start, const Connection
                                                std::to_string(start.stream));
     if (host_.videoStream(connection, start.stream)) {
         beginBursts();
-        return;
+        return session::done();
     }
     run_->overdue = spawnTask(strand_,
                               [sleeper = clock_, mailbox = mailbox_, connection, test = start.test,
@@ -48,6 +49,7 @@ void SessionSpeedTest::start(const wire::SpeedTestStart& start, const Connection
                                   co_await sleeper->sleep(until);
                                   mailbox->yield(I::BurstStreamOverdue{connection, test});
                               });
+    return session::done();
 }
 
 void SessionSpeedTest::beginBursts() {
@@ -73,18 +75,21 @@ void SessionSpeedTest::beginBursts() {
     run.recorder = std::move(recorder);
 }
 
-void SessionSpeedTest::cancel(std::uint32_t test, const ConnectionID& connection) {
-    if (!run_ || run_->connection != connection || run_->start.test != test) {
-        return;
+asio::awaitable<void> SessionSpeedTest::respond(const session::Reading::SpeedTestCancelled& reading,
+                                                const ConnectionID& connection) {
+    if (!run_ || run_->connection != connection || run_->start.test != reading.test) {
+        return session::done();
     }
     auto arrivals = run_->recorder ? run_->recorder->stop() : std::vector<wire::SpeedTestArrival>{};
     finish(wire::WireSpeedTestOutcome::cancelled, std::move(arrivals));
+    return session::done();
 }
 
-void SessionSpeedTest::burstsReported(const ConnectionID& connection, const BurstArrivalEvent& event) {
+asio::awaitable<void> SessionSpeedTest::handle(const SessionInputs::Bursts& input) {
+    const auto& event = input.event;
     const auto test = std::visit([](const auto& e) { return e.test; }, event);
-    if (!run_ || run_->connection != connection || run_->start.test != test) {
-        return;
+    if (!run_ || run_->connection != input.connection || run_->start.test != test) {
+        return session::done();
     }
     if (const auto* received = std::get_if<B::Received>(&event)) {
         run_->received = received->count;
@@ -94,13 +99,15 @@ void SessionSpeedTest::burstsReported(const ConnectionID& connection, const Burs
     } else if (const auto* interrupted = std::get_if<B::Interrupted>(&event)) {
         finish(wire::WireSpeedTestOutcome::cancelled, interrupted->arrivals);
     }
+    return session::done();
 }
 
-void SessionSpeedTest::burstStreamOverdue(const ConnectionID& connection, std::uint32_t test) {
-    if (!run_ || run_->connection != connection || run_->start.test != test || run_->recorder) {
-        return;
+asio::awaitable<void> SessionSpeedTest::handle(const SessionInputs::BurstStreamOverdue& input) {
+    if (!run_ || run_->connection != input.connection || run_->start.test != input.test || run_->recorder) {
+        return session::done();
     }
     finish(wire::WireSpeedTestOutcome::refused, {});
+    return session::done();
 }
 
 void SessionSpeedTest::streamReplaced(const ConnectionID& connection, std::uint8_t index) {

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "application/handshake/BurstArrivalRecorder.h"
+#include "application/session/DisplaySessionInput.h"
 #include "application/session/DisplaySessionMailbox.h"
+#include "application/session/SessionHandshake.h"
 #include "application/session/SessionStatus.h"
 #include "core/concurrency/ClockService.h"
 #include "core/concurrency/Task.h"
@@ -12,6 +14,7 @@
 #include "wire/control/SpeedTestMessages.h"
 
 #include <asio/any_io_executor.hpp>
+#include <asio/awaitable.hpp>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -67,10 +70,12 @@ public:
     /// The bursts timed of those asked for; none without a run.
     std::optional<ProgressFraction> progress() const;
 
-    void start(const wire::SpeedTestStart& start, const ConnectionID& connection);
-    void cancel(std::uint32_t test, const ConnectionID& connection);
-    void burstsReported(const ConnectionID& connection, const BurstArrivalEvent& event);
-    void burstStreamOverdue(const ConnectionID& connection, std::uint32_t test);
+    /// The computer starts a run on `connection` (a running one ends as cancelled), or cancels one.
+    asio::awaitable<void> respond(const session::Reading::SpeedTestStarted& reading, const ConnectionID& connection);
+    asio::awaitable<void> respond(const session::Reading::SpeedTestCancelled& reading, const ConnectionID& connection);
+    /// The recorder's reports of the bursts, and the end of the wait for the bursts' stream.
+    asio::awaitable<void> handle(const SessionInputs::Bursts& input);
+    asio::awaitable<void> handle(const SessionInputs::BurstStreamOverdue& input);
     /// The connection's stream `index` is about to be replaced: a run timing it ends with what it timed.
     void streamReplaced(const ConnectionID& connection, std::uint8_t index);
     /// The connection's stream `index` arrived: a run waiting for it begins its bursts.
