@@ -19,9 +19,10 @@ set(ORVANE_MODULE_FILES_application
   session/DisplaySessionDesktop.cpp session/DisplaySessionMailbox.cpp
   session/DisplaySessionMessages.cpp session/DisplaySessionPictures.cpp
   session/DisplaySessionRequests.cpp session/DisplaySessionSettle.cpp
-  session/SessionConnections.cpp session/SessionDevices.cpp
-  session/SessionFilesAndClipboard.cpp session/SessionSettle.cpp session/SessionSpeedTest.cpp session/DisplaySessionStatistics.cpp
-  session/DisplaySessionTimers.cpp session/FarewellDelivery.cpp session/HandshakeOfConnection.cpp
+  session/DisplaySessionStatistics.cpp session/DisplaySessionTimers.cpp
+  session/SessionConnections.cpp session/SessionDevices.cpp session/SessionFilesAndClipboard.cpp
+  session/SessionMachineFacts.cpp session/SessionSettle.cpp session/SessionSpeedTest.cpp
+  session/FarewellDelivery.cpp session/HandshakeOfConnection.cpp
   session/IncomingVideoStream.cpp stage/SessionStageBoardAdapter.cpp stage/StageBoard.cpp
   stage/StageBoardState.cpp
 )

@@ -47,9 +47,10 @@ set(ORVANE_MODULE_FILES_application
   session/DisplaySessionConnections.cpp session/DisplaySessionDesktop.cpp
   session/DisplaySessionMailbox.cpp session/DisplaySessionMessages.cpp
   session/DisplaySessionPictures.cpp session/DisplaySessionRequests.cpp
-  session/DisplaySessionSettle.cpp session/SessionConnections.cpp session/SessionDevices.cpp
-  session/SessionFilesAndClipboard.cpp session/SessionSettle.cpp session/SessionSpeedTest.cpp
-  session/DisplaySessionStatistics.cpp session/DisplaySessionTimers.cpp
+  session/DisplaySessionSettle.cpp session/DisplaySessionStatistics.cpp
+  session/DisplaySessionTimers.cpp session/SessionConnections.cpp session/SessionDevices.cpp
+  session/SessionFilesAndClipboard.cpp session/SessionMachineFacts.cpp session/SessionSettle.cpp
+  session/SessionSpeedTest.cpp
   session/FarewellDelivery.cpp session/HandshakeOfConnection.cpp session/IncomingVideoStream.cpp
   settings/AdvancedSettingsSnapshot.cpp settings/LiveAdvancedSettingsFacade.cpp
   settings/LivePermissionsSettingsFacade.cpp settings/LocalNetworkEvidence.cpp

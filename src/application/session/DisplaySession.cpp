@@ -34,6 +34,10 @@ concept TakenByFilesAndClipboard = requires(SessionFilesAndClipboard& part, Inpu
     part.handle(input);
 };
 template <class Input>
+concept TakenByFacts = requires(SessionMachineFacts& part, Input& input) {
+    part.handle(input);
+};
+template <class Input>
 concept TakenBySpeedTest = requires(SessionSpeedTest& part, Input& input) {
     part.handle(input);
 };
@@ -47,11 +51,10 @@ DisplaySession::DisplaySession(const asio::any_io_executor& executor, Installati
       environment_(std::move(environment)), board_(std::move(board)), activities_(std::move(activities)),
       becameDormant_(std::move(becameDormant)),
       state_(environment_.build, environment_.device, facts.cable, environment_.computerWake != nullptr),
-      cable_(std::move(facts.cable)), brightness_(facts.brightness),
-      connections_(strand(), environment_.clock, environment_.log, mailbox_, *this),
+      cable_(std::move(facts.cable)), connections_(strand(), environment_.clock, environment_.log, mailbox_, *this),
       devices_(environment_, computer_, mailbox_, *this, std::move(facts.soundOutput), facts.volumeReport,
                facts.playerVolume),
-      files_(environment_, computer_, *this),
+      files_(environment_, computer_, *this), facts_(environment_, computer_, *board_, *this, facts.brightness),
       speedTest_(strand(), environment_.clock, *environment_.log, mailbox_, *this),
       settle_(computer_, state_, *mailbox_, *board_, *activities_, *this) {}
 
@@ -155,24 +158,16 @@ asio::awaitable<void> DisplaySession::handle(DisplaySessionInput& input) {
         },
         [&](const I::FirstFrameShownOnStage&) { return toEach([this](const ConnectionID& id) { stateFacts(id); }); },
         [&](const I::BC7Changed&) { return toEach([this](const ConnectionID& id) { stateFacts(id); }); },
-        [&](const I::PlacementChanged&) { return toEach([this](const ConnectionID& id) { tellPlacement(id); }); },
         // This machine's facts.
         [&](const I::CableChanged& c) -> asio::awaitable<void> {
             cable_ = c.cable;
             co_await reduce(E::CableChanged{c.cable});
         },
-        [&](const I::LockChanged& l) {
-            lockChanged(l.locked);
-            return session::done();
+        [&](const I::Away& a) -> asio::awaitable<void> {
+            if (facts_.stepAway(a.away)) {
+                co_await devices_.stepAway(a.away);
+            }
         },
-        [&](const I::BrightnessChanged& b) {
-            brightnessChanged(b.brightness);
-            return session::done();
-        },
-        [&](const I::WakeAddressesChanged& w) {
-            return toEach([&](const ConnectionID& id) { tellWakeAddresses(w.addresses, id); });
-        },
-        [&](const I::Away& a) { return stepAway(a.away); },
         [&](const I::DisplayWillSleep& s) -> asio::awaitable<void> {
             sleepReason_ = s.reason;
             co_await reduce(E::DisplayWillSleep{});
@@ -194,6 +189,7 @@ asio::awaitable<void> DisplaySession::handle(DisplaySessionInput& input) {
         // What is a part's alone goes to that part.
         [&]<TakenByDevices Input>(Input& devices) { return devices_.handle(devices); },
         [&]<TakenByFilesAndClipboard Input>(Input& files) { return files_.handle(files); },
+        [&]<TakenByFacts Input>(Input& facts) { return facts_.handle(facts); },
         [&]<TakenBySpeedTest Input>(Input& speedTest) { return speedTest_.handle(speedTest); },
     };
     auto step = std::visit(visitor, input);

@@ -11,6 +11,7 @@
 #include "application/session/SessionDevices.h"
 #include "application/session/SessionFilesAndClipboard.h"
 #include "application/session/SessionHandshake.h"
+#include "application/session/SessionMachineFacts.h"
 #include "application/session/SessionSettle.h"
 #include "application/session/SessionSpeedTest.h"
 #include "application/session/SessionStatus.h"
@@ -53,9 +54,10 @@ struct DisplaySessionFacts {
 /// It is composed of parts, each owning its own state and reached only on the session's strand:
 /// the connections and what they bring in (`SessionConnections`), the computer's sound and this
 /// machine's microphone and camera (`SessionDevices`), files and clipboard
-/// (`SessionFilesAndClipboard`), the speed test (`SessionSpeedTest`) and the settle pass with the
-/// status it publishes (`SessionSettle`). The session keeps the state, the stage and its pictures,
-/// and what this machine tells the computer; `handle` hands each input to the part it belongs to.
+/// (`SessionFilesAndClipboard`), what this machine tells the computer of itself
+/// (`SessionMachineFacts`), the speed test (`SessionSpeedTest`) and the settle pass with the
+/// status it publishes (`SessionSettle`). The session keeps the state, its reduction, the stage
+/// and its pictures; `handle` hands each input to the part it belongs to.
 /// The parts are members, built after and destroyed before what they refer to.
 ///
 /// Promises: inputs never overlap; every input, whatever it is, is followed by exactly one settle
@@ -67,6 +69,7 @@ class DisplaySession final : public Actor,
                              private SessionConnectionsHost,
                              private SessionDevicesHost,
                              private SessionFilesAndClipboardHost,
+                             private SessionMachineFactsHost,
                              private SessionSpeedTestHost,
                              private SessionSettleHost {
 public:
@@ -188,19 +191,8 @@ private:
     /// The size a tile overlay is drawn at: the panel's surface, else the stream's raster.
     PixelSize stageTile(const session::AnnouncedStream& stream) const;
 
-    // This machine's facts told to the computer.
-    void lockChanged(bool locked);
-    void brightnessChanged(std::optional<PanelBrightness> brightness);
-    asio::awaitable<void> stepAway(bool away);
+    /// Asks the computer to wake its screens, on the live connection when it agreed to be woken so.
     void requestComputerWake();
-    asio::awaitable<void> tellLock(const ConnectionID& connection);
-    void tellBrightness(const ConnectionID& connection);
-    void tellAway(const ConnectionID& connection);
-    /// Asks the wake reception for this machine's wake addresses (with power agreed) and tells them.
-    asio::awaitable<void> tellWakeAddresses(const ConnectionID& connection);
-    void tellWakeAddresses(const std::vector<HardwareAddress>& addresses, const ConnectionID& connection);
-    /// Tells the computer where its picture is placed on the stage, when that changed.
-    void tellPlacement(const ConnectionID& connection);
 
     // This machine's desktop, keyboard and pointer.
     asio::awaitable<void> desktopControlRequested(bool active, const ConnectionID& connection);
@@ -237,7 +229,8 @@ private:
     bool acceptsComputerOn(const ConnectionID& connection) const override;
     session::IncomingVideoStream* videoStream(const ConnectionID& connection, std::uint8_t index) override;
     std::optional<ClockOffsetEstimate> clockOffset() const override { return clockOffsets_.estimate(); }
-    bool isSteppedAway() const override { return isSteppedAway_; }
+    bool isSteppedAway() const override { return facts_.isSteppedAway(); }
+    bool hasPicture(const ConnectionID& connection) const override;
     std::vector<ConnectionID> connectionIDs() const override { return connections_.ids(); }
     void startDetached(std::function<asio::awaitable<void>()> work) override;
 
@@ -262,8 +255,6 @@ private:
     std::optional<DisplayPanel> panel_;
     std::optional<DisplayPanel> statedPanel_;
     bool awaitsFirstFrame_ = false;
-    bool isScreenLocked_ = false;
-    std::optional<PanelBrightness> brightness_;
     ClockOffsetEstimator clockOffsets_{Role::display};
     CursorClockMapping cursorClock_;
     std::uint32_t nextProbe_ = 0;
@@ -273,7 +264,6 @@ private:
     /// What the block-video coordinator was last told of this computer's pictures.
     bool reportsTileStream_ = false;
     bool reportsFullStream_ = false;
-    bool isSteppedAway_ = false;
     bool asksDesktopControl_ = false;
     SessionSummaryFacts summary_;
     std::vector<Task<void>> detached_;
@@ -282,6 +272,7 @@ private:
     SessionConnections connections_;
     SessionDevices devices_;
     SessionFilesAndClipboard files_;
+    SessionMachineFacts facts_;
     SessionSpeedTest speedTest_;
     SessionSettle settle_;
     Task<void> consumer_;

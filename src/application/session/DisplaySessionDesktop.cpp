@@ -54,7 +54,7 @@ asio::awaitable<void> DisplaySession::desktopControlRequested(bool active, const
     // The computer is known by the identity key it named inside the sealed connection; the hub
     // lets only a key the user approved control this machine.
     const auto key = adopted->connection->isControlSealed() ? adopted->handshake->computerIdentityKey() : std::nullopt;
-    co_await hub->request(active, computer_, state_.computer->name, connection, key, isScreenLocked_, tell);
+    co_await hub->request(active, computer_, state_.computer->name, connection, key, facts_.isScreenLocked(), tell);
 }
 
 asio::awaitable<void> DisplaySession::appCloseRequested(const ConnectionID& connection) {

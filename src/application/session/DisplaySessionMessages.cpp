@@ -24,6 +24,10 @@ concept AnsweredByDevices = requires(SessionDevices& part, const Reading& readin
     part.respond(reading, true);
 };
 template <class Reading>
+concept AnsweredByFacts = requires(SessionMachineFacts& part, const Reading& reading) {
+    part.respond(reading, true);
+};
+template <class Reading>
 concept AnsweredBySpeedTest = requires(SessionSpeedTest& part, const Reading& reading, const ConnectionID& connection) {
     part.respond(reading, connection);
 };
@@ -142,12 +146,6 @@ asio::awaitable<void> DisplaySession::respond(const session::MessageFromComputer
             return session::done();
         },
         [&](const R::AppCloseRequested&) { return appCloseRequested(connection); },
-        [&](const R::BrightnessRequested& brightness) {
-            if (brightness_ && accepted && environment_.brightness) {
-                environment_.brightness->setBrightness(brightness.level);
-            }
-            return session::done();
-        },
         [&](const R::SessionSettings& settings) { return sessionSettingsArrived(settings.settings, connection); },
         [&](const R::TextFocus& focus) {
             textFocusArrived(focus.report, connection);
@@ -162,6 +160,7 @@ asio::awaitable<void> DisplaySession::respond(const session::MessageFromComputer
                                                 connection);
         },
         // What is a part's alone goes to that part.
+        [&]<AnsweredByFacts Reading>(const Reading& facts) { return facts_.respond(facts, accepted); },
         [&]<AnsweredByDevices Reading>(const Reading& devices) { return devices_.respond(devices, accepted); },
         [&]<AnsweredBySpeedTest Reading>(const Reading& speedTest) {
             return speedTest_.respond(speedTest, connection);
@@ -214,131 +213,15 @@ void DisplaySession::admitTiles(DisplaySessionConnection& connection) {
 asio::awaitable<void> DisplaySession::greetingStated(const ConnectionID& connection) {
     // This machine's standing facts, in this order; the two that wait for a port look the
     // connection up again afterwards, and no other input is taken meanwhile.
-    co_await tellLock(connection);
-    tellBrightness(connection);
+    co_await facts_.tellLock(connection);
+    facts_.tellBrightness(connection);
     devices_.tellSound(connection);
     devices_.tellMicrophone(connection);
     devices_.tellCamera(connection);
     files_.tellFiles(connection);
-    tellAway(connection);
-    co_await tellWakeAddresses(connection);
-    tellPlacement(connection);
-}
-
-asio::awaitable<void> DisplaySession::tellWakeAddresses(const ConnectionID& connection) {
-    const auto* adopted = find(connection);
-    const auto reception = environment_.wakeReception;
-    if (!adopted || !reception || !adopted->handshake->shares().power) {
-        co_return;
-    }
-    const auto addresses = co_await reception->wakeAddresses();
-    tellWakeAddresses(addresses, connection);
-}
-
-void DisplaySession::tellWakeAddresses(const std::vector<HardwareAddress>& addresses, const ConnectionID& connection) {
-    auto* adopted = find(connection);
-    if (!adopted) {
-        return;
-    }
-    const auto port = environment_.wakeReception ? environment_.wakeReception->openWakeCallPort() : std::nullopt;
-    const auto statement = adopted->handshake->wakeAddressesStatement(addresses, port);
-    if (!statement || !sendStatement(*statement, connection)) {
-        return;
-    }
-    log().info(LogCategory::displaySession,
-               std::to_string(addresses.size()) + " wake addresses sent on " + connection.uuidString());
-}
-
-void DisplaySession::tellPlacement(const ConnectionID& connection) {
-    auto* adopted = find(connection);
-    if (!adopted) {
-        return;
-    }
-    if (const auto statement = adopted->handshake->placementStatement(board_->placement(computer_))) {
-        sendStatement(*statement, connection);
-    }
-}
-
-asio::awaitable<void> DisplaySession::tellLock(const ConnectionID& connection) {
-    if (environment_.power) {
-        const ConsoleState console = co_await environment_.power->consoleState();
-        isScreenLocked_ = !console.isOnConsole || console.isScreenLocked;
-    }
-    const auto* adopted = find(connection);
-    if (isScreenLocked_ && adopted && adopted->handshake->hasStated()) {
-        send(wire::LockState{true}, connection);
-    }
-}
-
-void DisplaySession::tellBrightness(const ConnectionID& connection) {
-    const auto* adopted = find(connection);
-    if (brightness_ && adopted && adopted->handshake->hasStated()) {
-        send(wire::BrightnessState{brightness_->millionths()}, connection);
-    }
-}
-
-void DisplaySession::tellAway(const ConnectionID& connection) {
-    const auto* adopted = find(connection);
-    if (isSteppedAway_ && adopted && adopted->handshake->hasStated()) {
-        send(wire::SleepNotice{wire::WireSleepReason::away}, connection);
-    }
-}
-
-void DisplaySession::lockChanged(bool locked) {
-    if (locked == isScreenLocked_) {
-        return;
-    }
-    isScreenLocked_ = locked;
-    if (locked && environment_.desktopControl) {
-        startDetached([hub = environment_.desktopControl, computer = computer_]() -> asio::awaitable<void> {
-            co_await hub->locked(computer);
-        });
-    }
-    for (const auto& id : connectionIDs()) {
-        const auto* adopted = find(id);
-        if (!adopted || !adopted->handshake->hasStated()) {
-            continue;
-        }
-        send(wire::LockState{locked}, id);
-        if (!locked && adopted->picture) {
-            send(wire::PictureRequest{wire::WirePictureRequestReason::stageResumed}, id);
-        }
-    }
-}
-
-void DisplaySession::brightnessChanged(std::optional<PanelBrightness> brightness) {
-    if (brightness == brightness_) {
-        return;
-    }
-    brightness_ = brightness;
-    for (const auto& id : connectionIDs()) {
-        const auto* adopted = find(id);
-        if (adopted && adopted->handshake->hasStated()) {
-            send(wire::BrightnessState{brightness ? std::optional(brightness->millionths()) : std::nullopt}, id);
-        }
-    }
-}
-
-asio::awaitable<void> DisplaySession::stepAway(bool away) {
-    if (away == isSteppedAway_) {
-        co_return;
-    }
-    isSteppedAway_ = away;
-    for (const auto& id : connectionIDs()) {
-        const auto* adopted = find(id);
-        if (!adopted || !adopted->handshake->hasStated()) {
-            continue;
-        }
-        if (away) {
-            send(wire::SleepNotice{wire::WireSleepReason::away}, id);
-        } else {
-            send(wire::WakeNotice{}, id);
-            if (adopted->picture) {
-                send(wire::PictureRequest{wire::WirePictureRequestReason::stageResumed}, id);
-            }
-        }
-    }
-    co_await devices_.stepAway(away);
+    facts_.tellAway(connection);
+    co_await facts_.tellWakeAddresses(connection);
+    facts_.tellPlacement(connection);
 }
 
 void DisplaySession::requestComputerWake() {
@@ -350,6 +233,11 @@ void DisplaySession::requestComputerWake() {
     log().info(LogCategory::displaySession,
                "asking Computer " + computer_.uuidString() + " to wake its screens on " + live->uuidString());
     send(wire::WakeRequest{}, *live);
+}
+
+bool DisplaySession::hasPicture(const ConnectionID& connection) const {
+    const auto* adopted = connections_.find(connection);
+    return adopted && adopted->picture;
 }
 
 void DisplaySession::pictureMissed(const ConnectionID& connection) {
