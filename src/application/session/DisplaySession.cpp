@@ -51,12 +51,14 @@ DisplaySession::DisplaySession(const asio::any_io_executor& executor, Installati
       environment_(std::move(environment)), board_(std::move(board)), activities_(std::move(activities)),
       becameDormant_(std::move(becameDormant)),
       state_(environment_.build, environment_.device, facts.cable, environment_.computerWake != nullptr),
-      cable_(std::move(facts.cable)), connections_(strand(), environment_.clock, environment_.log, mailbox_, *this),
+      cable_(std::move(facts.cable)),
+      connections_(strand(), environment_.clock, environment_.log, mailbox_, *this),
+      settle_(computer_, state_, *mailbox_, *board_, *activities_, *this),
+      facts_(environment_, computer_, *board_, *this, facts.brightness),
       devices_(environment_, computer_, mailbox_, *this, std::move(facts.soundOutput), facts.volumeReport,
                facts.playerVolume),
-      files_(environment_, computer_, *this), facts_(environment_, computer_, *board_, *this, facts.brightness),
       speedTest_(strand(), environment_.clock, *environment_.log, mailbox_, *this),
-      settle_(computer_, state_, *mailbox_, *board_, *activities_, *this) {}
+      files_(environment_, computer_, *this) {}
 
 void DisplaySession::start() {
     if (consumer_) {
@@ -176,7 +178,7 @@ asio::awaitable<void> DisplaySession::handle(DisplaySessionInput& input) {
             requestComputerWake();
             return session::done();
         },
-        [&](const I::DesktopControl& d) {
+        [&](const I::DesktopControl& d) -> asio::awaitable<void> {
             if (isAdopted(d.connection)) {
                 const auto end = d.status.ended
                                      ? std::optional(static_cast<wire::WireDesktopControlEnd>(*d.status.ended))
@@ -184,7 +186,7 @@ asio::awaitable<void> DisplaySession::handle(DisplaySessionInput& input) {
                 send(wire::DesktopControlState(static_cast<wire::WireDesktopControlState>(d.status.kind), end),
                      d.connection);
             }
-            return session::done();
+            co_return;
         },
         // What is a part's alone goes to that part.
         [&]<TakenByDevices Input>(Input& devices) { return devices_.handle(devices); },

@@ -245,36 +245,35 @@ private:
     const std::shared_ptr<SessionPowerActivities> activities_;
     const BecameDormant becameDormant_;
 
+    // The parts stand where the state they took over stood, each after what it refers to.
     DisplaySessionState state_;
     CableState cable_;
     int lifetime_ = 0;
     bool isDormant_ = false;
+    SessionConnections connections_;
     DisplaySessionTimers timers_;
     std::shared_ptr<StageSurface> surface_;
     Task<void> panelWatch_;
     std::optional<DisplayPanel> panel_;
     std::optional<DisplayPanel> statedPanel_;
     bool awaitsFirstFrame_ = false;
+    SessionSettle settle_;
+    SessionMachineFacts facts_;
     ClockOffsetEstimator clockOffsets_{Role::display};
     CursorClockMapping cursorClock_;
     std::uint32_t nextProbe_ = 0;
     std::optional<wire::WireSleepReason> sleepReason_;
     std::shared_ptr<session::PicturePipeline> pictureOwner_;
+    SessionDevices devices_;
     int nextPipeline_ = 0;
     /// What the block-video coordinator was last told of this computer's pictures.
     bool reportsTileStream_ = false;
     bool reportsFullStream_ = false;
     bool asksDesktopControl_ = false;
+    SessionSpeedTest speedTest_;
+    SessionFilesAndClipboard files_;
     SessionSummaryFacts summary_;
     std::vector<Task<void>> detached_;
-
-    // The parts, after what they refer to.
-    SessionConnections connections_;
-    SessionDevices devices_;
-    SessionFilesAndClipboard files_;
-    SessionMachineFacts facts_;
-    SessionSpeedTest speedTest_;
-    SessionSettle settle_;
     Task<void> consumer_;
 };
 
