@@ -17,11 +17,13 @@ set(ORVANE_MODULE_FILES_application
   handshake/HandshakeLimits.cpp handshake/InputMapping.cpp handshake/SessionSummaryFacts.cpp
   handshake/StatedGlass.cpp handshake/StatisticsFigures.cpp handshake/WireMapping.cpp
   registry/AdmissionHandshake.cpp session/DisplaySession.cpp session/DisplaySessionConnections.cpp
-  session/DisplaySessionDevices.cpp session/DisplaySessionMailbox.cpp
+  session/DisplaySessionDesktop.cpp session/DisplaySessionMailbox.cpp
   session/DisplaySessionMessages.cpp session/DisplaySessionPictures.cpp session/SessionPictures.cpp
   session/DisplaySessionRequests.cpp session/DisplaySessionSettle.cpp
-  session/DisplaySessionSpeedTest.cpp session/DisplaySessionStatistics.cpp
-  session/DisplaySessionTimers.cpp session/FarewellDelivery.cpp session/HandshakeOfConnection.cpp
+  session/DisplaySessionStatistics.cpp session/DisplaySessionTimers.cpp
+  session/SessionConnections.cpp session/SessionDevices.cpp session/SessionFilesAndClipboard.cpp
+  session/SessionMachineFacts.cpp session/SessionSettle.cpp session/SessionSpeedTest.cpp
+  session/FarewellDelivery.cpp session/HandshakeOfConnection.cpp
   session/VideoStreamRouter.cpp stage/SessionStageBoardAdapter.cpp stage/StageBoard.cpp
   stage/StageBoardState.cpp
 )

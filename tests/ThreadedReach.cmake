@@ -45,11 +45,13 @@ set(ORVANE_MODULE_FILES_application
   registry/PowerAndConsole.cpp registry/RoutingInbox.cpp registry/WaitingScreen.cpp
   registry/WakeCallGate.cpp services/DiagnosticsCollector.cpp services/ProductAnalytics.cpp
   services/RoleSettings.cpp services/StatisticsReporter.cpp session/DisplaySession.cpp
-  session/DisplaySessionConnections.cpp session/DisplaySessionDevices.cpp
+  session/DisplaySessionConnections.cpp session/DisplaySessionDesktop.cpp
   session/DisplaySessionMailbox.cpp session/DisplaySessionMessages.cpp
   session/DisplaySessionPictures.cpp session/SessionPictures.cpp session/DisplaySessionRequests.cpp
-  session/DisplaySessionSettle.cpp session/DisplaySessionSpeedTest.cpp
-  session/DisplaySessionStatistics.cpp session/DisplaySessionTimers.cpp
+  session/DisplaySessionSettle.cpp session/DisplaySessionStatistics.cpp
+  session/DisplaySessionTimers.cpp session/SessionConnections.cpp session/SessionDevices.cpp
+  session/SessionFilesAndClipboard.cpp session/SessionMachineFacts.cpp session/SessionSettle.cpp
+  session/SessionSpeedTest.cpp
   session/FarewellDelivery.cpp session/HandshakeOfConnection.cpp session/VideoStreamRouter.cpp
   settings/AdvancedSettingsSnapshot.cpp settings/LiveAdvancedSettingsFacade.cpp
   settings/LivePermissionsSettingsFacade.cpp settings/LocalNetworkEvidence.cpp

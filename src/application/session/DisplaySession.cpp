@@ -23,34 +23,42 @@ bool isComputerLocked(const DisplaySessionState& state) {
     const auto phase = state.stagePhase();
     return phase && phase->kind == StagePhase::Kind::computerLocked;
 }
-} // namespace
 
-void DisplaySessionConnection::cancelIntakes() {
-    intake.cancel();
-    soundIntake.cancel();
-    microphoneIntake.cancel();
-    cameraIntake.cancel();
-    filesIntake.cancel();
-    clipboardIntake.cancel();
-}
+/// The inputs each part takes on its own.
+template <class Input>
+concept TakenByDevices = requires(SessionDevices& part, Input& input) {
+    part.handle(input);
+};
+template <class Input>
+concept TakenByFilesAndClipboard = requires(SessionFilesAndClipboard& part, Input& input) {
+    part.handle(input);
+};
+template <class Input>
+concept TakenByFacts = requires(SessionMachineFacts& part, Input& input) {
+    part.handle(input);
+};
+template <class Input>
+concept TakenBySpeedTest = requires(SessionSpeedTest& part, Input& input) {
+    part.handle(input);
+};
+} // namespace
 
 DisplaySession::DisplaySession(const asio::any_io_executor& executor, InstallationID computer,
                                DisplaySessionEnvironment environment, std::shared_ptr<SessionStageBoard> board,
                                std::shared_ptr<SessionPowerActivities> activities, DisplaySessionFacts facts,
                                BecameDormant becameDormant)
-    : Actor(executor),
-      computer_(computer),
-      mailbox_(std::make_shared<DisplaySessionMailbox>()),
-      environment_(std::move(environment)),
-      board_(std::move(board)),
-      activities_(std::move(activities)),
+    : Actor(executor), computer_(computer), mailbox_(std::make_shared<DisplaySessionMailbox>()),
+      environment_(std::move(environment)), board_(std::move(board)), activities_(std::move(activities)),
       becameDormant_(std::move(becameDormant)),
       state_(environment_.build, environment_.device, facts.cable, environment_.computerWake != nullptr),
       cable_(std::move(facts.cable)),
-      brightness_(facts.brightness),
-      soundOutput_(std::move(facts.soundOutput)),
-      volumeReport_(facts.volumeReport),
-      playerVolume_(facts.playerVolume),
+      connections_(strand(), environment_.clock, environment_.log, mailbox_, *this),
+      settle_(computer_, state_, *mailbox_, *board_, *activities_, *this),
+      facts_(environment_, computer_, *board_, *this, facts.brightness),
+      devices_(environment_, computer_, mailbox_, *this, std::move(facts.soundOutput), facts.volumeReport,
+               facts.playerVolume),
+      speedTest_(strand(), environment_.clock, *environment_.log, mailbox_, *this),
+      files_(environment_, computer_, *this),
       pictures_(SessionPictures::Environment{environment_.pictures, environment_.tileStreams, environment_.clock,
                                              environment_.log, mailbox_, computer_},
                 *this) {}
@@ -76,19 +84,12 @@ void DisplaySession::stop() {
     consumer_.cancel();
     timers_.cancelAll();
     panelWatch_.cancel();
-    for (auto& [id, connection] : connections_) {
-        connection.cancelIntakes();
-    }
+    connections_.stop();
     pictures_.closeStreams();
-    for (auto& [id, closing] : farewellClosures_) {
-        closing.cancel();
-    }
     for (auto& task : detached_) {
         task.cancel();
     }
-    if (speedTest_) {
-        speedTest_->overdue.cancel();
-    }
+    speedTest_.stop();
 }
 
 asio::awaitable<void> DisplaySession::consume() {
@@ -104,171 +105,102 @@ asio::awaitable<void> DisplaySession::consume() {
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 #endif
 asio::awaitable<void> DisplaySession::handle(DisplaySessionInput& input) {
-    // One coroutine per alternative, so that a missing one does not compile; the visitor is a named
-    // local that outlives the step it returns.
+    // A table: one entry per alternative the session handles itself, then one per part for the
+    // inputs that are that part's alone, so that an input nobody takes does not compile. The
+    // visitor is a named local that outlives the step it returns; an entry handled without a wait
+    // does its work and returns a finished step.
     const auto toEach = [this](auto tell) {
         for (const auto& id : connectionIDs()) {
             tell(id);
         }
+        return session::done();
     };
     const auto visitor = Overloaded{
-        [&](I::Adopt& a) -> asio::awaitable<void> { co_await adopt(a.greeted); },
-        [&](const I::Message& m) -> asio::awaitable<void> { co_await receive(m.message, m.connection, m.arrivedAt); },
-        [&](const I::Closed& c) -> asio::awaitable<void> { co_await connectionClosed(c.connection, c.cause); },
-        [&](I::VideoStream& v) -> asio::awaitable<void> {
+        // Connections and what the computer says on them.
+        [&](I::Adopt& a) { return adopt(a.greeted); },
+        [&](const I::Message& m) { return receive(m.message, m.connection, m.arrivedAt); },
+        [&](const I::Closed& c) { return connectionClosed(c.connection, c.cause); },
+        [&](const I::GreetingStated& g) { return greetingStated(g.connection); },
+        [&](const I::TimerFired& t) { return timerFired(t.timer, t.tag); },
+        [&](const I::Flooded& f) -> asio::awaitable<void> {
+            if (isAdopted(f.connection)) {
+                log().warning(LogCategory::displaySession, "connection " + f.connection.uuidString() +
+                                                               " sends faster than its inputs are handled; closing it");
+                co_await reduce(E::ConnectionEnded{f.connection, ConnectionFailure::Kind::protocolViolation});
+                close(f.connection, ConnectionCloseReason::protocolViolation);
+            }
+        },
+        [&](const I::Reconnect&) {
+            const auto live = state_.liveConnection();
+            if (auto* connection = live ? find(*live) : nullptr) {
+                connection->connection->close(ConnectionCloseReason::linkChanged);
+            }
+            return session::done();
+        },
+        [&](const I::Quit& q) -> asio::awaitable<void> {
+            co_await reduce(E::QuitRequested{q.farewell});
+            co_await connections_.farewellsDelivered();
+            q.completion->resume();
+        },
+        // Pictures and the stage.
+        [&](I::VideoStream& v) {
             pictures_.streamArrived(std::move(v.receiver), v.connection);
-            co_return;
+            return session::done();
         },
-        [&](I::Pipeline& p) -> asio::awaitable<void> { co_await pictures_.pipelineReported(p.report, p.pipeline, p.connection); },
-        [&](const I::PictureMissed& p) -> asio::awaitable<void> {
+        [&](I::Pipeline& p) { return pictures_.pipelineReported(p.report, p.pipeline, p.connection); },
+        [&](const I::PictureMissed& p) {
             pictures_.pictureMissed(p.connection);
-            co_return;
+            return session::done();
         },
-        [&](const I::TimerFired& t) -> asio::awaitable<void> { co_await timerFired(t.timer, t.tag); },
-        [&](const I::PanelChanged& p) -> asio::awaitable<void> {
+        [&](const I::PanelChanged& p) {
             panelChanged(p.panel);
-            co_return;
+            return session::done();
         },
-        [&](const I::GreetingStated& g) -> asio::awaitable<void> { co_await greetingStated(g.connection); },
+        [&](const I::StandAlonePictureWanted&) {
+            if (const auto live = state_.liveConnection()) {
+                pictures_.pictureMissed(*live);
+            }
+            return session::done();
+        },
+        [&](const I::FirstFrameShownOnStage&) { return toEach([this](const ConnectionID& id) { stateFacts(id); }); },
+        [&](const I::BC7Changed&) { return toEach([this](const ConnectionID& id) { stateFacts(id); }); },
+        // This machine's facts.
         [&](const I::CableChanged& c) -> asio::awaitable<void> {
             cable_ = c.cable;
             co_await reduce(E::CableChanged{c.cable});
         },
-        [&](const I::LockChanged& l) -> asio::awaitable<void> {
-            lockChanged(l.locked);
-            co_return;
-        },
-        [&](const I::BrightnessChanged& b) -> asio::awaitable<void> {
-            brightnessChanged(b.brightness);
-            co_return;
-        },
-        [&](I::MicrophoneConnection& m) -> asio::awaitable<void> {
-            co_await microphoneConnectionArrived(std::move(m.sender), m.connection);
-        },
-        [&](I::SoundConnection& s) -> asio::awaitable<void> {
-            // Sound the device-wide switch turned off is never played.
-            if (soundConsented()) {
-                soundConnectionArrived(std::move(s.receiver), s.connection);
-            } else {
-                s.receiver->close();
+        [&](const I::Away& a) -> asio::awaitable<void> {
+            if (facts_.stepAway(a.away)) {
+                co_await devices_.stepAway(a.away);
             }
-            co_return;
         },
-        [&](const I::SoundPipeline& s) -> asio::awaitable<void> {
-            soundPipelineReported(s.report, s.stream, s.connection);
-            co_return;
-        },
-        [&](I::Camera& c) -> asio::awaitable<void> { co_await cameraConnectionArrived(std::move(c.sender), c.connection); },
-        [&](I::Files& f) -> asio::awaitable<void> { co_await filesConnectionArrived(std::move(f.files), f.connection); },
-        [&](I::ClipboardChannel& c) -> asio::awaitable<void> {
-            co_await clipboardChannelArrived(std::move(c.channel), c.connection);
-        },
-        [&](const I::SoundOutputChanged& o) -> asio::awaitable<void> {
-            soundOutputChanged(o.output);
-            co_return;
-        },
-        [&](const I::SoundVolumeChanged& v) -> asio::awaitable<void> {
-            soundVolumeChanged(v.report, v.player);
-            co_return;
-        },
-        [&](const I::FilesSharingChanged&) -> asio::awaitable<void> {
-            toEach([this](const ConnectionID& id) { tellFiles(id); });
-            co_return;
-        },
-        [&](const I::MicrophoneChanged&) -> asio::awaitable<void> {
-            // The hub's availability now is told, whatever the input carried.
-            toEach([this](const ConnectionID& id) { tellMicrophone(id); });
-            co_return;
-        },
-        [&](const I::CameraAvailabilityChanged&) -> asio::awaitable<void> {
-            toEach([this](const ConnectionID& id) { tellCamera(id); });
-            co_return;
-        },
-        [&](const I::PlacementChanged&) -> asio::awaitable<void> {
-            toEach([this](const ConnectionID& id) { tellPlacement(id); });
-            co_return;
-        },
-        [&](const I::SoundConsentChanged&) -> asio::awaitable<void> {
-            soundConsentChanged();
-            co_return;
-        },
-        [&](const I::WakeAddressesChanged& w) -> asio::awaitable<void> {
-            toEach([&](const ConnectionID& id) { tellWakeAddresses(w.addresses, id); });
-            co_return;
-        },
-        [&](const I::Away& a) -> asio::awaitable<void> { co_await stepAway(a.away); },
         [&](const I::DisplayWillSleep& s) -> asio::awaitable<void> {
             sleepReason_ = s.reason;
             co_await reduce(E::DisplayWillSleep{});
         },
+        [&](const I::WakeComputer&) {
+            requestComputerWake();
+            return session::done();
+        },
         [&](const I::DesktopControl& d) -> asio::awaitable<void> {
             if (isAdopted(d.connection)) {
-                const auto end = d.status.ended ? std::optional(static_cast<wire::WireDesktopControlEnd>(*d.status.ended))
-                                                : std::nullopt;
+                const auto end = d.status.ended
+                                     ? std::optional(static_cast<wire::WireDesktopControlEnd>(*d.status.ended))
+                                     : std::nullopt;
                 send(wire::DesktopControlState(static_cast<wire::WireDesktopControlState>(d.status.kind), end),
                      d.connection);
             }
             co_return;
         },
-        [&](const I::LinkJitterChanged& j) -> asio::awaitable<void> {
-            linkJitter_ = j.jitter;
-            if (sound_) {
-                sound_->pipeline->updateLinkJitter(j.jitter);
-            }
-            co_return;
-        },
-        [&](const I::Quit& q) -> asio::awaitable<void> {
-            co_await reduce(E::QuitRequested{q.farewell});
-            co_await farewellsDelivered();
-            q.completion->resume();
-        },
-        [&](const I::StandAlonePictureWanted&) -> asio::awaitable<void> {
-            if (const auto live = state_.liveConnection()) {
-                pictures_.pictureMissed(*live);
-            }
-            co_return;
-        },
-        [&](const I::FirstFrameShownOnStage&) -> asio::awaitable<void> {
-            toEach([this](const ConnectionID& id) { stateFacts(id); });
-            co_return;
-        },
-        [&](const I::BC7Changed&) -> asio::awaitable<void> {
-            toEach([this](const ConnectionID& id) { stateFacts(id); });
-            co_return;
-        },
-        [&](const I::Reconnect&) -> asio::awaitable<void> {
-            if (const auto live = state_.liveConnection()) {
-                if (auto* connection = find(*live)) {
-                    connection->connection->close(ConnectionCloseReason::linkChanged);
-                }
-            }
-            co_return;
-        },
-        [&](const I::WakeComputer&) -> asio::awaitable<void> {
-            requestComputerWake();
-            co_return;
-        },
-        [&](const I::Bursts& b) -> asio::awaitable<void> {
-            burstsReported(b.connection, b.event);
-            co_return;
-        },
-        [&](const I::BurstStreamOverdue& o) -> asio::awaitable<void> {
-            burstStreamOverdue(o.connection, o.test);
-            co_return;
-        },
-        [&](const I::Flooded& f) -> asio::awaitable<void> {
-            if (isAdopted(f.connection)) {
-                log().warning(LogCategory::displaySession,
-                              "connection " + f.connection.uuidString() +
-                                  " sends faster than its inputs are handled; closing it");
-                co_await reduce(E::ConnectionEnded{f.connection, ConnectionFailure::Kind::protocolViolation});
-                close(f.connection, ConnectionCloseReason::protocolViolation);
-            }
-        },
+        // What is a part's alone goes to that part.
+        [&]<TakenByDevices Input>(Input& devices) { return devices_.handle(devices); },
+        [&]<TakenByFilesAndClipboard Input>(Input& files) { return files_.handle(files); },
+        [&]<TakenByFacts Input>(Input& facts) { return facts_.handle(facts); },
+        [&]<TakenBySpeedTest Input>(Input& speedTest) { return speedTest_.handle(speedTest); },
     };
     auto step = std::visit(visitor, input);
     co_await std::move(step);
-    co_await settle();
+    co_await settle_.pass();
 }
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
@@ -278,11 +210,11 @@ asio::awaitable<void> DisplaySession::reduce(const DisplaySessionEvent& event) {
     const bool wasLocked = isComputerLocked(state_);
     const auto effects = state_.reduce(event, clock().now());
     if (isComputerLocked(state_) != wasLocked) {
-        log().info(LogCategory::displaySession, "the lock screen of Computer " + computer_.uuidString() + " is " +
-                                                    (wasLocked ? "lifted" : "shown"));
+        log().info(LogCategory::displaySession,
+                   "the lock screen of Computer " + computer_.uuidString() + " is " + (wasLocked ? "lifted" : "shown"));
     }
-    ConnectionCloseReason closing = state_.isEnded() ? ConnectionCloseReason::sessionEnded
-                                                     : ConnectionCloseReason::superseded;
+    ConnectionCloseReason closing =
+        state_.isEnded() ? ConnectionCloseReason::sessionEnded : ConnectionCloseReason::superseded;
     if (std::holds_alternative<E::LivenessCheckDue>(event)) {
         closing = ConnectionCloseReason::peerSilent;
     } else if (std::holds_alternative<E::CableChanged>(event)) {
@@ -320,17 +252,17 @@ asio::awaitable<void> DisplaySession::perform(const DisplaySessionEffect& effect
             co_return;
         },
         [&](const A::SendTimeProbe& p) -> asio::awaitable<void> {
-            ++nextProbe_;  // wraps
+            ++nextProbe_; // wraps
             send(wire::TimeProbe{nextProbe_, clock().now().nanoseconds()}, p.connection);
             co_return;
         },
         [&](const A::AnnounceSleep& s) -> asio::awaitable<void> {
-            deliverFarewell(wire::SleepNotice{sleepReason_}, s.connection);
+            connections_.deliverFarewell(wire::SleepNotice{sleepReason_}, s.connection);
             co_return;
         },
         [&](const A::SayGoodbye& g) -> asio::awaitable<void> {
             if (auto* connection = find(g.connection)) {
-                deliverFarewell(connection->handshake->notice(g.farewell), g.connection);
+                connections_.deliverFarewell(connection->handshake->notice(g.farewell), g.connection);
             }
             co_return;
         },
@@ -375,9 +307,7 @@ void DisplaySession::resetClockOffset() {
     clockOffsets_.reset();
     cursorClock_ = CursorClockMapping();
     pictures_.updateClockOffset(std::nullopt);
-    if (sound_) {
-        sound_->pipeline->updateClockOffset(std::nullopt);
-    }
+    devices_.clockOffsetChanged(std::nullopt);
 }
 
 void DisplaySession::refuse(const ConnectionID& connection) {
@@ -415,20 +345,6 @@ asio::awaitable<void> DisplaySession::timerFired(DisplaySessionTimer timer, Effe
         }
     }
     co_await reduce(E::LivenessCheckDue{tag, lastHeard});
-}
-
-DisplaySessionConnection* DisplaySession::find(const ConnectionID& connection) {
-    const auto found = connections_.find(connection);
-    return found == connections_.end() ? nullptr : &found->second;
-}
-
-std::vector<ConnectionID> DisplaySession::connectionIDs() const {
-    std::vector<ConnectionID> ids;
-    ids.reserve(connections_.size());
-    for (const auto& [id, connection] : connections_) {
-        ids.push_back(id);
-    }
-    return ids;
 }
 
 void DisplaySession::startDetached(std::function<asio::awaitable<void>()> work) {

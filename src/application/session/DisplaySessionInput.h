@@ -25,6 +25,8 @@
 #include "wire/control/ControlMessage.h"
 #include "wire/control/SessionNotices.h"
 
+#include <asio/awaitable.hpp>
+
 #include <memory>
 #include <optional>
 #include <variant>
@@ -117,6 +119,14 @@ struct SoundConsentChanged {};
 /// The hardware addresses under which this machine can be woken, as they are now.
 struct WakeAddressesChanged { std::vector<HardwareAddress> addresses; };
 } // namespace SessionInputs
+
+namespace session {
+/// An already finished step: what the session and its parts return for an input or reading
+/// handled without a wait.
+inline asio::awaitable<void> done() {
+    co_return;
+}
+} // namespace session
 
 using DisplaySessionInput =
     std::variant<SessionInputs::Adopt, SessionInputs::Message, SessionInputs::Closed, SessionInputs::VideoStream,

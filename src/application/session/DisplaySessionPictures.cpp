@@ -10,12 +10,6 @@ namespace E = SessionEvents;
 
 // MARK: what the pictures ask of the session
 
-std::optional<ClockOffsetEstimate> DisplaySession::pictureClockOffset() const { return clockOffsets_.estimate(); }
-
-void DisplaySession::sendForPicture(const wire::ControlMessage& message, const ConnectionID& connection) {
-    send(message, connection);
-}
-
 asio::awaitable<void> DisplaySession::firstFrameShown(const ConnectionID& connection, CaptureGeneration generation) {
     awaitsFirstFrame_ = false;
     co_await reduce(E::FirstFrameShown{connection, generation});
@@ -23,21 +17,6 @@ asio::awaitable<void> DisplaySession::firstFrameShown(const ConnectionID& connec
 
 asio::awaitable<void> DisplaySession::pictureFailed(const ConnectionID& connection) {
     co_await reduce(E::PictureFailed{connection});
-}
-
-void DisplaySession::videoStreamReplaced(const ConnectionID& connection, std::uint8_t index) {
-    if (speedTest_ && speedTest_->connection == connection && speedTest_->start.stream == index &&
-        speedTest_->recorder) {
-        // The bursts' stream was replaced: what it timed is all the test gets.
-        finishSpeedTest(wire::WireSpeedTestOutcome::cancelled, speedTest_->recorder->stop());
-    }
-}
-
-void DisplaySession::videoStreamRouted(const ConnectionID& connection, std::uint8_t index) {
-    if (speedTest_ && speedTest_->connection == connection && speedTest_->start.stream == index &&
-        !speedTest_->recorder) {
-        beginBursts();
-    }
 }
 
 // MARK: the session's own

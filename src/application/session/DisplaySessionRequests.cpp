@@ -1,7 +1,6 @@
-#include "application/session/DisplaySession.h"
-
 #include "application/devices/RemoteScreenChannels.h"
 #include "application/devices/TouchChannels.h"
+#include "application/session/DisplaySession.h"
 
 namespace ov {
 
@@ -24,7 +23,7 @@ asio::awaitable<void> DisplaySession::followComputerWake(ComputerWakeCue cue) {
         // A computer that said how it is woken is kept as a wake target by the networks it is seen
         // on; one that did not is not woken any more.
         if (auto statement = adopted->computerWakeStatement) {
-            co_await wake->keep(computer_, std::move(*statement), links(*cue.connection));
+            co_await wake->keep(computer_, std::move(*statement), connections_.links(*cue.connection));
         } else {
             co_await wake->forget(computer_);
         }
@@ -59,31 +58,10 @@ asio::awaitable<void> DisplaySession::computerWakeAddressesArrived(std::optional
     }
     adopted->computerWakeStatement = statement;
     if (adopted->hasLastingPicture) {
-        co_await wake->keep(computer_, std::move(*statement), links(connection));
+        co_await wake->keep(computer_, std::move(*statement), connections_.links(connection));
     } else {
         co_await wake->reach(statement->hosts);
     }
-}
-
-std::vector<ComputerLink> DisplaySession::links(const ConnectionID& first) const {
-    std::vector<const DisplaySessionConnection*> ordered;
-    if (const auto found = connections_.find(first); found != connections_.end()) {
-        ordered.push_back(&found->second);
-    }
-    for (const auto& [id, connection] : connections_) {
-        if (id != first) {
-            ordered.push_back(&connection);
-        }
-    }
-    std::vector<ComputerLink> links;
-    for (const auto* connection : ordered) {
-        const auto address = connection->connection->peerAddress();
-        const auto interface = connection->connection->interface();
-        if (address && interface) {
-            links.push_back(ComputerLink{*address, *interface});
-        }
-    }
-    return links;
 }
 
 void DisplaySession::placementRequested(StagePlacement placement, const ConnectionID& connection) {

@@ -1,7 +1,6 @@
-#include "application/session/DisplaySession.h"
-
 #include "application/devices/KeyboardMouseChannels.h"
 #include "application/devices/RemoteScreenChannels.h"
+#include "application/session/DisplaySession.h"
 #include "ports/sound/MicrophonePorts.h"
 #include "ports/stage/StageSurface.h"
 
@@ -15,70 +14,42 @@ namespace I = SessionInputs;
 using PhaseKind = StagePhase::Kind;
 } // namespace
 
-LinkKind sessionLink(LinkKind displayView, LinkKind computerView) noexcept {
-    return rank(computerView) < rank(displayView) ? computerView : displayView;
-}
-
-asio::awaitable<void> DisplaySession::settle() {
-    ++settlePasses_;
-    co_await keepPanelAwake(state_.keepsPanelAwake());
-    const bool wanted = wantsSurface();
-    if (wanted && !surface_) {
-        co_await openSurface();
-    } else if (!wanted && surface_) {
-        co_await closeSurface();
-    }
-    co_await planPanel();
-    closeMicrophonesOffStage();
-    co_await releaseDesktopControlOffStage();
-    admitCamerasOnStage();
-    admitFilesOnStage();
-    publish();
-    routeKeyboardMouse();
-    pictures_.syncTileStream();
-    routeTouch();
-    routeRemoteScreens();
-    if (state_.isEnded() && !isDormant_) {
-        co_await goDormant();
-    }
-}
-
-asio::awaitable<void> DisplaySession::keepPanelAwake(bool wanted) {
-    if (holdsPanelAwake_ == wanted) {
-        co_return;
-    }
-    holdsPanelAwake_ = wanted;
-    const auto phase = state_.stagePhase();
-    co_await activities_->keepPanelAwake(wanted, computer_, state_.powerRequest, state_.endedWithSilentComputer,
-                                         phase && phase->kind == PhaseKind::computerAsleep);
-}
-
-bool DisplaySession::wantsSurface() const {
-    const auto phase = state_.stagePhase();
-    if (!phase) {
-        return false;
-    }
-    switch (phase->kind) {
-    case PhaseKind::waiting: return false;
-    case PhaseKind::connecting: return newcomerWantsSurface();
-    case PhaseKind::connected: return true;
-    case PhaseKind::computerLocked: return state_.isConnecting() ? newcomerWantsSurface() : surface_ != nullptr;
-    case PhaseKind::computerAsleep:
-    case PhaseKind::lost: return surface_ != nullptr;
-    }
-    return false;
-}
-
-bool DisplaySession::newcomerWantsSurface() const {
-    if (surface_) {
-        return true;
-    }
+bool DisplaySession::hasConfiguredStream() const {
     for (const auto& [id, connection] : connections_) {
         if (connection.configured) {
             return true;
         }
     }
-    return !board_->otherComputerHasSurface(computer_);
+    return false;
+}
+
+asio::awaitable<void> DisplaySession::showSurface(bool wanted) {
+    if (wanted) {
+        co_await openSurface();
+    } else {
+        co_await closeSurface();
+    }
+}
+
+asio::awaitable<void> DisplaySession::followStage() {
+    co_await planPanel();
+    devices_.closeMicrophonesOffStage();
+    co_await releaseDesktopControlOffStage();
+    devices_.admitCamerasOnStage();
+    files_.followStage();
+}
+
+void DisplaySession::routeLiveConnection() {
+    routeKeyboardMouse();
+    pictures_.syncTileStream();
+    routeTouch();
+    routeRemoteScreens();
+}
+
+asio::awaitable<void> DisplaySession::settleEnded() {
+    if (!isDormant_) {
+        co_await goDormant();
+    }
 }
 
 asio::awaitable<void> DisplaySession::openSurface() {
@@ -134,15 +105,6 @@ asio::awaitable<void> DisplaySession::planPanel() {
     }
 }
 
-void DisplaySession::closeMicrophonesOffStage() {
-    for (auto& [id, connection] : connections_) {
-        if (connection.microphone && !mayHearTheRoom(id)) {
-            connection.microphone->close();
-            connection.microphone.reset();
-        }
-    }
-}
-
 asio::awaitable<void> DisplaySession::releaseDesktopControlOffStage() {
     const auto hub = environment_.desktopControl;
     if (!asksDesktopControl_ || !hub) {
@@ -156,41 +118,19 @@ asio::awaitable<void> DisplaySession::releaseDesktopControlOffStage() {
     co_await hub->release(computer_, std::nullopt);
 }
 
-void DisplaySession::admitCamerasOnStage() {
-    for (auto& [id, connection] : connections_) {
-        const bool wanted = maySeeTheRoom(id);
-        if (wanted != connection.admitsCamera) {
-            connection.admitsCamera = wanted;
-            connection.connection->admitCameraConnections(wanted);
-        }
-    }
-}
-
-void DisplaySession::publish() {
-    if (mailbox_->isRetired() || !state_.computer) {
-        return;
-    }
-    DisplaySessionStatus status;
-    status.peer = *state_.computer;
+void DisplaySession::completeStatus(DisplaySessionStatus& status) const {
     status.lifetime = lifetime_;
-    status.phase = state_.stagePhase();
-    status.shownConnection = state_.shownConnection();
-    status.waitingNotice = state_.waitingNotice();
-    status.keepsPanelAwake = state_.keepsPanelAwake();
     status.hasSurface = surface_ != nullptr;
     status.awaitsFirstFrame = awaitsFirstFrame_;
-    status.mobileStatus = state_.mobileStatus();
-    status.isComputerUpdating = state_.isComputerUpdating();
-    status.speedTestProgress = speedTestProgress();
+    status.speedTestProgress = speedTest_.progress();
     if (const auto live = state_.liveConnection()) {
-        if (const auto found = connections_.find(*live); found != connections_.end()) {
-            const auto& connection = found->second;
-            const auto& handshake = *connection.handshake;
+        if (const auto* connection = connections_.find(*live)) {
+            const auto& handshake = *connection->handshake;
             if (const auto views = handshake.linkViews()) {
                 status.link = sessionLink(views->first, views->second);
             }
-            status.awaitsSetup = handshake.isComputerInSetup() && !connection.announced;
-            status.isEncrypted = connection.connection->securityMode() == ConnectionSecurityMode::sealed;
+            status.awaitsSetup = handshake.isComputerInSetup() && !connection->announced;
+            status.isEncrypted = connection->connection->securityMode() == ConnectionSecurityMode::sealed;
             status.canWakeComputer = handshake.shares().secureScreen &&
                                      handshake.computerSleepReason() == wire::WireSleepReason::displaySleep;
             status.canCloseApp = handshake.shares().closeApp;
@@ -199,13 +139,12 @@ void DisplaySession::publish() {
     if (environment_.keyboardMouse) {
         status.keyboardMouse = environment_.keyboardMouse->status(computer_);
     }
-    board_->publish(computer_, status);
 }
 
 asio::awaitable<void> DisplaySession::goDormant() {
     isDormant_ = true;
-    withdrawPermission(PermissionPrompt::camera);
-    withdrawPermission(PermissionPrompt::microphone);
+    devices_.withdrawPermission(PermissionPrompt::camera);
+    devices_.withdrawPermission(PermissionPrompt::microphone);
     timers_.cancelAll();
     for (const auto& id : connectionIDs()) {
         close(id, ConnectionCloseReason::sessionEnded);

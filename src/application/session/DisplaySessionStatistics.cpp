@@ -1,7 +1,6 @@
-#include "application/session/DisplaySession.h"
-
 #include "application/handshake/StatisticsFigures.h"
 #include "application/services/DisplayStatisticsLine.h"
+#include "application/session/DisplaySession.h"
 
 namespace ov {
 
@@ -25,11 +24,12 @@ asio::awaitable<StatisticsLines> DisplaySession::closeStatisticsWindows(ProcessR
     auto self = shared_from_this();
     return onStrand([self, resources]() -> StatisticsLines {
         StatisticsLines lines;
-        const auto sound = self->closeSoundStatisticsWindow();
+        const auto sound = self->devices_.closeSoundStatisticsWindow();
         std::shared_ptr<const StatisticsLine> soundLine;
         if (sound) {
-            soundLine = std::make_shared<const DisplayStatisticsLine>(
-                DisplayStatisticsLine::Sound{self->computer_, *sound});
+            self->summary_.sound.include(*sound);
+            soundLine =
+                std::make_shared<const DisplayStatisticsLine>(DisplayStatisticsLine::Sound{self->computer_, *sound});
         }
         const bool screenStill = std::exchange(self->summary_.computerScreenStill, false);
 
@@ -54,12 +54,9 @@ asio::awaitable<StatisticsLines> DisplaySession::closeStatisticsWindows(ProcessR
 
         self->summary_.lastStatistics = closed->window;
         auto input = std::exchange(self->summary_.inputFigures, std::nullopt);
-        self->pictureLatency_ = pictureLatencyOf(closed->window);
-        if (self->sound_) {
-            self->sound_->pipeline->updatePictureLatency(self->pictureLatency_);
-        }
+        self->devices_.pictureLatencyMeasured(pictureLatencyOf(closed->window));
         // The sound's figures travel only with the report of the connection that carries it.
-        if (self->sound_ && self->sound_->connection == *live && sound) {
+        if (self->devices_.playsSoundFrom(*live) && sound) {
             closed->report.sound = figures::soundPlaybackFigures(*sound);
         } else {
             closed->report.sound.reset();
@@ -69,8 +66,8 @@ asio::awaitable<StatisticsLines> DisplaySession::closeStatisticsWindows(ProcessR
         const auto& profile = self->pictures_.pictureStream(*live)->profile;
         const std::optional<FrameRate> expected =
             profile.encoding.compressedEncoding() ? profile.frameRateLimit() : std::nullopt;
-        DisplayStatisticsLine::Picture line{self->computer_, std::move(closed->window), expected, std::nullopt,
-                                            std::move(input), screenStill};
+        DisplayStatisticsLine::Picture line{self->computer_, std::move(closed->window), expected,
+                                            std::nullopt,    std::move(input),          screenStill};
         lines.push_back(std::make_shared<const DisplayStatisticsLine>(std::move(line)));
         if (soundLine) {
             lines.push_back(std::move(soundLine));
