@@ -91,6 +91,19 @@ double pillowSeconds() {
     return seconds;
 }
 
+/// A composing core run on the bench's own thread: what it posts is kept to be run by hand, and
+/// the band buffers it gives back come back for the next update, as the composer reuses them.
+struct BenchCore {
+    std::vector<TileComposeCommand> posted;
+    std::vector<std::uint8_t> bandBuffer;
+    TileComposingCore core{[this](TileComposeReport report) {
+                               if (auto* recycled = std::get_if<TileComposeReport::Recycled>(&report.value)) {
+                                   bandBuffer = std::move(recycled->bytes);
+                               }
+                           },
+                           [this](TileComposeCommand c, TimeSpan) { posted.push_back(std::move(c)); }};
+};
+
 void BM_BC7DecodeOneCore(benchmark::State& state) {
     const auto& blocks = pictureBlocks();
     const std::size_t stride = static_cast<std::size_t>(benchWidth) * 4;
@@ -152,16 +165,10 @@ void BM_FullUpdateTwoCores(benchmark::State& state) {
     const auto& blocks = pictureBlocks();
     const auto update = *TileUpdateWriter::write(grid, grid.allTiles(), 4, 1, 1,
                                                  TileUpdateWriter::fromBlockRaster(grid, blocks, benchWidth / 4));
-    std::vector<TileComposeCommand> posted;
-    // Band buffers come back for the next update, as the composer reuses them.
-    std::vector<std::uint8_t> bandBuffer;
-    TileComposingCore core(
-        [&](TileComposeReport report) {
-            if (auto* recycled = std::get_if<TileComposeReport::Recycled>(&report.value)) {
-                bandBuffer = std::move(recycled->bytes);
-            }
-        },
-        [&](TileComposeCommand c, TimeSpan) { posted.push_back(std::move(c)); });
+    BenchCore bench;
+    auto& posted = bench.posted;
+    auto& bandBuffer = bench.bandBuffer;
+    auto& core = bench.core;
     TileComposeCommand prepare{TileComposeCommand::Prepare{ComposeStream{
         1, grid, *OverlayDrawable::make(grid, {benchWidth, benchHeight}), TilePresentation::overlay,
         TileRegions::count(grid), ColourTags::desktop, CaptureGeneration(1), {}, 2}}};
@@ -227,15 +234,10 @@ void BM_RenderAllocations(benchmark::State& state) {
         updates.push_back(TileUpdateWriter::write(grid, TileBitmap(grid.tileCount(), std::vector<std::int64_t>{tile}),
                                                   1, 1, 1, body));
     }
-    std::vector<TileComposeCommand> posted;
-    std::vector<std::uint8_t> bandBuffer;
-    TileComposingCore core(
-        [&](TileComposeReport report) {
-            if (auto* recycled = std::get_if<TileComposeReport::Recycled>(&report.value)) {
-                bandBuffer = std::move(recycled->bytes);
-            }
-        },
-        [&](TileComposeCommand c, TimeSpan) { posted.push_back(std::move(c)); });
+    BenchCore bench;
+    auto& posted = bench.posted;
+    auto& bandBuffer = bench.bandBuffer;
+    auto& core = bench.core;
     const auto surface = std::make_shared<HeldSurface>();
     TileComposeCommand prepare{TileComposeCommand::Prepare{ComposeStream{
         1, grid, *OverlayDrawable::make(grid, {benchWidth, benchHeight}), TilePresentation::overlay,
