@@ -63,11 +63,18 @@ asio::awaitable<std::optional<Answer>> run(ClockService& clock, asio::any_io_exe
     // Not a coroutine itself: the awaitable is the initiation's, which runs when it is awaited.
     return asio::async_initiate<decltype(asio::use_awaitable), void(std::optional<Answer>)>(
         [&clock, executor = std::move(executor), deadline, shared, job = std::move(job)](auto handler) mutable {
+            // Once the job has started, its answer may resume the caller on another thread before
+            // this returns, and with the caller's frame free this lambda: from here on only locals.
+            ClockService& timers = clock;
+            const asio::any_io_executor on = std::move(executor);
+            const auto wait = deadline.nanoseconds() < 0 ? TimeSpan{} : deadline;
+            const auto state = std::move(shared);
+            auto work = std::move(job);
             auto held = std::make_shared<decltype(handler)>(std::move(handler));
             // The timer goes on the caller's executor, as the answer does: the job's thread, which
             // may outlive that executor, must never be the one that cancels it. The answer holds
             // the shared state until then (`answer` clears `resume`, which ends the cycle).
-            shared->resume = [held, state = shared](std::optional<Answer> value) {
+            state->resume = [held, state](std::optional<Answer> value) {
                 asio::post(asio::get_associated_executor(*held), [held, state, value = std::move(value)]() mutable {
                     Task<void> timer;
                     {
@@ -78,26 +85,25 @@ asio::awaitable<std::optional<Answer>> run(ClockService& clock, asio::any_io_exe
                 });
             };
             ContextThreads::startUnwaited(
-                executor, "codec creation",
-                [shared, job = std::move(job)] {
-                    auto answer = job([shared] { shared->created = true; });
-                    shared->answer(std::move(answer));
+                on, "codec creation",
+                [state, work = std::move(work)] {
+                    auto answer = work([state] { state->created = true; });
+                    state->answer(std::move(answer));
                 },
-                [weak = std::weak_ptr<Shared>(shared)] {
+                [weak = std::weak_ptr<Shared>(state)] {
                     if (const auto shared = weak.lock()) {
                         shared->abandon();
                     }
                 });
-            const auto wait = deadline.nanoseconds() < 0 ? TimeSpan{} : deadline;
-            auto timer = clock.task(executor, wait, [weak = std::weak_ptr<Shared>(shared)]() -> asio::awaitable<void> {
+            auto timer = timers.task(on, wait, [weak = std::weak_ptr<Shared>(state)]() -> asio::awaitable<void> {
                 if (const auto shared = weak.lock(); shared && !shared->created) {
                     shared->answer(std::nullopt);
                 }
                 co_return;
             });
-            const std::lock_guard lock(shared->mutex);
-            if (shared->resume) {
-                shared->timer = std::move(timer);
+            const std::lock_guard lock(state->mutex);
+            if (state->resume) {
+                state->timer = std::move(timer);
             } // else answered already: the timer goes here, on the executor, once the lock is released
         },
         asio::use_awaitable);

@@ -100,16 +100,20 @@ asio::awaitable<H264DecoderProbe::Answer> H264DecoderProbe::answer(std::shared_p
     // Not a coroutine itself: the awaitable is the initiation's, so the arguments live in the lambda.
     return asio::async_initiate<decltype(asio::use_awaitable), void(Answer)>(
         [self, log](auto handler) {
+            // Once the reply is in the ledger, another thread's answer may resume the caller and
+            // free this lambda before it returns: from here on only locals.
+            const auto probe = self;
+            const auto logs = log;
             auto shared = std::make_shared<decltype(handler)>(std::move(handler));
             Reply reply = [shared](Answer answer) {
                 auto executor = asio::get_associated_executor(*shared);
                 asio::post(executor, [shared, answer]() mutable { std::move (*shared)(answer); });
             };
-            const auto step = self->ledger_.withLock([&](Ledger& ledger) { return self->ask(ledger, reply); });
+            const auto step = probe->ledger_.withLock([&](Ledger& ledger) { return probe->ask(ledger, reply); });
             if (step.which == Step::Case::reply) {
                 reply(step.answer);
             } else if (step.which == Step::Case::begin) {
-                self->begin(step.attempt, log);
+                probe->begin(step.attempt, logs);
             }
         },
         asio::use_awaitable);
