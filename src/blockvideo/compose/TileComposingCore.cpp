@@ -1,5 +1,7 @@
-// One piece: decoding a tile update's bands, drawing its tiles and handing the composed overlay on
-// are one pass over one block store, shared by the worker threads it splits the pass across.
+// One piece: decoding a tile update's bands, drawing its tiles (on the processor, or as drawing
+// lists and block uploads for a GPU surface) and handing the composed overlay on are one pass over
+// one block store and its spare, shared by the worker threads it splits the pass across; the
+// drawing lists and upload tile lists it reuses are kept beside that store for the same pass.
 
 #include "blockvideo/compose/TileComposingCore.h"
 

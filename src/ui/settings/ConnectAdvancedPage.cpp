@@ -274,18 +274,18 @@ std::vector<std::string> ConnectAdvancedPage::portsInUse() const {
     return texts;
 }
 
-void ConnectAdvancedPage::render(const AdvancedSettingsViewState& state) {
-    std::weak_ptr<presentation::AdvancedSettingsViewModel> weakModel = model_;
-    const ModelCall call = [weakModel](void (*operation)(presentation::AdvancedSettingsViewModel&)) {
-        return std::function<void()>([weakModel, operation] {
-            if (const auto model = weakModel.lock()) {
-                operation(*model);
-            }
-        });
+std::function<void()> ConnectAdvancedPage::onModel(void (*operation)(presentation::AdvancedSettingsViewModel&)) const {
+    return [weakModel = std::weak_ptr<presentation::AdvancedSettingsViewModel>(model_), operation] {
+        if (const auto model = weakModel.lock()) {
+            operation(*model);
+        }
     };
+}
+
+void ConnectAdvancedPage::render(const AdvancedSettingsViewState& state) {
     reset_->update(TitledAction(AdvancedWording::resetToDefaultsTitle(), state.canResetToDefaults(),
                                 state.isBusy(AdvancedSettingsIntent::resetToDefaults), std::nullopt,
-                                call([](presentation::AdvancedSettingsViewModel& model) { model.resetToDefaults(); })));
+                                onModel([](presentation::AdvancedSettingsViewModel& model) { model.resetToDefaults(); })));
     if (state.stageLayout && stageLayout_) {
         stageLayout_->render(*state.stageLayout, state.isBusy(AdvancedSettingsIntent::stageLayout));
     }
@@ -308,7 +308,7 @@ void ConnectAdvancedPage::render(const AdvancedSettingsViewState& state) {
         shownVersions_ = state.peerVersions;
         showVersions();
     }
-    renderActions(state, call);
+    renderActions(state);
     askToResetAll(state);
     measure();
 }
@@ -348,15 +348,15 @@ void ConnectAdvancedPage::renderPort(const AdvancedSettingsViewState& state) {
 }
 
 /// The diagnostics actions, updated in place while their buttons stand.
-void ConnectAdvancedPage::renderActions(const AdvancedSettingsViewState& state, const ModelCall& call) {
+void ConnectAdvancedPage::renderActions(const AdvancedSettingsViewState& state) {
     std::vector<TitledAction> actions{
         TitledAction(AdvancedWording::showLogsTitle(), true, state.isBusy(AdvancedSettingsIntent::revealLogs),
-                     std::nullopt, call([](presentation::AdvancedSettingsViewModel& model) { model.revealLogs(); })),
+                     std::nullopt, onModel([](presentation::AdvancedSettingsViewModel& model) { model.revealLogs(); })),
         TitledAction(AdvancedWording::exportDiagnosticsTitle(), true, state.isBusy(AdvancedSettingsIntent::export_),
                      std::nullopt,
-                     call([](presentation::AdvancedSettingsViewModel& model) { model.exportDiagnostics(); })),
+                     onModel([](presentation::AdvancedSettingsViewModel& model) { model.exportDiagnostics(); })),
         TitledAction(AdvancedWording::resetAllTitle(), true, state.isBusy(AdvancedSettingsIntent::resetAll),
-                     std::nullopt, call([](presentation::AdvancedSettingsViewModel& model) { model.requestResetAll(); })),
+                     std::nullopt, onModel([](presentation::AdvancedSettingsViewModel& model) { model.requestResetAll(); })),
     };
     std::vector<ConnectBusyButton*> buttons = diagnosticButtons();
     if (buttons.size() == actions.size()) {

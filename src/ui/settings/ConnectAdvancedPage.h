@@ -62,14 +62,14 @@ public:
     void commitPort();
 
 private:
-    /// What a button asks of the model, held weakly: the model may go before the button.
-    using ModelCall = std::function<std::function<void()>(void (*)(presentation::AdvancedSettingsViewModel&))>;
+    /// What a button asks of the model, which it holds weakly: the model may go before the button.
+    std::function<void()> onModel(void (*operation)(presentation::AdvancedSettingsViewModel&)) const;
     void buildEncryption();
     void buildPort();
     void buildDiagnostics();
     void render(const presentation::AdvancedSettingsViewState& state);
     void renderPort(const presentation::AdvancedSettingsViewState& state);
-    void renderActions(const presentation::AdvancedSettingsViewState& state, const ModelCall& call);
+    void renderActions(const presentation::AdvancedSettingsViewState& state);
     void askToResetAll(const presentation::AdvancedSettingsViewState& state);
     void showVersions();
     void fitContent() override;
