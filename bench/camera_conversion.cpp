@@ -5,7 +5,9 @@
 // against a memcpy of the NV12 frame measured in the same run (the machine's own limit: the least
 // any handling of the picture costs), with the heap allocations per frame once warmed up; and the
 // YUYV frame once more in a buffer it fills to the last byte (a device's page-rounded buffer at
-// common sizes), whose last lines only are copied for the scaler to read past.
+// common sizes), whose last lines only are copied for the scaler to read past. The MJPEG frame is
+// also decoded by libjpeg-turbo alone into planes of its own, as they were coded: the decoder's own
+// cost, against which the converter's MJPEG path is printed as well.
 #include <cstring>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include <linux/videodev2.h>
 
 #include "camera/capture/CameraFrameConverter.h"
+#include "camera/capture/CameraJpegDecoder.h"
 #include "camera/testing/TestSourceFrames.h"
 #include "support/CallMeasure.h"
 #include "support/MachineLoad.h"
@@ -90,6 +93,36 @@ void BM_CameraYuyvFillingItsBufferToNv12(benchmark::State& state) {
                 CameraFrameConverter::JpegDecoding::libjpegTurbo, 0);
 }
 
+void BM_CameraMjpegDecodeAlone(benchmark::State& state) {
+    const auto buffers = withRoom(camera::testing::TestSourceFrames::jpeg(fullHD, pictureCount));
+    if (buffers.empty()) {
+        state.SkipWithError("the ffmpeg command line could not make the test pictures");
+        return;
+    }
+    CameraJpegDecoder decoder;
+    // Rows rounded up to whole blocks, and the rows of the last blocks, as the converter keeps them.
+    const std::size_t lumaStride = 1920;
+    const std::size_t chromaStride = 1024;
+    std::vector<std::uint8_t> luma(lumaStride * 1088);
+    std::vector<std::uint8_t> cb(chromaStride * 1088);
+    std::vector<std::uint8_t> cr(chromaStride * 1088);
+    std::size_t next = 0;
+    bool failed = false;
+    for (auto _ : state) {
+        const auto& buffer = buffers[next++ % buffers.size()];
+        CameraJpegDecoder::Header header;
+        const auto jpeg = std::span(buffer).first(buffer.size() - spare);
+        failed = failed || decoder.readHeader(jpeg, header) != CameraJpegDecoder::Status::ok;
+        const auto rows = static_cast<std::size_t>(header.chromaHeight());
+        failed = failed || decoder.readPlanes({luma.data(), lumaStride, 1080}, {cb.data(), chromaStride, rows},
+                                              {cr.data(), chromaStride, rows}) != CameraJpegDecoder::Status::ok;
+        benchmark::DoNotOptimize(luma.data());
+    }
+    if (failed) {
+        state.SkipWithError("a picture was not decoded");
+    }
+}
+
 void BM_Nv12FrameMemcpy(benchmark::State& state) {
     const std::size_t bytes = static_cast<std::size_t>(fullHD.width * fullHD.height * 3 / 2);
     std::vector<std::uint8_t> from(bytes, 90);
@@ -105,6 +138,7 @@ BENCHMARK(BM_CameraMjpegToNv12)->Unit(benchmark::kMillisecond)->Iterations(120);
 BENCHMARK(BM_CameraMjpegLibavcodecToNv12)->Unit(benchmark::kMillisecond)->Iterations(120);
 BENCHMARK(BM_CameraYuyvToNv12)->Unit(benchmark::kMillisecond)->Iterations(120);
 BENCHMARK(BM_CameraYuyvFillingItsBufferToNv12)->Unit(benchmark::kMillisecond)->Iterations(120);
+BENCHMARK(BM_CameraMjpegDecodeAlone)->Unit(benchmark::kMillisecond)->Iterations(120);
 BENCHMARK(BM_Nv12FrameMemcpy)->Unit(benchmark::kMicrosecond)->Iterations(500);
 
 } // namespace
@@ -124,6 +158,7 @@ int main(int argc, char** argv) {
                        *spent / frameIntervalNanoseconds);
         }
     }
+    reporter.printRatio("BM_CameraMjpegToNv12/iterations:120", "BM_CameraMjpegDecodeAlone/iterations:120");
     benchmark::Shutdown();
     return 0;
 }
