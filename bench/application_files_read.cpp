@@ -9,7 +9,9 @@
 // them. CPU a MiB is the display's (the process less the computer's thread); allocations are every
 // malloc of the process while the read runs after its first 64 MiB, a 256 KiB piece at a time. The
 // same run then asks 64 more times for one piece only: of the two counts, what each request costs
-// (its decoding, opening the file, its answer) and what each piece costs apart.
+// (its decoding, opening the file, its answer) and what each piece costs apart. As the service
+// keeps one piece of a read in flight, its rate is also set against sealing, reading and sending
+// one after the other.
 //
 // The size is 1 GiB, or the first argument in MiB. Nothing here asserts a time.
 
@@ -510,5 +512,9 @@ int main(int argc, char** argv) {
                seal.seconds / served.seconds, bare.seconds / served.seconds,
                std::max(seal.seconds, bare.seconds) / served.seconds,
                served.cpuSeconds / (seal.cpuSeconds + bare.cpuSeconds));
+    // One piece of a read is in flight at a time: its read, its sealing and its send follow each
+    // other, so the most one read can reach is the rate of the three one after the other.
+    fmt::print("one piece in flight: {:.2f} x seal, pread and send one after the other\n",
+               (seal.seconds + bare.seconds) / served.seconds);
     return 0;
 }
