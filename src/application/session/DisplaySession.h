@@ -8,6 +8,7 @@
 #include "application/session/DisplaySessionTimers.h"
 #include "application/session/PicturePipeline.h"
 #include "application/session/SessionConnections.h"
+#include "application/session/SessionDesktop.h"
 #include "application/session/SessionDevices.h"
 #include "application/session/SessionFilesAndClipboard.h"
 #include "application/session/SessionHandshake.h"
@@ -18,7 +19,6 @@
 #include "application/session/SessionStatus.h"
 #include "core/concurrency/Actor.h"
 #include "core/concurrency/Task.h"
-#include "core/input/CursorClockMapping.h"
 #include "core/session/ClockOffsetEstimator.h"
 #include "core/session/DisplaySessionState.h"
 #include "core/session/ReconnectPolicy.h"
@@ -30,6 +30,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace ov {
@@ -54,9 +55,9 @@ struct DisplaySessionFacts {
 ///
 /// It is composed of parts, each owning its own state and reached only on the session's strand:
 /// the connections and what they bring in (`SessionConnections`), the computer's sound and this
-/// machine's microphone and camera (`SessionDevices`), files and clipboard
-/// (`SessionFilesAndClipboard`), what this machine tells the computer of itself
-/// (`SessionMachineFacts`), the speed test (`SessionSpeedTest`), the settle pass with the status it
+/// machine's microphone and camera (`SessionDevices`), this machine's desktop, keyboard and pointer
+/// (`SessionDesktop`), files and clipboard (`SessionFilesAndClipboard`), what this machine tells the
+/// computer of itself (`SessionMachineFacts`), the speed test (`SessionSpeedTest`), the settle pass with the status it
 /// publishes (`SessionSettle`) and the pictures with their video streams (`SessionPictures`). The
 /// session keeps the state, its reduction and the stage; `handle` hands each input to the part it
 /// belongs to.
@@ -70,6 +71,7 @@ class DisplaySession final : public Actor,
                              public std::enable_shared_from_this<DisplaySession>,
                              private SessionConnectionsHost,
                              private SessionDevicesHost,
+                             private SessionDesktopHost,
                              private SessionFilesAndClipboardHost,
                              private SessionMachineFactsHost,
                              private SessionSpeedTestHost,
@@ -149,6 +151,8 @@ private:
         return connections_.sendStatement(message, connection);
     }
     void stateFacts(const ConnectionID& connection);
+    /// States this machine's facts again on every connection.
+    asio::awaitable<void> restateFacts();
     asio::awaitable<void> greetingStated(const ConnectionID& connection);
     void panelChanged(const std::optional<DisplayPanel>& panel);
     asio::awaitable<void> followComputerWake(ComputerWakeCue cue);
@@ -180,16 +184,7 @@ private:
     /// Asks the computer to wake its screens, on the live connection when it agreed to be woken so.
     void requestComputerWake();
 
-    // This machine's desktop, keyboard and pointer.
-    asio::awaitable<void> desktopControlRequested(bool active, const ConnectionID& connection);
-    asio::awaitable<void> appCloseRequested(const ConnectionID& connection);
-    /// Declares, refreshes or withdraws the computer's keyboard-and-mouse channel: only the live
-    /// connection, accepted, with keyboard and mouse agreed and a sealed control channel, gets one.
-    void routeKeyboardMouse();
-    void keyboardMouseStated(KeyboardMouseStatus status, const ConnectionID& connection);
     void adoptClockSample(const ClockSample& sample);
-    void movePointer(const session::Reading::CursorMoved& cursor, const ConnectionID& connection,
-                     MonotonicInstant arrivedAt);
 
     // The stage, as the settle pass has it followed.
     bool isPictureShown(const ConnectionID& connection) const override;
@@ -233,6 +228,15 @@ private:
     void videoStreamRouted(const ConnectionID& connection, std::uint8_t index) override {
         speedTest_.streamArrived(connection, index);
     }
+    DisplaySessionConnection* desktopConnection(const ConnectionID& connection) override { return find(connection); }
+    std::optional<ConnectionID> desktopLiveConnection() const override { return state_.liveConnection(); }
+    std::optional<std::string> computerName() const override;
+    bool isScreenLocked() const override { return facts_.isScreenLocked(); }
+    CursorPresenter* cursorPresenter() override;
+    void cursorPlayed(const ConnectionID& connection, const CursorSample& sample) override {
+        pictures_.recordCursor(connection, sample);
+    }
+    void statusChanged() override { publish(); }
 
     DisplaySessionConnection* find(const ConnectionID& connection) { return connections_.find(connection); }
     LogSink& log() const { return *environment_.log; }
@@ -260,11 +264,10 @@ private:
     SessionSettle settle_;
     SessionMachineFacts facts_;
     ClockOffsetEstimator clockOffsets_{Role::display};
-    CursorClockMapping cursorClock_;
     std::uint32_t nextProbe_ = 0;
     std::optional<wire::WireSleepReason> sleepReason_;
     SessionDevices devices_;
-    bool asksDesktopControl_ = false;
+    SessionDesktop desktop_;
     SessionSpeedTest speedTest_;
     SessionFilesAndClipboard files_;
     SessionSummaryFacts summary_;
