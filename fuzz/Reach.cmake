@@ -23,7 +23,7 @@ set(ORVANE_MODULE_FILES_application
   session/DisplaySessionStatistics.cpp session/DisplaySessionTimers.cpp
   session/SessionConnections.cpp session/SessionDevices.cpp session/SessionFilesAndClipboard.cpp
   session/SessionDesktop.cpp session/SessionMachineFacts.cpp session/SessionSettle.cpp
-  session/SessionSpeedTest.cpp
+  session/SessionTouchAndRemote.cpp session/SessionSpeedTest.cpp
   session/FarewellDelivery.cpp session/HandshakeOfConnection.cpp
   session/VideoStreamRouter.cpp stage/SessionStageBoardAdapter.cpp stage/StageBoard.cpp
   stage/StageBoardState.cpp

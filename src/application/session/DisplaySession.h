@@ -17,6 +17,7 @@
 #include "application/session/SessionSettle.h"
 #include "application/session/SessionSpeedTest.h"
 #include "application/session/SessionStatus.h"
+#include "application/session/SessionTouchAndRemote.h"
 #include "core/concurrency/Actor.h"
 #include "core/concurrency/Task.h"
 #include "core/session/ClockOffsetEstimator.h"
@@ -57,10 +58,11 @@ struct DisplaySessionFacts {
 /// the connections and what they bring in (`SessionConnections`), the computer's sound and this
 /// machine's microphone and camera (`SessionDevices`), this machine's desktop, keyboard and pointer
 /// (`SessionDesktop`), files and clipboard (`SessionFilesAndClipboard`), what this machine tells the
-/// computer of itself (`SessionMachineFacts`), the speed test (`SessionSpeedTest`), the settle pass with the status it
-/// publishes (`SessionSettle`) and the pictures with their video streams (`SessionPictures`). The
-/// session keeps the state, its reduction and the stage; `handle` hands each input to the part it
-/// belongs to.
+/// computer of itself (`SessionMachineFacts`), touch and remote screens (`SessionTouchAndRemote`),
+/// the speed test (`SessionSpeedTest`), the settle pass with the status it publishes
+/// (`SessionSettle`) and the pictures with their video streams (`SessionPictures`). The session
+/// keeps the state, its reduction and the stage; `handle` hands each input to the part it belongs
+/// to.
 /// The parts are members, built after and destroyed before what they refer to.
 ///
 /// Promises: inputs never overlap; every input, whatever it is, is followed by exactly one settle
@@ -75,6 +77,7 @@ class DisplaySession final : public Actor,
                              private SessionFilesAndClipboardHost,
                              private SessionMachineFactsHost,
                              private SessionSpeedTestHost,
+                             private SessionTouchAndRemoteHost,
                              private SessionSettleHost,
                              private SessionPicturesHost {
 public:
@@ -163,18 +166,6 @@ private:
     asio::awaitable<void> computerWakeAddressesArrived(std::optional<ComputerWakeStatement> statement,
                                                        const ConnectionID& connection);
     void placementRequested(StagePlacement placement, const ConnectionID& connection);
-    asio::awaitable<void> sessionSettingsArrived(const TouchSessionSettings& settings, const ConnectionID& connection);
-    void textFocusArrived(const std::optional<TextFocusReport>& report, const ConnectionID& connection);
-    void remoteScreensArrived(const RemoteScreenList& list, const ConnectionID& connection);
-    /// Routes the live connection into the touch book (a touch display only) when it accepted the
-    /// computer and agreed touch, with the clock estimate and whether input is held.
-    void routeTouch();
-    /// The session ended: its computer leaves the touch book and the touch handlers.
-    void forgetTouch();
-    /// Routes the live connection into the remote-screen book when it agreed remote screens.
-    void routeRemoteScreens();
-    /// The live connection's peer when its handshake accepted the computer and agreed `feature`.
-    std::shared_ptr<DisplayPeerConnection> livePeerAgreeing(bool session::SharedFeatures::*feature);
 
     // Pictures (the rest is `pictures_`'s own).
     void confirmFrameAccepted(const ConnectionID& connection, CaptureGeneration generation);
@@ -228,8 +219,8 @@ private:
     void videoStreamRouted(const ConnectionID& connection, std::uint8_t index) override {
         speedTest_.streamArrived(connection, index);
     }
-    DisplaySessionConnection* desktopConnection(const ConnectionID& connection) override { return find(connection); }
-    std::optional<ConnectionID> desktopLiveConnection() const override { return state_.liveConnection(); }
+    DisplaySessionConnection* adoptedConnection(const ConnectionID& connection) override { return find(connection); }
+    std::optional<ConnectionID> liveConnection() const override { return state_.liveConnection(); }
     std::optional<std::string> computerName() const override;
     bool isScreenLocked() const override { return facts_.isScreenLocked(); }
     CursorPresenter* cursorPresenter() override;
@@ -237,6 +228,9 @@ private:
         pictures_.recordCursor(connection, sample);
     }
     void statusChanged() override { publish(); }
+    bool holdsInput() const override;
+    asio::awaitable<void> sessionSettingsReceived(const ConnectionID& connection,
+                                                  const TouchSessionSettings& settings) override;
 
     DisplaySessionConnection* find(const ConnectionID& connection) { return connections_.find(connection); }
     LogSink& log() const { return *environment_.log; }
@@ -270,6 +264,7 @@ private:
     SessionDesktop desktop_;
     SessionSpeedTest speedTest_;
     SessionFilesAndClipboard files_;
+    SessionTouchAndRemote touch_;
     SessionSummaryFacts summary_;
     std::vector<Task<void>> detached_;
     SessionPictures pictures_;

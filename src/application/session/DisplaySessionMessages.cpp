@@ -33,6 +33,11 @@ concept AnsweredOnDesktop = requires(SessionDesktop& part, const Reading& readin
     part.respond(reading, connection, arrivedAt);
 };
 template <class Reading>
+concept AnsweredOnTouchAndRemote = requires(SessionTouchAndRemote& part, const Reading& reading,
+                                            const ConnectionID& connection) {
+    part.respond(reading, connection);
+};
+template <class Reading>
 concept AnsweredBySpeedTest = requires(SessionSpeedTest& part, const Reading& reading, const ConnectionID& connection) {
     part.respond(reading, connection);
 };
@@ -126,15 +131,6 @@ asio::awaitable<void> DisplaySession::respond(const session::MessageFromComputer
             return session::done();
         },
         // What the computer asks beyond its picture.
-        [&](const R::SessionSettings& settings) { return sessionSettingsArrived(settings.settings, connection); },
-        [&](const R::TextFocus& focus) {
-            textFocusArrived(focus.report, connection);
-            return session::done();
-        },
-        [&](const R::RemoteScreens& screens) {
-            remoteScreensArrived(screens.list, connection);
-            return session::done();
-        },
         [&](const R::ComputerWakeAddresses& wake) {
             return computerWakeAddressesArrived(ComputerWakeStatement::make(wake.addresses, wake.wakePort, wake.hosts),
                                                 connection);
@@ -142,6 +138,7 @@ asio::awaitable<void> DisplaySession::respond(const session::MessageFromComputer
         // What is a part's alone goes to that part.
         [&]<AnsweredByFacts Reading>(const Reading& facts) { return facts_.respond(facts, accepted); },
         [&]<AnsweredByDevices Reading>(const Reading& devices) { return devices_.respond(devices, accepted); },
+        [&]<AnsweredOnTouchAndRemote Reading>(const Reading& touch) { return touch_.respond(touch, connection); },
         [&]<AnsweredOnDesktop Reading>(const Reading& desktop) {
             return desktop_.respond(desktop, connection, arrivedAt);
         },

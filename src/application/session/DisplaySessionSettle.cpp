@@ -42,8 +42,8 @@ asio::awaitable<void> DisplaySession::followStage() {
 void DisplaySession::routeLiveConnection() {
     desktop_.routeKeyboardMouse();
     pictures_.syncTileStream();
-    routeTouch();
-    routeRemoteScreens();
+    touch_.routeTouch();
+    touch_.routeRemoteScreens();
 }
 
 asio::awaitable<void> DisplaySession::settleEnded() {
@@ -148,7 +148,7 @@ asio::awaitable<void> DisplaySession::goDormant() {
     if (environment_.keyboardMouse) {
         environment_.keyboardMouse->ended(computer_);
     }
-    forgetTouch();
+    touch_.forgetTouch();
     if (environment_.remoteScreens) {
         environment_.remoteScreens->update(computer_, nullptr);
     }

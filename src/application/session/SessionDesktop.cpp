@@ -20,7 +20,7 @@ SessionDesktop::SessionDesktop(const DisplaySessionEnvironment& environment, Ins
     : environment_(environment), computer_(computer), mailbox_(std::move(mailbox)), host_(host) {}
 
 asio::awaitable<void> SessionDesktop::handle(const SessionInputs::DesktopControl& input) {
-    if (host_.desktopConnection(input.connection)) {
+    if (host_.adoptedConnection(input.connection)) {
         const auto end = input.status.ended
                              ? std::optional(static_cast<wire::WireDesktopControlEnd>(*input.status.ended))
                              : std::nullopt;
@@ -34,7 +34,7 @@ asio::awaitable<void> SessionDesktop::respond(const R::DesktopControlRequested& 
                                               MonotonicInstant) {
     const bool active = reading.wanted;
     const auto hub = environment_.desktopControl;
-    const auto* adopted = host_.desktopConnection(connection);
+    const auto* adopted = host_.adoptedConnection(connection);
     const auto name = host_.computerName();
     if (!hub || !adopted || !adopted->handshake->isComputerAccepted() || !name) {
         co_return;
@@ -61,7 +61,7 @@ asio::awaitable<void> SessionDesktop::respond(const R::DesktopInput& reading, co
                                               MonotonicInstant) {
     // Input for this machine's desktop never comes over a plain connection; the hub posts it only
     // for the computer and connection that hold control.
-    const auto* adopted = host_.desktopConnection(connection);
+    const auto* adopted = host_.adoptedConnection(connection);
     if (adopted && adopted->handshake->isComputerAccepted() && environment_.desktopControl &&
         adopted->connection->isControlSealed()) {
         environment_.desktopControl->post(reading.events, computer_, connection);
@@ -71,7 +71,7 @@ asio::awaitable<void> SessionDesktop::respond(const R::DesktopInput& reading, co
 
 asio::awaitable<void> SessionDesktop::respond(const R::KeyboardMouseStated& reading, const ConnectionID& connection,
                                               MonotonicInstant) {
-    if (host_.desktopLiveConnection() != connection || !environment_.keyboardMouse) {
+    if (host_.liveConnection() != connection || !environment_.keyboardMouse) {
         co_return;
     }
     routeKeyboardMouse();
@@ -81,7 +81,7 @@ asio::awaitable<void> SessionDesktop::respond(const R::KeyboardMouseStated& read
 
 asio::awaitable<void> SessionDesktop::respond(const R::AppCloseRequested&, const ConnectionID& connection,
                                               MonotonicInstant) {
-    const auto* adopted = host_.desktopConnection(connection);
+    const auto* adopted = host_.adoptedConnection(connection);
     if (!environment_.closeApp || !adopted || !adopted->handshake->isComputerAccepted() ||
         !adopted->handshake->shares().closeApp) {
         co_return;
@@ -101,7 +101,7 @@ asio::awaitable<void> SessionDesktop::respond(const R::CursorImaged& reading, co
                                               MonotonicInstant) {
     // The presenter refuses (and logs) an image that is no PNG of its stated size.
     auto* presenter = host_.cursorPresenter();
-    if (presenter && host_.desktopLiveConnection() == connection) {
+    if (presenter && host_.liveConnection() == connection) {
         presenter->updateImage(reading.image);
     }
     co_return;
@@ -114,8 +114,8 @@ void SessionDesktop::routeKeyboardMouse() {
     }
     std::shared_ptr<DisplayPeerConnection> peer;
     bool takesCapsLockKey = false;
-    if (const auto live = host_.desktopLiveConnection()) {
-        if (const auto* adopted = host_.desktopConnection(*live)) {
+    if (const auto live = host_.liveConnection()) {
+        if (const auto* adopted = host_.adoptedConnection(*live)) {
             const auto& handshake = *adopted->handshake;
             if (handshake.isComputerAccepted() && handshake.shares().keyboardMouse) {
                 peer = adopted->connection;
@@ -139,8 +139,8 @@ asio::awaitable<void> SessionDesktop::releaseControl() {
 
 void SessionDesktop::movePointer(const R::CursorMoved& cursor, const ConnectionID& connection,
                                  MonotonicInstant arrivedAt) {
-    auto* adopted = host_.desktopConnection(connection);
-    if (!adopted || host_.desktopLiveConnection() != connection) {
+    auto* adopted = host_.adoptedConnection(connection);
+    if (!adopted || host_.liveConnection() != connection) {
         return;
     }
     // Positions overtaken by a newer one, or repeated, are never played.

@@ -26,9 +26,9 @@ class SessionDesktopHost {
 public:
     /// The adopted connection; null once it is forgotten. The desktop reads its handshake and its
     /// peer, and keeps the last cursor position it played.
-    virtual DisplaySessionConnection* desktopConnection(const ConnectionID& connection) = 0;
+    virtual DisplaySessionConnection* adoptedConnection(const ConnectionID& connection) = 0;
     /// The connection the session's picture and input follow, when it has one.
-    virtual std::optional<ConnectionID> desktopLiveConnection() const = 0;
+    virtual std::optional<ConnectionID> liveConnection() const = 0;
     /// The computer's name once its handshake described it.
     virtual std::optional<std::string> computerName() const = 0;
     /// Whether the connection's picture is shown on the stage.
