@@ -22,7 +22,8 @@ set(ORVANE_MODULE_FILES_application
   session/DisplaySessionRequests.cpp session/DisplaySessionSettle.cpp
   session/DisplaySessionStatistics.cpp session/DisplaySessionTimers.cpp
   session/SessionConnections.cpp session/SessionDevices.cpp session/SessionFilesAndClipboard.cpp
-  session/SessionMachineFacts.cpp session/SessionSettle.cpp session/SessionSpeedTest.cpp
+  session/SessionDesktop.cpp session/SessionMachineFacts.cpp session/SessionSettle.cpp
+  session/SessionTouchAndRemote.cpp session/SessionSpeedTest.cpp
   session/FarewellDelivery.cpp session/HandshakeOfConnection.cpp
   session/VideoStreamRouter.cpp stage/SessionStageBoardAdapter.cpp stage/StageBoard.cpp
   stage/StageBoardState.cpp

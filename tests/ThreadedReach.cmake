@@ -50,7 +50,8 @@ set(ORVANE_MODULE_FILES_application
   session/DisplaySessionPictures.cpp session/SessionPictures.cpp session/DisplaySessionRequests.cpp
   session/DisplaySessionSettle.cpp session/DisplaySessionStatistics.cpp
   session/DisplaySessionTimers.cpp session/SessionConnections.cpp session/SessionDevices.cpp
-  session/SessionFilesAndClipboard.cpp session/SessionMachineFacts.cpp session/SessionSettle.cpp
+  session/SessionDesktop.cpp session/SessionFilesAndClipboard.cpp session/SessionMachineFacts.cpp
+  session/SessionSettle.cpp session/SessionTouchAndRemote.cpp
   session/SessionSpeedTest.cpp
   session/FarewellDelivery.cpp session/HandshakeOfConnection.cpp session/VideoStreamRouter.cpp
   settings/AdvancedSettingsSnapshot.cpp settings/LiveAdvancedSettingsFacade.cpp

@@ -115,9 +115,9 @@ OV_TEXT_KEYS(RemotePairingWordingKey, OV_REMOTE_PAIRING_WORDING_KEYS)
 #undef OV_REMOTE_PAIRING_WORDING_KEYS
 
 #define OV_REMOTE_SETTINGS_WORDING_KEYS(X)                                                               \
-    X(faceID, "remote.settings.faceID")                                                                   \
-    X(touchID, "remote.settings.touchID")                                                                 \
-    X(opticID, "remote.settings.opticID")                                                                 \
+    X(face, "remote.settings.faceID")                                                                     \
+    X(fingerprint, "remote.settings.touchID")                                                             \
+    X(iris, "remote.settings.opticID")                                                                    \
     X(passcode, "remote.settings.passcode")                                                               \
     X(requireOwnerCheck, "remote.settings.requireOwnerCheck")                                             \
     X(connectReason, "remote.settings.connectReason")                                                     \
@@ -467,9 +467,9 @@ std::string sectionTitle(Section section) {
 
 std::string ownerCheckName(OwnerPresenceMethod method) {
     switch (method) {
-    case OwnerPresenceMethod::faceID: return remoteText(Key::faceID);
-    case OwnerPresenceMethod::touchID: return remoteText(Key::touchID);
-    case OwnerPresenceMethod::opticID: return remoteText(Key::opticID);
+    case OwnerPresenceMethod::face: return remoteText(Key::face);
+    case OwnerPresenceMethod::fingerprint: return remoteText(Key::fingerprint);
+    case OwnerPresenceMethod::iris: return remoteText(Key::iris);
     default: return remoteText(Key::passcode);
     }
 }

@@ -110,6 +110,26 @@ void OnboardingCoordinator::publish() {
     snapshots.publish(OnboardingSnapshot::of(machine_, facts_, context_));
 }
 
+void OnboardingCoordinator::recordSoundChoices() {
+    auto& analytics = parts_.analytics;
+    const bool soundOn = facts_.soundFact && facts_.soundFact->kind == SoundFact::Kind::on;
+    analytics.record(
+        AnalyticsEvent::onboardingSoundChosen(soundOn ? OnboardingSoundChoice::on : OnboardingSoundChoice::notNow));
+    if (!facts_.microphoneFact) {
+        return;
+    }
+    using Kind = MicrophoneFact::Kind;
+    using Reason = MicrophoneUnavailableReason;
+    const auto& fact = *facts_.microphoneFact;
+    if (fact.kind == Kind::on || fact.kind == Kind::starting) {
+        analytics.record(AnalyticsEvent::onboardingMicrophoneChosen(OnboardingSoundChoice::on));
+    } else if (fact.kind == Kind::off ||
+               (fact.kind == Kind::unavailable && (fact.reason == Reason::installFailed ||
+                                                   fact.reason == Reason::updateFailed || fact.reason == Reason::failed))) {
+        analytics.record(AnalyticsEvent::onboardingMicrophoneChosen(OnboardingSoundChoice::notNow));
+    }
+}
+
 asio::awaitable<void> OnboardingCoordinator::handle(OnboardingTransition transition) {
     const TransitionInFlight inFlight(transitionsInFlight_);
     auto& analytics = parts_.analytics;
@@ -130,22 +150,7 @@ asio::awaitable<void> OnboardingCoordinator::handle(OnboardingTransition transit
             co_await displayStartConfirmed(to);
         } else {
             if (from == OnboardingStep::sound) {
-                const bool soundOn = facts_.soundFact && facts_.soundFact->kind == SoundFact::Kind::on;
-                analytics.record(AnalyticsEvent::onboardingSoundChosen(soundOn ? OnboardingSoundChoice::on
-                                                                              : OnboardingSoundChoice::notNow));
-                if (facts_.microphoneFact) {
-                    using Kind = MicrophoneFact::Kind;
-                    using Reason = MicrophoneUnavailableReason;
-                    const auto& fact = *facts_.microphoneFact;
-                    if (fact.kind == Kind::on || fact.kind == Kind::starting) {
-                        analytics.record(AnalyticsEvent::onboardingMicrophoneChosen(OnboardingSoundChoice::on));
-                    } else if (fact.kind == Kind::off ||
-                               (fact.kind == Kind::unavailable &&
-                                (fact.reason == Reason::installFailed || fact.reason == Reason::updateFailed ||
-                                 fact.reason == Reason::failed))) {
-                        analytics.record(AnalyticsEvent::onboardingMicrophoneChosen(OnboardingSoundChoice::notNow));
-                    }
-                }
+                recordSoundChoices();
             }
             storeResumeStep(to);
         }

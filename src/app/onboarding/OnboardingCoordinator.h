@@ -193,6 +193,8 @@ private:
     asio::awaitable<void> leave(OnboardingStep step);
     void persist(Change change);
     void storeResumeStep(OnboardingStep step);
+    /// Leaving the sound step: records what was chosen for the sound and the microphone.
+    void recordSoundChoices();
     asio::awaitable<void> roleConfirmed(Role role, OnboardingStep resumingAt);
     asio::awaitable<void> displayStartConfirmed(OnboardingStep resumingAt);
     void watchAppActivation(std::function<asio::awaitable<void>(OnboardingCoordinator&)> action);

@@ -26,11 +26,11 @@ std::shared_ptr<SessionStageBoard> sessionBoard(std::shared_ptr<StageBoard> stag
     auto owned = std::make_shared<Owned>(Owned{stage, SessionStageBoardAdapter(*stage)});
     return std::shared_ptr<SessionStageBoard>(owned, &owned->adapter);
 }
-} // namespace
 
-RoutedSessionMaker makeDisplaySessionMaker(DisplaySessionAssembly assembly) {
-    auto& environment = assembly.environment;
-    if (!environment.clock || !environment.log) {
+/// The stage board and power activities every session needs, adapted from the stage and power
+/// services when the assembly names only those.
+void requireBoardAndActivities(DisplaySessionAssembly& assembly) {
+    if (!assembly.environment.clock || !assembly.environment.log) {
         throw std::invalid_argument("display sessions need a clock and a log");
     }
     if (!assembly.board && assembly.stage) {
@@ -42,7 +42,11 @@ RoutedSessionMaker makeDisplaySessionMaker(DisplaySessionAssembly assembly) {
     if (!assembly.board || !assembly.activities) {
         throw std::invalid_argument("display sessions need a stage board and the power activities");
     }
-    const bool blockVideo = assembly.bc7 && assembly.makeTileAssembler;
+}
+
+/// The sessions' pipeline makers and hub adapters the environment does not name already.
+void adaptHubs(DisplaySessionAssembly& assembly, bool blockVideo) {
+    auto& environment = assembly.environment;
     if (!environment.pictures && assembly.assemblers) {
         environment.pictures = std::make_shared<DisplayPicturePipelineMaker>(
             assembly.assemblers, environment.clock, environment.log, nullptr,
@@ -67,14 +71,18 @@ RoutedSessionMaker makeDisplaySessionMaker(DisplaySessionAssembly assembly) {
     if (!environment.computerWake && assembly.computerWake) {
         environment.computerWake = std::make_shared<SessionComputerWakeAdapter>(assembly.computerWake);
     }
+}
 
+/// How a session tells the block-video coordinator of its tile stream, and waits for the offers
+/// (the assemblers' and the coordinator's) to settle before it answers a greeting.
+void addOfferSettling(DisplaySessionAssembly& assembly, bool blockVideo) {
+    auto& environment = assembly.environment;
     if (!environment.tileStreams && blockVideo) {
         environment.tileStreams = [coordinator = assembly.bc7](InstallationID computer, bool carriesTiles,
                                                                bool runsFull) {
             coordinator->tileStreamChanged(computer, carriesTiles, runsFull);
         };
     }
-
     if (!environment.settleOffers && (assembly.assemblers || blockVideo)) {
         environment.settleOffers = [assemblers = assembly.assemblers,
                                     coordinator = blockVideo ? assembly.bc7 : nullptr]() -> asio::awaitable<void> {
@@ -90,11 +98,9 @@ RoutedSessionMaker makeDisplaySessionMaker(DisplaySessionAssembly assembly) {
             }
         };
     }
+}
 
-    RoutedDisplaySession::FormatOffers formatOffers;
-    if (assembly.assemblers) {
-        formatOffers = [assemblers = assembly.assemblers] { return assemblers->offers(); };
-    }
+RoutedDisplaySession::BlockVideo blockVideoChanges(const DisplaySessionAssembly& assembly, bool blockVideo) {
     RoutedDisplaySession::BlockVideo bc7;
     if (blockVideo) {
         bc7.share = [coordinator = assembly.bc7](const InstallationID& computer, const DisplayPanel& panel) {
@@ -103,15 +109,35 @@ RoutedSessionMaker makeDisplaySessionMaker(DisplaySessionAssembly assembly) {
         bc7.changes = [coordinator = assembly.bc7] { return coordinator->updates(); };
         bc7.executor = assembly.executor;
     }
+    return bc7;
+}
+
+RoutedDisplaySession::MicrophoneChanges microphoneChanges(const DisplaySessionAssembly& assembly) {
     RoutedDisplaySession::MicrophoneChanges microphone;
     if (assembly.microphone) {
         microphone.availability = [hub = assembly.microphone] { return hub->availabilityUpdates(); };
         microphone.prompt = [hub = assembly.microphone] { return hub->promptUpdates(); };
         microphone.executor = assembly.executor;
     }
-    return [executor = assembly.executor, environment = std::move(environment), board = std::move(assembly.board),
-            activities = std::move(assembly.activities), formatOffers = std::move(formatOffers),
-            bc7 = std::move(bc7), microphone = std::move(microphone)](RoutedSessionSeed seed) -> std::shared_ptr<RoutedSession> {
+    return microphone;
+}
+} // namespace
+
+RoutedSessionMaker makeDisplaySessionMaker(DisplaySessionAssembly assembly) {
+    requireBoardAndActivities(assembly);
+    const bool blockVideo = assembly.bc7 && assembly.makeTileAssembler;
+    adaptHubs(assembly, blockVideo);
+    addOfferSettling(assembly, blockVideo);
+    RoutedDisplaySession::FormatOffers formatOffers;
+    if (assembly.assemblers) {
+        formatOffers = [assemblers = assembly.assemblers] { return assemblers->offers(); };
+    }
+    auto bc7 = blockVideoChanges(assembly, blockVideo);
+    auto microphone = microphoneChanges(assembly);
+    return [executor = assembly.executor, environment = std::move(assembly.environment),
+            board = std::move(assembly.board), activities = std::move(assembly.activities),
+            formatOffers = std::move(formatOffers), bc7 = std::move(bc7),
+            microphone = std::move(microphone)](RoutedSessionSeed seed) -> std::shared_ptr<RoutedSession> {
         const InstallationID computer = seed.computer;
         DisplaySessionFacts facts{seed.cable, seed.brightness, seed.soundOutput, seed.soundVolume.report,
                                   seed.soundVolume.player};

@@ -30,6 +30,14 @@ concept TakenByDevices = requires(SessionDevices& part, Input& input) {
     part.handle(input);
 };
 template <class Input>
+concept TakenByDesktop = requires(SessionDesktop& part, Input& input) {
+    part.handle(input);
+};
+template <class Input>
+concept TakenByPictures = requires(SessionPictures& part, Input& input) {
+    part.handle(input);
+};
+template <class Input>
 concept TakenByFilesAndClipboard = requires(SessionFilesAndClipboard& part, Input& input) {
     part.handle(input);
 };
@@ -57,8 +65,9 @@ DisplaySession::DisplaySession(const asio::any_io_executor& executor, Installati
       facts_(environment_, computer_, *board_, *this, facts.brightness),
       devices_(environment_, computer_, mailbox_, *this, std::move(facts.soundOutput), facts.volumeReport,
                facts.playerVolume),
+      desktop_(environment_, computer_, mailbox_, *this),
       speedTest_(strand(), environment_.clock, *environment_.log, mailbox_, *this),
-      files_(environment_, computer_, *this),
+      files_(environment_, computer_, *this), touch_(environment_, computer_, *this),
       pictures_(SessionPictures::Environment{environment_.pictures, environment_.tileStreams, environment_.clock,
                                              environment_.log, mailbox_, computer_},
                 *this) {}
@@ -109,12 +118,6 @@ asio::awaitable<void> DisplaySession::handle(DisplaySessionInput& input) {
     // inputs that are that part's alone, so that an input nobody takes does not compile. The
     // visitor is a named local that outlives the step it returns; an entry handled without a wait
     // does its work and returns a finished step.
-    const auto toEach = [this](auto tell) {
-        for (const auto& id : connectionIDs()) {
-            tell(id);
-        }
-        return session::done();
-    };
     const auto visitor = Overloaded{
         // Connections and what the computer says on them.
         [&](I::Adopt& a) { return adopt(a.greeted); },
@@ -143,15 +146,6 @@ asio::awaitable<void> DisplaySession::handle(DisplaySessionInput& input) {
             q.completion->resume();
         },
         // Pictures and the stage.
-        [&](I::VideoStream& v) {
-            pictures_.streamArrived(std::move(v.receiver), v.connection);
-            return session::done();
-        },
-        [&](I::Pipeline& p) { return pictures_.pipelineReported(p.report, p.pipeline, p.connection); },
-        [&](const I::PictureMissed& p) {
-            pictures_.pictureMissed(p.connection);
-            return session::done();
-        },
         [&](const I::PanelChanged& p) {
             panelChanged(p.panel);
             return session::done();
@@ -162,8 +156,8 @@ asio::awaitable<void> DisplaySession::handle(DisplaySessionInput& input) {
             }
             return session::done();
         },
-        [&](const I::FirstFrameShownOnStage&) { return toEach([this](const ConnectionID& id) { stateFacts(id); }); },
-        [&](const I::BC7Changed&) { return toEach([this](const ConnectionID& id) { stateFacts(id); }); },
+        [&](const I::FirstFrameShownOnStage&) { return restateFacts(); },
+        [&](const I::BC7Changed&) { return restateFacts(); },
         // This machine's facts.
         [&](const I::CableChanged& c) -> asio::awaitable<void> {
             cable_ = c.cable;
@@ -182,18 +176,10 @@ asio::awaitable<void> DisplaySession::handle(DisplaySessionInput& input) {
             requestComputerWake();
             return session::done();
         },
-        [&](const I::DesktopControl& d) -> asio::awaitable<void> {
-            if (isAdopted(d.connection)) {
-                const auto end = d.status.ended
-                                     ? std::optional(static_cast<wire::WireDesktopControlEnd>(*d.status.ended))
-                                     : std::nullopt;
-                send(wire::DesktopControlState(static_cast<wire::WireDesktopControlState>(d.status.kind), end),
-                     d.connection);
-            }
-            co_return;
-        },
         // What is a part's alone goes to that part.
         [&]<TakenByDevices Input>(Input& devices) { return devices_.handle(devices); },
+        [&]<TakenByDesktop Input>(Input& desktop) { return desktop_.handle(desktop); },
+        [&]<TakenByPictures Input>(Input& pictures) { return pictures_.handle(pictures); },
         [&]<TakenByFilesAndClipboard Input>(Input& files) { return files_.handle(files); },
         [&]<TakenByFacts Input>(Input& facts) { return facts_.handle(facts); },
         [&]<TakenBySpeedTest Input>(Input& speedTest) { return speedTest_.handle(speedTest); },
@@ -305,7 +291,7 @@ asio::awaitable<void> DisplaySession::perform(const DisplaySessionEffect& effect
 
 void DisplaySession::resetClockOffset() {
     clockOffsets_.reset();
-    cursorClock_ = CursorClockMapping();
+    desktop_.resetCursorClock();
     pictures_.updateClockOffset(std::nullopt);
     devices_.clockOffsetChanged(std::nullopt);
 }

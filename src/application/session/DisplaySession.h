@@ -8,6 +8,7 @@
 #include "application/session/DisplaySessionTimers.h"
 #include "application/session/PicturePipeline.h"
 #include "application/session/SessionConnections.h"
+#include "application/session/SessionDesktop.h"
 #include "application/session/SessionDevices.h"
 #include "application/session/SessionFilesAndClipboard.h"
 #include "application/session/SessionHandshake.h"
@@ -16,9 +17,9 @@
 #include "application/session/SessionSettle.h"
 #include "application/session/SessionSpeedTest.h"
 #include "application/session/SessionStatus.h"
+#include "application/session/SessionTouchAndRemote.h"
 #include "core/concurrency/Actor.h"
 #include "core/concurrency/Task.h"
-#include "core/input/CursorClockMapping.h"
 #include "core/session/ClockOffsetEstimator.h"
 #include "core/session/DisplaySessionState.h"
 #include "core/session/ReconnectPolicy.h"
@@ -30,6 +31,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace ov {
@@ -54,12 +56,13 @@ struct DisplaySessionFacts {
 ///
 /// It is composed of parts, each owning its own state and reached only on the session's strand:
 /// the connections and what they bring in (`SessionConnections`), the computer's sound and this
-/// machine's microphone and camera (`SessionDevices`), files and clipboard
-/// (`SessionFilesAndClipboard`), what this machine tells the computer of itself
-/// (`SessionMachineFacts`), the speed test (`SessionSpeedTest`), the settle pass with the status it
-/// publishes (`SessionSettle`) and the pictures with their video streams (`SessionPictures`). The
-/// session keeps the state, its reduction and the stage; `handle` hands each input to the part it
-/// belongs to.
+/// machine's microphone and camera (`SessionDevices`), this machine's desktop, keyboard and pointer
+/// (`SessionDesktop`), files and clipboard (`SessionFilesAndClipboard`), what this machine tells the
+/// computer of itself (`SessionMachineFacts`), touch and remote screens (`SessionTouchAndRemote`),
+/// the speed test (`SessionSpeedTest`), the settle pass with the status it publishes
+/// (`SessionSettle`) and the pictures with their video streams (`SessionPictures`). The session
+/// keeps the state, its reduction and the stage; `handle` hands each input to the part it belongs
+/// to.
 /// The parts are members, built after and destroyed before what they refer to.
 ///
 /// Promises: inputs never overlap; every input, whatever it is, is followed by exactly one settle
@@ -70,9 +73,11 @@ class DisplaySession final : public Actor,
                              public std::enable_shared_from_this<DisplaySession>,
                              private SessionConnectionsHost,
                              private SessionDevicesHost,
+                             private SessionDesktopHost,
                              private SessionFilesAndClipboardHost,
                              private SessionMachineFactsHost,
                              private SessionSpeedTestHost,
+                             private SessionTouchAndRemoteHost,
                              private SessionSettleHost,
                              private SessionPicturesHost {
 public:
@@ -149,6 +154,8 @@ private:
         return connections_.sendStatement(message, connection);
     }
     void stateFacts(const ConnectionID& connection);
+    /// States this machine's facts again on every connection.
+    asio::awaitable<void> restateFacts();
     asio::awaitable<void> greetingStated(const ConnectionID& connection);
     void panelChanged(const std::optional<DisplayPanel>& panel);
     asio::awaitable<void> followComputerWake(ComputerWakeCue cue);
@@ -159,18 +166,6 @@ private:
     asio::awaitable<void> computerWakeAddressesArrived(std::optional<ComputerWakeStatement> statement,
                                                        const ConnectionID& connection);
     void placementRequested(StagePlacement placement, const ConnectionID& connection);
-    asio::awaitable<void> sessionSettingsArrived(const TouchSessionSettings& settings, const ConnectionID& connection);
-    void textFocusArrived(const std::optional<TextFocusReport>& report, const ConnectionID& connection);
-    void remoteScreensArrived(const RemoteScreenList& list, const ConnectionID& connection);
-    /// Routes the live connection into the touch book (a touch display only) when it accepted the
-    /// computer and agreed touch, with the clock estimate and whether input is held.
-    void routeTouch();
-    /// The session ended: its computer leaves the touch book and the touch handlers.
-    void forgetTouch();
-    /// Routes the live connection into the remote-screen book when it agreed remote screens.
-    void routeRemoteScreens();
-    /// The live connection's peer when its handshake accepted the computer and agreed `feature`.
-    std::shared_ptr<DisplayPeerConnection> livePeerAgreeing(bool session::SharedFeatures::*feature);
 
     // Pictures (the rest is `pictures_`'s own).
     void confirmFrameAccepted(const ConnectionID& connection, CaptureGeneration generation);
@@ -180,16 +175,7 @@ private:
     /// Asks the computer to wake its screens, on the live connection when it agreed to be woken so.
     void requestComputerWake();
 
-    // This machine's desktop, keyboard and pointer.
-    asio::awaitable<void> desktopControlRequested(bool active, const ConnectionID& connection);
-    asio::awaitable<void> appCloseRequested(const ConnectionID& connection);
-    /// Declares, refreshes or withdraws the computer's keyboard-and-mouse channel: only the live
-    /// connection, accepted, with keyboard and mouse agreed and a sealed control channel, gets one.
-    void routeKeyboardMouse();
-    void keyboardMouseStated(KeyboardMouseStatus status, const ConnectionID& connection);
     void adoptClockSample(const ClockSample& sample);
-    void movePointer(const session::Reading::CursorMoved& cursor, const ConnectionID& connection,
-                     MonotonicInstant arrivedAt);
 
     // The stage, as the settle pass has it followed.
     bool isPictureShown(const ConnectionID& connection) const override;
@@ -233,6 +219,18 @@ private:
     void videoStreamRouted(const ConnectionID& connection, std::uint8_t index) override {
         speedTest_.streamArrived(connection, index);
     }
+    DisplaySessionConnection* adoptedConnection(const ConnectionID& connection) override { return find(connection); }
+    std::optional<ConnectionID> liveConnection() const override { return state_.liveConnection(); }
+    std::optional<std::string> computerName() const override;
+    bool isScreenLocked() const override { return facts_.isScreenLocked(); }
+    CursorPresenter* cursorPresenter() override;
+    void cursorPlayed(const ConnectionID& connection, const CursorSample& sample) override {
+        pictures_.recordCursor(connection, sample);
+    }
+    void statusChanged() override { publish(); }
+    bool holdsInput() const override;
+    asio::awaitable<void> sessionSettingsReceived(const ConnectionID& connection,
+                                                  const TouchSessionSettings& settings) override;
 
     DisplaySessionConnection* find(const ConnectionID& connection) { return connections_.find(connection); }
     LogSink& log() const { return *environment_.log; }
@@ -260,13 +258,13 @@ private:
     SessionSettle settle_;
     SessionMachineFacts facts_;
     ClockOffsetEstimator clockOffsets_{Role::display};
-    CursorClockMapping cursorClock_;
     std::uint32_t nextProbe_ = 0;
     std::optional<wire::WireSleepReason> sleepReason_;
     SessionDevices devices_;
-    bool asksDesktopControl_ = false;
+    SessionDesktop desktop_;
     SessionSpeedTest speedTest_;
     SessionFilesAndClipboard files_;
+    SessionTouchAndRemote touch_;
     SessionSummaryFacts summary_;
     std::vector<Task<void>> detached_;
     SessionPictures pictures_;

@@ -25,7 +25,7 @@ void DisplaySession::beginLifetime() {
     panel_.reset();
     statedPanel_.reset();
     clockOffsets_.reset();
-    cursorClock_ = CursorClockMapping();
+    desktop_.resetCursorClock();
     summary_ = SessionSummaryFacts();
     devices_.beginLifetime();
     mailbox_->setDormant(false);

@@ -28,6 +28,16 @@ concept AnsweredByFacts = requires(SessionMachineFacts& part, const Reading& rea
     part.respond(reading, true);
 };
 template <class Reading>
+concept AnsweredOnDesktop = requires(SessionDesktop& part, const Reading& reading, const ConnectionID& connection,
+                                     MonotonicInstant arrivedAt) {
+    part.respond(reading, connection, arrivedAt);
+};
+template <class Reading>
+concept AnsweredOnTouchAndRemote = requires(SessionTouchAndRemote& part, const Reading& reading,
+                                            const ConnectionID& connection) {
+    part.respond(reading, connection);
+};
+template <class Reading>
 concept AnsweredBySpeedTest = requires(SessionSpeedTest& part, const Reading& reading, const ConnectionID& connection) {
     part.respond(reading, connection);
 };
@@ -110,17 +120,6 @@ asio::awaitable<void> DisplaySession::respond(const session::MessageFromComputer
             }
             return session::done();
         },
-        [&](const R::CursorMoved& cursor) {
-            movePointer(cursor, connection, arrivedAt);
-            return session::done();
-        },
-        [&](const R::CursorImaged& cursor) {
-            // The presenter refuses (and logs) an image that is no PNG of its stated size.
-            if (surface_ && state_.liveConnection() == connection) {
-                surface_->cursorPresenter().updateImage(cursor.image);
-            }
-            return session::done();
-        },
         [&](const R::OverlayVisibility& overlay) {
             if (accepted) {
                 board_->setShowsStatistics(overlay.visible, computer_);
@@ -131,30 +130,7 @@ asio::awaitable<void> DisplaySession::respond(const session::MessageFromComputer
             placementRequested(placement.placement, connection);
             return session::done();
         },
-        // This machine's desktop, keyboard, panel and power.
-        [&](const R::DesktopControlRequested& desktop) { return desktopControlRequested(desktop.wanted, connection); },
-        [&](const R::DesktopInput& posted) {
-            // Input for this machine's desktop never comes over a plain connection; the hub posts it
-            // only for the computer and connection that hold control.
-            if (accepted && environment_.desktopControl && adopted->connection->isControlSealed()) {
-                environment_.desktopControl->post(posted.events, computer_, connection);
-            }
-            return session::done();
-        },
-        [&](const R::KeyboardMouseStated& stated) {
-            keyboardMouseStated(stated.status, connection);
-            return session::done();
-        },
-        [&](const R::AppCloseRequested&) { return appCloseRequested(connection); },
-        [&](const R::SessionSettings& settings) { return sessionSettingsArrived(settings.settings, connection); },
-        [&](const R::TextFocus& focus) {
-            textFocusArrived(focus.report, connection);
-            return session::done();
-        },
-        [&](const R::RemoteScreens& screens) {
-            remoteScreensArrived(screens.list, connection);
-            return session::done();
-        },
+        // What the computer asks beyond its picture.
         [&](const R::ComputerWakeAddresses& wake) {
             return computerWakeAddressesArrived(ComputerWakeStatement::make(wake.addresses, wake.wakePort, wake.hosts),
                                                 connection);
@@ -162,6 +138,10 @@ asio::awaitable<void> DisplaySession::respond(const session::MessageFromComputer
         // What is a part's alone goes to that part.
         [&]<AnsweredByFacts Reading>(const Reading& facts) { return facts_.respond(facts, accepted); },
         [&]<AnsweredByDevices Reading>(const Reading& devices) { return devices_.respond(devices, accepted); },
+        [&]<AnsweredOnTouchAndRemote Reading>(const Reading& touch) { return touch_.respond(touch, connection); },
+        [&]<AnsweredOnDesktop Reading>(const Reading& desktop) {
+            return desktop_.respond(desktop, connection, arrivedAt);
+        },
         [&]<AnsweredBySpeedTest Reading>(const Reading& speedTest) {
             return speedTest_.respond(speedTest, connection);
         },
@@ -200,6 +180,13 @@ void DisplaySession::stateFacts(const ConnectionID& connection) {
     if (greeting) {
         mailbox_->yield(I::GreetingStated{connection});
     }
+}
+
+asio::awaitable<void> DisplaySession::restateFacts() {
+    for (const auto& id : connectionIDs()) {
+        stateFacts(id);
+    }
+    co_return;
 }
 
 asio::awaitable<void> DisplaySession::greetingStated(const ConnectionID& connection) {

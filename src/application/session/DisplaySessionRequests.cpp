@@ -1,5 +1,3 @@
-#include "application/devices/RemoteScreenChannels.h"
-#include "application/devices/TouchChannels.h"
 #include "application/session/DisplaySession.h"
 
 namespace ov {
@@ -71,76 +69,14 @@ void DisplaySession::placementRequested(StagePlacement placement, const Connecti
     }
 }
 
-asio::awaitable<void> DisplaySession::sessionSettingsArrived(const TouchSessionSettings& settings,
-                                                             const ConnectionID& connection) {
-    if (state_.liveConnection() != connection || !find(connection)) {
-        co_return;
-    }
-    co_await reduce(E::SessionSettingsReceived{connection, settings});
-    routeTouch();
-    if (environment_.touch) {
-        environment_.touch->typingOffered(settings.keyboard, computer_);
-    }
-    if (environment_.sessionSettings) {
-        environment_.sessionSettings(computer_, settings);
-    }
-}
-
-void DisplaySession::textFocusArrived(const std::optional<TextFocusReport>& report, const ConnectionID& connection) {
-    if (state_.liveConnection() == connection && environment_.textFocus) {
-        environment_.textFocus(computer_, report);
-    }
-}
-
-void DisplaySession::remoteScreensArrived(const RemoteScreenList& list, const ConnectionID& connection) {
-    if (state_.liveConnection() != connection || !environment_.remoteScreens) {
-        return;
-    }
-    routeRemoteScreens();
-    environment_.remoteScreens->received(list, computer_);
-}
-
-void DisplaySession::routeTouch() {
-    // This display is a touch display only where its device kind says so; otherwise the book is
-    // never touched.
-    if (environment_.device == DeviceKind::computer || !environment_.touch) {
-        return;
-    }
+bool DisplaySession::holdsInput() const {
     const auto phase = state_.stagePhase();
-    const bool holdsInput = phase && phase->kind == StagePhase::Kind::computerLocked;
-    environment_.touch->update(computer_, livePeerAgreeing(&session::SharedFeatures::touch), clockOffsets_.estimate(),
-                               holdsInput);
+    return phase && phase->kind == StagePhase::Kind::computerLocked;
 }
 
-void DisplaySession::forgetTouch() {
-    if (environment_.device == DeviceKind::computer) {
-        return;
-    }
-    if (environment_.touch) {
-        environment_.touch->update(computer_, nullptr, std::nullopt, false);
-    }
-    if (environment_.textFocus) {
-        environment_.textFocus(computer_, std::nullopt);
-    }
-    if (environment_.sessionSettings) {
-        environment_.sessionSettings(computer_, std::nullopt);
-    }
-}
-
-void DisplaySession::routeRemoteScreens() {
-    if (!environment_.remoteScreens) {
-        return;
-    }
-    environment_.remoteScreens->update(computer_, livePeerAgreeing(&session::SharedFeatures::remote));
-}
-
-std::shared_ptr<DisplayPeerConnection> DisplaySession::livePeerAgreeing(bool session::SharedFeatures::*feature) {
-    const auto live = state_.liveConnection();
-    const auto* adopted = live ? find(*live) : nullptr;
-    if (adopted && adopted->handshake->isComputerAccepted() && adopted->handshake->shares().*feature) {
-        return adopted->connection;
-    }
-    return nullptr;
+asio::awaitable<void> DisplaySession::sessionSettingsReceived(const ConnectionID& connection,
+                                                              const TouchSessionSettings& settings) {
+    co_await reduce(E::SessionSettingsReceived{connection, settings});
 }
 
 } // namespace ov

@@ -40,10 +40,10 @@ asio::awaitable<void> DisplaySession::followStage() {
 }
 
 void DisplaySession::routeLiveConnection() {
-    routeKeyboardMouse();
+    desktop_.routeKeyboardMouse();
     pictures_.syncTileStream();
-    routeTouch();
-    routeRemoteScreens();
+    touch_.routeTouch();
+    touch_.routeRemoteScreens();
 }
 
 asio::awaitable<void> DisplaySession::settleEnded() {
@@ -106,16 +106,11 @@ asio::awaitable<void> DisplaySession::planPanel() {
 }
 
 asio::awaitable<void> DisplaySession::releaseDesktopControlOffStage() {
-    const auto hub = environment_.desktopControl;
-    if (!asksDesktopControl_ || !hub) {
-        co_return;
-    }
     const auto phase = state_.stagePhase();
     if (phase && (phase->kind == PhaseKind::connected || phase->kind == PhaseKind::lost)) {
         co_return;
     }
-    asksDesktopControl_ = false;
-    co_await hub->release(computer_, std::nullopt);
+    co_await desktop_.releaseControl();
 }
 
 void DisplaySession::completeStatus(DisplaySessionStatus& status) const {
@@ -153,7 +148,7 @@ asio::awaitable<void> DisplaySession::goDormant() {
     if (environment_.keyboardMouse) {
         environment_.keyboardMouse->ended(computer_);
     }
-    forgetTouch();
+    touch_.forgetTouch();
     if (environment_.remoteScreens) {
         environment_.remoteScreens->update(computer_, nullptr);
     }

@@ -48,6 +48,20 @@ const SessionPictures::OfConnection* SessionPictures::of(const ConnectionID& con
 
 // MARK: streams
 
+asio::awaitable<void> SessionPictures::handle(SessionInputs::VideoStream& input) {
+    streamArrived(std::move(input.receiver), input.connection);
+    co_return;
+}
+
+asio::awaitable<void> SessionPictures::handle(const SessionInputs::Pipeline& input) {
+    return pipelineReported(input.report, input.pipeline, input.connection);
+}
+
+asio::awaitable<void> SessionPictures::handle(const SessionInputs::PictureMissed& input) {
+    pictureMissed(input.connection);
+    co_return;
+}
+
 void SessionPictures::streamArrived(std::shared_ptr<FrameReceiver> receiver, const ConnectionID& connection) {
     auto* adopted = host_.pictureConnection(connection);
     if (!adopted) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "application/session/DisplaySessionInput.h"
 #include "application/session/DisplaySessionMailbox.h"
 #include "application/session/PicturePipeline.h"
 #include "application/session/VideoStreamRouter.h"
@@ -91,6 +92,12 @@ public:
     };
 
     SessionPictures(Environment environment, SessionPicturesHost& host);
+
+    /// The session's inputs that are the pictures' alone: a video stream arriving, a pipeline's
+    /// report, a frame no pipeline listened to; returns the step the session awaits.
+    asio::awaitable<void> handle(SessionInputs::VideoStream& input);
+    asio::awaitable<void> handle(const SessionInputs::Pipeline& input);
+    asio::awaitable<void> handle(const SessionInputs::PictureMissed& input);
 
     // Streams.
     void streamArrived(std::shared_ptr<FrameReceiver> receiver, const ConnectionID& connection);

@@ -156,24 +156,47 @@ void TileComposingCore::compose(TileBody& body) {
     recycle();
 }
 
+bool TileComposingCore::StaleTiles::operator()(std::int64_t tile) const noexcept {
+    const auto& at = (*invalidatedAt)[static_cast<std::size_t>(tile)];
+    return at.has_value() && sequence < *at;
+}
+
 bool TileComposingCore::decodeBands(const TileBody& body, TileBitmap& accepted) {
-    const TileGrid& grid = stream_->grid;
     const auto* update = std::get_if<wire::WireTileUpdate>(&body.header.content.value);
     const std::uint32_t width = update ? update->width : 0;
     const std::uint32_t height = update ? update->height : 0;
     const auto changed = body.descriptor.changedTiles();
     const auto bands = body.descriptor.bands(width, height);
-    const FrameSequenceNumber sequence(body.header.sequence);
-    const auto& invalidatedAt = validity_->invalidatedAt;
-    const auto isStale = [&](std::int64_t tile) {
-        const auto& at = invalidatedAt[static_cast<std::size_t>(tile)];
-        return at.has_value() && sequence < *at;
-    };
+    const StaleTiles isStale{&validity_->invalidatedAt, FrameSequenceNumber(body.header.sequence)};
     // Every band is checked before any is read, so a body refused here leaves the store as it was.
+    std::int64_t covered = 0;
+    std::size_t totalBytes = 0;
+    if (!planBandReads(body, changed, bands, covered, totalBytes)) {
+        return false;
+    }
+    for (std::int64_t p = 0; p < covered; ++p) {
+        const std::int64_t tile = changed[static_cast<std::size_t>(p)];
+        if (!isStale(tile)) {
+            accepted.insert(tile);
+        }
+    }
+    if (!accepted.isEmpty() && !store_->memory) {
+        const std::size_t slots = static_cast<std::size_t>(std::max<std::int64_t>(1, stream_->grid.tileCount()));
+        store_->memory.reset(new (std::nothrow) std::uint8_t[slots * slotBytes]);
+        if (!store_->memory) {
+            return false;
+        }
+    }
+    return readBands(changed, isStale, totalBytes);
+}
+
+bool TileComposingCore::planBandReads(const TileBody& body, std::span<const std::uint32_t> changed,
+                                      std::span<const wire::WireTileBand> bands, std::int64_t& covered,
+                                      std::size_t& totalBytes) {
+    const TileGrid& grid = stream_->grid;
     // The bands follow one another over the changed tiles: each fills slots of its own.
     std::vector<BandRead>& reads = store_->reads;
     reads.clear();
-    std::size_t totalBytes = 0;
     std::int64_t nextFirst = 0;
     for (const wire::WireTileBand& band : bands) {
         if (band.compressedLength == 0 ||
@@ -195,52 +218,49 @@ bool TileComposingCore::decodeBands(const TileBody& body, TileBitmap& accepted) 
                                  band.firstTile, nextFirst});
         totalBytes += expected;
     }
-    for (std::int64_t p = 0; p < nextFirst; ++p) {
+    covered = nextFirst;
+    return true;
+}
+
+bool TileComposingCore::readBand(LZ4BandReader& reader, const BandRead& read, std::span<const std::uint32_t> changed,
+                                 const TileGrid& grid, const StaleTiles& isStale, std::uint8_t* memory) {
+    reader.start(read.band, read.expected);
+    std::int64_t p = read.first;
+    while (p < read.end) {
         const std::int64_t tile = changed[static_cast<std::size_t>(p)];
-        if (!isStale(tile)) {
-            accepted.insert(tile);
+        const std::size_t bytes = tileBytes(grid, tile);
+        if (isStale(tile)) {
+            if (!reader.read(nullptr, bytes)) {
+                return false;
+            }
+            ++p;
+            continue;
         }
-    }
-    if (!accepted.isEmpty() && !store_->memory) {
-        const std::size_t slots = static_cast<std::size_t>(std::max<std::int64_t>(1, grid.tileCount()));
-        store_->memory.reset(new (std::nothrow) std::uint8_t[slots * slotBytes]);
-        if (!store_->memory) {
+        // Consecutive whole tiles sit in consecutive slots: one read fills the run.
+        std::size_t run = bytes;
+        std::int64_t last = tile;
+        ++p;
+        while (run % slotBytes == 0 && p < read.end) {
+            const std::int64_t next = changed[static_cast<std::size_t>(p)];
+            if (next != last + 1 || isStale(next)) {
+                break;
+            }
+            run += tileBytes(grid, next);
+            last = next;
+            ++p;
+        }
+        if (!reader.read(memory + static_cast<std::size_t>(tile) * slotBytes, run)) {
             return false;
         }
     }
+    return reader.finish();
+}
+
+bool TileComposingCore::readBands(std::span<const std::uint32_t> changed, const StaleTiles& isStale,
+                                  std::size_t totalBytes) {
+    const TileGrid& grid = stream_->grid;
+    const std::vector<BandRead>& reads = store_->reads;
     std::uint8_t* memory = store_->memory.get();
-    const auto readBand = [&](LZ4BandReader& reader, const BandRead& read) {
-        reader.start(read.band, read.expected);
-        std::int64_t p = read.first;
-        while (p < read.end) {
-            const std::int64_t tile = changed[static_cast<std::size_t>(p)];
-            const std::size_t bytes = tileBytes(grid, tile);
-            if (isStale(tile)) {
-                if (!reader.read(nullptr, bytes)) {
-                    return false;
-                }
-                ++p;
-                continue;
-            }
-            // Consecutive whole tiles sit in consecutive slots: one read fills the run.
-            std::size_t run = bytes;
-            std::int64_t last = tile;
-            ++p;
-            while (run % slotBytes == 0 && p < read.end) {
-                const std::int64_t next = changed[static_cast<std::size_t>(p)];
-                if (next != last + 1 || isStale(next)) {
-                    break;
-                }
-                run += tileBytes(grid, next);
-                last = next;
-                ++p;
-            }
-            if (!reader.read(memory + static_cast<std::size_t>(tile) * slotBytes, run)) {
-                return false;
-            }
-        }
-        return reader.finish();
-    };
     // A band of a few hundred kilobytes pays for a thread of its own.
     constexpr std::size_t bytesPerWorker = 256 * 1024;
     const std::size_t workers = std::min(workersFor(totalBytes, bytesPerWorker, stream_->decodeThreads), reads.size());
@@ -249,7 +269,8 @@ bool TileComposingCore::decodeBands(const TileBody& body, TileBitmap& accepted) 
     }
     std::atomic<bool> read{true};
     shareOut(reads.size(), 1, workers, [&](std::size_t worker, std::size_t i) {
-        if (read.load(std::memory_order_relaxed) && !readBand(*store_->readers[worker], reads[i])) {
+        if (read.load(std::memory_order_relaxed) &&
+            !readBand(*store_->readers[worker], reads[i], changed, grid, isStale, memory)) {
             read.store(false, std::memory_order_relaxed);
         }
     });
@@ -478,8 +499,43 @@ void TileComposingCore::startRender() {
     if (flight_ || !stream_ || !validity_) {
         return;
     }
-    const ComposeStream& stream = *stream_;
-    // Scratch lists of this member function alone, kept for their memory.
+    const std::vector<std::int64_t>& chosen = chooseRegions();
+    if (chosen.empty()) {
+        answerWaitingWithoutRender();
+        return;
+    }
+    std::vector<RenderTarget> targets = std::move(spareTargets_);
+    targets.clear();
+    gatherTargets(chosen, targets);
+    if (targets.empty()) {
+        retryWhileDirty();
+        answerWaitingWithoutRender();
+        return;
+    }
+    const MonotonicInstant start = clock_();
+    if (!blocks_ && !drawsOnSurface()) {
+        blocks_ = BlockTexture::make(stream_->grid);
+    }
+    if ((!blocks_ && !drawsOnSurface()) || !store_) {
+        failRender(targets);
+        return;
+    }
+    const std::uint64_t serial = ++nextSerial_;
+    std::shared_ptr<std::uint8_t[]> uploading;
+    if (!encodeRender(targets, serial, uploading)) {
+        failRender(targets);
+        return;
+    }
+    const bool staleOnly = clearDrawnRegions(targets);
+    ignoresSpareLimit_ = false;
+    flight_ = Flight{serial, epoch_, std::move(targets), validity_->newest, pendingWork_ + (clock_() - start),
+                     std::move(uploading)};
+    pendingWork_ = TimeSpan::zero;
+    oweRender(serial, staleOnly);
+}
+
+const std::vector<std::int64_t>& TileComposingCore::chooseRegions() {
+    // Scratch list of this pass alone, kept for its memory.
     std::vector<std::int64_t>& chosen = chosenScratch_;
     chosen.clear();
     if (!isOverlay()) {
@@ -493,12 +549,11 @@ void TileComposingCore::startRender() {
             }
         }
     }
-    if (chosen.empty()) {
-        answerWaitingWithoutRender();
-        return;
-    }
-    std::vector<RenderTarget> targets = std::move(spareTargets_);
-    targets.clear();
+    return chosen;
+}
+
+void TileComposingCore::gatherTargets(const std::vector<std::int64_t>& chosen, std::vector<RenderTarget>& targets) {
+    const ComposeStream& stream = *stream_;
     if (!isOverlay()) {
         auto surface = pool_.take(stream.drawable.size, false, [&] { return makeSurface(stream.drawable.size); });
         if (surface) {
@@ -507,44 +562,30 @@ void TileComposingCore::startRender() {
             target.tiles = validity_->valid.indices();
             targets.push_back(std::move(target));
         }
-    } else {
-        for (const std::int64_t region : chosen) {
-            if (validity_->valid.intersection(TileRegions::tiles(stream.grid, region)).isEmpty()) {
-                releaseRegion(region);
-                continue;
-            }
-            if (auto made = target(region)) {
-                targets.push_back(std::move(*made));
-            }
-        }
-    }
-    if (targets.empty()) {
-        const bool dirty = std::any_of(contentDirty_.begin(), contentDirty_.end(), [](auto f) { return f != 0; }) ||
-                           std::any_of(staleDirty_.begin(), staleDirty_.end(), [](auto f) { return f != 0; });
-        if (dirty && !isRetryScheduled_) {
-            isRetryScheduled_ = true;
-            post_(TileComposeCommand{TileComposeCommand::Retry{}}, retryDelay);
-        }
-        answerWaitingWithoutRender();
         return;
     }
-    const MonotonicInstant start = clock_();
-    const auto failRender = [&] {
-        pool_.lowerTargets(static_cast<std::int64_t>(targets.size()));
-        targets.clear();
-        Owed answer;
-        answer.kind = Owed::Kind::failed;
-        answer.failure = TileAssemblyFailure(TileAssemblyFailure::Case::gpuFailed);
-        owe(std::move(answer));
-        flush();
-    };
-    if (!blocks_ && !drawsOnSurface()) {
-        blocks_ = BlockTexture::make(stream.grid);
+    for (const std::int64_t region : chosen) {
+        if (validity_->valid.intersection(TileRegions::tiles(stream.grid, region)).isEmpty()) {
+            releaseRegion(region);
+            continue;
+        }
+        if (auto made = target(region)) {
+            targets.push_back(std::move(*made));
+        }
     }
-    if ((!blocks_ && !drawsOnSurface()) || !store_) {
-        failRender();
-        return;
+}
+
+void TileComposingCore::retryWhileDirty() {
+    const bool dirty = std::any_of(contentDirty_.begin(), contentDirty_.end(), [](auto f) { return f != 0; }) ||
+                       std::any_of(staleDirty_.begin(), staleDirty_.end(), [](auto f) { return f != 0; });
+    if (dirty && !isRetryScheduled_) {
+        isRetryScheduled_ = true;
+        post_(TileComposeCommand{TileComposeCommand::Retry{}}, retryDelay);
     }
+}
+
+bool TileComposingCore::encodeRender(std::vector<RenderTarget>& targets, std::uint64_t serial,
+                                     std::shared_ptr<std::uint8_t[]>& uploading) {
     // The render decodes the pending tiles into the texture as it draws them (or hands them to the
     // surface's texture).
     scratchTiles_.clear();
@@ -552,28 +593,34 @@ void TileComposingCore::startRender() {
         validity_->pending.forEach([&](std::int64_t tile) { scratchTiles_.push_back(tile); });
     }
     validity_->pending.removeAll();
-    const std::uint64_t serial = ++nextSerial_;
-    std::shared_ptr<std::uint8_t[]> uploading;
     if (drawsOnSurface()) {
         uploading = store_->memory;
         if (!encodeOnSurface(targets, serial)) {
-            failRender();
-            return;
+            return false;
         }
         // Blocks that arrive during the upload go to the other store.
         store_->memory = std::move(store_->spare);
-    } else {
-        auto post = post_;
-        const bool encoded = renderer_.encode(
-            targets, *blocks_, PendingBlocks{scratchTiles_, store_->memory.get()}, stream, *validity_,
-            [post, serial](GpuWorkStatus status, TimeSpan gpuTime) {
-                post(TileComposeCommand{TileComposeCommand::Rendered{serial, status, gpuTime}}, TimeSpan::zero);
-            });
-        if (!encoded) {
-            failRender();
-            return;
-        }
+        return true;
     }
+    auto post = post_;
+    return renderer_.encode(targets, *blocks_, PendingBlocks{scratchTiles_, store_->memory.get()}, *stream_,
+                            *validity_, [post, serial](GpuWorkStatus status, TimeSpan gpuTime) {
+                                post(TileComposeCommand{TileComposeCommand::Rendered{serial, status, gpuTime}},
+                                     TimeSpan::zero);
+                            });
+}
+
+void TileComposingCore::failRender(std::vector<RenderTarget>& targets) {
+    pool_.lowerTargets(static_cast<std::int64_t>(targets.size()));
+    targets.clear();
+    Owed answer;
+    answer.kind = Owed::Kind::failed;
+    answer.failure = TileAssemblyFailure(TileAssemblyFailure::Case::gpuFailed);
+    owe(std::move(answer));
+    flush();
+}
+
+bool TileComposingCore::clearDrawnRegions(const std::vector<RenderTarget>& targets) {
     std::vector<std::int64_t>& drawn = drawnScratch_;
     drawn.clear();
     for (const auto& t : targets) {
@@ -584,16 +631,17 @@ void TileComposingCore::startRender() {
         contentDirty_[static_cast<std::size_t>(region)] = 0;
         staleDirty_[static_cast<std::size_t>(region)] = 0;
     }
-    ignoresSpareLimit_ = false;
-    flight_ = Flight{serial, epoch_, std::move(targets), validity_->newest, pendingWork_ + (clock_() - start),
-                     std::move(uploading)};
-    pendingWork_ = TimeSpan::zero;
+    return staleOnly;
+}
+
+void TileComposingCore::oweRender(std::uint64_t serial, bool staleOnly) {
     for (auto& answer : owed_) {
         if (answer.render == std::optional<std::uint64_t>(0)) {
             answer.render = serial;
         }
     }
     if (staleOnly) {
+        const std::vector<std::int64_t>& drawn = drawnScratch_;
         const auto carried = regionsCarried(serial);
         if (std::all_of(drawn.begin(), drawn.end(),
                         [&](auto r) { return std::find(carried.begin(), carried.end(), r) != carried.end(); })) {
@@ -619,69 +667,10 @@ void TileComposingCore::finishRender(std::uint64_t serial, GpuWorkStatus status,
         store_->spare = std::move(flight.store);
     }
     if (current && status != GpuWorkStatus::completed) {
-        std::erase_if(owed_, [&](const Owed& a) { return a.kind == Owed::Kind::composed && a.render == serial; });
-        for (auto& answer : owed_) {
-            if (answer.render == serial) {
-                answer.render.reset();
-            }
-        }
-        Owed answer;
-        answer.kind = Owed::Kind::failed;
-        answer.failure = TileAssemblyFailure(status == GpuWorkStatus::deviceRemoved
-                                                 ? TileAssemblyFailure::Case::deviceChanged
-                                                 : TileAssemblyFailure::Case::gpuFailed);
-        owe(std::move(answer));
-        flush();
-        if (drawsOnSurface()) {
-            dropTexture();
-        }
+        renderFailed(serial, status);
     } else if (current) {
-        const MonotonicInstant now = clock_();
-        const TileGrid& grid = stream_->grid;
-        std::vector<std::int64_t>& drawnRegions = drawnScratch_;
-        drawnRegions.clear();
-        for (auto& target : flight.targets) {
-            target.surface->lastUsed = now;
-            if (!target.region) {
-                if (picture_) {
-                    pool_.retire(std::move(picture_), now);
-                }
-                picture_ = target.surface;
-                continue;
-            }
-            const std::int64_t region = *target.region;
-            drawnRegions.push_back(region);
-            const TileBitmap regionTiles = TileRegions::tiles(grid, region);
-            if (validity_->valid.intersection(regionTiles).isEmpty()) {
-                pool_.retire(target.surface, now);
-                continue;
-            }
-            auto& slot = regions_[static_cast<std::size_t>(region)];
-            if (slot) {
-                pool_.retire(std::move(slot), now);
-            }
-            slot = target.surface;
-            onShow_.subtract(regionTiles);
-            onShow_.formUnion(TileBitmap(grid.tileCount(), target.tiles));
-        }
-        const TimeSpan composeTime = flight.cpuWork + gpuTime;
-        for (auto& answer : owed_) {
-            if (answer.render != serial) {
-                continue;
-            }
-            answer.render.reset();
-            answer.composeTime = composeTime;
-            if (answer.kind != Owed::Kind::composed) {
-                continue;
-            }
-            if (isOverlay()) {
-                answer.picture = picture(flight.sequence, shownRegions(drawnRegions, *stream_), composeTime);
-            } else if (validity_->valid.isFull() && picture_) {
-                auto lease = std::make_shared<FrameLease>(picture_->contents());
-                answer.picture = picture(flight.sequence, OverlayContent{OverlayContent::Whole{std::move(lease)}},
-                                         composeTime);
-            }
-        }
+        installDrawn(flight, clock_());
+        answerRendered(flight, serial, flight.cpuWork + gpuTime);
         flush();
     }
     flight.targets.clear();
@@ -689,6 +678,76 @@ void TileComposingCore::finishRender(std::uint64_t serial, GpuWorkStatus status,
     releaseIfEmpty();
     scheduleSweep();
     startRender();
+}
+
+void TileComposingCore::renderFailed(std::uint64_t serial, GpuWorkStatus status) {
+    std::erase_if(owed_, [&](const Owed& a) { return a.kind == Owed::Kind::composed && a.render == serial; });
+    for (auto& answer : owed_) {
+        if (answer.render == serial) {
+            answer.render.reset();
+        }
+    }
+    Owed answer;
+    answer.kind = Owed::Kind::failed;
+    answer.failure = TileAssemblyFailure(status == GpuWorkStatus::deviceRemoved
+                                             ? TileAssemblyFailure::Case::deviceChanged
+                                             : TileAssemblyFailure::Case::gpuFailed);
+    owe(std::move(answer));
+    flush();
+    if (drawsOnSurface()) {
+        dropTexture();
+    }
+}
+
+void TileComposingCore::installDrawn(Flight& flight, MonotonicInstant now) {
+    const TileGrid& grid = stream_->grid;
+    std::vector<std::int64_t>& drawnRegions = drawnScratch_;
+    drawnRegions.clear();
+    for (auto& target : flight.targets) {
+        target.surface->lastUsed = now;
+        if (!target.region) {
+            if (picture_) {
+                pool_.retire(std::move(picture_), now);
+            }
+            picture_ = target.surface;
+            continue;
+        }
+        const std::int64_t region = *target.region;
+        drawnRegions.push_back(region);
+        const TileBitmap regionTiles = TileRegions::tiles(grid, region);
+        if (validity_->valid.intersection(regionTiles).isEmpty()) {
+            pool_.retire(target.surface, now);
+            continue;
+        }
+        auto& slot = regions_[static_cast<std::size_t>(region)];
+        if (slot) {
+            pool_.retire(std::move(slot), now);
+        }
+        slot = target.surface;
+        onShow_.subtract(regionTiles);
+        onShow_.formUnion(TileBitmap(grid.tileCount(), target.tiles));
+    }
+}
+
+void TileComposingCore::answerRendered(const Flight& flight, std::uint64_t serial, TimeSpan composeTime) {
+    const std::vector<std::int64_t>& drawnRegions = drawnScratch_;
+    for (auto& answer : owed_) {
+        if (answer.render != serial) {
+            continue;
+        }
+        answer.render.reset();
+        answer.composeTime = composeTime;
+        if (answer.kind != Owed::Kind::composed) {
+            continue;
+        }
+        if (isOverlay()) {
+            answer.picture = picture(flight.sequence, shownRegions(drawnRegions, *stream_), composeTime);
+        } else if (validity_->valid.isFull() && picture_) {
+            auto lease = std::make_shared<FrameLease>(picture_->contents());
+            answer.picture =
+                picture(flight.sequence, OverlayContent{OverlayContent::Whole{std::move(lease)}}, composeTime);
+        }
+    }
 }
 
 bool TileComposingCore::encodeOnSurface(std::vector<RenderTarget>& targets, std::uint64_t serial) {

@@ -6,6 +6,7 @@
 #include "blockvideo/compose/TileRenderEncoder.h"
 #include "core/time/ByteCount.h"
 #include "core/time/MonotonicInstant.h"
+#include "wire/media/WireTileDescriptor.h"
 
 #include <cstdint>
 #include <functional>
@@ -74,6 +75,12 @@ private:
         std::int64_t first = 0;
         std::int64_t end = 0;
     };
+    /// Whether a changed tile was invalidated after the update was captured: its bytes are dropped.
+    struct StaleTiles {
+        const std::vector<std::optional<FrameSequenceNumber>>* invalidatedAt;
+        FrameSequenceNumber sequence;
+        bool operator()(std::int64_t tile) const noexcept;
+    };
     struct Store {
         explicit Store(const TileGrid& grid) : grid(grid) {}
         TileGrid grid;
@@ -92,6 +99,16 @@ private:
     void resize(const OverlayDrawable& drawable);
     void fail(const TileAssemblyFailure& failure);
     bool decodeBands(const TileBody& body, TileBitmap& accepted);
+    /// Checks every band against the changed tiles and lists the store's reads; false when one does
+    /// not fit. On success `covered` is how many changed tiles the bands hold, `totalBytes` what they
+    /// decode to.
+    bool planBandReads(const TileBody& body, std::span<const std::uint32_t> changed,
+                       std::span<const wire::WireTileBand> bands, std::int64_t& covered, std::size_t& totalBytes);
+    /// Reads the listed bands into the store, the large ones side by side; false when one is corrupt.
+    bool readBands(std::span<const std::uint32_t> changed, const StaleTiles& isStale, std::size_t totalBytes);
+    /// Reads one band: its tiles that are not stale into their slots, the stale ones skipped.
+    static bool readBand(LZ4BandReader& reader, const BandRead& read, std::span<const std::uint32_t> changed,
+                         const TileGrid& grid, const StaleTiles& isStale, std::uint8_t* memory);
 
     void forgetKeepingStream();
     void forget();
@@ -99,10 +116,34 @@ private:
     void releaseIfEmpty();
 
     void startRender();
+    /// The regions the next render draws (the picture: region 0), in the scratch list kept for them.
+    const std::vector<std::int64_t>& chooseRegions();
+    /// A target for each chosen region that still shows a valid tile (or the picture's one).
+    void gatherTargets(const std::vector<std::int64_t>& chosen, std::vector<RenderTarget>& targets);
+    /// No target could be had: while something is still to draw, a retry is scheduled.
+    void retryWhileDirty();
+    /// Encodes the render of the targets with the pending tiles: into the texture, or as drawing lists
+    /// for a surface that draws blocks, whose store goes out in `uploading`.
+    bool encodeRender(std::vector<RenderTarget>& targets, std::uint64_t serial,
+                      std::shared_ptr<std::uint8_t[]>& uploading);
+    /// A render that could not be started: its targets go back, the failure is owed.
+    void failRender(std::vector<RenderTarget>& targets);
+    /// Clears the drawn regions' flags (their list in the scratch kept for it); true when they were
+    /// drawn only because they went stale.
+    bool clearDrawnRegions(const std::vector<RenderTarget>& targets);
+    /// The answers waiting for a render wait for this one, and it owes one of its own unless it only
+    /// redraws stale regions another answer already carries.
+    void oweRender(std::uint64_t serial, bool staleOnly);
     bool encodeOnSurface(std::vector<RenderTarget>& targets, std::uint64_t serial);
     void dropTexture();
     bool drawsOnSurface() const noexcept { return stream_ && stream_->blockSurface != nullptr; }
     void finishRender(std::uint64_t serial, GpuWorkStatus status, TimeSpan gpuTime);
+    /// The render of `serial` failed on the GPU: what waited for it is owed a failure instead.
+    void renderFailed(std::uint64_t serial, GpuWorkStatus status);
+    /// Installs the drawn surfaces of a finished render; the regions drawn go to the scratch list.
+    void installDrawn(Flight& flight, MonotonicInstant now);
+    /// Gives the answers that waited for the render of `serial` its time and its picture.
+    void answerRendered(const Flight& flight, std::uint64_t serial, TimeSpan composeTime);
     void flush();
     void answerWaitingWithoutRender();
     void scheduleSweep();

@@ -25,7 +25,7 @@ struct EnumTokens<PinchTarget> {
 OV_DECLARE_STORED_ENUM(PinchTarget);
 
 /// How a device can prove its owner is present.
-enum class OwnerPresenceMethod { faceID, touchID, opticID, passcode, accountPassword, noLock };
+enum class OwnerPresenceMethod { face, fingerprint, iris, passcode, accountPassword, noLock };
 template <>
 struct EnumTokens<OwnerPresenceMethod> {
     static constexpr std::array<std::string_view, 6> tokens{"faceID",   "touchID",         "opticID",
@@ -34,8 +34,8 @@ struct EnumTokens<OwnerPresenceMethod> {
 OV_DECLARE_STORED_ENUM(OwnerPresenceMethod);
 
 constexpr bool hasBiometrics(OwnerPresenceMethod method) noexcept {
-    return method == OwnerPresenceMethod::faceID || method == OwnerPresenceMethod::touchID ||
-           method == OwnerPresenceMethod::opticID;
+    return method == OwnerPresenceMethod::face || method == OwnerPresenceMethod::fingerprint ||
+           method == OwnerPresenceMethod::iris;
 }
 
 enum class RemotePathKind { sameNetwork, internetIPv6, mappedPort, internetIPv4, relay };

@@ -9,7 +9,7 @@ namespace ov {
 /// What an owner check asks for: biometry only, or biometry or the account password.
 enum class OwnerPresencePolicy { deviceOwnerAuthenticationWithBiometrics = 1, deviceOwnerAuthentication = 2 };
 
-enum class BiometryType { none, touchID, faceID, opticID };
+enum class BiometryType { none, fingerprint, face, iris };
 
 /// Why a context cannot evaluate a policy, or why an evaluation failed. `authentication` is false
 /// for errors of other origins; the codes below are the authentication system's.

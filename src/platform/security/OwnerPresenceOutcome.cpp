@@ -18,12 +18,12 @@ OwnerPresenceMethod OwnerPresenceOutcome::method(bool passcodeSet, bool biometry
         return OwnerPresenceMethod::accountPassword;
     }
     switch (biometryType) {
-    case BiometryType::touchID:
-        return OwnerPresenceMethod::touchID;
-    case BiometryType::faceID:
-        return OwnerPresenceMethod::faceID;
-    case BiometryType::opticID:
-        return OwnerPresenceMethod::opticID;
+    case BiometryType::fingerprint:
+        return OwnerPresenceMethod::fingerprint;
+    case BiometryType::face:
+        return OwnerPresenceMethod::face;
+    case BiometryType::iris:
+        return OwnerPresenceMethod::iris;
     case BiometryType::none:
         break;
     }

@@ -148,80 +148,106 @@ FrameAssemblyStart CompressedFrameAssembler::beginFrame(const wire::FrameHeader&
     return sink_.get();
 }
 
+namespace {
+
+using AssemblyState = CompressedFrameAssembler::AssemblyState;
+using DecodingContext = CompressedFrameAssembler::DecodingContext;
+
+/// A frame taken whole out of the assembly state, with the stream and decoding context it was
+/// assembled under and the buffers its bytes were written into.
+struct FinishedFrame {
+    CompressedFrameAssembler::FrameInProgress frame;
+    CompressedFrameAssembler::PreparedStream stream;
+    DecodingContext decoding;
+    std::vector<std::uint8_t> parameterSetSection;
+    std::vector<std::uint8_t> accessUnit;
+};
+
+/// Takes the frame out of the state when it came whole; a broken or short one is dropped, and the
+/// stream then waits for a frame that stands alone.
+std::optional<FinishedFrame> takeFinishedFrame(AssemblyState& state) {
+    if (!state.frame || !state.stream) {
+        return std::nullopt;
+    }
+    auto frame = *state.frame;
+    state.frame.reset();
+    if (frame.isBroken || state.parameterSetBuffer.size() < frame.picture.parameterSetsLength ||
+        state.accessUnitBuffer.size() < frame.picture.accessUnitLength) {
+        state.decoding.awaitsStandAloneFrame = true;
+        return std::nullopt;
+    }
+    return FinishedFrame{frame, *state.stream, state.decoding, std::move(state.parameterSetBuffer),
+                         std::move(state.accessUnitBuffer)};
+}
+
+/// Brings the decoding context in step with the frame's parameter sets: kept when the frame carries
+/// none or the same ones, remade (`newFormat`) when they changed. On failure the context is cleared
+/// and the failure returned.
+std::optional<FrameAssemblyFailure> followParameterSets(const FinishedFrame& finished, DecodingContext& context,
+                                                        bool& newFormat) {
+    const auto& picture = finished.frame.picture;
+    if (!finished.frame.carriesParameterSets) {
+        if (!context.format) {
+            context = DecodingContext{};
+            return FrameAssemblyFailure(FrameAssemblyFailure::Case::invalidParameterSets);
+        }
+        return std::nullopt;
+    }
+    if (context.format && context.parameterSetSection && *context.parameterSetSection == finished.parameterSetSection &&
+        context.unitLengthSize == picture.unitLengthSize && context.colour == picture.colour) {
+        return std::nullopt;
+    }
+    auto made = CompressedSampleBuilder::makeFormat(finished.stream.codec, finished.parameterSetSection,
+                                                    picture.parameterSetCount, picture.unitLengthSize, picture.colour);
+    if (auto* failure = std::get_if<FrameAssemblyFailure>(&made)) {
+        context = DecodingContext{};
+        return *failure;
+    }
+    auto format = std::get<std::shared_ptr<const CompressedFormatDescription>>(std::move(made));
+    if (format->dimensions != finished.stream.raster) {
+        context = DecodingContext{};
+        return FrameAssemblyFailure(FrameAssemblyFailure::Case::unsupportedStream);
+    }
+    context = DecodingContext{std::move(format),
+                              std::make_shared<const std::vector<std::uint8_t>>(finished.parameterSetSection),
+                              picture.unitLengthSize, picture.colour, true};
+    newFormat = true;
+    return std::nullopt;
+}
+
+/// The frame's access unit as a display sample in the context's format; a failure leaves the
+/// stream waiting for a frame that stands alone.
+FrameAssemblyResult displaySampleOf(const FinishedFrame& finished, DecodingContext& context, bool newFormat) {
+    auto sample = CompressedSampleBuilder::makeSample(finished.accessUnit, context.format, finished.frame.standsAlone);
+    if (auto* failure = std::get_if<FrameAssemblyFailure>(&sample)) {
+        context.awaitsStandAloneFrame = true;
+        return *failure;
+    }
+    context.awaitsStandAloneFrame = false;
+    DisplaySample display;
+    display.sampleBuffer = std::get<SampleBuffer>(std::move(sample));
+    display.sequence = FrameSequenceNumber(finished.frame.sequence);
+    display.generation = finished.stream.generation;
+    display.codec = finished.stream.codec == CompressedCodec::h264 ? CodecKind::h264 : CodecKind::hevc;
+    display.pictureSize = finished.stream.raster;
+    display.standsAlone = finished.frame.standsAlone;
+    display.beginsNewFormat = newFormat;
+    return display;
+}
+
+} // namespace
+
 FrameAssemblyResult CompressedFrameAssembler::finishFrame() {
-    struct Finished {
-        FrameInProgress frame;
-        PreparedStream stream;
-        DecodingContext decoding;
-        std::vector<std::uint8_t> parameterSetSection;
-        std::vector<std::uint8_t> accessUnit;
-    };
-    auto taken = state_->withLock([&](AssemblyState& state) -> std::optional<Finished> {
-        if (!state.frame || !state.stream) {
-            return std::nullopt;
-        }
-        auto frame = *state.frame;
-        state.frame.reset();
-        if (frame.isBroken || state.parameterSetBuffer.size() < frame.picture.parameterSetsLength ||
-            state.accessUnitBuffer.size() < frame.picture.accessUnitLength) {
-            state.decoding.awaitsStandAloneFrame = true;
-            return std::nullopt;
-        }
-        return Finished{frame, *state.stream, state.decoding, std::move(state.parameterSetBuffer),
-                        std::move(state.accessUnitBuffer)};
-    });
+    auto taken = state_->withLock([&](AssemblyState& state) { return takeFinishedFrame(state); });
     if (!taken) {
         return FrameAssemblyFailure(FrameAssemblyFailure::Case::incompleteBody);
     }
     auto& finished = *taken;
     auto context = finished.decoding;
-    const auto& picture = finished.frame.picture;
     bool newFormat = false;
-    std::optional<FrameAssemblyResult> result;
-    if (!finished.frame.carriesParameterSets) {
-        if (!context.format) {
-            context = DecodingContext{};
-            result = FrameAssemblyFailure(FrameAssemblyFailure::Case::invalidParameterSets);
-        }
-    } else if (!context.format || !context.parameterSetSection || *context.parameterSetSection != finished.parameterSetSection ||
-               context.unitLengthSize != picture.unitLengthSize || context.colour != picture.colour) {
-        auto made = CompressedSampleBuilder::makeFormat(finished.stream.codec, finished.parameterSetSection,
-                                                        picture.parameterSetCount, picture.unitLengthSize, picture.colour);
-        if (auto* failure = std::get_if<FrameAssemblyFailure>(&made)) {
-            context = DecodingContext{};
-            result = *failure;
-        } else {
-            auto format = std::get<std::shared_ptr<const CompressedFormatDescription>>(std::move(made));
-            if (format->dimensions != finished.stream.raster) {
-                context = DecodingContext{};
-                result = FrameAssemblyFailure(FrameAssemblyFailure::Case::unsupportedStream);
-            } else {
-                context = DecodingContext{std::move(format),
-                                          std::make_shared<const std::vector<std::uint8_t>>(finished.parameterSetSection),
-                                          picture.unitLengthSize,
-                                          picture.colour, true};
-                newFormat = true;
-            }
-        }
-    }
-    if (!result) {
-        auto sample = CompressedSampleBuilder::makeSample(finished.accessUnit, context.format, finished.frame.standsAlone);
-        if (auto* failure = std::get_if<FrameAssemblyFailure>(&sample)) {
-            context.awaitsStandAloneFrame = true;
-            result = *failure;
-        } else {
-            context.awaitsStandAloneFrame = false;
-            DisplaySample display;
-            display.sampleBuffer = std::get<SampleBuffer>(std::move(sample));
-            display.sequence = FrameSequenceNumber(finished.frame.sequence);
-            display.generation = finished.stream.generation;
-            display.codec = finished.stream.codec == CompressedCodec::h264 ? CodecKind::h264 : CodecKind::hevc;
-            display.pictureSize = finished.stream.raster;
-            display.standsAlone = finished.frame.standsAlone;
-            display.beginsNewFormat = newFormat;
-            result = std::move(display);
-        }
-    }
+    auto failure = followParameterSets(finished, context, newFormat);
+    FrameAssemblyResult result =
+        failure ? FrameAssemblyResult(std::move(*failure)) : displaySampleOf(finished, context, newFormat);
     const auto format = newFormat ? context.format : nullptr;
     state_->withLock([&](AssemblyState& state) {
         if (state.stream == finished.stream) {
@@ -238,7 +264,7 @@ FrameAssemblyResult CompressedFrameAssembler::finishFrame() {
                                finished.stream.raster.height,
                                FormatColourDescription::text(FormatColourDescription::describe(*format))));
     }
-    return std::move(*result);
+    return result;
 }
 
 void CompressedFrameAssembler::abandonFrame() {

@@ -420,26 +420,8 @@ DecodeAnswer PictureDecodingSession::decode(std::optional<SampleParts> maybePart
         return {FrameAssemblyFailure(FrameAssemblyFailure::Case::decodeFailed, *brokenBy_)};
     }
     bool newParameterSets = false;
-    if (!session_ || sessionFormat_ != parts.format) {
-        const bool accepts = session_ && sessionFormat_ && sessionFormat_->codec == parts.format->codec &&
-                             sessionFormat_->dimensions == parts.format->dimensions;
-        if (accepts) {
-            sessionFormat_ = parts.format;
-            newParameterSets = true;
-        } else {
-            closeSession();
-            const auto opened = DecompressionSessions::open(*parts.format, false, threadCount_);
-            if (opened.context == nullptr) {
-                return handToLayer(std::move(parts), "no decoder opens for it");
-            }
-            session_ = opened.context;
-            session_->opaque = this;
-            session_->get_buffer2 = &PictureDecodingSession::pictureBuffer;
-            sessionFormat_ = parts.format;
-            log_->info(LogCategory::compressedVideo,
-                       fmt::format("The Display decodes {} itself, so its pictures are placed like raw frames (D241)",
-                                   toToken(parts.codec)));
-        }
+    if ((!session_ || sessionFormat_ != parts.format) && !followFormat(parts, newParameterSets)) {
+        return handToLayer(std::move(parts), "no decoder opens for it");
     }
     std::int32_t status = 0;
     if (!sendAndReceive(parts, newParameterSets, status)) {
@@ -453,6 +435,33 @@ DecodeAnswer PictureDecodingSession::decode(std::optional<SampleParts> maybePart
         return {FrameAssemblyFailure(FrameAssemblyFailure::Case::decodeFailed, status)};
     }
     brokenBy_.reset();
+    return pictureOfFrame(parts);
+}
+
+bool PictureDecodingSession::followFormat(const SampleParts& parts, bool& newParameterSets) {
+    const bool accepts = session_ && sessionFormat_ && sessionFormat_->codec == parts.format->codec &&
+                         sessionFormat_->dimensions == parts.format->dimensions;
+    if (accepts) {
+        sessionFormat_ = parts.format;
+        newParameterSets = true;
+        return true;
+    }
+    closeSession();
+    const auto opened = DecompressionSessions::open(*parts.format, false, threadCount_);
+    if (opened.context == nullptr) {
+        return false;
+    }
+    session_ = opened.context;
+    session_->opaque = this;
+    session_->get_buffer2 = &PictureDecodingSession::pictureBuffer;
+    sessionFormat_ = parts.format;
+    log_->info(LogCategory::compressedVideo,
+               fmt::format("The Display decodes {} itself, so its pictures are placed like raw frames (D241)",
+                           toToken(parts.codec)));
+    return true;
+}
+
+DecodeAnswer PictureDecodingSession::pictureOfFrame(SampleParts& parts) {
     const auto width = static_cast<std::int64_t>(frame_->width);
     const auto height = static_cast<std::int64_t>(frame_->height);
     const auto format = static_cast<AVPixelFormat>(frame_->format);

@@ -92,6 +92,13 @@ public:
     DecodeAnswer handToLayer(SampleParts parts, const std::string& reason);
 
 private:
+    /// Makes the session decode the sample's format: the open decoder takes new parameter sets of
+    /// its codec and size (`newParameterSets`), any other format opens a decoder of its own. False
+    /// when no decoder opens for it.
+    bool followFormat(const SampleParts& parts, bool& newParameterSets);
+    /// The decoded frame as a pooled surface tagged with the format's colour: its luma decoded in
+    /// place or copied, its chroma interleaved.
+    DecodeAnswer pictureOfFrame(SampleParts& parts);
     bool sendAndReceive(const SampleParts& parts, bool withParameterSets, std::int32_t& status);
     /// Makes `packetBuffer_` this session's alone and able to hold `length` bytes and the decoder's padding.
     bool packetStorageFor(std::size_t length);

@@ -33,7 +33,7 @@ TEST(RemoteDeviceSettingsTest, PointerModeAndPasscodeFallBackByDevice) {
     EXPECT_EQ(settings.pointerModeOn(DeviceKind::iPad), TouchMode::direct);
     RemoteSettingChange{RemoteSettingChange::PointerMode{TouchMode::direct}}.apply(settings);
     EXPECT_EQ(settings.pointerModeOn(DeviceKind::iPhone), TouchMode::direct);
-    EXPECT_FALSE(RemoteDeviceSettings::standard().allowsPasscodeWith(OwnerPresenceMethod::touchID));
+    EXPECT_FALSE(RemoteDeviceSettings::standard().allowsPasscodeWith(OwnerPresenceMethod::fingerprint));
     EXPECT_TRUE(RemoteDeviceSettings::standard().allowsPasscodeWith(OwnerPresenceMethod::noLock));
     settings.allowsPasscode = false;
     EXPECT_FALSE(settings.allowsPasscodeWith(OwnerPresenceMethod::noLock));

@@ -29,7 +29,7 @@ public:
         int prompts = 0;
         bool passcodeSet = true;
         bool biometryReady = true;
-        BiometryType biometry = BiometryType::touchID;
+        BiometryType biometry = BiometryType::fingerprint;
     };
     explicit FakeContext(std::shared_ptr<Shared> shared) : shared_(std::move(shared)) {}
 
@@ -223,11 +223,11 @@ TEST(OwnerPresenceOutcome, MethodFromPasscodeAndBiometry) {
         OwnerPresenceMethod expected;
     };
     const Case cases[] = {
-        {false, true, BiometryType::touchID, OwnerPresenceMethod::noLock},
-        {true, false, BiometryType::faceID, OwnerPresenceMethod::accountPassword},
-        {true, true, BiometryType::touchID, OwnerPresenceMethod::touchID},
-        {true, true, BiometryType::faceID, OwnerPresenceMethod::faceID},
-        {true, true, BiometryType::opticID, OwnerPresenceMethod::opticID},
+        {false, true, BiometryType::fingerprint, OwnerPresenceMethod::noLock},
+        {true, false, BiometryType::face, OwnerPresenceMethod::accountPassword},
+        {true, true, BiometryType::fingerprint, OwnerPresenceMethod::fingerprint},
+        {true, true, BiometryType::face, OwnerPresenceMethod::face},
+        {true, true, BiometryType::iris, OwnerPresenceMethod::iris},
         {true, true, BiometryType::none, OwnerPresenceMethod::accountPassword},
     };
     for (const auto& item : cases) {

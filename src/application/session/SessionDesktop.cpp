@@ -1,0 +1,161 @@
+#include "application/session/SessionDesktop.h"
+
+#include "application/devices/KeyboardMouseChannels.h"
+#include "application/devices/TouchChannels.h"
+#include "application/session/SessionConnections.h"
+#include "application/session/SessionNeighbours.h"
+#include "ports/stage/StageSurface.h"
+
+#include <functional>
+#include <utility>
+
+namespace ov {
+
+namespace {
+namespace R = session::Reading;
+} // namespace
+
+SessionDesktop::SessionDesktop(const DisplaySessionEnvironment& environment, InstallationID computer,
+                               std::shared_ptr<DisplaySessionMailbox> mailbox, SessionDesktopHost& host)
+    : environment_(environment), computer_(computer), mailbox_(std::move(mailbox)), host_(host) {}
+
+asio::awaitable<void> SessionDesktop::handle(const SessionInputs::DesktopControl& input) {
+    if (host_.adoptedConnection(input.connection)) {
+        const auto end = input.status.ended
+                             ? std::optional(static_cast<wire::WireDesktopControlEnd>(*input.status.ended))
+                             : std::nullopt;
+        host_.send(wire::DesktopControlState(static_cast<wire::WireDesktopControlState>(input.status.kind), end),
+                   input.connection);
+    }
+    co_return;
+}
+
+asio::awaitable<void> SessionDesktop::respond(const R::DesktopControlRequested& reading, const ConnectionID& connection,
+                                              MonotonicInstant) {
+    const bool active = reading.wanted;
+    const auto hub = environment_.desktopControl;
+    const auto* adopted = host_.adoptedConnection(connection);
+    const auto name = host_.computerName();
+    if (!hub || !adopted || !adopted->handshake->isComputerAccepted() || !name) {
+        co_return;
+    }
+    // Only a computer whose picture is shown, over a sealed control connection, may start to
+    // control this machine's desktop: input posted here must not come from a path anyone on the
+    // network could have written into.
+    if (active && (!host_.isPictureShown(connection) || !adopted->connection->isControlSealed())) {
+        host_.send(wire::DesktopControlState(wire::WireDesktopControlState::off), connection);
+        co_return;
+    }
+    asksControl_ = asksControl_ || active;
+    // Named, not a temporary of the awaited call: GCC 12 destroys such temporaries twice.
+    std::function<void(DesktopControlStatus)> tell = [mailbox = mailbox_, connection](DesktopControlStatus status) {
+        mailbox->yield(SessionInputs::DesktopControl{connection, status});
+    };
+    // The computer is known by the identity key it named inside the sealed connection; the hub
+    // lets only a key the user approved control this machine.
+    const auto key = adopted->connection->isControlSealed() ? adopted->handshake->computerIdentityKey() : std::nullopt;
+    co_await hub->request(active, computer_, *name, connection, key, host_.isScreenLocked(), tell);
+}
+
+asio::awaitable<void> SessionDesktop::respond(const R::DesktopInput& reading, const ConnectionID& connection,
+                                              MonotonicInstant) {
+    // Input for this machine's desktop never comes over a plain connection; the hub posts it only
+    // for the computer and connection that hold control.
+    const auto* adopted = host_.adoptedConnection(connection);
+    if (adopted && adopted->handshake->isComputerAccepted() && environment_.desktopControl &&
+        adopted->connection->isControlSealed()) {
+        environment_.desktopControl->post(reading.events, computer_, connection);
+    }
+    co_return;
+}
+
+asio::awaitable<void> SessionDesktop::respond(const R::KeyboardMouseStated& reading, const ConnectionID& connection,
+                                              MonotonicInstant) {
+    if (host_.liveConnection() != connection || !environment_.keyboardMouse) {
+        co_return;
+    }
+    routeKeyboardMouse();
+    environment_.keyboardMouse->stated(reading.status, computer_);
+    host_.statusChanged();
+}
+
+asio::awaitable<void> SessionDesktop::respond(const R::AppCloseRequested&, const ConnectionID& connection,
+                                              MonotonicInstant) {
+    const auto* adopted = host_.adoptedConnection(connection);
+    if (!environment_.closeApp || !adopted || !adopted->handshake->isComputerAccepted() ||
+        !adopted->handshake->shares().closeApp) {
+        co_return;
+    }
+    environment_.log->info(LogCategory::displaySession,
+                           "Computer " + computer_.uuidString() + " closes this app on " + connection.uuidString());
+    co_await environment_.closeApp();
+}
+
+asio::awaitable<void> SessionDesktop::respond(const R::CursorMoved& reading, const ConnectionID& connection,
+                                              MonotonicInstant arrivedAt) {
+    movePointer(reading, connection, arrivedAt);
+    co_return;
+}
+
+asio::awaitable<void> SessionDesktop::respond(const R::CursorImaged& reading, const ConnectionID& connection,
+                                              MonotonicInstant) {
+    // The presenter refuses (and logs) an image that is no PNG of its stated size.
+    auto* presenter = host_.cursorPresenter();
+    if (presenter && host_.liveConnection() == connection) {
+        presenter->updateImage(reading.image);
+    }
+    co_return;
+}
+
+void SessionDesktop::routeKeyboardMouse() {
+    const auto& channels = environment_.keyboardMouse;
+    if (!channels) {
+        return;
+    }
+    std::shared_ptr<DisplayPeerConnection> peer;
+    bool takesCapsLockKey = false;
+    if (const auto live = host_.liveConnection()) {
+        if (const auto* adopted = host_.adoptedConnection(*live)) {
+            const auto& handshake = *adopted->handshake;
+            if (handshake.isComputerAccepted() && handshake.shares().keyboardMouse) {
+                peer = adopted->connection;
+            }
+            takesCapsLockKey = handshake.computerTakesCapsLockKey();
+        }
+    }
+    // The book withdraws the channel of a connection that is not sealed: this machine's keys never
+    // travel in plain.
+    channels->update(computer_, std::move(peer), takesCapsLockKey, host_.clockOffset());
+}
+
+asio::awaitable<void> SessionDesktop::releaseControl() {
+    const auto hub = environment_.desktopControl;
+    if (!asksControl_ || !hub) {
+        co_return;
+    }
+    asksControl_ = false;
+    co_await hub->release(computer_, std::nullopt);
+}
+
+void SessionDesktop::movePointer(const R::CursorMoved& cursor, const ConnectionID& connection,
+                                 MonotonicInstant arrivedAt) {
+    auto* adopted = host_.adoptedConnection(connection);
+    if (!adopted || host_.liveConnection() != connection) {
+        return;
+    }
+    // Positions overtaken by a newer one, or repeated, are never played.
+    if (adopted->cursorSequence && *adopted->cursorSequence >= cursor.sequence) {
+        return;
+    }
+    adopted->cursorSequence = cursor.sequence;
+    const CursorSample sample = cursorClock_.sample(cursor.presence, cursor.sampledAt, arrivedAt, host_.clockOffset());
+    if (auto* presenter = host_.cursorPresenter()) {
+        presenter->updatePresence(sample);
+    }
+    host_.cursorPlayed(connection, sample);
+    if (environment_.device != DeviceKind::computer && environment_.touch && cursor.presence.isVisible()) {
+        environment_.touch->pointerMoved(*cursor.presence.point(), computer_);
+    }
+}
+
+} // namespace ov
