@@ -115,7 +115,9 @@ private:
 /// A presenter that shows at once and reports each picture presented, synchronously.
 class ReportingPresenter final : public FramePresenter {
 public:
-    void attach(asio::any_io_executor, std::weak_ptr<FramePresenterOutput> output) override { output_ = std::move(output); }
+    void attach(asio::any_io_executor, std::weak_ptr<FramePresenterOutput> output) override {
+        output_ = std::move(output);
+    }
     void present(DisplaySample sample) override {
         if (const auto output = output_.lock()) {
             output->framePresenterDidPresent(*this, PresentedFrame{sample.sequence, sample.stamps, 0, true});

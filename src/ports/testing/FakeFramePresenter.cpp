@@ -39,7 +39,9 @@ bool FakeFramePresenter::reportPresented(PresentedFrame frame) {
 }
 
 bool FakeFramePresenter::reportNeedsFreshPicture(PresenterRecovery recovery) {
-    return post([this, recovery](FramePresenterOutput& output) { output.framePresenterNeedsFreshPicture(*this, recovery); });
+    return post([this, recovery](FramePresenterOutput& output) {
+        output.framePresenterNeedsFreshPicture(*this, recovery);
+    });
 }
 
 std::vector<DisplaySample> FakeFramePresenter::presented() const {

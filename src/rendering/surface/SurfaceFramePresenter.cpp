@@ -11,7 +11,8 @@ SurfaceFramePresenter::SurfaceFramePresenter(std::shared_ptr<VideoSurfaceControl
     : surface_(std::move(surface)), main_(main) {}
 
 void SurfaceFramePresenter::attach(asio::any_io_executor deliveringOn, std::weak_ptr<FramePresenterOutput> output) {
-    target_.withLock([&](std::optional<Target>& target) { target = Target{std::move(deliveringOn), std::move(output)}; });
+    target_.withLock(
+        [&](std::optional<Target>& target) { target = Target{std::move(deliveringOn), std::move(output)}; });
 }
 
 void SurfaceFramePresenter::present(DisplaySample sample) {

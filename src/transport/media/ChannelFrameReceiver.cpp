@@ -45,11 +45,12 @@ void ChannelFrameReceiver::attach(std::weak_ptr<FrameReceiverOutput> attached) {
     if (next == AttachStep::startReceiving) {
         receive();
     } else if (next == AttachStep::announceClosure && output) {
-        asio::post(loop_.channel()->queue(), [self = shared_from_this(), attached = std::move(attached), cause = std::move(*cause)] {
-            if (const auto output = attached.lock()) {
-                output->frameReceiverDidClose(*self, cause);
-            }
-        });
+        asio::post(loop_.channel()->queue(),
+                   [self = shared_from_this(), attached = std::move(attached), cause = std::move(*cause)] {
+                       if (const auto output = attached.lock()) {
+                           output->frameReceiverDidClose(*self, cause);
+                       }
+                   });
     }
 }
 
