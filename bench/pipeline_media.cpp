@@ -64,21 +64,26 @@ public:
     std::uint8_t streamIndex() const override { return 0; }
     std::optional<NetworkInterfaceID> interface() const override { return std::nullopt; }
     asio::any_io_executor deliveryQueue() const override { return queue_; }
-    void attach(std::shared_ptr<FrameReceiverOutput> output) override { output_ = std::move(output); }
+    void attach(std::weak_ptr<FrameReceiverOutput> output) override { output_ = std::move(output); }
     void limitFrameLength(std::uint32_t) override {}
     void admitTiles(const wire::WireTileLimits&) override {}
     void close() override {}
 
+    /// Locks its output once per frame, as the real one does once per received chunk.
     void deliver(const wire::FrameHeader& header, std::span<const std::uint8_t> body) {
-        if (FrameBodySink* sink = output_->frameReceiverBodySinkFor(*this, header)) {
+        const auto output = output_.lock();
+        if (!output) {
+            return;
+        }
+        if (FrameBodySink* sink = output->frameReceiverBodySinkFor(*this, header)) {
             sink->write(wire::FrameBodyChunk{0, 0, body});
-            output_->frameReceiverDidFinish(*this, header);
+            output->frameReceiverDidFinish(*this, header);
         }
     }
 
 private:
     asio::any_io_executor queue_;
-    std::shared_ptr<FrameReceiverOutput> output_;
+    std::weak_ptr<FrameReceiverOutput> output_;
 };
 
 /// An assembler that copies nothing and hands out one pooled picture again and again.
@@ -110,14 +115,18 @@ private:
 /// A presenter that shows at once and reports each picture presented, synchronously.
 class ReportingPresenter final : public FramePresenter {
 public:
-    void attach(asio::any_io_executor, std::shared_ptr<FramePresenterOutput> output) override { output_ = std::move(output); }
+    void attach(asio::any_io_executor, std::weak_ptr<FramePresenterOutput> output) override {
+        output_ = std::move(output);
+    }
     void present(DisplaySample sample) override {
-        output_->framePresenterDidPresent(*this, PresentedFrame{sample.sequence, sample.stamps, 0, true});
+        if (const auto output = output_.lock()) {
+            output->framePresenterDidPresent(*this, PresentedFrame{sample.sequence, sample.stamps, 0, true});
+        }
     }
     void flush(bool) override {}
 
 private:
-    std::shared_ptr<FramePresenterOutput> output_;
+    std::weak_ptr<FramePresenterOutput> output_;
 };
 
 class IgnoringOutput final : public DisplayPipelineOutput, public DisplaySoundPipelineOutput, public DisplayMicrophonePipelineOutput {

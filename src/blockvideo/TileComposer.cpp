@@ -33,7 +33,7 @@ TileComposer::TileComposer(Private, Options options) : options_(std::move(option
 TileComposer::~TileComposer() { post(TileComposeCommand{TileComposeCommand::Stop{}}); }
 
 void TileComposer::prepare(const TileOverlayStream& stream, asio::any_io_executor deliveringOn,
-                           std::shared_ptr<TileAssemblerOutput> output) {
+                           std::weak_ptr<TileAssemblerOutput> output) {
     const wire::WireTileBlock& block = stream.tiles;
     if (!block.skip && !block.overlay) {
         throw TileAssemblyFailure(Case::unsupportedStream);
@@ -259,10 +259,11 @@ void TileComposer::deliver(TileComposeReport report) {
     if (!delivery) {
         return;
     }
-    asio::post(delivery->queue, [self = shared_from_this(), output = delivery->output, epoch,
+    asio::post(delivery->queue, [self = shared_from_this(), weakOutput = delivery->output, epoch,
                                  report = std::move(report)]() mutable {
         const bool current = self->gate_.withLock([&](const Gate& gate) { return gate.epoch == epoch; });
-        if (!current) {
+        const auto output = current ? weakOutput.lock() : nullptr;
+        if (!output) {
             return;
         }
         if (auto* composed = std::get_if<TileComposeReport::Composed>(&report.value)) {

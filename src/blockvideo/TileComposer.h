@@ -43,7 +43,7 @@ public:
     ~TileComposer() override;
 
     void prepare(const TileOverlayStream& stream, asio::any_io_executor deliveringOn,
-                 std::shared_ptr<TileAssemblerOutput> output) override;
+                 std::weak_ptr<TileAssemblerOutput> output) override;
     TileAssemblyStart beginTiles(const wire::FrameHeader& header) override;
     void finishTiles() override;
     void abandonTiles() override;
@@ -69,7 +69,7 @@ private:
 
     struct Delivery {
         asio::any_io_executor queue;
-        std::shared_ptr<TileAssemblerOutput> output;
+        std::weak_ptr<TileAssemblerOutput> output;
     };
     struct Prepared {
         TileOverlayStream stream;

@@ -25,7 +25,7 @@ std::string streamDescription(const StreamProfile& profile) {
            std::to_string(profile.raster.height);
 }
 
-/// Closes a stream's routes and then its receiver: the two hold each other until the router lets go.
+/// Closes a stream's routes and then its receiver, which the router holds.
 void closeStream(session::VideoStreamRouter& stream) {
     if (auto receiver = stream.closeRoutes()) {
         receiver->close();

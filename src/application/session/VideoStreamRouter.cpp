@@ -24,8 +24,7 @@ VideoStreamRouter::VideoStreamRouter(std::shared_ptr<FrameReceiver> receiver, st
       routes_(Routes{std::move(receiver)}) {}
 
 std::shared_ptr<FrameReceiver> VideoStreamRouter::closeRoutes() {
-    // Taken out under the lock, dropped after it: the picture route may hold the last reference
-    // to its pipeline's side.
+    // Taken out under the lock, dropped after it: the routes may hold a speed test's last recorder.
     Routes emptied;
     auto receiver = routes_.withLock([&](Routes& routes) {
         std::swap(emptied, routes);
@@ -116,7 +115,7 @@ void VideoStreamRouter::attachIfNeeded() {
         return routes.receiver;
     });
     if (attachTo) {
-        attachTo->attach(shared_from_this());
+        attachTo->attach(weak_from_this());
     }
 }
 
@@ -143,7 +142,7 @@ void VideoStreamRouter::admitTiles(const wire::WireTileLimits& limits) {
     }
 }
 
-void VideoStreamRouter::attach(std::shared_ptr<FrameReceiverOutput> output) {
+void VideoStreamRouter::attach(std::weak_ptr<FrameReceiverOutput> output) {
     auto [missed, attachTo] = routes_.withLock([&](Routes& routes) {
         routes.picture = std::move(output);
         const bool missed = std::exchange(routes.missedPicture, false);
@@ -155,7 +154,7 @@ void VideoStreamRouter::attach(std::shared_ptr<FrameReceiverOutput> output) {
         return std::pair(missed, attachTo);
     });
     if (attachTo) {
-        attachTo->attach(shared_from_this());
+        attachTo->attach(weak_from_this());
     }
     if (missed && pictureMissed_) {
         pictureMissed_();
@@ -163,8 +162,7 @@ void VideoStreamRouter::attach(std::shared_ptr<FrameReceiverOutput> output) {
 }
 
 void VideoStreamRouter::close() {
-    // Taken out under the lock, dropped after it: the route may hold the last reference.
-    auto released = routes_.withLock([](Routes& routes) { return std::exchange(routes.picture, nullptr); });
+    routes_.withLock([](Routes& routes) { routes.picture.reset(); });
 }
 
 FrameBodySink* VideoStreamRouter::frameReceiverBodySinkFor(FrameReceiver&, const wire::FrameHeader& header) {
@@ -182,10 +180,11 @@ FrameBodySink* VideoStreamRouter::frameReceiverBodySinkFor(FrameReceiver&, const
             // Let in only for a speed test's bursts: a picture keeps the display's own limit.
             return nullptr;
         }
-        if (!routes.picture) {
+        auto picture = routes.picture.lock();
+        if (!picture) {
             routes.missedPicture = true;
         }
-        return routes.picture;
+        return picture;
     });
     return picture ? picture->frameReceiverBodySinkFor(*this, header) : burstSink;
 }
@@ -196,7 +195,7 @@ VideoStreamRouter::FrameEnd VideoStreamRouter::frameEndOf(const wire::FrameHeade
         if (payload != nullptr) {
             return FrameEnd{recorderFor(routes, payload->test, false, *clock_), nullptr};
         }
-        return FrameEnd{nullptr, routes.picture};
+        return FrameEnd{nullptr, routes.picture.lock()};
     });
 }
 
@@ -219,7 +218,8 @@ void VideoStreamRouter::frameReceiverDidAbandon(FrameReceiver&, const wire::Fram
 }
 
 void VideoStreamRouter::frameReceiverDidClose(FrameReceiver&, const ConnectionClosureCause& cause) {
-    auto [picture, recorder] = routes_.withLock([](Routes& routes) { return std::pair(routes.picture, routes.bursts); });
+    auto [picture, recorder] =
+        routes_.withLock([](Routes& routes) { return std::pair(routes.picture.lock(), routes.bursts); });
     if (picture) {
         picture->frameReceiverDidClose(*this, cause);
     }

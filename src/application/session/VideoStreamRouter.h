@@ -19,7 +19,8 @@ namespace ov::session {
 /// and telling the session when a picture frame arrived while no pipeline listened.
 ///
 /// The picture pipeline reads the stream through the router itself, as its frame receiver:
-/// `attach` makes a pipeline's output the picture route, `close` ends that route, and
+/// `attach` makes a pipeline's output the picture route (held weakly, as the receiver holds the
+/// router: the session owns both the router and the pipeline), `close` ends that route, and
 /// `limitFrameLength` can only raise the picture limit. Pipelines attach and close on the
 /// receiver's delivery queue, in the order the session started and stopped them, so a pipeline's
 /// `close` always ends its own route: a successor attaches only after its predecessor closed.
@@ -29,7 +30,8 @@ namespace ov::session {
 /// dropped, and the raise ends when the test's recorder is removed. Speed-test frames of a test
 /// not (yet) started are timed by one early recorder, which keeps at most what one report carries.
 ///
-/// Promises: one lock per frame event and per change; calls into the receiver, a pipeline or
+/// Promises: one lock per frame event and per change, under which the picture route is locked once;
+/// calls into the receiver, a pipeline or
 /// `pictureMissed` are made after it is released, so none of them can deadlock by calling back.
 /// A frame event allocates nothing here; only a speed test's first burst makes its early recorder.
 class VideoStreamRouter final : public FrameReceiverOutput,
@@ -59,7 +61,7 @@ public:
     std::optional<NetworkInterfaceID> interface() const override { return interface_; }
     asio::any_io_executor deliveryQueue() const override { return deliveryQueue_; }
     /// Makes `output` the picture route, attaching the router to its receiver if it is not yet.
-    void attach(std::shared_ptr<FrameReceiverOutput> output) override;
+    void attach(std::weak_ptr<FrameReceiverOutput> output) override;
     /// A pipeline's raise of the picture limit; it never falls.
     void limitFrameLength(std::uint32_t byteCount) override;
     /// Admitted tile limits only grow; a size covered turned by 90 degrees is already admitted.
@@ -76,7 +78,7 @@ public:
 private:
     struct Routes {
         std::shared_ptr<FrameReceiver> receiver;
-        std::shared_ptr<FrameReceiverOutput> picture;
+        std::weak_ptr<FrameReceiverOutput> picture;
         bool isAttached = false;
         bool missedPicture = false;
         std::shared_ptr<BurstArrivalRecorder> bursts;

@@ -30,7 +30,7 @@ public:
     void close();
 
 private:
-    /// Shared with the assembler, which may hold it after the composition is gone.
+    /// Held weakly by the assembler: an answer that comes after the composition is gone is dropped.
     class Answers final : public TileAssemblerOutput {
     public:
         void tileAssemblerDidCompose(TileAssembler& assembler, const OverlayPicture& overlay) override;

@@ -6,69 +6,6 @@
 
 namespace ov {
 
-/// Answers the ports on the pipeline's behalf, holding it weakly, so that no port keeps a released
-/// pipeline alive and no cycle runs through the assembler's decoder or the presenter.
-class DisplayPipeline::Relay final : public FrameReceiverOutput,
-                                     public FramePresenterOutput,
-                                     public FrameDecoderOutput,
-                                     public TileAssemblerOutput {
-public:
-    explicit Relay(std::weak_ptr<DisplayPipeline> pipeline) : pipeline_(std::move(pipeline)) {}
-
-    FrameBodySink* frameReceiverBodySinkFor(FrameReceiver&, const wire::FrameHeader& header) override {
-        const auto pipeline = pipeline_.lock();
-        return pipeline ? pipeline->bodySinkFor(header) : nullptr;
-    }
-    void frameReceiverDidFinish(FrameReceiver&, const wire::FrameHeader& header) override {
-        if (const auto pipeline = pipeline_.lock()) {
-            pipeline->didFinish(header);
-        }
-    }
-    void frameReceiverDidAbandon(FrameReceiver&, const wire::FrameHeader& header) override {
-        if (const auto pipeline = pipeline_.lock()) {
-            pipeline->didAbandon(header);
-        }
-    }
-    void frameReceiverDidClose(FrameReceiver&, const ConnectionClosureCause& cause) override {
-        if (const auto pipeline = pipeline_.lock()) {
-            pipeline->didClose(cause);
-        }
-    }
-    void framePresenterDidPresent(FramePresenter&, const PresentedFrame& frame) override {
-        if (const auto pipeline = pipeline_.lock()) {
-            pipeline->didPresent(frame);
-        }
-    }
-    void framePresenterNeedsFreshPicture(FramePresenter&, PresenterRecovery recovery) override {
-        if (const auto pipeline = pipeline_.lock()) {
-            pipeline->needsFreshPicture(recovery);
-        }
-    }
-    void frameDecoderDidFinish(FrameDecoder&, FrameAssemblyResult result, std::optional<OverlayPicture> pairedWith) override {
-        if (const auto pipeline = pipeline_.lock()) {
-            pipeline->decoderDidFinish(std::move(result), std::move(pairedWith));
-        }
-    }
-    void tileAssemblerDidCompose(TileAssembler&, const OverlayPicture& overlay) override {
-        if (const auto pipeline = pipeline_.lock()) {
-            pipeline->overlayDidCompose(overlay);
-        }
-    }
-    void tileAssemblerDidPrepare(TileAssembler&, const OverlayPicture& overlay, FrameSequenceNumber forVideo) override {
-        if (const auto pipeline = pipeline_.lock()) {
-            pipeline->overlayDidPrepare(overlay, forVideo);
-        }
-    }
-    void tileAssemblerDidFail(TileAssembler&, const TileAssemblyFailure& failure) override {
-        if (const auto pipeline = pipeline_.lock()) {
-            pipeline->overlayDidFail(failure);
-        }
-    }
-
-private:
-    std::weak_ptr<DisplayPipeline> pipeline_;
-};
-
 class DisplayPipeline::EffectsLease {
 public:
     EffectsLease(LockedValue<std::vector<DisplayFlowEffects>>& spares, DisplayFlowEffects effects)
@@ -144,7 +81,6 @@ DisplayPipeline::DisplayPipeline(Private, std::shared_ptr<FrameReceiver> receive
 DisplayPipeline::~DisplayPipeline() = default;
 
 void DisplayPipeline::start() {
-    relay_ = std::make_shared<Relay>(weak_from_this());
     const std::weak_ptr<DisplayPipeline> weak = weak_from_this();
     auto pictureCheck = environment_.timers->makeTimer(queue_, [weak] {
         if (const auto pipeline = weak.lock()) {
@@ -204,11 +140,11 @@ void DisplayPipeline::applyConfiguration(const StreamProfile& profile, CaptureGe
         perform(*effects);
     }
     if (configuration->attaches) {
-        presenter_->attach(queue_, relay_);
+        presenter_->attach(queue_, weak_from_this());
         if (FrameDecoder* decoder = configuration->stages.assembler->decoder()) {
-            decoder->attach(queue_, relay_);
+            decoder->attach(queue_, weak_from_this());
         }
-        configuration->stages.receiver->attach(relay_);
+        configuration->stages.receiver->attach(weak_from_this());
     }
 }
 
@@ -337,7 +273,7 @@ void DisplayPipeline::performStep(DisplayTileStep& step) {
                            return;
                        }
                        try {
-                           tileAssembler_->prepare(prepare.stream, queue_, relay_);
+                           tileAssembler_->prepare(prepare.stream, queue_, weak_from_this());
                        } catch (const TileAssemblyFailure& failure) {
                            auto effects = leaseEffects();
                            state_.withLock([&](DisplayFlowState& state) { state.tilePreparationFailed(failure, *effects); });
@@ -466,7 +402,7 @@ void DisplayPipeline::holdTimerFired() {
 
 // MARK: receiving frames
 
-FrameBodySink* DisplayPipeline::bodySinkFor(const wire::FrameHeader& header) {
+FrameBodySink* DisplayPipeline::frameReceiverBodySinkFor(FrameReceiver&, const wire::FrameHeader& header) {
     if (header.content.as<wire::WireTileUpdate>() != nullptr) {
         return tileSinkFor(header);
     }
@@ -515,7 +451,7 @@ FrameBodySink* DisplayPipeline::tileSinkFor(const wire::FrameHeader& header) {
     return tileTap_.get();
 }
 
-void DisplayPipeline::didFinish(const wire::FrameHeader& header) {
+void DisplayPipeline::frameReceiverDidFinish(FrameReceiver&, const wire::FrameHeader& header) {
     if (header.content.as<wire::WireTileUpdate>() != nullptr) {
         tileFinished(header);
         return;
@@ -561,7 +497,7 @@ void DisplayPipeline::tileFinished(const wire::FrameHeader& header) {
     }
 }
 
-void DisplayPipeline::didAbandon(const wire::FrameHeader& header) {
+void DisplayPipeline::frameReceiverDidAbandon(FrameReceiver&, const wire::FrameHeader& header) {
     if (header.content.as<wire::WireTileUpdate>() != nullptr) {
         const bool accepted = state_.withLock([](DisplayFlowState& state) {
             if (!state.tiles || !state.tiles->tileFrame) {
@@ -590,7 +526,7 @@ void DisplayPipeline::didAbandon(const wire::FrameHeader& header) {
     }
 }
 
-void DisplayPipeline::didClose(const ConnectionClosureCause& cause) {
+void DisplayPipeline::frameReceiverDidClose(FrameReceiver&, const ConnectionClosureCause& cause) {
     const bool wasLive = state_.withLock([](const DisplayFlowState& state) { return state.phase != DisplayFlowState::Phase::stopped; });
     halt(nullptr, false);
     if (wasLive) {
@@ -600,14 +536,14 @@ void DisplayPipeline::didClose(const ConnectionClosureCause& cause) {
 
 // MARK: presenting
 
-void DisplayPipeline::didPresent(const PresentedFrame& frame) {
+void DisplayPipeline::framePresenterDidPresent(FramePresenter&, const PresentedFrame& frame) {
     const MonotonicInstant at = now();
     auto effects = leaseEffects();
     state_.withLock([&](DisplayFlowState& state) { state.presented(frame, at, *effects); });
     perform(*effects);
 }
 
-void DisplayPipeline::needsFreshPicture(PresenterRecovery recovery) {
+void DisplayPipeline::framePresenterNeedsFreshPicture(FramePresenter&, PresenterRecovery recovery) {
     const MonotonicInstant at = now();
     {
         auto effects = leaseEffects();
@@ -619,7 +555,8 @@ void DisplayPipeline::needsFreshPicture(PresenterRecovery recovery) {
     }
 }
 
-void DisplayPipeline::decoderDidFinish(FrameAssemblyResult result, std::optional<OverlayPicture> pairedWith) {
+void DisplayPipeline::frameDecoderDidFinish(FrameDecoder&, FrameAssemblyResult result,
+                                            std::optional<OverlayPicture> pairedWith) {
     if (auto* failure = std::get_if<FrameAssemblyFailure>(&result)) {
         refuse(*failure, std::move(pairedWith));
         return;
@@ -629,14 +566,15 @@ void DisplayPipeline::decoderDidFinish(FrameAssemblyResult result, std::optional
 
 // MARK: tile overlay
 
-void DisplayPipeline::overlayDidCompose(const OverlayPicture& picture) {
+void DisplayPipeline::tileAssemblerDidCompose(TileAssembler&, const OverlayPicture& picture) {
     const MonotonicInstant at = now();
     auto effects = leaseEffects();
     state_.withLock([&](DisplayFlowState& state) { state.overlayComposed(picture, at, *effects); });
     perform(*effects);
 }
 
-void DisplayPipeline::overlayDidPrepare(const OverlayPicture& picture, FrameSequenceNumber forVideo) {
+void DisplayPipeline::tileAssemblerDidPrepare(TileAssembler&, const OverlayPicture& picture,
+                                              FrameSequenceNumber forVideo) {
     auto effects = leaseEffects();
     state_.withLock([&](DisplayFlowState& state) {
         if (state.phase == DisplayFlowState::Phase::running && state.tiles && state.tiles->stream &&
@@ -647,7 +585,7 @@ void DisplayPipeline::overlayDidPrepare(const OverlayPicture& picture, FrameSequ
     perform(*effects);
 }
 
-void DisplayPipeline::overlayDidFail(const TileAssemblyFailure& failure) {
+void DisplayPipeline::tileAssemblerDidFail(TileAssembler&, const TileAssemblyFailure& failure) {
     const MonotonicInstant at = now();
     auto effects = leaseEffects();
     state_.withLock([&](DisplayFlowState& state) { state.overlayFailed(failure, at, *effects); });

@@ -3,6 +3,9 @@
 #include "core/concurrency/LockedValue.h"
 #include "pipeline/environment/PipelineEnvironment.h"
 #include "pipeline/picture/DisplayFlowState.h"
+#include "ports/frame/FramePath.h"
+#include "ports/stage/StageSurface.h"
+#include "ports/tiles/TileAssembler.h"
 
 #include <asio/any_io_executor.hpp>
 
@@ -23,12 +26,18 @@ namespace ov {
 /// Promises: every port callback and timer handler runs on `queue()`, the receiver's delivery queue;
 /// `configure`, `removePicture`, `stop` and `resizeOverlay` hop onto it and run in call order; the
 /// state lock is never held while a port, the output, the log or the tap is called. Nothing reaches
-/// the pipeline before its first configuration attaches it. Ports hold the pipeline only weakly, so
-/// releasing it (after `stop`) ends it; once halted (stopped, or its stream closed) it holds its
+/// the pipeline before its first configuration attaches it. The pipeline is itself the output of its
+/// receiver, presenter, decoder and tile assembler; each holds it weakly (and locks it once per
+/// callback), so no port keeps a released pipeline alive, no cycle runs through the decoder or the
+/// presenter, and releasing it (after `stop`) ends it; once halted (stopped, or its stream closed) it holds its
 /// receiver, assembler and tile assembler no more. A compressed sample always goes through the assembler's
 /// decoder before it is shown, with or without tile parts. Steady picture flow allocates nothing in
 /// the pipeline itself: effects are recycled and the tile body tap is reused.
-class DisplayPipeline final : public std::enable_shared_from_this<DisplayPipeline> {
+class DisplayPipeline final : public FrameReceiverOutput,
+                              public FramePresenterOutput,
+                              public FrameDecoderOutput,
+                              public TileAssemblerOutput,
+                              public std::enable_shared_from_this<DisplayPipeline> {
 public:
     static std::shared_ptr<DisplayPipeline> make(std::shared_ptr<FrameReceiver> receiver,
                                                  std::shared_ptr<FrameAssembler> assembler,
@@ -61,8 +70,6 @@ public:
     std::optional<DisplayTileStatistics> closeTileWindow();
     DisplayFlowState::Phase phase() const;
 
-    class Relay;
-
 private:
     struct Private {};
 
@@ -72,8 +79,6 @@ public:
                     std::shared_ptr<DisplayPipelineOutput> output, std::optional<DisplayTileParts> tiles);
 
 private:
-    friend class Relay;
-
     /// Recycled effects: one per nesting level of a perform, kept for the next frame.
     class EffectsLease;
     EffectsLease leaseEffects();
@@ -93,19 +98,22 @@ private:
     void halt(const std::shared_ptr<DisplayPipeline>& successor, bool stopping);
     MonotonicInstant now() const { return environment_.clock->now(); }
 
-    // Port callbacks (through the relay).
-    FrameBodySink* bodySinkFor(const wire::FrameHeader& header);
+    // The ports' outputs, on `queue()`: reached only through the ports the pipeline attached to.
+    FrameBodySink* frameReceiverBodySinkFor(FrameReceiver& receiver, const wire::FrameHeader& header) override;
+    void frameReceiverDidFinish(FrameReceiver& receiver, const wire::FrameHeader& header) override;
+    void frameReceiverDidAbandon(FrameReceiver& receiver, const wire::FrameHeader& header) override;
+    void frameReceiverDidClose(FrameReceiver& receiver, const ConnectionClosureCause& cause) override;
+    void framePresenterDidPresent(FramePresenter& presenter, const PresentedFrame& frame) override;
+    void framePresenterNeedsFreshPicture(FramePresenter& presenter, PresenterRecovery recovery) override;
+    void frameDecoderDidFinish(FrameDecoder& decoder, FrameAssemblyResult result,
+                               std::optional<OverlayPicture> pairedWith) override;
+    void tileAssemblerDidCompose(TileAssembler& assembler, const OverlayPicture& overlay) override;
+    void tileAssemblerDidPrepare(TileAssembler& assembler, const OverlayPicture& overlay,
+                                 FrameSequenceNumber forVideo) override;
+    void tileAssemblerDidFail(TileAssembler& assembler, const TileAssemblyFailure& failure) override;
+
     FrameBodySink* tileSinkFor(const wire::FrameHeader& header);
-    void didFinish(const wire::FrameHeader& header);
     void tileFinished(const wire::FrameHeader& header);
-    void didAbandon(const wire::FrameHeader& header);
-    void didClose(const ConnectionClosureCause& cause);
-    void didPresent(const PresentedFrame& frame);
-    void needsFreshPicture(PresenterRecovery recovery);
-    void decoderDidFinish(FrameAssemblyResult result, std::optional<OverlayPicture> pairedWith);
-    void overlayDidCompose(const OverlayPicture& picture);
-    void overlayDidPrepare(const OverlayPicture& picture, FrameSequenceNumber forVideo);
-    void overlayDidFail(const TileAssemblyFailure& failure);
 
     asio::any_io_executor queue_;
     std::shared_ptr<FrameReceiver> receiver_;
@@ -122,7 +130,6 @@ private:
     std::unique_ptr<LockedValue<OverlayTapRecord>> overlayTap_;
     /// Handed out for every tile update; the receiver delivers one frame at a time.
     std::shared_ptr<TileBodyTap> tileTap_;
-    std::shared_ptr<Relay> relay_;
     LockedValue<std::vector<DisplayFlowEffects>> spareEffects_{{}};
 };
 

@@ -56,7 +56,8 @@ public:
     }
 };
 
-/// Called on the receiver's delivery queue, one frame at a time, in wire order.
+/// Called on the receiver's delivery queue, one frame at a time, in wire order. The receiver holds
+/// its output weakly: whoever made the output keeps it, and an output gone is told nothing more.
 class FrameReceiverOutput {
 public:
     virtual ~FrameReceiverOutput() = default;
@@ -71,7 +72,9 @@ public:
 
 /// Reads one video stream's frames and hands each to its output. Nothing is read before the first
 /// `attach`; attaching to a closed receiver delivers `didClose` at once (on the delivery queue).
-/// The receiver drops its output after `didClose`.
+/// The output is held weakly and locked once per callback (a frame's end goes to the output that
+/// began it), so a receiver never keeps its output alive and no cycle runs through it. The receiver
+/// drops its output after `didClose`.
 class FrameReceiver {
 public:
     virtual ~FrameReceiver() = default;
@@ -79,7 +82,7 @@ public:
     virtual std::uint8_t streamIndex() const = 0;
     virtual std::optional<NetworkInterfaceID> interface() const = 0;
     virtual asio::any_io_executor deliveryQueue() const = 0;
-    virtual void attach(std::shared_ptr<FrameReceiverOutput> output) = 0;
+    virtual void attach(std::weak_ptr<FrameReceiverOutput> output) = 0;
     /// The largest frame body accepted from now on.
     virtual void limitFrameLength(std::uint32_t byteCount) = 0;
     /// The tile dimensions accepted in tile updates from now on.
@@ -113,11 +116,12 @@ public:
                                        std::optional<OverlayPicture> pairedWith) = 0;
 };
 
-/// Decodes compressed samples on its own thread and reports on the attached queue.
+/// Decodes compressed samples on its own thread and reports on the attached queue. The output is
+/// held weakly and locked once per report; a report for an output gone is dropped.
 class FrameDecoder {
 public:
     virtual ~FrameDecoder() = default;
-    virtual void attach(asio::any_io_executor deliveringOn, std::shared_ptr<FrameDecoderOutput> output) = 0;
+    virtual void attach(asio::any_io_executor deliveringOn, std::weak_ptr<FrameDecoderOutput> output) = 0;
     /// The overlay travels with the frame unchanged.
     virtual void decode(DisplaySample sample, std::optional<OverlayPicture> pairedWith) = 0;
     /// Starts a new epoch: decodes handed in before it produce no output.

@@ -32,10 +32,12 @@ public:
 
 /// Puts a computer's video pictures on its stage surface. Calls may come from any queue; the work
 /// happens on the main queue and every report is posted to the attached queue (none before `attach`).
+/// The output is held weakly and locked once per report, so a presenter never keeps its pipeline
+/// alive; a report for an output gone is dropped.
 class FramePresenter {
 public:
     virtual ~FramePresenter() = default;
-    virtual void attach(asio::any_io_executor deliveringOn, std::shared_ptr<FramePresenterOutput> output) = 0;
+    virtual void attach(asio::any_io_executor deliveringOn, std::weak_ptr<FramePresenterOutput> output) = 0;
     /// Held until the next display refresh when the surface holds pictures for it, then shown.
     virtual void present(DisplaySample sample) = 0;
     /// Drops pictures not yet shown; with `removingPicture` the one on screen goes too.

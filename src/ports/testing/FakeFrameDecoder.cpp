@@ -6,7 +6,7 @@
 
 namespace ov::testing {
 
-void FakeFrameDecoder::attach(asio::any_io_executor deliveringOn, std::shared_ptr<FrameDecoderOutput> output) {
+void FakeFrameDecoder::attach(asio::any_io_executor deliveringOn, std::weak_ptr<FrameDecoderOutput> output) {
     const std::lock_guard lock(mutex_);
     queue_ = std::move(deliveringOn);
     output_ = std::move(output);
@@ -27,10 +27,10 @@ void FakeFrameDecoder::reset() {
 bool FakeFrameDecoder::finishNext(std::optional<FrameAssemblyFailure> failure) {
     Waiting next;
     asio::any_io_executor queue;
-    std::shared_ptr<FrameDecoderOutput> output;
+    std::weak_ptr<FrameDecoderOutput> output;
     {
         const std::lock_guard lock(mutex_);
-        if (waiting_.empty() || !output_) {
+        if (waiting_.empty() || output_.expired()) {
             return false;
         }
         next = std::move(waiting_.front());
@@ -38,7 +38,11 @@ bool FakeFrameDecoder::finishNext(std::optional<FrameAssemblyFailure> failure) {
         queue = queue_;
         output = output_;
     }
-    asio::post(queue, [this, output, failure, next = std::move(next)]() mutable {
+    asio::post(queue, [this, weakOutput = std::move(output), failure, next = std::move(next)]() mutable {
+        const auto output = weakOutput.lock();
+        if (!output) {
+            return;
+        }
         if (failure) {
             output->frameDecoderDidFinish(*this, *failure, std::move(next.pairedWith));
             return;
@@ -67,7 +71,7 @@ std::size_t FakeFrameDecoder::resetCount() const {
 
 bool FakeFrameDecoder::isAttached() const {
     const std::lock_guard lock(mutex_);
-    return output_ != nullptr;
+    return !output_.expired();
 }
 
 } // namespace ov::testing

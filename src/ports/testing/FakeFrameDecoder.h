@@ -11,10 +11,10 @@ namespace ov::testing {
 
 /// A frame decoder whose decoding the test drives: `decode` keeps the sample and its overlay;
 /// `finishNext` answers the oldest one on the attached queue, as a decoded picture or with a
-/// failure; `reset` drops everything not yet answered.
+/// failure; `reset` drops everything not yet answered. The output is held weakly.
 class FakeFrameDecoder final : public FrameDecoder {
 public:
-    void attach(asio::any_io_executor deliveringOn, std::shared_ptr<FrameDecoderOutput> output) override;
+    void attach(asio::any_io_executor deliveringOn, std::weak_ptr<FrameDecoderOutput> output) override;
     void decode(DisplaySample sample, std::optional<OverlayPicture> pairedWith) override;
     void reset() override;
 
@@ -33,7 +33,7 @@ private:
 
     mutable std::mutex mutex_;
     asio::any_io_executor queue_;
-    std::shared_ptr<FrameDecoderOutput> output_;
+    std::weak_ptr<FrameDecoderOutput> output_;
     std::deque<Waiting> waiting_;
     std::size_t decodes_ = 0;
     std::size_t resets_ = 0;

@@ -4,7 +4,7 @@
 
 namespace ov::testing {
 
-void FakeFramePresenter::attach(asio::any_io_executor deliveringOn, std::shared_ptr<FramePresenterOutput> output) {
+void FakeFramePresenter::attach(asio::any_io_executor deliveringOn, std::weak_ptr<FramePresenterOutput> output) {
     const std::lock_guard lock(mutex_);
     queue_ = std::move(deliveringOn);
     output_ = std::move(output);
@@ -20,22 +20,28 @@ void FakeFramePresenter::flush(bool removingPicture) {
     flushes_.push_back(removingPicture);
 }
 
-bool FakeFramePresenter::reportPresented(PresentedFrame frame) {
+template <class Call>
+bool FakeFramePresenter::post(Call call) {
     const std::lock_guard lock(mutex_);
-    if (!output_) {
+    if (output_.expired()) {
         return false;
     }
-    asio::post(queue_, [this, output = output_, frame] { output->framePresenterDidPresent(*this, frame); });
+    asio::post(queue_, [output = output_, call = std::move(call)] {
+        if (const auto living = output.lock()) {
+            call(*living);
+        }
+    });
     return true;
 }
 
+bool FakeFramePresenter::reportPresented(PresentedFrame frame) {
+    return post([this, frame](FramePresenterOutput& output) { output.framePresenterDidPresent(*this, frame); });
+}
+
 bool FakeFramePresenter::reportNeedsFreshPicture(PresenterRecovery recovery) {
-    const std::lock_guard lock(mutex_);
-    if (!output_) {
-        return false;
-    }
-    asio::post(queue_, [this, output = output_, recovery] { output->framePresenterNeedsFreshPicture(*this, recovery); });
-    return true;
+    return post([this, recovery](FramePresenterOutput& output) {
+        output.framePresenterNeedsFreshPicture(*this, recovery);
+    });
 }
 
 std::vector<DisplaySample> FakeFramePresenter::presented() const {
@@ -50,7 +56,7 @@ std::vector<bool> FakeFramePresenter::flushes() const {
 
 bool FakeFramePresenter::isAttached() const {
     const std::lock_guard lock(mutex_);
-    return output_ != nullptr;
+    return !output_.expired();
 }
 
 void FakeOverlayPresenter::present(std::optional<OverlayPicture> overlay) {

@@ -9,10 +9,10 @@
 namespace ov::testing {
 
 /// A frame presenter that keeps what it was given and reports back when the test says so, on the
-/// attached queue (nothing before `attach`).
+/// attached queue (nothing before `attach`); the output is held weakly.
 class FakeFramePresenter final : public FramePresenter {
 public:
-    void attach(asio::any_io_executor deliveringOn, std::shared_ptr<FramePresenterOutput> output) override;
+    void attach(asio::any_io_executor deliveringOn, std::weak_ptr<FramePresenterOutput> output) override;
     void present(DisplaySample sample) override;
     void flush(bool removingPicture) override;
 
@@ -26,9 +26,12 @@ public:
     bool isAttached() const;
 
 private:
+    template <class Call>
+    bool post(Call call);
+
     mutable std::mutex mutex_;
     asio::any_io_executor queue_;
-    std::shared_ptr<FramePresenterOutput> output_;
+    std::weak_ptr<FramePresenterOutput> output_;
     std::vector<DisplaySample> presented_;
     std::vector<bool> flushes_;
 };

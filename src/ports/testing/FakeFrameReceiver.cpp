@@ -15,7 +15,7 @@ void FakeFrameReceiver::run(Step step) {
         std::shared_ptr<FrameReceiverOutput> output;
         {
             const std::lock_guard lock(self->mutex_);
-            output = self->output_;
+            output = self->output_.lock();
         }
         if (output) {
             step(*self, *output);
@@ -25,7 +25,7 @@ void FakeFrameReceiver::run(Step step) {
 
 void FakeFrameReceiver::enqueue(Step step) {
     std::unique_lock lock(mutex_);
-    if (!output_) {
+    if (!isAttached_) {
         pending_.push_back(std::move(step));
         return;
     }
@@ -33,10 +33,11 @@ void FakeFrameReceiver::enqueue(Step step) {
     run(std::move(step));
 }
 
-void FakeFrameReceiver::attach(std::shared_ptr<FrameReceiverOutput> output) {
+void FakeFrameReceiver::attach(std::weak_ptr<FrameReceiverOutput> output) {
     std::vector<Step> pending;
     {
         const std::lock_guard lock(mutex_);
+        isAttached_ = !output.expired();
         output_ = std::move(output);
         pending.swap(pending_);
         if (pending.empty() && closure_) {
@@ -110,7 +111,8 @@ FakeFrameReceiver::Step FakeFrameReceiver::closing(ConnectionClosureCause cause)
         self.inProgressSink_ = nullptr;
         output.frameReceiverDidClose(self, cause);
         const std::lock_guard lock(self.mutex_);
-        self.output_ = nullptr; // nothing after the end, and no cycle with the output
+        self.output_.reset(); // nothing after the end
+        self.isAttached_ = false;
     };
 }
 

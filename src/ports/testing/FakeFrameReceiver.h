@@ -14,7 +14,8 @@ namespace ov::testing {
 
 /// A video stream driven by the test. Every output call runs on the delivery queue, in the order
 /// the test fed frames; nothing reaches the output before `attach`; a frame in progress is
-/// abandoned before `didClose`, which is always last and said once.
+/// abandoned before `didClose`, which is always last and said once. The output is held weakly, as
+/// every receiver holds it.
 class FakeFrameReceiver final : public FrameReceiver, public std::enable_shared_from_this<FakeFrameReceiver> {
 public:
     FakeFrameReceiver(asio::any_io_executor deliveryQueue, std::uint8_t streamIndex,
@@ -23,7 +24,7 @@ public:
     std::uint8_t streamIndex() const override { return streamIndex_; }
     std::optional<NetworkInterfaceID> interface() const override { return interface_; }
     asio::any_io_executor deliveryQueue() const override { return queue_; }
-    void attach(std::shared_ptr<FrameReceiverOutput> output) override;
+    void attach(std::weak_ptr<FrameReceiverOutput> output) override;
     void limitFrameLength(std::uint32_t byteCount) override;
     void admitTiles(const wire::WireTileLimits& limits) override;
     void close() override { closeWith(ConnectionClosureCause::closedByThisDisplay(ConnectionCloseReason::sessionEnded)); }
@@ -50,7 +51,8 @@ private:
     std::uint8_t streamIndex_;
     std::optional<NetworkInterfaceID> interface_;
     mutable std::mutex mutex_;
-    std::shared_ptr<FrameReceiverOutput> output_;
+    std::weak_ptr<FrameReceiverOutput> output_;
+    bool isAttached_ = false;
     std::vector<Step> pending_; // fed before the first attach
     bool closed_ = false;
     std::optional<ConnectionClosureCause> closure_;

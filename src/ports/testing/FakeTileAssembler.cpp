@@ -7,7 +7,7 @@
 namespace ov::testing {
 
 void FakeTileAssembler::prepare(const TileOverlayStream& stream, asio::any_io_executor deliveringOn,
-                                std::shared_ptr<TileAssemblerOutput> output) {
+                                std::weak_ptr<TileAssemblerOutput> output) {
     std::optional<TileAssemblyFailure> failure;
     {
         const std::lock_guard lock(mutex_);
@@ -77,10 +77,14 @@ void FakeTileAssembler::refuseTiles(std::optional<TileRefusal> refusal) {
 template <class Call>
 bool FakeTileAssembler::post(Call call) {
     const std::lock_guard lock(mutex_);
-    if (!output_) {
+    if (output_.expired()) {
         return false;
     }
-    asio::post(queue_, [this, output = output_, call = std::move(call)]() mutable { call(*this, *output); });
+    asio::post(queue_, [this, output = output_, call = std::move(call)]() mutable {
+        if (const auto living = output.lock()) {
+            call(*this, *living);
+        }
+    });
     return true;
 }
 

@@ -15,11 +15,11 @@ namespace ov::testing {
 /// A tile assembler the test scripts: it keeps a transcript of its calls ("prepare 3",
 /// "begin 9", "finish", "abandon", "invalidate 12 video 8", "resize 640x360", "reset", "close"),
 /// takes or refuses tile bodies when told, and hands the test's overlay pictures and failures to
-/// its output on the queue given to `prepare`.
+/// its output (held weakly) on the queue given to `prepare`.
 class FakeTileAssembler final : public TileAssembler {
 public:
     void prepare(const TileOverlayStream& stream, asio::any_io_executor deliveringOn,
-                 std::shared_ptr<TileAssemblerOutput> output) override;
+                 std::weak_ptr<TileAssemblerOutput> output) override;
     TileAssemblyStart beginTiles(const wire::FrameHeader& header) override;
     void finishTiles() override;
     void abandonTiles() override;
@@ -60,7 +60,7 @@ private:
     std::optional<TileRefusal> refusal_;
     std::optional<TileOverlayStream> stream_;
     asio::any_io_executor queue_;
-    std::shared_ptr<TileAssemblerOutput> output_;
+    std::weak_ptr<TileAssemblerOutput> output_;
     std::size_t bytes_ = 0;
 };
 

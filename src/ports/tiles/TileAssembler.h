@@ -32,14 +32,15 @@ public:
 
 /// Turns tile-update frames into composed overlay pictures. `beginTiles`, the body sink,
 /// `finishTiles` and `abandonTiles` run on the pipeline's queue; composing runs on the
-/// assembler's own thread ("Tile compose").
+/// assembler's own thread ("Tile compose"). The output given to `prepare` is held weakly and locked
+/// once per answer; an answer for an output gone is dropped.
 class TileAssembler {
 public:
     virtual ~TileAssembler() = default;
     /// Throws `TileAssemblyFailure`: `unsupportedStream` when the block has neither the skip nor the
     /// overlay flag or no grid fits its raster and stage tile; `gpuFailed` without a usable GPU.
     virtual void prepare(const TileOverlayStream& stream, asio::any_io_executor deliveringOn,
-                         std::shared_ptr<TileAssemblerOutput> output) = 0;
+                         std::weak_ptr<TileAssemblerOutput> output) = 0;
     /// Drops a body still open from an earlier frame first.
     virtual TileAssemblyStart beginTiles(const wire::FrameHeader& header) = 0;
     /// Hands the accepted body to the composing thread; the result comes through the output.

@@ -10,8 +10,9 @@ SurfaceFramePresenter::SurfaceFramePresenter(std::shared_ptr<VideoSurfaceControl
                                                        MainScheduler& main)
     : surface_(std::move(surface)), main_(main) {}
 
-void SurfaceFramePresenter::attach(asio::any_io_executor deliveringOn, std::shared_ptr<FramePresenterOutput> output) {
-    target_.withLock([&](std::optional<Target>& target) { target = Target{std::move(deliveringOn), output}; });
+void SurfaceFramePresenter::attach(asio::any_io_executor deliveringOn, std::weak_ptr<FramePresenterOutput> output) {
+    target_.withLock(
+        [&](std::optional<Target>& target) { target = Target{std::move(deliveringOn), std::move(output)}; });
 }
 
 void SurfaceFramePresenter::present(DisplaySample sample) {

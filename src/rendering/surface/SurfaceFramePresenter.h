@@ -21,7 +21,7 @@ class SurfaceFramePresenter final : public FramePresenter,
 public:
     SurfaceFramePresenter(std::shared_ptr<VideoSurfaceController> surface, MainScheduler& main);
 
-    void attach(asio::any_io_executor deliveringOn, std::shared_ptr<FramePresenterOutput> output) override;
+    void attach(asio::any_io_executor deliveringOn, std::weak_ptr<FramePresenterOutput> output) override;
     void present(DisplaySample sample) override;
     void flush(bool removingPicture) override;
 

@@ -29,7 +29,7 @@ ChannelFrameReceiver::ChannelFrameReceiver(Private, std::shared_ptr<ByteChannel>
       interface_(channel->interface()),
       loop_(std::move(channel), SealedChannel::byteSource(std::move(sealing)), static_cast<std::size_t>(readLength)),
       log_(std::move(log)),
-      state_(State{nullptr, std::move(reader)}) {}
+      state_(State{{}, std::move(reader)}) {}
 
 void ChannelFrameReceiver::route() {
     ChannelHandlers handlers;
@@ -38,15 +38,19 @@ void ChannelFrameReceiver::route() {
     loop_.channel()->route(std::move(handlers));
 }
 
-void ChannelFrameReceiver::attach(std::shared_ptr<FrameReceiverOutput> output) {
+void ChannelFrameReceiver::attach(std::weak_ptr<FrameReceiverOutput> attached) {
+    auto output = attached.lock();
     std::optional<ConnectionClosureCause> cause;
     const AttachStep next = state_.withLock([&](State& state) { return attachOutput(state, output, cause); });
     if (next == AttachStep::startReceiving) {
         receive();
     } else if (next == AttachStep::announceClosure && output) {
-        asio::post(loop_.channel()->queue(), [self = shared_from_this(), output = std::move(output), cause = std::move(*cause)] {
-            output->frameReceiverDidClose(*self, cause);
-        });
+        asio::post(loop_.channel()->queue(),
+                   [self = shared_from_this(), attached = std::move(attached), cause = std::move(*cause)] {
+                       if (const auto output = attached.lock()) {
+                           output->frameReceiverDidClose(*self, cause);
+                       }
+                   });
     }
 }
 
@@ -193,7 +197,7 @@ bool ChannelFrameReceiver::consume(std::span<const std::uint8_t> chunk, std::opt
         state.reader->setLimits(limits);
         turn.reader = std::exchange(state.reader, std::nullopt);
         turn.frame = state.frame;
-        turn.output = state.output;
+        turn.output = state.output.lock();
     });
     if (!turn.reader) {
         return false;
@@ -259,7 +263,9 @@ void ChannelFrameReceiver::take(const wire::MessageEvent& event, Turn& turn) {
         }
     } else if (std::holds_alternative<wire::MessageEvent::FrameFinished>(event.value)) {
         if (turn.frame && turn.frame->sink != nullptr) {
-            turn.frame->output->frameReceiverDidFinish(*this, turn.frame->header);
+            if (const auto output = turn.frame->output.lock()) {
+                output->frameReceiverDidFinish(*this, turn.frame->header);
+            }
         }
         turn.frame.reset();
     }
@@ -289,11 +295,13 @@ void ChannelFrameReceiver::close(const ConnectionClosureCause& cause) {
         std::shared_ptr<FrameReceiverOutput> output;
         self->state_.withLock([&](State& state) {
             frame = std::exchange(state.frame, std::nullopt);
-            output = state.output;
+            output = state.output.lock();
             state.isClosureAnnounced = true;
         });
         if (frame && frame->sink != nullptr) {
-            frame->output->frameReceiverDidAbandon(*self, frame->header);
+            if (const auto began = frame->output.lock()) {
+                began->frameReceiverDidAbandon(*self, frame->header);
+            }
         }
         if (output) {
             output->frameReceiverDidClose(*self, cause);

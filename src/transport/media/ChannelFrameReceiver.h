@@ -51,7 +51,7 @@ public:
     std::uint8_t streamIndex() const override { return streamIndex_; }
     std::optional<NetworkInterfaceID> interface() const override { return interface_; }
     asio::any_io_executor deliveryQueue() const override { return loop_.channel()->queue(); }
-    void attach(std::shared_ptr<FrameReceiverOutput> output) override;
+    void attach(std::weak_ptr<FrameReceiverOutput> output) override;
     void limitFrameLength(std::uint32_t byteCount) override;
     void admitTiles(const wire::WireTileLimits& limits) override;
     void close() override;
@@ -67,10 +67,10 @@ private:
     struct FrameInProgress {
         wire::FrameHeader header;
         FrameBodySink* sink = nullptr;
-        std::shared_ptr<FrameReceiverOutput> output;
+        std::weak_ptr<FrameReceiverOutput> output;
     };
     struct State {
-        std::shared_ptr<FrameReceiverOutput> output;
+        std::weak_ptr<FrameReceiverOutput> output;
         std::optional<wire::MessageReader> reader;
         std::optional<FrameInProgress> frame;
         std::optional<std::uint32_t> frameLimit;

@@ -23,7 +23,7 @@ CompressedFrameDecoder::~CompressedFrameDecoder() {
     }
 }
 
-void CompressedFrameDecoder::attach(asio::any_io_executor deliveringOn, std::shared_ptr<FrameDecoderOutput> output) {
+void CompressedFrameDecoder::attach(asio::any_io_executor deliveringOn, std::weak_ptr<FrameDecoderOutput> output) {
     shared_->progress.withLock([&](Progress& progress) { progress.target = Target{std::move(deliveringOn), std::move(output)}; });
 }
 
@@ -36,8 +36,11 @@ void CompressedFrameDecoder::deliver(const Target& target, std::uint64_t epoch, 
     asio::post(target.queue, [self = shared_from_this(), output = target.output, epoch, result = std::move(result),
                               pairedWith = std::move(pairedWith)]() mutable {
         const bool current = self->shared_->progress.withLock([&](const Progress& progress) { return progress.epoch == epoch; });
-        if (current) {
-            output->frameDecoderDidFinish(*self, std::move(result), std::move(pairedWith));
+        if (!current) {
+            return;
+        }
+        if (const auto living = output.lock()) {
+            living->frameDecoderDidFinish(*self, std::move(result), std::move(pairedWith));
         }
     });
 }

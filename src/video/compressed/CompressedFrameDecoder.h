@@ -36,7 +36,7 @@ public:
                                                         int threadCount = 0, std::function<void()> beforeEachDecode = {});
     ~CompressedFrameDecoder() override;
 
-    void attach(asio::any_io_executor deliveringOn, std::shared_ptr<FrameDecoderOutput> output) override;
+    void attach(asio::any_io_executor deliveringOn, std::weak_ptr<FrameDecoderOutput> output) override;
     void decode(DisplaySample sample, std::optional<OverlayPicture> pairedWith) override;
     void reset() override;
 
@@ -54,7 +54,7 @@ private:
     };
     struct Target {
         asio::any_io_executor queue;
-        std::shared_ptr<FrameDecoderOutput> output;
+        std::weak_ptr<FrameDecoderOutput> output;
     };
     struct Progress {
         std::optional<Target> target;

@@ -27,7 +27,7 @@ public:
     OverlayPresenter& overlayPresenter() override { return *this; }
     PanelFactsProvider& panelFacts() override { return *this; }
 
-    void attach(asio::any_io_executor, std::shared_ptr<FramePresenterOutput>) override {}
+    void attach(asio::any_io_executor, std::weak_ptr<FramePresenterOutput>) override {}
     void present(DisplaySample) override {}
     void flush(bool removingImage) override {
         if (removingImage) {

@@ -95,6 +95,29 @@ TEST_F(VideoStreamRouterTest, EachPipelineHearsTheFramesOfItsOwnAttachmentOnly) 
     EXPECT_EQ(second->finished, 1);
 }
 
+TEST_F(VideoStreamRouterTest, NeitherKeepsItsPipelineNorIsKeptByItsReceiver) {
+    // The session owns the router and the pipeline; the arrows back up are weak, so releasing a
+    // pipeline ends it and the router goes with its session, whatever frames are under way.
+    auto pipeline = std::make_shared<RecordingPipeline>();
+    FrameReceiver& pipelineSide = *router;
+    pipelineSide.attach(pipeline);
+    deliver(picture(1));
+    EXPECT_EQ(pipeline->finished, 1);
+    EXPECT_EQ(pipeline.use_count(), 1) << "the router holds its pipeline";
+    EXPECT_EQ(router.use_count(), 1) << "the receiver holds its router";
+
+    // A released pipeline is told nothing more; its frames are missed as with no pipeline.
+    const std::weak_ptr<RecordingPipeline> released = pipeline;
+    pipeline.reset();
+    EXPECT_TRUE(released.expired());
+    deliver(picture(2));
+    auto successor = std::make_shared<RecordingPipeline>();
+    pipelineSide.attach(successor);
+    EXPECT_EQ(missed, 1);
+    deliver(picture(3));
+    EXPECT_EQ(successor->finished, 1);
+}
+
 TEST_F(VideoStreamRouterTest, SpeedTestFramesGoToTheirRecorderAndNeverToThePicture) {
     auto pipeline = std::make_shared<RecordingPipeline>();
     FrameReceiver& pipelineSide = *router;

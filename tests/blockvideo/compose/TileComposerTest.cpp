@@ -70,6 +70,18 @@ TEST(TileComposerTest, composesAnUpdateIntoTheReferencePixelsInsideItsTilesAndTr
     EXPECT_EQ(overlayDifference(*overlay, picture, tiles), "");
 }
 
+TEST(TileComposerTest, holdsItsOutputOnlyWeaklyBeforeAndAfterAnAnswer) {
+    // The output is the picture pipeline: a composer that kept it would keep a released pipeline alive.
+    ComposerHarness harness;
+    harness.prepare(ComposerHarness::stream(composerRaster, true, true, composerRaster));
+    EXPECT_EQ(harness.answers.use_count(), 1) << "prepare kept the output";
+    const auto picture = BlockPicture::make(composerRaster);
+    const TileBitmap tiles(picture.grid.tileCount(), std::vector<std::int64_t>{0});
+    ASSERT_EQ(harness.send(picture.update(tiles, 1)), std::nullopt);
+    ASSERT_NE(composedPicture(harness.answers->next()), nullptr);
+    EXPECT_EQ(harness.answers.use_count(), 1) << "an answer kept the output";
+}
+
 TEST(TileComposerTest, drawsRegionsSideBySideWithWholeRegionsAndPartlyCoveredOnesAsOneThreadWould) {
     // 17 × 9 tiles in 3 × 2 regions: the first region whole, the others each with a few tiles, so
     // whole and partly covered region surfaces are drawn together on the composer's threads.

@@ -56,25 +56,25 @@ using namespace std::chrono_literals;
 
 class QuietPresenter final : public FramePresenter {
 public:
-    void attach(asio::any_io_executor deliveringOn, std::shared_ptr<FramePresenterOutput> output) override {
+    void attach(asio::any_io_executor deliveringOn, std::weak_ptr<FramePresenterOutput> output) override {
         const std::lock_guard lock(mutex_);
         queue_ = std::move(deliveringOn);
         output_ = std::move(output);
     }
     void present(DisplaySample sample) override {
         const std::lock_guard lock(mutex_);
-        if (output_) {
-            asio::post(queue_, [output = output_, this, frame = PresentedFrame{sample.sequence, sample.stamps}] {
-                output->framePresenterDidPresent(*this, frame);
-            });
-        }
+        asio::post(queue_, [output = output_, this, frame = PresentedFrame{sample.sequence, sample.stamps}] {
+            if (const auto living = output.lock()) {
+                living->framePresenterDidPresent(*this, frame);
+            }
+        });
     }
     void flush(bool) override {}
 
 private:
     std::mutex mutex_;
     asio::any_io_executor queue_;
-    std::shared_ptr<FramePresenterOutput> output_;
+    std::weak_ptr<FramePresenterOutput> output_;
 };
 
 class StillCursor final : public CursorPresenter {

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -97,8 +98,26 @@ TYPED_TEST_P(FrameReceiverContract, AttachAfterTheEndReportsTheEndAtOnce) {
     EXPECT_EQ(this->output->closure, ConnectionClosureCause::endedByPeer());
 }
 
+TYPED_TEST_P(FrameReceiverContract, TheOutputIsHeldWeaklyAndOneReleasedHearsNothingMore) {
+    // The output stays readable after its owner let it go: only its owning handle is released.
+    RecordingFrameOutput heard;
+    auto owner = std::make_shared<int>(0);
+    std::shared_ptr<RecordingFrameOutput> handle(owner, &heard);
+    this->harness.receiver()->attach(handle);
+    this->harness.sendFrame(1, {1});
+    this->harness.steps.runReady();
+    handle.reset();
+    EXPECT_EQ(owner.use_count(), 1) << "the receiver holds its output";
+
+    owner.reset();
+    this->harness.sendFrame(2, {2});
+    this->harness.receiver()->close();
+    this->harness.steps.runReady();
+    EXPECT_EQ(heard.calls, (std::vector<std::string>{"begin 1", "finish 1"}));
+}
+
 REGISTER_TYPED_TEST_SUITE_P(FrameReceiverContract, NothingIsDeliveredBeforeAttach,
                             AFrameWithoutSinkIsSkippedAndTheNextIsRead, ClosingMidFrameAbandonsThenCloses,
-                            AttachAfterTheEndReportsTheEndAtOnce);
+                            AttachAfterTheEndReportsTheEndAtOnce, TheOutputIsHeldWeaklyAndOneReleasedHearsNothingMore);
 
 } // namespace ov::testing

@@ -56,7 +56,7 @@ struct FakeVideo final : IncomingVideoStream {
     std::uint8_t streamIndex() const override { return index; }
     std::optional<NetworkInterfaceID> interface() const override { return std::nullopt; }
     asio::any_io_executor deliveryQueue() const override { return {}; }
-    void attach(std::shared_ptr<FrameReceiverOutput>) override {}
+    void attach(std::weak_ptr<FrameReceiverOutput>) override {}
     void limitFrameLength(std::uint32_t) override {}
     void admitTiles(const wire::WireTileLimits&) override {}
 };

@@ -320,5 +320,42 @@ TEST_F(CompressedDecoding, ASlowDecoderDropsDependentFramesBeyondItsBacklogUntil
     expectReferencePicture(slowOutput->results[3], 30);
 }
 
+TEST_F(CompressedDecoding, TheDecoderHoldsItsOutputWeaklyAndDropsTheAnswersOfOneReleased) {
+    // Its pipeline is its output: a decoder that kept it would keep a released pipeline alive.
+    std::counting_semaphore<> proceed{0};
+    std::counting_semaphore<> entered{0};
+    auto decoder = CompressedFrameDecoder::make(log, clock, 0, [&] {
+        entered.release();
+        proceed.acquire();
+    });
+    // The released output stays readable: only its owning handle goes.
+    CollectingDecoderOutput released;
+    auto owner = std::make_shared<int>(0);
+    decoder->attach(io.get_executor(), std::shared_ptr<CollectingDecoderOutput>(owner, &released));
+    EXPECT_EQ(owner.use_count(), 1) << "the decoder holds its output";
+    owner.reset();
+
+    const auto first = std::get<DisplaySample>(std::get<FrameAssemblyResult>(assemble(frames[0])));
+    const auto second = std::get<DisplaySample>(std::get<FrameAssemblyResult>(assemble(frames[1])));
+    decoder->decode(first, std::nullopt);
+    decoder->decode(second, std::nullopt);
+    ASSERT_TRUE(entered.try_acquire_for(std::chrono::seconds(20)));
+    proceed.release();
+    // The thread starts the second decode only after the first answer went to the queue.
+    ASSERT_TRUE(entered.try_acquire_for(std::chrono::seconds(20)));
+    auto successor = std::make_shared<CollectingDecoderOutput>();
+    decoder->attach(io.get_executor(), successor);
+    proceed.release();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (successor->results.empty() && std::chrono::steady_clock::now() < until) {
+        io.restart();
+        io.run_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_EQ(successor->results.size(), 1u);
+    expectReferencePicture(successor->results[0], 1);
+    EXPECT_TRUE(released.results.empty()) << "an answer reached the output after its release";
+    EXPECT_EQ(successor.use_count(), 1) << "a delivered answer still holds the output";
+}
+
 } // namespace
 } // namespace ov::video::compressed_decoding_test

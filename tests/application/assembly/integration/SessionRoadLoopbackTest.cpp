@@ -67,7 +67,7 @@ struct ShownPicture {
 /// Keeps a copy of every picture it is given and says at once that it was shown.
 class KeepingPresenter final : public FramePresenter {
 public:
-    void attach(asio::any_io_executor deliveringOn, std::shared_ptr<FramePresenterOutput> output) override {
+    void attach(asio::any_io_executor deliveringOn, std::weak_ptr<FramePresenterOutput> output) override {
         const std::lock_guard lock(mutex_);
         queue_ = std::move(deliveringOn);
         output_ = std::move(output);
@@ -84,11 +84,11 @@ public:
         }
         const std::lock_guard lock(mutex_);
         shown_.push_back(std::move(shown));
-        if (output_) {
-            asio::post(queue_, [output = output_, this, frame = PresentedFrame{sample.sequence, sample.stamps}] {
-                output->framePresenterDidPresent(*this, frame);
-            });
-        }
+        asio::post(queue_, [output = output_, this, frame = PresentedFrame{sample.sequence, sample.stamps}] {
+            if (const auto living = output.lock()) {
+                living->framePresenterDidPresent(*this, frame);
+            }
+        });
     }
     void flush(bool) override {}
 
@@ -100,7 +100,7 @@ public:
 private:
     mutable std::mutex mutex_;
     asio::any_io_executor queue_;
-    std::shared_ptr<FramePresenterOutput> output_;
+    std::weak_ptr<FramePresenterOutput> output_;
     std::vector<ShownPicture> shown_;
 };
 
