@@ -332,11 +332,12 @@ public:
                                                    ov::StreamEncoding::raw(ov::PixelLayout::nv12VideoRange)),
                            ov::CaptureGeneration(1));
     }
-    ov::FrameBodySink* frameReceiverBodySinkFor(ov::FrameReceiver&, const ov::wire::FrameHeader& header) override {
+    std::shared_ptr<ov::FrameBodySink> frameReceiverBodySinkFor(ov::FrameReceiver&,
+                                                                const ov::wire::FrameHeader& header) override {
         auto start = assembler_.beginFrame(header);
         if (auto** sink = std::get_if<ov::FrameBodySink*>(&start)) {
             counting_.use(*sink);
-            return &counting_;
+            return ov::unownedSink(&counting_);
         }
         ++refused_;
         return nullptr;

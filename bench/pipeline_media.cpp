@@ -75,7 +75,7 @@ public:
         if (!output) {
             return;
         }
-        if (FrameBodySink* sink = output->frameReceiverBodySinkFor(*this, header)) {
+        if (const auto sink = output->frameReceiverBodySinkFor(*this, header)) {
             sink->write(wire::FrameBodyChunk{0, 0, body});
             output->frameReceiverDidFinish(*this, header);
         }

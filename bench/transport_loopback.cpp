@@ -63,7 +63,9 @@ int rounds = 8; // or the first argument
 /// Counts frames as the picture pipeline would take them, without touching the bytes.
 class CountingOutput final : public ov::FrameReceiverOutput, public ov::FrameBodySink {
 public:
-    ov::FrameBodySink* frameReceiverBodySinkFor(ov::FrameReceiver&, const ov::wire::FrameHeader&) override { return this; }
+    std::shared_ptr<ov::FrameBodySink> frameReceiverBodySinkFor(ov::FrameReceiver&, const ov::wire::FrameHeader&) override {
+        return ov::unownedSink(this);
+    }
     void write(const ov::wire::FrameBodyChunk& chunk) override { bodyBytes_ += chunk.bytes.size(); }
     void frameReceiverDidFinish(ov::FrameReceiver&, const ov::wire::FrameHeader&) override {
         const std::lock_guard lock(mutex_);

@@ -22,14 +22,14 @@ using namespace ov;
 
 class CheckingOutput final : public FrameReceiverOutput, public FrameBodySink {
 public:
-    FrameBodySink* frameReceiverBodySinkFor(FrameReceiver&, const wire::FrameHeader& header) override {
+    std::shared_ptr<FrameBodySink> frameReceiverBodySinkFor(FrameReceiver&, const wire::FrameHeader& header) override {
         check(!inFrame_);
         sequence_ = header.sequence;
         expected_[0] = expected_[1] = 0;
         // Every other frame is declined (nothing more is said of it), so discarding is reached too.
         declined_ = !declined_;
         inFrame_ = !declined_;
-        return declined_ ? nullptr : this;
+        return declined_ ? nullptr : unownedSink(this);
     }
     void write(const wire::FrameBodyChunk& chunk) override {
         check(inFrame_ && !declined_ && (chunk.section == 0 || chunk.section == 1));

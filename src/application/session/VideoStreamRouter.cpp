@@ -165,7 +165,7 @@ void VideoStreamRouter::close() {
     routes_.withLock([](Routes& routes) { routes.picture.reset(); });
 }
 
-FrameBodySink* VideoStreamRouter::frameReceiverBodySinkFor(FrameReceiver&, const wire::FrameHeader& header) {
+std::shared_ptr<FrameBodySink> VideoStreamRouter::frameReceiverBodySinkFor(FrameReceiver&, const wire::FrameHeader& header) {
     const auto* payload = speedTestOf(header);
     FrameBodySink* burstSink = nullptr;
     const auto picture = routes_.withLock([&](Routes& routes) -> std::shared_ptr<FrameReceiverOutput> {
@@ -186,7 +186,8 @@ FrameBodySink* VideoStreamRouter::frameReceiverBodySinkFor(FrameReceiver&, const
         }
         return picture;
     });
-    return picture ? picture->frameReceiverBodySinkFor(*this, header) : burstSink;
+    // A burst's sink is of static storage.
+    return picture ? picture->frameReceiverBodySinkFor(*this, header) : unownedSink(burstSink);
 }
 
 VideoStreamRouter::FrameEnd VideoStreamRouter::frameEndOf(const wire::FrameHeader& header) {

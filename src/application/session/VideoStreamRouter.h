@@ -70,7 +70,8 @@ public:
     void close() override;
 
     // FrameReceiverOutput, called on the receiver's delivery queue.
-    FrameBodySink* frameReceiverBodySinkFor(FrameReceiver& receiver, const wire::FrameHeader& header) override;
+    std::shared_ptr<FrameBodySink> frameReceiverBodySinkFor(FrameReceiver& receiver,
+                                                            const wire::FrameHeader& header) override;
     void frameReceiverDidFinish(FrameReceiver& receiver, const wire::FrameHeader& header) override;
     void frameReceiverDidAbandon(FrameReceiver& receiver, const wire::FrameHeader& header) override;
     void frameReceiverDidClose(FrameReceiver& receiver, const ConnectionClosureCause& cause) override;

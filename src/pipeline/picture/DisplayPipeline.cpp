@@ -179,6 +179,11 @@ void DisplayPipeline::halt(const std::shared_ptr<DisplayPipeline>& successor, bo
                 state.tiles->assembler.reset();
             }
         });
+        // A receiver that still holds the tap (on this queue) writes the rest of a tile update
+        // under way into it: the tap then keeps the sink's assembler.
+        if (tileTap_.use_count() == 1) {
+            tileTap_->rearm(nullptr);
+        }
     }
     const DisplayFlowState::Halt halted = state_.withLock([](DisplayFlowState& state) { return state.halt(); });
     if (halted.stages) {
@@ -402,7 +407,7 @@ void DisplayPipeline::holdTimerFired() {
 
 // MARK: receiving frames
 
-FrameBodySink* DisplayPipeline::frameReceiverBodySinkFor(FrameReceiver&, const wire::FrameHeader& header) {
+std::shared_ptr<FrameBodySink> DisplayPipeline::frameReceiverBodySinkFor(FrameReceiver&, const wire::FrameHeader& header) {
     if (header.content.as<wire::WireTileUpdate>() != nullptr) {
         return tileSinkFor(header);
     }
@@ -423,7 +428,9 @@ FrameBodySink* DisplayPipeline::frameReceiverBodySinkFor(FrameReceiver&, const w
     const FrameAssemblyStart start = assembler->beginFrame(header);
     if (FrameBodySink* const* sink = std::get_if<FrameBodySink*>(&start)) {
         state_.withLock([&](DisplayFlowState& state) { state.frameAccepted(header, at); });
-        return *sink;
+        // The assembler keeps its sinks, the retired one too: sharing it keeps the sink whole
+        // until the receiver is done with the frame, even if this pipeline halts meanwhile.
+        return std::shared_ptr<FrameBodySink>(assembler, *sink);
     }
     auto effects = leaseEffects();
     state_.withLock([&](DisplayFlowState& state) {
@@ -433,7 +440,7 @@ FrameBodySink* DisplayPipeline::frameReceiverBodySinkFor(FrameReceiver&, const w
     return nullptr;
 }
 
-FrameBodySink* DisplayPipeline::tileSinkFor(const wire::FrameHeader& header) {
+std::shared_ptr<FrameBodySink> DisplayPipeline::tileSinkFor(const wire::FrameHeader& header) {
     const bool available = state_.withLock([](const DisplayFlowState& state) {
         return state.phase == DisplayFlowState::Phase::running && state.tiles && state.tiles->stream;
     });
@@ -442,13 +449,13 @@ FrameBodySink* DisplayPipeline::tileSinkFor(const wire::FrameHeader& header) {
     }
     const TileAssemblyStart start = tileAssembler_->beginTiles(header);
     FrameBodySink* const* inner = std::get_if<FrameBodySink*>(&start);
-    tileTap_->rearm(inner != nullptr ? *inner : nullptr);
+    tileTap_->rearm(inner != nullptr ? *inner : nullptr, tileAssembler_);
     state_.withLock([&](DisplayFlowState& state) {
         if (state.tiles) {
             state.tiles->tileFrame = DisplayTileState::TileFrame{header, tileTap_, inner != nullptr};
         }
     });
-    return tileTap_.get();
+    return tileTap_;
 }
 
 void DisplayPipeline::frameReceiverDidFinish(FrameReceiver&, const wire::FrameHeader& header) {

@@ -99,7 +99,8 @@ private:
     MonotonicInstant now() const { return environment_.clock->now(); }
 
     // The ports' outputs, on `queue()`: reached only through the ports the pipeline attached to.
-    FrameBodySink* frameReceiverBodySinkFor(FrameReceiver& receiver, const wire::FrameHeader& header) override;
+    std::shared_ptr<FrameBodySink> frameReceiverBodySinkFor(FrameReceiver& receiver,
+                                                            const wire::FrameHeader& header) override;
     void frameReceiverDidFinish(FrameReceiver& receiver, const wire::FrameHeader& header) override;
     void frameReceiverDidAbandon(FrameReceiver& receiver, const wire::FrameHeader& header) override;
     void frameReceiverDidClose(FrameReceiver& receiver, const ConnectionClosureCause& cause) override;
@@ -112,7 +113,7 @@ private:
                                  FrameSequenceNumber forVideo) override;
     void tileAssemblerDidFail(TileAssembler& assembler, const TileAssemblyFailure& failure) override;
 
-    FrameBodySink* tileSinkFor(const wire::FrameHeader& header);
+    std::shared_ptr<FrameBodySink> tileSinkFor(const wire::FrameHeader& header);
     void tileFinished(const wire::FrameHeader& header);
 
     asio::any_io_executor queue_;

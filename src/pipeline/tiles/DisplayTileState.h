@@ -103,7 +103,9 @@ struct DisplayTileWindow {
 /// The body sink handed out for a tile update: notices whether the update asks for a receipt (the
 /// descriptor's flags byte) and passes every chunk on to the tile assembler's sink, when it took the
 /// update. One tap serves a pipeline's tile updates one after another (the receiver delivers one
-/// frame at a time), so handing it out allocates nothing.
+/// frame at a time), so handing it out allocates nothing. The tap keeps the tile assembler that
+/// lent its sink until the next update (or its own end), so a pipeline that halts mid-update leaves
+/// that sink whole for the receiver, which holds the tap until the update's end.
 class TileBodyTap final : public FrameBodySink {
 public:
     /// The descriptor's flags byte: section 0, offset 6.
@@ -111,9 +113,10 @@ public:
 
     explicit TileBodyTap(FrameBodySink* forwardingTo = nullptr) noexcept : inner_(forwardingTo) {}
 
-    /// Starts a new update's body.
-    void rearm(FrameBodySink* forwardingTo) noexcept {
+    /// Starts a new update's body, passed on to `forwardingTo`, which `owner` keeps alive.
+    void rearm(FrameBodySink* forwardingTo, std::shared_ptr<const void> owner = nullptr) noexcept {
         inner_ = forwardingTo;
+        innerOwner_ = std::move(owner);
         asksForReceipt_.store(false, std::memory_order_relaxed);
     }
     void write(const wire::FrameBodyChunk& chunk) override;
@@ -121,6 +124,7 @@ public:
 
 private:
     FrameBodySink* inner_;
+    std::shared_ptr<const void> innerOwner_;
     std::atomic<bool> asksForReceipt_{false};
 };
 

@@ -56,13 +56,24 @@ public:
     }
 };
 
+/// A sink whose owner outlives every frame it is lent for (a sink of static storage, a test's own
+/// object): lent without keeping anything alive.
+inline std::shared_ptr<FrameBodySink> unownedSink(FrameBodySink* sink) noexcept {
+    return std::shared_ptr<FrameBodySink>(std::shared_ptr<FrameBodySink>{}, sink);
+}
+
 /// Called on the receiver's delivery queue, one frame at a time, in wire order. The receiver holds
 /// its output weakly: whoever made the output keeps it, and an output gone is told nothing more.
 class FrameReceiverOutput {
 public:
     virtual ~FrameReceiverOutput() = default;
     /// A frame begins. With no sink the body is read and discarded and nothing more is said of it.
-    virtual FrameBodySink* frameReceiverBodySinkFor(FrameReceiver& receiver, const wire::FrameHeader& header) = 0;
+    /// The receiver keeps the sink it is lent until it has told the frame's end (or dropped the
+    /// frame at its close), so what the pointer shares keeps the sink alive that long: an output
+    /// that lets go of its assembler meanwhile (a pipeline that stops mid-frame) leaves the sink
+    /// whole for the rest of the body, which it then ignores.
+    virtual std::shared_ptr<FrameBodySink> frameReceiverBodySinkFor(FrameReceiver& receiver,
+                                                                    const wire::FrameHeader& header) = 0;
     virtual void frameReceiverDidFinish(FrameReceiver& receiver, const wire::FrameHeader& header) = 0;
     /// The frame in progress will not complete; always before `didClose`.
     virtual void frameReceiverDidAbandon(FrameReceiver& receiver, const wire::FrameHeader& header) = 0;

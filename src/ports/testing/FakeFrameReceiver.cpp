@@ -62,7 +62,7 @@ void FakeFrameReceiver::admitTiles(const wire::WireTileLimits& limits) {
 void FakeFrameReceiver::deliverFrame(const wire::FrameHeader& header, std::vector<std::vector<std::uint8_t>> sections,
                                      std::size_t chunkSize) {
     enqueue([header, sections = std::move(sections), chunkSize](FakeFrameReceiver& self, FrameReceiverOutput& output) {
-        auto* sink = output.frameReceiverBodySinkFor(self, header);
+        const auto sink = output.frameReceiverBodySinkFor(self, header);
         if (sink == nullptr) {
             return;
         }
@@ -80,13 +80,13 @@ void FakeFrameReceiver::deliverFrame(const wire::FrameHeader& header, std::vecto
 
 void FakeFrameReceiver::beginFrame(const wire::FrameHeader& header, std::vector<std::uint8_t> firstBytes) {
     enqueue([header, firstBytes = std::move(firstBytes)](FakeFrameReceiver& self, FrameReceiverOutput& output) {
-        auto* sink = output.frameReceiverBodySinkFor(self, header);
+        auto sink = output.frameReceiverBodySinkFor(self, header);
         if (sink == nullptr) {
             return;
         }
         sink->write(wire::FrameBodyChunk{0, 0, firstBytes});
         self.inProgress_ = header;
-        self.inProgressSink_ = sink;
+        self.inProgressSink_ = std::move(sink);
     });
 }
 

@@ -60,7 +60,7 @@ private:
     std::optional<wire::WireTileLimits> tileLimits_;
     // Touched on the delivery queue only.
     std::optional<wire::FrameHeader> inProgress_;
-    FrameBodySink* inProgressSink_ = nullptr;
+    std::shared_ptr<FrameBodySink> inProgressSink_;
 };
 
 } // namespace ov::testing

@@ -254,8 +254,8 @@ void ChannelFrameReceiver::take(const wire::MessageEvent& event, Turn& turn) {
         }
     } else if (const auto* started = std::get_if<wire::MessageEvent::FrameStarted>(&event.value)) {
         if (turn.output) {
-            FrameBodySink* sink = turn.output->frameReceiverBodySinkFor(*this, *started->header);
-            turn.frame = FrameInProgress{*started->header, sink, turn.output};
+            turn.frame = FrameInProgress{*started->header, turn.output->frameReceiverBodySinkFor(*this, *started->header),
+                                         turn.output};
         }
     } else if (const auto* bytes = std::get_if<wire::MessageEvent::FrameBytes>(&event.value)) {
         if (turn.frame && turn.frame->sink != nullptr) {

@@ -66,7 +66,8 @@ public:
 private:
     struct FrameInProgress {
         wire::FrameHeader header;
-        FrameBodySink* sink = nullptr;
+        /// Kept until the frame's end is told: what it shares keeps the sink alive that long.
+        std::shared_ptr<FrameBodySink> sink;
         std::weak_ptr<FrameReceiverOutput> output;
     };
     struct State {

@@ -191,7 +191,7 @@ class SpeedTestFrameLimit : public ::testing::Test {
 protected:
     class CountingOutput final : public FrameReceiverOutput {
     public:
-        FrameBodySink* frameReceiverBodySinkFor(FrameReceiver&, const wire::FrameHeader&) override {
+        std::shared_ptr<FrameBodySink> frameReceiverBodySinkFor(FrameReceiver&, const wire::FrameHeader&) override {
             ++asked;
             return nullptr;
         }

@@ -16,9 +16,9 @@ namespace {
 /// A picture pipeline's side of the stream: what reached it, and a sink that takes every body.
 class RecordingPipeline final : public FrameReceiverOutput, public FrameBodySink {
 public:
-    FrameBodySink* frameReceiverBodySinkFor(FrameReceiver&, const wire::FrameHeader&) override {
+    std::shared_ptr<FrameBodySink> frameReceiverBodySinkFor(FrameReceiver&, const wire::FrameHeader&) override {
         ++begun;
-        return this;
+        return unownedSink(this);
     }
     void frameReceiverDidFinish(FrameReceiver&, const wire::FrameHeader&) override { ++finished; }
     void frameReceiverDidAbandon(FrameReceiver&, const wire::FrameHeader&) override { ++abandoned; }

@@ -304,6 +304,37 @@ TEST(DisplayPipeline, AHaltedPipelineGivesBackItsAssemblersAndReceiver) {
     }
 }
 
+TEST(DisplayPipeline, ASinkItLentStaysWholeThroughAHaltUntilTheReceiverLetsGoOfIt) {
+    // A pipeline that stops while its receiver is inside a body lets go of its assemblers, but the
+    // receiver (which outlives it: its session's router) writes the rest of that body into the
+    // sink it was lent, which must still be there. A picture frame's assembler goes with the
+    // receiver's hold; a tile update's tap keeps its tile assembler until the pipeline goes.
+    for (const bool tileUpdate : {false, true}) {
+        SCOPED_TRACE(tileUpdate ? "tile update" : "picture frame");
+        PictureRig rig(/*withDecoder=*/false, /*withTiles=*/tileUpdate);
+        rig.configure(tileUpdate ? PictureScript::compressedProfile(TilePresentation::overlay) : PictureScript::rawProfile(),
+                      1);
+        std::weak_ptr<FakeFrameAssembler> assembler = rig.assembler;
+        std::weak_ptr<FakeTileAssembler> tiles = rig.tileAssembler;
+        rig.assembler.reset();
+        rig.tileAssembler.reset();
+        FrameReceiverOutput& output = *rig.pipeline;
+        auto sink = output.frameReceiverBodySinkFor(*rig.receiver, tileUpdate ? PictureScript::tiles(1) : PictureScript::raw(1));
+        ASSERT_NE(sink, nullptr);
+        rig.pipeline->stop();
+        rig.run();
+        EXPECT_FALSE((tileUpdate ? tiles.expired() : assembler.expired()));
+        const std::vector<std::uint8_t> rest(64, 7);
+        sink->write(wire::FrameBodyChunk{0, 0, rest});
+        sink.reset();
+        EXPECT_TRUE(assembler.expired());
+        if (tileUpdate) {
+            rig.pipeline.reset();
+        }
+        EXPECT_TRUE(tiles.expired());
+    }
+}
+
 TEST(DisplayPipeline, StatisticsCountBytesPresentationsAndTheStreamsCodec) {
     PictureRig rig;
     rig.configure(PictureScript::rawProfile(), 1);

@@ -31,9 +31,9 @@ public:
     bool takesFrames = true;
     std::optional<ConnectionClosureCause> closure;
 
-    FrameBodySink* frameReceiverBodySinkFor(FrameReceiver&, const wire::FrameHeader& header) override {
+    std::shared_ptr<FrameBodySink> frameReceiverBodySinkFor(FrameReceiver&, const wire::FrameHeader& header) override {
         calls.push_back("begin " + std::to_string(header.sequence));
-        return takesFrames ? this : nullptr;
+        return takesFrames ? unownedSink(this) : nullptr;
     }
     void frameReceiverDidFinish(FrameReceiver&, const wire::FrameHeader& header) override {
         calls.push_back("finish " + std::to_string(header.sequence));

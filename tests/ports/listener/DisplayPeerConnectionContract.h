@@ -29,7 +29,9 @@ namespace ov::testing {
 class RecordingFrameReceiverOutput final : public FrameReceiverOutput {
 public:
     std::vector<ConnectionClosureCause> closures;
-    FrameBodySink* frameReceiverBodySinkFor(FrameReceiver&, const wire::FrameHeader&) override { return nullptr; }
+    std::shared_ptr<FrameBodySink> frameReceiverBodySinkFor(FrameReceiver&, const wire::FrameHeader&) override {
+        return nullptr;
+    }
     void frameReceiverDidFinish(FrameReceiver&, const wire::FrameHeader&) override {}
     void frameReceiverDidAbandon(FrameReceiver&, const wire::FrameHeader&) override {}
     void frameReceiverDidClose(FrameReceiver&, const ConnectionClosureCause& cause) override { closures.push_back(cause); }

@@ -422,7 +422,9 @@ struct CollectingOutput final : FrameReceiverOutput, FrameBodySink {
     std::size_t finished = 0;
     std::promise<ConnectionClosureCause> closed;
 
-    FrameBodySink* frameReceiverBodySinkFor(FrameReceiver&, const wire::FrameHeader&) override { return this; }
+    std::shared_ptr<FrameBodySink> frameReceiverBodySinkFor(FrameReceiver&, const wire::FrameHeader&) override {
+        return unownedSink(this);
+    }
     void write(const wire::FrameBodyChunk& chunk) override {
         const std::lock_guard lock(mutex);
         body.insert(body.end(), chunk.bytes.begin(), chunk.bytes.end());

@@ -35,9 +35,9 @@ Bytes frameMessage(std::uint64_t sequence, std::uint32_t length) {
 /// Records what the receiver tells it, in order; declines frames whose sequence is odd when asked.
 class RecordingOutput final : public FrameReceiverOutput, public FrameBodySink {
 public:
-    FrameBodySink* frameReceiverBodySinkFor(FrameReceiver&, const wire::FrameHeader& header) override {
+    std::shared_ptr<FrameBodySink> frameReceiverBodySinkFor(FrameReceiver&, const wire::FrameHeader& header) override {
         calls.push_back("begin " + std::to_string(header.sequence));
-        return (declineOdd && header.sequence % 2 == 1) ? nullptr : this;
+        return (declineOdd && header.sequence % 2 == 1) ? nullptr : unownedSink(this);
     }
     void write(const wire::FrameBodyChunk& chunk) override { body.insert(body.end(), chunk.bytes.begin(), chunk.bytes.end()); }
     void frameReceiverDidFinish(FrameReceiver&, const wire::FrameHeader& header) override {
@@ -103,6 +103,51 @@ TEST_F(ChannelFrameReceiverTest, closingMidFrameAbandonsItOnceWithTheFirstCause)
     EXPECT_EQ(late.use_count(), 1);
 }
 
+/// Lends each frame a sink of its own that nothing but the receiver keeps, as a pipeline does
+/// that stops mid-frame and lets go of its assembler.
+class OnlyLendingOutput final : public FrameReceiverOutput {
+public:
+    struct Sink final : FrameBodySink {
+        void write(const wire::FrameBodyChunk& chunk) override { bytes += chunk.bytes.size(); }
+        std::size_t bytes = 0;
+    };
+    std::shared_ptr<FrameBodySink> frameReceiverBodySinkFor(FrameReceiver&, const wire::FrameHeader&) override {
+        auto sink = std::make_shared<Sink>();
+        lent.push_back(sink);
+        return sink;
+    }
+    void frameReceiverDidFinish(FrameReceiver&, const wire::FrameHeader&) override {
+        finishedWith.push_back(lent.back().lock() ? lent.back().lock()->bytes : 0);
+    }
+    void frameReceiverDidAbandon(FrameReceiver&, const wire::FrameHeader&) override {}
+    void frameReceiverDidClose(FrameReceiver&, const ConnectionClosureCause&) override {}
+    std::vector<std::weak_ptr<Sink>> lent;
+    std::vector<std::size_t> finishedWith;
+};
+
+TEST_F(ChannelFrameReceiverTest, theSinkLentForAFrameIsKeptUntilItsEndIsToldOrTheStreamClosesMidFrame) {
+    auto lending = std::make_shared<OnlyLendingOutput>();
+    receiver->attach(lending);
+    const Bytes first = frameMessage(2, 3000);
+    channel->deliverBytes(std::span(first).first(1000));
+    run();
+    ASSERT_EQ(lending->lent.size(), 1U);
+    EXPECT_FALSE(lending->lent[0].expired()) << "the rest of the body goes into it";
+    channel->deliverBytes(std::span(first).subspan(1000));
+    run();
+    EXPECT_EQ(lending->finishedWith, std::vector<std::size_t>{3000});
+    EXPECT_TRUE(lending->lent[0].expired());
+
+    const Bytes second = frameMessage(4, 3000);
+    channel->deliverBytes(std::span(second).first(1000));
+    run();
+    ASSERT_EQ(lending->lent.size(), 2U);
+    EXPECT_FALSE(lending->lent[1].expired());
+    receiver->close(ConnectionClosureCause::linkLost());
+    run();
+    EXPECT_TRUE(lending->lent[1].expired());
+}
+
 TEST_F(ChannelFrameReceiverTest, aDeclinedFrameIsDroppedQuietlyAndMalformedBytesCloseTheStream) {
     output->declineOdd = true;
     receiver->attach(output);
@@ -146,7 +191,7 @@ public:
     static constexpr std::size_t guard = 64;
     static constexpr std::uint8_t guardByte = 0xEE;
 
-    FrameBodySink* frameReceiverBodySinkFor(FrameReceiver&, const wire::FrameHeader& header) override {
+    std::shared_ptr<FrameBodySink> frameReceiverBodySinkFor(FrameReceiver&, const wire::FrameHeader& header) override {
         const auto& raw = *header.content.as<wire::RawPicture>();
         planeLengths = {static_cast<std::size_t>(raw.primaryPlaneLength()), static_cast<std::size_t>(raw.secondaryPlaneLength())};
         for (int section = 0; section < 2; ++section) {
@@ -154,7 +199,7 @@ public:
         }
         received = {0, 0};
         inPlace = 0;
-        return this;
+        return unownedSink(this);
     }
     FrameBodyDestination destinationFor(int section, std::size_t offset, std::size_t length) override {
         if (section > 1 || offset != received[section]) {

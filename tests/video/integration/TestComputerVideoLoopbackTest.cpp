@@ -22,7 +22,7 @@ class AssemblingOutput final : public FrameReceiverOutput {
 public:
     explicit AssemblingOutput(FrameAssembler& assembler) : assembler_(assembler) {}
 
-    FrameBodySink* frameReceiverBodySinkFor(FrameReceiver&, const wire::FrameHeader& header) override {
+    std::shared_ptr<FrameBodySink> frameReceiverBodySinkFor(FrameReceiver&, const wire::FrameHeader& header) override {
         const auto start = assembler_.beginFrame(header);
         auto* const* sink = std::get_if<FrameBodySink*>(&start);
         const std::lock_guard lock(mutex_);
@@ -30,7 +30,7 @@ public:
             refusals.push_back(std::get<FrameRefusal>(start));
             return nullptr;
         }
-        return *sink;
+        return unownedSink(*sink);
     }
     void frameReceiverDidFinish(FrameReceiver&, const wire::FrameHeader&) override {
         auto result = assembler_.finishFrame();
