@@ -474,6 +474,7 @@ void TCPChannel::receiveOwed(std::size_t count, std::size_t owed, ReceiveHandler
                                        if (!self || self->isLetGo()) {
                                            return;
                                        }
+                                       self->quietWhileHandling(n);
                                        ChannelReceived<ReceivedBytes> received;
                                        if (n > 0) {
                                            bytes.resize(n);
@@ -503,6 +504,7 @@ void TCPChannel::receiveInto(std::span<std::uint8_t> destination, ReceiveIntoHan
                                if (!self || self->isLetGo()) {
                                    return;
                                }
+                               self->quietWhileHandling(n);
                                ChannelReceived<std::size_t> received;
                                if (n > 0) {
                                    received.content = n;
@@ -522,6 +524,12 @@ void TCPChannel::wakeReadsAfter(std::size_t count) {
     socket_->set_option(asio::socket_base::receive_low_watermark(static_cast<int>(count)), error);
     if (!error) {
         wakeAfter_ = count;
+    }
+}
+
+void TCPChannel::quietWhileHandling(std::size_t received) {
+    if (received >= quietAfter) {
+        wakeReadsAfter(wakeAfterAtMost);
     }
 }
 

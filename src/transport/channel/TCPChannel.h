@@ -138,6 +138,12 @@ private:
     /// Sets the socket's receive low-water mark when it differs from the one set (on the strand).
     void wakeReadsAfter(std::size_t count);
 
+    /// After a large read, raises the socket's low-water mark to the most a read waits for, until
+    /// the handler asks for its next read: bytes that keep arriving while it works on this one then
+    /// wake no thread of the pool for a read that is not yet asked for.
+    void quietWhileHandling(std::size_t received);
+    static constexpr std::size_t quietAfter = 64U * 1024U;
+
     bool failureReported_ = false; // on the strand
     std::size_t wakeAfter_ = 1;     // on the strand: the socket's receive low-water mark
     bool isEndSent_ = false;        // on the strand
