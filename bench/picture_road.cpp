@@ -18,7 +18,9 @@
 // of the frame. The machine's load average is printed first: other work on it shows in every figure.
 //
 // Run it pinned to at least three cores (`taskset -c 4-8 bench_picture_road`): the last core of the
-// set is the sender's, the others the display's. `bench_picture_road raw` leaves the H.264 stage out.
+// set is the sender's, the others the display's. `bench_picture_road raw` leaves the H.264 stage out;
+// each raw row is the median of three rounds of floor and display (`rounds=N` for another count),
+// so that the machine's load, which changes from second to second, meets both alike.
 // Nothing here asserts a time.
 
 #include "support/LoopbackDisplay.h"
@@ -618,6 +620,33 @@ void report(const char* name, const RoadFigures& ours, const char* floorName, co
                ours.wakeUpsPerFrame, floor.wakeUpsPerFrame, ours.copiedPerFrame);
 }
 
+/// One row: `rounds` runs of the floor and the display after each other, so that a change in the
+/// machine's load meets both alike; the round of the median ratio is shown, with the others' ratios.
+void measureRow(const Cores& cores, const char* name, PictureSize size, bool sealed, const char* floorName, int rounds) {
+    struct Round {
+        RoadFigures floor;
+        RoadFigures ours;
+        double ratio() const { return ours.cpuPerFrame / floor.cpuPerFrame; }
+    };
+    std::vector<Round> runs;
+    for (int round = 0; round < rounds; ++round) {
+        Round run;
+        run.floor = floorOf(cores, size, sealed);
+        run.ours = throughDisplay(cores, size, sealed);
+        runs.push_back(run);
+    }
+    std::sort(runs.begin(), runs.end(), [](const Round& a, const Round& b) { return a.ratio() < b.ratio(); });
+    const auto& median = runs[runs.size() / 2];
+    report(name, median.ours, floorName, median.floor);
+    if (runs.size() > 1) {
+        std::string ratios;
+        for (const auto& run : runs) {
+            ratios += fmt::format("{}{:4.2f}", ratios.empty() ? "" : ", ", run.ratio());
+        }
+        fmt::print("        CPU ratio of each round: {}\n", ratios);
+    }
+}
+
 /// The H.264 stage: the same 1080p60 stream decoded by the display's decoding session on the
 /// display's cores, CPU a frame of every thread, against ffmpeg on the same cores and threads.
 void h264Stage(const Cores& cores) {
@@ -689,6 +718,13 @@ void h264Stage(const Cores& cores) {
 int main(int argc, char** argv) {
     // `raw` leaves the H.264 stage out, for counting the raw road's system calls (strace -f -c).
     const bool rawOnly = argc > 1 && std::string(argv[1]) == "raw";
+    // Each raw row is measured this many times, floor and display after each other (`rounds=N`).
+    int rounds = 3;
+    for (int argument = 1; argument < argc; ++argument) {
+        if (std::string(argv[argument]).starts_with("rounds=")) {
+            rounds = std::max(1, std::atoi(argv[argument] + 7));
+        }
+    }
     const auto cores = Cores::split();
     if (!cores) {
         fmt::print("run pinned to at least three cores, e.g. taskset -c 4-8 bench_picture_road\n");
@@ -704,15 +740,9 @@ int main(int argc, char** argv) {
     }
     fmt::print("NV12 raw frames at 60 a second, {} a run; the display on {} cores, the sender on one more\n", framesPerRun,
                cores->displayCount);
-    const auto plainFloor = floorOf(*cores, hd, false);
-    const auto plain = throughDisplay(*cores, hd, false);
-    report("plain", plain, "recv()", plainFloor);
-    const auto sealedFloor = floorOf(*cores, hd, true);
-    const auto sealedRun = throughDisplay(*cores, hd, true);
-    report("sealed", sealedRun, "recv() + open", sealedFloor);
-    const auto uhdFloor = floorOf(*cores, uhd, false);
-    const auto uhdRun = throughDisplay(*cores, uhd, false);
-    report("plain4k", uhdRun, "recv()", uhdFloor);
+    measureRow(*cores, "plain", hd, false, "recv()", rounds);
+    measureRow(*cores, "sealed", hd, true, "recv() + open", rounds);
+    measureRow(*cores, "plain4k", uhd, false, "recv()", rounds);
     if (!rawOnly) {
         h264Stage(*cores);
     }

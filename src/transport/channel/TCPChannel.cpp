@@ -11,7 +11,6 @@
 
 #include <ifaddrs.h>
 #include <net/if.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <netinet/in.h>
 #include <unistd.h>
@@ -504,25 +503,15 @@ void TCPChannel::readOnceWaiting(asio::mutable_buffer buffer, std::size_t wakeAt
                                                    // Woken early: the read waits on as reads do.
                                                    socket->async_read_some(buffer, std::move(completion));
                                                }));
-            // Set once the wait is queued: bytes (or the peer's end) that met the mark before it
-            // was wake it at once, which no readiness seen while nothing waited would.
+            // Set once the wait is queued: the kernel checks the socket against the mark again, so
+            // bytes, the peer's end or a failure that came before the wait was queued (whose
+            // readiness woke nothing then) wake it at once.
             wakeReadsAfter(wakeAt, true);
-            wakeOnEarlierFailure();
             return;
         }
     }
     wakeReadsAfter(wakeAt);
     socket_->async_read_some(buffer, std::move(completion));
-}
-
-void TCPChannel::wakeOnEarlierFailure() {
-    pollfd descriptor{socket_->native_handle(), POLLIN, 0};
-    if (::poll(&descriptor, 1, 0) == 1 && (descriptor.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
-        // A failure the socket met before the wait was queued woke nothing: the wait ends here,
-        // and the read after it reports the failure.
-        std::error_code ignored;
-        socket_->cancel(ignored);
-    }
 }
 
 void TCPChannel::receiveUpTo(std::size_t count, ReceiveHandler handler) {

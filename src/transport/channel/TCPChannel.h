@@ -143,8 +143,6 @@ private:
     /// read owed many bytes is not woken for each few that arrive.
     template <class Completion>
     void readOnceWaiting(asio::mutable_buffer buffer, std::size_t wakeAt, Completion completion);
-    /// Ends the wait just queued when the socket had already failed (on the strand).
-    void wakeOnEarlierFailure();
 
     /// After a large read, raises the socket's low-water mark to the most a read waits for, until
     /// the handler asks for its next read: bytes that keep arriving while it works on this one then

@@ -277,13 +277,14 @@ TEST_F(TCPChannelTest, aReceiveOwedManyBytesCompletesOnceWithAllOfThemWhetherNon
 struct ShortPeer {
     bool resets = false;
     bool beforeTheAsk = false;
+    std::size_t sends = 1000; ///< bytes sent before it stops
 };
 
 class TCPChannelShortPeerTest : public TCPChannelTest, public testing::WithParamInterface<ShortPeer> {};
 
 TEST_P(TCPChannelShortPeerTest, aReceiveOwedMoreThanThePeerSendsEndsWithWhatCameThenTheEndOrTheFailure) {
     const auto peerCase = GetParam();
-    const Bytes sent(1000, 5);
+    const Bytes sent(peerCase.sends, 5);
     asio::write(peer, asio::buffer(sent));
     const auto stop = [&] {
         if (peerCase.resets) {
@@ -320,10 +321,11 @@ TEST_P(TCPChannelShortPeerTest, aReceiveOwedMoreThanThePeerSendsEndsWithWhatCame
 
 INSTANTIATE_TEST_SUITE_P(EndsAndResets, TCPChannelShortPeerTest,
                          testing::Values(ShortPeer{false, false}, ShortPeer{false, true}, ShortPeer{true, false},
-                                         ShortPeer{true, true}),
+                                         ShortPeer{true, true}, ShortPeer{false, true, 0}, ShortPeer{true, true, 0}),
                          [](const testing::TestParamInfo<ShortPeer>& info) {
                              return std::string(info.param.resets ? "reset" : "orderlyEnd") +
-                                    (info.param.beforeTheAsk ? "BeforeTheAsk" : "WhileItWaits");
+                                    (info.param.beforeTheAsk ? "BeforeTheAsk" : "WhileItWaits") +
+                                    (info.param.sends == 0 ? "AfterNothing" : "");
                          });
 
 TEST_F(TCPChannelTest, afterCancelNoReceiveOrStateReachesAnyHandler) {
