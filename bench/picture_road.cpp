@@ -1,7 +1,7 @@
-// The picture road from socket to hand-off, as the display runs it: 1080p NV12 raw frames at 60 a
-// second from a sender thread on a core of its own, through the real listener, the video stream's
-// receiver and the raw frame assembler, to a headless presenter thread that takes each picture and
-// lets it go. Plain and sealed, and the H.264 decoding stage on the same cores.
+// The picture road from socket to hand-off, as the display runs it: NV12 raw frames at 60 a second
+// from a sender thread on a core of its own, through the real listener, the video stream's receiver
+// and the raw frame assembler, to a headless presenter thread that takes each picture and lets it
+// go. 1080p plain and sealed, 2160p plain, and the H.264 decoding stage on the same cores.
 //
 // Every figure is set against a floor measured in the same run on the same cores:
 // - CPU a frame of the display's threads (the process less the sender) against one thread reading
@@ -18,7 +18,9 @@
 // of the frame. The machine's load average is printed first: other work on it shows in every figure.
 //
 // Run it pinned to at least three cores (`taskset -c 4-8 bench_picture_road`): the last core of the
-// set is the sender's, the others the display's. `bench_picture_road raw` leaves the H.264 stage out.
+// set is the sender's, the others the display's. `bench_picture_road raw` leaves the H.264 stage out;
+// each raw row is the median of three rounds of floor and display (`rounds=N` for another count),
+// so that the machine's load, which changes from second to second, meets both alike.
 // Nothing here asserts a time.
 
 #include "support/LoopbackDisplay.h"
@@ -81,6 +83,14 @@ using ov::computer::TestComputerConnection;
 
 constexpr std::uint32_t width = 1920;
 constexpr std::uint32_t height = 1080;
+
+/// The size of the raw pictures a run sends.
+struct PictureSize {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+};
+constexpr PictureSize hd{width, height};
+constexpr PictureSize uhd{3840, 2160};
 constexpr int framesPerRun = 240; // four seconds at 60 a second
 constexpr auto frameInterval = std::chrono::nanoseconds(1'000'000'000 / 60);
 
@@ -131,23 +141,40 @@ struct Cores {
 
 void pinThisThread(const cpu_set_t& set) { sched_setaffinity(0, sizeof set, &set); }
 
-/// One raw 1080p NV12 frame as the computer sends it: the frame prefix, then both planes.
-std::vector<std::uint8_t> rawMessage(std::uint64_t sequence) {
-    ov::wire::FrameHeader header;
-    header.sequence = sequence;
-    header.flags = ov::wire::FrameFlags::standsAlone();
-    header.captureGeneration = 1;
-    header.content.value = ov::wire::RawPicture::make(ov::wire::WirePixelLayout::nv12VideoRange, width, height, std::nullopt,
-                                                      width, width, {});
-    const auto& raw = *header.content.as<ov::wire::RawPicture>();
-    const std::size_t prefix = header.messagePrefixByteCount();
-    std::vector<std::uint8_t> message(prefix + raw.primaryPlaneLength() + raw.secondaryPlaneLength());
-    header.writeMessagePrefix(std::span<std::uint8_t>(message).first(prefix));
-    for (std::size_t i = prefix; i < message.size(); ++i) {
-        message[i] = static_cast<std::uint8_t>(i * 13);
+/// One raw NV12 frame as the computer sends it: the frame prefix, then both planes. One message
+/// serves every frame of a run: only its prefix (the sequence number) changes from frame to frame.
+class RawMessage {
+public:
+    explicit RawMessage(PictureSize size) : size_(size) {
+        const auto header = headerOf(1);
+        const auto& raw = *header.content.as<ov::wire::RawPicture>();
+        prefix_ = header.messagePrefixByteCount();
+        message_.resize(prefix_ + raw.primaryPlaneLength() + raw.secondaryPlaneLength());
+        for (std::size_t i = prefix_; i < message_.size(); ++i) {
+            message_[i] = static_cast<std::uint8_t>(i * 13);
+        }
     }
-    return message;
-}
+    /// Frame `sequence`'s bytes, valid until the next call.
+    std::span<const std::uint8_t> at(std::uint64_t sequence) {
+        headerOf(sequence).writeMessagePrefix(std::span<std::uint8_t>(message_).first(prefix_));
+        return message_;
+    }
+
+private:
+    ov::wire::FrameHeader headerOf(std::uint64_t sequence) const {
+        ov::wire::FrameHeader header;
+        header.sequence = sequence;
+        header.flags = ov::wire::FrameFlags::standsAlone();
+        header.captureGeneration = 1;
+        header.content.value = ov::wire::RawPicture::make(ov::wire::WirePixelLayout::nv12VideoRange, size_.width, size_.height,
+                                                          std::nullopt, size_.width, size_.width, {});
+        return header;
+    }
+
+    PictureSize size_;
+    std::size_t prefix_ = 0;
+    std::vector<std::uint8_t> message_;
+};
 
 /// The sequence number of a frame is its index in the run, from 1.
 struct SendTimes {
@@ -324,11 +351,11 @@ private:
 /// The receiver's output: the raw frame assembler, whose finished pictures go to the presenter.
 class AssemblingOutput final : public ov::FrameReceiverOutput {
 public:
-    explicit AssemblingOutput(HeadlessPresenter& presenter)
+    AssemblingOutput(HeadlessPresenter& presenter, PictureSize size)
         : presenter_(presenter),
           assembler_(std::make_shared<ov::UptimeClock>(), std::make_shared<ov::QuietLogSink>(), ov::ColourTagOverride::automatic,
                      std::make_shared<ov::video::DisplaySurfaceBudget>()) {
-        assembler_.prepare(ov::StreamProfile::make(ov::QualityLevel::high, {width, height}, ov::ColourTags::desktop,
+        assembler_.prepare(ov::StreamProfile::make(ov::QualityLevel::high, {size.width, size.height}, ov::ColourTags::desktop,
                                                    ov::StreamEncoding::raw(ov::PixelLayout::nv12VideoRange)),
                            ov::CaptureGeneration(1));
     }
@@ -375,11 +402,11 @@ void forEachRecordPiece(std::span<const std::uint8_t> message, const Each& each)
 }
 
 /// One run through the display: a stream joined plainly or sealed, 240 paced frames.
-RoadFigures throughDisplay(const Cores& cores, bool sealed) {
+RoadFigures throughDisplay(const Cores& cores, PictureSize size, bool sealed) {
     Display display;
     SendTimes times;
     HeadlessPresenter presenter(times);
-    auto output = std::make_shared<AssemblingOutput>(presenter);
+    auto output = std::make_shared<AssemblingOutput>(presenter, size);
     const auto token = ov::wire::SessionToken::random();
     TestComputerConnection control("127.0.0.1", display.port());
     TestComputerConnection stream("127.0.0.1", display.port());
@@ -407,15 +434,12 @@ RoadFigures throughDisplay(const Cores& cores, bool sealed) {
         stream.openPlain(token, ov::wire::ChannelKind::video(0));
         display.attachNextStream(*peer, output);
     }
-    // The frames are made before the run; sealing is the computer's work, done as it sends.
-    std::vector<std::vector<std::uint8_t>> messages;
-    for (int frame = 1; frame <= framesPerRun; ++frame) {
-        messages.push_back(rawMessage(static_cast<std::uint64_t>(frame)));
-    }
+    // The frame is made before the run; sealing is the computer's work, done as it sends.
+    RawMessage messages(size);
     const double processStart = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
     const double switchesAtStart = contextSwitches(RUSAGE_SELF);
     const SenderCost sender = sendPaced(cores.sender, times, [&](int frame) {
-        const auto& message = messages[static_cast<std::size_t>(frame - 1)];
+        const auto message = messages.at(static_cast<std::uint64_t>(frame));
         if (sealer) {
             forEachRecordPiece(message, [&](std::span<const std::uint8_t> piece) { stream.sendRaw(sealer->seal(piece).bytes); });
         } else {
@@ -482,9 +506,10 @@ void sendAll(int socket, std::span<const std::uint8_t> bytes) {
 /// one reused buffer; sealed, the frame is cut into records of the same size as the computer's and
 /// each is opened with OpenSSL as soon as it is whole. Latency: last byte sent to last byte read
 /// (and opened).
-RoadFigures floorOf(const Cores& cores, bool sealed) {
+RoadFigures floorOf(const Cores& cores, PictureSize size, bool sealed) {
     LoopbackPair pair;
-    const auto message = rawMessage(1);
+    RawMessage raw(size);
+    const auto message = raw.at(1);
     std::vector<std::uint8_t> frameBytes; // what goes over the socket for one frame
     std::vector<std::size_t> recordLengths;
     EVP_CIPHER_CTX* context = EVP_CIPHER_CTX_new();
@@ -511,7 +536,7 @@ RoadFigures floorOf(const Cores& cores, bool sealed) {
             recordLengths.push_back(piece.size());
         });
     } else {
-        frameBytes = message;
+        frameBytes.assign(message.begin(), message.end());
     }
     SendTimes times;
     std::vector<std::int64_t> arrivals(framesPerRun + 1, 0);
@@ -596,6 +621,33 @@ void report(const char* name, const RoadFigures& ours, const char* floorName, co
                ours.wakeUpsPerFrame, floor.wakeUpsPerFrame, ours.copiedPerFrame);
 }
 
+/// One row: `rounds` runs of the floor and the display after each other, so that a change in the
+/// machine's load meets both alike; the round of the median ratio is shown, with the others' ratios.
+void measureRow(const Cores& cores, const char* name, PictureSize size, bool sealed, const char* floorName, int rounds) {
+    struct Round {
+        RoadFigures floor;
+        RoadFigures ours;
+        double ratio() const { return ours.cpuPerFrame / floor.cpuPerFrame; }
+    };
+    std::vector<Round> runs;
+    for (int round = 0; round < rounds; ++round) {
+        Round run;
+        run.floor = floorOf(cores, size, sealed);
+        run.ours = throughDisplay(cores, size, sealed);
+        runs.push_back(run);
+    }
+    std::sort(runs.begin(), runs.end(), [](const Round& a, const Round& b) { return a.ratio() < b.ratio(); });
+    const auto& median = runs[runs.size() / 2];
+    report(name, median.ours, floorName, median.floor);
+    if (runs.size() > 1) {
+        std::string ratios;
+        for (const auto& run : runs) {
+            ratios += fmt::format("{}{:4.2f}", ratios.empty() ? "" : ", ", run.ratio());
+        }
+        fmt::print("        CPU ratio of each round: {}\n", ratios);
+    }
+}
+
 /// The H.264 stage: the same 1080p60 stream decoded by the display's decoding session on the
 /// display's cores, CPU a frame of every thread, against ffmpeg on the same cores and threads.
 void h264Stage(const Cores& cores) {
@@ -667,6 +719,13 @@ void h264Stage(const Cores& cores) {
 int main(int argc, char** argv) {
     // `raw` leaves the H.264 stage out, for counting the raw road's system calls (strace -f -c).
     const bool rawOnly = argc > 1 && std::string(argv[1]) == "raw";
+    // Each raw row is measured this many times, floor and display after each other (`rounds=N`).
+    int rounds = 3;
+    for (int argument = 1; argument < argc; ++argument) {
+        if (std::string(argv[argument]).starts_with("rounds=")) {
+            rounds = std::max(1, std::atoi(argv[argument] + 7));
+        }
+    }
     const auto cores = Cores::split();
     if (!cores) {
         fmt::print("run pinned to at least three cores, e.g. taskset -c 4-8 bench_picture_road\n");
@@ -680,14 +739,11 @@ int main(int argc, char** argv) {
         fmt::print("load average {:.2f} {:.2f} {:.2f} on {} processors\n", load[0], load[1], load[2],
                    std::thread::hardware_concurrency());
     }
-    fmt::print("1080p NV12 raw frames at 60 a second, {} a run; the display on {} cores, the sender on one more\n",
-               framesPerRun, cores->displayCount);
-    const auto plainFloor = floorOf(*cores, false);
-    const auto plain = throughDisplay(*cores, false);
-    report("plain", plain, "recv()", plainFloor);
-    const auto sealedFloor = floorOf(*cores, true);
-    const auto sealedRun = throughDisplay(*cores, true);
-    report("sealed", sealedRun, "recv() + open", sealedFloor);
+    fmt::print("NV12 raw frames at 60 a second, {} a run; the display on {} cores, the sender on one more\n", framesPerRun,
+               cores->displayCount);
+    measureRow(*cores, "plain", hd, false, "recv()", rounds);
+    measureRow(*cores, "sealed", hd, true, "recv() + open", rounds);
+    measureRow(*cores, "plain4k", uhd, false, "recv()", rounds);
     if (!rawOnly) {
         h264Stage(*cores);
     }

@@ -135,8 +135,20 @@ private:
     LockedValue<ChannelHandlers> handlers_{ChannelHandlers{}};
     std::atomic<bool> cancelled_{false};
     std::atomic<bool> finishing_{false};
-    /// Sets the socket's receive low-water mark when it differs from the one set (on the strand).
-    void wakeReadsAfter(std::size_t count);
+    /// Sets the socket's receive low-water mark when it differs from the one set, or `evenIfSet`
+    /// (the kernel then checks the bytes waiting against it again), on the strand.
+    void wakeReadsAfter(std::size_t count, bool evenIfSet = false);
+    /// Starts one read of `buffer` that completes once `wakeAt` bytes are waiting (or the stream
+    /// ends or fails): at once when they already are, else after a wait on the socket, so that a
+    /// read owed many bytes is not woken for each few that arrive.
+    template <class Completion>
+    void readOnceWaiting(asio::mutable_buffer buffer, std::size_t wakeAt, Completion completion);
+
+    /// After a large read, raises the socket's low-water mark to the most a read waits for, until
+    /// the handler asks for its next read: bytes that keep arriving while it works on this one then
+    /// wake no thread of the pool for a read that is not yet asked for.
+    void quietWhileHandling(std::size_t received);
+    static constexpr std::size_t quietAfter = 64U * 1024U;
 
     bool failureReported_ = false; // on the strand
     std::size_t wakeAfter_ = 1;     // on the strand: the socket's receive low-water mark

@@ -12,6 +12,8 @@
 #include <functional>
 #include <memory>
 #include <future>
+#include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -210,6 +212,121 @@ TEST_F(TCPChannelTest, aResetConnectionEndsByThePeer) {
     auto state = failed.get_future();
     ASSERT_EQ(state.wait_for(std::chrono::seconds(10)), std::future_status::ready);
 }
+
+/// What one receive delivered, whether into the channel's storage or into the caller's memory.
+struct Delivered {
+    Bytes content;
+    bool isFinal = false;
+    std::optional<ChannelFailure> failure;
+};
+
+/// Receives owed `owed` of at most `count` bytes, into the channel's storage or (`into`) into memory
+/// of the test's: asked at once, answered through the future.
+class OwedReceive {
+public:
+    OwedReceive(TCPChannel& channel, bool into, std::size_t count, std::size_t owed) : memory_(count) {
+        if (into) {
+            channel.receiveInto(memory_, [this](ChannelReceived<std::size_t> received) {
+                result_.set_value(Delivered{Bytes(memory_.begin(), memory_.begin() + static_cast<std::ptrdiff_t>(
+                                                                                      received.content.value_or(0))),
+                                            received.isFinal, received.failure});
+            });
+        } else {
+            channel.receiveOwed(count, owed, [this](ChannelReceived<ReceivedBytes> received) {
+                Bytes content;
+                if (received.content) {
+                    content.assign(received.content->begin(), received.content->end());
+                }
+                result_.set_value(Delivered{std::move(content), received.isFinal, received.failure});
+            });
+        }
+    }
+    Delivered get() {
+        auto future = result_.get_future();
+        EXPECT_EQ(future.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+        return future.wait_for(std::chrono::seconds(0)) == std::future_status::ready ? future.get() : Delivered{};
+    }
+
+private:
+    Bytes memory_;
+    std::promise<Delivered> result_;
+};
+
+TEST_F(TCPChannelTest, aReceiveOwedManyBytesCompletesOnceWithAllOfThemWhetherNoneSomeOrAllWereWaiting) {
+    Bytes sent(3000);
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+        sent[i] = static_cast<std::uint8_t>(i * 11 + i / 253);
+    }
+    for (const bool into : {false, true}) {
+        for (const std::size_t waiting : {std::size_t{0}, std::size_t{1000}, sent.size()}) {
+            SCOPED_TRACE(testing::Message() << (into ? "into the caller's memory" : "into the channel's storage") << ", "
+                                            << waiting << " bytes waiting when asked");
+            asio::write(peer, asio::buffer(sent.data(), waiting));
+            onQueue([] {}); // those bytes are in the display's socket before the receive is asked
+            OwedReceive receive(*channel, into, sent.size(), sent.size());
+            onQueue([] {}); // the receive has been asked for
+            asio::write(peer, asio::buffer(sent.data() + waiting, sent.size() - waiting));
+            const auto delivered = receive.get();
+            EXPECT_EQ(delivered.content, sent);
+            EXPECT_FALSE(delivered.isFinal);
+        }
+    }
+}
+
+/// How the peer stops short of the bytes a receive is owed, and whether before the receive is asked.
+struct ShortPeer {
+    bool resets = false;
+    bool beforeTheAsk = false;
+    std::size_t sends = 1000; ///< bytes sent before it stops
+};
+
+class TCPChannelShortPeerTest : public TCPChannelTest, public testing::WithParamInterface<ShortPeer> {};
+
+TEST_P(TCPChannelShortPeerTest, aReceiveOwedMoreThanThePeerSendsEndsWithWhatCameThenTheEndOrTheFailure) {
+    const auto peerCase = GetParam();
+    const Bytes sent(peerCase.sends, 5);
+    asio::write(peer, asio::buffer(sent));
+    const auto stop = [&] {
+        if (peerCase.resets) {
+            peer.set_option(asio::socket_base::linger(true, 0));
+            peer.close();
+        } else {
+            peer.shutdown(tcp::socket::shutdown_send);
+        }
+    };
+    if (peerCase.beforeTheAsk) {
+        stop();
+        onQueue([] {});
+    }
+    Bytes got;
+    Delivered last;
+    for (int receives = 0; receives < 4 && !last.isFinal; ++receives) {
+        OwedReceive receive(*channel, receives % 2 == 1, 4096, 4096);
+        if (!peerCase.beforeTheAsk && receives == 0) {
+            onQueue([] {}); // the receive waits for bytes that will not come
+            stop();
+        }
+        last = receive.get();
+        got.insert(got.end(), last.content.begin(), last.content.end());
+    }
+    ASSERT_TRUE(last.isFinal);
+    if (peerCase.resets) {
+        ASSERT_TRUE(last.failure);
+        EXPECT_EQ(last.failure->cause, ChannelFailure::Cause::endedByPeer);
+    } else {
+        EXPECT_FALSE(last.failure);
+        EXPECT_EQ(got, sent);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EndsAndResets, TCPChannelShortPeerTest,
+                         testing::Values(ShortPeer{false, false}, ShortPeer{false, true}, ShortPeer{true, false},
+                                         ShortPeer{true, true}, ShortPeer{false, true, 0}, ShortPeer{true, true, 0}),
+                         [](const testing::TestParamInfo<ShortPeer>& info) {
+                             return std::string(info.param.resets ? "reset" : "orderlyEnd") +
+                                    (info.param.beforeTheAsk ? "BeforeTheAsk" : "WhileItWaits") +
+                                    (info.param.sends == 0 ? "AfterNothing" : "");
+                         });
 
 TEST_F(TCPChannelTest, afterCancelNoReceiveOrStateReachesAnyHandler) {
     std::atomic<int> calls = 0;
