@@ -96,7 +96,7 @@ TEST_F(PermissionsFacadeTest, TheCameraRowSaysWhenThisMachineHasNoCameraAndFollo
     auto permission = std::make_shared<testing::FakeCameraPermissionService>(CameraPermission::granted);
     camera = DisplayCameraHub::make(
         step.executor(), source, permission, std::nullopt,
-        [](CameraPipeline::Output) -> std::shared_ptr<CameraPipeline> { return nullptr; }, clock,
+        [](CameraPipeline::Output) -> std::unique_ptr<CameraPipeline> { return nullptr; }, clock,
         [](const AnalyticsEvent&) {}, std::make_shared<RecordingLogSink>());
     source->publish(CameraSourceState::noCamera());
     camera->start(nullptr);
