@@ -37,11 +37,11 @@ std::optional<PeerIdentityKey> registryPresentedKey(const RoutedConnection& conn
 
 } // namespace
 
-ConnectionRouting::ConnectionRouting(Environment environment, std::shared_ptr<DisplayPowerActivities> activities,
+ConnectionRouting::ConnectionRouting(Environment environment, DisplayPowerActivities& activities,
                                      const RegistryStanding& standing, const DisplayReachability& reachability,
                                      const PlatformFactFanOut& facts, ConnectionRoutingHost& host,
                                      asio::any_io_executor pool)
-    : environment_(std::move(environment)), activities_(std::move(activities)), standing_(standing),
+    : environment_(std::move(environment)), activities_(activities), standing_(standing),
       reachability_(reachability), facts_(facts), host_(host), pool_(std::move(pool)) {}
 
 void ConnectionRouting::setLocal(PeerDescription peer, SystemVersion systemVersion) {
@@ -93,7 +93,7 @@ asio::awaitable<void> ConnectionRouting::admit(std::shared_ptr<DisplayPeerConnec
     }
     unroutedRefusals_ = 0;
 
-    co_await activities_->lightPanel();
+    co_await activities_.lightPanel();
     const auto id = ConnectionID::random();
     const auto link = co_await linkKindOf(*connection);
 

@@ -105,9 +105,9 @@ public:
         std::shared_ptr<HeapReturn> heap = std::make_shared<NoHeapReturn>();
     };
 
-    /// `standing`, `reachability`, `facts` and `host` are the registry's own and outlive this;
-    /// readers and tasks run on strands of `pool`.
-    ConnectionRouting(Environment environment, std::shared_ptr<DisplayPowerActivities> activities,
+    /// `activities`, `standing`, `reachability`, `facts` and `host` are the registry's own and
+    /// outlive this; readers and tasks run on strands of `pool`.
+    ConnectionRouting(Environment environment, DisplayPowerActivities& activities,
                       const RegistryStanding& standing, const DisplayReachability& reachability,
                       const PlatformFactFanOut& facts, ConnectionRoutingHost& host, asio::any_io_executor pool);
 
@@ -181,7 +181,7 @@ private:
     };
 
     Environment environment_;
-    std::shared_ptr<DisplayPowerActivities> activities_;
+    DisplayPowerActivities& activities_;
     const RegistryStanding& standing_;
     const DisplayReachability& reachability_;
     const PlatformFactFanOut& facts_;

@@ -105,7 +105,7 @@ DisplaySessionRegistry::DisplaySessionRegistry(Private, asio::any_io_executor ex
                                               environment_.peers, services_.linkInspector, services_.local.has_value(),
                                               environment_.offers, environment_.app, environment_.device,
                                               environment_.makeSession, environment_.heap},
-               activities_, standing_, reachability_, facts_, *this, pool()) {}
+               *activities_, standing_, reachability_, facts_, *this, pool()) {}
 
 DisplaySessionRegistry::~DisplaySessionRegistry() {
     if (!environment_.activities) {
