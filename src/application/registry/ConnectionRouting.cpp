@@ -122,9 +122,10 @@ asio::awaitable<void> ConnectionRouting::admit(std::shared_ptr<DisplayPeerConnec
                                                     toToken(link), interface ? interface->systemName : "none",
                                                     medium ? toToken(*medium) : std::string_view("none")));
 
-    auto reader = std::make_shared<GreetingReader>(readerRouting(), id, connection, std::move(handshake),
+    // The reading task is the reader's one owner: it keeps the reader until its coroutine ends.
+    auto reader = std::make_unique<GreetingReader>(readerRouting(), id, connection, std::move(handshake),
                                                    environment_.clock, environment_.log, pool_);
-    readers_[id] = spawnTask(asio::make_strand(pool_), [reader]() { return reader->read(); });
+    readers_[id] = spawnTask(asio::make_strand(pool_), [reader = std::move(reader)]() { return reader->read(); });
 }
 
 asio::awaitable<LinkKind> ConnectionRouting::linkKindOf(const DisplayPeerConnection& connection) {
