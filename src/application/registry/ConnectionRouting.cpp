@@ -451,7 +451,7 @@ void ConnectionRouting::endSession(const InstallationID& computer, std::string b
 
 void ConnectionRouting::endSurplusAsleep() {
     std::set<InstallationID> shownAsleep;
-    for (const auto& entry : environment_.board->computers()) {
+    for (const auto& entry : environment_.board.computers()) {
         if (entry.phase && entry.phase->kind == StagePhase::Kind::computerAsleep) {
             shownAsleep.insert(entry.computer);
         }
@@ -518,7 +518,7 @@ void ConnectionRouting::sessionWentDormant(InstallationID computer, const std::s
     sessions_.erase(it);
     books_.erase(computer);
     host_.sessionRetired(computer);
-    environment_.board->remove(computer);
+    environment_.board.remove(computer);
     sessionsChanged();
     if (sessions_.empty()) {
         joins_.forgetDeclined();

@@ -92,7 +92,9 @@ public:
     struct Environment {
         std::shared_ptr<ClockService> clock;
         std::shared_ptr<LogSink> log;
-        std::shared_ptr<RegistryBoard> board;
+        /// The registry's own, outliving this; the clock, log, peers and heap return are shared
+        /// with the readers and tasks routing starts.
+        RegistryBoard& board;
         std::shared_ptr<PeerRecordStore> peers;
         std::shared_ptr<LinkInspector> linkInspector;
         /// The display listens on this machine's links; otherwise every connection is remote.

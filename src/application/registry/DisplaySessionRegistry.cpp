@@ -101,7 +101,7 @@ DisplaySessionRegistry::DisplaySessionRegistry(Private, asio::any_io_executor ex
                [this](MonotonicInstant until, std::function<asio::awaitable<void>()> work) {
                    return later(until, std::move(work));
                }),
-      routing_(ConnectionRouting::Environment{environment_.clock, environment_.log, environment_.board,
+      routing_(ConnectionRouting::Environment{environment_.clock, environment_.log, *environment_.board,
                                               environment_.peers, services_.linkInspector, services_.local.has_value(),
                                               environment_.offers, environment_.app, environment_.device,
                                               environment_.makeSession, environment_.heap},
