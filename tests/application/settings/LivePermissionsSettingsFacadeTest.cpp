@@ -79,7 +79,7 @@ protected:
     std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>(step);
     std::shared_ptr<testing::FakeInputPostingPermission> posting = std::make_shared<testing::FakeInputPostingPermission>();
     servicetest::RecordingSettingsOpener opener;
-    std::shared_ptr<AccessibilityTrust> trust = std::make_shared<AccessibilityTrust>(step.executor(), posting, opener);
+    std::shared_ptr<AccessibilityTrust> trust = std::make_shared<AccessibilityTrust>(step.executor(), *posting, opener);
     ScriptedPermissions permissions;
     testing::FakeSystemEventSource events;
     Broadcast<OnboardingWaitingProgress> progressUpdates{BroadcastReplay::nothing(), StreamBuffering::unbounded()};
