@@ -134,7 +134,7 @@ void RoleApplication::buildFacades(const FacadeSources& sources) {
         .log = *made.log});
     overview_ = std::make_unique<StageOverviewSource>(*board_);
     if (made.inputPosting) {
-        accessibilityTrust_ = std::make_shared<AccessibilityTrust>(executor_, made.inputPosting, *made.systemSettings);
+        accessibilityTrust_ = std::make_shared<AccessibilityTrust>(executor_, *made.inputPosting, *made.systemSettings);
     }
 
     auto facades = std::make_unique<SharedFacades>();

@@ -35,10 +35,8 @@ asio::awaitable<LinkParts> buildLink(const ServiceParts& services, LinkInputs in
     // Display account may claim it when there is none yet.
     const auto account =
         displayAccountEnvironment(readDisplayAccountRecord(std::string(DisplayAccountPaths::recordPath)));
-    SharedIdentityAdoption adoption(
-        std::make_shared<SharedIdentityFile>(inputs.pool, std::string(DisplayAccountPaths::sharedFolder),
-                                             services.suite.name),
-        services.settings, vault, account.isDisplayAccount(), log);
+    SharedIdentityFile sharedRecord(inputs.pool, std::string(DisplayAccountPaths::sharedFolder), services.suite.name);
+    SharedIdentityAdoption adoption(sharedRecord, *services.settings, vault, account.isDisplayAccount(), *log);
     co_await adoption.run();
 
     LinkParts link;

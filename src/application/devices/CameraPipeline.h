@@ -30,8 +30,9 @@ struct CameraPipelineEvent {
 class CameraPipeline {
 public:
     using Output = std::function<void(CameraPipelineEvent)>;
-    /// Makes a pipeline that reports every event to `output`, from any thread.
-    using Maker = std::function<std::shared_ptr<CameraPipeline>(Output output)>;
+    /// Makes a pipeline that reports every event to `output`, from any thread. The hub that asked is
+    /// its one owner.
+    using Maker = std::function<std::unique_ptr<CameraPipeline>(Output output)>;
 
     virtual ~CameraPipeline() = default;
     virtual void add(std::shared_ptr<CameraSender> sender, InstallationID computer, PixelSize capturing) = 0;

@@ -107,7 +107,7 @@ private:
     Broadcast<std::optional<DisplayCameraAvailability>> availability_;
     DevicePermissionPrompt prompt_;
 
-    std::shared_ptr<CameraPipeline> pipeline_;
+    std::unique_ptr<CameraPipeline> pipeline_;
     Task<void> pipelineWatch_;
     std::unordered_map<const CameraSender*, Held> held_;
     std::unordered_map<InstallationID, const CameraSender*> streaming_;

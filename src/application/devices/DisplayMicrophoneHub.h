@@ -83,7 +83,7 @@ private:
     Broadcast<DisplayMicrophoneAvailability> availability_;
     DevicePermissionPrompt prompt_;
 
-    std::shared_ptr<MicrophonePipeline> pipeline_;
+    std::unique_ptr<MicrophonePipeline> pipeline_;
     Task<void> reports_;
     std::unordered_map<const MicrophoneSender*, std::shared_ptr<MicrophoneSender>> held_;
     std::unordered_map<const MicrophoneSender*, InstallationID> heldComputers_;

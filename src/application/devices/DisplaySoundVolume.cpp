@@ -29,7 +29,7 @@ void DisplaySoundVolume::request(const SoundVolume& volume) {
         publish(working);
         return answer;
     });
-    if (toDevice && control_) {
+    if (toDevice) {
         control_->setVolume(volume);
     }
 }

@@ -30,6 +30,7 @@ struct DisplaySoundVolumeState {
 /// control is called after that lock is released. Usable from any thread.
 class DisplaySoundVolume {
 public:
+    /// `control` is never null: it is the sound server's, shared with its output monitor.
     explicit DisplaySoundVolume(std::shared_ptr<SoundOutputVolumeControl> control);
 
     DisplaySoundVolumeState state() const;

@@ -70,11 +70,11 @@ CameraPipeline::Maker LiveCameraPipeline::maker(asio::any_io_executor executor, 
     auto shared = std::make_shared<const Shared>(
         Shared{LivePipelineEnvironment::make(std::move(executor), std::move(clock), std::move(log), std::move(timers)),
                std::move(makeSource), std::move(makeEncoder)});
-    return [shared](Output output) -> std::shared_ptr<CameraPipeline> {
+    return [shared](Output output) -> std::unique_ptr<CameraPipeline> {
         auto pipeline = DisplayCameraPipeline::make(shared->environment.executor, shared->makeSource(),
                                                     shared->makeEncoder(), shared->environment.view(),
                                                     std::make_shared<CameraHubReports>(std::move(output), shared));
-        return std::make_shared<LiveCameraPipeline>(shared, std::move(pipeline));
+        return std::make_unique<LiveCameraPipeline>(shared, std::move(pipeline));
     };
 }
 

@@ -64,11 +64,11 @@ MicrophonePipeline::Maker LiveMicrophonePipeline::maker(asio::any_io_executor ex
     auto shared = std::make_shared<const Shared>(Shared{
         LivePipelineEnvironment::make(std::move(executor), std::move(clock), std::move(log), std::move(timers)),
         std::move(makeSource)});
-    return [shared](Output output) -> std::shared_ptr<MicrophonePipeline> {
+    return [shared](Output output) -> std::unique_ptr<MicrophonePipeline> {
         auto pipeline = DisplayMicrophonePipeline::make(shared->environment.executor, shared->makeSource(),
                                                         std::make_shared<LinearSoundEncoder>(), shared->environment.view(),
                                                         std::make_shared<HubReports>(std::move(output), shared));
-        return std::make_shared<LiveMicrophonePipeline>(shared, std::move(pipeline));
+        return std::make_unique<LiveMicrophonePipeline>(shared, std::move(pipeline));
     };
 }
 

@@ -24,7 +24,7 @@ class MicrophonePipeline {
 public:
     using Output = std::function<void(MicrophonePipelineEvent)>;
     /// Makes a pipeline that reports every event to `output`, from any thread.
-    using Maker = std::function<std::shared_ptr<MicrophonePipeline>(Output output)>;
+    using Maker = std::function<std::unique_ptr<MicrophonePipeline>(Output output)>;
 
     virtual ~MicrophonePipeline() = default;
     /// Adds a computer's connection as a listener (marked away or not) and starts capture when needed.

@@ -26,7 +26,7 @@ asio::awaitable<void> ComputerWakeRounds::wakeComputers() {
         co_return;
     }
     std::unordered_set<InstallationID> showing;
-    for (const auto& entry : environment_.board->computers()) {
+    for (const auto& entry : environment_.board.computers()) {
         if (entry.phase &&
             (entry.phase->kind == StagePhase::Kind::connected || entry.phase->kind == StagePhase::Kind::computerLocked)) {
             showing.insert(entry.computer);
@@ -36,7 +36,7 @@ asio::awaitable<void> ComputerWakeRounds::wakeComputers() {
 }
 
 void ComputerWakeRounds::askToWake(const std::optional<std::unordered_set<InstallationID>>& only) {
-    for (const auto& entry : environment_.board->computers()) {
+    for (const auto& entry : environment_.board.computers()) {
         if (!entry.phase || entry.phase->kind != StagePhase::Kind::computerAsleep || !entry.canWakeComputer) {
             continue;
         }
@@ -52,7 +52,7 @@ void ComputerWakeRounds::askToWake(const std::optional<std::unordered_set<Instal
             }
             reason = "a person woke the screens it darkened";
         }
-        environment_.log->info(LogCategory::power,
+        environment_.log.info(LogCategory::power,
                                "Computer " + entry.computer.uuidString() + " is asked to wake: " + reason);
         tell_(entry.computer, RoutedSessionInput{RoutedSessionInput::WakeComputer{}});
     }

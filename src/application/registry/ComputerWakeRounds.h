@@ -33,11 +33,11 @@ public:
     struct Environment {
         /// Nullable as the registry's: without computer wake no computer is asked or called.
         std::shared_ptr<ComputerWake> computerWake;  // optional
-        std::shared_ptr<RegistryBoard> board;
-        std::shared_ptr<LogSink> log;
+        RegistryBoard& board;
+        LogSink& log;
     };
 
-    /// `standing` is the registry's own and outlives this.
+    /// `standing`, and the board and log of `environment`, are the registry's own and outlive this.
     ComputerWakeRounds(Environment environment, const RegistryStanding& standing, TellSession tell);
 
     /// Starts computer wake for this display, with the identity the listener uses; `askToWake`

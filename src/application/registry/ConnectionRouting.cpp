@@ -37,11 +37,11 @@ std::optional<PeerIdentityKey> registryPresentedKey(const RoutedConnection& conn
 
 } // namespace
 
-ConnectionRouting::ConnectionRouting(Environment environment, std::shared_ptr<DisplayPowerActivities> activities,
+ConnectionRouting::ConnectionRouting(Environment environment, DisplayPowerActivities& activities,
                                      const RegistryStanding& standing, const DisplayReachability& reachability,
                                      const PlatformFactFanOut& facts, ConnectionRoutingHost& host,
                                      asio::any_io_executor pool)
-    : environment_(std::move(environment)), activities_(std::move(activities)), standing_(standing),
+    : environment_(std::move(environment)), activities_(activities), standing_(standing),
       reachability_(reachability), facts_(facts), host_(host), pool_(std::move(pool)) {}
 
 void ConnectionRouting::setLocal(PeerDescription peer, SystemVersion systemVersion) {
@@ -93,7 +93,7 @@ asio::awaitable<void> ConnectionRouting::admit(std::shared_ptr<DisplayPeerConnec
     }
     unroutedRefusals_ = 0;
 
-    co_await activities_->lightPanel();
+    co_await activities_.lightPanel();
     const auto id = ConnectionID::random();
     const auto link = co_await linkKindOf(*connection);
 
@@ -122,9 +122,10 @@ asio::awaitable<void> ConnectionRouting::admit(std::shared_ptr<DisplayPeerConnec
                                                     toToken(link), interface ? interface->systemName : "none",
                                                     medium ? toToken(*medium) : std::string_view("none")));
 
-    auto reader = std::make_shared<GreetingReader>(readerRouting(), id, connection, std::move(handshake),
+    // The reading task is the reader's one owner: it keeps the reader until its coroutine ends.
+    auto reader = std::make_unique<GreetingReader>(readerRouting(), id, connection, std::move(handshake),
                                                    environment_.clock, environment_.log, pool_);
-    readers_[id] = spawnTask(asio::make_strand(pool_), [reader]() { return reader->read(); });
+    readers_[id] = spawnTask(asio::make_strand(pool_), [reader = std::move(reader)]() { return reader->read(); });
 }
 
 asio::awaitable<LinkKind> ConnectionRouting::linkKindOf(const DisplayPeerConnection& connection) {
@@ -450,7 +451,7 @@ void ConnectionRouting::endSession(const InstallationID& computer, std::string b
 
 void ConnectionRouting::endSurplusAsleep() {
     std::set<InstallationID> shownAsleep;
-    for (const auto& entry : environment_.board->computers()) {
+    for (const auto& entry : environment_.board.computers()) {
         if (entry.phase && entry.phase->kind == StagePhase::Kind::computerAsleep) {
             shownAsleep.insert(entry.computer);
         }
@@ -517,7 +518,7 @@ void ConnectionRouting::sessionWentDormant(InstallationID computer, const std::s
     sessions_.erase(it);
     books_.erase(computer);
     host_.sessionRetired(computer);
-    environment_.board->remove(computer);
+    environment_.board.remove(computer);
     sessionsChanged();
     if (sessions_.empty()) {
         joins_.forgetDeclined();

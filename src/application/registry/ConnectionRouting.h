@@ -92,7 +92,9 @@ public:
     struct Environment {
         std::shared_ptr<ClockService> clock;
         std::shared_ptr<LogSink> log;
-        std::shared_ptr<RegistryBoard> board;
+        /// The registry's own, outliving this; the clock, log, peers and heap return are shared
+        /// with the readers and tasks routing starts.
+        RegistryBoard& board;
         std::shared_ptr<PeerRecordStore> peers;
         std::shared_ptr<LinkInspector> linkInspector;
         /// The display listens on this machine's links; otherwise every connection is remote.
@@ -105,9 +107,9 @@ public:
         std::shared_ptr<HeapReturn> heap = std::make_shared<NoHeapReturn>();
     };
 
-    /// `standing`, `reachability`, `facts` and `host` are the registry's own and outlive this;
-    /// readers and tasks run on strands of `pool`.
-    ConnectionRouting(Environment environment, std::shared_ptr<DisplayPowerActivities> activities,
+    /// `activities`, `standing`, `reachability`, `facts` and `host` are the registry's own and
+    /// outlive this; readers and tasks run on strands of `pool`.
+    ConnectionRouting(Environment environment, DisplayPowerActivities& activities,
                       const RegistryStanding& standing, const DisplayReachability& reachability,
                       const PlatformFactFanOut& facts, ConnectionRoutingHost& host, asio::any_io_executor pool);
 
@@ -181,7 +183,7 @@ private:
     };
 
     Environment environment_;
-    std::shared_ptr<DisplayPowerActivities> activities_;
+    DisplayPowerActivities& activities_;
     const RegistryStanding& standing_;
     const DisplayReachability& reachability_;
     const PlatformFactFanOut& facts_;

@@ -51,7 +51,7 @@ asio::awaitable<void> DisplayReachability::startListening() {
     }
     isListenerDown_ = true;
     if (failures_.admits(*failure)) {
-        environment_.log->error(reachabilityLog, "the listener is down: " + listenerFailureText(*failure));
+        environment_.log.error(reachabilityLog, "the listener is down: " + listenerFailureText(*failure));
     }
     publish();
     retry(false);
@@ -61,7 +61,7 @@ asio::awaitable<void> DisplayReachability::listening(ListeningPort port) {
     port_ = port;
     isListenerDown_ = false;
     failures_.reset();
-    environment_.log->info(reachabilityLog, fmt::format("listening on port {}", port.number()));
+    environment_.log.info(reachabilityLog, fmt::format("listening on port {}", port.number()));
     co_await advertise();
     publish();
 }
@@ -69,7 +69,7 @@ asio::awaitable<void> DisplayReachability::listening(ListeningPort port) {
 void DisplayReachability::listenerFailed(const ListenerFailure& failure) {
     isListenerDown_ = true;
     if (failures_.admits(failure)) {
-        environment_.log->error(reachabilityLog, "the listener is down: " + listenerFailureText(failure));
+        environment_.log.error(reachabilityLog, "the listener is down: " + listenerFailureText(failure));
     }
     publish();
     retry(true);
@@ -77,7 +77,7 @@ void DisplayReachability::listenerFailed(const ListenerFailure& failure) {
 
 void DisplayReachability::retry(bool checkingHealthOnly) {
     retry_.cancel();
-    const auto until = environment_.clock->now() + listenerRetryDelay;
+    const auto until = environment_.clock.now() + listenerRetryDelay;
     retry_ = later_(until, [this, checkingHealthOnly]() -> asio::awaitable<void> {
         if (!checkingHealthOnly) {
             co_await startListening();
@@ -134,7 +134,7 @@ asio::awaitable<void> DisplayReachability::withdraw() {
 void DisplayReachability::advertisementChanged(AdvertisementStatus status) {
     advertisement_ = std::move(status);
     if (const auto* refused = std::get_if<AdvertisementStatus::Refused>(&advertisement_.value)) {
-        environment_.log->warning(reachabilityLog,
+        environment_.log.warning(reachabilityLog,
                                   "the advertisement was refused: " + std::string(toToken(refused->refusal)));
     }
     publish();
@@ -172,7 +172,7 @@ DisplayVisibility DisplayReachability::visibility() const {
 }
 
 void DisplayReachability::publish() {
-    environment_.board->publishReachability(visibility(), port_);
+    environment_.board.publishReachability(visibility(), port_);
 }
 
 std::optional<LinkKind> DisplayReachability::listeningLink(const LinkFacts& facts) {

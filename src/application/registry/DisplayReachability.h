@@ -61,14 +61,15 @@ public:
     struct Environment {
         std::optional<LocalAdmission> local;
         std::shared_ptr<SettingsStore> settings;
-        std::shared_ptr<ClockService> clock;
-        std::shared_ptr<LogSink> log;
-        std::shared_ptr<RegistryBoard> board;
+        ClockService& clock;
+        LogSink& log;
+        RegistryBoard& board;
         DeviceKind device = DeviceKind::computer;
         bool offersKeyboardMouse = false;
     };
 
-    /// `standing` is the registry's own and outlives this.
+    /// `standing`, and the clock, log and board of `environment`, are the registry's own and
+    /// outlive this.
     DisplayReachability(Environment environment, const RegistryStanding& standing, Later later);
 
     /// Takes the port of the settings, unless stopped or off the console; a failure is retried.

@@ -78,20 +78,20 @@ DisplaySessionRegistry::DisplaySessionRegistry(Private, asio::any_io_executor ex
                                                DisplayReachabilityServices services, RegistryEnvironment environment)
     : Actor(executor), services_(std::move(services)), environment_(std::move(environment)),
       activities_(ownActivities(executor, environment_)),
-      reachability_(DisplayReachability::Environment{services_.local, services_.settings, environment_.clock,
-                                                     environment_.log, environment_.board, environment_.device,
+      reachability_(DisplayReachability::Environment{services_.local, services_.settings, *environment_.clock,
+                                                     *environment_.log, *environment_.board, environment_.device,
                                                      environment_.offers.keyboardMouse},
                     standing_,
                     [this](MonotonicInstant until, std::function<asio::awaitable<void>()> work) {
                         return later(until, std::move(work));
                     }),
-      power_(PowerAndConsole::Environment{environment_.power, environment_.computerWake, environment_.keyboardMouse,
-                                          environment_.clock, environment_.log},
-             activities_, standing_, reachability_, *this),
-      facts_(environment_.log, environment_.soundVolume,
+      power_(PowerAndConsole::Environment{*environment_.power, environment_.computerWake, environment_.keyboardMouse,
+                                          *environment_.clock, *environment_.log},
+             *activities_, standing_, reachability_, *this),
+      facts_(*environment_.log, environment_.soundVolume.get(),
              [this](const RoutedSessionInput& input) { tellEverySession(input); }),
       blockVideo_(environment_.bc7),
-      wakeRounds_(ComputerWakeRounds::Environment{environment_.computerWake, environment_.board, environment_.log},
+      wakeRounds_(ComputerWakeRounds::Environment{environment_.computerWake, *environment_.board, *environment_.log},
                   standing_, [this](const InstallationID& computer, const RoutedSessionInput& input) {
                       if (const auto found = routing_.sessions().find(computer); found != routing_.sessions().end()) {
                           found->second->post(input);
@@ -101,11 +101,11 @@ DisplaySessionRegistry::DisplaySessionRegistry(Private, asio::any_io_executor ex
                [this](MonotonicInstant until, std::function<asio::awaitable<void>()> work) {
                    return later(until, std::move(work));
                }),
-      routing_(ConnectionRouting::Environment{environment_.clock, environment_.log, environment_.board,
+      routing_(ConnectionRouting::Environment{environment_.clock, environment_.log, *environment_.board,
                                               environment_.peers, services_.linkInspector, services_.local.has_value(),
                                               environment_.offers, environment_.app, environment_.device,
                                               environment_.makeSession, environment_.heap},
-               activities_, standing_, reachability_, facts_, *this, pool()) {}
+               *activities_, standing_, reachability_, facts_, *this, pool()) {}
 
 DisplaySessionRegistry::~DisplaySessionRegistry() {
     if (!environment_.activities) {

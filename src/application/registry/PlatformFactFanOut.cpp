@@ -1,14 +1,15 @@
 #include "application/registry/PlatformFactFanOut.h"
 
+#include <utility>
+
 namespace ov {
 
 namespace {
 constexpr LogCategory factsLog = LogCategory::displaySession;
 } // namespace
 
-PlatformFactFanOut::PlatformFactFanOut(std::shared_ptr<LogSink> log, std::shared_ptr<DisplaySoundVolume> soundVolume,
-                                       Tell tell)
-    : log_(std::move(log)), soundVolume_(std::move(soundVolume)), tell_(std::move(tell)) {}
+PlatformFactFanOut::PlatformFactFanOut(LogSink& log, DisplaySoundVolume* soundVolume, Tell tell)
+    : log_(log), soundVolume_(soundVolume), tell_(std::move(tell)) {}
 
 // GCC 12 takes the cable state, copied whole into the input variant, for one read before it was
 // built (a known false positive of -Wmaybe-uninitialized with std::variant).
@@ -32,9 +33,9 @@ void PlatformFactFanOut::brightnessChanged(std::optional<PanelBrightness> bright
         if (!brightness_) {
             return;
         }
-        log_->info(factsLog, "the panel's brightness cannot be changed");
+        log_.info(factsLog, "the panel's brightness cannot be changed");
     } else if (!brightness_) {
-        log_->info(factsLog, "the panel's brightness can be changed");
+        log_.info(factsLog, "the panel's brightness can be changed");
     } else if (brightness_->millionths() == brightness->millionths()) {
         return;
     }

@@ -24,8 +24,9 @@ public:
     /// Hands one input to every session there is now.
     using Tell = std::function<void(const RoutedSessionInput&)>;
 
-    /// `soundVolume`, when present, is told of every output change before the sessions are.
-    PlatformFactFanOut(std::shared_ptr<LogSink> log, std::shared_ptr<DisplaySoundVolume> soundVolume, Tell tell);
+    /// `soundVolume`, when present, is told of every output change before the sessions are; it is
+    /// nullable as the registry's. `log` and `soundVolume` are the registry's own and outlive this.
+    PlatformFactFanOut(LogSink& log, DisplaySoundVolume* soundVolume, Tell tell);
 
     /// The cable as read at start, told to no one: no session exists yet.
     void startFrom(CableState cable) { cable_ = cable; }
@@ -39,8 +40,8 @@ public:
     void seed(RoutedSessionSeed& seed) const;
 
 private:
-    std::shared_ptr<LogSink> log_;
-    std::shared_ptr<DisplaySoundVolume> soundVolume_;
+    LogSink& log_;
+    DisplaySoundVolume* soundVolume_;
     Tell tell_;
     CableState cable_ = CableState::unknown();
     std::optional<PanelBrightness> brightness_;

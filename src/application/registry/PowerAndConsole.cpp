@@ -9,11 +9,11 @@ namespace {
 constexpr LogCategory consoleLog = LogCategory::displaySession;
 } // namespace
 
-PowerAndConsole::PowerAndConsole(Environment environment, std::shared_ptr<DisplayPowerActivities> activities,
+PowerAndConsole::PowerAndConsole(Environment environment, DisplayPowerActivities& activities,
                                  RegistryStanding& standing, DisplayReachability& reachability,
                                  PowerAndConsoleHost& host)
     : environment_(std::move(environment)),
-      activities_(std::move(activities)),
+      activities_(activities),
       standing_(standing),
       reachability_(reachability),
       host_(host) {}
@@ -36,13 +36,13 @@ asio::awaitable<void> PowerAndConsole::wakeCallReceived(std::vector<std::uint8_t
     }
     bool asked = false;
     if (!wakeCalls_.callers().contains(*caller)) {
-        asked = co_await activities_->takesWakeCall(*caller);
+        asked = co_await activities_.takesWakeCall(*caller);
     }
-    if (!wakeCalls_.take(*caller, asked, environment_.clock->now())) {
+    if (!wakeCalls_.take(*caller, asked, environment_.clock.now())) {
         co_return;
     }
-    environment_.log->info(LogCategory::power, "a wake call from a Computer this display waits for: the screens wake");
-    co_await activities_->lightPanel();
+    environment_.log.info(LogCategory::power, "a wake call from a Computer this display waits for: the screens wake");
+    co_await activities_.lightPanel();
 }
 
 asio::awaitable<void> PowerAndConsole::powerChanged(PowerEvent event) {
@@ -58,14 +58,14 @@ asio::awaitable<void> PowerAndConsole::powerChanged(PowerEvent event) {
         co_await sleepDeliberately(reason);
         // The goodbyes are out: the machine need not wait for them any longer.
         if (event == PowerEvent::systemWillSleep) {
-            co_await environment_.power->sleepMayProceed();
+            co_await environment_.power.sleepMayProceed();
         }
         break;
     }
     case PowerEvent::systemDidWake:
     case PowerEvent::screensDidWake: {
         // A wake made at this machine (input within the last seconds) wakes the computers too.
-        const bool isWokenHere = co_await activities_->screensWoke();
+        const bool isWokenHere = co_await activities_.screensWoke();
         if (isWokenHere) {
             host_.askStagedComputersToWake();
         }
@@ -73,7 +73,7 @@ asio::awaitable<void> PowerAndConsole::powerChanged(PowerEvent event) {
         if (standing_.isSilent) {
             standing_.isSilent = false;
             wakeCalls_.forgetCallers();
-            environment_.log->info(consoleLog, "awake: visible to Computers again");
+            environment_.log.info(consoleLog, "awake: visible to Computers again");
             co_await host_.availabilityChanged();
             co_await reachability_.advertise();
             reachability_.publish();
@@ -115,19 +115,19 @@ asio::awaitable<void> PowerAndConsole::sleepDeliberately(wire::WireSleepReason r
     }
     // A sleep a computer asked for, or this display's own a moment ago, leaves the others' pictures
     // lit and tells nobody.
-    if (co_await activities_->explainsScreenSleep()) {
-        co_await activities_->relightUnderPicture();
+    if (co_await activities_.explainsScreenSleep()) {
+        co_await activities_.relightUnderPicture();
         co_return;
     }
     if (standing_.isSilent) {
         co_return;
     }
     standing_.isSilent = true;
-    co_await activities_->sleepsUnderSessions();
+    co_await activities_.sleepsUnderSessions();
     // The computers whose pictures kept the panel lit may wake it while this machine is silent.
     const auto callers = host_.sessionComputers();
     wakeCalls_.waitFor(callers);
-    environment_.log->info(consoleLog,
+    environment_.log.info(consoleLog,
                            "asleep during a session: telling every Computer and going silent until the screens wake");
     co_await host_.endEverySession(reason);
     reachability_.publish();
@@ -142,7 +142,7 @@ asio::awaitable<void> PowerAndConsole::leaveConsole(std::string because) {
         environment_.computerWake->stop();
     }
     host_.declineJoins();
-    environment_.log->info(consoleLog, because + ": telling every Computer and closing until it returns");
+    environment_.log.info(consoleLog, because + ": telling every Computer and closing until it returns");
     co_await host_.endEverySession(std::nullopt);
     co_await reachability_.stopListening();
     reachability_.publish();
@@ -153,7 +153,7 @@ asio::awaitable<void> PowerAndConsole::returnToConsole(std::string because) {
         co_return;
     }
     standing_.isOffConsole = false;
-    environment_.log->info(consoleLog, because);
+    environment_.log.info(consoleLog, because);
     co_await host_.availabilityChanged();
     if (standing_.isStarted) {
         co_await reachability_.startListening();
@@ -162,7 +162,7 @@ asio::awaitable<void> PowerAndConsole::returnToConsole(std::string because) {
 }
 
 asio::awaitable<void> PowerAndConsole::consoleChanged() {
-    const auto console = co_await environment_.power->consoleState();
+    const auto console = co_await environment_.power.consoleState();
     const bool locked = console.hidesDesktop();
     if (locked == isScreenLocked_) {
         co_return;
@@ -171,7 +171,7 @@ asio::awaitable<void> PowerAndConsole::consoleChanged() {
     if (environment_.keyboardMouse) {
         environment_.keyboardMouse->screenLocked(locked);
     }
-    environment_.log->info(consoleLog, locked ? "the screen is locked or shows another session" : "the screen is unlocked");
+    environment_.log.info(consoleLog, locked ? "the screen is locked or shows another session" : "the screen is unlocked");
     host_.tellEverySession({RoutedSessionInput::LockChanged{locked}});
 }
 

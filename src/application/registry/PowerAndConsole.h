@@ -55,17 +55,18 @@ protected:
 class PowerAndConsole {
 public:
     struct Environment {
-        std::shared_ptr<PowerService> power;
+        PowerService& power;
         /// Both nullable as the registry's: what is offered to computers follows their presence.
         std::shared_ptr<ComputerWake> computerWake;            // optional
         std::shared_ptr<KeyboardMouseChannels> keyboardMouse;  // optional
-        std::shared_ptr<ClockService> clock;
-        std::shared_ptr<LogSink> log;
+        ClockService& clock;
+        LogSink& log;
     };
 
-    /// `standing`, `reachability` and `host` are the registry's own and outlive this.
-    PowerAndConsole(Environment environment, std::shared_ptr<DisplayPowerActivities> activities,
-                    RegistryStanding& standing, DisplayReachability& reachability, PowerAndConsoleHost& host);
+    /// `activities`, `standing`, `reachability` and `host`, and the power service, clock and log of
+    /// `environment`, are the registry's own and outlive this.
+    PowerAndConsole(Environment environment, DisplayPowerActivities& activities, RegistryStanding& standing,
+                    DisplayReachability& reachability, PowerAndConsoleHost& host);
 
     /// The console as read at start: the screen lock is told to the keyboard and mouse.
     void startFrom(const ConsoleState& console);
@@ -80,7 +81,7 @@ private:
     asio::awaitable<void> consoleChanged();
 
     Environment environment_;
-    std::shared_ptr<DisplayPowerActivities> activities_;
+    DisplayPowerActivities& activities_;
     RegistryStanding& standing_;
     DisplayReachability& reachability_;
     PowerAndConsoleHost& host_;

@@ -2,14 +2,12 @@
 
 namespace ov {
 
-SharedIdentityAdoption::SharedIdentityAdoption(std::shared_ptr<SharedIdentityStore> shared,
-                                               std::shared_ptr<SettingsStore> settings, ConnectionIdentityVault vault,
-                                               bool mayClaim, std::shared_ptr<LogSink> log)
-    : shared_(std::move(shared)), settings_(std::move(settings)), vault_(std::move(vault)), mayClaim_(mayClaim),
-      log_(std::move(log)) {}
+SharedIdentityAdoption::SharedIdentityAdoption(SharedIdentityStore& shared, SettingsStore& settings,
+                                               ConnectionIdentityVault vault, bool mayClaim, LogSink& log)
+    : shared_(shared), settings_(settings), vault_(std::move(vault)), mayClaim_(mayClaim), log_(log) {}
 
 asio::awaitable<void> SharedIdentityAdoption::run() {
-    const SharedIdentityReading reading = co_await shared_->read();
+    const SharedIdentityReading reading = co_await shared_.read();
     if (const auto* identity = reading.identity()) {
         SharedIdentity copy = *identity;
         co_await adopt(std::move(copy));
@@ -18,13 +16,13 @@ asio::awaitable<void> SharedIdentityAdoption::run() {
     } else if (mayClaim_) {
         co_await claim();
     } else {
-        log_->info(LogCategory::storage, "this computer's shared identity is not claimed yet; this account keeps its own until "
+        log_.info(LogCategory::storage, "this computer's shared identity is not claimed yet; this account keeps its own until "
                                          "this computer's Display account claims it");
     }
 }
 
 void SharedIdentityAdoption::keepOwn(const std::string& reason) {
-    log_->warning(LogCategory::storage, "this computer's shared identity is unusable, so this account keeps its own: " + reason);
+    log_.warning(LogCategory::storage, "this computer's shared identity is unusable, so this account keeps its own: " + reason);
 }
 
 asio::awaitable<void> SharedIdentityAdoption::adopt(SharedIdentity identity) {
@@ -37,29 +35,29 @@ asio::awaitable<void> SharedIdentityAdoption::adopt(SharedIdentity identity) {
     if (!kept) {
         co_return;
     }
-    const InstallationID own = co_await settings_->installationID();
+    const InstallationID own = co_await settings_.installationID();
     if (own == identity.installationID) {
-        log_->info(LogCategory::storage, "this account already has this computer's shared identity");
+        log_.info(LogCategory::storage, "this account already has this computer's shared identity");
         co_return;
     }
-    co_await settings_->adoptInstallationID(identity.installationID);
-    log_->info(LogCategory::storage, "this account adopted this computer's shared identity");
+    co_await settings_.adoptInstallationID(identity.installationID);
+    log_.info(LogCategory::storage, "this account adopted this computer's shared identity");
 }
 
 asio::awaitable<void> SharedIdentityAdoption::claim() {
     const std::optional<ConnectionIdentitySeed> seed = co_await vault_.load();
     if (!seed) {
-        log_->warning(LogCategory::storage,
+        log_.warning(LogCategory::storage,
                       "this computer's shared identity was not claimed: the connection identity is unavailable");
         co_return;
     }
-    const InstallationID installation = co_await settings_->installationID();
+    const InstallationID installation = co_await settings_.installationID();
     SharedIdentity offered{installation, *seed};
     SharedIdentity offer = offered;
-    const SharedIdentityReading reading = co_await shared_->claim(std::move(offer));
+    const SharedIdentityReading reading = co_await shared_.claim(std::move(offer));
     if (const auto* identity = reading.identity()) {
         if (*identity == offered) {
-            log_->info(LogCategory::storage, "this account claimed this computer's shared identity");
+            log_.info(LogCategory::storage, "this account claimed this computer's shared identity");
         } else {
             SharedIdentity other = *identity;
             co_await adopt(std::move(other));

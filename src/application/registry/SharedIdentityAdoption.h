@@ -21,8 +21,9 @@ namespace ov {
 /// the adoption itself keeps the seed in this account's secure store and never logs it.
 class SharedIdentityAdoption {
 public:
-    SharedIdentityAdoption(std::shared_ptr<SharedIdentityStore> shared, std::shared_ptr<SettingsStore> settings,
-                           ConnectionIdentityVault vault, bool mayClaim, std::shared_ptr<LogSink> log);
+    /// `shared`, `settings` and `log` outlive this: the adoption is run once by whoever made it.
+    SharedIdentityAdoption(SharedIdentityStore& shared, SettingsStore& settings, ConnectionIdentityVault vault,
+                           bool mayClaim, LogSink& log);
 
     asio::awaitable<void> run();
 
@@ -31,11 +32,11 @@ private:
     asio::awaitable<void> claim();
     void keepOwn(const std::string& reason);
 
-    std::shared_ptr<SharedIdentityStore> shared_;
-    std::shared_ptr<SettingsStore> settings_;
+    SharedIdentityStore& shared_;
+    SettingsStore& settings_;
     ConnectionIdentityVault vault_;
     bool mayClaim_;
-    std::shared_ptr<LogSink> log_;
+    LogSink& log_;
 };
 
 } // namespace ov

@@ -228,7 +228,7 @@ TEST_F(OnboardingCoordinatorTest, AKilledProgramResumesAtTheStoredStep) {
 TEST_F(OnboardingCoordinatorTest, ADoubleContinueMovesOneStep) {
     // Entering the desktop-control step reads the permission, so the first move is still being
     // applied when the second press arrives.
-    trust = std::make_shared<AccessibilityTrust>(step.executor(), inputPosting, opener);
+    trust = std::make_shared<AccessibilityTrust>(step.executor(), *inputPosting, opener);
     auto& onboarding = launch();
     asio::co_spawn(step.executor(), onboarding.goToNextStep(), asio::detached);
     asio::co_spawn(step.executor(), onboarding.goToNextStep(), asio::detached);
@@ -272,7 +272,7 @@ TEST_F(OnboardingCoordinatorTest, EnteringTheWaitingStepWithAPictureAlreadyShown
 }
 
 TEST_F(OnboardingCoordinatorTest, ControlAndFilesShowsThePermissionAndTheFileSharingSetting) {
-    trust = std::make_shared<AccessibilityTrust>(step.executor(), inputPosting, opener);
+    trust = std::make_shared<AccessibilityTrust>(step.executor(), *inputPosting, opener);
     offersFileSharing = true;
     auto& onboarding = launch();
     press(onboarding.setSharesFiles(true));
@@ -300,7 +300,7 @@ TEST_F(OnboardingCoordinatorTest, ControlAndFilesShowsThePermissionAndTheFileSha
 }
 
 TEST_F(OnboardingCoordinatorTest, TheDesktopControlWatchPicksUpAGrantMadeElsewhere) {
-    trust = std::make_shared<AccessibilityTrust>(step.executor(), inputPosting, opener);
+    trust = std::make_shared<AccessibilityTrust>(step.executor(), *inputPosting, opener);
     auto& onboarding = launch();
     press(onboarding.goToNextStep());
     inputPosting->current = AccessibilityPermission::granted;

@@ -20,27 +20,14 @@ using testing::FakeCameraSender;
 using testing::FakeCameraStateSource;
 using Kind = DisplayCameraAvailability::Kind;
 
-class CameraPipelineDouble final : public CameraPipeline {
-public:
-    explicit CameraPipelineDouble(Output output) : output(std::move(output)) {}
-    void add(std::shared_ptr<CameraSender> sender, InstallationID computer, PixelSize capturing) override {
-        added.push_back({std::move(sender), computer, capturing});
-    }
-    bool awaitsCapture() const override { return wantsCapture; }
-    void capture(PixelSize raster) override { rasters.push_back(raster); }
-    void limitRate(std::optional<BitRate>) override {}
-    void pauseCapture() override { ++pauses; }
-    void restartCapture() override { ++restarts; }
-    void requestPicture(InstallationID) override {}
-    void close() override { closed = true; }
-    DisplayCameraStatistics closeStatisticsWindow() override { return {}; }
-
+/// What the hub asked of the one pipeline it made, kept by the test past the hub's own close.
+struct CameraPipelineRecord {
     struct Added {
         std::shared_ptr<CameraSender> sender;
         InstallationID computer;
         PixelSize raster;
     };
-    Output output;
+    CameraPipeline::Output output;
     std::vector<Added> added;
     std::vector<PixelSize> rasters;
     bool wantsCapture = true;
@@ -49,15 +36,36 @@ public:
     bool closed = false;
 };
 
+/// The pipeline the hub owns; everything it is told lands in the test's record.
+class CameraPipelineDouble final : public CameraPipeline {
+public:
+    explicit CameraPipelineDouble(std::shared_ptr<CameraPipelineRecord> record) : record_(std::move(record)) {}
+    void add(std::shared_ptr<CameraSender> sender, InstallationID computer, PixelSize capturing) override {
+        record_->added.push_back({std::move(sender), computer, capturing});
+    }
+    bool awaitsCapture() const override { return record_->wantsCapture; }
+    void capture(PixelSize raster) override { record_->rasters.push_back(raster); }
+    void limitRate(std::optional<BitRate>) override {}
+    void pauseCapture() override { ++record_->pauses; }
+    void restartCapture() override { ++record_->restarts; }
+    void requestPicture(InstallationID) override {}
+    void close() override { record_->closed = true; }
+    DisplayCameraStatistics closeStatisticsWindow() override { return {}; }
+
+private:
+    std::shared_ptr<CameraPipelineRecord> record_;
+};
+
 class DisplayCameraHubTest : public ::testing::Test {
 protected:
     std::shared_ptr<DisplayCameraHub> makeHub(std::optional<PixelSize> cap = std::nullopt) {
         return DisplayCameraHub::make(
             step.executor(), source, permission, cap,
             [this](CameraPipeline::Output output) {
-                pipeline = std::make_shared<CameraPipelineDouble>(std::move(output));
+                pipeline = std::make_shared<CameraPipelineRecord>();
+                pipeline->output = std::move(output);
                 ++pipelinesMade;
-                return pipeline;
+                return std::make_unique<CameraPipelineDouble>(pipeline);
             },
             clock, [this](const AnalyticsEvent& event) { recorded.push_back(event); }, log);
     }
@@ -92,7 +100,7 @@ protected:
         std::make_shared<FakeCameraPermissionService>(CameraPermission::granted);
     std::shared_ptr<RecordingLogSink> log = std::make_shared<RecordingLogSink>();
     std::vector<AnalyticsEvent> recorded;
-    std::shared_ptr<CameraPipelineDouble> pipeline;
+    std::shared_ptr<CameraPipelineRecord> pipeline;
     int pipelinesMade = 0;
     std::shared_ptr<DisplayCameraHub> hub = makeHub();
     InstallationID studio = InstallationID::random();

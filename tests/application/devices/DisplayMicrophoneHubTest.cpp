@@ -19,18 +19,10 @@ using testing::FakeMicrophonePermissionService;
 using testing::FakeMicrophoneSender;
 using Availability = DisplayMicrophoneAvailability;
 
-/// The shared pipeline as the hub sees it; the test reports its events through `report`.
-class MicrophonePipelineDouble final : public MicrophonePipeline {
-public:
-    explicit MicrophonePipelineDouble(Output output) : output(std::move(output)) {}
-    void add(std::shared_ptr<MicrophoneSender> sender, bool away) override { added.emplace_back(std::move(sender), away); }
-    void setAway(const std::shared_ptr<MicrophoneSender>&, bool away) override { aways.push_back(away); }
-    bool awaitsCapture() const override { return wantsCapture; }
-    void restartCapture() override { ++restarts; }
-    void close() override { closed = true; }
-    DisplayMicrophoneStatistics closeStatisticsWindow() override { return statistics; }
-
-    Output output;
+/// What the hub asked of the one pipeline it made, kept by the test past the hub's own close; the
+/// test reports the pipeline's events through `output`.
+struct MicrophonePipelineRecord {
+    MicrophonePipeline::Output output;
     std::vector<std::pair<std::shared_ptr<MicrophoneSender>, bool>> added;
     std::vector<bool> aways;
     bool wantsCapture = true;
@@ -39,14 +31,32 @@ public:
     DisplayMicrophoneStatistics statistics;
 };
 
+/// The shared pipeline as the hub sees it, owned by the hub; everything it is told lands in the record.
+class MicrophonePipelineDouble final : public MicrophonePipeline {
+public:
+    explicit MicrophonePipelineDouble(std::shared_ptr<MicrophonePipelineRecord> record) : record_(std::move(record)) {}
+    void add(std::shared_ptr<MicrophoneSender> sender, bool away) override {
+        record_->added.emplace_back(std::move(sender), away);
+    }
+    void setAway(const std::shared_ptr<MicrophoneSender>&, bool away) override { record_->aways.push_back(away); }
+    bool awaitsCapture() const override { return record_->wantsCapture; }
+    void restartCapture() override { ++record_->restarts; }
+    void close() override { record_->closed = true; }
+    DisplayMicrophoneStatistics closeStatisticsWindow() override { return record_->statistics; }
+
+private:
+    std::shared_ptr<MicrophonePipelineRecord> record_;
+};
+
 class DisplayMicrophoneHubTest : public ::testing::Test {
 protected:
     std::shared_ptr<DisplayMicrophoneHub> makeHub() {
         return DisplayMicrophoneHub::make(
             step.executor(), permission,
             [this](MicrophonePipeline::Output output) {
-                pipeline = std::make_shared<MicrophonePipelineDouble>(std::move(output));
-                return pipeline;
+                pipeline = std::make_shared<MicrophonePipelineRecord>();
+                pipeline->output = std::move(output);
+                return std::make_unique<MicrophonePipelineDouble>(pipeline);
             },
             clock, [this](const AnalyticsEvent& event) { recorded.push_back(event); }, log);
     }
@@ -73,7 +83,7 @@ protected:
     std::shared_ptr<FakeMicrophonePermissionService> permission = std::make_shared<FakeMicrophonePermissionService>();
     std::shared_ptr<RecordingLogSink> log = std::make_shared<RecordingLogSink>();
     std::vector<AnalyticsEvent> recorded;
-    std::shared_ptr<MicrophonePipelineDouble> pipeline;
+    std::shared_ptr<MicrophonePipelineRecord> pipeline;
     std::shared_ptr<DisplayMicrophoneHub> hub = makeHub();
     InstallationID studio = InstallationID::random();
 };

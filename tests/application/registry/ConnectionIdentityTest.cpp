@@ -108,7 +108,7 @@ TEST_F(ConnectionIdentity, TheSeedNeverAppearsInItsDescriptionOrTheLog) {
 class IdentityAdoption : public ConnectionIdentity {
 protected:
     void runAdoption(bool mayClaim = true) {
-        SharedIdentityAdoption adoption(shared, settings, vault(), mayClaim, log);
+        SharedIdentityAdoption adoption(*shared, *settings, vault(), mayClaim, *log);
         testing::runToEnd(step, adoption.run());
     }
     InstallationID ownInstallation() { return testing::runToEnd(step, settings->installationID()); }

@@ -728,7 +728,7 @@ TEST_F(RegistrySteps, TheCameraPausesWhileTheDisplayIsAwayWithNoComputerKeptOrLo
     cameraHub = DisplayCameraHub::make(
         step.executor(), std::make_shared<testing::FakeCameraStateSource>(),
         std::make_shared<testing::FakeCameraPermissionService>(CameraPermission::granted), std::nullopt,
-        [](CameraPipeline::Output) -> std::shared_ptr<CameraPipeline> { return nullptr; }, clock, nullptr, log);
+        [](CameraPipeline::Output) -> std::unique_ptr<CameraPipeline> { return nullptr; }, clock, nullptr, log);
     startAdvertising();
     const Uuid kept = Uuid::random();
     greeted(kept);

@@ -79,7 +79,7 @@ protected:
     std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>(step);
     std::shared_ptr<testing::FakeInputPostingPermission> posting = std::make_shared<testing::FakeInputPostingPermission>();
     servicetest::RecordingSettingsOpener opener;
-    std::shared_ptr<AccessibilityTrust> trust = std::make_shared<AccessibilityTrust>(step.executor(), posting, opener);
+    std::shared_ptr<AccessibilityTrust> trust = std::make_shared<AccessibilityTrust>(step.executor(), *posting, opener);
     ScriptedPermissions permissions;
     testing::FakeSystemEventSource events;
     Broadcast<OnboardingWaitingProgress> progressUpdates{BroadcastReplay::nothing(), StreamBuffering::unbounded()};
@@ -96,7 +96,7 @@ TEST_F(PermissionsFacadeTest, TheCameraRowSaysWhenThisMachineHasNoCameraAndFollo
     auto permission = std::make_shared<testing::FakeCameraPermissionService>(CameraPermission::granted);
     camera = DisplayCameraHub::make(
         step.executor(), source, permission, std::nullopt,
-        [](CameraPipeline::Output) -> std::shared_ptr<CameraPipeline> { return nullptr; }, clock,
+        [](CameraPipeline::Output) -> std::unique_ptr<CameraPipeline> { return nullptr; }, clock,
         [](const AnalyticsEvent&) {}, std::make_shared<RecordingLogSink>());
     source->publish(CameraSourceState::noCamera());
     camera->start(nullptr);
