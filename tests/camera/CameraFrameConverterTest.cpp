@@ -85,6 +85,45 @@ TEST(CameraFrameConverter, ReadsARawFrameOnlyWithinItsBufferWhateverItsSidesAndS
     }
 }
 
+TEST(CameraFrameConverter, AnNv12FrameTakenAtTheRastersSizeKeepsEveryLumaAndChromaByte) {
+    // Whole or cropped from a taller frame, with room after it or filling its buffer: the picture
+    // holds the source's own bytes (libswscale's copy of such a frame leaves the chroma unwritten).
+    struct Nv12Case {
+        const char* name;
+        PixelSize size;
+        std::size_t spare;
+        PixelSize raster;
+        int firstLine; // of the source, where the crop begins
+    };
+    const Nv12Case cases[] = {
+        {"at its own size", {640, 480}, 4096, {640, 480}, 0},
+        {"filling its buffer", {640, 480}, 0, {640, 480}, 0},
+        {"cropped to a wider shape", {640, 480}, 0, {640, 360}, 60},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto luma = static_cast<std::size_t>(c.size.width * c.size.height);
+        const GuardedBuffer buffer(luma * 3 / 2, c.spare);
+        CameraFrameConverter converter;
+        const auto view = buffer.view(V4L2_PIX_FMT_NV12, c.size, 0);
+        const auto result = converter.convert(view, c.raster);
+        ASSERT_EQ(result.outcome, CameraFrameConverter::Outcome::converted);
+        const auto width = static_cast<std::size_t>(c.raster.width);
+        int wrong = 0;
+        for (std::size_t plane = 0; plane < 2; ++plane) {
+            const auto picture = result.picture->plane(plane);
+            const std::size_t lines = static_cast<std::size_t>(plane == 0 ? c.raster.height : c.raster.height / 2);
+            const std::size_t first = plane == 0 ? static_cast<std::size_t>(c.firstLine) * width
+                                                 : luma + static_cast<std::size_t>(c.firstLine / 2) * width;
+            for (std::size_t line = 0; line < lines; ++line) {
+                wrong += std::memcmp(picture.bytes.data() + line * picture.stride, view.bytes.data() + first + line * width,
+                                     width) != 0;
+            }
+        }
+        EXPECT_EQ(wrong, 0) << "lines that differ from the source";
+    }
+}
+
 /// A JPEG as a device's buffer holds it, with room after it.
 struct JpegBuffer {
     explicit JpegBuffer(std::vector<std::uint8_t> jpeg) : bytes(std::move(jpeg)), used(bytes.size()) {

@@ -247,25 +247,23 @@ struct CameraFrameConverter::Codec {
         if (!descriptor) {
             return false;
         }
-        int offsets[4] = {0, 0, 0, 0};
-        if (av_image_fill_linesizes(offsets, format, crop.x) < 0) {
+        CroppedPlanes source;
+        if (av_image_fill_linesizes(source.leftOffsets, format, crop.x) < 0) {
             return false;
         }
-        const std::uint8_t* source[4] = {nullptr, nullptr, nullptr, nullptr};
         for (int plane = 0; plane < 4 && planes[plane]; ++plane) {
             const int row = plane == 0 || plane == 3 ? crop.y : crop.y >> descriptor->log2_chroma_h;
-            source[plane] = planes[plane] + static_cast<std::ptrdiff_t>(row) * strides[plane] + offsets[plane];
+            source.planes[plane] =
+                planes[plane] + static_cast<std::ptrdiff_t>(row) * strides[plane] + source.leftOffsets[plane];
         }
-        // At one to one a picture needs no filter, only its layout and range changed: luma comes
-        // through as it was. Scaling takes the fast bilinear filter, a third of the exact one's cost.
-        const bool sameSize = crop.width == raster.width && crop.height == raster.height;
-        const ScalerKey key{crop.width, crop.height, format, raster.width, raster.height, fullRange};
-        if (!scaler || !(key == scalerKey)) {
-            sws_freeContext(scaler);
-            scaler = makeScaler(key, sameSize ? SWS_POINT : SWS_FAST_BILINEAR);
-            scalerKey = key;
+        // libswscale copies an NV12 picture of the raster's size and range without its chroma (the
+        // chroma plane is left as it was): such a picture is copied here, line by line, reading
+        // nothing past a line.
+        if (format == AV_PIX_FMT_NV12 && !fullRange && crop.width == raster.width && crop.height == raster.height) {
+            copyNv12(source, strides, crop, picture);
+            return true;
         }
-        if (!scaler) {
+        if (!useScalerFor(ScalerKey{crop.width, crop.height, format, raster.width, raster.height, fullRange})) {
             return false;
         }
         const auto luma = picture.plane(0);
@@ -273,53 +271,99 @@ struct CameraFrameConverter::Codec {
         std::uint8_t* destination[4] = {luma.bytes.data(), chroma.bytes.data(), nullptr, nullptr};
         const int destinationStrides[4] = {static_cast<int>(luma.stride), static_cast<int>(chroma.stride), 0, 0};
         if (!tailCopy) {
-            return sws_scale(scaler, source, strides, 0, crop.height, destination, destinationStrides) > 0;
+            return sws_scale(scaler, source.planes, strides, 0, crop.height, destination, destinationStrides) > 0;
         }
-        // The last lines: an even count (chroma lines serve two of luma) whose bytes in every plane
-        // hold the scaler's read past a line twice over, so the lines before them read only
-        // bytes of the buffer.
-        const int chromaShift = descriptor->log2_chroma_h;
+        return scaleWithTailCopy(source, strides, descriptor->log2_chroma_h, crop.height, destination,
+                                 destinationStrides, *tailCopy);
+    }
+
+private:
+    /// A crop's first byte in each plane, and the bytes from a line's start to the crop's left edge.
+    struct CroppedPlanes {
+        const std::uint8_t* planes[4] = {nullptr, nullptr, nullptr, nullptr};
+        int leftOffsets[4] = {0, 0, 0, 0};
+    };
+
+    /// An NV12 crop of the picture's size into the picture: its luma lines, then its chroma lines
+    /// (one for two of luma, as many bytes as a luma line).
+    static void copyNv12(const CroppedPlanes& source, const int strides[4], const Crop& crop, CameraPicture& picture) {
+        const auto width = static_cast<std::size_t>(crop.width);
+        for (std::size_t plane = 0; plane < 2; ++plane) {
+            const auto into = picture.plane(plane);
+            const int lines = plane == 0 ? crop.height : crop.height / 2;
+            for (int line = 0; line < lines; ++line) {
+                std::memcpy(into.bytes.data() + static_cast<std::size_t>(line) * into.stride,
+                            source.planes[plane] + static_cast<std::ptrdiff_t>(line) * strides[plane], width);
+            }
+        }
+    }
+
+    /// Keeps a scaler made for `key`, remaking it when the key changed. At one to one a picture
+    /// needs no filter, only its layout and range changed: luma comes through as it was. Scaling
+    /// takes the fast bilinear filter, a third of the exact one's cost.
+    bool useScalerFor(const ScalerKey& key) {
+        if (!scaler || !(key == scalerKey)) {
+            sws_freeContext(scaler);
+            const bool sameSize = key.width == key.rasterWidth && key.height == key.rasterHeight;
+            scaler = makeScaler(key, sameSize ? SWS_POINT : SWS_FAST_BILINEAR);
+            scalerKey = key;
+        }
+        return scaler != nullptr;
+    }
+
+    /// Scales all but the last lines where they lie and those from `tailCopy`: an even count of
+    /// them (chroma lines serve two of luma) whose bytes in every plane hold the scaler's read past
+    /// a line twice over, so the lines before them read only bytes of the buffer.
+    bool scaleWithTailCopy(const CroppedPlanes& source, const int strides[4], int chromaShift, int height,
+                           std::uint8_t* const destination[4], const int destinationStrides[4],
+                           std::vector<std::uint8_t>& tailCopy) {
+        const auto planeCount = [&] {
+            int count = 0;
+            while (count < 4 && source.planes[count]) {
+                ++count;
+            }
+            return count;
+        }();
+        const auto rowsOf = [&](int plane, int lines) { return plane == 0 || plane == 3 ? lines : lines >> chromaShift; };
         const auto enough = [&](int lines) {
-            for (int plane = 0; plane < 4 && planes[plane]; ++plane) {
-                const int rows = plane == 0 || plane == 3 ? lines : lines >> chromaShift;
-                if (static_cast<std::int64_t>(rows) * strides[plane] < 2 * AV_INPUT_BUFFER_PADDING_SIZE) {
+            for (int plane = 0; plane < planeCount; ++plane) {
+                if (static_cast<std::int64_t>(rowsOf(plane, lines)) * strides[plane] < 2 * AV_INPUT_BUFFER_PADDING_SIZE) {
                     return false;
                 }
             }
             return true;
         };
         int tail = 2;
-        while (tail < crop.height && !enough(tail)) {
+        while (tail < height && !enough(tail)) {
             tail += 2;
         }
-        tail = std::min(tail, crop.height);
-        const int head = crop.height - tail;
+        tail = std::min(tail, height);
+        const int head = height - tail;
+        // Rows of each plane from the head's end to the picture's, the last chroma row of an odd
+        // height included.
+        const auto tailRows = [&](int plane) { return -rowsOf(plane, -height) - rowsOf(plane, head); };
         std::size_t copied = 0;
-        for (int plane = 0; plane < 4 && planes[plane]; ++plane) {
-            const int shift = plane == 0 || plane == 3 ? 0 : chromaShift;
-            const int rows = -((-crop.height) >> shift) - (head >> shift);
-            copied += static_cast<std::size_t>(rows) * static_cast<std::size_t>(strides[plane]);
+        for (int plane = 0; plane < planeCount; ++plane) {
+            copied += static_cast<std::size_t>(tailRows(plane)) * static_cast<std::size_t>(strides[plane]);
         }
-        if (tailCopy->size() < copied + AV_INPUT_BUFFER_PADDING_SIZE) {
-            tailCopy->resize(copied + AV_INPUT_BUFFER_PADDING_SIZE);
+        if (tailCopy.size() < copied + AV_INPUT_BUFFER_PADDING_SIZE) {
+            tailCopy.resize(copied + AV_INPUT_BUFFER_PADDING_SIZE);
         }
         const std::uint8_t* tailSource[4] = {nullptr, nullptr, nullptr, nullptr};
         std::size_t at = 0;
-        for (int plane = 0; plane < 4 && planes[plane]; ++plane) {
-            const int shift = plane == 0 || plane == 3 ? 0 : chromaShift;
-            const int rows = -((-crop.height) >> shift) - (head >> shift);
-            const std::size_t bytes = static_cast<std::size_t>(rows) * static_cast<std::size_t>(strides[plane]);
+        for (int plane = 0; plane < planeCount; ++plane) {
+            const std::size_t bytes = static_cast<std::size_t>(tailRows(plane)) * static_cast<std::size_t>(strides[plane]);
             // Whole lines from their first byte: the crop's left edge is added back below.
-            const std::uint8_t* first =
-                source[plane] - offsets[plane] + static_cast<std::ptrdiff_t>(head >> shift) * strides[plane];
-            std::memcpy(tailCopy->data() + at, first, bytes);
-            tailSource[plane] = tailCopy->data() + at + offsets[plane];
+            const std::uint8_t* first = source.planes[plane] - source.leftOffsets[plane] +
+                                        static_cast<std::ptrdiff_t>(rowsOf(plane, head)) * strides[plane];
+            std::memcpy(tailCopy.data() + at, first, bytes);
+            tailSource[plane] = tailCopy.data() + at + source.leftOffsets[plane];
             at += bytes;
         }
-        std::memset(tailCopy->data() + at, 0, AV_INPUT_BUFFER_PADDING_SIZE);
+        std::memset(tailCopy.data() + at, 0, AV_INPUT_BUFFER_PADDING_SIZE);
         int lines = 0;
         if (head > 0) {
-            const int made = sws_scale(scaler, source, strides, 0, head, destination, destinationStrides);
+            const int made = sws_scale(scaler, source.planes, strides, 0, head, destination, destinationStrides);
             if (made < 0) {
                 return false;
             }
