@@ -259,7 +259,7 @@ TEST_F(TCPChannelTest, aReceiveOwedManyBytesCompletesOnceWithAllOfThemWhetherNon
     }
     for (const bool into : {false, true}) {
         for (const std::size_t waiting : {std::size_t{0}, std::size_t{1000}, sent.size()}) {
-            SCOPED_TRACE(testing::Message() << (into ? "into the caller's memory" : "into the channel's storage") << ", "
+            SCOPED_TRACE(::testing::Message() << (into ? "into the caller's memory" : "into the channel's storage") << ", "
                                             << waiting << " bytes waiting when asked");
             asio::write(peer, asio::buffer(sent.data(), waiting));
             onQueue([] {}); // those bytes are in the display's socket before the receive is asked
@@ -280,7 +280,7 @@ struct ShortPeer {
     std::size_t sends = 1000; ///< bytes sent before it stops
 };
 
-class TCPChannelShortPeerTest : public TCPChannelTest, public testing::WithParamInterface<ShortPeer> {};
+class TCPChannelShortPeerTest : public TCPChannelTest, public ::testing::WithParamInterface<ShortPeer> {};
 
 TEST_P(TCPChannelShortPeerTest, aReceiveOwedMoreThanThePeerSendsEndsWithWhatCameThenTheEndOrTheFailure) {
     const auto peerCase = GetParam();
@@ -320,9 +320,9 @@ TEST_P(TCPChannelShortPeerTest, aReceiveOwedMoreThanThePeerSendsEndsWithWhatCame
 }
 
 INSTANTIATE_TEST_SUITE_P(EndsAndResets, TCPChannelShortPeerTest,
-                         testing::Values(ShortPeer{false, false}, ShortPeer{false, true}, ShortPeer{true, false},
+                         ::testing::Values(ShortPeer{false, false}, ShortPeer{false, true}, ShortPeer{true, false},
                                          ShortPeer{true, true}, ShortPeer{false, true, 0}, ShortPeer{true, true, 0}),
-                         [](const testing::TestParamInfo<ShortPeer>& info) {
+                         [](const ::testing::TestParamInfo<ShortPeer>& info) {
                              return std::string(info.param.resets ? "reset" : "orderlyEnd") +
                                     (info.param.beforeTheAsk ? "BeforeTheAsk" : "WhileItWaits") +
                                     (info.param.sends == 0 ? "AfterNothing" : "");
