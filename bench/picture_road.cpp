@@ -9,8 +9,9 @@
 //   same number of records of the same size (sealed);
 // - last byte sent to picture handed to the presenter, p50/p95/p99, against the floor's last byte
 //   sent to last byte received (and opened);
-// - H.264: CPU a frame of the display's decoding session against `ffmpeg -threads N -f null` on the
-//   same stream, both on the display's cores.
+// - H.264 (1080p60 and 2160p30): CPU a frame of the display's decoding session against
+//   `ffmpeg -threads N -f null` on the same stream, both on the display's cores, with libavcodec
+//   alone decoding the same units in this process beside it (what the session adds to the decode).
 //
 // With each figure: the display's wake-ups a frame (voluntary context switches of its threads; the
 // floor's receiving thread for the floor) and the body bytes a frame that reached the surface by a copy
@@ -18,8 +19,8 @@
 // of the frame. The machine's load average is printed first: other work on it shows in every figure.
 //
 // Run it pinned to at least three cores (`taskset -c 4-8 bench_picture_road`): the last core of the
-// set is the sender's, the others the display's. `bench_picture_road raw` leaves the H.264 stage out;
-// each raw row is the median of three rounds of floor and display (`rounds=N` for another count),
+// set is the sender's, the others the display's. `bench_picture_road raw` leaves the H.264 stage out,
+// `h264` runs it alone; each row is the median of three rounds of floor and display (`rounds=N` for another count),
 // so that the machine's load, which changes from second to second, meets both alike.
 // Nothing here asserts a time.
 
@@ -49,6 +50,10 @@
 #include <asio/use_future.hpp>
 #include <fmt/format.h>
 #include <openssl/evp.h>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
 
 #include <algorithm>
 #include <array>
@@ -680,6 +685,38 @@ double decodeOnce(const std::vector<ov::video::AnnexB::H264AccessUnit>& units,
     return (cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - start) / static_cast<double>(units.size());
 }
 
+/// CPU seconds a frame of libavcodec alone decoding the same access units in this process: a
+/// decoder opened as the session opens its own, each unit handed over in start-code form (made
+/// beforehand, as a demuxer's packet is; libavcodec copies it in) and each picture let go at once,
+/// in the decoder's own buffers. What the session spends beyond this is its own.
+double libavcodecOnce(const std::vector<ov::video::AnnexB::H264AccessUnit>& units, const ov::CompressedFormatDescription& format,
+                      int threads) {
+    std::vector<std::vector<std::uint8_t>> packets;
+    for (const auto& unit : units) {
+        packets.push_back(ov::video::AnnexB::fromLengthPrefixed(unit.lengthPrefixed, 4));
+        packets.back().resize(packets.back().size() + AV_INPUT_BUFFER_PADDING_SIZE);
+    }
+    auto opened = ov::video::DecompressionSessions::open(format, false, threads);
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    double perFrame = 0;
+    if (opened.context != nullptr && packet != nullptr && frame != nullptr) {
+        const double start = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+        for (auto& bytes : packets) {
+            packet->data = bytes.data();
+            packet->size = static_cast<int>(bytes.size() - AV_INPUT_BUFFER_PADDING_SIZE);
+            if (avcodec_send_packet(opened.context, packet) >= 0 && avcodec_receive_frame(opened.context, frame) >= 0) {
+                av_frame_unref(frame);
+            }
+        }
+        perFrame = (cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - start) / static_cast<double>(units.size());
+    }
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    ov::video::DecompressionSessions::close(opened.context);
+    return perFrame;
+}
+
 /// ffmpeg decoding the same file on the display's cores with the same thread count: its user and
 /// system time a frame, from -benchmark (which leaves its start-up out); 0 when it cannot run.
 double ffmpegOnce(const Cores& cores, const std::filesystem::path& path, int threads, int frames) {
@@ -734,6 +771,7 @@ void h264Stage(const Cores& cores, const H264Stream& stream, int rounds) {
     struct Round {
         double floor = 0;
         double ours = 0;
+        double libavcodec = 0;
         std::vector<double> decodeMs;
         double ratio() const { return floor > 0 ? ours / floor : 0.0; }
     };
@@ -742,6 +780,7 @@ void h264Stage(const Cores& cores, const H264Stream& stream, int rounds) {
         Round run;
         run.floor = ffmpegOnce(cores, path, threads, static_cast<int>(units.size()));
         run.ours = decodeOnce(units, format, stream.size, threads, run.decodeMs);
+        run.libavcodec = libavcodecOnce(units, *format, threads);
         runs.push_back(std::move(run));
     }
     std::sort(runs.begin(), runs.end(), [](const Round& a, const Round& b) { return a.ratio() < b.ratio(); });
@@ -751,6 +790,15 @@ void h264Stage(const Cores& cores, const H264Stream& stream, int rounds) {
                "({:5.0f} us); decode p50/p95/p99 {:5.2f}/{:5.2f}/{:5.2f} ms\n",
                stream.name, units.size(), stream.size.width, stream.size.height, stream.rate, threads, median.ours * 1e6,
                median.ratio(), threads, median.floor * 1e6, decode.p50, decode.p95, decode.p99);
+    // The split: libavcodec's own decode in this process, and the session beyond it, as the median
+    // over the rounds of the two measured after each other.
+    std::vector<double> beyond;
+    for (const auto& run : runs) {
+        beyond.push_back(run.libavcodec > 0 ? run.ours / run.libavcodec : 0.0);
+    }
+    std::sort(beyond.begin(), beyond.end());
+    fmt::print("         libavcodec alone in this process {:6.0f} us a frame; the session {:4.2f} x that (median of the rounds)\n",
+               median.libavcodec * 1e6, beyond[beyond.size() / 2]);
     if (runs.size() > 1) {
         std::string ratios;
         for (const auto& run : runs) {
