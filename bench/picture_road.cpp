@@ -9,8 +9,9 @@
 //   same number of records of the same size (sealed);
 // - last byte sent to picture handed to the presenter, p50/p95/p99, against the floor's last byte
 //   sent to last byte received (and opened);
-// - H.264: CPU a frame of the display's decoding session against `ffmpeg -threads N -f null` on the
-//   same stream, both on the display's cores.
+// - H.264 (1080p60 and 2160p30): CPU a frame of the display's decoding session against
+//   `ffmpeg -threads N -f null` on the same stream, both on the display's cores, with libavcodec
+//   alone decoding the same units in this process beside it (what the session adds to the decode).
 //
 // With each figure: the display's wake-ups a frame (voluntary context switches of its threads; the
 // floor's receiving thread for the floor) and the body bytes a frame that reached the surface by a copy
@@ -18,8 +19,8 @@
 // of the frame. The machine's load average is printed first: other work on it shows in every figure.
 //
 // Run it pinned to at least three cores (`taskset -c 4-8 bench_picture_road`): the last core of the
-// set is the sender's, the others the display's. `bench_picture_road raw` leaves the H.264 stage out;
-// each raw row is the median of three rounds of floor and display (`rounds=N` for another count),
+// set is the sender's, the others the display's. `bench_picture_road raw` leaves the H.264 stage out,
+// `h264` runs it alone; each row is the median of three rounds of floor and display (`rounds=N` for another count),
 // so that the machine's load, which changes from second to second, meets both alike.
 // Nothing here asserts a time.
 
@@ -49,6 +50,10 @@
 #include <asio/use_future.hpp>
 #include <fmt/format.h>
 #include <openssl/evp.h>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
 
 #include <algorithm>
 #include <array>
@@ -648,43 +653,73 @@ void measureRow(const Cores& cores, const char* name, PictureSize size, bool sea
     }
 }
 
-/// The H.264 stage: the same 1080p60 stream decoded by the display's decoding session on the
-/// display's cores, CPU a frame of every thread, against ffmpeg on the same cores and threads.
-void h264Stage(const Cores& cores) {
-    constexpr int frames = 240;
-    const auto path = std::filesystem::temp_directory_path() / "orvane-bench-road-1080p.264";
-    if (!std::filesystem::exists(path)) {
-        std::system(fmt::format("ffmpeg -hide_banner -loglevel error -y -f lavfi -i testsrc2=size=1920x1080:rate=60 -frames:v {} "
-                                "-c:v libx264 -bf 0 -g 60 -pix_fmt yuv420p {} >/dev/null 2>&1",
-                                frames, path.string())
-                        .c_str());
-    }
-    std::ifstream file(path, std::ios::binary);
-    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    const auto units = ov::video::AnnexB::cutH264(bytes);
-    if (units.empty()) {
-        fmt::print("H.264  the ffmpeg command line could not make the stream\n");
-        return;
-    }
-    const int threads = cores.displayCount;
-    const auto section = ov::wire::ParameterSetSection::encode(units[0].parameterSets);
-    const auto format = std::get<std::shared_ptr<const ov::CompressedFormatDescription>>(ov::video::CompressedSampleBuilder::makeFormat(
-        ov::CompressedCodec::h264, section, static_cast<std::uint8_t>(units[0].parameterSets.size()), 4, {}));
+/// One H.264 stream of the stage: made once by ffmpeg's x264 from its test source, kept in the
+/// temporary folder.
+struct H264Stream {
+    const char* name;
+    PictureSize size;
+    int rate;
+    int frames;
+    int keyInterval;
+};
+constexpr H264Stream h264Hd{"H.264", hd, 60, 240, 60};
+constexpr H264Stream h264Uhd{"H.264 4k", uhd, 30, 120, 30};
+
+/// CPU seconds a frame of every thread of the process while the display's decoding session decodes
+/// the stream's access units once, from a session of its own.
+double decodeOnce(const std::vector<ov::video::AnnexB::H264AccessUnit>& units,
+                  const std::shared_ptr<const ov::CompressedFormatDescription>& format, PictureSize size, int threads,
+                  std::vector<double>& decodeMs) {
     ov::video::PictureDecodingSession session(std::make_shared<ov::QuietLogSink>(), threads);
-    std::vector<double> decodeMs;
     const double start = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
     for (const auto& unit : units) {
         ov::video::SampleParts part;
         part.format = format;
         part.accessUnit = unit.lengthPrefixed;
         part.standsAlone = unit.isIDR;
-        part.pictureSize = {width, height};
+        part.pictureSize = {size.width, size.height};
         const auto begun = Clock::now();
         auto answer = session.decode(part);
         decodeMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - begun).count());
     }
-    const double oursCpu = (cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - start) / static_cast<double>(units.size());
-    // ffmpeg on the display's cores: its user and system time a frame, from -benchmark.
+    return (cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - start) / static_cast<double>(units.size());
+}
+
+/// CPU seconds a frame of libavcodec alone decoding the same access units in this process: a
+/// decoder opened as the session opens its own, each unit handed over in start-code form (made
+/// beforehand, as a demuxer's packet is; libavcodec copies it in) and each picture let go at once,
+/// in the decoder's own buffers. What the session spends beyond this is its own.
+double libavcodecOnce(const std::vector<ov::video::AnnexB::H264AccessUnit>& units, const ov::CompressedFormatDescription& format,
+                      int threads) {
+    std::vector<std::vector<std::uint8_t>> packets;
+    for (const auto& unit : units) {
+        packets.push_back(ov::video::AnnexB::fromLengthPrefixed(unit.lengthPrefixed, 4));
+        packets.back().resize(packets.back().size() + AV_INPUT_BUFFER_PADDING_SIZE);
+    }
+    auto opened = ov::video::DecompressionSessions::open(format, false, threads);
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    double perFrame = 0;
+    if (opened.context != nullptr && packet != nullptr && frame != nullptr) {
+        const double start = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+        for (auto& bytes : packets) {
+            packet->data = bytes.data();
+            packet->size = static_cast<int>(bytes.size() - AV_INPUT_BUFFER_PADDING_SIZE);
+            if (avcodec_send_packet(opened.context, packet) >= 0 && avcodec_receive_frame(opened.context, frame) >= 0) {
+                av_frame_unref(frame);
+            }
+        }
+        perFrame = (cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - start) / static_cast<double>(units.size());
+    }
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    ov::video::DecompressionSessions::close(opened.context);
+    return perFrame;
+}
+
+/// ffmpeg decoding the same file on the display's cores with the same thread count: its user and
+/// system time a frame, from -benchmark (which leaves its start-up out); 0 when it cannot run.
+double ffmpegOnce(const Cores& cores, const std::filesystem::path& path, int threads, int frames) {
     std::string list;
     for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
         if (CPU_ISSET(cpu, &cores.display)) {
@@ -704,14 +739,73 @@ void h264Stage(const Cores& cores) {
     }
     const auto utime = output.find("utime=");
     const auto stime = output.find("stime=");
-    const double ffmpegCpu = utime == std::string::npos || stime == std::string::npos
-                                 ? 0
-                                 : (std::atof(output.c_str() + utime + 6) + std::atof(output.c_str() + stime + 6)) / frames;
-    const auto decode = Percentiles::of(decodeMs);
-    fmt::print("H.264   {} frames on {} threads; CPU {:6.0f} us a frame = {:4.2f} x ffmpeg -threads {} -f null ({:5.0f} us); "
-               "decode p50/p95/p99 {:5.2f}/{:5.2f}/{:5.2f} ms\n",
-               units.size(), threads, oursCpu * 1e6, ffmpegCpu > 0 ? oursCpu / ffmpegCpu : 0.0, threads, ffmpegCpu * 1e6,
-               decode.p50, decode.p95, decode.p99);
+    return utime == std::string::npos || stime == std::string::npos
+               ? 0
+               : (std::atof(output.c_str() + utime + 6) + std::atof(output.c_str() + stime + 6)) / frames;
+}
+
+/// The H.264 stage: the stream decoded by the display's decoding session on the display's cores,
+/// CPU a frame of every thread, against ffmpeg on the same file, cores and threads; `rounds` times
+/// the floor and the display after each other, the round of the median ratio shown with the others'.
+void h264Stage(const Cores& cores, const H264Stream& stream, int rounds) {
+    const auto path = std::filesystem::temp_directory_path() /
+                      fmt::format("orvane-bench-road-{}x{}-{}.264", stream.size.width, stream.size.height, stream.rate);
+    if (!std::filesystem::exists(path)) {
+        std::system(fmt::format("ffmpeg -hide_banner -loglevel error -y -f lavfi -i testsrc2=size={}x{}:rate={} -frames:v {} "
+                                "-c:v libx264 -bf 0 -g {} -pix_fmt yuv420p {} >/dev/null 2>&1",
+                                stream.size.width, stream.size.height, stream.rate, stream.frames, stream.keyInterval,
+                                path.string())
+                        .c_str());
+    }
+    std::ifstream file(path, std::ios::binary);
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    const auto units = ov::video::AnnexB::cutH264(bytes);
+    if (units.empty()) {
+        fmt::print("{}  the ffmpeg command line could not make the stream\n", stream.name);
+        return;
+    }
+    const int threads = cores.displayCount;
+    const auto section = ov::wire::ParameterSetSection::encode(units[0].parameterSets);
+    const auto format = std::get<std::shared_ptr<const ov::CompressedFormatDescription>>(ov::video::CompressedSampleBuilder::makeFormat(
+        ov::CompressedCodec::h264, section, static_cast<std::uint8_t>(units[0].parameterSets.size()), 4, {}));
+    struct Round {
+        double floor = 0;
+        double ours = 0;
+        double libavcodec = 0;
+        std::vector<double> decodeMs;
+        double ratio() const { return floor > 0 ? ours / floor : 0.0; }
+    };
+    std::vector<Round> runs;
+    for (int round = 0; round < rounds; ++round) {
+        Round run;
+        run.floor = ffmpegOnce(cores, path, threads, static_cast<int>(units.size()));
+        run.ours = decodeOnce(units, format, stream.size, threads, run.decodeMs);
+        run.libavcodec = libavcodecOnce(units, *format, threads);
+        runs.push_back(std::move(run));
+    }
+    std::sort(runs.begin(), runs.end(), [](const Round& a, const Round& b) { return a.ratio() < b.ratio(); });
+    const auto& median = runs[runs.size() / 2];
+    const auto decode = Percentiles::of(median.decodeMs);
+    fmt::print("{:<8} {} frames of {}x{} at {} on {} threads; CPU {:6.0f} us a frame = {:4.2f} x ffmpeg -threads {} -f null "
+               "({:5.0f} us); decode p50/p95/p99 {:5.2f}/{:5.2f}/{:5.2f} ms\n",
+               stream.name, units.size(), stream.size.width, stream.size.height, stream.rate, threads, median.ours * 1e6,
+               median.ratio(), threads, median.floor * 1e6, decode.p50, decode.p95, decode.p99);
+    // The split: libavcodec's own decode in this process, and the session beyond it, as the median
+    // over the rounds of the two measured after each other.
+    std::vector<double> beyond;
+    for (const auto& run : runs) {
+        beyond.push_back(run.libavcodec > 0 ? run.ours / run.libavcodec : 0.0);
+    }
+    std::sort(beyond.begin(), beyond.end());
+    fmt::print("         libavcodec alone in this process {:6.0f} us a frame; the session {:4.2f} x that (median of the rounds)\n",
+               median.libavcodec * 1e6, beyond[beyond.size() / 2]);
+    if (runs.size() > 1) {
+        std::string ratios;
+        for (const auto& run : runs) {
+            ratios += fmt::format("{}{:4.2f}", ratios.empty() ? "" : ", ", run.ratio());
+        }
+        fmt::print("         CPU ratio of each round: {}\n", ratios);
+    }
 }
 
 } // namespace
@@ -719,6 +813,8 @@ void h264Stage(const Cores& cores) {
 int main(int argc, char** argv) {
     // `raw` leaves the H.264 stage out, for counting the raw road's system calls (strace -f -c).
     const bool rawOnly = argc > 1 && std::string(argv[1]) == "raw";
+    // `h264` runs the H.264 stage alone, for profiling it (perf record -g).
+    const bool h264Only = argc > 1 && std::string(argv[1]) == "h264";
     // Each raw row is measured this many times, floor and display after each other (`rounds=N`).
     int rounds = 3;
     for (int argument = 1; argument < argc; ++argument) {
@@ -741,11 +837,14 @@ int main(int argc, char** argv) {
     }
     fmt::print("NV12 raw frames at 60 a second, {} a run; the display on {} cores, the sender on one more\n", framesPerRun,
                cores->displayCount);
-    measureRow(*cores, "plain", hd, false, "recv()", rounds);
-    measureRow(*cores, "sealed", hd, true, "recv() + open", rounds);
-    measureRow(*cores, "plain4k", uhd, false, "recv()", rounds);
+    if (!h264Only) {
+        measureRow(*cores, "plain", hd, false, "recv()", rounds);
+        measureRow(*cores, "sealed", hd, true, "recv() + open", rounds);
+        measureRow(*cores, "plain4k", uhd, false, "recv()", rounds);
+    }
     if (!rawOnly) {
-        h264Stage(*cores);
+        h264Stage(*cores, h264Hd, rounds);
+        h264Stage(*cores, h264Uhd, rounds);
     }
     return 0;
 }
