@@ -72,10 +72,10 @@ class FrameReceiverOutput {
 public:
     virtual ~FrameReceiverOutput() = default;
     /// A frame begins. With no sink the body is read and discarded and nothing more is said of it.
-    /// The receiver keeps the sink it is lent until it has told the frame's end, so what the
-    /// pointer shares keeps the sink alive that long: an output that lets go of its assembler
-    /// meanwhile (a pipeline that stops mid-frame) leaves the sink whole for the rest of the body,
-    /// which it then ignores.
+    /// The receiver keeps the sink it is lent until it has told the frame's end (or dropped the
+    /// frame at its close), so what the pointer shares keeps the sink alive that long: an output
+    /// that lets go of its assembler meanwhile (a pipeline that stops mid-frame) leaves the sink
+    /// whole for the rest of the body, which it then ignores.
     virtual std::shared_ptr<FrameBodySink> frameReceiverBodySinkFor(FrameReceiver& receiver,
                                                                     const wire::FrameHeader& header) = 0;
     /// The end of a frame given a sink, told exactly once for each such frame: before the next
