@@ -376,15 +376,17 @@ public:
     }
     /// Body bytes copied after they were read, as a share of all body bytes.
     double copiedShare() const { return counting_.copiedShare(); }
-    void frameReceiverDidFinish(ov::FrameReceiver&, const ov::wire::FrameHeader&) override {
-        auto result = assembler_.finishFrame();
+    void frameReceiverDidEnd(ov::FrameReceiver&, const ov::wire::FrameHeader&, ov::FrameEnd end) override {
+        auto result = assembler_.endFrame(end);
+        if (end == ov::FrameEnd::abandoned) {
+            return;
+        }
         if (auto* sample = std::get_if<ov::DisplaySample>(&result)) {
             presenter_.handOff(std::move(*sample));
         } else {
             ++refused_;
         }
     }
-    void frameReceiverDidAbandon(ov::FrameReceiver&, const ov::wire::FrameHeader&) override { assembler_.abandonFrame(); }
     void frameReceiverDidClose(ov::FrameReceiver&, const ov::ConnectionClosureCause&) override {}
     int refused() const { return refused_.load(); }
 

@@ -77,7 +77,7 @@ public:
         }
         if (const auto sink = output->frameReceiverBodySinkFor(*this, header)) {
             sink->write(wire::FrameBodyChunk{0, 0, body});
-            output->frameReceiverDidFinish(*this, header);
+            output->frameReceiverDidEnd(*this, header, FrameEnd::complete);
         }
     }
 
@@ -95,7 +95,10 @@ public:
         sequence_ = header.sequence;
         return static_cast<FrameBodySink*>(this);
     }
-    FrameAssemblyResult finishFrame() override {
+    FrameAssemblyResult endFrame(FrameEnd end) override {
+        if (end == FrameEnd::abandoned) {
+            return FrameAssemblyFailure(FrameAssemblyFailure::Case::incompleteBody);
+        }
         DisplaySample sample;
         sample.sampleBuffer.picture = picture_;
         sample.sequence = FrameSequenceNumber(sequence_);
@@ -103,7 +106,6 @@ public:
         sample.standsAlone = true;
         return sample;
     }
-    void abandonFrame() override {}
     void write(const wire::FrameBodyChunk& chunk) override { bytes_ += chunk.bytes.size(); }
 
 private:

@@ -372,7 +372,7 @@ void composedOnWidget(QApplication& app, QOpenGLContext& context, QOffscreenSurf
             }
             (*sink)->write(wire::FrameBodyChunk{0, 0, update->descriptor});
             (*sink)->write(wire::FrameBodyChunk{1, 0, update->bands});
-            composer->finishTiles();
+            composer->endTiles(FrameEnd::complete);
             std::optional<OverlayPicture> picture;
             while (!(picture = answers->take()) && !answers->failed()) {
                 app.processEvents(QEventLoop::WaitForMoreEvents);

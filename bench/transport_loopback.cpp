@@ -67,12 +67,14 @@ public:
         return ov::unownedSink(this);
     }
     void write(const ov::wire::FrameBodyChunk& chunk) override { bodyBytes_ += chunk.bytes.size(); }
-    void frameReceiverDidFinish(ov::FrameReceiver&, const ov::wire::FrameHeader&) override {
+    void frameReceiverDidEnd(ov::FrameReceiver&, const ov::wire::FrameHeader&, ov::FrameEnd end) override {
+        if (end != ov::FrameEnd::complete) {
+            return;
+        }
         const std::lock_guard lock(mutex_);
         ++finished_;
         changed_.notify_all();
     }
-    void frameReceiverDidAbandon(ov::FrameReceiver&, const ov::wire::FrameHeader&) override {}
     void frameReceiverDidClose(ov::FrameReceiver&, const ov::ConnectionClosureCause& cause) override {
         const std::lock_guard lock(mutex_);
         closed_ = cause.description();

@@ -69,7 +69,7 @@ void BM_RawFrameAssembler(benchmark::State& state) {
                 sink->write(wire::FrameBodyChunk{section, at, std::span(bytes).subspan(at, std::min(chunk, bytes.size() - at))});
             }
         }
-        auto result = assembler.finishFrame();
+        auto result = assembler.endFrame(FrameEnd::complete);
         benchmark::DoNotOptimize(result);
     };
     frame();

@@ -87,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     return;
                 }
                 sink = nullptr;
-                auto result = assembler->finishFrame();
+                auto result = assembler->endFrame(FrameEnd::complete);
                 if (auto* sample = std::get_if<DisplaySample>(&result)) {
                     if (sample->holdsPicture()) {
                         check(sample->sampleBuffer.picture->size() == raster);
@@ -100,6 +100,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const wire::WireError&) {
         // The reader refused the stream: the connection would close here.
     }
-    assembler->abandonFrame();
+    assembler->endFrame(FrameEnd::abandoned);
     return 0;
 }

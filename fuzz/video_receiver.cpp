@@ -41,8 +41,7 @@ public:
         }
         expected_[chunk.section] += chunk.bytes.size();
     }
-    void frameReceiverDidFinish(FrameReceiver&, const wire::FrameHeader& header) override { endFrame(header); }
-    void frameReceiverDidAbandon(FrameReceiver&, const wire::FrameHeader& header) override { endFrame(header); }
+    void frameReceiverDidEnd(FrameReceiver&, const wire::FrameHeader& header, FrameEnd) override { endFrame(header); }
     void frameReceiverDidClose(FrameReceiver&, const ConnectionClosureCause&) override {
         check(!inFrame_);
         ++closes;

@@ -150,7 +150,18 @@ void TileComposer::writeChunk(const wire::FrameBodyChunk& chunk, std::uint64_t t
     });
 }
 
-void TileComposer::finishTiles() {
+void TileComposer::endTiles(FrameEnd end) {
+    if (end == FrameEnd::abandoned) {
+        gate_.withLock([&](Gate& gate) {
+            if (!gate.intake) {
+                return;
+            }
+            gate.descriptorBuffer = gate.intake->takeDescriptorBuffer();
+            gate.bandBuffers.push_back(gate.intake->takeBandBuffer());
+            gate.intake.reset();
+        });
+        return;
+    }
     auto finished = gate_.withLock([&](Gate& gate) -> std::optional<std::variant<TileBody, TileAssemblyFailure>> {
         if (!gate.intake) {
             return std::nullopt;
@@ -174,17 +185,6 @@ void TileComposer::finishTiles() {
     } else {
         post(TileComposeCommand{TileComposeCommand::Fail{std::get<TileAssemblyFailure>(*finished)}});
     }
-}
-
-void TileComposer::abandonTiles() {
-    gate_.withLock([&](Gate& gate) {
-        if (!gate.intake) {
-            return;
-        }
-        gate.descriptorBuffer = gate.intake->takeDescriptorBuffer();
-        gate.bandBuffers.push_back(gate.intake->takeBandBuffer());
-        gate.intake.reset();
-    });
 }
 
 void TileComposer::invalidate(const TileBitmap& tiles, FrameSequenceNumber video) {

@@ -61,7 +61,15 @@ std::optional<BurstArrivalEvent> BurstArrivalRecorder::progress(State& s) const 
     return std::nullopt;
 }
 
-void BurstArrivalRecorder::finish(const wire::FrameHeader& header) {
+void BurstArrivalRecorder::end(const wire::FrameHeader& header, FrameEnd ending) {
+    if (ending == FrameEnd::abandoned) {
+        state_.withLock([&](State& s) {
+            if (s.burst && s.burst->sequence == header.sequence) {
+                s.burst.reset();
+            }
+        });
+        return;
+    }
     const MonotonicInstant now = clock_.now();
     auto event = state_.withLock([&](State& s) -> std::optional<BurstArrivalEvent> {
         if (s.isFinished || !s.burst || s.burst->sequence != header.sequence || !hasRoom(s)) {
@@ -77,14 +85,6 @@ void BurstArrivalRecorder::finish(const wire::FrameHeader& header) {
     if (event && report_) {
         report_(std::move(*event));
     }
-}
-
-void BurstArrivalRecorder::abandon(const wire::FrameHeader& header) {
-    state_.withLock([&](State& s) {
-        if (s.burst && s.burst->sequence == header.sequence) {
-            s.burst.reset();
-        }
-    });
 }
 
 void BurstArrivalRecorder::adopt(BurstArrivalRecorder& early) {

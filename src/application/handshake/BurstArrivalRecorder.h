@@ -101,9 +101,9 @@ public:
 
     /// A sink for a frame of this test; none for another test or once finished.
     FrameBodySink* bodySink(const wire::FrameHeader& header, const wire::SpeedTestPayload& payload);
-    /// The frame's last byte arrived; the progress event, if any, is reported.
-    void finish(const wire::FrameHeader& header);
-    void abandon(const wire::FrameHeader& header);
+    /// The frame ended: complete, its last byte arrived and the progress event, if any, is
+    /// reported; abandoned, its burst is not counted.
+    void end(const wire::FrameHeader& header, FrameEnd ending);
     /// Takes over an early recorder's arrivals and unfinished burst; the early one is finished.
     void adopt(BurstArrivalRecorder& early);
     /// Ends recording without an event and returns the arrivals.

@@ -190,31 +190,22 @@ std::shared_ptr<FrameBodySink> VideoStreamRouter::frameReceiverBodySinkFor(Frame
     return picture ? picture->frameReceiverBodySinkFor(*this, header) : unownedSink(burstSink);
 }
 
-VideoStreamRouter::FrameEnd VideoStreamRouter::frameEndOf(const wire::FrameHeader& header) {
+VideoStreamRouter::FrameEndRoute VideoStreamRouter::frameEndOf(const wire::FrameHeader& header) {
     const auto* payload = speedTestOf(header);
     return routes_.withLock([&](Routes& routes) {
         if (payload != nullptr) {
-            return FrameEnd{recorderFor(routes, payload->test, false, *clock_), nullptr};
+            return FrameEndRoute{recorderFor(routes, payload->test, false, *clock_), nullptr};
         }
-        return FrameEnd{nullptr, routes.picture.lock()};
+        return FrameEndRoute{nullptr, routes.picture.lock()};
     });
 }
 
-void VideoStreamRouter::frameReceiverDidFinish(FrameReceiver&, const wire::FrameHeader& header) {
-    const auto end = frameEndOf(header);
-    if (end.recorder) {
-        end.recorder->finish(header);
-    } else if (end.picture) {
-        end.picture->frameReceiverDidFinish(*this, header);
-    }
-}
-
-void VideoStreamRouter::frameReceiverDidAbandon(FrameReceiver&, const wire::FrameHeader& header) {
-    const auto end = frameEndOf(header);
-    if (end.recorder) {
-        end.recorder->abandon(header);
-    } else if (end.picture) {
-        end.picture->frameReceiverDidAbandon(*this, header);
+void VideoStreamRouter::frameReceiverDidEnd(FrameReceiver&, const wire::FrameHeader& header, FrameEnd end) {
+    const auto route = frameEndOf(header);
+    if (route.recorder) {
+        route.recorder->end(header, end);
+    } else if (route.picture) {
+        route.picture->frameReceiverDidEnd(*this, header, end);
     }
 }
 

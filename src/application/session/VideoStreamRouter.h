@@ -72,8 +72,7 @@ public:
     // FrameReceiverOutput, called on the receiver's delivery queue.
     std::shared_ptr<FrameBodySink> frameReceiverBodySinkFor(FrameReceiver& receiver,
                                                             const wire::FrameHeader& header) override;
-    void frameReceiverDidFinish(FrameReceiver& receiver, const wire::FrameHeader& header) override;
-    void frameReceiverDidAbandon(FrameReceiver& receiver, const wire::FrameHeader& header) override;
+    void frameReceiverDidEnd(FrameReceiver& receiver, const wire::FrameHeader& header, FrameEnd end) override;
     void frameReceiverDidClose(FrameReceiver& receiver, const ConnectionClosureCause& cause) override;
 
 private:
@@ -93,12 +92,12 @@ private:
 
     enum class LimitChange { stated, pipeline, burst };
     void applyFrameLimit(LimitChange change, std::uint32_t limit);
-    /// What a finished or abandoned frame reaches: the recorder of its test, or the picture route.
-    struct FrameEnd {
+    /// What a frame's end reaches: the recorder of its test, or the picture route.
+    struct FrameEndRoute {
         std::shared_ptr<BurstArrivalRecorder> recorder;
         std::shared_ptr<FrameReceiverOutput> picture;
     };
-    FrameEnd frameEndOf(const wire::FrameHeader& header);
+    FrameEndRoute frameEndOf(const wire::FrameHeader& header);
     /// The recorder of `test`: the running one, else the early one; with `making`, a new early one.
     static std::shared_ptr<BurstArrivalRecorder> recorderFor(Routes& routes, std::uint32_t test, bool making,
                                                              const ClockService& clock);

@@ -36,7 +36,7 @@ ProbeComposition::Outcome ProbeComposition::compose(const WrittenTileUpdate& upd
     FrameBodySink* sink = std::get<FrameBodySink*>(start);
     sink->write(wire::FrameBodyChunk{0, 0, update.descriptor});
     sink->write(wire::FrameBodyChunk{1, 0, update.bands});
-    composer_->finishTiles();
+    composer_->endTiles(FrameEnd::complete);
     auto outcome = answers_->wait(within);
     return outcome ? std::move(*outcome) : Outcome{TimedOut{}};
 }

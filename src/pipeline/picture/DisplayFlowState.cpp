@@ -255,11 +255,15 @@ std::shared_ptr<FrameAssembler> DisplayFlowState::chooseAssembler(const wire::Fr
     return stages->assembler;
 }
 
-FrameEnding DisplayFlowState::endFrame(const wire::FrameHeader& header, MonotonicInstant at) {
+FrameEnding DisplayFlowState::endFrame(const wire::FrameHeader& header, FrameEnd end, MonotonicInstant at) {
+    if (end == FrameEnd::abandoned && current) {
+        current.reset();
+        increment(tally.abandoned);
+    }
     if (!stages) {
         return {FrameEnding::Ignore{}};
     }
-    if (phase == Phase::running && current && current->sequence == header.sequence) {
+    if (end == FrameEnd::complete && phase == Phase::running && current && current->sequence == header.sequence) {
         FrameInProgress frame = *current;
         current.reset();
         window.recordReceived(frame.bytes);
@@ -268,14 +272,6 @@ FrameEnding DisplayFlowState::endFrame(const wire::FrameHeader& header, Monotoni
     }
     current.reset();
     return {FrameEnding::Abandon{stages->assembler}};
-}
-
-std::shared_ptr<FrameAssembler> DisplayFlowState::abandonFrame() {
-    if (current) {
-        current.reset();
-        increment(tally.abandoned);
-    }
-    return stages ? stages->assembler : nullptr;
 }
 
 void DisplayFlowState::noteFirstFrame(const DisplaySample& sample) {

@@ -88,7 +88,7 @@ struct DisplayConfiguration {
     DisplayFlowEffects tileEffects;
 };
 
-/// The pipeline's decision when a video frame's body has been received.
+/// The pipeline's decision when a video frame's body has ended.
 struct FrameEnding {
     struct Assemble {
         FrameInProgress frame;
@@ -187,9 +187,10 @@ struct DisplayFlowState {
     // Changes the pipeline makes under its lock.
     /// The assembler to give a video header to; none drops it (counted when a stand-alone frame is awaited).
     std::shared_ptr<FrameAssembler> chooseAssembler(const wire::FrameHeader& header);
-    FrameEnding endFrame(const wire::FrameHeader& header, MonotonicInstant at);
-    /// The assembler to tell, when there are stages.
-    std::shared_ptr<FrameAssembler> abandonFrame();
+    /// A complete frame is assembled when it is the one being received (and the pipeline runs);
+    /// any other end, and an abandoned frame, leaves the assembler to drop it (an abandoned frame
+    /// being received is counted). Ignored without stages.
+    FrameEnding endFrame(const wire::FrameHeader& header, FrameEnd end, MonotonicInstant at);
     void noteFirstFrame(const DisplaySample& sample);
     void pictureCheckDue(MonotonicInstant at, DisplayFlowEffects& effects);
     /// The connection closed or the pipeline stopped.

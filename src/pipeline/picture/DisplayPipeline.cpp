@@ -125,7 +125,7 @@ void DisplayPipeline::applyConfiguration(const StreamProfile& profile, CaptureGe
     }
     configuration->pictureCheck.apply(pictureCheck_.current().get());
     if (configuration->abandonsFrame) {
-        configuration->stages.assembler->abandonFrame();
+        configuration->stages.assembler->endFrame(FrameEnd::abandoned);
     }
     perform(configuration->tileEffects);
     if (configuration->prepares) {
@@ -188,7 +188,7 @@ void DisplayPipeline::halt(const std::shared_ptr<DisplayPipeline>& successor, bo
     const DisplayFlowState::Halt halted = state_.withLock([](DisplayFlowState& state) { return state.halt(); });
     if (halted.stages) {
         if (halted.hadFrameInProgress) {
-            halted.stages->assembler->abandonFrame();
+            halted.stages->assembler->endFrame(FrameEnd::abandoned);
         }
         if (FrameDecoder* decoder = halted.stages->assembler->decoder()) {
             decoder->reset();
@@ -308,7 +308,7 @@ void DisplayPipeline::performStep(DisplayTileStep& step) {
                    },
                    [&](DisplayTileStep::Abandon& abandon) {
                        if (abandon.assembler) {
-                           abandon.assembler->abandonFrame();
+                           abandon.assembler->endFrame(FrameEnd::abandoned);
                        }
                    },
                    [&](DisplayTileStep::HoldTimer& hold) { hold.request.apply(holdTimer_.current().get()); },
@@ -334,7 +334,7 @@ void DisplayPipeline::report(const DisplayPipelineEvent& event) {
 
 void DisplayPipeline::presentFrame(const FrameInProgress& frame, FrameAssembler& assembler,
                                    std::optional<OverlayPicture> change) {
-    FrameAssemblyResult result = assembler.finishFrame();
+    FrameAssemblyResult result = assembler.endFrame(FrameEnd::complete);
     if (auto* failure = std::get_if<FrameAssemblyFailure>(&result)) {
         refuse(*failure, std::move(change));
         return;
@@ -458,13 +458,13 @@ std::shared_ptr<FrameBodySink> DisplayPipeline::tileSinkFor(const wire::FrameHea
     return tileTap_;
 }
 
-void DisplayPipeline::frameReceiverDidFinish(FrameReceiver&, const wire::FrameHeader& header) {
+void DisplayPipeline::frameReceiverDidEnd(FrameReceiver&, const wire::FrameHeader& header, FrameEnd end) {
     if (header.content.as<wire::WireTileUpdate>() != nullptr) {
-        tileFinished(header);
+        tileEnded(header, end);
         return;
     }
     const MonotonicInstant at = now();
-    FrameEnding ending = state_.withLock([&](DisplayFlowState& state) { return state.endFrame(header, at); });
+    FrameEnding ending = state_.withLock([&](DisplayFlowState& state) { return state.endFrame(header, end, at); });
     std::visit(Overloaded{
                    [&](FrameEnding::Assemble& assemble) {
                        if (!hasTiles_) {
@@ -482,30 +482,24 @@ void DisplayPipeline::frameReceiverDidFinish(FrameReceiver&, const wire::FrameHe
                        });
                        perform(*effects);
                    },
-                   [](FrameEnding::Abandon& abandon) { abandon.assembler->abandonFrame(); },
+                   // The assembler gives back what the frame held; its answer (no sample) is dropped.
+                   [](FrameEnding::Abandon& abandon) { abandon.assembler->endFrame(FrameEnd::abandoned); },
                    [](FrameEnding::Ignore&) {},
                },
                ending.value);
-}
-
-void DisplayPipeline::tileFinished(const wire::FrameHeader& header) {
-    const DisplayTileState::TileFinish finish = state_.withLock([&](DisplayFlowState& state) {
-        if (!state.tiles) {
-            return DisplayTileState::TileFinish{};
-        }
-        state.tileUpdateReceived(header);
-        return state.tiles->tileFinished(header);
-    });
-    if (finish.composes && tileAssembler_) {
-        tileAssembler_->finishTiles();
-    }
-    if (finish.receipt) {
-        report(*finish.receipt);
+    if (end == FrameEnd::abandoned && hasTiles_) {
+        auto effects = leaseEffects();
+        state_.withLock([&](DisplayFlowState& state) {
+            if (state.tiles) {
+                state.tiles->videoAbandoned(effects->steps);
+            }
+        });
+        perform(*effects);
     }
 }
 
-void DisplayPipeline::frameReceiverDidAbandon(FrameReceiver&, const wire::FrameHeader& header) {
-    if (header.content.as<wire::WireTileUpdate>() != nullptr) {
+void DisplayPipeline::tileEnded(const wire::FrameHeader& header, FrameEnd end) {
+    if (end == FrameEnd::abandoned) {
         const bool accepted = state_.withLock([](DisplayFlowState& state) {
             if (!state.tiles || !state.tiles->tileFrame) {
                 return false;
@@ -515,21 +509,22 @@ void DisplayPipeline::frameReceiverDidAbandon(FrameReceiver&, const wire::FrameH
             return wasAccepted;
         });
         if (accepted && tileAssembler_) {
-            tileAssembler_->abandonTiles();
+            tileAssembler_->endTiles(FrameEnd::abandoned);
         }
         return;
     }
-    if (const auto assembler = state_.withLock([](DisplayFlowState& state) { return state.abandonFrame(); })) {
-        assembler->abandonFrame();
+    const DisplayTileState::TileFinish finish = state_.withLock([&](DisplayFlowState& state) {
+        if (!state.tiles) {
+            return DisplayTileState::TileFinish{};
+        }
+        state.tileUpdateReceived(header);
+        return state.tiles->tileFinished(header);
+    });
+    if (finish.composes && tileAssembler_) {
+        tileAssembler_->endTiles(FrameEnd::complete);
     }
-    if (hasTiles_) {
-        auto effects = leaseEffects();
-        state_.withLock([&](DisplayFlowState& state) {
-            if (state.tiles) {
-                state.tiles->videoAbandoned(effects->steps);
-            }
-        });
-        perform(*effects);
+    if (finish.receipt) {
+        report(*finish.receipt);
     }
 }
 

@@ -101,8 +101,7 @@ private:
     // The ports' outputs, on `queue()`: reached only through the ports the pipeline attached to.
     std::shared_ptr<FrameBodySink> frameReceiverBodySinkFor(FrameReceiver& receiver,
                                                             const wire::FrameHeader& header) override;
-    void frameReceiverDidFinish(FrameReceiver& receiver, const wire::FrameHeader& header) override;
-    void frameReceiverDidAbandon(FrameReceiver& receiver, const wire::FrameHeader& header) override;
+    void frameReceiverDidEnd(FrameReceiver& receiver, const wire::FrameHeader& header, FrameEnd end) override;
     void frameReceiverDidClose(FrameReceiver& receiver, const ConnectionClosureCause& cause) override;
     void framePresenterDidPresent(FramePresenter& presenter, const PresentedFrame& frame) override;
     void framePresenterNeedsFreshPicture(FramePresenter& presenter, PresenterRecovery recovery) override;
@@ -114,7 +113,7 @@ private:
     void tileAssemblerDidFail(TileAssembler& assembler, const TileAssemblyFailure& failure) override;
 
     std::shared_ptr<FrameBodySink> tileSinkFor(const wire::FrameHeader& header);
-    void tileFinished(const wire::FrameHeader& header);
+    void tileEnded(const wire::FrameHeader& header, FrameEnd end);
 
     asio::any_io_executor queue_;
     std::shared_ptr<FrameReceiver> receiver_;

@@ -62,6 +62,10 @@ inline std::shared_ptr<FrameBodySink> unownedSink(FrameBodySink* sink) noexcept 
     return std::shared_ptr<FrameBodySink>(std::shared_ptr<FrameBodySink>{}, sink);
 }
 
+/// How a frame's body ended: all of it received, or not (the stream closed or the frame was dropped
+/// before its last byte).
+enum class FrameEnd { complete, abandoned };
+
 /// Called on the receiver's delivery queue, one frame at a time, in wire order. The receiver holds
 /// its output weakly: whoever made the output keeps it, and an output gone is told nothing more.
 class FrameReceiverOutput {
@@ -74,9 +78,9 @@ public:
     /// whole for the rest of the body, which it then ignores.
     virtual std::shared_ptr<FrameBodySink> frameReceiverBodySinkFor(FrameReceiver& receiver,
                                                                     const wire::FrameHeader& header) = 0;
-    virtual void frameReceiverDidFinish(FrameReceiver& receiver, const wire::FrameHeader& header) = 0;
-    /// The frame in progress will not complete; always before `didClose`.
-    virtual void frameReceiverDidAbandon(FrameReceiver& receiver, const wire::FrameHeader& header) = 0;
+    /// The end of a frame given a sink, told exactly once for each such frame: before the next
+    /// header and before `didClose`. A frame in progress when the stream closes ends `abandoned`.
+    virtual void frameReceiverDidEnd(FrameReceiver& receiver, const wire::FrameHeader& header, FrameEnd end) = 0;
     /// Always the last callback.
     virtual void frameReceiverDidClose(FrameReceiver& receiver, const ConnectionClosureCause& cause) = 0;
 };
@@ -103,8 +107,8 @@ public:
 };
 
 /// Turns announced frames into display samples. Called on the receiver's delivery queue; per
-/// stream: `prepare`, then per frame `beginFrame` and, after an accepted begin, exactly one of
-/// `finishFrame` or `abandonFrame` (a `beginFrame` while a frame is open drops that frame first).
+/// stream: `prepare`, then per frame `beginFrame` and, after an accepted begin, one `endFrame`
+/// (a `beginFrame` while a frame is open drops that frame first).
 class FrameAssembler {
 public:
     virtual ~FrameAssembler() = default;
@@ -114,8 +118,10 @@ public:
     /// Throws `FrameAssemblyFailure` (`unsupportedStream` for a profile it cannot take).
     virtual void prepare(const StreamProfile& profile, CaptureGeneration generation) = 0;
     virtual FrameAssemblyStart beginFrame(const wire::FrameHeader& header) = 0;
-    virtual FrameAssemblyResult finishFrame() = 0;
-    virtual void abandonFrame() = 0;
+    /// Ends the open frame. A complete frame becomes a sample, or the failure that kept it from
+    /// being one; an abandoned frame gives back what it held (its surface) and answers
+    /// `incompleteBody`, as does a frame that was never open.
+    virtual FrameAssemblyResult endFrame(FrameEnd end) = 0;
     /// When present, samples go through this decoder before they are presented.
     virtual FrameDecoder* decoder() { return nullptr; }
 };

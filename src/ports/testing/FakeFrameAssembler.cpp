@@ -32,9 +32,13 @@ FrameAssemblyStart FakeFrameAssembler::beginFrame(const wire::FrameHeader& heade
     return &sink_;
 }
 
-FrameAssemblyResult FakeFrameAssembler::finishFrame() {
+FrameAssemblyResult FakeFrameAssembler::endFrame(FrameEnd end) {
     const std::lock_guard lock(mutex_);
     const auto header = std::exchange(open_, std::nullopt);
+    if (end == FrameEnd::abandoned) {
+        transcript_.push_back("abandon");
+        return FrameAssemblyFailure(FrameAssemblyFailure::Case::incompleteBody);
+    }
     transcript_.push_back("finish " + (header ? std::to_string(header->sequence) : std::string("none")));
     if (auto failure = std::exchange(frameFailure_, std::nullopt)) {
         return *failure;
@@ -61,12 +65,6 @@ FrameAssemblyResult FakeFrameAssembler::finishFrame() {
         sample.sampleBuffer = DisplaySample::pictureSample(std::make_shared<BlankPicture>(size), header->sequence);
     }
     return sample;
-}
-
-void FakeFrameAssembler::abandonFrame() {
-    const std::lock_guard lock(mutex_);
-    open_.reset();
-    transcript_.push_back("abandon");
 }
 
 void FakeFrameAssembler::failNextPreparation(FrameAssemblyFailure failure) {

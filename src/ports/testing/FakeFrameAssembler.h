@@ -14,10 +14,10 @@
 namespace ov::testing {
 
 /// A frame assembler the test scripts. It keeps a transcript of its calls ("prepare 3",
-/// "begin 7", "finish 7", "abandon"), refuses or fails frames when told, and turns each finished
-/// frame into a sample of the header's sequence, capture generation and stand-alone flag: a blank
-/// picture for a raw frame, compressed bytes (the body it was written) otherwise. With a decoder it
-/// answers `decoder()` with it.
+/// "begin 7", "finish 7" for a complete end, "abandon" for an abandoned one), refuses or fails
+/// frames when told, and turns each complete frame into a sample of the header's sequence, capture
+/// generation and stand-alone flag: a blank picture for a raw frame, compressed bytes (the body it
+/// was written) otherwise. With a decoder it answers `decoder()` with it.
 class FakeFrameAssembler final : public FrameAssembler {
 public:
     explicit FakeFrameAssembler(FrameDecoder* decoder = nullptr) : decoder_(decoder) {}
@@ -25,8 +25,7 @@ public:
     std::vector<FormatOffer> offers() const override { return {}; }
     void prepare(const StreamProfile& profile, CaptureGeneration generation) override;
     FrameAssemblyStart beginFrame(const wire::FrameHeader& header) override;
-    FrameAssemblyResult finishFrame() override;
-    void abandonFrame() override;
+    FrameAssemblyResult endFrame(FrameEnd end) override;
     FrameDecoder* decoder() override { return decoder_; }
 
     // The test's side.
@@ -34,7 +33,7 @@ public:
     void failNextPreparation(FrameAssemblyFailure failure);
     /// Every `beginFrame` until told otherwise answers this refusal.
     void refuseFrames(std::optional<FrameRefusal> refusal);
-    /// The next `finishFrame` answers this failure.
+    /// The next complete `endFrame` answers this failure.
     void failNextFrame(FrameAssemblyFailure failure);
 
     std::vector<std::string> transcript() const;

@@ -74,7 +74,7 @@ void FakeFrameReceiver::deliverFrame(const wire::FrameHeader& header, std::vecto
                                                  std::span<const std::uint8_t>(bytes).subspan(offset, length)});
             }
         }
-        output.frameReceiverDidFinish(self, header);
+        output.frameReceiverDidEnd(self, header, FrameEnd::complete);
     });
 }
 
@@ -106,7 +106,7 @@ void FakeFrameReceiver::closeWith(ConnectionClosureCause cause) {
 FakeFrameReceiver::Step FakeFrameReceiver::closing(ConnectionClosureCause cause) {
     return [cause = std::move(cause)](FakeFrameReceiver& self, FrameReceiverOutput& output) {
         if (auto header = std::exchange(self.inProgress_, std::nullopt); header && self.inProgressSink_ != nullptr) {
-            output.frameReceiverDidAbandon(self, *header);
+            output.frameReceiverDidEnd(self, *header, FrameEnd::abandoned);
         }
         self.inProgressSink_ = nullptr;
         output.frameReceiverDidClose(self, cause);

@@ -13,7 +13,7 @@
 namespace ov::testing {
 
 /// A video stream driven by the test. Every output call runs on the delivery queue, in the order
-/// the test fed frames; nothing reaches the output before `attach`; a frame in progress is
+/// the test fed frames; nothing reaches the output before `attach`; a frame in progress ends
 /// abandoned before `didClose`, which is always last and said once. The output is held weakly, as
 /// every receiver holds it.
 class FakeFrameReceiver final : public FrameReceiver, public std::enable_shared_from_this<FakeFrameReceiver> {

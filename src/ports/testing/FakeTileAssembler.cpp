@@ -33,14 +33,9 @@ TileAssemblyStart FakeTileAssembler::beginTiles(const wire::FrameHeader& header)
     return &sink_;
 }
 
-void FakeTileAssembler::finishTiles() {
+void FakeTileAssembler::endTiles(FrameEnd end) {
     const std::lock_guard lock(mutex_);
-    transcript_.push_back("finish");
-}
-
-void FakeTileAssembler::abandonTiles() {
-    const std::lock_guard lock(mutex_);
-    transcript_.push_back("abandon");
+    transcript_.push_back(end == FrameEnd::complete ? "finish" : "abandon");
 }
 
 void FakeTileAssembler::invalidate(const TileBitmap& tiles, FrameSequenceNumber video) {

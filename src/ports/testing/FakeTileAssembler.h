@@ -21,8 +21,7 @@ public:
     void prepare(const TileOverlayStream& stream, asio::any_io_executor deliveringOn,
                  std::weak_ptr<TileAssemblerOutput> output) override;
     TileAssemblyStart beginTiles(const wire::FrameHeader& header) override;
-    void finishTiles() override;
-    void abandonTiles() override;
+    void endTiles(FrameEnd end) override;
     void invalidate(const TileBitmap& tiles, FrameSequenceNumber video) override;
     void resize(PixelSize toStageTile) override;
     void reset() override;

@@ -3,6 +3,7 @@
 #include "core/blockvideo/BC7ProbeAnswer.h"
 #include "core/blockvideo/TileBitmap.h"
 #include "core/concurrency/AsyncQueue.h"
+#include "ports/frame/FramePath.h"
 #include "ports/frame/FrameRecords.h"
 #include "ports/tiles/TileRecords.h"
 
@@ -30,8 +31,8 @@ public:
     virtual void tileAssemblerDidFail(TileAssembler& assembler, const TileAssemblyFailure& failure) = 0;
 };
 
-/// Turns tile-update frames into composed overlay pictures. `beginTiles`, the body sink,
-/// `finishTiles` and `abandonTiles` run on the pipeline's queue; composing runs on the
+/// Turns tile-update frames into composed overlay pictures. `beginTiles`, the body sink and
+/// `endTiles` run on the pipeline's queue; composing runs on the
 /// assembler's own thread ("Tile compose"). The output given to `prepare` is held weakly and locked
 /// once per answer; an answer for an output gone is dropped.
 class TileAssembler {
@@ -43,9 +44,9 @@ public:
                          std::weak_ptr<TileAssemblerOutput> output) = 0;
     /// Drops a body still open from an earlier frame first.
     virtual TileAssemblyStart beginTiles(const wire::FrameHeader& header) = 0;
-    /// Hands the accepted body to the composing thread; the result comes through the output.
-    virtual void finishTiles() = 0;
-    virtual void abandonTiles() = 0;
+    /// Ends the accepted body: a complete one goes to the composing thread and its result comes
+    /// through the output; an abandoned one is dropped. Without a body open it does nothing.
+    virtual void endTiles(FrameEnd end) = 0;
     /// These tiles are invalid as of that video frame; a bitmap of another capacity than the
     /// prepared grid's tile count invalidates every tile. Before `prepare` it does nothing.
     virtual void invalidate(const TileBitmap& tiles, FrameSequenceNumber video) = 0;

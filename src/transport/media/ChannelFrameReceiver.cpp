@@ -264,7 +264,7 @@ void ChannelFrameReceiver::take(const wire::MessageEvent& event, Turn& turn) {
     } else if (std::holds_alternative<wire::MessageEvent::FrameFinished>(event.value)) {
         if (turn.frame && turn.frame->sink != nullptr) {
             if (const auto output = turn.frame->output.lock()) {
-                output->frameReceiverDidFinish(*this, turn.frame->header);
+                output->frameReceiverDidEnd(*this, turn.frame->header, FrameEnd::complete);
             }
         }
         turn.frame.reset();
@@ -300,7 +300,7 @@ void ChannelFrameReceiver::close(const ConnectionClosureCause& cause) {
         });
         if (frame && frame->sink != nullptr) {
             if (const auto began = frame->output.lock()) {
-                began->frameReceiverDidAbandon(*self, frame->header);
+                began->frameReceiverDidEnd(*self, frame->header, FrameEnd::abandoned);
             }
         }
         if (output) {

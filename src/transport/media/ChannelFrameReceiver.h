@@ -32,7 +32,7 @@ public:
 
 /// Reads one video stream's connection, plain or sealed, and hands each frame to its output: the
 /// header (for a body sink), the body chunk by chunk as slices of the received bytes, then the
-/// finish. On a plain connection, body bytes whose place the sink lends (`destinationFor`) are
+/// frame's end. On a plain connection, body bytes whose place the sink lends (`destinationFor`) are
 /// received straight into it and handed on as chunks lying there, so they are not copied again; on
 /// a sealed one, a record that begins inside a body is opened straight into that place. While the
 /// sink lends its bodies, a plain read between bodies stops where the next body begins, so none of
@@ -40,7 +40,7 @@ public:
 /// records are read whole. One receive is outstanding at a time and the next is asked for only after the previous
 /// chunk was handed on in full, so a slow output slows the computer through TCP itself. Every output
 /// call runs on the channel's queue, in wire order; the closure is announced once, last, after a
-/// half-received frame was abandoned.
+/// half-received frame's end was told as abandoned.
 class ChannelFrameReceiver final : public IncomingVideoStream, public std::enable_shared_from_this<ChannelFrameReceiver> {
 public:
     /// `reader` stands after the connection preamble; `sealing` is the session's join sealing, if any.

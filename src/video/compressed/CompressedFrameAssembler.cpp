@@ -237,7 +237,15 @@ FrameAssemblyResult displaySampleOf(const FinishedFrame& finished, DecodingConte
 
 } // namespace
 
-FrameAssemblyResult CompressedFrameAssembler::finishFrame() {
+FrameAssemblyResult CompressedFrameAssembler::endFrame(FrameEnd end) {
+    if (end == FrameEnd::abandoned) {
+        // The frames after a lost one depend on it: decoding starts again at a stand-alone frame.
+        state_->withLock([](AssemblyState& state) {
+            state.frame.reset();
+            state.decoding.awaitsStandAloneFrame = true;
+        });
+        return FrameAssemblyFailure(FrameAssemblyFailure::Case::incompleteBody);
+    }
     auto taken = state_->withLock([&](AssemblyState& state) { return takeFinishedFrame(state); });
     if (!taken) {
         return FrameAssemblyFailure(FrameAssemblyFailure::Case::incompleteBody);
@@ -265,13 +273,6 @@ FrameAssemblyResult CompressedFrameAssembler::finishFrame() {
                                FormatColourDescription::text(FormatColourDescription::describe(*format))));
     }
     return result;
-}
-
-void CompressedFrameAssembler::abandonFrame() {
-    state_->withLock([](AssemblyState& state) {
-        state.frame.reset();
-        state.decoding.awaitsStandAloneFrame = true;
-    });
 }
 
 } // namespace ov::video

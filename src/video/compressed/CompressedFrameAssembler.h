@@ -51,8 +51,7 @@ public:
     asio::awaitable<void> settle() override;
     void prepare(const StreamProfile& profile, CaptureGeneration generation) override;
     FrameAssemblyStart beginFrame(const wire::FrameHeader& header) override;
-    FrameAssemblyResult finishFrame() override;
-    void abandonFrame() override;
+    FrameAssemblyResult endFrame(FrameEnd end) override;
     FrameDecoder* decoder() override { return decoder_.get(); }
 
     /// The largest access unit a frame of the raster may announce.

@@ -206,7 +206,12 @@ FrameAssemblyStart RawFrameAssembler::beginFrame(const wire::FrameHeader& header
     return outcome.start;
 }
 
-FrameAssemblyResult RawFrameAssembler::finishFrame() {
+FrameAssemblyResult RawFrameAssembler::endFrame(FrameEnd end) {
+    if (end == FrameEnd::abandoned) {
+        // The surface goes back to the ring unshown.
+        state_.withLock([](RawAssembly& state) { state.dropCurrent(); });
+        return FrameAssemblyFailure(FrameAssemblyFailure::Case::incompleteBody);
+    }
     struct Finished {
         std::shared_ptr<DisplaySurface> surface;
         wire::WireColourTags colour;
@@ -265,10 +270,6 @@ FrameAssemblyResult RawFrameAssembler::finishFrame() {
     } catch (const FrameAssemblyFailure& failure) {
         return failure;
     }
-}
-
-void RawFrameAssembler::abandonFrame() {
-    state_.withLock([](RawAssembly& state) { state.dropCurrent(); });
 }
 
 } // namespace ov::video

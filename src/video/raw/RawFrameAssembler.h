@@ -38,8 +38,8 @@ struct RawSurfaceLimits {
 /// Promises: frames not matching the prepared stream are refused with a `FrameRefusal`, never
 /// written; every surface is counted in the display-wide budget from the moment it exists until the
 /// assembler releases it (on an unsupported prepare and at destruction); a surface is never left
-/// locked; nothing is allocated per frame beyond what the sample needs. Begin, finish, abandon and
-/// prepare may come from different threads; body writes go to the sink and do not take the
+/// locked; nothing is allocated per frame beyond what the sample needs. Begin, end and prepare may
+/// come from different threads; body writes go to the sink and do not take the
 /// assembler's lock.
 class RawFrameAssembler final : public FrameAssembler {
 public:
@@ -54,8 +54,7 @@ public:
     PixelSize largestPicture() const noexcept { return largestPicture_; }
     void prepare(const StreamProfile& profile, CaptureGeneration generation) override;
     FrameAssemblyStart beginFrame(const wire::FrameHeader& header) override;
-    FrameAssemblyResult finishFrame() override;
-    void abandonFrame() override;
+    FrameAssemblyResult endFrame(FrameEnd end) override;
 
     /// Surfaces the ring holds now (for tests and statistics).
     std::int64_t surfaceCount() const;

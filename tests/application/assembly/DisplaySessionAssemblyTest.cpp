@@ -223,8 +223,12 @@ public:
     }
     void prepare(const StreamProfile&, CaptureGeneration) override {}
     FrameAssemblyStart beginFrame(const wire::FrameHeader&) override { return {}; }
-    FrameAssemblyResult finishFrame() override { throw FrameAssemblyFailure(FrameAssemblyFailure::Case::incompleteBody); }
-    void abandonFrame() override {}
+    FrameAssemblyResult endFrame(FrameEnd end) override {
+        if (end == FrameEnd::abandoned) {
+            return FrameAssemblyFailure(FrameAssemblyFailure::Case::incompleteBody);
+        }
+        throw FrameAssemblyFailure(FrameAssemblyFailure::Case::incompleteBody);
+    }
 
 private:
     std::vector<OfferedFormat> formats_;

@@ -26,7 +26,7 @@ struct BurstFixture : ::testing::Test {
         const auto header = burstHeader(sequence, recorder.test());
         ASSERT_NE(recorder.bodySink(header, wire::SpeedTestPayload{recorder.test(), 1000}), nullptr);
         clock.advance(span);
-        recorder.finish(header);
+        recorder.end(header, FrameEnd::complete);
     }
 };
 
@@ -59,10 +59,10 @@ TEST_F(BurstFixture, AbandonedMismatchedAndForeignFramesAreNotCounted) {
     BurstArrivalRecorder recorder(7, 10, clock, collect());
     EXPECT_EQ(recorder.bodySink(burstHeader(1, 8), {8, 1000}), nullptr) << "another test";
     recorder.bodySink(burstHeader(2), {7, 1000});
-    recorder.abandon(burstHeader(2));
-    recorder.finish(burstHeader(2));
+    recorder.end(burstHeader(2), FrameEnd::abandoned);
+    recorder.end(burstHeader(2), FrameEnd::complete);
     recorder.bodySink(burstHeader(3), {7, 1000});
-    recorder.finish(burstHeader(4));
+    recorder.end(burstHeader(4), FrameEnd::complete);
     EXPECT_TRUE(events.empty());
     burst(recorder, 5);
     EXPECT_EQ(recorder.stop().size(), 1u);
@@ -74,7 +74,7 @@ TEST_F(BurstFixture, LastByteIsNeverBeforeTheFirst) {
     const auto header = burstHeader(1);
     recorder.bodySink(header, {7, 1000});
     clock.set(MonotonicInstant(10));
-    recorder.finish(header);
+    recorder.end(header, FrameEnd::complete);
     EXPECT_EQ(recorder.stop()[0], (wire::SpeedTestArrival{1, 1'000, 1'000}));
 }
 
@@ -89,7 +89,7 @@ TEST_F(BurstFixture, AdoptingAnEarlyRecorderKeepsItsArrivals) {
     recorder.adopt(early);
     EXPECT_TRUE(early.isFinished());
     EXPECT_EQ(events, (std::vector<BurstArrivalEvent>{BurstArrivalEvents::Received{7, 2}}));
-    recorder.finish(burstHeader(3));  // the burst begun on the early recorder finishes here
+    recorder.end(burstHeader(3), FrameEnd::complete);  // the burst begun on the early recorder finishes here
     const auto closed = recorder.streamClosed();
     ASSERT_TRUE(closed);
     EXPECT_EQ(closed->size(), 3u);
@@ -104,7 +104,7 @@ TEST_F(BurstFixture, ComputerChosenCountsAreBounded) {
     BurstArrivalRecorder early(7, std::nullopt, clock, collect());
     for (std::uint64_t sequence = 0; sequence < SpeedTestLimits::maximumArrivals + 50; ++sequence) {
         early.bodySink(burstHeader(sequence), {7, 1000});
-        early.finish(burstHeader(sequence));
+        early.end(burstHeader(sequence), FrameEnd::complete);
     }
     EXPECT_EQ(early.stop().size(), SpeedTestLimits::maximumArrivals);
 
@@ -120,7 +120,7 @@ TEST_F(BurstFixture, DeliveryQueueAndActorMayRace) {
     std::thread delivery([&] {
         for (std::uint64_t sequence = 0; sequence < 2000; ++sequence) {
             recorder.bodySink(burstHeader(sequence), {7, 1000});
-            recorder.finish(burstHeader(sequence));
+            recorder.end(burstHeader(sequence), FrameEnd::complete);
         }
     });
     std::vector<wire::SpeedTestArrival> stopped;

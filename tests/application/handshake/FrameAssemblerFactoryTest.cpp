@@ -13,8 +13,12 @@ public:
     std::vector<FormatOffer> offers() const override { return offers_; }
     void prepare(const StreamProfile&, CaptureGeneration) override {}
     FrameAssemblyStart beginFrame(const wire::FrameHeader&) override { return {}; }
-    FrameAssemblyResult finishFrame() override { throw std::logic_error("no frames here"); }
-    void abandonFrame() override {}
+    FrameAssemblyResult endFrame(FrameEnd end) override {
+        if (end == FrameEnd::abandoned) {
+            return FrameAssemblyFailure(FrameAssemblyFailure::Case::incompleteBody);
+        }
+        throw std::logic_error("no frames here");
+    }
 
     std::vector<FormatOffer> offers_;
 };

@@ -195,8 +195,7 @@ protected:
             ++asked;
             return nullptr;
         }
-        void frameReceiverDidFinish(FrameReceiver&, const wire::FrameHeader&) override {}
-        void frameReceiverDidAbandon(FrameReceiver&, const wire::FrameHeader&) override {}
+        void frameReceiverDidEnd(FrameReceiver&, const wire::FrameHeader&, FrameEnd) override {}
         void frameReceiverDidClose(FrameReceiver&, const ConnectionClosureCause&) override {}
         int asked = 0;
     };

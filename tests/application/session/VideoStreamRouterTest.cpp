@@ -20,8 +20,9 @@ public:
         ++begun;
         return unownedSink(this);
     }
-    void frameReceiverDidFinish(FrameReceiver&, const wire::FrameHeader&) override { ++finished; }
-    void frameReceiverDidAbandon(FrameReceiver&, const wire::FrameHeader&) override { ++abandoned; }
+    void frameReceiverDidEnd(FrameReceiver&, const wire::FrameHeader&, FrameEnd end) override {
+        ++(end == FrameEnd::complete ? finished : abandoned);
+    }
     void frameReceiverDidClose(FrameReceiver&, const ConnectionClosureCause&) override { ++closed; }
     void write(const wire::FrameBodyChunk&) override {}
 

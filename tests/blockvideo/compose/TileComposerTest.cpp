@@ -413,7 +413,7 @@ TEST(TileComposerTest, reportsAnIncompleteBodyAsAFailure) {
     const TileAssemblyStart start = harness.composer->beginTiles(update.header);
     ASSERT_TRUE(std::holds_alternative<FrameBodySink*>(start));
     std::get<FrameBodySink*>(start)->write(wire::FrameBodyChunk{0, 0, update.descriptor});
-    harness.composer->finishTiles();
+    harness.composer->endTiles(FrameEnd::complete);
     const auto answer = harness.answers->next();
     ASSERT_TRUE(answer && std::holds_alternative<TileAssemblyFailure>(*answer));
     EXPECT_EQ(std::get<TileAssemblyFailure>(*answer).which(), Case::incompleteBody);

@@ -97,7 +97,7 @@ struct ComposerHarness {
         FrameBodySink* sink = std::get<FrameBodySink*>(start);
         sink->write(wire::FrameBodyChunk{0, 0, update.descriptor});
         sink->write(wire::FrameBodyChunk{1, 0, update.bands});
-        composer->finishTiles();
+        composer->endTiles(FrameEnd::complete);
         return std::nullopt;
     }
 

@@ -77,10 +77,48 @@ TEST(DisplayFlowState, AFrameEndingWithAnotherSequenceIsAbandonedWithoutCounting
     FlowCase flow;
     flow.state.configure(PictureScript::rawProfile(), CaptureGeneration(1), flow.at);
     flow.state.frameAccepted(PictureScript::raw(4), flow.at);
-    const FrameEnding ending = flow.state.endFrame(PictureScript::raw(5), flow.at);
+    const FrameEnding ending = flow.state.endFrame(PictureScript::raw(5), FrameEnd::complete, flow.at);
     EXPECT_TRUE(std::holds_alternative<FrameEnding::Abandon>(ending.value));
     EXPECT_FALSE(flow.state.current.has_value());
     EXPECT_EQ(flow.state.tally.total(), 0);
+}
+
+TEST(DisplayFlowState, OnlyTheCompleteFrameBeingReceivedIsAssembledAndOnlyAnAbandonedOneIsCounted) {
+    enum class Before { none, receiving, halted };
+    struct Case {
+        const char* name;
+        Before before;
+        FrameEnd end;
+        std::size_t expected; // the alternative of `FrameEnding`
+        std::int64_t abandoned;
+    };
+    constexpr std::size_t assemble = 0;
+    constexpr std::size_t abandon = 1;
+    constexpr std::size_t ignore = 2;
+    const std::vector<Case> cases{
+        {"complete, being received", Before::receiving, FrameEnd::complete, assemble, 0},
+        {"abandoned, being received", Before::receiving, FrameEnd::abandoned, abandon, 1},
+        {"abandoned, none received", Before::none, FrameEnd::abandoned, abandon, 0},
+        {"complete, none received", Before::none, FrameEnd::complete, abandon, 0},
+        {"abandoned after a halt", Before::halted, FrameEnd::abandoned, ignore, 0},
+        {"complete after a halt", Before::halted, FrameEnd::complete, ignore, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FlowCase flow;
+        flow.state.configure(PictureScript::rawProfile(), CaptureGeneration(1), flow.at);
+        if (c.before != Before::none) {
+            flow.state.frameAccepted(PictureScript::raw(4), flow.at);
+        }
+        if (c.before == Before::halted) {
+            flow.state.halt();
+        }
+        const FrameEnding ending = flow.state.endFrame(PictureScript::raw(4), c.end, flow.at);
+        EXPECT_EQ(ending.value.index(), c.expected);
+        EXPECT_FALSE(flow.state.current.has_value());
+        EXPECT_EQ(flow.state.tally.abandoned, c.abandoned);
+        EXPECT_EQ(flow.state.tally.total(), c.abandoned);
+    }
 }
 
 TEST(DisplayFlowState, StepsOutsideRunningChangeNothing) {

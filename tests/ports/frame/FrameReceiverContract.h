@@ -35,11 +35,8 @@ public:
         calls.push_back("begin " + std::to_string(header.sequence));
         return takesFrames ? unownedSink(this) : nullptr;
     }
-    void frameReceiverDidFinish(FrameReceiver&, const wire::FrameHeader& header) override {
-        calls.push_back("finish " + std::to_string(header.sequence));
-    }
-    void frameReceiverDidAbandon(FrameReceiver&, const wire::FrameHeader& header) override {
-        calls.push_back("abandon " + std::to_string(header.sequence));
+    void frameReceiverDidEnd(FrameReceiver&, const wire::FrameHeader& header, FrameEnd end) override {
+        calls.push_back((end == FrameEnd::complete ? "finish " : "abandon ") + std::to_string(header.sequence));
     }
     void frameReceiverDidClose(FrameReceiver&, const ConnectionClosureCause& cause) override {
         calls.push_back("close");

@@ -32,8 +32,7 @@ public:
     std::shared_ptr<FrameBodySink> frameReceiverBodySinkFor(FrameReceiver&, const wire::FrameHeader&) override {
         return nullptr;
     }
-    void frameReceiverDidFinish(FrameReceiver&, const wire::FrameHeader&) override {}
-    void frameReceiverDidAbandon(FrameReceiver&, const wire::FrameHeader&) override {}
+    void frameReceiverDidEnd(FrameReceiver&, const wire::FrameHeader&, FrameEnd) override {}
     void frameReceiverDidClose(FrameReceiver&, const ConnectionClosureCause& cause) override { closures.push_back(cause); }
 };
 

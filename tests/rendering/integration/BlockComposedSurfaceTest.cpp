@@ -167,7 +167,7 @@ struct Composing {
         }
         (*sink)->write(wire::FrameBodyChunk{0, 0, update->descriptor});
         (*sink)->write(wire::FrameBodyChunk{1, 0, update->bands});
-        composer->finishTiles();
+        composer->endTiles(FrameEnd::complete);
         return true;
     }
 

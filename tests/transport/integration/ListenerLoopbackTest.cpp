@@ -429,12 +429,14 @@ struct CollectingOutput final : FrameReceiverOutput, FrameBodySink {
         const std::lock_guard lock(mutex);
         body.insert(body.end(), chunk.bytes.begin(), chunk.bytes.end());
     }
-    void frameReceiverDidFinish(FrameReceiver&, const wire::FrameHeader&) override {
+    void frameReceiverDidEnd(FrameReceiver&, const wire::FrameHeader&, FrameEnd end) override {
+        if (end != FrameEnd::complete) {
+            return;
+        }
         const std::lock_guard lock(mutex);
         ++finished;
         changed.notify_all();
     }
-    void frameReceiverDidAbandon(FrameReceiver&, const wire::FrameHeader&) override {}
     void frameReceiverDidClose(FrameReceiver&, const ConnectionClosureCause& cause) override { closed.set_value(cause); }
 
     /// The bodies of the first `count` frames, once they are finished.

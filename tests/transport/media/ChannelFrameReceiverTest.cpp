@@ -40,11 +40,8 @@ public:
         return (declineOdd && header.sequence % 2 == 1) ? nullptr : unownedSink(this);
     }
     void write(const wire::FrameBodyChunk& chunk) override { body.insert(body.end(), chunk.bytes.begin(), chunk.bytes.end()); }
-    void frameReceiverDidFinish(FrameReceiver&, const wire::FrameHeader& header) override {
-        calls.push_back("finish " + std::to_string(header.sequence));
-    }
-    void frameReceiverDidAbandon(FrameReceiver&, const wire::FrameHeader& header) override {
-        calls.push_back("abandon " + std::to_string(header.sequence));
+    void frameReceiverDidEnd(FrameReceiver&, const wire::FrameHeader& header, FrameEnd end) override {
+        calls.push_back((end == FrameEnd::complete ? "finish " : "abandon ") + std::to_string(header.sequence));
     }
     void frameReceiverDidClose(FrameReceiver&, const ConnectionClosureCause& cause) override {
         calls.push_back("close " + cause.description());
@@ -116,10 +113,11 @@ public:
         lent.push_back(sink);
         return sink;
     }
-    void frameReceiverDidFinish(FrameReceiver&, const wire::FrameHeader&) override {
-        finishedWith.push_back(lent.back().lock() ? lent.back().lock()->bytes : 0);
+    void frameReceiverDidEnd(FrameReceiver&, const wire::FrameHeader&, FrameEnd end) override {
+        if (end == FrameEnd::complete) {
+            finishedWith.push_back(lent.back().lock() ? lent.back().lock()->bytes : 0);
+        }
     }
-    void frameReceiverDidAbandon(FrameReceiver&, const wire::FrameHeader&) override {}
     void frameReceiverDidClose(FrameReceiver&, const ConnectionClosureCause&) override {}
     std::vector<std::weak_ptr<Sink>> lent;
     std::vector<std::size_t> finishedWith;
@@ -218,10 +216,11 @@ public:
         }
         received[chunk.section] = chunk.offset + chunk.bytes.size();
     }
-    void frameReceiverDidFinish(FrameReceiver&, const wire::FrameHeader& header) override {
-        finished.push_back({header.sequence, planes, inPlace});
+    void frameReceiverDidEnd(FrameReceiver&, const wire::FrameHeader& header, FrameEnd end) override {
+        if (end == FrameEnd::complete) {
+            finished.push_back({header.sequence, planes, inPlace});
+        }
     }
-    void frameReceiverDidAbandon(FrameReceiver&, const wire::FrameHeader&) override {}
     void frameReceiverDidClose(FrameReceiver&, const ConnectionClosureCause&) override {}
 
     struct Finished {

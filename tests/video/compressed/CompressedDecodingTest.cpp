@@ -120,11 +120,10 @@ struct CompressedDecoding : ::testing::Test {
         videotest::writeSection(*sink, 0, frame.parameterSets, 65536);
         if (abandonMidway) {
             videotest::writeSection(*sink, 1, std::span(frame.accessUnit).first(frame.accessUnit.size() / 2), 65536);
-            assembler->abandonFrame();
-            return FrameAssemblyFailure(FrameAssemblyFailure::Case::incompleteBody);
+            return assembler->endFrame(FrameEnd::abandoned);
         }
         videotest::writeSection(*sink, 1, frame.accessUnit, 65536);
-        return assembler->finishFrame();
+        return assembler->endFrame(FrameEnd::complete);
     }
 
     /// Runs the delivery queue until `count` results came (or 30 s passed).

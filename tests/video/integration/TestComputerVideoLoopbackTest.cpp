@@ -32,8 +32,13 @@ public:
         }
         return unownedSink(*sink);
     }
-    void frameReceiverDidFinish(FrameReceiver&, const wire::FrameHeader&) override {
-        auto result = assembler_.finishFrame();
+    void frameReceiverDidEnd(FrameReceiver&, const wire::FrameHeader& header, FrameEnd end) override {
+        if (end == FrameEnd::abandoned) {
+            ADD_FAILURE() << "abandoned " << header.sequence;
+            assembler_.endFrame(end);
+            return;
+        }
+        auto result = assembler_.endFrame(end);
         const std::lock_guard lock(mutex_);
         // Only the first picture is kept, as a display shows one and lets the others go: holding
         // them all would use up the stream's surfaces.
@@ -41,10 +46,6 @@ public:
             sample->sampleBuffer.picture.reset();
         }
         results.push_back(std::move(result));
-    }
-    void frameReceiverDidAbandon(FrameReceiver&, const wire::FrameHeader& header) override {
-        ADD_FAILURE() << "abandoned " << header.sequence;
-        assembler_.abandonFrame();
     }
     void frameReceiverDidClose(FrameReceiver&, const ConnectionClosureCause&) override { closed.set_value(); }
 

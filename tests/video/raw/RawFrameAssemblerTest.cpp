@@ -69,7 +69,7 @@ TEST_F(RawAssemblerFixture, PaddedNV12AndBGRAFramesLandByteExactInPooledSurfaces
         ASSERT_NE(sink, nullptr);
         videotest::writeSection(*sink, 0, luma, c.chunk);
         videotest::writeSection(*sink, 1, chroma, c.chunk);
-        auto result = assembler->finishFrame();
+        auto result = assembler->endFrame(FrameEnd::complete);
         ASSERT_TRUE(std::holds_alternative<DisplaySample>(result));
         const auto& sample = std::get<DisplaySample>(result);
         const auto& buffer = *sample.sampleBuffer.picture;
@@ -103,7 +103,7 @@ TEST_F(RawAssemblerFixture, SurfacesReturnToTheRingOnceNothingShowsThemAndTheRin
             return *refusal;
         }
         videotest::writeSection(*accepted(start), 0, body, body.size());
-        shown.push_back(std::get<DisplaySample>(assembler->finishFrame()));
+        shown.push_back(std::get<DisplaySample>(assembler->endFrame(FrameEnd::complete)));
         return std::nullopt;
     };
     for (int frame = 0; frame < 5; ++frame) {
@@ -203,7 +203,7 @@ TEST_F(RawAssemblerFixture, PreparingTheSameGeometryKeepsTheRingButAnnouncesNewC
     const auto finishOne = [&] {
         auto* sink = accepted(assembler->beginFrame(rawHeader(PixelLayout::bgra, 64, 16, 256, 0)));
         videotest::writeSection(*sink, 0, body, body.size());
-        return std::get<DisplaySample>(assembler->finishFrame());
+        return std::get<DisplaySample>(assembler->endFrame(FrameEnd::complete));
     };
     EXPECT_TRUE(finishOne().beginsNewFormat);
     EXPECT_FALSE(finishOne().beginsNewFormat);
@@ -226,7 +226,7 @@ TEST_F(RawAssemblerFixture, ColourTagsBecomeAttachmentsAndBGRALosesItsMatrix) {
                                     wire::WireYCbCrMatrix::bt709, wire::WireChromaLocation::left};
     auto* sink = accepted(assembler->beginFrame(rawHeader(PixelLayout::bgra, 64, 16, 256, 0, 1, tags)));
     videotest::writeSection(*sink, 0, body, body.size());
-    const auto sample = std::get<DisplaySample>(assembler->finishFrame());
+    const auto sample = std::get<DisplaySample>(assembler->endFrame(FrameEnd::complete));
     const auto attached = sample.sampleBuffer.picture->colourAttachments();
     EXPECT_EQ(attached, (wire::WireColourTags{wire::WireColourPrimaries::p3D65, wire::WireTransferFunction::sRGB,
                                               wire::WireYCbCrMatrix::unspecified, wire::WireChromaLocation::unspecified}));
@@ -241,13 +241,14 @@ TEST_F(RawAssemblerFixture, ColourTagsBecomeAttachmentsAndBGRALosesItsMatrix) {
     auto* nv12 = accepted(overriding->beginFrame(rawHeader(PixelLayout::nv12VideoRange, 64, 16, 64, 64, 1, tags)));
     videotest::writeSection(*nv12, 0, luma, 100);
     videotest::writeSection(*nv12, 1, chroma, 100);
-    const auto overridden = std::get<DisplaySample>(overriding->finishFrame());
+    const auto overridden = std::get<DisplaySample>(overriding->endFrame(FrameEnd::complete));
     EXPECT_EQ(overridden.sampleBuffer.picture->colourAttachments().matrix, wire::WireYCbCrMatrix::bt601);
 }
 
 TEST_F(RawAssemblerFixture, BrokenBodiesFailAndTheNextFrameGoesOn) {
     auto assembler = make();
-    EXPECT_EQ(std::get<FrameAssemblyFailure>(assembler->finishFrame()).which(), FrameAssemblyFailure::Case::incompleteBody);
+    EXPECT_EQ(std::get<FrameAssemblyFailure>(assembler->endFrame(FrameEnd::complete)).which(),
+              FrameAssemblyFailure::Case::incompleteBody);
     assembler->prepare(rawProfile(PixelLayout::nv12VideoRange, {64, 16}), CaptureGeneration(1));
     const auto header = rawHeader(PixelLayout::nv12VideoRange, 64, 16, 64, 64);
     const auto luma = patternBytes(64 * 16, 1);
@@ -255,23 +256,26 @@ TEST_F(RawAssemblerFixture, BrokenBodiesFailAndTheNextFrameGoesOn) {
 
     auto* first = accepted(assembler->beginFrame(header));
     videotest::writeSection(*first, 0, luma, 64);
-    auto* second = accepted(assembler->beginFrame(header)); // begun again without a finish
+    auto* second = accepted(assembler->beginFrame(header)); // begun again without an end
     ASSERT_NE(second, nullptr);
     videotest::writeSection(*second, 0, luma, 64);
     videotest::writeSection(*second, 1, std::span(chroma).first(chroma.size() - 1), 64);
-    EXPECT_EQ(std::get<FrameAssemblyFailure>(assembler->finishFrame()).which(), FrameAssemblyFailure::Case::incompleteBody);
+    EXPECT_EQ(std::get<FrameAssemblyFailure>(assembler->endFrame(FrameEnd::complete)).which(),
+              FrameAssemblyFailure::Case::incompleteBody);
 
     auto* third = accepted(assembler->beginFrame(header));
     videotest::writeSection(*third, 0, luma, 1024);
-    assembler->abandonFrame();
+    EXPECT_EQ(std::get<FrameAssemblyFailure>(assembler->endFrame(FrameEnd::abandoned)).which(),
+              FrameAssemblyFailure::Case::incompleteBody);
     third->write(wire::FrameBodyChunk{1, 0, chroma}); // a late write lands in a closed sink
-    EXPECT_EQ(std::get<FrameAssemblyFailure>(assembler->finishFrame()).which(), FrameAssemblyFailure::Case::incompleteBody);
+    EXPECT_EQ(std::get<FrameAssemblyFailure>(assembler->endFrame(FrameEnd::complete)).which(),
+              FrameAssemblyFailure::Case::incompleteBody);
 
     auto* fourth = accepted(assembler->beginFrame(header));
     ASSERT_NE(fourth, nullptr);
     videotest::writeSection(*fourth, 0, luma, 1024);
     videotest::writeSection(*fourth, 1, chroma, 1024);
-    EXPECT_TRUE(std::holds_alternative<DisplaySample>(assembler->finishFrame()));
+    EXPECT_TRUE(std::holds_alternative<DisplaySample>(assembler->endFrame(FrameEnd::complete)));
 }
 
 } // namespace
