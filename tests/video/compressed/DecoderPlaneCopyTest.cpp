@@ -16,7 +16,7 @@ TEST(ChromaInterleaveTest, joinsEveryPairAndTouchesNothingPastTheRow) {
     // Lengths around the sixteen-pair step, and odd starting addresses on every side.
     for (const std::size_t count : {0U, 1U, 15U, 16U, 17U, 31U, 32U, 33U, 960U, 961U}) {
         for (const std::size_t misalign : {0U, 1U, 3U}) {
-            SCOPED_TRACE(testing::Message() << count << " pairs, offset " << misalign);
+            SCOPED_TRACE(::testing::Message() << count << " pairs, offset " << misalign);
             std::vector<std::uint8_t> cb(count + misalign);
             std::vector<std::uint8_t> cr(count + misalign);
             for (std::size_t i = 0; i < count; ++i) {

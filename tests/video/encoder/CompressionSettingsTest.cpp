@@ -100,7 +100,7 @@ TEST(CompressionSettingsTest, TheLargestInvalidationCarriesABitmapUpToItsLimitAn
         {65535, 1, std::nullopt},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.columns << " × " << c.rows);
+        SCOPED_TRACE(::testing::Message() << c.columns << " × " << c.rows);
         const auto invalidation = CompressionSettings::largestInvalidation(tilesOf(c.columns, c.rows));
         ASSERT_TRUE(invalidation.has_value());
         EXPECT_EQ(invalidation->columns, c.columns);

@@ -58,7 +58,7 @@ TEST_F(RawAssemblerFixture, PaddedNV12AndBGRAFramesLandByteExactInPooledSurfaces
         {PixelLayout::bgra, 30, 5, 124, 0, 1},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " stride " << c.primaryStride);
+        SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height << " stride " << c.primaryStride);
         auto assembler = make();
         assembler->prepare(rawProfile(c.layout, {c.width, c.height}), CaptureGeneration(1));
         const auto header = rawHeader(c.layout, c.width, c.height, c.primaryStride, c.secondaryStride);

@@ -25,7 +25,7 @@ TEST(StridedPlaneCopyTest, CopiesVisibleBytesRowByRowAndDropsPadding) {
         {10, 12, 12, 3, 20, 16},                    // equal strides: the last row's padding is clipped
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.source << " -> " << c.destination << " at " << c.offset);
+        SCOPED_TRACE(::testing::Message() << c.source << " -> " << c.destination << " at " << c.offset);
         const StridedPlaneCopy copy{c.visible, c.source, c.destination, c.rows};
         const auto source = patternBytes(static_cast<std::size_t>(c.source * c.rows), 9);
         // The destination is exactly as large as the plane must be, so an overrun reaches the guard.

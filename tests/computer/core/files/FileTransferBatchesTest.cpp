@@ -23,7 +23,7 @@ FileTransferSample memberSample(std::int64_t id, std::uint64_t done, FileTransfe
             1000, phase,                                     true,                          false,       slowed};
 }
 
-class FileTransferBatchesTest : public testing::Test {
+class FileTransferBatchesTest : public ::testing::Test {
 protected:
     FileTransferBatches batches;
 
