@@ -24,29 +24,9 @@ bool isComputerLocked(const DisplaySessionState& state) {
     return phase && phase->kind == StagePhase::Kind::computerLocked;
 }
 
-/// The inputs each part takes on its own.
-template <class Input>
-concept TakenByDevices = requires(SessionDevices& part, Input& input) {
-    part.handle(input);
-};
-template <class Input>
-concept TakenByDesktop = requires(SessionDesktop& part, Input& input) {
-    part.handle(input);
-};
-template <class Input>
-concept TakenByPictures = requires(SessionPictures& part, Input& input) {
-    part.handle(input);
-};
-template <class Input>
-concept TakenByFilesAndClipboard = requires(SessionFilesAndClipboard& part, Input& input) {
-    part.handle(input);
-};
-template <class Input>
-concept TakenByFacts = requires(SessionMachineFacts& part, Input& input) {
-    part.handle(input);
-};
-template <class Input>
-concept TakenBySpeedTest = requires(SessionSpeedTest& part, Input& input) {
+/// The inputs a part takes on its own.
+template <class Input, class Part>
+concept TakenBy = requires(Part& part, Input& input) {
     part.handle(input);
 };
 } // namespace
@@ -177,12 +157,12 @@ asio::awaitable<void> DisplaySession::handle(DisplaySessionInput& input) {
             return session::done();
         },
         // What is a part's alone goes to that part.
-        [&]<TakenByDevices Input>(Input& devices) { return devices_.handle(devices); },
-        [&]<TakenByDesktop Input>(Input& desktop) { return desktop_.handle(desktop); },
-        [&]<TakenByPictures Input>(Input& pictures) { return pictures_.handle(pictures); },
-        [&]<TakenByFilesAndClipboard Input>(Input& files) { return files_.handle(files); },
-        [&]<TakenByFacts Input>(Input& facts) { return facts_.handle(facts); },
-        [&]<TakenBySpeedTest Input>(Input& speedTest) { return speedTest_.handle(speedTest); },
+        [&]<TakenBy<SessionDevices> Input>(Input& devices) { return devices_.handle(devices); },
+        [&]<TakenBy<SessionDesktop> Input>(Input& desktop) { return desktop_.handle(desktop); },
+        [&]<TakenBy<SessionPictures> Input>(Input& pictures) { return pictures_.handle(pictures); },
+        [&]<TakenBy<SessionFilesAndClipboard> Input>(Input& files) { return files_.handle(files); },
+        [&]<TakenBy<SessionMachineFacts> Input>(Input& facts) { return facts_.handle(facts); },
+        [&]<TakenBy<SessionSpeedTest> Input>(Input& speedTest) { return speedTest_.handle(speedTest); },
     };
     auto step = std::visit(visitor, input);
     co_await std::move(step);
