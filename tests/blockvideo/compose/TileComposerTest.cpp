@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <algorithm>
 #include <future>
 #include <set>
@@ -79,6 +82,11 @@ TEST(TileComposerTest, holdsItsOutputOnlyWeaklyBeforeAndAfterAnAnswer) {
     const TileBitmap tiles(picture.grid.tileCount(), std::vector<std::int64_t>{0});
     ASSERT_EQ(harness.send(picture.update(tiles, 1)), std::nullopt);
     ASSERT_NE(composedPicture(harness.answers->next()), nullptr);
+    // The thread that answered holds the output while it calls it, and lets go just after.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (harness.answers.use_count() != 1 && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     EXPECT_EQ(harness.answers.use_count(), 1) << "an answer kept the output";
 }
 
