@@ -157,7 +157,7 @@ std::optional<int> startProblem(const LaunchArguments& arguments,
 }
 
 int runUntilQuit(int argc, char** argv, std::shared_ptr<SystemLogSink>& keptLog) {
-    // Before any thread exists, so that no thread ever takes these two signals.
+    // Before any thread exists, so that no thread ever takes the quit signals or dies of a broken pipe.
     QuitSignals::blockEverywhere();
 
     const auto manifest = ConnectEnvironment::locate(executableFolder(argc > 0 ? argv[0] : "orvane"));

@@ -28,6 +28,13 @@ sigset_t quitSignalSet() {
 void QuitSignals::blockEverywhere() {
     const sigset_t set = quitSignalSet();
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    // Libraries write to their own sockets without MSG_NOSIGNAL (libxcb to the X server): when
+    // the server ends first, their next write would otherwise end the program before it can say
+    // goodbye to its computers.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, nullptr);
 }
 
 QuitSignals::QuitSignals(std::function<void(int)> received) : received_(std::move(received)) {

@@ -14,7 +14,10 @@ namespace ov::app {
 /// `received` with the signal's number, once per delivery.
 class QuitSignals {
 public:
-    /// Blocks the four in the calling thread, and so in every thread it starts later.
+    /// Blocks the four in the calling thread, and so in every thread it starts later, and ignores
+    /// SIGPIPE in the whole process: a write to a connection whose other end has gone (the X
+    /// server's, a computer's, a pipe's) then fails with EPIPE where it is made instead of ending
+    /// the program. Programs it starts get every disposition back at their default.
     static void blockEverywhere();
 
     /// Throws std::system_error when the descriptor cannot be made.
