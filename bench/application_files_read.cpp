@@ -1,7 +1,8 @@
 // A computer reading one large file of this machine over a sealed files connection on 127.0.0.1:
 // the real file service (pieces of 256 KiB read on the idle-priority disk pool, one in flight per
-// read and the next read meanwhile), the sealed files connection and the POSIX file tree; the computer's side asks for 4 MiB
-// at a time, receives on one thread and opens the records and counts the content on another.
+// read and the next read meanwhile), the sealed files connection and the POSIX file tree; the
+// computer's side asks for 4 MiB at a time, receives on one thread and opens the records and
+// counts the content on another.
 //
 // The figures are set against the machine's own limits measured in the same run: OpenSSL's
 // AES-256-GCM sealing the same bytes in 256 KiB records on one thread, and a bare loop that preads

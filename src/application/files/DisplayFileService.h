@@ -36,9 +36,9 @@ class LogSink;
 /// disk queue, at most 32 requests of one connection wait there and at most 32 reads and uploads
 /// are open, each read with one piece of 256 KiB in flight (sealed where it lies, no copy) and the
 /// next read from the disk meanwhile, handed on once the transport has taken the one before; the
-/// buffers are kept for the next reads. Upload chunks
-/// are written as they come, and the connection reads nothing more until the chunks it handed on are written: a slow disk
-/// holds that computer back and no thread waits for it. A computer that breaks the protocol (a
+/// buffers are kept for the next reads. Upload chunks are written as they come, and the connection
+/// reads nothing more until the chunks it handed on are written: a slow disk holds that computer
+/// back and no thread waits for it. A computer that breaks the protocol (a
 /// request before access was allowed, a reused open identifier, too many requests, content outside
 /// an open upload) is disconnected, never answered. An upload becomes a file only when committed
 /// with exactly its announced size; anything else leaves no file behind. Nothing is sent once the
