@@ -2,6 +2,9 @@
 
 #include "core/concurrency/ThreadReaper.h"
 
+#include <cstddef>
+#include <vector>
+
 #include <pthread.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -32,11 +35,12 @@ IdleDiskPool::IdleDiskPool(std::size_t threads) : queue_(std::make_shared<Queue>
 }
 
 IdleDiskPool::~IdleDiskPool() {
-    std::deque<Work> dropped;
+    std::vector<Work> dropped;
     {
         const std::lock_guard lock(queue_->mutex);
         queue_->stopping = true;
         dropped.swap(queue_->work);
+        queue_->front = 0;
     }
     queue_->ready.notify_all();
     for (auto& thread : threads_) {
@@ -71,12 +75,20 @@ void IdleDiskPool::run(const std::shared_ptr<Queue>& queue) {
         Work work;
         {
             std::unique_lock lock(queue->mutex);
-            queue->ready.wait(lock, [&queue] { return queue->stopping || !queue->work.empty(); });
+            queue->ready.wait(lock, [&queue] { return queue->stopping || queue->front < queue->work.size(); });
             if (queue->stopping) {
                 return;
             }
-            work = std::move(queue->work.front());
-            queue->work.pop_front();
+            auto& items = queue->work;
+            work = std::move(items[queue->front++]);
+            if (queue->front == items.size()) {
+                items.clear();
+                queue->front = 0;
+            } else if (queue->front >= 16 && queue->front * 2 >= items.size()) {
+                // A queue that never runs empty drops the items taken once they are half of it.
+                items.erase(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(queue->front));
+                queue->front = 0;
+            }
         }
         work();
     }

@@ -4,7 +4,6 @@
 
 #include <condition_variable>
 #include <cstddef>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -35,7 +34,10 @@ private:
     struct Queue {
         std::mutex mutex;
         std::condition_variable ready;
-        std::deque<Work> work;
+        /// Queued work from `front` on, in a vector that keeps its room, so a steady trickle of
+        /// work allocates nothing (a deque allocates a block every few items).
+        std::vector<Work> work;
+        std::size_t front = 0;
         bool stopping = false;
     };
 

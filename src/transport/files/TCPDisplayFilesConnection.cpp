@@ -18,6 +18,26 @@ namespace ov {
 
 struct TCPDisplayFilesConnection::Private {};
 
+namespace {
+
+/// The I/O context's own executor under `executor` (itself, or the inner one of a strand); throws
+/// `std::invalid_argument` for any other kind.
+asio::io_context::executor_type filesContextExecutorOf(const asio::any_io_executor& executor) {
+    if (const auto* plain = executor.target<asio::io_context::executor_type>()) {
+        return *plain;
+    }
+    if (const auto* strand = executor.target<asio::strand<asio::any_io_executor>>()) {
+        // The inner executor is kept while its target is read: the target points into it.
+        const asio::any_io_executor inner = strand->get_inner_executor();
+        if (const auto* plain = inner.target<asio::io_context::executor_type>()) {
+            return *plain;
+        }
+    }
+    throw std::invalid_argument("a files connection runs on an asio::io_context");
+}
+
+} // namespace
+
 std::shared_ptr<TCPDisplayFilesConnection> TCPDisplayFilesConnection::make(
     std::shared_ptr<TCPChannel> channel, wire::MessageReader reader, std::shared_ptr<SealedChannel> sealing,
     PeerIdentityKey computerKey, const asio::any_io_executor& executor, std::int64_t readLength, std::shared_ptr<LogSink> log) {
@@ -49,7 +69,7 @@ TCPDisplayFilesConnection::TCPDisplayFilesConnection(Private, std::shared_ptr<By
                                                      PeerIdentityKey computerKey, const asio::any_io_executor& executor,
                                                      std::int64_t readLength, std::shared_ptr<LogSink> log)
     : computerKey_(std::move(computerKey)),
-      queue_(asio::make_strand(executor)),
+      queue_(asio::make_strand(filesContextExecutorOf(executor))),
       sendEnd_(std::move(sendEnd)),
       sealing_(std::move(sealing)),
       loop_(std::move(channel), SealedChannel::byteSource(sealing_), static_cast<std::size_t>(readLength)),

@@ -8,6 +8,7 @@
 #include "transport/channel/ReceiveLoop.h"
 #include "wire/framing/MessageReader.h"
 
+#include <asio/io_context.hpp>
 #include <asio/strand.hpp>
 
 #include <cstddef>
@@ -41,7 +42,8 @@ public:
 
     /// Over a TCP connection: the orderly end shuts its sending side down. `reader` stands after the
     /// connection preamble; `sealing` holds the files handshake's keys and must be present; output
-    /// calls run on a new strand of `executor`. Installs the channel's handlers.
+    /// calls run on a new strand of `executor`, which must be an `asio::io_context`'s (or a strand
+    /// of one; else `std::invalid_argument`). Installs the channel's handlers.
     static std::shared_ptr<TCPDisplayFilesConnection> make(std::shared_ptr<TCPChannel> channel, wire::MessageReader reader,
                                                            std::shared_ptr<SealedChannel> sealing, PeerIdentityKey computerKey,
                                                            const asio::any_io_executor& executor, std::int64_t readLength,
@@ -109,7 +111,9 @@ private:
     void write(std::span<const std::uint8_t> bytes, ByteChannel::Processed processed);
 
     const PeerIdentityKey computerKey_;
-    asio::strand<asio::any_io_executor> queue_;
+    /// Over the I/O context's own executor type, not the type-erased one: each hop onto a strand
+    /// of a type-erased executor asks that executor how it blocks, and that question allocates.
+    asio::strand<asio::io_context::executor_type> queue_;
     SendEnd sendEnd_;
     std::shared_ptr<SealedChannel> sealing_;
     ReceiveLoop loop_;

@@ -389,6 +389,79 @@ TEST_F(DisplayFileServiceTest, PiecesHeldByTheTransportArriveByteExactAndInOrder
     EXPECT_EQ(service->tally().bytesOut, first.size() + second.size());
 }
 
+TEST_F(DisplayFileServiceTest, TheNextPieceIsReadWhileTheTransportHoldsOneAndGoesTheMomentThatOneIsTaken) {
+    const std::string bytes = std::string(262'144, 'a') + std::string(262'144, 'b') + std::string(1'000, 'c');
+    const auto file = tree->addFile(1, {"big.bin"}, bytes);
+    allowHome();
+    connection->borrows = true;
+    connection->holds = true;
+    receive(FilesRequest::Read{address(file), versionOf({"big.bin"}), 0, static_cast<std::uint32_t>(bytes.size())}, 7);
+    settle();
+    ASSERT_EQ(connection->borrowedFor(7), 1U) << "one piece in flight";
+    EXPECT_EQ(disk->waiting(), 0U) << "the piece after it was read meanwhile, and nothing more";
+    // Taken by the transport: the piece read ahead goes without waiting for the disk, and the
+    // last one is read behind it.
+    connection->releaseHeld();
+    step.runReady();
+    ASSERT_EQ(connection->borrowedFor(7), 1U);
+    EXPECT_EQ(connection->chunks.size(), 1U);
+    EXPECT_EQ(disk->waiting(), 1U);
+    connection->holds = false;
+    settle();
+    ASSERT_EQ(connection->chunks.size(), 3U);
+    EXPECT_EQ(connection->chunks[1].offset, 262'144U);
+    EXPECT_EQ(connection->chunks[1].bytes, std::string(262'144, 'b'));
+    EXPECT_EQ(connection->chunks[2].bytes, std::string(1'000, 'c'));
+    ASSERT_TRUE(replyTo(7));
+    EXPECT_EQ(replyTo(7)->length, bytes.size());
+}
+
+TEST_F(DisplayFileServiceTest, WhatEndsAReadWhileAPieceIsInFlightIsToldOnlyOnceThatPieceIsTaken) {
+    // The piece after the one in flight is read meanwhile: whatever ends the read by then is
+    // answered as at that turn, and the piece read ahead is neither sent nor counted.
+    struct Case {
+        const char* what;
+        bool cancels;
+        std::uint32_t asked;
+        WireFileOutcome outcome;
+        std::optional<std::uint32_t> length;
+    };
+    const std::vector<Case> cases{
+        {"a cancel", true, 3 * 262'144, WireFileOutcome::cancelled, std::nullopt},
+        {"the end of the file before what was asked", false, 3 * 262'144, WireFileOutcome::ok, 2 * 262'144},
+    };
+    const auto file = tree->addFile(1, {"two.bin"}, std::string(2 * 262'144, 't'));
+    allowHome();
+    std::uint32_t id = 30;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        connection->chunks.clear();
+        const auto before = service->tally().bytesOut;
+        connection->borrows = true;
+        connection->holds = true;
+        receive(FilesRequest::Read{address(file), versionOf({"two.bin"}), 0, c.asked}, ++id);
+        settle();
+        if (c.cancels) {
+            receive(FilesRequest::Cancel{id}, id + 100);
+        } else {
+            // The second and last piece in flight, the end of the file found behind it.
+            connection->releaseHeld();
+            settle();
+        }
+        settle();
+        ASSERT_EQ(connection->borrowedFor(id), 1U);
+        EXPECT_FALSE(replyTo(id)) << "answered before the piece in flight was taken";
+        connection->holds = false;
+        settle();
+        ASSERT_TRUE(replyTo(id));
+        EXPECT_EQ(replyTo(id)->outcome, c.outcome);
+        EXPECT_EQ(replyTo(id)->length, c.length);
+        const std::uint64_t sent = c.cancels ? 262'144U : 2U * 262'144U;
+        EXPECT_EQ(connection->chunks.size(), sent / 262'144U);
+        EXPECT_EQ(service->tally().bytesOut - before, sent);
+    }
+}
+
 TEST_F(DisplayFileServiceTest, AnUploadLandsWholeOnlyWhenCommittedWithItsAnnouncedSize) {
     allowHome();
     receive(FilesRequest::Upload{home(), "note.txt", 11, 5, std::nullopt}, 1);

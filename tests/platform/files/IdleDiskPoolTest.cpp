@@ -6,7 +6,9 @@
 #include <chrono>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include <pthread.h>
 
@@ -39,6 +41,44 @@ TEST(IdleDiskPoolTest, ABlockedItemHoldsUpNoOther) {
     pool.post([&] { second.set_value(); });
     EXPECT_EQ(second.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
     release.set_value();
+}
+
+TEST(IdleDiskPoolTest, AQueueThatBacksUpBehindABlockedThreadRunsEveryItemOnceInTheOrderQueued) {
+    // One thread held up while a hundred items queue, some queueing more as they run: the queue
+    // is taken from and added to across its own compaction.
+    IdleDiskPool pool(1);
+    std::promise<void> release;
+    auto released = release.get_future().share();
+    std::mutex mutex;
+    std::vector<int> ran;
+    std::promise<void> done;
+    constexpr int items = 100;
+    pool.post([released] { released.wait(); });
+    for (int i = 0; i < items; ++i) {
+        pool.post([&, i] {
+            const std::lock_guard lock(mutex);
+            ran.push_back(i);
+            if (i % 10 == 0) {
+                pool.post([&, later = items + i] {
+                    const std::lock_guard inner(mutex);
+                    ran.push_back(later);
+                    if (ran.size() == items + items / 10) {
+                        done.set_value();
+                    }
+                });
+            }
+        });
+    }
+    release.set_value();
+    ASSERT_EQ(done.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    std::vector<int> expected;
+    for (int i = 0; i < items; ++i) {
+        expected.push_back(i);
+    }
+    for (int i = 0; i < items; i += 10) {
+        expected.push_back(items + i);
+    }
+    EXPECT_EQ(ran, expected);
 }
 
 TEST(IdleDiskPoolTest, APoolThatItsOwnItemEndsStopsItsThreadsWithoutTouchingWhatIsGone) {

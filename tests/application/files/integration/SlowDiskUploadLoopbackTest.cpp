@@ -1,6 +1,7 @@
 // The display's file service behind the real listener on a loopback address, its network work on a
 // runtime of two threads, with a disk that does not write until the test lets it: uploads held up
-// by the disk never take a thread that every session shares.
+// by the disk never take a thread that every session shares. Reads of two computers at once, their
+// pieces read on the disk threads while the ones before are written, arrive whole.
 
 #include "transport/integration/support/LoopbackListenerFixture.h"
 
@@ -39,6 +40,7 @@ using wire::FilesReply;
 using wire::FilesRequest;
 
 constexpr std::size_t mebibyte = 1'048'576;
+constexpr std::size_t readPiece = DisplayFileService::pieceLength;
 
 /// The fake tree, whose uploads write only once the disk is let go: until then every write waits,
 /// as it would on a disk busy with others at the idle priority.
@@ -272,6 +274,59 @@ TEST_F(SlowDiskUploads, WhileEveryThreadOfTheRuntimeHasAnUploadHeldUpByTheDiskAn
         EXPECT_TRUE(std::equal(contents->begin(), contents->end(), files[i].begin(), files[i].end(),
                                [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; }));
         EXPECT_EQ(uploaders[i].service->tally().bytesIn, files[i].size());
+    }
+}
+
+
+TEST_F(SlowDiskUploads, TwoComputersReadingAtOnceGetEveryByteInOrderEachReadAnsweredAfterItsLastPiece) {
+    struct Reader {
+        Computer computer;
+        Bytes file;
+        std::string name;
+    };
+    std::vector<Reader> readers;
+    for (std::uint8_t seed = 1; seed <= 2; ++seed) {
+        Reader reader{arrive(), pattern(5 * readPiece + 777 * seed, seed), "read-" + std::to_string(seed) + ".bin"};
+        disk->tree->addFile(FileTreeVolume::homeID, {reader.name}, std::string(reader.file.begin(), reader.file.end()));
+        readers.push_back(std::move(reader));
+    }
+    // Each computer asks for its file twice, the second time past its end, on a thread of its own.
+    std::vector<std::future<void>> reads;
+    for (auto& reader : readers) {
+        reads.push_back(std::async(std::launch::async, [&reader, this] {
+            const auto item = *disk->tree->itemAt(FileTreeVolume::homeID, {reader.name});
+            const wire::FileAddress address{FileTreeVolume::homeID, {reader.name}, item.id};
+            const auto version = *wire::FileVersion::make(item.version);
+            const std::uint64_t start = readPiece / 2;
+            for (std::uint32_t id = 1; id <= 2; ++id) {
+                SCOPED_TRACE(reader.name + " read " + std::to_string(id));
+                const auto length = static_cast<std::uint32_t>(id == 1 ? reader.file.size() - start : reader.file.size());
+                reader.computer.files->sendFiles(FilesMessage{FilesRequest{id, FilesRequest::Read{address, version, start, length}}});
+                Bytes received;
+                for (;;) {
+                    auto message = reader.computer.files->receiveFiles();
+                    if (const auto* content = std::get_if<TestComputerConnection::ReceivedFileContent>(&message)) {
+                        ASSERT_EQ(content->header.request, id);
+                        ASSERT_EQ(content->header.offset, start + received.size());
+                        ASSERT_LE(content->bytes.size(), readPiece);
+                        received.insert(received.end(), content->bytes.begin(), content->bytes.end());
+                        continue;
+                    }
+                    const auto* reply = std::get_if<FilesReply>(&std::get<FilesMessage>(message).value);
+                    if (reply && reply->id == id) {
+                        EXPECT_EQ(reply->outcome, wire::WireFileOutcome::ok);
+                        EXPECT_EQ(reply->length, reader.file.size() - start);
+                        break;
+                    }
+                }
+                EXPECT_TRUE(std::equal(received.begin(), received.end(), reader.file.begin() + start, reader.file.end()));
+                EXPECT_EQ(received.size(), reader.file.size() - start);
+            }
+        }));
+    }
+    for (auto& read : reads) {
+        ASSERT_EQ(read.wait_for(60s), std::future_status::ready) << "a read never finished";
+        read.get();
     }
 }
 
