@@ -17,6 +17,7 @@
 #include "wire/framing/MessageReader.h"
 
 #include "support/CallMeasure.h"
+#include "support/LockCount.h"
 
 #include <asio/io_context.hpp>
 #include <fmt/core.h>
@@ -64,26 +65,37 @@ public:
     std::uint8_t streamIndex() const override { return 0; }
     std::optional<NetworkInterfaceID> interface() const override { return std::nullopt; }
     asio::any_io_executor deliveryQueue() const override { return queue_; }
-    void attach(std::weak_ptr<FrameReceiverOutput> output) override { output_ = std::move(output); }
+    void attach(std::weak_ptr<FrameReceiverOutput> output) override { outputRef_ = std::move(output); }
     void limitFrameLength(std::uint32_t) override {}
     void admitTiles(const wire::WireTileLimits&) override {}
     void close() override {}
 
     /// Locks its output once per frame, as the real one does once per received chunk.
     void deliver(const wire::FrameHeader& header, std::span<const std::uint8_t> body) {
-        const auto output = output_.lock();
-        if (!output) {
-            return;
+        if (begin(header)) {
+            write(body);
+            end(header);
         }
-        if (const auto sink = output->frameReceiverBodySinkFor(*this, header)) {
-            sink->write(wire::FrameBodyChunk{0, 0, body});
-            output->frameReceiverDidEnd(*this, header, FrameEnd::complete);
-        }
+    }
+
+    // A frame event at a time, for counting what each costs.
+    bool begin(const wire::FrameHeader& header) {
+        output_ = outputRef_.lock();
+        sink_ = output_ ? output_->frameReceiverBodySinkFor(*this, header) : nullptr;
+        return sink_ != nullptr;
+    }
+    void write(std::span<const std::uint8_t> body) { sink_->write(wire::FrameBodyChunk{0, 0, body}); }
+    void end(const wire::FrameHeader& header) {
+        output_->frameReceiverDidEnd(*this, header, FrameEnd::complete);
+        sink_.reset();
+        output_.reset();
     }
 
 private:
     asio::any_io_executor queue_;
-    std::weak_ptr<FrameReceiverOutput> output_;
+    std::weak_ptr<FrameReceiverOutput> outputRef_;
+    std::shared_ptr<FrameReceiverOutput> output_;
+    std::shared_ptr<FrameBodySink> sink_;
 };
 
 /// An assembler that copies nothing and hands out one pooled picture again and again.
@@ -114,21 +126,30 @@ private:
     std::size_t bytes_ = 0;
 };
 
-/// A presenter that shows at once and reports each picture presented, synchronously.
+/// A presenter that shows at once and reports each picture presented, synchronously unless told to
+/// hold the report until `reportHeld`.
 class ReportingPresenter final : public FramePresenter {
 public:
     void attach(asio::any_io_executor, std::weak_ptr<FramePresenterOutput> output) override {
         output_ = std::move(output);
     }
     void present(DisplaySample sample) override {
-        if (const auto output = output_.lock()) {
-            output->framePresenterDidPresent(*this, PresentedFrame{sample.sequence, sample.stamps, 0, true});
+        held_ = PresentedFrame{sample.sequence, sample.stamps, 0, true};
+        if (!holdsReports) {
+            reportHeld();
         }
     }
     void flush(bool) override {}
+    void reportHeld() {
+        if (const auto output = output_.lock()) {
+            output->framePresenterDidPresent(*this, held_);
+        }
+    }
+    bool holdsReports = false;
 
 private:
     std::weak_ptr<FramePresenterOutput> output_;
+    PresentedFrame held_{};
 };
 
 class IgnoringOutput final : public DisplayPipelineOutput, public DisplaySoundPipelineOutput, public DisplayMicrophonePipelineOutput {
@@ -264,8 +285,8 @@ int main() {
         }
     });
     auto receiver = std::make_shared<DirectFrameReceiver>(context.get_executor());
-    auto picture = DisplayPipeline::make(receiver, std::make_shared<PooledAssembler>(),
-                                         std::make_shared<ReportingPresenter>(), environment, output);
+    auto presenter = std::make_shared<ReportingPresenter>();
+    auto picture = DisplayPipeline::make(receiver, std::make_shared<PooledAssembler>(), presenter, environment, output);
     picture->configure(StreamProfile::make(QualityLevel::highest, PixelSize{1920, 1080}, ColourTags::desktop,
                                            StreamEncoding::raw(PixelLayout::bgra)),
                        CaptureGeneration(1));
@@ -281,6 +302,21 @@ int main() {
         receiver->deliver(header, chunk);
     });
     report("picture: raw frame received to presented", frame, locks, "six lock round trips");
+    // The locks each of a frame's events takes, the presented report apart from the frame's end.
+    presenter->holdsReports = true;
+    std::array<std::uint64_t, 4> eventLocks{};
+    for (std::uint64_t i = 0; i < frames; ++i) {
+        header.sequence = frames * 2 + i;
+        clock.advance(TimeSpan(16'666'667));
+        eventLocks[0] += bench::locksTakenBy([&] { receiver->begin(header); });
+        eventLocks[1] += bench::locksTakenBy([&] { receiver->write(chunk); });
+        eventLocks[2] += bench::locksTakenBy([&] { receiver->end(header); });
+        eventLocks[3] += bench::locksTakenBy([&] { presenter->reportHeld(); });
+    }
+    presenter->holdsReports = false;
+    const auto perFrame = [&](std::size_t event) { return static_cast<double>(eventLocks[event]) / frames; };
+    fmt::print("picture locks per event: header {:.2f}, body chunk {:.2f}, end {:.2f}, presented report {:.2f}\n",
+               perFrame(0), perFrame(1), perFrame(2), perFrame(3));
 
     // Sound: 20 ms stereo PCM packets, one a clock step, and a clock-loop tick every 250 ms.
     const std::vector<std::uint8_t> payload(960 * 4, 0x21);
