@@ -303,7 +303,8 @@ void DisplayPipeline::performStep(DisplayTileStep& step) {
                    },
                    [&](DisplayTileStep::Present& present) {
                        if (present.assembler) {
-                           presentFrame(present.frame, *present.assembler, std::move(present.change));
+                           presentFrame(present.frame, *present.assembler, std::move(present.change),
+                                        present.notesFirstFrame);
                        }
                    },
                    [&](DisplayTileStep::Abandon& abandon) {
@@ -333,7 +334,7 @@ void DisplayPipeline::report(const DisplayPipelineEvent& event) {
 }
 
 void DisplayPipeline::presentFrame(const FrameInProgress& frame, FrameAssembler& assembler,
-                                   std::optional<OverlayPicture> change) {
+                                   std::optional<OverlayPicture> change, bool notesFirstFrame) {
     FrameAssemblyResult result = assembler.endFrame(FrameEnd::complete);
     if (auto* failure = std::get_if<FrameAssemblyFailure>(&result)) {
         refuse(*failure, std::move(change));
@@ -341,7 +342,11 @@ void DisplayPipeline::presentFrame(const FrameInProgress& frame, FrameAssembler&
     }
     DisplaySample& sample = std::get<DisplaySample>(result);
     fillMissingStamps(sample.stamps, frame.stamps);
-    state_.withLock([&](DisplayFlowState& state) { state.noteFirstFrame(sample); });
+    // Once the generation's first frame is confirmed (known under the end's lock, and changed only on
+    // this queue) there is nothing to note, and the frame's end costs that one lock.
+    if (notesFirstFrame) {
+        state_.withLock([&](DisplayFlowState& state) { state.noteFirstFrame(sample); });
+    }
     if (environment_.tap != nullptr) {
         environment_.tap->observe(TappedFrame{TappedFrame::Assembled{sample, TappedStream(this)}});
     }
@@ -420,21 +425,22 @@ std::shared_ptr<FrameBodySink> DisplayPipeline::frameReceiverBodySinkFor(FrameRe
         });
         perform(*effects);
     }
-    const auto assembler = state_.withLock([&](DisplayFlowState& state) { return state.chooseAssembler(header); });
-    if (!assembler) {
+    // One lock a header: the frame is recorded as accepted before the assembler answers, and only
+    // a refusal (which is recorded under a lock anyway) takes that back.
+    const MonotonicInstant at = now();
+    FrameAdmission admission = state_.withLock([&](DisplayFlowState& state) { return state.admitFrame(header, at); });
+    if (!admission.assembler) {
         return nullptr;
     }
-    const MonotonicInstant at = now();
-    const FrameAssemblyStart start = assembler->beginFrame(header);
+    const FrameAssemblyStart start = admission.assembler->beginFrame(header);
     if (FrameBodySink* const* sink = std::get_if<FrameBodySink*>(&start)) {
-        state_.withLock([&](DisplayFlowState& state) { state.frameAccepted(header, at); });
         // The assembler keeps its sinks, the retired one too: sharing it keeps the sink whole
         // until the receiver is done with the frame, even if this pipeline halts meanwhile.
-        return std::shared_ptr<FrameBodySink>(assembler, *sink);
+        return std::shared_ptr<FrameBodySink>(std::move(admission.assembler), *sink);
     }
     auto effects = leaseEffects();
     state_.withLock([&](DisplayFlowState& state) {
-        state.frameRefused(std::get<FrameRefusal>(start), header.captureGeneration, at, *effects);
+        state.admissionRefused(admission, std::get<FrameRefusal>(start), header.captureGeneration, at, *effects);
     });
     perform(*effects);
     return nullptr;
@@ -464,38 +470,53 @@ void DisplayPipeline::frameReceiverDidEnd(FrameReceiver&, const wire::FrameHeade
         return;
     }
     const MonotonicInstant at = now();
+    if (hasTiles_) {
+        tiledVideoEnded(header, end, at);
+        return;
+    }
     FrameEnding ending = state_.withLock([&](DisplayFlowState& state) { return state.endFrame(header, end, at); });
     std::visit(Overloaded{
                    [&](FrameEnding::Assemble& assemble) {
-                       if (!hasTiles_) {
-                           presentFrame(assemble.frame, *assemble.assembler, std::nullopt);
-                           return;
-                       }
-                       auto effects = leaseEffects();
-                       state_.withLock([&](DisplayFlowState& state) {
-                           if (state.tiles) {
-                               state.tiles->videoFinished(assemble.frame, assemble.assembler, effects->steps);
-                           } else {
-                               effects->steps.push_back(DisplayTileStep{
-                                   DisplayTileStep::Present{assemble.frame, assemble.assembler, std::nullopt}});
-                           }
-                       });
-                       perform(*effects);
+                       presentFrame(assemble.frame, *assemble.assembler, std::nullopt, assemble.notesFirstFrame);
                    },
                    // The assembler gives back what the frame held; its answer (no sample) is dropped.
                    [](FrameEnding::Abandon& abandon) { abandon.assembler->endFrame(FrameEnd::abandoned); },
                    [](FrameEnding::Ignore&) {},
                },
                ending.value);
-    if (end == FrameEnd::abandoned && hasTiles_) {
-        auto effects = leaseEffects();
-        state_.withLock([&](DisplayFlowState& state) {
+}
+
+void DisplayPipeline::tiledVideoEnded(const wire::FrameHeader& header, FrameEnd end, MonotonicInstant at) {
+    // The frame's end and what it means for its overlay are decided under the one lock; the frame
+    // is then abandoned, or presented (now or after its hold) by the steps.
+    auto effects = leaseEffects();
+    std::shared_ptr<FrameAssembler> abandoning = state_.withLock([&](DisplayFlowState& state) {
+        FrameEnding ending = state.endFrame(header, end, at);
+        if (auto* assemble = std::get_if<FrameEnding::Assemble>(&ending.value)) {
+            const std::size_t before = effects->steps.size();
             if (state.tiles) {
-                state.tiles->videoAbandoned(effects->steps);
+                state.tiles->videoFinished(assemble->frame, assemble->assembler, effects->steps);
+            } else {
+                effects->steps.push_back(
+                    DisplayTileStep{DisplayTileStep::Present{assemble->frame, assemble->assembler, std::nullopt}});
             }
-        });
-        perform(*effects);
+            for (std::size_t index = before; index < effects->steps.size(); ++index) {
+                if (auto* present = std::get_if<DisplayTileStep::Present>(&effects->steps[index].value)) {
+                    present->notesFirstFrame = assemble->notesFirstFrame;
+                }
+            }
+        }
+        if (end == FrameEnd::abandoned && state.tiles) {
+            state.tiles->videoAbandoned(effects->steps);
+        }
+        auto* abandon = std::get_if<FrameEnding::Abandon>(&ending.value);
+        return abandon != nullptr ? std::move(abandon->assembler) : nullptr;
+    });
+    if (abandoning) {
+        // The assembler gives back what the frame held; its answer (no sample) is dropped.
+        abandoning->endFrame(FrameEnd::abandoned);
     }
+    perform(*effects);
 }
 
 void DisplayPipeline::tileEnded(const wire::FrameHeader& header, FrameEnd end) {

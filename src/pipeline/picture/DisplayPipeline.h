@@ -32,7 +32,11 @@ namespace ov {
 /// presenter, and releasing it (after `stop`) ends it; once halted (stopped, or its stream closed) it holds its
 /// receiver, assembler and tile assembler no more. A compressed sample always goes through the assembler's
 /// decoder before it is shown, with or without tile parts. Steady picture flow allocates nothing in
-/// the pipeline itself: effects are recycled and the tile body tap is reused.
+/// the pipeline itself: effects are recycled and the tile body tap is reused. A video frame's header
+/// and its end each take the state lock once: the header records the frame as accepted before the
+/// assembler answers (a refusal takes that back under the lock it records the refusal with), and the
+/// end decides whether the sample must be noted as a first frame (only until its generation's first
+/// frame is confirmed). A tile-paired header takes it once more for the overlay's part.
 class DisplayPipeline final : public FrameReceiverOutput,
                               public FramePresenterOutput,
                               public FrameDecoderOutput,
@@ -88,7 +92,8 @@ private:
     void perform(DisplayFlowEffects& effects);
     void performSteps(DisplayTileSteps& steps);
     void performStep(DisplayTileStep& step);
-    void presentFrame(const FrameInProgress& frame, FrameAssembler& assembler, std::optional<OverlayPicture> change);
+    void presentFrame(const FrameInProgress& frame, FrameAssembler& assembler, std::optional<OverlayPicture> change,
+                      bool notesFirstFrame);
     void show(DisplaySample sample, std::optional<OverlayPicture> change);
     void refuse(const FrameAssemblyFailure& failure, std::optional<OverlayPicture> change);
     void recordOverlayTap(const std::optional<OverlayPicture>& picture);
@@ -113,6 +118,7 @@ private:
     void tileAssemblerDidFail(TileAssembler& assembler, const TileAssemblyFailure& failure) override;
 
     std::shared_ptr<FrameBodySink> tileSinkFor(const wire::FrameHeader& header);
+    void tiledVideoEnded(const wire::FrameHeader& header, FrameEnd end, MonotonicInstant at);
     void tileEnded(const wire::FrameHeader& header, FrameEnd end);
 
     asio::any_io_executor queue_;

@@ -115,6 +115,23 @@ TEST(DisplayPipeline, AwaitsAStandAloneFrameAndAsksForOneAfterTheGraceAtMostOnce
     EXPECT_TRUE(rig.output->take().empty());
 }
 
+TEST(DisplayPipeline, AStandAloneFrameTheAssemblerRefusesLeavesTheWaitForOneInPlace) {
+    PictureRig rig;
+    rig.configure(PictureScript::compressedProfile(), 1);
+    rig.assembler->refuseFrames(FrameRefusal::staleGeneration);
+    rig.deliver(PictureScript::compressed(1, true), PictureScript::compressedBody());
+    rig.assembler->refuseFrames(std::nullopt);
+    rig.deliver(PictureScript::compressed(2, false), PictureScript::compressedBody());
+    EXPECT_TRUE(rig.presenter->presented().empty());
+    const ReceivedFrameTally tally = rig.pipeline->closeTallyWindow();
+    EXPECT_EQ(tally.refused, 1);
+    EXPECT_EQ(tally.droppedAwaitingStandAlone, 1);
+    rig.timers.advance(TimeSpan::seconds(1L)); // the connection's grace still ends on time
+    EXPECT_EQ(rig.output->take(), (std::vector<DisplayPipelineEvent>{needPicture(Reason::needsStandAlone)}));
+    rig.deliver(PictureScript::compressed(3, true), PictureScript::compressedBody());
+    EXPECT_EQ(presentedSequences(*rig.presenter), (std::vector<std::uint64_t>{3}));
+}
+
 TEST(DisplayPipeline, RefusalsAreCountedLoggedOncePerKindAndAnsweredBySpacedRequests) {
     PictureRig rig;
     rig.configure(PictureScript::rawProfile(), 1);
