@@ -179,11 +179,10 @@ void DisplayPipeline::halt(const std::shared_ptr<DisplayPipeline>& successor, bo
                 state.tiles->assembler.reset();
             }
         });
-        // A receiver that still holds the tap (on this queue) writes the rest of a tile update
-        // under way into it: the tap then keeps the sink's assembler.
-        if (tileTap_.use_count() == 1) {
-            tileTap_->rearm(nullptr);
-        }
+        // A receiver still inside a tile update writes the rest of it into the tap, which keeps
+        // the sink's tile assembler: the tap is the receiver's alone from now on, so both go when
+        // it lets go of it (its end of that update is not routed to a halted pipeline).
+        tileTap_.reset();
     }
     const DisplayFlowState::Halt halted = state_.withLock([](DisplayFlowState& state) { return state.halt(); });
     if (halted.stages) {
@@ -450,7 +449,7 @@ std::shared_ptr<FrameBodySink> DisplayPipeline::tileSinkFor(const wire::FrameHea
     const bool available = state_.withLock([](const DisplayFlowState& state) {
         return state.phase == DisplayFlowState::Phase::running && state.tiles && state.tiles->stream;
     });
-    if (!available || !tileAssembler_) {
+    if (!available || !tileAssembler_ || !tileTap_) {
         return nullptr;
     }
     const TileAssemblyStart start = tileAssembler_->beginTiles(header);

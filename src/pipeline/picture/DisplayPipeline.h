@@ -134,7 +134,8 @@ private:
     LockedValue<std::shared_ptr<PipelineTimer>> pictureCheck_{nullptr};
     LockedValue<std::shared_ptr<PipelineTimer>> holdTimer_{nullptr};
     std::unique_ptr<LockedValue<OverlayTapRecord>> overlayTap_;
-    /// Handed out for every tile update; the receiver delivers one frame at a time.
+    /// Handed out for every tile update; the receiver delivers one frame at a time. Let go of at a
+    /// halt, so that a receiver inside an update is the tap's (and its tile assembler's) last holder.
     std::shared_ptr<TileBodyTap> tileTap_;
     LockedValue<std::vector<DisplayFlowEffects>> spareEffects_{{}};
 };
