@@ -152,6 +152,24 @@ private:
     PresentedFrame held_{};
 };
 
+/// A tile assembler that is never handed a tile update, for video frames of a tile-paired stream.
+class IdleTileAssembler final : public TileAssembler {
+public:
+    void prepare(const TileOverlayStream&, asio::any_io_executor, std::weak_ptr<TileAssemblerOutput>) override {}
+    TileAssemblyStart beginTiles(const wire::FrameHeader&) override { return TileRefusal::notPrepared; }
+    void endTiles(FrameEnd) override {}
+    void invalidate(const TileBitmap&, FrameSequenceNumber) override {}
+    void resize(PixelSize) override {}
+    void reset() override {}
+    void close() override {}
+};
+
+class IgnoringOverlay final : public OverlayPresenter {
+public:
+    void present(std::optional<OverlayPicture>) override {}
+    void present(OverlayPicture, DisplaySample) override {}
+};
+
 class IgnoringOutput final : public DisplayPipelineOutput, public DisplaySoundPipelineOutput, public DisplayMicrophonePipelineOutput {
 public:
     void displayPipelineDidReport(const DisplayPipelineEvent&) override { ++events; }
@@ -303,20 +321,49 @@ int main() {
     });
     report("picture: raw frame received to presented", frame, locks, "six lock round trips");
     // The locks each of a frame's events takes, the presented report apart from the frame's end.
-    presenter->holdsReports = true;
-    std::array<std::uint64_t, 4> eventLocks{};
-    for (std::uint64_t i = 0; i < frames; ++i) {
-        header.sequence = frames * 2 + i;
-        clock.advance(TimeSpan(16'666'667));
-        eventLocks[0] += bench::locksTakenBy([&] { receiver->begin(header); });
-        eventLocks[1] += bench::locksTakenBy([&] { receiver->write(chunk); });
-        eventLocks[2] += bench::locksTakenBy([&] { receiver->end(header); });
-        eventLocks[3] += bench::locksTakenBy([&] { presenter->reportHeld(); });
-    }
-    presenter->holdsReports = false;
-    const auto perFrame = [&](std::size_t event) { return static_cast<double>(eventLocks[event]) / frames; };
-    fmt::print("picture locks per event: header {:.2f}, body chunk {:.2f}, end {:.2f}, presented report {:.2f}\n",
-               perFrame(0), perFrame(1), perFrame(2), perFrame(3));
+    const auto countLocks = [&](const char* what, DirectFrameReceiver& into, ReportingPresenter& shownBy,
+                                std::uint64_t firstSequence) {
+        shownBy.holdsReports = true;
+        std::array<std::uint64_t, 4> eventLocks{};
+        const std::uint64_t allocationsBefore = bench::allocations();
+        for (std::uint64_t i = 0; i < frames; ++i) {
+            header.sequence = firstSequence + i;
+            clock.advance(TimeSpan(16'666'667));
+            eventLocks[0] += bench::locksTakenBy([&] { into.begin(header); });
+            eventLocks[1] += bench::locksTakenBy([&] { into.write(chunk); });
+            eventLocks[2] += bench::locksTakenBy([&] { into.end(header); });
+            eventLocks[3] += bench::locksTakenBy([&] { shownBy.reportHeld(); });
+        }
+        const auto allocated = bench::allocations() - allocationsBefore;
+        shownBy.holdsReports = false;
+        const auto perFrame = [&](std::size_t event) { return static_cast<double>(eventLocks[event]) / frames; };
+        fmt::print("{} locks per event: header {:.2f}, body chunk {:.2f}, end {:.2f}, presented report {:.2f}; "
+                   "{:.2f} allocations a frame\n",
+                   what, perFrame(0), perFrame(1), perFrame(2), perFrame(3),
+                   static_cast<double>(allocated) / frames);
+    };
+    countLocks("picture:", *receiver, *presenter, frames * 2);
+
+    // The same frames on a stream whose tiles are shown as an overlay: with no tile invalidated,
+    // each video frame goes out at once.
+    auto tiledReceiver = std::make_shared<DirectFrameReceiver>(context.get_executor());
+    auto tiledPresenter = std::make_shared<ReportingPresenter>();
+    auto tiled = DisplayPipeline::make(tiledReceiver, std::make_shared<PooledAssembler>(), tiledPresenter, environment,
+                                       output,
+                                       DisplayTileParts{std::make_shared<IdleTileAssembler>(),
+                                                        std::make_shared<IgnoringOverlay>(), PixelSize{960, 540}});
+    CompressedEncoding tiledEncoding;
+    tiledEncoding.codec = CompressedCodec::hevc;
+    tiled->configure(StreamProfile::make(QualityLevel::high, PixelSize{1920, 1080}, ColourTags::desktop,
+                                         StreamEncoding::compressed(tiledEncoding), std::nullopt,
+                                         TileLayerProfile(*TileGrid::make(PixelSize{1920, 1080}), TileLayerMode::layer,
+                                                          FrameRate(60), TileTier::fast, false,
+                                                          TilePresentation::overlay, false, false)),
+                     CaptureGeneration(1));
+    context.restart();
+    context.run();
+    countLocks("tile-paired picture:", *tiledReceiver, *tiledPresenter, 1);
+    tiled->stop();
 
     // Sound: 20 ms stereo PCM packets, one a clock step, and a clock-loop tick every 250 ms.
     const std::vector<std::uint8_t> payload(960 * 4, 0x21);

@@ -4,6 +4,8 @@
 
 #include <asio/post.hpp>
 
+#include <algorithm>
+
 namespace ov {
 
 class DisplayPipeline::EffectsLease {
@@ -39,6 +41,14 @@ void fillMissingStamps(FrameStageStamps& stamps, const FrameStageStamps& from) {
             stamps[stage] = from[stage];
         }
     }
+}
+
+/// Steps that finish or abandon a frame the assembler holds open.
+bool finishesAFrame(const DisplayTileSteps& steps) {
+    return std::any_of(steps.begin(), steps.end(), [](const DisplayTileStep& step) {
+        return std::holds_alternative<DisplayTileStep::Present>(step.value) ||
+               std::holds_alternative<DisplayTileStep::Abandon>(step.value);
+    });
 }
 
 } // namespace
@@ -415,19 +425,28 @@ std::shared_ptr<FrameBodySink> DisplayPipeline::frameReceiverBodySinkFor(FrameRe
     if (header.content.as<wire::WireTileUpdate>() != nullptr) {
         return tileSinkFor(header);
     }
+    // One lock a header: the frame is recorded as accepted before the assembler answers, and only
+    // a refusal (which is recorded under a lock anyway) takes that back.
+    const MonotonicInstant at = now();
+    std::optional<FrameAdmission> admitted;
     if (hasTiles_) {
         auto effects = leaseEffects();
         state_.withLock([&](DisplayFlowState& state) {
             if (state.phase == DisplayFlowState::Phase::running && state.tiles) {
                 state.tiles->videoHeaderArrived(header, effects->steps);
             }
+            // A held frame this header releases is finished first, and its assembly may change
+            // what the admission weighs (a failure makes it await a stand-alone frame).
+            if (!finishesAFrame(effects->steps)) {
+                admitted = state.admitFrame(header, at);
+            }
         });
         perform(*effects);
     }
-    // One lock a header: the frame is recorded as accepted before the assembler answers, and only
-    // a refusal (which is recorded under a lock anyway) takes that back.
-    const MonotonicInstant at = now();
-    FrameAdmission admission = state_.withLock([&](DisplayFlowState& state) { return state.admitFrame(header, at); });
+    if (!admitted) {
+        admitted = state_.withLock([&](DisplayFlowState& state) { return state.admitFrame(header, at); });
+    }
+    FrameAdmission& admission = *admitted;
     if (!admission.assembler) {
         return nullptr;
     }
