@@ -271,7 +271,9 @@ void DisplayPipeline::perform(DisplayFlowEffects& effects) {
     if (effects.completed && environment_.tap != nullptr) {
         environment_.tap->observe(TappedFrame{TappedFrame::Completed{effects.completed->sequence, effects.completed->stamps}});
     }
-    effects.pictureCheck.apply(pictureCheck_.current().get());
+    if (effects.pictureCheck != TimerRequest::unchanged()) {
+        effects.pictureCheck.apply(pictureCheck_.current().get());
+    }
 }
 
 void DisplayPipeline::performSteps(DisplayTileSteps& steps) {

@@ -36,7 +36,8 @@ namespace ov {
 /// and its end each take the state lock once: the header records the frame as accepted before the
 /// assembler answers (a refusal takes that back under the lock it records the refusal with), and the
 /// end decides whether the sample must be noted as a first frame (only until its generation's first
-/// frame is confirmed). A tile-paired header takes it once more for the overlay's part.
+/// frame is confirmed). A tile-paired header that releases a held frame takes it once more: the
+/// held frame is finished before the new one is weighed.
 class DisplayPipeline final : public FrameReceiverOutput,
                               public FramePresenterOutput,
                               public FrameDecoderOutput,
