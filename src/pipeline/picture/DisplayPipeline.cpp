@@ -10,19 +10,19 @@ namespace ov {
 
 class DisplayPipeline::EffectsLease {
 public:
-    EffectsLease(LockedValue<std::vector<DisplayFlowEffects>>& spares, DisplayFlowEffects effects)
+    EffectsLease(std::vector<DisplayFlowEffects>& spares, DisplayFlowEffects effects)
         : spares_(&spares), effects_(std::move(effects)) {}
     EffectsLease(const EffectsLease&) = delete;
     EffectsLease& operator=(const EffectsLease&) = delete;
     ~EffectsLease() {
         effects_.clear();
-        spares_->withLock([this](std::vector<DisplayFlowEffects>& spares) { spares.push_back(std::move(effects_)); });
+        spares_->push_back(std::move(effects_));
     }
     DisplayFlowEffects& operator*() noexcept { return effects_; }
     DisplayFlowEffects* operator->() noexcept { return &effects_; }
 
 private:
-    LockedValue<std::vector<DisplayFlowEffects>>* spares_;
+    std::vector<DisplayFlowEffects>* spares_;
     DisplayFlowEffects effects_;
 };
 
@@ -78,14 +78,12 @@ DisplayPipeline::DisplayPipeline(Private, std::shared_ptr<FrameReceiver> receive
     if (hasTiles_ && environment_.tap != nullptr) {
         overlayTap_ = std::make_unique<LockedValue<OverlayTapRecord>>(OverlayTapRecord{});
     }
-    spareEffects_.withLock([](std::vector<DisplayFlowEffects>& spares) {
-        spares.reserve(keptEffects * 2);
-        for (std::size_t index = 0; index < keptEffects; ++index) {
-            DisplayFlowEffects effects;
-            effects.steps.reserve(keptSteps);
-            spares.push_back(std::move(effects));
-        }
-    });
+    spareEffects_.reserve(keptEffects * 2);
+    for (std::size_t index = 0; index < keptEffects; ++index) {
+        DisplayFlowEffects effects;
+        effects.steps.reserve(keptSteps);
+        spareEffects_.push_back(std::move(effects));
+    }
 }
 
 DisplayPipeline::~DisplayPipeline() = default;
@@ -109,15 +107,12 @@ void DisplayPipeline::start() {
 }
 
 DisplayPipeline::EffectsLease DisplayPipeline::leaseEffects() {
-    auto effects = spareEffects_.withLock([](std::vector<DisplayFlowEffects>& spares) {
-        if (spares.empty()) {
-            return DisplayFlowEffects{};
-        }
-        DisplayFlowEffects taken = std::move(spares.back());
-        spares.pop_back();
-        return taken;
-    });
-    return EffectsLease(spareEffects_, std::move(effects));
+    if (spareEffects_.empty()) {
+        return EffectsLease(spareEffects_, DisplayFlowEffects{});
+    }
+    DisplayFlowEffects taken = std::move(spareEffects_.back());
+    spareEffects_.pop_back();
+    return EffectsLease(spareEffects_, std::move(taken));
 }
 
 // MARK: queued operations

@@ -138,7 +138,9 @@ private:
     /// Handed out for every tile update; the receiver delivers one frame at a time. Let go of at a
     /// halt, so that a receiver inside an update is the tap's (and its tile assembler's) last holder.
     std::shared_ptr<TileBodyTap> tileTap_;
-    LockedValue<std::vector<DisplayFlowEffects>> spareEffects_{{}};
+    /// Leased by every perform, and every perform runs on `queue()` (a configuration's, a halt's and
+    /// every port callback's and timer's): reached there only, so it takes no lock.
+    std::vector<DisplayFlowEffects> spareEffects_;
 };
 
 } // namespace ov
