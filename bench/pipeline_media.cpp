@@ -2,9 +2,10 @@
 // each call counted (every malloc of the process is counted): one raw video frame from
 // receiver to presented report, one 20 ms PCM sound packet from receiver to player, one Opus packet
 // decoded, and one 5 ms microphone packet fanned out to three computers. Each is printed against a
-// baseline of the machine measured in the same run: uncontended lock round trips for the picture
-// (the pipeline takes a handful per frame), a copy of the packet's bytes for sound and microphone,
-// and libopus's own decoder for Opus.
+// baseline of the machine measured in the same run: uncontended lock round trips for the picture,
+// a copy of the packet's bytes for sound and microphone, and libopus's own decoder for Opus. The
+// locks a picture frame's header, body chunk, end and presented report each take are counted
+// apart, for a plain stream and for one whose tiles are shown as an overlay.
 #include "core/concurrency/ClockService.h"
 #include "core/concurrency/ManualClock.h"
 #include "core/logging/LogSink.h"
