@@ -462,20 +462,31 @@ std::shared_ptr<FrameBodySink> DisplayPipeline::frameReceiverBodySinkFor(FrameRe
 }
 
 std::shared_ptr<FrameBodySink> DisplayPipeline::tileSinkFor(const wire::FrameHeader& header) {
-    const bool available = state_.withLock([](const DisplayFlowState& state) {
-        return state.phase == DisplayFlowState::Phase::running && state.tiles && state.tiles->stream;
+    if (!tileAssembler_ || !tileTap_) {
+        return nullptr;
+    }
+    // One lock a tile update's header, as for a picture's: the update is recorded as accepted
+    // before the tile assembler answers, and only a refusal takes that back.
+    const bool available = state_.withLock([&](DisplayFlowState& state) {
+        if (state.phase != DisplayFlowState::Phase::running || !state.tiles || !state.tiles->stream) {
+            return false;
+        }
+        state.tiles->tileFrame = DisplayTileState::TileFrame{header, tileTap_, true};
+        return true;
     });
-    if (!available || !tileAssembler_ || !tileTap_) {
+    if (!available) {
         return nullptr;
     }
     const TileAssemblyStart start = tileAssembler_->beginTiles(header);
     FrameBodySink* const* inner = std::get_if<FrameBodySink*>(&start);
     tileTap_->rearm(inner != nullptr ? *inner : nullptr, tileAssembler_);
-    state_.withLock([&](DisplayFlowState& state) {
-        if (state.tiles) {
-            state.tiles->tileFrame = DisplayTileState::TileFrame{header, tileTap_, inner != nullptr};
-        }
-    });
+    if (inner == nullptr) {
+        state_.withLock([](DisplayFlowState& state) {
+            if (state.tiles && state.tiles->tileFrame) {
+                state.tiles->tileFrame->isAccepted = false;
+            }
+        });
+    }
     return tileTap_;
 }
 
