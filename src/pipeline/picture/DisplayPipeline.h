@@ -32,12 +32,13 @@ namespace ov {
 /// presenter, and releasing it (after `stop`) ends it; once halted (stopped, or its stream closed) it holds its
 /// receiver, assembler and tile assembler no more. A compressed sample always goes through the assembler's
 /// decoder before it is shown, with or without tile parts. Steady picture flow allocates nothing in
-/// the pipeline itself: effects are recycled and the tile body tap is reused. A video frame's header
-/// and its end each take the state lock once: the header records the frame as accepted before the
-/// assembler answers (a refusal takes that back under the lock it records the refusal with), and the
-/// end decides whether the sample must be noted as a first frame (only until its generation's first
-/// frame is confirmed). A tile-paired header that releases a held frame takes it once more: the
-/// held frame is finished before the new one is weighed.
+/// the pipeline itself: effects are recycled and the tile body tap is reused. Each frame event (a
+/// video frame's or a tile update's header, its end, a presented report) takes the state lock once:
+/// a header records the frame as accepted before the assembler answers (a refusal takes that back
+/// under a second lock), and a video frame's end decides whether the sample must be noted as a
+/// first frame (a second lock only until its generation's first frame is confirmed). A tile-paired
+/// header that releases a held frame takes it once more: the held frame is finished before the new
+/// one is weighed.
 class DisplayPipeline final : public FrameReceiverOutput,
                               public FramePresenterOutput,
                               public FrameDecoderOutput,
