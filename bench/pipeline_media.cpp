@@ -2,9 +2,10 @@
 // each call counted (every malloc of the process is counted): one raw video frame from
 // receiver to presented report, one 20 ms PCM sound packet from receiver to player, one Opus packet
 // decoded, and one 5 ms microphone packet fanned out to three computers. Each is printed against a
-// baseline of the machine measured in the same run: uncontended lock round trips for the picture
-// (the pipeline takes a handful per frame), a copy of the packet's bytes for sound and microphone,
-// and libopus's own decoder for Opus.
+// baseline of the machine measured in the same run: uncontended lock round trips for the picture,
+// a copy of the packet's bytes for sound and microphone, and libopus's own decoder for Opus. The
+// locks a picture frame's header, body chunk, end and presented report each take are counted
+// apart, for a plain stream and for one whose tiles are shown as an overlay.
 #include "core/concurrency/ClockService.h"
 #include "core/concurrency/ManualClock.h"
 #include "core/logging/LogSink.h"
@@ -17,6 +18,7 @@
 #include "wire/framing/MessageReader.h"
 
 #include "support/CallMeasure.h"
+#include "support/LockCount.h"
 
 #include <asio/io_context.hpp>
 #include <fmt/core.h>
@@ -64,26 +66,37 @@ public:
     std::uint8_t streamIndex() const override { return 0; }
     std::optional<NetworkInterfaceID> interface() const override { return std::nullopt; }
     asio::any_io_executor deliveryQueue() const override { return queue_; }
-    void attach(std::weak_ptr<FrameReceiverOutput> output) override { output_ = std::move(output); }
+    void attach(std::weak_ptr<FrameReceiverOutput> output) override { outputRef_ = std::move(output); }
     void limitFrameLength(std::uint32_t) override {}
     void admitTiles(const wire::WireTileLimits&) override {}
     void close() override {}
 
     /// Locks its output once per frame, as the real one does once per received chunk.
     void deliver(const wire::FrameHeader& header, std::span<const std::uint8_t> body) {
-        const auto output = output_.lock();
-        if (!output) {
-            return;
+        if (begin(header)) {
+            write(body);
+            end(header);
         }
-        if (const auto sink = output->frameReceiverBodySinkFor(*this, header)) {
-            sink->write(wire::FrameBodyChunk{0, 0, body});
-            output->frameReceiverDidEnd(*this, header, FrameEnd::complete);
-        }
+    }
+
+    // A frame event at a time, for counting what each costs.
+    bool begin(const wire::FrameHeader& header) {
+        output_ = outputRef_.lock();
+        sink_ = output_ ? output_->frameReceiverBodySinkFor(*this, header) : nullptr;
+        return sink_ != nullptr;
+    }
+    void write(std::span<const std::uint8_t> body) { sink_->write(wire::FrameBodyChunk{0, 0, body}); }
+    void end(const wire::FrameHeader& header) {
+        output_->frameReceiverDidEnd(*this, header, FrameEnd::complete);
+        sink_.reset();
+        output_.reset();
     }
 
 private:
     asio::any_io_executor queue_;
-    std::weak_ptr<FrameReceiverOutput> output_;
+    std::weak_ptr<FrameReceiverOutput> outputRef_;
+    std::shared_ptr<FrameReceiverOutput> output_;
+    std::shared_ptr<FrameBodySink> sink_;
 };
 
 /// An assembler that copies nothing and hands out one pooled picture again and again.
@@ -114,21 +127,48 @@ private:
     std::size_t bytes_ = 0;
 };
 
-/// A presenter that shows at once and reports each picture presented, synchronously.
+/// A presenter that shows at once and reports each picture presented, synchronously unless told to
+/// hold the report until `reportHeld`.
 class ReportingPresenter final : public FramePresenter {
 public:
     void attach(asio::any_io_executor, std::weak_ptr<FramePresenterOutput> output) override {
         output_ = std::move(output);
     }
     void present(DisplaySample sample) override {
-        if (const auto output = output_.lock()) {
-            output->framePresenterDidPresent(*this, PresentedFrame{sample.sequence, sample.stamps, 0, true});
+        held_ = PresentedFrame{sample.sequence, sample.stamps, 0, true};
+        if (!holdsReports) {
+            reportHeld();
         }
     }
     void flush(bool) override {}
+    void reportHeld() {
+        if (const auto output = output_.lock()) {
+            output->framePresenterDidPresent(*this, held_);
+        }
+    }
+    bool holdsReports = false;
 
 private:
     std::weak_ptr<FramePresenterOutput> output_;
+    PresentedFrame held_{};
+};
+
+/// A tile assembler that is never handed a tile update, for video frames of a tile-paired stream.
+class IdleTileAssembler final : public TileAssembler {
+public:
+    void prepare(const TileOverlayStream&, asio::any_io_executor, std::weak_ptr<TileAssemblerOutput>) override {}
+    TileAssemblyStart beginTiles(const wire::FrameHeader&) override { return TileRefusal::notPrepared; }
+    void endTiles(FrameEnd) override {}
+    void invalidate(const TileBitmap&, FrameSequenceNumber) override {}
+    void resize(PixelSize) override {}
+    void reset() override {}
+    void close() override {}
+};
+
+class IgnoringOverlay final : public OverlayPresenter {
+public:
+    void present(std::optional<OverlayPicture>) override {}
+    void present(OverlayPicture, DisplaySample) override {}
 };
 
 class IgnoringOutput final : public DisplayPipelineOutput, public DisplaySoundPipelineOutput, public DisplayMicrophonePipelineOutput {
@@ -264,8 +304,8 @@ int main() {
         }
     });
     auto receiver = std::make_shared<DirectFrameReceiver>(context.get_executor());
-    auto picture = DisplayPipeline::make(receiver, std::make_shared<PooledAssembler>(),
-                                         std::make_shared<ReportingPresenter>(), environment, output);
+    auto presenter = std::make_shared<ReportingPresenter>();
+    auto picture = DisplayPipeline::make(receiver, std::make_shared<PooledAssembler>(), presenter, environment, output);
     picture->configure(StreamProfile::make(QualityLevel::highest, PixelSize{1920, 1080}, ColourTags::desktop,
                                            StreamEncoding::raw(PixelLayout::bgra)),
                        CaptureGeneration(1));
@@ -281,6 +321,50 @@ int main() {
         receiver->deliver(header, chunk);
     });
     report("picture: raw frame received to presented", frame, locks, "six lock round trips");
+    // The locks each of a frame's events takes, the presented report apart from the frame's end.
+    const auto countLocks = [&](const char* what, DirectFrameReceiver& into, ReportingPresenter& shownBy,
+                                std::uint64_t firstSequence) {
+        shownBy.holdsReports = true;
+        std::array<std::uint64_t, 4> eventLocks{};
+        const std::uint64_t allocationsBefore = bench::allocations();
+        for (std::uint64_t i = 0; i < frames; ++i) {
+            header.sequence = firstSequence + i;
+            clock.advance(TimeSpan(16'666'667));
+            eventLocks[0] += bench::locksTakenBy([&] { into.begin(header); });
+            eventLocks[1] += bench::locksTakenBy([&] { into.write(chunk); });
+            eventLocks[2] += bench::locksTakenBy([&] { into.end(header); });
+            eventLocks[3] += bench::locksTakenBy([&] { shownBy.reportHeld(); });
+        }
+        const auto allocated = bench::allocations() - allocationsBefore;
+        shownBy.holdsReports = false;
+        const auto perFrame = [&](std::size_t event) { return static_cast<double>(eventLocks[event]) / frames; };
+        fmt::print("{} locks per event: header {:.2f}, body chunk {:.2f}, end {:.2f}, presented report {:.2f}; "
+                   "{:.2f} allocations a frame\n",
+                   what, perFrame(0), perFrame(1), perFrame(2), perFrame(3),
+                   static_cast<double>(allocated) / frames);
+    };
+    countLocks("picture:", *receiver, *presenter, frames * 2);
+
+    // The same frames on a stream whose tiles are shown as an overlay: with no tile invalidated,
+    // each video frame goes out at once.
+    auto tiledReceiver = std::make_shared<DirectFrameReceiver>(context.get_executor());
+    auto tiledPresenter = std::make_shared<ReportingPresenter>();
+    auto tiled = DisplayPipeline::make(tiledReceiver, std::make_shared<PooledAssembler>(), tiledPresenter, environment,
+                                       output,
+                                       DisplayTileParts{std::make_shared<IdleTileAssembler>(),
+                                                        std::make_shared<IgnoringOverlay>(), PixelSize{960, 540}});
+    CompressedEncoding tiledEncoding;
+    tiledEncoding.codec = CompressedCodec::hevc;
+    tiled->configure(StreamProfile::make(QualityLevel::high, PixelSize{1920, 1080}, ColourTags::desktop,
+                                         StreamEncoding::compressed(tiledEncoding), std::nullopt,
+                                         TileLayerProfile(*TileGrid::make(PixelSize{1920, 1080}), TileLayerMode::layer,
+                                                          FrameRate(60), TileTier::fast, false,
+                                                          TilePresentation::overlay, false, false)),
+                     CaptureGeneration(1));
+    context.restart();
+    context.run();
+    countLocks("tile-paired picture:", *tiledReceiver, *tiledPresenter, 1);
+    tiled->stop();
 
     // Sound: 20 ms stereo PCM packets, one a clock step, and a clock-loop tick every 250 ms.
     const std::vector<std::uint8_t> payload(960 * 4, 0x21);

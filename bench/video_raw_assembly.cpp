@@ -1,7 +1,8 @@
 // Raw frame assembly: 1080p NV12 and 4K BGRA frames with padded rows, fed to the raw frame
 // assembler in 256 KiB chunks as the frame receiver does, and StridedPlaneCopy alone; each as the
 // speed of memcpy of the same picture bytes measured in the same run divided by ours (1.0 means as
-// fast as memcpy; the aim is at least 0.8), and the heap allocations per frame once warmed up.
+// fast as memcpy; the aim is at least 0.8), the heap allocations per frame once warmed up, and the
+// locks a body chunk takes.
 #include <chrono>
 #include <cstring>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "core/logging/testing/QuietLogSink.h"
 #include "core/stream/StreamProfile.h"
 #include "support/CallMeasure.h"
+#include "support/LockCount.h"
 #include "video/raw/RawFrameAssembler.h"
 #include "wire/framing/MessageReader.h"
 
@@ -61,12 +63,17 @@ void BM_RawFrameAssembler(benchmark::State& state) {
                                           StreamEncoding::raw(picture.layout)),
                       CaptureGeneration(1));
     constexpr std::size_t chunk = 256 * 1024;
+    std::uint64_t chunks = 0;
+    std::uint64_t chunkLocks = 0;
     const auto frame = [&] {
         auto* sink = std::get<FrameBodySink*>(assembler.beginFrame(header));
         for (int section = 0; section < 2; ++section) {
             const auto& bytes = section == 0 ? first : second;
             for (std::size_t at = 0; at < bytes.size(); at += chunk) {
+                const auto locksBefore = bench::locksTaken();
                 sink->write(wire::FrameBodyChunk{section, at, std::span(bytes).subspan(at, std::min(chunk, bytes.size() - at))});
+                chunkLocks += bench::locksTaken() - locksBefore;
+                ++chunks;
             }
         }
         auto result = assembler.endFrame(FrameEnd::complete);
@@ -85,6 +92,7 @@ void BM_RawFrameAssembler(benchmark::State& state) {
         std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() / static_cast<double>(frames);
     state.counters["speed_vs_memcpy"] = copyNs / oursNs;
     state.counters["allocs_per_frame"] = static_cast<double>(bench::allocations() - before) / static_cast<double>(frames);
+    state.counters["locks_per_chunk"] = static_cast<double>(chunkLocks) / static_cast<double>(chunks);
 }
 
 void BM_StridedPlaneCopy(benchmark::State& state) {

@@ -140,6 +140,37 @@ void DisplayFlowState::frameAccepted(const wire::FrameHeader& header, MonotonicI
     current = frame;
 }
 
+FrameAdmission DisplayFlowState::admitFrame(const wire::FrameHeader& header, MonotonicInstant at) {
+    FrameAdmission admission{chooseAssembler(header), current, false, std::nullopt, false};
+    if (!admission.assembler) {
+        return admission;
+    }
+    if (header.standsAlone() && recovery.isAwaitingStandAloneFrame) {
+        admission.endedStandAloneWait = true;
+        admission.endedGrace = recovery.connectionGraceEndsAt;
+    }
+    if (tiles && tiles->pairing && tiles->pairing->sequence == FrameSequenceNumber(header.sequence) &&
+        !tiles->pairing->isAccepted) {
+        admission.acceptedPairing = true;
+    }
+    frameAccepted(header, at);
+    return admission;
+}
+
+void DisplayFlowState::admissionRefused(const FrameAdmission& admission, FrameRefusal refusal,
+                                        std::uint32_t captureGeneration, MonotonicInstant at,
+                                        DisplayFlowEffects& effects) {
+    current = admission.replaced;
+    if (admission.endedStandAloneWait) {
+        recovery.isAwaitingStandAloneFrame = true;
+        recovery.connectionGraceEndsAt = admission.endedGrace;
+    }
+    if (admission.acceptedPairing && tiles && tiles->pairing) {
+        tiles->pairing->isAccepted = false;
+    }
+    frameRefused(refusal, captureGeneration, at, effects);
+}
+
 void DisplayFlowState::frameRefused(FrameRefusal refusal, std::uint32_t captureGeneration, MonotonicInstant at,
                                     DisplayFlowEffects& effects) {
     increment(tally.refused);
@@ -268,7 +299,8 @@ FrameEnding DisplayFlowState::endFrame(const wire::FrameHeader& header, FrameEnd
         current.reset();
         window.recordReceived(frame.bytes);
         frame.stamps.lastByte = at;
-        return {FrameEnding::Assemble{std::move(frame), stages->assembler}};
+        const bool notesFirstFrame = generation.has_value() && confirmedGeneration != generation;
+        return {FrameEnding::Assemble{std::move(frame), stages->assembler, notesFirstFrame}};
     }
     current.reset();
     return {FrameEnding::Abandon{stages->assembler}};

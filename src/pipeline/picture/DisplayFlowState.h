@@ -88,11 +88,25 @@ struct DisplayConfiguration {
     DisplayFlowEffects tileEffects;
 };
 
+/// What a video header's one lock decided: the assembler to give the frame to (none drops it) and,
+/// with one, the frame already recorded as being received; what that recording changed is kept here
+/// so that a refusal by the assembler takes it back.
+struct FrameAdmission {
+    std::shared_ptr<FrameAssembler> assembler;
+    std::optional<FrameInProgress> replaced;
+    bool endedStandAloneWait = false;
+    std::optional<MonotonicInstant> endedGrace;
+    bool acceptedPairing = false;
+};
+
 /// The pipeline's decision when a video frame's body has ended.
 struct FrameEnding {
     struct Assemble {
         FrameInProgress frame;
         std::shared_ptr<FrameAssembler> assembler;
+        /// The stream's generation has no confirmed first frame yet, so the sample may be it and is
+        /// noted (`noteFirstFrame`); otherwise noting it would change nothing.
+        bool notesFirstFrame = false;
     };
     struct Abandon {
         std::shared_ptr<FrameAssembler> assembler;
@@ -174,6 +188,13 @@ struct DisplayFlowState {
     void preparationFinished(const std::optional<FrameAssemblyFailure>& failure, MonotonicInstant at,
                              DisplayFlowEffects& effects);
     void frameAccepted(const wire::FrameHeader& header, MonotonicInstant at);
+    /// A video header's step: `chooseAssembler` and, with an assembler, `frameAccepted` ahead of the
+    /// assembler's answer.
+    FrameAdmission admitFrame(const wire::FrameHeader& header, MonotonicInstant at);
+    /// The assembler refused an admitted frame: what the admission recorded is taken back, then the
+    /// refusal is `frameRefused`.
+    void admissionRefused(const FrameAdmission& admission, FrameRefusal refusal, std::uint32_t captureGeneration,
+                          MonotonicInstant at, DisplayFlowEffects& effects);
     void frameRefused(FrameRefusal refusal, std::uint32_t captureGeneration, MonotonicInstant at,
                       DisplayFlowEffects& effects);
     void assemblyFailed(const FrameAssemblyFailure& failure, MonotonicInstant at, DisplayFlowEffects& effects);

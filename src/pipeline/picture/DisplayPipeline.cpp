@@ -4,23 +4,25 @@
 
 #include <asio/post.hpp>
 
+#include <algorithm>
+
 namespace ov {
 
 class DisplayPipeline::EffectsLease {
 public:
-    EffectsLease(LockedValue<std::vector<DisplayFlowEffects>>& spares, DisplayFlowEffects effects)
+    EffectsLease(std::vector<DisplayFlowEffects>& spares, DisplayFlowEffects effects)
         : spares_(&spares), effects_(std::move(effects)) {}
     EffectsLease(const EffectsLease&) = delete;
     EffectsLease& operator=(const EffectsLease&) = delete;
     ~EffectsLease() {
         effects_.clear();
-        spares_->withLock([this](std::vector<DisplayFlowEffects>& spares) { spares.push_back(std::move(effects_)); });
+        spares_->push_back(std::move(effects_));
     }
     DisplayFlowEffects& operator*() noexcept { return effects_; }
     DisplayFlowEffects* operator->() noexcept { return &effects_; }
 
 private:
-    LockedValue<std::vector<DisplayFlowEffects>>* spares_;
+    std::vector<DisplayFlowEffects>* spares_;
     DisplayFlowEffects effects_;
 };
 
@@ -39,6 +41,14 @@ void fillMissingStamps(FrameStageStamps& stamps, const FrameStageStamps& from) {
             stamps[stage] = from[stage];
         }
     }
+}
+
+/// Steps that finish or abandon a frame the assembler holds open.
+bool finishesAFrame(const DisplayTileSteps& steps) {
+    return std::any_of(steps.begin(), steps.end(), [](const DisplayTileStep& step) {
+        return std::holds_alternative<DisplayTileStep::Present>(step.value) ||
+               std::holds_alternative<DisplayTileStep::Abandon>(step.value);
+    });
 }
 
 } // namespace
@@ -68,14 +78,12 @@ DisplayPipeline::DisplayPipeline(Private, std::shared_ptr<FrameReceiver> receive
     if (hasTiles_ && environment_.tap != nullptr) {
         overlayTap_ = std::make_unique<LockedValue<OverlayTapRecord>>(OverlayTapRecord{});
     }
-    spareEffects_.withLock([](std::vector<DisplayFlowEffects>& spares) {
-        spares.reserve(keptEffects * 2);
-        for (std::size_t index = 0; index < keptEffects; ++index) {
-            DisplayFlowEffects effects;
-            effects.steps.reserve(keptSteps);
-            spares.push_back(std::move(effects));
-        }
-    });
+    spareEffects_.reserve(keptEffects * 2);
+    for (std::size_t index = 0; index < keptEffects; ++index) {
+        DisplayFlowEffects effects;
+        effects.steps.reserve(keptSteps);
+        spareEffects_.push_back(std::move(effects));
+    }
 }
 
 DisplayPipeline::~DisplayPipeline() = default;
@@ -99,15 +107,12 @@ void DisplayPipeline::start() {
 }
 
 DisplayPipeline::EffectsLease DisplayPipeline::leaseEffects() {
-    auto effects = spareEffects_.withLock([](std::vector<DisplayFlowEffects>& spares) {
-        if (spares.empty()) {
-            return DisplayFlowEffects{};
-        }
-        DisplayFlowEffects taken = std::move(spares.back());
-        spares.pop_back();
-        return taken;
-    });
-    return EffectsLease(spareEffects_, std::move(effects));
+    if (spareEffects_.empty()) {
+        return EffectsLease(spareEffects_, DisplayFlowEffects{});
+    }
+    DisplayFlowEffects taken = std::move(spareEffects_.back());
+    spareEffects_.pop_back();
+    return EffectsLease(spareEffects_, std::move(taken));
 }
 
 // MARK: queued operations
@@ -179,11 +184,10 @@ void DisplayPipeline::halt(const std::shared_ptr<DisplayPipeline>& successor, bo
                 state.tiles->assembler.reset();
             }
         });
-        // A receiver that still holds the tap (on this queue) writes the rest of a tile update
-        // under way into it: the tap then keeps the sink's assembler.
-        if (tileTap_.use_count() == 1) {
-            tileTap_->rearm(nullptr);
-        }
+        // A receiver still inside a tile update writes the rest of it into the tap, which keeps
+        // the sink's tile assembler: the tap is the receiver's alone from now on, so both go when
+        // it lets go of it (its end of that update is not routed to a halted pipeline).
+        tileTap_.reset();
     }
     const DisplayFlowState::Halt halted = state_.withLock([](DisplayFlowState& state) { return state.halt(); });
     if (halted.stages) {
@@ -262,7 +266,9 @@ void DisplayPipeline::perform(DisplayFlowEffects& effects) {
     if (effects.completed && environment_.tap != nullptr) {
         environment_.tap->observe(TappedFrame{TappedFrame::Completed{effects.completed->sequence, effects.completed->stamps}});
     }
-    effects.pictureCheck.apply(pictureCheck_.current().get());
+    if (effects.pictureCheck != TimerRequest::unchanged()) {
+        effects.pictureCheck.apply(pictureCheck_.current().get());
+    }
 }
 
 void DisplayPipeline::performSteps(DisplayTileSteps& steps) {
@@ -303,7 +309,8 @@ void DisplayPipeline::performStep(DisplayTileStep& step) {
                    },
                    [&](DisplayTileStep::Present& present) {
                        if (present.assembler) {
-                           presentFrame(present.frame, *present.assembler, std::move(present.change));
+                           presentFrame(present.frame, *present.assembler, std::move(present.change),
+                                        present.notesFirstFrame);
                        }
                    },
                    [&](DisplayTileStep::Abandon& abandon) {
@@ -333,7 +340,7 @@ void DisplayPipeline::report(const DisplayPipelineEvent& event) {
 }
 
 void DisplayPipeline::presentFrame(const FrameInProgress& frame, FrameAssembler& assembler,
-                                   std::optional<OverlayPicture> change) {
+                                   std::optional<OverlayPicture> change, bool notesFirstFrame) {
     FrameAssemblyResult result = assembler.endFrame(FrameEnd::complete);
     if (auto* failure = std::get_if<FrameAssemblyFailure>(&result)) {
         refuse(*failure, std::move(change));
@@ -341,7 +348,11 @@ void DisplayPipeline::presentFrame(const FrameInProgress& frame, FrameAssembler&
     }
     DisplaySample& sample = std::get<DisplaySample>(result);
     fillMissingStamps(sample.stamps, frame.stamps);
-    state_.withLock([&](DisplayFlowState& state) { state.noteFirstFrame(sample); });
+    // Once the generation's first frame is confirmed (known under the end's lock, and changed only on
+    // this queue) there is nothing to note, and the frame's end costs that one lock.
+    if (notesFirstFrame) {
+        state_.withLock([&](DisplayFlowState& state) { state.noteFirstFrame(sample); });
+    }
     if (environment_.tap != nullptr) {
         environment_.tap->observe(TappedFrame{TappedFrame::Assembled{sample, TappedStream(this)}});
     }
@@ -411,50 +422,71 @@ std::shared_ptr<FrameBodySink> DisplayPipeline::frameReceiverBodySinkFor(FrameRe
     if (header.content.as<wire::WireTileUpdate>() != nullptr) {
         return tileSinkFor(header);
     }
+    // One lock a header: the frame is recorded as accepted before the assembler answers, and only
+    // a refusal (which is recorded under a lock anyway) takes that back.
+    const MonotonicInstant at = now();
+    std::optional<FrameAdmission> admitted;
     if (hasTiles_) {
         auto effects = leaseEffects();
         state_.withLock([&](DisplayFlowState& state) {
             if (state.phase == DisplayFlowState::Phase::running && state.tiles) {
                 state.tiles->videoHeaderArrived(header, effects->steps);
             }
+            // A held frame this header releases is finished first, and its assembly may change
+            // what the admission weighs (a failure makes it await a stand-alone frame).
+            if (!finishesAFrame(effects->steps)) {
+                admitted = state.admitFrame(header, at);
+            }
         });
         perform(*effects);
     }
-    const auto assembler = state_.withLock([&](DisplayFlowState& state) { return state.chooseAssembler(header); });
-    if (!assembler) {
+    if (!admitted) {
+        admitted = state_.withLock([&](DisplayFlowState& state) { return state.admitFrame(header, at); });
+    }
+    FrameAdmission& admission = *admitted;
+    if (!admission.assembler) {
         return nullptr;
     }
-    const MonotonicInstant at = now();
-    const FrameAssemblyStart start = assembler->beginFrame(header);
+    const FrameAssemblyStart start = admission.assembler->beginFrame(header);
     if (FrameBodySink* const* sink = std::get_if<FrameBodySink*>(&start)) {
-        state_.withLock([&](DisplayFlowState& state) { state.frameAccepted(header, at); });
         // The assembler keeps its sinks, the retired one too: sharing it keeps the sink whole
         // until the receiver is done with the frame, even if this pipeline halts meanwhile.
-        return std::shared_ptr<FrameBodySink>(assembler, *sink);
+        return std::shared_ptr<FrameBodySink>(std::move(admission.assembler), *sink);
     }
     auto effects = leaseEffects();
     state_.withLock([&](DisplayFlowState& state) {
-        state.frameRefused(std::get<FrameRefusal>(start), header.captureGeneration, at, *effects);
+        state.admissionRefused(admission, std::get<FrameRefusal>(start), header.captureGeneration, at, *effects);
     });
     perform(*effects);
     return nullptr;
 }
 
 std::shared_ptr<FrameBodySink> DisplayPipeline::tileSinkFor(const wire::FrameHeader& header) {
-    const bool available = state_.withLock([](const DisplayFlowState& state) {
-        return state.phase == DisplayFlowState::Phase::running && state.tiles && state.tiles->stream;
+    if (!tileAssembler_ || !tileTap_) {
+        return nullptr;
+    }
+    // One lock a tile update's header, as for a picture's: the update is recorded as accepted
+    // before the tile assembler answers, and only a refusal takes that back.
+    const bool available = state_.withLock([&](DisplayFlowState& state) {
+        if (state.phase != DisplayFlowState::Phase::running || !state.tiles || !state.tiles->stream) {
+            return false;
+        }
+        state.tiles->tileFrame = DisplayTileState::TileFrame{header, tileTap_, true};
+        return true;
     });
-    if (!available || !tileAssembler_) {
+    if (!available) {
         return nullptr;
     }
     const TileAssemblyStart start = tileAssembler_->beginTiles(header);
     FrameBodySink* const* inner = std::get_if<FrameBodySink*>(&start);
     tileTap_->rearm(inner != nullptr ? *inner : nullptr, tileAssembler_);
-    state_.withLock([&](DisplayFlowState& state) {
-        if (state.tiles) {
-            state.tiles->tileFrame = DisplayTileState::TileFrame{header, tileTap_, inner != nullptr};
-        }
-    });
+    if (inner == nullptr) {
+        state_.withLock([](DisplayFlowState& state) {
+            if (state.tiles && state.tiles->tileFrame) {
+                state.tiles->tileFrame->isAccepted = false;
+            }
+        });
+    }
     return tileTap_;
 }
 
@@ -464,38 +496,53 @@ void DisplayPipeline::frameReceiverDidEnd(FrameReceiver&, const wire::FrameHeade
         return;
     }
     const MonotonicInstant at = now();
+    if (hasTiles_) {
+        tiledVideoEnded(header, end, at);
+        return;
+    }
     FrameEnding ending = state_.withLock([&](DisplayFlowState& state) { return state.endFrame(header, end, at); });
     std::visit(Overloaded{
                    [&](FrameEnding::Assemble& assemble) {
-                       if (!hasTiles_) {
-                           presentFrame(assemble.frame, *assemble.assembler, std::nullopt);
-                           return;
-                       }
-                       auto effects = leaseEffects();
-                       state_.withLock([&](DisplayFlowState& state) {
-                           if (state.tiles) {
-                               state.tiles->videoFinished(assemble.frame, assemble.assembler, effects->steps);
-                           } else {
-                               effects->steps.push_back(DisplayTileStep{
-                                   DisplayTileStep::Present{assemble.frame, assemble.assembler, std::nullopt}});
-                           }
-                       });
-                       perform(*effects);
+                       presentFrame(assemble.frame, *assemble.assembler, std::nullopt, assemble.notesFirstFrame);
                    },
                    // The assembler gives back what the frame held; its answer (no sample) is dropped.
                    [](FrameEnding::Abandon& abandon) { abandon.assembler->endFrame(FrameEnd::abandoned); },
                    [](FrameEnding::Ignore&) {},
                },
                ending.value);
-    if (end == FrameEnd::abandoned && hasTiles_) {
-        auto effects = leaseEffects();
-        state_.withLock([&](DisplayFlowState& state) {
+}
+
+void DisplayPipeline::tiledVideoEnded(const wire::FrameHeader& header, FrameEnd end, MonotonicInstant at) {
+    // The frame's end and what it means for its overlay are decided under the one lock; the frame
+    // is then abandoned, or presented (now or after its hold) by the steps.
+    auto effects = leaseEffects();
+    std::shared_ptr<FrameAssembler> abandoning = state_.withLock([&](DisplayFlowState& state) {
+        FrameEnding ending = state.endFrame(header, end, at);
+        if (auto* assemble = std::get_if<FrameEnding::Assemble>(&ending.value)) {
+            const std::size_t before = effects->steps.size();
             if (state.tiles) {
-                state.tiles->videoAbandoned(effects->steps);
+                state.tiles->videoFinished(assemble->frame, assemble->assembler, effects->steps);
+            } else {
+                effects->steps.push_back(
+                    DisplayTileStep{DisplayTileStep::Present{assemble->frame, assemble->assembler, std::nullopt}});
             }
-        });
-        perform(*effects);
+            for (std::size_t index = before; index < effects->steps.size(); ++index) {
+                if (auto* present = std::get_if<DisplayTileStep::Present>(&effects->steps[index].value)) {
+                    present->notesFirstFrame = assemble->notesFirstFrame;
+                }
+            }
+        }
+        if (end == FrameEnd::abandoned && state.tiles) {
+            state.tiles->videoAbandoned(effects->steps);
+        }
+        auto* abandon = std::get_if<FrameEnding::Abandon>(&ending.value);
+        return abandon != nullptr ? std::move(abandon->assembler) : nullptr;
+    });
+    if (abandoning) {
+        // The assembler gives back what the frame held; its answer (no sample) is dropped.
+        abandoning->endFrame(FrameEnd::abandoned);
     }
+    perform(*effects);
 }
 
 void DisplayPipeline::tileEnded(const wire::FrameHeader& header, FrameEnd end) {

@@ -32,7 +32,13 @@ namespace ov {
 /// presenter, and releasing it (after `stop`) ends it; once halted (stopped, or its stream closed) it holds its
 /// receiver, assembler and tile assembler no more. A compressed sample always goes through the assembler's
 /// decoder before it is shown, with or without tile parts. Steady picture flow allocates nothing in
-/// the pipeline itself: effects are recycled and the tile body tap is reused.
+/// the pipeline itself: effects are recycled and the tile body tap is reused. Each frame event (a
+/// video frame's or a tile update's header, its end, a presented report) takes the state lock once:
+/// a header records the frame as accepted before the assembler answers (a refusal takes that back
+/// under a second lock), and a video frame's end decides whether the sample must be noted as a
+/// first frame (a second lock only until its generation's first frame is confirmed). A tile-paired
+/// header that releases a held frame takes it once more: the held frame is finished before the new
+/// one is weighed.
 class DisplayPipeline final : public FrameReceiverOutput,
                               public FramePresenterOutput,
                               public FrameDecoderOutput,
@@ -88,7 +94,8 @@ private:
     void perform(DisplayFlowEffects& effects);
     void performSteps(DisplayTileSteps& steps);
     void performStep(DisplayTileStep& step);
-    void presentFrame(const FrameInProgress& frame, FrameAssembler& assembler, std::optional<OverlayPicture> change);
+    void presentFrame(const FrameInProgress& frame, FrameAssembler& assembler, std::optional<OverlayPicture> change,
+                      bool notesFirstFrame);
     void show(DisplaySample sample, std::optional<OverlayPicture> change);
     void refuse(const FrameAssemblyFailure& failure, std::optional<OverlayPicture> change);
     void recordOverlayTap(const std::optional<OverlayPicture>& picture);
@@ -113,6 +120,7 @@ private:
     void tileAssemblerDidFail(TileAssembler& assembler, const TileAssemblyFailure& failure) override;
 
     std::shared_ptr<FrameBodySink> tileSinkFor(const wire::FrameHeader& header);
+    void tiledVideoEnded(const wire::FrameHeader& header, FrameEnd end, MonotonicInstant at);
     void tileEnded(const wire::FrameHeader& header, FrameEnd end);
 
     asio::any_io_executor queue_;
@@ -128,9 +136,12 @@ private:
     LockedValue<std::shared_ptr<PipelineTimer>> pictureCheck_{nullptr};
     LockedValue<std::shared_ptr<PipelineTimer>> holdTimer_{nullptr};
     std::unique_ptr<LockedValue<OverlayTapRecord>> overlayTap_;
-    /// Handed out for every tile update; the receiver delivers one frame at a time.
+    /// Handed out for every tile update; the receiver delivers one frame at a time. Let go of at a
+    /// halt, so that a receiver inside an update is the tap's (and its tile assembler's) last holder.
     std::shared_ptr<TileBodyTap> tileTap_;
-    LockedValue<std::vector<DisplayFlowEffects>> spareEffects_{{}};
+    /// Leased by every perform, and every perform runs on `queue()` (a configuration's, a halt's and
+    /// every port callback's and timer's): reached there only, so it takes no lock.
+    std::vector<DisplayFlowEffects> spareEffects_;
 };
 
 } // namespace ov

@@ -50,6 +50,9 @@ struct DisplayTileStep {
         FrameInProgress frame;
         std::shared_ptr<FrameAssembler> assembler;
         std::optional<OverlayPicture> change;
+        /// The sample may be its generation's first frame to confirm; false only where the step
+        /// that made this one knew it cannot be.
+        bool notesFirstFrame = true;
     };
     /// Abandon the frame assembler's frame.
     struct Abandon { std::shared_ptr<FrameAssembler> assembler; };

@@ -62,6 +62,7 @@ void FakeFrameReceiver::admitTiles(const wire::WireTileLimits& limits) {
 void FakeFrameReceiver::deliverFrame(const wire::FrameHeader& header, std::vector<std::vector<std::uint8_t>> sections,
                                      std::size_t chunkSize) {
     enqueue([header, sections = std::move(sections), chunkSize](FakeFrameReceiver& self, FrameReceiverOutput& output) {
+        self.abandonFrameInProgress(output);
         const auto sink = output.frameReceiverBodySinkFor(self, header);
         if (sink == nullptr) {
             return;
@@ -80,6 +81,7 @@ void FakeFrameReceiver::deliverFrame(const wire::FrameHeader& header, std::vecto
 
 void FakeFrameReceiver::beginFrame(const wire::FrameHeader& header, std::vector<std::uint8_t> firstBytes) {
     enqueue([header, firstBytes = std::move(firstBytes)](FakeFrameReceiver& self, FrameReceiverOutput& output) {
+        self.abandonFrameInProgress(output);
         auto sink = output.frameReceiverBodySinkFor(self, header);
         if (sink == nullptr) {
             return;
@@ -105,15 +107,19 @@ void FakeFrameReceiver::closeWith(ConnectionClosureCause cause) {
 
 FakeFrameReceiver::Step FakeFrameReceiver::closing(ConnectionClosureCause cause) {
     return [cause = std::move(cause)](FakeFrameReceiver& self, FrameReceiverOutput& output) {
-        if (auto header = std::exchange(self.inProgress_, std::nullopt); header && self.inProgressSink_ != nullptr) {
-            output.frameReceiverDidEnd(self, *header, FrameEnd::abandoned);
-        }
-        self.inProgressSink_ = nullptr;
+        self.abandonFrameInProgress(output);
         output.frameReceiverDidClose(self, cause);
         const std::lock_guard lock(self.mutex_);
         self.output_.reset(); // nothing after the end
         self.isAttached_ = false;
     };
+}
+
+void FakeFrameReceiver::abandonFrameInProgress(FrameReceiverOutput& output) {
+    if (auto header = std::exchange(inProgress_, std::nullopt); header && inProgressSink_ != nullptr) {
+        output.frameReceiverDidEnd(*this, *header, FrameEnd::abandoned);
+    }
+    inProgressSink_ = nullptr;
 }
 
 std::optional<std::uint32_t> FakeFrameReceiver::frameLengthLimit() const {

@@ -33,7 +33,8 @@ public:
     /// One whole frame: header, body in chunks of `chunkSize` per section, end.
     void deliverFrame(const wire::FrameHeader& header, std::vector<std::vector<std::uint8_t>> sections,
                       std::size_t chunkSize = 4096);
-    /// A frame whose body has begun and not ended.
+    /// A frame whose body has begun and not ended. The next frame fed, or the close, ends it
+    /// abandoned first, as a receiver ends a frame it lent a sink for before the next header.
     void beginFrame(const wire::FrameHeader& header, std::vector<std::uint8_t> firstBytes);
     void closeWith(ConnectionClosureCause cause);
 
@@ -46,6 +47,8 @@ private:
     void enqueue(Step step);
     static Step closing(ConnectionClosureCause cause);
     void run(Step step);
+    /// On the delivery queue: the frame begun and not ended, if it was given a sink, ends abandoned.
+    void abandonFrameInProgress(FrameReceiverOutput& output);
 
     asio::any_io_executor queue_;
     std::uint8_t streamIndex_;

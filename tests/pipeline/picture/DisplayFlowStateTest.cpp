@@ -121,6 +121,100 @@ TEST(DisplayFlowState, OnlyTheCompleteFrameBeingReceivedIsAssembledAndOnlyAnAban
     }
 }
 
+TEST(DisplayFlowState, AnAdmittedFrameTheAssemblerRefusesLeavesTheStateAsTheRefusalAloneWould) {
+    // The header's one lock records the frame as accepted before the assembler answers; a refusal
+    // must leave what a refused frame that was never recorded leaves: the frame still being
+    // received, the stand-alone wait and its grace, and the overlay pairing not accepted.
+    struct Case {
+        const char* name;
+        bool standsAlone;
+        bool awaitingStandAlone;
+        bool receivingEarlierFrame;
+        FrameRefusal refusal;
+    };
+    const std::vector<Case> cases{
+        {"a stand-alone frame while one is awaited", true, true, false, FrameRefusal::staleGeneration},
+        {"a stand-alone frame while one is awaited, refused for want of a surface", true, true, false,
+         FrameRefusal::noSurfaceAvailable},
+        {"a frame while an earlier one is being received", false, false, true, FrameRefusal::noSurfaceAvailable},
+    };
+    const auto tiledFlow = [](FlowCase& flow, const Case& c) {
+        auto tiles = DisplayTileParts{std::make_shared<FakeTileAssembler>(), std::make_shared<FakeOverlayPresenter>(),
+                                      PixelSize{960, 540}};
+        flow.state = DisplayFlowState(*flow.state.stages, tiles, flow.at);
+        flow.state.configure(PictureScript::compressedProfile(TilePresentation::overlay), CaptureGeneration(1), flow.at);
+        flow.state.preparationFinished(std::nullopt, flow.at, flow.effects);
+        flow.state.recovery.isAwaitingStandAloneFrame = c.awaitingStandAlone;
+        if (c.receivingEarlierFrame) {
+            flow.state.frameAccepted(PictureScript::compressed(3, true), flow.at);
+        }
+        wire::FrameHeader header = PictureScript::compressed(4, c.standsAlone);
+        header.tileInvalidation = wire::WireTileInvalidation{30, 17, std::vector<std::uint8_t>((30 * 17 + 7) / 8, 0xFF)};
+        DisplayTileSteps steps;
+        flow.state.tiles->videoHeaderArrived(header, steps);
+        flow.effects.clear();
+        return header;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FlowCase admitted;
+        FlowCase refusedAlone;
+        const wire::FrameHeader header = tiledFlow(admitted, c);
+        tiledFlow(refusedAlone, c);
+        ASSERT_TRUE(admitted.state.tiles->pairing.has_value());
+        ASSERT_TRUE(admitted.state.recovery.connectionGraceEndsAt.has_value());
+
+        const FrameAdmission admission = admitted.state.admitFrame(header, admitted.at);
+        ASSERT_NE(admission.assembler, nullptr);
+        ASSERT_TRUE(admitted.state.current.has_value());
+        EXPECT_EQ(admitted.state.current->sequence, 4U);
+        EXPECT_TRUE(admitted.state.tiles->pairing->isAccepted);
+        admitted.state.admissionRefused(admission, c.refusal, 1, admitted.at, admitted.effects);
+
+        ASSERT_NE(refusedAlone.state.chooseAssembler(header), nullptr);
+        refusedAlone.state.frameRefused(c.refusal, 1, refusedAlone.at, refusedAlone.effects);
+
+        EXPECT_EQ(admitted.state.current, refusedAlone.state.current);
+        EXPECT_EQ(admitted.state.current.has_value(), c.receivingEarlierFrame);
+        EXPECT_EQ(admitted.state.recovery, refusedAlone.state.recovery);
+        EXPECT_TRUE(admitted.state.recovery.isAwaitingStandAloneFrame || !c.awaitingStandAlone);
+        EXPECT_FALSE(admitted.state.tiles->pairing->isAccepted);
+        EXPECT_EQ(admitted.state.tally, refusedAlone.state.tally);
+        EXPECT_EQ(admitted.effects.event, refusedAlone.effects.event);
+        EXPECT_EQ(admitted.effects.pictureCheck, refusedAlone.effects.pictureCheck);
+    }
+}
+
+TEST(DisplayFlowState, AnAssembledFrameIsNotedAsAFirstFrameOnlyUntilItsGenerationsFirstFrameIsConfirmed) {
+    FlowCase flow;
+    const auto assembled = [&](std::uint64_t sequence) {
+        flow.state.frameAccepted(PictureScript::raw(sequence), flow.at);
+        const FrameEnding ending = flow.state.endFrame(PictureScript::raw(sequence), FrameEnd::complete, flow.at);
+        const auto* assemble = std::get_if<FrameEnding::Assemble>(&ending.value);
+        EXPECT_NE(assemble, nullptr);
+        return assemble != nullptr && assemble->notesFirstFrame;
+    };
+    const auto shown = [&](std::uint64_t sequence, std::uint64_t generation) {
+        DisplaySample sample;
+        sample.sequence = FrameSequenceNumber(sequence);
+        sample.generation = CaptureGeneration(generation);
+        flow.state.noteFirstFrame(sample);
+        flow.effects.clear();
+        flow.state.presented(PresentedFrame{FrameSequenceNumber(sequence), {}, 0, false}, flow.at, flow.effects);
+    };
+    flow.state.configure(PictureScript::rawProfile(), CaptureGeneration(1), flow.at);
+    flow.state.preparationFinished(std::nullopt, flow.at, flow.effects);
+    EXPECT_TRUE(assembled(1));
+    shown(1, 1);
+    ASSERT_TRUE(flow.effects.event.has_value()); // the first frame is confirmed
+    EXPECT_FALSE(assembled(2));
+    flow.state.configure(PictureScript::rawProfile(), CaptureGeneration(2), flow.at);
+    EXPECT_TRUE(assembled(3));
+    shown(3, 1); // a sample of the earlier generation confirms nothing
+    EXPECT_FALSE(flow.effects.event.has_value());
+    EXPECT_TRUE(assembled(4));
+}
+
 TEST(DisplayFlowState, StepsOutsideRunningChangeNothing) {
     FlowCase flow;
     flow.state.presented(PresentedFrame{FrameSequenceNumber(1), {}, 0, false}, flow.at, flow.effects);

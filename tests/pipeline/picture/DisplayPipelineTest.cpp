@@ -115,6 +115,23 @@ TEST(DisplayPipeline, AwaitsAStandAloneFrameAndAsksForOneAfterTheGraceAtMostOnce
     EXPECT_TRUE(rig.output->take().empty());
 }
 
+TEST(DisplayPipeline, AStandAloneFrameTheAssemblerRefusesLeavesTheWaitForOneInPlace) {
+    PictureRig rig;
+    rig.configure(PictureScript::compressedProfile(), 1);
+    rig.assembler->refuseFrames(FrameRefusal::staleGeneration);
+    rig.deliver(PictureScript::compressed(1, true), PictureScript::compressedBody());
+    rig.assembler->refuseFrames(std::nullopt);
+    rig.deliver(PictureScript::compressed(2, false), PictureScript::compressedBody());
+    EXPECT_TRUE(rig.presenter->presented().empty());
+    const ReceivedFrameTally tally = rig.pipeline->closeTallyWindow();
+    EXPECT_EQ(tally.refused, 1);
+    EXPECT_EQ(tally.droppedAwaitingStandAlone, 1);
+    rig.timers.advance(TimeSpan::seconds(1L)); // the connection's grace still ends on time
+    EXPECT_EQ(rig.output->take(), (std::vector<DisplayPipelineEvent>{needPicture(Reason::needsStandAlone)}));
+    rig.deliver(PictureScript::compressed(3, true), PictureScript::compressedBody());
+    EXPECT_EQ(presentedSequences(*rig.presenter), (std::vector<std::uint64_t>{3}));
+}
+
 TEST(DisplayPipeline, RefusalsAreCountedLoggedOncePerKindAndAnsweredBySpacedRequests) {
     PictureRig rig;
     rig.configure(PictureScript::rawProfile(), 1);
@@ -307,8 +324,9 @@ TEST(DisplayPipeline, AHaltedPipelineGivesBackItsAssemblersAndReceiver) {
 TEST(DisplayPipeline, ASinkItLentStaysWholeThroughAHaltUntilTheReceiverLetsGoOfIt) {
     // A pipeline that stops while its receiver is inside a body lets go of its assemblers, but the
     // receiver (which outlives it: its session's router) writes the rest of that body into the
-    // sink it was lent, which must still be there. A picture frame's assembler goes with the
-    // receiver's hold; a tile update's tap keeps its tile assembler until the pipeline goes.
+    // sink it was lent, which must still be there. The assembler behind that sink, a picture
+    // frame's or a tile update's, goes with the receiver's hold, while the session still keeps the
+    // halted pipeline (the end of that body is not routed to it).
     for (const bool tileUpdate : {false, true}) {
         SCOPED_TRACE(tileUpdate ? "tile update" : "picture frame");
         PictureRig rig(/*withDecoder=*/false, /*withTiles=*/tileUpdate);
@@ -328,10 +346,8 @@ TEST(DisplayPipeline, ASinkItLentStaysWholeThroughAHaltUntilTheReceiverLetsGoOfI
         sink->write(wire::FrameBodyChunk{0, 0, rest});
         sink.reset();
         EXPECT_TRUE(assembler.expired());
-        if (tileUpdate) {
-            rig.pipeline.reset();
-        }
         EXPECT_TRUE(tiles.expired());
+        EXPECT_EQ(rig.pipeline->phase(), Phase::stopped);
     }
 }
 

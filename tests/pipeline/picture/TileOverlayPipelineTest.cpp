@@ -117,6 +117,24 @@ TEST(TileOverlayPipeline, ANewVideoHeaderEndsAHoldAtOnceAndAFrameNeverAcceptedDo
     EXPECT_EQ(rig.overlay->calls().size(), 2U); // shown at once: its frame will never come
 }
 
+TEST(TileOverlayPipeline, AHeldFrameThatFailsWhenTheNextHeaderEndsItsHoldMakesThatHeaderAwaitAStandAloneFrame) {
+    // The held frame is finished before the next header is weighed: its failed assembly asks for a
+    // stand-alone picture, so the next frame, which does not stand alone, is dropped unseen.
+    OverlayRig rig;
+    rig.deliver(videoChanging(7, {0}), PictureScript::compressedBody());
+    ASSERT_TRUE(rig.timers.deadline(PictureRig::holdTimer).has_value());
+    rig.assembler->failNextFrame(FrameAssemblyFailure(FrameAssemblyFailure::Case::sampleCreationFailed, -1));
+    wire::FrameHeader next = videoChanging(8, {1});
+    next.flags = wire::FrameFlags{};
+    rig.deliver(next, PictureScript::compressedBody());
+    EXPECT_TRUE(rig.presenter->presented().empty());
+    const ReceivedFrameTally tally = rig.pipeline->closeTallyWindow();
+    EXPECT_EQ(tally.failedAssemblies, 1);
+    EXPECT_EQ(tally.droppedAwaitingStandAlone, 1);
+    const auto transcript = rig.assembler->transcript();
+    EXPECT_EQ(std::count(transcript.begin(), transcript.end(), "begin 8"), 0);
+}
+
 TEST(TileOverlayPipeline, APairedCompressedFrameIsDecodedBeforeItIsShownWithItsOverlay) {
     OverlayRig rig(/*withDecoder=*/true);
     rig.tileAssembler->prepared(overlayOf(60, {drawnRegion(0, true)}), FrameSequenceNumber(9));
