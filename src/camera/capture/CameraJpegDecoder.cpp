@@ -277,8 +277,8 @@ struct CameraJpegDecoder::Library {
 
     /// Decodes the picture whose header was read into the planes from their rows `lumaFirst` and
     /// `chromaFirst` on. The library's errors jump back to the caller's setjmp.
-    Status readRows(const Plane& luma, const Plane& cb, const Plane& cr, std::size_t lumaFirst,
-                    std::size_t chromaFirst) {
+    Status readRows(const Plane& luma, const Plane& cb, const Plane& cr, std::size_t lumaFirst, std::size_t chromaFirst,
+                    RowsDecoded* decoded) {
         if (!jpeg_start_decompress(&info)) {
             abandon();
             return Status::corrupt;
@@ -310,6 +310,9 @@ struct CameraJpegDecoder::Library {
                 return Status::corrupt;
             }
             chromaRow += static_cast<std::size_t>(chromaRows);
+            if (decoded) {
+                decoded->rowsDecoded(lumaRow, lumaFirst + std::min(info.output_scanline, info.output_height));
+            }
         }
         jpeg_finish_decompress(&info);
         isBegun = false;
@@ -404,6 +407,7 @@ struct CameraJpegDecoder::Bands {
     std::size_t heightAt = 0;
     std::size_t entropyStart = 0;
     Plane luma, cb, cr;
+    RowsDecoded* decoded = nullptr;
 
     explicit Bands(int mostBands) {
         for (int index = 0; index < mostBands; ++index) {
@@ -471,7 +475,7 @@ struct CameraJpegDecoder::Bands {
             library.abandon();
             return Status::corrupt;
         }
-        return library.readRows(luma, cb, cr, band.lumaFirst, band.chromaFirst);
+        return library.readRows(luma, cb, cr, band.lumaFirst, band.chromaFirst, decoded);
     }
 };
 
@@ -619,13 +623,15 @@ bool CameraJpegDecoder::planBands() {
     return true;
 }
 
-CameraJpegDecoder::Status CameraJpegDecoder::readBands(const Plane& luma, const Plane& cb, const Plane& cr) {
+CameraJpegDecoder::Status CameraJpegDecoder::readBands(const Plane& luma, const Plane& cb, const Plane& cr,
+                                                      RowsDecoded* decoded) {
     Bands& bands = *bands_;
     // The whole frame's decompressor has read the header only; the bands read the rest.
     library_->abandon();
     bands.luma = luma;
     bands.cb = cb;
     bands.cr = cr;
+    bands.decoded = decoded;
     const int count = plannedBands_;
     for (int index = 1; index < count; ++index) {
         bands.workers[static_cast<std::size_t>(index - 1)].go.release();
@@ -644,14 +650,15 @@ CameraJpegDecoder::Status CameraJpegDecoder::readBands(const Plane& luma, const 
     return status;
 }
 
-CameraJpegDecoder::Status CameraJpegDecoder::readPlanes(const Plane& luma, const Plane& cb, const Plane& cr) {
+CameraJpegDecoder::Status CameraJpegDecoder::readPlanes(const Plane& luma, const Plane& cb, const Plane& cr,
+                                                       RowsDecoded* decoded) {
     Library& library = *library_;
     if (!library.isBegun || jpeg_.empty()) {
         return Status::corrupt;
     }
     if (planBands()) {
         jpeg_ = {};
-        return readBands(luma, cb, cr);
+        return readBands(luma, cb, cr, decoded);
     }
     jpeg_ = {};
     lastBands_ = 1;
@@ -662,7 +669,7 @@ CameraJpegDecoder::Status CameraJpegDecoder::readPlanes(const Plane& luma, const
         library.isBegun = false;
         return Status::corrupt;
     }
-    return library.readRows(luma, cb, cr, 0, 0);
+    return library.readRows(luma, cb, cr, 0, 0, decoded);
 }
 
 } // namespace ov::camera

@@ -58,8 +58,21 @@ public:
     /// Reads the frame's header (the bytes must stay as they are until `readPlanes` returns or the
     /// next `readHeader`). A frame begun and not read is abandoned by the next call.
     Status readHeader(std::span<const std::uint8_t> jpeg, Header& header);
+    /// Told of rows as they are decoded, on the thread that decoded them, so that they can be taken
+    /// further while they are still in that core's cache: luma rows `first` to `end` (within the
+    /// picture) and their chroma rows are in their planes, and no decoder writes them again. Rows
+    /// of different bands are told at once on different threads; all are told before `readPlanes`
+    /// returns, those of a frame found corrupt as well.
+    class RowsDecoded {
+    public:
+        virtual void rowsDecoded(std::size_t first, std::size_t end) noexcept = 0;
+
+    protected:
+        ~RowsDecoded() = default;
+    };
+
     /// Decodes the frame whose header was read into the luma, Cb and Cr planes.
-    Status readPlanes(const Plane& luma, const Plane& cb, const Plane& cr);
+    Status readPlanes(const Plane& luma, const Plane& cb, const Plane& cr, RowsDecoded* decoded = nullptr);
 
     /// How many bands the last frame read was decoded in (1 when it was decoded whole).
     int lastBands() const noexcept { return lastBands_; }
@@ -73,7 +86,7 @@ private:
     struct Bands;
     /// Cuts the frame whose header was read into bands; false when it is to be decoded whole.
     bool planBands();
-    Status readBands(const Plane& luma, const Plane& cb, const Plane& cr);
+    Status readBands(const Plane& luma, const Plane& cb, const Plane& cr, RowsDecoded* decoded);
 
     std::unique_ptr<Library> library_;
     std::unique_ptr<Bands> bands_;
