@@ -143,22 +143,26 @@ std::vector<std::uint8_t> endedInside(std::vector<std::uint8_t> jpeg, std::size_
 TEST(CameraJpegDecoder, AFrameWithADamagedBandIsCorruptAsAWholeAndTheNextIsDecoded) {
     const PixelSize size{1920, 1080};
     const auto pixels = TestJpegFrames::pattern(size, 5);
-    // 135 rows of blocks with a restart each: bands begin at restart 32, 72 and 104.
+    // 135 rows of blocks with a restart each: a band may begin at every eighth segment.
     const auto good = TestJpegFrames::encode(size, pixels, 2, 1, 90, {.rows = 1});
     ASSERT_EQ(restartMarkers(good).size(), 134u);
     struct Damage {
-        const char* name;
+        std::string name;
         std::vector<std::uint8_t> jpeg;
     };
-    const Damage damages[] = {
-        {"a segment of the first band cut short", cutShort(good, 10, 4)},
-        {"a segment of a middle band cut short", cutShort(good, 80, 4)},
-        {"the last segment of a middle band cut short", cutShort(good, 71, 4)},
-        {"a segment of the last band cut short", cutShort(good, 130, 4)},
-        {"the frame ending inside the last band", endedInside(good, 120)},
+    std::vector<Damage> damages = {
+        {"a segment of the first band cut short", cutShort(good, 3, 4)},
+        {"a segment in the middle cut short", cutShort(good, 67, 4)},
+        {"a segment of the last band cut short", cutShort(good, 133, 4)},
+        {"the frame ending inside the last band", endedInside(good, 130)},
         {"a misnumbered marker inside a band", misnumbered(good, 50)},
-        {"a misnumbered marker where a band would begin", misnumbered(good, 71)},
     };
+    // Wherever the bands are cut: the last segment before each place a band may begin, and the
+    // marker there.
+    for (std::size_t segment = 8; segment < 135; segment += 8) {
+        damages.push_back({"segment " + std::to_string(segment - 1) + " cut short", cutShort(good, segment - 1, 4)});
+        damages.push_back({"marker " + std::to_string(segment) + " misnumbered", misnumbered(good, segment - 1)});
+    }
     CameraJpegDecoder whole(1);
     CameraJpegDecoder inBands(4);
     std::vector<Planes> expected;

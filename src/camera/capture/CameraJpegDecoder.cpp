@@ -408,6 +408,14 @@ struct CameraJpegDecoder::Bands {
     std::size_t entropyStart = 0;
     Plane luma, cb, cr;
     RowsDecoded* decoded = nullptr;
+    /// A restart marker a band may begin after: the segment it begins, where it is, where its data begins.
+    struct Cut {
+        std::int64_t segment = 0;
+        std::size_t markerAt = 0;
+        std::size_t after = 0;
+    };
+    /// The frame's cuts, the room kept from frame to frame.
+    std::vector<Cut> cuts;
 
     explicit Bands(int mostBands) {
         for (int index = 0; index < mostBands; ++index) {
@@ -548,21 +556,19 @@ bool CameraJpegDecoder::planBands() {
     if (heightAt == 0) {
         return false;
     }
-    // The segments the bands begin at (the first at 0), spread as evenly as whole groups allow.
-    std::array<std::int64_t, mostBandsAtOnce> firstSegments{};
-    for (int band = 1; band < count; ++band) {
-        firstSegments[static_cast<std::size_t>(band)] = (groups * band + count / 2) / count * step;
-    }
     // Every marker in order and numbered as it should be, exactly as many as the segments need and
-    // the image's end after them: where the bands' data begins and ends.
-    std::array<std::size_t, mostBandsAtOnce> begins{};
-    std::array<std::size_t, mostBandsAtOnce> ends{};
-    begins[0] = entropyStart;
+    // the image's end after them; the markers a band may begin after are kept.
+    Bands& bands = *bands_;
+    std::vector<Bands::Cut>& cuts = bands.cuts;
+    cuts.clear();
+    if (cuts.capacity() < static_cast<std::size_t>(groups)) {
+        cuts.reserve(static_cast<std::size_t>(groups));
+    }
     const std::uint8_t* const bytes = jpeg_.data();
     const std::size_t size = jpeg_.size();
     std::int64_t markers = 0;
-    int nextBand = 1;
     std::size_t at = entropyStart;
+    std::size_t entropyEnd = 0;
     for (;;) {
         const auto* found = static_cast<const std::uint8_t*>(std::memchr(bytes + at, 0xFF, size - at));
         if (!found) {
@@ -582,37 +588,62 @@ bool CameraJpegDecoder::planBands() {
             continue;
         }
         if (value < JPEG_RST0 || value > JPEG_RST0 + 7) {
-            if (value != JPEG_EOI || markers != segments - 1 || nextBand != count) {
+            if (value != JPEG_EOI || markers != segments - 1) {
                 return false;
             }
+            entropyEnd = marker;
             break;
         }
         if (value != JPEG_RST0 + markers % restartNumbers) {
             return false;
         }
         ++markers;
-        if (nextBand < count && firstSegments[static_cast<std::size_t>(nextBand)] == markers) {
-            ends[static_cast<std::size_t>(nextBand - 1)] = marker;
-            begins[static_cast<std::size_t>(nextBand)] = at;
-            ++nextBand;
+        if (markers % step == 0 && cuts.size() < cuts.capacity()) {
+            cuts.push_back({markers, marker, at});
         }
     }
-    Bands& bands = *bands_;
+    // A band costs about as much for its coded bytes as for its blocks: the cuts nearest to equal
+    // shares of the two together, each after the last.
+    const double codedBytes = static_cast<double>(std::max<std::size_t>(1, entropyEnd - entropyStart));
+    const auto share = [&](const Bands::Cut& cut) {
+        return static_cast<double>(cut.markerAt - entropyStart) / codedBytes +
+               static_cast<double>(cut.segment * interval / mcusPerRow) / static_cast<double>(mcuRows);
+    };
+    std::array<const Bands::Cut*, mostBandsAtOnce> chosen{};
+    int made = 1;
+    std::size_t next = 0;
+    for (int band = 1; band < count && next < cuts.size(); ++band) {
+        const double wanted = 2.0 * band / count;
+        std::size_t pick = next;
+        while (pick + 1 < cuts.size() && share(cuts[pick]) < wanted) {
+            ++pick;
+        }
+        if (pick > next && wanted - share(cuts[pick - 1]) < share(cuts[pick]) - wanted) {
+            --pick;
+        }
+        chosen[static_cast<std::size_t>(made++)] = &cuts[pick];
+        next = pick + 1;
+    }
+    count = made;
+    if (count < 2) {
+        return false;
+    }
     bands.frame = jpeg_;
     bands.heightAt = heightAt;
     bands.entropyStart = entropyStart;
     const std::int64_t chromaHeight = info.comp_info[1].v_samp_factor * blockSide;
     for (int index = 0; index < count; ++index) {
         Band& band = *bands.bands[static_cast<std::size_t>(index)];
-        const std::int64_t firstRow = firstSegments[static_cast<std::size_t>(index)] * interval / mcusPerRow;
+        const Bands::Cut* const from = chosen[static_cast<std::size_t>(index)];
         const bool isLast = index + 1 == count;
-        const std::int64_t lastRow =
-            isLast ? mcuRows : firstSegments[static_cast<std::size_t>(index + 1)] * interval / mcusPerRow;
+        const Bands::Cut* const to = isLast ? nullptr : chosen[static_cast<std::size_t>(index + 1)];
+        const std::int64_t firstRow = from ? from->segment * interval / mcusPerRow : 0;
+        const std::int64_t lastRow = to ? to->segment * interval / mcusPerRow : mcuRows;
         const std::int64_t height =
             isLast ? static_cast<std::int64_t>(info.image_height) - firstRow * mcuHeight : (lastRow - firstRow) * mcuHeight;
-        band.begin = begins[static_cast<std::size_t>(index)];
-        // The last band's boundary is the frame's end: the bands before it were cut at a marker.
-        band.end = isLast ? size : ends[static_cast<std::size_t>(index)];
+        band.begin = from ? from->after : entropyStart;
+        // The last band reads on to the frame's end; the others end where the next band's marker is.
+        band.end = to ? to->markerAt : size;
         band.isLast = isLast;
         band.lumaFirst = static_cast<std::size_t>(firstRow * mcuHeight);
         band.chromaFirst = static_cast<std::size_t>(firstRow * chromaHeight);
