@@ -458,10 +458,16 @@ struct CameraJpegDecoder::Bands {
 
     /// Decodes one band into its rows of the planes: the frame's headers with the band's height,
     /// then the band's data, then (but for the last) the end of the image.
-    Status decode(Band& band) {
+    Status decode(Band& band) noexcept {
         Library& library = band.library;
-        library.restart();
-        library.fitScratch(luma, cb, cr);
+        // Only the first frames grow the band's memory; a band that cannot have it is not decoded
+        // (nothing may leave here: the caller waits for every band).
+        try {
+            library.restart();
+            library.fitScratch(luma, cb, cr);
+        } catch (const std::bad_alloc&) {
+            return Status::corrupt;
+        }
         Band::Pieces& source = band.source;
         source.pieces[0] = frame.first(heightAt);
         source.pieces[1] = std::span<const std::uint8_t>(band.height, 2);
