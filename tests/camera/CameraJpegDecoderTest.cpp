@@ -1,10 +1,10 @@
 #include "camera/capture/CameraJpegDecoder.h"
-#include "camera/testing/TestJpegFrames.h"
 
-#include <gtest/gtest.h>
+#include "camera/testing/TestJpegFrames.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <gtest/gtest.h>
 #include <span>
 #include <string>
 #include <vector>
@@ -29,8 +29,9 @@ struct Planes {
     explicit Planes(const CameraJpegDecoder::Header& header)
         : lumaStride((static_cast<std::size_t>(header.width) + 15) / 16 * 16 + 32),
           chromaStride((static_cast<std::size_t>(header.chromaWidth()) + 15) / 16 * 16 + 32),
-          lumaRows(static_cast<std::size_t>(header.height)), chromaRows(static_cast<std::size_t>(header.chromaHeight())),
-          luma(lumaStride * lumaRows, 0x5A), cb(chromaStride * chromaRows, 0x5A), cr(chromaStride * chromaRows, 0x5A) {}
+          lumaRows(static_cast<std::size_t>(header.height)),
+          chromaRows(static_cast<std::size_t>(header.chromaHeight())), luma(lumaStride * lumaRows, 0x5A),
+          cb(chromaStride * chromaRows, 0x5A), cr(chromaStride * chromaRows, 0x5A) {}
 
     bool operator==(const Planes&) const = default;
 };
@@ -120,7 +121,8 @@ TEST(CameraJpegDecoder, DecodesFramesInBandsToTheSameBytesAsOneDecompressor) {
 std::vector<std::uint8_t> cutShort(std::vector<std::uint8_t> jpeg, std::size_t segment, std::size_t kept) {
     const auto markers = restartMarkers(jpeg);
     const std::size_t begin = markers.at(segment - 1) + 2 + kept;
-    jpeg.erase(jpeg.begin() + static_cast<std::ptrdiff_t>(begin), jpeg.begin() + static_cast<std::ptrdiff_t>(markers.at(segment)));
+    jpeg.erase(jpeg.begin() + static_cast<std::ptrdiff_t>(begin),
+               jpeg.begin() + static_cast<std::ptrdiff_t>(markers.at(segment)));
     return jpeg;
 }
 

@@ -252,8 +252,8 @@ struct CameraJpegDecoder::Library {
         const int chromaY = threeInYCbCr ? components[1].v_samp_factor : 0;
         const bool taken = threeInYCbCr && components[2].h_samp_factor == chromaX &&
                            components[2].v_samp_factor == chromaY && lumaX >= 1 && lumaX <= 2 && lumaY >= 1 &&
-                           lumaY <= 2 && chromaX >= 1 && chromaY >= 1 && lumaX % chromaX == 0 &&
-                           lumaY % chromaY == 0 && lumaX / chromaX >= lumaY / chromaY;
+                           lumaY <= 2 && chromaX >= 1 && chromaY >= 1 && lumaX % chromaX == 0 && lumaY % chromaY == 0 &&
+                           lumaX / chromaX >= lumaY / chromaY;
         if (!taken) {
             return false;
         }
@@ -645,8 +645,8 @@ bool CameraJpegDecoder::planBands() {
         const Bands::Cut* const to = isLast ? nullptr : chosen[static_cast<std::size_t>(index + 1)];
         const std::int64_t firstRow = from ? from->segment * interval / mcusPerRow : 0;
         const std::int64_t lastRow = to ? to->segment * interval / mcusPerRow : mcuRows;
-        const std::int64_t height =
-            isLast ? static_cast<std::int64_t>(info.image_height) - firstRow * mcuHeight : (lastRow - firstRow) * mcuHeight;
+        const std::int64_t height = isLast ? static_cast<std::int64_t>(info.image_height) - firstRow * mcuHeight
+                                           : (lastRow - firstRow) * mcuHeight;
         band.begin = from ? from->after : entropyStart;
         // The last band reads on to the frame's end; the others end where the next band's marker is.
         band.end = to ? to->markerAt : size;
@@ -661,7 +661,7 @@ bool CameraJpegDecoder::planBands() {
 }
 
 CameraJpegDecoder::Status CameraJpegDecoder::readBands(const Plane& luma, const Plane& cb, const Plane& cr,
-                                                      RowsDecoded* decoded) {
+                                                       RowsDecoded* decoded) {
     Bands& bands = *bands_;
     // The whole frame's decompressor has read the header only; the bands read the rest.
     library_->abandon();
@@ -688,7 +688,7 @@ CameraJpegDecoder::Status CameraJpegDecoder::readBands(const Plane& luma, const 
 }
 
 CameraJpegDecoder::Status CameraJpegDecoder::readPlanes(const Plane& luma, const Plane& cb, const Plane& cr,
-                                                       RowsDecoded* decoded) {
+                                                        RowsDecoded* decoded) {
     Library& library = *library_;
     if (!library.isBegun || jpeg_.empty()) {
         return Status::corrupt;

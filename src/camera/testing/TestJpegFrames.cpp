@@ -4,9 +4,8 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <string>
-
 #include <jpeglib.h>
+#include <string>
 
 namespace ov::camera::testing {
 
@@ -67,9 +66,9 @@ std::vector<std::uint8_t> TestJpegFrames::pattern(PixelSize size, unsigned seed)
 
 std::optional<std::vector<std::vector<std::uint8_t>>> TestJpegFrames::testSource(PixelSize size, int count) {
     const std::string sizeText = std::to_string(size.width) + "x" + std::to_string(size.height);
-    const auto planar =
-        TestSourceFrames::run({"ffmpeg", "-nostdin", "-v", "error", "-f", "lavfi", "-i", "testsrc2=size=" + sizeText + ":rate=30",
-                               "-frames:v", std::to_string(count), "-pix_fmt", "yuvj444p", "-f", "rawvideo", "-"});
+    const auto planar = TestSourceFrames::run({"ffmpeg", "-nostdin", "-v", "error", "-f", "lavfi", "-i",
+                                               "testsrc2=size=" + sizeText + ":rate=30", "-frames:v",
+                                               std::to_string(count), "-pix_fmt", "yuvj444p", "-f", "rawvideo", "-"});
     const std::size_t pixels = static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height);
     if (!planar || planar->size() != pixels * 3 * static_cast<std::size_t>(count)) {
         return std::nullopt;
