@@ -1,6 +1,7 @@
 #include "camera/capture/CameraFrameConverter.h"
 
 #include "CameraTestKit.h"
+#include "camera/testing/TestJpegFrames.h"
 
 #include <gtest/gtest.h>
 
@@ -261,6 +262,29 @@ TEST(CameraFrameConverter, DecodesJpegWithLibjpegTurboAsLibavcodecDoesWithinItsR
                 EXPECT_LE(difference.luma, 2);
                 EXPECT_LE(difference.chroma, 2);
             }
+        }
+    }
+}
+
+TEST(CameraFrameConverter, MakesAFrameWithRestartMarkersThePictureLibavcodecMakes) {
+    // Large enough to be decoded in bands, each run of rows put into the picture by its own thread.
+    const PixelSize size{1920, 1080};
+    CameraFrameConverter turbo(4, CameraFrameConverter::JpegDecoding::libjpegTurbo);
+    CameraFrameConverter libavcodec(4, CameraFrameConverter::JpegDecoding::libavcodec);
+    for (const int chromaStepY : {1, 2}) {
+        SCOPED_TRACE(chromaStepY == 1 ? "4:2:2" : "4:2:0");
+        for (unsigned seed = 0; seed < 2; ++seed) {
+            const auto jpeg = testing::TestJpegFrames::encode(size, testing::TestJpegFrames::pattern(size, seed), 2,
+                                                              chromaStepY, 90, {.rows = 1});
+            JpegBuffer one(jpeg);
+            JpegBuffer other(jpeg);
+            const auto ours = turbo.convert(one.view(size), size);
+            const auto theirs = libavcodec.convert(other.view(size), size);
+            ASSERT_EQ(ours.outcome, CameraFrameConverter::Outcome::converted);
+            ASSERT_EQ(theirs.outcome, CameraFrameConverter::Outcome::converted);
+            const auto difference = largestDifference(*ours.picture, *theirs.picture);
+            EXPECT_LE(difference.luma, 2);
+            EXPECT_LE(difference.chroma, 2);
         }
     }
 }

@@ -411,23 +411,41 @@ CameraFrameConverter::Result CameraFrameConverter::convertJpeg(const CameraJpegD
     const bool direct = picture->size() == PixelSize{width, height} && header.chromaStepX == 2;
     if (direct) {
         const auto luma = picture->plane(0);
-        const CameraJpegDecoder::Plane target{luma.bytes.data(), luma.stride, static_cast<std::size_t>(height)};
-        if (codec.jpeg.readPlanes(target, codec.cb.target(), codec.cr.target()) != CameraJpegDecoder::Status::ok) {
-            return {Outcome::corrupt, nullptr};
-        }
-        for (int row = 0; row < height; ++row) {
-            narrowLumaRow(luma.bytes.data() + static_cast<std::size_t>(row) * luma.stride,
-                          static_cast<std::size_t>(width));
-        }
         const auto chroma = picture->plane(1);
-        for (int row = 0; row < height / 2; ++row) {
-            // Of chroma on every line, the second line of each pair stands for both, as libswscale's
-            // unfiltered conversion takes it.
-            const auto from = static_cast<std::size_t>(header.chromaStepY == 2 ? row : 2 * row + 1);
-            interleaveChromaRow(codec.cb.bytes.data() + from * codec.cb.stride,
-                                codec.cr.bytes.data() + from * codec.cr.stride,
-                                chroma.bytes.data() + static_cast<std::size_t>(row) * chroma.stride,
-                                static_cast<std::size_t>(width / 2));
+        // Each run of rows is narrowed and its chroma interleaved on the thread that decoded it.
+        struct IntoPicture final : CameraJpegDecoder::RowsDecoded {
+            std::span<std::uint8_t> luma;
+            std::size_t lumaStride;
+            std::span<std::uint8_t> chroma;
+            std::size_t chromaStride;
+            const DecodedPlane& cb;
+            const DecodedPlane& cr;
+            std::size_t width;
+            bool chromaEveryLine;
+
+            IntoPicture(PixelBuffer::Plane lumaPlane, PixelBuffer::Plane chromaPlane, const DecodedPlane& blue,
+                        const DecodedPlane& red, std::size_t pictureWidth, bool everyLine)
+                : luma(lumaPlane.bytes), lumaStride(lumaPlane.stride), chroma(chromaPlane.bytes),
+                  chromaStride(chromaPlane.stride), cb(blue), cr(red), width(pictureWidth), chromaEveryLine(everyLine) {}
+
+            void rowsDecoded(std::size_t first, std::size_t end) noexcept override {
+                for (std::size_t row = first; row < end; ++row) {
+                    narrowLumaRow(luma.data() + row * lumaStride, width);
+                }
+                // A run begins on an even row; of chroma on every line, the second line of each pair
+                // stands for both, as libswscale's unfiltered conversion takes it.
+                for (std::size_t row = first / 2; row < end / 2; ++row) {
+                    const std::size_t from = chromaEveryLine ? 2 * row + 1 : row;
+                    interleaveChromaRow(cb.bytes.data() + from * cb.stride, cr.bytes.data() + from * cr.stride,
+                                        chroma.data() + row * chromaStride, width / 2);
+                }
+            }
+        };
+        IntoPicture into(luma, chroma, codec.cb, codec.cr, static_cast<std::size_t>(width), header.chromaStepY == 1);
+        const CameraJpegDecoder::Plane target{luma.bytes.data(), luma.stride, static_cast<std::size_t>(height)};
+        if (codec.jpeg.readPlanes(target, codec.cb.target(), codec.cr.target(), &into) !=
+            CameraJpegDecoder::Status::ok) {
+            return {Outcome::corrupt, nullptr};
         }
         return {Outcome::converted, std::move(picture)};
     }

@@ -29,8 +29,9 @@ struct CameraBufferView {
 /// libjpeg-turbo into its planes (libavcodec takes the layouts it does not), and every picture is
 /// scaled by libswscale to fill the raster (the centre of a picture of another shape is kept), its
 /// range made video range. A JPEG of the raster's own size with chroma of half its width is decoded
-/// straight into the picture and needs no scaler: steady capture of it allocates nothing. One
-/// converter belongs to one capture thread.
+/// straight into the picture and needs no scaler: steady capture of it allocates nothing. A large
+/// JPEG with restart markers is decoded in bands on the decoder's few threads, each band's rows put
+/// into the picture by the thread that decoded them. One converter belongs to one capture thread.
 ///
 /// Promises: nothing is read outside the buffer's used part and its spare bytes; a buffer too
 /// short for its format, a JPEG without its start or end marker, and a JPEG the decoder rejects give

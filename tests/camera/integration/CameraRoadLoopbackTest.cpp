@@ -17,6 +17,7 @@
 #include "camera/capture/CaptureDeviceCameraSource.h"
 #include "camera/testing/ScriptedCameraDirectory.h"
 #include "camera/testing/ScriptedVideoDevice.h"
+#include "camera/testing/TestJpegFrames.h"
 #include "camera/testing/TestSourceFrames.h"
 #include "core/concurrency/IoRuntime.h"
 #include "core/logging/testing/RecordingLogSink.h"
@@ -286,9 +287,15 @@ protected:
 };
 
 TEST_F(CameraRoadLoopback, TheTestComputerReceivesTheScriptedCamerasFramesInOrderAsTheyWereCaptured) {
-    const auto jpegs = camera::testing::TestSourceFrames::jpeg(cameraSize, sourcePictures);
+    auto jpegs = camera::testing::TestSourceFrames::jpeg(cameraSize, sourcePictures);
     const auto references = camera::testing::TestSourceFrames::nv12(cameraSize, sourcePictures, cameraSize);
-    ASSERT_TRUE(jpegs && references) << "the ffmpeg command line could not make the test pictures";
+    const auto pixels = camera::testing::TestJpegFrames::testSource(cameraSize, sourcePictures);
+    ASSERT_TRUE(jpegs && references && pixels) << "the ffmpeg command line could not make the test pictures";
+    // Every other picture as a camera with a restart marker after each row of blocks codes it: those
+    // are decoded in bands, the others whole, by the same decoder.
+    for (std::size_t picture = 1; picture < jpegs->size(); picture += 2) {
+        (*jpegs)[picture] = camera::testing::TestJpegFrames::encode(cameraSize, (*pixels)[picture], 2, 1, 90, {.rows = 1});
+    }
 
     camera::testing::ScriptedCamera scripted;
     scripted.formats.push_back({V4L2_PIX_FMT_MJPEG, cameraSize, {{30, 30}}});
