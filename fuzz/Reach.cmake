@@ -30,6 +30,7 @@ set(ORVANE_MODULE_FILES_application
 )
 set(ORVANE_MODULE_FILES_camera
   capture/CameraFrameConverter.cpp capture/CameraJpegDecoder.cpp capture/CameraPicture.cpp
+  capture/JpegRestartCuts.cpp
   link/CameraIdentifiers.cpp link/CameraLinkBytes.cpp link/CameraLinkList.cpp
   link/HelperMessage.cpp
 )

@@ -1,5 +1,7 @@
 #include "camera/capture/CameraJpegDecoder.h"
 
+#include "camera/capture/JpegRestartCuts.h"
+
 #include <pthread.h>
 #include <sched.h>
 
@@ -11,7 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <numeric>
 #include <semaphore>
 #include <string>
 #include <system_error>
@@ -34,23 +35,10 @@ std::size_t roundUp(std::size_t value, std::size_t step) { return (value + step 
 
 /// At most this many bands at once, and no band of fewer pixels than this: below it the hand-off
 /// to another thread costs a fair part of what the band saves.
-constexpr int mostBandsAtOnce = 4;
+constexpr int mostBandsAtOnce = mostJpegBands;
 constexpr std::int64_t leastBandPixels = 256 * 1024;
-/// Restart markers count modulo 8: a band's decompressor expects its first marker to be RST0, so
-/// a band begins after every eighth marker only.
-constexpr int restartNumbers = 8;
 
 constexpr std::uint8_t endOfImage[2] = {0xFF, JPEG_EOI};
-/// The marker codes of sequential Huffman-coded frames (baseline and extended), of the other frame
-/// kinds (from the first, but for the table definitions sharing their range), and of a scan's start.
-constexpr std::uint8_t startOfBaselineFrame = 0xC0;
-constexpr std::uint8_t startOfExtendedFrame = 0xC1;
-constexpr std::uint8_t startOfFrames = 0xC0;
-constexpr std::uint8_t lastStartOfFrame = 0xCF;
-constexpr std::uint8_t huffmanTables = 0xC4;
-constexpr std::uint8_t arithmeticConditioning = 0xCC;
-constexpr std::uint8_t extensionsReserved = 0xC8;
-constexpr std::uint8_t startOfScan = 0xDA;
 
 /// The processors this process may run on.
 int usableProcessors() noexcept {
@@ -60,38 +48,6 @@ int usableProcessors() noexcept {
         return std::max(1, CPU_COUNT(&set));
     }
     return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-}
-
-/// Where the frame's start-of-frame segment keeps the picture's height: the offset of its two bytes,
-/// or 0 when the headers up to the scan are not one sequential Huffman-coded frame's.
-std::size_t heightOffset(std::span<const std::uint8_t> frame, std::size_t entropyStart) {
-    std::size_t at = 2;
-    std::size_t height = 0;
-    while (at + 4 <= entropyStart) {
-        if (frame[at] != 0xFF) {
-            return 0;
-        }
-        const std::uint8_t code = frame[at + 1];
-        if (code == 0xFF) {
-            ++at;
-            continue;
-        }
-        const std::size_t length = static_cast<std::size_t>(frame[at + 2]) << 8 | frame[at + 3];
-        if (code == startOfBaselineFrame || code == startOfExtendedFrame) {
-            if (height != 0 || length < 8) {
-                return 0;
-            }
-            height = at + 5;
-        } else if (code >= startOfFrames && code <= lastStartOfFrame && code != huffmanTables &&
-                   code != extensionsReserved && code != arithmeticConditioning) {
-            return 0;
-        }
-        if (code == startOfScan) {
-            return at + 2 + length == entropyStart ? height : 0;
-        }
-        at += 2 + length;
-    }
-    return 0;
 }
 
 } // namespace
@@ -408,14 +364,8 @@ struct CameraJpegDecoder::Bands {
     std::size_t entropyStart = 0;
     Plane luma, cb, cr;
     RowsDecoded* decoded = nullptr;
-    /// A restart marker a band may begin after: the segment it begins, where it is, where its data begins.
-    struct Cut {
-        std::int64_t segment = 0;
-        std::size_t markerAt = 0;
-        std::size_t after = 0;
-    };
     /// The frame's cuts, the room kept from frame to frame.
-    std::vector<Cut> cuts;
+    std::vector<RestartCut> cuts;
 
     explicit Bands(int mostBands) {
         for (int index = 0; index < mostBands; ++index) {
@@ -539,98 +489,32 @@ bool CameraJpegDecoder::planBands() {
         info.comps_in_scan != 3) {
         return false;
     }
-    // The frame's MCU rows, and the restart segments a band may begin at: those whose first MCU
-    // begins a row and whose marker before them is RST7.
     const std::int64_t mcuWidth = info.max_h_samp_factor * blockSide;
     const std::int64_t mcuHeight = info.max_v_samp_factor * blockSide;
-    const std::int64_t mcusPerRow = (info.image_width + mcuWidth - 1) / mcuWidth;
-    const std::int64_t mcuRows = (info.image_height + mcuHeight - 1) / mcuHeight;
-    const std::int64_t interval = info.restart_interval;
-    const std::int64_t segments = (mcusPerRow * mcuRows + interval - 1) / interval;
-    const std::int64_t rowStep = mcusPerRow / std::gcd(interval, mcusPerRow);
-    const std::int64_t step = std::lcm(rowStep, std::int64_t{restartNumbers});
-    const std::int64_t groups = (segments + step - 1) / step;
+    const auto layout = RestartLayout::of((info.image_width + mcuWidth - 1) / mcuWidth,
+                                          (info.image_height + mcuHeight - 1) / mcuHeight, info.restart_interval);
     if (!bands_) {
         bands_ = std::make_unique<Bands>(mostBands_);
     }
-    count = static_cast<int>(std::min<std::int64_t>({count, groups, bands_->threads + 1}));
+    count = static_cast<int>(std::min<std::int64_t>({count, layout.groups(), bands_->threads + 1}));
     if (count < 2) {
         return false;
     }
     const std::size_t entropyStart = static_cast<std::size_t>(info.src->next_input_byte - jpeg_.data());
-    const std::size_t heightAt = heightOffset(jpeg_, entropyStart);
+    const std::size_t heightAt = jpegHeightOffset(jpeg_, entropyStart);
     if (heightAt == 0) {
         return false;
     }
-    // Every marker in order and numbered as it should be, exactly as many as the segments need and
-    // the image's end after them; the markers a band may begin after are kept.
     Bands& bands = *bands_;
-    std::vector<Bands::Cut>& cuts = bands.cuts;
-    cuts.clear();
-    if (cuts.capacity() < static_cast<std::size_t>(groups)) {
-        cuts.reserve(static_cast<std::size_t>(groups));
+    if (bands.cuts.capacity() < static_cast<std::size_t>(layout.groups())) {
+        bands.cuts.reserve(static_cast<std::size_t>(layout.groups()));
     }
-    const std::uint8_t* const bytes = jpeg_.data();
-    const std::size_t size = jpeg_.size();
-    std::int64_t markers = 0;
-    std::size_t at = entropyStart;
     std::size_t entropyEnd = 0;
-    for (;;) {
-        const auto* found = static_cast<const std::uint8_t*>(std::memchr(bytes + at, 0xFF, size - at));
-        if (!found) {
-            return false;
-        }
-        const auto marker = static_cast<std::size_t>(found - bytes);
-        std::size_t code = marker + 1;
-        while (code < size && bytes[code] == 0xFF) {
-            ++code;
-        }
-        if (code >= size) {
-            return false;
-        }
-        const std::uint8_t value = bytes[code];
-        at = code + 1;
-        if (value == 0) {
-            continue;
-        }
-        if (value < JPEG_RST0 || value > JPEG_RST0 + 7) {
-            if (value != JPEG_EOI || markers != segments - 1) {
-                return false;
-            }
-            entropyEnd = marker;
-            break;
-        }
-        if (value != JPEG_RST0 + markers % restartNumbers) {
-            return false;
-        }
-        ++markers;
-        if (markers % step == 0 && cuts.size() < cuts.capacity()) {
-            cuts.push_back({markers, marker, at});
-        }
+    if (!findRestartCuts(jpeg_, entropyStart, layout, bands.cuts, entropyEnd)) {
+        return false;
     }
-    // A band costs about as much for its coded bytes as for its blocks: the cuts nearest to equal
-    // shares of the two together, each after the last.
-    const double codedBytes = static_cast<double>(std::max<std::size_t>(1, entropyEnd - entropyStart));
-    const auto share = [&](const Bands::Cut& cut) {
-        return static_cast<double>(cut.markerAt - entropyStart) / codedBytes +
-               static_cast<double>(cut.segment * interval / mcusPerRow) / static_cast<double>(mcuRows);
-    };
-    std::array<const Bands::Cut*, mostBandsAtOnce> chosen{};
-    int made = 1;
-    std::size_t next = 0;
-    for (int band = 1; band < count && next < cuts.size(); ++band) {
-        const double wanted = 2.0 * band / count;
-        std::size_t pick = next;
-        while (pick + 1 < cuts.size() && share(cuts[pick]) < wanted) {
-            ++pick;
-        }
-        if (pick > next && wanted - share(cuts[pick - 1]) < share(cuts[pick]) - wanted) {
-            --pick;
-        }
-        chosen[static_cast<std::size_t>(made++)] = &cuts[pick];
-        next = pick + 1;
-    }
-    count = made;
+    std::array<const RestartCut*, mostBandsAtOnce> chosen{};
+    count = chooseRestartCuts(bands.cuts, count, entropyStart, entropyEnd, layout, chosen);
     if (count < 2) {
         return false;
     }
@@ -640,16 +524,16 @@ bool CameraJpegDecoder::planBands() {
     const std::int64_t chromaHeight = info.comp_info[1].v_samp_factor * blockSide;
     for (int index = 0; index < count; ++index) {
         Band& band = *bands.bands[static_cast<std::size_t>(index)];
-        const Bands::Cut* const from = chosen[static_cast<std::size_t>(index)];
+        const RestartCut* const from = chosen[static_cast<std::size_t>(index)];
         const bool isLast = index + 1 == count;
-        const Bands::Cut* const to = isLast ? nullptr : chosen[static_cast<std::size_t>(index + 1)];
-        const std::int64_t firstRow = from ? from->segment * interval / mcusPerRow : 0;
-        const std::int64_t lastRow = to ? to->segment * interval / mcusPerRow : mcuRows;
+        const RestartCut* const to = isLast ? nullptr : chosen[static_cast<std::size_t>(index + 1)];
+        const std::int64_t firstRow = from ? layout.rowOf(from->segment) : 0;
+        const std::int64_t lastRow = to ? layout.rowOf(to->segment) : layout.mcuRows;
         const std::int64_t height = isLast ? static_cast<std::int64_t>(info.image_height) - firstRow * mcuHeight
                                            : (lastRow - firstRow) * mcuHeight;
         band.begin = from ? from->after : entropyStart;
         // The last band reads on to the frame's end; the others end where the next band's marker is.
-        band.end = to ? to->markerAt : size;
+        band.end = to ? to->markerAt : jpeg_.size();
         band.isLast = isLast;
         band.lumaFirst = static_cast<std::size_t>(firstRow * mcuHeight);
         band.chromaFirst = static_cast<std::size_t>(firstRow * chromaHeight);
