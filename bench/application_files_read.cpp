@@ -1,8 +1,7 @@
 // A computer reading one large file of this machine over a sealed files connection on 127.0.0.1:
 // the real file service (pieces of 256 KiB read on the idle-priority disk pool, one in flight per
-// read and the next read meanwhile), the sealed files connection and the POSIX file tree; the
-// computer's side asks for 4 MiB at a time, receives on one thread and opens the records and
-// counts the content on another.
+// read), the sealed files connection and the POSIX file tree; the computer's side asks for 4 MiB
+// at a time, receives on one thread and opens the records and counts the content on another.
 //
 // The figures are set against the machine's own limits measured in the same run: OpenSSL's
 // AES-256-GCM sealing the same bytes in 256 KiB records on one thread, and a bare loop that preads
@@ -12,8 +11,7 @@
 // same run then asks 64 more times for one piece only: of the two counts, what each request costs
 // (its decoding, opening the file, its answer) and what each piece costs apart. As the service
 // keeps one piece of a read in flight, its rate is also set against sealing, reading and sending
-// one after the other (the service reads the next piece while one is sealed and sent, so it can
-// pass that figure).
+// one after the other.
 //
 // The size is 1 GiB, or the first argument in MiB. Nothing here asserts a time.
 

@@ -1,15 +1,19 @@
-// Reads: a read's pieces go round two pooled buffers from the disk queue to the connection and
-// back, each sealed where it lies and written from there while the disk reads the next, the answer
-// after the last piece.
+// Reads: a read's pieces go round a few pooled buffers from the disk queue to the connection and
+// back, each sealed where it lies and written from there, the answer after the last piece.
 
 #include "application/files/DisplayFileService.h"
 
+#include "core/concurrency/ExecutorTarget.h"
+#include "core/concurrency/HandlerMemory.h"
 #include "core/logging/LogSink.h"
 #include "ports/files/FilesDiskQueue.h"
 #include "wire/files/FileContent.h"
 #include "wire/files/FilesMessage.h"
 
+#include <asio/bind_allocator.hpp>
+#include <asio/io_context.hpp>
 #include <asio/post.hpp>
+#include <asio/strand.hpp>
 
 #include <algorithm>
 #include <array>
@@ -17,35 +21,77 @@
 
 namespace ov {
 
-/// One read's pieces: two buffers (room for the sealing's header, the chunk prefix, the file's
-/// bytes, room for the tag), one with the transport and one that the disk fills with the next
-/// piece meanwhile. A piece goes to the transport only once the one before has been taken, so one
-/// piece of the read is in flight; what the computer receives is what a read that waits for the
-/// transport before touching the disk would send. The piece read ahead counts only once it is
-/// handed on: a cancel, a failure or the end of the file found by then ends the read as it would
-/// have at that turn. Touched under `mutex`, except a buffer, which only the stage that holds it
-/// touches.
+/// One read's pieces: a few buffers (room for the sealing's header, the chunk prefix, the file's
+/// bytes, room for the tag) that go round from the disk to the connection and back, so that the
+/// next piece is read while the last ones are sealed and written. Pieces are read one after another
+/// by one turn on the disk queue at a time and handed to the connection in the order read; once
+/// the read is over, its answer follows the last piece. Touched under `mutex`, except a piece's
+/// buffer, which only the stage that holds the piece touches.
 class DisplayFileService::ReadPump {
 public:
-    ReadPump(std::weak_ptr<DisplayFileService> service, std::uint32_t request, std::size_t length)
-        : service(std::move(service)), request(request), length(length) {}
+    static constexpr std::size_t piecesAhead = DisplayFileService::piecesInFlight;
+    enum class Where { free, reading, ready, sending };
+    struct Piece {
+        std::vector<std::uint8_t> buffer;
+        std::size_t count = 0;
+        Where where = Where::free;
+    };
+
+    using ContextStrand = asio::strand<asio::io_context::executor_type>;
+
+    ReadPump(std::weak_ptr<DisplayFileService> service, std::uint32_t request, std::size_t length,
+             const asio::any_io_executor& queue)
+        : service(std::move(service)), request(request), length(length) {
+        if (const auto* strand = executorTarget<ContextStrand>(queue)) {
+            queueStrand = *strand;
+        }
+    }
     ReadPump(const ReadPump&) = delete;
     ReadPump& operator=(const ReadPump&) = delete;
     ~ReadPump() {
         if (auto owner = service.lock()) {
-            for (auto& buffer : buffers) {
-                owner->keepPieceBuffer(std::move(buffer));
+            for (auto& piece : pieces) {
+                owner->keepPieceBuffer(std::move(piece.buffer));
             }
         }
     }
 
-    /// The next turn can go to the connection's queue: the piece ahead is read, none is in flight
-    /// and no turn is queued yet; marks the turn as queued.
-    bool takeTurn() {
-        if (!ahead || isInFlight || isTurnDue || isOver) {
+    /// A free piece, marked as being read; none when every piece is on its way or the read is over.
+    std::optional<std::size_t> takeFree() {
+        if (end) {
+            return std::nullopt;
+        }
+        for (std::size_t index = 0; index < piecesAhead; ++index) {
+            if (pieces[index].where == Where::free) {
+                pieces[index].where = Where::reading;
+                return index;
+            }
+        }
+        return std::nullopt;
+    }
+    void pushReady(std::size_t index) {
+        pieces[index].where = Where::ready;
+        ready[(readyFirst + readyCount) % piecesAhead] = index;
+        ++readyCount;
+    }
+    std::size_t popReady() {
+        const auto index = ready[readyFirst];
+        readyFirst = (readyFirst + 1) % piecesAhead;
+        --readyCount;
+        pieces[index].where = Where::sending;
+        ++sending;
+        return index;
+    }
+    /// Whether the connection's queue has something to do (pieces to send, the answer) and no piece
+    /// on its way will ask it when written; marks the ask as made.
+    bool takeDrainTurn() {
+        if (isDrainDue || (readyCount == 0 && (!end || isAnswered))) {
             return false;
         }
-        isTurnDue = true;
+        if (sending > 0) {
+            return false;
+        }
+        isDrainDue = true;
         return true;
     }
 
@@ -53,29 +99,35 @@ public:
     const std::uint32_t request;
     /// The most file bytes a piece carries.
     const std::size_t length;
+    /// The connection's queue where it is a strand of an I/O context, and the memory of the hop
+    /// that wakes it from a disk thread: Asio recycles memory only on its own threads, so that hop
+    /// (one at a time, under `isDrainDue`) would otherwise allocate for each piece.
+    std::optional<ContextStrand> queueStrand;
+    const std::shared_ptr<HandlerMemory> handOff = std::make_shared<HandlerMemory>();
 
-    std::array<std::vector<std::uint8_t>, pieceBuffersPerRead> buffers;
     std::mutex mutex;
-    /// The buffer the piece ahead is read into.
-    std::size_t next = 0;
-    /// What the disk got for the piece ahead, once it has read it.
-    std::optional<PieceRead> ahead;
-    /// A piece is with the transport and not yet taken.
-    bool isInFlight = false;
-    /// A turn is queued on the connection's queue.
-    bool isTurnDue = false;
-    /// The read has ended: nothing more is read or handed on.
-    bool isOver = false;
+    std::array<Piece, piecesAhead> pieces;
+    std::array<std::size_t, piecesAhead> ready{};
+    std::size_t readyFirst = 0;
+    std::size_t readyCount = 0;
+    std::size_t sending = 0;
+    /// A turn on the disk queue is queued or running.
+    bool isReading = false;
+    /// A drain of the ready pieces is queued on the connection's queue.
+    bool isDrainDue = false;
+    /// How the read ended, once it has: no piece is read any more.
+    std::optional<FileRequestOutcome> end;
+    bool isAnswered = false;
 };
 
 void DisplayFileService::openRead(const wire::FilesRequest& request, std::shared_ptr<FileTreeReader> reader,
                                   bool isCancelled) {
     const auto& read = std::get<wire::FilesRequest::Read>(request.operation);
     const auto piece = std::min<std::size_t>(read.length, pieceLength);
-    auto pump = std::make_shared<ReadPump>(weak_from_this(), request.id, piece);
+    auto pump = std::make_shared<ReadPump>(weak_from_this(), request.id, piece, connection_->queue());
     Read open{std::move(reader), read.offset, static_cast<std::int64_t>(read.length), 0, false, pump};
     if (admit(request.id, std::move(open), isCancelled)) {
-        readAhead(pump, 0);
+        readAhead(pump);
     }
 }
 
@@ -102,31 +154,72 @@ void DisplayFileService::keepPieceBuffer(std::vector<std::uint8_t> buffer) {
     }
 }
 
-void DisplayFileService::readAhead(const std::shared_ptr<ReadPump>& pump, std::size_t index) {
-    disk_->post([pump, index] {
+void DisplayFileService::readAhead(const std::shared_ptr<ReadPump>& pump) {
+    {
+        const std::lock_guard lock(pump->mutex);
+        if (pump->isReading || pump->end) {
+            return;
+        }
+        const bool anyFree = std::any_of(pump->pieces.begin(), pump->pieces.end(), [](const ReadPump::Piece& piece) {
+            return piece.where == ReadPump::Where::free;
+        });
+        if (!anyFree) {
+            return;
+        }
+        pump->isReading = true;
+    }
+    disk_->post([pump] {
         if (auto service = pump->service.lock()) {
-            service->readNextPiece(pump, index);
+            service->readPieces(pump);
         }
     });
 }
 
-void DisplayFileService::readNextPiece(const std::shared_ptr<ReadPump>& pump, std::size_t index) {
-    auto& buffer = pump->buffers[index];
-    if (buffer.empty()) {
-        buffer = pieceBuffer(pump->length);
-    }
-    const auto read = readPiece(*pump, buffer);
-    bool turns = false;
-    {
-        const std::lock_guard lock(pump->mutex);
-        pump->ahead = read;
-        turns = pump->takeTurn();
-    }
-    // Mostly the piece before is still with the transport, whose taking it queues the turn; only
-    // a read that the disk held up is handed on from here. The sealing stays off this thread,
-    // which runs at a low priority.
-    if (turns) {
-        pieceQueue_.execute([self = shared_from_this(), pump] { self->sendNextPiece(pump); });
+void DisplayFileService::readPieces(const std::shared_ptr<ReadPump>& pump) {
+    for (;;) {
+        std::optional<std::size_t> index;
+        {
+            const std::lock_guard lock(pump->mutex);
+            index = pump->takeFree();
+            if (!index) {
+                pump->isReading = false;
+                return;
+            }
+        }
+        auto& piece = pump->pieces[*index];
+        if (piece.buffer.empty()) {
+            piece.buffer = pieceBuffer(pump->length);
+        }
+        const auto read = readPiece(*pump, piece.buffer);
+        bool drains = false;
+        {
+            const std::lock_guard lock(pump->mutex);
+            if (read.count > 0) {
+                piece.count = read.count;
+                pump->pushReady(*index);
+            } else {
+                piece.where = ReadPump::Where::free;
+            }
+            if (read.end) {
+                pump->end = read.end;
+                pump->isReading = false;
+            }
+            drains = pump->takeDrainTurn();
+        }
+        // While pieces are on their way, the next one written asks the queue for this one: only a
+        // pipeline that ran dry is woken from here. The sealing stays off this thread, which runs
+        // at a low priority.
+        if (drains) {
+            auto drain = [self = shared_from_this(), pump] { self->sendReadyPieces(pump); };
+            if (pump->queueStrand) {
+                asio::post(*pump->queueStrand, asio::bind_allocator(HandlerAllocator<void>(pump->handOff), std::move(drain)));
+            } else {
+                pieceQueue_.execute(std::move(drain));
+            }
+        }
+        if (read.end) {
+            return;
+        }
     }
 }
 
@@ -171,99 +264,77 @@ DisplayFileService::PieceRead DisplayFileService::readPiece(const ReadPump& pump
     } catch (const std::exception&) {
         return {0, FileRequestOutcome::failed};
     }
-    return {count, std::nullopt};
-}
-
-void DisplayFileService::sendNextPiece(const std::shared_ptr<ReadPump>& pump) {
-    std::size_t index = 0;
-    PieceRead read;
-    {
-        const std::lock_guard lock(pump->mutex);
-        pump->isTurnDue = false;
-        if (!pump->ahead || pump->isOver) {
-            return;
-        }
-        index = pump->next;
-        read = *std::exchange(pump->ahead, std::nullopt);
-    }
-    if (isEnded()) {
-        return;
-    }
-    const auto id = pump->request;
-    // The turn sees the read as it stands now: a cancel or the end of what was asked for comes
-    // before whatever the disk found for the piece ahead.
-    struct Step {
-        std::optional<FileRequestOutcome> end;
-        std::int64_t left = 0;
-    };
-    const auto step = state_.withLock([&](State& state) -> std::optional<Step> {
+    const auto left = state_.withLock([&](State& state) -> std::optional<std::int64_t> {
         const auto open = state.open.find(id);
         if (open == state.open.end() || !std::holds_alternative<Read>(open->second)) {
             return std::nullopt;
         }
-        auto& entry = std::get<Read>(open->second);
-        if (entry.isCancelled) {
-            return Step{FileRequestOutcome::cancelled};
-        }
-        if (entry.remaining <= 0) {
-            return Step{FileRequestOutcome::ok};
-        }
-        if (read.end) {
-            return Step{read.end};
-        }
-        entry.offset += read.count;
-        entry.remaining -= static_cast<std::int64_t>(read.count);
-        entry.sent += static_cast<std::uint32_t>(read.count);
-        state.tally.bytesOut += read.count;
-        return Step{std::nullopt, entry.remaining};
+        auto& read = std::get<Read>(open->second);
+        read.offset += count;
+        read.remaining -= static_cast<std::int64_t>(count);
+        read.sent += static_cast<std::uint32_t>(count);
+        state.tally.bytesOut += count;
+        return read.remaining;
     });
-    // A read no longer open (ended, or taken by a commit naming it) stops without an answer.
-    if (!step || step->end) {
-        {
-            const std::lock_guard lock(pump->mutex);
-            pump->isOver = true;
-        }
-        if (step) {
-            finishRead(id, *step->end);
-        }
-        return;
+    if (!left) {
+        return {0, FileRequestOutcome::cancelled};
     }
+    // The last piece asked for ends the read at once, so its answer follows it.
+    return {count, *left <= 0 ? std::optional(FileRequestOutcome::ok) : std::nullopt};
+}
+
+void DisplayFileService::sendReadyPieces(const std::shared_ptr<ReadPump>& pump) {
+    std::array<std::size_t, ReadPump::piecesAhead> taken{};
+    std::size_t count = 0;
+    std::optional<FileRequestOutcome> answer;
     {
         const std::lock_guard lock(pump->mutex);
-        pump->isInFlight = true;
-        pump->isOver = step->left <= 0;
-        pump->next = (index + 1) % pieceBuffersPerRead;
+        pump->isDrainDue = false;
+        while (pump->readyCount > 0) {
+            taken[count++] = pump->popReady();
+        }
+        if (pump->end && !pump->isAnswered) {
+            answer = pump->end;
+            pump->isAnswered = true;
+        }
     }
-    // The next piece is read while this one is sealed and written.
-    if (step->left > 0) {
-        readAhead(pump, (index + 1) % pieceBuffersPerRead);
+    if (isEnded()) {
+        return;
     }
     constexpr auto framing = FilesConnection::contentRoomBefore + wire::FileContentHeader::messagePrefixLength +
                              FilesConnection::contentRoomAfter;
-    // The buffer, with the pump, stays with the transport until it has written it.
-    connection_->sendContentInPlace(std::span(pump->buffers[index]).first(framing + read.count),
-                                    [pump](std::optional<ChannelFailure>) { piecePassed(pump); });
-    // The last piece asked for ends the read at once, so its answer follows it.
-    if (step->left <= 0) {
-        finishRead(id, FileRequestOutcome::ok);
+    for (std::size_t at = 0; at < count; ++at) {
+        const auto index = taken[at];
+        auto& piece = pump->pieces[index];
+        // The piece, and with the pump its buffer, stays with the transport until it has written it.
+        connection_->sendContentInPlace(std::span(piece.buffer).first(framing + piece.count),
+                                        [pump, index](std::optional<ChannelFailure>) { piecePassed(pump, index); });
+    }
+    if (answer) {
+        finishRead(pump->request, *answer);
     }
 }
 
-void DisplayFileService::piecePassed(const std::shared_ptr<ReadPump>& pump) {
+void DisplayFileService::piecePassed(const std::shared_ptr<ReadPump>& pump, std::size_t index) {
     auto service = pump->service.lock();
     if (!service) {
         return;
     }
-    bool turns = false;
+    bool drains = false;
     {
         const std::lock_guard lock(pump->mutex);
-        pump->isInFlight = false;
-        turns = pump->takeTurn();
+        pump->pieces[index].where = ReadPump::Where::free;
+        --pump->sending;
+        // Pieces read meanwhile go at once, sealed while the channel writes the ones before them.
+        if (!pump->isDrainDue && (pump->readyCount > 0 || (pump->end && !pump->isAnswered))) {
+            pump->isDrainDue = true;
+            drains = true;
+        }
     }
-    // The piece ahead is mostly read by now: it goes at once, from the transport's thread.
-    if (turns) {
-        service->pieceQueue_.execute([service, pump] { service->sendNextPiece(pump); });
+    if (drains) {
+        service->pieceQueue_.execute([service, pump] { service->sendReadyPieces(pump); });
     }
+    service->readAhead(pump);
 }
 
 void DisplayFileService::finishRead(std::uint32_t request, FileRequestOutcome outcome) {

@@ -73,7 +73,7 @@ DisplayFileService::DisplayFileService(std::shared_ptr<FilesConnection> connecti
     : connection_(std::move(connection)), tree_(std::move(tree)), clock_(std::move(clock)), disk_(std::move(disk)),
       log_(std::move(log)), asked_(std::move(asked)), ended_(std::move(ended)), epoch_(epoch),
       pieceQueue_(asio::prefer(connection_->queue(), asio::execution::blocking.never)), state_(State{}) {
-    sparePieces_.reserve(2 * pieceBuffersPerRead);
+    sparePieces_.reserve(2 * piecesInFlight);
 }
 
 DisplayFileService::~DisplayFileService() {

@@ -34,11 +34,10 @@ class LogSink;
 ///
 /// Promises: nothing touches the disk on the connection's queue: every file tree call runs on the
 /// disk queue, at most 32 requests of one connection wait there and at most 32 reads and uploads
-/// are open, each read with one piece of 256 KiB in flight (sealed where it lies, no copy) and the
-/// next read from the disk meanwhile, handed on once the transport has taken the one before; the
-/// buffers are kept for the next reads. Upload chunks are written as they come, and the connection
-/// reads nothing more until the chunks it handed on are written: a slow disk holds that computer
-/// back and no thread waits for it. A computer that breaks the protocol (a
+/// are open, each read with one piece of 256 KiB in flight: the next is read once the transport has
+/// taken it (sealed where it lies, no copy); the buffers are kept for the next reads. Upload chunks
+/// are written as they come, and the connection reads nothing more until the chunks it handed on are written: a slow disk
+/// holds that computer back and no thread waits for it. A computer that breaks the protocol (a
 /// request before access was allowed, a reused open identifier, too many requests, content outside
 /// an open upload) is disconnected, never answered. An upload becomes a file only when committed
 /// with exactly its announced size; anything else leaves no file behind. Nothing is sent once the
@@ -52,10 +51,9 @@ public:
     static constexpr std::size_t maximumOpen = 32;
     static constexpr std::size_t pageLength = 1000;
     static constexpr std::size_t pieceLength = 262'144;
-    /// The pieces of one read handed to the transport and not yet taken by it at once.
+    /// The pieces of one read that may be read and not yet taken by the transport at once: one, so a
+    /// read holds one piece's buffer whatever the computer asks.
     static constexpr std::size_t piecesInFlight = 1;
-    /// The buffers a read holds: the piece in flight and the next one, read meanwhile.
-    static constexpr std::size_t pieceBuffersPerRead = piecesInFlight + 1;
 
     struct Tally {
         std::int64_t requests = 0;
@@ -188,22 +186,21 @@ private:
 
     void openRead(const wire::FilesRequest& request, std::shared_ptr<FileTreeReader> reader, bool isCancelled);
     bool admit(std::uint32_t request, Open open, bool isCancelled);
-    /// What the disk got for a piece: its file bytes, or how the read ends when it found no more
-    /// (the end of the file or of what was asked, a cancel, a failure).
+    /// What one turn of a read got from the disk: the file bytes in the piece, and how the read
+    /// ended when it did.
     struct PieceRead {
         std::size_t count = 0;
         std::optional<FileRequestOutcome> end;
     };
-    /// Queues the read of the piece ahead into the pump's buffer `index` on the disk queue.
-    void readAhead(const std::shared_ptr<ReadPump>& pump, std::size_t index);
-    /// On the disk: reads the piece ahead, and hands it on when nothing is in flight.
-    void readNextPiece(const std::shared_ptr<ReadPump>& pump, std::size_t index);
+    /// Queues a turn on the disk for the read's next pieces unless one is queued or none is free.
+    void readAhead(const std::shared_ptr<ReadPump>& pump);
+    /// On the disk: reads pieces into the free buffers, one after another.
+    void readPieces(const std::shared_ptr<ReadPump>& pump);
     PieceRead readPiece(const ReadPump& pump, std::span<std::uint8_t> buffer);
-    /// On the queue, once the piece ahead is read and none is in flight: one turn of the read,
-    /// which hands the piece ahead to the connection and reads the next, or answers.
-    void sendNextPiece(const std::shared_ptr<ReadPump>& pump);
-    /// A piece was taken by the transport (on its thread): the piece ahead may go.
-    static void piecePassed(const std::shared_ptr<ReadPump>& pump);
+    /// On the queue: hands the pieces read to the connection in order, then the answer once over.
+    void sendReadyPieces(const std::shared_ptr<ReadPump>& pump);
+    /// A piece was written (on the transport's thread): its buffer is free to read into again.
+    static void piecePassed(const std::shared_ptr<ReadPump>& pump, std::size_t index);
     /// A buffer for a piece of `length` file bytes with the connection's room around it; full
     /// pieces' buffers come back through `keepPieceBuffer`, so steady reads allocate none.
     std::vector<std::uint8_t> pieceBuffer(std::size_t length);

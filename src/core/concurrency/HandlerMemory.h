@@ -7,13 +7,17 @@
 
 namespace ov {
 
-/// One block of memory that an I/O object reuses for the asynchronous operation it keeps
+/// Two blocks of memory that an I/O object reuses for the asynchronous operation it keeps
 /// outstanding, one at a time (a socket's next read), and for the hop that hands the operation's
-/// completion to its strand. Asio's own recycling cache is per thread: an operation begun on one
+/// completion to its strand (a hop onto a strand that is not running holds two at once: the work
+/// and the strand's own turn on its context). Asio's own recycling cache is per thread: an operation begun on one
 /// thread of a multi-threaded runtime and completed on another leaves its memory in the other
 /// thread's cache, so the next one allocates. A block owned by the I/O object does not.
 ///
-/// Promises: while the block is free, a request that fits (`capacity` bytes, at most the
+/// Asio recycles memory only on threads it runs, so a hop made from any other thread (a disk
+/// thread) allocates every time without one.
+///
+/// Promises: while a block is free, a request that fits (`capacity` bytes, at most the
 /// fundamental alignment) gets it; any other request is an ordinary allocation; memory goes back to
 /// where it came from. Begin the next operation only after the previous one's memory went back
 /// (Asio frees an operation's memory before it runs the completion), or it is an ordinary
@@ -27,25 +31,31 @@ public:
     HandlerMemory& operator=(const HandlerMemory&) = delete;
 
     void* allocate(std::size_t size, std::size_t alignment) {
-        if (size <= capacity && alignment <= alignof(std::max_align_t) &&
-            !inUse_.exchange(true, std::memory_order_acquire)) {
-            return storage_;
+        if (size <= capacity && alignment <= alignof(std::max_align_t)) {
+            for (std::size_t block = 0; block < blocks; ++block) {
+                if (!inUse_[block].exchange(true, std::memory_order_acquire)) {
+                    return storage_[block];
+                }
+            }
         }
         return ::operator new(size, std::align_val_t(alignment));
     }
 
     void deallocate(void* pointer, [[maybe_unused]] std::size_t size, std::size_t alignment) noexcept {
-        if (pointer == storage_) {
-            inUse_.store(false, std::memory_order_release);
-            return;
+        for (std::size_t block = 0; block < blocks; ++block) {
+            if (pointer == storage_[block]) {
+                inUse_[block].store(false, std::memory_order_release);
+                return;
+            }
         }
         // Unsized: clang offers sized deallocation only when asked to.
         ::operator delete(pointer, std::align_val_t(alignment));
     }
 
 private:
-    alignas(std::max_align_t) std::byte storage_[capacity];
-    std::atomic<bool> inUse_{false};
+    static constexpr std::size_t blocks = 2;
+    alignas(std::max_align_t) std::byte storage_[blocks][capacity];
+    std::atomic<bool> inUse_[blocks]{};
 };
 
 /// The allocator an operation's handler carries (bind it with `asio::bind_allocator`). It shares

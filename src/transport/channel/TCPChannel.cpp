@@ -1,5 +1,6 @@
 #include "transport/channel/TCPChannel.h"
 
+#include "core/concurrency/ExecutorTarget.h"
 #include "transport/channel/ChannelOutcome.h"
 
 #include <asio/bind_allocator.hpp>
@@ -161,11 +162,11 @@ ReadCompletion<Handler> readCompletion(TCPChannel::Strand strand, HandlerAllocat
 std::shared_ptr<TCPChannel> TCPChannel::make(asio::ip::tcp::socket socket, std::chrono::steady_clock::duration endLinger) {
     // The executors are kept while their targets are read: a target points into its executor.
     const asio::any_io_executor executor = socket.get_executor();
-    const auto* plain = executor.target<asio::io_context::executor_type>();
+    const auto* plain = executorTarget<asio::io_context::executor_type>(executor);
     std::optional<asio::any_io_executor> inner;
-    if (const auto* strand = executor.target<asio::strand<asio::any_io_executor>>(); !plain && strand) {
+    if (const auto* strand = executorTarget<asio::strand<asio::any_io_executor>>(executor); !plain && strand) {
         inner = strand->get_inner_executor();
-        plain = inner->target<asio::io_context::executor_type>();
+        plain = executorTarget<asio::io_context::executor_type>(*inner);
     }
     if (!plain) {
         throw std::invalid_argument("a TCP channel runs on an asio::io_context");

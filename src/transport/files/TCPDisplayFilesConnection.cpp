@@ -1,5 +1,6 @@
 #include "transport/files/TCPDisplayFilesConnection.h"
 
+#include "core/concurrency/ExecutorTarget.h"
 #include "core/logging/LogSink.h"
 #include "transport/channel/OutputAttachment.h"
 #include "transport/channel/TCPChannel.h"
@@ -23,13 +24,13 @@ namespace {
 /// The I/O context's own executor under `executor` (itself, or the inner one of a strand); throws
 /// `std::invalid_argument` for any other kind.
 asio::io_context::executor_type filesContextExecutorOf(const asio::any_io_executor& executor) {
-    if (const auto* plain = executor.target<asio::io_context::executor_type>()) {
+    if (const auto* plain = executorTarget<asio::io_context::executor_type>(executor)) {
         return *plain;
     }
-    if (const auto* strand = executor.target<asio::strand<asio::any_io_executor>>()) {
+    if (const auto* strand = executorTarget<asio::strand<asio::any_io_executor>>(executor)) {
         // The inner executor is kept while its target is read: the target points into it.
         const asio::any_io_executor inner = strand->get_inner_executor();
-        if (const auto* plain = inner.target<asio::io_context::executor_type>()) {
+        if (const auto* plain = executorTarget<asio::io_context::executor_type>(inner)) {
             return *plain;
         }
     }

@@ -14,22 +14,33 @@
 namespace ov::handler_memory_test {
 namespace {
 
-TEST(HandlerMemory, TheBlockGoesToOneOperationAtATimeAndComesBack) {
+TEST(HandlerMemory, ItsTwoBlocksGoToOneOperationEachAndComeBack) {
+    constexpr auto aligned = alignof(std::max_align_t);
     HandlerMemory memory;
-    void* first = memory.allocate(200, alignof(std::max_align_t));
-    // While the block is taken, a second operation gets memory of its own, never the same block.
-    void* second = memory.allocate(200, alignof(std::max_align_t));
+    // The work and the strand's own turn, both outstanding during one hop.
+    void* first = memory.allocate(200, aligned);
+    void* second = memory.allocate(200, aligned);
     EXPECT_NE(first, second);
-    memory.deallocate(second, 200, alignof(std::max_align_t));
-    // Giving back other memory does not free the block.
-    void* third = memory.allocate(64, alignof(std::max_align_t));
+    // While both blocks are taken, another operation gets memory of its own, never a taken block.
+    void* third = memory.allocate(200, aligned);
     EXPECT_NE(third, first);
-    memory.deallocate(third, 64, alignof(std::max_align_t));
-    memory.deallocate(first, 200, alignof(std::max_align_t));
-    // Once back, the block serves the next operation again.
+    EXPECT_NE(third, second);
+    memory.deallocate(third, 200, aligned);
+    // Giving back other memory frees no block.
+    void* fourth = memory.allocate(64, aligned);
+    EXPECT_NE(fourth, first);
+    EXPECT_NE(fourth, second);
+    memory.deallocate(fourth, 64, aligned);
+    memory.deallocate(second, 200, aligned);
+    // Once back, a block serves the next operation again.
     void* again = memory.allocate(HandlerMemory::capacity, 8);
-    EXPECT_EQ(again, first);
+    EXPECT_EQ(again, second);
     memory.deallocate(again, HandlerMemory::capacity, 8);
+    memory.deallocate(first, 200, aligned);
+    void* both[2] = {memory.allocate(8, 8), memory.allocate(8, 8)};
+    EXPECT_TRUE((both[0] == first && both[1] == second) || (both[0] == second && both[1] == first));
+    memory.deallocate(both[0], 8, 8);
+    memory.deallocate(both[1], 8, 8);
 }
 
 TEST(HandlerMemory, RequestsTheBlockCannotHoldAreOrdinaryAllocations) {
