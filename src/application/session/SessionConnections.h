@@ -110,6 +110,8 @@ public:
 
 private:
     asio::any_io_executor strand_;
+    // Shared: the intakes and the farewell closings keep them while they unwind a cancellation,
+    // which may end after the session let them go.
     std::shared_ptr<ClockService> clock_;
     std::shared_ptr<LogSink> log_;
     std::shared_ptr<DisplaySessionMailbox> mailbox_;
