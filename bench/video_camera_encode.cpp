@@ -75,8 +75,9 @@ void BM_CameraEncodeOnCallingThread(benchmark::State& state) {
     const auto settings = video::CompressionSettings::make(cameraTarget());
     const auto pool = video::EncodedBufferPool::make();
     std::optional<OutboundFrame> last;
+    QuietLogSink quiet;
     auto made = video::CompressionSessionFactory::make(
-        settings, 60, true, std::make_shared<QuietLogSink>(),
+        settings, 60, true, quiet,
         video::X264CompressionSession::attempts(settings, [&](std::uint64_t, const video::EncodedPicture& picture) {
             last = video::EncodedFramePackager::package(picture, settings, frames[0], EncodeRequest{}, MonotonicInstant(1),
                                                         pool.get())

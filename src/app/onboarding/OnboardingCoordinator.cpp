@@ -13,6 +13,17 @@ namespace ov::app {
 
 using onboardinglog::nameOf;
 
+namespace {
+/// The parts as the coordinator uses them: a part whose absence only means that nothing happens is
+/// filled with its absent implementation.
+OnboardingCoordinator::Parts filledAbsentParts(OnboardingCoordinator::Parts parts) {
+    if (!parts.cablePorts) {
+        parts.cablePorts = std::make_shared<NoCablePortPolling>();
+    }
+    return parts;
+}
+} // namespace
+
 OnboardingSnapshot OnboardingCoordinator::startingSnapshot(const Parts& parts) {
     static const OnboardingContext nothingShown;
     const OnboardingMachine resumed(parts.applicationState->state.value(), std::nullopt, parts.environment);
@@ -25,7 +36,7 @@ std::shared_ptr<OnboardingCoordinator> OnboardingCoordinator::make(asio::any_io_
 
 OnboardingCoordinator::OnboardingCoordinator(asio::any_io_executor executor, Parts parts)
     : snapshots(startingSnapshot(parts)),
-      executor_(std::move(executor)), parts_(std::move(parts)),
+      executor_(std::move(executor)), parts_(filledAbsentParts(std::move(parts))),
       machine_(parts_.applicationState->state.value(), std::nullopt, parts_.environment) {}
 
 OnboardingCoordinator::~OnboardingCoordinator() {
@@ -203,9 +214,7 @@ asio::awaitable<void> OnboardingCoordinator::handle(OnboardingTransition transit
 asio::awaitable<void> OnboardingCoordinator::enter(OnboardingStep step, bool movingForward) {
     switch (step) {
     case OnboardingStep::cable: {
-        if (parts_.cablePorts) {
-            co_await parts_.cablePorts->setFrequentPortPolling(true);
-        }
+        co_await parts_.cablePorts->setFrequentPortPolling(true);
         co_await allowLocalNetworkPrompt();
         const auto category = cableStateCategory(facts_.cable);
         if (cableCategories_.admits(category)) {
@@ -283,9 +292,7 @@ asio::awaitable<void> OnboardingCoordinator::enter(OnboardingStep step, bool mov
 asio::awaitable<void> OnboardingCoordinator::leave(OnboardingStep step) {
     switch (step) {
     case OnboardingStep::cable:
-        if (parts_.cablePorts) {
-            co_await parts_.cablePorts->setFrequentPortPolling(false);
-        }
+        co_await parts_.cablePorts->setFrequentPortPolling(false);
         break;
     case OnboardingStep::permissions:
         activationWatch_.cancel();

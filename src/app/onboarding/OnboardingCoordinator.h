@@ -65,7 +65,7 @@ public:
         std::shared_ptr<OnboardingWaitingDriver> waiting;
         std::shared_ptr<PermissionService> permissions;
         std::shared_ptr<LinkInspector> linkInspector;
-        /// None: the cable ports are never polled more often.
+        /// None (`NoCablePortPolling`): the cable ports are never polled more often.
         std::shared_ptr<CablePortPolling> cablePorts;
         std::shared_ptr<SystemEventSource> systemEvents;
         std::shared_ptr<SystemInformationProvider> systemInformation;

@@ -4,6 +4,7 @@
 #include "core/analytics/AnalyticsEvent.h"
 #include "core/common/EnumTokens.h"
 #include "core/common/Overloaded.h"
+#include "ports/power/PanelBrightnessControl.h"
 #include "ports/sound/SoundPorts.h"
 #include "ports/stage/StageSurface.h"
 #include "ports/store/PeerRecordStore.h"
@@ -24,6 +25,21 @@ bool isComputerLocked(const DisplaySessionState& state) {
     return phase && phase->kind == StagePhase::Kind::computerLocked;
 }
 
+/// The environment as the session's parts use it: a seam whose absence only means that nothing
+/// happens is filled with its absent implementation, so the parts never test for it.
+DisplaySessionEnvironment withAbsentSeamsFilled(DisplaySessionEnvironment environment) {
+    if (!environment.brightness) {
+        environment.brightness = std::make_shared<NoPanelBrightnessControl>();
+    }
+    if (!environment.soundVolume) {
+        environment.soundVolume = std::make_shared<NoSessionSoundVolume>();
+    }
+    if (!environment.peerRecords) {
+        environment.peerRecords = std::make_shared<NoPeerRecordStore>();
+    }
+    return environment;
+}
+
 /// The inputs a part takes on its own.
 template <class Input, class Part>
 concept TakenBy = requires(Part& part, Input& input) {
@@ -36,7 +52,7 @@ DisplaySession::DisplaySession(const asio::any_io_executor& executor, Installati
                                std::shared_ptr<SessionPowerActivities> activities, DisplaySessionFacts facts,
                                BecameDormant becameDormant)
     : Actor(executor), computer_(computer), mailbox_(std::make_shared<DisplaySessionMailbox>()),
-      environment_(std::move(environment)), board_(std::move(board)), activities_(std::move(activities)),
+      environment_(withAbsentSeamsFilled(std::move(environment))), board_(std::move(board)), activities_(std::move(activities)),
       becameDormant_(std::move(becameDormant)),
       state_(environment_.build, environment_.device, facts.cable, environment_.computerWake != nullptr),
       cable_(std::move(facts.cable)),
@@ -49,7 +65,7 @@ DisplaySession::DisplaySession(const asio::any_io_executor& executor, Installati
       speedTest_(strand(), environment_.clock, *environment_.log, mailbox_, *this),
       files_(environment_, computer_, *this), touch_(environment_, computer_, *this),
       pictures_(SessionPictures::Environment{environment_.pictures, environment_.tileStreams, environment_.clock,
-                                             environment_.log, mailbox_, computer_},
+                                             *environment_.log, mailbox_, computer_},
                 *this) {}
 
 void DisplaySession::start() {
@@ -233,9 +249,7 @@ asio::awaitable<void> DisplaySession::perform(const DisplaySessionEffect& effect
             co_return;
         },
         [&](const A::RememberComputer& r) -> asio::awaitable<void> {
-            if (environment_.peerRecords) {
-                co_await environment_.peerRecords->rememberLastComputer(r.peer);
-            }
+            co_await environment_.peerRecords->rememberLastComputer(r.peer);
             board_->rememberComputer(r.peer);
         },
         [&](const A::FollowComputerWake& w) -> asio::awaitable<void> { co_await followComputerWake(w.cue); },

@@ -237,8 +237,12 @@ private:
     ClockService& clock() const { return *environment_.clock; }
 
     const InstallationID computer_;
+    /// Shared: the registry's routing and its watch tasks feed it, and the parts' tasks and the
+    /// pipelines' reports keep it.
     const std::shared_ptr<DisplaySessionMailbox> mailbox_;
     const DisplaySessionEnvironment environment_;
+    /// Shared with the registry and every other session; the consumer may outlive the registry's
+    /// hold on this session while it unwinds.
     const std::shared_ptr<SessionStageBoard> board_;
     const std::shared_ptr<SessionPowerActivities> activities_;
     const BecameDormant becameDormant_;
@@ -250,6 +254,7 @@ private:
     bool isDormant_ = false;
     SessionConnections connections_;
     DisplaySessionTimers timers_;
+    /// Shared: each picture pipeline may keep it (its presenters) for as long as it runs.
     std::shared_ptr<StageSurface> surface_;
     Task<void> panelWatch_;
     std::optional<DisplayPanel> panel_;

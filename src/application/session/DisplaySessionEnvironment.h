@@ -27,7 +27,11 @@ class RemoteScreenChannels;
 class TouchChannels;
 
 /// The ports, hubs and options every display session is given; made once by the role assembly and
-/// copied into each session. Absent services are features this display does not have.
+/// copied into each session. Absent services are features this display does not have. The
+/// session fills an empty `brightness`, `soundVolume` or `peerRecords` with its absent
+/// implementation (nothing is set, heard or remembered); every other empty seam decides what the
+/// computers are offered or told, and is looked at where it is used. The services are shared by
+/// every session and the registry, and the sessions' spawned tasks keep what they call.
 struct DisplaySessionEnvironment {
     BuildVersions build;
     DeviceKind device = DeviceKind::computer;
@@ -55,7 +59,7 @@ struct DisplaySessionEnvironment {
     DeviceAnalytics analytics;
     /// This display is also watched remotely: its sessions' ends are not recorded for analytics.
     bool offersRemote = false;
-    /// Takes the computer's volume requests; without it they are not heard.
+    /// Takes the computer's volume requests; without it (`NoSessionSoundVolume`) they are not heard.
     std::shared_ptr<SessionSoundVolume> soundVolume;
     /// Told, for the session's computer, whether its pictures carry tiles and whether they run in the
     /// full tile mode, each time that changes; empty where the display composes no block video.

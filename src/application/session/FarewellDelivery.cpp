@@ -8,8 +8,8 @@
 namespace ov {
 
 FarewellDelivery::FarewellDelivery(const wire::ControlMessage& message, PeerConnection& connection)
-    : processed_(std::make_shared<AsyncQueue<Outcome>>()), kind_(message.kind()) {
-    connection.sendFinal(message, [feeder = processed_->feeder()](std::optional<ChannelFailure> failure) {
+    : kind_(message.kind()) {
+    connection.sendFinal(message, [feeder = processed_.feeder()](std::optional<ChannelFailure> failure) {
         feeder.push(failure ? Outcome{Outcome::Kind::failed, failure->logText} : Outcome{Outcome::Kind::written, {}});
         feeder.close();
     });
@@ -20,12 +20,12 @@ asio::awaitable<FarewellDelivery::Outcome> FarewellDelivery::wait(MonotonicInsta
     // The deadline and the write meet in one queue: whichever comes first ends the wait. The
     // sleeper is cancelled as this frame unwinds.
     const Task<void> deadlineSleeper =
-        spawnTask(executor, [&clock, deadline, feeder = processed_->feeder()]() -> asio::awaitable<void> {
+        spawnTask(executor, [&clock, deadline, feeder = processed_.feeder()]() -> asio::awaitable<void> {
             co_await clock.sleep(deadline);
             feeder.push(Outcome{Outcome::Kind::late, {}});
         });
     std::error_code error;
-    auto first = co_await processed_->next(asio::redirect_error(asio::use_awaitable, error));
+    auto first = co_await processed_.next(asio::redirect_error(asio::use_awaitable, error));
     if (error || !first) {
         co_return Outcome{Outcome::Kind::late, {}};
     }

@@ -7,7 +7,6 @@
 #include <asio/any_io_executor.hpp>
 #include <asio/awaitable.hpp>
 
-#include <memory>
 #include <optional>
 #include <string>
 
@@ -40,7 +39,8 @@ public:
     wire::MessageKind kind() const noexcept { return kind_; }
 
 private:
-    std::shared_ptr<AsyncQueue<Outcome>> processed_;
+    /// The write's answer and the deadline meet here; the write and the deadline sleeper hold feeders.
+    mutable AsyncQueue<Outcome> processed_;
     wire::MessageKind kind_;
 };
 

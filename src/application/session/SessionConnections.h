@@ -29,8 +29,11 @@ namespace ov {
 
 /// One adopted connection of the computer and what the session keeps for it.
 struct DisplaySessionConnection {
+    /// Shared with the registry and the transport, and kept by the intakes while they unwind.
     std::shared_ptr<DisplayPeerConnection> connection;
+    /// Shared: a message's handling keeps it across its waits, in which the connection may be forgotten.
     std::shared_ptr<session::SessionHandshake> handshake;
+    /// Shared: the registry's reader stamps it on its own strand.
     std::shared_ptr<LockedValue<MonotonicInstant>> lastHeard;
     std::optional<session::AnnouncedStream> announced;
     std::optional<session::AnnouncedStream> configured;
@@ -110,6 +113,8 @@ public:
 
 private:
     asio::any_io_executor strand_;
+    // Shared: the intakes and the farewell closings keep them while they unwind a cancellation,
+    // which may end after the session let them go.
     std::shared_ptr<ClockService> clock_;
     std::shared_ptr<LogSink> log_;
     std::shared_ptr<DisplaySessionMailbox> mailbox_;

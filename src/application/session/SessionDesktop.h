@@ -94,6 +94,7 @@ private:
 
     const DisplaySessionEnvironment& environment_;
     const InstallationID computer_;
+    /// Shared: the desktop-control hub keeps it in the computer's `tell`, called from the hub's own task.
     const std::shared_ptr<DisplaySessionMailbox> mailbox_;
     SessionDesktopHost& host_;
     CursorClockMapping cursorClock_;

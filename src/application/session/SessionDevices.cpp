@@ -155,7 +155,7 @@ asio::awaitable<void> SessionDevices::handle(const SessionInputs::SoundOutputCha
 }
 
 asio::awaitable<void> SessionDevices::respond(const session::Reading::SoundVolumeRequested& reading, bool accepted) {
-    if (accepted && environment_.soundVolume) {
+    if (accepted) {
         environment_.soundVolume->request(reading.volume);
     }
     return session::done();

@@ -137,6 +137,7 @@ private:
 
     const DisplaySessionEnvironment& environment_;
     const InstallationID computer_;
+    /// Shared: the sound pipeline's reports, made on the pipeline's own thread, keep it.
     const std::shared_ptr<DisplaySessionMailbox> mailbox_;
     SessionDevicesHost& host_;
     std::optional<SoundStream> sound_;

@@ -70,7 +70,7 @@ asio::awaitable<void> SessionMachineFacts::handle(const SessionInputs::Placement
 
 asio::awaitable<void> SessionMachineFacts::respond(const session::Reading::BrightnessRequested& reading,
                                                    bool accepted) {
-    if (brightness_ && accepted && environment_.brightness) {
+    if (brightness_ && accepted) {
         environment_.brightness->setBrightness(reading.level);
     }
     return session::done();

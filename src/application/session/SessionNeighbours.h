@@ -105,7 +105,6 @@ public:
     virtual void post(std::vector<DesktopInputEvent> events, InstallationID computer, ConnectionID connection) = 0;
 };
 
-/// A device hub (microphone or camera) as one session uses it for permissions.
 /// The display-wide playback volume, to which a session passes its computer's requests.
 class SessionSoundVolume {
 public:
@@ -113,6 +112,13 @@ public:
     virtual void request(const SoundVolume& volume) = 0;
 };
 
+/// A display whose volume computers cannot change: their requests are not heard.
+class NoSessionSoundVolume final : public SessionSoundVolume {
+public:
+    void request(const SoundVolume&) override {}
+};
+
+/// A device hub (microphone or camera) as one session uses it for permissions.
 class SessionDeviceHub {
 public:
     virtual ~SessionDeviceHub() = default;

@@ -188,7 +188,7 @@ void SessionPictures::startPicture(const ConnectionID& connection) {
     if (pictures->picture && pictures->picture->maker == *maker && pictures->picture->hasTiles == hasTiles) {
         pictures->picture->stream = configured;
         pictures->picture->pipeline->configure(configured);
-        owner_ = pictures->picture->pipeline;
+        owner_ = pictures->picture->pipeline.get();
         return;
     }
     const int number = ++nextPipeline_;
@@ -205,16 +205,16 @@ void SessionPictures::startPicture(const ConnectionID& connection) {
         pipeline->resizeOverlay(stageTile(configured));
     }
     pipeline->configure(configured);
-    pictures->picture = Picture{pipeline, number, *maker, configured, hasTiles};
-    owner_ = std::move(pipeline);
+    owner_ = pipeline.get();
+    pictures->picture = Picture{std::move(pipeline), number, *maker, configured, hasTiles};
 }
 
 void SessionPictures::stopPicture(OfConnection& pictures) {
     pictures.picture->pipeline->stop(nullptr);
     // A stopped pipeline has nothing left to show: it is not kept for a later removal of the
     // picture, which the surface's own presenter does.
-    if (owner_ == pictures.picture->pipeline) {
-        owner_.reset();
+    if (owner_ == pictures.picture->pipeline.get()) {
+        owner_ = nullptr;
     }
     pictures.picture.reset();
 }
@@ -225,7 +225,7 @@ void SessionPictures::stopPictures() {
             stopPicture(pictures);
         }
     }
-    owner_.reset();
+    owner_ = nullptr;
 }
 
 void SessionPictures::forget(const ConnectionID& connection) {
@@ -281,8 +281,8 @@ asio::awaitable<void> SessionPictures::pipelineReported(const session::PictureRe
                     "the announced stream cannot be shown on " + connection.uuidString() + ": " + rejected->failure);
         host_.sendForPicture(adopted->handshake->unsupportedStreamRefusal(), connection);
     } else if (const auto* closed = std::get_if<P::StreamClosed>(&report)) {
-        if (owner_ == pictures->picture->pipeline) {
-            owner_.reset();
+        if (owner_ == pictures->picture->pipeline.get()) {
+            owner_ = nullptr;
         }
         pictures->picture.reset();
         if (const auto stream = pictures->streams.find(0); stream != pictures->streams.end()) {

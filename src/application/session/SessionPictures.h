@@ -68,11 +68,15 @@ protected:
 class SessionPictures {
 public:
     struct Environment {
-        std::shared_ptr<session::PicturePipelineMaker> makers; // optional
+        /// None on a display that offers no picture format: no pipeline is built, and no stream
+        /// is refused for want of one.
+        std::shared_ptr<session::PicturePipelineMaker> makers;
         /// Empty where the display composes no block video.
         std::function<void(InstallationID computer, bool carriesTiles, bool runsFull)> tileStreams;
+        /// Shared: every stream's router keeps the clock, and the routers' and pipelines' reports,
+        /// made on the receivers' and pipelines' threads, keep the mailbox.
         std::shared_ptr<ClockService> clock;
-        std::shared_ptr<LogSink> log;
+        LogSink& log;
         std::shared_ptr<DisplaySessionMailbox> mailbox;
         InstallationID computer;
     };
@@ -153,13 +157,14 @@ private:
     void limitFrames(OfConnection& pictures, std::uint32_t limit);
     /// The size a tile overlay is drawn at: the panel's surface, else the stream's raster.
     PixelSize stageTile(const session::AnnouncedStream& stream) const;
-    LogSink& log() const { return *environment_.log; }
+    LogSink& log() const { return environment_.log; }
 
     const Environment environment_;
     SessionPicturesHost& host_;
     std::map<ConnectionID, OfConnection> connections_;
-    /// The pipeline whose picture is on the surface.
-    std::shared_ptr<session::PicturePipeline> owner_;
+    /// The pipeline whose picture is on the surface: one of the connections' pictures, which own
+    /// it; none once that picture stops or is replaced.
+    session::PicturePipeline* owner_ = nullptr;
     int nextPipeline_ = 0;
     /// What the block-video coordinator was last told of this computer's pictures.
     bool reportsTileStream_ = false;

@@ -89,6 +89,8 @@ private:
     void finish(wire::WireSpeedTestOutcome outcome, std::vector<wire::SpeedTestArrival> arrivals);
 
     asio::any_io_executor strand_;
+    // Shared: the overdue sleeper keeps both, and the burst recorder's reports, made on the frame
+    // receiver's thread, keep the mailbox.
     std::shared_ptr<ClockService> clock_;
     LogSink& log_;
     std::shared_ptr<DisplaySessionMailbox> mailbox_;

@@ -47,6 +47,12 @@ public:
     virtual asio::awaitable<void> setFrequentPortPolling(bool frequent) = 0;
 };
 
+/// Cable ports that are only ever read as their change notices come.
+class NoCablePortPolling final : public CablePortPolling {
+public:
+    asio::awaitable<void> setFrequentPortPolling(bool) override { co_return; }
+};
+
 /// The subscription of a watch; watching stops when it is destroyed.
 class InterfaceListSubscription {
 public:

@@ -28,4 +28,15 @@ public:
     virtual asio::awaitable<void> rememberLastComputer(RememberedPeer peer) = 0;
 };
 
+/// A display that keeps no records: it knows no peer and remembers no computer.
+class NoPeerRecordStore final : public PeerRecordStore {
+public:
+    asio::awaitable<std::optional<PeerRecord>> record(InstallationID) override { co_return std::nullopt; }
+    asio::awaitable<std::vector<PeerRecord>> allRecords() override { co_return std::vector<PeerRecord>{}; }
+    asio::awaitable<void> save(PeerRecord) override { co_return; }
+    asio::awaitable<void> removeRecord(InstallationID) override { co_return; }
+    asio::awaitable<std::optional<RememberedPeer>> lastComputer() override { co_return std::nullopt; }
+    asio::awaitable<void> rememberLastComputer(RememberedPeer) override { co_return; }
+};
+
 } // namespace ov

@@ -153,7 +153,7 @@ asio::awaitable<std::optional<std::optional<bool>>> hardwareDecodeCheck(PixelSiz
     return BoundedCreation::run<std::optional<bool>>(
         *clock, executor, TimeSpan::seconds(2), [raster, log](std::function<void()> created) -> std::optional<bool> {
             const auto prefix = fmt::format("H.264 hardware decode at {}×{}", raster.width, raster.height);
-            auto format = SyntheticPicture::firstFormat(raster, log, created);
+            auto format = SyntheticPicture::firstFormat(raster, *log, created);
             if (!format) {
                 log->info(LogCategory::compressedVideo, prefix + ": no test sample");
                 return std::nullopt;

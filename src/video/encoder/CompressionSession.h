@@ -108,6 +108,6 @@ struct CreatedCompressionSession {
 
 /// Makes a session delivering to `router`; throws `FrameEncoderFailure` when it cannot.
 using CompressionSessionMaker = std::function<CreatedCompressionSession(
-    const CompressionSettings& settings, CompressionOutputRouter& router, const std::shared_ptr<LogSink>& log)>;
+    const CompressionSettings& settings, CompressionOutputRouter& router, LogSink& log)>;
 
 } // namespace ov::video

@@ -33,13 +33,13 @@ bool asksForHardware(const CompressionSettings& settings) {
     return settings.requiresHardware || settings.codec == CompressedCodec::hevc;
 }
 
-[[noreturn]] void refuse(const CompressionSettings& settings, std::int32_t status, const std::shared_ptr<LogSink>& log) {
+[[noreturn]] void refuse(const CompressionSettings& settings, std::int32_t status, LogSink& log) {
     if (status == noEncoderStatus) {
-        log->error(LogCategory::compressedVideo, fmt::format("No encoder for {}: status {}", settings.summary(), status));
+        log.error(LogCategory::compressedVideo, fmt::format("No encoder for {}: status {}", settings.summary(), status));
         throw FrameEncoderFailure(asksForHardware(settings) ? FrameEncoderFailure::Case::hardwareUnavailable
                                                             : FrameEncoderFailure::Case::encoderUnavailable);
     }
-    log->error(LogCategory::compressedVideo, fmt::format("The encoder refused {}: status {}", settings.summary(), status));
+    log.error(LogCategory::compressedVideo, fmt::format("The encoder refused {}: status {}", settings.summary(), status));
     throw FrameEncoderFailure::configurationRejected(status);
 }
 
@@ -55,7 +55,7 @@ EncoderSpecification encoderSpecification(bool lowLatency) noexcept {
 }
 
 CreatedCompressionSession create(const CompressionSettings& settings, bool lowLatencyAvailable,
-                                 const std::shared_ptr<LogSink>& log, const CreationAttempt& attempt) {
+                                 LogSink& log, const CreationAttempt& attempt) {
     if (lowLatencyAvailable && settings.usesLowLatencyRateControl) {
         auto lowLatency = attempt(true);
         if (lowLatency.session) {
@@ -65,7 +65,7 @@ CreatedCompressionSession create(const CompressionSettings& settings, bool lowLa
         if (regular.session) {
             return {std::move(regular.session), RateControl::regularAfterLowLatencyRefused};
         }
-        log->debug(LogCategory::compressedVideo, fmt::format("Creating {} with low-latency rate control failed: status {}",
+        log.debug(LogCategory::compressedVideo, fmt::format("Creating {} with low-latency rate control failed: status {}",
                                                              settings.summary(), refusalStatus(lowLatency)));
         refuse(settings, refusalStatus(regular), log);
     }
@@ -77,7 +77,7 @@ CreatedCompressionSession create(const CompressionSettings& settings, bool lowLa
 }
 
 CreatedCompressionSession create(const CompressionSettings& settings, bool requiringHardware, CompressionOutputRouter* router,
-                                 const std::shared_ptr<LogSink>& log) {
+                                 LogSink& log) {
     (void)requiringHardware; // met by libx264 for H.264; HEVC has no encoder here at all
     auto output = router != nullptr ? X264CompressionSession::routerOutput(*router) : X264CompressionSession::Output{};
     // libx264's zero-latency tune is there on every machine.
@@ -85,13 +85,13 @@ CreatedCompressionSession create(const CompressionSettings& settings, bool requi
 }
 
 CreatedCompressionSession make(const CompressionSettings& settings, std::int64_t keyFrameIntervalSeconds,
-                               bool lowLatencyAvailable, const std::shared_ptr<LogSink>& log, const CreationAttempt& attempt) {
+                               bool lowLatencyAvailable, LogSink& log, const CreationAttempt& attempt) {
     auto created = create(settings, lowLatencyAvailable, log, attempt);
     auto& session = *created.session;
     const auto rejected = CompressionSessionFactory::apply(sessionProperties(settings, keyFrameIntervalSeconds), session);
     if (const auto status = session.prepareToEncodeFrames(); status != 0) {
         session.invalidate();
-        log->error(LogCategory::compressedVideo,
+        log.error(LogCategory::compressedVideo,
                    fmt::format("The encoder could not prepare {}: status {}", settings.summary(), status));
         throw FrameEncoderFailure::configurationRejected(status);
     }
@@ -101,24 +101,24 @@ CreatedCompressionSession make(const CompressionSettings& settings, std::int64_t
         references = count ? fmt::format(", at most {} reference frames", *count)
                            : std::string(", the encoder does not report its reference frames");
     }
-    log->info(LogCategory::compressedVideo, fmt::format("Compression session for {} with {}{}", settings.summary(),
+    log.info(LogCategory::compressedVideo, fmt::format("Compression session for {} with {}{}", settings.summary(),
                                                         rateControlText(created.rateControl), references));
     if (!rejected.empty()) {
-        log->info(LogCategory::compressedVideo, fmt::format("The encoder rejected {}", fmt::join(rejected, ", ")));
+        log.info(LogCategory::compressedVideo, fmt::format("The encoder rejected {}", fmt::join(rejected, ", ")));
     }
     return created;
 }
 
 CreatedCompressionSession make(const CompressionSettings& settings, bool requiringHardware,
                                std::int64_t keyFrameIntervalSeconds, CompressionOutputRouter* router,
-                               const std::shared_ptr<LogSink>& log) {
+                               LogSink& log) {
     (void)requiringHardware; // as in `create`
     auto output = router != nullptr ? X264CompressionSession::routerOutput(*router) : X264CompressionSession::Output{};
     return make(settings, keyFrameIntervalSeconds, true, log, X264CompressionSession::attempts(settings, std::move(output)));
 }
 
 CreatedCompressionSession make(const CompressionSettings& settings, bool requiringHardware,
-                               const std::shared_ptr<LogSink>& log) {
+                               LogSink& log) {
     return make(settings, requiringHardware, 60, nullptr, log);
 }
 

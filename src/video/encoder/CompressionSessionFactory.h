@@ -48,11 +48,11 @@ EncoderSpecification encoderSpecification(bool lowLatency) noexcept;
 /// the no-encoder status, logged "No encoder for …"; `configurationRejected(status)` for any other,
 /// logged "The encoder refused …".
 CreatedCompressionSession create(const CompressionSettings& settings, bool lowLatencyAvailable,
-                                 const std::shared_ptr<LogSink>& log, const CreationAttempt& attempt);
+                                 LogSink& log, const CreationAttempt& attempt);
 /// The same with libx264 sessions delivering to `router`, or to output handlers without one.
 /// libx264 is this machine's encoder, so a required hardware encoder is met by it for H.264.
 CreatedCompressionSession create(const CompressionSettings& settings, bool requiringHardware,
-                                 CompressionOutputRouter* router, const std::shared_ptr<LogSink>& log);
+                                 CompressionOutputRouter* router, LogSink& log);
 
 /// The full build: creates the session, applies `sessionProperties`, prepares it (a refusal
 /// invalidates it, logs "The encoder could not prepare …" and throws `configurationRejected`), logs
@@ -60,13 +60,13 @@ CreatedCompressionSession create(const CompressionSettings& settings, bool requi
 /// properties, if any. A session that rejected properties is still used.
 CreatedCompressionSession make(const CompressionSettings& settings, bool requiringHardware,
                                std::int64_t keyFrameIntervalSeconds, CompressionOutputRouter* router,
-                               const std::shared_ptr<LogSink>& log);
+                               LogSink& log);
 /// The same without a router and with key frames at most 60 s apart (the decode check's session).
 CreatedCompressionSession make(const CompressionSettings& settings, bool requiringHardware,
-                               const std::shared_ptr<LogSink>& log);
+                               LogSink& log);
 /// The full build over any creation attempt (tests give their own sessions).
 CreatedCompressionSession make(const CompressionSettings& settings, std::int64_t keyFrameIntervalSeconds,
-                               bool lowLatencyAvailable, const std::shared_ptr<LogSink>& log,
+                               bool lowLatencyAvailable, LogSink& log,
                                const CreationAttempt& attempt);
 
 /// Every setting of a new session, in the order applied.

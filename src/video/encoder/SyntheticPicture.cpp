@@ -100,7 +100,7 @@ std::shared_ptr<DisplaySurface> makeHalves(PixelSize raster, std::int64_t frameI
     return unlocked(std::move(surface));
 }
 
-std::optional<CompressedFormatDescription> firstFormat(PixelSize raster, const std::shared_ptr<LogSink>& log,
+std::optional<CompressedFormatDescription> firstFormat(PixelSize raster, LogSink& log,
                                                       const std::function<void()>& created) {
     constexpr auto probeBitRate = BitRate::megabitsPerSecond(20);
     constexpr FrameRate probeFrameRate{60};

@@ -32,7 +32,7 @@ std::shared_ptr<DisplaySurface> makeHalves(PixelSize raster, std::int64_t frameI
 /// the raster (H.264, 20 Mbit/s, 60 fps, desktop colour), encoded as frame 0 and completed; none
 /// when the raster cannot be encoded, no session could be made, or no encoded frame came out within
 /// the single-frame wait. `created` is called once, as soon as the session exists or cannot be had.
-std::optional<CompressedFormatDescription> firstFormat(PixelSize raster, const std::shared_ptr<LogSink>& log,
+std::optional<CompressedFormatDescription> firstFormat(PixelSize raster, LogSink& log,
                                                       const std::function<void()>& created);
 } // namespace SyntheticPicture
 

@@ -60,6 +60,7 @@ struct X264FrameEncoder::Command {
     struct Create {
         CompressionSettings settings;
         std::uint64_t serial = 0;
+        /// Shared: `prepare` may give up waiting before the session thread answers.
         std::shared_ptr<SessionCreationReply> reply;
     };
     struct Retune {
@@ -74,6 +75,7 @@ struct X264FrameEncoder::Command {
     struct Recreate {
         std::uint64_t serial = 0;
     };
+    // Shared: the session thread may still be inside `release` when the waiter wakes and leaves.
     struct Stop {
         std::shared_ptr<std::binary_semaphore> done;
     };
@@ -115,7 +117,7 @@ private:
     bool run(Command::Create& create) {
         CreatedCompressionSession created;
         try {
-            created = makeSession_(create.settings, *router_, log_);
+            created = makeSession_(create.settings, *router_, *log_);
         } catch (const FrameEncoderFailure& failure) {
             replace(nullptr, 0);
             create.reply->send(failure);
@@ -199,7 +201,7 @@ private:
         }
         std::unique_ptr<CompressionSession> session;
         try {
-            session = makeSession_(live->settings, *router_, log_).session;
+            session = makeSession_(live->settings, *router_, *log_).session;
         } catch (...) {
             session.reset();
         }
@@ -301,6 +303,8 @@ X264FrameEncoder::X264FrameEncoder(Private, std::shared_ptr<ClockService> clock,
                            : systemSessionMaker(experiments.keyFrameIntervalSeconds.value_or(defaultKeyFrameIntervalSeconds));
     thread_->commands.start(threadName, [router = router_, log = log_, injects = experiments.injectsEncoderFailures,
                                          makeSession = std::move(makeSession), scaler = options_.inputScaler]() mutable {
+        // Shared only because the thread's handler is a copyable function; the session thread
+        // alone holds it.
         auto owner = std::make_shared<CompressionSessionOwner>(std::move(router), std::move(log), injects,
                                                                std::move(makeSession), std::move(scaler));
         return CodecCommandThread<Command>::Handler([owner](Command& command) { return owner->handle(command); });
@@ -309,7 +313,7 @@ X264FrameEncoder::X264FrameEncoder(Private, std::shared_ptr<ClockService> clock,
 
 CompressionSessionMaker X264FrameEncoder::systemSessionMaker(std::int64_t keyFrameIntervalSeconds) {
     return [keyFrameIntervalSeconds](const CompressionSettings& settings, CompressionOutputRouter& router,
-                                     const std::shared_ptr<LogSink>& log) {
+                                     LogSink& log) {
         const bool requiringHardware = settings.requiresHardware || settings.codec == CompressedCodec::hevc;
         return CompressionSessionFactory::make(settings, requiringHardware, keyFrameIntervalSeconds, &router, log);
     };

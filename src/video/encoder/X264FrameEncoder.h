@@ -93,6 +93,7 @@ public:
 private:
     void post(Command command);
 
+    // Shared with the router, whose timers and answers run on other threads, and the session thread.
     std::shared_ptr<ClockService> clock_;
     std::shared_ptr<LogSink> log_;
     Options options_;

@@ -341,6 +341,19 @@ TEST_F(OnboardingCoordinatorTest, TheCableStepPollsItsPortsOftenAndGoesOnOnceACa
     EXPECT_EQ(ports->settings, (std::vector<bool>{true, false}));
 }
 
+TEST_F(OnboardingCoordinatorTest, WithoutPortPollingTheCableStepStillFollowsTheCable) {
+    ports = nullptr;
+    auto& onboarding = launch();
+    press(onboarding.goToNextStep());
+    press(onboarding.goToNextStep());
+    ASSERT_EQ(shown(), S::cable);
+    links->publish(cableFacts(CableState::linked({})));
+    step.runReady();
+    EXPECT_TRUE(onboarding.snapshot().canContinue);
+    press(onboarding.goToNextStep());
+    EXPECT_EQ(shown(), S::waiting);
+}
+
 TEST_F(OnboardingCoordinatorTest, TheFacadeShowsAnIntentsOutcomeAtOnceAndRecordsScreenViews) {
     auto& onboarding = launch();
     std::vector<S> seen;

@@ -1,5 +1,5 @@
 // What a session does with each of the computer's messages it answers itself: the effect on the
-// stage board, the surface's cursor, the panel brightness, computer wake and the touch-display
+// stage board, the surface's cursor, the panel brightness, the volume, computer wake and the touch-display
 // handlers, and the guards that keep each from a connection that may not ask.
 
 #include "SessionTestKit.h"
@@ -29,6 +29,17 @@ public:
     }
     void setBrightness(PanelBrightness brightness) override {
         transcript_.add("brightness set to " + std::to_string(brightness.millionths()));
+    }
+
+private:
+    SessionTranscript& transcript_;
+};
+
+class RecordingSoundVolume final : public SessionSoundVolume {
+public:
+    explicit RecordingSoundVolume(SessionTranscript& transcript) : transcript_(transcript) {}
+    void request(const SoundVolume& volume) override {
+        transcript_.add("volume asked " + std::to_string(volume.levelMillionths()) + (volume.isMuted() ? " muted" : ""));
     }
 
 private:
@@ -88,6 +99,7 @@ struct Situation {
     bool sealed = true;
     bool knowsBrightness = true;
     bool hasBrightnessControl = true;
+    bool hasSoundVolume = true;
     bool hasComputerWake = true;
     bool hasTouchHandlers = false;
 };
@@ -107,7 +119,7 @@ protected:
     std::vector<std::string> effects() {
         std::vector<std::string> kept;
         for (auto& line : transcript()) {
-            if (line.starts_with("board ") || line.starts_with("cursor ") || line.starts_with("brightness ") ||
+            if (line.starts_with("board ") || line.starts_with("cursor ") || line.starts_with("brightness ") || line.starts_with("volume ") ||
                 line.starts_with("wake ") || line.starts_with("handler ")) {
                 kept.push_back(std::move(line));
             }
@@ -118,6 +130,9 @@ protected:
     void prepare(const Situation& setup) {
         if (setup.hasBrightnessControl) {
             environment.brightness = std::make_shared<RecordingBrightness>(lines);
+        }
+        if (setup.hasSoundVolume) {
+            environment.soundVolume = std::make_shared<RecordingSoundVolume>(lines);
         }
         if (setup.hasComputerWake) {
             environment.computerWake = wake;
@@ -183,6 +198,7 @@ Situation noPicture() { Situation s; s.showsPicture = false; return s; }
 Situation plain() { Situation s; s.sealed = false; return s; }
 Situation brightnessUnknown() { Situation s; s.knowsBrightness = false; return s; }
 Situation noBrightnessControl() { Situation s; s.hasBrightnessControl = false; return s; }
+Situation noSoundVolume() { Situation s; s.hasSoundVolume = false; return s; }
 Situation noComputerWake() { Situation s; s.hasComputerWake = false; return s; }
 Situation touchHandlers() { Situation s; s.hasTouchHandlers = true; return s; }
 Situation touchHandlersNotLive() { Situation s = notLive(); s.hasTouchHandlers = true; return s; }
@@ -203,6 +219,11 @@ INSTANTIATE_TEST_SUITE_P(
         Answer{"BrightnessWithoutAControl", R::BrightnessRequested{PanelBrightness(250'000)}, noBrightnessControl(),
                {}},
         Answer{"BrightnessOfAComputerNotAccepted", R::BrightnessRequested{PanelBrightness(250'000)}, notAccepted(),
+               {}},
+        Answer{"VolumeAsked", R::SoundVolumeRequested{SoundVolume(400'000, true)}, Situation{},
+               {"volume asked 400000 muted"}},
+        Answer{"VolumeWithoutAControl", R::SoundVolumeRequested{SoundVolume(400'000, false)}, noSoundVolume(), {}},
+        Answer{"VolumeOfAComputerNotAccepted", R::SoundVolumeRequested{SoundVolume(400'000, false)}, notAccepted(),
                {}},
         Answer{"PlacementRequested", R::PlacementRequested{StagePlacement::pictureInPicture}, notLive(),
                {"board places computer pictureInPicture"}},

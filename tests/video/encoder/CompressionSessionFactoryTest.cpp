@@ -122,7 +122,7 @@ TEST(CompressionSessionFactoryTest, CreationTriesLowLatencyFirstAndFallsBackToAR
         auto log = std::make_shared<RecordingLogSink>();
         const auto settings = settingsOf(CompressedCodec::h264, c.asksForLowLatency);
         std::optional<CreatedCompressionSession> created;
-        EXPECT_EQ(failureOf([&] { created = csf::create(settings, c.lowLatencyAvailable, log, script.attempt()); }),
+        EXPECT_EQ(failureOf([&] { created = csf::create(settings, c.lowLatencyAvailable, *log, script.attempt()); }),
                   c.rateControl ? "none" : c.failure);
         EXPECT_EQ(script.attempts, c.attempts);
         if (c.rateControl) {
@@ -158,7 +158,7 @@ TEST(CompressionSessionFactoryTest, NoEncoderForTheCodecIsAHardwareFailureWhereH
         script.lowLatencyRefusal = -12908;
         script.regularRefusal = -12908;
         auto log = std::make_shared<RecordingLogSink>();
-        EXPECT_EQ(failureOf([&] { csf::create(settings, true, log, script.attempt()); }), c.failure);
+        EXPECT_EQ(failureOf([&] { csf::create(settings, true, *log, script.attempt()); }), c.failure);
         EXPECT_TRUE(log->contains("No encoder for " + settings.summary() + ": status -12908"));
     }
 }
@@ -169,7 +169,7 @@ TEST(CompressionSessionFactoryTest, MakingAppliesEveryPropertyPreparesAndSaysWha
     script.propertyRefusals = {{SessionPropertyKey::referenceBufferCount, -3}, {SessionPropertyKey::colourPrimaries, -4}};
     auto log = std::make_shared<RecordingLogSink>();
     const auto settings = settingsOf(CompressedCodec::h264, true);
-    const auto made = csf::make(settings, 60, true, log, script.attempt());
+    const auto made = csf::make(settings, 60, true, *log, script.attempt());
 
     EXPECT_EQ(made.rateControl, RateControl::regularAfterLowLatencyRefused);
     EXPECT_TRUE(script.record->prepared);
@@ -197,7 +197,7 @@ TEST(CompressionSessionFactoryTest, MakingAppliesEveryPropertyPreparesAndSaysWha
         AttemptScript quiet;
         quiet.references = c.references;
         auto lines = std::make_shared<RecordingLogSink>();
-        csf::make(settingsOf(c.codec, false), 60, true, lines, quiet.attempt());
+        csf::make(settingsOf(c.codec, false), 60, true, *lines, quiet.attempt());
         ASSERT_EQ(lines->entries().size(), 1u);
         EXPECT_EQ(lines->entries()[0].message, c.line);
     }
@@ -207,7 +207,7 @@ TEST(CompressionSessionFactoryTest, ASessionThatCannotPrepareIsInvalidatedAndRef
     AttemptScript script;
     script.prepareStatus = -9;
     auto log = std::make_shared<RecordingLogSink>();
-    EXPECT_EQ(failureOf([&] { csf::make(settingsOf(CompressedCodec::h264, false), 60, true, log, script.attempt()); }),
+    EXPECT_EQ(failureOf([&] { csf::make(settingsOf(CompressedCodec::h264, false), 60, true, *log, script.attempt()); }),
               "configurationRejected(-9)");
     EXPECT_TRUE(script.record->invalidated);
     ASSERT_EQ(log->entries().size(), 1u);
@@ -245,7 +245,7 @@ TEST(CompressionSessionFactoryTest, LibX264SessionsHandEveryPictureBackFromItsOw
         const auto settings = settingsOf(CompressedCodec::h264, lowLatency, true, BitRate::megabitsPerSecond(2), {320, 240});
         X264Outputs outputs;
         auto log = std::make_shared<RecordingLogSink>();
-        auto made = csf::make(settings, 60, true, log, X264CompressionSession::attempts(settings, outputs.output()));
+        auto made = csf::make(settings, 60, true, *log, X264CompressionSession::attempts(settings, outputs.output()));
         EXPECT_EQ(made.rateControl, lowLatency ? RateControl::lowLatency : RateControl::regular);
         EXPECT_TRUE(log->contains(std::string("Compression session for H.264 320×240, 2.0 Mbit/s, 30 fps with ") +
                                   (lowLatency ? "low-latency" : "regular") + " rate control, at most "));
@@ -264,7 +264,8 @@ TEST(CompressionSessionFactoryTest, LibX264SessionsHandEveryPictureBackFromItsOw
 TEST(CompressionSessionFactoryTest, KeyFramesComeAtMostTheKeyFrameIntervalApart) {
     const auto settings = settingsOf(CompressedCodec::h264, false, false, BitRate::megabitsPerSecond(2), {320, 240});
     X264Outputs outputs;
-    auto made = csf::make(settings, 1, true, std::make_shared<RecordingLogSink>(),
+    RecordingLogSink log;
+    auto made = csf::make(settings, 1, true, log,
                           X264CompressionSession::attempts(settings, outputs.output()));
     for (std::int64_t index = 0; index < 61; ++index) {
         ASSERT_EQ(made.session->submit(*SyntheticPicture::make({320, 240}, index), index, false, 0), 0);
@@ -332,11 +333,11 @@ TEST(CompressionSessionFactoryTest, LibX264SessionsRefuseHEVCAsNoEncoderAndFrame
     const auto hevc = settingsOf(CompressedCodec::hevc, false);
     EXPECT_EQ(X264CompressionSession::create(hevc, csf::encoderSpecification(false), {}).status, csf::noEncoderStatus);
     auto log = std::make_shared<RecordingLogSink>();
-    EXPECT_EQ(failureOf([&] { csf::make(hevc, false, log); }), "hardwareUnavailable");
+    EXPECT_EQ(failureOf([&] { csf::make(hevc, false, *log); }), "hardwareUnavailable");
 
     const auto settings = settingsOf(CompressedCodec::h264, false, false, BitRate::megabitsPerSecond(2), {320, 240});
-    auto routed = csf::make(settings, 60, true, log, X264CompressionSession::attempts(settings, [](std::uint64_t, const EncodedPicture&) {}));
-    auto routerless = csf::make(settings, false, log);
+    auto routed = csf::make(settings, 60, true, *log, X264CompressionSession::attempts(settings, [](std::uint64_t, const EncodedPicture&) {}));
+    auto routerless = csf::make(settings, false, *log);
     const auto picture = SyntheticPicture::makeFlat({320, 240});
     const auto small = SyntheticPicture::makeFlat({160, 240});
     int heard = 0;

@@ -141,7 +141,7 @@ TEST(FrameOutcomeTest, ASessionThatDoesNotAnswerGivesAFailureWithoutStatusAfterT
 TEST(FrameOutcomeTest, TheFirstFormatOfAFlatPictureDescribesTheLibX264Stream) {
     auto log = std::make_shared<RecordingLogSink>();
     int created = 0;
-    const auto format = SyntheticPicture::firstFormat({640, 360}, log, [&created] { ++created; });
+    const auto format = SyntheticPicture::firstFormat({640, 360}, *log, [&created] { ++created; });
     EXPECT_EQ(created, 1);
     ASSERT_TRUE(format.has_value());
     EXPECT_EQ(format->codec, CompressedCodec::h264);
@@ -152,7 +152,7 @@ TEST(FrameOutcomeTest, TheFirstFormatOfAFlatPictureDescribesTheLibX264Stream) {
 
     for (const auto raster : {PixelSize{641, 360}, PixelSize{4112, 2304}}) {
         int told = 0;
-        EXPECT_FALSE(SyntheticPicture::firstFormat(raster, log, [&told] { ++told; }).has_value());
+        EXPECT_FALSE(SyntheticPicture::firstFormat(raster, *log, [&told] { ++told; }).has_value());
         EXPECT_EQ(told, 1) << "the check hears of its session even when there is none";
     }
 }

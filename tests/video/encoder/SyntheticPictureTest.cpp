@@ -192,7 +192,8 @@ std::vector<std::vector<std::uint8_t>> encodedFrames(const std::vector<std::shar
                                                      PixelSize raster) {
     const auto settings = CompressionSettings::make(CompressedCodec::h264, raster, BitRate::megabitsPerSecond(20),
                                                     FrameRate{30}, true, ColourTags::desktop, false);
-    auto made = CompressionSessionFactory::make(settings, false, std::make_shared<RecordingLogSink>());
+    RecordingLogSink log;
+    auto made = CompressionSessionFactory::make(settings, false, log);
     std::vector<std::vector<std::uint8_t>> frames;
     for (std::size_t index = 0; index < pictures.size(); ++index) {
         const auto status = made.session->submitWithOutputHandler(

@@ -136,7 +136,7 @@ struct EncoderRig {
         options.creationDeadline = creationDeadline;
         options.lateCreationDeadline = creationDeadline;
         options.makeSession = [script = script](const CompressionSettings& settings, CompressionOutputRouter& router,
-                                                const std::shared_ptr<LogSink>& log) {
+                                                LogSink& log) {
             script->creationGate.acquire();
             script->creationGate.release();
             ++script->sessionsMade;
