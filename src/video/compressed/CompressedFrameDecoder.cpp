@@ -79,8 +79,8 @@ void CompressedFrameDecoder::decode(DisplaySample sample, std::optional<OverlayP
         thread_.start("picture decoder", [shared = shared_, weak = weak_from_this(), log = log_, clock = clock_,
                                           threadCount = threadCount_,
                                           hook = beforeEachDecode_]() -> CodecCommandThread<Command>::Handler {
-            auto session = std::make_shared<PictureDecodingSession>(log, threadCount);
-            return [shared, weak, session, clock, hook](Command& command) mutable {
+            auto session = std::make_unique<PictureDecodingSession>(log, threadCount);
+            return [shared, weak, session = std::move(session), clock, hook](Command& command) mutable {
                 if (command.stop) {
                     session.reset();
                     return false;
