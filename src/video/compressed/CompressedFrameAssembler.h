@@ -94,6 +94,7 @@ private:
     class Sink;
 
     HardwareDecodeCapability capability_;
+    /// Held, not borrowed: a receiver still writing into a sink keeps this assembler after its pipeline went.
     std::shared_ptr<LogSink> log_;
     LockedValue<AssemblyState> state_;
     /// Shared: each decoded result is posted with the decoder to the delivery queue. None when
