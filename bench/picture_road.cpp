@@ -672,7 +672,8 @@ constexpr H264Stream h264Uhd{"H.264 4k", uhd, 30, 120, 30};
 double decodeOnce(const std::vector<ov::video::AnnexB::H264AccessUnit>& units,
                   const std::shared_ptr<const ov::CompressedFormatDescription>& format, PictureSize size, int threads,
                   std::vector<double>& decodeMs) {
-    ov::video::PictureDecodingSession session(std::make_shared<ov::QuietLogSink>(), threads);
+    ov::QuietLogSink log;
+    ov::video::PictureDecodingSession session(log, threads);
     const double start = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
     for (const auto& unit : units) {
         ov::video::SampleParts part;

@@ -79,7 +79,8 @@ void BM_H264DecodePerFrame(benchmark::State& state) {
         parts.push_back(part);
     }
     const double ffmpegNs = ffmpegNanosecondsPerFrame(path);
-    video::PictureDecodingSession session(std::make_shared<QuietLogSink>(), threads);
+    QuietLogSink log;
+    video::PictureDecodingSession session(log, threads);
     std::size_t next = 0;
     const auto decodeOne = [&] {
         auto answer = session.decode(parts[next]);

@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         assembler->prepare(StreamProfile::make(QualityLevel::high, raster, ColourTags::desktop, StreamEncoding::compressed(encoding)),
                            CaptureGeneration(1));
     }
-    video::PictureDecodingSession session(log, 1);
+    video::PictureDecodingSession session(*log, 1);
     FrameBodySink* sink = nullptr;
     wire::MessageReader reader(wire::WireRole::display, wire::MessageReader::Start::onChannel(wire::ChannelKind::video(0)));
     auto limits = reader.limits();

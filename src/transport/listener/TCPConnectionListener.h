@@ -80,6 +80,7 @@ private:
 
     struct State {
         std::optional<ListeningPortChoice> choice;
+        /// Shared with its accept loop's pending accept and with the close posted when it is torn down.
         std::shared_ptr<Platform> listener;
         std::int64_t generation = 0;
         std::optional<PendingStart> pendingStart;
@@ -112,6 +113,7 @@ private:
     std::shared_ptr<ClockService> clock_;
     std::shared_ptr<LogSink> log_;
     ProvenConnectionRouter router_;
+    /// This listener's alone; shared only so that its scheduled summary holds it weakly.
     std::shared_ptr<IncomingConnectionTally> tally_;
     asio::ip::address bindAddress_;
     KeyUpdateLimits keyUpdateLimits_;

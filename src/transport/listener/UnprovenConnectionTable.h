@@ -46,6 +46,8 @@ public:
 
 private:
     Limits limits_;
+    /// Held here while unproven; their own reads and deadline hold them weakly, and their settlement
+    /// hands them back to the listener.
     std::vector<std::shared_ptr<Newcomer>> entries_;
 };
 

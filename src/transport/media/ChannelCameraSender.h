@@ -95,10 +95,13 @@ private:
     void answer(const std::optional<Delivery>& delivery, FrameSequenceNumber sequence, FrameSendFailure reason);
 
     std::optional<NetworkInterfaceID> interface_;
+    /// Shared with the end watch, which reads the same connection; no sealing means plain messages.
     std::shared_ptr<ByteChannel> channel_;
     asio::any_io_executor writeQueue_;
     std::shared_ptr<SealedChannel> sealing_;
+    /// This sender's alone; shared only so that the channel's pending receive holds it weakly.
     std::shared_ptr<EndWatch> watch_;
+    /// Held, not borrowed: this object lives as long as the last handler posted with it.
     std::shared_ptr<ClockService> clock_;
     std::shared_ptr<LogSink> log_;
     LockedValue<State> state_;

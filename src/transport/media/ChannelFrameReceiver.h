@@ -125,6 +125,7 @@ private:
     std::uint8_t streamIndex_;
     std::optional<NetworkInterfaceID> interface_;
     ReceiveLoop loop_;
+    /// Held, not borrowed: this object lives as long as the last handler posted with it.
     std::shared_ptr<LogSink> log_;
     LockedValue<State> state_;
     /// Set with `State::closure`, under its lock; read without it on every chunk and event.
@@ -142,6 +143,7 @@ public:
 
 private:
     struct State {
+        /// Shared with the session that takes them from `stream`; held here to be closed.
         std::map<std::uint8_t, std::shared_ptr<IncomingVideoStream>> receivers;
         bool isClosed = false;
     };

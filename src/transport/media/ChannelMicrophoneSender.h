@@ -103,9 +103,12 @@ private:
     std::optional<NetworkInterfaceID> interface_;
     std::int64_t maximumPacketsInFlight_;
     std::int64_t maximumPacketsWaiting_;
+    /// Shared with the end watch, which reads the same connection; no sealing means plain messages.
     std::shared_ptr<ByteChannel> channel_;
     std::shared_ptr<SealedChannel> sealing_;
+    /// This sender's alone; shared only so that the channel's pending receive holds it weakly.
     std::shared_ptr<EndWatch> watch_;
+    /// Held, not borrowed: this object lives as long as the last handler posted with it.
     std::shared_ptr<LogSink> log_;
     LockedValue<State> state_;
     std::vector<ChannelBytes> batch_; // the pump's, on the channel's queue only

@@ -61,6 +61,7 @@ private:
     std::optional<NetworkInterfaceID> interface_;
     ReceiveLoop loop_;
     std::string name_;
+    /// Held, not borrowed: this object lives as long as the last handler posted with it.
     std::shared_ptr<LogSink> log_;
     LockedValue<State> state_;
 };

@@ -25,7 +25,8 @@ namespace ov::video {
 template <class Command>
 class CodecCommandThread {
 public:
-    using Handler = std::function<bool(Command&)>;
+    /// Made and run on the thread alone, so it may own the codec outright.
+    using Handler = std::move_only_function<bool(Command&)>;
 
     explicit CodecCommandThread(ThreadReaper& reaper = ThreadReaper::program())
         : reaper_(&reaper), shared_(std::make_shared<Shared>()) {}

@@ -102,7 +102,8 @@ private:
 
 /// The offers being measured with the probe's answer applied: H.264's `decodesMaximumSizeInHardware`
 /// is true once the probe said hardware, every other offer's false. `settle` waits for the
-/// measurement, then for the probe.
+/// measurement, then for the probe. Without a probe the measured offers stand as they are and
+/// `settle` waits for the measurement alone.
 HardwareDecodeCapability makeCapability(std::shared_ptr<const MeasuringDecoderAnswer> measuring,
                                         std::shared_ptr<H264DecoderProbe> probe, std::shared_ptr<LogSink> log);
 

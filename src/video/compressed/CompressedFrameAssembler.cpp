@@ -18,14 +18,15 @@ HardwareDecodeCapability HardwareDecodeCapability::fixed(std::vector<FormatOffer
 /// The sink of one accepted frame: writes under its frame's token only.
 class CompressedFrameAssembler::Sink final : public FrameBodySink {
 public:
-    Sink(std::uint64_t token, std::shared_ptr<LockedValue<AssemblyState>> state) : token_(token), state_(std::move(state)) {}
+    /// `state` is the assembler's, which keeps every sink it made and so outlives them.
+    Sink(std::uint64_t token, LockedValue<AssemblyState>& state) : token_(token), state_(state) {}
     void write(const wire::FrameBodyChunk& chunk) override {
-        state_->withLock([&](AssemblyState& state) { state.write(chunk, token_); });
+        state_.withLock([&](AssemblyState& state) { state.write(chunk, token_); });
     }
 
 private:
     std::uint64_t token_;
-    std::shared_ptr<LockedValue<AssemblyState>> state_;
+    LockedValue<AssemblyState>& state_;
 };
 
 void CompressedFrameAssembler::AssemblyState::dropFrame() {
@@ -58,7 +59,7 @@ CompressedFrameAssembler::CompressedFrameAssembler(std::shared_ptr<LogSink> log,
                                                    HardwareDecodeCapability capability, bool decodesPictures,
                                                    int decoderThreads)
     : capability_(std::move(capability)), log_(std::move(log)),
-      state_(std::make_shared<LockedValue<AssemblyState>>(AssemblyState{})),
+      state_(AssemblyState{}),
       decoder_(decodesPictures ? CompressedFrameDecoder::make(log_, std::move(clock), decoderThreads) : nullptr) {}
 
 CompressedFrameAssembler::~CompressedFrameAssembler() = default;
@@ -91,7 +92,7 @@ void CompressedFrameAssembler::prepare(const StreamProfile& profile, CaptureGene
         throw FrameAssemblyFailure(FrameAssemblyFailure::Case::unsupportedStream);
     }
     const PreparedStream stream{encoding->codec, raster, generation};
-    state_->withLock([&](AssemblyState& state) {
+    state_.withLock([&](AssemblyState& state) {
         state.dropFrame();
         if (!state.stream || state.stream->codec != stream.codec || state.stream->raster != stream.raster) {
             state.decoding = DecodingContext{};
@@ -101,7 +102,7 @@ void CompressedFrameAssembler::prepare(const StreamProfile& profile, CaptureGene
 }
 
 FrameAssemblyStart CompressedFrameAssembler::beginFrame(const wire::FrameHeader& header) {
-    const auto admission = state_->withLock([&](AssemblyState& state) -> std::variant<std::uint64_t, FrameRefusal> {
+    const auto admission = state_.withLock([&](AssemblyState& state) -> std::variant<std::uint64_t, FrameRefusal> {
         state.dropFrame();
         if (!state.stream) {
             return FrameRefusal::notPrepared;
@@ -240,13 +241,13 @@ FrameAssemblyResult displaySampleOf(const FinishedFrame& finished, DecodingConte
 FrameAssemblyResult CompressedFrameAssembler::endFrame(FrameEnd end) {
     if (end == FrameEnd::abandoned) {
         // The frames after a lost one depend on it: decoding starts again at a stand-alone frame.
-        state_->withLock([](AssemblyState& state) {
+        state_.withLock([](AssemblyState& state) {
             state.frame.reset();
             state.decoding.awaitsStandAloneFrame = true;
         });
         return FrameAssemblyFailure(FrameAssemblyFailure::Case::incompleteBody);
     }
-    auto taken = state_->withLock([&](AssemblyState& state) { return takeFinishedFrame(state); });
+    auto taken = state_.withLock([&](AssemblyState& state) { return takeFinishedFrame(state); });
     if (!taken) {
         return FrameAssemblyFailure(FrameAssemblyFailure::Case::incompleteBody);
     }
@@ -257,7 +258,7 @@ FrameAssemblyResult CompressedFrameAssembler::endFrame(FrameEnd end) {
     FrameAssemblyResult result =
         failure ? FrameAssemblyResult(std::move(*failure)) : displaySampleOf(finished, context, newFormat);
     const auto format = newFormat ? context.format : nullptr;
-    state_->withLock([&](AssemblyState& state) {
+    state_.withLock([&](AssemblyState& state) {
         if (state.stream == finished.stream) {
             state.decoding = std::move(context);
         }

@@ -94,9 +94,14 @@ private:
     class Sink;
 
     HardwareDecodeCapability capability_;
+    /// Held, not borrowed: a receiver still writing into a sink keeps this assembler after its pipeline went.
     std::shared_ptr<LogSink> log_;
-    std::shared_ptr<LockedValue<AssemblyState>> state_;
+    LockedValue<AssemblyState> state_;
+    /// Shared: each decoded result is posted with the decoder to the delivery queue. None when
+    /// pictures are decoded further on.
     std::shared_ptr<CompressedFrameDecoder> decoder_;
+    /// The open frame's sink and the one before it, which a receiver may still be writing the rest
+    /// of a dropped frame's body into; whoever holds one of them holds this assembler too.
     std::unique_ptr<Sink> sink_;
     std::unique_ptr<Sink> retiredSink_;
 };

@@ -79,10 +79,16 @@ void CompressedFrameDecoder::decode(DisplaySample sample, std::optional<OverlayP
         thread_.start("picture decoder", [shared = shared_, weak = weak_from_this(), log = log_, clock = clock_,
                                           threadCount = threadCount_,
                                           hook = beforeEachDecode_]() -> CodecCommandThread<Command>::Handler {
-            auto session = std::make_shared<PictureDecodingSession>(log, threadCount);
-            return [shared, weak, session, clock, hook](Command& command) mutable {
+            // The thread's alone: the session, and the log it writes to, which outlives it.
+            struct Decoding {
+                Decoding(std::shared_ptr<LogSink> sink, int threads) : log(std::move(sink)), session(*log, threads) {}
+                std::shared_ptr<LogSink> log;
+                PictureDecodingSession session;
+            };
+            auto decoding = std::make_unique<Decoding>(log, threadCount);
+            return [shared, weak, decoding = std::move(decoding), clock, hook](Command& command) mutable {
                 if (command.stop) {
-                    session.reset();
+                    decoding.reset();
                     return false;
                 }
                 const auto skipped = shared->progress.withLock([&](Progress& progress) {
@@ -98,7 +104,7 @@ void CompressedFrameDecoder::decode(DisplaySample sample, std::optional<OverlayP
                 if (hook) {
                     hook();
                 }
-                auto answer = session->decode(std::move(command.parts));
+                auto answer = decoding->session.decode(std::move(command.parts));
                 const auto self = weak.lock();
                 if (!self) {
                     return true;

@@ -72,6 +72,7 @@ private:
 
     void deliver(const Target& target, std::uint64_t epoch, FrameAssemblyResult result, std::optional<OverlayPicture> pairedWith);
 
+    /// Log, clock and progress are shared with the decoder thread, which may outlive this object.
     std::shared_ptr<LogSink> log_;
     std::shared_ptr<ClockService> clock_;
     int threadCount_;

@@ -158,8 +158,8 @@ void close(AVCodecContext*& context) noexcept {
 
 } // namespace DecompressionSessions
 
-PictureDecodingSession::PictureDecodingSession(std::shared_ptr<LogSink> log, int threadCount)
-    : log_(std::move(log)), threadCount_(threadCount), packet_(av_packet_alloc()), frame_(av_frame_alloc()) {}
+PictureDecodingSession::PictureDecodingSession(LogSink& log, int threadCount)
+    : log_(log), threadCount_(threadCount), packet_(av_packet_alloc()), frame_(av_frame_alloc()) {}
 
 PictureDecodingSession::~PictureDecodingSession() {
     closeSession();
@@ -176,7 +176,7 @@ void PictureDecodingSession::closeSession() {
 DecodeAnswer PictureDecodingSession::handToLayer(SampleParts parts, const std::string& reason) {
     closeSession();
     leavesToLayer_ = true;
-    log_->warning(LogCategory::compressedVideo,
+    log_.warning(LogCategory::compressedVideo,
                   fmt::format("The layer decodes this {} stream, unplaced and uncounted: {} (D241)", toToken(parts.codec), reason));
     return {DecodeAnswer::AccessUnit{std::move(parts), true}};
 }
@@ -455,7 +455,7 @@ bool PictureDecodingSession::followFormat(const SampleParts& parts, bool& newPar
     session_->opaque = this;
     session_->get_buffer2 = &PictureDecodingSession::pictureBuffer;
     sessionFormat_ = parts.format;
-    log_->info(LogCategory::compressedVideo,
+    log_.info(LogCategory::compressedVideo,
                fmt::format("The Display decodes {} itself, so its pictures are placed like raw frames (D241)",
                            toToken(parts.codec)));
     return true;

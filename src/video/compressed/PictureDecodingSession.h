@@ -83,7 +83,8 @@ std::optional<std::string> hardwareDevicePath();
 /// breaks the stream until a stand-alone frame decodes.
 class PictureDecodingSession {
 public:
-    explicit PictureDecodingSession(std::shared_ptr<LogSink> log, int threadCount = 0);
+    /// `log` outlives the session.
+    explicit PictureDecodingSession(LogSink& log, int threadCount = 0);
     ~PictureDecodingSession();
     PictureDecodingSession(const PictureDecodingSession&) = delete;
     PictureDecodingSession& operator=(const PictureDecodingSession&) = delete;
@@ -129,7 +130,7 @@ private:
     PooledSurface* surfaceHoldingLuma(const AVFrame& frame) const;
     void closeSession();
 
-    std::shared_ptr<LogSink> log_;
+    LogSink& log_;
     int threadCount_;
     AVCodecContext* session_ = nullptr;
     std::shared_ptr<const CompressedFormatDescription> sessionFormat_;
