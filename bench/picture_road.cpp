@@ -10,7 +10,8 @@
 //   opened into one reused hot 1 MiB buffer, and each frame opened into the next of a ring of three
 //   frame-sized buffers (as the display's surfaces are), its first record into a scratch buffer and
 //   that record's body copied once it authenticated, as the display must; with each floor's CPU a
-//   frame split into opening, that copy, and recv() with the rest;
+//   frame split into opening, that copy, and recv() with the rest, and the display's road run again
+//   on an I/O pool of one thread (what the hand-offs between the pool's threads cost);
 // - last byte sent to picture handed to the presenter, p50/p95/p99, against the floor's last byte
 //   sent to last byte received (and opened);
 // - H.264 (1080p60 and 2160p30): CPU a frame of the display's decoding session against
@@ -421,9 +422,10 @@ void forEachRecordPiece(std::span<const std::uint8_t> message, const Each& each)
     }
 }
 
-/// One run through the display: a stream joined plainly or sealed, 240 paced frames.
-RoadFigures throughDisplay(const Cores& cores, PictureSize size, bool sealed) {
-    Display display;
+/// One run through the display: a stream joined plainly or sealed, 240 paced frames, on an I/O pool
+/// of `ioThreads`.
+RoadFigures throughDisplay(const Cores& cores, PictureSize size, bool sealed, unsigned ioThreads = 2) {
+    Display display(ioThreads);
     SendTimes times;
     HeadlessPresenter presenter(times);
     auto output = std::make_shared<AssemblingOutput>(presenter, size);
@@ -709,6 +711,7 @@ void measureRow(const Cores& cores, const char* name, PictureSize size, bool sea
         RoadFigures floor;
         RoadFigures ring;
         RoadFigures ours;
+        RoadFigures oneThread;
         double ratio() const { return ours.cpuPerFrame / floor.cpuPerFrame; }
         double ringRatio() const { return ring.cpuPerFrame > 0 ? ours.cpuPerFrame / ring.cpuPerFrame : 0.0; }
     };
@@ -720,6 +723,9 @@ void measureRow(const Cores& cores, const char* name, PictureSize size, bool sea
             run.ring = floorOf(cores, size, sealed, FloorPlaces::surfaceRing);
         }
         run.ours = throughDisplay(cores, size, sealed);
+        if (sealed) {
+            run.oneThread = throughDisplay(cores, size, sealed, 1);
+        }
         runs.push_back(run);
     }
     std::sort(runs.begin(), runs.end(), [](const Round& a, const Round& b) { return a.ratio() < b.ratio(); });
@@ -727,6 +733,13 @@ void measureRow(const Cores& cores, const char* name, PictureSize size, bool sea
     report(name, median.ours, sealed ? "recv() + open into one hot buffer" : floorName, median.floor);
     if (sealed) {
         reportSecondFloor(median.ours, "recv() + open into a ring of three frames", median.ring, median.floor);
+        // The same road on an I/O pool of one thread: what the hand-offs between the pool's threads
+        // cost (each completed read wakes the thread that runs it and the one that takes over the
+        // wait on the sockets).
+        fmt::print("        on one I/O thread instead of two: CPU {:6.0f} us a frame = {:4.2f} x the ring of three; {:5.1f} "
+                   "wake-ups a frame\n",
+                   median.oneThread.cpuPerFrame * 1e6, median.oneThread.cpuPerFrame / median.ring.cpuPerFrame,
+                   median.oneThread.wakeUpsPerFrame);
     }
     if (runs.size() > 1) {
         std::string ratios;
