@@ -6,7 +6,12 @@
 // Every figure is set against a floor measured in the same run on the same cores:
 // - CPU a frame of the display's threads (the process less the sender) against one thread reading
 //   the same bytes with blocking recv() (plain), and recv() with OpenSSL's AES-256-GCM opening the
-//   same number of records of the same size (sealed);
+//   same number of records of the same size (sealed). The sealed row has two floors: every record
+//   opened into one reused hot 1 MiB buffer, and each frame opened into the next of a ring of three
+//   frame-sized buffers (as the display's surfaces are), its first record into a scratch buffer and
+//   that record's body copied once it authenticated, as the display must; with each floor's CPU a
+//   frame split into opening, that copy, and recv() with the rest, and the display's road run again
+//   on an I/O pool of one thread (what the hand-offs between the pool's threads cost);
 // - last byte sent to picture handed to the presenter, p50/p95/p99, against the floor's last byte
 //   sent to last byte received (and opened);
 // - H.264 (1080p60 and 2160p30): CPU a frame of the display's decoding session against
@@ -16,14 +21,16 @@
 // With each figure: the display's wake-ups a frame (voluntary context switches of its threads; the
 // floor's receiving thread for the floor) and the body bytes a frame that reached the surface by a copy
 // after they were read (or opened) rather than being read (or opened) straight into it, as a share
-// of the frame. The machine's load average is printed first: other work on it shows in every figure.
+// of the frame, and the mutex locks a frame of every thread but the sender's. The machine's load
+// average is printed first: other work on it shows in every figure.
 //
 // Run it pinned to at least three cores (`taskset -c 4-8 bench_picture_road`): the last core of the
 // set is the sender's, the others the display's. `bench_picture_road raw` leaves the H.264 stage out,
-// `h264` runs it alone; each row is the median of three rounds of floor and display (`rounds=N` for another count),
+// `h264` runs it alone, `sealed` the sealed row alone (for profiling it); each row is the median of three rounds of floor and display (`rounds=N` for another count),
 // so that the machine's load, which changes from second to second, meets both alike.
 // Nothing here asserts a time.
 
+#include "support/LockCount.h"
 #include "support/LoopbackDisplay.h"
 
 #include "core/concurrency/IoRuntime.h"
@@ -159,6 +166,8 @@ public:
             message_[i] = static_cast<std::uint8_t>(i * 13);
         }
     }
+    /// The frame prefix's length: what precedes the planes.
+    std::size_t prefixLength() const { return prefix_; }
     /// Frame `sequence`'s bytes, valid until the next call.
     std::span<const std::uint8_t> at(std::uint64_t sequence) {
         headerOf(sequence).writeMessagePrefix(std::span<std::uint8_t>(message_).first(prefix_));
@@ -248,6 +257,11 @@ struct RoadFigures {
     int delivered = 0;
     double wakeUpsPerFrame = 0;
     double copiedPerFrame = 0; ///< body bytes copied after the read, as a share of a frame's body
+    double locksPerFrame = 0;  ///< mutex locks a frame of every thread but the sender's
+    // A sealed floor's CPU a frame split (seconds): opening its records, copying the first
+    // record's body, and the rest (recv() with its socket copy, the loop).
+    double openPerFrame = 0;
+    double firstCopyPerFrame = 0;
 };
 
 /// The headless presenter: takes each assembled picture off the receive path on a thread of its
@@ -408,9 +422,10 @@ void forEachRecordPiece(std::span<const std::uint8_t> message, const Each& each)
     }
 }
 
-/// One run through the display: a stream joined plainly or sealed, 240 paced frames.
-RoadFigures throughDisplay(const Cores& cores, PictureSize size, bool sealed) {
-    Display display;
+/// One run through the display: a stream joined plainly or sealed, 240 paced frames, on an I/O pool
+/// of `ioThreads`.
+RoadFigures throughDisplay(const Cores& cores, PictureSize size, bool sealed, unsigned ioThreads = 2) {
+    Display display(ioThreads);
     SendTimes times;
     HeadlessPresenter presenter(times);
     auto output = std::make_shared<AssemblingOutput>(presenter, size);
@@ -445,6 +460,7 @@ RoadFigures throughDisplay(const Cores& cores, PictureSize size, bool sealed) {
     RawMessage messages(size);
     const double processStart = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
     const double switchesAtStart = contextSwitches(RUSAGE_SELF);
+    const std::uint64_t locksAtStart = ov::bench::locksTaken();
     const SenderCost sender = sendPaced(cores.sender, times, [&](int frame) {
         const auto message = messages.at(static_cast<std::uint64_t>(frame));
         if (sealer) {
@@ -455,6 +471,7 @@ RoadFigures throughDisplay(const Cores& cores, PictureSize size, bool sealed) {
     });
     RoadFigures figures;
     figures.delivered = presenter.waitFor(framesPerRun);
+    figures.locksPerFrame = static_cast<double>(ov::bench::locksTaken() - locksAtStart) / std::max(figures.delivered, 1);
     const double displayCpu = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - processStart - sender.cpu;
     figures.cpuPerFrame = displayCpu / std::max(figures.delivered, 1);
     figures.wakeUpsPerFrame = (contextSwitches(RUSAGE_SELF) - switchesAtStart - sender.switches) / std::max(figures.delivered, 1);
@@ -509,11 +526,23 @@ void sendAll(int socket, std::span<const std::uint8_t> bytes) {
     }
 }
 
+/// Where a sealed floor opens its records.
+enum class FloorPlaces {
+    /// Every record into one reused 1 MiB buffer, which stays in the core's cache: what no display
+    /// can do that keeps the picture shown while the next one arrives.
+    hotBuffer,
+    /// Each frame into the next of a ring of three frame-sized buffers, as the display's surfaces
+    /// are: its first record (which carries the frame header) into a 1 MiB scratch buffer and, once
+    /// authenticated, its body part copied into the frame's buffer; the others straight into it.
+    surfaceRing,
+};
+
 /// The floor: one thread on a display core reading the same paced frames with blocking recv() into
 /// one reused buffer; sealed, the frame is cut into records of the same size as the computer's and
-/// each is opened with OpenSSL as soon as it is whole. Latency: last byte sent to last byte read
-/// (and opened).
-RoadFigures floorOf(const Cores& cores, PictureSize size, bool sealed) {
+/// each is opened with OpenSSL as soon as it is whole, where `places` says. Latency: last byte sent
+/// to last byte read (and opened). The sealed floor's opening and copying are timed apart (the
+/// thread's CPU clock read around each, a few reads a frame).
+RoadFigures floorOf(const Cores& cores, PictureSize size, bool sealed, FloorPlaces places = FloorPlaces::hotBuffer) {
     LoopbackPair pair;
     RawMessage raw(size);
     const auto message = raw.at(1);
@@ -550,9 +579,17 @@ RoadFigures floorOf(const Cores& cores, PictureSize size, bool sealed) {
     bool authentic = true;
     double cpu = 0;
     double switches = 0;
+    double openSeconds = 0;
+    double copySeconds = 0;
+    const std::size_t prefix = raw.prefixLength();
     std::thread receiver([&] {
         std::vector<std::uint8_t> buffer(4 * frameBytes.size());
         std::vector<std::uint8_t> opened(static_cast<std::size_t>(ov::TransportLimits::sealedRecordLength));
+        // The ring's buffers are made (and their pages touched) before the run, as pooled surfaces are.
+        std::vector<std::vector<std::uint8_t>> ring;
+        if (places == FloorPlaces::surfaceRing) {
+            ring.assign(3, std::vector<std::uint8_t>(message.size() - prefix));
+        }
         EVP_CIPHER_CTX* opening = EVP_CIPHER_CTX_new();
         EVP_DecryptInit_ex(opening, EVP_aes_256_gcm(), nullptr, floorKey, nullptr);
         const double start = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
@@ -573,13 +610,26 @@ RoadFigures floorOf(const Cores& cores, PictureSize size, bool sealed) {
                         std::memcpy(nonce + 4, &number, sizeof number);
                         const std::uint8_t* sealedRecord = buffer.data() + at;
                         const auto length = recordLengths[record];
+                        std::uint8_t* into = opened.data();
+                        std::uint8_t* surface = ring.empty() ? nullptr : ring[static_cast<std::size_t>(frame) % ring.size()].data();
+                        if (surface != nullptr && record > 0) {
+                            into = surface + record * static_cast<std::size_t>(ov::TransportLimits::sealedRecordLength) - prefix;
+                        }
+                        const double openStart = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
                         int n = 0;
                         EVP_DecryptInit_ex(opening, nullptr, nullptr, nullptr, nonce);
                         EVP_DecryptUpdate(opening, nullptr, &n, sealedRecord, floorHeader);
-                        EVP_DecryptUpdate(opening, opened.data(), &n, sealedRecord + floorHeader, static_cast<int>(length));
+                        EVP_DecryptUpdate(opening, into, &n, sealedRecord + floorHeader, static_cast<int>(length));
                         EVP_CIPHER_CTX_ctrl(opening, EVP_CTRL_GCM_SET_TAG, floorTag,
                                             const_cast<std::uint8_t*>(sealedRecord + floorHeader + length));
-                        authentic = EVP_DecryptFinal_ex(opening, opened.data() + n, &n) == 1 && authentic;
+                        authentic = EVP_DecryptFinal_ex(opening, into + n, &n) == 1 && authentic;
+                        const double openEnd = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+                        openSeconds += openEnd - openStart;
+                        if (surface != nullptr && record == 0) {
+                            // The header authenticated: the first record's body goes into the frame's buffer.
+                            std::memcpy(surface, opened.data() + prefix, length - prefix);
+                            copySeconds += cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - openEnd;
+                        }
                         at += floorHeader + length + floorTag;
                         ++record;
                     }
@@ -603,8 +653,10 @@ RoadFigures floorOf(const Cores& cores, PictureSize size, bool sealed) {
         EVP_CIPHER_CTX_free(opening);
     });
     // The receiver runs on the display's cores (it inherits them); the sender on its own.
+    const std::uint64_t locksAtStart = ov::bench::locksTaken();
     sendPaced(cores.sender, times, [&](int) { sendAll(pair.sender, frameBytes); });
     receiver.join();
+    const std::uint64_t locks = ov::bench::locksTaken() - locksAtStart;
     EVP_CIPHER_CTX_free(context);
     if (!authentic) {
         fmt::print("the sealed floor did not authenticate its records\n");
@@ -614,6 +666,13 @@ RoadFigures floorOf(const Cores& cores, PictureSize size, bool sealed) {
     figures.delivered = static_cast<int>(latencies.size());
     figures.cpuPerFrame = cpu / std::max(figures.delivered, 1);
     figures.wakeUpsPerFrame = switches / std::max(figures.delivered, 1);
+    figures.locksPerFrame = static_cast<double>(locks) / std::max(figures.delivered, 1);
+    figures.openPerFrame = openSeconds / std::max(figures.delivered, 1);
+    figures.firstCopyPerFrame = copySeconds / std::max(figures.delivered, 1);
+    if (places == FloorPlaces::surfaceRing) {
+        figures.copiedPerFrame = static_cast<double>(recordLengths.empty() ? 0 : recordLengths[0] - prefix) /
+                                 static_cast<double>(message.size() - prefix);
+    }
     figures.latency = Percentiles::of(latencies);
     return figures;
 }
@@ -624,34 +683,76 @@ void report(const char* name, const RoadFigures& ours, const char* floorName, co
                name, ours.delivered, framesPerRun, ours.cpuPerFrame * 1e6, ours.cpuPerFrame / floor.cpuPerFrame, floorName,
                floor.cpuPerFrame * 1e6, ours.latency.p50, ours.latency.p95, ours.latency.p99, floor.latency.p50,
                floor.latency.p95, floor.latency.p99);
-    fmt::print("        {:5.1f} wake-ups a frame (floor {:5.1f}); {:4.2f} of the body copied after it was read\n",
-               ours.wakeUpsPerFrame, floor.wakeUpsPerFrame, ours.copiedPerFrame);
+    fmt::print("        {:5.1f} wake-ups a frame (floor {:5.1f}); {:5.1f} locks a frame (floor {:3.1f}); {:4.2f} of the body copied "
+               "after it was read\n",
+               ours.wakeUpsPerFrame, floor.wakeUpsPerFrame, ours.locksPerFrame, floor.locksPerFrame, ours.copiedPerFrame);
+}
+
+/// The sealed row's second floor and where each floor's CPU a frame goes.
+void reportSecondFloor(const RoadFigures& ours, const char* floorName, const RoadFigures& ring, const RoadFigures& hot) {
+    fmt::print("        = {:4.2f} x {} ({:5.0f} us; last byte to last opened p50/p95/p99 {:5.2f}/{:5.2f}/{:5.2f} ms; "
+               "{:5.1f} wake-ups a frame; {:4.2f} of the body copied after it was opened)\n",
+               ours.cpuPerFrame / ring.cpuPerFrame, floorName, ring.cpuPerFrame * 1e6, ring.latency.p50, ring.latency.p95,
+               ring.latency.p99, ring.wakeUpsPerFrame, ring.copiedPerFrame);
+    const auto split = [](const RoadFigures& floor) {
+        return fmt::format("open {:4.0f}, first record's body copied {:4.0f}, recv() and the rest {:4.0f}", floor.openPerFrame * 1e6,
+                           floor.firstCopyPerFrame * 1e6,
+                           (floor.cpuPerFrame - floor.openPerFrame - floor.firstCopyPerFrame) * 1e6);
+    };
+    fmt::print("        us a frame: one hot buffer {}; ring of three {}; ours beyond the ring {:4.0f}\n", split(hot), split(ring),
+               (ours.cpuPerFrame - ring.cpuPerFrame) * 1e6);
 }
 
 /// One row: `rounds` runs of the floor and the display after each other, so that a change in the
 /// machine's load meets both alike; the round of the median ratio is shown, with the others' ratios.
+/// A sealed row also measures its second floor, the ring of three frame-sized buffers, in each round.
 void measureRow(const Cores& cores, const char* name, PictureSize size, bool sealed, const char* floorName, int rounds) {
     struct Round {
         RoadFigures floor;
+        RoadFigures ring;
         RoadFigures ours;
+        RoadFigures oneThread;
         double ratio() const { return ours.cpuPerFrame / floor.cpuPerFrame; }
+        double ringRatio() const { return ring.cpuPerFrame > 0 ? ours.cpuPerFrame / ring.cpuPerFrame : 0.0; }
     };
     std::vector<Round> runs;
     for (int round = 0; round < rounds; ++round) {
         Round run;
         run.floor = floorOf(cores, size, sealed);
+        if (sealed) {
+            run.ring = floorOf(cores, size, sealed, FloorPlaces::surfaceRing);
+        }
         run.ours = throughDisplay(cores, size, sealed);
+        if (sealed) {
+            run.oneThread = throughDisplay(cores, size, sealed, 1);
+        }
         runs.push_back(run);
     }
     std::sort(runs.begin(), runs.end(), [](const Round& a, const Round& b) { return a.ratio() < b.ratio(); });
     const auto& median = runs[runs.size() / 2];
-    report(name, median.ours, floorName, median.floor);
+    report(name, median.ours, sealed ? "recv() + open into one hot buffer" : floorName, median.floor);
+    if (sealed) {
+        reportSecondFloor(median.ours, "recv() + open into a ring of three frames", median.ring, median.floor);
+        // The same road on an I/O pool of one thread: what the hand-offs between the pool's threads
+        // cost (each completed read wakes the thread that runs it and the one that takes over the
+        // wait on the sockets).
+        fmt::print("        on one I/O thread instead of two: CPU {:6.0f} us a frame = {:4.2f} x the ring of three; {:5.1f} "
+                   "wake-ups a frame\n",
+                   median.oneThread.cpuPerFrame * 1e6, median.oneThread.cpuPerFrame / median.ring.cpuPerFrame,
+                   median.oneThread.wakeUpsPerFrame);
+    }
     if (runs.size() > 1) {
         std::string ratios;
+        std::string ringRatios;
         for (const auto& run : runs) {
             ratios += fmt::format("{}{:4.2f}", ratios.empty() ? "" : ", ", run.ratio());
+            ringRatios += fmt::format("{}{:4.2f}", ringRatios.empty() ? "" : ", ", run.ringRatio());
         }
-        fmt::print("        CPU ratio of each round: {}\n", ratios);
+        if (sealed) {
+            fmt::print("        CPU ratio of each round: {} (one hot buffer); {} (ring of three)\n", ratios, ringRatios);
+        } else {
+            fmt::print("        CPU ratio of each round: {}\n", ratios);
+        }
     }
 }
 
@@ -818,6 +919,8 @@ int main(int argc, char** argv) {
     const bool rawOnly = argc > 1 && std::string(argv[1]) == "raw";
     // `h264` runs the H.264 stage alone, for profiling it (perf record -g).
     const bool h264Only = argc > 1 && std::string(argv[1]) == "h264";
+    // `sealed` runs the sealed row alone, for profiling the sealed receive.
+    const bool sealedOnly = argc > 1 && std::string(argv[1]) == "sealed";
     // Each raw row is measured this many times, floor and display after each other (`rounds=N`).
     int rounds = 3;
     for (int argument = 1; argument < argc; ++argument) {
@@ -840,6 +943,10 @@ int main(int argc, char** argv) {
     }
     fmt::print("NV12 raw frames at 60 a second, {} a run; the display on {} cores, the sender on one more\n", framesPerRun,
                cores->displayCount);
+    if (sealedOnly) {
+        measureRow(*cores, "sealed", hd, true, "recv() + open", rounds);
+        return 0;
+    }
     if (!h264Only) {
         measureRow(*cores, "plain", hd, false, "recv()", rounds);
         measureRow(*cores, "sealed", hd, true, "recv() + open", rounds);

@@ -6,7 +6,20 @@
 // allocation the process makes: C++ ones (operator new, aligned new and Asio's aligned_new all end
 // in malloc or aligned_alloc) and C libraries' ones (OpenSSL, FFmpeg, libopus). The count is relaxed
 // and process-wide: it counts every thread's allocations.
+//
+// Under a sanitizer that brings its own allocator (address, thread, memory), malloc is left to it:
+// a replacement would run before the sanitizer is set up and hand it memory it never allocated.
+// The count then comes from the sanitizer's allocation hook, which sees the same allocations
+// (operator new included, which such a sanitizer serves without going through malloc).
 #pragma once
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ORVANE_BENCH_SANITIZER_ALLOCATOR 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define ORVANE_BENCH_SANITIZER_ALLOCATOR 1
+#endif
+#endif
 
 #include <atomic>
 #include <cerrno>
@@ -56,6 +69,25 @@ Measure measure(std::uint64_t calls, Body&& body) {
 
 } // namespace ov::bench
 
+#ifdef ORVANE_BENCH_SANITIZER_ALLOCATOR
+// The sanitizers' common interface, declared here: GCC does not ship its header.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, std::size_t),
+                                                         void (*free_hook)(const volatile void*));
+
+namespace ov::bench {
+
+inline void countSanitizerAllocation(const volatile void*, std::size_t) noexcept {
+    allocationCounter.fetch_add(1, std::memory_order_relaxed);
+}
+inline void ignoreSanitizerRelease(const volatile void*) noexcept {}
+
+/// Installed while the executable's statics are made, before `main` (the sanitizer takes a pair of
+/// hooks only with both set).
+inline const int sanitizerAllocationHook =
+    __sanitizer_install_malloc_and_free_hooks(countSanitizerAllocation, ignoreSanitizerRelease);
+
+} // namespace ov::bench
+#else
 // glibc's allocator under the names it exports for allocators that wrap it.
 extern "C" {
 void* __libc_malloc(std::size_t size);
@@ -96,3 +128,4 @@ int posix_memalign(void** out, std::size_t alignment, std::size_t size) {
     return 0;
 }
 }
+#endif

@@ -23,11 +23,11 @@
 namespace bench {
 
 /// The display's side of a loopback benchmark: the program's listener on 127.0.0.1, without
-/// encryption, run by an I/O pool of two threads; sessions and their video streams as computers open
-/// them.
+/// encryption, run by an I/O pool of two threads (or `ioThreads`); sessions and their video streams
+/// as computers open them.
 class LoopbackDisplay {
 public:
-    LoopbackDisplay() {
+    explicit LoopbackDisplay(unsigned ioThreads = 2) : runtime_(ioThreads) {
         runtime_.start();
         ov::TCPConnectionListener::Options options;
         options.bindAddress = asio::ip::make_address("127.0.0.1");
@@ -86,7 +86,7 @@ public:
     }
 
 private:
-    ov::IoRuntime runtime_{2};
+    ov::IoRuntime runtime_;
     std::shared_ptr<ov::TCPConnectionListener> listener_;
     std::uint16_t port_ = 0;
     std::vector<std::shared_ptr<ov::DisplayPeerConnection>> peers_;
