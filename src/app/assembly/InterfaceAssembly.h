@@ -73,7 +73,9 @@ struct InterfaceInputs {
 
 /// The windows and what they reach, in the order they are made.
 struct InterfaceParts {
-    std::unique_ptr<LiveAboutFacade> about;
+    /// Shared with the About page's update and web-site intents, which run on the settings
+    /// executor and hold the facade until they return.
+    std::shared_ptr<LiveAboutFacade> about;
     std::shared_ptr<ui::DisplayShell> shell;
     std::shared_ptr<rendering::VideoStageSurfaceProvider> surfaces;
     /// This machine's keyboard and pointer, forwarded through the channels the sessions declare to

@@ -44,7 +44,7 @@ protected:
     void makeReady() {
         channels->update(studio, connection, false, std::nullopt);
         channels->stated(KeyboardMouseStatus::ready, studio);
-        main->pump();
+        main.pump();
     }
     bool moveTo(double x, double y) { return capture->feed(LocalInput(LocalInput::Moved{}, x, y)); }
     std::vector<std::string> lines() const { return log->messages(LogCategory::displaySession); }
@@ -52,7 +52,7 @@ protected:
     StepExecutor wire;
     StepExecutor step;
     std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>(step);
-    std::shared_ptr<ManualMainQueue> main = std::make_shared<ManualMainQueue>();
+    ManualMainQueue main;
     std::shared_ptr<RecordingLogSink> log = std::make_shared<RecordingLogSink>();
     std::shared_ptr<KeyboardMouseChannels> channels = KeyboardMouseChannels::make(log);
     std::shared_ptr<FakeKeyboardMouseCapture> capture = std::make_shared<FakeKeyboardMouseCapture>();
@@ -108,7 +108,7 @@ TEST_F(KeyboardMouseForwarderTest, AReadyComputerInFullScreenTakesInputUntilTheS
 TEST_F(KeyboardMouseForwarderTest, AWaitingComputerIsNamedAsTheReasonAndRecordsNothing) {
     attach();
     channels->update(studio, connection, false, std::nullopt);
-    main->pump();
+    main.pump();
     moveTo(500, 300);
     EXPECT_TRUE(recorded.empty());
     window.isAppActive = false;
