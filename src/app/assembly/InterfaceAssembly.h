@@ -81,7 +81,8 @@ struct InterfaceParts {
     /// This machine's keyboard and pointer, forwarded through the channels the sessions declare to
     /// the computer under the pointer.
     std::shared_ptr<KeyboardMouseChannels> keyboardMouse;
-    std::shared_ptr<ui::QtKeyboardMouseCapture> capture;
+    /// Goes after the forwarder, its one user.
+    std::unique_ptr<ui::QtKeyboardMouseCapture> capture;
     std::shared_ptr<KeyboardMouseForwarder> forwarder;
     std::unique_ptr<StageKeyboardMouse> stageKeyboardMouse;
     std::shared_ptr<ui::AppMainMenu> menu;

@@ -42,9 +42,10 @@ public:
     using WindowFacts = std::function<KeyboardMouseWindowFacts()>;
     using PresentationChanged = std::function<void(KeyboardMousePresentation)>;
 
-    /// `mainQueue` outlives the forwarder and every call of the channels' change callback, which
-    /// hops through it: the channels' changes come from threads that end before the queue goes.
-    static std::shared_ptr<KeyboardMouseForwarder> make(std::shared_ptr<KeyboardMouseCapture> capture,
+    /// `capture` outlives the forwarder. `mainQueue` outlives the forwarder and every call of the
+    /// channels' change callback, which hops through it: the channels' changes come from threads
+    /// that end before the queue goes.
+    static std::shared_ptr<KeyboardMouseForwarder> make(KeyboardMouseCapture& capture,
                                                         std::shared_ptr<StagePointerSurfaces> surfaces,
                                                         std::shared_ptr<KeyboardMouseChannels> channels,
                                                         MainQueue& mainQueue,
@@ -59,7 +60,7 @@ public:
     KeyboardMousePresentation presentation() const { return presentation_; }
 
 private:
-    KeyboardMouseForwarder(std::shared_ptr<KeyboardMouseCapture> capture, std::shared_ptr<StagePointerSurfaces> surfaces,
+    KeyboardMouseForwarder(KeyboardMouseCapture& capture, std::shared_ptr<StagePointerSurfaces> surfaces,
                            std::shared_ptr<KeyboardMouseChannels> channels, MainQueue& mainQueue,
                            std::shared_ptr<ClockService> clock, DeviceAnalytics analytics, std::shared_ptr<LogSink> log);
 
@@ -76,7 +77,7 @@ private:
     std::string noReadyComputerCause() const;
     void logMotionEnd(InstallationID computer, const std::string& reason);
 
-    const std::shared_ptr<KeyboardMouseCapture> capture_;
+    KeyboardMouseCapture& capture_;
     const std::shared_ptr<StagePointerSurfaces> surfaces_;
     const std::shared_ptr<KeyboardMouseChannels> channels_;
     MainQueue& mainQueue_;
