@@ -41,7 +41,7 @@ InterfaceParts buildInterface(InterfaceInputs inputs) {
     InterfaceParts parts;
     const asio::any_io_executor work = inputs.interfaceStrand;
     // The web site opens through xdg-open, off the caller's thread: the browser may take a while.
-    parts.about = std::make_unique<LiveAboutFacade>(
+    parts.about = std::make_shared<LiveAboutFacade>(
         inputs.environment.version, std::move(inputs.acknowledgements), inputs.environment.website,
         [opener = inputs.stage.webOpener, executor = inputs.pool](const std::string& address) {
             asio::co_spawn(
@@ -52,12 +52,12 @@ InterfaceParts buildInterface(InterfaceInputs inputs) {
     // The settings window is made when it is first shown; its pages follow the role's facades once
     // the role runs (a page that could not be made before is made when the window is shown).
     auto pages = std::make_shared<ui::ConnectSettingsPages>(
-        [roleFacades = std::move(inputs.roleFacades), about = parts.about.get()] {
+        [roleFacades = std::move(inputs.roleFacades), about = parts.about] {
             auto facades = roleFacades();
             if (!facades) {
                 return ui::SettingsFacades{};
             }
-            facades->about = std::shared_ptr<AboutFacade>(std::shared_ptr<void>(), about);
+            facades->about = about;
             return std::move(*facades);
         },
         ui::DiagnosticsExportWindows::make([] { return QApplication::activeWindow(); }), inputs.main,
@@ -89,10 +89,10 @@ InterfaceParts buildInterface(InterfaceInputs inputs) {
     // The forwarder finds each computer's picture through the surfaces, which place themselves in
     // the shell's windows: it is made after both and attached to the shell last.
     parts.keyboardMouse = KeyboardMouseChannels::make(inputs.log);
-    parts.capture = std::make_shared<ui::QtKeyboardMouseCapture>(inputs.log);
+    parts.capture = std::make_unique<ui::QtKeyboardMouseCapture>(inputs.log);
     parts.forwarder = KeyboardMouseForwarder::make(
-        parts.capture, std::shared_ptr<StagePointerSurfaces>(parts.surfaces, &parts.surfaces->pointerSurfaces()),
-        parts.keyboardMouse, std::shared_ptr<MainQueue>(std::shared_ptr<void>(), &inputs.main), inputs.clock,
+        *parts.capture, std::shared_ptr<StagePointerSurfaces>(parts.surfaces, &parts.surfaces->pointerSurfaces()),
+        parts.keyboardMouse, inputs.main, inputs.clock,
         inputs.stage.analytics->deviceAnalytics(), inputs.log);
     parts.stageKeyboardMouse = std::make_unique<StageKeyboardMouse>(parts.forwarder);
     parts.shell->attachKeyboardMouse(*parts.stageKeyboardMouse);

@@ -73,13 +73,16 @@ struct InterfaceInputs {
 
 /// The windows and what they reach, in the order they are made.
 struct InterfaceParts {
-    std::unique_ptr<LiveAboutFacade> about;
+    /// Shared with the About page's update and web-site intents, which run on the settings
+    /// executor and hold the facade until they return.
+    std::shared_ptr<LiveAboutFacade> about;
     std::shared_ptr<ui::DisplayShell> shell;
     std::shared_ptr<rendering::VideoStageSurfaceProvider> surfaces;
     /// This machine's keyboard and pointer, forwarded through the channels the sessions declare to
     /// the computer under the pointer.
     std::shared_ptr<KeyboardMouseChannels> keyboardMouse;
-    std::shared_ptr<ui::QtKeyboardMouseCapture> capture;
+    /// Goes after the forwarder, its one user.
+    std::unique_ptr<ui::QtKeyboardMouseCapture> capture;
     std::shared_ptr<KeyboardMouseForwarder> forwarder;
     std::unique_ptr<StageKeyboardMouse> stageKeyboardMouse;
     std::shared_ptr<ui::AppMainMenu> menu;

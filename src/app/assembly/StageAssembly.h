@@ -50,17 +50,22 @@ struct StageInputs {
 
 /// The stage's services, in the order they are made; the facade is made last and goes first.
 struct StageParts {
+    /// Shared with the analytics, which read it while they send on the I/O runtime, and with the
+    /// role's services (the onboarding may outlive the role).
     std::shared_ptr<HostSystemInformation> analyticsSystem;
     std::unique_ptr<AppAnalytics> analytics;
     std::unique_ptr<SystemSettingsOpener> systemSettings;
     /// The program's and the screens' events, fed from Qt by the relay (made and released on the
-    /// main thread, before the monitor goes).
+    /// main thread, before the monitor goes). The role's services share it.
     std::shared_ptr<SystemEventMonitor> systemEvents;
     std::unique_ptr<QtSystemEventRelay> systemEventRelay;
+    /// Each held by the tasks that open through it on the I/O runtime (the About page's web site,
+    /// the Advanced tab's log folder).
     std::shared_ptr<URLOpener> webOpener;
     std::shared_ptr<FolderOpener> folderOpener;
     std::unique_ptr<LoggedComputerWake> wake;
     /// Desktop control of this machine by approved computers; none without an X display with XTest.
+    /// Shared with the sessions, which drive it on the I/O runtime.
     std::shared_ptr<DesktopControlHub> desktopControl;
     std::unique_ptr<LiveStageFacade> facade;
 

@@ -45,36 +45,36 @@ std::string wholeNumber(double value) { return std::to_string(static_cast<long l
 
 } // namespace
 
-std::shared_ptr<KeyboardMouseForwarder> KeyboardMouseForwarder::make(std::shared_ptr<KeyboardMouseCapture> capture,
+std::shared_ptr<KeyboardMouseForwarder> KeyboardMouseForwarder::make(KeyboardMouseCapture& capture,
                                                                      std::shared_ptr<StagePointerSurfaces> surfaces,
                                                                      std::shared_ptr<KeyboardMouseChannels> channels,
-                                                                     std::shared_ptr<MainQueue> mainQueue,
+                                                                     MainQueue& mainQueue,
                                                                      std::shared_ptr<ClockService> clock,
                                                                      DeviceAnalytics analytics,
                                                                      std::shared_ptr<LogSink> log) {
     return std::shared_ptr<KeyboardMouseForwarder>(new KeyboardMouseForwarder(
-        std::move(capture), std::move(surfaces), std::move(channels), std::move(mainQueue), std::move(clock),
+        capture, std::move(surfaces), std::move(channels), mainQueue, std::move(clock),
         std::move(analytics), std::move(log)));
 }
 
-KeyboardMouseForwarder::KeyboardMouseForwarder(std::shared_ptr<KeyboardMouseCapture> capture,
+KeyboardMouseForwarder::KeyboardMouseForwarder(KeyboardMouseCapture& capture,
                                                std::shared_ptr<StagePointerSurfaces> surfaces,
                                                std::shared_ptr<KeyboardMouseChannels> channels,
-                                               std::shared_ptr<MainQueue> mainQueue, std::shared_ptr<ClockService> clock,
+                                               MainQueue& mainQueue, std::shared_ptr<ClockService> clock,
                                                DeviceAnalytics analytics, std::shared_ptr<LogSink> log)
-    : capture_(std::move(capture)), surfaces_(std::move(surfaces)), channels_(std::move(channels)),
-      mainQueue_(std::move(mainQueue)), clock_(std::move(clock)), analytics_(std::move(analytics)),
+    : capture_(capture), surfaces_(std::move(surfaces)), channels_(std::move(channels)),
+      mainQueue_(mainQueue), clock_(std::move(clock)), analytics_(std::move(analytics)),
       log_(std::move(log)) {}
 
 void KeyboardMouseForwarder::attach(WindowFacts facts, PresentationChanged presentation) {
     windowFacts_ = std::move(facts);
     presentationChanged_ = std::move(presentation);
-    capture_->start([weak = weak_from_this()](const LocalInput& input) {
+    capture_.start([weak = weak_from_this()](const LocalInput& input) {
         auto forwarder = weak.lock();
         return forwarder ? forwarder->handle(input) : false;
     });
     // The callback may come from any thread, inside no lock: it only hops to the main thread.
-    channels_->observe([weak = weak_from_this(), queue = mainQueue_] {
+    channels_->observe([weak = weak_from_this(), queue = &mainQueue_] {
         queue->post([weak] {
             if (auto forwarder = weak.lock()) {
                 forwarder->refresh();
@@ -228,7 +228,7 @@ void KeyboardMouseForwarder::settle(const KeyboardMouseRouter::Facts& facts) {
         }
     }
     endEchoes(keeping, [&] { return forwarding ? std::string("its tile left the key window or is not ready") : stopCause(facts); });
-    capture_->takeSystemKeys(forwarding);
+    capture_.takeSystemKeys(forwarding);
     if (next == presentation_) {
         return;
     }

@@ -42,10 +42,13 @@ public:
     using WindowFacts = std::function<KeyboardMouseWindowFacts()>;
     using PresentationChanged = std::function<void(KeyboardMousePresentation)>;
 
-    static std::shared_ptr<KeyboardMouseForwarder> make(std::shared_ptr<KeyboardMouseCapture> capture,
+    /// `capture` outlives the forwarder. `mainQueue` outlives the forwarder and every call of the
+    /// channels' change callback, which hops through it: the channels' changes come from threads
+    /// that end before the queue goes.
+    static std::shared_ptr<KeyboardMouseForwarder> make(KeyboardMouseCapture& capture,
                                                         std::shared_ptr<StagePointerSurfaces> surfaces,
                                                         std::shared_ptr<KeyboardMouseChannels> channels,
-                                                        std::shared_ptr<MainQueue> mainQueue,
+                                                        MainQueue& mainQueue,
                                                         std::shared_ptr<ClockService> clock, DeviceAnalytics analytics,
                                                         std::shared_ptr<LogSink> log);
 
@@ -57,8 +60,8 @@ public:
     KeyboardMousePresentation presentation() const { return presentation_; }
 
 private:
-    KeyboardMouseForwarder(std::shared_ptr<KeyboardMouseCapture> capture, std::shared_ptr<StagePointerSurfaces> surfaces,
-                           std::shared_ptr<KeyboardMouseChannels> channels, std::shared_ptr<MainQueue> mainQueue,
+    KeyboardMouseForwarder(KeyboardMouseCapture& capture, std::shared_ptr<StagePointerSurfaces> surfaces,
+                           std::shared_ptr<KeyboardMouseChannels> channels, MainQueue& mainQueue,
                            std::shared_ptr<ClockService> clock, DeviceAnalytics analytics, std::shared_ptr<LogSink> log);
 
     KeyboardMouseWindowFacts currentWindowFacts() const;
@@ -74,10 +77,10 @@ private:
     std::string noReadyComputerCause() const;
     void logMotionEnd(InstallationID computer, const std::string& reason);
 
-    const std::shared_ptr<KeyboardMouseCapture> capture_;
+    KeyboardMouseCapture& capture_;
     const std::shared_ptr<StagePointerSurfaces> surfaces_;
     const std::shared_ptr<KeyboardMouseChannels> channels_;
-    const std::shared_ptr<MainQueue> mainQueue_;
+    MainQueue& mainQueue_;
     const std::shared_ptr<ClockService> clock_;
     const DeviceAnalytics analytics_;
     const std::shared_ptr<LogSink> log_;

@@ -44,18 +44,18 @@ protected:
     void makeReady() {
         channels->update(studio, connection, false, std::nullopt);
         channels->stated(KeyboardMouseStatus::ready, studio);
-        main->pump();
+        main.pump();
     }
-    bool moveTo(double x, double y) { return capture->feed(LocalInput(LocalInput::Moved{}, x, y)); }
+    bool moveTo(double x, double y) { return capture.feed(LocalInput(LocalInput::Moved{}, x, y)); }
     std::vector<std::string> lines() const { return log->messages(LogCategory::displaySession); }
 
     StepExecutor wire;
     StepExecutor step;
     std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>(step);
-    std::shared_ptr<ManualMainQueue> main = std::make_shared<ManualMainQueue>();
+    ManualMainQueue main;
     std::shared_ptr<RecordingLogSink> log = std::make_shared<RecordingLogSink>();
     std::shared_ptr<KeyboardMouseChannels> channels = KeyboardMouseChannels::make(log);
-    std::shared_ptr<FakeKeyboardMouseCapture> capture = std::make_shared<FakeKeyboardMouseCapture>();
+    FakeKeyboardMouseCapture capture;
     std::shared_ptr<FakeStagePointerSurfaces> surfaces = std::make_shared<FakeStagePointerSurfaces>();
     std::vector<AnalyticsEvent> recorded;
     std::shared_ptr<KeyboardMouseForwarder> forwarder = KeyboardMouseForwarder::make(
@@ -82,7 +82,7 @@ TEST_F(KeyboardMouseForwarderTest, AReadyComputerInFullScreenTakesInputUntilTheS
     EXPECT_EQ(forwarder->presentation(), KeyboardMousePresentation::inactive);
     makeReady();  // the channel's change reaches the forwarder through the main queue
     EXPECT_EQ(forwarder->presentation(), KeyboardMousePresentation::forwarding);
-    EXPECT_TRUE(capture->takesSystemKeys);
+    EXPECT_TRUE(capture.takesSystemKeys);
     EXPECT_EQ(lines().back(), "keyboard and mouse: inactive \u2192 forwarding: a ready Computer in the key stage window");
 
     EXPECT_TRUE(moveTo(500, 300));
@@ -97,7 +97,7 @@ TEST_F(KeyboardMouseForwarderTest, AReadyComputerInFullScreenTakesInputUntilTheS
     window.isFullScreen = false;
     forwarder->factsChanged();
     EXPECT_EQ(forwarder->presentation(), KeyboardMousePresentation::inactive);
-    EXPECT_FALSE(capture->takesSystemKeys);
+    EXPECT_FALSE(capture.takesSystemKeys);
     EXPECT_EQ(lines().back(),
               "keyboard and mouse: forwarding \u2192 inactive: forwarding stopped: the stage is not in full screen");
     EXPECT_FALSE(surfaces->echoes.contains(studio));
@@ -108,7 +108,7 @@ TEST_F(KeyboardMouseForwarderTest, AReadyComputerInFullScreenTakesInputUntilTheS
 TEST_F(KeyboardMouseForwarderTest, AWaitingComputerIsNamedAsTheReasonAndRecordsNothing) {
     attach();
     channels->update(studio, connection, false, std::nullopt);
-    main->pump();
+    main.pump();
     moveTo(500, 300);
     EXPECT_TRUE(recorded.empty());
     window.isAppActive = false;
