@@ -45,6 +45,50 @@ void CompressedFrameDecoder::deliver(const Target& target, std::uint64_t epoch, 
     });
 }
 
+void CompressedFrameDecoder::startDecodingThread() {
+    thread_.start("picture decoder", [shared = shared_, weak = weak_from_this(), log = log_, clock = clock_,
+                                      threadCount = threadCount_,
+                                      hook = beforeEachDecode_]() -> CodecCommandThread<Command>::Handler {
+        // The thread's alone: the session, and the log it writes to, which outlives it.
+        struct Decoding {
+            Decoding(std::shared_ptr<LogSink> sink, int threads) : log(std::move(sink)), session(*log, threads) {}
+            std::shared_ptr<LogSink> log;
+            PictureDecodingSession session;
+        };
+        auto decoding = std::make_unique<Decoding>(log, threadCount);
+        return [shared, weak, decoding = std::move(decoding), clock, hook](Command& command) mutable {
+            if (command.stop) {
+                decoding.reset();
+                return false;
+            }
+            const auto skipped = shared->progress.withLock([&](Progress& progress) {
+                if (command.flush != progress.flush) {
+                    return true;
+                }
+                progress.waiting = progress.waiting > 0 ? progress.waiting - 1 : 0;
+                return false;
+            });
+            if (skipped) {
+                return true;
+            }
+            if (hook) {
+                hook();
+            }
+            auto answer = decoding->session.decode(std::move(command.parts));
+            const auto self = weak.lock();
+            if (!self) {
+                return true;
+            }
+            const auto target = shared->progress.withLock([](const Progress& progress) { return progress.target; });
+            if (target) {
+                self->deliver(*target, command.epoch, answer.result(clock->now().nanoseconds()),
+                              std::move(command.pairedWith));
+            }
+            return true;
+        };
+    });
+}
+
 void CompressedFrameDecoder::decode(DisplaySample sample, std::optional<OverlayPicture> pairedWith) {
     struct Admission {
         bool startThread = false;
@@ -76,47 +120,7 @@ void CompressedFrameDecoder::decode(DisplaySample sample, std::optional<OverlayP
         return admission;
     });
     if (admission.startThread) {
-        thread_.start("picture decoder", [shared = shared_, weak = weak_from_this(), log = log_, clock = clock_,
-                                          threadCount = threadCount_,
-                                          hook = beforeEachDecode_]() -> CodecCommandThread<Command>::Handler {
-            // The thread's alone: the session, and the log it writes to, which outlives it.
-            struct Decoding {
-                Decoding(std::shared_ptr<LogSink> sink, int threads) : log(std::move(sink)), session(*log, threads) {}
-                std::shared_ptr<LogSink> log;
-                PictureDecodingSession session;
-            };
-            auto decoding = std::make_unique<Decoding>(log, threadCount);
-            return [shared, weak, decoding = std::move(decoding), clock, hook](Command& command) mutable {
-                if (command.stop) {
-                    decoding.reset();
-                    return false;
-                }
-                const auto skipped = shared->progress.withLock([&](Progress& progress) {
-                    if (command.flush != progress.flush) {
-                        return true;
-                    }
-                    progress.waiting = progress.waiting > 0 ? progress.waiting - 1 : 0;
-                    return false;
-                });
-                if (skipped) {
-                    return true;
-                }
-                if (hook) {
-                    hook();
-                }
-                auto answer = decoding->session.decode(std::move(command.parts));
-                const auto self = weak.lock();
-                if (!self) {
-                    return true;
-                }
-                const auto target = shared->progress.withLock([](const Progress& progress) { return progress.target; });
-                if (target) {
-                    self->deliver(*target, command.epoch, answer.result(clock->now().nanoseconds()),
-                                  std::move(command.pairedWith));
-                }
-                return true;
-            };
-        });
+        startDecodingThread();
     }
     if (admission.dropped) {
         if (admission.target) {

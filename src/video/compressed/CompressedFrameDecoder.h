@@ -71,6 +71,8 @@ private:
     };
 
     void deliver(const Target& target, std::uint64_t epoch, FrameAssemblyResult result, std::optional<OverlayPicture> pairedWith);
+    /// Starts the decoder's thread, which owns its decoding session alone (once, at the first sample).
+    void startDecodingThread();
 
     /// Log, clock and progress are shared with the decoder thread, which may outlive this object.
     std::shared_ptr<LogSink> log_;
