@@ -282,7 +282,9 @@ public:
             const std::lock_guard lock(mutex_);
             waiting_.push_back(std::move(sample));
         }
-        changed_.notify_one();
+        // Both the presenter and a `waitFor` wait on this one condition: one wake-up could go to the
+        // wrong one and leave the picture waiting until the next.
+        changed_.notify_all();
     }
     /// Waits until `count` pictures arrived or a second passed without one.
     int waitFor(int count) {
