@@ -74,7 +74,7 @@ std::unique_ptr<ConnectSettingsPage> ConnectSettingsPages::page(SettingsTab tab)
             return nullptr;
         }
         return std::make_unique<ConnectAdvancedPage>(presentation::AdvancedSettingsViewModel::make(
-            facades.advanced, exportDialogs_, std::make_shared<presentation::SettingsDisplaySelection>(), environment()));
+            facades.advanced, exportDialogs_, environment()));
     case SettingsTab::about:
         if (!facades.about) {
             return nullptr;
