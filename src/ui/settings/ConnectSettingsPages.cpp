@@ -7,7 +7,6 @@
 #include "presentation/settings/AdvancedSettingsViewModel.h"
 #include "presentation/settings/GeneralSettingsViewModel.h"
 #include "presentation/settings/PermissionsSettingsViewModel.h"
-#include "presentation/settings/SettingsDisplaySelection.h"
 #include "presentation/settings/SnapshotObservation.h"
 #include "ui/settings/ConnectAboutPage.h"
 #include "ui/settings/ConnectAdvancedPage.h"
