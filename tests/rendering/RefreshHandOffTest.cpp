@@ -48,8 +48,8 @@ struct HandOffFixture {
     explicit HandOffFixture(bool holds = true, bool fills = false)
         : handOff(target, timeline, LatchEdge::viewLink, clock, holds, fills,
                   [this](std::function<void()> fired) { return main.makeWake(std::move(fired)); }) {
-        timeline->record(RefreshSample{gridOrigin - refreshPeriod, refreshPeriod});
-        timeline->record(RefreshSample{gridOrigin, refreshPeriod});
+        timeline.record(RefreshSample{gridOrigin - refreshPeriod, refreshPeriod});
+        timeline.record(RefreshSample{gridOrigin, refreshPeriod});
         clock.advanceTo(gridOrigin);
     }
     void at(double millisecondsAfterOrigin) {
@@ -58,7 +58,7 @@ struct HandOffFixture {
 
     ManualClock clock{MonotonicInstant(1), ManualClock::Sleeps::refused};
     ManualMainScheduler main{clock};
-    std::shared_ptr<RefreshTimeline> timeline = std::make_shared<RefreshTimeline>();
+    RefreshTimeline timeline;
     std::shared_ptr<RecordingTarget> target = std::make_shared<RecordingTarget>(clock);
     RefreshHandOff handOff;
 };
@@ -130,7 +130,7 @@ TEST(RefreshHandOff, fillsRepeatTheLastPictureOneMillisecondBeforeTheNextTwoWind
     f.at(5);
     f.handOff.offer(pictureSample(1), std::nullopt);
     // Fresh samples keep the grid alive while the fills come due.
-    f.timeline->record(RefreshSample{gridOrigin + refreshPeriod, refreshPeriod});
+    f.timeline.record(RefreshSample{gridOrigin + refreshPeriod, refreshPeriod});
     f.at(60);
     ASSERT_EQ(f.target->shown.size(), 3u);
     EXPECT_EQ(f.target->reports.size(), 1u);  // repeats are not reported
@@ -154,7 +154,7 @@ TEST(RefreshHandOff, newerPictureCancelsRemainingFillsAndAnUnpredictableTimeline
         HandOffFixture f(true, true);
         f.at(5);
         f.handOff.offer(pictureSample(1), std::nullopt);
-        f.timeline->forget();
+        f.timeline.forget();
         f.at(60);
         EXPECT_EQ(f.target->shown.size(), 1u);
         EXPECT_FALSE(f.handOff.hasFill());

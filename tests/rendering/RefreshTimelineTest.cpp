@@ -112,7 +112,7 @@ struct FakeRefreshSource final : RefreshSource {
 struct MonitorFixture {
     ManualClock clock{MonotonicInstant(1'000'000'000), ManualClock::Sleeps::refused};
     RecordingLogSink log;
-    std::shared_ptr<RefreshTimeline> timeline = std::make_shared<RefreshTimeline>();
+    RefreshTimeline timeline;
     std::vector<std::shared_ptr<FakeSourceState>> sources;
     bool hidden = false;
     std::optional<std::string> screen = std::string("screen-0");
@@ -140,7 +140,7 @@ TEST(ViewRefreshMonitor, runsWhilePicturesArriveAndPausesAfterAnIdleSecond) {
     f.tick();
     f.clock.advance(TimeSpan::milliseconds(16));
     f.tick();
-    EXPECT_TRUE(f.timeline->grid(f.clock.now(), TimeSpan::seconds(2)));
+    EXPECT_TRUE(f.timeline.grid(f.clock.now(), TimeSpan::seconds(2)));
     EXPECT_FALSE(f.sources.back()->paused);
     f.clock.advance(TimeSpan::milliseconds(1100));
     f.tick();
@@ -150,7 +150,7 @@ TEST(ViewRefreshMonitor, runsWhilePicturesArriveAndPausesAfterAnIdleSecond) {
     EXPECT_EQ(f.sources.size(), 1u);
     f.monitor.stop();
     EXPECT_TRUE(f.sources.back()->invalidated);
-    EXPECT_FALSE(f.timeline->grid(f.clock.now(), TimeSpan::seconds(2)));
+    EXPECT_FALSE(f.timeline.grid(f.clock.now(), TimeSpan::seconds(2)));
 }
 
 TEST(ViewRefreshMonitor, cursorDemandTicksTheHandlerAndAnswersWhetherTicksFlow) {
@@ -190,10 +190,10 @@ TEST(ViewRefreshMonitor, anotherScreenEmptiesTheTimeline) {
     f.clock.advance(TimeSpan::milliseconds(16));
     f.tick();
     f.monitor.screenMayHaveChanged();
-    EXPECT_TRUE(f.timeline->grid(f.clock.now(), TimeSpan::seconds(2)));
+    EXPECT_TRUE(f.timeline.grid(f.clock.now(), TimeSpan::seconds(2)));
     f.screen = "screen-1";
     f.monitor.screenMayHaveChanged();
-    EXPECT_FALSE(f.timeline->grid(f.clock.now(), TimeSpan::seconds(2)));
+    EXPECT_FALSE(f.timeline.grid(f.clock.now(), TimeSpan::seconds(2)));
 }
 
 TEST(ViewRefreshMonitor, panelWakeRemakesOnlyALinkThatNeverTicked) {

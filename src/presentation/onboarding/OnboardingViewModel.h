@@ -63,6 +63,7 @@ private:
     void send(std::function<void(OnboardingFacade&)> call);
     bool run(OnboardingIntent intent);
 
+    /// Shared: each intent's task on the work executor holds it until the facade call returns.
     std::shared_ptr<OnboardingFacade> facade_;
     Environment environment_;
     OnboardingSnapshot snapshot_;
@@ -71,7 +72,8 @@ private:
     bool hasSnapshot_ = false;
     bool isOnScreen_ = false;
     std::optional<OnboardingStep> reportedStep_;
-    /// Made, kept and ended on the facade's executor only.
+    /// Made, kept and ended on the facade's executor only; the subscribing task and the ending post
+    /// there hold it, so it outlives the model.
     std::shared_ptr<SnapshotSubscription> subscription_ = std::make_shared<SnapshotSubscription>();
 };
 

@@ -46,6 +46,7 @@ private:
                    IntentEnvironment environment);
     void refresh();
 
+    /// Shared: each intent's task on the work executor holds it until the facade call returns.
     std::shared_ptr<AboutFacade> facade_;
     std::vector<Acknowledgement> builtInAcknowledgements_;
     IntentRunner<AboutSnapshot, Intent> runner_;

@@ -47,17 +47,16 @@ asio::awaitable<DiagnosticsExportOutcome> exporting(AdvancedSettingsFacade& faca
 
 AdvancedSettingsViewModel::AdvancedSettingsViewModel(std::shared_ptr<AdvancedSettingsFacade> facade,
                                                      DiagnosticsExportDialogs dialogs,
-                                                     std::shared_ptr<SettingsDisplaySelection> selection,
                                                      IntentEnvironment environment)
-    : facade_(std::move(facade)), dialogs_(std::move(dialogs)), selection_(std::move(selection)),
+    : facade_(std::move(facade)), dialogs_(std::move(dialogs)),
       environment_(environment), runner_(facade_->snapshot(), environment),
-      state_(AdvancedSettingsViewState(facade_->snapshot(), selection_->display(), std::nullopt, false, false, {})) {}
+      state_(AdvancedSettingsViewState(facade_->snapshot(), selection_.display(), std::nullopt, false, false, {})) {}
 
 std::shared_ptr<AdvancedSettingsViewModel>
 AdvancedSettingsViewModel::make(std::shared_ptr<AdvancedSettingsFacade> facade, DiagnosticsExportDialogs dialogs,
-                                std::shared_ptr<SettingsDisplaySelection> selection, IntentEnvironment environment) {
+                                IntentEnvironment environment) {
     std::shared_ptr<AdvancedSettingsViewModel> model(
-        new AdvancedSettingsViewModel(std::move(facade), std::move(dialogs), std::move(selection), environment));
+        new AdvancedSettingsViewModel(std::move(facade), std::move(dialogs), environment));
     std::weak_ptr<AdvancedSettingsViewModel> weak = model;
     model->runner_.setOnChange([weak] {
         if (auto self = weak.lock()) {
@@ -70,7 +69,7 @@ AdvancedSettingsViewModel::make(std::shared_ptr<AdvancedSettingsFacade> facade, 
                                                  self->runner_.receive(snapshot);
                                              }
                                          });
-    model->picks_ = model->selection_->observe([weak] {
+    model->picks_ = model->selection_.observe([weak] {
         if (auto self = weak.lock()) {
             self->refresh();
         }
@@ -84,7 +83,7 @@ AdvancedSettingsViewModel::selectedDisplay(const AdvancedSettingsSnapshot& snaps
         return nullptr;
     }
     const auto& displays = *snapshot.displays;
-    if (const auto& chosen = selection_->display()) {
+    if (const auto& chosen = selection_.display()) {
         for (const auto& display : displays) {
             if (display.id() == *chosen) {
                 return &display;
@@ -111,7 +110,7 @@ void AdvancedSettingsViewModel::refresh() {
             busy.insert(intent);
         }
     }
-    state_.setValue(AdvancedSettingsViewState(snapshot, selection_->display(), portProblem_, isConfirmingResetAll_,
+    state_.setValue(AdvancedSettingsViewState(snapshot, selection_.display(), portProblem_, isConfirmingResetAll_,
                                               isConfirmingForgetTrusted_, std::move(busy)));
 }
 
@@ -157,7 +156,7 @@ void AdvancedSettingsViewModel::appeared() {
 }
 
 void AdvancedSettingsViewModel::selectDisplay(InstallationID display) {
-    selection_->select(display);
+    selection_.select(display);
 }
 
 AdvancedSettingsViewModel::MaybeTask AdvancedSettingsViewModel::setEncoder(EncoderPreference encoder) {

@@ -35,7 +35,6 @@ public:
 
     static std::shared_ptr<AdvancedSettingsViewModel> make(std::shared_ptr<AdvancedSettingsFacade> facade,
                                                            DiagnosticsExportDialogs dialogs,
-                                                           std::shared_ptr<SettingsDisplaySelection> selection,
                                                            IntentEnvironment environment);
     AdvancedSettingsViewModel(const AdvancedSettingsViewModel&) = delete;
     AdvancedSettingsViewModel& operator=(const AdvancedSettingsViewModel&) = delete;
@@ -84,7 +83,7 @@ private:
     using Runner = IntentRunner<AdvancedSettingsSnapshot, AdvancedSettingsRun>;
 
     AdvancedSettingsViewModel(std::shared_ptr<AdvancedSettingsFacade> facade, DiagnosticsExportDialogs dialogs,
-                              std::shared_ptr<SettingsDisplaySelection> selection, IntentEnvironment environment);
+                              IntentEnvironment environment);
     void refresh();
     /// The display per-display intents go to now.
     const AdvancedDisplaySettings* selectedDisplay(const AdvancedSettingsSnapshot& snapshot) const;
@@ -94,9 +93,11 @@ private:
     MaybeTask setBitRateLimit(BitRateLimit limit);
     void exportTo(const std::filesystem::path& destination);
 
+    /// Shared: each intent's task on the work executor holds it until the facade call returns.
     std::shared_ptr<AdvancedSettingsFacade> facade_;
     DiagnosticsExportDialogs dialogs_;
-    std::shared_ptr<SettingsDisplaySelection> selection_;
+    /// The tab's own pick: only this model reads and writes it, on the main thread.
+    SettingsDisplaySelection selection_;
     IntentEnvironment environment_;
     Runner runner_;
     std::optional<std::string> portProblem_;

@@ -76,6 +76,7 @@ private:
     TaskHandle<void> run(Intent key, std::optional<IntentRunner<GeneralSettingsSnapshot, Intent>::Edit> edit,
                          Call call);
 
+    /// Shared: each intent's task on the work executor holds it until the facade call returns.
     std::shared_ptr<GeneralSettingsFacade> facade_;
     Actions actions_;
     IntentRunner<GeneralSettingsSnapshot, Intent> runner_;

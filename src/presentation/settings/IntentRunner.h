@@ -185,6 +185,7 @@ private:
         std::function<void()> onChange;
     };
 
+    /// Shared so a finishing intent's task can find it gone: the task books its end through a weak copy.
     std::shared_ptr<Book> book_;
     IntentEnvironment environment_;
 };

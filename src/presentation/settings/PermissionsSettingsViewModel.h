@@ -41,6 +41,7 @@ private:
     void refresh();
     TaskHandle<void> run(Intent intent);
 
+    /// Shared: each intent's task on the work executor holds it until the facade call returns.
     std::shared_ptr<PermissionsSettingsFacade> facade_;
     IntentRunner<PermissionsSettingsSnapshot, Intent> runner_;
     bool asksToRepair_ = false;

@@ -7,6 +7,7 @@ namespace ov::presentation {
 
 struct DisplaySelectionObservation::Observers {
     std::uint64_t lastID = 0;
+    // Shared so an observer that ends its own observation while it is told stays alive until it returns.
     std::map<std::uint64_t, std::shared_ptr<std::function<void()>>> observers;
 };
 

@@ -34,7 +34,7 @@ private:
 };
 
 /// The display the user picked last on the per-display settings tabs (none at first). A pick is a
-/// preference: it stays stored while its display is not listed. Made with the Advanced view model
+/// preference: it stays stored while its display is not listed. Held by the Advanced view model
 /// that reads and writes it. Main thread only.
 class SettingsDisplaySelection {
 public:

@@ -34,9 +34,11 @@ private:
     template <class Edit>
     void change(Edit edit);
 
+    /// Shared with the items this presenter posts from its callers' threads to the main queue.
     std::shared_ptr<VideoSurfaceController> surface_;
     std::shared_ptr<CursorMotionInbox> inbox_;
     MainScheduler& main_;
+    /// Filled on the callers' threads, emptied by the posted delivery on the main queue.
     std::shared_ptr<LockedValue<Pending>> pending_ = std::make_shared<LockedValue<Pending>>(Pending{});
 };
 

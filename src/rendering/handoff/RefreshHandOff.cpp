@@ -6,10 +6,10 @@
 
 namespace ov::rendering {
 
-RefreshHandOff::RefreshHandOff(std::weak_ptr<HandOffTarget> target, std::shared_ptr<RefreshTimeline> timeline,
+RefreshHandOff::RefreshHandOff(std::weak_ptr<HandOffTarget> target, RefreshTimeline& timeline,
                                LatchEdge latch, ClockService& clock, bool holdsForRefresh, bool fillsEmptyWindows,
                                const WakeMaker& makeWake)
-    : target_(std::move(target)), timeline_(std::move(timeline)), latch_(latch), clock_(clock),
+    : target_(std::move(target)), timeline_(timeline), latch_(latch), clock_(clock),
       holdsForRefresh_(holdsForRefresh), fillsEmptyWindows_(fillsEmptyWindows && holdsForRefresh) {
     // The wake is owned here and cancelled when destroyed, so its closure never outlives the hand-off.
     if (makeWake) {
@@ -35,7 +35,7 @@ void RefreshHandOff::offer(DisplaySample sample, std::optional<OverlayPicture> o
     showWaitingNow();
     if (holdsForRefresh_ && sample.holdsPicture()) {
         const MonotonicInstant now = clock_.now();
-        const auto grid = timeline_->grid(now, gridMaximumAge);
+        const auto grid = timeline_.grid(now, gridMaximumAge);
         const auto step = plan_.step(now, grid, latch_);
         if (const auto* wait = std::get_if<RefreshHandOffPlan::Wait>(&step)) {
             waiting_ = OfferedFrame{std::move(sample), std::move(overlay)};
@@ -62,7 +62,7 @@ void RefreshHandOff::show(OfferedFrame frame, bool waited) {
         return;
     }
     target->pictureDidArrive();
-    const auto grid = timeline_->grid(*shownAt, gridMaximumAge);
+    const auto grid = timeline_.grid(*shownAt, gridMaximumAge);
     const bool holdsPicture = frame.sample.holdsPicture();
     std::int64_t unshown = holdsPicture ? plan_.handedOff(*shownAt, grid, latch_) : 0;
     if (lastSequence_ && *lastSequence_ == frame.sample.sequence) {
@@ -104,7 +104,7 @@ void RefreshHandOff::armFill(MonotonicInstant after, const RefreshGrid& grid) {
 void RefreshHandOff::fired() {
     const MonotonicInstant now = clock_.now();
     if (waiting_) {
-        const auto grid = timeline_->grid(now, gridMaximumAge);
+        const auto grid = timeline_.grid(now, gridMaximumAge);
         const auto step = plan_.step(now, grid, latch_);
         std::visit(Overloaded{[&](const RefreshHandOffPlan::HandOff&) { showWaitingNow(); },
                               [&](const RefreshHandOffPlan::Wait& wait) {
@@ -119,7 +119,7 @@ void RefreshHandOff::fired() {
     if (!fill_ || !target) {
         return;
     }
-    const auto grid = timeline_->grid(now, gridMaximumAge);
+    const auto grid = timeline_.grid(now, gridMaximumAge);
     if (!grid) {
         fill_.reset();
         return;

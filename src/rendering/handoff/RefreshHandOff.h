@@ -27,7 +27,8 @@ public:
 
     using WakeMaker = std::function<std::unique_ptr<RefreshWake>(std::function<void()> fired)>;
 
-    RefreshHandOff(std::weak_ptr<HandOffTarget> target, std::shared_ptr<RefreshTimeline> timeline, LatchEdge latch,
+    /// `timeline` is the owner's and outlives the hand-off.
+    RefreshHandOff(std::weak_ptr<HandOffTarget> target, RefreshTimeline& timeline, LatchEdge latch,
                    ClockService& clock, bool holdsForRefresh, bool fillsEmptyWindows, const WakeMaker& makeWake);
     ~RefreshHandOff();
     RefreshHandOff(const RefreshHandOff&) = delete;
@@ -57,7 +58,7 @@ private:
     void fired();
 
     std::weak_ptr<HandOffTarget> target_;
-    std::shared_ptr<RefreshTimeline> timeline_;
+    RefreshTimeline& timeline_;
     LatchEdge latch_;
     ClockService& clock_;
     bool holdsForRefresh_;

@@ -20,6 +20,7 @@ public:
     void present(OverlayPicture overlay, DisplaySample then) override;
 
 private:
+    /// Shared with each main-queue item a present posts from the caller's thread.
     std::shared_ptr<OverlayHop> hop_;
     MainScheduler& main_;
 };

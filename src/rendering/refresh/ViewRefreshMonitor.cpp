@@ -10,9 +10,9 @@ constexpr TimeSpan idleAfter = TimeSpan::seconds(std::int64_t{1});
 
 } // namespace
 
-ViewRefreshMonitor::ViewRefreshMonitor(ViewAccess view, std::shared_ptr<RefreshTimeline> timeline, ClockService& clock,
+ViewRefreshMonitor::ViewRefreshMonitor(ViewAccess view, RefreshTimeline& timeline, ClockService& clock,
                                        LogSink& log, std::function<void(const RefreshObservation&)> observer)
-    : view_(std::move(view)), timeline_(std::move(timeline)), clock_(clock), log_(log), observer_(std::move(observer)) {}
+    : view_(std::move(view)), timeline_(timeline), clock_(clock), log_(log), observer_(std::move(observer)) {}
 
 ViewRefreshMonitor::~ViewRefreshMonitor() {
     *alive_ = false;
@@ -91,7 +91,7 @@ void ViewRefreshMonitor::screenMayHaveChanged() {
     std::optional<std::string> id = view_.screenID ? view_.screenID() : std::nullopt;
     if (!displayID_ || *displayID_ != id) {
         displayID_ = std::move(id);
-        timeline_->forget();
+        timeline_.forget();
     }
 }
 
@@ -101,7 +101,7 @@ void ViewRefreshMonitor::stop() {
         link_.reset();
     }
     cursorDemand_ = false;
-    timeline_->forget();
+    timeline_.forget();
 }
 
 void ViewRefreshMonitor::windowVisibilityMayHaveChanged() {
@@ -126,7 +126,7 @@ void ViewRefreshMonitor::refreshDidOccur(const RefreshSource::Refresh& refresh) 
     const double period = refresh.targetTimestamp - refresh.timestamp;
     const auto target = RefreshSample::fromMediaTime(refresh.targetTimestamp, period);
     if (target) {
-        timeline_->record(*target);
+        timeline_.record(*target);
     }
     const auto current = RefreshSample::fromMediaTime(refresh.timestamp, period);
     const MonotonicInstant now = clock_.now();

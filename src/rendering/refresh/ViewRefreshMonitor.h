@@ -28,7 +28,8 @@ public:
         std::function<bool()> isWindowHidden;
     };
 
-    ViewRefreshMonitor(ViewAccess view, std::shared_ptr<RefreshTimeline> timeline, ClockService& clock, LogSink& log,
+    /// `timeline` is the owner's and outlives the monitor.
+    ViewRefreshMonitor(ViewAccess view, RefreshTimeline& timeline, ClockService& clock, LogSink& log,
                        std::function<void(const RefreshObservation&)> observer = {});
     ~ViewRefreshMonitor() override;
 
@@ -53,7 +54,7 @@ private:
     bool runLink(MonotonicInstant at);
 
     ViewAccess view_;
-    std::shared_ptr<RefreshTimeline> timeline_;
+    RefreshTimeline& timeline_;
     ClockService& clock_;
     LogSink& log_;
     std::function<void(const RefreshObservation&)> observer_;

@@ -36,6 +36,7 @@ private:
     template <class Body>
     void deliver(Body body);
 
+    /// Shared with each main-queue item a present or flush posts from the caller's thread.
     std::shared_ptr<VideoSurfaceController> surface_;
     MainScheduler& main_;
     LockedValue<std::optional<Target>> target_{std::nullopt};

@@ -48,7 +48,6 @@ void VideoSurfaceController::finishConstruction() {
             view_->layersChanged();
         }
     };
-    timeline_ = std::make_shared<RefreshTimeline>();
     overlay_ = std::make_unique<OverlayLayerController>(*layers_);
     VideoSurfaceView* view = view_.get();
     refreshMonitor_ = std::make_unique<ViewRefreshMonitor>(

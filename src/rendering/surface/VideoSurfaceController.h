@@ -12,6 +12,7 @@
 #include "rendering/panel/ScreenDescription.h"
 #include "rendering/panel/SettledPanelReading.h"
 #include "rendering/picture/PictureLayerDriver.h"
+#include "rendering/refresh/RefreshTimeline.h"
 #include "rendering/refresh/ViewRefreshMonitor.h"
 #include "rendering/surface/VideoSurfaceView.h"
 
@@ -139,7 +140,8 @@ private:
     std::unique_ptr<CursorLayerController> cursor_;
     std::unique_ptr<VideoSurfaceView> view_;
     std::shared_ptr<BlockTileSurface> blockSurface_;
-    std::shared_ptr<RefreshTimeline> timeline_;
+    /// Read and written by the refresh monitor and the hand-off below, which it outlives.
+    RefreshTimeline timeline_;
     std::unique_ptr<OverlayLayerController> overlay_;
     std::unique_ptr<ViewRefreshMonitor> refreshMonitor_;
     std::unique_ptr<RefreshHandOff> handOff_;

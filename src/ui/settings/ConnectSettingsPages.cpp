@@ -7,7 +7,6 @@
 #include "presentation/settings/AdvancedSettingsViewModel.h"
 #include "presentation/settings/GeneralSettingsViewModel.h"
 #include "presentation/settings/PermissionsSettingsViewModel.h"
-#include "presentation/settings/SettingsDisplaySelection.h"
 #include "presentation/settings/SnapshotObservation.h"
 #include "ui/settings/ConnectAboutPage.h"
 #include "ui/settings/ConnectAdvancedPage.h"
@@ -74,7 +73,7 @@ std::unique_ptr<ConnectSettingsPage> ConnectSettingsPages::page(SettingsTab tab)
             return nullptr;
         }
         return std::make_unique<ConnectAdvancedPage>(presentation::AdvancedSettingsViewModel::make(
-            facades.advanced, exportDialogs_, std::make_shared<presentation::SettingsDisplaySelection>(), environment()));
+            facades.advanced, exportDialogs_, environment()));
     case SettingsTab::about:
         if (!facades.about) {
             return nullptr;

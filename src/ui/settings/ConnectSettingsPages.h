@@ -11,10 +11,6 @@
 #include <string>
 #include <vector>
 
-namespace ov::presentation {
-class SettingsDisplaySelection;
-}
-
 namespace ov::ui {
 
 /// Makes the settings window's pages over the role's facades, each with its view model: General

@@ -31,7 +31,7 @@ protected:
                                              unshownLogs.push_back(folder);
                                              dismissReport = std::move(dismissed);
                                          }};
-        model = AdvancedSettingsViewModel::make(facade, dialogs, selection, {main, step.executor()});
+        model = AdvancedSettingsViewModel::make(facade, dialogs, {main, step.executor()});
         settle();
     }
     void settle() {
@@ -49,7 +49,6 @@ protected:
 
     StepExecutor step;
     ManualMainQueue main;
-    std::shared_ptr<SettingsDisplaySelection> selection = std::make_shared<SettingsDisplaySelection>();
     std::shared_ptr<AdvancedFacadeFake> facade;
     std::shared_ptr<AdvancedSettingsViewModel> model;
     int questions = 0;
