@@ -71,28 +71,6 @@ void noteCodedBytes(const std::string& name, const std::vector<std::vector<std::
     codedBytes[name] = buffers.empty() ? 0 : bytes / static_cast<double>(buffers.size());
 }
 
-/// The ratio reporter, keeping each benchmark's wall time per iteration as well.
-class WallReporter : public ov::bench::RatioReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        RatioReporter::ReportRuns(runs);
-        for (const auto& run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-                wall_[run.benchmark_name()] = run.GetAdjustedRealTime() *
-                                              benchmark::GetTimeUnitMultiplier(benchmark::kNanosecond) /
-                                              benchmark::GetTimeUnitMultiplier(run.time_unit);
-            }
-        }
-    }
-    std::optional<double> wallNanoseconds(const std::string& name) const {
-        const auto found = wall_.find(name);
-        return found == wall_.end() ? std::nullopt : std::optional(found->second);
-    }
-
-private:
-    std::map<std::string, double> wall_;
-};
-
 std::vector<std::vector<std::uint8_t>> withRoom(std::optional<std::vector<std::vector<std::uint8_t>>> pictures) {
     std::vector<std::vector<std::uint8_t>> buffers;
     for (auto& picture : pictures.value_or(std::vector<std::vector<std::uint8_t>>{})) {
@@ -237,7 +215,7 @@ BENCHMARK(BM_Nv12FrameMemcpy)->Unit(benchmark::kMicrosecond)->Iterations(500)->M
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    WallReporter reporter;
+    ov::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const auto name = [](const char* benchmark, int iterations) {
         return fmt::format("{}/iterations:{}/process_time", benchmark, iterations);

@@ -19,9 +19,10 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const auto& run : runs) {
             if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-                nanoseconds_[run.benchmark_name()] = run.GetAdjustedCPUTime() *
-                                                     benchmark::GetTimeUnitMultiplier(benchmark::kNanosecond) /
-                                                     benchmark::GetTimeUnitMultiplier(run.time_unit);
+                const double toNanoseconds = benchmark::GetTimeUnitMultiplier(benchmark::kNanosecond) /
+                                             benchmark::GetTimeUnitMultiplier(run.time_unit);
+                nanoseconds_[run.benchmark_name()] = run.GetAdjustedCPUTime() * toNanoseconds;
+                wall_[run.benchmark_name()] = run.GetAdjustedRealTime() * toNanoseconds;
             }
         }
     }
@@ -30,6 +31,12 @@ public:
     std::optional<double> nanoseconds(const std::string& name) const {
         const auto found = nanoseconds_.find(name);
         return found == nanoseconds_.end() ? std::nullopt : std::optional(found->second);
+    }
+
+    /// Wall nanoseconds per iteration of a finished benchmark (for work spread over threads).
+    std::optional<double> wallNanoseconds(const std::string& name) const {
+        const auto found = wall_.find(name);
+        return found == wall_.end() ? std::nullopt : std::optional(found->second);
     }
 
     /// Prints "ours ... = R x baseline" when both ran.
@@ -44,6 +51,7 @@ public:
 
 private:
     std::map<std::string, double> nanoseconds_;
+    std::map<std::string, double> wall_;
 };
 
 } // namespace ov::bench
