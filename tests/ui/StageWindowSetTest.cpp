@@ -4,6 +4,7 @@
 
 #include <QGuiApplication>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScreen>
 
 #include <gtest/gtest.h>
@@ -71,6 +72,43 @@ TEST(StageWindowSetTest, LeavingFullScreenReturnsTheWindowToAWindowedFrameWithin
     ASSERT_TRUE(spinUntil([&] { return !window.isFullScreen(); }));
     scene.settle();
     EXPECT_EQ(window.geometry(), chosen);
+}
+
+/// Every size a widget takes, as its resize events report it.
+class ResizeLog final : public QObject {
+public:
+    explicit ResizeLog(QWidget& widget) { widget.installEventFilter(this); }
+    std::vector<QSize> sizes;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Resize) {
+            sizes.push_back(static_cast<QResizeEvent*>(event)->size());
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+TEST(StageWindowSetTest, AWindowHeldInFullScreenKeepsItsFrameWhileTheWindowManagerTakesFullScreenAway) {
+    // A window manager that starts (or restarts) under the stage clears the full-screen state for a
+    // moment while it takes the window over; the stage puts it back, and a frame shrunk meanwhile
+    // would race the one the window manager gives back (the picture stayed at three quarters).
+    ShellScene scene;
+    scene.shell->showStage();
+    scene.send(stageWith({stageWindow(1, "Studio", StagePhase::connected())}, StageLayout::separate));
+    auto& controller = *scene.shell->windows().controllers()[0];
+    ASSERT_TRUE(controller.window().locksFullScreen);
+    ASSERT_TRUE(spinUntil([&] { return controller.isSettledInFullScreen(); }));
+    QWidget& window = controller.window();
+    const QSize full = window.size();
+    ResizeLog resizes(window);
+
+    window.setWindowState(Qt::WindowNoState);  // as Qt reports the window manager's change
+    ASSERT_TRUE(spinUntil([&] { return controller.isSettledInFullScreen(); })) << "the stage takes full screen again";
+    EXPECT_EQ(window.size(), full);
+    for (const QSize& size : resizes.sizes) {
+        EXPECT_EQ(size, full) << "the frame was shrunk on the way";
+    }
 }
 
 TEST(StageWindowSetTest, SeparateLayoutGivesEachComputerItsOwnWindowAndReusesWindows) {

@@ -82,7 +82,7 @@ void StageHostWindow::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange &&
         (static_cast<QWindowStateChangeEvent*>(event)->oldState() & Qt::WindowFullScreen) && !isFullScreen() &&
-        !coveredFrame) {
+        !coveredFrame && !(returnsToFullScreen && returnsToFullScreen())) {
         placeWindowed();
     }
     if (event->type() == QEvent::WindowStateChange && onStateChanged) {
@@ -214,6 +214,10 @@ std::shared_ptr<StageWindowController> StageWindowController::make(const present
             self->stateChanged();
         }
     };
+    controller->window_->returnsToFullScreen = [weak] {
+        const auto self = weak.lock();
+        return self && self->returnsToFullScreen();
+    };
     controller->window_->onActivated = [weak] {
         if (auto self = weak.lock()) {
             self->presentation_.viewed(*self);
@@ -330,6 +334,10 @@ void StageWindowController::toggle() {
     if (fullScreenChanging) {
         fullScreenChanging();
     }
+}
+
+bool StageWindowController::returnsToFullScreen() const {
+    return !fullScreen_.isTransitioning && !fullScreen_.isToggleRequested && fullScreen_.needsToggle(false);
 }
 
 void StageWindowController::stateChanged() {
@@ -621,6 +629,7 @@ void StageWindowController::close() {
     settledInFullScreen = nullptr;
     fullScreenChanging = nullptr;
     window_->onStateChanged = nullptr;
+    window_->returnsToFullScreen = nullptr;
     window_->onActivated = nullptr;
     window_->onExposureChanged = nullptr;
     pictureInPicture_->deactivate = nullptr;

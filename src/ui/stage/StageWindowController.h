@@ -30,6 +30,12 @@ public:
     bool locksFullScreen = false;
     std::optional<presentation::ShellRect> coveredFrame;
     std::function<void()> onStateChanged;
+    /// Whether the stage puts the window straight back in full screen when it leaves it without
+    /// being asked to (a picture holds it there, or a wish is not yet met). Its frame then stays
+    /// as it is: a window manager that starts under a full-screen window clears its full-screen
+    /// state for a moment while it takes the window over, and a frame shrunk meanwhile would race
+    /// the full-screen frame it gives back.
+    std::function<bool()> returnsToFullScreen;
     std::function<void()> onActivated;
     /// The window became exposed or stopped being exposed (shown, covered up, on another desktop).
     std::function<void()> onExposureChanged;
@@ -168,6 +174,8 @@ private:
     StageWindowController(const presentation::ShellRect& frame, StageWindowPresentation& presentation);
     void toggle();
     void stateChanged();
+    /// A change out of full screen now, not asked for by the stage, is one it undoes at once.
+    bool returnsToFullScreen() const;
     void retryLater();
     void exposureChanged();
 
