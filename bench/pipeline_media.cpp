@@ -50,9 +50,9 @@ public:
         void schedule(TimeSpan) override {}
         void cancel() override {}
     };
-    std::shared_ptr<PipelineTimer> makeTimer(asio::any_io_executor, std::function<void()> handler) override {
+    std::unique_ptr<PipelineTimer> makeTimer(asio::any_io_executor, std::function<void()> handler) override {
         handlers.push_back(std::move(handler));
-        return std::make_shared<Timer>();
+        return std::make_unique<Timer>();
     }
     std::vector<std::function<void()>> handlers;
 };

@@ -55,12 +55,11 @@ DisplayMicrophonePipeline::~DisplayMicrophonePipeline() = default;
 
 void DisplayMicrophonePipeline::makeTimer() {
     relay_ = std::make_shared<Relay>(weak_from_this());
-    auto timer = environment_.timers->makeTimer(queue_, [weak = weak_from_this()] {
+    drainTimer_ = environment_.timers->makeTimer(queue_, [weak = weak_from_this()] {
         if (const auto pipeline = weak.lock()) {
             pipeline->drainDue();
         }
     });
-    drainTimer_.withLock([&](std::shared_ptr<PipelineTimer>& held) { held = std::move(timer); });
 }
 
 void DisplayMicrophonePipeline::report(const DisplayMicrophonePipelineEvent& event) {
@@ -124,7 +123,7 @@ void DisplayMicrophonePipeline::close() {
             state.isOpen = false;
             return capturing;
         });
-        TimerRequest::cancel().apply(self->drainTimer_.current().get());
+        TimerRequest::cancel().apply(self->drainTimer_.get());
         if (wasCapturing) {
             self->source_->stop();
         }
@@ -163,7 +162,7 @@ void DisplayMicrophonePipeline::startCapture() {
         return;
     }
     state_.withLock([&](DisplayMicrophoneFlowState& state) { state.captureStarted(source_->inputLatency()); });
-    TimerRequest::schedule(drainInterval).apply(drainTimer_.current().get());
+    TimerRequest::schedule(drainInterval).apply(drainTimer_.get());
     report(DisplayMicrophonePipelineEvent::captureStarted());
 }
 
@@ -174,7 +173,7 @@ bool DisplayMicrophonePipeline::stopCapture() {
         return capturing;
     });
     if (was) {
-        TimerRequest::cancel().apply(drainTimer_.current().get());
+        TimerRequest::cancel().apply(drainTimer_.get());
         source_->stop();
     }
     return was;
@@ -190,7 +189,7 @@ void DisplayMicrophonePipeline::drainDue() {
         }
     }
     if (capturing()) {
-        TimerRequest::schedule(drainInterval).apply(drainTimer_.current().get());
+        TimerRequest::schedule(drainInterval).apply(drainTimer_.get());
     }
 }
 
@@ -249,7 +248,7 @@ void DisplayMicrophonePipeline::didFail(const MicrophoneSourceFailure& failure) 
     if (!was) {
         return;
     }
-    TimerRequest::cancel().apply(drainTimer_.current().get());
+    TimerRequest::cancel().apply(drainTimer_.get());
     source_->stop();
     report(DisplayMicrophonePipelineEvent::captureFailed(failure));
 }

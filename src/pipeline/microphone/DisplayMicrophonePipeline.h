@@ -104,7 +104,8 @@ private:
     std::shared_ptr<DisplayMicrophonePipelineOutput> output_;
     LockedValue<DisplayMicrophoneFlowState> state_;
     LockedValue<SoundPacketStorage> storage_;
-    LockedValue<std::shared_ptr<PipelineTimer>> drainTimer_{nullptr};
+    /// Made by `make` before the pipeline is handed out and never replaced: read without a lock.
+    std::unique_ptr<PipelineTimer> drainTimer_;
     /// The listeners of the packet being sent; its storage is kept. Used on the queue only.
     std::vector<std::shared_ptr<MicrophoneSender>> fanOut_;
     std::shared_ptr<Relay> relay_;

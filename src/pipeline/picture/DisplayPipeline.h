@@ -133,8 +133,10 @@ private:
     std::shared_ptr<DisplayPipelineOutput> output_;
     LockedValue<DisplayFlowState> state_;
     const bool hasTiles_;
-    LockedValue<std::shared_ptr<PipelineTimer>> pictureCheck_{nullptr};
-    LockedValue<std::shared_ptr<PipelineTimer>> holdTimer_{nullptr};
+    /// Made by `make` before the pipeline is handed out and never replaced: read without a lock. The
+    /// hold timer only with tile parts.
+    std::unique_ptr<PipelineTimer> pictureCheck_;
+    std::unique_ptr<PipelineTimer> holdTimer_;
     std::unique_ptr<LockedValue<OverlayTapRecord>> overlayTap_;
     /// Handed out for every tile update; the receiver delivers one frame at a time. Let go of at a
     /// halt, so that a receiver inside an update is the tap's (and its tile assembler's) last holder.

@@ -83,12 +83,11 @@ DisplaySoundPipeline::~DisplaySoundPipeline() = default;
 
 void DisplaySoundPipeline::makeTimer() {
     relay_ = std::make_shared<Relay>(weak_from_this());
-    auto timer = environment_.timers->makeTimer(queue_, [weak = weak_from_this()] {
+    clockLoop_ = environment_.timers->makeTimer(queue_, [weak = weak_from_this()] {
         if (const auto pipeline = weak.lock()) {
             pipeline->clockLoopDue();
         }
     });
-    clockLoop_.withLock([&](std::shared_ptr<PipelineTimer>& held) { held = std::move(timer); });
 }
 
 // MARK: queued operations
@@ -316,7 +315,7 @@ void DisplaySoundPipeline::perform(const DisplaySoundEffects& effects, std::span
     if (effects.stopsOutput) {
         player_->stopOutput();
     }
-    effects.clockLoop.apply(clockLoop_.current().get());
+    effects.clockLoop.apply(clockLoop_.get());
     if (effects.event && output_) {
         output_->displaySoundPipelineDidReport(*effects.event);
     }

@@ -114,7 +114,8 @@ private:
     std::unique_ptr<LockedValue<std::int64_t>> decodeFailures_;
     /// A 16-bit packet was too short to play; the next one that plays follows a gap. Queue only.
     bool pcmMarksDiscontinuity_ = false;
-    LockedValue<std::shared_ptr<PipelineTimer>> clockLoop_{nullptr};
+    /// Made by `make` before the pipeline is handed out and never replaced: read without a lock.
+    std::unique_ptr<PipelineTimer> clockLoop_;
     std::shared_ptr<Relay> relay_;
 };
 

@@ -31,7 +31,7 @@ public:
     VirtualPipelineTimers(VirtualClock& clock, StepExecutor& step);
     ~VirtualPipelineTimers() override;
 
-    std::shared_ptr<PipelineTimer> makeTimer(asio::any_io_executor on, std::function<void()> handler) override;
+    std::unique_ptr<PipelineTimer> makeTimer(asio::any_io_executor on, std::function<void()> handler) override;
 
     void advance(TimeSpan span);
     /// Fires every timer that is due now (a zero-span schedule) without moving the clock.
