@@ -437,7 +437,7 @@ int main() {
     });
     auto microphone = std::make_shared<SilentMicrophone>(clock);
     timers.handlers.clear();
-    auto mic = DisplayMicrophonePipeline::make(context.get_executor(), microphone, std::make_shared<LinearEncoder>(),
+    auto mic = DisplayMicrophonePipeline::make(context.get_executor(), microphone, std::make_unique<LinearEncoder>(),
                                                environment, output);
     for (int listener = 0; listener < 3; ++listener) {
         mic->add(std::make_shared<CopyingSender>(context.get_executor()), false);

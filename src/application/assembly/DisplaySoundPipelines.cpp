@@ -83,7 +83,7 @@ DisplaySoundPipelineMaker::DisplaySoundPipelineMaker(std::shared_ptr<SoundPlayer
                                                      std::shared_ptr<PipelineTimerFactory> timers)
     : players_(std::move(players)),
       makeDecoder_(makeDecoder ? std::move(makeDecoder)
-                               : MakeDecoder([] { return std::make_shared<OpusSoundDecoder>(); })),
+                               : MakeDecoder([] { return std::make_unique<OpusSoundDecoder>(); })),
       shared_(std::make_shared<Shared>(Shared{std::move(clock), std::move(log),
                                               timers ? std::move(timers)
                                                      : std::make_shared<SteadyPipelineTimerFactory>()})) {}

@@ -31,7 +31,7 @@ private:
 };
 
 std::shared_ptr<DisplayMicrophonePipeline> DisplayMicrophonePipeline::make(
-    const asio::any_io_executor& executor, std::shared_ptr<MicrophoneSource> source, std::shared_ptr<SoundEncoder> encoder,
+    const asio::any_io_executor& executor, std::shared_ptr<MicrophoneSource> source, std::unique_ptr<SoundEncoder> encoder,
     PipelineEnvironment environment, std::shared_ptr<DisplayMicrophonePipelineOutput> output) {
     auto pipeline = std::make_shared<DisplayMicrophonePipeline>(Private{}, executor, std::move(source),
                                                                 std::move(encoder), environment, std::move(output));
@@ -41,7 +41,7 @@ std::shared_ptr<DisplayMicrophonePipeline> DisplayMicrophonePipeline::make(
 
 DisplayMicrophonePipeline::DisplayMicrophonePipeline(Private, const asio::any_io_executor& executor,
                                                      std::shared_ptr<MicrophoneSource> source,
-                                                     std::shared_ptr<SoundEncoder> encoder,
+                                                     std::unique_ptr<SoundEncoder> encoder,
                                                      PipelineEnvironment environment,
                                                      std::shared_ptr<DisplayMicrophonePipelineOutput> output)
     : queue_(asio::make_strand(executor)), source_(std::move(source)), encoder_(std::move(encoder)),

@@ -55,7 +55,7 @@ public:
 
     static std::shared_ptr<DisplayMicrophonePipeline> make(const asio::any_io_executor& executor,
                                                            std::shared_ptr<MicrophoneSource> source,
-                                                           std::shared_ptr<SoundEncoder> encoder,
+                                                           std::unique_ptr<SoundEncoder> encoder,
                                                            PipelineEnvironment environment,
                                                            std::shared_ptr<DisplayMicrophonePipelineOutput> output);
     ~DisplayMicrophonePipeline();
@@ -82,7 +82,7 @@ private:
 
 public:
     DisplayMicrophonePipeline(Private, const asio::any_io_executor& executor, std::shared_ptr<MicrophoneSource> source,
-                              std::shared_ptr<SoundEncoder> encoder, PipelineEnvironment environment,
+                              std::unique_ptr<SoundEncoder> encoder, PipelineEnvironment environment,
                               std::shared_ptr<DisplayMicrophonePipelineOutput> output);
 
 private:
@@ -99,7 +99,7 @@ private:
 
     asio::any_io_executor queue_;
     std::shared_ptr<MicrophoneSource> source_;
-    std::shared_ptr<SoundEncoder> encoder_;
+    std::unique_ptr<SoundEncoder> encoder_;
     PipelineEnvironment environment_;
     std::shared_ptr<DisplayMicrophonePipelineOutput> output_;
     LockedValue<DisplayMicrophoneFlowState> state_;

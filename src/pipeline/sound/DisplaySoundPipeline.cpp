@@ -49,14 +49,14 @@ std::size_t bytesOf(std::uint32_t frames) noexcept {
 
 } // namespace
 
-SoundPacketDecoding::SoundPacketDecoding(std::shared_ptr<SoundDecoder> soundDecoder)
+SoundPacketDecoding::SoundPacketDecoding(std::unique_ptr<SoundDecoder> soundDecoder)
     : decoder(std::move(soundDecoder)),
       samples(static_cast<std::size_t>(largestFrames * wireFormat.bytesPerFrame()), 0) {}
 
 std::shared_ptr<DisplaySoundPipeline> DisplaySoundPipeline::make(std::shared_ptr<SoundReceiver> receiver,
                                                                  std::shared_ptr<SoundPlayer> player,
                                                                  SoundPlayoutMargin margin,
-                                                                 std::shared_ptr<SoundDecoder> decoder,
+                                                                 std::unique_ptr<SoundDecoder> decoder,
                                                                  PipelineEnvironment environment,
                                                                  std::shared_ptr<DisplaySoundPipelineOutput> output) {
     auto pipeline = std::make_shared<DisplaySoundPipeline>(Private{}, std::move(receiver), std::move(player),
@@ -68,7 +68,7 @@ std::shared_ptr<DisplaySoundPipeline> DisplaySoundPipeline::make(std::shared_ptr
 
 DisplaySoundPipeline::DisplaySoundPipeline(Private, std::shared_ptr<SoundReceiver> receiver,
                                            std::shared_ptr<SoundPlayer> player, SoundPlayoutMargin margin,
-                                           std::shared_ptr<SoundDecoder> decoder, PipelineEnvironment environment,
+                                           std::unique_ptr<SoundDecoder> decoder, PipelineEnvironment environment,
                                            std::shared_ptr<DisplaySoundPipelineOutput> output)
     : queue_(receiver->deliveryQueue()), receiver_(std::move(receiver)), player_(std::move(player)),
       environment_(environment), output_(std::move(output)),

@@ -27,7 +27,7 @@ struct SoundPacketDecoding {
     /// 60 ms at 48,000 frames a second, the longest packet decoded.
     static constexpr std::int64_t largestFrames = 2880;
 
-    std::shared_ptr<SoundDecoder> decoder;
+    std::unique_ptr<SoundDecoder> decoder;
     /// Decoded samples land here; made once, reused for every packet.
     std::vector<std::uint8_t> samples;
     std::optional<std::uint32_t> generation;
@@ -36,7 +36,7 @@ struct SoundPacketDecoding {
     /// The next packet that decodes is flagged discontinuous.
     bool marksDiscontinuity = false;
 
-    explicit SoundPacketDecoding(std::shared_ptr<SoundDecoder> decoder);
+    explicit SoundPacketDecoding(std::unique_ptr<SoundDecoder> decoder);
 };
 
 /// Plays one computer's sound: takes the packets of one sound connection, decodes Opus packets,
@@ -53,7 +53,7 @@ class DisplaySoundPipeline final : public std::enable_shared_from_this<DisplaySo
 public:
     static std::shared_ptr<DisplaySoundPipeline> make(std::shared_ptr<SoundReceiver> receiver,
                                                       std::shared_ptr<SoundPlayer> player, SoundPlayoutMargin margin,
-                                                      std::shared_ptr<SoundDecoder> decoder,
+                                                      std::unique_ptr<SoundDecoder> decoder,
                                                       PipelineEnvironment environment,
                                                       std::shared_ptr<DisplaySoundPipelineOutput> output);
     ~DisplaySoundPipeline();
@@ -87,7 +87,7 @@ private:
 
 public:
     DisplaySoundPipeline(Private, std::shared_ptr<SoundReceiver> receiver, std::shared_ptr<SoundPlayer> player,
-                         SoundPlayoutMargin margin, std::shared_ptr<SoundDecoder> decoder,
+                         SoundPlayoutMargin margin, std::unique_ptr<SoundDecoder> decoder,
                          PipelineEnvironment environment, std::shared_ptr<DisplaySoundPipelineOutput> output);
 
 private:
@@ -110,6 +110,8 @@ private:
     PipelineEnvironment environment_;
     std::shared_ptr<DisplaySoundPipelineOutput> output_;
     LockedValue<DisplaySoundFlowState> state_;
+    /// Both absent without a decoder: Opus packets are then dropped and the statistics carry no
+    /// decode failures.
     std::unique_ptr<LockedValue<SoundPacketDecoding>> decoding_;
     std::unique_ptr<LockedValue<std::int64_t>> decodeFailures_;
     /// A 16-bit packet was too short to play; the next one that plays follows a gap. Queue only.

@@ -59,10 +59,15 @@ struct MicrophoneRig {
     VirtualPipelineTimers timers{clock, step};
     RecordingLogSink log;
     std::shared_ptr<FakeMicrophoneSource> source = std::make_shared<FakeMicrophoneSource>();
-    std::shared_ptr<FakeSoundEncoder> encoder = std::make_shared<FakeSoundEncoder>();
+    /// Owned by the pipeline.
+    FakeSoundEncoder* encoder = nullptr;
     std::shared_ptr<RecordingMicrophoneOutput> output = std::make_shared<RecordingMicrophoneOutput>();
-    std::shared_ptr<DisplayMicrophonePipeline> pipeline = DisplayMicrophonePipeline::make(
-        step.executor(), source, encoder, PipelineEnvironment{&clock, &timers, &log, nullptr}, output);
+    std::shared_ptr<DisplayMicrophonePipeline> pipeline = [this] {
+        auto made = std::make_unique<FakeSoundEncoder>();
+        encoder = made.get();
+        return DisplayMicrophonePipeline::make(step.executor(), source, std::move(made),
+                                               PipelineEnvironment{&clock, &timers, &log, nullptr}, output);
+    }();
 
     std::shared_ptr<RecordingMicrophoneSender> sender() {
         return std::make_shared<RecordingMicrophoneSender>(step.executor());

@@ -87,13 +87,18 @@ struct SoundRig {
     RecordingLogSink log;
     std::shared_ptr<FakeSoundReceiver> receiver = std::make_shared<FakeSoundReceiver>(step.executor());
     std::shared_ptr<FakeSoundPlayer> player = std::make_shared<FakeSoundPlayer>();
-    std::shared_ptr<ScriptedSoundDecoder> decoder = std::make_shared<ScriptedSoundDecoder>();
+    /// Owned by the pipeline; none without a decoder.
+    ScriptedSoundDecoder* decoder = nullptr;
     std::shared_ptr<RecordingSoundOutput> output = std::make_shared<RecordingSoundOutput>();
     std::shared_ptr<DisplaySoundPipeline> pipeline;
 
     explicit SoundRig(bool withDecoder = false) {
-        pipeline = DisplaySoundPipeline::make(receiver, player, SoundPlayoutMargin(LinkKind::ethernet),
-                                              withDecoder ? decoder : nullptr,
+        std::unique_ptr<ScriptedSoundDecoder> made;
+        if (withDecoder) {
+            made = std::make_unique<ScriptedSoundDecoder>();
+            decoder = made.get();
+        }
+        pipeline = DisplaySoundPipeline::make(receiver, player, SoundPlayoutMargin(LinkKind::ethernet), std::move(made),
                                               PipelineEnvironment{&clock, &timers, &log, nullptr}, output);
     }
     void run() { step.runReady(); }
