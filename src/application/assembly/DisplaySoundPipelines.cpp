@@ -94,7 +94,7 @@ std::shared_ptr<session::SoundPipeline> DisplaySoundPipelineMaker::make(std::sha
     std::shared_ptr<SoundPlayer> player = players_->makePlayer();
     auto pipeline = DisplaySoundPipeline::make(std::move(receiver), std::move(player), std::move(margin),
                                                makeDecoder_(), shared_->environment(),
-                                               std::make_shared<SoundReportRelay>(std::move(report)));
+                                               std::make_unique<SoundReportRelay>(std::move(report)));
     return std::make_shared<DisplaySessionSound>(std::move(pipeline), shared_);
 }
 

@@ -34,7 +34,7 @@ public:
                                                        std::shared_ptr<CameraSource> source,
                                                        std::shared_ptr<FrameEncoder> encoder,
                                                        PipelineEnvironment environment,
-                                                       std::shared_ptr<DisplayCameraPipelineOutput> output);
+                                                       std::unique_ptr<DisplayCameraPipelineOutput> output);
     ~DisplayCameraPipeline();
     DisplayCameraPipeline(const DisplayCameraPipeline&) = delete;
     DisplayCameraPipeline& operator=(const DisplayCameraPipeline&) = delete;
@@ -63,7 +63,7 @@ private:
 public:
     DisplayCameraPipeline(Private, const asio::any_io_executor& executor, std::shared_ptr<CameraSource> source,
                           std::shared_ptr<FrameEncoder> encoder, PipelineEnvironment environment,
-                          std::shared_ptr<DisplayCameraPipelineOutput> output);
+                          std::unique_ptr<DisplayCameraPipelineOutput> output);
 
 private:
     friend class Relay;
@@ -87,7 +87,7 @@ private:
     std::shared_ptr<CameraSource> source_;
     std::shared_ptr<FrameEncoder> encoder_;
     PipelineEnvironment environment_;
-    std::shared_ptr<DisplayCameraPipelineOutput> output_;
+    std::unique_ptr<DisplayCameraPipelineOutput> output_;
     LockedValue<DisplayCameraFlowState> state_;
     std::shared_ptr<Relay> relay_;
 };

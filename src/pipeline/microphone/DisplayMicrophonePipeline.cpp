@@ -32,7 +32,7 @@ private:
 
 std::shared_ptr<DisplayMicrophonePipeline> DisplayMicrophonePipeline::make(
     const asio::any_io_executor& executor, std::shared_ptr<MicrophoneSource> source, std::unique_ptr<SoundEncoder> encoder,
-    PipelineEnvironment environment, std::shared_ptr<DisplayMicrophonePipelineOutput> output) {
+    PipelineEnvironment environment, std::unique_ptr<DisplayMicrophonePipelineOutput> output) {
     auto pipeline = std::make_shared<DisplayMicrophonePipeline>(Private{}, executor, std::move(source),
                                                                 std::move(encoder), environment, std::move(output));
     pipeline->makeTimer();
@@ -43,7 +43,7 @@ DisplayMicrophonePipeline::DisplayMicrophonePipeline(Private, const asio::any_io
                                                      std::shared_ptr<MicrophoneSource> source,
                                                      std::unique_ptr<SoundEncoder> encoder,
                                                      PipelineEnvironment environment,
-                                                     std::shared_ptr<DisplayMicrophonePipelineOutput> output)
+                                                     std::unique_ptr<DisplayMicrophonePipelineOutput> output)
     : queue_(asio::make_strand(executor)), source_(std::move(source)), encoder_(std::move(encoder)),
       environment_(environment), output_(std::move(output)),
       state_(DisplayMicrophoneFlowState(environment.clock->now())),

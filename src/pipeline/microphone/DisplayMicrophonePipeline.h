@@ -57,7 +57,7 @@ public:
                                                            std::shared_ptr<MicrophoneSource> source,
                                                            std::unique_ptr<SoundEncoder> encoder,
                                                            PipelineEnvironment environment,
-                                                           std::shared_ptr<DisplayMicrophonePipelineOutput> output);
+                                                           std::unique_ptr<DisplayMicrophonePipelineOutput> output);
     ~DisplayMicrophonePipeline();
     DisplayMicrophonePipeline(const DisplayMicrophonePipeline&) = delete;
     DisplayMicrophonePipeline& operator=(const DisplayMicrophonePipeline&) = delete;
@@ -83,7 +83,7 @@ private:
 public:
     DisplayMicrophonePipeline(Private, const asio::any_io_executor& executor, std::shared_ptr<MicrophoneSource> source,
                               std::unique_ptr<SoundEncoder> encoder, PipelineEnvironment environment,
-                              std::shared_ptr<DisplayMicrophonePipelineOutput> output);
+                              std::unique_ptr<DisplayMicrophonePipelineOutput> output);
 
 private:
     friend class Relay;
@@ -101,7 +101,7 @@ private:
     std::shared_ptr<MicrophoneSource> source_;
     std::unique_ptr<SoundEncoder> encoder_;
     PipelineEnvironment environment_;
-    std::shared_ptr<DisplayMicrophonePipelineOutput> output_;
+    std::unique_ptr<DisplayMicrophonePipelineOutput> output_;
     LockedValue<DisplayMicrophoneFlowState> state_;
     LockedValue<SoundPacketStorage> storage_;
     /// Made by `make` before the pipeline is handed out and never replaced: read without a lock.

@@ -57,7 +57,7 @@ std::shared_ptr<DisplayPipeline> DisplayPipeline::make(std::shared_ptr<FrameRece
                                                        std::shared_ptr<FrameAssembler> assembler,
                                                        std::shared_ptr<FramePresenter> presenter,
                                                        PipelineEnvironment environment,
-                                                       std::shared_ptr<DisplayPipelineOutput> output,
+                                                       std::unique_ptr<DisplayPipelineOutput> output,
                                                        std::optional<DisplayTileParts> tiles) {
     auto pipeline = std::make_shared<DisplayPipeline>(Private{}, std::move(receiver), std::move(assembler),
                                                       std::move(presenter), environment, std::move(output),
@@ -68,7 +68,7 @@ std::shared_ptr<DisplayPipeline> DisplayPipeline::make(std::shared_ptr<FrameRece
 
 DisplayPipeline::DisplayPipeline(Private, std::shared_ptr<FrameReceiver> receiver,
                                  std::shared_ptr<FrameAssembler> assembler, std::shared_ptr<FramePresenter> presenter,
-                                 PipelineEnvironment environment, std::shared_ptr<DisplayPipelineOutput> output,
+                                 PipelineEnvironment environment, std::unique_ptr<DisplayPipelineOutput> output,
                                  std::optional<DisplayTileParts> tiles)
     : queue_(receiver->deliveryQueue()), receiver_(receiver), assembler_(assembler), presenter_(std::move(presenter)),
       overlay_(tiles ? tiles->overlay : nullptr), tileAssembler_(tiles ? tiles->assembler : nullptr),

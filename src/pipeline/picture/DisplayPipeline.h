@@ -49,7 +49,7 @@ public:
                                                  std::shared_ptr<FrameAssembler> assembler,
                                                  std::shared_ptr<FramePresenter> presenter,
                                                  PipelineEnvironment environment,
-                                                 std::shared_ptr<DisplayPipelineOutput> output,
+                                                 std::unique_ptr<DisplayPipelineOutput> output,
                                                  std::optional<DisplayTileParts> tiles = std::nullopt);
     ~DisplayPipeline();
     DisplayPipeline(const DisplayPipeline&) = delete;
@@ -82,7 +82,7 @@ private:
 public:
     DisplayPipeline(Private, std::shared_ptr<FrameReceiver> receiver, std::shared_ptr<FrameAssembler> assembler,
                     std::shared_ptr<FramePresenter> presenter, PipelineEnvironment environment,
-                    std::shared_ptr<DisplayPipelineOutput> output, std::optional<DisplayTileParts> tiles);
+                    std::unique_ptr<DisplayPipelineOutput> output, std::optional<DisplayTileParts> tiles);
 
 private:
     /// Recycled effects: one per nesting level of a perform, kept for the next frame.
@@ -130,7 +130,7 @@ private:
     std::shared_ptr<OverlayPresenter> overlay_;
     std::shared_ptr<TileAssembler> tileAssembler_;
     PipelineEnvironment environment_;
-    std::shared_ptr<DisplayPipelineOutput> output_;
+    std::unique_ptr<DisplayPipelineOutput> output_;
     LockedValue<DisplayFlowState> state_;
     const bool hasTiles_;
     /// Made by `make` before the pipeline is handed out and never replaced: read without a lock. The

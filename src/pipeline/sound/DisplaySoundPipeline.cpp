@@ -58,7 +58,7 @@ std::shared_ptr<DisplaySoundPipeline> DisplaySoundPipeline::make(std::shared_ptr
                                                                  SoundPlayoutMargin margin,
                                                                  std::unique_ptr<SoundDecoder> decoder,
                                                                  PipelineEnvironment environment,
-                                                                 std::shared_ptr<DisplaySoundPipelineOutput> output) {
+                                                                 std::unique_ptr<DisplaySoundPipelineOutput> output) {
     auto pipeline = std::make_shared<DisplaySoundPipeline>(Private{}, std::move(receiver), std::move(player),
                                                            std::move(margin), std::move(decoder), environment,
                                                            std::move(output));
@@ -69,7 +69,7 @@ std::shared_ptr<DisplaySoundPipeline> DisplaySoundPipeline::make(std::shared_ptr
 DisplaySoundPipeline::DisplaySoundPipeline(Private, std::shared_ptr<SoundReceiver> receiver,
                                            std::shared_ptr<SoundPlayer> player, SoundPlayoutMargin margin,
                                            std::unique_ptr<SoundDecoder> decoder, PipelineEnvironment environment,
-                                           std::shared_ptr<DisplaySoundPipelineOutput> output)
+                                           std::unique_ptr<DisplaySoundPipelineOutput> output)
     : queue_(receiver->deliveryQueue()), receiver_(std::move(receiver)), player_(std::move(player)),
       environment_(environment), output_(std::move(output)),
       state_(DisplaySoundFlowState(std::move(margin), environment.clock->now())) {

@@ -55,7 +55,7 @@ public:
                                                       std::shared_ptr<SoundPlayer> player, SoundPlayoutMargin margin,
                                                       std::unique_ptr<SoundDecoder> decoder,
                                                       PipelineEnvironment environment,
-                                                      std::shared_ptr<DisplaySoundPipelineOutput> output);
+                                                      std::unique_ptr<DisplaySoundPipelineOutput> output);
     ~DisplaySoundPipeline();
     DisplaySoundPipeline(const DisplaySoundPipeline&) = delete;
     DisplaySoundPipeline& operator=(const DisplaySoundPipeline&) = delete;
@@ -88,7 +88,7 @@ private:
 public:
     DisplaySoundPipeline(Private, std::shared_ptr<SoundReceiver> receiver, std::shared_ptr<SoundPlayer> player,
                          SoundPlayoutMargin margin, std::unique_ptr<SoundDecoder> decoder,
-                         PipelineEnvironment environment, std::shared_ptr<DisplaySoundPipelineOutput> output);
+                         PipelineEnvironment environment, std::unique_ptr<DisplaySoundPipelineOutput> output);
 
 private:
     friend class Relay;
@@ -108,7 +108,7 @@ private:
     std::shared_ptr<SoundReceiver> receiver_;
     std::shared_ptr<SoundPlayer> player_;
     PipelineEnvironment environment_;
-    std::shared_ptr<DisplaySoundPipelineOutput> output_;
+    std::unique_ptr<DisplaySoundPipelineOutput> output_;
     LockedValue<DisplaySoundFlowState> state_;
     /// Both absent without a decoder: Opus packets are then dropped and the statistics carry no
     /// decode failures.

@@ -61,12 +61,15 @@ struct MicrophoneRig {
     std::shared_ptr<FakeMicrophoneSource> source = std::make_shared<FakeMicrophoneSource>();
     /// Owned by the pipeline.
     FakeSoundEncoder* encoder = nullptr;
-    std::shared_ptr<RecordingMicrophoneOutput> output = std::make_shared<RecordingMicrophoneOutput>();
+    /// Owned by the pipeline.
+    RecordingMicrophoneOutput* output = nullptr;
     std::shared_ptr<DisplayMicrophonePipeline> pipeline = [this] {
-        auto made = std::make_unique<FakeSoundEncoder>();
-        encoder = made.get();
-        return DisplayMicrophonePipeline::make(step.executor(), source, std::move(made),
-                                               PipelineEnvironment{&clock, &timers, &log, nullptr}, output);
+        auto madeEncoder = std::make_unique<FakeSoundEncoder>();
+        auto madeOutput = std::make_unique<RecordingMicrophoneOutput>();
+        encoder = madeEncoder.get();
+        output = madeOutput.get();
+        return DisplayMicrophonePipeline::make(step.executor(), source, std::move(madeEncoder),
+                                               PipelineEnvironment{&clock, &timers, &log, nullptr}, std::move(madeOutput));
     }();
 
     std::shared_ptr<RecordingMicrophoneSender> sender() {

@@ -89,17 +89,21 @@ struct SoundRig {
     std::shared_ptr<FakeSoundPlayer> player = std::make_shared<FakeSoundPlayer>();
     /// Owned by the pipeline; none without a decoder.
     ScriptedSoundDecoder* decoder = nullptr;
-    std::shared_ptr<RecordingSoundOutput> output = std::make_shared<RecordingSoundOutput>();
+    /// Owned by the pipeline.
+    RecordingSoundOutput* output = nullptr;
     std::shared_ptr<DisplaySoundPipeline> pipeline;
 
     explicit SoundRig(bool withDecoder = false) {
-        std::unique_ptr<ScriptedSoundDecoder> made;
+        std::unique_ptr<ScriptedSoundDecoder> madeDecoder;
         if (withDecoder) {
-            made = std::make_unique<ScriptedSoundDecoder>();
-            decoder = made.get();
+            madeDecoder = std::make_unique<ScriptedSoundDecoder>();
+            decoder = madeDecoder.get();
         }
-        pipeline = DisplaySoundPipeline::make(receiver, player, SoundPlayoutMargin(LinkKind::ethernet), std::move(made),
-                                              PipelineEnvironment{&clock, &timers, &log, nullptr}, output);
+        auto madeOutput = std::make_unique<RecordingSoundOutput>();
+        output = madeOutput.get();
+        pipeline = DisplaySoundPipeline::make(receiver, player, SoundPlayoutMargin(LinkKind::ethernet),
+                                              std::move(madeDecoder), PipelineEnvironment{&clock, &timers, &log, nullptr},
+                                              std::move(madeOutput));
     }
     void run() { step.runReady(); }
     void start() {
