@@ -379,10 +379,10 @@ int main() {
         benchSink = benchSink + copy[static_cast<std::size_t>(benchSink & 1023)];
     });
     auto soundReceiver = std::make_shared<DirectSoundReceiver>(context.get_executor());
-    auto player = std::make_shared<RenderingPlayer>(clock);
     timers.handlers.clear();
-    auto sound = DisplaySoundPipeline::make(soundReceiver, player, SoundPlayoutMargin(LinkKind::ethernet), nullptr,
-                                            environment, std::make_unique<IgnoringOutput>(events));
+    auto sound = DisplaySoundPipeline::make(soundReceiver, std::make_unique<RenderingPlayer>(clock),
+                                            SoundPlayoutMargin(LinkKind::ethernet), nullptr, environment,
+                                            std::make_unique<IgnoringOutput>(events));
     sound->start();
     context.restart();
     context.run();

@@ -91,7 +91,7 @@ DisplaySoundPipelineMaker::DisplaySoundPipelineMaker(std::shared_ptr<SoundPlayer
 std::shared_ptr<session::SoundPipeline> DisplaySoundPipelineMaker::make(std::shared_ptr<SoundReceiver> receiver,
                                                                         SoundPlayoutMargin margin,
                                                                         std::function<void(session::SoundReport)> report) {
-    std::shared_ptr<SoundPlayer> player = players_->makePlayer();
+    std::unique_ptr<SoundPlayer> player = players_->makePlayer();
     auto pipeline = DisplaySoundPipeline::make(std::move(receiver), std::move(player), std::move(margin),
                                                makeDecoder_(), shared_->environment(),
                                                std::make_unique<SoundReportRelay>(std::move(report)));

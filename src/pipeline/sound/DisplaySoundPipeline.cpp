@@ -54,7 +54,7 @@ SoundPacketDecoding::SoundPacketDecoding(std::unique_ptr<SoundDecoder> soundDeco
       samples(static_cast<std::size_t>(largestFrames * wireFormat.bytesPerFrame()), 0) {}
 
 std::shared_ptr<DisplaySoundPipeline> DisplaySoundPipeline::make(std::shared_ptr<SoundReceiver> receiver,
-                                                                 std::shared_ptr<SoundPlayer> player,
+                                                                 std::unique_ptr<SoundPlayer> player,
                                                                  SoundPlayoutMargin margin,
                                                                  std::unique_ptr<SoundDecoder> decoder,
                                                                  PipelineEnvironment environment,
@@ -67,7 +67,7 @@ std::shared_ptr<DisplaySoundPipeline> DisplaySoundPipeline::make(std::shared_ptr
 }
 
 DisplaySoundPipeline::DisplaySoundPipeline(Private, std::shared_ptr<SoundReceiver> receiver,
-                                           std::shared_ptr<SoundPlayer> player, SoundPlayoutMargin margin,
+                                           std::unique_ptr<SoundPlayer> player, SoundPlayoutMargin margin,
                                            std::unique_ptr<SoundDecoder> decoder, PipelineEnvironment environment,
                                            std::unique_ptr<DisplaySoundPipelineOutput> output)
     : queue_(receiver->deliveryQueue()), receiver_(std::move(receiver)), player_(std::move(player)),

@@ -52,7 +52,7 @@ struct SoundPacketDecoding {
 class DisplaySoundPipeline final : public std::enable_shared_from_this<DisplaySoundPipeline> {
 public:
     static std::shared_ptr<DisplaySoundPipeline> make(std::shared_ptr<SoundReceiver> receiver,
-                                                      std::shared_ptr<SoundPlayer> player, SoundPlayoutMargin margin,
+                                                      std::unique_ptr<SoundPlayer> player, SoundPlayoutMargin margin,
                                                       std::unique_ptr<SoundDecoder> decoder,
                                                       PipelineEnvironment environment,
                                                       std::unique_ptr<DisplaySoundPipelineOutput> output);
@@ -86,7 +86,7 @@ private:
     struct Private {};
 
 public:
-    DisplaySoundPipeline(Private, std::shared_ptr<SoundReceiver> receiver, std::shared_ptr<SoundPlayer> player,
+    DisplaySoundPipeline(Private, std::shared_ptr<SoundReceiver> receiver, std::unique_ptr<SoundPlayer> player,
                          SoundPlayoutMargin margin, std::unique_ptr<SoundDecoder> decoder,
                          PipelineEnvironment environment, std::unique_ptr<DisplaySoundPipelineOutput> output);
 
@@ -106,7 +106,7 @@ private:
 
     asio::any_io_executor queue_;
     std::shared_ptr<SoundReceiver> receiver_;
-    std::shared_ptr<SoundPlayer> player_;
+    std::unique_ptr<SoundPlayer> player_;
     PipelineEnvironment environment_;
     std::unique_ptr<DisplaySoundPipelineOutput> output_;
     LockedValue<DisplaySoundFlowState> state_;

@@ -86,10 +86,10 @@ struct SoundRig {
     VirtualPipelineTimers timers{clock, step};
     RecordingLogSink log;
     std::shared_ptr<FakeSoundReceiver> receiver = std::make_shared<FakeSoundReceiver>(step.executor());
-    std::shared_ptr<FakeSoundPlayer> player = std::make_shared<FakeSoundPlayer>();
-    /// Owned by the pipeline; none without a decoder.
+    /// Owned by the pipeline, as the decoder and the output.
+    FakeSoundPlayer* player = nullptr;
+    /// None without a decoder.
     ScriptedSoundDecoder* decoder = nullptr;
-    /// Owned by the pipeline.
     RecordingSoundOutput* output = nullptr;
     std::shared_ptr<DisplaySoundPipeline> pipeline;
 
@@ -99,9 +99,11 @@ struct SoundRig {
             madeDecoder = std::make_unique<ScriptedSoundDecoder>();
             decoder = madeDecoder.get();
         }
+        auto madePlayer = std::make_unique<FakeSoundPlayer>();
+        player = madePlayer.get();
         auto madeOutput = std::make_unique<RecordingSoundOutput>();
         output = madeOutput.get();
-        pipeline = DisplaySoundPipeline::make(receiver, player, SoundPlayoutMargin(LinkKind::ethernet),
+        pipeline = DisplaySoundPipeline::make(receiver, std::move(madePlayer), SoundPlayoutMargin(LinkKind::ethernet),
                                               std::move(madeDecoder), PipelineEnvironment{&clock, &timers, &log, nullptr},
                                               std::move(madeOutput));
     }
