@@ -84,11 +84,15 @@ private:
     void senderDidClose(CameraSender& sender, const ConnectionClosureCause& cause);
 
     asio::any_io_executor queue_;
+    /// The hub keeps the one capture source and lends it to each pipeline it makes.
     std::shared_ptr<CameraSource> source_;
+    /// Its encode thread reaches it through a weak reference, which needs a shared owner.
     std::shared_ptr<FrameEncoder> encoder_;
     PipelineEnvironment environment_;
     std::unique_ptr<DisplayCameraPipelineOutput> output_;
     LockedValue<DisplayCameraFlowState> state_;
+    /// The source, the encoder and the senders keep it, to report on their queues; it holds the
+    /// pipeline weakly.
     std::shared_ptr<Relay> relay_;
 };
 

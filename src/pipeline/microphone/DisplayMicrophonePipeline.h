@@ -108,6 +108,7 @@ private:
     std::unique_ptr<PipelineTimer> drainTimer_;
     /// The listeners of the packet being sent; its storage is kept. Used on the queue only.
     std::vector<std::shared_ptr<MicrophoneSender>> fanOut_;
+    /// The source and the senders keep it, to report on their queues; it holds the pipeline weakly.
     std::shared_ptr<Relay> relay_;
 };
 

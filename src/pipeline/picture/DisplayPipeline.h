@@ -124,10 +124,14 @@ private:
     void tileEnded(const wire::FrameHeader& header, FrameEnd end);
 
     asio::any_io_executor queue_;
+    /// The receiver's own posted reports keep it too.
     std::shared_ptr<FrameReceiver> receiver_;
+    /// The body sink it lends keeps it while the receiver reads a frame, past a halt.
     std::shared_ptr<FrameAssembler> assembler_;
+    /// Shares of the surface they draw on.
     std::shared_ptr<FramePresenter> presenter_;
     std::shared_ptr<OverlayPresenter> overlay_;
+    /// The tile tap keeps it while the receiver reads an update, past a halt.
     std::shared_ptr<TileAssembler> tileAssembler_;
     PipelineEnvironment environment_;
     std::unique_ptr<DisplayPipelineOutput> output_;

@@ -105,6 +105,7 @@ private:
     void playerDidReport(const SoundPlayerEvent& event);
 
     asio::any_io_executor queue_;
+    /// The receiver's own posted reports keep it too.
     std::shared_ptr<SoundReceiver> receiver_;
     std::unique_ptr<SoundPlayer> player_;
     PipelineEnvironment environment_;
@@ -118,6 +119,7 @@ private:
     bool pcmMarksDiscontinuity_ = false;
     /// Made by `make` before the pipeline is handed out and never replaced: read without a lock.
     std::unique_ptr<PipelineTimer> clockLoop_;
+    /// The receiver and the player keep it, to report on their queues; it holds the pipeline weakly.
     std::shared_ptr<Relay> relay_;
 };
 

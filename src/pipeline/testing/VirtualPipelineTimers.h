@@ -51,6 +51,7 @@ private:
 
     VirtualClock& clock_;
     StepExecutor& step_;
+    /// Its timers keep it: a pipeline that a pending step still holds releases them after this.
     std::shared_ptr<Shared> shared_;
 };
 
