@@ -440,9 +440,10 @@ int main() {
             benchSink = benchSink + copy[static_cast<std::size_t>(listener)];
         }
     });
-    auto microphone = std::make_shared<SilentMicrophone>(clock);
+    auto madeMicrophone = std::make_unique<SilentMicrophone>(clock);
+    SilentMicrophone& microphone = *madeMicrophone; // owned by the pipeline, which outlives the measuring
     timers.handlers.clear();
-    auto mic = DisplayMicrophonePipeline::make(context.get_executor(), microphone, std::make_unique<LinearEncoder>(),
+    auto mic = DisplayMicrophonePipeline::make(context.get_executor(), std::move(madeMicrophone), std::make_unique<LinearEncoder>(),
                                                environment, std::make_unique<IgnoringOutput>(events));
     for (int listener = 0; listener < 3; ++listener) {
         mic->add(std::make_shared<CopyingSender>(context.get_executor()), false);
@@ -452,7 +453,7 @@ int main() {
     const auto drain = timers.handlers.back();
     const Measure micPacket = measure(frames, [&] {
         clock.advance(TimeSpan(5'000'000));
-        microphone->arrive();
+        microphone.arrive();
         drain();
     });
     report("microphone: 5 ms packet to three senders", micPacket, copyThree, "three copies of its bytes");

@@ -31,7 +31,7 @@ private:
 };
 
 std::shared_ptr<DisplayMicrophonePipeline> DisplayMicrophonePipeline::make(
-    const asio::any_io_executor& executor, std::shared_ptr<MicrophoneSource> source, std::unique_ptr<SoundEncoder> encoder,
+    const asio::any_io_executor& executor, std::unique_ptr<MicrophoneSource> source, std::unique_ptr<SoundEncoder> encoder,
     PipelineEnvironment environment, std::unique_ptr<DisplayMicrophonePipelineOutput> output) {
     auto pipeline = std::make_shared<DisplayMicrophonePipeline>(Private{}, executor, std::move(source),
                                                                 std::move(encoder), environment, std::move(output));
@@ -40,7 +40,7 @@ std::shared_ptr<DisplayMicrophonePipeline> DisplayMicrophonePipeline::make(
 }
 
 DisplayMicrophonePipeline::DisplayMicrophonePipeline(Private, const asio::any_io_executor& executor,
-                                                     std::shared_ptr<MicrophoneSource> source,
+                                                     std::unique_ptr<MicrophoneSource> source,
                                                      std::unique_ptr<SoundEncoder> encoder,
                                                      PipelineEnvironment environment,
                                                      std::unique_ptr<DisplayMicrophonePipelineOutput> output)

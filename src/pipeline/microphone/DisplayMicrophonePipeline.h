@@ -54,7 +54,7 @@ public:
     static constexpr TimeSpan drainInterval = TimeSpan::milliseconds(std::int64_t{5});
 
     static std::shared_ptr<DisplayMicrophonePipeline> make(const asio::any_io_executor& executor,
-                                                           std::shared_ptr<MicrophoneSource> source,
+                                                           std::unique_ptr<MicrophoneSource> source,
                                                            std::unique_ptr<SoundEncoder> encoder,
                                                            PipelineEnvironment environment,
                                                            std::unique_ptr<DisplayMicrophonePipelineOutput> output);
@@ -81,7 +81,7 @@ private:
     struct Private {};
 
 public:
-    DisplayMicrophonePipeline(Private, const asio::any_io_executor& executor, std::shared_ptr<MicrophoneSource> source,
+    DisplayMicrophonePipeline(Private, const asio::any_io_executor& executor, std::unique_ptr<MicrophoneSource> source,
                               std::unique_ptr<SoundEncoder> encoder, PipelineEnvironment environment,
                               std::unique_ptr<DisplayMicrophonePipelineOutput> output);
 
@@ -98,7 +98,7 @@ private:
     void report(const DisplayMicrophonePipelineEvent& event);
 
     asio::any_io_executor queue_;
-    std::shared_ptr<MicrophoneSource> source_;
+    std::unique_ptr<MicrophoneSource> source_;
     std::unique_ptr<SoundEncoder> encoder_;
     PipelineEnvironment environment_;
     std::unique_ptr<DisplayMicrophonePipelineOutput> output_;
