@@ -50,9 +50,9 @@ public:
         void schedule(TimeSpan) override {}
         void cancel() override {}
     };
-    std::shared_ptr<PipelineTimer> makeTimer(asio::any_io_executor, std::function<void()> handler) override {
+    std::unique_ptr<PipelineTimer> makeTimer(asio::any_io_executor, std::function<void()> handler) override {
         handlers.push_back(std::move(handler));
-        return std::make_shared<Timer>();
+        return std::make_unique<Timer>();
     }
     std::vector<std::function<void()>> handlers;
 };
@@ -171,12 +171,16 @@ public:
     void present(OverlayPicture, DisplaySample) override {}
 };
 
+/// Counts a pipeline's events into a tally every pipeline of the run shares, which outlives them.
 class IgnoringOutput final : public DisplayPipelineOutput, public DisplaySoundPipelineOutput, public DisplayMicrophonePipelineOutput {
 public:
-    void displayPipelineDidReport(const DisplayPipelineEvent&) override { ++events; }
-    void displaySoundPipelineDidReport(const DisplaySoundPipelineEvent&) override { ++events; }
-    void displayMicrophonePipelineDidReport(const DisplayMicrophonePipelineEvent&) override { ++events; }
-    std::int64_t events = 0;
+    explicit IgnoringOutput(std::int64_t& events) : events_(events) {}
+    void displayPipelineDidReport(const DisplayPipelineEvent&) override { ++events_; }
+    void displaySoundPipelineDidReport(const DisplaySoundPipelineEvent&) override { ++events_; }
+    void displayMicrophonePipelineDidReport(const DisplayMicrophonePipelineEvent&) override { ++events_; }
+
+private:
+    std::int64_t& events_;
 };
 
 // MARK: sound
@@ -292,7 +296,7 @@ int main() {
     HeldTimers timers;
     QuietLogSink log;
     const PipelineEnvironment environment{&clock, &timers, &log, nullptr};
-    auto output = std::make_shared<IgnoringOutput>();
+    std::int64_t events = 0;
 
     // Picture: one raw 1920 x 1080 frame's header and a 4 KiB chunk of its body.
     constexpr std::uint64_t frames = 1'000'000;
@@ -305,7 +309,8 @@ int main() {
     });
     auto receiver = std::make_shared<DirectFrameReceiver>(context.get_executor());
     auto presenter = std::make_shared<ReportingPresenter>();
-    auto picture = DisplayPipeline::make(receiver, std::make_shared<PooledAssembler>(), presenter, environment, output);
+    auto picture = DisplayPipeline::make(receiver, std::make_shared<PooledAssembler>(), presenter, environment,
+                                         std::make_unique<IgnoringOutput>(events));
     picture->configure(StreamProfile::make(QualityLevel::highest, PixelSize{1920, 1080}, ColourTags::desktop,
                                            StreamEncoding::raw(PixelLayout::bgra)),
                        CaptureGeneration(1));
@@ -350,7 +355,7 @@ int main() {
     auto tiledReceiver = std::make_shared<DirectFrameReceiver>(context.get_executor());
     auto tiledPresenter = std::make_shared<ReportingPresenter>();
     auto tiled = DisplayPipeline::make(tiledReceiver, std::make_shared<PooledAssembler>(), tiledPresenter, environment,
-                                       output,
+                                       std::make_unique<IgnoringOutput>(events),
                                        DisplayTileParts{std::make_shared<IdleTileAssembler>(),
                                                         std::make_shared<IgnoringOverlay>(), PixelSize{960, 540}});
     CompressedEncoding tiledEncoding;
@@ -374,10 +379,10 @@ int main() {
         benchSink = benchSink + copy[static_cast<std::size_t>(benchSink & 1023)];
     });
     auto soundReceiver = std::make_shared<DirectSoundReceiver>(context.get_executor());
-    auto player = std::make_shared<RenderingPlayer>(clock);
     timers.handlers.clear();
-    auto sound = DisplaySoundPipeline::make(soundReceiver, player, SoundPlayoutMargin(LinkKind::ethernet), nullptr,
-                                            environment, output);
+    auto sound = DisplaySoundPipeline::make(soundReceiver, std::make_unique<RenderingPlayer>(clock),
+                                            SoundPlayoutMargin(LinkKind::ethernet), nullptr, environment,
+                                            std::make_unique<IgnoringOutput>(events));
     sound->start();
     context.restart();
     context.run();
@@ -435,10 +440,11 @@ int main() {
             benchSink = benchSink + copy[static_cast<std::size_t>(listener)];
         }
     });
-    auto microphone = std::make_shared<SilentMicrophone>(clock);
+    auto madeMicrophone = std::make_unique<SilentMicrophone>(clock);
+    SilentMicrophone& microphone = *madeMicrophone; // owned by the pipeline, which outlives the measuring
     timers.handlers.clear();
-    auto mic = DisplayMicrophonePipeline::make(context.get_executor(), microphone, std::make_shared<LinearEncoder>(),
-                                               environment, output);
+    auto mic = DisplayMicrophonePipeline::make(context.get_executor(), std::move(madeMicrophone), std::make_unique<LinearEncoder>(),
+                                               environment, std::make_unique<IgnoringOutput>(events));
     for (int listener = 0; listener < 3; ++listener) {
         mic->add(std::make_shared<CopyingSender>(context.get_executor()), false);
     }
@@ -447,7 +453,7 @@ int main() {
     const auto drain = timers.handlers.back();
     const Measure micPacket = measure(frames, [&] {
         clock.advance(TimeSpan(5'000'000));
-        microphone->arrive();
+        microphone.arrive();
         drain();
     });
     report("microphone: 5 ms packet to three senders", micPacket, copyThree, "three copies of its bytes");
@@ -457,6 +463,6 @@ int main() {
     mic->close();
     context.restart();
     context.run();
-    fmt::print("(events {}, sink {})\n", output->events, static_cast<std::int64_t>(benchSink));
+    fmt::print("(events {}, sink {})\n", events, static_cast<std::int64_t>(benchSink));
     return 0;
 }

@@ -53,8 +53,8 @@ public:
 /// This machine's default microphone, lent to the computers that ask, through the desktop's sound
 /// server; each capture opens a fresh source, so a microphone plugged in later is found.
 std::shared_ptr<DisplayMicrophoneHub> lentMicrophone(const SessionAssembly::Inputs& inputs) {
-    auto makeSource = [log = inputs.environment.log]() -> std::shared_ptr<MicrophoneSource> {
-        return std::make_shared<sound::PulseMicrophoneSource>(sound::PulseSoundSettings{std::nullopt, "Orvane", log});
+    auto makeSource = [log = inputs.environment.log]() -> std::unique_ptr<MicrophoneSource> {
+        return std::make_unique<sound::PulseMicrophoneSource>(sound::PulseSoundSettings{std::nullopt, "Orvane", log});
     };
     return DisplayMicrophoneHub::make(inputs.executor, std::make_shared<UnrestrictedMicrophonePermission>(),
                                       LiveMicrophonePipeline::maker(inputs.executor, std::move(makeSource),

@@ -167,7 +167,7 @@ DisplayPicturePipelineMaker::make(int maker, std::shared_ptr<FrameReceiver> stre
     }
     // The presenter lives as long as its surface: the pipeline's share of it holds the surface.
     std::shared_ptr<FramePresenter> presenter(surface, &surface->presenter());
-    auto output = std::make_shared<PictureReportRelay>(std::move(report));
+    auto output = std::make_unique<PictureReportRelay>(std::move(report));
     auto pipeline = DisplayPipeline::make(std::move(stream), std::move(assembler), std::move(presenter),
                                           shared_->environment(), std::move(output), std::move(tileParts));
     return std::make_shared<DisplayPicturePipeline>(std::move(pipeline), std::move(surface), shared_);

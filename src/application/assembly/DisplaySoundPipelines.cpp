@@ -83,7 +83,7 @@ DisplaySoundPipelineMaker::DisplaySoundPipelineMaker(std::shared_ptr<SoundPlayer
                                                      std::shared_ptr<PipelineTimerFactory> timers)
     : players_(std::move(players)),
       makeDecoder_(makeDecoder ? std::move(makeDecoder)
-                               : MakeDecoder([] { return std::make_shared<OpusSoundDecoder>(); })),
+                               : MakeDecoder([] { return std::make_unique<OpusSoundDecoder>(); })),
       shared_(std::make_shared<Shared>(Shared{std::move(clock), std::move(log),
                                               timers ? std::move(timers)
                                                      : std::make_shared<SteadyPipelineTimerFactory>()})) {}
@@ -91,10 +91,10 @@ DisplaySoundPipelineMaker::DisplaySoundPipelineMaker(std::shared_ptr<SoundPlayer
 std::shared_ptr<session::SoundPipeline> DisplaySoundPipelineMaker::make(std::shared_ptr<SoundReceiver> receiver,
                                                                         SoundPlayoutMargin margin,
                                                                         std::function<void(session::SoundReport)> report) {
-    std::shared_ptr<SoundPlayer> player = players_->makePlayer();
+    std::unique_ptr<SoundPlayer> player = players_->makePlayer();
     auto pipeline = DisplaySoundPipeline::make(std::move(receiver), std::move(player), std::move(margin),
                                                makeDecoder_(), shared_->environment(),
-                                               std::make_shared<SoundReportRelay>(std::move(report)));
+                                               std::make_unique<SoundReportRelay>(std::move(report)));
     return std::make_shared<DisplaySessionSound>(std::move(pipeline), shared_);
 }
 

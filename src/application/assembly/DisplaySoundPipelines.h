@@ -43,7 +43,7 @@ private:
 /// with any sound player port; without a player factory the display plays no sound and no maker is made.
 class DisplaySoundPipelineMaker final : public session::SoundPipelineMaker {
 public:
-    using MakeDecoder = std::function<std::shared_ptr<SoundDecoder>()>;
+    using MakeDecoder = std::function<std::unique_ptr<SoundDecoder>()>;
 
     /// `makeDecoder` absent: libopus. `timers` absent: Asio steady timers on each pipeline's queue.
     DisplaySoundPipelineMaker(std::shared_ptr<SoundPlayerFactory> players, std::shared_ptr<ClockService> clock,

@@ -73,7 +73,7 @@ CameraPipeline::Maker LiveCameraPipeline::maker(asio::any_io_executor executor, 
     return [shared](Output output) -> std::unique_ptr<CameraPipeline> {
         auto pipeline = DisplayCameraPipeline::make(shared->environment.executor, shared->makeSource(),
                                                     shared->makeEncoder(), shared->environment.view(),
-                                                    std::make_shared<CameraHubReports>(std::move(output), shared));
+                                                    std::make_unique<CameraHubReports>(std::move(output), shared));
         return std::make_unique<LiveCameraPipeline>(shared, std::move(pipeline));
     };
 }

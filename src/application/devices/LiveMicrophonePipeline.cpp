@@ -66,8 +66,8 @@ MicrophonePipeline::Maker LiveMicrophonePipeline::maker(asio::any_io_executor ex
         std::move(makeSource)});
     return [shared](Output output) -> std::unique_ptr<MicrophonePipeline> {
         auto pipeline = DisplayMicrophonePipeline::make(shared->environment.executor, shared->makeSource(),
-                                                        std::make_shared<LinearSoundEncoder>(), shared->environment.view(),
-                                                        std::make_shared<HubReports>(std::move(output), shared));
+                                                        std::make_unique<LinearSoundEncoder>(), shared->environment.view(),
+                                                        std::make_unique<HubReports>(std::move(output), shared));
         return std::make_unique<LiveMicrophonePipeline>(shared, std::move(pipeline));
     };
 }

@@ -23,7 +23,7 @@ class PipelineTimerFactory;
 /// pipeline made after a close starts from a fresh device.
 class LiveMicrophonePipeline final : public MicrophonePipeline {
 public:
-    using MakeSource = std::function<std::shared_ptr<MicrophoneSource>()>;
+    using MakeSource = std::function<std::unique_ptr<MicrophoneSource>()>;
 
     /// The hub's maker of pipelines on `executor`.
     static Maker maker(asio::any_io_executor executor, MakeSource makeSource, std::shared_ptr<ClockService> clock,

@@ -49,7 +49,7 @@ std::shared_ptr<DisplayCameraPipeline> DisplayCameraPipeline::make(const asio::a
                                                                    std::shared_ptr<CameraSource> source,
                                                                    std::shared_ptr<FrameEncoder> encoder,
                                                                    PipelineEnvironment environment,
-                                                                   std::shared_ptr<DisplayCameraPipelineOutput> output) {
+                                                                   std::unique_ptr<DisplayCameraPipelineOutput> output) {
     auto pipeline = std::make_shared<DisplayCameraPipeline>(Private{}, executor, std::move(source), std::move(encoder),
                                                             environment, std::move(output));
     pipeline->relay_ = std::make_shared<Relay>(pipeline);
@@ -59,7 +59,7 @@ std::shared_ptr<DisplayCameraPipeline> DisplayCameraPipeline::make(const asio::a
 DisplayCameraPipeline::DisplayCameraPipeline(Private, const asio::any_io_executor& executor,
                                              std::shared_ptr<CameraSource> source,
                                              std::shared_ptr<FrameEncoder> encoder, PipelineEnvironment environment,
-                                             std::shared_ptr<DisplayCameraPipelineOutput> output)
+                                             std::unique_ptr<DisplayCameraPipelineOutput> output)
     : queue_(asio::make_strand(executor)), source_(std::move(source)), encoder_(std::move(encoder)),
       environment_(environment), output_(std::move(output)), state_(DisplayCameraFlowState(environment.clock->now())) {}
 

@@ -34,7 +34,7 @@ public:
                                                        std::shared_ptr<CameraSource> source,
                                                        std::shared_ptr<FrameEncoder> encoder,
                                                        PipelineEnvironment environment,
-                                                       std::shared_ptr<DisplayCameraPipelineOutput> output);
+                                                       std::unique_ptr<DisplayCameraPipelineOutput> output);
     ~DisplayCameraPipeline();
     DisplayCameraPipeline(const DisplayCameraPipeline&) = delete;
     DisplayCameraPipeline& operator=(const DisplayCameraPipeline&) = delete;
@@ -63,7 +63,7 @@ private:
 public:
     DisplayCameraPipeline(Private, const asio::any_io_executor& executor, std::shared_ptr<CameraSource> source,
                           std::shared_ptr<FrameEncoder> encoder, PipelineEnvironment environment,
-                          std::shared_ptr<DisplayCameraPipelineOutput> output);
+                          std::unique_ptr<DisplayCameraPipelineOutput> output);
 
 private:
     friend class Relay;
@@ -84,11 +84,15 @@ private:
     void senderDidClose(CameraSender& sender, const ConnectionClosureCause& cause);
 
     asio::any_io_executor queue_;
+    /// The hub keeps the one capture source and lends it to each pipeline it makes.
     std::shared_ptr<CameraSource> source_;
+    /// Its encode thread reaches it through a weak reference, which needs a shared owner.
     std::shared_ptr<FrameEncoder> encoder_;
     PipelineEnvironment environment_;
-    std::shared_ptr<DisplayCameraPipelineOutput> output_;
+    std::unique_ptr<DisplayCameraPipelineOutput> output_;
     LockedValue<DisplayCameraFlowState> state_;
+    /// The source, the encoder and the senders keep it, to report on their queues; it holds the
+    /// pipeline weakly.
     std::shared_ptr<Relay> relay_;
 };
 

@@ -23,12 +23,12 @@ public:
     virtual void cancel() = 0;
 };
 
-/// Makes a pipeline's timers. The handler runs on the given queue each time the timer fires, never
-/// after the timer is released.
+/// Makes a pipeline's timers. Each timer is its caller's alone; the handler runs on the given queue
+/// each time the timer fires, never after the timer is released.
 class PipelineTimerFactory {
 public:
     virtual ~PipelineTimerFactory() = default;
-    virtual std::shared_ptr<PipelineTimer> makeTimer(asio::any_io_executor on, std::function<void()> handler) = 0;
+    virtual std::unique_ptr<PipelineTimer> makeTimer(asio::any_io_executor on, std::function<void()> handler) = 0;
 };
 
 /// What a flow-state step wants done with one of its pipeline's timers.

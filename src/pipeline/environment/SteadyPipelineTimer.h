@@ -38,8 +38,8 @@ private:
 /// Makes `SteadyPipelineTimer`s.
 class SteadyPipelineTimerFactory final : public PipelineTimerFactory {
 public:
-    std::shared_ptr<PipelineTimer> makeTimer(asio::any_io_executor on, std::function<void()> handler) override {
-        return std::make_shared<SteadyPipelineTimer>(std::move(on), std::move(handler));
+    std::unique_ptr<PipelineTimer> makeTimer(asio::any_io_executor on, std::function<void()> handler) override {
+        return std::make_unique<SteadyPipelineTimer>(std::move(on), std::move(handler));
     }
 };
 

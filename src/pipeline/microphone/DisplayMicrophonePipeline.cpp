@@ -31,8 +31,8 @@ private:
 };
 
 std::shared_ptr<DisplayMicrophonePipeline> DisplayMicrophonePipeline::make(
-    const asio::any_io_executor& executor, std::shared_ptr<MicrophoneSource> source, std::shared_ptr<SoundEncoder> encoder,
-    PipelineEnvironment environment, std::shared_ptr<DisplayMicrophonePipelineOutput> output) {
+    const asio::any_io_executor& executor, std::unique_ptr<MicrophoneSource> source, std::unique_ptr<SoundEncoder> encoder,
+    PipelineEnvironment environment, std::unique_ptr<DisplayMicrophonePipelineOutput> output) {
     auto pipeline = std::make_shared<DisplayMicrophonePipeline>(Private{}, executor, std::move(source),
                                                                 std::move(encoder), environment, std::move(output));
     pipeline->makeTimer();
@@ -40,10 +40,10 @@ std::shared_ptr<DisplayMicrophonePipeline> DisplayMicrophonePipeline::make(
 }
 
 DisplayMicrophonePipeline::DisplayMicrophonePipeline(Private, const asio::any_io_executor& executor,
-                                                     std::shared_ptr<MicrophoneSource> source,
-                                                     std::shared_ptr<SoundEncoder> encoder,
+                                                     std::unique_ptr<MicrophoneSource> source,
+                                                     std::unique_ptr<SoundEncoder> encoder,
                                                      PipelineEnvironment environment,
-                                                     std::shared_ptr<DisplayMicrophonePipelineOutput> output)
+                                                     std::unique_ptr<DisplayMicrophonePipelineOutput> output)
     : queue_(asio::make_strand(executor)), source_(std::move(source)), encoder_(std::move(encoder)),
       environment_(environment), output_(std::move(output)),
       state_(DisplayMicrophoneFlowState(environment.clock->now())),
@@ -55,12 +55,11 @@ DisplayMicrophonePipeline::~DisplayMicrophonePipeline() = default;
 
 void DisplayMicrophonePipeline::makeTimer() {
     relay_ = std::make_shared<Relay>(weak_from_this());
-    auto timer = environment_.timers->makeTimer(queue_, [weak = weak_from_this()] {
+    drainTimer_ = environment_.timers->makeTimer(queue_, [weak = weak_from_this()] {
         if (const auto pipeline = weak.lock()) {
             pipeline->drainDue();
         }
     });
-    drainTimer_.withLock([&](std::shared_ptr<PipelineTimer>& held) { held = std::move(timer); });
 }
 
 void DisplayMicrophonePipeline::report(const DisplayMicrophonePipelineEvent& event) {
@@ -124,7 +123,7 @@ void DisplayMicrophonePipeline::close() {
             state.isOpen = false;
             return capturing;
         });
-        TimerRequest::cancel().apply(self->drainTimer_.current().get());
+        TimerRequest::cancel().apply(self->drainTimer_.get());
         if (wasCapturing) {
             self->source_->stop();
         }
@@ -163,7 +162,7 @@ void DisplayMicrophonePipeline::startCapture() {
         return;
     }
     state_.withLock([&](DisplayMicrophoneFlowState& state) { state.captureStarted(source_->inputLatency()); });
-    TimerRequest::schedule(drainInterval).apply(drainTimer_.current().get());
+    TimerRequest::schedule(drainInterval).apply(drainTimer_.get());
     report(DisplayMicrophonePipelineEvent::captureStarted());
 }
 
@@ -174,7 +173,7 @@ bool DisplayMicrophonePipeline::stopCapture() {
         return capturing;
     });
     if (was) {
-        TimerRequest::cancel().apply(drainTimer_.current().get());
+        TimerRequest::cancel().apply(drainTimer_.get());
         source_->stop();
     }
     return was;
@@ -190,7 +189,7 @@ void DisplayMicrophonePipeline::drainDue() {
         }
     }
     if (capturing()) {
-        TimerRequest::schedule(drainInterval).apply(drainTimer_.current().get());
+        TimerRequest::schedule(drainInterval).apply(drainTimer_.get());
     }
 }
 
@@ -249,7 +248,7 @@ void DisplayMicrophonePipeline::didFail(const MicrophoneSourceFailure& failure) 
     if (!was) {
         return;
     }
-    TimerRequest::cancel().apply(drainTimer_.current().get());
+    TimerRequest::cancel().apply(drainTimer_.get());
     source_->stop();
     report(DisplayMicrophonePipelineEvent::captureFailed(failure));
 }

@@ -54,10 +54,10 @@ public:
     static constexpr TimeSpan drainInterval = TimeSpan::milliseconds(std::int64_t{5});
 
     static std::shared_ptr<DisplayMicrophonePipeline> make(const asio::any_io_executor& executor,
-                                                           std::shared_ptr<MicrophoneSource> source,
-                                                           std::shared_ptr<SoundEncoder> encoder,
+                                                           std::unique_ptr<MicrophoneSource> source,
+                                                           std::unique_ptr<SoundEncoder> encoder,
                                                            PipelineEnvironment environment,
-                                                           std::shared_ptr<DisplayMicrophonePipelineOutput> output);
+                                                           std::unique_ptr<DisplayMicrophonePipelineOutput> output);
     ~DisplayMicrophonePipeline();
     DisplayMicrophonePipeline(const DisplayMicrophonePipeline&) = delete;
     DisplayMicrophonePipeline& operator=(const DisplayMicrophonePipeline&) = delete;
@@ -81,9 +81,9 @@ private:
     struct Private {};
 
 public:
-    DisplayMicrophonePipeline(Private, const asio::any_io_executor& executor, std::shared_ptr<MicrophoneSource> source,
-                              std::shared_ptr<SoundEncoder> encoder, PipelineEnvironment environment,
-                              std::shared_ptr<DisplayMicrophonePipelineOutput> output);
+    DisplayMicrophonePipeline(Private, const asio::any_io_executor& executor, std::unique_ptr<MicrophoneSource> source,
+                              std::unique_ptr<SoundEncoder> encoder, PipelineEnvironment environment,
+                              std::unique_ptr<DisplayMicrophonePipelineOutput> output);
 
 private:
     friend class Relay;
@@ -98,15 +98,17 @@ private:
     void report(const DisplayMicrophonePipelineEvent& event);
 
     asio::any_io_executor queue_;
-    std::shared_ptr<MicrophoneSource> source_;
-    std::shared_ptr<SoundEncoder> encoder_;
+    std::unique_ptr<MicrophoneSource> source_;
+    std::unique_ptr<SoundEncoder> encoder_;
     PipelineEnvironment environment_;
-    std::shared_ptr<DisplayMicrophonePipelineOutput> output_;
+    std::unique_ptr<DisplayMicrophonePipelineOutput> output_;
     LockedValue<DisplayMicrophoneFlowState> state_;
     LockedValue<SoundPacketStorage> storage_;
-    LockedValue<std::shared_ptr<PipelineTimer>> drainTimer_{nullptr};
+    /// Made by `make` before the pipeline is handed out and never replaced: read without a lock.
+    std::unique_ptr<PipelineTimer> drainTimer_;
     /// The listeners of the packet being sent; its storage is kept. Used on the queue only.
     std::vector<std::shared_ptr<MicrophoneSender>> fanOut_;
+    /// The source and the senders keep it, to report on their queues; it holds the pipeline weakly.
     std::shared_ptr<Relay> relay_;
 };
 

@@ -57,7 +57,7 @@ std::shared_ptr<DisplayPipeline> DisplayPipeline::make(std::shared_ptr<FrameRece
                                                        std::shared_ptr<FrameAssembler> assembler,
                                                        std::shared_ptr<FramePresenter> presenter,
                                                        PipelineEnvironment environment,
-                                                       std::shared_ptr<DisplayPipelineOutput> output,
+                                                       std::unique_ptr<DisplayPipelineOutput> output,
                                                        std::optional<DisplayTileParts> tiles) {
     auto pipeline = std::make_shared<DisplayPipeline>(Private{}, std::move(receiver), std::move(assembler),
                                                       std::move(presenter), environment, std::move(output),
@@ -68,7 +68,7 @@ std::shared_ptr<DisplayPipeline> DisplayPipeline::make(std::shared_ptr<FrameRece
 
 DisplayPipeline::DisplayPipeline(Private, std::shared_ptr<FrameReceiver> receiver,
                                  std::shared_ptr<FrameAssembler> assembler, std::shared_ptr<FramePresenter> presenter,
-                                 PipelineEnvironment environment, std::shared_ptr<DisplayPipelineOutput> output,
+                                 PipelineEnvironment environment, std::unique_ptr<DisplayPipelineOutput> output,
                                  std::optional<DisplayTileParts> tiles)
     : queue_(receiver->deliveryQueue()), receiver_(receiver), assembler_(assembler), presenter_(std::move(presenter)),
       overlay_(tiles ? tiles->overlay : nullptr), tileAssembler_(tiles ? tiles->assembler : nullptr),
@@ -90,19 +90,17 @@ DisplayPipeline::~DisplayPipeline() = default;
 
 void DisplayPipeline::start() {
     const std::weak_ptr<DisplayPipeline> weak = weak_from_this();
-    auto pictureCheck = environment_.timers->makeTimer(queue_, [weak] {
+    pictureCheck_ = environment_.timers->makeTimer(queue_, [weak] {
         if (const auto pipeline = weak.lock()) {
             pipeline->pictureCheckFired();
         }
     });
-    pictureCheck_.withLock([&](std::shared_ptr<PipelineTimer>& timer) { timer = std::move(pictureCheck); });
     if (hasTiles_) {
-        auto hold = environment_.timers->makeTimer(queue_, [weak] {
+        holdTimer_ = environment_.timers->makeTimer(queue_, [weak] {
             if (const auto pipeline = weak.lock()) {
                 pipeline->holdTimerFired();
             }
         });
-        holdTimer_.withLock([&](std::shared_ptr<PipelineTimer>& timer) { timer = std::move(hold); });
     }
 }
 
@@ -128,7 +126,7 @@ void DisplayPipeline::applyConfiguration(const StreamProfile& profile, CaptureGe
     if (!configuration) {
         return;
     }
-    configuration->pictureCheck.apply(pictureCheck_.current().get());
+    configuration->pictureCheck.apply(pictureCheck_.get());
     if (configuration->abandonsFrame) {
         configuration->stages.assembler->endFrame(FrameEnd::abandoned);
     }
@@ -198,7 +196,7 @@ void DisplayPipeline::halt(const std::shared_ptr<DisplayPipeline>& successor, bo
             decoder->reset();
         }
     }
-    TimerRequest::cancel().apply(pictureCheck_.current().get());
+    TimerRequest::cancel().apply(pictureCheck_.get());
     if (stopping && halted.stages) {
         halted.stages->receiver->close();
     }
@@ -267,7 +265,7 @@ void DisplayPipeline::perform(DisplayFlowEffects& effects) {
         environment_.tap->observe(TappedFrame{TappedFrame::Completed{effects.completed->sequence, effects.completed->stamps}});
     }
     if (effects.pictureCheck != TimerRequest::unchanged()) {
-        effects.pictureCheck.apply(pictureCheck_.current().get());
+        effects.pictureCheck.apply(pictureCheck_.get());
     }
 }
 
@@ -318,7 +316,7 @@ void DisplayPipeline::performStep(DisplayTileStep& step) {
                            abandon.assembler->endFrame(FrameEnd::abandoned);
                        }
                    },
-                   [&](DisplayTileStep::HoldTimer& hold) { hold.request.apply(holdTimer_.current().get()); },
+                   [&](DisplayTileStep::HoldTimer& hold) { hold.request.apply(holdTimer_.get()); },
                    [&](DisplayTileStep::Reset&) {
                        if (tileAssembler_) {
                            tileAssembler_->reset();

@@ -49,7 +49,7 @@ public:
                                                  std::shared_ptr<FrameAssembler> assembler,
                                                  std::shared_ptr<FramePresenter> presenter,
                                                  PipelineEnvironment environment,
-                                                 std::shared_ptr<DisplayPipelineOutput> output,
+                                                 std::unique_ptr<DisplayPipelineOutput> output,
                                                  std::optional<DisplayTileParts> tiles = std::nullopt);
     ~DisplayPipeline();
     DisplayPipeline(const DisplayPipeline&) = delete;
@@ -82,7 +82,7 @@ private:
 public:
     DisplayPipeline(Private, std::shared_ptr<FrameReceiver> receiver, std::shared_ptr<FrameAssembler> assembler,
                     std::shared_ptr<FramePresenter> presenter, PipelineEnvironment environment,
-                    std::shared_ptr<DisplayPipelineOutput> output, std::optional<DisplayTileParts> tiles);
+                    std::unique_ptr<DisplayPipelineOutput> output, std::optional<DisplayTileParts> tiles);
 
 private:
     /// Recycled effects: one per nesting level of a perform, kept for the next frame.
@@ -124,17 +124,23 @@ private:
     void tileEnded(const wire::FrameHeader& header, FrameEnd end);
 
     asio::any_io_executor queue_;
+    /// The receiver's own posted reports keep it too.
     std::shared_ptr<FrameReceiver> receiver_;
+    /// The body sink it lends keeps it while the receiver reads a frame, past a halt.
     std::shared_ptr<FrameAssembler> assembler_;
+    /// Shares of the surface they draw on.
     std::shared_ptr<FramePresenter> presenter_;
     std::shared_ptr<OverlayPresenter> overlay_;
+    /// The tile tap keeps it while the receiver reads an update, past a halt.
     std::shared_ptr<TileAssembler> tileAssembler_;
     PipelineEnvironment environment_;
-    std::shared_ptr<DisplayPipelineOutput> output_;
+    std::unique_ptr<DisplayPipelineOutput> output_;
     LockedValue<DisplayFlowState> state_;
     const bool hasTiles_;
-    LockedValue<std::shared_ptr<PipelineTimer>> pictureCheck_{nullptr};
-    LockedValue<std::shared_ptr<PipelineTimer>> holdTimer_{nullptr};
+    /// Made by `make` before the pipeline is handed out and never replaced: read without a lock. The
+    /// hold timer only with tile parts.
+    std::unique_ptr<PipelineTimer> pictureCheck_;
+    std::unique_ptr<PipelineTimer> holdTimer_;
     std::unique_ptr<LockedValue<OverlayTapRecord>> overlayTap_;
     /// Handed out for every tile update; the receiver delivers one frame at a time. Let go of at a
     /// halt, so that a receiver inside an update is the tap's (and its tile assembler's) last holder.

@@ -49,16 +49,16 @@ std::size_t bytesOf(std::uint32_t frames) noexcept {
 
 } // namespace
 
-SoundPacketDecoding::SoundPacketDecoding(std::shared_ptr<SoundDecoder> soundDecoder)
+SoundPacketDecoding::SoundPacketDecoding(std::unique_ptr<SoundDecoder> soundDecoder)
     : decoder(std::move(soundDecoder)),
       samples(static_cast<std::size_t>(largestFrames * wireFormat.bytesPerFrame()), 0) {}
 
 std::shared_ptr<DisplaySoundPipeline> DisplaySoundPipeline::make(std::shared_ptr<SoundReceiver> receiver,
-                                                                 std::shared_ptr<SoundPlayer> player,
+                                                                 std::unique_ptr<SoundPlayer> player,
                                                                  SoundPlayoutMargin margin,
-                                                                 std::shared_ptr<SoundDecoder> decoder,
+                                                                 std::unique_ptr<SoundDecoder> decoder,
                                                                  PipelineEnvironment environment,
-                                                                 std::shared_ptr<DisplaySoundPipelineOutput> output) {
+                                                                 std::unique_ptr<DisplaySoundPipelineOutput> output) {
     auto pipeline = std::make_shared<DisplaySoundPipeline>(Private{}, std::move(receiver), std::move(player),
                                                            std::move(margin), std::move(decoder), environment,
                                                            std::move(output));
@@ -67,9 +67,9 @@ std::shared_ptr<DisplaySoundPipeline> DisplaySoundPipeline::make(std::shared_ptr
 }
 
 DisplaySoundPipeline::DisplaySoundPipeline(Private, std::shared_ptr<SoundReceiver> receiver,
-                                           std::shared_ptr<SoundPlayer> player, SoundPlayoutMargin margin,
-                                           std::shared_ptr<SoundDecoder> decoder, PipelineEnvironment environment,
-                                           std::shared_ptr<DisplaySoundPipelineOutput> output)
+                                           std::unique_ptr<SoundPlayer> player, SoundPlayoutMargin margin,
+                                           std::unique_ptr<SoundDecoder> decoder, PipelineEnvironment environment,
+                                           std::unique_ptr<DisplaySoundPipelineOutput> output)
     : queue_(receiver->deliveryQueue()), receiver_(std::move(receiver)), player_(std::move(player)),
       environment_(environment), output_(std::move(output)),
       state_(DisplaySoundFlowState(std::move(margin), environment.clock->now())) {
@@ -83,12 +83,11 @@ DisplaySoundPipeline::~DisplaySoundPipeline() = default;
 
 void DisplaySoundPipeline::makeTimer() {
     relay_ = std::make_shared<Relay>(weak_from_this());
-    auto timer = environment_.timers->makeTimer(queue_, [weak = weak_from_this()] {
+    clockLoop_ = environment_.timers->makeTimer(queue_, [weak = weak_from_this()] {
         if (const auto pipeline = weak.lock()) {
             pipeline->clockLoopDue();
         }
     });
-    clockLoop_.withLock([&](std::shared_ptr<PipelineTimer>& held) { held = std::move(timer); });
 }
 
 // MARK: queued operations
@@ -316,7 +315,7 @@ void DisplaySoundPipeline::perform(const DisplaySoundEffects& effects, std::span
     if (effects.stopsOutput) {
         player_->stopOutput();
     }
-    effects.clockLoop.apply(clockLoop_.current().get());
+    effects.clockLoop.apply(clockLoop_.get());
     if (effects.event && output_) {
         output_->displaySoundPipelineDidReport(*effects.event);
     }

@@ -27,7 +27,7 @@ struct SoundPacketDecoding {
     /// 60 ms at 48,000 frames a second, the longest packet decoded.
     static constexpr std::int64_t largestFrames = 2880;
 
-    std::shared_ptr<SoundDecoder> decoder;
+    std::unique_ptr<SoundDecoder> decoder;
     /// Decoded samples land here; made once, reused for every packet.
     std::vector<std::uint8_t> samples;
     std::optional<std::uint32_t> generation;
@@ -36,7 +36,7 @@ struct SoundPacketDecoding {
     /// The next packet that decodes is flagged discontinuous.
     bool marksDiscontinuity = false;
 
-    explicit SoundPacketDecoding(std::shared_ptr<SoundDecoder> decoder);
+    explicit SoundPacketDecoding(std::unique_ptr<SoundDecoder> decoder);
 };
 
 /// Plays one computer's sound: takes the packets of one sound connection, decodes Opus packets,
@@ -52,10 +52,10 @@ struct SoundPacketDecoding {
 class DisplaySoundPipeline final : public std::enable_shared_from_this<DisplaySoundPipeline> {
 public:
     static std::shared_ptr<DisplaySoundPipeline> make(std::shared_ptr<SoundReceiver> receiver,
-                                                      std::shared_ptr<SoundPlayer> player, SoundPlayoutMargin margin,
-                                                      std::shared_ptr<SoundDecoder> decoder,
+                                                      std::unique_ptr<SoundPlayer> player, SoundPlayoutMargin margin,
+                                                      std::unique_ptr<SoundDecoder> decoder,
                                                       PipelineEnvironment environment,
-                                                      std::shared_ptr<DisplaySoundPipelineOutput> output);
+                                                      std::unique_ptr<DisplaySoundPipelineOutput> output);
     ~DisplaySoundPipeline();
     DisplaySoundPipeline(const DisplaySoundPipeline&) = delete;
     DisplaySoundPipeline& operator=(const DisplaySoundPipeline&) = delete;
@@ -86,9 +86,9 @@ private:
     struct Private {};
 
 public:
-    DisplaySoundPipeline(Private, std::shared_ptr<SoundReceiver> receiver, std::shared_ptr<SoundPlayer> player,
-                         SoundPlayoutMargin margin, std::shared_ptr<SoundDecoder> decoder,
-                         PipelineEnvironment environment, std::shared_ptr<DisplaySoundPipelineOutput> output);
+    DisplaySoundPipeline(Private, std::shared_ptr<SoundReceiver> receiver, std::unique_ptr<SoundPlayer> player,
+                         SoundPlayoutMargin margin, std::unique_ptr<SoundDecoder> decoder,
+                         PipelineEnvironment environment, std::unique_ptr<DisplaySoundPipelineOutput> output);
 
 private:
     friend class Relay;
@@ -105,16 +105,21 @@ private:
     void playerDidReport(const SoundPlayerEvent& event);
 
     asio::any_io_executor queue_;
+    /// The receiver's own posted reports keep it too.
     std::shared_ptr<SoundReceiver> receiver_;
-    std::shared_ptr<SoundPlayer> player_;
+    std::unique_ptr<SoundPlayer> player_;
     PipelineEnvironment environment_;
-    std::shared_ptr<DisplaySoundPipelineOutput> output_;
+    std::unique_ptr<DisplaySoundPipelineOutput> output_;
     LockedValue<DisplaySoundFlowState> state_;
+    /// Both absent without a decoder: Opus packets are then dropped and the statistics carry no
+    /// decode failures.
     std::unique_ptr<LockedValue<SoundPacketDecoding>> decoding_;
     std::unique_ptr<LockedValue<std::int64_t>> decodeFailures_;
     /// A 16-bit packet was too short to play; the next one that plays follows a gap. Queue only.
     bool pcmMarksDiscontinuity_ = false;
-    LockedValue<std::shared_ptr<PipelineTimer>> clockLoop_{nullptr};
+    /// Made by `make` before the pipeline is handed out and never replaced: read without a lock.
+    std::unique_ptr<PipelineTimer> clockLoop_;
+    /// The receiver and the player keep it, to report on their queues; it holds the pipeline weakly.
     std::shared_ptr<Relay> relay_;
 };
 

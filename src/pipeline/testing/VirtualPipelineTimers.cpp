@@ -57,14 +57,14 @@ VirtualPipelineTimers::VirtualPipelineTimers(VirtualClock& clock, StepExecutor& 
 
 VirtualPipelineTimers::~VirtualPipelineTimers() = default;
 
-std::shared_ptr<PipelineTimer> VirtualPipelineTimers::makeTimer(asio::any_io_executor on, std::function<void()> handler) {
+std::unique_ptr<PipelineTimer> VirtualPipelineTimers::makeTimer(asio::any_io_executor on, std::function<void()> handler) {
     std::size_t index = 0;
     {
         const std::lock_guard lock(shared_->mutex);
         index = shared_->slots.size();
         shared_->slots.push_back({std::move(on), std::move(handler), std::nullopt, 0, false});
     }
-    return std::make_shared<Timer>(shared_, clock_, index);
+    return std::make_unique<Timer>(shared_, clock_, index);
 }
 
 void VirtualPipelineTimers::advance(TimeSpan span) {

@@ -31,7 +31,7 @@ public:
     VirtualPipelineTimers(VirtualClock& clock, StepExecutor& step);
     ~VirtualPipelineTimers() override;
 
-    std::shared_ptr<PipelineTimer> makeTimer(asio::any_io_executor on, std::function<void()> handler) override;
+    std::unique_ptr<PipelineTimer> makeTimer(asio::any_io_executor on, std::function<void()> handler) override;
 
     void advance(TimeSpan span);
     /// Fires every timer that is due now (a zero-span schedule) without moving the clock.
@@ -51,6 +51,7 @@ private:
 
     VirtualClock& clock_;
     StepExecutor& step_;
+    /// Its timers keep it: a pipeline that a pending step still holds releases them after this.
     std::shared_ptr<Shared> shared_;
 };
 

@@ -16,6 +16,21 @@
 namespace ov::live_microphone_pipeline_test {
 namespace {
 
+/// Lends the test's one microphone to each pipeline the hub makes.
+class LentMicrophoneSource final : public MicrophoneSource {
+public:
+    explicit LentMicrophoneSource(std::shared_ptr<MicrophoneSource> source) : source_(std::move(source)) {}
+    TimeSpan inputLatency() const override { return source_->inputLatency(); }
+    void prepare(asio::any_io_executor deliveringOn, std::shared_ptr<MicrophoneSourceOutput> output) override {
+        source_->prepare(std::move(deliveringOn), std::move(output));
+    }
+    std::int64_t drain(std::int64_t maximumFrames) override { return source_->drain(maximumFrames); }
+    void stop() override { source_->stop(); }
+
+private:
+    std::shared_ptr<MicrophoneSource> source_;
+};
+
 /// The hub over the real microphone pipeline, with a microphone the test speaks into.
 class LiveMicrophonePipelineTest : public ::testing::Test {
 protected:
@@ -25,9 +40,9 @@ protected:
             step.executor(), permission,
             LiveMicrophonePipeline::maker(
                 step.executor(),
-                [this] {
+                [this]() -> std::unique_ptr<MicrophoneSource> {
                     ++sourcesMade;
-                    return source;
+                    return std::make_unique<LentMicrophoneSource>(source);
                 },
                 clock, log, timers),
             clock, nullptr, log);

@@ -36,9 +36,14 @@ struct CameraRig {
     RecordingLogSink log;
     std::shared_ptr<FakeCameraSource> source = std::make_shared<FakeCameraSource>();
     std::shared_ptr<FakeFrameEncoder> encoder = std::make_shared<FakeFrameEncoder>();
-    std::shared_ptr<RecordingCameraOutput> output = std::make_shared<RecordingCameraOutput>();
-    std::shared_ptr<DisplayCameraPipeline> pipeline = DisplayCameraPipeline::make(
-        step.executor(), source, encoder, PipelineEnvironment{&clock, &timers, &log, nullptr}, output);
+    /// Owned by the pipeline.
+    RecordingCameraOutput* output = nullptr;
+    std::shared_ptr<DisplayCameraPipeline> pipeline = [this] {
+        auto made = std::make_unique<RecordingCameraOutput>();
+        output = made.get();
+        return DisplayCameraPipeline::make(step.executor(), source, encoder,
+                                           PipelineEnvironment{&clock, &timers, &log, nullptr}, std::move(made));
+    }();
     std::uint64_t nextSequence = 1;
 
     void run() { step.runReady(); }

@@ -11,7 +11,7 @@ namespace {
 struct TimerCase {
     asio::io_context context{1};
     int firings = 0;
-    std::shared_ptr<PipelineTimer> timer =
+    std::unique_ptr<PipelineTimer> timer =
         SteadyPipelineTimerFactory{}.makeTimer(context.get_executor(), [this] { ++firings; });
     void runToIdle() {
         context.restart();

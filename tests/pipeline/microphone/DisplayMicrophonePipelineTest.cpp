@@ -58,11 +58,20 @@ struct MicrophoneRig {
     VirtualClock clock{step, MonotonicInstant(2'000'000'000)};
     VirtualPipelineTimers timers{clock, step};
     RecordingLogSink log;
-    std::shared_ptr<FakeMicrophoneSource> source = std::make_shared<FakeMicrophoneSource>();
-    std::shared_ptr<FakeSoundEncoder> encoder = std::make_shared<FakeSoundEncoder>();
-    std::shared_ptr<RecordingMicrophoneOutput> output = std::make_shared<RecordingMicrophoneOutput>();
-    std::shared_ptr<DisplayMicrophonePipeline> pipeline = DisplayMicrophonePipeline::make(
-        step.executor(), source, encoder, PipelineEnvironment{&clock, &timers, &log, nullptr}, output);
+    /// Owned by the pipeline, as the encoder and the output.
+    FakeMicrophoneSource* source = nullptr;
+    FakeSoundEncoder* encoder = nullptr;
+    RecordingMicrophoneOutput* output = nullptr;
+    std::shared_ptr<DisplayMicrophonePipeline> pipeline = [this] {
+        auto madeSource = std::make_unique<FakeMicrophoneSource>();
+        auto madeEncoder = std::make_unique<FakeSoundEncoder>();
+        auto madeOutput = std::make_unique<RecordingMicrophoneOutput>();
+        source = madeSource.get();
+        encoder = madeEncoder.get();
+        output = madeOutput.get();
+        return DisplayMicrophonePipeline::make(step.executor(), std::move(madeSource), std::move(madeEncoder),
+                                               PipelineEnvironment{&clock, &timers, &log, nullptr}, std::move(madeOutput));
+    }();
 
     std::shared_ptr<RecordingMicrophoneSender> sender() {
         return std::make_shared<RecordingMicrophoneSender>(step.executor());

@@ -12,6 +12,16 @@ DisplayPipelineEvent needPicture(Reason reason) { return DisplayPipelineEvent::p
 DisplayPipelineEvent firstShown(std::uint64_t generation, std::uint64_t sequence) {
     return DisplayPipelineEvent::firstFrameShown(CaptureGeneration(generation), FrameSequenceNumber(sequence));
 }
+/// Reports into another pipeline's recording, which outlives it.
+class ForwardingPipelineOutput final : public DisplayPipelineOutput {
+public:
+    explicit ForwardingPipelineOutput(DisplayPipelineOutput& to) : to_(to) {}
+    void displayPipelineDidReport(const DisplayPipelineEvent& event) override { to_.displayPipelineDidReport(event); }
+
+private:
+    DisplayPipelineOutput& to_;
+};
+
 std::vector<std::uint64_t> presentedSequences(const FakeFramePresenter& presenter) {
     std::vector<std::uint64_t> sequences;
     for (const auto& sample : presenter.presented()) {
@@ -252,7 +262,8 @@ TEST(DisplayPipeline, AStopBeforeTheFirstConfigurationClosesTheReceiverAndHandsO
     // The successor shares the queue, as the next connection of the same session would.
     auto receiver = std::make_shared<FakeFrameReceiver>(first.step.executor(), 0);
     auto assembler = std::make_shared<FakeFrameAssembler>();
-    auto successor = DisplayPipeline::make(receiver, assembler, first.presenter, first.environment(), first.output);
+    auto successor = DisplayPipeline::make(receiver, assembler, first.presenter, first.environment(),
+                                           std::make_unique<ForwardingPipelineOutput>(*first.output));
     first.pipeline->stop(successor);
     first.run();
     EXPECT_TRUE(first.receiver->isClosed());

@@ -37,9 +37,10 @@ TEST(DisplayPipelineThreads, FramesOnAPoolStrandAndStatisticsFromAnotherThreadMe
     auto receiver = std::make_shared<FakeFrameReceiver>(strand, 0);
     auto assembler = std::make_shared<FakeFrameAssembler>();
     auto presenter = std::make_shared<FakeFramePresenter>();
-    auto output = std::make_shared<RecordingPipelineOutput>();
+    auto recording = std::make_unique<RecordingPipelineOutput>();
+    RecordingPipelineOutput& output = *recording; // owned by the pipeline, which outlives the reading below
     auto pipeline = DisplayPipeline::make(receiver, assembler, presenter, PipelineEnvironment{&clock, &timers, &log, nullptr},
-                                          output);
+                                          std::move(recording));
     pipeline->configure(PictureScript::rawProfile(), CaptureGeneration(1));
 
     constexpr std::uint64_t frameCount = 200;
@@ -68,7 +69,7 @@ TEST(DisplayPipelineThreads, FramesOnAPoolStrandAndStatisticsFromAnotherThreadMe
     statistics.join();
     work.reset();
     pool.clear();
-    const auto events = output->take();
+    const auto events = output.take();
     // Which frame counts as the first depends on how the pool interleaves the configuration with the first
     // frames; what must hold is that the generation's first shown frame is reported exactly once.
     std::size_t firstShown = 0;

@@ -86,15 +86,26 @@ struct SoundRig {
     VirtualPipelineTimers timers{clock, step};
     RecordingLogSink log;
     std::shared_ptr<FakeSoundReceiver> receiver = std::make_shared<FakeSoundReceiver>(step.executor());
-    std::shared_ptr<FakeSoundPlayer> player = std::make_shared<FakeSoundPlayer>();
-    std::shared_ptr<ScriptedSoundDecoder> decoder = std::make_shared<ScriptedSoundDecoder>();
-    std::shared_ptr<RecordingSoundOutput> output = std::make_shared<RecordingSoundOutput>();
+    /// Owned by the pipeline, as the decoder and the output.
+    FakeSoundPlayer* player = nullptr;
+    /// None without a decoder.
+    ScriptedSoundDecoder* decoder = nullptr;
+    RecordingSoundOutput* output = nullptr;
     std::shared_ptr<DisplaySoundPipeline> pipeline;
 
     explicit SoundRig(bool withDecoder = false) {
-        pipeline = DisplaySoundPipeline::make(receiver, player, SoundPlayoutMargin(LinkKind::ethernet),
-                                              withDecoder ? decoder : nullptr,
-                                              PipelineEnvironment{&clock, &timers, &log, nullptr}, output);
+        std::unique_ptr<ScriptedSoundDecoder> madeDecoder;
+        if (withDecoder) {
+            madeDecoder = std::make_unique<ScriptedSoundDecoder>();
+            decoder = madeDecoder.get();
+        }
+        auto madePlayer = std::make_unique<FakeSoundPlayer>();
+        player = madePlayer.get();
+        auto madeOutput = std::make_unique<RecordingSoundOutput>();
+        output = madeOutput.get();
+        pipeline = DisplaySoundPipeline::make(receiver, std::move(madePlayer), SoundPlayoutMargin(LinkKind::ethernet),
+                                              std::move(madeDecoder), PipelineEnvironment{&clock, &timers, &log, nullptr},
+                                              std::move(madeOutput));
     }
     void run() { step.runReady(); }
     void start() {

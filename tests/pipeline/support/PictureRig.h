@@ -118,7 +118,8 @@ struct PictureRig {
     std::shared_ptr<FakeFramePresenter> presenter = std::make_shared<FakeFramePresenter>();
     std::shared_ptr<FakeOverlayPresenter> overlay = std::make_shared<FakeOverlayPresenter>();
     std::shared_ptr<FakeTileAssembler> tileAssembler = std::make_shared<FakeTileAssembler>();
-    std::shared_ptr<RecordingPipelineOutput> output = std::make_shared<RecordingPipelineOutput>();
+    /// Owned by the pipeline.
+    RecordingPipelineOutput* output = nullptr;
     std::shared_ptr<DisplayPipeline> pipeline;
 
     explicit PictureRig(bool withDecoder = false, bool withTiles = false)
@@ -127,7 +128,9 @@ struct PictureRig {
         if (withTiles) {
             tiles = DisplayTileParts{tileAssembler, overlay, PixelSize{960, 540}};
         }
-        pipeline = DisplayPipeline::make(receiver, assembler, presenter, environment(), output, tiles);
+        auto recording = std::make_unique<RecordingPipelineOutput>();
+        output = recording.get();
+        pipeline = DisplayPipeline::make(receiver, assembler, presenter, environment(), std::move(recording), tiles);
     }
     PipelineEnvironment environment() { return PipelineEnvironment{&clock, &timers, &log, nullptr}; }
 
