@@ -191,6 +191,44 @@ TEST_F(StageOnScreen, withTheStatisticsOverlaySwitchedOnTheComputersFiguresShowO
     EXPECT_TRUE(colourNear(shot->rgb(80, 600), {0, 0, 0}));
 }
 
+TEST_F(StageOnScreen, aWindowManagerThatStartsUnderThePictureLeavesItFillingTheScreen) {
+    // A window manager that starts (or restarts) under a full-screen stage takes the window's
+    // full-screen state away for a moment while it takes the window over: the stage puts it back,
+    // and the picture keeps filling the screen instead of a window three quarters its size. The
+    // race with the window manager's own full-screen frame is lost only sometimes: three rounds.
+    // The program starts on the bare X server, as on a session whose window manager comes later.
+    manager.stop();
+    startAdvertised();
+    startComputer({"--greet", "--raw", "3600", "--layout", "bgra", "--size", "320x240", "--rate", "30", "--until-goodbye"},
+                  "test-computer-manager-restarts.out");
+    ASSERT_TRUE(program->waitForLog("first frame ")) << "no picture was shown on the stage";
+    std::this_thread::sleep_for(1500ms);
+    const std::string openbox = ui::xvfbtest::onPath("openbox");
+    for (int round = 0; round < 3; ++round) {
+        manager.stop();
+        std::this_thread::sleep_for(1000ms);
+        ASSERT_TRUE(manager.start(openbox, screen.display()));
+        std::this_thread::sleep_for(2500ms);
+        const auto shot = shoot("program-manager-restarted-" + std::to_string(round));
+        ASSERT_TRUE(shot);
+        // The 4:3 picture is 960 x 720 in the middle of the 16:9 screen: black on both sides, the
+        // reddish left and greenish right of the test pattern where the full screen puts them.
+        EXPECT_TRUE(colourNear(shot->rgb(80, 360), {0, 0, 0})) << "round " << round << ": letterbox left";
+        EXPECT_TRUE(colourNear(shot->rgb(1200, 360), {0, 0, 0})) << "round " << round << ": letterbox right";
+        const auto sideShows = [&](int pictureX, std::array<int, 3> want) {
+            for (const int dx : {-60, 0, 60}) {
+                if (colourNear(shot->rgb(160 + pictureX + dx, 360), want)) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        EXPECT_TRUE(sideShows(96, {217, 38, 128})) << "round " << round << ": the pattern's left side";
+        EXPECT_TRUE(sideShows(864, {42, 213, 128})) << "round " << round << ": the pattern's right side";
+    }
+    EXPECT_FALSE(program->process().poll()) << "the program ended";
+}
+
 TEST_F(StageOnScreen, whenTheXServerGoesAwayEveryComputerIsToldGoodbyeAndTheProgramQuits) {
     startAdvertised();
     startComputer({"--greet", "--raw", "1800", "--size", "320x240", "--rate", "30", "--until-goodbye"},

@@ -33,12 +33,15 @@ public:
         posix_spawn_file_actions_destroy(&actions);
         return failed == 0;
     }
-    ~WindowManager() {
+    /// Ends the window manager and waits for it; its windows stay, unmanaged.
+    void stop() {
         if (pid_ > 0) {
             kill(pid_, SIGTERM);
             waitpid(pid_, nullptr, 0);
+            pid_ = -1;
         }
     }
+    ~WindowManager() { stop(); }
 
 private:
     pid_t pid_ = -1;
