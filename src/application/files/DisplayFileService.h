@@ -118,17 +118,19 @@ private:
     };
     class ReadPump;
     struct Read {
+        /// Shared: a disk turn reads with it outside the lock while the read may end and be erased.
         std::shared_ptr<FileTreeReader> reader;
         std::uint64_t offset = 0;
         std::int64_t remaining = 0;
         std::uint32_t sent = 0;
         bool isCancelled = false;
+        /// Shared with the disk turns that fill its pieces and the transport's writes that free them.
         std::shared_ptr<ReadPump> pump;
     };
     class UploadChain;
     struct Upload {
         /// The upload's writes, commit and discard, one after another on the disk queue; it keeps
-        /// the outcome of the first failed write.
+        /// the outcome of the first failed write. The turn it queues on the disk keeps it too.
         std::shared_ptr<UploadChain> chain;
         std::uint64_t size = 0;
         std::uint64_t received = 0;
