@@ -221,6 +221,8 @@ private:
     void flushChanges();
 
     const std::shared_ptr<FilesConnection> connection_;
+    /// Shared with the file sharing and every other connection's service; this service's disk
+    /// turns hold it, and with it these, and its timers hold the clock.
     const std::shared_ptr<FileTreeAccess> tree_;
     const std::shared_ptr<ClockService> clock_;
     const std::shared_ptr<FilesDiskQueue> disk_;
