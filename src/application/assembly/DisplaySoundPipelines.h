@@ -19,6 +19,7 @@ session::SoundReport soundReport(const DisplaySoundPipelineEvent& event);
 /// The session's sound pipeline over one `DisplaySoundPipeline`.
 class DisplaySessionSound final : public session::SoundPipeline {
 public:
+    /// `environmentOwner` keeps alive what the pipeline's environment points at.
     DisplaySessionSound(std::shared_ptr<DisplaySoundPipeline> pipeline, std::shared_ptr<const void> environmentOwner);
 
     void start() override;
