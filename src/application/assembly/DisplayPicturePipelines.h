@@ -56,10 +56,11 @@ private:
 /// the maker or any session pipeline it built.
 class DisplayPicturePipelineMaker final : public session::PicturePipelineMaker {
 public:
-    /// `timers` absent: Asio steady timers on each pipeline's queue.
+    /// `timers` absent: Asio steady timers on each pipeline's queue, the maker's own; given, it
+    /// outlives the maker and every pipeline it builds.
     DisplayPicturePipelineMaker(std::shared_ptr<const FrameAssemblerFactory> assemblers,
                                 std::shared_ptr<ClockService> clock, std::shared_ptr<LogSink> log,
-                                std::shared_ptr<PipelineTimerFactory> timers = nullptr,
+                                PipelineTimerFactory* timers = nullptr,
                                 std::function<std::shared_ptr<TileAssembler>()> makeTileAssembler = nullptr);
 
     std::optional<int> maker(const session::AnnouncedStream& stream) const override;

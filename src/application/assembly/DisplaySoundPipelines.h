@@ -46,10 +46,11 @@ class DisplaySoundPipelineMaker final : public session::SoundPipelineMaker {
 public:
     using MakeDecoder = std::function<std::unique_ptr<SoundDecoder>()>;
 
-    /// `makeDecoder` absent: libopus. `timers` absent: Asio steady timers on each pipeline's queue.
+    /// `makeDecoder` absent: libopus. `timers` absent: Asio steady timers on each pipeline's queue,
+    /// the maker's own; given, it outlives the maker and every pipeline it builds.
     DisplaySoundPipelineMaker(std::shared_ptr<SoundPlayerFactory> players, std::shared_ptr<ClockService> clock,
                               std::shared_ptr<LogSink> log, MakeDecoder makeDecoder = nullptr,
-                              std::shared_ptr<PipelineTimerFactory> timers = nullptr);
+                              PipelineTimerFactory* timers = nullptr);
 
     std::shared_ptr<session::SoundPipeline> make(std::shared_ptr<SoundReceiver> receiver, SoundPlayoutMargin margin,
                                                  std::function<void(session::SoundReport)> report) override;
