@@ -23,7 +23,7 @@ class DisplayPicturePipeline final : public session::PicturePipeline {
 public:
     /// `environmentOwner` keeps alive what the pipeline's environment points at.
     DisplayPicturePipeline(std::shared_ptr<DisplayPipeline> pipeline, std::shared_ptr<StageSurface> surface,
-                           std::shared_ptr<const void> environmentOwner = nullptr);
+                           std::shared_ptr<const void> environmentOwner);
     ~DisplayPicturePipeline() override;
 
     void configure(const session::AnnouncedStream& stream) override;
