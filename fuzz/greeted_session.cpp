@@ -275,7 +275,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     routed->finishInputs();
     step.runReady();
     if (auto* display = dynamic_cast<RoutedDisplaySession*>(routed.get())) {
-        display->session()->stop();
+        display->session().stop();
     }
     step.runReady();
     return 0;

@@ -36,8 +36,6 @@ public:
     std::optional<session::PictureStatisticsWindow> closeStatisticsWindow(LinkKind link,
                                                                           const ProcessResources& resources) override;
 
-    const std::shared_ptr<DisplayPipeline>& pipeline() const noexcept { return pipeline_; }
-
 private:
     std::shared_ptr<DisplayPipeline> pipeline_;
     std::shared_ptr<StageSurface> surface_;

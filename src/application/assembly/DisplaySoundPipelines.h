@@ -32,8 +32,6 @@ public:
     void setVolume(const SoundVolume& volume) override;
     std::optional<SoundPlayoutMargin> playoutMargin() const override;
 
-    const std::shared_ptr<DisplaySoundPipeline>& pipeline() const noexcept { return pipeline_; }
-
 private:
     std::shared_ptr<DisplaySoundPipeline> pipeline_;
     std::shared_ptr<const void> environmentOwner_;

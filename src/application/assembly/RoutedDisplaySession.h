@@ -66,7 +66,7 @@ public:
     asio::awaitable<void> quit(wire::WireGoodbyeReason reason) override;
     asio::awaitable<StatisticsLines> closeStatisticsWindows(ProcessResources resources) override;
 
-    const std::shared_ptr<DisplaySession>& session() const noexcept { return session_; }
+    DisplaySession& session() const noexcept { return *session_; }
 
     /// The session's input for one the registry posts; none for a fact the session does not follow.
     static std::optional<DisplaySessionInput> sessionInput(RoutedSessionInput input);
