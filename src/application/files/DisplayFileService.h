@@ -85,7 +85,6 @@ public:
     void end(wire::FilesAccessState answer);
 
     std::uint32_t epoch() const noexcept { return epoch_; }
-    const std::shared_ptr<FilesConnection>& connection() const noexcept { return connection_; }
     Tally tally() const;
 
     void filesConnectionDidReceive(FilesConnection& connection, const wire::FilesRequest& request) override;
@@ -211,7 +210,7 @@ private:
     /// A begun upload enters the open requests (answered ok) unless cancelled meanwhile or over the limit.
     void openUpload(std::uint32_t request, std::uint64_t size, std::shared_ptr<FileTreeUpload> upload, bool isCancelled);
     /// The upload's file is discarded after every write queued before.
-    static void discardUpload(const std::shared_ptr<UploadChain>& chain);
+    static void discardUpload(UploadChain& chain);
     void commit(const wire::FilesRequest& request, std::uint32_t upload);
     /// A buffer for an upload chunk's bytes, and its way back once written.
     std::vector<std::uint8_t> chunkBuffer();

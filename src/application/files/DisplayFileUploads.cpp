@@ -86,8 +86,8 @@ void DisplayFileService::openUpload(std::uint32_t request, std::uint64_t size, s
     }
 }
 
-void DisplayFileService::discardUpload(const std::shared_ptr<UploadChain>& chain) {
-    chain->post([chain = chain.get()] { chain->upload->discard(); });
+void DisplayFileService::discardUpload(UploadChain& chain) {
+    chain.post([chain = &chain] { chain->upload->discard(); });
 }
 
 void DisplayFileService::filesConnectionDidReceive(FilesConnection&, const wire::FileContent& content) {
