@@ -165,8 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     assembly.environment.camera = devices;
     // The fuzzer's own virtual timers drive the sound pipeline, so a run never waits on the wall clock.
     assembly.environment.sounds = std::make_shared<DisplaySoundPipelineMaker>(
-        std::make_shared<SessionFuzzPlayers>(), clock, log, nullptr,
-        std::shared_ptr<PipelineTimerFactory>(std::shared_ptr<void>(), &timers));
+        std::make_shared<SessionFuzzPlayers>(), clock, log, nullptr, &timers);
     assembly.board = board;
     assembly.activities = std::make_shared<SessionFuzzActivities>();
     const auto maker = makeDisplaySessionMaker(std::move(assembly));
@@ -276,7 +275,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     routed->finishInputs();
     step.runReady();
     if (auto* display = dynamic_cast<RoutedDisplaySession*>(routed.get())) {
-        display->session()->stop();
+        display->session().stop();
     }
     step.runReady();
     return 0;

@@ -91,7 +91,7 @@ std::unique_ptr<RoleApplication> RoleApplication::display(asio::any_io_executor 
     const auto microphoneHub = environment.microphoneHub;
     const auto linkInspector = reachability.linkInspector;
     role->registry_ = DisplaySessionRegistry::make(executor, std::move(reachability), std::move(environment));
-    role->statisticsSource_ = std::make_unique<RegistrySessionDiagnostics>(role->registry_, *role->board_);
+    role->statisticsSource_ = std::make_unique<RegistrySessionDiagnostics>(*role->registry_, *role->board_);
 
     if (made.analytics && made.settings && made.peers) {
         auto propagation = std::make_unique<RegistrySettingsPropagation>(*role->board_, role->registry_);

@@ -94,24 +94,32 @@ void DisplayPicturePipeline::updateClockOffset(std::optional<ClockOffsetEstimate
 
 void DisplayPicturePipeline::recordCursor(const CursorSample& sample) { pipeline_->recordCursor(sample); }
 
+/// Shared by the maker and every pipeline it built: each pipeline's queue reaches these through
+/// its environment for as long as the pipeline runs.
 struct DisplayPicturePipelineMaker::Shared {
     std::shared_ptr<ClockService> clock;
     std::shared_ptr<LogSink> log;
-    std::shared_ptr<PipelineTimerFactory> timers;
+    /// The steady timers, unless the maker was given timers of its own.
+    std::unique_ptr<PipelineTimerFactory> ownTimers;
+    PipelineTimerFactory* timers = nullptr;
 
-    PipelineEnvironment environment() const { return PipelineEnvironment{clock.get(), timers.get(), log.get(), nullptr}; }
+    PipelineEnvironment environment() const { return PipelineEnvironment{clock.get(), timers, log.get(), nullptr}; }
 };
 
 DisplayPicturePipelineMaker::DisplayPicturePipelineMaker(std::shared_ptr<const FrameAssemblerFactory> assemblers,
                                                          std::shared_ptr<ClockService> clock,
-                                                         std::shared_ptr<LogSink> log,
-                                                         std::shared_ptr<PipelineTimerFactory> timers,
+                                                         std::shared_ptr<LogSink> log, PipelineTimerFactory* timers,
                                                          std::function<std::shared_ptr<TileAssembler>()> makeTileAssembler)
-    : assemblers_(std::move(assemblers)),
-      shared_(std::make_shared<Shared>(Shared{std::move(clock), std::move(log),
-                                              timers ? std::move(timers)
-                                                     : std::make_shared<SteadyPipelineTimerFactory>()})),
-      makeTileAssembler_(std::move(makeTileAssembler)) {}
+    : assemblers_(std::move(assemblers)), shared_(std::make_shared<Shared>()),
+      makeTileAssembler_(std::move(makeTileAssembler)) {
+    shared_->clock = std::move(clock);
+    shared_->log = std::move(log);
+    if (!timers) {
+        shared_->ownTimers = std::make_unique<SteadyPipelineTimerFactory>();
+        timers = shared_->ownTimers.get();
+    }
+    shared_->timers = timers;
+}
 
 OfferedFormat DisplayPicturePipelineMaker::offeredFormat(const StreamProfile& profile) noexcept {
     if (const auto* compressed = profile.encoding.compressedEncoding()) {

@@ -23,7 +23,7 @@ class DisplayPicturePipeline final : public session::PicturePipeline {
 public:
     /// `environmentOwner` keeps alive what the pipeline's environment points at.
     DisplayPicturePipeline(std::shared_ptr<DisplayPipeline> pipeline, std::shared_ptr<StageSurface> surface,
-                           std::shared_ptr<const void> environmentOwner = nullptr);
+                           std::shared_ptr<const void> environmentOwner);
     ~DisplayPicturePipeline() override;
 
     void configure(const session::AnnouncedStream& stream) override;
@@ -35,8 +35,6 @@ public:
     void recordCursor(const CursorSample& sample) override;
     std::optional<session::PictureStatisticsWindow> closeStatisticsWindow(LinkKind link,
                                                                           const ProcessResources& resources) override;
-
-    const std::shared_ptr<DisplayPipeline>& pipeline() const noexcept { return pipeline_; }
 
 private:
     std::shared_ptr<DisplayPipeline> pipeline_;
@@ -56,10 +54,11 @@ private:
 /// the maker or any session pipeline it built.
 class DisplayPicturePipelineMaker final : public session::PicturePipelineMaker {
 public:
-    /// `timers` absent: Asio steady timers on each pipeline's queue.
+    /// `timers` absent: Asio steady timers on each pipeline's queue, the maker's own; given, it
+    /// outlives the maker and every pipeline it builds.
     DisplayPicturePipelineMaker(std::shared_ptr<const FrameAssemblerFactory> assemblers,
                                 std::shared_ptr<ClockService> clock, std::shared_ptr<LogSink> log,
-                                std::shared_ptr<PipelineTimerFactory> timers = nullptr,
+                                PipelineTimerFactory* timers = nullptr,
                                 std::function<std::shared_ptr<TileAssembler>()> makeTileAssembler = nullptr);
 
     std::optional<int> maker(const session::AnnouncedStream& stream) const override;

@@ -46,6 +46,8 @@ struct DisplaySessionAssembly {
     std::shared_ptr<const FrameAssemblerFactory> assemblers;
     /// Players for computers' sound. None: the display plays no sound.
     std::shared_ptr<SoundPlayerFactory> soundPlayers;
+    /// The display-wide hubs. Each stays nullable: none is a hub this display does not have, and what
+    /// the computers are offered or told follows its presence.
     std::shared_ptr<DisplayMicrophoneHub> microphone;
     std::shared_ptr<DisplayCameraHub> camera;
     std::shared_ptr<DesktopControlHub> desktopControl;

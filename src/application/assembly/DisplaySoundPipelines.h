@@ -19,6 +19,7 @@ session::SoundReport soundReport(const DisplaySoundPipelineEvent& event);
 /// The session's sound pipeline over one `DisplaySoundPipeline`.
 class DisplaySessionSound final : public session::SoundPipeline {
 public:
+    /// `environmentOwner` keeps alive what the pipeline's environment points at.
     DisplaySessionSound(std::shared_ptr<DisplaySoundPipeline> pipeline, std::shared_ptr<const void> environmentOwner);
 
     void start() override;
@@ -30,8 +31,6 @@ public:
     std::optional<DisplaySoundStatistics> closeStatisticsWindow() override;
     void setVolume(const SoundVolume& volume) override;
     std::optional<SoundPlayoutMargin> playoutMargin() const override;
-
-    const std::shared_ptr<DisplaySoundPipeline>& pipeline() const noexcept { return pipeline_; }
 
 private:
     std::shared_ptr<DisplaySoundPipeline> pipeline_;
@@ -45,10 +44,11 @@ class DisplaySoundPipelineMaker final : public session::SoundPipelineMaker {
 public:
     using MakeDecoder = std::function<std::unique_ptr<SoundDecoder>()>;
 
-    /// `makeDecoder` absent: libopus. `timers` absent: Asio steady timers on each pipeline's queue.
+    /// `makeDecoder` absent: libopus. `timers` absent: Asio steady timers on each pipeline's queue,
+    /// the maker's own; given, it outlives the maker and every pipeline it builds.
     DisplaySoundPipelineMaker(std::shared_ptr<SoundPlayerFactory> players, std::shared_ptr<ClockService> clock,
                               std::shared_ptr<LogSink> log, MakeDecoder makeDecoder = nullptr,
-                              std::shared_ptr<PipelineTimerFactory> timers = nullptr);
+                              PipelineTimerFactory* timers = nullptr);
 
     std::shared_ptr<session::SoundPipeline> make(std::shared_ptr<SoundReceiver> receiver, SoundPlayoutMargin margin,
                                                  std::function<void(session::SoundReport)> report) override;

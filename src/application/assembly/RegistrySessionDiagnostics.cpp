@@ -7,7 +7,7 @@ namespace ov {
 
 asio::awaitable<StatisticsLines> RegistrySessionDiagnostics::closeStatisticsWindows(MonotonicInstant at,
                                                                                   ProcessResources resources) {
-    co_return co_await registry_->closeStatisticsWindows(at, resources);
+    co_return co_await registry_.closeStatisticsWindows(at, resources);
 }
 
 asio::awaitable<std::vector<DiagnosticsPeer>> RegistrySessionDiagnostics::diagnosticsPeers() {

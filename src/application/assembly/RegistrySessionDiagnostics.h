@@ -2,8 +2,6 @@
 
 #include "application/services/StatisticsLine.h"
 
-#include <memory>
-
 namespace ov {
 
 class DisplaySessionRegistry;
@@ -13,11 +11,13 @@ class StageBoard;
 /// statistics windows are closed through the registry, the computers come from the stage board,
 /// and no speed test result is kept for the diagnostics summary.
 ///
-/// Promises: usable from any task; it holds the registry, and the board must outlive it.
+/// Promises: usable from any task.
 class RegistrySessionDiagnostics final : public SessionDiagnosticsSource {
 public:
-    RegistrySessionDiagnostics(std::shared_ptr<DisplaySessionRegistry> registry, const StageBoard& board)
-        : registry_(std::move(registry)), board_(board) {}
+    /// The registry and the board are the role's, which keeps both longer than this and runs none of
+    /// its tasks once this is gone.
+    RegistrySessionDiagnostics(DisplaySessionRegistry& registry, const StageBoard& board)
+        : registry_(registry), board_(board) {}
 
     asio::awaitable<StatisticsLines> closeStatisticsWindows(MonotonicInstant at, ProcessResources resources) override;
     /// The computers with an open window on the stage, in board order.
@@ -26,7 +26,7 @@ public:
     asio::awaitable<std::optional<SpeedTestResult>> lastSpeedTest() override;
 
 private:
-    std::shared_ptr<DisplaySessionRegistry> registry_;
+    DisplaySessionRegistry& registry_;
     const StageBoard& board_;
 };
 

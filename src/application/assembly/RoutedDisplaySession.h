@@ -28,7 +28,7 @@ class DisplaySessionMailbox;
 /// Promises: every call may be made from any task and none blocks; inputs reach the session in the
 /// order they were posted; an input the session has no use for is dropped here (see
 /// `sessionInput`). The object holds the session; the session holds it only weakly.
-class RoutedDisplaySession final : public RoutedSession, public std::enable_shared_from_this<RoutedDisplaySession> {
+class RoutedDisplaySession final : public RoutedSession {
 public:
     /// The display's picture format offers as they are now; stated with each connection's panel.
     using FormatOffers = std::function<std::vector<FormatOffer>()>;
@@ -66,7 +66,7 @@ public:
     asio::awaitable<void> quit(wire::WireGoodbyeReason reason) override;
     asio::awaitable<StatisticsLines> closeStatisticsWindows(ProcessResources resources) override;
 
-    const std::shared_ptr<DisplaySession>& session() const noexcept { return session_; }
+    DisplaySession& session() const noexcept { return *session_; }
 
     /// The session's input for one the registry posts; none for a fact the session does not follow.
     static std::optional<DisplaySessionInput> sessionInput(RoutedSessionInput input);
@@ -85,6 +85,7 @@ private:
     RoutedSessionSeed seed_;
     BlockVideo bc7_;
     MicrophoneChanges microphone_;
+    /// Shared: the session's consuming task, spawned on its strand, keeps it too.
     std::shared_ptr<DisplaySession> session_;
     /// End with this object: a gone session hears of no change.
     Task<void> bc7Watch_;

@@ -15,7 +15,8 @@ class DisplaySoundVolume;
 class DisplayPowerActivities;
 
 /// The display-wide hubs as one session reaches them. Each adapter only forwards: the hubs are
-/// actors of their own and every call hops onto them. The hubs must outlive the adapters' users.
+/// actors of their own and every call hops onto them. Each adapter keeps its hub: every session's
+/// tasks call through it on their strands, and may outlast the assembly that made it.
 
 class SessionPowerActivitiesAdapter final : public SessionPowerActivities {
 public:

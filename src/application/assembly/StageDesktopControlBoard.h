@@ -21,6 +21,7 @@ public:
     AsyncQueue<Placements> placementUpdates() override;
 
 private:
+    /// Shared: the desktop control hub's tasks on its strand reach the board through this.
     std::shared_ptr<StageBoard> board_;
 };
 

@@ -444,7 +444,7 @@ void DisplayFileService::cancel(std::uint32_t request) {
         }
     });
     if (cancelled) {
-        discardUpload(cancelled);
+        discardUpload(*cancelled);
         reply(wire::FilesReply{.id = request, .outcome = wire::WireFileOutcome::cancelled});
     }
 }
@@ -496,7 +496,7 @@ void DisplayFileService::finish() {
             read->reader->close();
         } else {
             auto& upload = std::get<Upload>(entry);
-            discardUpload(upload.chain);
+            discardUpload(*upload.chain);
         }
     }
 }
@@ -520,7 +520,7 @@ bool DisplayFileService::admit(std::uint32_t request, Open open, bool isCancelle
             read->reader->close();
         } else {
             auto& upload = std::get<Upload>(open);
-            discardUpload(upload.chain);
+            discardUpload(*upload.chain);
         }
     };
     if (isCancelled) {

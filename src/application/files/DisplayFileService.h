@@ -85,7 +85,6 @@ public:
     void end(wire::FilesAccessState answer);
 
     std::uint32_t epoch() const noexcept { return epoch_; }
-    const std::shared_ptr<FilesConnection>& connection() const noexcept { return connection_; }
     Tally tally() const;
 
     void filesConnectionDidReceive(FilesConnection& connection, const wire::FilesRequest& request) override;
@@ -118,17 +117,19 @@ private:
     };
     class ReadPump;
     struct Read {
+        /// Shared: a disk turn reads with it outside the lock while the read may end and be erased.
         std::shared_ptr<FileTreeReader> reader;
         std::uint64_t offset = 0;
         std::int64_t remaining = 0;
         std::uint32_t sent = 0;
         bool isCancelled = false;
+        /// Shared with the disk turns that fill its pieces and the transport's writes that free them.
         std::shared_ptr<ReadPump> pump;
     };
     class UploadChain;
     struct Upload {
         /// The upload's writes, commit and discard, one after another on the disk queue; it keeps
-        /// the outcome of the first failed write.
+        /// the outcome of the first failed write. The turn it queues on the disk keeps it too.
         std::shared_ptr<UploadChain> chain;
         std::uint64_t size = 0;
         std::uint64_t received = 0;
@@ -209,7 +210,7 @@ private:
     /// A begun upload enters the open requests (answered ok) unless cancelled meanwhile or over the limit.
     void openUpload(std::uint32_t request, std::uint64_t size, std::shared_ptr<FileTreeUpload> upload, bool isCancelled);
     /// The upload's file is discarded after every write queued before.
-    static void discardUpload(const std::shared_ptr<UploadChain>& chain);
+    static void discardUpload(UploadChain& chain);
     void commit(const wire::FilesRequest& request, std::uint32_t upload);
     /// A buffer for an upload chunk's bytes, and its way back once written.
     std::vector<std::uint8_t> chunkBuffer();
@@ -219,6 +220,8 @@ private:
     void flushChanges();
 
     const std::shared_ptr<FilesConnection> connection_;
+    /// Shared with the file sharing and every other connection's service; this service's disk
+    /// turns hold it, and with it these, and its timers hold the clock.
     const std::shared_ptr<FileTreeAccess> tree_;
     const std::shared_ptr<ClockService> clock_;
     const std::shared_ptr<FilesDiskQueue> disk_;

@@ -20,7 +20,7 @@ namespace ov {
 
 std::shared_ptr<DisplayFileSharing> DisplayFileSharing::make(const asio::any_io_executor& executor,
                                                              std::shared_ptr<FileTreeAccess> tree,
-                                                             std::shared_ptr<FilesApprovalStore> approvals,
+                                                             std::unique_ptr<FilesApprovalStore> approvals,
                                                              std::shared_ptr<SettingsStore> settings,
                                                              std::shared_ptr<ClockService> clock,
                                                              std::shared_ptr<FilesDiskQueue> disk, Record record,
@@ -31,12 +31,14 @@ std::shared_ptr<DisplayFileSharing> DisplayFileSharing::make(const asio::any_io_
 }
 
 DisplayFileSharing::DisplayFileSharing(const asio::any_io_executor& executor, std::shared_ptr<FileTreeAccess> tree,
-                                       std::shared_ptr<FilesApprovalStore> approvals,
+                                       std::unique_ptr<FilesApprovalStore> approvals,
                                        std::shared_ptr<SettingsStore> settings, std::shared_ptr<ClockService> clock,
                                        std::shared_ptr<FilesDiskQueue> disk, Record record,
                                        std::shared_ptr<LogSink> log)
     : Actor(executor), tree_(std::move(tree)), approvals_(std::move(approvals)), settings_(std::move(settings)),
       clock_(std::move(clock)), disk_(std::move(disk)), record_(std::move(record)), log_(std::move(log)) {}
+
+DisplayFileSharing::~DisplayFileSharing() = default;
 
 asio::awaitable<void> DisplayFileSharing::start() {
     return onStrand([self = shared_from_this()]() -> asio::awaitable<void> {

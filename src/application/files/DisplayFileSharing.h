@@ -50,13 +50,15 @@ public:
     using Record = std::function<void(const AnalyticsEvent&)>;
     static constexpr std::size_t maximumVolumes = 32;
 
+    /// `approvals` is this sharing's own.
     static std::shared_ptr<DisplayFileSharing> make(const asio::any_io_executor& executor,
                                                     std::shared_ptr<FileTreeAccess> tree,
-                                                    std::shared_ptr<FilesApprovalStore> approvals,
+                                                    std::unique_ptr<FilesApprovalStore> approvals,
                                                     std::shared_ptr<SettingsStore> settings,
                                                     std::shared_ptr<ClockService> clock,
                                                     std::shared_ptr<FilesDiskQueue> disk, Record record,
                                                     std::shared_ptr<LogSink> log);
+    ~DisplayFileSharing();
 
     /// Loads the approvals, applies the settings once and starts following settings and volumes.
     asio::awaitable<void> start();
@@ -86,7 +88,7 @@ private:
     using Identity = FilesApprovalQueue::Connection;
 
     DisplayFileSharing(const asio::any_io_executor& executor, std::shared_ptr<FileTreeAccess> tree,
-                       std::shared_ptr<FilesApprovalStore> approvals, std::shared_ptr<SettingsStore> settings,
+                       std::unique_ptr<FilesApprovalStore> approvals, std::shared_ptr<SettingsStore> settings,
                        std::shared_ptr<ClockService> clock, std::shared_ptr<FilesDiskQueue> disk, Record record,
                        std::shared_ptr<LogSink> log);
 
@@ -100,8 +102,9 @@ private:
     void publishQuestion();
     void scheduleExpiry();
 
+    /// Handed to every connection's service too, whose disk turns and timers may outlast this.
     const std::shared_ptr<FileTreeAccess> tree_;
-    const std::shared_ptr<FilesApprovalStore> approvals_;
+    const std::unique_ptr<FilesApprovalStore> approvals_;
     const std::shared_ptr<SettingsStore> settings_;
     const std::shared_ptr<ClockService> clock_;
     const std::shared_ptr<FilesDiskQueue> disk_;

@@ -21,11 +21,13 @@ using Op = wire::FilesRequest::Op;
 
 } // namespace
 
-/// Runs one upload's work items one after another on the disk queue, in the order given.
+/// Runs one upload's work items one after another on the disk queue, in the order given. Shared:
+/// the turn it queues on the disk keeps it, and may outlast the service that posted its work.
 class DisplayFileService::UploadChain : public std::enable_shared_from_this<UploadChain> {
 public:
-    UploadChain(std::shared_ptr<FileTreeUpload> upload, std::shared_ptr<FilesDiskQueue> disk)
-        : upload(std::move(upload)), disk_(std::move(disk)) {}
+    /// `disk` is the service's, which outlives every `post`: only the service's own calls post, and
+    /// the turn queued on the disk never reaches back to the queue.
+    UploadChain(std::shared_ptr<FileTreeUpload> upload, FilesDiskQueue& disk) : upload(std::move(upload)), disk_(disk) {}
 
     void post(FilesDiskQueue::Work work) {
         {
@@ -36,7 +38,7 @@ public:
             }
             running_ = true;
         }
-        disk_->post([self = shared_from_this()] { self->drain(); });
+        disk_.post([self = shared_from_this()] { self->drain(); });
     }
 
     std::optional<FileRequestOutcome> failure() const {
@@ -69,7 +71,7 @@ private:
         }
     }
 
-    const std::shared_ptr<FilesDiskQueue> disk_;
+    FilesDiskQueue& disk_;
     mutable std::mutex mutex_;
     std::deque<FilesDiskQueue::Work> pending_;
     bool running_ = false;
@@ -78,14 +80,14 @@ private:
 
 void DisplayFileService::openUpload(std::uint32_t request, std::uint64_t size, std::shared_ptr<FileTreeUpload> upload,
                                     bool isCancelled) {
-    auto chain = std::make_shared<UploadChain>(std::move(upload), disk_);
+    auto chain = std::make_shared<UploadChain>(std::move(upload), *disk_);
     if (admit(request, Upload{chain, size, 0}, isCancelled)) {
         reply(wire::FilesReply{.id = request, .outcome = wire::WireFileOutcome::ok});
     }
 }
 
-void DisplayFileService::discardUpload(const std::shared_ptr<UploadChain>& chain) {
-    chain->post([chain = chain.get()] { chain->upload->discard(); });
+void DisplayFileService::discardUpload(UploadChain& chain) {
+    chain.post([chain = &chain] { chain->upload->discard(); });
 }
 
 void DisplayFileService::filesConnectionDidReceive(FilesConnection&, const wire::FileContent& content) {

@@ -1,8 +1,14 @@
 #include "application/assembly/RegistrySessionDiagnostics.h"
 
+#include "application/registry/DisplaySessionRegistry.h"
+#include "application/registry/support/RegistryFakes.h"
 #include "application/stage/SessionStageBoardAdapter.h"
 #include "application/stage/StageBoard.h"
 #include "application/stage/StageTestSupport.h"
+#include "core/concurrency/StepExecutor.h"
+#include "core/concurrency/VirtualClock.h"
+#include "core/logging/testing/RecordingLogSink.h"
+#include "ports/testing/FakePowerService.h"
 
 #include <asio/co_spawn.hpp>
 #include <asio/io_context.hpp>
@@ -40,7 +46,16 @@ TEST(RegistrySessionDiagnosticsTest, ListsTheComputersWithAnOpenWindowAndNoSpeed
     status.phase = StagePhase::waiting();
     adapter.publish(waiting.installationID, status);
 
-    RegistrySessionDiagnostics diagnostics(nullptr, board);
+    // A registry that never starts: nothing here reaches it.
+    StepExecutor step;
+    RegistryEnvironment environment;
+    environment.clock = std::make_shared<VirtualClock>(step);
+    environment.log = std::make_shared<RecordingLogSink>();
+    environment.power = std::make_shared<testing::FakePowerService>();
+    environment.board = std::make_shared<testing::RecordingRegistryBoard>();
+    const auto registry = DisplaySessionRegistry::make(step.executor(), {}, std::move(environment));
+
+    RegistrySessionDiagnostics diagnostics(*registry, board);
     const auto peers = diagnosticsResult(diagnostics.diagnosticsPeers());
     ASSERT_EQ(peers.size(), 1u);
     EXPECT_EQ(peers[0].name, "Studio");

@@ -108,7 +108,7 @@ protected:
             routed->finishInputs();
             step.runReady();
             if (auto* display = dynamic_cast<RoutedDisplaySession*>(routed.get())) {
-                display->session()->stop();
+                display->session().stop();
             }
             step.runReady();
         }
@@ -277,7 +277,7 @@ TEST_F(RoutedDisplaySessionTest, AfterTheGreetingEveryStandingFactIsStatedInOrde
     devices->microphone = DisplayMicrophoneAvailability::turnedOff;
     auto* display = dynamic_cast<RoutedDisplaySession*>(routed.get());
     ASSERT_NE(display, nullptr);
-    display->session()->mailbox()->yield(SessionInputs::MicrophoneChanged{});
+    display->session().mailbox()->yield(SessionInputs::MicrophoneChanged{});
     step.runReady();
     EXPECT_EQ(sentKinds(), std::vector<std::string>{"microphoneState"});
 }

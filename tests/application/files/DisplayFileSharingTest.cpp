@@ -43,7 +43,9 @@ struct DisplayFileSharingTest : ::testing::Test {
     StepExecutor step;
     std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>(step);
     std::shared_ptr<testing::FakeFileTree> tree = std::make_shared<testing::FakeFileTree>();
-    std::shared_ptr<MemoryApprovals> approvals = std::make_shared<MemoryApprovals>();
+    /// The sharing's own store once started; `approvals` still reaches it.
+    std::unique_ptr<MemoryApprovals> ownedApprovals = std::make_unique<MemoryApprovals>();
+    MemoryApprovals* approvals = ownedApprovals.get();
     std::shared_ptr<testing::FakeSettingsStore> settings = std::make_shared<testing::FakeSettingsStore>();
     std::shared_ptr<RecordingLogSink> log = std::make_shared<RecordingLogSink>();
     std::vector<AnalyticsEvent> events;
@@ -54,7 +56,7 @@ struct DisplayFileSharingTest : ::testing::Test {
         run([&]() -> asio::awaitable<void> {
             co_await settings->setValue(sharesFiles, SettingsCatalog::sharesFilesWithComputers().address());
         });
-        sharing = DisplayFileSharing::make(step.executor(), tree, approvals, settings, clock,
+        sharing = DisplayFileSharing::make(step.executor(), tree, std::move(ownedApprovals), settings, clock,
                                            std::make_shared<InlineDisk>(),
                                            [this](const AnalyticsEvent& event) { events.push_back(event); }, log);
         run([&]() -> asio::awaitable<void> { co_await sharing->start(); });
