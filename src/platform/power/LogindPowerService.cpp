@@ -113,7 +113,7 @@ LogindPowerService::LogindPowerService(std::shared_ptr<LogSink> log, LogindOptio
         return ScreenSaverCookie{inhibition.cookie, std::move(inhibition.failure)};
     };
     calls.uninhibitScreenSaver = [saver = desktopScreenSaver_.get()](std::uint32_t cookie) { saver->uninhibit(cookie); };
-    activities_ = std::make_unique<PowerActivityRegistry>(options_.appName, log_, std::move(calls));
+    activities_ = std::make_unique<PowerActivityRegistry>(options_.appName, *log_, std::move(calls));
     if (options_.watchesScreens) {
         screens_ = ScreenSleepProbe::open();
         if (!screens_) {
