@@ -38,8 +38,8 @@ struct Harness {
                   co_return reply;
               },
               [] { return true; })),
-          installer(runner, std::move(scripts), [] { return *DisplayAccountPassword::make(password); }, log,
-                    step.executor(), std::shared_ptr<ClockService>(&clock, [](ClockService*) {}), folder.path()) {}
+          installer(*runner, std::move(scripts), [] { return *DisplayAccountPassword::make(password); }, *log,
+                    step.executor(), clock, folder.path()) {}
 
     /// Runs `work` while the virtual clock moves on in steps of 250 ms; the failure it threw.
     std::optional<Failure> outcome(asio::awaitable<void> work) {
