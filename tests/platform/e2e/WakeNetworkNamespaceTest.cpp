@@ -305,7 +305,8 @@ TEST_F(WakeNetworkNamespace, TheListWatchAndTheNetworkReturnHearTheKernel) {
     RunningContext running;
     std::atomic<int> listChanges = 0;
     std::atomic<int> returns = 0;
-    InterfaceListWatch watch(std::make_shared<RecordingLogSink>());
+    RecordingLogSink log;
+    InterfaceListWatch watch(log);
     auto subscription = watch.watch(running.context.get_executor(), [&] { ++listChanges; });
     ASSERT_TRUE(subscription);
     // The display's only routable address goes and comes back.
