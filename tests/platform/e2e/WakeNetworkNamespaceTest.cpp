@@ -190,8 +190,8 @@ TEST_F(WakeNetworkNamespace, AWakeCallFromThePeerIsHeardAndAnOffLinkOneIsNot) {
     LinuxDisplaySleepControl control(
         std::make_unique<WakeCallListener>(running.context.get_executor(),
                                            std::make_shared<JsonDocumentFile>(folder.path() / "defaults.json"),
-                                           std::make_shared<WakeCallSources>(), log),
-        log);
+                                           std::make_shared<WakeCallSources>(), *log),
+        *log);
     auto calls = control.wakeCalls();
     const auto port = control.openWakeCallPort();
     ASSERT_TRUE(port);
