@@ -110,7 +110,7 @@ std::shared_ptr<LoginItemService> loginItem(const ConnectEnvironment& environmen
     return std::make_shared<XdgAutostartLoginItem>(
         XdgAutostartLoginItem::Setup{environment.identifier, environment.name, executable, place.isInstalled(),
                                      std::nullopt},
-        std::move(log));
+        *log);
 }
 
 ui::ConnectMoveOffer::Memory moveOfferMemory(const std::string& identifier) {

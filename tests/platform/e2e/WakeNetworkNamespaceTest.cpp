@@ -339,7 +339,7 @@ TEST_F(WakeNetworkNamespace, TheSystemEventMonitorPublishesTheNetworksReturnAndA
     std::atomic<int> endedReturns = 0;
     auto ended = NetworkReturnWatcher::make(running.context.get_executor(), [&] { ++endedReturns; });
     ASSERT_TRUE(ended);
-    auto monitor = std::make_unique<SystemEventMonitor>(std::set<std::string>{}, log, running.context.get_executor());
+    auto monitor = std::make_unique<SystemEventMonitor>(std::set<std::string>{}, *log, running.context.get_executor());
     auto events = monitor->events();
     std::atomic<int> returns = 0;
     auto reader = asio::co_spawn(running.context, [&]() -> asio::awaitable<void> {
