@@ -31,7 +31,7 @@ struct Harness {
     explicit Harness(Answer answer, DisplayAccountScripts scripts = {"app.orvane.Orvane", "orvane", std::nullopt,
                                                                      AccountShortName::make("alice")})
         : runner(std::make_shared<AdministratorBatchRunner>(
-              step.executor(), false, log,
+              step.executor(), false, *log,
               [this, answer](std::string batch) -> asio::awaitable<AdministratorBatchReply> {
                   batches.push_back(batch);
                   auto reply = co_await answer(std::move(batch));
