@@ -109,7 +109,7 @@ asio::awaitable<MediaParts> buildMedia(const ServiceParts& services, LinkParts l
                                                             defaults.defaults);
     media.filesDisk = std::make_shared<IdleDiskPool>();
     media.fileSharing = DisplayFileSharing::make(
-        inputs.pool, std::make_shared<PosixFileTree>(log, homeFolder()),
+        inputs.pool, std::make_shared<PosixFileTree>(*log, homeFolder()),
         std::make_shared<JsonDocumentFilesApprovalStore>(services.suite, *log), services.settings, inputs.clock,
         media.filesDisk,
         [analytics = &inputs.stage.analytics->front()](const AnalyticsEvent& event) { analytics->record(event); }, log);
