@@ -43,7 +43,7 @@ asio::awaitable<ServiceParts> buildServices(ServicesInputs inputs) {
     services.peers = peers;
     LogindOptions powerOptions;
     powerOptions.appName = environment.name;
-    auto power = LogindPowerService::make(log, std::move(powerOptions));
+    auto power = LogindPowerService::make(*log, std::move(powerOptions));
     inputs.quitReasons.follow([power = std::weak_ptr<LogindPowerService>(power)]() -> std::optional<SessionEnding> {
         const auto living = power.lock();
         return living ? living->sessionEnding() : std::nullopt;

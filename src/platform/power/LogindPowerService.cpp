@@ -86,12 +86,12 @@ struct LogindPowerService::Signals {
     static int onPropertiesChanged(sd_bus_message* message, void* self, sd_bus_error* error);
 };
 
-std::shared_ptr<LogindPowerService> LogindPowerService::make(std::shared_ptr<LogSink> log, LogindOptions options) {
-    return std::shared_ptr<LogindPowerService>(new LogindPowerService(std::move(log), std::move(options)));
+std::shared_ptr<LogindPowerService> LogindPowerService::make(LogSink& log, LogindOptions options) {
+    return std::shared_ptr<LogindPowerService>(new LogindPowerService(log, std::move(options)));
 }
 
-LogindPowerService::LogindPowerService(std::shared_ptr<LogSink> log, LogindOptions options)
-    : log_(std::move(log)), options_(std::move(options)),
+LogindPowerService::LogindPowerService(LogSink& log, LogindOptions options)
+    : log_(log), options_(std::move(options)),
       events_(BroadcastReplay::nothing(), StreamBuffering::unbounded()) {
     connect();
     if (options_.watchesScreens) {
@@ -113,11 +113,11 @@ LogindPowerService::LogindPowerService(std::shared_ptr<LogSink> log, LogindOptio
         return ScreenSaverCookie{inhibition.cookie, std::move(inhibition.failure)};
     };
     calls.uninhibitScreenSaver = [saver = desktopScreenSaver_.get()](std::uint32_t cookie) { saver->uninhibit(cookie); };
-    activities_ = std::make_unique<PowerActivityRegistry>(options_.appName, *log_, std::move(calls));
+    activities_ = std::make_unique<PowerActivityRegistry>(options_.appName, log_, std::move(calls));
     if (options_.watchesScreens) {
         screens_ = ScreenSleepProbe::open();
         if (!screens_) {
-            log_->info(LogCategory::power, "whether the screens sleep is not known: no X display with power management");
+            log_.info(LogCategory::power, "whether the screens sleep is not known: no X display with power management");
         } else if (const auto asleep = screens_->screensAsleep()) {
             facts_ = LogindPowerFacts([&] {
                 auto console = facts_.console();
@@ -154,7 +154,7 @@ LogindPowerService::~LogindPowerService() {
 }
 
 void LogindPowerService::withoutLogind(const std::string& why) {
-    log_->info(LogCategory::power,
+    log_.info(LogCategory::power,
                "sleep, lock and console facts are not followed (" + why + "): this session counts as on the console and awake");
 }
 
@@ -221,7 +221,7 @@ std::optional<ConsoleState> LogindPowerService::followSession(Bus& bus) {
             result = sd_bus_message_read(reply.value, "o", &path);
         }
         if (result < 0 || path == nullptr) {
-            log_->info(LogCategory::power, "no login session of this program (" + busFailure(result, error.value) +
+            log_.info(LogCategory::power, "no login session of this program (" + busFailure(result, error.value) +
                                                "): lock and console facts are not followed, sleep is");
             return std::nullopt;
         }
@@ -249,7 +249,7 @@ std::optional<ConsoleState> LogindPowerService::followSession(Bus& bus) {
                                                  'b', &value);
         }
         if (result < 0) {
-            log_->info(LogCategory::power, "the login session's state cannot be read (" +
+            log_.info(LogCategory::power, "the login session's state cannot be read (" +
                                                busFailure(result, error.value) +
                                                "): lock and console facts are not followed, sleep is");
             bus.session.clear();
@@ -272,7 +272,7 @@ void LogindPowerService::connect() {
     if (const auto console = followSession(*bus)) {
         facts_ = LogindPowerFacts(*console);
         followsSession_ = true;
-        log_->info(LogCategory::power, "following sleep, lock and console facts of login session " + bus->session);
+        log_.info(LogCategory::power, "following sleep, lock and console facts of login session " + bus->session);
     }
     bus_ = std::move(bus);
 }
@@ -321,7 +321,7 @@ void LogindPowerService::processBus() {
         }
         if (processed < 0) {
             // The facts stay as they were last known; nothing more will change them.
-            log_->warning(LogCategory::power, fmt::format("the connection to systemd-logind was lost: {}",
+            log_.warning(LogCategory::power, fmt::format("the connection to systemd-logind was lost: {}",
                                                           std::strerror(-processed)));
             bus_.reset();
         }
@@ -343,7 +343,7 @@ void LogindPowerService::take(const LogindSignal& signal) {
         event = facts_.take(signal);
     }
     if (event) {
-        log_->debug(LogCategory::power, "systemd-logind: " + std::string(toToken(*event)));
+        log_.debug(LogCategory::power, "systemd-logind: " + std::string(toToken(*event)));
         events_.publish(*event);
     }
 }
@@ -568,7 +568,7 @@ void LogindPowerService::holdSleepDelay() {
         auto grant = inhibit("sleep:shutdown", "saying goodbye to the Computers first", "delay");
         sleepDelay_ = grant.descriptor;
         if (!grant.descriptor && !std::exchange(hasSaidDelayRefused_, true)) {
-            log_->warning(LogCategory::power,
+            log_.warning(LogCategory::power,
                           "systemd-logind refused an inhibitor (sleep:shutdown, delay): " + grant.failure);
         }
     }
