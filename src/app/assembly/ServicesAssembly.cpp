@@ -90,7 +90,7 @@ ApplicationServices withHostServices(ApplicationServices services, HostServicesI
     services.systemEvents = inputs.stage.systemEvents;
     services.permissions = std::make_shared<ScreenRecordingPermissionService>(
         ScreenRecordingPermissionService::Inputs{inputs.pool, *inputs.clock, services.power, inputs.stage.systemEvents},
-        inputs.log);
+        *inputs.log);
     services.inputPosting = std::make_shared<XTestInputPostingPermission>(inputs.stage.desktopControl != nullptr);
     services.linkLocalAddresses = std::make_shared<ProcLinkLocalAddressService>(
         std::make_shared<AdministratorBatchRunner>(inputs.pool, false, *inputs.log));

@@ -96,7 +96,7 @@ protected:
         return ScreenRecordingPermissionService(
             {step.executor(), clock, power, nullptr,
              {[this] { return granted; }, [this] { ++requests; }, [this] { return displayAsleep; }}},
-            log);
+            *log);
     }
     template <class T>
     T run(asio::awaitable<T> work) {
