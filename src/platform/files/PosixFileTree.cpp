@@ -75,7 +75,7 @@ std::vector<FileTreeItem> PosixFileTree::list(const FileTreeLocation& folder) {
         try {
             const auto opened = root.resolver().openFolder(folder);
             for (const auto& stream : streams) {
-                stream->follow(folder.volume, folder.path, opened->raw());
+                stream->follow(folder.volume, folder.path, opened.raw());
             }
         } catch (const FileTreeFailure&) {
             // Gone since it was listed: the next listing fails and says so.
