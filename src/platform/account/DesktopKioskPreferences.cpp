@@ -411,23 +411,23 @@ asio::awaitable<void> DesktopKioskPreferences::showWallpaper() {
     const auto file = wallpaperFile();
     if (!file) {
         log_.warning(LogCategory::app,
-                      "The Display account's wallpaper was not set: its image could not be written: " + file.error());
+                     "The Display account's wallpaper was not set: its image could not be written: " + file.error());
         throw KioskPreferenceError(KioskPreferenceFailure::notWritten);
     }
     const auto change = co_await setEverywhere(*file);
     if (!change.refusals.empty()) {
         log_.warning(LogCategory::app,
-                      fmt::format("The Display account's wallpaper was not set on {} of {} screens: {}",
-                                  change.refusals.size(), change.screens, fmt::join(change.refusals, "; ")));
+                     fmt::format("The Display account's wallpaper was not set on {} of {} screens: {}",
+                                 change.refusals.size(), change.screens, fmt::join(change.refusals, "; ")));
         throw KioskPreferenceError(KioskPreferenceFailure::notWritten);
     }
     if (change.changed > 0) {
         log_.info(LogCategory::app, fmt::format("The Display account's wallpaper was set on {} of {} screens",
-                                                 change.changed, change.screens));
+                                                change.changed, change.screens));
     } else {
-        log_.info(LogCategory::app,
-                   fmt::format("The Display account's wallpaper was skipped: all {} screens show it already",
-                               change.screens));
+        log_.info(
+            LogCategory::app,
+            fmt::format("The Display account's wallpaper was skipped: all {} screens show it already", change.screens));
     }
 }
 
@@ -449,7 +449,7 @@ asio::awaitable<void> DesktopKioskPreferences::hideMacOS() {
     }
     if (!unsaved.empty()) {
         log_.warning(LogCategory::app, fmt::format("GNOME did not save the Display account's preferences of {}",
-                                                    fmt::join(unsaved, ", ")));
+                                                   fmt::join(unsaved, ", ")));
         throw KioskPreferenceError(KioskPreferenceFailure::notWritten);
     }
     const auto hidden = co_await isMacOSHidden();

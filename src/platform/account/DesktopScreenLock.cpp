@@ -61,7 +61,8 @@ asio::awaitable<void> DesktopScreenLock::turnOff() {
     const auto key = desktop_screen_lock::readKey(keyFile_);
     const auto password = key ? DisplayAccountPassword::make(*key) : std::nullopt;
     if (!password || password->text().empty()) {
-        log_.warning(LogCategory::app, "The Display account's key is missing or unreadable, so its screen lock stays on");
+        log_.warning(LogCategory::app,
+                     "The Display account's key is missing or unreadable, so its screen lock stays on");
         throw ScreenLockError(ScreenLockFailure::noKey);
     }
     bool refused = false;

@@ -27,8 +27,7 @@ public:
     static Request logindRequest(std::optional<std::string> busAddress);
 
     /// `executor` runs the blocking request, away from the caller; `log` outlives this.
-    LogindSessionLogOut(asio::any_io_executor executor, LogSink& log,
-                        Request request = logindRequest(std::nullopt));
+    LogindSessionLogOut(asio::any_io_executor executor, LogSink& log, Request request = logindRequest(std::nullopt));
 
     asio::awaitable<bool> logOut() override;
 

@@ -67,8 +67,9 @@ std::string DisplayAccountScripts::render(const DisplayAccountSetUp& plan, const
 }
 
 PrivilegedDisplayAccountInstaller::PrivilegedDisplayAccountInstaller(
-    AdministratorBatchRunner& runner, DisplayAccountScripts scripts, std::function<DisplayAccountPassword()> makePassword,
-    LogSink& log, asio::any_io_executor executor, ClockService& clock, std::filesystem::path progressFolder)
+    AdministratorBatchRunner& runner, DisplayAccountScripts scripts,
+    std::function<DisplayAccountPassword()> makePassword, LogSink& log, asio::any_io_executor executor,
+    ClockService& clock, std::filesystem::path progressFolder)
     : runner_(runner), scripts_(std::move(scripts)), makePassword_(std::move(makePassword)), log_(log),
       executor_(std::move(executor)), clock_(clock), progressFolder_(std::move(progressFolder)) {}
 
@@ -86,7 +87,8 @@ asio::awaitable<void> PrivilegedDisplayAccountInstaller::setUp(DisplayAccountSet
     }
     const auto progressFile = SetUpProgressFile::create(progressFolder_);
     if (!progressFile) {
-        log_.warning(LogCategory::app, "The setup's progress file could not be made, so its rows are checked only when it ends");
+        log_.warning(LogCategory::app,
+                     "The setup's progress file could not be made, so its rows are checked only when it ends");
     }
     std::optional<std::filesystem::path> progressPath;
     if (progressFile) {

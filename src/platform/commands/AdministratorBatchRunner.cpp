@@ -100,8 +100,9 @@ void AdministratorBatchRunner::report(const AdministratorBatchReply& reply, cons
             return;
         }
         if (error->message.find("OVSTEP:") == std::string::npos) {
-            log_.warning(LogCategory::app, fmt::format("The administrator batch did not run (error {}): {}", error->number,
-                                                        batch_runner::withSecretHidden(error->message, secret)));
+            log_.warning(LogCategory::app,
+                         fmt::format("The administrator batch did not run (error {}): {}", error->number,
+                                     batch_runner::withSecretHidden(error->message, secret)));
             return;
         }
     }
@@ -127,7 +128,8 @@ asio::awaitable<void> AdministratorBatchRunner::run(Script script, PrivilegedPro
         co_return;
     }
     if (!isIntact_()) {
-        log_.error(LogCategory::app, "This copy's program file can be changed by others, so no administrator prompt is shown");
+        log_.error(LogCategory::app,
+                   "This copy's program file can be changed by others, so no administrator prompt is shown");
         throw DisplayAccountChangeError(DisplayAccountChangeFailure::damaged);
     }
     log_.info(LogCategory::app, "Asking for the administrator's right: " + prompt.text);
@@ -138,7 +140,7 @@ asio::awaitable<void> AdministratorBatchRunner::run(Script script, PrivilegedPro
     report(reply, script.secret);
     if (const auto failure = AdministratorBatchTranscript::outcome(reply)) {
         log_.warning(LogCategory::app,
-                      fmt::format("The administrator batch ended: {} after {} s", toToken(*failure), elapsed));
+                     fmt::format("The administrator batch ended: {} after {} s", toToken(*failure), elapsed));
         throw DisplayAccountChangeError(*failure);
     }
     log_.info(LogCategory::app, fmt::format("The administrator batch finished in {} s", elapsed));

@@ -55,10 +55,11 @@ bool DelayedReopen::reopenAfterExit(TimeSpan delay) const {
         }
     } catch (const SystemCommandError& error) {
         log_.warning(LogCategory::updates,
-                      std::string("The reopen after the update could not be armed: ") + toToken(error.which()).data());
+                     std::string("The reopen after the update could not be armed: ") + toToken(error.which()).data());
         return false;
     }
-    log_.info(LogCategory::updates, fmt::format("The app opens again {} s after it ended, unless it runs by then", seconds));
+    log_.info(LogCategory::updates,
+              fmt::format("The app opens again {} s after it ended, unless it runs by then", seconds));
     return true;
 }
 
@@ -66,11 +67,11 @@ void DelayedReopen::openOnceEnded() const {
     try {
         if (startWaiter(0, false)) {
             log_.info(LogCategory::app,
-                       "The app opens again once it ended, unless it runs by then, as the desktop's settings asked");
+                      "The app opens again once it ended, unless it runs by then, as the desktop's settings asked");
         }
     } catch (const SystemCommandError& error) {
         log_.warning(LogCategory::app, std::string("The reopen the desktop's settings asked for could not be armed: ") +
-                                            toToken(error.which()).data());
+                                           toToken(error.which()).data());
     }
 }
 

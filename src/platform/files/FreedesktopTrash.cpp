@@ -185,8 +185,8 @@ void FreedesktopTrash::moveToTrash(const PosixRoot::TrashItem& item) const {
     for (int attempt = 1; attempt <= 1000; ++attempt) {
         const auto name = candidateName(item.name.rawValue(), attempt);
         const auto infoName = name + ".trashinfo";
-        const int info = ::openat(folders->info.raw(), infoName.c_str(),
-                                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        const int info =
+            ::openat(folders->info.raw(), infoName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (info < 0) {
             if (errno == EEXIST) {
                 continue;

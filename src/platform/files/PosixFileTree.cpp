@@ -151,9 +151,9 @@ void PosixFileTree::readGuardedFolders(bool includingDisks) {
         [[maybe_unused]] const auto* first = ::readdir(stream);
         ::closedir(stream);
     }
-    log_.info(LogCategory::permissions, "Read the shared folders the desktop guards: " +
-                                             std::to_string(folders.size() - failed) + " of " +
-                                             std::to_string(folders.size()) + " open");
+    log_.info(LogCategory::permissions,
+              "Read the shared folders the desktop guards: " + std::to_string(folders.size() - failed) + " of " +
+                  std::to_string(folders.size()) + " open");
 }
 
 } // namespace ov

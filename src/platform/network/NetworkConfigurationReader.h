@@ -51,8 +51,7 @@ public:
     static constexpr std::size_t profileLimit = 1024;
 
     /// The system bus, or the bus at `busAddress`. `log` outlives the reader.
-    explicit NetworkConfigurationReader(LogSink& log,
-                                        std::optional<std::string> busAddress = std::nullopt);
+    explicit NetworkConfigurationReader(LogSink& log, std::optional<std::string> busAddress = std::nullopt);
 
     std::optional<Snapshot> read() const;
 

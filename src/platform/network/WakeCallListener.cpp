@@ -141,7 +141,8 @@ struct WakeCallListener::Reader : std::enable_shared_from_this<Reader> {
 
 WakeCallListener::WakeCallListener(asio::any_io_executor executor, std::shared_ptr<JsonDocumentFile> defaults,
                                    std::shared_ptr<WakeCallSources> sources, LogSink& log)
-    : executor_(std::move(executor)), defaults_(std::move(defaults)), sources_(std::move(sources)), log_(log), calls_(BroadcastReplay::nothing(), StreamBuffering::bufferingNewest(64)) {}
+    : executor_(std::move(executor)), defaults_(std::move(defaults)), sources_(std::move(sources)), log_(log),
+      calls_(BroadcastReplay::nothing(), StreamBuffering::bufferingNewest(64)) {}
 
 WakeCallListener::~WakeCallListener() {
     if (reader_) {

@@ -6,8 +6,7 @@ namespace ov {
 
 LinuxDisplaySleepControl::LinuxDisplaySleepControl(std::unique_ptr<WakeCallListener> listener, LogSink& log,
                                                    WakeAddressReader addresses, std::optional<std::string> display)
-    : listener_(std::move(listener)), log_(log), addresses_(std::move(addresses)),
-      screens_(std::move(display)) {}
+    : listener_(std::move(listener)), log_(log), addresses_(std::move(addresses)), screens_(std::move(display)) {}
 
 asio::awaitable<bool> LinuxDisplaySleepControl::sleepScreens() {
     const auto outcome = screens_.sleepNow();

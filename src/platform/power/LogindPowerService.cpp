@@ -91,8 +91,7 @@ std::shared_ptr<LogindPowerService> LogindPowerService::make(LogSink& log, Login
 }
 
 LogindPowerService::LogindPowerService(LogSink& log, LogindOptions options)
-    : log_(log), options_(std::move(options)),
-      events_(BroadcastReplay::nothing(), StreamBuffering::unbounded()) {
+    : log_(log), options_(std::move(options)), events_(BroadcastReplay::nothing(), StreamBuffering::unbounded()) {
     connect();
     if (options_.watchesScreens) {
         screenSaver_ = std::make_unique<X11ScreenSaverSuspension>();
@@ -154,8 +153,8 @@ LogindPowerService::~LogindPowerService() {
 }
 
 void LogindPowerService::withoutLogind(const std::string& why) {
-    log_.info(LogCategory::power,
-               "sleep, lock and console facts are not followed (" + why + "): this session counts as on the console and awake");
+    log_.info(LogCategory::power, "sleep, lock and console facts are not followed (" + why +
+                                      "): this session counts as on the console and awake");
 }
 
 std::unique_ptr<LogindPowerService::Bus> LogindPowerService::openSignalBus() {
@@ -222,7 +221,7 @@ std::optional<ConsoleState> LogindPowerService::followSession(Bus& bus) {
         }
         if (result < 0 || path == nullptr) {
             log_.info(LogCategory::power, "no login session of this program (" + busFailure(result, error.value) +
-                                               "): lock and console facts are not followed, sleep is");
+                                              "): lock and console facts are not followed, sleep is");
             return std::nullopt;
         }
         bus.session = path;
@@ -250,8 +249,8 @@ std::optional<ConsoleState> LogindPowerService::followSession(Bus& bus) {
         }
         if (result < 0) {
             log_.info(LogCategory::power, "the login session's state cannot be read (" +
-                                               busFailure(result, error.value) +
-                                               "): lock and console facts are not followed, sleep is");
+                                              busFailure(result, error.value) +
+                                              "): lock and console facts are not followed, sleep is");
             bus.session.clear();
             return std::nullopt;
         }
@@ -321,8 +320,8 @@ void LogindPowerService::processBus() {
         }
         if (processed < 0) {
             // The facts stay as they were last known; nothing more will change them.
-            log_.warning(LogCategory::power, fmt::format("the connection to systemd-logind was lost: {}",
-                                                          std::strerror(-processed)));
+            log_.warning(LogCategory::power,
+                         fmt::format("the connection to systemd-logind was lost: {}", std::strerror(-processed)));
             bus_.reset();
         }
         return;
@@ -569,7 +568,7 @@ void LogindPowerService::holdSleepDelay() {
         sleepDelay_ = grant.descriptor;
         if (!grant.descriptor && !std::exchange(hasSaidDelayRefused_, true)) {
             log_.warning(LogCategory::power,
-                          "systemd-logind refused an inhibitor (sleep:shutdown, delay): " + grant.failure);
+                         "systemd-logind refused an inhibitor (sleep:shutdown, delay): " + grant.failure);
         }
     }
 }

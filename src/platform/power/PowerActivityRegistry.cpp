@@ -64,7 +64,7 @@ PowerActivityToken PowerActivityRegistry::begin(PowerActivityKind kind) {
     } else {
         if (!hold.inhibitor && !std::exchange(hasSaidIdleRefused_, true)) {
             log_.warning(LogCategory::power, fmt::format("systemd-logind refused an inhibitor ({}, block): {}",
-                                                          inhibited(kind), grant.failure));
+                                                         inhibited(kind), grant.failure));
         }
         if (kind == PowerActivityKind::session) {
             keepScreensLit(hold, why);
@@ -81,7 +81,7 @@ void PowerActivityRegistry::keepScreensLit(Hold& hold, const std::string& why) {
             hold.suspendsScreenSaver = true;
         } else if (!std::exchange(hasSaidNoXScreenSaver_, true)) {
             log_.info(LogCategory::power,
-                       "the X screen saver and display power management are not held off during sessions: " + *failure);
+                      "the X screen saver and display power management are not held off during sessions: " + *failure);
         }
     }
     if (calls_.inhibitScreenSaver) {
@@ -89,8 +89,8 @@ void PowerActivityRegistry::keepScreensLit(Hold& hold, const std::string& why) {
             hold.screenSaverCookie = answer.cookie;
         } else if (!std::exchange(hasSaidNoDesktopScreenSaver_, true)) {
             log_.info(LogCategory::power,
-                       "the desktop's screen saver is not held off during sessions (org.freedesktop.ScreenSaver: " +
-                           answer.failure + ")");
+                      "the desktop's screen saver is not held off during sessions (org.freedesktop.ScreenSaver: " +
+                          answer.failure + ")");
         }
     }
 }

@@ -39,7 +39,7 @@ SystemEventMonitor::SystemEventMonitor(const std::set<std::string>& urlSchemes, 
         network_ = NetworkReturnWatcher::make(*network, [this] { networkReturned(); });
         if (!network_) {
             log_.warning(LogCategory::app, "The network's return is not observed: the kernel's address "
-                                            "announcements cannot be followed");
+                                           "announcements cannot be followed");
         }
     }
 }

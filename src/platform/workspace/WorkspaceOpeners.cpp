@@ -146,7 +146,7 @@ asio::awaitable<void> DesktopSettingsOpener::open(SystemSettingsPane pane) {
             break;
         default:
             log_.info(openersLog, "The desktop's settings have no pane for " + std::string(toToken(pane)) +
-                                       " on this machine; nothing opens");
+                                      " on this machine; nothing opens");
         }
         co_return;
     }

@@ -98,14 +98,14 @@ asio::awaitable<void> XdgAutostartLoginItem::setOpensAtLogin(bool opens) {
     if (opens) {
         if (!setup_.runsFromInstalledPlace) {
             log_.warning(autostartLog, "Open at login needs the program installed; it runs from somewhere else (" +
-                                            setup_.executable.string() + ")");
+                                           setup_.executable.string() + ")");
             throw LoginItemError(LoginItemFailure::needsInstalledPlace);
         }
         const auto text = entryText();
         std::error_code error;
         if (!text) {
             log_.warning(autostartLog, "Open at login could not be turned on: the program's path cannot stand in an "
-                                        "autostart entry");
+                                       "autostart entry");
         } else {
             std::filesystem::create_directories(entry_->parent_path(), error);
             if (!error) {
@@ -114,7 +114,7 @@ asio::awaitable<void> XdgAutostartLoginItem::setOpensAtLogin(bool opens) {
             }
             if (error) {
                 log_.warning(autostartLog, "Open at login could not be turned on: " +
-                                                privateFiles::describe("writing", *entry_, error));
+                                               privateFiles::describe("writing", *entry_, error));
             }
         }
         if (currentStatus() != LoginItemStatus::enabled) {
@@ -132,7 +132,7 @@ asio::awaitable<void> XdgAutostartLoginItem::setOpensAtLogin(bool opens) {
     std::filesystem::remove(*entry_, error);
     if (error) {
         log_.warning(autostartLog,
-                      "Open at login could not be turned off: " + privateFiles::describe("removing", *entry_, error));
+                     "Open at login could not be turned off: " + privateFiles::describe("removing", *entry_, error));
         if (currentStatus() == LoginItemStatus::enabled) {
             throw LoginItemError(LoginItemFailure::failed);
         }
