@@ -183,8 +183,9 @@ std::optional<bool> autoconnects(sd_bus_message* settings) {
 } // namespace network_configuration
 } // namespace
 
-NetworkConfigurationReader::NetworkConfigurationReader(LogSink& log, std::optional<std::string> busAddress)
-    : log_(log), busAddress_(std::move(busAddress)) {}
+NetworkConfigurationReader::NetworkConfigurationReader(std::shared_ptr<LogSink> log,
+                                                       std::optional<std::string> busAddress)
+    : log_(std::move(log)), busAddress_(std::move(busAddress)) {}
 
 std::vector<NetworkServiceRecord>
 NetworkConfigurationReader::services(const std::vector<NetworkManagerDevice>& devices,
@@ -224,9 +225,9 @@ std::optional<NetworkConfigurationReader::Snapshot> NetworkConfigurationReader::
                             : nullptr;
     const auto paths = listed ? network_configuration::objectPaths(listed.get(), deviceLimit) : std::nullopt;
     if (!paths) {
-        if (!toldAbsent_.exchange(true)) {
-            log_.info(LogCategory::link,
-                      "NetworkManager does not answer on the system bus: the links' network services are not known");
+        if (!toldAbsent_.exchange(true) && log_) {
+            log_->info(LogCategory::link,
+                       "NetworkManager does not answer on the system bus: the links' network services are not known");
         }
         return std::nullopt;
     }

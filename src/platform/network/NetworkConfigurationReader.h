@@ -50,8 +50,9 @@ public:
     static constexpr std::size_t deviceLimit = 256;
     static constexpr std::size_t profileLimit = 1024;
 
-    /// The system bus, or the bus at `busAddress`. `log` outlives the reader.
-    explicit NetworkConfigurationReader(LogSink& log, std::optional<std::string> busAddress = std::nullopt);
+    /// The system bus, or the bus at `busAddress`.
+    explicit NetworkConfigurationReader(std::shared_ptr<LogSink> log,
+                                        std::optional<std::string> busAddress = std::nullopt);
 
     std::optional<Snapshot> read() const;
 
@@ -66,7 +67,8 @@ public:
                                                       const std::map<std::string, bool>& profileAutoconnects);
 
 private:
-    LogSink& log_;
+    /// Shared: the link inspector's tasks read through this reader and may outlive its owner.
+    std::shared_ptr<LogSink> log_;
     std::optional<std::string> busAddress_;
     mutable std::atomic<bool> toldAbsent_{false};
 };

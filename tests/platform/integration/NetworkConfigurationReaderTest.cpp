@@ -196,7 +196,7 @@ TEST(NetworkConfigurationReader, ReadsTheServicesOfNetworkManagersDevices) {
     testing::PrivateBus bus(*daemon);
     ASSERT_FALSE(bus.address().empty());
     auto log = std::make_shared<RecordingLogSink>();
-    const NetworkConfigurationReader reader(*log, bus.address());
+    const NetworkConfigurationReader reader(log, bus.address());
     EXPECT_FALSE(reader.read()) << "nobody plays NetworkManager yet";
 
     FakeNetworkManager manager(bus.address());

@@ -44,7 +44,7 @@ TEST(NetworkConfigurationReader, ProfilesBecomeTheServicesOfTheirDevices) {
 
 TEST(NetworkConfigurationReader, SaysOnceThatNetworkManagerDoesNotAnswer) {
     auto log = std::make_shared<RecordingLogSink>();
-    const NetworkConfigurationReader reader(*log, "unix:path=/nonexistent/orvane-test-bus");
+    const NetworkConfigurationReader reader(log, "unix:path=/nonexistent/orvane-test-bus");
     EXPECT_FALSE(reader.read());
     EXPECT_FALSE(reader.read());
     EXPECT_EQ(log->messages(LogCategory::link),
