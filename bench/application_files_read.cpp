@@ -372,7 +372,7 @@ Figures serviceRead(const fs::path& home, std::uint64_t bytes) {
         channel, ov::wire::MessageReader(ov::wire::WireRole::display, ov::wire::MessageReader::Start::onChannel(ov::wire::ChannelKind::files())),
         std::make_shared<ov::SealedChannel>(keys), *ov::PeerIdentityKey::fromBytes(std::vector<std::uint8_t>(32, 3)),
         runtime.executor(), 262'144, log);
-    auto tree = std::make_shared<ov::PosixFileTree>(log, home);
+    auto tree = std::make_shared<ov::PosixFileTree>(*log, home);
     auto disk = std::make_shared<ov::IdleDiskPool>(4);
     auto service = ov::DisplayFileService::make(connection, tree, std::make_shared<ov::UptimeClock>(), disk, log, {}, {});
     connection->attach(service);

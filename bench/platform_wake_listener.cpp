@@ -104,9 +104,9 @@ double listenerRate(int rounds) {
     auto sources = std::make_shared<ov::WakeCallSources>([loopback] {
         return ov::WakeCallSources::Links{{loopback, {ov::InterfaceAddresses::Subnet{{127, 0, 0, 0}, {255, 0, 0, 0}}}}};
     });
+    ov::QuietLogSink log;
     auto listener = std::make_unique<ov::WakeCallListener>(
-        context.get_executor(), std::make_shared<ov::JsonDocumentFile>(folder / "defaults.json"), sources,
-        std::make_shared<ov::QuietLogSink>());
+        context.get_executor(), std::make_shared<ov::JsonDocumentFile>(folder / "defaults.json"), sources, log);
     std::atomic<std::int64_t> arrived = 0;
     asio::io_context counting;
     auto counted = asio::make_work_guard(counting);

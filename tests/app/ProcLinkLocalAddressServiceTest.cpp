@@ -89,8 +89,9 @@ TEST_F(ProcLinkLocalAddressServiceTest, TheRunnersOutcomeBecomesTheRepairsFailur
             }
             co_return AdministratorBatchReply{AdministratorBatchReply::Output{"OVSTEP:L1 0\nOVDONE 0\n"}};
         };
+        RecordingLogSink log;
         auto runner = std::make_shared<AdministratorBatchRunner>(
-            io.get_executor(), false, std::make_shared<RecordingLogSink>(), scripted,
+            io.get_executor(), false, log, scripted,
             [damaged = row.runner == DisplayAccountChangeFailure::damaged] { return !damaged; });
         ProcLinkLocalAddressService service(runner, folder);
         std::optional<LinkLocalRepairFailure> failure;

@@ -40,7 +40,7 @@ asio::awaitable<LinkParts> buildLink(const ServiceParts& services, LinkInputs in
     co_await adoption.run();
 
     LinkParts link;
-    link.interfaceList = std::make_unique<InterfaceListWatch>(log);
+    link.interfaceList = std::make_unique<InterfaceListWatch>(*log);
     DisplayReachabilityServices& reachability = link.ports.reachability;
     reachability.local = LocalAdmission{
         TCPConnectionListener::make(inputs.pool, inputs.clock, log),
@@ -49,7 +49,7 @@ asio::awaitable<LinkParts> buildLink(const ServiceParts& services, LinkInputs in
     // The link inventory reads NetworkManager's services of the links where it runs.
     auto links = NetlinkLinkInspector::make(
         inputs.pool, inputs.clock, log,
-        LinkInventoryReader("/sys", std::make_shared<const NetworkConfigurationReader>(log)));
+        LinkInventoryReader("/sys", std::make_unique<const NetworkConfigurationReader>(log)));
     link.ports.cablePorts = links;
     reachability.linkInspector = std::move(links);
     reachability.powerSource = std::make_shared<SysfsPowerSourceMonitor>();

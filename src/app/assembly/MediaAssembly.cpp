@@ -102,14 +102,14 @@ asio::awaitable<MediaParts> buildMedia(const ServiceParts& services, LinkParts l
     // machine's local links; the screens sleep through the X server's power management.
     const PreferencesDomain defaults(services.suite);
     sessionInputs.sleepControl = std::make_shared<LinuxDisplaySleepControl>(
-        std::make_unique<WakeCallListener>(inputs.pool, defaults.defaults, std::make_shared<WakeCallSources>(), log),
-        log);
+        std::make_unique<WakeCallListener>(inputs.pool, defaults.defaults, std::make_shared<WakeCallSources>(), *log),
+        *log);
     sessionInputs.brightness = BuiltInPanelBrightness::make(inputs.pool, inputs.clock, log,
                                                             BacklightBrightnessRoute::open(), role.power->events(),
                                                             defaults.defaults);
     media.filesDisk = std::make_shared<IdleDiskPool>();
     media.fileSharing = DisplayFileSharing::make(
-        inputs.pool, std::make_shared<PosixFileTree>(log, homeFolder()),
+        inputs.pool, std::make_shared<PosixFileTree>(*log, homeFolder()),
         std::make_unique<JsonDocumentFilesApprovalStore>(services.suite, *log), services.settings, inputs.clock,
         media.filesDisk,
         [analytics = &inputs.stage.analytics->front()](const AnalyticsEvent& event) { analytics->record(event); }, log);

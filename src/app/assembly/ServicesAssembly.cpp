@@ -43,7 +43,7 @@ asio::awaitable<ServiceParts> buildServices(ServicesInputs inputs) {
     services.peers = peers;
     LogindOptions powerOptions;
     powerOptions.appName = environment.name;
-    auto power = LogindPowerService::make(log, std::move(powerOptions));
+    auto power = LogindPowerService::make(*log, std::move(powerOptions));
     inputs.quitReasons.follow([power = std::weak_ptr<LogindPowerService>(power)]() -> std::optional<SessionEnding> {
         const auto living = power.lock();
         return living ? living->sessionEnding() : std::nullopt;
@@ -72,7 +72,7 @@ asio::awaitable<ServiceParts> buildServices(ServicesInputs inputs) {
     services.setLogVerbosity = [log](LogVerbosity verbosity) { log->setVerbosity(verbosity); };
     services.applicationState = co_await ApplicationStateController::load(inputs.pool, parts.settings);
     constexpr auto protocols = wire::ProtocolVersions::thisBuild();
-    services.relaunch = [reopen = DelayedReopen(log),
+    services.relaunch = [reopen = DelayedReopen(*log),
                          quit = std::move(inputs.quitWithoutAsking)]() -> asio::awaitable<void> {
         if (reopen.reopenAfterExit(TimeSpan::seconds(1))) {
             quit();
@@ -90,10 +90,10 @@ ApplicationServices withHostServices(ApplicationServices services, HostServicesI
     services.systemEvents = inputs.stage.systemEvents;
     services.permissions = std::make_shared<ScreenRecordingPermissionService>(
         ScreenRecordingPermissionService::Inputs{inputs.pool, *inputs.clock, services.power, inputs.stage.systemEvents},
-        inputs.log);
+        *inputs.log);
     services.inputPosting = std::make_shared<XTestInputPostingPermission>(inputs.stage.desktopControl != nullptr);
     services.linkLocalAddresses = std::make_shared<ProcLinkLocalAddressService>(
-        std::make_shared<AdministratorBatchRunner>(inputs.pool, false, inputs.log));
+        std::make_shared<AdministratorBatchRunner>(inputs.pool, false, *inputs.log));
     services.linkLocalInterfaces = InterfaceAddressInspector::make(inputs.pool, inputs.clock);
     services.displayAccountReader = std::make_shared<HostDisplayAccountReader>();
     services.files = std::move(inputs.files);

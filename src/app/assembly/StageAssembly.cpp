@@ -29,12 +29,12 @@ StageParts buildStage(StageInputs inputs) {
         AppAnalytics::Setup{std::move(inputs.analytics), LocalFileAnalyticsPackage::defaultFolder(environment.executable),
                             environment.identifier, environment.version},
         *inputs.log, inputs.pool, stage.analyticsSystem);
-    stage.systemSettings = std::make_unique<DesktopSettingsOpener>(inputs.log);
+    stage.systemSettings = std::make_unique<DesktopSettingsOpener>(*inputs.log);
     // The network's return is read from the kernel's announcements on the I/O runtime.
-    stage.systemEvents = std::make_shared<SystemEventMonitor>(std::set<std::string>{}, inputs.log, inputs.pool);
+    stage.systemEvents = std::make_shared<SystemEventMonitor>(std::set<std::string>{}, *inputs.log, inputs.pool);
     stage.systemEventRelay = std::make_unique<QtSystemEventRelay>(*stage.systemEvents);
-    stage.webOpener = std::make_shared<XdgURLOpener>(inputs.log);
-    stage.folderOpener = std::make_shared<XdgFolderOpener>(inputs.log);
+    stage.webOpener = std::make_shared<XdgURLOpener>(*inputs.log);
+    stage.folderOpener = std::make_shared<XdgFolderOpener>(*inputs.log);
     stage.wake = std::make_unique<LoggedComputerWake>(inputs.log);
     stage.desktopControl = SessionAssembly::desktopControl(inputs.pool, inputs.board,
                                                            PreferencesSuite::named(environment.identifier),

@@ -57,7 +57,7 @@ std::shared_ptr<UpdateService> updateService(const ConnectEnvironment& environme
     options.relaunch = [log, quit = std::move(quitForUpdate)](const std::filesystem::path& program) {
         auto reopening = DelayedReopen::Environment::live();
         reopening.executable = [program]() -> std::optional<std::filesystem::path> { return program; };
-        if (!DelayedReopen(log, std::move(reopening)).reopenAfterExit(TimeSpan::seconds(1))) {
+        if (!DelayedReopen(*log, std::move(reopening)).reopenAfterExit(TimeSpan::seconds(1))) {
             return false;
         }
         quit();
@@ -110,7 +110,7 @@ std::shared_ptr<LoginItemService> loginItem(const ConnectEnvironment& environmen
     return std::make_shared<XdgAutostartLoginItem>(
         XdgAutostartLoginItem::Setup{environment.identifier, environment.name, executable, place.isInstalled(),
                                      std::nullopt},
-        std::move(log));
+        *log);
 }
 
 ui::ConnectMoveOffer::Memory moveOfferMemory(const std::string& identifier) {

@@ -184,12 +184,10 @@ std::optional<DesktopKioskPreferences::Value> DesktopKioskPreferences::Value::pr
     return std::nullopt;
 }
 
-DesktopKioskPreferences::DesktopKioskPreferences(std::shared_ptr<SystemCommandRunning> runner, fs::path folder,
+DesktopKioskPreferences::DesktopKioskPreferences(SystemCommandRunning& runner, fs::path folder,
                                                  std::optional<fs::path> logo,
-                                                 std::function<std::vector<std::string>()> screens,
-                                                 std::shared_ptr<LogSink> log)
-    : runner_(std::move(runner)), folder_(std::move(folder)), logo_(std::move(logo)), screens_(std::move(screens)),
-      log_(std::move(log)) {}
+                                                 std::function<std::vector<std::string>()> screens, LogSink& log)
+    : runner_(runner), folder_(std::move(folder)), logo_(std::move(logo)), screens_(std::move(screens)), log_(log) {}
 
 std::vector<DesktopKioskPreferences::Setting> DesktopKioskPreferences::settings() {
     return {
@@ -261,7 +259,7 @@ asio::awaitable<DesktopKioskPreferences::Reading> DesktopKioskPreferences::read(
     Reading reading;
     try {
         // Named first: GCC 12 destroys a temporary argument of a coroutine inside co_await twice.
-        auto running = runner_->run(SystemCommand{SystemCommand::DesktopSettingRead{key}});
+        auto running = runner_.run(SystemCommand{SystemCommand::DesktopSettingRead{key}});
         const auto output = co_await std::move(running);
         if (output.status != 0) {
             reading.missing = desktop_kiosk::saysMissing(SystemCommandOutput::decoded(output.standardError));
@@ -276,7 +274,7 @@ asio::awaitable<DesktopKioskPreferences::Reading> DesktopKioskPreferences::read(
 asio::awaitable<DesktopKioskPreferences::Writing> DesktopKioskPreferences::write(DesktopKey key, const Value& value) {
     Writing writing;
     try {
-        auto running = runner_->run(SystemCommand{SystemCommand::DesktopSettingWrite{key, value.written()}});
+        auto running = runner_.run(SystemCommand{SystemCommand::DesktopSettingWrite{key, value.written()}});
         const auto output = co_await std::move(running);
         if (output.status != 0) {
             const auto said = SystemCommandOutput::decoded(output.standardError);
@@ -412,24 +410,24 @@ asio::awaitable<std::vector<std::optional<fs::path>>> DesktopKioskPreferences::c
 asio::awaitable<void> DesktopKioskPreferences::showWallpaper() {
     const auto file = wallpaperFile();
     if (!file) {
-        log_->warning(LogCategory::app,
-                      "The Display account's wallpaper was not set: its image could not be written: " + file.error());
+        log_.warning(LogCategory::app,
+                     "The Display account's wallpaper was not set: its image could not be written: " + file.error());
         throw KioskPreferenceError(KioskPreferenceFailure::notWritten);
     }
     const auto change = co_await setEverywhere(*file);
     if (!change.refusals.empty()) {
-        log_->warning(LogCategory::app,
-                      fmt::format("The Display account's wallpaper was not set on {} of {} screens: {}",
-                                  change.refusals.size(), change.screens, fmt::join(change.refusals, "; ")));
+        log_.warning(LogCategory::app,
+                     fmt::format("The Display account's wallpaper was not set on {} of {} screens: {}",
+                                 change.refusals.size(), change.screens, fmt::join(change.refusals, "; ")));
         throw KioskPreferenceError(KioskPreferenceFailure::notWritten);
     }
     if (change.changed > 0) {
-        log_->info(LogCategory::app, fmt::format("The Display account's wallpaper was set on {} of {} screens",
-                                                 change.changed, change.screens));
+        log_.info(LogCategory::app, fmt::format("The Display account's wallpaper was set on {} of {} screens",
+                                                change.changed, change.screens));
     } else {
-        log_->info(LogCategory::app,
-                   fmt::format("The Display account's wallpaper was skipped: all {} screens show it already",
-                               change.screens));
+        log_.info(
+            LogCategory::app,
+            fmt::format("The Display account's wallpaper was skipped: all {} screens show it already", change.screens));
     }
 }
 
@@ -441,7 +439,7 @@ asio::awaitable<void> DesktopKioskPreferences::hideMacOS() {
     for (const auto& setting : settings()) {
         const auto writing = co_await write(setting.key, setting.value);
         if (writing.missing) {
-            log_->info(LogCategory::app, desktop_kiosk::missingSetting(setting.key) + ", so it stays as it is");
+            log_.info(LogCategory::app, desktop_kiosk::missingSetting(setting.key) + ", so it stays as it is");
             continue;
         }
         const std::string domain(setting.domain());
@@ -450,16 +448,16 @@ asio::awaitable<void> DesktopKioskPreferences::hideMacOS() {
         }
     }
     if (!unsaved.empty()) {
-        log_->warning(LogCategory::app, fmt::format("GNOME did not save the Display account's preferences of {}",
-                                                    fmt::join(unsaved, ", ")));
+        log_.warning(LogCategory::app, fmt::format("GNOME did not save the Display account's preferences of {}",
+                                                   fmt::join(unsaved, ", ")));
         throw KioskPreferenceError(KioskPreferenceFailure::notWritten);
     }
     const auto hidden = co_await isMacOSHidden();
     if (hidden == true) {
-        log_->info(LogCategory::app, "GNOME is hidden for this account from the next login");
+        log_.info(LogCategory::app, "GNOME is hidden for this account from the next login");
         co_return;
     }
-    log_->warning(LogCategory::app, "The Display account's preferences did not read back as written");
+    log_.warning(LogCategory::app, "The Display account's preferences did not read back as written");
     throw KioskPreferenceError(KioskPreferenceFailure::notWritten);
 }
 

@@ -73,9 +73,10 @@ public:
 
     /// `folder` keeps the picture's copy ("Wallpaper.png"); `logo` is the picture it copies (none
     /// when this copy of the program has none); `screens` names this machine's screens, in order.
-    DesktopKioskPreferences(std::shared_ptr<SystemCommandRunning> runner, std::filesystem::path folder,
+    /// `runner` and `log` outlive the preferences.
+    DesktopKioskPreferences(SystemCommandRunning& runner, std::filesystem::path folder,
                             std::optional<std::filesystem::path> logo,
-                            std::function<std::vector<std::string>()> screens, std::shared_ptr<LogSink> log);
+                            std::function<std::vector<std::string>()> screens, LogSink& log);
 
     /// The look's settings, in the order they are written.
     static std::vector<Setting> settings();
@@ -119,11 +120,11 @@ private:
     std::expected<std::filesystem::path, std::string> wallpaperFile() const;
     std::filesystem::path wallpaperTarget() const { return folder_ / "Wallpaper.png"; }
 
-    std::shared_ptr<SystemCommandRunning> runner_;
+    SystemCommandRunning& runner_;
     std::filesystem::path folder_;
     std::optional<std::filesystem::path> logo_;
     std::function<std::vector<std::string>()> screens_;
-    std::shared_ptr<LogSink> log_;
+    LogSink& log_;
 };
 
 } // namespace ov

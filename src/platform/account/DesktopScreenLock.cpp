@@ -37,9 +37,8 @@ std::optional<std::string> readKey(const std::filesystem::path& path) {
 } // namespace
 } // namespace desktop_screen_lock
 
-DesktopScreenLock::DesktopScreenLock(std::filesystem::path keyFile, std::shared_ptr<SystemCommandRunning> runner,
-                                     std::shared_ptr<LogSink> log)
-    : keyFile_(std::move(keyFile)), runner_(std::move(runner)), log_(std::move(log)) {}
+DesktopScreenLock::DesktopScreenLock(std::filesystem::path keyFile, SystemCommandRunning& runner, LogSink& log)
+    : keyFile_(std::move(keyFile)), runner_(runner), log_(log) {}
 
 std::filesystem::path DesktopScreenLock::defaultKeyFile() {
     const char* home = std::getenv("HOME");
@@ -50,7 +49,7 @@ asio::awaitable<std::optional<bool>> DesktopScreenLock::isOff() {
     std::optional<SystemCommandOutput> output;
     try {
         // Named first: GCC 12 destroys a temporary argument of a coroutine inside co_await twice.
-        auto running = runner_->run(SystemCommand{SystemCommand::Query::screenLockStatus});
+        auto running = runner_.run(SystemCommand{SystemCommand::Query::screenLockStatus});
         output = co_await std::move(running);
     } catch (const SystemCommandError&) {
         co_return std::nullopt;
@@ -62,22 +61,23 @@ asio::awaitable<void> DesktopScreenLock::turnOff() {
     const auto key = desktop_screen_lock::readKey(keyFile_);
     const auto password = key ? DisplayAccountPassword::make(*key) : std::nullopt;
     if (!password || password->text().empty()) {
-        log_->warning(LogCategory::app, "The Display account's key is missing or unreadable, so its screen lock stays on");
+        log_.warning(LogCategory::app,
+                     "The Display account's key is missing or unreadable, so its screen lock stays on");
         throw ScreenLockError(ScreenLockFailure::noKey);
     }
     bool refused = false;
     try {
-        auto running = runner_->run(SystemCommand{SystemCommand::ScreenLockOff{*password}});
+        auto running = runner_.run(SystemCommand{SystemCommand::ScreenLockOff{*password}});
         const auto output = co_await std::move(running);
         refused = output.status != 0;
     } catch (const SystemCommandError&) {
         refused = true;
     }
     if (refused) {
-        log_->warning(LogCategory::app, "The desktop did not turn off the Display account's screen lock");
+        log_.warning(LogCategory::app, "The desktop did not turn off the Display account's screen lock");
         throw ScreenLockError(ScreenLockFailure::refused);
     }
-    log_->info(LogCategory::app, "The Display account's screen lock is off");
+    log_.info(LogCategory::app, "The Display account's screen lock is off");
 }
 
 } // namespace ov

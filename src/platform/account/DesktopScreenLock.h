@@ -17,7 +17,8 @@ class LogSink;
 /// turns nothing off. Lines go to the log category `app` and never hold the password.
 class DesktopScreenLock final : public ScreenLockSetting {
 public:
-    DesktopScreenLock(std::filesystem::path keyFile, std::shared_ptr<SystemCommandRunning> runner, std::shared_ptr<LogSink> log);
+    /// `runner` and `log` outlive the lock.
+    DesktopScreenLock(std::filesystem::path keyFile, SystemCommandRunning& runner, LogSink& log);
 
     /// The key file of this account's home folder.
     static std::filesystem::path defaultKeyFile();
@@ -27,8 +28,8 @@ public:
 
 private:
     std::filesystem::path keyFile_;
-    std::shared_ptr<SystemCommandRunning> runner_;
-    std::shared_ptr<LogSink> log_;
+    SystemCommandRunning& runner_;
+    LogSink& log_;
 };
 
 } // namespace ov

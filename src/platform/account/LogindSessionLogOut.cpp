@@ -13,8 +13,8 @@
 
 namespace ov {
 
-LogindSessionLogOut::LogindSessionLogOut(asio::any_io_executor executor, std::shared_ptr<LogSink> log, Request request)
-    : executor_(std::move(executor)), log_(std::move(log)), request_(std::move(request)) {}
+LogindSessionLogOut::LogindSessionLogOut(asio::any_io_executor executor, LogSink& log, Request request)
+    : executor_(std::move(executor)), log_(log), request_(std::move(request)) {}
 
 LogindSessionLogOut::Request LogindSessionLogOut::logindRequest(std::optional<std::string> busAddress) {
     return [busAddress]() -> int {
@@ -69,7 +69,7 @@ asio::awaitable<bool> LogindSessionLogOut::logOut() {
     if (status == 0) {
         co_return true;
     }
-    log_->warning(LogCategory::app, "logind did not log out the Display account: " + reason(status));
+    log_.warning(LogCategory::app, "logind did not log out the Display account: " + reason(status));
     co_return false;
 }
 

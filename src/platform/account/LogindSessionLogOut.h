@@ -26,9 +26,8 @@ public:
     /// The request over the system bus (or the bus at `busAddress`, for tests).
     static Request logindRequest(std::optional<std::string> busAddress);
 
-    /// `executor` runs the blocking request, away from the caller.
-    LogindSessionLogOut(asio::any_io_executor executor, std::shared_ptr<LogSink> log,
-                        Request request = logindRequest(std::nullopt));
+    /// `executor` runs the blocking request, away from the caller; `log` outlives this.
+    LogindSessionLogOut(asio::any_io_executor executor, LogSink& log, Request request = logindRequest(std::nullopt));
 
     asio::awaitable<bool> logOut() override;
 
@@ -37,7 +36,7 @@ public:
 
 private:
     asio::any_io_executor executor_;
-    std::shared_ptr<LogSink> log_;
+    LogSink& log_;
     Request request_;
 };
 

@@ -67,11 +67,11 @@ std::string DisplayAccountScripts::render(const DisplayAccountSetUp& plan, const
 }
 
 PrivilegedDisplayAccountInstaller::PrivilegedDisplayAccountInstaller(
-    std::shared_ptr<AdministratorBatchRunner> runner, DisplayAccountScripts scripts,
-    std::function<DisplayAccountPassword()> makePassword, std::shared_ptr<LogSink> log, asio::any_io_executor executor,
-    std::shared_ptr<ClockService> clock, std::filesystem::path progressFolder)
-    : runner_(std::move(runner)), scripts_(std::move(scripts)), makePassword_(std::move(makePassword)), log_(std::move(log)),
-      executor_(std::move(executor)), clock_(std::move(clock)), progressFolder_(std::move(progressFolder)) {}
+    AdministratorBatchRunner& runner, DisplayAccountScripts scripts,
+    std::function<DisplayAccountPassword()> makePassword, LogSink& log, asio::any_io_executor executor,
+    ClockService& clock, std::filesystem::path progressFolder)
+    : runner_(runner), scripts_(std::move(scripts)), makePassword_(std::move(makePassword)), log_(log),
+      executor_(std::move(executor)), clock_(clock), progressFolder_(std::move(progressFolder)) {}
 
 std::filesystem::path PrivilegedDisplayAccountInstaller::defaultProgressFolder() {
     if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && runtime[0] == '/') {
@@ -83,11 +83,12 @@ std::filesystem::path PrivilegedDisplayAccountInstaller::defaultProgressFolder()
 asio::awaitable<void> PrivilegedDisplayAccountInstaller::setUp(DisplayAccountSetUp plan, const PrivilegedPrompt& prompt,
                                                                std::function<void(DisplayAccountSetUpProgress)> progress) {
     if (!scripts_.picture) {
-        log_->warning(LogCategory::app, "The account picture is skipped: this copy has no image for it");
+        log_.warning(LogCategory::app, "The account picture is skipped: this copy has no image for it");
     }
     const auto progressFile = SetUpProgressFile::create(progressFolder_);
     if (!progressFile) {
-        log_->warning(LogCategory::app, "The setup's progress file could not be made, so its rows are checked only when it ends");
+        log_.warning(LogCategory::app,
+                     "The setup's progress file could not be made, so its rows are checked only when it ends");
     }
     std::optional<std::filesystem::path> progressPath;
     if (progressFile) {
@@ -101,7 +102,7 @@ asio::awaitable<void> PrivilegedDisplayAccountInstaller::setUp(DisplayAccountSet
         // The logged copy has the password's place marked: never the password, nor its encoding.
         logged = masked(batch, password.text());
     } catch (const AdministratorScript::Failure& failure) {
-        log_->error(LogCategory::app, "The setup batch could not be written: " + failure.text());
+        log_.error(LogCategory::app, "The setup batch could not be written: " + failure.text());
         if (progressFile) {
             progressFile->remove();
         }
@@ -109,12 +110,12 @@ asio::awaitable<void> PrivilegedDisplayAccountInstaller::setUp(DisplayAccountSet
     }
     std::optional<Task<void>> watcher;
     if (progressFile) {
-        watcher.emplace(progressFile->watch(executor_, *clock_, std::move(progress)));
+        watcher.emplace(progressFile->watch(executor_, clock_, std::move(progress)));
     }
     std::exception_ptr failure;
     try {
         // Named first: GCC 12 destroys a temporary argument of a coroutine inside co_await twice.
-        auto running = runner_->run({std::move(batch), std::move(logged), password.text()}, prompt);
+        auto running = runner_.run({std::move(batch), std::move(logged), password.text()}, prompt);
         co_await std::move(running);
     } catch (...) {
         failure = std::current_exception();
@@ -133,10 +134,10 @@ asio::awaitable<void> PrivilegedDisplayAccountInstaller::stop(DisplayAccountRest
     try {
         batch = DisplayAccountScript::stop(restore);
     } catch (const AdministratorScript::Failure& failure) {
-        log_->error(LogCategory::app, "The stop batch could not be written: " + failure.text());
+        log_.error(LogCategory::app, "The stop batch could not be written: " + failure.text());
         throw DisplayAccountChangeError(DisplayAccountChangeFailure::failedAndUndone);
     }
-    auto running = runner_->run({batch, batch, std::nullopt}, prompt);
+    auto running = runner_.run({batch, batch, std::nullopt}, prompt);
     co_await std::move(running);
 }
 

@@ -43,9 +43,10 @@ struct DisplayAccountScripts {
 /// through unchanged.
 class PrivilegedDisplayAccountInstaller final : public DisplayAccountInstaller {
 public:
-    PrivilegedDisplayAccountInstaller(std::shared_ptr<AdministratorBatchRunner> runner, DisplayAccountScripts scripts,
-                                      std::function<DisplayAccountPassword()> makePassword, std::shared_ptr<LogSink> log,
-                                      asio::any_io_executor executor, std::shared_ptr<ClockService> clock,
+    /// `runner`, `log` and `clock` outlive the installer.
+    PrivilegedDisplayAccountInstaller(AdministratorBatchRunner& runner, DisplayAccountScripts scripts,
+                                      std::function<DisplayAccountPassword()> makePassword, LogSink& log,
+                                      asio::any_io_executor executor, ClockService& clock,
                                       std::filesystem::path progressFolder);
 
     asio::awaitable<void> setUp(DisplayAccountSetUp plan, const PrivilegedPrompt& prompt,
@@ -58,12 +59,12 @@ public:
     static std::filesystem::path defaultProgressFolder();
 
 private:
-    std::shared_ptr<AdministratorBatchRunner> runner_;
+    AdministratorBatchRunner& runner_;
     DisplayAccountScripts scripts_;
     std::function<DisplayAccountPassword()> makePassword_;
-    std::shared_ptr<LogSink> log_;
+    LogSink& log_;
     asio::any_io_executor executor_;
-    std::shared_ptr<ClockService> clock_;
+    ClockService& clock_;
     std::filesystem::path progressFolder_;
 };
 

@@ -36,9 +36,9 @@ std::string withSecretHidden(std::string text, const std::optional<std::string>&
 } // namespace
 } // namespace batch_runner
 
-AdministratorBatchRunner::AdministratorBatchRunner(asio::any_io_executor where, bool dryRun, std::shared_ptr<LogSink> log,
+AdministratorBatchRunner::AdministratorBatchRunner(asio::any_io_executor where, bool dryRun, LogSink& log,
                                                    Executor executor, std::function<bool()> isIntact)
-    : batches_(std::move(where)), dryRun_(dryRun), log_(std::move(log)), executor_(std::move(executor)),
+    : batches_(std::move(where)), dryRun_(dryRun), log_(log), executor_(std::move(executor)),
       isIntact_(std::move(isIntact)) {}
 
 CommandInvocation AdministratorBatchRunner::shellInvocation(std::string batch, std::string program,
@@ -96,12 +96,13 @@ void AdministratorBatchRunner::report(const AdministratorBatchReply& reply, cons
     const std::string_view hidden = secret ? std::string_view(*secret) : std::string_view();
     if (const auto* error = std::get_if<AdministratorBatchReply::Error>(&reply.value)) {
         if (error->number == AdministratorBatchReply::Error::cancelledNumber) {
-            log_->info(LogCategory::app, "The administrator prompt was cancelled");
+            log_.info(LogCategory::app, "The administrator prompt was cancelled");
             return;
         }
         if (error->message.find("OVSTEP:") == std::string::npos) {
-            log_->warning(LogCategory::app, fmt::format("The administrator batch did not run (error {}): {}", error->number,
-                                                        batch_runner::withSecretHidden(error->message, secret)));
+            log_.warning(LogCategory::app,
+                         fmt::format("The administrator batch did not run (error {}): {}", error->number,
+                                     batch_runner::withSecretHidden(error->message, secret)));
             return;
         }
     }
@@ -114,34 +115,35 @@ void AdministratorBatchRunner::report(const AdministratorBatchReply& reply, cons
     }
     for (const auto& line : transcript.logLines()) {
         if (line.failed) {
-            log_->warning(LogCategory::app, line.text);
+            log_.warning(LogCategory::app, line.text);
         } else {
-            log_->info(LogCategory::app, line.text);
+            log_.info(LogCategory::app, line.text);
         }
     }
 }
 
 asio::awaitable<void> AdministratorBatchRunner::run(Script script, PrivilegedPrompt prompt) {
     if (dryRun_) {
-        log_->info(LogCategory::app, "Dry run: the administrator batch is not run\n" + script.logged);
+        log_.info(LogCategory::app, "Dry run: the administrator batch is not run\n" + script.logged);
         co_return;
     }
     if (!isIntact_()) {
-        log_->error(LogCategory::app, "This copy's program file can be changed by others, so no administrator prompt is shown");
+        log_.error(LogCategory::app,
+                   "This copy's program file can be changed by others, so no administrator prompt is shown");
         throw DisplayAccountChangeError(DisplayAccountChangeFailure::damaged);
     }
-    log_->info(LogCategory::app, "Asking for the administrator's right: " + prompt.text);
+    log_.info(LogCategory::app, "Asking for the administrator's right: " + prompt.text);
     const auto started = std::chrono::steady_clock::now();
     auto job = [this, text = std::move(script.text)]() mutable { return executor_(std::move(text)); };
     auto reply = co_await batches_.run(std::move(job));
     const auto elapsed = batch_runner::elapsedSeconds(started);
     report(reply, script.secret);
     if (const auto failure = AdministratorBatchTranscript::outcome(reply)) {
-        log_->warning(LogCategory::app,
-                      fmt::format("The administrator batch ended: {} after {} s", toToken(*failure), elapsed));
+        log_.warning(LogCategory::app,
+                     fmt::format("The administrator batch ended: {} after {} s", toToken(*failure), elapsed));
         throw DisplayAccountChangeError(*failure);
     }
-    log_->info(LogCategory::app, fmt::format("The administrator batch finished in {} s", elapsed));
+    log_.info(LogCategory::app, fmt::format("The administrator batch finished in {} s", elapsed));
 }
 
 std::optional<SetUpProgressFile> SetUpProgressFile::create(const std::filesystem::path& folder) {

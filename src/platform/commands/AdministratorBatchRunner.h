@@ -45,7 +45,8 @@ public:
     static constexpr int pkexecDismissed = 126;
     static constexpr int pkexecRefused = 127;
 
-    AdministratorBatchRunner(asio::any_io_executor where, bool dryRun, std::shared_ptr<LogSink> log,
+    /// `log` outlives the runner.
+    AdministratorBatchRunner(asio::any_io_executor where, bool dryRun, LogSink& log,
                              Executor executor = pkexecExecutor(), std::function<bool()> isIntact = programIsIntact);
 
     /// Throws `DisplayAccountChangeError`. The prompt's words cannot be handed to pkexec, which
@@ -69,7 +70,7 @@ private:
 
     SerialTasks batches_;
     bool dryRun_;
-    std::shared_ptr<LogSink> log_;
+    LogSink& log_;
     Executor executor_;
     std::function<bool()> isIntact_;
 };

@@ -25,8 +25,7 @@ DelayedReopen::Environment DelayedReopen::Environment::live() {
     return environment;
 }
 
-DelayedReopen::DelayedReopen(std::shared_ptr<LogSink> log, Environment environment)
-    : log_(std::move(log)), environment_(std::move(environment)) {}
+DelayedReopen::DelayedReopen(LogSink& log, Environment environment) : log_(log), environment_(std::move(environment)) {}
 
 std::filesystem::path DelayedReopen::programFile(std::string link) {
     constexpr std::string_view deleted = " (deleted)";
@@ -55,23 +54,24 @@ bool DelayedReopen::reopenAfterExit(TimeSpan delay) const {
             return false;
         }
     } catch (const SystemCommandError& error) {
-        log_->warning(LogCategory::updates,
-                      std::string("The reopen after the update could not be armed: ") + toToken(error.which()).data());
+        log_.warning(LogCategory::updates,
+                     std::string("The reopen after the update could not be armed: ") + toToken(error.which()).data());
         return false;
     }
-    log_->info(LogCategory::updates, fmt::format("The app opens again {} s after it ended, unless it runs by then", seconds));
+    log_.info(LogCategory::updates,
+              fmt::format("The app opens again {} s after it ended, unless it runs by then", seconds));
     return true;
 }
 
 void DelayedReopen::openOnceEnded() const {
     try {
         if (startWaiter(0, false)) {
-            log_->info(LogCategory::app,
-                       "The app opens again once it ended, unless it runs by then, as the desktop's settings asked");
+            log_.info(LogCategory::app,
+                      "The app opens again once it ended, unless it runs by then, as the desktop's settings asked");
         }
     } catch (const SystemCommandError& error) {
-        log_->warning(LogCategory::app, std::string("The reopen the desktop's settings asked for could not be armed: ") +
-                                            toToken(error.which()).data());
+        log_.warning(LogCategory::app, std::string("The reopen the desktop's settings asked for could not be armed: ") +
+                                           toToken(error.which()).data());
     }
 }
 

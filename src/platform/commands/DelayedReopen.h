@@ -28,7 +28,8 @@ public:
         static Environment live();
     };
 
-    explicit DelayedReopen(std::shared_ptr<LogSink> log, Environment environment = Environment::live());
+    /// `log` outlives the reopen and its copies.
+    explicit DelayedReopen(LogSink& log, Environment environment = Environment::live());
 
     /// True when the waiter was started; the delay is rounded up to whole seconds (0 or less: 0).
     bool reopenAfterExit(TimeSpan delay) const;
@@ -43,7 +44,7 @@ private:
     /// False when this program's file cannot be told; throws `SystemCommandError`.
     bool startWaiter(std::int64_t seconds, bool inBackground) const;
 
-    std::shared_ptr<LogSink> log_;
+    LogSink& log_;
     Environment environment_;
 };
 

@@ -47,6 +47,7 @@ public:
 
 private:
     InstanceSocket(std::shared_ptr<State> state, Task<void> serving);
+    /// Also kept by the accepting task and each client's answer, which may end after the holder.
     std::shared_ptr<State> state_;
     Task<void> serving_;
 };

@@ -58,6 +58,8 @@ public:
 private:
     struct Core;
 
+    /// Also kept by the watching thread, which outlives the stream when its last holder lets go
+    /// inside the change handler.
     std::shared_ptr<Core> core_;
     std::jthread thread_;
 };

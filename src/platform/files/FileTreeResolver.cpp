@@ -93,13 +93,13 @@ int openBeneath(int folder, const char* name, int flags, unsigned mode) {
 FileTreeResolver::FileTreeResolver(std::filesystem::path top, std::optional<OtherAppsData> otherAppsData)
     : top_(std::move(top)), otherAppsData_(std::move(otherAppsData)) {}
 
-std::shared_ptr<OpenDescriptor> FileTreeResolver::openTop() const {
+OpenDescriptor FileTreeResolver::openTop() const {
     // The top itself may be reached through a link; everything below it may not.
     const int raw = ::open(top_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (raw < 0) {
         throw fileTreeFailure(errno);
     }
-    return OpenDescriptor::make(raw);
+    return OpenDescriptor(raw);
 }
 
 void FileTreeResolver::checkEntry(std::string_view name, int folder) const {
@@ -108,27 +108,27 @@ void FileTreeResolver::checkEntry(std::string_view name, int folder) const {
     }
 }
 
-std::shared_ptr<OpenDescriptor> FileTreeResolver::walk(const FilePath& path, std::size_t count) const {
+OpenDescriptor FileTreeResolver::walk(const FilePath& path, std::size_t count) const {
     auto current = openTop();
     for (std::size_t index = 0; index < count; ++index) {
         const auto& name = path.names()[index].rawValue();
-        checkEntry(name, current->raw());
-        const int next = openBeneath(current->raw(), name.c_str(), O_RDONLY | O_DIRECTORY);
+        checkEntry(name, current.raw());
+        const int next = openBeneath(current.raw(), name.c_str(), O_RDONLY | O_DIRECTORY);
         if (next < 0) {
             throw fileTreeFailure(errno);
         }
-        current = OpenDescriptor::make(next);
+        current = OpenDescriptor(next);
     }
     return current;
 }
 
-std::shared_ptr<OpenDescriptor> FileTreeResolver::openFolder(const FileTreeLocation& location) const {
+OpenDescriptor FileTreeResolver::openFolder(const FileTreeLocation& location) const {
     const auto& names = location.path.names();
     if (names.empty() && location.item != 0) {
         throw FileTreeFailure(FileRequestOutcome::invalid);
     }
     auto folder = walk(location.path, names.size());
-    if (!names.empty() && FileStatus::ofDescriptor(folder->raw()).inode != location.item) {
+    if (!names.empty() && FileStatus::ofDescriptor(folder.raw()).inode != location.item) {
         throw FileTreeFailure(FileRequestOutcome::moved);
     }
     return folder;
@@ -147,7 +147,7 @@ std::optional<FileTreeResolver::Parent> FileTreeResolver::openParent(const FileT
         throw FileTreeFailure(FileRequestOutcome::invalid);
     }
     const auto& name = names.back();
-    auto entry = status(name, parent->raw());
+    auto entry = status(name, parent.raw());
     if (entry.inode != location.item) {
         throw FileTreeFailure(FileRequestOutcome::moved);
     }
@@ -156,7 +156,7 @@ std::optional<FileTreeResolver::Parent> FileTreeResolver::openParent(const FileT
 
 FileTreeItem FileTreeResolver::topItem() const {
     const auto top = openTop();
-    const auto status = FileStatus::ofDescriptor(top->raw());
+    const auto status = FileStatus::ofDescriptor(top.raw());
     auto name = top_.filename().string();
     if (name.empty()) {
         name = top_.parent_path().filename().string();
@@ -169,7 +169,7 @@ FileTreeItem FileTreeResolver::topItem() const {
                         .created = status.created,
                         .version = version(status),
                         .isHidden = false,
-                        .isReadOnly = !isWritable(top->raw(), ".")};
+                        .isReadOnly = !isWritable(top.raw(), ".")};
 }
 
 FileStatus FileTreeResolver::status(const FileItemName& name, int folder) {

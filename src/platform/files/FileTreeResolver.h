@@ -20,7 +20,7 @@ namespace ov {
 class FileTreeResolver {
 public:
     struct Parent {
-        std::shared_ptr<OpenDescriptor> folder;
+        OpenDescriptor folder;
         FileItemName name;
         FileStatus status;
     };
@@ -32,7 +32,7 @@ public:
     const std::optional<OtherAppsData>& otherAppsData() const noexcept { return otherAppsData_; }
 
     /// The folder at the location, whose inode must be the location's item.
-    std::shared_ptr<OpenDescriptor> openFolder(const FileTreeLocation& location) const;
+    OpenDescriptor openFolder(const FileTreeLocation& location) const;
     /// None for the top location; else the open parent, the last name and the entry's status,
     /// whose inode must be the location's item.
     std::optional<Parent> openParent(const FileTreeLocation& location) const;
@@ -49,9 +49,9 @@ public:
     static FileTreeVersion version(const FileStatus& status);
 
 private:
-    std::shared_ptr<OpenDescriptor> openTop() const;
+    OpenDescriptor openTop() const;
     /// Opens the first `count` names of the path below the top, with checks at every step.
-    std::shared_ptr<OpenDescriptor> walk(const FilePath& path, std::size_t count) const;
+    OpenDescriptor walk(const FilePath& path, std::size_t count) const;
 
     std::filesystem::path top_;
     std::optional<OtherAppsData> otherAppsData_;

@@ -16,14 +16,14 @@ namespace {
 
 /// A trash folder's "files" and "info" folders, open.
 struct TrashFolders {
-    std::shared_ptr<OpenDescriptor> files;
-    std::shared_ptr<OpenDescriptor> info;
+    OpenDescriptor files;
+    OpenDescriptor info;
     /// The folder that "Path=" values are relative to; empty for absolute paths.
     std::filesystem::path relativeTo;
 };
 
 /// Opens (creating as needed, 0700) one folder below an open folder, never through a link.
-std::shared_ptr<OpenDescriptor> openOrMake(int folder, const char* name) {
+OpenDescriptor openOrMake(int folder, const char* name) {
     if (::mkdirat(folder, name, 0700) != 0 && errno != EEXIST) {
         throw fileTreeFailure(errno);
     }
@@ -31,7 +31,7 @@ std::shared_ptr<OpenDescriptor> openOrMake(int folder, const char* name) {
     if (raw < 0) {
         throw fileTreeFailure(errno);
     }
-    return OpenDescriptor::make(raw);
+    return OpenDescriptor(raw);
 }
 
 /// `inSharedPlace`: a trash at the top of a file system others can write must be private too.
@@ -47,14 +47,14 @@ std::optional<TrashFolders> openTrash(const std::filesystem::path& trash, bool c
     if (raw < 0) {
         return std::nullopt;
     }
-    const auto folder = OpenDescriptor::make(raw);
+    const OpenDescriptor folder(raw);
     // A trash another user made (or opened to others) in a shared place is not this user's.
     struct stat record {};
-    if (::fstat(folder->raw(), &record) != 0 || record.st_uid != ::geteuid() ||
+    if (::fstat(folder.raw(), &record) != 0 || record.st_uid != ::geteuid() ||
         (inSharedPlace && (record.st_mode & 0077) != 0)) {
         return std::nullopt;
     }
-    return TrashFolders{openOrMake(folder->raw(), "files"), openOrMake(folder->raw(), "info"), {}};
+    return TrashFolders{openOrMake(folder.raw(), "files"), openOrMake(folder.raw(), "info"), {}};
 }
 
 /// The top of the file system that holds `path`: the last folder upwards on the same device.
@@ -169,9 +169,9 @@ void FreedesktopTrash::moveToTrash(const PosixRoot::TrashItem& item) const {
     const auto device = static_cast<std::uint64_t>(entry.st_dev);
 
     std::optional<TrashFolders> folders = openTrash(homeTrash_, true, false);
-    if (!folders || deviceOf(folders->files->raw()) != device) {
+    if (!folders || deviceOf(folders->files.raw()) != device) {
         folders = openTopTrash(topOfFileSystem(item.path.parent_path(), device));
-        if (!folders || deviceOf(folders->files->raw()) != device) {
+        if (!folders || deviceOf(folders->files.raw()) != device) {
             // No trash on the item's file system: refuse rather than copy across or delete.
             throw FileTreeFailure(FileRequestOutcome::failed);
         }
@@ -185,8 +185,8 @@ void FreedesktopTrash::moveToTrash(const PosixRoot::TrashItem& item) const {
     for (int attempt = 1; attempt <= 1000; ++attempt) {
         const auto name = candidateName(item.name.rawValue(), attempt);
         const auto infoName = name + ".trashinfo";
-        const int info = ::openat(folders->info->raw(), infoName.c_str(),
-                                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        const int info =
+            ::openat(folders->info.raw(), infoName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (info < 0) {
             if (errno == EEXIST) {
                 continue;
@@ -197,15 +197,15 @@ void FreedesktopTrash::moveToTrash(const PosixRoot::TrashItem& item) const {
         const bool recorded = written == static_cast<ssize_t>(record.size()) && ::fsync(info) == 0;
         ::close(info);
         if (!recorded) {
-            ::unlinkat(folders->info->raw(), infoName.c_str(), 0);
+            ::unlinkat(folders->info.raw(), infoName.c_str(), 0);
             throw FileTreeFailure(FileRequestOutcome::failed);
         }
-        if (::renameat2(item.parent.raw(), item.name.rawValue().c_str(), folders->files->raw(), name.c_str(),
+        if (::renameat2(item.parent.raw(), item.name.rawValue().c_str(), folders->files.raw(), name.c_str(),
                         RENAME_NOREPLACE) == 0) {
             return;
         }
         const int error = errno;
-        ::unlinkat(folders->info->raw(), infoName.c_str(), 0);
+        ::unlinkat(folders->info.raw(), infoName.c_str(), 0);
         if (error != EEXIST) {
             throw fileTreeFailure(error);
         }

@@ -15,6 +15,16 @@ OpenDescriptor::~OpenDescriptor() {
     }
 }
 
+OpenDescriptor& OpenDescriptor::operator=(OpenDescriptor&& other) noexcept {
+    if (this != &other) {
+        if (raw_ >= 0) {
+            ::close(raw_);
+        }
+        raw_ = std::exchange(other.raw_, -1);
+    }
+    return *this;
+}
+
 std::optional<std::filesystem::path> OpenDescriptor::path() const {
     const auto link = fmt::format("/proc/self/fd/{}", raw_);
     std::array<char, 4096> buffer{};

@@ -21,8 +21,8 @@ std::filesystem::path homeTrashOr(const std::optional<std::filesystem::path>& gi
 
 } // namespace
 
-PosixFileTree::PosixFileTree(std::shared_ptr<LogSink> log, std::filesystem::path home, Options options)
-    : log_(std::move(log)), home_(std::move(home)), options_(std::move(options)),
+PosixFileTree::PosixFileTree(LogSink& log, std::filesystem::path home, Options options)
+    : log_(log), home_(std::move(home)), options_(std::move(options)),
       // This machine has no application groups: every other application's data stays closed.
       otherAppsData_(OtherAppsData::make(home_, {})), trash_(homeTrashOr(options_.homeTrash, home_)),
       tops_(std::map<std::uint32_t, std::filesystem::path>{{FileTreeVolume::homeID, home_}}),
@@ -75,7 +75,7 @@ std::vector<FileTreeItem> PosixFileTree::list(const FileTreeLocation& folder) {
         try {
             const auto opened = root.resolver().openFolder(folder);
             for (const auto& stream : streams) {
-                stream->follow(folder.volume, folder.path, opened->raw());
+                stream->follow(folder.volume, folder.path, opened.raw());
             }
         } catch (const FileTreeFailure&) {
             // Gone since it was listed: the next listing fails and says so.
@@ -151,9 +151,9 @@ void PosixFileTree::readGuardedFolders(bool includingDisks) {
         [[maybe_unused]] const auto* first = ::readdir(stream);
         ::closedir(stream);
     }
-    log_->info(LogCategory::permissions, "Read the shared folders the desktop guards: " +
-                                             std::to_string(folders.size() - failed) + " of " +
-                                             std::to_string(folders.size()) + " open");
+    log_.info(LogCategory::permissions,
+              "Read the shared folders the desktop guards: " + std::to_string(folders.size() - failed) + " of " +
+                  std::to_string(folders.size()) + " open");
 }
 
 } // namespace ov

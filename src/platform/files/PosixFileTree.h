@@ -36,7 +36,8 @@ class PosixFileTree final : public FileTreeAccess {
 public:
     using Options = PosixFileTreeOptions;
 
-    PosixFileTree(std::shared_ptr<LogSink> log, std::filesystem::path home, Options options = Options());
+    /// `log` outlives the tree and every call into it.
+    PosixFileTree(LogSink& log, std::filesystem::path home, Options options = Options());
     ~PosixFileTree() override;
 
     std::vector<FileTreeVolume> volumes(bool includingDisks) override;
@@ -59,7 +60,7 @@ public:
 private:
     PosixRoot root(std::uint32_t volume) const;
 
-    const std::shared_ptr<LogSink> log_;
+    LogSink& log_;
     const std::filesystem::path home_;
     const Options options_;
     const OtherAppsData otherAppsData_;

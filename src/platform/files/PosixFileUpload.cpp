@@ -67,10 +67,10 @@ PosixFileUpload::PosixFileUpload(Target target, std::uint64_t size, PartFile par
 
 std::shared_ptr<PosixFileUpload> PosixFileUpload::begin(Target target, std::uint64_t size, PartFiles partFiles) {
     auto folder = target.resolver.openFolder(target.folder);
-    target.resolver.checkEntry(target.name.rawValue(), folder->raw());
+    target.resolver.checkEntry(target.name.rawValue(), folder.raw());
 
     struct statfs volume {};
-    if (::fstatfs(folder->raw(), &volume) != 0) {
+    if (::fstatfs(folder.raw(), &volume) != 0) {
         throw fileTreeFailure(errno);
     }
     const auto blockSize = static_cast<std::uint64_t>(volume.f_frsize > 0 ? volume.f_frsize : volume.f_bsize);
@@ -82,22 +82,22 @@ std::shared_ptr<PosixFileUpload> PosixFileUpload::begin(Target target, std::uint
     PartFile part;
     int anonymous = -1;
     if (partFiles == PartFiles::anonymousWherePossible) {
-        anonymous = ::openat(folder->raw(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
+        anonymous = ::openat(folder.raw(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
     } else {
         errno = EOPNOTSUPP;
     }
     if (anonymous >= 0) {
-        part.file = OpenDescriptor::make(anonymous);
+        part.file = std::make_shared<OpenDescriptor>(anonymous);
     } else if (errno == EOPNOTSUPP || errno == EISDIR) {
         // No anonymous files here: a hidden, unguessable name in the target folder itself keeps
         // the final rename on the same file system.
         for (int attempt = 0; attempt < 8 && !part.file; ++attempt) {
             auto name = std::string(temporaryPrefix) + randomSuffix();
-            const int named = openBeneath(folder->raw(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+            const int named = openBeneath(folder.raw(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
             if (named >= 0) {
-                part.file = OpenDescriptor::make(named);
+                part.file = std::make_shared<OpenDescriptor>(named);
                 part.name = std::move(name);
-                part.folder = folder;
+                part.folder = std::make_shared<OpenDescriptor>(std::move(folder));
             } else if (errno != EEXIST) {
                 throw fileTreeFailure(errno);
             }
@@ -174,7 +174,7 @@ FileTreeItem PosixFileUpload::moveIntoPlace(const PartFile& part) {
     const auto& name = target_.name.rawValue();
     if (target_.replacing) {
         try {
-            const auto existing = FileStatus::of(folder->raw(), name);
+            const auto existing = FileStatus::of(folder.raw(), name);
             if (existing.inode != target_.replacing->item ||
                 FileTreeResolver::version(existing) != target_.replacing->version) {
                 throw FileTreeFailure(FileRequestOutcome::conflict);
@@ -189,12 +189,12 @@ FileTreeItem PosixFileUpload::moveIntoPlace(const PartFile& part) {
             throw FileTreeFailure(FileRequestOutcome::conflict);
         }
         const unsigned flags = target_.replacing ? 0 : RENAME_NOREPLACE;
-        if (::renameat2(part.folder->raw(), part.name->c_str(), folder->raw(), name.c_str(), flags) != 0) {
+        if (::renameat2(part.folder->raw(), part.name->c_str(), folder.raw(), name.c_str(), flags) != 0) {
             throw fileTreeFailure(errno);
         }
     } else if (!target_.replacing) {
         // Linking never replaces: a taken name fails with EEXIST.
-        if (::linkat(AT_FDCWD, procPath(file).c_str(), folder->raw(), name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+        if (::linkat(AT_FDCWD, procPath(file).c_str(), folder.raw(), name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
             throw fileTreeFailure(errno);
         }
     } else {
@@ -202,7 +202,7 @@ FileTreeItem PosixFileUpload::moveIntoPlace(const PartFile& part) {
         std::string staging;
         for (int attempt = 0; attempt < 8 && staging.empty(); ++attempt) {
             auto candidate = std::string(temporaryPrefix) + randomSuffix();
-            if (::linkat(AT_FDCWD, procPath(file).c_str(), folder->raw(), candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            if (::linkat(AT_FDCWD, procPath(file).c_str(), folder.raw(), candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) {
                 staging = std::move(candidate);
             } else if (errno != EEXIST) {
                 throw fileTreeFailure(errno);
@@ -211,15 +211,15 @@ FileTreeItem PosixFileUpload::moveIntoPlace(const PartFile& part) {
         if (staging.empty()) {
             throw FileTreeFailure(FileRequestOutcome::failed);
         }
-        if (::renameat(folder->raw(), staging.c_str(), folder->raw(), name.c_str()) != 0) {
+        if (::renameat(folder.raw(), staging.c_str(), folder.raw(), name.c_str()) != 0) {
             const int error = errno;
-            ::unlinkat(folder->raw(), staging.c_str(), 0);
+            ::unlinkat(folder.raw(), staging.c_str(), 0);
             throw fileTreeFailure(error);
         }
     }
 
-    const auto status = FileTreeResolver::status(target_.name, folder->raw());
-    auto item = FileTreeResolver::item(name, status, folder->raw());
+    const auto status = FileTreeResolver::status(target_.name, folder.raw());
+    auto item = FileTreeResolver::item(name, status, folder.raw());
     if (!item) {
         throw FileTreeFailure(FileRequestOutcome::notFound);
     }

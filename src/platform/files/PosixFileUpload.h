@@ -52,6 +52,8 @@ public:
                                                        std::uint64_t blocksAvailable, std::uint64_t size) noexcept;
 
 private:
+    /// Its descriptors are shared: a write or a commit works on its own copy while a discard from
+    /// another thread may take the part.
     struct PartFile {
         std::shared_ptr<OpenDescriptor> file;
         /// The folder the part file lives in, for a named part file.

@@ -31,7 +31,7 @@ PosixRoot::PosixRoot(std::filesystem::path top, std::optional<OtherAppsData> oth
 
 std::vector<FileTreeItem> PosixRoot::list(const FileTreeLocation& folder) const {
     const auto descriptor = resolver_.openFolder(folder);
-    const int copy = ::dup(descriptor->raw());
+    const int copy = ::dup(descriptor.raw());
     if (copy < 0) {
         throw fileTreeFailure(errno);
     }
@@ -52,8 +52,8 @@ std::vector<FileTreeItem> PosixRoot::list(const FileTreeLocation& folder) const 
         }
         // Entries that cannot be examined, or are neither files nor folders, are left out silently.
         try {
-            const auto status = FileStatus::of(descriptor->raw(), name);
-            if (auto item = FileTreeResolver::item(name, status, descriptor->raw())) {
+            const auto status = FileStatus::of(descriptor.raw(), name);
+            if (auto item = FileTreeResolver::item(name, status, descriptor.raw())) {
                 items.push_back(std::move(*item));
             }
         } catch (const FileTreeFailure&) {
@@ -69,8 +69,8 @@ FileTreeItem PosixRoot::stat(const FileTreeLocation& location) const {
     if (!parent) {
         return resolver_.topItem();
     }
-    const auto status = FileTreeResolver::status(parent->name, parent->folder->raw());
-    return itemOrNotFound(parent->name, status, parent->folder->raw());
+    const auto status = FileTreeResolver::status(parent->name, parent->folder.raw());
+    return itemOrNotFound(parent->name, status, parent->folder.raw());
 }
 
 std::shared_ptr<FileTreeReader> PosixRoot::openForReading(const FileTreeLocation& file,
@@ -79,12 +79,12 @@ std::shared_ptr<FileTreeReader> PosixRoot::openForReading(const FileTreeLocation
     if (!parent) {
         throw FileTreeFailure(FileRequestOutcome::invalid);
     }
-    resolver_.checkEntry(parent->name.rawValue(), parent->folder->raw());
-    const int raw = openBeneath(parent->folder->raw(), parent->name.rawValue().c_str(), O_RDONLY);
+    resolver_.checkEntry(parent->name.rawValue(), parent->folder.raw());
+    const int raw = openBeneath(parent->folder.raw(), parent->name.rawValue().c_str(), O_RDONLY);
     if (raw < 0) {
         throw fileTreeFailure(errno);
     }
-    auto descriptor = OpenDescriptor::make(raw);
+    auto descriptor = std::make_shared<OpenDescriptor>(raw);
     const auto status = FileStatus::ofDescriptor(raw);
     if (!status.isRegularFile()) {
         throw FileTreeFailure(FileRequestOutcome::invalid);
@@ -107,12 +107,12 @@ std::shared_ptr<FileTreeUpload> PosixRoot::beginUpload(const FileTreeLocation& f
 
 FileTreeItem PosixRoot::makeFolder(const FileTreeLocation& parent, const FileItemName& name) const {
     const auto folder = resolver_.openFolder(parent);
-    resolver_.checkEntry(name.rawValue(), folder->raw());
-    if (::mkdirat(folder->raw(), name.rawValue().c_str(), 0755) != 0) {
+    resolver_.checkEntry(name.rawValue(), folder.raw());
+    if (::mkdirat(folder.raw(), name.rawValue().c_str(), 0755) != 0) {
         throw fileTreeFailure(errno);
     }
-    const auto status = FileTreeResolver::status(name, folder->raw());
-    return itemOrNotFound(name, status, folder->raw());
+    const auto status = FileTreeResolver::status(name, folder.raw());
+    return itemOrNotFound(name, status, folder.raw());
 }
 
 FileTreeItem PosixRoot::rename(const FileTreeLocation& item, const FileTreeLocation& destination,
@@ -122,14 +122,14 @@ FileTreeItem PosixRoot::rename(const FileTreeLocation& item, const FileTreeLocat
         throw FileTreeFailure(FileRequestOutcome::invalid);
     }
     const auto target = resolver_.openFolder(destination);
-    resolver_.checkEntry(parent->name.rawValue(), parent->folder->raw());
-    resolver_.checkEntry(name.rawValue(), target->raw());
-    if (::renameat2(parent->folder->raw(), parent->name.rawValue().c_str(), target->raw(), name.rawValue().c_str(),
+    resolver_.checkEntry(parent->name.rawValue(), parent->folder.raw());
+    resolver_.checkEntry(name.rawValue(), target.raw());
+    if (::renameat2(parent->folder.raw(), parent->name.rawValue().c_str(), target.raw(), name.rawValue().c_str(),
                     RENAME_NOREPLACE) != 0) {
         throw fileTreeFailure(errno);
     }
-    const auto status = FileTreeResolver::status(name, target->raw());
-    return itemOrNotFound(name, status, target->raw());
+    const auto status = FileTreeResolver::status(name, target.raw());
+    return itemOrNotFound(name, status, target.raw());
 }
 
 void PosixRoot::trash(const FileTreeLocation& item, const std::optional<FileTreeVersion>& version,
@@ -138,16 +138,16 @@ void PosixRoot::trash(const FileTreeLocation& item, const std::optional<FileTree
     if (!parent) {
         throw FileTreeFailure(FileRequestOutcome::invalid);
     }
-    resolver_.checkEntry(parent->name.rawValue(), parent->folder->raw());
+    resolver_.checkEntry(parent->name.rawValue(), parent->folder.raw());
     if (version && FileTreeResolver::version(parent->status) != *version) {
         throw FileTreeFailure(FileRequestOutcome::changed);
     }
-    const auto folderPath = parent->folder->path();
+    const auto folderPath = parent->folder.path();
     if (!folderPath) {
         throw FileTreeFailure(FileRequestOutcome::failed);
     }
     try {
-        remove(TrashItem{*parent->folder, parent->name, *folderPath / parent->name.rawValue()});
+        remove(TrashItem{parent->folder, parent->name, *folderPath / parent->name.rawValue()});
     } catch (...) {
         throw fileTreeFailureOfRemoval(std::current_exception());
     }

@@ -177,7 +177,7 @@ void SystemLogSink::enqueue(Item item) {
     if (finished_) {
         lock.unlock();
         if (auto* barrier = std::get_if<Barrier>(&item)) {
-            barrier->done->set_value();
+            barrier->done.set_value();
         }
         return;
     }
@@ -185,7 +185,7 @@ void SystemLogSink::enqueue(Item item) {
         Item pushedOut = std::move(queue_.front());
         queue_.pop_front();
         if (auto* barrier = std::get_if<Barrier>(&pushedOut)) {
-            barrier->done->set_value(); // a flush must not wait for a barrier that will never come
+            barrier->done.set_value(); // a flush must not wait for a barrier that will never come
         } else {
             ++droppedEntries_;
         }
@@ -199,8 +199,8 @@ void SystemLogSink::enqueue(Item item) {
 }
 
 void SystemLogSink::flush() {
-    auto done = std::make_shared<std::promise<void>>();
-    auto finished = done->get_future();
+    std::promise<void> done;
+    auto finished = done.get_future();
     enqueue(Barrier{std::move(done)});
     finished.wait();
 }
@@ -246,7 +246,7 @@ public:
         for (auto& item : batch) {
             if (auto* barrier = std::get_if<Barrier>(&item)) {
                 writeLines();
-                barrier->done->set_value();
+                barrier->done.set_value();
                 continue;
             }
             auto& entryItem = std::get<EntryItem>(item);

@@ -115,7 +115,7 @@ private:
         std::optional<Role> role;
     };
     struct Barrier {
-        std::shared_ptr<std::promise<void>> done;
+        std::promise<void> done;
     };
     using Item = std::variant<EntryItem, Barrier>;
 

@@ -151,7 +151,7 @@ std::unique_ptr<InterfaceListSubscription> InterfaceListWatch::watch(asio::any_i
                                                                      std::function<void()> onChange) {
     const int fd = announcementSocket(RTMGRP_LINK);
     if (fd < 0) {
-        log_->warning(LogCategory::discovery, "Changes of the interface list are not observed");
+        log_.warning(LogCategory::discovery, "Changes of the interface list are not observed");
         return nullptr;
     }
     auto known = std::make_shared<std::set<std::uint32_t>>();

@@ -33,11 +33,12 @@ bool updateInterfaceList(std::set<std::uint32_t>& known, std::span<const std::ui
 /// announcements cannot be followed, a warning says so and no subscription is given.
 class InterfaceListWatch final : public InterfaceListWatching {
 public:
-    explicit InterfaceListWatch(std::shared_ptr<LogSink> log) : log_(std::move(log)) {}
+    /// `log` outlives the watch.
+    explicit InterfaceListWatch(LogSink& log) : log_(log) {}
     std::unique_ptr<InterfaceListSubscription> watch(asio::any_io_executor queue, std::function<void()> onChange) override;
 
 private:
-    std::shared_ptr<LogSink> log_;
+    LogSink& log_;
 };
 
 /// Calls `onReturn` when the network comes back: after a change of addresses or links, when this

@@ -43,12 +43,13 @@ std::map<std::string, KernelInterface> kernelInterfaces(const std::vector<netlin
 ///   that stand for a cable (veth, macvlan, ipvlan, vlan, macvtap), such as a container's or a
 ///   network namespace's; loopback, bridges, tunnels and dummies are not.
 /// - active link: up and running (the carrier is present).
-/// - services: known only when a configuration reader is given and NetworkManager answers.
+/// - services: known only when a configuration reader is given (the reader owns it) and
+///   NetworkManager answers.
 /// Nothing here fails: an unreadable sysfs entry reads as absent.
 class LinkInventoryReader {
 public:
     explicit LinkInventoryReader(std::filesystem::path sysfsRoot = "/sys",
-                                 std::shared_ptr<const NetworkConfigurationReader> configuration = nullptr)
+                                 std::unique_ptr<const NetworkConfigurationReader> configuration = nullptr)
         : registry_(std::move(sysfsRoot)), configuration_(std::move(configuration)) {}
 
     /// Reads the kernel's links and addresses over rtnetlink, then sysfs and NetworkManager.
@@ -64,7 +65,8 @@ public:
 
 private:
     RegistryReader registry_;
-    std::shared_ptr<const NetworkConfigurationReader> configuration_;
+    /// None: the services are unknown.
+    std::unique_ptr<const NetworkConfigurationReader> configuration_;
 };
 
 } // namespace ov

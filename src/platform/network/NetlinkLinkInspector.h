@@ -64,6 +64,7 @@ private:
     void refresh();
     void logChanges(const std::optional<LinkFacts>& before, const LinkFacts& after, const LinkInventory& inventory);
 
+    /// Also kept by the debounce task, whose cancellation may end after the inspector.
     const std::shared_ptr<ClockService> clock_;
     const std::shared_ptr<LogSink> log_;
     const LinkInventoryReader reader_;

@@ -67,6 +67,7 @@ public:
                                                       const std::map<std::string, bool>& profileAutoconnects);
 
 private:
+    /// Shared: the link inspector's tasks read through this reader and may outlive its owner.
     std::shared_ptr<LogSink> log_;
     std::optional<std::string> busAddress_;
     mutable std::atomic<bool> toldAbsent_{false};

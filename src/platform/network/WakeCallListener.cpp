@@ -140,9 +140,9 @@ struct WakeCallListener::Reader : std::enable_shared_from_this<Reader> {
 };
 
 WakeCallListener::WakeCallListener(asio::any_io_executor executor, std::shared_ptr<JsonDocumentFile> defaults,
-                                   std::shared_ptr<WakeCallSources> sources, std::shared_ptr<LogSink> log)
-    : executor_(std::move(executor)), defaults_(std::move(defaults)), sources_(std::move(sources)),
-      log_(std::move(log)), calls_(BroadcastReplay::nothing(), StreamBuffering::bufferingNewest(64)) {}
+                                   std::shared_ptr<WakeCallSources> sources, LogSink& log)
+    : executor_(std::move(executor)), defaults_(std::move(defaults)), sources_(std::move(sources)), log_(log),
+      calls_(BroadcastReplay::nothing(), StreamBuffering::bufferingNewest(64)) {}
 
 WakeCallListener::~WakeCallListener() {
     if (reader_) {
@@ -165,9 +165,9 @@ std::optional<std::uint16_t> WakeCallListener::openPort() {
         tried_ = true;
         port_ = open();
         if (port_) {
-            log_->info(LogCategory::power, "listening for wake calls on UDP port " + std::to_string(*port_));
+            log_.info(LogCategory::power, "listening for wake calls on UDP port " + std::to_string(*port_));
         } else {
-            log_->warning(LogCategory::power, "wake calls cannot be heard: no UDP port could be opened");
+            log_.warning(LogCategory::power, "wake calls cannot be heard: no UDP port could be opened");
         }
     }
     return port_;
@@ -201,7 +201,7 @@ std::optional<std::uint16_t> WakeCallListener::open() {
         ipv4 = std::move(fresh4);
         port = chosen;
         if (defaults_ && *chosen != kept) {
-            defaults_->setObject(std::string(keptPortKey), *chosen).log(*log_);
+            defaults_->setObject(std::string(keptPortKey), *chosen).log(log_);
         }
     }
     if (!port) {

@@ -34,8 +34,9 @@ public:
     static constexpr std::size_t largestCall = 2048;
     static constexpr std::string_view keptPortKey = "power.wakeCallPort";
 
+    /// `log` outlives the listener.
     WakeCallListener(asio::any_io_executor executor, std::shared_ptr<JsonDocumentFile> defaults,
-                     std::shared_ptr<WakeCallSources> sources, std::shared_ptr<LogSink> log);
+                     std::shared_ptr<WakeCallSources> sources, LogSink& log);
     ~WakeCallListener();
     WakeCallListener(const WakeCallListener&) = delete;
     WakeCallListener& operator=(const WakeCallListener&) = delete;
@@ -54,8 +55,9 @@ private:
 
     const asio::any_io_executor executor_;
     const std::shared_ptr<JsonDocumentFile> defaults_;
+    /// Also kept by the reader, whose socket waits outlive the listener.
     const std::shared_ptr<WakeCallSources> sources_;
-    const std::shared_ptr<LogSink> log_;
+    LogSink& log_;
     Broadcast<std::vector<std::uint8_t>> calls_;
     std::mutex mutex_;
     bool tried_ = false;

@@ -69,11 +69,13 @@ private:
     void forgetOwnLevel();
 
     asio::strand<asio::any_io_executor> strand_;
+    /// Also kept by the detached read task, which wakes once more after the control is gone.
     const std::shared_ptr<ClockService> clock_;
     const std::shared_ptr<LogSink> log_;
     const std::unique_ptr<BrightnessRoute> route_;
     const std::shared_ptr<JsonDocumentFile> preferences_;
     Broadcast<std::optional<PanelBrightness>> broadcast_;
+    /// Kept by the power follower task too; closing it here ends that task.
     std::shared_ptr<AsyncQueue<PowerEvent>> power_;
     // Touched by `setBrightness` from any thread.
     std::mutex waitingMutex_;

@@ -4,11 +4,9 @@
 
 namespace ov {
 
-LinuxDisplaySleepControl::LinuxDisplaySleepControl(std::unique_ptr<WakeCallListener> listener,
-                                                   std::shared_ptr<LogSink> log, WakeAddressReader addresses,
-                                                   std::optional<std::string> display)
-    : listener_(std::move(listener)), log_(std::move(log)), addresses_(std::move(addresses)),
-      screens_(std::move(display)) {}
+LinuxDisplaySleepControl::LinuxDisplaySleepControl(std::unique_ptr<WakeCallListener> listener, LogSink& log,
+                                                   WakeAddressReader addresses, std::optional<std::string> display)
+    : listener_(std::move(listener)), log_(log), addresses_(std::move(addresses)), screens_(std::move(display)) {}
 
 asio::awaitable<bool> LinuxDisplaySleepControl::sleepScreens() {
     const auto outcome = screens_.sleepNow();
@@ -20,7 +18,7 @@ asio::awaitable<bool> LinuxDisplaySleepControl::sleepScreens() {
                           : outcome == X11ScreenSleeper::Outcome::noPowerManagement
                               ? "the X server has no display power management"
                               : "the X server refused display power management";
-        log_->warning(LogCategory::power, std::string("the screens could not be put to sleep: ") + why);
+        log_.warning(LogCategory::power, std::string("the screens could not be put to sleep: ") + why);
     }
     co_return false;
 }

@@ -22,8 +22,8 @@ class LogSink;
 /// in the log; the idle time is then none as well when the server has no screen saver extension.
 class LinuxDisplaySleepControl final : public DisplaySleepControl {
 public:
-    /// `display` names the X display; none: the one `DISPLAY` names.
-    LinuxDisplaySleepControl(std::unique_ptr<WakeCallListener> listener, std::shared_ptr<LogSink> log,
+    /// `display` names the X display; none: the one `DISPLAY` names. `log` outlives the control.
+    LinuxDisplaySleepControl(std::unique_ptr<WakeCallListener> listener, LogSink& log,
                              WakeAddressReader addresses = WakeAddressReader(),
                              std::optional<std::string> display = std::nullopt);
 
@@ -36,7 +36,7 @@ public:
 
 private:
     const std::unique_ptr<WakeCallListener> listener_;
-    const std::shared_ptr<LogSink> log_;
+    LogSink& log_;
     const WakeAddressReader addresses_;
     X11ScreenSleeper screens_;
     std::atomic<bool> hasSaidNoSleep_ = false;

@@ -86,13 +86,12 @@ struct LogindPowerService::Signals {
     static int onPropertiesChanged(sd_bus_message* message, void* self, sd_bus_error* error);
 };
 
-std::shared_ptr<LogindPowerService> LogindPowerService::make(std::shared_ptr<LogSink> log, LogindOptions options) {
-    return std::shared_ptr<LogindPowerService>(new LogindPowerService(std::move(log), std::move(options)));
+std::shared_ptr<LogindPowerService> LogindPowerService::make(LogSink& log, LogindOptions options) {
+    return std::shared_ptr<LogindPowerService>(new LogindPowerService(log, std::move(options)));
 }
 
-LogindPowerService::LogindPowerService(std::shared_ptr<LogSink> log, LogindOptions options)
-    : log_(std::move(log)), options_(std::move(options)),
-      events_(BroadcastReplay::nothing(), StreamBuffering::unbounded()) {
+LogindPowerService::LogindPowerService(LogSink& log, LogindOptions options)
+    : log_(log), options_(std::move(options)), events_(BroadcastReplay::nothing(), StreamBuffering::unbounded()) {
     connect();
     if (options_.watchesScreens) {
         screenSaver_ = std::make_unique<X11ScreenSaverSuspension>();
@@ -117,7 +116,7 @@ LogindPowerService::LogindPowerService(std::shared_ptr<LogSink> log, LogindOptio
     if (options_.watchesScreens) {
         screens_ = ScreenSleepProbe::open();
         if (!screens_) {
-            log_->info(LogCategory::power, "whether the screens sleep is not known: no X display with power management");
+            log_.info(LogCategory::power, "whether the screens sleep is not known: no X display with power management");
         } else if (const auto asleep = screens_->screensAsleep()) {
             facts_ = LogindPowerFacts([&] {
                 auto console = facts_.console();
@@ -154,8 +153,8 @@ LogindPowerService::~LogindPowerService() {
 }
 
 void LogindPowerService::withoutLogind(const std::string& why) {
-    log_->info(LogCategory::power,
-               "sleep, lock and console facts are not followed (" + why + "): this session counts as on the console and awake");
+    log_.info(LogCategory::power, "sleep, lock and console facts are not followed (" + why +
+                                      "): this session counts as on the console and awake");
 }
 
 std::unique_ptr<LogindPowerService::Bus> LogindPowerService::openSignalBus() {
@@ -221,8 +220,8 @@ std::optional<ConsoleState> LogindPowerService::followSession(Bus& bus) {
             result = sd_bus_message_read(reply.value, "o", &path);
         }
         if (result < 0 || path == nullptr) {
-            log_->info(LogCategory::power, "no login session of this program (" + busFailure(result, error.value) +
-                                               "): lock and console facts are not followed, sleep is");
+            log_.info(LogCategory::power, "no login session of this program (" + busFailure(result, error.value) +
+                                              "): lock and console facts are not followed, sleep is");
             return std::nullopt;
         }
         bus.session = path;
@@ -249,9 +248,9 @@ std::optional<ConsoleState> LogindPowerService::followSession(Bus& bus) {
                                                  'b', &value);
         }
         if (result < 0) {
-            log_->info(LogCategory::power, "the login session's state cannot be read (" +
-                                               busFailure(result, error.value) +
-                                               "): lock and console facts are not followed, sleep is");
+            log_.info(LogCategory::power, "the login session's state cannot be read (" +
+                                              busFailure(result, error.value) +
+                                              "): lock and console facts are not followed, sleep is");
             bus.session.clear();
             return std::nullopt;
         }
@@ -272,7 +271,7 @@ void LogindPowerService::connect() {
     if (const auto console = followSession(*bus)) {
         facts_ = LogindPowerFacts(*console);
         followsSession_ = true;
-        log_->info(LogCategory::power, "following sleep, lock and console facts of login session " + bus->session);
+        log_.info(LogCategory::power, "following sleep, lock and console facts of login session " + bus->session);
     }
     bus_ = std::move(bus);
 }
@@ -321,8 +320,8 @@ void LogindPowerService::processBus() {
         }
         if (processed < 0) {
             // The facts stay as they were last known; nothing more will change them.
-            log_->warning(LogCategory::power, fmt::format("the connection to systemd-logind was lost: {}",
-                                                          std::strerror(-processed)));
+            log_.warning(LogCategory::power,
+                         fmt::format("the connection to systemd-logind was lost: {}", std::strerror(-processed)));
             bus_.reset();
         }
         return;
@@ -343,7 +342,7 @@ void LogindPowerService::take(const LogindSignal& signal) {
         event = facts_.take(signal);
     }
     if (event) {
-        log_->debug(LogCategory::power, "systemd-logind: " + std::string(toToken(*event)));
+        log_.debug(LogCategory::power, "systemd-logind: " + std::string(toToken(*event)));
         events_.publish(*event);
     }
 }
@@ -568,8 +567,8 @@ void LogindPowerService::holdSleepDelay() {
         auto grant = inhibit("sleep:shutdown", "saying goodbye to the Computers first", "delay");
         sleepDelay_ = grant.descriptor;
         if (!grant.descriptor && !std::exchange(hasSaidDelayRefused_, true)) {
-            log_->warning(LogCategory::power,
-                          "systemd-logind refused an inhibitor (sleep:shutdown, delay): " + grant.failure);
+            log_.warning(LogCategory::power,
+                         "systemd-logind refused an inhibitor (sleep:shutdown, delay): " + grant.failure);
         }
     }
 }

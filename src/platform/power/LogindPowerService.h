@@ -59,7 +59,8 @@ struct LogindOptions {
 /// refuses is still granted (its token ends nothing), and the log says so once.
 class LogindPowerService final : public PowerService {
 public:
-    static std::shared_ptr<LogindPowerService> make(std::shared_ptr<LogSink> log, LogindOptions options = {});
+    /// `log` outlives the service (its bus thread ends before the service does).
+    static std::shared_ptr<LogindPowerService> make(LogSink& log, LogindOptions options = {});
     ~LogindPowerService() override;
     LogindPowerService(const LogindPowerService&) = delete;
     LogindPowerService& operator=(const LogindPowerService&) = delete;
@@ -78,7 +79,7 @@ public:
 
 private:
     struct Bus;
-    LogindPowerService(std::shared_ptr<LogSink> log, LogindOptions options);
+    LogindPowerService(LogSink& log, LogindOptions options);
     /// Connects to logind: its signals heard on a bus of their own, its calls made on another, and
     /// this program's login session followed where there is one. Says in the log what is not followed.
     void connect();
@@ -107,7 +108,7 @@ private:
     void holdSleepDelay();
     void releaseSleepDelay();
 
-    const std::shared_ptr<LogSink> log_;
+    LogSink& log_;
     const LogindOptions options_;
     mutable std::mutex mutex_;
     LogindPowerFacts facts_;

@@ -15,9 +15,8 @@ const char* inhibited(PowerActivityKind kind) {
 
 } // namespace
 
-PowerActivityRegistry::PowerActivityRegistry(std::string appName, std::shared_ptr<LogSink> log,
-                                             PowerActivityCalls calls)
-    : appName_(std::move(appName)), log_(std::move(log)), calls_(std::move(calls)) {}
+PowerActivityRegistry::PowerActivityRegistry(std::string appName, LogSink& log, PowerActivityCalls calls)
+    : appName_(std::move(appName)), log_(log), calls_(std::move(calls)) {}
 
 PowerActivityRegistry::~PowerActivityRegistry() {
     // The screen saver holds go with their connections; the inhibitors' descriptors are ours.
@@ -58,21 +57,21 @@ PowerActivityToken PowerActivityRegistry::begin(PowerActivityKind kind) {
         if (hold.inhibitor) {
             holds_.emplace(token, hold);
         } else {
-            log_->warning(
+            log_.warning(
                 LogCategory::power,
                 "This machine could not be kept running with the lid closed (systemd-logind: " + grant.failure + ")");
         }
     } else {
         if (!hold.inhibitor && !std::exchange(hasSaidIdleRefused_, true)) {
-            log_->warning(LogCategory::power, fmt::format("systemd-logind refused an inhibitor ({}, block): {}",
-                                                          inhibited(kind), grant.failure));
+            log_.warning(LogCategory::power, fmt::format("systemd-logind refused an inhibitor ({}, block): {}",
+                                                         inhibited(kind), grant.failure));
         }
         if (kind == PowerActivityKind::session) {
             keepScreensLit(hold, why);
         }
         holds_.emplace(token, hold);
     }
-    log_->debug(LogCategory::power, fmt::format("Activity began: {}; {} held", toToken(kind), holds_.size()));
+    log_.debug(LogCategory::power, fmt::format("Activity began: {}; {} held", toToken(kind), holds_.size()));
     return token;
 }
 
@@ -81,17 +80,17 @@ void PowerActivityRegistry::keepScreensLit(Hold& hold, const std::string& why) {
         if (const auto failure = calls_.suspendScreenSaver(); !failure) {
             hold.suspendsScreenSaver = true;
         } else if (!std::exchange(hasSaidNoXScreenSaver_, true)) {
-            log_->info(LogCategory::power,
-                       "the X screen saver and display power management are not held off during sessions: " + *failure);
+            log_.info(LogCategory::power,
+                      "the X screen saver and display power management are not held off during sessions: " + *failure);
         }
     }
     if (calls_.inhibitScreenSaver) {
         if (auto answer = calls_.inhibitScreenSaver(why); answer.cookie) {
             hold.screenSaverCookie = answer.cookie;
         } else if (!std::exchange(hasSaidNoDesktopScreenSaver_, true)) {
-            log_->info(LogCategory::power,
-                       "the desktop's screen saver is not held off during sessions (org.freedesktop.ScreenSaver: " +
-                           answer.failure + ")");
+            log_.info(LogCategory::power,
+                      "the desktop's screen saver is not held off during sessions (org.freedesktop.ScreenSaver: " +
+                          answer.failure + ")");
         }
     }
 }
@@ -113,7 +112,7 @@ void PowerActivityRegistry::end(PowerActivityToken token) {
     if (hold.inhibitor && calls_.release) {
         calls_.release(*hold.inhibitor);
     }
-    log_->debug(LogCategory::power, fmt::format("Activity ended; {} held", holds_.size()));
+    log_.debug(LogCategory::power, fmt::format("Activity ended; {} held", holds_.size()));
 }
 
 std::size_t PowerActivityRegistry::heldCount() const {

@@ -65,7 +65,8 @@ struct PowerActivityCalls {
 /// are made one at a time. Released, the registry lets go of the inhibitors still held.
 class PowerActivityRegistry {
 public:
-    PowerActivityRegistry(std::string appName, std::shared_ptr<LogSink> log, PowerActivityCalls calls);
+    /// `log` outlives the registry (the power service that owns it holds the log).
+    PowerActivityRegistry(std::string appName, LogSink& log, PowerActivityCalls calls);
     ~PowerActivityRegistry();
     PowerActivityRegistry(const PowerActivityRegistry&) = delete;
     PowerActivityRegistry& operator=(const PowerActivityRegistry&) = delete;
@@ -87,7 +88,7 @@ private:
     void keepScreensLit(Hold& hold, const std::string& why);
 
     const std::string appName_;
-    const std::shared_ptr<LogSink> log_;
+    LogSink& log_;
     const PowerActivityCalls calls_;
     mutable std::mutex mutex_;
     std::unordered_map<PowerActivityToken, Hold> holds_;

@@ -91,8 +91,11 @@ private:
 
     MakeContext makeContext_;
     Now now_;
+    /// Also kept by each prompt's reply, which comes on the context's own thread, maybe after an
+    /// invalidation replaced it.
     std::shared_ptr<OwnerPresenceContext> context_;
     std::optional<Trust> trust_;
+    /// Each also kept by its waiters and by the reply that completes it.
     std::map<OwnerPresencePolicy, std::shared_ptr<Prompt>> pending_;
     QueueExecutor executor_{"app.orvane.owner-presence"};
 };

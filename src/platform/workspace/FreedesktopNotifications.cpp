@@ -83,8 +83,8 @@ std::optional<std::vector<std::string>> serverCapabilities(sd_bus* bus, NotifyCa
 
 } // namespace
 
-FreedesktopNotificationService::FreedesktopNotificationService(Setup setup, std::shared_ptr<LogSink> log)
-    : setup_(std::move(setup)), log_(std::move(log)), state_(State{}) {}
+FreedesktopNotificationService::FreedesktopNotificationService(Setup setup, LogSink& log)
+    : setup_(std::move(setup)), log_(log), state_(State{}) {}
 
 std::string FreedesktopNotificationService::escapedMarkup(std::string_view body) {
     std::string out;
@@ -116,7 +116,7 @@ void FreedesktopNotificationService::tellUnavailable(const std::string& reason) 
         return true;
     });
     if (isNew) {
-        log_->info(notificationsLog, "Notifications cannot be shown: " + reason);
+        log_.info(notificationsLog, "Notifications cannot be shown: " + reason);
     }
 }
 
@@ -132,7 +132,7 @@ asio::awaitable<bool> FreedesktopNotificationService::requestAuthorization() {
         if (error.meansNoServer()) {
             tellUnavailable("no notification server runs on the session bus");
         } else {
-            log_->warning(notificationsLog, "Notifications could not be authorised: " + error.text(result));
+            log_.warning(notificationsLog, "Notifications could not be authorised: " + error.text(result));
         }
         co_return false;
     }
@@ -154,7 +154,7 @@ asio::awaitable<void> FreedesktopNotificationService::post(UserNotification noti
             tellUnavailable("no notification server runs on the session bus");
             throw UserNotificationError(UserNotificationFailure::notAuthorized);
         }
-        log_->warning(notificationsLog, "A notification could not be posted: " + error.text(result));
+        log_.warning(notificationsLog, "A notification could not be posted: " + error.text(result));
         throw UserNotificationError(UserNotificationFailure::failed);
     }
     const bool readsMarkup = std::find(named->begin(), named->end(), "body-markup") != named->end();
@@ -197,7 +197,7 @@ asio::awaitable<void> FreedesktopNotificationService::post(UserNotification noti
             tellUnavailable("no notification server runs on the session bus");
             throw UserNotificationError(UserNotificationFailure::notAuthorized);
         }
-        log_->warning(notificationsLog, "A notification could not be posted: " + callError.text(result));
+        log_.warning(notificationsLog, "A notification could not be posted: " + callError.text(result));
         throw UserNotificationError(UserNotificationFailure::failed);
     }
     state_.withLock([&notification, id](State& state) {

@@ -40,7 +40,8 @@ public:
     /// Identifiers whose shown notification is remembered for replacing, at most.
     static constexpr std::size_t rememberedIdentifiers = 64;
 
-    FreedesktopNotificationService(Setup setup, std::shared_ptr<LogSink> log);
+    /// `log` outlives the service.
+    FreedesktopNotificationService(Setup setup, LogSink& log);
 
     asio::awaitable<bool> requestAuthorization() override;
     asio::awaitable<void> post(UserNotification notification) override;
@@ -53,7 +54,7 @@ private:
     void tellUnavailable(const std::string& reason);
 
     Setup setup_;
-    std::shared_ptr<LogSink> log_;
+    LogSink& log_;
     struct State {
         std::deque<std::pair<std::string, std::uint32_t>> shown;  // oldest first
         std::string lastUnavailable;

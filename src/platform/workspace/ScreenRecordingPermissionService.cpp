@@ -49,7 +49,7 @@ ScreenRecordingPermission PermissionTracker::refresh() {
         return std::pair{value, isNew};
     });
     if (changed) {
-        log_->info(LogCategory::permissions, "Screen Recording: " + std::string(toToken(decided)));
+        log_.info(LogCategory::permissions, "Screen Recording: " + std::string(toToken(decided)));
     }
     return decided;
 }
@@ -75,8 +75,8 @@ void PermissionTracker::consoleChanged(PowerEvent event) {
     });
 }
 
-ScreenRecordingPermissionService::ScreenRecordingPermissionService(Inputs inputs, std::shared_ptr<LogSink> log)
-    : tracker_(std::make_shared<PermissionTracker>(std::move(inputs.access), log)), log_(std::move(log)) {
+ScreenRecordingPermissionService::ScreenRecordingPermissionService(Inputs inputs, LogSink& log)
+    : tracker_(std::make_shared<PermissionTracker>(std::move(inputs.access), log)), log_(log) {
     const std::weak_ptr<PermissionTracker> weak = tracker_;
     if (inputs.systemEvents) {
         tasks_.push_back(spawnTask(inputs.executor, [weak, events = inputs.systemEvents->events()]() mutable
@@ -138,9 +138,9 @@ AsyncQueue<ScreenRecordingPermission> ScreenRecordingPermissionService::screenRe
 
 asio::awaitable<void> ScreenRecordingPermissionService::requestScreenRecording() {
     tracker_->access().request();
-    log_->info(LogCategory::permissions, "Screen Recording was requested");
+    log_.info(LogCategory::permissions, "Screen Recording was requested");
     if (tracker_->access().isGranted()) {
-        log_->info(LogCategory::permissions, "Screen recording needs no permission on X11");
+        log_.info(LogCategory::permissions, "Screen recording needs no permission on X11");
     }
     tracker_->refresh();
     co_return;

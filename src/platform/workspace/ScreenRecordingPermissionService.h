@@ -39,7 +39,8 @@ public:
         bool sessionAway = false;
     };
 
-    PermissionTracker(SystemAccess access, std::shared_ptr<LogSink> log) : access_(std::move(access)), log_(std::move(log)) {}
+    /// `log` outlives the tracker.
+    PermissionTracker(SystemAccess access, LogSink& log) : access_(std::move(access)), log_(log) {}
 
     /// Reads, decides, records, publishes a change and logs it; the decided value.
     ScreenRecordingPermission refresh();
@@ -53,7 +54,7 @@ public:
 
 private:
     SystemAccess access_;
-    std::shared_ptr<LogSink> log_;
+    LogSink& log_;
     Broadcast<ScreenRecordingPermission> broadcast_{BroadcastReplay::latest(), StreamBuffering::unbounded()};
     LockedValue<State> state_{State{}};
 };
@@ -63,7 +64,7 @@ private:
 /// two seconds while it is not reported as granted. The local network needs no permission here.
 ///
 /// Threads: its tasks run on the executor it is given; callable from any thread. Release cancels the
-/// tasks and ends every stream; the clock must outlive it.
+/// tasks and ends every stream; the clock and the log must outlive it and its tasks.
 class ScreenRecordingPermissionService final : public PermissionService {
 public:
     static constexpr TimeSpan pollInterval = TimeSpan::seconds(2);
@@ -78,7 +79,7 @@ public:
         PermissionTracker::SystemAccess access = PermissionTracker::SystemAccess::live();
     };
 
-    ScreenRecordingPermissionService(Inputs inputs, std::shared_ptr<LogSink> log);
+    ScreenRecordingPermissionService(Inputs inputs, LogSink& log);
     ~ScreenRecordingPermissionService() override;
 
     asio::awaitable<ScreenRecordingPermission> screenRecording() override;
@@ -89,8 +90,9 @@ public:
     PermissionTracker& tracker() noexcept { return *tracker_; }
 
 private:
+    /// The tasks hold it weakly and keep it only through one refresh.
     std::shared_ptr<PermissionTracker> tracker_;
-    std::shared_ptr<LogSink> log_;
+    LogSink& log_;
     std::vector<Task<void>> tasks_;
 };
 

@@ -29,17 +29,17 @@ std::optional<std::string> addressScheme(const std::string& url) {
 
 } // namespace
 
-SystemEventMonitor::SystemEventMonitor(const std::set<std::string>& urlSchemes, std::shared_ptr<LogSink> log,
+SystemEventMonitor::SystemEventMonitor(const std::set<std::string>& urlSchemes, LogSink& log,
                                        std::optional<asio::any_io_executor> network)
-    : log_(std::move(log)) {
+    : log_(log) {
     for (const auto& scheme : urlSchemes) {
         schemes_.insert(lowerCasedScheme(scheme));
     }
     if (network) {
         network_ = NetworkReturnWatcher::make(*network, [this] { networkReturned(); });
         if (!network_) {
-            log_->warning(LogCategory::app, "The network's return is not observed: the kernel's address "
-                                            "announcements cannot be followed");
+            log_.warning(LogCategory::app, "The network's return is not observed: the kernel's address "
+                                           "announcements cannot be followed");
         }
     }
 }
@@ -58,7 +58,7 @@ void SystemEventMonitor::screensChanged() {
 }
 
 void SystemEventMonitor::networkReturned() {
-    log_->info(LogCategory::app, "The network returned");
+    log_.info(LogCategory::app, "The network returned");
     broadcast_.publish({SystemEvent::NetworkReturned{}});
 }
 
@@ -66,10 +66,10 @@ void SystemEventMonitor::receive(const std::vector<std::string>& openedURLs) {
     for (const auto& url : openedURLs) {
         const auto scheme = addressScheme(url);
         if (!scheme || !schemes_.contains(*scheme)) {
-            log_->debug(LogCategory::app, "Ignored an address of another scheme");
+            log_.debug(LogCategory::app, "Ignored an address of another scheme");
             continue;
         }
-        log_->info(LogCategory::app, "An address arrived for " + *scheme);
+        log_.info(LogCategory::app, "An address arrived for " + *scheme);
         broadcast_.publish({SystemEvent::UrlReceived{url}});
     }
 }

@@ -32,8 +32,8 @@ public:
     /// `urlSchemes`: the schemes whose addresses are accepted, compared without letter case.
     /// `network`: where the network-return watcher reads the kernel's announcements, from now on;
     /// none: no watcher (only `networkReturned` tells of a return). A watcher the kernel refuses is
-    /// reported once in the log.
-    SystemEventMonitor(const std::set<std::string>& urlSchemes, std::shared_ptr<LogSink> log,
+    /// reported once in the log. `log` outlives the monitor.
+    SystemEventMonitor(const std::set<std::string>& urlSchemes, LogSink& log,
                        std::optional<asio::any_io_executor> network = std::nullopt);
     ~SystemEventMonitor() override;
     SystemEventMonitor(const SystemEventMonitor&) = delete;
@@ -51,7 +51,7 @@ private:
     Broadcast<SystemEvent> broadcast_{BroadcastReplay::pendingUntilFirstConsumer(pendingLimit),
                                       StreamBuffering::unbounded()};
     std::set<std::string> schemes_;
-    std::shared_ptr<LogSink> log_;
+    LogSink& log_;
     /// Ended first when the monitor goes: its callback refers to the monitor.
     std::unique_ptr<NetworkReturnWatcher> network_;
 };

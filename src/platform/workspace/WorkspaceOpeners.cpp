@@ -103,7 +103,7 @@ asio::awaitable<bool> XdgURLOpener::open(std::string url) {
     if (!isWebAddress(url)) {
         co_return false;
     }
-    co_return openWithXdg(url, waitLimit_, *log_);
+    co_return openWithXdg(url, waitLimit_, log_);
 }
 
 asio::awaitable<bool> XdgFolderOpener::open(std::filesystem::path folder) {
@@ -111,7 +111,7 @@ asio::awaitable<bool> XdgFolderOpener::open(std::filesystem::path folder) {
     if (!folder.is_absolute() || !std::filesystem::is_directory(folder, error)) {
         co_return false;
     }
-    co_return openWithXdg(folder.string(), waitLimit_, *log_);
+    co_return openWithXdg(folder.string(), waitLimit_, log_);
 }
 
 std::vector<DesktopSettingsOpener::Command> DesktopSettingsOpener::commands(SystemSettingsPane pane,
@@ -139,14 +139,14 @@ asio::awaitable<void> DesktopSettingsOpener::open(SystemSettingsPane pane) {
     if (tried.empty()) {
         switch (pane) {
         case SystemSettingsPane::screenRecordingPrivacy:
-            log_->info(openersLog, "Screen recording needs no permission on X11; there is no settings pane to open");
+            log_.info(openersLog, "Screen recording needs no permission on X11; there is no settings pane to open");
             break;
         case SystemSettingsPane::localNetworkPrivacy:
-            log_->info(openersLog, "The local network needs no permission here; there is no settings pane to open");
+            log_.info(openersLog, "The local network needs no permission here; there is no settings pane to open");
             break;
         default:
-            log_->info(openersLog, "The desktop's settings have no pane for " + std::string(toToken(pane)) +
-                                       " on this machine; nothing opens");
+            log_.info(openersLog, "The desktop's settings have no pane for " + std::string(toToken(pane)) +
+                                      " on this machine; nothing opens");
         }
         co_return;
     }
@@ -160,7 +160,7 @@ asio::awaitable<void> DesktopSettingsOpener::open(SystemSettingsPane pane) {
             co_return;
         }
     }
-    log_->warning(openersLog, "The desktop's settings could not be opened at " + std::string(toToken(pane)));
+    log_.warning(openersLog, "The desktop's settings could not be opened at " + std::string(toToken(pane)));
 }
 
 } // namespace ov

@@ -18,8 +18,9 @@ namespace ov {
 /// few seconds). A missing `xdg-open` is said in the log.
 class XdgURLOpener final : public URLOpener {
 public:
-    explicit XdgURLOpener(std::shared_ptr<LogSink> log, std::chrono::milliseconds waitLimit = std::chrono::seconds(5))
-        : log_(std::move(log)), waitLimit_(waitLimit) {}
+    /// `log` outlives the opener.
+    explicit XdgURLOpener(LogSink& log, std::chrono::milliseconds waitLimit = std::chrono::seconds(5))
+        : log_(log), waitLimit_(waitLimit) {}
 
     asio::awaitable<bool> open(std::string url) override;
 
@@ -27,7 +28,7 @@ public:
     static bool isWebAddress(std::string_view url);
 
 private:
-    std::shared_ptr<LogSink> log_;
+    LogSink& log_;
     std::chrono::milliseconds waitLimit_;
 };
 
@@ -35,13 +36,14 @@ private:
 /// existing folder is opened.
 class XdgFolderOpener final : public FolderOpener {
 public:
-    explicit XdgFolderOpener(std::shared_ptr<LogSink> log, std::chrono::milliseconds waitLimit = std::chrono::seconds(5))
-        : log_(std::move(log)), waitLimit_(waitLimit) {}
+    /// `log` outlives the opener.
+    explicit XdgFolderOpener(LogSink& log, std::chrono::milliseconds waitLimit = std::chrono::seconds(5))
+        : log_(log), waitLimit_(waitLimit) {}
 
     asio::awaitable<bool> open(std::filesystem::path folder) override;
 
 private:
-    std::shared_ptr<LogSink> log_;
+    LogSink& log_;
     std::chrono::milliseconds waitLimit_;
 };
 
@@ -55,9 +57,9 @@ public:
     /// One way to open a pane: the program and its arguments.
     using Command = std::vector<std::string>;
 
-    explicit DesktopSettingsOpener(std::shared_ptr<LogSink> log,
-                                   std::chrono::milliseconds waitLimit = std::chrono::milliseconds(1500))
-        : log_(std::move(log)), waitLimit_(waitLimit) {}
+    /// `log` outlives the opener.
+    explicit DesktopSettingsOpener(LogSink& log, std::chrono::milliseconds waitLimit = std::chrono::milliseconds(1500))
+        : log_(log), waitLimit_(waitLimit) {}
 
     asio::awaitable<void> open(SystemSettingsPane pane) override;
 
@@ -66,7 +68,7 @@ public:
     static std::vector<Command> commands(SystemSettingsPane pane, std::string_view currentDesktop);
 
 private:
-    std::shared_ptr<LogSink> log_;
+    LogSink& log_;
     std::chrono::milliseconds waitLimit_;
 };
 

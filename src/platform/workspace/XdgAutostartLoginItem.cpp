@@ -26,8 +26,7 @@ std::optional<std::filesystem::path> XdgAutostartLoginItem::defaultConfigHome() 
     return std::nullopt;
 }
 
-XdgAutostartLoginItem::XdgAutostartLoginItem(Setup setup, std::shared_ptr<LogSink> log)
-    : setup_(std::move(setup)), log_(std::move(log)) {
+XdgAutostartLoginItem::XdgAutostartLoginItem(Setup setup, LogSink& log) : setup_(std::move(setup)), log_(log) {
     const auto config = setup_.configHome ? setup_.configHome : defaultConfigHome();
     // The identifier becomes a file name: one that could leave the folder makes no entry.
     const bool isFileName = !setup_.identifier.empty() && setup_.identifier.find('/') == std::string::npos &&
@@ -98,15 +97,15 @@ asio::awaitable<void> XdgAutostartLoginItem::setOpensAtLogin(bool opens) {
     }
     if (opens) {
         if (!setup_.runsFromInstalledPlace) {
-            log_->warning(autostartLog, "Open at login needs the program installed; it runs from somewhere else (" +
-                                            setup_.executable.string() + ")");
+            log_.warning(autostartLog, "Open at login needs the program installed; it runs from somewhere else (" +
+                                           setup_.executable.string() + ")");
             throw LoginItemError(LoginItemFailure::needsInstalledPlace);
         }
         const auto text = entryText();
         std::error_code error;
         if (!text) {
-            log_->warning(autostartLog, "Open at login could not be turned on: the program's path cannot stand in an "
-                                        "autostart entry");
+            log_.warning(autostartLog, "Open at login could not be turned on: the program's path cannot stand in an "
+                                       "autostart entry");
         } else {
             std::filesystem::create_directories(entry_->parent_path(), error);
             if (!error) {
@@ -114,14 +113,14 @@ asio::awaitable<void> XdgAutostartLoginItem::setOpensAtLogin(bool opens) {
                     *entry_, std::span(reinterpret_cast<const std::uint8_t*>(text->data()), text->size()));
             }
             if (error) {
-                log_->warning(autostartLog, "Open at login could not be turned on: " +
-                                                privateFiles::describe("writing", *entry_, error));
+                log_.warning(autostartLog, "Open at login could not be turned on: " +
+                                               privateFiles::describe("writing", *entry_, error));
             }
         }
         if (currentStatus() != LoginItemStatus::enabled) {
             throw LoginItemError(LoginItemFailure::failed);
         }
-        log_->info(autostartLog, "Open at login is on");
+        log_.info(autostartLog, "Open at login is on");
         co_return;
     }
 
@@ -132,14 +131,14 @@ asio::awaitable<void> XdgAutostartLoginItem::setOpensAtLogin(bool opens) {
     std::error_code error;
     std::filesystem::remove(*entry_, error);
     if (error) {
-        log_->warning(autostartLog,
-                      "Open at login could not be turned off: " + privateFiles::describe("removing", *entry_, error));
+        log_.warning(autostartLog,
+                     "Open at login could not be turned off: " + privateFiles::describe("removing", *entry_, error));
         if (currentStatus() == LoginItemStatus::enabled) {
             throw LoginItemError(LoginItemFailure::failed);
         }
         co_return;
     }
-    log_->info(autostartLog, "Open at login is off");
+    log_.info(autostartLog, "Open at login is off");
 }
 
 } // namespace ov

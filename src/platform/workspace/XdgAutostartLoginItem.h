@@ -37,7 +37,8 @@ public:
         std::optional<std::filesystem::path> configHome;
     };
 
-    XdgAutostartLoginItem(Setup setup, std::shared_ptr<LogSink> log);
+    /// `log` outlives the login item.
+    XdgAutostartLoginItem(Setup setup, LogSink& log);
 
     asio::awaitable<LoginItemStatus> status() override;
     asio::awaitable<void> setOpensAtLogin(bool opens) override;
@@ -57,7 +58,7 @@ private:
 
     Setup setup_;
     std::optional<std::filesystem::path> entry_;
-    std::shared_ptr<LogSink> log_;
+    LogSink& log_;
 };
 
 } // namespace ov

@@ -42,7 +42,8 @@ std::vector<SystemEvent> drained(AsyncQueue<SystemEvent>& events, StepExecutor& 
 TEST(QtSystemEventRelayTest, ActivationAndScreenChangesReachTheMonitorUntilTheRelayGoes) {
     auto& application = relayApplication();
     StepExecutor step;
-    SystemEventMonitor monitor({}, std::make_shared<RecordingLogSink>());
+    RecordingLogSink log;
+    SystemEventMonitor monitor({}, log);
     auto events = monitor.events();
     {
         QtSystemEventRelay relay(monitor);

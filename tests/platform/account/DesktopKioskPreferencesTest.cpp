@@ -100,8 +100,8 @@ protected:
         std::ofstream(logo, std::ios::binary) << "picture bytes";
     }
     DesktopKioskPreferences kiosk(std::optional<fs::path> picture) {
-        return DesktopKioskPreferences(desktop, folder.path() / "support", std::move(picture),
-                                       [this] { return screens; }, log);
+        return DesktopKioskPreferences(*desktop, folder.path() / "support", std::move(picture),
+                                       [this] { return screens; }, *log);
     }
     DesktopKioskPreferences kiosk() { return kiosk(logo); }
     fs::path copy() const { return folder.path() / "support" / "Wallpaper.png"; }
@@ -258,8 +258,8 @@ TEST_F(DesktopKioskPreferencesTest, ThePicturesCopyIsWrittenOnlyWhenItDiffers) {
 
     // A folder that cannot be made.
     std::ofstream(folder.path() / "blocked") << "a file";
-    DesktopKioskPreferences blocked(desktop, folder.path() / "blocked" / "support", logo, [this] { return screens; },
-                                    log);
+    DesktopKioskPreferences blocked(*desktop, folder.path() / "blocked" / "support", logo, [this] { return screens; },
+                                    *log);
     EXPECT_THROW(runNow(blocked.showWallpaper()), KioskPreferenceError);
     EXPECT_TRUE(log->contains("its image could not be written: " + (folder.path() / "blocked" / "support").string() +
                               " cannot be made: "));

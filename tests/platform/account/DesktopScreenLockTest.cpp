@@ -60,7 +60,7 @@ TEST(DesktopScreenLock, OnlyTheGeneratedKeyTurnsTheLockOff) {
         auto runner = std::make_shared<ScriptedRunner>();
         runner->status = c.status;
         auto log = std::make_shared<RecordingLogSink>();
-        DesktopScreenLock lock(keyFile, runner, log);
+        DesktopScreenLock lock(keyFile, *runner, *log);
         std::optional<ScreenLockFailure> failure;
         try {
             runNow(lock.turnOff());
@@ -82,7 +82,8 @@ TEST(DesktopScreenLock, OnlyTheGeneratedKeyTurnsTheLockOff) {
 
 TEST(DesktopScreenLock, TheLocksStateIsReadFromTheDesktopsSwitch) {
     auto runner = std::make_shared<ScriptedRunner>();
-    DesktopScreenLock lock("/nonexistent", runner, std::make_shared<RecordingLogSink>());
+    RecordingLogSink log;
+    DesktopScreenLock lock("/nonexistent", *runner, log);
     runner->printed = "false\n";
     EXPECT_EQ(runNow(lock.isOff()), true);
     runner->printed = "true\n";

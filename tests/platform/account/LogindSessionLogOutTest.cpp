@@ -12,7 +12,7 @@ namespace {
 
 bool logOutWith(int status, std::shared_ptr<RecordingLogSink> log) {
     asio::io_context context;
-    LogindSessionLogOut logOut(context.get_executor(), log, [status] { return status; });
+    LogindSessionLogOut logOut(context.get_executor(), *log, [status] { return status; });
     std::optional<bool> answer;
     asio::co_spawn(context, logOut.logOut(), [&](std::exception_ptr, bool delivered) { answer = delivered; });
     context.run();

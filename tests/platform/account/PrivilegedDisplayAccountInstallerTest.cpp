@@ -31,15 +31,15 @@ struct Harness {
     explicit Harness(Answer answer, DisplayAccountScripts scripts = {"app.orvane.Orvane", "orvane", std::nullopt,
                                                                      AccountShortName::make("alice")})
         : runner(std::make_shared<AdministratorBatchRunner>(
-              step.executor(), false, log,
+              step.executor(), false, *log,
               [this, answer](std::string batch) -> asio::awaitable<AdministratorBatchReply> {
                   batches.push_back(batch);
                   auto reply = co_await answer(std::move(batch));
                   co_return reply;
               },
               [] { return true; })),
-          installer(runner, std::move(scripts), [] { return *DisplayAccountPassword::make(password); }, log,
-                    step.executor(), std::shared_ptr<ClockService>(&clock, [](ClockService*) {}), folder.path()) {}
+          installer(*runner, std::move(scripts), [] { return *DisplayAccountPassword::make(password); }, *log,
+                    step.executor(), clock, folder.path()) {}
 
     /// Runs `work` while the virtual clock moves on in steps of 250 ms; the failure it threw.
     std::optional<Failure> outcome(asio::awaitable<void> work) {

@@ -66,7 +66,7 @@ std::optional<Failure> runBatch(AdministratorBatchRunner::Executor executor, Adm
                                 std::shared_ptr<RecordingLogSink> log, bool dryRun = false,
                                 std::function<bool()> intact = [] { return true; }) {
     asio::io_context io;
-    AdministratorBatchRunner runner(io.get_executor(), dryRun, log, std::move(executor), std::move(intact));
+    AdministratorBatchRunner runner(io.get_executor(), dryRun, *log, std::move(executor), std::move(intact));
     // The outcome is kept on this thread: a future would be completed on a thread of asio's own.
     std::exception_ptr outcome;
     asio::co_spawn(io, runner.run(std::move(script), PrivilegedPrompt{"Orvane repairs the link"}),

@@ -190,8 +190,8 @@ TEST_F(WakeNetworkNamespace, AWakeCallFromThePeerIsHeardAndAnOffLinkOneIsNot) {
     LinuxDisplaySleepControl control(
         std::make_unique<WakeCallListener>(running.context.get_executor(),
                                            std::make_shared<JsonDocumentFile>(folder.path() / "defaults.json"),
-                                           std::make_shared<WakeCallSources>(), log),
-        log);
+                                           std::make_shared<WakeCallSources>(), *log),
+        *log);
     auto calls = control.wakeCalls();
     const auto port = control.openWakeCallPort();
     ASSERT_TRUE(port);
@@ -305,7 +305,8 @@ TEST_F(WakeNetworkNamespace, TheListWatchAndTheNetworkReturnHearTheKernel) {
     RunningContext running;
     std::atomic<int> listChanges = 0;
     std::atomic<int> returns = 0;
-    InterfaceListWatch watch(std::make_shared<RecordingLogSink>());
+    RecordingLogSink log;
+    InterfaceListWatch watch(log);
     auto subscription = watch.watch(running.context.get_executor(), [&] { ++listChanges; });
     ASSERT_TRUE(subscription);
     // The display's only routable address goes and comes back.
@@ -338,7 +339,7 @@ TEST_F(WakeNetworkNamespace, TheSystemEventMonitorPublishesTheNetworksReturnAndA
     std::atomic<int> endedReturns = 0;
     auto ended = NetworkReturnWatcher::make(running.context.get_executor(), [&] { ++endedReturns; });
     ASSERT_TRUE(ended);
-    auto monitor = std::make_unique<SystemEventMonitor>(std::set<std::string>{}, log, running.context.get_executor());
+    auto monitor = std::make_unique<SystemEventMonitor>(std::set<std::string>{}, *log, running.context.get_executor());
     auto events = monitor->events();
     std::atomic<int> returns = 0;
     auto reader = asio::co_spawn(running.context, [&]() -> asio::awaitable<void> {

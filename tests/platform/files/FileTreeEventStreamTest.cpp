@@ -113,7 +113,7 @@ struct TreeFixture : ::testing::Test {
         PosixFileTree::Options options;
         options.homeTrash = folder.path() / "Trash";
         options.maximumWatchedFolders = 2;
-        tree = std::make_unique<PosixFileTree>(log, home, std::move(options));
+        tree = std::make_unique<PosixFileTree>(*log, home, std::move(options));
     }
     FileTreeLocation at(const std::string& name) {
         return {FileTreeVolume::homeID, pathOf({name}), testing::inodeOf(home / name)};

@@ -158,7 +158,7 @@ protected:
         }
     }
     FreedesktopNotificationService service(std::optional<std::string> address) {
-        return FreedesktopNotificationService({"Orvane", std::move(address)}, log);
+        return FreedesktopNotificationService({"Orvane", std::move(address)}, *log);
     }
 
     testing::TemporaryFolder folder;

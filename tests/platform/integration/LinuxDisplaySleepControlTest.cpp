@@ -21,8 +21,8 @@ struct ControlFixture {
         : log(std::make_shared<RecordingLogSink>()),
           control(std::make_unique<WakeCallListener>(context.get_executor(),
                                                      std::make_shared<JsonDocumentFile>(folder.path() / "d.json"),
-                                                     std::make_shared<WakeCallSources>(), log),
-                  log, WakeAddressReader(), std::move(display)) {}
+                                                     std::make_shared<WakeCallSources>(), *log),
+                  *log, WakeAddressReader(), std::move(display)) {}
 
     std::vector<std::string> warnings() const {
         std::vector<std::string> lines;

@@ -117,7 +117,7 @@ protected:
         // The desktop's screen saver, where a test plays one, is on the same private bus.
         options.sessionBusAddress = bus->address();
         options.watchesScreens = false;
-        return LogindPowerService::make(log, options);
+        return LogindPowerService::make(*log, options);
     }
 
     std::unique_ptr<PrivateBus> bus;
@@ -426,7 +426,7 @@ TEST(LogindPowerServiceWithoutBus, ANonexistentBusIsSaidOnceAndNeverFails) {
     LogindOptions options;
     options.busAddress = "unix:path=/nonexistent/orvane/bus";
     options.watchesScreens = false;
-    const auto service = LogindPowerService::make(log, options);
+    const auto service = LogindPowerService::make(*log, options);
     EXPECT_EQ(logindConsole(*service), ConsoleState{});
     EXPECT_EQ(log->messages(LogCategory::power).size(), 1U);
 }

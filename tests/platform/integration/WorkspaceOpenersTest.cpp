@@ -89,7 +89,7 @@ protected:
 
 TEST_F(WorkspaceOpenersTest, OnlyWebAddressesReachTheBrowserEachAsOneArgument) {
     ASSERT_TRUE(std::filesystem::exists("/usr/bin/xdg-open")) << "xdg-utils is not installed";
-    XdgURLOpener opener(log);
+    XdgURLOpener opener(*log);
     struct Row {
         std::string url;
         bool opens;
@@ -124,7 +124,7 @@ TEST_F(WorkspaceOpenersTest, OnlyAnExistingFolderOpens) {
     const auto shared = folder.path() / "Shared files $HOME";
     std::filesystem::create_directories(shared);
     std::ofstream(folder.path() / "a file") << "x";
-    XdgFolderOpener opener(log);
+    XdgFolderOpener opener(*log);
     EXPECT_TRUE(runNow(opener.open(shared)));
     EXPECT_FALSE(runNow(opener.open(folder.path() / "a file")));
     EXPECT_FALSE(runNow(opener.open(folder.path() / "missing")));
@@ -134,7 +134,7 @@ TEST_F(WorkspaceOpenersTest, OnlyAnExistingFolderOpens) {
 
 TEST_F(WorkspaceOpenersTest, WithoutXdgOpenNothingOpensAndTheLogSaysWhy) {
     ScopedVariable path{"PATH", bin.string()};
-    XdgURLOpener opener(log);
+    XdgURLOpener opener(*log);
     EXPECT_FALSE(runNow(opener.open("https://orvane.example/")));
     EXPECT_EQ(log->messages(LogCategory::app),
               std::vector<std::string>{"xdg-open could not be started: is xdg-utils installed?"});
@@ -143,7 +143,7 @@ TEST_F(WorkspaceOpenersTest, WithoutXdgOpenNothingOpensAndTheLogSaysWhy) {
 TEST_F(WorkspaceOpenersTest, SettingsPanesOpenInTheDesktopsSettingsProgram) {
     ScopedVariable path{"PATH", bin.string()};
     writeRecorder(bin / "gnome-control-center", record, true);
-    DesktopSettingsOpener opener(log, std::chrono::milliseconds(300));
+    DesktopSettingsOpener opener(*log, std::chrono::milliseconds(300));
     runNow(opener.open(SystemSettingsPane::network));
     runNow(opener.open(SystemSettingsPane::displays));
     EXPECT_EQ(recorded(record), (std::vector<std::string>{"network", "display"}));

@@ -77,7 +77,8 @@ print(json.dumps({"type": entry["Type"], "name": unescape(entry["Name"]),
 class XdgAutostartLoginItemTest : public ::testing::Test {
 protected:
     XdgAutostartLoginItem item(std::filesystem::path executable, bool installed = true) {
-        return XdgAutostartLoginItem({"app.orvane.Orvane", "Orvane", std::move(executable), installed, folder.path()}, log);
+        return XdgAutostartLoginItem({"app.orvane.Orvane", "Orvane", std::move(executable), installed, folder.path()},
+                                     *log);
     }
     std::filesystem::path entryPath() const { return folder.path() / "autostart" / "app.orvane.Orvane.open-at-login.desktop"; }
     void writeEntry(const std::string& text) {

@@ -46,7 +46,7 @@ public:
         thread.join();
     }
     WakeCallListener& make() {
-        listener = std::make_unique<WakeCallListener>(context.get_executor(), defaults, sources, log);
+        listener = std::make_unique<WakeCallListener>(context.get_executor(), defaults, sources, *log);
         return *listener;
     }
 

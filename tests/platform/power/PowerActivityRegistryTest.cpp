@@ -65,7 +65,7 @@ struct RegistryScene {
     std::optional<PowerActivityRegistry> registry;
 
     RegistryScene& make() {
-        registry.emplace("Orvane", log, system.calls());
+        registry.emplace("Orvane", *log, system.calls());
         return *this;
     }
     std::vector<std::string> lines(LogLevel level) const {

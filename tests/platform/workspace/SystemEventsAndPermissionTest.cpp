@@ -42,7 +42,7 @@ const SystemEvent screens{SystemEvent::ScreensChanged{}};
 TEST(SystemEventMonitorTest, TheFirstStreamGetsTheNewestEventsFromBeforeItOpened) {
     StepExecutor step;
     auto log = std::make_shared<RecordingLogSink>();
-    SystemEventMonitor monitor({"Orvane"}, log);
+    SystemEventMonitor monitor({"Orvane"}, *log);
     for (int i = 0; i < 70; ++i) {
         monitor.screensChanged();
     }
@@ -62,7 +62,7 @@ TEST(SystemEventMonitorTest, TheFirstStreamGetsTheNewestEventsFromBeforeItOpened
 TEST(SystemEventMonitorTest, OnlyAddressesOfTheProgramsSchemesArrive) {
     StepExecutor step;
     auto log = std::make_shared<RecordingLogSink>();
-    SystemEventMonitor monitor({"Orvane"}, log);
+    SystemEventMonitor monitor({"Orvane"}, *log);
     auto events = monitor.events();
     monitor.receive({"ORVANE://pair?code=1", "https://orvane.example/", "no scheme", ":empty", "orvane-x://y", "orvane:x"});
     EXPECT_EQ(drain(events, step), (std::vector<SystemEvent>{{SystemEvent::UrlReceived{"ORVANE://pair?code=1"}},
@@ -71,7 +71,7 @@ TEST(SystemEventMonitorTest, OnlyAddressesOfTheProgramsSchemesArrive) {
               (std::vector<std::string>{"An address arrived for orvane", "Ignored an address of another scheme",
                                         "Ignored an address of another scheme", "Ignored an address of another scheme",
                                         "Ignored an address of another scheme", "An address arrived for orvane"}));
-    SystemEventMonitor none({}, log);
+    SystemEventMonitor none({}, *log);
     auto nothing = none.events();
     none.receive({"orvane://x"});
     EXPECT_TRUE(drain(nothing, step).empty());
@@ -80,7 +80,7 @@ TEST(SystemEventMonitorTest, OnlyAddressesOfTheProgramsSchemesArrive) {
 TEST(SystemEventMonitorTest, TheNetworksReturnIsToldThenPublished) {
     StepExecutor step;
     auto log = std::make_shared<RecordingLogSink>();
-    SystemEventMonitor monitor({}, log);
+    SystemEventMonitor monitor({}, *log);
     auto events = monitor.events();
     monitor.networkReturned();
     EXPECT_EQ(log->messages(LogCategory::app), std::vector<std::string>{"The network returned"});
@@ -96,7 +96,7 @@ protected:
         return ScreenRecordingPermissionService(
             {step.executor(), clock, power, nullptr,
              {[this] { return granted; }, [this] { ++requests; }, [this] { return displayAsleep; }}},
-            log);
+            *log);
     }
     template <class T>
     T run(asio::awaitable<T> work) {

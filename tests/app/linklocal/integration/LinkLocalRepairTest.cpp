@@ -82,7 +82,8 @@ TEST_F(LinkLocalRepairTest, TheTabNamesTheInterfaceAndTheRepairBringsItsAddressB
         const auto ran = co_await SystemCommandRunner::execute(std::move(invocation));
         co_return AdministratorBatchRunner::replyOf(ran);
     };
-    auto runner = std::make_shared<AdministratorBatchRunner>(step.executor(), false, sink, asRoot, [] { return true; });
+    auto runner =
+        std::make_shared<AdministratorBatchRunner>(step.executor(), false, *sink, asRoot, [] { return true; });
     auto addresses = std::make_shared<ProcLinkLocalAddressService>(runner);
     auto events = std::make_shared<testing::FakeSystemEventSource>();
     // The test runs as root, who administers the machine.
