@@ -29,7 +29,7 @@ TEST(DisplaySurfaceBudgetTest, RefusesTheReservationThatWouldPassTheLimit) {
 
 TEST(DisplaySurfaceRingTest, GrowsToFiveSurfacesWhileAllAreInUseAndThenReportsExhaustion) {
     auto budget = std::make_shared<DisplaySurfaceBudget>();
-    DisplaySurfaceRing ring(budget);
+    DisplaySurfaceRing ring(*budget);
     ring.rebuild(smallNV12);
     ASSERT_EQ(ring.slots().size(), 3u);
     EXPECT_EQ(budget->held(), ring.heldBytes());
@@ -61,7 +61,7 @@ TEST(DisplaySurfaceRingTest, DoesNotGrowPastTheBudget) {
     const auto size = static_cast<std::int64_t>(
         DisplaySurface::allocationSizeFor(smallNV12.pixelFormat(), smallNV12.size.width, smallNV12.size.height));
     auto budget = std::make_shared<DisplaySurfaceBudget>(size * 4);
-    DisplaySurfaceRing ring(budget);
+    DisplaySurfaceRing ring(*budget);
     ring.rebuild(smallNV12);
     std::vector<std::shared_ptr<DisplaySurface>> shown;
     for (const auto& slot : ring.slots()) {
@@ -77,9 +77,9 @@ TEST(DisplaySurfaceRingTest, TheBaseSurfacesAreHeldWhateverTheOtherRingsHold) {
     const auto size = static_cast<std::int64_t>(
         DisplaySurface::allocationSizeFor(smallNV12.pixelFormat(), smallNV12.size.width, smallNV12.size.height));
     auto budget = std::make_shared<DisplaySurfaceBudget>(size * 4);
-    DisplaySurfaceRing earlier(budget);
+    DisplaySurfaceRing earlier(*budget);
     earlier.rebuild(smallNV12);
-    DisplaySurfaceRing later(budget);
+    DisplaySurfaceRing later(*budget);
     later.rebuild(smallNV12);  // the budget is already three quarters held
     ASSERT_EQ(later.slots().size(), 3u);
     EXPECT_EQ(budget->held(), size * 6);
@@ -97,7 +97,7 @@ TEST(DisplaySurfaceRingTest, CountsTheBaseSurfacesSoAHugeStreamAllocatesNothing)
     auto budget = std::make_shared<DisplaySurfaceBudget>();
     budget->hold(1'000);
     int made = 0;
-    DisplaySurfaceRing counting(budget, [&made](const RawPictureGeometry& geometry) {
+    DisplaySurfaceRing counting(*budget, [&made](const RawPictureGeometry& geometry) {
         ++made;
         return DisplaySurfaceRing::makeSurface(geometry);
     });
@@ -116,7 +116,7 @@ TEST(DisplaySurfaceRingTest, AFailedGrowthCapsTheRingUntilTheNextRebuild) {
     auto budget = std::make_shared<DisplaySurfaceBudget>();
     int attempts = 0;
     bool failing = false;
-    DisplaySurfaceRing ring(budget, [&](const RawPictureGeometry& geometry) {
+    DisplaySurfaceRing ring(*budget, [&](const RawPictureGeometry& geometry) {
         ++attempts;
         if (failing) {
             throw SurfaceCreationFailure(-6662);
@@ -146,7 +146,7 @@ TEST(DisplaySurfaceRingTest, AFailedGrowthCapsTheRingUntilTheNextRebuild) {
 TEST(DisplaySurfaceRingTest, AFailedRebuildLeavesTheRingEmptyAndGivesTheBytesBack) {
     auto budget = std::make_shared<DisplaySurfaceBudget>();
     int made = 0;
-    DisplaySurfaceRing ring(budget, [&](const RawPictureGeometry& geometry) {
+    DisplaySurfaceRing ring(*budget, [&](const RawPictureGeometry& geometry) {
         if (++made == 5) {
             throw SurfaceCreationFailure(-6682);
         }
