@@ -75,7 +75,7 @@ public:
 
 private:
     std::string counted(CountedNoun noun, std::size_t count) const {
-        return countedWords(ports_.words.get(), noun, static_cast<std::int64_t>(count));
+        return ports_.words->count(noun, static_cast<std::int64_t>(count));
     }
     struct Call {
         std::int64_t round = 0;

@@ -110,8 +110,9 @@ struct ComputerWakePorts {
     std::shared_ptr<NetworkMarkReader> networks;
     std::shared_ptr<NeighbourAddressReader> neighbours;
     std::shared_ptr<IdentitySignatures> signatures;
-    /// How its log lines count addresses and networks; optional.
-    std::shared_ptr<const CountedWords> words;
+    /// How its log lines count addresses and networks; never null (without the text catalogue, the
+    /// number and the noun's plural).
+    std::shared_ptr<const CountedWords> words = std::make_shared<const NoCountedWords>();
 };
 
 } // namespace ov

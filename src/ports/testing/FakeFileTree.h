@@ -69,6 +69,7 @@ private:
     class Upload;
     class Watch;
 
+    /// Uploads keep it too: its caller may hold one past the tree and still commit or discard it.
     std::shared_ptr<State> state_;
 };
 

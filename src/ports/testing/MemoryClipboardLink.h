@@ -28,7 +28,7 @@ namespace ov::testing {
 /// notes the largest backlog it ever had when a chunk was handed to it.
 class MemoryClipboardLink {
 public:
-    class End final : public ClipboardChannel, public std::enable_shared_from_this<End> {
+    class End final : public ClipboardChannel {
     public:
         End(MemoryClipboardLink& link, wire::WireRole role)
             : link_(link), reader_(role, wire::MessageReader::Start::onChannel(wire::ChannelKind::clipboard())) {}

@@ -86,6 +86,7 @@ private:
     void write(const wire::ControlMessage& message, ByteChannel::Processed processed);
 
     AsyncQueue<PeerConnectionEvent> events_;
+    /// The receive loop's byte source keeps it too, to open what arrives; this seals what goes out.
     std::shared_ptr<SealedChannel> sealing_;
     ReceiveLoop loop_;
     std::shared_ptr<ClockService> clock_;

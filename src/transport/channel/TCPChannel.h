@@ -127,7 +127,8 @@ private:
     asio::any_io_executor queueExecutor_;
     // Shared with every operation in flight on it (see above); touched only on the strand once made.
     std::shared_ptr<Socket> socket_;
-    // The memory of the one read in flight and of its completion's hop onto the strand.
+    // The memory of the one read in flight and of its completion's hop onto the strand. The read's
+    // handler allocator keeps it: that completion may run after the channel is gone.
     std::shared_ptr<HandlerMemory> readMemory_ = std::make_shared<HandlerMemory>();
     std::optional<NetworkInterfaceID> interface_;
     std::optional<InterfaceMedium> medium_;

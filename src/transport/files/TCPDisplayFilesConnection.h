@@ -115,6 +115,7 @@ private:
     /// of a type-erased executor asks that executor how it blocks, and that question allocates.
     asio::strand<asio::io_context::executor_type> queue_;
     SendEnd sendEnd_;
+    /// The receive loop's byte source keeps it too, to open what arrives; this seals what goes out.
     std::shared_ptr<SealedChannel> sealing_;
     ReceiveLoop loop_;
     std::shared_ptr<LogSink> log_;

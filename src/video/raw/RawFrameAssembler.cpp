@@ -69,9 +69,9 @@ RawFrameAssembler::RawFrameAssembler(std::shared_ptr<ClockService> clock, std::s
                                      ColourTagOverride colourTagOverride, std::shared_ptr<DisplaySurfaceBudget> surfaceBudget,
                                      SurfaceLimits limits, DisplaySurfaceRing::SurfaceMaker maker)
     : largestPicture_{largestSide(limits.width), largestSide(limits.height)}, colourTagOverride_(colourTagOverride),
-      clock_(std::move(clock)), log_(std::move(log)),
+      clock_(std::move(clock)), log_(std::move(log)), surfaceBudget_(std::move(surfaceBudget)),
       state_(RawAssembly{colourTagOverride, std::nullopt,
-                         std::make_unique<DisplaySurfaceRing>(std::move(surfaceBudget), std::move(maker)), std::nullopt,
+                         std::make_unique<DisplaySurfaceRing>(*surfaceBudget_, std::move(maker)), std::nullopt,
                          std::nullopt, false, nullptr}) {
     for (const auto layout : {PixelLayout::nv12VideoRange, PixelLayout::bgra}) {
         FormatOffer offer;

@@ -95,6 +95,9 @@ private:
     ColourTagOverride colourTagOverride_;
     std::shared_ptr<ClockService> clock_;
     std::shared_ptr<LogSink> log_;
+    /// Shared by every stream's assembler; a receiver still reading a frame keeps this one (through
+    /// the sink it was lent) past its pipeline, and the ring gives its bytes back only then.
+    std::shared_ptr<DisplaySurfaceBudget> surfaceBudget_;
     LockedValue<RawAssembly> state_;
 };
 

@@ -1,12 +1,13 @@
 #include "video/surface/DisplaySurfaceRing.h"
 
 #include <algorithm>
+#include <utility>
 
 
 namespace ov::video {
 
-DisplaySurfaceRing::DisplaySurfaceRing(std::shared_ptr<DisplaySurfaceBudget> budget, SurfaceMaker maker)
-    : budget_(std::move(budget)), maker_(std::move(maker)) {}
+DisplaySurfaceRing::DisplaySurfaceRing(DisplaySurfaceBudget& budget, SurfaceMaker maker)
+    : budget_(budget), maker_(std::move(maker)) {}
 
 DisplaySurfaceRing::~DisplaySurfaceRing() { releaseAll(); }
 
@@ -29,7 +30,7 @@ std::shared_ptr<DisplaySurface> DisplaySurfaceRing::make(const RawPictureGeometr
 }
 
 void DisplaySurfaceRing::releaseAll() {
-    budget_->release(heldBytes_);
+    budget_.release(heldBytes_);
     geometry_.reset();
     slots_.clear();
     cursor_ = 0;
@@ -45,7 +46,7 @@ void DisplaySurfaceRing::rebuild(const RawPictureGeometry& geometry) {
     // it is refused before a byte is allocated.
     const auto estimate = static_cast<std::int64_t>(
         DisplaySurface::allocationSizeFor(geometry.pixelFormat(), geometry.size.width, geometry.size.height));
-    if (estimate > budget_->limit() / baseCount) {
+    if (estimate > budget_.limit() / baseCount) {
         throw SurfaceCreationFailure(SurfaceStatus::allocationFailed);
     }
     std::vector<Slot> made;
@@ -56,7 +57,7 @@ void DisplaySurfaceRing::rebuild(const RawPictureGeometry& geometry) {
         bytes += static_cast<std::int64_t>(surface->allocationSize());
         made.push_back(Slot{std::move(surface), std::nullopt, std::nullopt});
     }
-    budget_->hold(bytes);
+    budget_.hold(bytes);
     slots_ = std::move(made);
     geometry_ = geometry;
     heldBytes_ = bytes;
@@ -74,14 +75,14 @@ DisplaySurfaceRing::Claim DisplaySurfaceRing::claimFreeSlot() {
         return {};
     }
     const auto size = static_cast<std::int64_t>(slots_.back().surface->allocationSize());
-    if (count >= capacityLimit_ || !budget_->reserve(size)) {
+    if (count >= capacityLimit_ || !budget_.reserve(size)) {
         return {};
     }
     std::shared_ptr<DisplaySurface> surface;
     try {
         surface = make(*geometry_);
     } catch (const SurfaceCreationFailure& failure) {
-        budget_->release(size);
+        budget_.release(size);
         capacityLimit_ = count;
         return {Claim::Case::growthFailed, 0, failure.status()};
     }

@@ -61,7 +61,8 @@ public:
     /// Makes one surface for a geometry; throws `SurfaceCreationFailure`.
     using SurfaceMaker = std::function<std::shared_ptr<DisplaySurface>(const RawPictureGeometry&)>;
 
-    explicit DisplaySurfaceRing(std::shared_ptr<DisplaySurfaceBudget> budget, SurfaceMaker maker = {});
+    /// The budget is the display's, kept by whoever owns the ring and outliving it.
+    explicit DisplaySurfaceRing(DisplaySurfaceBudget& budget, SurfaceMaker maker = {});
     ~DisplaySurfaceRing();
     DisplaySurfaceRing(DisplaySurfaceRing&&) = delete;
 
@@ -83,13 +84,13 @@ public:
     std::int64_t cursor() const noexcept { return cursor_; }
     std::int64_t capacityLimit() const noexcept { return capacityLimit_; }
     std::int64_t heldBytes() const noexcept { return heldBytes_; }
-    const std::shared_ptr<DisplaySurfaceBudget>& budget() const noexcept { return budget_; }
+    DisplaySurfaceBudget& budget() const noexcept { return budget_; }
 
 private:
     std::shared_ptr<DisplaySurface> make(const RawPictureGeometry& geometry) const;
 
     std::optional<RawPictureGeometry> geometry_;
-    std::shared_ptr<DisplaySurfaceBudget> budget_;
+    DisplaySurfaceBudget& budget_;
     SurfaceMaker maker_;
     std::vector<Slot> slots_;
     std::int64_t cursor_ = 0;

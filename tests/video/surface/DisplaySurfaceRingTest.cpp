@@ -28,11 +28,11 @@ TEST(DisplaySurfaceBudgetTest, RefusesTheReservationThatWouldPassTheLimit) {
 }
 
 TEST(DisplaySurfaceRingTest, GrowsToFiveSurfacesWhileAllAreInUseAndThenReportsExhaustion) {
-    auto budget = std::make_shared<DisplaySurfaceBudget>();
+    DisplaySurfaceBudget budget;
     DisplaySurfaceRing ring(budget);
     ring.rebuild(smallNV12);
     ASSERT_EQ(ring.slots().size(), 3u);
-    EXPECT_EQ(budget->held(), ring.heldBytes());
+    EXPECT_EQ(budget.held(), ring.heldBytes());
     EXPECT_EQ(ring.claimFreeSlot(), (Claim{Claim::Case::claimed, 0, 0}));
 
     std::vector<std::shared_ptr<DisplaySurface>> shown;
@@ -45,7 +45,7 @@ TEST(DisplaySurfaceRingTest, GrowsToFiveSurfacesWhileAllAreInUseAndThenReportsEx
     shown.push_back(ring.slots()[4].surface);
     EXPECT_EQ(ring.claimFreeSlot(), Claim{});
     EXPECT_EQ(ring.slots().size(), 5u);
-    EXPECT_EQ(budget->held(), ring.heldBytes());
+    EXPECT_EQ(budget.held(), ring.heldBytes());
 
     shown[2].reset();
     EXPECT_EQ(ring.claimFreeSlot(), (Claim{Claim::Case::claimed, 2, 0}));
@@ -53,14 +53,14 @@ TEST(DisplaySurfaceRingTest, GrowsToFiveSurfacesWhileAllAreInUseAndThenReportsEx
     EXPECT_EQ(ring.cursor(), 3);
 
     ring.releaseAll();
-    EXPECT_EQ(budget->held(), 0);
+    EXPECT_EQ(budget.held(), 0);
     EXPECT_TRUE(ring.slots().empty());
 }
 
 TEST(DisplaySurfaceRingTest, DoesNotGrowPastTheBudget) {
     const auto size = static_cast<std::int64_t>(
         DisplaySurface::allocationSizeFor(smallNV12.pixelFormat(), smallNV12.size.width, smallNV12.size.height));
-    auto budget = std::make_shared<DisplaySurfaceBudget>(size * 4);
+    DisplaySurfaceBudget budget(size * 4);
     DisplaySurfaceRing ring(budget);
     ring.rebuild(smallNV12);
     std::vector<std::shared_ptr<DisplaySurface>> shown;
@@ -70,32 +70,32 @@ TEST(DisplaySurfaceRingTest, DoesNotGrowPastTheBudget) {
     EXPECT_EQ(ring.claimFreeSlot().which, Claim::Case::grew);
     shown.push_back(ring.slots()[3].surface);
     EXPECT_EQ(ring.claimFreeSlot(), Claim{});
-    EXPECT_EQ(budget->held(), size * 4);
+    EXPECT_EQ(budget.held(), size * 4);
 }
 
 TEST(DisplaySurfaceRingTest, TheBaseSurfacesAreHeldWhateverTheOtherRingsHold) {
     const auto size = static_cast<std::int64_t>(
         DisplaySurface::allocationSizeFor(smallNV12.pixelFormat(), smallNV12.size.width, smallNV12.size.height));
-    auto budget = std::make_shared<DisplaySurfaceBudget>(size * 4);
+    DisplaySurfaceBudget budget(size * 4);
     DisplaySurfaceRing earlier(budget);
     earlier.rebuild(smallNV12);
     DisplaySurfaceRing later(budget);
     later.rebuild(smallNV12);  // the budget is already three quarters held
     ASSERT_EQ(later.slots().size(), 3u);
-    EXPECT_EQ(budget->held(), size * 6);
+    EXPECT_EQ(budget.held(), size * 6);
     std::vector<std::shared_ptr<DisplaySurface>> shown;
     for (const auto& slot : later.slots()) {
         shown.push_back(slot.surface);
     }
     EXPECT_EQ(later.claimFreeSlot(), Claim{}) << "growth still keeps within the budget";
     earlier.releaseAll();
-    EXPECT_EQ(budget->held(), size * 3);
+    EXPECT_EQ(budget.held(), size * 3);
     EXPECT_EQ(later.claimFreeSlot().which, Claim::Case::grew) << "bytes given back let a ring grow again";
 }
 
 TEST(DisplaySurfaceRingTest, CountsTheBaseSurfacesSoAHugeStreamAllocatesNothing) {
-    auto budget = std::make_shared<DisplaySurfaceBudget>();
-    budget->hold(1'000);
+    DisplaySurfaceBudget budget;
+    budget.hold(1'000);
     int made = 0;
     DisplaySurfaceRing counting(budget, [&made](const RawPictureGeometry& geometry) {
         ++made;
@@ -108,12 +108,12 @@ TEST(DisplaySurfaceRingTest, CountsTheBaseSurfacesSoAHugeStreamAllocatesNothing)
         EXPECT_EQ(failure.status(), SurfaceStatus::allocationFailed);
     }
     EXPECT_EQ(made, 0);
-    EXPECT_EQ(budget->held(), 1'000);
+    EXPECT_EQ(budget.held(), 1'000);
     EXPECT_FALSE(counting.geometry().has_value());
 }
 
 TEST(DisplaySurfaceRingTest, AFailedGrowthCapsTheRingUntilTheNextRebuild) {
-    auto budget = std::make_shared<DisplaySurfaceBudget>();
+    DisplaySurfaceBudget budget;
     int attempts = 0;
     bool failing = false;
     DisplaySurfaceRing ring(budget, [&](const RawPictureGeometry& geometry) {
@@ -124,7 +124,7 @@ TEST(DisplaySurfaceRingTest, AFailedGrowthCapsTheRingUntilTheNextRebuild) {
         return DisplaySurfaceRing::makeSurface(geometry);
     });
     ring.rebuild(smallNV12);
-    const auto heldBefore = budget->held();
+    const auto heldBefore = budget.held();
     std::vector<std::shared_ptr<DisplaySurface>> shown;
     for (const auto& slot : ring.slots()) {
         shown.push_back(slot.surface);
@@ -132,7 +132,7 @@ TEST(DisplaySurfaceRingTest, AFailedGrowthCapsTheRingUntilTheNextRebuild) {
     failing = true;
     EXPECT_EQ(ring.claimFreeSlot(), (Claim{Claim::Case::growthFailed, 0, -6662}));
     EXPECT_EQ(ring.capacityLimit(), 3);
-    EXPECT_EQ(budget->held(), heldBefore);
+    EXPECT_EQ(budget.held(), heldBefore);
     const auto attemptsAfterFailure = attempts;
     EXPECT_EQ(ring.claimFreeSlot(), Claim{});
     EXPECT_EQ(attempts, attemptsAfterFailure);
@@ -140,11 +140,11 @@ TEST(DisplaySurfaceRingTest, AFailedGrowthCapsTheRingUntilTheNextRebuild) {
     failing = false;
     ring.rebuild(RawPictureGeometry{PixelLayout::bgra, {32, 32}});
     EXPECT_EQ(ring.capacityLimit(), 5);
-    EXPECT_EQ(budget->held(), ring.heldBytes());
+    EXPECT_EQ(budget.held(), ring.heldBytes());
 }
 
 TEST(DisplaySurfaceRingTest, AFailedRebuildLeavesTheRingEmptyAndGivesTheBytesBack) {
-    auto budget = std::make_shared<DisplaySurfaceBudget>();
+    DisplaySurfaceBudget budget;
     int made = 0;
     DisplaySurfaceRing ring(budget, [&](const RawPictureGeometry& geometry) {
         if (++made == 5) {
@@ -155,7 +155,7 @@ TEST(DisplaySurfaceRingTest, AFailedRebuildLeavesTheRingEmptyAndGivesTheBytesBac
     ring.rebuild(smallNV12);
     EXPECT_THROW(ring.rebuild(RawPictureGeometry{PixelLayout::bgra, {64, 64}}), SurfaceCreationFailure);
     EXPECT_TRUE(ring.slots().empty());
-    EXPECT_EQ(budget->held(), 0);
+    EXPECT_EQ(budget.held(), 0);
 }
 
 TEST(RawPictureGeometryTest, DerivedValuesFollowTheLayout) {
