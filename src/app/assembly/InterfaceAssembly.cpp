@@ -89,7 +89,7 @@ InterfaceParts buildInterface(InterfaceInputs inputs) {
     // The forwarder finds each computer's picture through the surfaces, which place themselves in
     // the shell's windows: it is made after both and attached to the shell last.
     parts.keyboardMouse = KeyboardMouseChannels::make(inputs.log);
-    parts.capture = std::make_unique<ui::QtKeyboardMouseCapture>(inputs.log);
+    parts.capture = std::make_unique<ui::QtKeyboardMouseCapture>(*inputs.log);
     parts.forwarder = KeyboardMouseForwarder::make(
         *parts.capture, std::shared_ptr<StagePointerSurfaces>(parts.surfaces, &parts.surfaces->pointerSurfaces()),
         parts.keyboardMouse, inputs.main, inputs.clock,
