@@ -31,7 +31,10 @@ public:
         /// Present only when the role shares files.
         presentation::FilesApprovalFacade* filesApproval = nullptr;
         asio::any_io_executor work;
+        /// `NoSettingsWindow` where there is none. The openers of the menu and the stage's gear
+        /// hold it weakly.
         std::shared_ptr<SettingsPresenting> settings;
+        /// A host that makes no window where no onboarding flow can open.
         std::shared_ptr<OnboardingWindowHost> onboarding;
         /// The application coordinator, when it exists already; otherwise see `follow()`.
         const AppCoordinatorFacade* coordinator = nullptr;
