@@ -337,7 +337,7 @@ void ConnectCompositionRoot::roleStarted() {
     // memory, where no one can answer the question).
     if (const SharedFacades* facades = role_->facades(); facades && facades->general && !options_.headless) {
         moveOffer_ = std::make_unique<ui::ConnectMoveOffer>(
-            facades->general, []() -> asio::awaitable<bool> { co_return CopyPlace::ofThisProcess().isOfferedMove(); },
+            *facades->general, []() -> asio::awaitable<bool> { co_return CopyPlace::ofThisProcess().isOfferedMove(); },
             assembly::moveOfferMemory(environment_.identifier), *main_, ui::ConnectMoveAlerts::ask, ui::ConnectMoveAlerts::report);
         moveOfferTask_ = spawnTask(facades->executor, [offer = moveOffer_.get()]() -> asio::awaitable<void> {
             co_await offer->offer();

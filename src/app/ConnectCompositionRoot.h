@@ -207,6 +207,7 @@ private:
     Task<void> powerFollower_;
     Task<void> readoutsFollower_;
     Task<void> windowlessOnboarding_;
+    /// Borrows the role's General facade: the role, declared before it, goes after it.
     std::unique_ptr<ui::ConnectMoveOffer> moveOffer_;
     Task<void> moveOfferTask_;
     bool isQuitting_ = false;

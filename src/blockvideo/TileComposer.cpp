@@ -16,14 +16,15 @@ std::shared_ptr<TileComposer> TileComposer::make(Options options) {
     auto composer = std::make_shared<TileComposer>(Private{}, std::move(options));
     std::weak_ptr<TileComposer> weak = composer;
     composer->thread_.start([weak](CommandThread<TileComposeCommand>::Post post) {
-        auto core = std::make_shared<TileComposingCore>(
+        // The compose thread's handler is the core's one owner: the core goes with the thread.
+        auto core = std::make_unique<TileComposingCore>(
             [weak](TileComposeReport report) {
                 if (auto owner = weak.lock()) {
                     owner->deliver(std::move(report));
                 }
             },
             std::move(post));
-        return [core](TileComposeCommand& command) { return core->handle(command); };
+        return [core = std::move(core)](TileComposeCommand& command) { return core->handle(command); };
     });
     return composer;
 }

@@ -60,12 +60,12 @@ TEST(RealCamera, StreamsThePicturesOfTheCameraTheRuleChooses) {
     const auto choice = CameraDeviceFormatChoice::make({640, 360}, facts[*chosen].formats);
     ASSERT_TRUE(choice);
     int error = 0;
+    CountingSink sink;
     V4L2CameraStream stream(devices.open(nodes[*chosen], error));
     const auto& format = descriptions[*chosen].formats[static_cast<std::size_t>(choice->formatIndex)];
     ASSERT_EQ(stream.configure(format, 30), 0);
-    auto sink = std::make_shared<CountingSink>();
     ASSERT_EQ(stream.start({640, 360}, sink), 0);
-    EXPECT_TRUE(sink->waitFor(10));
+    EXPECT_TRUE(sink.waitFor(10));
     stream.stop();
 }
 

@@ -82,16 +82,16 @@ TEST(V4L2CameraStream, TurnsMjpegIntoTheSamePicturesAsFfmpegsOwnConversion) {
     OV_REQUIRE_FFMPEG(device);
     const auto expected = TestSourceFrames::nv12({640, 360}, 3, {640, 360});
     ASSERT_TRUE(expected);
+    RecordingSink sink;
     auto stream = openStream(device);
     ASSERT_EQ(stream->configure({V4L2_PIX_FMT_MJPEG, {640, 360}, {}}, 30), 0);
-    auto sink = std::make_shared<RecordingSink>();
-    sink->keepPictures = true;
+    sink.keepPictures = true;
     // The pool's pictures stay with the sink: three of its four.
     ASSERT_EQ(stream->start({640, 360}, sink), 0);
-    ASSERT_TRUE(sink->waitForPictures(3));
+    ASSERT_TRUE(sink.waitForPictures(3));
     stream->stop();
     for (std::size_t index = 0; index < 3; ++index) {
-        EXPECT_GE(nv12Psnr(*sink->pictures[index], (*expected)[index]), 35.0) << "picture " << index;
+        EXPECT_GE(nv12Psnr(*sink.pictures[index], (*expected)[index]), 35.0) << "picture " << index;
     }
     EXPECT_EQ(device->transcript(),
               (std::vector<std::string>{"S_FMT MJPG 640x360", "S_PARM 30", "REQBUFS 4", "STREAMON", "STREAMOFF", "REQBUFS 0"}));
@@ -101,19 +101,19 @@ TEST(V4L2CameraStream, KeepsYuyvLumaAsItCameAndScalesToTheRaster) {
     auto device = scriptedUsbCamera(2);
     OV_REQUIRE_FFMPEG(device);
     const auto yuyv = TestSourceFrames::yuyv({640, 360}, 2);
+    RecordingSink sink;
     auto stream = openStream(device);
     ASSERT_EQ(stream->configure({V4L2_PIX_FMT_YUYV, {640, 360}, {}}, 30), 0);
-    auto sink = std::make_shared<RecordingSink>();
-    sink->keepPictures = true;
+    sink.keepPictures = true;
     ASSERT_EQ(stream->start({640, 360}, sink), 0);
-    ASSERT_TRUE(sink->waitForPictures(1));
+    ASSERT_TRUE(sink.waitForPictures(1));
     stream->setRaster({1280, 720});
     // A picture already on its way keeps the old raster; the change holds from the first new one on.
-    const auto firstScaled = sink->waitForSize({1280, 720});
+    const auto firstScaled = sink.waitForSize({1280, 720});
     ASSERT_TRUE(firstScaled);
-    ASSERT_TRUE(sink->waitForPictures(*firstScaled + 1));
+    ASSERT_TRUE(sink.waitForPictures(*firstScaled + 1));
     stream->stop();
-    const auto& first = *sink->pictures[0];
+    const auto& first = *sink.pictures[0];
     const auto luma = first.plane(0);
     std::size_t differing = 0;
     for (std::size_t row = 0; row < 360; ++row) {
@@ -122,7 +122,7 @@ TEST(V4L2CameraStream, KeepsYuyvLumaAsItCameAndScalesToTheRaster) {
         }
     }
     EXPECT_EQ(differing, 0u);
-    EXPECT_EQ(sink->sizes.back(), (PixelSize{1280, 720}));
+    EXPECT_EQ(sink.sizes.back(), (PixelSize{1280, 720}));
 }
 
 struct SurvivalCase {
@@ -164,16 +164,16 @@ TEST(V4L2CameraStream, DropsBadBuffersAndCarriesOn) {
         const auto jpeg = TestSourceFrames::jpeg({640, 360}, 1);
         device->add(survival.step((*jpeg)[0]));
         device->add(survival.step((*jpeg)[0]));
+        RecordingSink sink;
         auto stream = openStream(device);
         ASSERT_EQ(stream->configure({V4L2_PIX_FMT_MJPEG, {640, 360}, {}}, 30), 0);
-        auto sink = std::make_shared<RecordingSink>();
         ASSERT_EQ(stream->start({640, 360}, sink), 0);
-        ASSERT_TRUE(sink->waitForPictures(3));
+        ASSERT_TRUE(sink.waitForPictures(3));
         stream->stop();
         const auto counts = stream->counts();
         EXPECT_EQ(counts.*survival.counted, 2);
         EXPECT_GE(counts.delivered, 3);
-        EXPECT_EQ(sink->sizes.front(), (PixelSize{640, 360}));
+        EXPECT_EQ(sink.sizes.front(), (PixelSize{640, 360}));
     }
 }
 
@@ -183,15 +183,15 @@ TEST(V4L2CameraStream, HandsOverTimeStampsAsTheyCameForTheReceiverToJudge) {
     device->add({ScriptedStep::Buffer{std::nullopt, {}, std::int64_t{5'000'000'000}, false}});
     device->add({ScriptedStep::Buffer{std::nullopt, {}, std::int64_t{-2'000'000'000}, false}});
     device->add({ScriptedStep::Buffer{std::nullopt, {}, std::int64_t{4'000'000'000'000'000'000}, false}});
+    RecordingSink sink;
     auto stream = openStream(device);
     ASSERT_EQ(stream->configure({V4L2_PIX_FMT_MJPEG, {640, 360}, {}}, 30), 0);
-    auto sink = std::make_shared<RecordingSink>();
     ASSERT_EQ(stream->start({640, 360}, sink), 0);
-    ASSERT_TRUE(sink->waitForPictures(3));
+    ASSERT_TRUE(sink.waitForPictures(3));
     stream->stop();
-    EXPECT_EQ(sink->stamps[0], std::int64_t{5'000'000'000});
-    EXPECT_EQ(sink->stamps[1], std::int64_t{-2'000'000'000});
-    EXPECT_EQ(sink->stamps[2], std::int64_t{4'000'000'000'000'000'000});
+    EXPECT_EQ(sink.stamps[0], std::int64_t{5'000'000'000});
+    EXPECT_EQ(sink.stamps[1], std::int64_t{-2'000'000'000});
+    EXPECT_EQ(sink.stamps[2], std::int64_t{4'000'000'000'000'000'000});
 }
 
 TEST(V4L2CameraStream, ReportsTheDeviceEndingMidStream) {
@@ -205,13 +205,13 @@ TEST(V4L2CameraStream, ReportsTheDeviceEndingMidStream) {
         OV_REQUIRE_FFMPEG(device);
         device->add({ScriptedStep::Buffer{}});
         device->add(step);
+        RecordingSink sink;
         auto stream = openStream(device);
         ASSERT_EQ(stream->configure({V4L2_PIX_FMT_YUYV, {640, 360}, {}}, 30), 0);
-        auto sink = std::make_shared<RecordingSink>();
         ASSERT_EQ(stream->start({640, 360}, sink), 0);
-        ASSERT_TRUE(sink->waitForEvent(ending));
+        ASSERT_TRUE(sink.waitForEvent(ending));
         stream->stop();
-        EXPECT_EQ(sink->eventsSoFar().back(), ending);
+        EXPECT_EQ(sink.eventsSoFar().back(), ending);
     }
 }
 
@@ -222,13 +222,13 @@ TEST(V4L2CameraStream, SaysWhenPicturesStopComingAndWhenTheyResume) {
     device->add({ScriptedStep::Pause{100ms}}); // shorter than a stall
     device->add({ScriptedStep::Buffer{}});
     device->add({ScriptedStep::Pause{600ms}});
+    RecordingSink sink;
     auto stream = openStream(device);
     ASSERT_EQ(stream->configure({V4L2_PIX_FMT_YUYV, {640, 360}, {}}, 30), 0);
-    auto sink = std::make_shared<RecordingSink>();
     ASSERT_EQ(stream->start({640, 360}, sink), 0);
-    ASSERT_TRUE(sink->waitForEvent("resumed"));
+    ASSERT_TRUE(sink.waitForEvent("resumed"));
     stream->stop();
-    const auto events = sink->eventsSoFar();
+    const auto events = sink.eventsSoFar();
     const auto stalled = std::find(events.begin(), events.end(), "stalled");
     ASSERT_NE(stalled, events.end());
     EXPECT_EQ(std::count(events.begin(), stalled, "picture"), 2) << "the short pause is no stall";
@@ -238,10 +238,11 @@ TEST(V4L2CameraStream, SaysWhenPicturesStopComingAndWhenTheyResume) {
 TEST(V4L2CameraStream, RefusesAFormatTheDeviceDoesNotGive) {
     auto device = scriptedUsbCamera(2, 20ms);
     OV_REQUIRE_FFMPEG(device);
+    RecordingSink sink;
     auto stream = openStream(device);
     EXPECT_EQ(stream->configure({V4L2_PIX_FMT_MJPEG, {1920, 1080}, {}}, 30), EINVAL);
     EXPECT_FALSE(stream->format());
-    EXPECT_EQ(stream->start({640, 360}, std::make_shared<RecordingSink>()), EINVAL);
+    EXPECT_EQ(stream->start({640, 360}, sink), EINVAL);
 }
 
 } // namespace ov::v4l2_camera_stream_test

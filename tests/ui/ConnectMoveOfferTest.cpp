@@ -64,7 +64,7 @@ TEST_P(ConnectMoveOfferTable, AsksMovesRemembersAndReportsAsTheAnswerSays) {
     bool remembered = false;
     std::vector<std::string> reports;
     ConnectMoveOffer offer(
-        general, [outside = c.outside]() -> asio::awaitable<bool> { co_return outside; },
+        *general, [outside = c.outside]() -> asio::awaitable<bool> { co_return outside; },
         {.isDeclinedForGood = [&] { return declined; }, .declineForGood = [&] { remembered = declined = true; }}, main,
         [&] {
             ++asked;

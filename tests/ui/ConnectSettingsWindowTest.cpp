@@ -1,5 +1,6 @@
 #include "UiTestSupport.h"
 
+#include "application/settings/PermissionsSettingsPreviewFacade.h"
 #include "text/SettingsWording.h"
 #include "ui/settings/ConnectSettingsPage.h"
 #include "ui/settings/ConnectSettingsWindowController.h"
@@ -36,10 +37,8 @@ private:
 };
 
 std::vector<SettingsTab> displayTabs() {
-    static int permissions = 0;
     SettingsFacades facades;
-    facades.permissions = std::shared_ptr<PermissionsSettingsFacade>(std::shared_ptr<void>(),
-                                                                     reinterpret_cast<PermissionsSettingsFacade*>(&permissions));
+    facades.permissions = std::make_shared<PermissionsSettingsPreviewFacade>(PermissionsSettingsSnapshot{});
     return facades.tabs();
 }
 

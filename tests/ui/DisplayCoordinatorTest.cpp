@@ -260,7 +260,8 @@ TEST(DisplayCoordinatorTest, ACoordinatorFacadeThatComesLaterIsFollowedAtOnce) {
     std::vector<std::string> journal;
     auto host = OnboardingWindowHost::make(
         [&journal] { return std::make_shared<JournalOnboardingWindow>(1, journal); }, {});
-    auto coordinator = DisplayCoordinator::make({shell.shell, nullptr, nullptr, shell.step.executor(), nullptr, host});
+    auto coordinator = DisplayCoordinator::make(
+        {shell.shell, nullptr, nullptr, shell.step.executor(), std::make_shared<NoSettingsWindow>(), host});
     coordinator->start();
     EXPECT_TRUE(shell.shell->isShown()) << "no coordinator yet: no onboarding either";
     coordinator->follow(app);

@@ -172,7 +172,9 @@ TEST(DisplayShellTest, CoordinatorInstallsTheMenuAndShowsTheStage) {
     AppCoordinatorSnapshot first;
     first.onboarding = OnboardingFlow::firstRun;
     AppCoordinatorFake app{first};
-    auto coordinator = DisplayCoordinator::make({scene.shell, menu, nullptr, scene.step.executor(), nullptr, nullptr, &app});
+    auto coordinator = DisplayCoordinator::make({scene.shell, menu, nullptr, scene.step.executor(),
+                                                 std::make_shared<NoSettingsWindow>(), OnboardingWindowHost::make({}, {}),
+                                                 &app});
     coordinator->start();
     EXPECT_FALSE(scene.shell->isShown()) << "the first-run window comes first";
     scene.send(shellSnapshot({stageWindow(1, "Studio", StagePhase::connecting())}, StagePresentation::standard));

@@ -1,5 +1,6 @@
 #include "UiTestSupport.h"
 
+#include "core/logging/testing/QuietLogSink.h"
 #include "ui/input/QtKeyboardMouseCapture.h"
 
 #include <QAction>
@@ -60,7 +61,8 @@ protected:
     QApplication& app = offscreenApp();
     std::vector<LocalInput> seen;
     bool takes = false;
-    QtKeyboardMouseCapture capture;
+    QuietLogSink log;
+    QtKeyboardMouseCapture capture{log};
     CaptureProbeWindow window;
 };
 

@@ -111,26 +111,9 @@ AdvancedSettingsSnapshot advancedOfTheDisplay() {
 struct PagesScene {
     PagesScene() : PagesScene(false) {}
     explicit PagesScene(bool desktopDialogs) {
-        auto dialogs = desktopDialogs
-                           ? DiagnosticsExportWindows::make([this] { return window ? window->window() : nullptr; })
-                           : presentation::DiagnosticsExportDialogs{[this](auto answer) {
-                                                                        ++exportQuestions;
-                                                                        (void)answer;
-                                                                    },
-                                                                    [](const auto&, auto dismissed) { dismissed(); }};
-        pages = std::make_shared<ConnectSettingsPages>(
-            [this] {
-                SettingsFacades facades;
-                facades.general = general;
-                facades.permissions = permissions;
-                facades.advanced = advanced;
-                facades.about = about;
-                return facades;
-            },
-            std::move(dialogs), main, [this] { return step.executor(); });
         window = ConnectSettingsPages::window(
-            {SettingsTab::general, SettingsTab::permissions, SettingsTab::advanced, SettingsTab::about}, pages,
-            {.screenArea = [this] { return std::optional(screenArea); }});
+            {SettingsTab::general, SettingsTab::permissions, SettingsTab::advanced, SettingsTab::about},
+            makePages(desktopDialogs), {.screenArea = [this] { return std::optional(screenArea); }});
         settle();
     }
     ~PagesScene() {
@@ -140,10 +123,30 @@ struct PagesScene {
             }
         }
         window.reset();
-        pages.reset();
         settle();
         about->parked.clear();
         settle();
+    }
+    /// Pages over the scene's facades; the diagnostics dialogs count their questions, or are the
+    /// desktop's own over the scene's window.
+    std::unique_ptr<ConnectSettingsPages> makePages(bool desktopDialogs = false) {
+        auto dialogs = desktopDialogs
+                           ? DiagnosticsExportWindows::make([this] { return window ? window->window() : nullptr; })
+                           : presentation::DiagnosticsExportDialogs{[this](auto answer) {
+                                                                        ++exportQuestions;
+                                                                        (void)answer;
+                                                                    },
+                                                                    [](const auto&, auto dismissed) { dismissed(); }};
+        return std::make_unique<ConnectSettingsPages>(
+            [this] {
+                SettingsFacades facades;
+                facades.general = general;
+                facades.permissions = permissions;
+                facades.advanced = advanced;
+                facades.about = about;
+                return facades;
+            },
+            std::move(dialogs), main, [this] { return step.executor(); });
     }
     void settle() {
         for (int round = 0; round < 100 && step.runReady() + main.pump() > 0; ++round) {
@@ -179,7 +182,6 @@ struct PagesScene {
         *AppVersion::parse("2.4", "310"), UpdateStatus::notChecked(), {Acknowledgement{"libopus", "BSD-3-Clause", "Copyright Xiph", std::nullopt}}});
     int exportQuestions = 0;
     presentation::ShellRect screenArea{0, 0, 3000, 2000};
-    std::shared_ptr<ConnectSettingsPages> pages;
     std::unique_ptr<ConnectSettingsWindowController> window;
 };
 
@@ -221,7 +223,7 @@ TEST(SettingsPagesTest, TheWindowMadeWhenShownIsBuiltByItsFirstShowOnlyAndOpensO
         return found;
     };
     const auto before = settingsWindows();
-    auto deferred = ConnectSettingsPages::windowWhenShown({SettingsTab::general, SettingsTab::advanced}, scene.pages,
+    auto deferred = ConnectSettingsPages::windowWhenShown({SettingsTab::general, SettingsTab::advanced}, scene.makePages(),
                                                           {.screenArea = [&scene] { return std::optional(scene.screenArea); }});
     deferred->close();
     scene.settle();

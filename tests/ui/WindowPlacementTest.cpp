@@ -1,5 +1,6 @@
 #include "UiTestSupport.h"
 
+#include "application/settings/PermissionsSettingsPreviewFacade.h"
 #include "ui/shell/SettingsFacades.h"
 #include "ui/shell/WindowPlacement.h"
 #include "ui/stage/ShellCoordinates.h"
@@ -83,9 +84,9 @@ TEST(WindowPlacementTest, BringMovesARealWindowOntoTheScreen) {
 }
 
 TEST(SettingsFacadesTest, TabsFollowTheFacadesTheRoleSupplies) {
-    // Only its presence counts: an aliasing pointer that owns nothing.
-    const std::shared_ptr<PermissionsSettingsFacade> present(std::shared_ptr<void>(),
-                                                             reinterpret_cast<PermissionsSettingsFacade*>(alignof(std::max_align_t)));
+    // Only its presence counts.
+    const std::shared_ptr<PermissionsSettingsFacade> present =
+        std::make_shared<PermissionsSettingsPreviewFacade>(PermissionsSettingsSnapshot{});
     SettingsFacades display;
     display.permissions = present;
     EXPECT_EQ(display.tabs(), (std::vector<SettingsTab>{SettingsTab::general, SettingsTab::permissions,

@@ -51,7 +51,7 @@ InterfaceParts buildInterface(InterfaceInputs inputs) {
         inputs.updates, &inputs.main, work);
     // The settings window is made when it is first shown; its pages follow the role's facades once
     // the role runs (a page that could not be made before is made when the window is shown).
-    auto pages = std::make_shared<ui::ConnectSettingsPages>(
+    auto pages = std::make_unique<ui::ConnectSettingsPages>(
         [roleFacades = std::move(inputs.roleFacades), about = parts.about] {
             auto facades = roleFacades();
             if (!facades) {
@@ -64,7 +64,7 @@ InterfaceParts buildInterface(InterfaceInputs inputs) {
         std::move(inputs.settingsExecutor));
     std::vector<SettingsTab> tabs = settingsTabs(Role::display);
     std::erase(tabs, SettingsTab::camera);
-    std::shared_ptr<ui::SettingsPresenting> settings = ui::ConnectSettingsPages::windowWhenShown(std::move(tabs), pages);
+    std::shared_ptr<ui::SettingsPresenting> settings = ui::ConnectSettingsPages::windowWhenShown(std::move(tabs), std::move(pages));
     const auto showSettings = [settings = std::weak_ptr<ui::SettingsPresenting>(settings)](std::optional<SettingsTab> tab) {
         if (auto window = settings.lock()) {
             window->show(tab, nullptr);
@@ -89,7 +89,7 @@ InterfaceParts buildInterface(InterfaceInputs inputs) {
     // The forwarder finds each computer's picture through the surfaces, which place themselves in
     // the shell's windows: it is made after both and attached to the shell last.
     parts.keyboardMouse = KeyboardMouseChannels::make(inputs.log);
-    parts.capture = std::make_unique<ui::QtKeyboardMouseCapture>(inputs.log);
+    parts.capture = std::make_unique<ui::QtKeyboardMouseCapture>(*inputs.log);
     parts.forwarder = KeyboardMouseForwarder::make(
         *parts.capture, std::shared_ptr<StagePointerSurfaces>(parts.surfaces, &parts.surfaces->pointerSurfaces()),
         parts.keyboardMouse, inputs.main, inputs.clock,

@@ -76,6 +76,7 @@ struct InterfaceParts {
     /// Shared with the About page's update and web-site intents, which run on the settings
     /// executor and hold the facade until they return.
     std::shared_ptr<LiveAboutFacade> about;
+    /// Shared with the coordinator and the log-out task the shell spawns.
     std::shared_ptr<ui::DisplayShell> shell;
     std::shared_ptr<rendering::VideoStageSurfaceProvider> surfaces;
     /// This machine's keyboard and pointer, forwarded through the channels the sessions declare to

@@ -30,7 +30,8 @@ template <class Command>
 class CommandThread {
 public:
     using Post = std::function<void(Command, TimeSpan)>;
-    using Handler = std::function<bool(Command&)>;
+    /// Lives on the thread alone, so it may own what it works on.
+    using Handler = std::move_only_function<bool(Command&)>;
 
     explicit CommandThread(std::string name) : name_(std::move(name)), inbox_(std::make_shared<Inbox>()) {}
 

@@ -195,7 +195,8 @@ private:
     std::vector<std::vector<std::shared_ptr<ComposeSurface>>> drawings_;
     /// The tile lists handed to uploads, reused once the surface let go of them.
     std::vector<std::shared_ptr<std::vector<std::int64_t>>> uploadLists_;
-    /// What the answer of the upload out needs: its render and when it started.
+    /// What the answer of the upload out needs: its render and when it started. Shared with the
+    /// upload's completion, which the surface calls when the upload ends.
     struct UploadAnswer {
         Post post;
         Clock clock;

@@ -37,6 +37,7 @@ struct BlockDecodeMeasurement {
 ///
 /// Promises: a run waits at most 5 s per composition; `transient` for a refused or unanswered
 /// update, a device fault or an unreadable picture, `failed` for missing data or wrong pixels.
+/// A run's own thread keeps the probe until it has answered.
 class ProcessorBlockDecodeProbe final : public BlockDecodeProbe,
                                         public std::enable_shared_from_this<ProcessorBlockDecodeProbe> {
 public:

@@ -270,7 +270,7 @@ std::int64_t CameraCaptureSession::attachAndApply(const CameraCaptureRequest& re
     if (const int error = input_->configure(format, rate); error != 0) {
         return CameraCaptureCodes::ofErrno(error);
     }
-    if (const int error = input_->start(request.raster, handOff_); error != 0) {
+    if (const int error = input_->start(request.raster, *handOff_); error != 0) {
         return error == EINVAL ? CameraCaptureCodes::sessionNotRunning : CameraCaptureCodes::ofErrno(error);
     }
     return 0;

@@ -84,10 +84,13 @@ private:
     bool following_ = false;
     bool saidNoCamera_ = false;
     std::optional<Found> camera_;
+    /// The stream borrows it while it captures (declared before the stream, it goes after it); each
+    /// picture posted to the receiver's queue keeps it until the picture has been handed over.
+    std::shared_ptr<HandOff> handOff_;
     std::unique_ptr<V4L2CameraStream> input_;
     std::string inputNode_;
-    std::shared_ptr<HandOff> handOff_;
     bool prepared_ = false;
+    /// Shared with the hand-off, which posts each picture to it from the capture thread.
     std::shared_ptr<CameraFrameReceiver> receiver_;
     std::optional<CameraCaptureRequest> running_;
     std::uint64_t interruption_ = 0;

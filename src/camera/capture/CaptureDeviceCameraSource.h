@@ -52,6 +52,8 @@ private:
     std::atomic<bool> isFollowing_{false};
     asio::strand<asio::any_io_executor> strand_;
     std::shared_ptr<ClockService> clock_;
+    /// Shared with every command posted to the strand: the last, `close`, runs after the source
+    /// has gone.
     std::shared_ptr<CameraCaptureSession> session_;
 };
 

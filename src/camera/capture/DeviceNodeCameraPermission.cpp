@@ -6,8 +6,8 @@
 namespace ov::camera {
 
 std::shared_ptr<DeviceNodeCameraPermission> DeviceNodeCameraPermission::live() {
-    return std::make_shared<DeviceNodeCameraPermission>(std::make_shared<UdevCameraDirectory>(),
-                                                        std::make_shared<PosixVideoDevices>());
+    return std::make_shared<DeviceNodeCameraPermission>(std::make_unique<UdevCameraDirectory>(),
+                                                        std::make_unique<PosixVideoDevices>());
 }
 
 CameraPermission DeviceNodeCameraPermission::camera() {

@@ -5,6 +5,7 @@
 #include "ports/system/PermissionPorts.h"
 
 #include <memory>
+#include <utility>
 
 namespace ov::camera {
 
@@ -15,7 +16,7 @@ namespace ov::camera {
 /// source says there is no camera.
 class DeviceNodeCameraPermission final : public CameraPermissionService {
 public:
-    DeviceNodeCameraPermission(std::shared_ptr<CameraDirectory> directory, std::shared_ptr<VideoDevices> devices)
+    DeviceNodeCameraPermission(std::unique_ptr<CameraDirectory> directory, std::unique_ptr<VideoDevices> devices)
         : directory_(std::move(directory)), devices_(std::move(devices)) {}
     /// Over udev's nodes and the kernel's access check.
     static std::shared_ptr<DeviceNodeCameraPermission> live();
@@ -24,8 +25,8 @@ public:
     asio::awaitable<CameraPermission> requestCamera() override { co_return camera(); }
 
 private:
-    std::shared_ptr<CameraDirectory> directory_;
-    std::shared_ptr<VideoDevices> devices_;
+    std::unique_ptr<CameraDirectory> directory_;
+    std::unique_ptr<VideoDevices> devices_;
 };
 
 } // namespace ov::camera

@@ -54,7 +54,7 @@ int V4L2CameraStream::configure(const V4L2Format& format, double framesPerSecond
     return 0;
 }
 
-int V4L2CameraStream::start(PixelSize raster, std::shared_ptr<CameraStreamSink> sink) {
+int V4L2CameraStream::start(PixelSize raster, CameraStreamSink& sink) {
     stop();
     if (!format_) {
         return EINVAL;
@@ -100,7 +100,7 @@ int V4L2CameraStream::start(PixelSize raster, std::shared_ptr<CameraStreamSink> 
         return error;
     }
     streaming_ = true;
-    sink_ = std::move(sink);
+    sink_ = &sink;
     thread_ = std::jthread([this](std::stop_token stop) { run(std::move(stop)); });
     return 0;
 }
@@ -117,7 +117,7 @@ void V4L2CameraStream::stop() {
         thread_.join();
     }
     thread_ = {};
-    sink_.reset();
+    sink_ = nullptr;
     if (streaming_) {
         int type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
         device_->control(VIDIOC_STREAMOFF, &type);

@@ -68,8 +68,9 @@ public:
 
     /// 0, or the errno: EBUSY while streaming, EINVAL when the device does not take the format.
     int configure(const V4L2Format& format, double framesPerSecond);
-    /// 0, or the errno of the buffer set-up or of turning streaming on.
-    int start(PixelSize raster, std::shared_ptr<CameraStreamSink> sink);
+    /// 0, or the errno of the buffer set-up or of turning streaming on. `sink` outlives the
+    /// capture it starts: it is called on the capture thread until `stop` (or the destructor).
+    int start(PixelSize raster, CameraStreamSink& sink);
     void setRaster(PixelSize raster);
     void stop();
 
@@ -93,7 +94,7 @@ private:
     bool streaming_ = false;
     std::mutex rasterMutex_;
     PixelSize raster_;
-    std::shared_ptr<CameraStreamSink> sink_;
+    CameraStreamSink* sink_ = nullptr;
     CameraFrameConverter converter_;
     mutable std::mutex countsMutex_;
     CameraStreamCounts counts_;

@@ -85,7 +85,7 @@ DesktopScroll scrollOf(const QWheelEvent& wheel) {
 
 } // namespace
 
-QtKeyboardMouseCapture::QtKeyboardMouseCapture(std::shared_ptr<LogSink> log) : log_(std::move(log)) {}
+QtKeyboardMouseCapture::QtKeyboardMouseCapture(LogSink& log) : log_(log) {}
 
 QtKeyboardMouseCapture::~QtKeyboardMouseCapture() {
     releaseGrab();
@@ -114,8 +114,8 @@ void QtKeyboardMouseCapture::takeSystemKeys(bool take) {
     }
     if (focus->setKeyboardGrabEnabled(true)) {
         grabbed_ = focus;
-    } else if (log_) {
-        log_->info(LogCategory::app, "The keyboard tap was refused; the app's own key events carry the keys");
+    } else {
+        log_.info(LogCategory::app, "The keyboard tap was refused; the app's own key events carry the keys");
     }
 }
 

@@ -7,9 +7,9 @@
 #include <QPointF>
 #include <QPointer>
 
-#include <memory>
 #include <optional>
 #include <unordered_set>
+#include <utility>
 
 class QKeyEvent;
 class QWindow;
@@ -29,7 +29,8 @@ namespace ov::ui {
 /// manager's own combinations reach the computer too. Main thread only.
 class QtKeyboardMouseCapture final : public QObject, public KeyboardMouseCapture {
 public:
-    explicit QtKeyboardMouseCapture(std::shared_ptr<LogSink> log = nullptr);
+    /// `log` outlives the capture.
+    explicit QtKeyboardMouseCapture(LogSink& log);
     ~QtKeyboardMouseCapture() override;
 
     void start(Handler handler) override;
@@ -50,7 +51,7 @@ private:
     bool routeKey(QKeyEvent& event);
     void releaseGrab();
 
-    std::shared_ptr<LogSink> log_;
+    LogSink& log_;
     Handler handler_;
     bool takesSystemKeys_ = false;
     QPointer<QWindow> grabbed_;

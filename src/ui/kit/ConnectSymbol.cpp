@@ -103,7 +103,7 @@ std::optional<Image> Library::symbol(std::string_view name, double pointSize, We
     if (!QFile::exists(path)) {
         return std::nullopt;
     }
-    auto drawing = std::make_shared<QSvgRenderer>(path);
+    auto drawing = std::make_unique<QSvgRenderer>(path);
     if (!drawing->isValid() || !(drawing->defaultSize().width() > 0)) {
         return std::nullopt;
     }

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QSizeF>
 #include <QString>
+#include <QSvgRenderer>
 
 #include <map>
 #include <memory>
@@ -12,7 +13,6 @@
 
 class QPainter;
 class QRectF;
-class QSvgRenderer;
 
 namespace ov::ui {
 
@@ -34,9 +34,9 @@ std::string_view toToken(Scale scale) noexcept;
 /// The resource name of one drawing: "gearshape-regular-large".
 std::string resourceName(std::string_view name, Weight weight, Scale scale);
 
-/// One loaded symbol at the size it was asked for.
+/// One loaded symbol at the size it was asked for; it owns its drawing.
 struct Image {
-    std::shared_ptr<QSvgRenderer> drawing;
+    std::unique_ptr<QSvgRenderer> drawing;
     QSizeF size;
     /// Distance from the image's bottom edge to the text baseline, at this size.
     double baseline = 0.0;

@@ -85,15 +85,16 @@ std::unique_ptr<ConnectSettingsPage> ConnectSettingsPages::page(SettingsTab tab)
 
 namespace {
 
-/// The settings window, made on its first `show`.
+/// The settings window, made on its first `show` over the pages it is given.
 class SettingsWindowWhenShown final : public SettingsPresenting {
 public:
-    explicit SettingsWindowWhenShown(std::function<std::unique_ptr<ConnectSettingsWindowController>()> make)
-        : make_(std::move(make)) {}
+    SettingsWindowWhenShown(std::vector<SettingsTab> tabs, std::unique_ptr<ConnectSettingsPages> pages,
+                            ConnectSettingsWindowController::Options options)
+        : tabs_(std::move(tabs)), pages_(std::move(pages)), options_(std::move(options)) {}
 
     void show(std::optional<SettingsTab> tab, QScreen* screen) override {
         if (!window_) {
-            window_ = make_();
+            window_ = ConnectSettingsPages::window(std::move(tabs_), std::move(pages_), std::move(options_));
         }
         window_->show(tab, screen);
     }
@@ -104,30 +105,30 @@ public:
     }
 
 private:
-    std::function<std::unique_ptr<ConnectSettingsWindowController>()> make_;
+    std::vector<SettingsTab> tabs_;
+    std::unique_ptr<ConnectSettingsPages> pages_;
+    ConnectSettingsWindowController::Options options_;
     std::unique_ptr<ConnectSettingsWindowController> window_;
 };
 
 } // namespace
 
 std::unique_ptr<SettingsPresenting> ConnectSettingsPages::windowWhenShown(std::vector<SettingsTab> tabs,
-                                                                         std::shared_ptr<ConnectSettingsPages> pages,
+                                                                         std::unique_ptr<ConnectSettingsPages> pages,
                                                                          ConnectSettingsWindowController::Options options) {
-    return std::make_unique<SettingsWindowWhenShown>(
-        [tabs = std::move(tabs), pages = std::move(pages), options = std::move(options)] {
-            return window(tabs, pages, options);
-        });
+    return std::make_unique<SettingsWindowWhenShown>(std::move(tabs), std::move(pages), std::move(options));
 }
 
 std::unique_ptr<ConnectSettingsWindowController> ConnectSettingsPages::window(
-    std::vector<SettingsTab> tabs, std::shared_ptr<ConnectSettingsPages> pages,
+    std::vector<SettingsTab> tabs, std::unique_ptr<ConnectSettingsPages> pages,
     ConnectSettingsWindowController::Options options) {
+    ConnectSettingsPages& made = *pages;
     auto controller = std::make_unique<ConnectSettingsWindowController>(
-        std::move(tabs), [pages](SettingsTab tab) { return pages->page(tab); }, std::move(options));
+        std::move(tabs), [pages = std::move(pages)](SettingsTab tab) { return pages->page(tab); }, std::move(options));
     ConnectSettingsWindowController* window = controller.get();
-    // The pages live as long as the window (its page maker holds them); the window outlives every
+    // The pages live as long as the window (its page maker owns them); the window outlives every
     // call the pages make into it.
-    pages->selectTab = [window](SettingsTab tab) { window->select(tab); };
+    made.selectTab = [window](SettingsTab tab) { window->select(tab); };
     return controller;
 }
 

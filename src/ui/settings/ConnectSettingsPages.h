@@ -29,14 +29,15 @@ public:
     /// Shows a tab of the window; a no-op until the window replaces it.
     std::function<void(SettingsTab)> selectTab = [](SettingsTab) {};
 
-    /// A window over these pages for the tabs of `tabs` (the display role's, with Permissions).
+    /// A window over these pages for the tabs of `tabs` (the display role's, with Permissions); the
+    /// window owns the pages.
     static std::unique_ptr<ConnectSettingsWindowController> window(std::vector<SettingsTab> tabs,
-                                                                   std::shared_ptr<ConnectSettingsPages> pages,
+                                                                   std::unique_ptr<ConnectSettingsPages> pages,
                                                                    ConnectSettingsWindowController::Options options = {});
     /// The same window, made when it is first shown: a program that starts need not build a window
     /// that may never open. `close` before the first show does nothing.
     static std::unique_ptr<SettingsPresenting> windowWhenShown(std::vector<SettingsTab> tabs,
-                                                               std::shared_ptr<ConnectSettingsPages> pages,
+                                                               std::unique_ptr<ConnectSettingsPages> pages,
                                                                ConnectSettingsWindowController::Options options = {});
 
 private:

@@ -29,7 +29,8 @@ class ConnectSettingsPage;
 /// `disappeared` when they stop being it. Main thread only.
 class ConnectSettingsWindowController final : public SettingsPresenting {
 public:
-    using PageMaker = std::function<std::unique_ptr<ConnectSettingsPage>(SettingsTab)>;
+    /// Kept for the window's life; it may own what it makes the pages from.
+    using PageMaker = std::move_only_function<std::unique_ptr<ConnectSettingsPage>(SettingsTab)>;
 
     struct Options {
         /// The usable area of the screen, in the stage's coordinates; by default that of the

@@ -9,11 +9,11 @@
 
 namespace ov::ui {
 
-ConnectMoveOffer::ConnectMoveOffer(std::shared_ptr<GeneralSettingsFacade> general,
+ConnectMoveOffer::ConnectMoveOffer(GeneralSettingsFacade& general,
                                    std::function<asio::awaitable<bool>()> isOutsideInstalledPlace, Memory memory,
                                    MainQueue& main, Ask ask, Report report)
-    : general_(std::move(general)), isOutsideInstalledPlace_(std::move(isOutsideInstalledPlace)),
-      memory_(std::move(memory)), main_(main), ask_(std::move(ask)), report_(std::move(report)) {}
+    : general_(general), isOutsideInstalledPlace_(std::move(isOutsideInstalledPlace)), memory_(std::move(memory)),
+      main_(main), ask_(std::move(ask)), report_(std::move(report)) {}
 
 asio::awaitable<void> ConnectMoveOffer::offer() {
     auto declined = [this] { return memory_.isDeclinedForGood && memory_.isDeclinedForGood(); };
@@ -35,8 +35,8 @@ asio::awaitable<void> ConnectMoveOffer::offer() {
     if (!reply.moves) {
         co_return;
     }
-    co_await general_->moveToInstalledPlace();
-    const auto& snapshot = general_->snapshot();
+    co_await general_.moveToInstalledPlace();
+    const auto& snapshot = general_.snapshot();
     if (!snapshot.openAtLoginProblem) {
         co_return;
     }

@@ -38,8 +38,9 @@ public:
     using Report = std::function<void(const std::string&)>;
 
     /// `isOutsideInstalledPlace` and the facade run on the facade's executor; `memory`, `ask`
-    /// and `report` on the main thread, reached through `main`.
-    ConnectMoveOffer(std::shared_ptr<GeneralSettingsFacade> general,
+    /// and `report` on the main thread, reached through `main`. The facade and the main queue
+    /// outlive the offer and the task that awaits it.
+    ConnectMoveOffer(GeneralSettingsFacade& general,
                      std::function<asio::awaitable<bool>()> isOutsideInstalledPlace, Memory memory, MainQueue& main,
                      Ask ask, Report report);
 
@@ -47,7 +48,7 @@ public:
     asio::awaitable<void> offer();
 
 private:
-    std::shared_ptr<GeneralSettingsFacade> general_;
+    GeneralSettingsFacade& general_;
     std::function<asio::awaitable<bool>()> isOutsideInstalledPlace_;
     Memory memory_;
     MainQueue& main_;

@@ -101,17 +101,15 @@ void DisplayCoordinator::take(const AppCoordinatorSnapshot& snapshot) {
     if (menu_) {
         menu_->showsLogOut(snapshot.offersLogOut);
     }
-    if (onboarding_) {
-        const bool sameFlow = previousFlow && snapshot.onboarding && *previousFlow == *snapshot.onboarding;
-        if (!sameFlow) {
-            onboarding_->close();
-        }
-        if (snapshot.onboarding) {
-            if (!onboarding_->isOpen()) {
-                onboarding_->show(nullptr);
-            } else if (snapshot.onboardingRequests != previousRequests) {
-                onboarding_->show(nullptr);
-            }
+    const bool sameFlow = previousFlow && snapshot.onboarding && *previousFlow == *snapshot.onboarding;
+    if (!sameFlow) {
+        onboarding_->close();
+    }
+    if (snapshot.onboarding) {
+        if (!onboarding_->isOpen()) {
+            onboarding_->show(nullptr);
+        } else if (snapshot.onboardingRequests != previousRequests) {
+            onboarding_->show(nullptr);
         }
     }
     showStageIfDue();
@@ -129,12 +127,8 @@ void DisplayCoordinator::showStageIfDue() {
 void DisplayCoordinator::stop() {
     snapshots_.cancel();
     stage_.cancel();
-    if (onboarding_) {
-        onboarding_->close();
-    }
-    if (settings_) {
-        settings_->close();
-    }
+    onboarding_->close();
+    settings_->close();
     shell_->closeStage();
     started_ = false;
 }
@@ -142,14 +136,10 @@ void DisplayCoordinator::stop() {
 void DisplayCoordinator::reopen() {
     switch (current_.reopenDestination()) {
     case ReopenDestination::onboarding:
-        if (onboarding_) {
-            onboarding_->show(nullptr);
-        }
+        onboarding_->show(nullptr);
         break;
     case ReopenDestination::settings:
-        if (settings_) {
-            settings_->show(std::nullopt, nullptr);
-        }
+        settings_->show(std::nullopt, nullptr);
         break;
     case ReopenDestination::stage:
         shell_->showStage();
@@ -162,9 +152,7 @@ void DisplayCoordinator::reopen() {
 
 void DisplayCoordinator::showSettings() {
     AppMainMenu::showAll();
-    if (settings_) {
-        settings_->show(std::nullopt, nullptr);
-    }
+    settings_->show(std::nullopt, nullptr);
 }
 
 } // namespace ov::ui

@@ -26,12 +26,18 @@ namespace ov::ui {
 class DisplayCoordinator : public std::enable_shared_from_this<DisplayCoordinator> {
 public:
     struct Inputs {
+        /// Also kept by the log-out task the shell spawns on the work executor, until it ends; the
+        /// menu's log-out item and the files question reach it weakly.
         std::shared_ptr<DisplayShell> shell;
+        /// Every stage window made reaches it weakly, to install its shortcuts; none: no menu.
         std::shared_ptr<AppMainMenu> menu;
         /// Present only when the role shares files.
         presentation::FilesApprovalFacade* filesApproval = nullptr;
         asio::any_io_executor work;
+        /// `NoSettingsWindow` where there is none. The openers of the menu and the stage's gear
+        /// hold it weakly.
         std::shared_ptr<SettingsPresenting> settings;
+        /// A host that makes no window where no onboarding flow can open.
         std::shared_ptr<OnboardingWindowHost> onboarding;
         /// The application coordinator, when it exists already; otherwise see `follow()`.
         const AppCoordinatorFacade* coordinator = nullptr;

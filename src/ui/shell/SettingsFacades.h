@@ -23,6 +23,7 @@ namespace ov::ui {
 /// role supplies. The facades outlive the window.
 struct SettingsFacades {
     std::shared_ptr<GeneralSettingsFacade> general;
+    /// Present when the role offers the Permissions tab.
     std::shared_ptr<PermissionsSettingsFacade> permissions;
     std::shared_ptr<AdvancedSettingsFacade> advanced;
     std::shared_ptr<AboutFacade> about;

@@ -17,4 +17,11 @@ public:
     virtual void close() = 0;
 };
 
+/// No settings window: showing and closing it do nothing.
+class NoSettingsWindow final : public SettingsPresenting {
+public:
+    void show(std::optional<SettingsTab>, QScreen*) override {}
+    void close() override {}
+};
+
 } // namespace ov::ui

@@ -70,9 +70,9 @@ bool StageOverlayHost::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-StageTileView::StageTileView(std::shared_ptr<presentation::StageViewModel> model,
+StageTileView::StageTileView(std::weak_ptr<presentation::StageViewModel> model,
                              std::unique_ptr<StageTileOverlay> overlay, QWidget* parent)
-    : QWidget(parent), model_(std::move(model)), overlay_(std::move(overlay)) {
+    : QWidget(parent), overlay_(std::move(overlay)) {
     setAutoFillBackground(true);
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, Qt::black);
@@ -82,7 +82,7 @@ StageTileView::StageTileView(std::shared_ptr<presentation::StageViewModel> model
     overlay_->widget()->setParent(overlayHost_);
     overlay_->widget()->setGeometry(overlayHost_->rect());
     overlay_->widget()->show();
-    overlayHost_->onPointerMoved = [weak = std::weak_ptr<presentation::StageViewModel>(model_)] {
+    overlayHost_->onPointerMoved = [weak = std::move(model)] {
         if (auto model = weak.lock()) {
             model->revealGear();
         }

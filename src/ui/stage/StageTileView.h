@@ -56,7 +56,8 @@ private:
 /// picture lies, whenever that changes. Main thread only.
 class StageTileView final : public QWidget {
 public:
-    StageTileView(std::shared_ptr<presentation::StageViewModel> model, std::unique_ptr<StageTileOverlay> overlay,
+    /// The pointer moving over the tile reveals the gear of `model`; the tile holds it weakly.
+    StageTileView(std::weak_ptr<presentation::StageViewModel> model, std::unique_ptr<StageTileOverlay> overlay,
                   QWidget* parent = nullptr);
     ~StageTileView() override;
 
@@ -77,7 +78,6 @@ protected:
 private:
     void passPictureArea();
 
-    std::shared_ptr<presentation::StageViewModel> model_;
     std::optional<InstallationID> computer_;
     StageOverlayHost* overlayHost_ = nullptr;
     std::unique_ptr<StageTileOverlay> overlay_;

@@ -77,11 +77,11 @@ TEST(SettingsScreenshot, everyPageIsDrawnOnTheScreen) {
     facades.advanced = std::make_shared<AdvancedSettingsPreviewFacade>(advanced);
     facades.about = std::make_shared<AboutStandIn>(AboutSnapshot{*AppVersion::parse("0.1.0", "1"), UpdateStatus::notChecked(),
                                                                  {Acknowledgement{"libopus", "BSD-3-Clause", "Copyright Xiph", std::nullopt}}});
-    auto pages = std::make_shared<ConnectSettingsPages>([facades] { return facades; },
+    auto pages = std::make_unique<ConnectSettingsPages>([facades] { return facades; },
                                                         presentation::DiagnosticsExportDialogs{}, main,
                                                         [&step] { return step.executor(); });
     auto window = ConnectSettingsPages::window(
-        {SettingsTab::general, SettingsTab::permissions, SettingsTab::advanced, SettingsTab::about}, pages);
+        {SettingsTab::general, SettingsTab::permissions, SettingsTab::advanced, SettingsTab::about}, std::move(pages));
     const auto settle = [&](int milliseconds) {
         QElapsedTimer timer;
         timer.start();
@@ -111,7 +111,6 @@ TEST(SettingsScreenshot, everyPageIsDrawnOnTheScreen) {
         EXPECT_GT(light, 100) << toToken(tab) << ": the page is drawn";
     }
     window.reset();
-    pages.reset();
     settle(100);
 }
 
