@@ -1,8 +1,8 @@
 #include "application/assembly/DisplayPicturePipelines.h"
+#include "application/assembly/PipelineMakerEnvironment.h"
 
 #include "application/handshake/StatisticsFigures.h"
 
-#include "pipeline/environment/SteadyPipelineTimer.h"
 #include "pipeline/picture/DisplayPipeline.h"
 #include "ports/stage/StageSurface.h"
 #include "ports/tiles/BlockTileSurface.h"
@@ -94,32 +94,13 @@ void DisplayPicturePipeline::updateClockOffset(std::optional<ClockOffsetEstimate
 
 void DisplayPicturePipeline::recordCursor(const CursorSample& sample) { pipeline_->recordCursor(sample); }
 
-/// Shared by the maker and every pipeline it built: each pipeline's queue reaches these through
-/// its environment for as long as the pipeline runs.
-struct DisplayPicturePipelineMaker::Shared {
-    std::shared_ptr<ClockService> clock;
-    std::shared_ptr<LogSink> log;
-    /// The steady timers, unless the maker was given timers of its own.
-    std::unique_ptr<PipelineTimerFactory> ownTimers;
-    PipelineTimerFactory* timers = nullptr;
-
-    PipelineEnvironment environment() const { return PipelineEnvironment{clock.get(), timers, log.get(), nullptr}; }
-};
-
 DisplayPicturePipelineMaker::DisplayPicturePipelineMaker(std::shared_ptr<const FrameAssemblerFactory> assemblers,
                                                          std::shared_ptr<ClockService> clock,
                                                          std::shared_ptr<LogSink> log, PipelineTimerFactory* timers,
                                                          std::function<std::shared_ptr<TileAssembler>()> makeTileAssembler)
-    : assemblers_(std::move(assemblers)), shared_(std::make_shared<Shared>()),
-      makeTileAssembler_(std::move(makeTileAssembler)) {
-    shared_->clock = std::move(clock);
-    shared_->log = std::move(log);
-    if (!timers) {
-        shared_->ownTimers = std::make_unique<SteadyPipelineTimerFactory>();
-        timers = shared_->ownTimers.get();
-    }
-    shared_->timers = timers;
-}
+    : assemblers_(std::move(assemblers)),
+      shared_(std::make_shared<PipelineMakerEnvironment>(std::move(clock), std::move(log), timers)),
+      makeTileAssembler_(std::move(makeTileAssembler)) {}
 
 OfferedFormat DisplayPicturePipelineMaker::offeredFormat(const StreamProfile& profile) noexcept {
     if (const auto* compressed = profile.encoding.compressedEncoding()) {

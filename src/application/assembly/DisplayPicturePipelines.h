@@ -11,6 +11,8 @@
 
 namespace ov {
 
+struct PipelineMakerEnvironment;
+
 class DisplayPipeline;
 class TileAssembler;
 
@@ -71,9 +73,8 @@ public:
     static OfferedFormat offeredFormat(const StreamProfile& profile) noexcept;
 
 private:
-    struct Shared;
     std::shared_ptr<const FrameAssemblerFactory> assemblers_;
-    std::shared_ptr<Shared> shared_;
+    std::shared_ptr<PipelineMakerEnvironment> shared_;
     std::function<std::shared_ptr<TileAssembler>()> makeTileAssembler_;
 };
 

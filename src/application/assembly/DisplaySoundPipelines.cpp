@@ -1,6 +1,6 @@
 #include "application/assembly/DisplaySoundPipelines.h"
+#include "application/assembly/PipelineMakerEnvironment.h"
 
-#include "pipeline/environment/SteadyPipelineTimer.h"
 #include "pipeline/sound/DisplaySoundPipeline.h"
 #include "pipeline/sound/OpusSoundDecoder.h"
 
@@ -69,33 +69,13 @@ std::optional<DisplaySoundStatistics> DisplaySessionSound::closeStatisticsWindow
 
 std::optional<SoundPlayoutMargin> DisplaySessionSound::playoutMargin() const { return pipeline_->playoutMargin(); }
 
-/// Shared by the maker and every pipeline it built: each pipeline's queue reaches these through
-/// its environment for as long as the pipeline runs.
-struct DisplaySoundPipelineMaker::Shared {
-    std::shared_ptr<ClockService> clock;
-    std::shared_ptr<LogSink> log;
-    /// The steady timers, unless the maker was given timers of its own.
-    std::unique_ptr<PipelineTimerFactory> ownTimers;
-    PipelineTimerFactory* timers = nullptr;
-
-    PipelineEnvironment environment() const { return PipelineEnvironment{clock.get(), timers, log.get(), nullptr}; }
-};
-
 DisplaySoundPipelineMaker::DisplaySoundPipelineMaker(std::shared_ptr<SoundPlayerFactory> players,
                                                      std::shared_ptr<ClockService> clock, std::shared_ptr<LogSink> log,
                                                      MakeDecoder makeDecoder, PipelineTimerFactory* timers)
     : players_(std::move(players)),
       makeDecoder_(makeDecoder ? std::move(makeDecoder)
                                : MakeDecoder([] { return std::make_unique<OpusSoundDecoder>(); })),
-      shared_(std::make_shared<Shared>()) {
-    shared_->clock = std::move(clock);
-    shared_->log = std::move(log);
-    if (!timers) {
-        shared_->ownTimers = std::make_unique<SteadyPipelineTimerFactory>();
-        timers = shared_->ownTimers.get();
-    }
-    shared_->timers = timers;
-}
+      shared_(std::make_shared<PipelineMakerEnvironment>(std::move(clock), std::move(log), timers)) {}
 
 std::shared_ptr<session::SoundPipeline> DisplaySoundPipelineMaker::make(std::shared_ptr<SoundReceiver> receiver,
                                                                         SoundPlayoutMargin margin,

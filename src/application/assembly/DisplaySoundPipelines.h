@@ -11,6 +11,8 @@
 
 namespace ov {
 
+struct PipelineMakerEnvironment;
+
 class DisplaySoundPipeline;
 
 /// What a session hears of a sound pipeline's event.
@@ -54,10 +56,9 @@ public:
                                                  std::function<void(session::SoundReport)> report) override;
 
 private:
-    struct Shared;
     std::shared_ptr<SoundPlayerFactory> players_;
     MakeDecoder makeDecoder_;
-    std::shared_ptr<Shared> shared_;
+    std::shared_ptr<PipelineMakerEnvironment> shared_;
 };
 
 } // namespace ov
