@@ -193,6 +193,13 @@ asio::awaitable<std::optional<bool>> checkH264(const DecoderQueries& queries, st
 asio::awaitable<CompressedDecoderAnswer> measureDecoders(DecoderQueries queries, std::optional<PixelSize> surface,
                                                          bool hidesHEVC, std::shared_ptr<ClockService> clock,
                                                          std::shared_ptr<LogSink> log) {
+    if (!queries.decodesOnDevice) {
+        // A computer sends what the display says it can take: a claim of hardware decoding that the
+        // processor then has to keep up with would be a promise the display cannot keep.
+        log->info(LogCategory::compressedVideo,
+                  "Pictures are decoded on the processor: H.264 is offered without hardware decoding, HEVC is not offered");
+        co_return CompressedDecoderAnswer{CompressedDecoderAnswer::offersFor(false, std::nullopt, hidesHEVC)};
+    }
     std::function<DeviceReport(std::function<void()>)> ask = [reports = queries.reports](std::function<void()>) {
         return DeviceReport{reports(CompressedCodec::h264), reports(CompressedCodec::hevc)};
     };
@@ -229,7 +236,7 @@ std::shared_ptr<MeasuringDecoderAnswer> MeasuringDecoderAnswer::start(asio::any_
                      "This Display states no hardware HEVC decoder: the display-no-hevc experiment is on");
     }
     // No hardware is asked here: a driver may hang as it initialises, and the start must not.
-    const auto placeholderHEVC = decodesHEVCWithLibavcodec()
+    const auto placeholderHEVC = queries.decodesOnDevice && decodesHEVCWithLibavcodec()
                                      ? CompressedDecoderAnswer::hevcLimits(true, true)
                                      : std::nullopt;
     auto measuring = std::make_shared<MeasuringDecoderAnswer>(

@@ -7,6 +7,7 @@
 #include "core/logging/LogSink.h"
 #include "video/compressed/CompressedFrameAssembler.h"
 #include "video/compressed/H264DecoderProbe.h"
+#include "video/compressed/PictureDecodingSession.h"
 
 #include <asio/any_io_executor.hpp>
 #include <asio/awaitable.hpp>
@@ -28,8 +29,8 @@ const std::vector<std::uint8_t>& hevcProbePicture();
 bool decodesHEVCWithLibavcodec();
 
 /// The compressed formats this display offers, decided once the decoders are measured: H.264 always
-/// (4096 × 2304 at 60), HEVC (5120 × 2880 at 60) only when the machine decodes it in hardware; the
-/// hardware flags follow what VA-API really decodes here.
+/// (4096 × 2304 at 60), HEVC (5120 × 2880 at 60) only when the display decodes it in hardware; the
+/// hardware flags claim only what the display really decodes on the device.
 struct CompressedDecoderAnswer {
     std::vector<FormatOffer> offers;
     friend bool operator==(const CompressedDecoderAnswer&, const CompressedDecoderAnswer&) = default;
@@ -56,8 +57,11 @@ asio::awaitable<std::optional<std::optional<bool>>> hardwareDecodeCheck(PixelSiz
                                                                         std::shared_ptr<LogSink> log);
 
 /// What the measurement asks of the machine. Either may hang in a driver; each runs on a thread of
-/// its own, bounded by a deadline.
+/// its own, bounded by a deadline. Neither is asked while the display decodes on the processor.
 struct DecoderQueries {
+    /// Whether the display's pictures are decoded on the video device. Only then may an offer claim
+    /// hardware decoding, or HEVC (which the display offers only in hardware) be offered at all.
+    bool decodesOnDevice = DecompressionSessions::decodesOnDevice;
     /// Whether the VA-API device reports decoding a codec.
     std::function<bool(CompressedCodec)> reports = &isHardwareDecodeSupported;
     /// H.264's hardware decode check at a raster.
@@ -68,8 +72,10 @@ struct DecoderQueries {
 
 /// The compressed offers measured while the display already runs. The start asks no hardware: until
 /// the measurement answers, the offers are a placeholder that lists every format the measurement may
-/// keep (HEVC when libavcodec decodes it, H.264, the latter not in hardware), so a format is never
-/// added later, only dropped. The measurement, on the executor, asks the device which codecs it
+/// keep (HEVC when pictures are decoded on the device and libavcodec decodes HEVC, H.264 not in
+/// hardware), so a format is never added later, only dropped. While pictures are decoded on the
+/// processor the measurement answers at once, H.264 alone and not in hardware, and asks nothing of
+/// the device. Otherwise it asks, on the executor, the device which codecs it
 /// decodes (within 2 s: a device that does not answer offers H.264 alone, not in hardware, and is
 /// not checked further), then checks H.264's hardware decode at the main screen's raster. It always
 /// answers: one that fails answers H.264 alone, not in hardware. The check costs a frame encoded and

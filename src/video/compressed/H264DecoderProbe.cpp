@@ -44,6 +44,10 @@ CompressedFormatDescription H264DecoderProbe::probeFormat() {
 }
 
 H264DecoderProbe::Answer H264DecoderProbe::openHardwareSession() {
+    if (!DecompressionSessions::decodesOnDevice) {
+        // A device session would open here, but the pictures never go through one.
+        return {Answer::Case::notHardware, 0};
+    }
     auto opened = DecompressionSessions::open(probeFormat(), true, 1);
     if (opened.context == nullptr) {
         return {Answer::Case::refused, opened.status};

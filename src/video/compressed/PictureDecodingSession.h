@@ -66,6 +66,11 @@ struct DecodeStatus {
 /// Opens libavcodec decoders for a format. `requiresHardware` asks for VA-API; without a device or
 /// support for the stream it gives none. Used by the decoder, the decode checks and the H.264 probe.
 namespace DecompressionSessions {
+/// Whether the display decodes its pictures on the video device. It does not: every picture is
+/// decoded by libavcodec on the processor into the display's own surfaces (the session below that
+/// a decoder opens never asks for hardware), and decoding into VA-API surfaces is not built. What
+/// the display tells a computer follows this, whatever device the machine has.
+inline constexpr bool decodesOnDevice = false;
 struct Opened {
     AVCodecContext* context = nullptr; // owned by the caller: free with `close`
     std::int32_t status = 0;

@@ -325,9 +325,28 @@ TEST(BoundedCreationEnd, AContextThatGoesWhileALateAnswerIsBeingPostedWaitsForTh
     }
 }
 
-TEST_F(ProbeFixture, MeasuringWhileTheDisplayRunsListsItsFormatsAtOnceAndOffersWhatThisMachineDecodesOnceAnswered) {
+TEST_F(ProbeFixture, MeasuringWhileTheDisplayRunsOffersOnlyWhatThePicturesAreDecodedWith) {
     auto clock = std::make_shared<FrozenClock>();
     run();
+    const auto hevc = OfferedFormat::compressed(CompressedCodec::hevc);
+    const auto h264 = OfferedFormat::compressed(CompressedCodec::h264);
+    const auto software = CompressedDecoderAnswer::offersFor(false, std::nullopt, false);
+    // Pictures are decoded on the processor, whatever video device the machine has: a device that
+    // reports both codecs and passes every check must change nothing a computer is told.
+    struct Case {
+        const char* name;
+        bool decodesOnDevice;
+        std::vector<OfferedFormat> placeholder;
+        std::vector<OfferedFormat> measured;
+        bool h264InHardware;
+    };
+    const Case cases[] = {
+        {"the display as built", DecompressionSessions::decodesOnDevice, {h264}, {h264}, false},
+        {"pictures decoded on the processor", false, {h264}, {h264}, false},
+        {"pictures decoded on the device", true,
+         decodesHEVCWithLibavcodec() ? std::vector{hevc, h264} : std::vector{h264},
+         decodesHEVCWithLibavcodec() ? std::vector{hevc, h264} : std::vector{h264}, true},
+    };
     const auto formats = [](const std::vector<FormatOffer>& offers) {
         std::vector<OfferedFormat> listed;
         for (const auto& offer : offers) {
@@ -335,30 +354,44 @@ TEST_F(ProbeFixture, MeasuringWhileTheDisplayRunsListsItsFormatsAtOnceAndOffersW
         }
         return listed;
     };
-    const auto measuring =
-        MeasuringDecoderAnswer::start(io.get_executor(), PixelSize{2880, 1800}, ExperimentSwitches{}, clock, log);
-    // A session's assembler is chosen by the formats listed at once: the measurement may drop one, never add one.
-    const auto placeholder = formats(measuring->offers());
-    const auto hevc = OfferedFormat::compressed(CompressedCodec::hevc);
-    const auto h264 = OfferedFormat::compressed(CompressedCodec::h264);
-    EXPECT_EQ(placeholder, (decodesHEVCWithLibavcodec() ? std::vector{hevc, h264} : std::vector{h264}));
-    EXPECT_FALSE(measuring->offers().back().isHardwareAccelerated) << "H.264 in hardware before the measurement";
-    auto settled = asio::co_spawn(io, makeCapability(measuring, nullptr, log).settle(), asio::use_future);
-    ASSERT_EQ(settled.wait_for(std::chrono::seconds(60)), std::future_status::ready);
-    ASSERT_TRUE(measuring->isMeasured());
-
-    const auto answer = measuring->offers();
-    ASSERT_FALSE(answer.empty());
-    EXPECT_EQ(answer.back().format, h264);
-    const bool hardware = isHardwareDecodeSupported(CompressedCodec::h264);
-    EXPECT_EQ(answer.back().isHardwareAccelerated, hardware);
-    EXPECT_TRUE(log->contains(std::string("H.264 hardware decode at 2880×1800: ") + (hardware ? "yes" : "no")));
-    const bool offersHEVC = isHardwareDecodeSupported(CompressedCodec::hevc) && decodesHEVCWithLibavcodec();
-    EXPECT_EQ(answer.size(), offersHEVC ? 2u : 1u);
-    EXPECT_EQ(answer.front().format == hevc, offersHEVC);
-    for (const auto& format : formats(answer)) {
-        EXPECT_NE(std::find(placeholder.begin(), placeholder.end(), format), placeholder.end());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto asked = std::make_shared<std::atomic<int>>(0);
+        DecoderQueries queries;
+        queries.decodesOnDevice = c.decodesOnDevice;
+        queries.reports = [asked](CompressedCodec) {
+            ++*asked;
+            return true;
+        };
+        queries.checkH264 = [asked](PixelSize, std::shared_ptr<ClockService>, asio::any_io_executor,
+                                    std::shared_ptr<LogSink>) -> asio::awaitable<std::optional<std::optional<bool>>> {
+            ++*asked;
+            co_return std::optional<std::optional<bool>>{true};
+        };
+        auto caseLog = std::make_shared<RecordingLogSink>();
+        const auto measuring = MeasuringDecoderAnswer::start(io.get_executor(), PixelSize{2880, 1800}, ExperimentSwitches{},
+                                                             clock, caseLog, std::move(queries));
+        EXPECT_EQ(formats(measuring->offers()), c.placeholder);
+        EXPECT_FALSE(measuring->offers().back().isHardwareAccelerated) << "H.264 in hardware before the measurement";
+        auto settled = asio::co_spawn(io, makeCapability(measuring, nullptr, caseLog).settle(), asio::use_future);
+        ASSERT_EQ(settled.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+        ASSERT_TRUE(measuring->isMeasured());
+        const auto answer = measuring->offers();
+        EXPECT_EQ(formats(answer), c.measured);
+        ASSERT_FALSE(answer.empty());
+        EXPECT_EQ(answer.back().isHardwareAccelerated, c.h264InHardware);
+        if (!c.decodesOnDevice) {
+            EXPECT_EQ(answer, software);
+            EXPECT_EQ(asked->load(), 0) << "the device was asked although no picture is decoded on it";
+            EXPECT_TRUE(caseLog->contains("Pictures are decoded on the processor: H.264 is offered without hardware "
+                                          "decoding, HEVC is not offered"));
+        }
     }
+}
+
+TEST(H264DecoderProbeTest, TheProbeOfTheDisplayAsBuiltNeverSaysHardware) {
+    // The H.264 offer's flag for the largest size in hardware follows this answer.
+    EXPECT_NE(H264DecoderProbe::openHardwareSession().which, H264DecoderProbe::Answer::Case::hardware);
 }
 
 TEST_F(ProbeFixture, TheStartAsksNoHardwareAndAMeasurementThatHangsOrFailsStillLetsTheGreetingSettle) {
@@ -383,6 +416,7 @@ TEST_F(ProbeFixture, TheStartAsksNoHardwareAndAMeasurementThatHangsOrFailsStillL
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         DecoderQueries queries;
+        queries.decodesOnDevice = true;
         queries.reports = [test, askedOnTheStart, release, hangs = c.deviceHangs](CompressedCodec) {
             if (std::this_thread::get_id() == test) {
                 askedOnTheStart->store(true);
