@@ -3,6 +3,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <fmt/format.h>
+#include <filesystem>
 #include <memory>
 #include <sys/stat.h>
 #include <vector>
@@ -102,6 +103,12 @@ std::optional<std::string> admitted(archive_entry* entry, const std::string& nam
     if (const char* hardlink = archive_entry_hardlink(entry)) {
         if (auto refused = ArchiveUnpacker::pathRefusal(hardlink)) {
             return fmt::format("the hard link \"{}\" is refused: {}", name, *refused);
+        }
+        // A hard link to a symbolic link is that symbolic link again in another folder, where its
+        // target, judged from the first one's folder, may lead anywhere.
+        std::error_code failed;
+        if (std::filesystem::is_symlink(std::filesystem::symlink_status(top + hardlink, failed))) {
+            return fmt::format("the hard link \"{}\" is refused: it names the symbolic link \"{}\"", name, hardlink);
         }
         archive_entry_set_hardlink(entry, (top + hardlink).c_str());
     } else if (type == AE_IFLNK) {

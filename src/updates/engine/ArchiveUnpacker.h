@@ -11,7 +11,8 @@ namespace ov::updates {
 /// Unpacks a verified update archive (any format and compression libarchive reads) into an empty
 /// folder, refusing the whole archive at the first entry that could write outside it: an absolute
 /// path, a ".." component, a symbolic link whose target is absolute, climbs out of the folder or
-/// climbs after a step down (which may pass through another link), a hard link to such a path, or
+/// climbs after a step down (which may pass through another link), a hard link to such a path or
+/// to a symbolic link (which would be the same link in another folder, leading elsewhere), or
 /// an entry that is neither a file, a folder nor a link. libarchive writes with its secure flags on
 /// as well (no "..", nothing written through a symbolic link), never restores owners, write for the
 /// group or others, set-user, set-group or sticky bits. Bounded: at most `maxEntries` entries and

@@ -169,6 +169,37 @@ TEST_F(ArchiveChecks, ALinkThatClimbsBackThroughAnotherLinkIsRefused) {
     EXPECT_FALSE(fs::is_symlink(folder / "into/share/out"));
 }
 
+TEST_F(ArchiveChecks, AHardLinkToASymbolicLinkIsRefusedInEveryForm) {
+    // "a/l" leads to "x" beside "a", inside the folder; the same link one folder higher would lead
+    // above it. Tar names the hard link's target; cpio only shares the inode.
+    using updates::testing::ArchiveForm;
+    struct Case {
+        const char* name;
+        ArchiveForm form;
+        std::vector<ArchiveEntry> links;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"tar", ArchiveForm::tar, {{"a/l", K::symlink, "../x"}, {"l2", K::hardlink, "a/l"}}},
+             {"cpio", ArchiveForm::cpio,
+              {{"a/l", K::symlink, "../x", 0777, 42, 2}, {"l2", K::symlink, "../x", 0777, 42, 2}}},
+         }) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder / "into");
+        fs::create_directories(folder / "into");
+        const auto archive = folder / "linked.archive";
+        std::vector<ArchiveEntry> entries{{"a", K::folder, "", 0755}};
+        entries.insert(entries.end(), c.links.begin(), c.links.end());
+        entries.push_back({"after", K::file, "never written"});
+        updates::testing::writeArchive(archive, entries, c.form);
+        const auto refused = ArchiveUnpacker{}.unpack(archive, folder / "into");
+        ASSERT_TRUE(refused);
+        EXPECT_NE(refused->find("names the symbolic link \"a/l\""), std::string::npos) << *refused;
+        EXPECT_TRUE(fs::is_symlink(folder / "into/a/l")) << "the link inside was admitted";
+        EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "into/l2")));
+        EXPECT_FALSE(fs::exists(folder / "into/after"));
+    }
+}
+
 TEST_F(ArchiveChecks, TheBoundsOfEntriesAndBytesHold) {
     const auto archive = folder / "big.tar.gz";
     updates::testing::writeArchive(archive, {{"a", K::file, std::string(5000, 'a')}, {"b", K::file, "b"}});

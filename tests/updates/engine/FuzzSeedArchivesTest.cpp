@@ -2,9 +2,10 @@
 // of an installable program (its manifest as the build writes it), so that they stay what an update
 // holds as the program's layout changes: the program in each form the unpacker reads (a plain tar
 // above all, whose headers mutations reach), with links, hard links and modes to narrow, another
-// version, entries to refuse, and entry paths and link targets for the path checks alone. The test
-// holds each archive to what it is there to reach; with ORVANE_WRITE_FUZZ_SEEDS set to the
-// repository's fuzz/corpus folder it also writes them there, led by the target's mode byte.
+// version, entries to refuse (a cpio hard link to a symbolic link among them: cpio headers carry no
+// checksum, so mutations reach its inodes), and entry paths and link targets for the path checks
+// alone. The test holds each archive to what it is there to reach; with ORVANE_WRITE_FUZZ_SEEDS set
+// to the repository's fuzz/corpus folder it also writes them there, led by the target's mode byte.
 
 #include "updates/engine/ArchiveUnpacker.h"
 #include "updates/engine/InstallManifest.h"
@@ -48,6 +49,10 @@ std::vector<ArchiveSeed> archiveSeeds() {
     linked.push_back({"bin/orvane-copy", K::hardlink, "bin/orvane"});
     linked.push_back({"./share/./open", K::folder, "", 0777});
     linked.push_back({"share/open/setuid", K::file, "x", 04777});
+    // The same link one folder higher leads out: only its inode says so in cpio.
+    auto hardLinkedSymlink = program;
+    hardLinkedSymlink.push_back({"share/orvane/up", K::symlink, "../x", 0777, 42, 2});
+    hardLinkedSymlink.push_back({"share/up", K::symlink, "../x", 0777, 42, 2});
     auto hostile = program;
     hostile.push_back({"bin/up", K::symlink, "../../.."});
     hostile.push_back({"after", K::file, "never written"});
@@ -60,6 +65,7 @@ std::vector<ArchiveSeed> archiveSeeds() {
         {"other_version_tar", updates::testing::programEntries(*AppVersion::parse("3.1.4", "16"), "k"),
          ArchiveForm::tar, false},
         {"climbing_link_tar", hostile, ArchiveForm::tar, false},
+        {"hard_linked_symlink_cpio", hardLinkedSymlink, ArchiveForm::cpio, false},
     };
 }
 

@@ -104,11 +104,19 @@ void writeArchive(const std::filesystem::path& file, const std::vector<ArchiveEn
         case ArchiveEntry::Kind::symlink:
             archive_entry_set_filetype(entry, AE_IFLNK);
             archive_entry_set_symlink(entry, e.content.c_str());
+            if (form == ArchiveForm::cpio) {
+                // cpio keeps a link's target as its data, and its writer wants that size.
+                archive_entry_set_size(entry, static_cast<la_int64_t>(e.content.size()));
+            }
             break;
         case ArchiveEntry::Kind::hardlink:
             archive_entry_set_filetype(entry, AE_IFREG);
             archive_entry_set_hardlink(entry, e.content.c_str());
             break;
+        }
+        if (e.inode != 0) {
+            archive_entry_set_ino64(entry, e.inode);
+            archive_entry_set_nlink(entry, e.links);
         }
         archive_write_header(writer, entry);
         if (e.kind == ArchiveEntry::Kind::file) {

@@ -7,6 +7,7 @@
 #include "core/peer/AppVersion.h"
 #include "updates/engine/ArchiveSignature.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -38,6 +39,10 @@ struct ArchiveEntry {
     /// The file's bytes, or the link's target.
     std::string content;
     int mode = 0644;
+    /// The inode and link count the archive records; entries that share an inode with more than one
+    /// link are hard links in cpio, whose headers say nothing else. 0: the writer's own.
+    std::int64_t inode = 0;
+    unsigned links = 0;
 };
 
 /// How an archive is written: a gzip-compressed tar archive unless said otherwise.
