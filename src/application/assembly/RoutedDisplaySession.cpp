@@ -64,8 +64,7 @@ asio::awaitable<void> RoutedDisplaySession::start() {
 }
 
 bool RoutedDisplaySession::bind(RoutedConnection connection) {
-    return session_->mailbox()->bind(greeted(std::move(connection),
-                                             formatOffers_ ? formatOffers_() : std::vector<FormatOffer>{}, bc7_.share));
+    return session_->mailbox()->bind(greeted(std::move(connection), formatOffers_, bc7_.share));
 }
 
 void RoutedDisplaySession::post(RoutedSessionInput input) {
@@ -148,7 +147,7 @@ DisplayHandshake RoutedDisplaySession::sessionHandshake(const AdmissionHandshake
     return admission.displayHandshake();
 }
 
-GreetedConnection RoutedDisplaySession::greeted(RoutedConnection connection, std::vector<FormatOffer> formatOffers,
+GreetedConnection RoutedDisplaySession::greeted(RoutedConnection connection, FormatOffers formatOffers,
                                                 HandshakeOfConnection::BC7Share bc7) {
     auto handshake = std::make_shared<HandshakeOfConnection>(sessionHandshake(connection.handshake),
                                                              std::move(formatOffers), std::move(bc7));

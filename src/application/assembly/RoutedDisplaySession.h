@@ -30,8 +30,9 @@ class DisplaySessionMailbox;
 /// `sessionInput`). The object holds the session; the session holds it only weakly.
 class RoutedDisplaySession final : public RoutedSession {
 public:
-    /// The display's picture format offers as they are now; stated with each connection's panel.
-    using FormatOffers = std::function<std::vector<FormatOffer>()>;
+    /// The display's picture format offers as they are now; asked at each statement of a
+    /// connection's panel, never once for the connection's life.
+    using FormatOffers = HandshakeOfConnection::FormatOffers;
     /// Makes the session, given the callback it calls when it goes dormant.
     using MakeSession = std::function<std::shared_ptr<DisplaySession>(
         std::function<asio::awaitable<void>(InstallationID, std::shared_ptr<DisplaySessionMailbox>)>)>;
@@ -72,8 +73,9 @@ public:
     static std::optional<DisplaySessionInput> sessionInput(RoutedSessionInput input);
     /// The display's handshake on a connection, as admission built it, for the session to go on with.
     static DisplayHandshake sessionHandshake(const AdmissionHandshake& admission);
-    /// The routed connection as the session adopts it, its handshake stating `formatOffers`.
-    static GreetedConnection greeted(RoutedConnection connection, std::vector<FormatOffer> formatOffers,
+    /// The routed connection as the session adopts it, its handshake stating what `formatOffers`
+    /// answers when it states.
+    static GreetedConnection greeted(RoutedConnection connection, FormatOffers formatOffers,
                                      HandshakeOfConnection::BC7Share bc7 = nullptr);
 
     struct Private {};

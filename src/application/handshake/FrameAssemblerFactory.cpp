@@ -13,11 +13,7 @@ FrameAssemblerFactory::FrameAssemblerFactory(std::vector<Make> makers) {
         if (!stating) {
             continue;
         }
-        std::vector<OfferedFormat> formats;
-        for (const auto& offer : stating->offers()) {
-            formats.push_back(offer.format);
-        }
-        makers_.push_back(Maker{std::move(formats), std::move(make), std::move(stating)});
+        makers_.push_back(Maker{std::move(make), std::move(stating)});
     }
 }
 
@@ -30,10 +26,10 @@ std::vector<FormatOffer> FrameAssemblerFactory::offers() const {
     return all;
 }
 
-std::optional<std::size_t> FrameAssemblerFactory::maker(const OfferedFormat& format) const noexcept {
+std::optional<std::size_t> FrameAssemblerFactory::maker(const OfferedFormat& format) const {
     for (std::size_t index = 0; index < makers_.size(); ++index) {
-        const auto& formats = makers_[index].formats;
-        if (std::find(formats.begin(), formats.end(), format) != formats.end()) {
+        const auto offers = makers_[index].stating->offers();
+        if (std::any_of(offers.begin(), offers.end(), [&](const FormatOffer& offer) { return offer.format == format; })) {
             return index;
         }
     }

@@ -19,8 +19,6 @@ public:
     using Make = std::function<std::shared_ptr<FrameAssembler>()>;
 
     struct Maker {
-        /// The formats of the stating assembler's offers when the factory was built.
-        std::vector<OfferedFormat> formats;
         Make make;
         /// Made once; its current offers are the ones stated.
         std::shared_ptr<FrameAssembler> stating;
@@ -33,8 +31,10 @@ public:
     const std::vector<Maker>& makers() const noexcept { return makers_; }
     /// Every stating assembler's current offers, in maker order.
     std::vector<FormatOffer> offers() const;
-    /// The first maker whose formats hold exactly this format; none when no maker has it.
-    std::optional<std::size_t> maker(const OfferedFormat& format) const noexcept;
+    /// The first maker whose stating assembler offers exactly this format now; none when no maker
+    /// does. Read now, like the stated offers, so that a stream in a format the display stated always
+    /// finds its maker, whatever the decoders' measurement kept or withdrew after the start.
+    std::optional<std::size_t> maker(const OfferedFormat& format) const;
 
 private:
     std::vector<Maker> makers_;

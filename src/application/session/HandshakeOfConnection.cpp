@@ -108,7 +108,8 @@ std::optional<wire::ControlMessage> HandshakeOfConnection::statement(const Displ
     if (bc7_ && handshake_.computer) {
         bc7 = bc7_(handshake_.computer->peer.installationID, panel);
     }
-    auto message = handshake_.statement(panel, formatOffers_, bc7);
+    const std::vector<FormatOffer> offers = formatOffers_ ? formatOffers_() : std::vector<FormatOffer>{};
+    auto message = handshake_.statement(panel, offers, bc7);
     if (message) {
         beforeStatement_.insert_or_assign(message->kind(), before);
     }

@@ -15,12 +15,15 @@ namespace ov {
 /// asks for the event of a reading right after making it, so the reading kept is the last one.
 class HandshakeOfConnection final : public session::SessionHandshake {
 public:
+    /// The display's picture format offers as they are now; an empty one offers none.
+    using FormatOffers = std::function<std::vector<FormatOffer>()>;
     /// This display's block-video offer to one computer on a panel; none when it offers none.
     using BC7Share = std::function<std::optional<BC7Offer>(const InstallationID& computer, const DisplayPanel& panel)>;
 
-    /// `formatOffers` are the display's format offers stated with each panel, and `bc7` (when given)
-    /// the block-video offer stated with them.
-    HandshakeOfConnection(DisplayHandshake handshake, std::vector<FormatOffer> formatOffers, BC7Share bc7 = nullptr)
+    /// Each statement of a panel asks `formatOffers` for the display's format offers, and `bc7` (when
+    /// given) for the block-video offer, at that moment: offers read any earlier may be ones the
+    /// decoders' measurement has withdrawn since, which the display's assemblers would then refuse.
+    HandshakeOfConnection(DisplayHandshake handshake, FormatOffers formatOffers, BC7Share bc7 = nullptr)
         : handshake_(std::move(handshake)), formatOffers_(std::move(formatOffers)), bc7_(std::move(bc7)) {}
 
     session::MessageFromComputer receive(const wire::ControlMessage& message, MonotonicInstant at) override;
@@ -72,7 +75,7 @@ private:
     }
 
     DisplayHandshake handshake_;
-    std::vector<FormatOffer> formatOffers_;
+    FormatOffers formatOffers_;
     BC7Share bc7_;
     MessageFromComputer last_ = FromComputer::Ignored{};
     /// The handshake as it was before each kind's last statement, to take a statement back.

@@ -56,9 +56,14 @@ TEST(FrameAssemblerFactory, OffersInMakerOrderAndTheFirstMakerOfAFormat) {
     EXPECT_EQ(factory.maker(OfferedFormat::compressed(CompressedCodec::h264)), 2u);
     EXPECT_EQ(factory.maker(OfferedFormat::raw(PixelLayout::nv12VideoRange)), std::nullopt);
 
-    // The stated offers are the stating assemblers' current ones.
-    static_cast<OfferingOnlyAssembler&>(*factory.makers()[0].stating).offers_.clear();
+    // The stated offers are the stating assemblers' current ones, and so are the formats that find
+    // a maker: one withdrawn after the start finds none, one offered only later finds its maker.
+    auto& first = static_cast<OfferingOnlyAssembler&>(*factory.makers()[0].stating);
+    first.offers_.clear();
     EXPECT_EQ(factory.offers().size(), 3u);
+    EXPECT_EQ(factory.maker(bgra), std::nullopt);
+    first.offers_.push_back(factoryOffer(OfferedFormat::raw(PixelLayout::nv12VideoRange)));
+    EXPECT_EQ(factory.maker(OfferedFormat::raw(PixelLayout::nv12VideoRange)), 0u);
     EXPECT_NE(factory.makers()[1].make(), factory.makers()[1].stating);
 }
 

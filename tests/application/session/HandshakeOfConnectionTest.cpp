@@ -22,7 +22,7 @@ protected:
         DisplayHandshake handshake = handshake_test::offeringEverything();
         handshake.connection = id;
         auto adapter = std::make_shared<HandshakeOfConnection>(
-            std::move(handshake), std::vector<FormatOffer>{handshake_test::hevcOffer()});
+            std::move(handshake), [] { return std::vector<FormatOffer>{handshake_test::hevcOffer()}; });
         auto greeting = handshake_test::computerGreeting(handshake_test::everyComputerFeature());
         greeting.identityKey = std::move(key);
         EXPECT_TRUE(session->mailbox()->bind(GreetedConnection{
@@ -208,7 +208,7 @@ TEST_F(SessionWithDisplayHandshake, AGreetingThatCouldNotBeSentIsStatedAgainWith
     DisplayHandshake handshake = handshake_test::offeringEverything();
     handshake.connection = id;
     auto adapter = std::make_shared<HandshakeOfConnection>(std::move(handshake),
-                                                           std::vector<FormatOffer>{handshake_test::hevcOffer()});
+                                                           [] { return std::vector<FormatOffer>{handshake_test::hevcOffer()}; });
     EXPECT_TRUE(session->mailbox()->bind(GreetedConnection{
         id, peer, adapter, handshake_test::computerGreeting(handshake_test::everyComputerFeature()),
         std::make_shared<LockedValue<MonotonicInstant>>(clock->now()), clock->now()}));
@@ -235,7 +235,7 @@ TEST_F(SessionWithDisplayHandshake, ABlockVideoOfferIsStatedWhenItChangesAndLets
     std::optional<BC7Offer> offer;
     std::optional<std::pair<InstallationID, PixelSize>> askedFor;
     auto adapter = std::make_shared<HandshakeOfConnection>(
-        std::move(handshake), std::vector<FormatOffer>{handshake_test::hevcOffer()},
+        std::move(handshake), [] { return std::vector<FormatOffer>{handshake_test::hevcOffer()}; },
         [&](const InstallationID& computer, const DisplayPanel& panel) {
             askedFor = std::pair{computer, panel.surfacePixelSize};
             return offer;
