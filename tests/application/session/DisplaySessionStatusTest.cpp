@@ -1,5 +1,7 @@
 #include "SessionTestKit.h"
 
+#include "application/stage/StageBoardState.h"
+
 #include <functional>
 
 namespace ov::testing::display_session_status_test {
@@ -129,6 +131,31 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    Q::medium, false}),
     [](const ::testing::TestParamInfo<StatusCase>& info) { return std::string(info.param.name); });
+
+// What the stage board makes of the statuses a session publishes on its way to its first picture
+// on a scaled panel: the connected toast names the link and the picture's quality, the waiting
+// screen carries the scaled-mode notice, and a diagnostics export lists the computer with both.
+TEST_F(PublishedStatus, TheStageBoardShowsTheConnectedToastAndTheScaledModeNotice) {
+    startSession();
+    connect(1);
+    showPanel(scaledPanel());
+    announce(1, profileAt(QualityLevel::high, surface));
+    streamVideo();
+    showFirstFrame(1);
+
+    StageBoardState stage;
+    for (const auto& status : board->statuses) {
+        stage.record(status);
+    }
+    const auto snapshot = stage.snapshot({}, false);
+    ASSERT_EQ(snapshot.windows.size(), 1u);
+    const StageToast connected{StageToast::Connected{LinkKind::wifi, QualityLevel::high}};
+    EXPECT_EQ(snapshot.windows[0].toast, connected);
+    const std::vector<WaitingScreenNotice> scaled{{WaitingScreenNotice::ScaledDisplayMode{}}};
+    EXPECT_EQ(snapshot.waitingScreen.notices, scaled);
+    const std::vector<DiagnosticsPeer> listed{{sessionComputerPeer(1).name, LinkKind::wifi, QualityLevel::high}};
+    EXPECT_EQ(stage.diagnosticsPeers(), listed);
+}
 
 } // namespace
 } // namespace ov::testing::display_session_status_test
