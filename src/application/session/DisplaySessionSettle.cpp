@@ -118,18 +118,32 @@ void DisplaySession::completeStatus(DisplaySessionStatus& status) const {
     status.hasSurface = surface_ != nullptr;
     status.awaitsFirstFrame = awaitsFirstFrame_;
     status.speedTestProgress = speedTest_.progress();
-    if (const auto live = state_.liveConnection()) {
-        if (const auto* connection = connections_.find(*live)) {
-            const auto& handshake = *connection->handshake;
-            if (const auto views = handshake.linkViews()) {
-                status.link = sessionLink(views->first, views->second);
-            }
-            status.awaitsSetup = handshake.isComputerInSetup() && !connection->announced;
-            status.isEncrypted = connection->connection->securityMode() == ConnectionSecurityMode::sealed;
-            status.canWakeComputer = handshake.shares().secureScreen &&
-                                     handshake.computerSleepReason() == wire::WireSleepReason::displaySleep;
-            status.canCloseApp = handshake.shares().closeApp;
+    const auto live = state_.liveConnection();
+    const DisplaySessionConnection* connection = live ? connections_.find(*live) : nullptr;
+    if (connection) {
+        // The picture's level, not the configured one: a newer configuration shows only once
+        // the picture follows it.
+        if (const auto* shown = pictures_.pictureStream(*live)) {
+            status.quality = shown->profile.level;
+        } else if (connection->configured) {
+            status.quality = connection->configured->profile.level;
         }
+        const auto& handshake = *connection->handshake;
+        if (const auto views = handshake.linkViews()) {
+            status.link = sessionLink(views->first, views->second);
+        }
+        status.awaitsSetup = handshake.isComputerInSetup() && !connection->announced;
+        status.isEncrypted = connection->connection->securityMode() == ConnectionSecurityMode::sealed;
+        status.canWakeComputer = handshake.shares().secureScreen &&
+                                 handshake.computerSleepReason() == wire::WireSleepReason::displaySleep;
+        status.canCloseApp = handshake.shares().closeApp;
+    }
+    if (panel_) {
+        std::optional<PixelSize> streaming;
+        if (connection && connection->configured) {
+            streaming = connection->configured->profile.raster;
+        }
+        status.isPanelScaled = panel_->losesSharpnessToScaledMode(streaming);
     }
     if (environment_.keyboardMouse) {
         status.keyboardMouse = environment_.keyboardMouse->status(computer_);
