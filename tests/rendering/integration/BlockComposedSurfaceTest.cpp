@@ -61,7 +61,7 @@ constexpr std::array<float, 4> outlineColour{1.0F, 0.8F, 0.0F, 1.0F};
 /// The picture's blocks over the padded raster, row by row, taken in turn from the built-in BC7
 /// vectors and corpus (every mode, and a block without one).
 std::vector<std::uint8_t> pictureBlocks(const TileGrid& grid, std::size_t salt) {
-    const auto data = blockvideo::ProbeData::load(blockvideo::ProbeData::builtInFolder());
+    const auto data = blockvideo::ProbeData::load();
     std::vector<std::uint8_t> material = data ? data->vectors.blocks : std::vector<std::uint8_t>{};
     if (data) {
         material.insert(material.end(), data->corpus.tiles.begin(), data->corpus.tiles.end());

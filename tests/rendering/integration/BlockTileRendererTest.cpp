@@ -47,7 +47,7 @@ constexpr std::array<float, 4> outlineColour{1.0F, 0.8F, 0.0F, 1.0F};
 /// A block store (4,096 bytes a tile) filled from the built-in BC7 vectors and corpus, so every
 /// mode and a block with no mode appear; `salt` shifts which blocks land where.
 std::vector<std::uint8_t> blockStore(const TileGrid& grid, std::size_t salt) {
-    const auto data = blockvideo::ProbeData::load(blockvideo::ProbeData::builtInFolder());
+    const auto data = blockvideo::ProbeData::load();
     std::vector<std::uint8_t> material = data ? data->vectors.blocks : std::vector<std::uint8_t>{};
     if (data) {
         material.insert(material.end(), data->corpus.tiles.begin(), data->corpus.tiles.end());
