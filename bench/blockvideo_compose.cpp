@@ -43,7 +43,7 @@ double fullUpdateWallNanoseconds = 0;
 /// The blocks of a 2560 × 1440 picture, corpus tiles in turn, row by row over the block raster.
 const std::vector<std::uint8_t>& pictureBlocks() {
     static const std::vector<std::uint8_t> blocks = [] {
-        const auto data = ProbeData::load(ProbeData::builtInFolder());
+        const auto data = ProbeData::load();
         const auto& corpus = data->corpus.tiles;
         std::vector<std::uint8_t> out;
         const std::int64_t across = benchWidth / 4;

@@ -126,7 +126,7 @@ std::string loadAverage() {
 void blockUpdates(QOpenGLContext& context) {
     const PixelSize size{2560, 1440};
     const TileGrid grid = *TileGrid::make(size);
-    const auto data = blockvideo::ProbeData::load(blockvideo::ProbeData::builtInFolder());
+    const auto data = blockvideo::ProbeData::load();
     if (!data || data->corpus.tileCount() == 0) {
         fmt::print("no built-in block corpus: block updates are not measured\n");
         return;
@@ -282,7 +282,7 @@ void composedOnWidget(QApplication& app, QOpenGLContext& context, QOffscreenSurf
     setenv("ORVANE_BLOCK_TEXTURES", "1", 1);
     const PixelSize size{2560, 1440};
     const TileGrid grid = *TileGrid::make(size);
-    const auto data = blockvideo::ProbeData::load(blockvideo::ProbeData::builtInFolder());
+    const auto data = blockvideo::ProbeData::load();
     if (!data || data->corpus.tiles.size() < 16) {
         return;
     }

@@ -376,3 +376,50 @@ function(orvane_build_paths target)
   target_compile_definitions(${target} PRIVATE ${names})
   target_compile_options(${target} PRIVATE "SHELL:-include ${header}")
 endfunction()
+
+# orvane_embedded_files(<target> <NAME> <file> [<NAME> <file>]...)
+#   Compiles each file's bytes into <target>, so that the program reads them from itself and never
+#   from the source or build tree: the macro NAME names a `const orvane_embedded_file` there, whose
+#   `bytes` and `size` are the file's contents. Each file becomes one small generated source holding
+#   a string literal (cheap to compile, as short as the bytes allow), made again when the file
+#   changes and identical in every clone, so the compiler cache serves it until the bytes differ.
+#   The declarations reach every file of the target as orvane_build_paths' do.
+set(ORVANE_EMBED_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/EmbedFile.cmake)
+function(orvane_embedded_files target)
+  set(folder ${CMAKE_CURRENT_BINARY_DIR}/${target}_embedded_files)
+  set(declarations "")
+  set(names "")
+  set(sources "")
+  set(pairs ${ARGN})
+  while(pairs)
+    list(POP_FRONT pairs name path)
+    set(symbol orvane_file_${name})
+    set(source ${folder}/${name}.cpp)
+    add_custom_command(OUTPUT ${source}
+      COMMAND ${CMAKE_COMMAND} -DINPUT=${path} -DOUTPUT=${source} -DSYMBOL=${symbol} -P ${ORVANE_EMBED_SCRIPT}
+      DEPENDS ${path} ${ORVANE_EMBED_SCRIPT}
+      COMMENT "Embedding ${name}"
+      VERBATIM)
+    string(APPEND declarations "extern \"C\" const orvane_embedded_file ${symbol};\n")
+    list(APPEND names "${name}=${symbol}")
+    list(APPEND sources ${source})
+  endwhile()
+  set(header ${folder}/EmbeddedFiles.h)
+  file(CONFIGURE OUTPUT ${header} CONTENT
+    "// Generated: the files compiled into ${target}, defined in the sources beside this header.
+#pragma once
+#ifndef ORVANE_EMBEDDED_FILE
+#define ORVANE_EMBEDDED_FILE
+struct orvane_embedded_file {
+    const unsigned char* bytes;
+    unsigned long size;
+};
+#endif
+${declarations}")
+  # The literals may pass the length C++ compilers must support (65,536), which every compiler of
+  # this project takes; they are never read as text.
+  set_source_files_properties(${sources} PROPERTIES COMPILE_OPTIONS "$<$<CXX_COMPILER_ID:Clang>:-Wno-overlength-strings>")
+  target_sources(${target} PRIVATE ${sources})
+  target_compile_definitions(${target} PRIVATE ${names})
+  target_compile_options(${target} PRIVATE "SHELL:-include ${header}")
+endfunction()

@@ -78,7 +78,7 @@ InterfaceParts buildInterface(InterfaceInputs inputs) {
     parts.shell = ui::DisplayShell::make(std::move(shell));
 
     rendering::SurfaceServices services{*inputs.clock, *inputs.log, inputs.main, rendering::qtPointerAccess(),
-                                        StageViews::maker(inputs.headless), rendering::watchQtScreens};
+                                        StageViews::maker(inputs.headless, *inputs.log), rendering::watchQtScreens};
     rendering::PresentationOptions presentation;
     presentation.holdsForRefresh = true;
     presentation.fillsEmptyWindows = true;

@@ -6,10 +6,14 @@
 
 namespace ov::app {
 
-StageViews::ViewMaker StageViews::maker(bool headless) {
+StageViews::ViewMaker StageViews::maker(bool headless, LogSink& log) {
     if (!headless) {
-        return [](rendering::SurfaceLayers& layers) -> std::unique_ptr<rendering::VideoSurfaceView> {
-            return std::make_unique<rendering::GlSurfaceView>(layers);
+        return [reports = std::make_shared<rendering::BlockPathReports>(log)](
+                   rendering::SurfaceLayers& layers) -> std::unique_ptr<rendering::VideoSurfaceView> {
+            rendering::BlockPathOptions blockPath;
+            blockPath.reports = reports;
+            return std::make_unique<rendering::GlSurfaceView>(layers, rendering::surfacePainterForThisMachine(),
+                                                              std::move(blockPath));
         };
     }
     return [](rendering::SurfaceLayers& layers) -> std::unique_ptr<rendering::VideoSurfaceView> {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/logging/LogSink.h"
 #include "rendering/surface/VideoStageSurfaceProvider.h"
 
 #include <functional>
@@ -17,7 +18,9 @@ struct StageViews {
     /// The rate of the in-memory views' refreshes, as a common screen's.
     static constexpr double headlessRefreshHertz = 60.0;
 
-    static ViewMaker maker(bool headless);
+    /// On a window system the views share one account of why a GPU block path failed, said in
+    /// `log` (which outlives every view).
+    static ViewMaker maker(bool headless, LogSink& log);
     /// The stage windows' placement, with in-memory views given their planned frame when placed
     /// (the planned frame, else the stage's whole screen) and an empty one when removed.
     static rendering::VideoSurfacePlacement placement(rendering::VideoSurfacePlacement stage, bool headless);

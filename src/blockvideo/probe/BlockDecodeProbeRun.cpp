@@ -46,10 +46,10 @@ BlockDecodeMeasurement transientRun(std::optional<GpuClass> gpu, std::optional<s
 
 } // namespace
 
-ProcessorBlockDecodeProbe::Environment ProcessorBlockDecodeProbe::Environment::live(std::filesystem::path dataFolder) {
+ProcessorBlockDecodeProbe::Environment ProcessorBlockDecodeProbe::Environment::live() {
     Environment environment;
     environment.gpuClass = [] { return std::optional<GpuClass>(GpuClass::apple); };
-    environment.data = [dataFolder] { return ProbeData::load(dataFolder); };
+    environment.data = [] { return ProbeData::load(); };
     environment.makeComposer = [] { return std::static_pointer_cast<TileAssembler>(TileComposer::make()); };
     environment.clock = TileComposingCore::uptime;
     return environment;

@@ -48,8 +48,8 @@ public:
         std::function<MonotonicInstant()> clock;
         TimeSpan composeLimit = TimeSpan::seconds(5);
 
-        /// The processor's class, the data folder's files read at every run, new composers.
-        static Environment live(std::filesystem::path dataFolder = ProbeData::builtInFolder());
+        /// The processor's class, the program's own probe data read at every run, new composers.
+        static Environment live();
     };
 
     static constexpr PixelSize timingRaster{2560, 1440};

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <fstream>
-#include <iterator>
 
 namespace ov::blockvideo {
 namespace {
@@ -21,16 +19,8 @@ bool startsWith(std::span<const std::uint8_t> bytes, const char (&magic)[5]) {
     return std::equal(magic, magic + 4, bytes.begin());
 }
 
-std::optional<std::vector<std::uint8_t>> readFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return std::nullopt;
-    }
-    std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) {
-        return std::nullopt;
-    }
-    return bytes;
+std::span<const std::uint8_t> bytesOf(const orvane_embedded_file& file) noexcept {
+    return {file.bytes, file.size};
 }
 
 } // namespace
@@ -64,16 +54,13 @@ std::optional<BlockCorpus> BlockCorpus::read(std::span<const std::uint8_t> file)
     return BlockCorpus{{file.begin() + 12, file.end()}};
 }
 
-std::filesystem::path ProbeData::builtInFolder() { return OV_BLOCKVIDEO_RESOURCES; }
+// The two files are the module's resources, compiled in (orvane_embedded_files in its CMakeLists.txt).
+std::optional<ProbeData> ProbeData::load() { return read(bytesOf(OV_BC7_PROBE_VECTORS), bytesOf(OV_BC7_BLOCK_CORPUS)); }
 
-std::optional<ProbeData> ProbeData::load(const std::filesystem::path& folder) {
-    const auto vectorsBytes = readFile(folder / vectorsFile);
-    const auto corpusBytes = readFile(folder / corpusFile);
-    if (!vectorsBytes || !corpusBytes) {
-        return std::nullopt;
-    }
-    auto vectors = ProbeVectors::read(*vectorsBytes);
-    auto corpus = BlockCorpus::read(*corpusBytes);
+std::optional<ProbeData> ProbeData::read(std::span<const std::uint8_t> vectorsFile,
+                                         std::span<const std::uint8_t> corpusFile) {
+    auto vectors = ProbeVectors::read(vectorsFile);
+    auto corpus = BlockCorpus::read(corpusFile);
     if (!vectors || !corpus) {
         return std::nullopt;
     }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <optional>
 #include <span>
 #include <vector>
@@ -31,17 +30,17 @@ struct BlockCorpus {
     friend bool operator==(const BlockCorpus&, const BlockCorpus&) = default;
 };
 
-/// Both files, read anew at every call from the program's data folder.
+/// Both files. The program carries them inside itself (compiled in from the module's resources),
+/// so any copy of it, wherever it was put, finds them; they are read anew at every load.
 struct ProbeData {
     ProbeVectors vectors;
     BlockCorpus corpus;
 
-    static constexpr const char* vectorsFile = "bc7-probe-vectors.bin";
-    static constexpr const char* corpusFile = "bc7-block-corpus.bin";
-    /// The folder the program's own data files were installed in when it was built.
-    static std::filesystem::path builtInFolder();
-    /// None when either file is missing, unreadable or refused.
-    static std::optional<ProbeData> load(const std::filesystem::path& folder);
+    /// The program's own files, read as `read` reads them.
+    static std::optional<ProbeData> load();
+    /// None when either file is refused.
+    static std::optional<ProbeData> read(std::span<const std::uint8_t> vectorsFile,
+                                         std::span<const std::uint8_t> corpusFile);
 };
 
 } // namespace ov::blockvideo

@@ -3,7 +3,10 @@
 #include <QOpenGLContext>
 #include <QOpenGLShaderProgram>
 
+#include <fmt/format.h>
+
 #include <algorithm>
+#include <string>
 
 namespace ov::rendering {
 namespace {
@@ -74,10 +77,12 @@ void main() {
 }
 )";
 
-std::unique_ptr<QOpenGLShaderProgram> program(const char* fragment) {
+/// The program of the tile vertices and this fragment, or the compiler's or linker's words.
+std::unique_ptr<QOpenGLShaderProgram> program(const char* name, const char* fragment, std::string& failure) {
     auto made = std::make_unique<QOpenGLShaderProgram>();
     if (!made->addShaderFromSourceCode(QOpenGLShader::Vertex, tileVertexSource) ||
         !made->addShaderFromSourceCode(QOpenGLShader::Fragment, fragment)) {
+        failure = fmt::format("the {} program did not compile: {}", name, made->log().trimmed().toStdString());
         return nullptr;
     }
     made->bindAttributeLocation("pixel", 0);
@@ -86,9 +91,20 @@ std::unique_ptr<QOpenGLShaderProgram> program(const char* fragment) {
     made->bindAttributeLocation("tintIn", 3);
     made->bindAttributeLocation("destinationIn", 4);
     if (!made->link()) {
+        failure = fmt::format("the {} program did not link: {}", name, made->log().trimmed().toStdString());
         return nullptr;
     }
     return made;
+}
+
+std::string errorName(GLenum error) {
+    switch (error) {
+    case GL_INVALID_ENUM: return "GL_INVALID_ENUM";
+    case GL_INVALID_VALUE: return "GL_INVALID_VALUE";
+    case GL_INVALID_OPERATION: return "GL_INVALID_OPERATION";
+    case GL_OUT_OF_MEMORY: return "GL_OUT_OF_MEMORY";
+    default: return fmt::format("OpenGL error 0x{:04X}", error);
+    }
 }
 
 /// Forgets earlier errors, so the next check sees only the calls after it. Bounded: a lost
@@ -109,23 +125,39 @@ bool BlockTileRenderer::offersBlockTextures(QOpenGLContext& context) {
     return !context.isOpenGLES() && (major > 4 || (major == 4 && minor >= 2));
 }
 
-BlockTileRenderer::BlockTileRenderer() = default;
+BlockTileRenderer::BlockTileRenderer(BlockPathOptions options) : options_(std::move(options)) {}
 
 BlockTileRenderer::~BlockTileRenderer() = default;
 
 bool BlockTileRenderer::initialize() {
     QOpenGLContext* context = QOpenGLContext::currentContext();
-    if (context == nullptr || !offersBlockTextures(*context)) {
+    if (context == nullptr) {
+        failure_ = BlockPathFailure{BlockPathFailure::Cause::noBlockTextures, "no current context"};
+        return false;
+    }
+    if (!(options_.offersBlockTextures ? options_.offersBlockTextures(*context) : offersBlockTextures(*context))) {
+        const auto [major, minor] = context->format().version();
+        const auto* renderer = reinterpret_cast<const char*>(context->functions()->glGetString(GL_RENDERER));
+        failure_ = BlockPathFailure{BlockPathFailure::Cause::noBlockTextures,
+                                    fmt::format("{}, OpenGL{} {}.{}, no texture_compression_bptc",
+                                                renderer != nullptr ? renderer : "unnamed renderer",
+                                                context->isOpenGLES() ? " ES" : "", major, minor)};
         return false;
     }
     initializeOpenGLFunctions();
-    tiles_ = program(tileSource);
-    outlines_ = program(outlineSource);
+    std::string refused;
+    tiles_ = program("tile", options_.tileFragment != nullptr ? options_.tileFragment : tileSource, refused);
+    if (tiles_) {
+        outlines_ =
+            program("outline", options_.outlineFragment != nullptr ? options_.outlineFragment : outlineSource, refused);
+    }
     if (!tiles_ || !outlines_) {
         tiles_.reset();
         outlines_.reset();
+        failure_ = BlockPathFailure{BlockPathFailure::Cause::programRefused, std::move(refused)};
         return false;
     }
+    failure_.reset();
     tileUniforms_ = {tiles_->uniformLocation("targetSize"), tiles_->uniformLocation("blocks"),
                      tiles_->uniformLocation("textureSize"), -1};
     outlineUniforms_ = {outlines_->uniformLocation("targetSize"), -1, -1, outlines_->uniformLocation("outlineWidth")};
@@ -156,13 +188,15 @@ bool BlockTileRenderer::prepare(const TileGrid& grid) {
     // The blocks' contents are undefined until their tiles arrive; only arrived tiles are drawn.
     glCompressedTexImage2D(GL_TEXTURE_2D, 0, GL_COMPRESSED_RGBA_BPTC_UNORM, static_cast<GLsizei>(padded.width),
                            static_cast<GLsizei>(padded.height), 0, bytes, nullptr);
-    if (glGetError() != GL_NO_ERROR) {
+    if (const GLenum error = glGetError(); error != GL_NO_ERROR) {
         glDeleteTextures(1, &texture_);
         texture_ = 0;
         grid_.reset();
+        failure_ = BlockPathFailure{BlockPathFailure::Cause::textureRefused, errorName(error)};
         return false;
     }
     grid_ = grid;
+    failure_.reset();
     return true;
 }
 
@@ -189,7 +223,12 @@ bool BlockTileRenderer::upload(std::span<const std::int64_t> tiles, const std::u
                                   static_cast<GLsizei>(blocks.columns * blocks.rows * TileGrid::bytesPerBlock),
                                   slots + static_cast<std::size_t>(tile) * TileGrid::bytesPerFullTile);
     }
-    return glGetError() == GL_NO_ERROR;
+    if (const GLenum error = glGetError(); error != GL_NO_ERROR) {
+        failure_ = BlockPathFailure{BlockPathFailure::Cause::uploadRefused, errorName(error)};
+        return false;
+    }
+    failure_.reset();
+    return true;
 }
 
 void BlockTileRenderer::fill(std::span<const BlockTileQuad> quads) {

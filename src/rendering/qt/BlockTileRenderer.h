@@ -3,6 +3,7 @@
 #include "core/display/PixelSize.h"
 #include "core/format/TileGrid.h"
 #include "ports/tiles/BlockTileSurface.h"
+#include "rendering/qt/BlockPathReports.h"
 
 #include <QOpenGLFunctions>
 
@@ -34,20 +35,21 @@ using BlockTileQuad = ov::BlockTileQuad;
 ///
 /// Expects: the context it was made in is current for every call, on the thread that owns it.
 /// Promises: steady drawing allocates nothing (the vertex scratch keeps its capacity); a refused
-/// texture or program is reported as false, never drawn with.
+/// texture or program is reported as false, never drawn with, and `failure()` says why.
 class BlockTileRenderer : protected QOpenGLFunctions {
 public:
     /// Whether the context takes BPTC blocks as they are (ARB or EXT texture_compression_bptc, or
     /// OpenGL 4.2, where it is core).
     static bool offersBlockTextures(QOpenGLContext& context);
 
-    BlockTileRenderer();
+    /// Made of the options' parts (the reports are the widget's, not read here).
+    explicit BlockTileRenderer(BlockPathOptions options = {});
     ~BlockTileRenderer();
     BlockTileRenderer(const BlockTileRenderer&) = delete;
     BlockTileRenderer& operator=(const BlockTileRenderer&) = delete;
 
     /// Compiles the programs in the current context; false when the context offers no BPTC
-    /// textures or a program does not link.
+    /// textures or a program does not compile or link.
     bool initialize();
     bool isInitialized() const noexcept { return tiles_ != nullptr; }
     /// A texture for this grid (made again only when the grid changes); false when refused.
@@ -62,6 +64,8 @@ public:
               bool smooth, float outlineWidth = 2.0F);
     /// Frees the texture and the programs; the context must be current.
     void release();
+    /// Why the last `initialize`, `prepare` or `upload` answered false; none after one that succeeded.
+    const std::optional<BlockPathFailure>& failure() const noexcept { return failure_; }
 
 private:
     void fill(std::span<const BlockTileQuad> quads);
@@ -80,6 +84,8 @@ private:
     GLuint texture_ = 0;
     std::optional<TileGrid> grid_;
     std::vector<GLfloat> vertices_;
+    BlockPathOptions options_;
+    std::optional<BlockPathFailure> failure_;
 };
 
 } // namespace ov::rendering

@@ -150,7 +150,8 @@ void GlBlockSurface::applyQueued() {
     applying_.clear();
 }
 
-GlPictureWidget::GlPictureWidget(GlSurfaceView& view, SurfaceLayers& layers) : SurfaceWidget(view), layers_(layers) {
+GlPictureWidget::GlPictureWidget(GlSurfaceView& view, SurfaceLayers& layers, BlockPathOptions blockPath)
+    : SurfaceWidget(view), layers_(layers), blocks_(blockPath), blockReports_(std::move(blockPath.reports)) {
     blockSurface_ = std::make_shared<GlBlockSurface>(*this);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
@@ -194,9 +195,12 @@ BlockUploadOutcome GlPictureWidget::applyUpload(const BlockTileUpload& blocks) {
                 }
             }
             outcome = BlockUploadOutcome::completed;
+        } else {
+            reportBlockFailure();
         }
     } else {
         uploaded_.clear();
+        reportBlockFailure();
     }
     doneCurrent();
     // No paint of its own: the picture composed with these blocks brings one when the display
@@ -245,13 +249,24 @@ void GlPictureWidget::initializeGL() {
     uploaded_.clear();
     QOpenGLContext* made = context();
     const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-    const bool chosen = made != nullptr &&
-                        choosesBlockTextures(BlockTileRenderer::offersBlockTextures(*made),
-                                             renderer != nullptr ? renderer : "", blockTexturesForced());
-    blockSurface_->setTakesBlocks(chosen && blocks_.initialize());
+    // Where the block path would be worth taking, a context that cannot take it says why; one whose
+    // renderer is in software leaves the tiles to the processor by choice.
+    const bool wanted = made != nullptr && choosesBlockTextures(true, renderer != nullptr ? renderer : "",
+                                                                blockTexturesForced());
+    const bool takes = wanted && blocks_.initialize();
+    if (wanted && !takes) {
+        reportBlockFailure();
+    }
+    blockSurface_->setTakesBlocks(takes);
     if (made != nullptr) {
         connect(made, &QOpenGLContext::aboutToBeDestroyed, this, &GlPictureWidget::contextLost,
                 Qt::UniqueConnection);
+    }
+}
+
+void GlPictureWidget::reportBlockFailure() const {
+    if (blockReports_ && blocks_.failure()) {
+        blockReports_->report(*blocks_.failure());
     }
 }
 

@@ -74,7 +74,7 @@ private:
 /// uploaded. Each buffer swap is reported to the view with the picture revision it drew.
 class GlPictureWidget final : public QOpenGLWidget, public SurfaceWidget, protected QOpenGLFunctions {
 public:
-    GlPictureWidget(GlSurfaceView& view, SurfaceLayers& layers);
+    GlPictureWidget(GlSurfaceView& view, SurfaceLayers& layers, BlockPathOptions blockPath = {});
     ~GlPictureWidget() override;
 
     /// The widget's block side; it outlives the widget for those that hold it.
@@ -96,6 +96,8 @@ private:
     void drawPicture(const PictureLayer& layer);
     void drawBlockRegions();
     void contextLost();
+    /// Says once for the program why the renderer refused its last call.
+    void reportBlockFailure() const;
     /// The quads whose tile reached the current texture.
     std::span<const BlockTileQuad> uploadedOnly(const std::vector<BlockTileQuad>& quads, std::vector<BlockTileQuad>& into);
 
@@ -108,6 +110,7 @@ private:
     std::uint64_t drawnRevision_ = 0;
     BgraImage scratch_;
     BlockTileRenderer blocks_;
+    std::shared_ptr<BlockPathReports> blockReports_;
     /// One flag per tile of the texture's grid: its blocks arrived since the texture was made.
     std::vector<std::uint8_t> uploaded_;
     std::vector<BlockTileQuad> tileScratch_;

@@ -12,9 +12,10 @@
 
 namespace ov::rendering {
 
-GlSurfaceView::GlSurfaceView(SurfaceLayers& layers, SurfacePainter painter) : VideoSurfaceView(layers), painter_(painter) {
+GlSurfaceView::GlSurfaceView(SurfaceLayers& layers, SurfacePainter painter, BlockPathOptions blockPath)
+    : VideoSurfaceView(layers), painter_(painter) {
     if (painter == SurfacePainter::openGL) {
-        widget_ = new GlPictureWidget(*this, layers);
+        widget_ = new GlPictureWidget(*this, layers, std::move(blockPath));
     } else {
         widget_ = new RasterPictureWidget(*this, layers);
     }

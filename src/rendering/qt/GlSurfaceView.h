@@ -1,5 +1,6 @@
 #pragma once
 
+#include "rendering/qt/BlockPathReports.h"
 #include "rendering/qt/SurfacePainter.h"
 #include "rendering/surface/VideoSurfaceView.h"
 
@@ -24,7 +25,9 @@ class SurfaceWidget;
 /// timer at the screen's rate. Main thread only.
 class GlSurfaceView final : public VideoSurfaceView {
 public:
-    explicit GlSurfaceView(SurfaceLayers& layers, SurfacePainter painter = surfacePainterForThisMachine());
+    /// `blockPath` makes the OpenGL widget's block path (and says where it fails).
+    explicit GlSurfaceView(SurfaceLayers& layers, SurfacePainter painter = surfacePainterForThisMachine(),
+                           BlockPathOptions blockPath = {});
     ~GlSurfaceView() override;
 
     QWidget* widget() const;

@@ -40,15 +40,10 @@ void DisplaySurfaceRing::releaseAll() {
 
 void DisplaySurfaceRing::rebuild(const RawPictureGeometry& geometry) {
     releaseAll();
-    // The base surfaces are held whatever the other rings hold: a new stream is never refused
-    // because earlier streams took the budget (the budget bounds growth only). What one ring's base
-    // may take is bounded all the same, by the display's whole budget, so a stream too large for
-    // it is refused before a byte is allocated.
-    const auto estimate = static_cast<std::int64_t>(
-        DisplaySurface::allocationSizeFor(geometry.pixelFormat(), geometry.size.width, geometry.size.height));
-    if (estimate > budget_.limit() / baseCount) {
-        throw SurfaceCreationFailure(SurfaceStatus::allocationFailed);
-    }
+    // The base surfaces are held whatever the budget holds: a new stream is never refused because
+    // earlier streams took the budget, nor because its own pictures are large (the budget bounds
+    // growth only). What a base may take is bounded by the raw offers, which name no picture larger
+    // than the wire carries: the ring takes every stream the display offered.
     std::vector<Slot> made;
     made.reserve(standardCapacityLimit);
     std::int64_t bytes = 0;

@@ -67,8 +67,8 @@ public:
     DisplaySurfaceRing(DisplaySurfaceRing&&) = delete;
 
     /// Gives every held byte back and makes three surfaces of the geometry, held in the budget
-    /// whatever the other rings hold; throws `SurfaceCreationFailure`, leaving the ring empty (allocation
-    /// failed, before any is made, when the three alone would pass the budget's whole limit).
+    /// whatever it holds already, however large they are; throws `SurfaceCreationFailure`, leaving
+    /// the ring empty.
     void rebuild(const RawPictureGeometry& geometry);
     Claim claimFreeSlot();
     /// Gives every held byte back and empties the ring.

@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <future>
 #include <stdexcept>
 
@@ -52,8 +54,27 @@ TEST(ProbeDataTest, readsOnlyFilesThatKeepEveryRuleOfTheirFormat) {
     EXPECT_FALSE(BlockCorpus::read(corpusFile(0)));
     EXPECT_FALSE(BlockCorpus::read(corpusFile(2, 1)));
 
-    EXPECT_TRUE(ProbeData::load(ProbeData::builtInFolder()));
-    EXPECT_FALSE(ProbeData::load("/nonexistent"));
+    EXPECT_TRUE(ProbeData::read(vectorsFile(1, 1, 1), corpusFile(1)));
+    EXPECT_FALSE(ProbeData::read(vectorsFile(1, 1, 1), corpusFile(0)));
+    EXPECT_FALSE(ProbeData::read(vectorsFile(1, 0, 1), corpusFile(1)));
+}
+
+std::vector<std::uint8_t> resourceFile(const std::string& name) {
+    std::ifstream in(std::string(OV_BLOCKVIDEO_RESOURCES) + "/" + name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(ProbeDataTest, theProgramCarriesItsOwnFilesByteForByte) {
+    // Loading names no file: the data is the program's own, so a copy of it anywhere probes alike.
+    const auto carried = ProbeData::load();
+    ASSERT_TRUE(carried);
+    EXPECT_EQ(carried->vectors.blocksAcross, 32);
+    EXPECT_EQ(carried->vectors.blocksDown, 8);
+    EXPECT_GE(carried->corpus.tileCount(), 1);
+    const auto files = ProbeData::read(resourceFile("bc7-probe-vectors.bin"), resourceFile("bc7-block-corpus.bin"));
+    ASSERT_TRUE(files) << "the module's resource files are missing or refused";
+    EXPECT_TRUE(carried->vectors == files->vectors);
+    EXPECT_TRUE(carried->corpus == files->corpus);
 }
 
 /// Holds every compose thread that paints until released, once. Shared with the compose threads,
@@ -77,7 +98,7 @@ ProcessorBlockDecodeProbe::Environment probeEnvironment(std::optional<ProbeData>
 }
 
 TEST(BlockDecodeProbeTest, passesWithTheProgramsOwnDataAndStatesFiguresFromTheMedian) {
-    const ProcessorBlockDecodeProbe probe(probeEnvironment(ProbeData::load(ProbeData::builtInFolder())));
+    const ProcessorBlockDecodeProbe probe(probeEnvironment(ProbeData::load()));
     const auto measurement = probe.measure();
     ASSERT_EQ(measurement.answer.kind, BC7ProbeAnswer::Kind::passed);
     EXPECT_EQ(measurement.mismatches, 0);
@@ -91,7 +112,7 @@ TEST(BlockDecodeProbeTest, passesWithTheProgramsOwnDataAndStatesFiguresFromTheMe
 }
 
 TEST(BlockDecodeProbeTest, failsWhenOnePixelDiffersButNotForAlphaAlone) {
-    auto data = ProbeData::load(ProbeData::builtInFolder());
+    auto data = ProbeData::load();
     ASSERT_TRUE(data);
     auto alphaOnly = *data;
     alphaOnly.vectors.expected[3] ^= 0xFF;
@@ -110,13 +131,13 @@ TEST(BlockDecodeProbeTest, failsWhenOnePixelDiffersButNotForAlphaAlone) {
 TEST(BlockDecodeProbeTest, answersFailedWithoutDataOrDeviceAndTransientWhenTheComposerIsSilent) {
     EXPECT_EQ(ProcessorBlockDecodeProbe(probeEnvironment(std::nullopt)).measure().answer.kind,
               BC7ProbeAnswer::Kind::failed);
-    auto noDevice = probeEnvironment(ProbeData::load(ProbeData::builtInFolder()));
+    auto noDevice = probeEnvironment(ProbeData::load());
     noDevice.gpuClass = [] { return std::optional<GpuClass>(); };
     noDevice.data = [] () -> std::optional<ProbeData> { throw std::logic_error("the data is not read without a device"); };
     EXPECT_EQ(ProcessorBlockDecodeProbe(noDevice).measure().answer.kind, BC7ProbeAnswer::Kind::failed);
 
     // A composer prepared for the check that never gets its update answers nothing in time.
-    auto silent = probeEnvironment(ProbeData::load(ProbeData::builtInFolder()));
+    auto silent = probeEnvironment(ProbeData::load());
     silent.composeLimit = TimeSpan::milliseconds(1);
     auto held = std::make_shared<ProbeHeldPaint>();
     silent.makeComposer = [held] {

@@ -61,7 +61,7 @@ constexpr std::array<float, 4> outlineColour{1.0F, 0.8F, 0.0F, 1.0F};
 /// The picture's blocks over the padded raster, row by row, taken in turn from the built-in BC7
 /// vectors and corpus (every mode, and a block without one).
 std::vector<std::uint8_t> pictureBlocks(const TileGrid& grid, std::size_t salt) {
-    const auto data = blockvideo::ProbeData::load(blockvideo::ProbeData::builtInFolder());
+    const auto data = blockvideo::ProbeData::load();
     std::vector<std::uint8_t> material = data ? data->vectors.blocks : std::vector<std::uint8_t>{};
     if (data) {
         material.insert(material.end(), data->corpus.tiles.begin(), data->corpus.tiles.end());
@@ -242,8 +242,9 @@ protected:
         window_->setWindowFlags(Qt::FramelessWindowHint);
         layout_ = new QVBoxLayout(window_.get());
         layout_->setContentsMargins(0, 0, 0, 0);
-        services_.emplace(SurfaceServices{clock_, log_, main_, qtPointerAccess(), [](SurfaceLayers& layers) {
-                                              return std::make_unique<GlSurfaceView>(layers, SurfacePainter::openGL);
+        services_.emplace(SurfaceServices{clock_, log_, main_, qtPointerAccess(), [this](SurfaceLayers& layers) {
+                                              return std::make_unique<GlSurfaceView>(layers, SurfacePainter::openGL,
+                                                                                     blockPath_);
                                           }});
         placement_.emplace(windowPlacement(*window_, layout_));
         registry_ = std::make_unique<VideoSurfaceRegistry>(
@@ -315,6 +316,8 @@ protected:
     std::unique_ptr<QWidget> window_;
     std::unique_ptr<QWidget> other_;
     QVBoxLayout* layout_ = nullptr;
+    /// How the views made from now on make their block path.
+    BlockPathOptions blockPath_;
     std::optional<SurfaceServices> services_;
     std::optional<VideoSurfacePlacement> placement_;
     std::unique_ptr<VideoSurfaceRegistry> registry_;
@@ -518,6 +521,56 @@ TEST_F(BlockComposedSurfaceTest, aContextLostUnderTheTilesFailsAsAChangedDeviceA
     save(whole, raster, "block-composed-after-lost-context-opengl");
     const Difference d = compare(expected, whole, 1);
     EXPECT_EQ(d.beyond, 0) << "largest difference " << d.largest;
+}
+
+TEST_F(BlockComposedSurfaceTest, aTileProgramThatFailsIsSaidOnceAndItsSurfacesLeaveTheTilesToTheProcessor) {
+    if (!show(raster)) {
+        GTEST_SKIP() << "this OpenGL takes no BPTC textures: only the processor path exists here";
+    }
+    blockPath_.reports = std::make_shared<BlockPathReports>(log_);
+    blockPath_.tileFragment = "void main() { gl_FragColor = undeclared; }";
+    const InstallationID second = *InstallationID::fromString("22222222-2222-3333-4444-555555555555");
+    const InstallationID third = *InstallationID::fromString("33333333-2222-3333-4444-555555555555");
+    const auto failing = registry_->openSurface(second);
+    const auto alike = registry_->openSurface(third);
+    const auto widgetOf = [](VideoStageSurface& surface) -> QWidget& {
+        return *static_cast<GlSurfaceView&>(surface.controller().view()).widget();
+    };
+    const auto said = [&] {
+        const auto lines = log_.messages(LogCategory::compressedVideo);
+        return std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+            return line.find("tile program did not compile") != std::string::npos &&
+                   line.find("drawn by the processor") != std::string::npos;
+        });
+    };
+    ASSERT_TRUE(runUntil(*app_, [&] {
+        return static_cast<QOpenGLWidget&>(widgetOf(*failing)).isValid() &&
+               static_cast<QOpenGLWidget&>(widgetOf(*alike)).isValid();
+    }));
+    EXPECT_FALSE(failing->blockTileSurface()->takesBlocks());
+    EXPECT_FALSE(alike->blockTileSurface()->takesBlocks());
+    EXPECT_TRUE(surface_->blockTileSurface()->takesBlocks()) << "a surface of the standard programs still takes blocks";
+    EXPECT_EQ(said(), 1) << "two surfaces with the same failing program";
+
+    // Into another window: a new context compiles the same program again, and says nothing new.
+    auto& moved = static_cast<QOpenGLWidget&>(widgetOf(*failing));
+    const QOpenGLContext* before = moved.context();
+    other_ = std::make_unique<QWidget>();
+    other_->setWindowFlags(Qt::FramelessWindowHint);
+    auto* otherLayout = new QVBoxLayout(other_.get());
+    otherLayout->setContentsMargins(0, 0, 0, 0);
+    otherLayout->addWidget(&moved);
+    other_->setGeometry(0, 0, static_cast<int>(raster.width), static_cast<int>(raster.height));
+    other_->show();
+    ASSERT_TRUE(runUntil(*app_, [&] { return moved.isValid() && moved.context() != before; }))
+        << "the moved widget made no new context";
+    settle();
+    EXPECT_FALSE(failing->blockTileSurface()->takesBlocks());
+    EXPECT_EQ(said(), 1);
+
+    registry_->closeSurface(second);
+    registry_->closeSurface(third);
+    app_->processEvents();
 }
 
 } // namespace

@@ -7,12 +7,14 @@
 #include "blockvideo/compose/ComposeSurface.h"
 #include "blockvideo/compose/TileRenderEncoder.h"
 #include "blockvideo/probe/ProbeData.h"
+#include "core/logging/testing/RecordingLogSink.h"
 
 #include <QGuiApplication>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
 #include <QOpenGLFunctions>
+#include <QOpenGLExtraFunctions>
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -21,6 +23,7 @@
 #include <array>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,7 +50,7 @@ constexpr std::array<float, 4> outlineColour{1.0F, 0.8F, 0.0F, 1.0F};
 /// A block store (4,096 bytes a tile) filled from the built-in BC7 vectors and corpus, so every
 /// mode and a block with no mode appear; `salt` shifts which blocks land where.
 std::vector<std::uint8_t> blockStore(const TileGrid& grid, std::size_t salt) {
-    const auto data = blockvideo::ProbeData::load(blockvideo::ProbeData::builtInFolder());
+    const auto data = blockvideo::ProbeData::load();
     std::vector<std::uint8_t> material = data ? data->vectors.blocks : std::vector<std::uint8_t>{};
     if (data) {
         material.insert(material.end(), data->corpus.tiles.begin(), data->corpus.tiles.end());
@@ -290,6 +293,80 @@ TEST_F(BlockTileRendererTest, tilesOfAnotherGridOrOutsideItAreNeverUploaded) {
     const auto largerStore = blockStore(larger, 2);
     const std::vector<std::int64_t> every{0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
     EXPECT_TRUE(renderer_.upload(every, largerStore.data()));
+}
+
+#ifndef GL_PIXEL_UNPACK_BUFFER
+#define GL_PIXEL_UNPACK_BUFFER 0x88EC
+#endif
+
+TEST_F(BlockTileRendererTest, aRefusedPartSaysWhyAndTheProgramSaysItOnceWhateverMeetsItAgain) {
+    using Cause = BlockPathFailure::Cause;
+    const TileGrid grid = *TileGrid::make(raster);
+    const auto store = blockStore(grid, 0);
+    const std::vector<std::int64_t> all{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+    // An upload that OpenGL refuses: with a pixel buffer bound, the blocks' address is read as an
+    // offset far past the end of the buffer's 16 bytes.
+    const auto refusedUpload = [&](BlockTileRenderer& renderer) {
+        if (!renderer.initialize() || !renderer.prepare(grid)) {
+            return true;
+        }
+        QOpenGLExtraFunctions& extra = *gl().context.extraFunctions();
+        GLuint buffer = 0;
+        extra.glGenBuffers(1, &buffer);
+        extra.glBindBuffer(GL_PIXEL_UNPACK_BUFFER, buffer);
+        extra.glBufferData(GL_PIXEL_UNPACK_BUFFER, 16, nullptr, GL_STREAM_DRAW);
+        const bool uploaded = renderer.upload(all, store.data());
+        extra.glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+        extra.glDeleteBuffers(1, &buffer);
+        return uploaded;
+    };
+    struct Case {
+        const char* name;
+        BlockPathOptions options;
+        Cause cause;
+        const char* reason;
+        const char* path;
+        std::function<bool(BlockTileRenderer&)> run;
+    };
+    const auto initialize = [](BlockTileRenderer& renderer) { return renderer.initialize(); };
+    const Case cases[] = {
+        {"no BPTC textures", {nullptr, [](QOpenGLContext&) { return false; }}, Cause::noBlockTextures,
+         "no texture_compression_bptc", "drawn by the processor", initialize},
+        {"a tile program that does not compile", {nullptr, {}, "void main() { gl_FragColor = undeclared; }"},
+         Cause::programRefused, "the tile program did not compile", "drawn by the processor", initialize},
+        {"an outline program that does not link", {nullptr, {}, nullptr, "void notMain() {}"}, Cause::programRefused,
+         "the outline program did not link", "drawn by the processor", initialize},
+        {"an upload OpenGL refuses", {}, Cause::uploadRefused, "GL_INVALID_OPERATION", "the update fails",
+         refusedUpload},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingLogSink log;
+        BlockPathReports reports(log);
+        // Two surfaces meeting the failure, each twice: one line says it.
+        for (int surface = 0; surface < 2; ++surface) {
+            BlockTileRenderer renderer(c.options);
+            for (int attempt = 0; attempt < 2; ++attempt) {
+                ASSERT_FALSE(c.run(renderer));
+                ASSERT_TRUE(renderer.failure().has_value());
+                EXPECT_EQ(renderer.failure()->cause, c.cause);
+                EXPECT_NE(renderer.failure()->reason.find(c.reason), std::string::npos) << renderer.failure()->reason;
+                reports.report(*renderer.failure());
+            }
+            EXPECT_EQ(renderer.isInitialized(), c.cause == Cause::uploadRefused) << "a refused program is never drawn with";
+            renderer.release();
+        }
+        const auto said = log.messages(LogCategory::compressedVideo);
+        ASSERT_EQ(said.size(), 1U);
+        EXPECT_NE(said[0].find(c.reason), std::string::npos) << said[0];
+        EXPECT_NE(said[0].find(c.path), std::string::npos) << said[0];
+    }
+    // A renderer that works again forgets what failed before.
+    BlockTileRenderer working;
+    ASSERT_FALSE(refusedUpload(working));
+    EXPECT_TRUE(working.upload(all, store.data()));
+    EXPECT_FALSE(working.failure().has_value());
+    working.release();
 }
 
 } // namespace

@@ -183,17 +183,28 @@ TEST_F(RawAssemblerFixture, UnsupportedStreamsReleaseTheirSurfaces) {
               FrameRefusal::notPrepared);
 }
 
-TEST_F(RawAssemblerFixture, AStreamTooLargeForTheBudgetIsRefusedBeforeAnythingIsAllocated) {
-    auto assembler = make();
-    try {
-        assembler->prepare(rawProfile(PixelLayout::bgra, {16384, 16384}), CaptureGeneration(1));
-        FAIL() << "prepared";
-    } catch (const FrameAssemblyFailure& failure) {
-        EXPECT_EQ(failure, FrameAssemblyFailure(FrameAssemblyFailure::Case::formatCreationFailed, SurfaceStatus::allocationFailed));
+TEST_F(RawAssemblerFixture, TheLargestStreamOfEveryOfferIsPreparedAndHeldInTheBudget) {
+    // What the display offers it takes: a stream at an offer's maximum gets its three surfaces,
+    // however much of the budget they take. The surfaces' memory is only reserved here; nothing
+    // is written into it.
+    const RawSurfaceLimits limitsCases[] = {RawSurfaceLimits{}, RawSurfaceLimits{5120, 2880}, RawSurfaceLimits{8191, 4321}};
+    for (const RawSurfaceLimits& limits : limitsCases) {
+        auto assembler = make(ColourTagOverride::automatic, limits);
+        ASSERT_EQ(assembler->offers().size(), 2u);
+        for (const FormatOffer& offer : assembler->offers()) {
+            const auto layout = offer.format.pixelLayout();
+            ASSERT_TRUE(layout && offer.limits.maximumSize);
+            const PixelSize largest = *offer.limits.maximumSize;
+            SCOPED_TRACE(largest.description() + (*layout == PixelLayout::bgra ? " BGRA" : " NV12"));
+            const RawPictureGeometry geometry{*layout, largest};
+            ASSERT_TRUE(geometry.isCarriedByWire());
+            EXPECT_NO_THROW(assembler->prepare(rawProfile(*layout, largest), CaptureGeneration(1)));
+            EXPECT_EQ(assembler->surfaceCount(), 3);
+            EXPECT_EQ(budget->held(), 3 * static_cast<std::int64_t>(DisplaySurface::allocationSizeFor(
+                                              geometry.pixelFormat(), largest.width, largest.height)));
+        }
     }
-    EXPECT_EQ(budget->held(), 0);
-    EXPECT_EQ(std::get<FrameRefusal>(assembler->beginFrame(rawHeader(PixelLayout::bgra, 16384, 16384, 65536, 0))),
-              FrameRefusal::notPrepared);
+    EXPECT_EQ(budget->held(), 0) << "every assembler gave its surfaces back";
 }
 
 TEST_F(RawAssemblerFixture, PreparingTheSameGeometryKeepsTheRingButAnnouncesNewColour) {

@@ -93,23 +93,22 @@ TEST(DisplaySurfaceRingTest, TheBaseSurfacesAreHeldWhateverTheOtherRingsHold) {
     EXPECT_EQ(later.claimFreeSlot().which, Claim::Case::grew) << "bytes given back let a ring grow again";
 }
 
-TEST(DisplaySurfaceRingTest, CountsTheBaseSurfacesSoAHugeStreamAllocatesNothing) {
-    DisplaySurfaceBudget budget;
-    budget.hold(1'000);
-    int made = 0;
-    DisplaySurfaceRing counting(budget, [&made](const RawPictureGeometry& geometry) {
-        ++made;
-        return DisplaySurfaceRing::makeSurface(geometry);
-    });
-    try {
-        counting.rebuild(RawPictureGeometry{PixelLayout::bgra, {16384, 16384}});
-        FAIL() << "a 16384 x 16384 ring was built";
-    } catch (const SurfaceCreationFailure& failure) {
-        EXPECT_EQ(failure.status(), SurfaceStatus::allocationFailed);
+TEST(DisplaySurfaceRingTest, TheBaseOfAStreamLargerThanTheWholeBudgetIsHeldAndOnlyGrowthIsRefused) {
+    const auto size = static_cast<std::int64_t>(
+        DisplaySurface::allocationSizeFor(smallNV12.pixelFormat(), smallNV12.size.width, smallNV12.size.height));
+    DisplaySurfaceBudget budget(size * 2);
+    DisplaySurfaceRing ring(budget);
+    ring.rebuild(smallNV12);
+    ASSERT_EQ(ring.slots().size(), 3u);
+    EXPECT_EQ(budget.held(), size * 3);
+    std::vector<std::shared_ptr<DisplaySurface>> shown;
+    for (const auto& slot : ring.slots()) {
+        shown.push_back(slot.surface);
     }
-    EXPECT_EQ(made, 0);
-    EXPECT_EQ(budget.held(), 1'000);
-    EXPECT_FALSE(counting.geometry().has_value());
+    EXPECT_EQ(ring.claimFreeSlot(), Claim{});
+    EXPECT_EQ(budget.held(), size * 3);
+    ring.releaseAll();
+    EXPECT_EQ(budget.held(), 0);
 }
 
 TEST(DisplaySurfaceRingTest, AFailedGrowthCapsTheRingUntilTheNextRebuild) {
