@@ -276,7 +276,13 @@ asio::awaitable<void> ConnectCompositionRoot::buildRole() {
 }
 
 asio::awaitable<bool> ConnectCompositionRoot::yieldsToOlderCopy(const std::optional<std::filesystem::path>& socket) {
-    RunningInstanceWatcher instances(*clock_, socket, {},
+    // A copy is this program by its manifest's identifier, not by its file: a copy started from a
+    // download gives way to the installed one as a second start of the same file does.
+    RunningInstanceWatcher instances(*clock_, socket,
+                                     [environment = environment_](const std::filesystem::path& program) {
+                                         return environment.isProgram(program);
+                                     },
+                                     {},
                                      options_.showsSettings ? InstanceSocket::Request::settings
                                                             : InstanceSocket::Request::forward);
     if (co_await instances.waitUntilNoOlderCopy(TimeSpan::seconds(3))) {

@@ -127,4 +127,12 @@ std::filesystem::path ConnectEnvironment::locate(const std::filesystem::path& ex
     return all.front();
 }
 
+bool ConnectEnvironment::isProgram(const std::filesystem::path& program) const {
+    if (identifier.empty() || program.filename() != executable) {
+        return false;
+    }
+    const auto other = load(locate(program.parent_path()));
+    return other && other->identifier == identifier && other->executable == executable;
+}
+
 } // namespace ov::app

@@ -53,6 +53,12 @@ struct ConnectEnvironment {
     static std::vector<std::filesystem::path> candidates(const std::filesystem::path& executableFolder);
     /// The first candidate that exists; the first candidate when none does (so the failure names it).
     static std::filesystem::path locate(const std::filesystem::path& executableFolder);
+
+    /// Whether the program file `program` is the program this environment describes, wherever it
+    /// lies: it has this executable's name and the manifest found for it (as this one's was found)
+    /// has this identifier. A downloaded copy in a folder of its own is this program; another
+    /// program beside an installed one (in /usr/bin, its manifest under /usr/share/orvane) is not.
+    bool isProgram(const std::filesystem::path& program) const;
 };
 
 } // namespace ov::app

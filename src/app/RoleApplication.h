@@ -63,6 +63,9 @@ struct ApplicationServices {
     /// Who runs the program: a link-local repair is offered only to an administrator of this
     /// machine. None: it is offered to anyone (the administrator prompt still decides).
     std::shared_ptr<DisplayAccountReader> displayAccountReader;
+    /// Brings the program back inside the Display account after it ended; none: no relaunch. Only
+    /// the Display account's own session, which this program does not assemble, asks it.
+    std::shared_ptr<AgentRelaunch> agent;
     /// The display's file sharing; none: the settings show no file sharing.
     std::shared_ptr<DisplayFileSharing> files;
     /// The program's own updates; none: the display never updates by itself.

@@ -1,5 +1,6 @@
 #include "app/StartupChecks.h"
 
+#include "core/account/DisplayAccountNames.h"
 #include "core/settings/SettingsCatalog.h"
 #include "core/settings/SettingValueTypes.h"
 #include "platform/store/JsonDocumentFile.h"
@@ -93,6 +94,9 @@ LaunchArguments readLaunchArguments(int argc, const char* const* argv) {
         if (word == "--quit") {
             arguments.request = LaunchArguments::Request::quitRunningCopy;
             continue;
+        }
+        if (word == DisplayAccountAgent::launchArgument) {
+            continue; // the Display account's autostart entry names its start so; it changes nothing
         }
         if ((word == "-platform" || word == "--platform") && index + 1 < argc) {
             arguments.platform = std::string(argv[++index]);

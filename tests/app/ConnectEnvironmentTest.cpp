@@ -116,5 +116,41 @@ TEST_F(ConnectEnvironmentFiles, AFileThatIsMissingOrNotJSONSaysSo) {
     EXPECT_NE(broken.error().description.find("is not JSON"), std::string::npos);
 }
 
+TEST_F(ConnectEnvironmentFiles, AProgramFileIsThisProgramByItsManifestsIdentifierWhereverItLies) {
+    const auto self = ConnectEnvironment::read(fullManifest());
+    ASSERT_TRUE(self);
+    const auto place = [this](const std::string& below, const nlohmann::json& manifest) {
+        std::filesystem::create_directories(folder / below);
+        std::ofstream(folder / below / ConnectEnvironment::fileName) << manifest.dump();
+    };
+    auto otherIdentifier = fullManifest();
+    otherIdentifier["identifier"] = "app.example.Other";
+    auto olderVersion = fullManifest();
+    olderVersion["version"] = "1.0";
+    place("download", olderVersion);
+    place("stranger", otherIdentifier);
+    place("share/orvane", fullManifest());
+    place("broken", nlohmann::json::array());
+    std::filesystem::create_directories(folder / "elsewhere" / "bare");
+
+    struct Case {
+        std::string program;
+        bool isThisProgram;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"download/orvane", true, "a copy in another folder, of another version"},
+        {"bin/orvane", true, "an installed copy, its manifest under share/orvane"},
+        {"bin/bash", false, "another program beside an installed copy"},
+        {"download/orvane-tool", false, "another file beside a copy"},
+        {"stranger/orvane", false, "another identifier"},
+        {"broken/orvane", false, "a manifest that is no manifest"},
+        {"elsewhere/bare/orvane", false, "no manifest"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(self->isProgram(folder / c.program), c.isThisProgram) << c.program << ": " << c.why;
+    }
+}
+
 } // namespace
 } // namespace ov::app::connect_environment_test

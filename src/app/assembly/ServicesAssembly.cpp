@@ -11,6 +11,7 @@
 #include "platform/account/HostDisplayAccountReader.h"
 #include "platform/clock/UptimeClock.h"
 #include "platform/commands/AdministratorBatchRunner.h"
+#include "platform/account/AutostartAgentRelaunch.h"
 #include "platform/commands/DelayedReopen.h"
 #include "platform/diagnostics/CrashReportLocator.h"
 #include "platform/diagnostics/DiagnosticsArchiveExporter.h"
@@ -79,6 +80,9 @@ asio::awaitable<ServiceParts> buildServices(ServicesInputs inputs) {
         }
         co_return;
     };
+    // The log outlives the services and every relaunch they ask for.
+    services.agent =
+        std::make_shared<AutostartAgentRelaunch>(*log, AutostartAgentRelaunch::Environment::live(environment.identifier));
     services.build = BuildVersions{environment.version,
                                    *ProtocolVersionRange::make(ProtocolVersion{protocols.current},
                                                                ProtocolVersion{protocols.oldestUnderstood})};

@@ -84,9 +84,12 @@ std::shared_ptr<ApplicationMover> applicationMover(const ConnectEnvironment& env
     mover.identifier = environment.identifier;
     mover.tree = installTreeWithIcon(environment.executable);
     mover.version = environment.version;
-    mover.otherCopies = [] {
+    mover.otherCopies = [environment] {
         std::vector<std::int32_t> others;
-        for (const auto& copy : RunningInstanceWatcher::liveOthers()) {
+        const auto sameProgram = [&environment](const std::filesystem::path& program) {
+            return environment.isProgram(program);
+        };
+        for (const auto& copy : RunningInstanceWatcher::liveOthers(sameProgram)) {
             others.push_back(copy.process);
         }
         return others;

@@ -167,6 +167,10 @@ AnalyticsEvent AnalyticsEvent::displayKeyboardMouseSwitched(bool on, KeyboardMou
     return {DisplayKeyboardMouseSwitched{on, source}};
 }
 
+AnalyticsEvent AnalyticsEvent::captureTaken(CaptureKind mode, bool onDisplay) {
+    return {CaptureTaken{mode, onDisplay}};
+}
+
 AnalyticsEvent AnalyticsEvent::timedCaptureTaken(std::int64_t seconds) {
     return {TimedCaptureTaken{seconds}};
 }
@@ -181,6 +185,10 @@ AnalyticsEvent AnalyticsEvent::captureActionUsed(CaptureAction action) {
 
 AnalyticsEvent AnalyticsEvent::textRecognized(TextRecognitionOutcome outcome) {
     return {TextRecognized{outcome}};
+}
+
+AnalyticsEvent AnalyticsEvent::recordingFinished(const RecordingFinish& finish) {
+    return {RecordingFinished{finish}};
 }
 
 AnalyticsEvent AnalyticsEvent::speedTestFinished(const SpeedTestSummary& summary) {

@@ -321,6 +321,11 @@ struct AnalyticsEvent {
         KeyboardMouseSwitchSource source{};
         friend bool operator==(const DisplayKeyboardMouseSwitched&, const DisplayKeyboardMouseSwitched&) = default;
     };
+    struct CaptureTaken {
+        CaptureKind mode{};
+        bool onDisplay = false;
+        friend bool operator==(const CaptureTaken&, const CaptureTaken&) = default;
+    };
     struct TimedCaptureTaken {
         std::int64_t seconds = 0;
         friend bool operator==(const TimedCaptureTaken&, const TimedCaptureTaken&) = default;
@@ -336,6 +341,10 @@ struct AnalyticsEvent {
     struct TextRecognized {
         TextRecognitionOutcome outcome{};
         friend bool operator==(const TextRecognized&, const TextRecognized&) = default;
+    };
+    struct RecordingFinished {
+        RecordingFinish finish;
+        friend bool operator==(const RecordingFinished&, const RecordingFinished&) = default;
     };
     struct SpeedTestFinished {
         SpeedTestSummary summary;
@@ -675,8 +684,8 @@ struct AnalyticsEvent {
         DisplaySearchFinished, DisplayChoiceShown, DisplayChosen, DisplayTurnedOff, CableOfferAccepted, WindowsReturned,
         WindowMovedByShortcut, WindowSnapped, WindowSwitcherUsed, WorkspaceSaved, WorkspaceOpened,
         PictureInPictureRequested, DesktopControlStarted, DesktopControlEnded, DesktopControlGesture,
-        DisplayAppCloseAnswered, DisplayKeyboardMouseStarted, DisplayKeyboardMouseSwitched, TimedCaptureTaken,
-        AnnotationUsed, CaptureActionUsed, TextRecognized, SpeedTestFinished, SpeedTestFailed, SmoothnessCheckStarted,
+        DisplayAppCloseAnswered, DisplayKeyboardMouseStarted, DisplayKeyboardMouseSwitched, CaptureTaken,
+        TimedCaptureTaken, AnnotationUsed, CaptureActionUsed, TextRecognized, RecordingFinished, SpeedTestFinished, SpeedTestFailed, SmoothnessCheckStarted,
         SmoothnessCheckFinished, SmoothnessCheckStopped, SmoothnessShareOffered, SmoothnessShareDeclined,
         SmoothnessShareSent, SmoothnessShareFailed, QualityChanged, ScaleOptionChanged, DisplayBrightnessAdjusted,
         DisplaySleepRequested, DisplayWakeFinished, ComputerWakeFinished, DisplayPowerRequestHandled, SoundStarted,
@@ -743,10 +752,12 @@ struct AnalyticsEvent {
     static AnalyticsEvent displayAppCloseAnswered(DisplayAppCloseOutcome outcome);
     static AnalyticsEvent displayKeyboardMouseStarted(DisplayKeyboardMouseOutcome outcome);
     static AnalyticsEvent displayKeyboardMouseSwitched(bool on, KeyboardMouseSwitchSource source);
+    static AnalyticsEvent captureTaken(CaptureKind mode, bool onDisplay);
     static AnalyticsEvent timedCaptureTaken(std::int64_t seconds);
     static AnalyticsEvent annotationUsed(AnnotationTool tool);
     static AnalyticsEvent captureActionUsed(CaptureAction action);
     static AnalyticsEvent textRecognized(TextRecognitionOutcome outcome);
+    static AnalyticsEvent recordingFinished(const RecordingFinish& finish);
     static AnalyticsEvent speedTestFinished(const SpeedTestSummary& summary);
     static AnalyticsEvent speedTestFailed(SpeedTestFailure failure);
     static AnalyticsEvent smoothnessCheckStarted(const SmoothnessCheckStart& start);

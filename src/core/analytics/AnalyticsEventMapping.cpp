@@ -264,6 +264,10 @@ AnalyticsPackageEvent mapped(const AnalyticsEvent::DisplayKeyboardMouseSwitched&
     return packageEvent("display_keyboard_mouse_switched", {{"on", e.on}, {"source", e.source}});
 }
 
+AnalyticsPackageEvent mapped(const AnalyticsEvent::CaptureTaken& e) {
+    return packageEvent("capture_taken", {{"mode", e.mode}, {"on_display", e.onDisplay}});
+}
+
 AnalyticsPackageEvent mapped(const AnalyticsEvent::TimedCaptureTaken& e) {
     return packageEvent("timed_capture_taken", {{"seconds", e.seconds}});
 }
@@ -278,6 +282,15 @@ AnalyticsPackageEvent mapped(const AnalyticsEvent::CaptureActionUsed& e) {
 
 AnalyticsPackageEvent mapped(const AnalyticsEvent::TextRecognized& e) {
     return packageEvent("text_recognized", {{"outcome", e.outcome}});
+}
+
+AnalyticsPackageEvent mapped(const AnalyticsEvent::RecordingFinished& e) {
+    const RecordingFinish& f = e.finish;
+    return packageEvent("recording_finished", {{"format", f.format},
+                                               {"length", f.length},
+                                               {"audio", f.audio},
+                                               {"source", f.source},
+                                               {"paused", f.paused}});
 }
 
 AnalyticsPackageEvent mapped(const AnalyticsEvent::SpeedTestFinished& e) {

@@ -113,7 +113,7 @@ RunningInstanceWatcher::Copy RunningInstanceWatcher::thisCopy() {
     return Copy{self, instance_watcher::statOf(std::to_string(self)).started};
 }
 
-std::vector<RunningInstanceWatcher::Copy> RunningInstanceWatcher::liveOthers() {
+std::vector<RunningInstanceWatcher::Copy> RunningInstanceWatcher::liveOthers(const SameProgram& sameProgram) {
     using namespace instance_watcher;
     std::vector<Copy> copies;
     const auto self = std::to_string(::getpid());
@@ -132,7 +132,13 @@ std::vector<RunningInstanceWatcher::Copy> RunningInstanceWatcher::liveOthers() {
         if (::stat(entry.path().c_str(), &owner) != 0 || owner.st_uid != ::getuid()) {
             continue;
         }
-        if (programOf(pid) != program || runtimeFolderOf(pid) != runtime) {
+        const auto other = programOf(pid);
+        if (!other) {
+            continue;
+        }
+        // Another file's identity is asked last, once the process is known to be of this session.
+        const bool thisFile = *other == *program;
+        if ((!thisFile && !sameProgram) || runtimeFolderOf(pid) != runtime || (!thisFile && !sameProgram(*other))) {
             continue;
         }
         const auto stat = statOf(pid);
@@ -144,10 +150,10 @@ std::vector<RunningInstanceWatcher::Copy> RunningInstanceWatcher::liveOthers() {
 }
 
 RunningInstanceWatcher::RunningInstanceWatcher(
-    ClockService& clock, std::optional<std::filesystem::path> socket,
+    ClockService& clock, std::optional<std::filesystem::path> socket, SameProgram sameProgram,
     std::function<bool(const std::vector<std::string>&)> runsBesideOtherCopies, InstanceSocket::Request request)
     : RunningInstanceWatcher(
-          clock, thisCopy(), liveOthers,
+          clock, thisCopy(), [sameProgram = std::move(sameProgram)] { return liveOthers(sameProgram); },
           [beside = std::move(runsBesideOtherCopies)](pid_t pid) { return beside && beside(ProcessArguments::of(pid)); },
           Reopening::live(std::move(socket), request)) {}
 

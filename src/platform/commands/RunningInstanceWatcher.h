@@ -16,9 +16,10 @@
 namespace ov {
 
 /// Finds the older running copies of this program in this user's session and brings the oldest
-/// forward. A copy is a process of this user whose program file (/proc/<pid>/exe) is this one's
-/// and whose runtime folder ($XDG_RUNTIME_DIR) is this one's: a copy in another session, or a test
-/// run with folders of its own, is no copy. Older means started earlier (the kernel's start time),
+/// forward. A copy is a process of this user whose program file (/proc/<pid>/exe) is this program,
+/// wherever that file lies (a downloaded copy beside an installed one counts), as `SameProgram`
+/// tells, and whose runtime folder ($XDG_RUNTIME_DIR) is this one's: a copy in another session, or
+/// a test run with folders of its own, is no copy. Older means started earlier (the kernel's start time),
 /// and on equal times the smaller process id. A copy comes forward by a request through the
 /// per-user instance socket, which only the copy that holds it answers.
 ///
@@ -42,9 +43,13 @@ public:
                               InstanceSocket::Request request = InstanceSocket::Request::forward);
     };
 
+    /// Whether another process's program file is this program. This very file always is; without
+    /// a test no other file is.
+    using SameProgram = std::function<bool(const std::filesystem::path& program)>;
+
     /// `runsBesideOtherCopies` sees a copy's arguments; by default no copy runs beside others. The
     /// older copy is brought forward with `request` (forward, or forward with its settings).
-    RunningInstanceWatcher(ClockService& clock, std::optional<std::filesystem::path> socket,
+    RunningInstanceWatcher(ClockService& clock, std::optional<std::filesystem::path> socket, SameProgram sameProgram,
                            std::function<bool(const std::vector<std::string>&)> runsBesideOtherCopies = {},
                            InstanceSocket::Request request = InstanceSocket::Request::forward);
     RunningInstanceWatcher(ClockService& clock, Copy self, std::function<std::vector<Copy>()> others,
@@ -60,7 +65,7 @@ public:
 
     /// This process as a copy, and the live list of the other copies.
     static Copy thisCopy();
-    static std::vector<Copy> liveOthers();
+    static std::vector<Copy> liveOthers(const SameProgram& sameProgram);
 
 private:
     ClockService& clock_;

@@ -1,6 +1,7 @@
-// A second copy of the program started in the same session gives way to the one that runs: it
-// asks the running copy, through the session's instance socket, to come forward (or, started by
-// the desktop entry's actions, to show its settings or to quit), and ends.
+// A second copy of the program started in the same session gives way to the one that runs,
+// whichever file it was started from: it asks the running copy, through the session's instance
+// socket, to come forward (or, started by the desktop entry's actions, to show its settings or to
+// quit), and ends.
 
 #include "app/e2e/ProgramOnLink.h"
 
@@ -34,10 +35,10 @@ protected:
     }
 
     /// A later copy in the same session: the same runtime folder (where the instance socket is),
-    /// settings and log, started with `arguments`.
-    void startSecond(std::vector<std::string> arguments = {}) {
+    /// settings and log, started from `executable` with `arguments`.
+    void startSecond(std::vector<std::string> arguments = {}, std::string executable = ORVANE_PROGRAM) {
         second = std::make_unique<e2e::ProgramRun>(std::filesystem::path(sandbox::Layout::root) / "copies-second",
-                                                   ORVANE_PROGRAM, display.busAddress());
+                                                   std::move(executable), display.busAddress());
         const auto& folder = program->folder();
         for (const auto& [name, below] : {std::pair{"XDG_RUNTIME_DIR", "runtime"}, std::pair{"XDG_STATE_HOME", "state"},
                                           std::pair{"XDG_CONFIG_HOME", "config"}, std::pair{"XDG_DATA_HOME", "data"}}) {
@@ -47,23 +48,41 @@ protected:
         second->start();
     }
 
+    /// Checks that the later copy ended with 0 after bringing the running copy forward, and that
+    /// only the running copy built a role.
+    void expectSecondGaveWay() {
+        const auto status = second->waitForEnd(30s);
+        ASSERT_TRUE(status) << "the later copy did not give way";
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "exit status " << *status;
+        EXPECT_TRUE(program->waitForLog("another copy asked this one to come forward"));
+        const auto log = program->log();
+        EXPECT_NE(log.find("an older copy of the program runs (process " + std::to_string(program->pid()) +
+                           ") and came forward: this copy gives way"),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(e2e::occurrences(log, " runs the display role"), 1u) << "the later copy built no role";
+        EXPECT_FALSE(program->process().poll()) << "the running copy goes on";
+    }
+
     std::unique_ptr<e2e::ProgramRun> second;
 };
 
 TEST_F(ProgramCopies, ALaterCopyInTheSameSessionBringsTheRunningOneForwardAndEnds) {
     startAdvertised();
     startSecond();
-    const auto status = second->waitForEnd(30s);
-    ASSERT_TRUE(status) << "the later copy did not give way";
-    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "exit status " << *status;
-    EXPECT_TRUE(program->waitForLog("another copy asked this one to come forward"));
-    const auto log = program->log();
-    EXPECT_NE(log.find("an older copy of the program runs (process " + std::to_string(program->pid()) +
-                       ") and came forward: this copy gives way"),
-              std::string::npos)
-        << log;
-    EXPECT_EQ(e2e::occurrences(log, " runs the display role"), 1u) << "the later copy built no role";
-    EXPECT_FALSE(program->process().poll()) << "the running copy goes on";
+    expectSecondGaveWay();
+}
+
+TEST_F(ProgramCopies, ACopyStartedFromAnotherFileGivesWayAsWell) {
+    // A download of the program, its manifest beside it, started while the built one runs.
+    const auto download = std::filesystem::path(sandbox::Layout::root) / "copies-download";
+    std::filesystem::remove_all(download);
+    const auto copy = e2e::placeProgramIn(download, true);
+    ASSERT_NE(copy, std::filesystem::path(ORVANE_PROGRAM));
+    startAdvertised();
+    startSecond({}, copy.string());
+    expectSecondGaveWay();
+    std::filesystem::remove_all(download);
 }
 
 TEST_F(ProgramCopies, TheDesktopEntrysActionsReachTheRunningCopy) {

@@ -1,6 +1,7 @@
 #include "core/account/DisplayAccountStatus.h"
 #include "core/analytics/AccountFilesAnalytics.h"
 #include "core/analytics/BlockVideoAnalytics.h"
+#include "core/analytics/CaptureAnalytics.h"
 #include "core/analytics/DeviceOutcomes.h"
 #include "core/analytics/QualityAnalytics.h"
 #include "core/analytics/SmoothnessSoundAnalytics.h"
@@ -84,6 +85,56 @@ TEST(DeviceOutcomesTest, RawValuesAreExact) {
         EXPECT_THROW((void)nlohmann::json(std::string(text)).get<CameraUnavailableCause>(), std::exception);
     }
     EXPECT_EQ(nlohmann::json("notAllowed").get<CameraUnavailableCause>(), CameraUnavailableCause::notAllowed);
+}
+
+TEST(CaptureAnalyticsTest, RecordingAudioComesFromItsTwoFlags) {
+    struct Case {
+        bool microphone;
+        bool computerSound;
+        ScreenRecordingAudio audio;
+        std::string_view token;
+    };
+    const Case cases[] = {
+        {false, false, ScreenRecordingAudio::none, "none"},
+        {true, false, ScreenRecordingAudio::microphone, "microphone"},
+        {false, true, ScreenRecordingAudio::computerSound, "computerSound"},
+        {true, true, ScreenRecordingAudio::both, "both"},
+    };
+    for (const auto& c : cases) {
+        const auto audio = screenRecordingAudio(c.microphone, c.computerSound);
+        EXPECT_EQ(audio, c.audio) << c.token;
+        EXPECT_EQ(toToken(audio), c.token);
+        EXPECT_EQ(fromToken<ScreenRecordingAudio>(c.token), c.audio);
+    }
+}
+
+TEST(CaptureAnalyticsTest, TokensAreTheCaseNamesExactly) {
+    EXPECT_EQ(fromToken<CaptureKind>("repeatArea"), CaptureKind::repeatArea);
+    EXPECT_EQ(nlohmann::json("text").get<CaptureKind>(), CaptureKind::text);
+    EXPECT_EQ(nlohmann::json(RecordingSource::window), nlohmann::json("window"));
+    for (const std::string_view text : {"RepeatArea", "repeatarea", "repeat_area", "Area", ""}) {
+        EXPECT_EQ(fromToken<CaptureKind>(text), std::nullopt) << text;
+        EXPECT_THROW((void)nlohmann::json(std::string(text)).get<CaptureKind>(), std::exception) << text;
+    }
+    const auto kinds = allCases<CaptureKind>();
+    ASSERT_EQ(kinds.size(), 5u);
+    EXPECT_EQ(toToken(kinds.front()), "area");
+    EXPECT_EQ(toToken(kinds.back()), "text");
+    EXPECT_EQ(fromToken<RecordingSource>("text"), std::nullopt);
+}
+
+TEST(CaptureAnalyticsTest, RecordingFinishKeepsOnlyTheBucketOfItsLength) {
+    const auto finish = [](TimeSpan length, bool paused = false) {
+        return RecordingFinish::make(ScreenRecordingFormat::video, length, ScreenRecordingAudio::both,
+                                     RecordingSource::area, paused);
+    };
+    EXPECT_EQ(finish(TimeSpan::seconds(300)).length, SessionLengthBucket::fiveToThirtyMinutes);
+    EXPECT_EQ(finish(TimeSpan::milliseconds(299'999)).length, SessionLengthBucket::oneToFiveMinutes);
+    EXPECT_EQ(finish(TimeSpan::seconds(-5)).length, SessionLengthBucket::underOneMinute);
+    EXPECT_EQ(finish(TimeSpan::seconds(61)), finish(TimeSpan::seconds(299)));
+    EXPECT_EQ(std::hash<RecordingFinish>{}(finish(TimeSpan::seconds(61))),
+              std::hash<RecordingFinish>{}(finish(TimeSpan::seconds(299))));
+    EXPECT_NE(finish(TimeSpan::seconds(61), false), finish(TimeSpan::seconds(61), true));
 }
 
 TEST(AccountFilesAnalyticsTest, AccountFailuresFoldDifferentlyForSetUpAndStop) {
