@@ -111,7 +111,7 @@ set(ORVANE_MODULE_FILES_pipeline
 set(ORVANE_MODULE_FILES_platform
   account/DesktopKioskPreferences.cpp account/DisplayAccountFiles.cpp
   account/DisplayAccountRecordFile.cpp account/DisplayAccountScript.cpp
-  account/HostDisplayAccountReader.cpp bus/OpenBus.cpp clock/HostTime.cpp clock/MainQueueWatch.cpp
+  account/HostDisplayAccountReader.cpp bus/BusCall.cpp bus/OpenBus.cpp clock/HostTime.cpp clock/MainQueueWatch.cpp
   clock/UptimeClock.cpp commands/AccountGroups.cpp commands/AdministratorBatchRunner.cpp
   commands/AdministratorScript.cpp commands/DelayedReopen.cpp commands/InstanceSocket.cpp
   commands/ProcessRun.cpp commands/RunningInstanceWatcher.cpp commands/SystemCommandRunner.cpp
@@ -132,7 +132,7 @@ set(ORVANE_MODULE_FILES_platform
   network/RouteNetlinkMessages.cpp network/RouteTables.cpp network/SysfsText.cpp
   network/UDPWakePacketSender.cpp network/WakeAddressReader.cpp network/WakeCallDatagram.cpp
   network/WakeCallListener.cpp network/WakeCallSources.cpp power/BacklightBrightnessRoute.cpp
-  power/DesktopScreenSaverInhibitor.cpp power/LinuxDisplaySleepControl.cpp
+  power/DesktopScreenSaverInhibitor.cpp power/DesktopSleepInhibitor.cpp power/LinuxDisplaySleepControl.cpp
   power/LogindPowerFacts.cpp power/LogindPowerService.cpp power/PowerActivityRegistry.cpp
   power/ScreenSleepProbe.cpp power/SysfsPowerSourceMonitor.cpp power/X11ScreenSaverSuspension.cpp
   power/X11ScreenSleeper.cpp process/ProcessProbes.cpp security/SecretItems.cpp

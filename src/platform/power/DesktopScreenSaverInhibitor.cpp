@@ -1,5 +1,6 @@
 #include "platform/power/DesktopScreenSaverInhibitor.h"
 
+#include "platform/bus/BusCall.h"
 #include "platform/bus/OpenBus.h"
 #include <systemd/sd-bus.h>
 
@@ -14,33 +15,11 @@ constexpr const char* screenSaverName = "org.freedesktop.ScreenSaver";
 constexpr const char* screenSaverPath = "/org/freedesktop/ScreenSaver";
 constexpr const char* screenSaverInterface = "org.freedesktop.ScreenSaver";
 
-
 /// Runs one call of the screen saver's interface; the reply, or the failure in words.
 int call(sd_bus* bus, const char* member, sd_bus_message** reply, std::string& failure,
          const std::function<int(sd_bus_message*)>& arguments) {
-    sd_bus_message* message = nullptr;
-    int result =
-        sd_bus_message_new_method_call(bus, &message, screenSaverName, screenSaverPath, screenSaverInterface, member);
-    // A desktop that does not own the name is not started for it.
-    if (result >= 0) {
-        result = sd_bus_message_set_auto_start(message, 0);
-    }
-    if (result >= 0) {
-        result = arguments(message);
-    }
-    sd_bus_error error{}; // SD_BUS_ERROR_NULL
-    if (result >= 0) {
-        result = sd_bus_call(bus, message, busCallTimeoutMicroseconds, &error, reply);
-    }
-    if (result < 0) {
-        failure = error.message != nullptr ? error.message : std::strerror(-result);
-    }
-    sd_bus_error_free(&error);
-    sd_bus_message_unref(message);
-    // Anything else the bus sent meanwhile (its own greeting) is read and let go, so nothing piles up.
-    while (sd_bus_process(bus, nullptr) > 0) {
-    }
-    return result;
+    return callWithoutStarting(bus, {screenSaverName, screenSaverPath, screenSaverInterface, member}, reply, failure,
+                               arguments);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "platform/bus/OpenBus.h"
 #include "core/logging/LogSink.h"
 #include "platform/power/DesktopScreenSaverInhibitor.h"
+#include "platform/power/DesktopSleepInhibitor.h"
 #include "platform/power/ScreenSleepProbe.h"
 #include "platform/power/X11ScreenSaverSuspension.h"
 
@@ -97,12 +98,17 @@ LogindPowerService::LogindPowerService(LogSink& log, LogindOptions options)
         screenSaver_ = std::make_unique<X11ScreenSaverSuspension>();
     }
     desktopScreenSaver_ = std::make_unique<DesktopScreenSaverInhibitor>(options_.appName, options_.sessionBusAddress);
+    desktopSleep_ = std::make_unique<DesktopSleepInhibitor>(options_.appName, options_.sessionBusAddress);
     PowerActivityCalls calls;
     calls.inhibit = [this](const std::string& what, const std::string& why) {
         const std::lock_guard lock(callsMutex_);
         return inhibit(what.c_str(), why.c_str(), "block");
     };
     calls.release = [](int descriptor) { close(descriptor); };
+    calls.inhibitDesktop = [desktop = desktopSleep_.get()](std::uint32_t flags, const std::string& why) {
+        return desktop->inhibit(flags, why);
+    };
+    calls.releaseDesktop = [desktop = desktopSleep_.get()](std::uint64_t hold) { desktop->release(hold); };
     if (screenSaver_) {
         calls.suspendScreenSaver = [saver = screenSaver_.get()] { return saver->suspend(); };
         calls.resumeScreenSaver = [saver = screenSaver_.get()] { saver->resume(); };

@@ -18,6 +18,7 @@ struct sd_bus;
 namespace ov {
 
 class DesktopScreenSaverInhibitor;
+class DesktopSleepInhibitor;
 class LogSink;
 class ScreenSleepProbe;
 class X11ScreenSaverSuspension;
@@ -28,7 +29,8 @@ struct LogindOptions {
     std::string appName = "Orvane";
     /// The D-Bus bus systemd-logind is on; none for the system bus.
     std::optional<std::string> busAddress;
-    /// The session bus the desktop's screen saver is on; none for the user's.
+    /// The session bus the desktop's services (its portal, session manager and screen saver) are
+    /// on; none for the user's.
     std::optional<std::string> sessionBusAddress;
     /// Whether the X server is used: asked whether the screens sleep (and how often), and its
     /// screen saver suspended during sessions.
@@ -41,10 +43,12 @@ struct LogindOptions {
 /// server's power management where there is one.
 ///
 /// Holds: the activities are kept by a `PowerActivityRegistry` (logind's idle inhibitor for every
-/// kind, with the lid switch for `reachable`; the X screen saver suspended and the desktop's screen
-/// saver inhibited for `session`), each until its token ends. A "sleep:shutdown" inhibitor in delay
-/// mode is held from the start: an announced sleep or shutdown waits (within logind's own limit)
-/// until `sleepMayProceed`, or until the process ends; it is taken again when the machine has woken.
+/// kind, with the lid switch for `reachable`; the desktop asked not to suspend through its portal,
+/// else GNOME's session manager, and for `session` not to go idle either; the X screen saver
+/// suspended and the desktop's screen saver inhibited for `session`), each until its token ends.
+/// A "sleep:shutdown" inhibitor in delay mode is held from the start: an announced sleep or
+/// shutdown waits (within logind's own limit) until `sleepMayProceed`, or until the process ends;
+/// it is taken again when the machine has woken.
 ///
 /// The session's end: a shutdown logind announces (PrepareForShutdownWithMetadata, which says
 /// whether it restarts, else PrepareForShutdown with the type of the ScheduledShutdown when one is
@@ -128,6 +132,7 @@ private:
     std::optional<int> sleepDelay_;
     std::unique_ptr<X11ScreenSaverSuspension> screenSaver_;
     std::unique_ptr<DesktopScreenSaverInhibitor> desktopScreenSaver_;
+    std::unique_ptr<DesktopSleepInhibitor> desktopSleep_;
     /// The activities; made once the calls connection is, released before it.
     std::unique_ptr<PowerActivityRegistry> activities_;
     std::jthread thread_;

@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include <vector>
+
 namespace ov {
 
 namespace {
@@ -13,13 +15,35 @@ const char* inhibited(PowerActivityKind kind) {
     return kind == PowerActivityKind::reachable ? "idle:handle-lid-switch" : "idle";
 }
 
+/// What the desktop is asked to hold off for a kind: every kind keeps the machine from suspending,
+/// and only a session keeps the desktop from going idle, so its screens stay lit.
+std::uint32_t desktopFlags(PowerActivityKind kind) {
+    return kind == PowerActivityKind::session ? desktopInhibitSuspend | desktopInhibitIdle : desktopInhibitSuspend;
+}
+
+const char* serviceName(DesktopInhibitService service) {
+    return service == DesktopInhibitService::portal ? "the desktop portal" : "GNOME's session manager";
+}
+
+/// "a", "a and b", "a, b and c".
+std::string listed(const std::vector<std::string>& names) {
+    std::string text;
+    for (std::size_t index = 0; index < names.size(); ++index) {
+        if (index > 0) {
+            text += index + 1 == names.size() ? " and " : ", ";
+        }
+        text += names[index];
+    }
+    return text;
+}
+
 } // namespace
 
 PowerActivityRegistry::PowerActivityRegistry(std::string appName, LogSink& log, PowerActivityCalls calls)
     : appName_(std::move(appName)), log_(log), calls_(std::move(calls)) {}
 
 PowerActivityRegistry::~PowerActivityRegistry() {
-    // The screen saver holds go with their connections; the inhibitors' descriptors are ours.
+    // The desktop's holds go with their connections; the inhibitors' descriptors are ours.
     for (const auto& [token, hold] : holds_) {
         if (hold.inhibitor && calls_.release) {
             calls_.release(*hold.inhibitor);
@@ -55,6 +79,8 @@ PowerActivityToken PowerActivityRegistry::begin(PowerActivityKind kind) {
     hold.inhibitor = grant.descriptor;
     if (kind == PowerActivityKind::reachable) {
         if (hold.inhibitor) {
+            askDesktop(hold, kind, why);
+            sayHolders(kind, hold);
             holds_.emplace(token, hold);
         } else {
             log_.warning(
@@ -66,13 +92,55 @@ PowerActivityToken PowerActivityRegistry::begin(PowerActivityKind kind) {
             log_.warning(LogCategory::power, fmt::format("systemd-logind refused an inhibitor ({}, block): {}",
                                                          inhibited(kind), grant.failure));
         }
+        askDesktop(hold, kind, why);
         if (kind == PowerActivityKind::session) {
             keepScreensLit(hold, why);
         }
+        sayHolders(kind, hold);
         holds_.emplace(token, hold);
     }
     log_.debug(LogCategory::power, fmt::format("Activity began: {}; {} held", toToken(kind), holds_.size()));
     return token;
+}
+
+void PowerActivityRegistry::askDesktop(Hold& hold, PowerActivityKind kind, const std::string& why) {
+    if (!calls_.inhibitDesktop) {
+        return;
+    }
+    if (auto answer = calls_.inhibitDesktop(desktopFlags(kind), why); answer.hold) {
+        hold.desktop = std::move(answer);
+    } else if (!std::exchange(hasSaidNoDesktop_, true)) {
+        log_.info(LogCategory::power, "the desktop is not asked to stay awake (" + answer.failure + ")");
+    }
+}
+
+void PowerActivityRegistry::sayHolders(PowerActivityKind kind, const Hold& hold) {
+    std::vector<std::string> holders;
+    if (hold.desktop) {
+        holders.emplace_back(serviceName(hold.desktop->heldBy));
+    }
+    if (hold.screenSaverCookie) {
+        holders.emplace_back("the desktop's screen saver");
+    }
+    const bool desktopAnswered = !holders.empty();
+    if (hold.suspendsScreenSaver) {
+        holders.emplace_back("the X server's screen saver");
+    }
+    if (hold.inhibitor) {
+        holders.emplace_back("systemd-logind");
+    }
+    std::string said = fmt::format("Staying awake ({}): ", toToken(kind));
+    if (desktopAnswered) {
+        said += "held by " + listed(holders);
+    } else {
+        said += "no service of the desktop answered; ";
+        said += holders.empty() ? "nothing holds it" : "held by " + listed(holders) + " alone";
+    }
+    auto& last = saidHolders_.at(static_cast<std::size_t>(kind));
+    if (said != last) {
+        log_.info(LogCategory::power, said);
+        last = std::move(said);
+    }
 }
 
 void PowerActivityRegistry::keepScreensLit(Hold& hold, const std::string& why) {
@@ -108,6 +176,9 @@ void PowerActivityRegistry::end(PowerActivityToken token) {
     }
     if (hold.suspendsScreenSaver && calls_.resumeScreenSaver) {
         calls_.resumeScreenSaver();
+    }
+    if (hold.desktop && calls_.releaseDesktop) {
+        calls_.releaseDesktop(*hold.desktop->hold);
     }
     if (hold.inhibitor && calls_.release) {
         calls_.release(*hold.inhibitor);

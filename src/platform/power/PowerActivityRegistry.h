@@ -1,7 +1,9 @@
 #pragma once
 
+#include "platform/power/DesktopSleepInhibitor.h"
 #include "ports/power/PowerService.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -35,6 +37,11 @@ struct PowerActivityCalls {
     /// listed with `why`; held until its descriptor is released.
     std::function<InhibitorGrant(const std::string& what, const std::string& why)> inhibit;
     std::function<void(int descriptor)> release;
+    /// The desktop asked to stay awake as its own programs ask it (the desktop portal, else GNOME's
+    /// session manager) for `flags` of `desktopInhibitSuspend` and `desktopInhibitIdle`, with `why`;
+    /// released by the hold it gave.
+    std::function<DesktopInhibition(std::uint32_t flags, const std::string& why)> inhibitDesktop;
+    std::function<void(std::uint64_t hold)> releaseDesktop;
     /// Suspends the X server's screen saver and display power management blanking once more; none
     /// when it did, else why not. Each suspension is resumed once.
     std::function<std::optional<std::string>()> suspendScreenSaver;
@@ -48,19 +55,24 @@ struct PowerActivityCalls {
 /// is held until its token is ended.
 ///
 /// What each kind holds, listed as `appName` and the kind's reason:
-/// - `session` (" session"): logind's idle inhibitor, so the machine takes no idle action, and the
-///   screens stay lit: the X server's screen saver and its power management blanking are
-///   suspended, and the desktop's screen saver is inhibited where the desktop offers
-///   org.freedesktop.ScreenSaver on the session bus;
-/// - `waiting` (" waiting for a Computer") and `streaming` (" stream"): the idle inhibitor alone;
+/// - `session` (" session"): logind's idle inhibitor, so the machine takes no idle action; the
+///   desktop asked to neither suspend nor go idle, since a desktop's own automatic suspend and
+///   blanking do not follow logind; and the screens kept lit: the X server's screen saver and its
+///   power management blanking are suspended, and the desktop's screen saver is inhibited where the
+///   desktop offers org.freedesktop.ScreenSaver on the session bus;
+/// - `waiting` (" waiting for a Computer") and `streaming` (" stream"): the idle inhibitor, and the
+///   desktop asked not to suspend;
 /// - `reachable` (" keeping this machine reachable"): an inhibitor of both idling and logind's
-///   handling of the lid switch, so the machine keeps running with its lid closed.
+///   handling of the lid switch, so the machine keeps running with its lid closed, and the desktop
+///   asked not to suspend.
 /// The holds are taken in that order and let go in the reverse one.
 ///
 /// Promises: `begin` never fails its caller. A `reachable` hold logind refuses says so as a warning
 /// each time and leaves the token holding nothing; any other kind's hold is kept with whatever
 /// could be had (a refused idle inhibitor is said once, a missing screen saver mechanism once each).
-/// Each begin and each end of a hold is logged at debug level with the number of holds. Ending a
+/// Each begin and each end of a hold is logged at debug level with the number of holds, and which
+/// of the desktop's services and logind hold a kind is said at info level ("Staying awake (…): held
+/// by …", or that no service of the desktop answered) the first time and whenever it changes. Ending a
 /// token that holds nothing changes nothing and logs nothing. Callable from any thread: the calls
 /// are made one at a time. Released, the registry lets go of the inhibitors still held.
 class PowerActivityRegistry {
@@ -81,11 +93,15 @@ public:
 private:
     struct Hold {
         std::optional<int> inhibitor;
+        std::optional<DesktopInhibition> desktop;
         bool suspendsScreenSaver = false;
         std::optional<std::uint32_t> screenSaverCookie;
     };
     /// The session's screens kept lit: both screen saver mechanisms, as far as they are offered.
     void keepScreensLit(Hold& hold, const std::string& why);
+    void askDesktop(Hold& hold, PowerActivityKind kind, const std::string& why);
+    /// Says who holds a kind where that differs from what was last said for it.
+    void sayHolders(PowerActivityKind kind, const Hold& hold);
 
     const std::string appName_;
     LogSink& log_;
@@ -95,6 +111,8 @@ private:
     bool hasSaidIdleRefused_ = false;
     bool hasSaidNoXScreenSaver_ = false;
     bool hasSaidNoDesktopScreenSaver_ = false;
+    bool hasSaidNoDesktop_ = false;
+    std::array<std::string, 4> saidHolders_;
 };
 
 } // namespace ov

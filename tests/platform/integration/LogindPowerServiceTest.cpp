@@ -6,6 +6,7 @@
 
 #include "core/logging/testing/RecordingLogSink.h"
 #include "platform/TemporaryFolder.h"
+#include "platform/integration/FakeDesktopServices.h"
 #include "platform/integration/FakeLogind.h"
 #include "platform/integration/FakeScreenSaver.h"
 #include "platform/integration/PrivateBus.h"
@@ -24,6 +25,7 @@
 #include <systemd/sd-bus.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -259,6 +261,86 @@ TEST_F(LogindBus, OnlyASessionHoldsTheDesktopsScreenSaverOffUntilItEnds) {
     EXPECT_TRUE(desktop.held().empty());
     logindFinish(service->endActivity(waiting));
     EXPECT_EQ(desktop.calls().size(), 2U);
+}
+
+TEST_F(LogindBus, TheDesktopIsAskedToStayAwakeAsItsOwnProgramsAskAndLetGoWhenTheActivityEnds) {
+    struct Case {
+        bool portal;
+        bool gnome;
+        bool screenSaver;
+        const char* said;
+    };
+    const Case cases[] = {
+        {true, true, true,
+         "Staying awake (session): held by the desktop portal, the desktop's screen saver and systemd-logind"},
+        {false, true, false, "Staying awake (session): held by GNOME's session manager and systemd-logind"},
+        {false, false, true, "Staying awake (session): held by the desktop's screen saver and systemd-logind"},
+        {false, false, false,
+         "Staying awake (session): no service of the desktop answered; held by systemd-logind alone"},
+    };
+    const auto daemon = findDbusDaemon();
+    for (const auto& [hasPortal, hasGnome, hasScreenSaver, said] : cases) {
+        SCOPED_TRACE(said);
+        // A bus of each case's own: no name is left over from the case before.
+        bus = std::make_unique<PrivateBus>(*daemon);
+        log = std::make_shared<RecordingLogSink>();
+        FakeLogind logind(bus->address(), true, false);
+        ASSERT_TRUE(logind.isReady());
+        std::optional<testing::FakeDesktopPortal> portal;
+        std::optional<testing::FakeGnomeSessionManager> gnome;
+        std::optional<testing::FakeScreenSaver> screenSaver;
+        if (hasPortal) {
+            portal.emplace(bus->address());
+            ASSERT_TRUE(portal->isReady());
+        }
+        if (hasGnome) {
+            gnome.emplace(bus->address());
+            ASSERT_TRUE(gnome->isReady());
+        }
+        if (hasScreenSaver) {
+            screenSaver.emplace(bus->address());
+            ASSERT_TRUE(screenSaver->isReady());
+        }
+        const auto service = power();
+        const auto waiting = logindFinish(service->beginActivity(PowerActivityKind::waiting));
+        const auto session = logindFinish(service->beginActivity(PowerActivityKind::session));
+        if (portal) {
+            const auto calls = portal->calls();
+            ASSERT_EQ(calls.size(), 2U);
+            EXPECT_EQ(calls[0].arguments, (std::vector<std::string>{"", "4", "Orvane waiting for a Computer"}));
+            EXPECT_EQ(calls[1].arguments, (std::vector<std::string>{"", "12", "Orvane session"}));
+            EXPECT_EQ(portal->held().size(), 2U);
+            if (gnome) {
+                EXPECT_TRUE(gnome->calls().empty()) << "GNOME is not asked where the portal holds";
+            }
+        } else if (gnome) {
+            const auto calls = gnome->calls();
+            ASSERT_EQ(calls.size(), 2U);
+            EXPECT_EQ(calls[0].arguments,
+                      (std::vector<std::string>{"Orvane", "0", "Orvane waiting for a Computer", "4"}));
+            EXPECT_EQ(calls[1].arguments, (std::vector<std::string>{"Orvane", "0", "Orvane session", "12"}));
+            EXPECT_EQ(gnome->held().size(), 2U);
+        }
+        if (screenSaver) {
+            EXPECT_EQ(screenSaver->held().size(), 1U) << "a session only";
+        }
+        const auto lines = log->messages(LogCategory::power);
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), std::string(said)), 1) << ::testing::PrintToString(lines);
+
+        logindFinish(service->endActivity(session));
+        if (screenSaver) {
+            EXPECT_TRUE(screenSaver->held().empty());
+        }
+        const std::size_t waitingHeld = portal ? portal->held().size() : gnome ? gnome->held().size() : 0U;
+        EXPECT_EQ(waitingHeld, portal || gnome ? 1U : 0U) << "the wait still holds the desktop";
+        logindFinish(service->endActivity(waiting));
+        if (portal) {
+            EXPECT_TRUE(portal->held().empty());
+        }
+        if (gnome) {
+            EXPECT_TRUE(gnome->held().empty());
+        }
+    }
 }
 
 TEST_F(LogindBus, AnAnnouncedSleepWaitsUntilItMayProceedAndIsWaitedForAgainAfterTheWake) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +21,9 @@ struct RecordedCalls {
     bool grantsInhibitors = true;
     std::optional<std::string> screenSaverMissing;
     std::optional<std::string> desktopScreenSaverMissing;
+    /// Who of the desktop answers; none when nobody does.
+    std::optional<DesktopInhibitService> desktop = DesktopInhibitService::portal;
+    std::uint64_t nextDesktopHold = 1;
     int nextDescriptor = 100;
     std::uint32_t nextCookie = 7;
 
@@ -36,6 +40,20 @@ struct RecordedCalls {
             return grant;
         };
         calls.release = [this](int descriptor) { journal.push_back("release " + std::to_string(descriptor)); };
+        calls.inhibitDesktop = [this](std::uint32_t flags, const std::string& why) {
+            journal.push_back("inhibit desktop " + std::to_string(flags) + " / " + why);
+            DesktopInhibition answer;
+            if (desktop) {
+                answer.hold = nextDesktopHold++;
+                answer.heldBy = *desktop;
+            } else {
+                answer.failure = "the desktop portal: not there; GNOME's session manager: not there";
+            }
+            return answer;
+        };
+        calls.releaseDesktop = [this](std::uint64_t hold) {
+            journal.push_back("release desktop " + std::to_string(hold));
+        };
         calls.suspendScreenSaver = [this]() -> std::optional<std::string> {
             journal.push_back("suspend");
             return screenSaverMissing;
@@ -85,10 +103,10 @@ TEST(PowerActivityRegistry, ASessionKeepsTheMachineAndItsScreensAwakeAndLetsGoIn
     RegistryScene scene;
     scene.make();
     const auto token = scene.registry->begin(PowerActivityKind::session);
-    EXPECT_EQ(scene.system.taken(), (Lines{"inhibit idle / Orvane session", "suspend",
-                                           "inhibit screen saver / Orvane session"}));
+    EXPECT_EQ(scene.system.taken(), (Lines{"inhibit idle / Orvane session", "inhibit desktop 12 / Orvane session",
+                                           "suspend", "inhibit screen saver / Orvane session"}));
     scene.registry->end(token);
-    EXPECT_EQ(scene.system.taken(), (Lines{"uninhibit screen saver 7", "resume", "release 100"}));
+    EXPECT_EQ(scene.system.taken(), (Lines{"uninhibit screen saver 7", "resume", "release desktop 1", "release 100"}));
     scene.registry->end(token);
     EXPECT_TRUE(scene.system.taken().empty()) << "ending twice lets go of nothing more";
     EXPECT_EQ(scene.lines(LogLevel::debug), (Lines{"Activity began: session; 1 held", "Activity ended; 0 held"}));
@@ -97,9 +115,12 @@ TEST(PowerActivityRegistry, ASessionKeepsTheMachineAndItsScreensAwakeAndLetsGoIn
 
 TEST(PowerActivityRegistry, EachKindHoldsWhatItNeedsListedWithItsReason) {
     const std::vector<std::pair<PowerActivityKind, Lines>> kinds{
-        {PowerActivityKind::waiting, {"inhibit idle / Orvane waiting for a Computer"}},
-        {PowerActivityKind::reachable, {"inhibit idle:handle-lid-switch / Orvane keeping this machine reachable"}},
-        {PowerActivityKind::streaming, {"inhibit idle / Orvane stream"}},
+        {PowerActivityKind::waiting,
+         {"inhibit idle / Orvane waiting for a Computer", "inhibit desktop 4 / Orvane waiting for a Computer"}},
+        {PowerActivityKind::reachable,
+         {"inhibit idle:handle-lid-switch / Orvane keeping this machine reachable",
+          "inhibit desktop 4 / Orvane keeping this machine reachable"}},
+        {PowerActivityKind::streaming, {"inhibit idle / Orvane stream", "inhibit desktop 4 / Orvane stream"}},
     };
     for (const auto& [kind, calls] : kinds) {
         RegistryScene scene;
@@ -107,7 +128,7 @@ TEST(PowerActivityRegistry, EachKindHoldsWhatItNeedsListedWithItsReason) {
         const auto token = scene.registry->begin(kind);
         EXPECT_EQ(scene.system.taken(), calls) << toToken(kind);
         scene.registry->end(token);
-        EXPECT_EQ(scene.system.taken(), Lines{"release 100"}) << toToken(kind);
+        EXPECT_EQ(scene.system.taken(), (Lines{"release desktop 1", "release 100"})) << toToken(kind);
         EXPECT_EQ(scene.lines(LogLevel::debug),
                   (Lines{"Activity began: " + std::string(toToken(kind)) + "; 1 held", "Activity ended; 0 held"}));
     }
@@ -127,7 +148,7 @@ TEST(PowerActivityRegistry, HoldsAreCountedAsTheyBeginAndEnd) {
                                                    "Activity ended; 1 held", "Activity began: waiting; 2 held"}));
     scene.system.taken();
     scene.registry->end(second);
-    EXPECT_EQ(scene.system.taken(), (Lines{"uninhibit screen saver 8", "resume", "release 101"}))
+    EXPECT_EQ(scene.system.taken(), (Lines{"uninhibit screen saver 8", "resume", "release desktop 2", "release 101"}))
         << "the second session lets go of its own holds";
     scene.registry->end(waiting);
 }
@@ -140,7 +161,8 @@ TEST(PowerActivityRegistry, ARefusedLidHoldIsWarnedEachTimeAndItsTokenHoldsNothi
     const auto second = scene.registry->begin(PowerActivityKind::reachable);
     EXPECT_NE(first, second);
     EXPECT_EQ(scene.registry->heldCount(), 0U);
-    scene.system.taken();
+    const std::string lid = "inhibit idle:handle-lid-switch / Orvane keeping this machine reachable";
+    EXPECT_EQ(scene.system.taken(), (Lines{lid, lid})) << "a token that holds nothing asks the desktop nothing";
     scene.registry->end(first);
     EXPECT_TRUE(scene.system.taken().empty());
     const std::string refused = "This machine could not be kept running with the lid closed (systemd-logind: Access denied)";
@@ -154,6 +176,7 @@ TEST(PowerActivityRegistry, AnyOtherKindIsHeldWithWhateverCouldBeHadAndEachLackI
     scene.system.grantsInhibitors = false;
     scene.system.screenSaverMissing = "there is no X display";
     scene.system.desktopScreenSaverMissing = "The name is not activatable";
+    scene.system.desktop.reset();
     scene.make();
     const auto first = scene.registry->begin(PowerActivityKind::session);
     const auto second = scene.registry->begin(PowerActivityKind::session);
@@ -164,10 +187,14 @@ TEST(PowerActivityRegistry, AnyOtherKindIsHeldWithWhateverCouldBeHadAndEachLackI
     EXPECT_TRUE(scene.system.taken().empty()) << "nothing was had, so nothing is let go";
     EXPECT_EQ(scene.lines(LogLevel::warning), Lines{"systemd-logind refused an inhibitor (idle, block): Access denied"});
     EXPECT_EQ(scene.lines(LogLevel::info),
-              (Lines{"the X screen saver and display power management are not held off during sessions: there is no "
+              (Lines{"the desktop is not asked to stay awake (the desktop portal: not there; GNOME's session manager: "
+                     "not there)",
+                     "the X screen saver and display power management are not held off during sessions: there is no "
                      "X display",
                      "the desktop's screen saver is not held off during sessions (org.freedesktop.ScreenSaver: The "
-                     "name is not activatable)"}));
+                     "name is not activatable)",
+                     "Staying awake (session): no service of the desktop answered; nothing holds it",
+                     "Staying awake (waiting): no service of the desktop answered; nothing holds it"}));
     EXPECT_EQ(scene.lines(LogLevel::debug),
               (Lines{"Activity began: session; 1 held", "Activity began: session; 2 held", "Activity began: waiting; 3 held",
                      "Activity ended; 2 held"}));
@@ -179,6 +206,68 @@ TEST(PowerActivityRegistry, AnyOtherKindIsHeldWithWhateverCouldBeHadAndEachLackI
     scene.registry->end(third);
     EXPECT_EQ(scene.system.taken(), Lines{"resume"});
     scene.registry->end(second);
+}
+
+TEST(PowerActivityRegistry, WhoHoldsAKindIsSaidInOneLine) {
+    struct Case {
+        PowerActivityKind kind;
+        std::optional<DesktopInhibitService> desktop;
+        bool desktopScreenSaver;
+        bool xScreenSaver;
+        bool logind;
+        std::string said;
+    };
+    const auto portal = DesktopInhibitService::portal;
+    const auto gnome = DesktopInhibitService::gnomeSessionManager;
+    const Case cases[] = {
+        {PowerActivityKind::session, portal, true, true, true,
+         "Staying awake (session): held by the desktop portal, the desktop's screen saver, the X server's screen "
+         "saver and systemd-logind"},
+        {PowerActivityKind::session, gnome, false, false, true,
+         "Staying awake (session): held by GNOME's session manager and systemd-logind"},
+        {PowerActivityKind::session, std::nullopt, true, false, true,
+         "Staying awake (session): held by the desktop's screen saver and systemd-logind"},
+        {PowerActivityKind::session, std::nullopt, false, true, true,
+         "Staying awake (session): no service of the desktop answered; held by the X server's screen saver and "
+         "systemd-logind alone"},
+        {PowerActivityKind::waiting, gnome, true, true, false,
+         "Staying awake (waiting): held by GNOME's session manager"},
+        {PowerActivityKind::waiting, std::nullopt, true, true, true,
+         "Staying awake (waiting): no service of the desktop answered; held by systemd-logind alone"},
+    };
+    for (const auto& [kind, desktop, desktopScreenSaver, xScreenSaver, logind, said] : cases) {
+        RegistryScene scene;
+        scene.system.desktop = desktop;
+        if (!desktopScreenSaver) {
+            scene.system.desktopScreenSaverMissing = "not there";
+        }
+        if (!xScreenSaver) {
+            scene.system.screenSaverMissing = "not there";
+        }
+        scene.system.grantsInhibitors = logind;
+        scene.make();
+        scene.registry->begin(kind);
+        const auto lines = scene.lines(LogLevel::info);
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), said), 1)
+            << said << "\n in " << ::testing::PrintToString(lines);
+    }
+}
+
+TEST(PowerActivityRegistry, WhoHoldsAKindIsSaidAgainOnlyWhenItChanges) {
+    RegistryScene scene;
+    scene.make();
+    const auto first = scene.registry->begin(PowerActivityKind::session);
+    scene.registry->begin(PowerActivityKind::session);
+    scene.registry->begin(PowerActivityKind::waiting);
+    scene.system.desktop = DesktopInhibitService::gnomeSessionManager;
+    scene.registry->begin(PowerActivityKind::waiting);
+    scene.registry->end(first);
+    scene.registry->begin(PowerActivityKind::waiting);
+    EXPECT_EQ(scene.lines(LogLevel::info),
+              (Lines{"Staying awake (session): held by the desktop portal, the desktop's screen saver, the X server's "
+                     "screen saver and systemd-logind",
+                     "Staying awake (waiting): held by the desktop portal and systemd-logind",
+                     "Staying awake (waiting): held by GNOME's session manager and systemd-logind"}));
 }
 
 TEST(PowerActivityRegistry, ReleasedItLetsGoOfTheInhibitorsStillHeld) {

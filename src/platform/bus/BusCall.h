@@ -1,0 +1,29 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+struct sd_bus;
+struct sd_bus_message;
+
+namespace ov {
+
+/// A method of a service on a bus.
+struct BusMethod {
+    const char* service;
+    const char* path;
+    const char* interface;
+    const char* member;
+};
+
+/// Calls `method` on `bus` as a desktop's own programs call the session's services: a service that
+/// is not running is not started for the call (a missing desktop service answers at once rather
+/// than after the bus's activation timeout), and the call waits at most
+/// `busCallTimeoutMicroseconds`. `arguments` appends the call's arguments. Returns sd-bus's status;
+/// on success `*reply` holds the answer to release, on failure `failure` says why in the bus's or
+/// the service's words. Whatever else the bus sent meanwhile is read and let go, so nothing piles
+/// up on a connection kept open between calls.
+int callWithoutStarting(sd_bus* bus, const BusMethod& method, sd_bus_message** reply, std::string& failure,
+                        const std::function<int(sd_bus_message*)>& arguments);
+
+} // namespace ov

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+
+struct sd_bus;
+
+namespace ov {
+
+/// What the desktop is asked to hold off, numbered as the desktop portal and GNOME's session
+/// manager both number it: the machine's suspending, and the session's going idle (which blanks,
+/// locks and, on its own timer, suspends).
+inline constexpr std::uint32_t desktopInhibitSuspend = 4;
+inline constexpr std::uint32_t desktopInhibitIdle = 8;
+
+/// Which of the desktop's services holds an inhibition.
+enum class DesktopInhibitService { portal, gnomeSessionManager };
+
+/// An inhibition asked of the desktop: the number it is released by and who holds it, or why
+/// nobody does.
+struct DesktopInhibition {
+    std::optional<std::uint64_t> hold;
+    DesktopInhibitService heldBy = DesktopInhibitService::portal;
+    /// Without a hold: each service's words ("the desktop portal: …; GNOME's session manager: …").
+    std::string failure;
+};
+
+/// The desktop asked to keep this machine from suspending, or its session from going idle, as the
+/// desktop's own programs ask it: through the desktop portal's Inhibit where xdg-desktop-portal
+/// answers on the user's session bus, else through GNOME's session manager. A desktop's own
+/// automatic suspend and blanking follow these and not logind's idle inhibitors.
+///
+/// Promises: every inhibition asks the portal first, and GNOME's session manager only when the
+/// portal does not answer or refuses. Neither is started for the call: a desktop without it answers
+/// at once, and a portal whose backends hang cannot keep the caller waiting for the bus's
+/// activation. The connection is opened at the first inhibition and kept while one is held (both
+/// services end the inhibitions of a connection that closes); one that broke is opened again at the
+/// next inhibition. Each hold is released once, to the service that holds it (the portal's request
+/// closed, GNOME's cookie given back); a number never handed out is ignored. Calls wait at most
+/// 2 s. Callable from any thread; nothing throws.
+class DesktopSleepInhibitor {
+public:
+    /// `appName` is the application GNOME lists; the user's session bus, or the one at `busAddress`.
+    DesktopSleepInhibitor(std::string appName, std::optional<std::string> busAddress = std::nullopt);
+    ~DesktopSleepInhibitor();
+    DesktopSleepInhibitor(const DesktopSleepInhibitor&) = delete;
+    DesktopSleepInhibitor& operator=(const DesktopSleepInhibitor&) = delete;
+
+    /// `flags` of `desktopInhibitSuspend` and `desktopInhibitIdle`; `reason` as the desktop shows it.
+    DesktopInhibition inhibit(std::uint32_t flags, const std::string& reason);
+    void release(std::uint64_t hold);
+    std::size_t heldCount() const;
+
+private:
+    struct Held {
+        DesktopInhibitService by;
+        /// The portal's request handle.
+        std::string request;
+        /// GNOME's cookie.
+        std::uint32_t cookie = 0;
+    };
+    /// Called with the lock held: drops the connection once nothing is held on it.
+    void closeWhenIdle();
+
+    const std::string appName_;
+    const std::optional<std::string> busAddress_;
+    mutable std::mutex mutex_;
+    sd_bus* bus_ = nullptr;
+    std::map<std::uint64_t, Held> holds_;
+    std::uint64_t lastHold_ = 0;
+};
+
+} // namespace ov
