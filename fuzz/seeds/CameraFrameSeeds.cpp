@@ -1,17 +1,25 @@
 // Seeds of the camera frame target (FuzzCameraFrame.h): the JPEG pictures scripts/fuzz-seeds has
 // the ffmpeg command line make as a USB camera's MJPEG frames (each chroma layout, an odd size),
-// with and without the decoder's padding to spare, and raw YUYV and NV12 frames of a few sizes and
-// line lengths, in both ranges, asked for rasters of the same shape, a wider one, a taller one and
-// a smaller one.
+// with and without the decoder's padding to spare, asked for another raster and, for the layouts
+// whose chroma is half as wide, for their own size (the decode straight into the picture); a large
+// JPEG with a restart marker after every row of blocks, which is decoded in bands; and raw YUYV and
+// NV12 frames of a few sizes and line lengths, in both ranges, asked for rasters of the same shape,
+// a wider one, a taller one and a smaller one.
 
 #include "../FuzzCameraFrame.h"
 
 #include "SeedKit.h"
 
+#include <jpeglib.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -29,6 +37,60 @@ Bytes frameInput(CameraFrameInput lead, const Bytes& bytes) {
 Bytes readAll(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+/// A JPEG's width and height from its frame header; none when it has none.
+std::optional<std::pair<std::uint16_t, std::uint16_t>> jpegSize(const Bytes& jpeg) {
+    for (std::size_t at = 2; at + 9 < jpeg.size(); ++at) {
+        if (jpeg[at] == 0xFF && (jpeg[at + 1] == 0xC0 || jpeg[at + 1] == 0xC1 || jpeg[at + 1] == 0xC2)) {
+            const auto height = static_cast<std::uint16_t>(jpeg[at + 5] << 8U | jpeg[at + 6]);
+            const auto width = static_cast<std::uint16_t>(jpeg[at + 7] << 8U | jpeg[at + 8]);
+            return std::pair{width, height};
+        }
+    }
+    return std::nullopt;
+}
+
+/// The chroma layout scripts/fuzz-seeds names a picture by ("yuvj420p", "odd_size", ...): whether
+/// its chroma is half as wide as its luma, which the straight decode asks for.
+bool hasHalfWidthChroma(const std::string& stem) {
+    return stem.find("420") != std::string::npos || stem.find("422") != std::string::npos;
+}
+
+/// A 4:2:0 JPEG of smooth gradients encoded by libjpeg, with a restart marker after every row of
+/// blocks: what a camera whose frames are decoded in bands sends.
+Bytes restartedJpeg(int width, int height) {
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &out, &size);
+    info.image_width = static_cast<JDIMENSION>(width);
+    info.image_height = static_cast<JDIMENSION>(height);
+    info.input_components = 3;
+    info.in_color_space = JCS_YCbCr;
+    jpeg_set_defaults(&info); // luma sampled 2 × 2: 4:2:0
+    jpeg_set_quality(&info, 50, TRUE);
+    info.restart_in_rows = 1;
+    jpeg_start_compress(&info, TRUE);
+    std::vector<JSAMPLE> row(static_cast<std::size_t>(width) * 3);
+    while (info.next_scanline < info.image_height) {
+        const auto y = static_cast<int>(info.next_scanline);
+        for (int x = 0; x < width; ++x) {
+            row[static_cast<std::size_t>(x) * 3] = static_cast<JSAMPLE>((x + y) / 6 % 220 + 16);
+            row[static_cast<std::size_t>(x) * 3 + 1] = static_cast<JSAMPLE>(x * 255 / width);
+            row[static_cast<std::size_t>(x) * 3 + 2] = static_cast<JSAMPLE>(y * 255 / height);
+        }
+        JSAMPROW rows[] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    Bytes bytes(out, out + size);
+    std::free(out);
+    jpeg_destroy_compress(&info);
+    return bytes;
 }
 
 } // namespace
@@ -51,8 +113,19 @@ void writeCameraFrameSeeds(SeedFolder& seeds, const std::filesystem::path& jpegF
         const CameraFrameInput lead{.format = 0, .spare = spare, .width = 640, .height = 360, .rasterWidth = 64,
                                     .rasterHeight = 36};
         seeds.write("camera_frames", "mjpeg_" + jpeg.stem().string(), frameInput(lead, bytes));
+        const auto size = jpegSize(bytes);
+        if (size && hasHalfWidthChroma(jpeg.stem().string()) && size->first <= CameraFrameInput::largestRasterSide &&
+            size->second <= CameraFrameInput::largestRasterSide) {
+            const CameraFrameInput own{.format = 0, .spare = spare, .width = size->first, .height = size->second,
+                                       .rasterWidth = size->first, .rasterHeight = size->second};
+            seeds.write("camera_frames", "mjpeg_" + jpeg.stem().string() + "_at_its_size", frameInput(own, bytes));
+        }
         spare = !spare;
     }
+    // Large enough for several bands, and asked for a smaller raster (the target's rasters are at
+    // most 256 a side).
+    const CameraFrameInput banded{.format = 0, .width = 1024, .height = 512, .rasterWidth = 256, .rasterHeight = 128};
+    seeds.write("camera_frames", "mjpeg_restart_every_row_1024x512", frameInput(banded, restartedJpeg(1024, 512)));
 
     struct Raw {
         const char* name;

@@ -147,8 +147,7 @@ TEST(SessionAssemblyStartTest, TheFrameAssemblersAreReadyBeforeTheDecodersAreMea
                        factory = std::move(assemblers);
                        made = true;
                    });
-    // The measurement encodes a picture at the screen's raster on a codec thread, and its answer comes
-    // back only through this executor: one pass over what is ready cannot have carried it.
+    // The measurement's answer comes back only through this executor, after the assemblers are made.
     step.runReady();
     ASSERT_TRUE(made) << "the assemblers waited for the decoders' measurement";
     ASSERT_TRUE(factory);
@@ -166,7 +165,8 @@ TEST(SessionAssemblyStartTest, TheFrameAssemblersAreReadyBeforeTheDecodersAreMea
         std::this_thread::sleep_for(5ms);
     }
     ASSERT_EQ(settled, factory->makers().size()) << "the offers never settled";
-    EXPECT_TRUE(log->contains("H.264 hardware decode at 1920×1080: ")) << "settled before the measurement answered";
+    EXPECT_TRUE(log->contains("Pictures are decoded on the processor: H.264 is offered without hardware decoding"))
+        << "settled before the measurement answered";
 }
 
 } // namespace
