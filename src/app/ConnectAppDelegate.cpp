@@ -4,6 +4,7 @@
 #include "app/AppAnalytics.h"
 #include "app/ConnectCompositionRoot.h"
 #include "app/ConnectEnvironment.h"
+#include "app/QtMessageLog.h"
 #include "app/QuitSignals.h"
 #include "app/UnaskedExit.h"
 #include "app/StartupChecks.h"
@@ -172,12 +173,32 @@ int runUntilQuit(int argc, char** argv, std::shared_ptr<SystemLogSink>& keptLog)
         return *problem;
     }
 
+    // Nobody asked for a platform: take one that loads here, so that Qt tries none that cannot and
+    // says so. Only Qt's own start reads the choice; programs started later choose for themselves.
+    const auto platform = choosePlatform(DisplayFacts::ofThisProcess(arguments.platform),
+                                         std::getenv("XDG_SESSION_TYPE") != nullptr ? std::getenv("XDG_SESSION_TYPE") : "",
+                                         &isQtPlatformInstalled);
+    if (platform) {
+        ::setenv("QT_QPA_PLATFORM", platform->platform.c_str(), 1);
+    }
     std::optional<QtPlatformFailureWatch> platformWatch;
     platformWatch.emplace([&logFolder](const StartupProblem& problem) { tellStartupProblem(problem, &logFolder); });
     QApplication application(argc, argv);
-    platformWatch.reset();
+    if (platform) {
+        ::unsetenv("QT_QPA_PLATFORM");
+    }
     auto log = std::make_shared<SystemLogSink>(logFolder, Role::display, logSubsystem);
     keptLog = log;
+    // From here on what Qt writes is the program's log's, and what it wrote while starting too.
+    const QtMessageLog qtMessages(log);
+    for (const auto& held : platformWatch->takeHeld()) {
+        QtMessageLog::write(*log, held.isWarning ? QtMessageLog::Level::warning : QtMessageLog::Level::information,
+                            held.text);
+    }
+    platformWatch.reset();
+    log->info(LogCategory::app, fmt::format("Windows are shown through Qt's {} platform{}",
+                                            QGuiApplication::platformName().toStdString(),
+                                            platform ? ": " + platform->description : std::string()));
     QApplication::setQuitOnLastWindowClosed(false);
 
     QApplication::setApplicationName(QString::fromStdString(environment->name));

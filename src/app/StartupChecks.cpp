@@ -5,6 +5,7 @@
 #include "core/settings/SettingValueTypes.h"
 #include "platform/store/JsonDocumentFile.h"
 
+#include <QLibraryInfo>
 #include <QString>
 #include <QtGlobal>
 
@@ -138,6 +139,60 @@ DisplayFacts DisplayFacts::ofThisProcess(const std::optional<std::string>& platf
                         environmentText("WAYLAND_DISPLAY")};
 }
 
+std::optional<PlatformChoice> choosePlatform(const DisplayFacts& facts, std::string_view sessionType,
+                                             const std::function<bool(std::string_view platform)>& installed) {
+    if (!requestedPlatformNames(facts.platformRequest).empty()) {
+        return std::nullopt;
+    }
+    const bool waylandInstalled = !facts.waylandDisplay.empty() && installed("wayland");
+    const bool x11Installed = !facts.x11Display.empty() && installed("xcb");
+    const auto wayland = [&facts] {
+        return PlatformChoice{"wayland", fmt::format("Wayland (the display {})", facts.waylandDisplay)};
+    };
+    if (sessionType == "wayland" && waylandInstalled) {
+        return wayland();
+    }
+    if (x11Installed) {
+        const bool waylandLeftOut = !facts.waylandDisplay.empty() && !installed("wayland");
+        return PlatformChoice{"xcb", fmt::format("X11 (the display {}{})", facts.x11Display,
+                                                 waylandLeftOut ? "; Qt's Wayland platform is not installed" : "")};
+    }
+    if (waylandInstalled) {
+        return wayland();
+    }
+    return std::nullopt;
+}
+
+bool isQtPlatformInstalled(std::string_view platform) {
+    // The plugin files of Qt's own platforms; "wayland" comes with either Wayland plugin.
+    std::vector<std::string> files;
+    if (platform == "xcb") {
+        files = {"libqxcb.so"};
+    } else if (platform == "wayland") {
+        files = {"libqwayland-generic.so", "libqwayland-egl.so"};
+    } else {
+        return false;
+    }
+    std::vector<std::filesystem::path> folders{QLibraryInfo::path(QLibraryInfo::PluginsPath).toStdString()};
+    const auto extra = environmentText("QT_PLUGIN_PATH");
+    for (std::size_t start = 0; start < extra.size();) {
+        const auto end = std::min(extra.find(':', start), extra.size());
+        if (end > start) {
+            folders.emplace_back(extra.substr(start, end - start));
+        }
+        start = end + 1;
+    }
+    std::error_code error;
+    for (const auto& folder : folders) {
+        for (const auto& file : files) {
+            if (std::filesystem::exists(folder / "platforms" / file, error)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 std::optional<StartupProblem> checkDisplay(const DisplayFacts& facts) {
     auto names = requestedPlatformNames(facts.platformRequest);
     if (names.empty()) {
@@ -253,10 +308,13 @@ void watchQtPlatformMessages(QtMsgType type, const QMessageLogContext& context, 
         std::_Exit(1);
     }
     if (category.starts_with("qt.qpa")) {
-        state.held.emplace_back(type, text);
         state.heldTexts.push_back(text);
+    }
+    if (type != QtDebugMsg) {
+        state.held.emplace_back(type, text);
         return;
     }
+    // Debug lines show only when a person turned them on (QT_DEBUG_PLUGINS, QT_LOGGING_RULES).
     const auto previous = state.previous;
     lock.unlock();
     if (previous != nullptr) {
@@ -294,6 +352,17 @@ QtPlatformFailureWatch::~QtPlatformFailureWatch() {
             previous(type, context, QString::fromStdString(text));
         }
     }
+}
+
+std::vector<QtPlatformFailureWatch::Held> QtPlatformFailureWatch::takeHeld() {
+    auto& state = platformWatchState();
+    std::lock_guard lock(state.lock);
+    std::vector<Held> taken;
+    for (const auto& [type, text] : state.held) {
+        taken.push_back(Held{type != QtInfoMsg, text});
+    }
+    state.held.clear();
+    return taken;
 }
 
 StartupProblem QtPlatformFailureWatch::problemFor(const std::vector<std::string>& warnings, const std::string& fatal,

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ov::app {
@@ -49,6 +50,26 @@ struct DisplayFacts {
     static DisplayFacts ofThisProcess(const std::optional<std::string>& platform);
 };
 
+/// The Qt platform the program starts on when none was asked for, and why, for the log.
+struct PlatformChoice {
+    /// "wayland" or "xcb".
+    std::string platform;
+    /// "X11 (the display :0; Qt's Wayland platform is not installed)".
+    std::string description;
+    friend bool operator==(const PlatformChoice&, const PlatformChoice&) = default;
+};
+
+/// Qt's own order (Wayland first in a Wayland session, then X11, then Wayland), taking only a
+/// platform whose display is there and whose plugin `installed` says Qt has: Qt then never tries a
+/// platform that cannot load, and never says so on the terminal. None when a platform was asked
+/// for (the person's choice stands) or none fits (Qt finds out and says why, through
+/// `QtPlatformFailureWatch`).
+std::optional<PlatformChoice> choosePlatform(const DisplayFacts& facts, std::string_view sessionType,
+                                             const std::function<bool(std::string_view platform)>& installed);
+/// Whether Qt's plugin for "xcb" or "wayland" is among its platform plugins (its plugin folder and
+/// QT_PLUGIN_PATH).
+bool isQtPlatformInstalled(std::string_view platform);
+
 /// No problem when one of the asked platforms has the display it needs (an X display for xcb, a
 /// Wayland display for wayland; the others need none). Whether its plugin loads is Qt's to find
 /// out: see `QtPlatformFailureWatch`.
@@ -66,14 +87,23 @@ std::optional<ListeningPort> storedFixedListeningPort(const std::filesystem::pat
 std::optional<StartupProblem> checkListeningPort(ListeningPort port, const std::filesystem::path& settingsFile);
 
 /// While an object lives, Qt's fatal message of a platform that cannot start (Qt's own advice is to
-/// reinstall the application) becomes `report`'s sentence, and the process exits with 1; the
-/// platform warnings that lead up to it are held back and passed on only if Qt starts after all.
+/// reinstall the application) becomes `report`'s sentence, and the process exits with 1; every other
+/// message Qt writes meanwhile is held back: `takeHeld` hands it to the program's log once Qt has
+/// started, or the end passes it on to Qt's own handler.
 class QtPlatformFailureWatch {
 public:
+    struct Held {
+        bool isWarning = true;
+        std::string text;
+    };
+
     explicit QtPlatformFailureWatch(std::function<void(const StartupProblem&)> report);
     ~QtPlatformFailureWatch();
     QtPlatformFailureWatch(const QtPlatformFailureWatch&) = delete;
     QtPlatformFailureWatch& operator=(const QtPlatformFailureWatch&) = delete;
+
+    /// The messages held so far, which the end then no longer passes on.
+    std::vector<Held> takeHeld();
 
     /// The sentence for Qt's fatal message `fatal`, given the platform warnings seen before it.
     static StartupProblem problemFor(const std::vector<std::string>& warnings, const std::string& fatal,

@@ -1,7 +1,15 @@
 #include "app/StartupChecks.h"
 
+#include "app/QtMessageLog.h"
+#include "core/logging/testing/RecordingLogSink.h"
+
+#include <QtGlobal>
+
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace ov::app::startup_checks_test {
@@ -35,6 +43,51 @@ TEST(LaunchArgumentsTest, EachWordAsksWhatItNamesAndAnyOtherOptionIsUnknown) {
         EXPECT_EQ(arguments.request, c.request) << (c.words.empty() ? "(none)" : c.words.front());
     }
     EXPECT_EQ(readWords({"--frobnicate"}).unknown, "--frobnicate");
+}
+
+
+TEST(PlatformChoiceTest, APlatformIsTakenOnlyWhereItsDisplayIsThereAndItsPluginIsInstalled) {
+    const auto x11 = PlatformChoice{"xcb", "X11 (the display :0)"};
+    const auto x11NoWayland = PlatformChoice{"xcb", "X11 (the display :0; Qt's Wayland platform is not installed)"};
+    const auto wayland = PlatformChoice{"wayland", "Wayland (the display wayland-0)"};
+    struct Case {
+        const char* name;
+        DisplayFacts facts;
+        const char* session;
+        bool waylandInstalled;
+        std::optional<PlatformChoice> chosen;
+    };
+    const Case cases[] = {
+        {"X11 alone", {"", ":0", ""}, "x11", true, x11},
+        {"a Wayland session, its plugin installed", {"", ":0", "wayland-0"}, "wayland", true, wayland},
+        {"a Wayland session without the plugin", {"", ":0", "wayland-0"}, "wayland", false, x11NoWayland},
+        {"Wayland's display in an X11 session", {"", ":0", "wayland-0"}, "x11", true, x11},
+        {"Wayland alone, installed", {"", "", "wayland-0"}, "", true, wayland},
+        {"Wayland alone, not installed", {"", "", "wayland-0"}, "wayland", false, std::nullopt},
+        {"no display", {"", "", ""}, "", true, std::nullopt},
+        {"a platform asked for stands", {"wayland", ":0", "wayland-0"}, "x11", false, std::nullopt},
+        {"offscreen asked for stands", {"offscreen", "", ""}, "", true, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto installed = [&c](std::string_view platform) { return platform == "xcb" || c.waylandInstalled; };
+        EXPECT_EQ(choosePlatform(c.facts, c.session, installed), c.chosen);
+    }
+}
+
+TEST(QtMessageLogTest, WhatQtWritesGoesToTheLogMarkedAndStopsWhenTheObjectEnds) {
+    auto log = std::make_shared<RecordingLogSink>();
+    {
+        const QtMessageLog messages(log);
+        qWarning("Could not find the Qt platform plugin \"wayland\" in \"\"");
+        qInfo("an information");
+        qCritical("a critical one");
+    }
+    qWarning("after the end");
+    EXPECT_TRUE(log->contains("Qt: Could not find the Qt platform plugin \"wayland\" in \"\""));
+    EXPECT_TRUE(log->contains("Qt: an information"));
+    EXPECT_TRUE(log->contains("Qt: a critical one"));
+    EXPECT_FALSE(log->contains("after the end"));
 }
 
 } // namespace

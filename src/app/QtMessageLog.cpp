@@ -1,0 +1,68 @@
+#include "app/QtMessageLog.h"
+
+#include <QString>
+#include <QtGlobal>
+
+#include <mutex>
+#include <string>
+
+namespace ov::app {
+
+namespace {
+
+struct MessageLogState {
+    std::mutex lock;
+    std::shared_ptr<LogSink> log;
+    QtMessageHandler previous = nullptr;
+};
+
+MessageLogState& messageLogState() {
+    static MessageLogState state;
+    return state;
+}
+
+void toLog(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    auto& state = messageLogState();
+    std::unique_lock lock(state.lock);
+    auto log = state.log;
+    const auto previous = state.previous;
+    lock.unlock();
+    if (type == QtDebugMsg || !log) {
+        if (previous != nullptr) {
+            previous(type, context, message);
+        }
+        return;
+    }
+    const auto level = type == QtWarningMsg                           ? QtMessageLog::Level::warning
+                       : type == QtCriticalMsg || type == QtFatalMsg ? QtMessageLog::Level::error
+                                                                      : QtMessageLog::Level::information;
+    QtMessageLog::write(*log, level, message.toStdString());
+}
+
+} // namespace
+
+QtMessageLog::QtMessageLog(std::shared_ptr<LogSink> log) {
+    auto& state = messageLogState();
+    std::lock_guard lock(state.lock);
+    state.log = std::move(log);
+    state.previous = qInstallMessageHandler(toLog);
+}
+
+QtMessageLog::~QtMessageLog() {
+    auto& state = messageLogState();
+    std::lock_guard lock(state.lock);
+    qInstallMessageHandler(state.previous);
+    state.previous = nullptr;
+    state.log.reset();
+}
+
+void QtMessageLog::write(LogSink& log, Level level, std::string_view text) {
+    const std::string line = "Qt: " + std::string(text);
+    switch (level) {
+    case Level::information: log.info(LogCategory::app, line); break;
+    case Level::warning: log.warning(LogCategory::app, line); break;
+    case Level::error: log.error(LogCategory::app, line); break;
+    }
+}
+
+} // namespace ov::app
