@@ -25,7 +25,7 @@ TEST(SettingsWordingTest, KeyTablesHaveTheirCountsAndEveryKeyHasEnglish) {
         {"settings", SettingsWording::keys(), 72, "settings.general", "settings.openAtLoginDisplayAccount"},
         {"advanced", AdvancedWording::keys(), 95, "advanced.header", "advanced.stageLayoutTakesEffect"},
         {"about", AboutWording::keys(), 20, "about.version", "about.appleAudioDriverSampleNotice"},
-        {"permissions", PermissionsWording::keys(), 28, "permissions.accessibility",
+        {"permissions", PermissionsWording::keys(), 30, "permissions.accessibility",
          "permissions.displayAccessibilityCaption"},
         {"displayFiles", DisplayFilesWording::keys(), 10, "displayFiles.group", "displayFiles.answerDontShare"},
     });

@@ -6,12 +6,14 @@
 #include "platform/input/XTestDesktopInputPoster.h"
 #include "rendering/support/XvfbScreen.h"
 
+// GoogleTest before Xlib, whose macros (None, Bool) break GoogleTest's own names.
+#include <gtest/gtest.h>
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 #include <algorithm>
 #include <chrono>
-#include <gtest/gtest.h>
 #include <string>
 #include <thread>
 #include <vector>
