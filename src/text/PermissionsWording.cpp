@@ -28,6 +28,8 @@ namespace ov {
     X(ipv6OffSeveral, "permissions.ipv6OffSeveral")                                                          \
     X(ipv6OffPreferences, "permissions.ipv6OffPreferences")                                                  \
     X(ipv6OffSeveralPreferences, "permissions.ipv6OffSeveralPreferences")                                    \
+    X(ipv6OffManaged, "permissions.ipv6OffManaged")                                                          \
+    X(ipv6OffManagedSeveral, "permissions.ipv6OffManagedSeveral")                                            \
     X(linkLocalRepair, "permissions.linkLocalRepair")                                                        \
     X(linkLocalRepairQuestion, "permissions.linkLocalRepairQuestion")                                        \
     X(linkLocalRepairWarning, "permissions.linkLocalRepairWarning")                                          \
@@ -67,7 +69,10 @@ std::string linkLocalRepairTitle() { return text(Key::linkLocalRepair); }
 std::string linkLocalRepairQuestion() { return text(Key::linkLocalRepairQuestion); }
 std::string linkLocalRepairWarning() { return text(Key::linkLocalRepairWarning); }
 std::string linkLocalRepairButtonTitle() { return text(Key::linkLocalRepairButton); }
-PrivilegedPrompt linkLocalRepairPrompt() { return PrivilegedPrompt{text(Key::linkLocalRepairPrompt)}; }
+PrivilegedPrompt linkLocalRepairPrompt(const std::vector<std::string>& interfaces) {
+    return PrivilegedPrompt{
+        catalog().format(Key::linkLocalRepairPrompt, icutext::list(interfaces, catalog().presentationLocale()))};
+}
 
 std::string localNetworkCaption(LocalNetworkAccess access, Role role) {
     const bool display = role == Role::display;
@@ -89,7 +94,12 @@ std::string linkLocalCaption(const LinkLocalVerdict& verdict, bool canRepair, bo
         return text(Key::linkLocalCaption);
     }
     if (const auto* off = std::get_if<LinkLocalCause::IPv6Off>(&missing->cause.value)) {
-        return ipv6Off(off->services, settingsApp);
+        if (off->managed.empty()) {
+            return ipv6Off(off->services, settingsApp);
+        }
+        const auto repairable = off->repairable();
+        const auto managed = ipv6OffManaged(off->managed);
+        return repairable.empty() ? managed : ipv6Off(repairable, settingsApp) + " " + managed;
     }
     if (std::holds_alternative<LinkLocalCause::CgaBroken>(missing->cause.value)) {
         if (!canRepair) {
@@ -106,6 +116,11 @@ std::string ipv6Off(const std::vector<std::string>& services, SettingsAppStyle s
     const Key key = settings ? (several ? Key::ipv6OffSeveral : Key::ipv6Off)
                              : (several ? Key::ipv6OffSeveralPreferences : Key::ipv6OffPreferences);
     return catalog().format(key, icutext::list(services, catalog().presentationLocale()));
+}
+
+std::string ipv6OffManaged(const std::vector<std::string>& services) {
+    return catalog().format(services.size() >= 2 ? Key::ipv6OffManagedSeveral : Key::ipv6OffManaged,
+                            icutext::list(services, catalog().presentationLocale()));
 }
 
 std::vector<std::string_view> keys() { return TextCatalog::keys<Key>(); }

@@ -36,7 +36,9 @@ std::string linkLocalRepairTitle();
 std::string linkLocalRepairQuestion();
 std::string linkLocalRepairWarning();
 std::string linkLocalRepairButtonTitle();
-PrivilegedPrompt linkLocalRepairPrompt();
+/// The administrator prompt's words: the interfaces whose IPv6 and address generation the repair
+/// turns back on.
+PrivilegedPrompt linkLocalRepairPrompt(const std::vector<std::string>& interfaces);
 
 std::string localNetworkCaption(LocalNetworkAccess access, Role role);
 /// The caption under the link-local state, from the verdict and the repair flags of its status
@@ -46,6 +48,8 @@ std::string linkLocalCaption(const LinkLocalVerdict& verdict, bool canRepair, bo
 /// The network services joined into one list of the user's language; a singular text for fewer
 /// than two names.
 std::string ipv6Off(const std::vector<std::string>& services, SettingsAppStyle settingsApp);
+/// The same for services whose IPv6 NetworkManager keeps off: they are turned on in its settings.
+std::string ipv6OffManaged(const std::vector<std::string>& services);
 
 std::vector<std::string_view> keys();
 

@@ -7,10 +7,24 @@
 #include <asio/co_spawn.hpp>
 #include <asio/io_context.hpp>
 
+#include <net/if.h>
+#include <sys/socket.h>
+
+#include <algorithm>
 #include <fstream>
+#include <utility>
 
 namespace ov::app::proc_link_local_test {
 namespace {
+
+using KernelReading = ProcLinkLocalAddressService::KernelReading;
+
+std::vector<std::uint8_t> address(std::initializer_list<std::uint8_t> start, std::size_t size = 16) {
+    std::vector<std::uint8_t> bytes(start);
+    bytes.resize(size, 0);
+    bytes.back() = 1;
+    return bytes;
+}
 
 class ProcLinkLocalAddressServiceTest : public ::testing::Test {
 protected:
@@ -27,23 +41,147 @@ protected:
         std::ofstream(folder / interface / "disable_ipv6") << disabled << "\n";
         std::ofstream(folder / interface / "addr_gen_mode") << generation << "\n";
     }
+    /// A link in the kernel's answer, with these addresses.
+    void link(const std::string& name, bool up, std::vector<std::vector<std::uint8_t>> addresses = {}) {
+        const auto index = static_cast<std::uint32_t>(kernel.links.size() + 2);
+        netlink::KernelLink entry;
+        entry.index = index;
+        entry.name = name;
+        entry.flags = up ? IFF_UP | IFF_RUNNING : 0;
+        kernel.links.push_back(entry);
+        for (auto& bytes : addresses) {
+            const auto family = static_cast<std::uint8_t>(bytes.size() == 4 ? AF_INET : AF_INET6);
+            kernel.addresses.push_back({index, family, std::move(bytes), 64});
+        }
+    }
+    ProcLinkLocalAddressService service(std::shared_ptr<AdministratorBatchRunner> runner = nullptr) {
+        return ProcLinkLocalAddressService(
+            std::move(runner), folder, [this] { return kernel; },
+            [this](const std::string& interface) {
+                asked.push_back(interface);
+                return std::find(managed.begin(), managed.end(), interface) != managed.end();
+            });
+    }
+    /// Runs the service's repair through a runner whose batch always completes; answers the
+    /// batches it was given.
+    std::vector<std::string> repairBatches(ProcLinkLocalAddressService& repairing) {
+        asio::co_spawn(io, repairing.repair(prompt), [](std::exception_ptr error) { EXPECT_FALSE(error); });
+        io.restart();
+        io.run();
+        return std::exchange(ran, {});
+    }
+    std::shared_ptr<AdministratorBatchRunner> recordingRunner() {
+        AdministratorBatchRunner::Executor scripted = [this](std::string batch) -> asio::awaitable<AdministratorBatchReply> {
+            ran.push_back(std::move(batch));
+            co_return AdministratorBatchReply{AdministratorBatchReply::Output{"OVSTEP:L1 0\nOVDONE 0\n"}};
+        };
+        return std::make_shared<AdministratorBatchRunner>(io.get_executor(), false, log, scripted, [] { return true; });
+    }
 
     std::filesystem::path folder;
+    KernelReading kernel;
+    std::vector<std::string> managed;
+    std::vector<std::string> asked;
+    std::vector<std::string> ran;
+    RecordingLogSink log;
+    const PrivilegedPrompt prompt{"repair"};
     asio::io_context io;
 };
 
-TEST_F(ProcLinkLocalAddressServiceTest, InterfacesWithIPv6OrAddressGenerationOff) {
-    configure("all", 1, 0);
-    configure("lo", 1, 0);
-    configure("eth0", 0, 0);
+TEST_F(ProcLinkLocalAddressServiceTest, OnlyALinkThatIsUpWithoutItsAddressLacksItAndOnlyAnUnmanagedOneIsRepaired) {
+    const auto fe80 = address({0xfe, 0x80});
+    struct Row {
+        const char* name;
+        bool up;
+        std::vector<std::vector<std::uint8_t>> addresses;
+        int disabled;
+        int generation;
+        bool managed;
+        bool off;
+    };
+    const Row rows[] = {
+        // NetworkManager and systemd-networkd turn generation off and add the address themselves.
+        {"wlp2s0", true, {address({192, 168, 1}, 4), fe80}, 0, 1, true, false},
+        {"enp0s31f6", true, {fe80}, 0, 1, false, false},
+        {"veth0", true, {address({192, 0, 2}, 4)}, 1, 0, false, true},
+        // Neither IPv4 link-local, a global address nor a site-local one is the link-local one.
+        {"usb0", true, {address({169, 254, 7}, 4), address({0x20, 0x01, 0x0d, 0xb8}), address({0xfe, 0xc0})}, 0, 1,
+         false, true},
+        // A link that is down has nothing to lack.
+        {"eth1", false, {}, 0, 1, false, false},
+        {"eth2", false, {}, 1, 0, false, false},
+        // Generation on: its address is still to come.
+        {"eth0", true, {}, 0, 0, false, false},
+        {"usb1", true, {}, 0, 2, false, false},  // stable-privacy addresses: still generated
+        // Truly without one, but NetworkManager's: IPv6 is turned on in its settings.
+        {"enp5s0", true, {address({10, 0, 0}, 4)}, 0, 1, true, true},
+    };
+    std::vector<std::string> names;
+    std::vector<std::string> off;
+    std::vector<std::string> repaired;
+    for (const auto& row : rows) {
+        configure(row.name, row.disabled, row.generation);
+        link(row.name, row.up, row.addresses);
+        names.push_back(row.name);
+        if (row.managed) {
+            managed.push_back(row.name);
+        }
+        if (row.off) {
+            off.push_back(row.name);
+            if (!row.managed) {
+                repaired.push_back(row.name);
+            }
+        }
+    }
+    // Gone from the kernel's links, and not a kernel name.
+    configure("gone0", 1, 1);
+    names.insert(names.end(), {"gone0", "../all", "veth0"});
+    std::sort(off.begin(), off.end());
+    std::sort(repaired.begin(), repaired.end());
+
+    auto judging = service(recordingRunner());
+    EXPECT_EQ(judging.servicesWithIPv6Off(names), off);
+    EXPECT_TRUE(asked.empty()) << "NetworkManager is asked only of links that lack their address";
+    EXPECT_EQ(judging.managedServices(off), std::vector<std::string>{"enp5s0"});
+    EXPECT_EQ(judging.interfacesToRepair(), repaired);
+    EXPECT_EQ(judging.secureNeighborState(), SecureNeighborState{});
+
+    const auto batches = repairBatches(judging);
+    ASSERT_EQ(batches.size(), 1u);
+    for (const auto& row : rows) {
+        const bool named = batches[0].find("net/ipv6/conf/" + std::string(row.name) + "/") != std::string::npos;
+        EXPECT_EQ(named, row.off && !row.managed) << row.name << "\n" << batches[0];
+    }
+}
+
+TEST_F(ProcLinkLocalAddressServiceTest, TheRepairTurnsOnOnlyWhatTheLastAnswerNamedAndStillLacks) {
     configure("veth0", 1, 0);
-    configure("wlan0", 0, 1);
-    configure("usb0", 0, 2); // stable-privacy addresses: still generated
-    ProcLinkLocalAddressService service(nullptr, folder);
-    EXPECT_EQ(service.interfacesWithIPv6Off(), (std::vector<std::string>{"veth0", "wlan0"}));
-    EXPECT_EQ(service.servicesWithIPv6Off({"wlan0", "eth0", "gone0", "../all", "veth0"}),
-              (std::vector<std::string>{"veth0", "wlan0"}));
-    EXPECT_EQ(service.secureNeighborState(), SecureNeighborState{});
+    configure("veth1", 1, 0);
+    configure("usb0", 0, 1);
+    link("veth0", true);
+    link("veth1", true);
+    link("usb0", true);
+    auto judging = service(recordingRunner());
+    EXPECT_TRUE(repairBatches(judging).empty()) << "nothing named yet: nothing is repaired";
+
+    // Other links lacking theirs are not the ones the row names.
+    ASSERT_EQ(judging.servicesWithIPv6Off({"veth0", "usb0"}), (std::vector<std::string>{"usb0", "veth0"}));
+    auto batches = repairBatches(judging);
+    ASSERT_EQ(batches.size(), 1u);
+    EXPECT_NE(batches[0].find("net/ipv6/conf/veth0/"), std::string::npos);
+    EXPECT_NE(batches[0].find("net/ipv6/conf/usb0/"), std::string::npos);
+    EXPECT_EQ(batches[0].find("veth1"), std::string::npos) << batches[0];
+
+    // Between the answer and the repair usb0 got its address and NetworkManager took veth0 over.
+    kernel.addresses.push_back({kernel.links[2].index, AF_INET6, address({0xfe, 0x80}), 64});
+    managed = {"veth0"};
+    EXPECT_TRUE(judging.interfacesToRepair().empty());
+    EXPECT_TRUE(repairBatches(judging).empty());
+
+    // An empty answer leaves nothing for a repair.
+    managed.clear();
+    ASSERT_TRUE(judging.servicesWithIPv6Off({"usb0"}).empty());
+    EXPECT_TRUE(repairBatches(judging).empty());
 }
 
 TEST_F(ProcLinkLocalAddressServiceTest, TheBatchTurnsEachInterfaceBackOnAndTakesOnlyKernelNames) {
@@ -66,6 +204,7 @@ TEST_F(ProcLinkLocalAddressServiceTest, TheBatchTurnsEachInterfaceBackOnAndTakes
 
 TEST_F(ProcLinkLocalAddressServiceTest, TheRunnersOutcomeBecomesTheRepairsFailure) {
     configure("veth0", 1, 0);
+    link("veth0", true);
     struct Row {
         std::optional<DisplayAccountChangeFailure> runner;
         std::optional<LinkLocalRepairFailure> repair;
@@ -89,14 +228,13 @@ TEST_F(ProcLinkLocalAddressServiceTest, TheRunnersOutcomeBecomesTheRepairsFailur
             }
             co_return AdministratorBatchReply{AdministratorBatchReply::Output{"OVSTEP:L1 0\nOVDONE 0\n"}};
         };
-        RecordingLogSink log;
         auto runner = std::make_shared<AdministratorBatchRunner>(
             io.get_executor(), false, log, scripted,
             [damaged = row.runner == DisplayAccountChangeFailure::damaged] { return !damaged; });
-        ProcLinkLocalAddressService service(runner, folder);
+        auto repairing = service(runner);
+        ASSERT_EQ(repairing.servicesWithIPv6Off({"veth0"}), std::vector<std::string>{"veth0"});
         std::optional<LinkLocalRepairFailure> failure;
-        const PrivilegedPrompt prompt{"repair"};
-        asio::co_spawn(io, service.repair(prompt), [&failure](std::exception_ptr error) {
+        asio::co_spawn(io, repairing.repair(prompt), [&failure](std::exception_ptr error) {
             if (!error) {
                 return;
             }

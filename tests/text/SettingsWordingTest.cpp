@@ -25,7 +25,7 @@ TEST(SettingsWordingTest, KeyTablesHaveTheirCountsAndEveryKeyHasEnglish) {
         {"settings", SettingsWording::keys(), 72, "settings.general", "settings.openAtLoginDisplayAccount"},
         {"advanced", AdvancedWording::keys(), 95, "advanced.header", "advanced.stageLayoutTakesEffect"},
         {"about", AboutWording::keys(), 20, "about.version", "about.appleAudioDriverSampleNotice"},
-        {"permissions", PermissionsWording::keys(), 28, "permissions.accessibility",
+        {"permissions", PermissionsWording::keys(), 30, "permissions.accessibility",
          "permissions.displayAccessibilityCaption"},
         {"displayFiles", DisplayFilesWording::keys(), 10, "displayFiles.group", "displayFiles.answerDontShare"},
     });
@@ -190,6 +190,18 @@ TEST(PermissionsWordingTest, LocalNetworkAndLinkLocalCaptions) {
                   LinkLocalVerdict::missing({"eth0"}, LinkLocalCause::ipv6Off({"Wired", "Dock"})), false, false,
                   SettingsAppStyle::systemPreferences),
               "IPv6 is turned off for Wired and Dock. Turn it on for them in the network settings.");
+    // NetworkManager's links are turned on in its settings; the others may also be repaired here.
+    EXPECT_EQ(PermissionsWording::linkLocalCaption(
+                  LinkLocalVerdict::missing({"eth0"}, LinkLocalCause::ipv6Off({"eth0"}, {"eth0"})), true, false, style),
+              "NetworkManager keeps IPv6 turned off for eth0. Turn it on for that connection in the network settings.");
+    EXPECT_EQ(PermissionsWording::linkLocalCaption(
+                  LinkLocalVerdict::missing({"eth0", "eth1", "usb0"},
+                                            LinkLocalCause::ipv6Off({"eth0", "eth1", "usb0"}, {"eth0", "eth1"})),
+                  true, false, style),
+              "IPv6 is turned off for usb0. Turn it on in the network settings. NetworkManager keeps IPv6 turned off "
+              "for eth0 and eth1. Turn it on for those connections in the network settings.");
+    EXPECT_EQ(PermissionsWording::linkLocalRepairPrompt({"usb0", "veth0"}).text,
+              "Orvane needs an administrator to turn IPv6 and its address generation back on for usb0 and veth0.");
     EXPECT_EQ(PermissionsWording::ipv6Off({}, style), "IPv6 is turned off for . Turn it on in the network settings.");
     EXPECT_EQ(PermissionsWording::ipv6Off({"Wired"}, style), "IPv6 is turned off for Wired. Turn it on in the network settings.");
 }

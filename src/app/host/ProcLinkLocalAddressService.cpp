@@ -1,10 +1,13 @@
 #include "app/host/ProcLinkLocalAddressService.h"
 
 #include "platform/commands/AdministratorScript.h"
+#include "platform/network/NetworkManagerDevices.h"
+#include "platform/network/RouteNetlink.h"
+
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <fstream>
-#include <system_error>
 
 namespace ov::app {
 
@@ -19,11 +22,26 @@ std::optional<std::int64_t> readNumber(const std::filesystem::path& file) {
     return value;
 }
 
+bool isLinkLocal(const netlink::KernelAddress& address) {
+    return address.family == AF_INET6 && address.address.size() == 16 && address.address[0] == 0xfe &&
+           (address.address[1] & 0xc0) == 0x80;
+}
+
 } // namespace
 
 ProcLinkLocalAddressService::ProcLinkLocalAddressService(std::shared_ptr<AdministratorBatchRunner> runner,
-                                                         std::filesystem::path configurationFolder)
-    : runner_(std::move(runner)), folder_(std::move(configurationFolder)) {}
+                                                         std::filesystem::path configurationFolder,
+                                                         KernelReader kernel, ManagerQuery manages)
+    : runner_(std::move(runner)), folder_(std::move(configurationFolder)), kernel_(std::move(kernel)),
+      manages_(std::move(manages)) {}
+
+ProcLinkLocalAddressService::KernelReading ProcLinkLocalAddressService::readKernel() {
+    return {netlink::readLinks(), netlink::readAddresses()};
+}
+
+bool ProcLinkLocalAddressService::networkManagerManages(const std::string& interface) {
+    return NetworkManagerDevices::manages(interface);
+}
 
 bool ProcLinkLocalAddressService::isPlausibleInterfaceName(std::string_view name) {
     if (name.empty() || name.size() > 15 || name == "." || name == "..") {
@@ -35,37 +53,59 @@ bool ProcLinkLocalAddressService::isPlausibleInterfaceName(std::string_view name
     });
 }
 
-bool ProcLinkLocalAddressService::isOff(const std::string& interface) const {
-    if (!isPlausibleInterfaceName(interface)) {
-        return false;
+std::vector<std::string> ProcLinkLocalAddressService::lacking(std::vector<std::string> among) const {
+    std::erase_if(among, [](const std::string& name) { return !isPlausibleInterfaceName(name); });
+    std::sort(among.begin(), among.end());
+    among.erase(std::unique(among.begin(), among.end()), among.end());
+    if (among.empty()) {
+        return among;
     }
-    const auto folder = folder_ / interface;
-    return readNumber(folder / "disable_ipv6").value_or(0) != 0 || readNumber(folder / "addr_gen_mode").value_or(0) == 1;
+    const auto kernel = kernel_();
+    std::erase_if(among, [&](const std::string& name) {
+        const auto link = std::find_if(kernel.links.begin(), kernel.links.end(),
+                                       [&name](const netlink::KernelLink& link) { return link.name == name; });
+        // A link that is down has no addresses to lack, and loopback never carries a link-local one.
+        if (link == kernel.links.end() || !link->isUp() || link->isLoopback()) {
+            return true;
+        }
+        const bool hasLinkLocal =
+            std::any_of(kernel.addresses.begin(), kernel.addresses.end(), [&link](const netlink::KernelAddress& address) {
+                return address.index == link->index && isLinkLocal(address);
+            });
+        if (hasLinkLocal) {
+            return true;
+        }
+        const auto folder = folder_ / name;
+        const bool off = readNumber(folder / "disable_ipv6").value_or(0) != 0 ||
+                         readNumber(folder / "addr_gen_mode").value_or(0) == 1;
+        return !off;
+    });
+    return among;
 }
 
 std::vector<std::string> ProcLinkLocalAddressService::servicesWithIPv6Off(std::vector<std::string> among) {
-    std::vector<std::string> off;
-    for (auto& interface : among) {
-        if (isOff(interface)) {
-            off.push_back(std::move(interface));
-        }
-    }
-    std::sort(off.begin(), off.end());
-    off.erase(std::unique(off.begin(), off.end()), off.end());
+    auto off = lacking(std::move(among));
+    const std::lock_guard lock(mutex_);
+    reported_ = off;
     return off;
 }
 
-std::vector<std::string> ProcLinkLocalAddressService::interfacesWithIPv6Off() const {
-    std::vector<std::string> off;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(folder_, error)) {
-        const auto name = entry.path().filename().string();
-        if (name != "all" && name != "default" && name != "lo" && isOff(name)) {
-            off.push_back(name);
-        }
+std::vector<std::string> ProcLinkLocalAddressService::managedServices(std::vector<std::string> among) {
+    std::erase_if(among, [this](const std::string& name) { return !manages_(name); });
+    return among;
+}
+
+std::vector<std::string> ProcLinkLocalAddressService::interfacesToRepair() const {
+    std::vector<std::string> reported;
+    {
+        const std::lock_guard lock(mutex_);
+        reported = reported_;
     }
-    std::sort(off.begin(), off.end());
-    return off;
+    // Read again: the links may have changed since the row was shown, and a link NetworkManager took
+    // over meanwhile is its own.
+    auto still = lacking(std::move(reported));
+    std::erase_if(still, [this](const std::string& name) { return manages_(name); });
+    return still;
 }
 
 std::string ProcLinkLocalAddressService::repairBatch(const std::vector<std::string>& interfaces) {
@@ -93,7 +133,7 @@ std::string ProcLinkLocalAddressService::repairBatch(const std::vector<std::stri
 }
 
 asio::awaitable<void> ProcLinkLocalAddressService::repair(const PrivilegedPrompt& prompt) {
-    const auto interfaces = interfacesWithIPv6Off();
+    const auto interfaces = interfacesToRepair();
     if (interfaces.empty()) {
         co_return;
     }

@@ -1,51 +1,81 @@
 #pragma once
 
 #include "platform/commands/AdministratorBatchRunner.h"
+#include "platform/network/RouteNetlinkMessages.h"
 #include "ports/link/LinkPorts.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace ov::app {
 
-/// The link-local address service of this system. An interface lacks its IPv6 link-local address
-/// here when IPv6 is switched off on it ("disable_ipv6") or its address generation is turned off
-/// ("addr_gen_mode" 1), both read from /proc/sys/net/ipv6/conf/<interface>/. The repair is one
-/// administrator batch that turns address generation and IPv6 back on for every such interface (IPv6
-/// is switched off and on again, so the kernel makes the address at once). This system has no
-/// secure neighbour discovery: that state always reads as unknown.
+/// The link-local address service of this system. An interface has IPv6 off here only when it
+/// truly lacks its link-local address: it is up, carries no fe80::/10 address (both read over
+/// rtnetlink) and has IPv6 switched off ("disable_ipv6") or address generation turned off
+/// ("addr_gen_mode" 1) in /proc/sys/net/ipv6/conf/<interface>/. Those switches alone say nothing:
+/// NetworkManager and systemd-networkd turn address generation off on every link they manage,
+/// because they add the link-local address themselves. The repair is one administrator batch that
+/// turns address generation and IPv6 back on (IPv6 is switched off and on again, so the kernel makes
+/// the address at once) on the interfaces the last `servicesWithIPv6Off` named, as far as they still
+/// lack it and NetworkManager does not manage them. This system has no secure neighbour discovery:
+/// that state always reads as unknown.
 ///
 /// Promises: an interface name enters a path or the batch only when it is a plausible kernel name
 /// (1 to 15 characters of letters, digits and "-_.:@", not "." or ".."); others are skipped. An
 /// interface that disappears between the reading and the batch makes its lines fail quietly; the
-/// batch still turns the others on.
+/// batch still turns the others on. Safe to call from any thread; the NetworkManager question may
+/// wait up to 2 s per bus call.
 class ProcLinkLocalAddressService final : public LinkLocalAddressService {
 public:
+    /// The kernel's links and their addresses, as rtnetlink dumps them.
+    struct KernelReading {
+        std::vector<netlink::KernelLink> links;
+        std::vector<netlink::KernelAddress> addresses;
+    };
+    using KernelReader = std::function<KernelReading()>;
+    /// Whether a network manager manages the interface.
+    using ManagerQuery = std::function<bool(const std::string& interface)>;
+
     ProcLinkLocalAddressService(std::shared_ptr<AdministratorBatchRunner> runner,
-                                std::filesystem::path configurationFolder = "/proc/sys/net/ipv6/conf");
+                                std::filesystem::path configurationFolder = "/proc/sys/net/ipv6/conf",
+                                KernelReader kernel = readKernel, ManagerQuery manages = networkManagerManages);
 
     SecureNeighborState secureNeighborState() override { return {}; }
-    /// The interfaces among those named whose IPv6 or address generation is off, sorted.
+    /// The interfaces among those named that lack their link-local address with IPv6 or address
+    /// generation off, sorted; they are what the next repair may turn on.
     std::vector<std::string> servicesWithIPv6Off(std::vector<std::string> among) override;
+    /// The interfaces among those named that NetworkManager manages, in their order.
+    std::vector<std::string> managedServices(std::vector<std::string> among) override;
     /// Throws `LinkLocalRepairError`: `cancelled` when the prompt was dismissed, `damaged` when the
     /// runner refused this copy, `failed` otherwise. Nothing to repair returns at once.
     asio::awaitable<void> repair(const PrivilegedPrompt& prompt) override;
 
-    /// Every interface of the folder whose IPv6 or address generation is off ("all", "default" and
-    /// "lo" aside), sorted.
-    std::vector<std::string> interfacesWithIPv6Off() const;
+    /// What a repair would turn on now: the interfaces the last `servicesWithIPv6Off` named that
+    /// still lack their address and that NetworkManager does not manage, sorted.
+    std::vector<std::string> interfacesToRepair() const;
     /// The batch that turns IPv6 and address generation back on for these interfaces.
     static std::string repairBatch(const std::vector<std::string>& interfaces);
     static bool isPlausibleInterfaceName(std::string_view name);
 
+    /// One dump of the kernel's links and one of its addresses.
+    static KernelReading readKernel();
+    /// NetworkManager's answer on the system bus.
+    static bool networkManagerManages(const std::string& interface);
+
 private:
-    bool isOff(const std::string& interface) const;
+    std::vector<std::string> lacking(std::vector<std::string> among) const;
 
     std::shared_ptr<AdministratorBatchRunner> runner_;
     std::filesystem::path folder_;
+    KernelReader kernel_;
+    ManagerQuery manages_;
+    mutable std::mutex mutex_;
+    std::vector<std::string> reported_;
 };
 
 } // namespace ov::app

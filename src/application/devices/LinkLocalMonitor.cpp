@@ -196,7 +196,12 @@ void LinkLocalMonitor::check(const std::optional<LinkFacts>& given) {
     if (!lacking.empty()) {
         state = addresses_->secureNeighborState();
         auto services = addresses_->servicesWithIPv6Off(lacking);
-        cause = services.empty() ? state->cause() : LinkLocalCause::ipv6Off(std::move(services));
+        if (services.empty()) {
+            cause = state->cause();
+        } else {
+            auto managed = addresses_->managedServices(services);
+            cause = LinkLocalCause::ipv6Off(std::move(services), std::move(managed));
+        }
     }
     const auto previous = tracker_.verdict;
     tracker_.observe(lacking, cause, clock_->now(), networkChanged);

@@ -25,7 +25,8 @@ class SystemEventSource;
 /// Whether this machine's links carry their IPv6 link-local addresses, as the display shows it.
 /// `canRepair`: the user running the program administers this machine (read when the monitor
 /// starts), so a repair may be offered. The repair this system has turns IPv6 and address
-/// generation back on, so it is offered for that cause only.
+/// generation back on, so it is offered for that cause only, and only while some service it names
+/// is one no network manager keeps.
 struct LinkLocalStatus {
     LinkLocalVerdict verdict;
     bool canRepair = false;
@@ -35,9 +36,12 @@ struct LinkLocalStatus {
     /// The status a monitor holds before it observed anything.
     static LinkLocalStatus initial() { return {LinkLocalVerdict::ok(), true, false, false}; }
 
-    bool offersRepair() const {
+    bool offersRepair() const { return canRepair && !repairable().empty(); }
+    /// The services the repair would turn back on: those with IPv6 off that no network manager keeps.
+    std::vector<std::string> repairable() const {
         const auto cause = verdict.cause();
-        return canRepair && cause && std::holds_alternative<LinkLocalCause::IPv6Off>(cause->value);
+        const auto* off = cause ? std::get_if<LinkLocalCause::IPv6Off>(&cause->value) : nullptr;
+        return off ? off->repairable() : std::vector<std::string>{};
     }
     bool isMissing() const { return verdict.isMissing(); }
     bool operator==(const LinkLocalStatus&) const = default;

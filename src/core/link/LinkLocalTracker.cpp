@@ -4,7 +4,19 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 namespace ov {
+
+std::vector<std::string> LinkLocalCause::IPv6Off::repairable() const {
+    std::vector<std::string> left;
+    for (const auto& service : services) {
+        if (std::find(managed.begin(), managed.end(), service) == managed.end()) {
+            left.push_back(service);
+        }
+    }
+    return left;
+}
 
 LinkLocalCause SecureNeighborState::cause() const {
     if (opmode == 1 && opstate == 0) {
@@ -57,6 +69,7 @@ std::size_t std::hash<ov::LinkLocalCause>::operator()(const ov::LinkLocalCause& 
     ov::hashCombine(seed, cause.value.index());
     if (const auto* off = std::get_if<ov::LinkLocalCause::IPv6Off>(&cause.value)) {
         ov::hashRange(seed, off->services);
+        ov::hashRange(seed, off->managed);
     }
     return seed;
 }

@@ -18,6 +18,11 @@ namespace ov {
 struct LinkLocalCause {
     struct IPv6Off {
         std::vector<std::string> services; ///< the network services with IPv6 switched off
+        /// Those of them a network manager keeps: their IPv6 is turned on in its settings, and this
+        /// program's repair leaves them alone.
+        std::vector<std::string> managed;
+        /// The services the repair may turn back on, in their order.
+        std::vector<std::string> repairable() const;
         bool operator==(const IPv6Off&) const = default;
     };
     struct CgaBroken {
@@ -28,7 +33,9 @@ struct LinkLocalCause {
     };
     std::variant<IPv6Off, CgaBroken, Unknown> value{Unknown{}};
 
-    static LinkLocalCause ipv6Off(std::vector<std::string> services) { return {IPv6Off{std::move(services)}}; }
+    static LinkLocalCause ipv6Off(std::vector<std::string> services, std::vector<std::string> managed = {}) {
+        return {IPv6Off{std::move(services), std::move(managed)}};
+    }
     static LinkLocalCause cgaBroken() { return {CgaBroken{}}; }
     static LinkLocalCause unknown() { return {Unknown{}}; }
 

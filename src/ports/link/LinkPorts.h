@@ -83,8 +83,12 @@ public:
     virtual SecureNeighborState secureNeighborState() = 0;
     /// The network services on these interfaces whose IPv6 is turned off.
     virtual std::vector<std::string> servicesWithIPv6Off(std::vector<std::string> among) = 0;
-    /// Repairs link-local addressing through one administrator batch; throws
-    /// `LinkLocalRepairError` (`cancelled`, `damaged`, `failed`).
+    /// Those of these services whose IPv6 a network manager keeps: the user turns it on in its
+    /// settings, and `repair` never touches them.
+    virtual std::vector<std::string> managedServices(std::vector<std::string> among) = 0;
+    /// Repairs link-local addressing through one administrator batch, on the services the last
+    /// `servicesWithIPv6Off` named and no managed one; throws `LinkLocalRepairError` (`cancelled`,
+    /// `damaged`, `failed`).
     virtual asio::awaitable<void> repair(const PrivilegedPrompt& prompt) = 0;
 };
 

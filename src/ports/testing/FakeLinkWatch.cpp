@@ -1,5 +1,7 @@
 #include "ports/testing/FakeLinkWatch.h"
 
+#include <algorithm>
+
 namespace ov::testing {
 
 asio::awaitable<LinkFacts> FakeLinkInspector::currentFacts() { co_return *facts_.latest(); }
@@ -23,6 +25,14 @@ std::vector<std::string> FakeLinkLocalAddressService::servicesWithIPv6Off(std::v
     return servicesOff_;
 }
 
+std::vector<std::string> FakeLinkLocalAddressService::managedServices(std::vector<std::string> among) {
+    const std::lock_guard lock(mutex_);
+    std::erase_if(among, [this](const std::string& service) {
+        return std::find(managed_.begin(), managed_.end(), service) == managed_.end();
+    });
+    return among;
+}
+
 asio::awaitable<void> FakeLinkLocalAddressService::repair(const PrivilegedPrompt&) {
     const std::lock_guard lock(mutex_);
     ++repairs_;
@@ -32,6 +42,11 @@ asio::awaitable<void> FakeLinkLocalAddressService::repair(const PrivilegedPrompt
 void FakeLinkLocalAddressService::setServicesWithIPv6Off(std::vector<std::string> services) {
     const std::lock_guard lock(mutex_);
     servicesOff_ = std::move(services);
+}
+
+void FakeLinkLocalAddressService::setManagedServices(std::vector<std::string> services) {
+    const std::lock_guard lock(mutex_);
+    managed_ = std::move(services);
 }
 
 int FakeLinkLocalAddressService::reads() const {

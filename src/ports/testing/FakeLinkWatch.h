@@ -28,15 +28,19 @@ class FakeLinkLocalAddressService final : public LinkLocalAddressService {
 public:
     SecureNeighborState secureNeighborState() override;
     std::vector<std::string> servicesWithIPv6Off(std::vector<std::string> among) override;
+    /// The managed services set, as far as they are among those asked of.
+    std::vector<std::string> managedServices(std::vector<std::string> among) override;
     asio::awaitable<void> repair(const PrivilegedPrompt& prompt) override;
 
     void setServicesWithIPv6Off(std::vector<std::string> services);
+    void setManagedServices(std::vector<std::string> services);
     int reads() const;
     int repairs() const;
 
 private:
     mutable std::mutex mutex_;
     std::vector<std::string> servicesOff_;
+    std::vector<std::string> managed_;
     int reads_ = 0;
     int repairs_ = 0;
 };

@@ -9,7 +9,9 @@ namespace {
 
 using PermissionsEdit = IntentRunner<PermissionsSettingsSnapshot, PermissionsSettingsIntent>::Edit;
 
-asio::awaitable<void> permissionsCall(PermissionsSettingsFacade& facade, PermissionsSettingsIntent intent) {
+/// `shown`: the snapshot the page shows as the intent is given, whose repair the prompt names.
+asio::awaitable<void> permissionsCall(PermissionsSettingsFacade& facade, PermissionsSettingsIntent intent,
+                                      const PermissionsSettingsSnapshot& shown) {
     using Intent = PermissionsSettingsIntent;
     switch (intent) {
     case Intent::requestScreenRecording:
@@ -25,7 +27,7 @@ asio::awaitable<void> permissionsCall(PermissionsSettingsFacade& facade, Permiss
     case Intent::relaunch:
         return facade.relaunchApp();
     case Intent::repairLinkLocal:
-        return facade.repairLinkLocalAddresses(PermissionsWording::linkLocalRepairPrompt());
+        return facade.repairLinkLocalAddresses(PermissionsWording::linkLocalRepairPrompt(shown.linkLocal.repairable()));
     case Intent::requestDesktopControl:
         return facade.requestDesktopControl();
     case Intent::shareFiles:
@@ -120,9 +122,10 @@ TaskHandle<void> PermissionsSettingsViewModel::run(Intent intent) {
             }
         };
     }
-    return runner_.run(intent, std::move(edit), [facade = facade_, intent]() -> asio::awaitable<void> {
-        co_await permissionsCall(*facade, intent);
-    });
+    return runner_.run(intent, std::move(edit),
+                       [facade = facade_, intent, shown = runner_.snapshot()]() -> asio::awaitable<void> {
+                           co_await permissionsCall(*facade, intent, shown);
+                       });
 }
 
 } // namespace ov::presentation

@@ -202,6 +202,45 @@ TEST_F(LinkLocalMonitorTest, OnlyIPv6SwitchedOffIsRepairedAndTheRepairIsJudged) 
     EXPECT_EQ(clock->sleeperCount(), 0u);
 }
 
+TEST_F(LinkLocalMonitorTest, ServicesANetworkManagerKeepsAreNamedButNeverRepaired) {
+    struct Row {
+        const char* what;
+        std::vector<std::string> managed;
+        bool offers;
+    };
+    const Row rows[] = {
+        {"none managed", {}, true},
+        {"one of two managed", {"eth1"}, true},
+        {"all managed", {"eth1", "usb0"}, false},
+    };
+    addresses->setServicesWithIPv6Off({"eth1", "usb0"});
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        addresses->setManagedServices(row.managed);
+        auto other = makeMonitor(administrator);
+        other->start();
+        step.runReady();
+        publish(factsWith({linkInterface("usb0", LinkKind::usbNetwork, true, false),
+                           linkInterface("eth1", LinkKind::ethernet, true, false)}));
+        clock->advance(TimeSpan::seconds(20));
+        ASSERT_EQ(other->status().verdict,
+                  LinkLocalVerdict::missing({"eth1", "usb0"}, LinkLocalCause::ipv6Off({"eth1", "usb0"}, row.managed)));
+        EXPECT_EQ(other->status().offersRepair(), row.offers);
+        const int before = addresses->repairs();
+        auto repair = spawnTask(step.executor(), [other]() -> asio::awaitable<void> {
+            const PrivilegedPrompt prompt{"repair"};
+            co_await other->repair(prompt);
+        });
+        step.runReady();
+        EXPECT_EQ(addresses->repairs() - before, row.offers ? 1 : 0);
+        clock->advance(LinkLocalMonitor::repairSettling);
+        step.runReady();
+        other->stop();
+        step.runReady();
+        publish(factsWith({}));
+    }
+}
+
 TEST_F(LinkLocalMonitorTest, ARepairIsOfferedOnlyToAnAdministrator) {
     EXPECT_EQ(administrator->reads, 1) << "read once, at the start";
     monitor->start();

@@ -11,6 +11,17 @@ const std::vector<std::string> en0{"en0"};
 const std::vector<std::string> en0en1{"en0", "en1"};
 const LinkLocalCause off = LinkLocalCause::ipv6Off({"Wi-Fi"});
 
+TEST(LinkLocalTrackerTest, TheRepairableServicesAreThoseNoNetworkManagerKeeps) {
+    const auto mixed = LinkLocalCause::IPv6Off{{"eth0", "usb0", "veth0"}, {"eth0", "veth0"}};
+    EXPECT_EQ(mixed.repairable(), std::vector<std::string>{"usb0"});
+    EXPECT_EQ((LinkLocalCause::IPv6Off{{"usb0", "eth0"}, {}}).repairable(), (std::vector<std::string>{"usb0", "eth0"}));
+    EXPECT_TRUE((LinkLocalCause::IPv6Off{{"eth0"}, {"eth0"}}).repairable().empty());
+    // Which services are kept changes the cause, so the monitor publishes it.
+    EXPECT_NE(LinkLocalCause::ipv6Off({"eth0"}), LinkLocalCause::ipv6Off({"eth0"}, {"eth0"}));
+    EXPECT_NE(std::hash<LinkLocalCause>{}(LinkLocalCause::ipv6Off({"eth0"})),
+              std::hash<LinkLocalCause>{}(LinkLocalCause::ipv6Off({"eth0"}, {"eth0"})));
+}
+
 TEST(LinkLocalTrackerTest, AGapTurnsIntoMissingOnlyAfterFifteenSeconds) {
     LinkLocalTracker tracker;
     EXPECT_FALSE(tracker.isWatching());

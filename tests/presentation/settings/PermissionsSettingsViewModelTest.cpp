@@ -104,6 +104,11 @@ TEST(PermissionsSettingsViewStateTest, LinkLocalRowByVerdict) {
         {"IPv6 off, repairable", missing(LinkLocalCause::ipv6Off({"Wi-Fi"}), true, false), repair},
         {"IPv6 off, repair did not help", missing(LinkLocalCause::ipv6Off({"Wi-Fi"}), true, true), repair},
         {"IPv6 off, needs an administrator", missing(LinkLocalCause::ipv6Off({"Wi-Fi"}), false, false), note},
+        // A link NetworkManager keeps is its own: IPv6 is turned on there, never by this repair.
+        {"IPv6 off where NetworkManager keeps it", missing(LinkLocalCause::ipv6Off({"eth0"}, {"eth0"}), true, false),
+         note},
+        {"IPv6 off on two links, NetworkManager keeps one",
+         missing(LinkLocalCause::ipv6Off({"eth0", "usb0"}, {"eth0"}), true, false), repair},
         {"secure neighbour discovery, which this system has no repair for",
          missing(LinkLocalCause::cgaBroken(), true, false), note},
         {"unknown cause", missing(LinkLocalCause::unknown(), true, false), note},
@@ -160,7 +165,11 @@ protected:
 };
 
 TEST_F(PermissionsSettingsViewModelTest, RepairAsksFirstAndNeverRunsTwice) {
-    make();
+    auto shown = displayRole();
+    shown.linkLocal = LinkLocalStatus{
+        LinkLocalVerdict::missing({"eth0", "usb0"}, LinkLocalCause::ipv6Off({"eth0", "usb0"}, {"eth0"})), true, false,
+        false};
+    make(shown);
     EXPECT_FALSE(model->perform(Intent::repairLinkLocal));
     EXPECT_TRUE(model->state().asksToRepair);
     settle();
@@ -178,7 +187,10 @@ TEST_F(PermissionsSettingsViewModelTest, RepairAsksFirstAndNeverRunsTwice) {
     facade->gate.open();
     settle();
     EXPECT_EQ(facade->calls, Calls{"repairLinkLocalAddresses"});
-    EXPECT_EQ(facade->prompts, std::vector<PrivilegedPrompt>{PermissionsWording::linkLocalRepairPrompt()});
+    // The prompt names what changes: only the link the repair turns on.
+    EXPECT_EQ(facade->prompts, std::vector<PrivilegedPrompt>{PrivilegedPrompt{
+                                   "Orvane needs an administrator to turn IPv6 and its address generation back on for "
+                                   "usb0."}});
 
     // A repair the facade reports as running counts as running.
     auto repairing = displayRole();

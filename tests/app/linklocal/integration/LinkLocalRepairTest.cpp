@@ -72,6 +72,16 @@ TEST_F(LinkLocalRepairTest, TheTabNamesTheInterfaceAndTheRepairBringsItsAddressB
                           "/usr/bin/ip addr add 192.0.2.1/24 dev veth0 && /usr/bin/ip addr add 192.0.2.2/24 dev veth1 && "
                           "/usr/bin/ip link set veth0 up && /usr/bin/ip link set veth1 up"),
               0);
+    // Beside it a link kept as a network manager keeps it (address generation off, the link-local
+    // address added by hand) and one that is down with IPv6 off: the repair leaves both as they are.
+    ASSERT_EQ(std::system("/usr/bin/ip link add veth2 type veth peer name veth3 && "
+                          "/usr/sbin/sysctl -q -w net.ipv6.conf.veth2.addr_gen_mode=1 && "
+                          "/usr/bin/ip addr add 192.0.2.5/24 dev veth2 && /usr/bin/ip addr add fe80::5/64 dev veth2 && "
+                          "/usr/bin/ip link set veth2 up && /usr/bin/ip link set veth3 up && "
+                          "/usr/bin/ip link add veth4 type veth peer name veth5 && "
+                          "/usr/sbin/sysctl -q -w net.ipv6.conf.veth4.disable_ipv6=1 && "
+                          "/usr/bin/ip addr add 192.0.2.7/24 dev veth4"),
+              0);
 
     auto sink = std::make_shared<RecordingLogSink>();
     auto clock = std::make_shared<VirtualClock>(step);
@@ -134,6 +144,8 @@ TEST_F(LinkLocalRepairTest, TheTabNamesTheInterfaceAndTheRepairBringsItsAddressB
     ASSERT_TRUE(repaired);
 
     EXPECT_NE(output("/usr/bin/ip -j addr show dev veth0").find("\"local\":\"fe80::"), std::string::npos);
+    EXPECT_EQ(output("/bin/cat /proc/sys/net/ipv6/conf/veth2/addr_gen_mode"), "1\n");
+    EXPECT_EQ(output("/bin/cat /proc/sys/net/ipv6/conf/veth4/disable_ipv6"), "1\n");
     EXPECT_EQ(facade->snapshot().linkLocal.verdict, LinkLocalVerdict::ok());
     EXPECT_FALSE(facade->snapshot().linkLocal.isRepairing);
     EXPECT_FALSE(facade->snapshot().linkLocal.repairDidNotHelp);

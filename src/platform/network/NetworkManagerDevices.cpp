@@ -1,0 +1,93 @@
+#include "platform/network/NetworkManagerDevices.h"
+
+#include "platform/bus/OpenBus.h"
+
+#include <systemd/sd-bus.h>
+
+#include <memory>
+#include <string_view>
+
+namespace ov::NetworkManagerDevices {
+
+namespace {
+
+constexpr const char* service = "org.freedesktop.NetworkManager";
+
+struct BusClose {
+    void operator()(sd_bus* bus) const noexcept { sd_bus_flush_close_unref(bus); }
+};
+struct MessageUnref {
+    void operator()(sd_bus_message* message) const noexcept { sd_bus_message_unref(message); }
+};
+using Bus = std::unique_ptr<sd_bus, BusClose>;
+using Message = std::unique_ptr<sd_bus_message, MessageUnref>;
+
+/// How a call ended: its reply, or the name of the error it met ("" when it met none by name).
+struct Answer {
+    Message reply;
+    std::string error;
+};
+
+Answer call(sd_bus* bus, const char* path, const char* interface, const char* method, const char* first,
+            const char* second = nullptr) {
+    sd_bus_message* made = nullptr;
+    if (sd_bus_message_new_method_call(bus, &made, service, path, interface, method) < 0) {
+        return {};
+    }
+    const Message request(made);
+    // A NetworkManager that is installed but not running stays so: it then manages nothing.
+    if (sd_bus_message_set_auto_start(made, 0) < 0 || sd_bus_message_append(made, "s", first) < 0 ||
+        (second && sd_bus_message_append(made, "s", second) < 0)) {
+        return {};
+    }
+    sd_bus_error error{}; // SD_BUS_ERROR_NULL
+    sd_bus_message* reply = nullptr;
+    const int result = sd_bus_call(bus, made, busCallTimeoutMicroseconds, &error, &reply);
+    Answer answer;
+    if (result < 0) {
+        sd_bus_message_unref(reply);
+        answer.error = error.name ? error.name : "";
+    } else {
+        answer.reply = Message(reply);
+    }
+    sd_bus_error_free(&error);
+    return answer;
+}
+
+bool meansAbsent(std::string_view error) {
+    return error == "org.freedesktop.DBus.Error.ServiceUnknown" || error == "org.freedesktop.DBus.Error.NameHasNoOwner" ||
+           error == "org.freedesktop.NetworkManager.UnknownDevice";
+}
+
+} // namespace
+
+bool manages(const std::string& interface, const std::optional<std::string>& busAddress) {
+    sd_bus* opened = nullptr;
+    if (openBus(busAddress, DefaultBus::system, &opened) < 0) {
+        sd_bus_unref(opened);
+        return false;
+    }
+    const Bus bus(opened);
+    const auto device = call(bus.get(), "/org/freedesktop/NetworkManager", service, "GetDeviceByIpIface",
+                             interface.c_str());
+    if (!device.reply) {
+        return !meansAbsent(device.error);
+    }
+    const char* path = nullptr;
+    if (sd_bus_message_read(device.reply.get(), "o", &path) <= 0) {
+        return true;
+    }
+    const auto property = call(bus.get(), path, "org.freedesktop.DBus.Properties", "Get",
+                               "org.freedesktop.NetworkManager.Device", "Managed");
+    if (!property.reply) {
+        return !meansAbsent(property.error);
+    }
+    int managed = 0;
+    if (sd_bus_message_enter_container(property.reply.get(), 'v', "b") <= 0 ||
+        sd_bus_message_read_basic(property.reply.get(), 'b', &managed) <= 0) {
+        return true;
+    }
+    return managed != 0;
+}
+
+} // namespace ov::NetworkManagerDevices
