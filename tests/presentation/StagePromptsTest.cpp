@@ -185,6 +185,34 @@ TEST(StagePromptsTest, FilesQuestionsAnswerOnceAndWithdrawnOnesNever) {
     EXPECT_EQ(facade.answers.back(), (std::pair<std::string, bool>{"Studio", true}));
 }
 
+/// A question that gives a computer this machine's files or its desktop leaves Return with the
+/// refusal, in the buttons' own order.
+TEST(StagePromptsTest, QuestionsThatGiveAComputerSomethingNameTheirRefusalAsSafe) {
+    AlertRecorder host;
+    DesktopControlQuestion desktop(host);
+    desktop.update(DesktopControlPermissionState{"May Studio control?", "Body", "Not Now", "Open Settings"}, [](bool) {});
+    ASSERT_TRUE(host.shown);
+    const struct {
+        const char* question;
+        StageAlert alert;
+        const char* refusal;
+    } cases[] = {
+        {"desktop control", *host.shown, "Not Now"},
+        {"files", FilesApprovalPrompt::alert({{1, 2, 3}, "Studio", false}), nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.question);
+        ASSERT_TRUE(c.alert.safeButton);
+        ASSERT_LT(*c.alert.safeButton, c.alert.buttons.size());
+        EXPECT_NE(*c.alert.safeButton, 0u) << "the first button grants";
+        EXPECT_EQ(c.alert.safeButton, c.alert.escapeButton);
+        if (c.refusal) {
+            EXPECT_EQ(c.alert.buttons[*c.alert.safeButton], c.refusal);
+        }
+    }
+    EXPECT_EQ(FilesApprovalPrompt::alert({{1, 2, 3}, "Studio", false}).buttons[0], CommonWording::shareTitle());
+}
+
 TEST(StagePromptsTest, FilesAlertShowsAFingerprintOfTheProvenKey) {
     const FilesApprovalQuestion genuine{{1, 2, 3}, "Studio", false};
     const FilesApprovalQuestion impostor{{9, 9, 9}, "Studio", true};

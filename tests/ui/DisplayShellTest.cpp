@@ -118,7 +118,7 @@ TEST(DisplayShellTest, AStageWindowTakingTheKeyboardGivesItBackToTheOpenQuestion
     const auto focusIsOn = [](QWidget& widget) { return QGuiApplication::focusWindow() == widget.windowHandle(); };
 
     const auto askFiles = [&] {
-        scene.shell->ask(StageAlert{"Share files with Studio?", "", {"Share", "Don't Share"}, 1}, [](int) {});
+        scene.shell->ask(StageAlert{"Share files with Studio?", "", {"Share", "Don't Share"}, 1, 1}, [](int) {});
         return scene.shell->filesPanel().dialog();
     };
     const auto askDesktopControl = [&] {

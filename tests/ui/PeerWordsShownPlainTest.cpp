@@ -52,6 +52,7 @@ TEST(PeerWordsShownPlain, StageQuestionsDrawTheComputersNameAsWritten) {
     const presentation::StageAlert question{hostileName + " wants to open your files",
                                             "Allow " + hostileName + " to browse your home folder?",
                                             {"Share", "Don't Share"},
+                                            1,
                                             1};
     panel.show(question, [](int) {});
     ASSERT_NE(panel.dialog(), nullptr);

@@ -14,6 +14,7 @@
 #include "ui/controls/ConnectBusyButton.h"
 #include "ui/controls/ConnectBusyPopUp.h"
 #include "ui/controls/ConnectBusySwitch.h"
+#include "ui/kit/AnswerGuard.h"
 #include "ui/kit/ConnectSpinner.h"
 #include "ui/form/ConnectFormRow.h"
 #include "ui/form/ConnectFormSection.h"
@@ -336,6 +337,10 @@ TEST(SettingsPagesTest, ResetAllAsksOnceWhateverTheNumberOfPresses) {
     scene.settle();
     auto alerts = PagesScene::alerts();
     ASSERT_EQ(alerts.size(), 1u);
+    ASSERT_NE(alerts.front()->defaultButton(), nullptr);
+    EXPECT_EQ(alerts.front()->buttonRole(alerts.front()->defaultButton()), QMessageBox::RejectRole)
+        << "Return keeps the settings";
+    EXPECT_NE(AnswerGuard::of(*alerts.front()), nullptr) << "no key or click counts at once";
     alerts.front()->buttons().back()->click(); // Cancel
     scene.settle();
     EXPECT_TRUE(PagesScene::alerts().empty());

@@ -46,6 +46,7 @@ StageAlert FilesApprovalPrompt::alert(const FilesApprovalQuestion& question) {
     alert.informative += "\n\n" + catalog.fill("displayFiles.approvalFingerprint", std::array{fingerprint(question.computerKey)});
     alert.buttons = {CommonWording::shareTitle(), catalog.string("displayFiles.answerDontShare")};
     alert.escapeButton = 1;
+    alert.safeButton = 1;  // the home folder is not handed over by a stray Return
     return alert;
 }
 

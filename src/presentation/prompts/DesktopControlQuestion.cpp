@@ -12,7 +12,9 @@ void DesktopControlQuestion::update(const std::optional<DesktopControlPermission
         return;
     }
     shown_ = question;
-    StageAlert alert{question->title, question->message, {question->openTitle, question->notNowTitle}, 1};
+    // Opening the settings is the way to let the computer drive this desktop: "Not Now" is the
+    // safe answer.
+    StageAlert alert{question->title, question->message, {question->openTitle, question->notNowTitle}, 1, 1};
     host_.show(alert, [this, answer = std::move(answer)](int response) {
         if (response == StageAlert::firstButton) {
             if (answer) {

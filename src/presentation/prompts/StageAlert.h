@@ -8,7 +8,8 @@
 namespace ov::presentation {
 
 /// An alert as the prompts describe it: the first button answers 1000, the next 1001 and so on;
-/// a withdrawn or cancelled alert answers 0, which never counts as yes.
+/// a withdrawn or cancelled alert answers 0, which never counts as yes. Return presses the first
+/// button, unless the alert names a safe button.
 struct StageAlert {
     static constexpr int firstButton = 1000;
     static constexpr int cancelled = 0;
@@ -18,6 +19,9 @@ struct StageAlert {
     std::vector<std::string> buttons;
     /// The button that Escape presses, if any.
     std::optional<std::size_t> escapeButton;
+    /// Set on a question that gives a computer something or destroys something: its refusal.
+    /// Return presses it, and the question takes no key or click for its first moments on screen.
+    std::optional<std::size_t> safeButton;
 
     friend bool operator==(const StageAlert&, const StageAlert&) = default;
 };

@@ -399,7 +399,8 @@ void ConnectAdvancedPage::askToResetAll(const AdvancedSettingsViewState& state) 
                                } else {
                                    model->cancelResetAll();
                                }
-                           });
+                           },
+                           ConnectAlerts::Consequence::destructive);
 }
 
 } // namespace ov::ui

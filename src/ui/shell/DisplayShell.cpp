@@ -304,7 +304,8 @@ void DisplayShell::askLogOutQuestion(DisplayAccountLogOutOrigin origin, bool aft
     StageAlert alert{StageWording::logOutQuestion(),
                      afterFailure ? StageWording::logOutFailed() : StageWording::logOutMessage(),
                      {StageWording::logOutButtonTitle(), CommonWording::cancelTitle()},
-                     1};
+                     1,
+                     std::nullopt};
     logOutPanel_.screen = stageScreen();
     logOutPanel_.show(alert, [weak = weak_from_this(), origin](int response) {
         auto self = weak.lock();

@@ -1,5 +1,6 @@
 #include "ui/shell/StagePanels.h"
 
+#include "ui/kit/AnswerGuard.h"
 #include "ui/stage/ConnectQuitContent.h"
 
 #include <QDialogButtonBox>
@@ -87,16 +88,27 @@ void StageAlertPanel::show(const presentation::StageAlert& alert, std::function<
     layout->addWidget(textLabel(alert.informative, false));
     auto* buttons = new QHBoxLayout();
     buttons->addStretch();
+    const std::size_t defaultIndex = alert.safeButton.value_or(0);
+    QPushButton* defaultButton = nullptr;
     for (std::size_t i = 0; i < alert.buttons.size(); ++i) {
         auto* button = new QPushButton(QString::fromStdString(alert.buttons[i]));
         button->setObjectName(QStringLiteral("alertButton%1").arg(i));
-        if (i == 0) {
+        if (alert.safeButton) {
+            // Return stays with the safe answer wherever Tab has taken the focus; Space presses
+            // the button in focus.
+            button->setAutoDefault(false);
+        }
+        if (i == defaultIndex) {
             button->setDefault(true);
+            defaultButton = button;
         }
         QObject::connect(button, &QPushButton::clicked, dialog, [this, i] { press(i); });
         buttons->addWidget(button);
     }
     layout->addLayout(buttons);
+    if (alert.safeButton) {
+        AnswerGuard::watch(*dialog, guardTimer);
+    }
     escape_ = alert.escapeButton;
     dialog->onEscape = [this] {
         if (escape_) {
@@ -112,6 +124,9 @@ void StageAlertPanel::show(const presentation::StageAlert& alert, std::function<
     dialog->show();
     dialog->raise();
     dialog->activateWindow();
+    if (defaultButton) {
+        defaultButton->setFocus(Qt::ActiveWindowFocusReason);
+    }
 }
 
 void StageAlertPanel::press(std::size_t button) { answer(presentation::StageAlert::firstButton + static_cast<int>(button)); }

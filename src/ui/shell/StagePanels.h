@@ -2,6 +2,7 @@
 
 #include "presentation/prompts/StageAlert.h"
 #include "presentation/prompts/StageQuitPrompt.h"
+#include "ui/kit/AnswerGuard.h"
 #include "ui/stage/ConnectQuitContent.h"
 
 #include <QDialog>
@@ -17,7 +18,9 @@ namespace ov::ui {
 
 /// An alert panel above the stage windows on a given screen. Its buttons answer without closing
 /// it: the prompt that owns it decides when it goes (a question answered yes may stay until the
-/// stage drops it). Escape presses the alert's Escape button, or cancels.
+/// stage drops it). Escape presses the alert's Escape button, or cancels. Return presses the
+/// alert's safe button when it names one, and such a question ignores keys and clicks until it has
+/// been on screen for `AnswerGuard::hold`.
 class StageAlertPanel final : public presentation::StageAlertHost {
 public:
     StageAlertPanel() = default;
@@ -30,7 +33,10 @@ public:
 
     /// Where the next alert shows; none for the primary screen.
     QPointer<QScreen> screen;
-    /// Presses a button as the user would (for tests): 0 for the first.
+    /// Starts the hold of a question that names a safe button (`AnswerGuard`); empty for the real
+    /// 0.7 s. Tests give one they fire themselves.
+    AnswerGuard::Timer guardTimer;
+    /// Answers as the button would (for tests), past any hold: 0 for the first.
     void press(std::size_t button);
     QDialog* dialog() const noexcept { return dialog_.data(); }
 

@@ -1,12 +1,16 @@
 // This machine's files reach an approved computer: under a virtual X server of the test's own, a
 // sealed test computer opens its files connection, the stage asks whether it may use the files
-// (the question is saved as a screenshot) and the test answers through the keyboard (XTest). The
-// computer then lists the home folder, reads a 600,000-byte file, uploads one and hears of a file
-// touched in a folder it listed; a second computer is declined, and on its next connection it is
-// told the files are not shared before it may ask again.
+// (the question is saved as a screenshot) and the test answers as a person does, through XTest. A
+// Return pressed as the question comes up answers nothing; Return once it has been read refuses,
+// and only Share itself shares (a click, or Space once Tab has taken the focus to it). The computer then lists the home folder, reads a
+// 600,000-byte file, uploads one and hears of a file touched in a folder it listed; a second
+// computer is declined, and on its next connection it is told the files are not shared before it
+// may ask again.
 
 #include "app/e2e/ProgramOnScreen.h"
+#include "app/e2e/XDesk.h"
 
+#include "core/settings/ApplicationState.h"
 #include "transport/crypto/Crypto.h"
 
 #include <X11/Xlib.h>
@@ -14,13 +18,18 @@
 #include <X11/keysym.h>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace ov::files_on_screen_test {
 namespace {
@@ -50,9 +59,47 @@ std::string digestOf(const std::string& bytes) {
     return std::string(reinterpret_cast<const char*>(digest.data()), digest.size());
 }
 
+/// The start of the files question's title, whatever the computer's name.
+const std::string questionTitle = "Share this computer";
+
+/// A question's buttons along its bottom edge on `shot`, left to right: the row where their lower
+/// edges run, as long runs of pixels unlike the question's own background, and each run's ends.
+struct ButtonRow {
+    int y = 0;
+    std::vector<std::pair<int, int>> spans;
+};
+
+std::optional<ButtonRow> buttonsOf(const ui::xvfbtest::Screenshot& shot, const e2e::XDesk::Place& question) {
+    const int left = std::max(question.x, 0) + 2;
+    const int right = std::min(question.x + question.width, shot.width) - 2;
+    const int bottom = std::min(question.y + question.height, shot.height) - 2;
+    for (int y = bottom; y > std::max(bottom - 80, question.y); --y) {
+        const auto background = shot.rgb(left, y);
+        ButtonRow row{y, {}};
+        int start = -1;
+        for (int x = left; x <= right; ++x) {
+            const bool differs = x < right && !e2e::colourNear(shot.rgb(x, y), background, 24);
+            if (differs && start < 0) {
+                start = x;
+            } else if (!differs && start >= 0) {
+                if (x - start >= 40) {
+                    row.spans.emplace_back(start, x);
+                }
+                start = -1;
+            }
+        }
+        if (row.spans.size() == 2) {
+            return row;
+        }
+    }
+    return std::nullopt;
+}
+
 class FilesOnScreen : public e2e::ProgramOnScreen {
 protected:
-    FilesOnScreen() : ProgramOnScreen("program-files") {}
+    explicit FilesOnScreen(std::string folder = "program-files") : ProgramOnScreen(std::move(folder)) {
+        screenSize = "1280x800x24";
+    }
 
     void SetUp() override {
         ProgramOnScreen::SetUp();
@@ -75,8 +122,60 @@ protected:
         return sandbox::eventually([&] { return computer->output().find(line) != std::string::npos; }, timeout);
     }
 
+    /// The files question once it is on screen.
+    std::optional<e2e::XDesk::Place> awaitQuestion(e2e::XDesk& desk, std::chrono::milliseconds timeout = 15s) {
+        const auto until = std::chrono::steady_clock::now() + timeout;
+        auto found = desk.windowTitleStarting(questionTitle);
+        while (!found && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(50ms);
+            found = desk.windowTitleStarting(questionTitle);
+        }
+        return found;
+    }
+
+    /// Return as the question comes up answers nothing: the question stays and the computer waits.
+    void returnAsItAppearsAnswersNothing(e2e::XDesk& desk) {
+        pressKey(screen.display(), XK_Return);
+        std::this_thread::sleep_for(400ms);
+        EXPECT_TRUE(desk.windowTitleStarting(questionTitle)) << "a Return as the question appeared took it down";
+        const std::string said = computer->output();
+        EXPECT_EQ(said.find("files access allowed"), std::string::npos) << "a Return as the question appeared shared";
+        EXPECT_EQ(said.find("files access denied"), std::string::npos) << "a Return as the question appeared answered";
+    }
+
+    /// Clicks the question's first button, Share, where the screenshot `shot` shows it.
+    void clickShare(e2e::XDesk& desk, const std::optional<ui::xvfbtest::Screenshot>& shot) {
+        ASSERT_TRUE(shot);
+        const auto question = desk.windowTitleStarting(questionTitle);
+        ASSERT_TRUE(question) << "the question went";
+        const auto buttons = buttonsOf(*shot, *question);
+        ASSERT_TRUE(buttons) << "no two buttons along the question's bottom edge";
+        desk.clickAt((buttons->spans[0].first + buttons->spans[0].second) / 2, buttons->y - 8);
+    }
+
     fs::path home;
     std::string original;
+};
+
+/// The same on a screen without a window manager, where the program raises and focuses its
+/// question itself; the profile is a returning one's, so no onboarding window stands in the way.
+class FilesOnBareScreen : public FilesOnScreen {
+protected:
+    FilesOnBareScreen() : FilesOnScreen("program-files-bare") { withWindowManager = false; }
+
+    void SetUp() override {
+        FilesOnScreen::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
+        }
+        ApplicationState returning;
+        returning.role = Role::display;
+        returning.onboardedRoles = {Role::display};
+        returning.displayStart = DisplayStartChoice::whenOpened;
+        const auto settings = program->folder() / "config" / "orvane";
+        fs::create_directories(settings);
+        std::ofstream(settings / "app.orvane.Orvane.json") << nlohmann::json{{"applicationState", returning}}.dump();
+    }
 };
 
 TEST_F(FilesOnScreen, anApprovedComputerListsReadsUploadsAndHearsOfChangesWhileADeclinedOneIsRefused) {
@@ -89,9 +188,16 @@ TEST_F(FilesOnScreen, anApprovedComputerListsReadsUploadsAndHearsOfChangesWhileA
                    "--files-change-folder", "watched"},
                   "test-computer-files.out");
     ASSERT_TRUE(computerSays("files access awaiting approval")) << "the computer was not asked to wait";
-    std::this_thread::sleep_for(1500ms); // the question takes the stage
+    e2e::XDesk desk(screen.display());
+    ASSERT_TRUE(desk.isOpen());
+    ASSERT_TRUE(awaitQuestion(desk)) << "the files question did not come up";
+    const auto shownAt = std::chrono::steady_clock::now();
+    returnAsItAppearsAnswersNothing(desk);
+    std::this_thread::sleep_until(shownAt + 1s);
     shoot("program-files-question");
-    pressKey(screen.display(), XK_Return);
+    // Return stays with Don't Share; Tab takes the focus to Share and Space presses it.
+    pressKey(screen.display(), XK_Tab);
+    pressKey(screen.display(), XK_space);
 
     ASSERT_TRUE(computerSays("files access allowed")) << "the share answer did not reach the computer";
     ASSERT_TRUE(computerSays("waiting for a change note", 60s)) << "the computer's requests did not finish";
@@ -118,8 +224,8 @@ TEST_F(FilesOnScreen, anApprovedComputerListsReadsUploadsAndHearsOfChangesWhileA
                   "test-computer-declined.out");
     ASSERT_TRUE(computerSays("files access awaiting approval"));
     std::this_thread::sleep_for(1500ms);
-    pressKey(screen.display(), XK_Escape);
-    ASSERT_TRUE(computerSays("files access denied")) << computer->output();
+    pressKey(screen.display(), XK_Return);
+    ASSERT_TRUE(computerSays("files access denied")) << "Return did not refuse: " << computer->output();
     ASSERT_TRUE(computer->waitFor(30s));
     startComputer({"--sealed", "--greet", "--files", "--files-seed", seedB, "--files-list", ""},
                   "test-computer-declined-again.out");
@@ -131,6 +237,36 @@ TEST_F(FilesOnScreen, anApprovedComputerListsReadsUploadsAndHearsOfChangesWhileA
     EXPECT_FALSE(fs::exists(home / ".orvane-upload-")) << "nothing half-written is left";
     const std::string approvals = contentsOf(program->folder() / "config" / "orvane" / "app.orvane.Orvane.json");
     EXPECT_NE(approvals.find("files.approvedComputers"), std::string::npos) << approvals;
+}
+
+TEST_F(FilesOnBareScreen, withoutAWindowManagerTheQuestionIgnoresAnEarlyReturnRefusesALateOneAndSharesOnAClick) {
+    startAdvertised();
+    e2e::XDesk desk(screen.display());
+    ASSERT_TRUE(desk.isOpen());
+
+    startComputer({"--sealed", "--greet", "--files", "--files-seed", std::string(64, 'c'), "--files-list", ""},
+                  "test-computer-bare-refused.out");
+    ASSERT_TRUE(computerSays("files access awaiting approval")) << "the computer was not asked to wait";
+    ASSERT_TRUE(awaitQuestion(desk)) << "the files question did not come up";
+    auto shownAt = std::chrono::steady_clock::now();
+    returnAsItAppearsAnswersNothing(desk);
+    std::this_thread::sleep_until(shownAt + 1s);
+    shoot("program-files-question-bare");
+    pressKey(screen.display(), XK_Return);
+    ASSERT_TRUE(computerSays("files access denied")) << "Return after a second did not refuse";
+    EXPECT_EQ(computer->output().find("files access allowed"), std::string::npos);
+    ASSERT_TRUE(computer->waitFor(30s));
+
+    startComputer({"--sealed", "--greet", "--files", "--files-seed", std::string(64, 'd'), "--files-list", ""},
+                  "test-computer-bare-shared.out");
+    ASSERT_TRUE(computerSays("files access awaiting approval"));
+    ASSERT_TRUE(awaitQuestion(desk)) << "the files question did not come up";
+    shownAt = std::chrono::steady_clock::now();
+    std::this_thread::sleep_until(shownAt + 1s);
+    clickShare(desk, shoot("program-files-question-bare-share"));
+    ASSERT_TRUE(computerSays("files access allowed")) << "a click on Share after a second did not share";
+    ASSERT_TRUE(computerSays("listed \"\": ")) << computer->output();
+    ASSERT_TRUE(computer->waitFor(30s));
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #pragma once
 
-// A test of the real program on a screen of the test's own: a virtual X server (1280 x 720) with a
-// window manager, and the program on the sandbox's link set up to show its windows there. Skipped,
+// A test of the real program on a screen of the test's own: a virtual X server (1280 x 720 unless
+// the fixture says otherwise) with a window manager (unless the fixture goes without), and the program on the sandbox's link set up to show its windows there. Skipped,
 // with why, where the X tools are missing. The screenshots are kept in the build folder for a
 // person to look at.
 
@@ -47,13 +47,15 @@ protected:
         xvfb_ = ui::xvfbtest::onPath("Xvfb");
         xwd_ = ui::xvfbtest::onPath("xwd");
         const std::string openbox = ui::xvfbtest::onPath("openbox");
-        if (xvfb_.empty() || xwd_.empty() || openbox.empty()) {
+        if (xvfb_.empty() || xwd_.empty() || (openbox.empty() && withWindowManager)) {
             GTEST_SKIP() << "Xvfb, xwd or openbox is missing (packages xvfb, x11-apps, openbox): the program on "
                             "screen is not checked";
         }
-        ASSERT_TRUE(screen.start(xvfb_)) << "Xvfb did not start";
-        ASSERT_TRUE(manager.start(openbox, screen.display()));
-        std::this_thread::sleep_for(500ms); // the manager takes the screen
+        ASSERT_TRUE(screen.start(xvfb_, screenSize)) << "Xvfb did not start";
+        if (withWindowManager) {
+            ASSERT_TRUE(manager.start(openbox, screen.display()));
+            std::this_thread::sleep_for(500ms); // the manager takes the screen
+        }
         startLink();
         program->showOn(screen.display());
     }
@@ -103,6 +105,10 @@ protected:
 
     ui::xvfbtest::VirtualScreen screen;
     ui::xvfbtest::WindowManager manager;
+    /// Set by a fixture before SetUp: the screen's size for Xvfb, and whether a window manager
+    /// runs on it (without one the program places and focuses its windows itself).
+    std::string screenSize = "1280x720x24";
+    bool withWindowManager = true;
 
 private:
     std::string xvfb_;

@@ -4,6 +4,7 @@
 #include <X11/extensions/XTest.h>
 
 #include <chrono>
+#include <functional>
 #include <initializer_list>
 #include <iterator>
 #include <optional>
@@ -59,7 +60,11 @@ public:
     }
     /// The viewable window titled `title`, in the screen's coordinates.
     std::optional<Place> windowTitled(const std::string& title) {
-        return search(DefaultRootWindow(connection_), title);
+        return search(DefaultRootWindow(connection_), [&](const std::string& name) { return name == title; });
+    }
+    /// The viewable window whose title begins with `start`.
+    std::optional<Place> windowTitleStarting(const std::string& start) {
+        return search(DefaultRootWindow(connection_), [&](const std::string& name) { return name.starts_with(start); });
     }
     /// The window titled `title` once it is viewable, for at most `timeout`.
     std::optional<Place> awaitWindow(const std::string& title, std::chrono::milliseconds timeout) {
@@ -73,11 +78,9 @@ public:
     }
 
 private:
-    std::optional<Place> search(Window window, const std::string& title) {
-        char* name = nullptr;
-        if (XFetchName(connection_, window, &name) != 0 && name != nullptr) {
-            const bool found = title == name;
-            XFree(name);
+    std::optional<Place> search(Window window, const std::function<bool(const std::string&)>& matches) {
+        if (const auto name = titleOf(window)) {
+            const bool found = matches(*name);
             XWindowAttributes attributes{};
             if (found && XGetWindowAttributes(connection_, window, &attributes) != 0 &&
                 attributes.map_state == IsViewable) {
@@ -97,12 +100,42 @@ private:
         }
         std::optional<Place> found;
         for (unsigned index = 0; index < count && !found; ++index) {
-            found = search(children[index], title);
+            found = search(children[index], matches);
         }
         if (children != nullptr) {
             XFree(children);
         }
         return found;
+    }
+    /// The window's title as the program set it: the UTF-8 one when there is one (a title beyond
+    /// Latin-1 has no other), else the classic name.
+    std::optional<std::string> titleOf(Window window) {
+        const Atom netName = XInternAtom(connection_, "_NET_WM_NAME", False);
+        const Atom utf8 = XInternAtom(connection_, "UTF8_STRING", False);
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(connection_, window, netName, 0, 1024, False, utf8, &type, &format, &count, &after, &data) ==
+                Success &&
+            data != nullptr) {
+            std::optional<std::string> title;
+            if (type == utf8 && format == 8) {
+                title = std::string(reinterpret_cast<const char*>(data), count);
+            }
+            XFree(data);
+            if (title) {
+                return title;
+            }
+        }
+        char* name = nullptr;
+        if (XFetchName(connection_, window, &name) != 0 && name != nullptr) {
+            std::string title(name);
+            XFree(name);
+            return title;
+        }
+        return std::nullopt;
     }
     void settle() {
         XSync(connection_, False);
