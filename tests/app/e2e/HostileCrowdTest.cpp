@@ -220,6 +220,13 @@ std::optional<std::chrono::milliseconds> endNoticedAfter(std::string_view log, c
     return std::chrono::duration_cast<std::chrono::milliseconds>(*at - endedAt);
 }
 
+/// How many sessions without a connection the program ended: beyond the cap of sleepers, or to
+/// make room for a newcomer of the same address.
+std::size_t endedWithoutConnection(const std::string& log) {
+    return e2e::occurrences(log, "sleeping Computers are kept at most") +
+           e2e::occurrences(log, "has been without a connection the longest");
+}
+
 /// How many computers the program said goodbye to as it quit; none when it did not say.
 std::optional<int> goodbyesAtQuit(const std::string& log) {
     const std::string said = "said goodbye to ";
@@ -308,13 +315,10 @@ TEST_F(HostileCrowd, SleepersAndIdleComputersFromOneAddressNeitherLockOutNorGrow
     });
     std::cout << e2e::occurrences(program->log(), "first frame ") << " of the sleepers' pictures were shown\n";
     // The crowd comes once the program has taken in the sleepers' goodbyes and ended the sessions
-    // beyond its cap: on a loaded machine that lags the sleepers' own ends.
+    // beyond its cap: on a loaded machine that lags the sleepers' own ends. Sleepers count against
+    // their address too, so some of them give way to the later sleepers of the same address.
     EXPECT_TRUE(eventually(
-        [&] {
-            return e2e::occurrences(program->log(), "sleeping Computers are kept at most") >=
-                   static_cast<std::size_t>(sleepers - 8 - 1);
-        },
-        30s))
+        [&] { return endedWithoutConnection(program->log()) >= static_cast<std::size_t>(sleepers - 8 - 1); }, 30s))
         << "the sleepers beyond the cap were not ended";
     std::this_thread::sleep_for(3s);
     const double afterSleepers = memory();
@@ -354,7 +358,7 @@ TEST_F(HostileCrowd, SleepersAndIdleComputersFromOneAddressNeitherLockOutNorGrow
               << " sleepers, " << withCrowd << " with 64 idle computers from one address, " << after
               << " once they left\n";
     const auto log = program->log();
-    EXPECT_GE(e2e::occurrences(log, "sleeping Computers are kept at most"), static_cast<std::size_t>(sleepers - 8 - 1))
+    EXPECT_GE(endedWithoutConnection(log), static_cast<std::size_t>(sleepers - 8 - 1))
         << "the sleepers beyond the cap were ended";
     // The cap keeps eight sleepers' sessions, each with its ring of 640x360 pictures until their
     // sessions let the pictures go; everything else is back. A program built with the address
