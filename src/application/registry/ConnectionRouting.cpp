@@ -315,7 +315,9 @@ bool ConnectionRouting::makeRoomFor(const ConnectionID& connection, const std::o
             continue;
         }
         ++kept;
-        fromAddress += !book.live.empty() && address && book.address == address ? 1 : 0;
+        // A computer whose connections have all ended still holds a place of its address: a host
+        // that comes and goes quickly would otherwise fill the table past its bound.
+        fromAddress += address && book.address == address ? 1 : 0;
     }
     if (address && fromAddress >= maximumSessionsPerAddress) {
         return giveWay(connection, address, fromAddress);
@@ -329,18 +331,21 @@ bool ConnectionRouting::makeRoomFor(const ConnectionID& connection, const std::o
 bool ConnectionRouting::giveWay(const ConnectionID& connection, const std::optional<PeerIPAddress>& address,
                                      std::size_t count) {
     const auto where = address ? " from " + registryAddressText(address) : std::string();
+    const auto counted = [&](const SessionBook& book) {
+        return !book.isLeaving && (!address || book.address == address);
+    };
     // A session that has no connection left holds its place only while there is room: the one
     // that has been without one longest goes first, a computer that said it sleeps (kept to be
-    // woken, and bounded apart) after every other. (One whose first connection is still being
-    // routed has none yet, and no time it left.)
-    if (!address) {
+    // woken, and bounded apart) after every other; a connected computer is never moved for it.
+    // (One whose first connection is still being routed has none yet, and no time it left.)
+    {
         const SessionBook* gone = nullptr;
         std::optional<InstallationID> chosen;
         const auto before = [](const SessionBook& one, const SessionBook& other) {
             return std::pair(one.leftAsleep, *one.leftAt) < std::pair(other.leftAsleep, *other.leftAt);
         };
         for (const auto& [computer, book] : books_) {
-            if (!book.live.empty() || book.isLeaving || !book.leftAt) {
+            if (!book.live.empty() || !book.leftAt || !counted(book)) {
                 continue;
             }
             if (!gone || before(book, *gone)) {
@@ -349,16 +354,16 @@ bool ConnectionRouting::giveWay(const ConnectionID& connection, const std::optio
             }
         }
         if (chosen) {
-            endSession(*chosen, fmt::format("it gives way to connection {}: {} Computers are kept, and it has been "
+            endSession(*chosen, fmt::format("it gives way to connection {}: {} Computers are kept{}, and it has been "
                                             "without a connection the longest",
-                                            connection.description(), count));
+                                            connection.description(), count, where));
             return true;
         }
     }
     const SessionBook* idlest = nullptr;
     std::optional<InstallationID> chosen;
     for (const auto& [computer, book] : books_) {
-        if (book.live.empty() || book.isLeaving || (address && book.address != address) || book.hasAnnounced()) {
+        if (book.live.empty() || !counted(book) || book.hasAnnounced()) {
             continue;
         }
         if (!idlest || book.greetedAt < idlest->greetedAt) {

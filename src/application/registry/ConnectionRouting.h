@@ -67,13 +67,16 @@ protected:
 /// installation, made when it has none. It keeps the sessions, the connections not yet routed, the
 /// identity keys installations are bound to and the join questions, makes room for newcomers by
 /// ending the session that has been without a connection longest (one that said it sleeps after
-/// the others) or else the longest idle computer, ends the oldest of too many sleeping sessions and gives freed memory back once
-/// sessions end.
+/// the others) or else the longest idle computer, ends the oldest of too many sleeping sessions and
+/// gives freed memory back once sessions end.
 ///
 /// Promises: a connection is never routed while the standing is stopped or holds the display
 /// back; at most `maximumUnrouted` admitted connections wait at once (more are closed unread); at
-/// most `maximumSessions` sessions are kept but those asked to end, and a newcomer is refused only
-/// when every one of them has a live connection and has announced a stream; a computer that said
+/// most `maximumSessions` sessions are kept but those asked to end, at most
+/// `maximumSessionsPerAddress` of them from one address (those whose connections have all ended
+/// included), and a newcomer is refused only when every one of those it is counted with has a live
+/// connection and has announced a stream; a session whose connections have all ended gives way
+/// before any connected one; a computer that said
 /// it sleeps and left counts against `maximumAsleepSessions` as soon as its connection ended; a
 /// plain connection never takes the place of an encrypted session, nor a greeting the place of a
 /// bound key. Not thread-safe: the registry calls it on its strand; its own tasks come back there

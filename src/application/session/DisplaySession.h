@@ -136,6 +136,13 @@ private:
     asio::awaitable<void> adopt(GreetedConnection& greeted);
     void beginLifetime();
     asio::awaitable<void> connectionClosed(const ConnectionID& connection, const ConnectionClosureCause& cause);
+    /// Awaits what `request` asks of the stage, which serves every computer in turn and may keep a
+    /// session waiting long; a connection that ends meanwhile is ended at once rather than when
+    /// its input's turn comes.
+    template <class T>
+    asio::awaitable<T> fromStage(std::function<asio::awaitable<T>()> request);
+    /// Ends every adopted connection whose end waits in the mailbox.
+    asio::awaitable<void> actOnWaitingEnds();
     void close(const ConnectionID& connection, ConnectionCloseReason reason) { connections_.close(connection, reason); }
     /// Logs the end and records the session's summary for analytics.
     void recordEnd(DisplaySessionEndCause cause);
@@ -260,6 +267,8 @@ private:
     std::optional<DisplayPanel> panel_;
     std::optional<DisplayPanel> statedPanel_;
     bool awaitsFirstFrame_ = false;
+    /// Ends are being acted on ahead of their turn: a stage request made meanwhile just waits.
+    bool actsOnWaitingEnds_ = false;
     SessionSettle settle_;
     SessionMachineFacts facts_;
     ClockOffsetEstimator clockOffsets_{Role::display};

@@ -4,6 +4,7 @@
 
 #include <asio/use_awaitable.hpp>
 
+#include <algorithm>
 #include <variant>
 
 namespace ov {
@@ -26,6 +27,9 @@ std::optional<ConnectionID> computerConnectionOf(const DisplaySessionInput& inpu
 }
 
 bool DisplaySessionMailbox::push(DisplaySessionInput input) {
+    if (const auto* end = std::get_if<SessionInputs::Closed>(&input)) {
+        return pushEnd(*end, std::move(input));
+    }
     const auto from = computerConnectionOf(input);
     if (!from) {
         return inputs_.push(std::move(input)) == QueuePush::enqueued;
@@ -53,6 +57,40 @@ bool DisplaySessionMailbox::push(DisplaySessionInput input) {
     const std::lock_guard lock(countMutex_);
     --fromComputers_;
     return false;
+}
+
+bool DisplaySessionMailbox::pushEnd(SessionInputs::Closed end, DisplaySessionInput input) {
+    std::optional<AsyncQueue<bool>::Feeder> watcher;
+    {
+        // Listed before it is queued, so the consumer never takes an end that is not listed.
+        const std::lock_guard lock(countMutex_);
+        waitingEnds_.push_back(std::move(end));
+        watcher = endWatcher_;
+    }
+    if (inputs_.push(std::move(input)) != QueuePush::enqueued) {
+        const std::lock_guard lock(countMutex_);
+        waitingEnds_.pop_back();
+        return false;
+    }
+    if (watcher) {
+        watcher->push(true);
+    }
+    return true;
+}
+
+std::vector<SessionInputs::Closed> DisplaySessionMailbox::waitingEnds() const {
+    const std::lock_guard lock(countMutex_);
+    return waitingEnds_;
+}
+
+void DisplaySessionMailbox::wakeOnEnds(AsyncQueue<bool>::Feeder woken) {
+    const std::lock_guard lock(countMutex_);
+    endWatcher_ = std::move(woken);
+}
+
+void DisplaySessionMailbox::stopWakingOnEnds() {
+    const std::lock_guard lock(countMutex_);
+    endWatcher_.reset();
 }
 
 bool DisplaySessionMailbox::yield(DisplaySessionInput input) {
@@ -108,7 +146,13 @@ int DisplaySessionMailbox::boundConnections() const {
 
 asio::awaitable<std::optional<DisplaySessionInput>> DisplaySessionMailbox::next() {
     auto input = co_await inputs_.next(asio::use_awaitable);
-    if (input && computerConnectionOf(*input)) {
+    if (const auto* end = input ? std::get_if<SessionInputs::Closed>(&*input) : nullptr) {
+        const std::lock_guard lock(countMutex_);
+        if (const auto listed = std::ranges::find(waitingEnds_, end->connection, &SessionInputs::Closed::connection);
+            listed != waitingEnds_.end()) {
+            waitingEnds_.erase(listed);
+        }
+    } else if (input && computerConnectionOf(*input)) {
         const std::lock_guard lock(countMutex_);
         if (fromComputers_ > 0) {
             --fromComputers_;

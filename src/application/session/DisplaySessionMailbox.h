@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <vector>
 
 namespace ov {
 
@@ -25,6 +26,9 @@ namespace ov {
 ///   display-wide facts, quit) are always kept, and there are only ever a few of them.
 /// - A connection is either bound before the mailbox is retired (its `adopt` is in the stream) or
 ///   refused; once retired, the mailbox never binds again.
+/// - The ends of connections still waiting in the stream can be read ahead of their turn, and a
+///   watcher is woken as each one is yielded, so that a session held up by a slow neighbour does not
+///   hold a connection that has ended as if it were live.
 class DisplaySessionMailbox {
 public:
     /// How many inputs from computers may wait at once; a session takes one in well under a
@@ -50,6 +54,13 @@ public:
     bool isRetired() const;
     int boundConnections() const;
 
+    /// The connection ends yielded and not yet taken by the consumer, oldest first.
+    std::vector<SessionInputs::Closed> waitingEnds() const;
+    /// `woken` gets a value whenever a connection's end is yielded, until `stopWakingOnEnds`; one
+    /// watcher at a time.
+    void wakeOnEnds(AsyncQueue<bool>::Feeder woken);
+    void stopWakingOnEnds();
+
     /// The consumer's next input; none once finished and drained.
     asio::awaitable<std::optional<DisplaySessionInput>> next();
     std::size_t queuedFromComputers() const;
@@ -62,12 +73,15 @@ private:
     };
 
     bool push(DisplaySessionInput input);
+    bool pushEnd(SessionInputs::Closed end, DisplaySessionInput input);
 
     AsyncQueue<DisplaySessionInput> inputs_;
     LockedValue<Binding> binding_{Binding{}};
     mutable std::mutex countMutex_;
     std::size_t fromComputers_ = 0;
     std::set<ConnectionID> flooded_;
+    std::vector<SessionInputs::Closed> waitingEnds_;
+    std::optional<AsyncQueue<bool>::Feeder> endWatcher_;
 };
 
 } // namespace ov

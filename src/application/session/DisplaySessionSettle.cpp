@@ -7,6 +7,10 @@
 #include <asio/redirect_error.hpp>
 #include <asio/use_awaitable.hpp>
 
+#include <functional>
+#include <memory>
+#include <optional>
+
 namespace ov {
 
 namespace {
@@ -52,13 +56,60 @@ asio::awaitable<void> DisplaySession::settleEnded() {
     }
 }
 
+template <class T>
+asio::awaitable<T> DisplaySession::fromStage(std::function<asio::awaitable<T>()> request) {
+    if (actsOnWaitingEnds_) {
+        co_return co_await request();
+    }
+    // The request runs on its own while this waits for whichever comes first, its answer or the
+    // end of a connection; an end is acted on as it comes, and the wait goes on.
+    AsyncQueue<bool> woken;
+    auto answer = std::make_shared<std::optional<T>>();
+    mailbox_->wakeOnEnds(woken.feeder());
+    startDetached([request = std::move(request), answer, done = woken.feeder()]() -> asio::awaitable<void> {
+        *answer = co_await request();
+        done.push(true);
+    });
+    struct StopWaking {
+        DisplaySessionMailbox& mailbox;
+        ~StopWaking() { mailbox.stopWakingOnEnds(); }
+    } stopWaking{*mailbox_};
+    for (;;) {
+        co_await actOnWaitingEnds();
+        if (*answer) {
+            break;
+        }
+        co_await woken.next(asio::use_awaitable);
+    }
+    co_return std::move(**answer);
+}
+
+asio::awaitable<void> DisplaySession::actOnWaitingEnds() {
+    const auto ends = mailbox_->waitingEnds();
+    if (ends.empty()) {
+        co_return;
+    }
+    actsOnWaitingEnds_ = true;
+    struct Reset {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{actsOnWaitingEnds_};
+    for (const auto& end : ends) {
+        // Its input finds it no longer adopted when its turn comes, and does nothing more.
+        co_await connectionClosed(end.connection, end.cause);
+    }
+}
+
 asio::awaitable<void> DisplaySession::openSurface() {
     if (!environment_.surfaces) {
         co_return;
     }
     awaitsFirstFrame_ = board_->otherComputerHasSurface(computer_);
     publish();
-    surface_ = co_await environment_.surfaces->openSurface(computer_);
+    // Named, not written inside the co_await (GCC 12 destroys such a temporary too early).
+    std::function<asio::awaitable<std::shared_ptr<StageSurface>>()> open =
+        [surfaces = environment_.surfaces, computer = computer_] { return surfaces->openSurface(computer); };
+    surface_ = co_await fromStage(std::move(open));
     if (!surface_) {
         co_return;
     }
@@ -92,14 +143,21 @@ asio::awaitable<void> DisplaySession::closeSurface() {
     surface_->cursorPresenter().reset();
     surface_.reset();
     publish();
-    co_await environment_.surfaces->closeSurface(computer_);
+    std::function<asio::awaitable<bool>()> close = [surfaces = environment_.surfaces,
+                                                   computer = computer_]() -> asio::awaitable<bool> {
+        co_await surfaces->closeSurface(computer);
+        co_return true;
+    };
+    co_await fromStage(std::move(close));
 }
 
 asio::awaitable<void> DisplaySession::planPanel() {
     if (surface_ || panel_ || !state_.isConnecting() || !environment_.surfaces) {
         co_return;
     }
-    panel_ = co_await environment_.surfaces->plannedPanel(computer_);
+    std::function<asio::awaitable<std::optional<DisplayPanel>>()> plan =
+        [surfaces = environment_.surfaces, computer = computer_] { return surfaces->plannedPanel(computer); };
+    panel_ = co_await fromStage(std::move(plan));
     for (const auto& id : connectionIDs()) {
         stateFacts(id);
     }

@@ -9,6 +9,7 @@
 #include "app/e2e/ProgramOnLink.h"
 
 #include "application/registry/ConnectionRouting.h"
+#include "core/identity/Uuid.h"
 #include "transport/computer/TestComputer.h"
 #include "wire/control/Greetings.h"
 #include "wire/control/SessionNotices.h"
@@ -19,6 +20,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <ctime>
 #include <signal.h>
 #include <fstream>
 #include <functional>
@@ -26,6 +29,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -115,6 +119,26 @@ public:
     }
     /// Closes the connection at once, whatever the display still sends.
     void close() { connection_.reset(); }
+    /// Connects, greets, announces a stream and ends its side at once (the display sees the end of
+    /// the stream), then lets go of the connection without waiting for the display's end. False
+    /// when it could not even say that much.
+    bool comeAndEnd() {
+        try {
+            sayHello();
+            announceStream();
+            endedAt_ = std::chrono::system_clock::now();
+            connection_->finishSending();
+            connection_.reset();
+            return true;
+        } catch (const Failure& failure) {
+            refusal_ = failure.what();
+            return false;
+        }
+    }
+    /// The installation the computer greets as.
+    const Uuid& installation() const { return installation_; }
+    /// When `comeAndEnd` ended the computer's side.
+    std::chrono::system_clock::time_point endedAt() const { return endedAt_; }
     /// Ends the computer's side and waits for the display's, so the display has read everything sent.
     void leave() {
         connection_->finishSending();
@@ -128,7 +152,7 @@ private:
         connection_.emplace("127.0.0.1", port_, std::chrono::milliseconds(10'000), from_);
         connection_->openPlain(wire::SessionToken::random(), wire::ChannelKind::control());
         wire::ComputerGreeting greeting;
-        greeting.identity.installation = Uuid::random();
+        greeting.identity.installation = installation_;
         greeting.identity.name = "Loopback Computer";
         greeting.identity.appVersion = "1.0";
         greeting.identity.build = 1;
@@ -141,7 +165,67 @@ private:
     std::string from_;
     std::optional<computer::TestComputerConnection> connection_;
     std::string refusal_;
+    Uuid installation_ = Uuid::random();
+    std::chrono::system_clock::time_point endedAt_;
 };
+
+/// The instant a line of the program's log was written, from the timestamp it starts with
+/// ("2024-05-01T12:34:56.789+02:00 ...").
+std::optional<std::chrono::system_clock::time_point> loggedAt(std::string_view line) {
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, millis = 0, zoneHours = 0, zoneMinutes = 0;
+    char sign = '+';
+    const std::string head(line.substr(0, 29));
+    if (std::sscanf(head.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d.%3d%c%2d:%2d", &year, &month, &day, &hour, &minute,
+                    &second, &millis, &sign, &zoneHours, &zoneMinutes) != 10) {
+        return std::nullopt;
+    }
+    std::tm fields{};
+    fields.tm_year = year - 1900;
+    fields.tm_mon = month - 1;
+    fields.tm_mday = day;
+    fields.tm_hour = hour;
+    fields.tm_min = minute;
+    fields.tm_sec = second;
+    const auto offset = (zoneHours * 3600 + zoneMinutes * 60) * (sign == '-' ? -1 : 1);
+    return std::chrono::system_clock::from_time_t(::timegm(&fields) - offset) + std::chrono::milliseconds(millis);
+}
+
+/// The log line that contains `text`, whole; empty when there is none.
+std::string_view lineWith(std::string_view log, std::string_view text) {
+    const auto at = log.find(text);
+    if (at == std::string_view::npos) {
+        return {};
+    }
+    const auto begin = log.rfind('\n', at);
+    const auto start = begin == std::string_view::npos ? 0 : begin + 1;
+    return log.substr(start, log.find('\n', at) - start);
+}
+
+/// How long after `endedAt` the session of `installation` said its connection had closed; none
+/// when the log does not say both that it adopted a connection and that the connection closed.
+std::optional<std::chrono::milliseconds> endNoticedAfter(std::string_view log, const Uuid& installation,
+                                                         std::chrono::system_clock::time_point endedAt) {
+    const auto adopted = lineWith(log, " of Computer " + installation.uuidString() + " adopted");
+    const std::string_view said = "connection ";
+    const auto idAt = adopted.find(said);
+    if (idAt == std::string_view::npos) {
+        return std::nullopt;
+    }
+    const auto id = adopted.substr(idAt + said.size(), adopted.find(' ', idAt + said.size()) - idAt - said.size());
+    const auto closed = lineWith(log, "connection " + std::string(id) + " closed: ");
+    const auto at = loggedAt(closed);
+    if (!at) {
+        return std::nullopt;
+    }
+    return std::chrono::duration_cast<std::chrono::milliseconds>(*at - endedAt);
+}
+
+/// How many sessions without a connection the program ended: beyond the cap of sleepers, or to
+/// make room for a newcomer of the same address.
+std::size_t endedWithoutConnection(const std::string& log) {
+    return e2e::occurrences(log, "sleeping Computers are kept at most") +
+           e2e::occurrences(log, "has been without a connection the longest");
+}
 
 /// How many computers the program said goodbye to as it quit; none when it did not say.
 std::optional<int> goodbyesAtQuit(const std::string& log) {
@@ -231,13 +315,10 @@ TEST_F(HostileCrowd, SleepersAndIdleComputersFromOneAddressNeitherLockOutNorGrow
     });
     std::cout << e2e::occurrences(program->log(), "first frame ") << " of the sleepers' pictures were shown\n";
     // The crowd comes once the program has taken in the sleepers' goodbyes and ended the sessions
-    // beyond its cap: on a loaded machine that lags the sleepers' own ends.
+    // beyond its cap: on a loaded machine that lags the sleepers' own ends. Sleepers count against
+    // their address too, so some of them give way to the later sleepers of the same address.
     EXPECT_TRUE(eventually(
-        [&] {
-            return e2e::occurrences(program->log(), "sleeping Computers are kept at most") >=
-                   static_cast<std::size_t>(sleepers - 8 - 1);
-        },
-        30s))
+        [&] { return endedWithoutConnection(program->log()) >= static_cast<std::size_t>(sleepers - 8 - 1); }, 30s))
         << "the sleepers beyond the cap were not ended";
     std::this_thread::sleep_for(3s);
     const double afterSleepers = memory();
@@ -277,7 +358,7 @@ TEST_F(HostileCrowd, SleepersAndIdleComputersFromOneAddressNeitherLockOutNorGrow
               << " sleepers, " << withCrowd << " with 64 idle computers from one address, " << after
               << " once they left\n";
     const auto log = program->log();
-    EXPECT_GE(e2e::occurrences(log, "sleeping Computers are kept at most"), static_cast<std::size_t>(sleepers - 8 - 1))
+    EXPECT_GE(endedWithoutConnection(log), static_cast<std::size_t>(sleepers - 8 - 1))
         << "the sleepers beyond the cap were ended";
     // The cap keeps eight sleepers' sessions, each with its ring of 640x360 pictures until their
     // sessions let the pictures go; everything else is back. A program built with the address
@@ -322,6 +403,84 @@ TEST_F(HostileCrowd, ComputersThatStreamedAndLeftGiveTheirPlacesToNewcomers) {
     std::cout << greeted << " of " << cycles << " computers that came and went waited for the display's greeting and got it; "
               << e2e::occurrences(program->log(), "has been without a connection the longest")
               << " sessions without a connection gave their places to newcomers\n";
+}
+
+TEST_F(HostileCrowd, AFloodOfComputersFromOneHostThatEndAtOnceLeavesRoomAndEachEndIsNoticedAtOnce) {
+    ASSERT_NO_FATAL_FAILURE(startListening());
+
+    // One host opens six hundred connections within a second, a dozen at a time: each greets as a
+    // computer of its own, announces a stream and ends its side straight away.
+    constexpr int cycles = 600;
+    constexpr int together = 12;
+    struct Departure {
+        Uuid installation;
+        std::chrono::system_clock::time_point endedAt;
+    };
+    std::vector<std::optional<Departure>> departures(cycles);
+    std::atomic<int> unsaid = 0;
+    const auto started = std::chrono::steady_clock::now();
+    {
+        std::vector<std::jthread> hosts;
+        for (int first = 0; first < together; ++first) {
+            hosts.emplace_back([&, first] {
+                for (int index = first; index < cycles; index += together) {
+                    std::this_thread::sleep_until(started + index * 1'000'000us / cycles);
+                    LoopbackComputer computer(portNumber(), "127.40.0.1");
+                    if (computer.comeAndEnd()) {
+                        departures[static_cast<std::size_t>(index)] = Departure{computer.installation(), computer.endedAt()};
+                    } else {
+                        ++unsaid;
+                    }
+                }
+            });
+        }
+    }
+    const auto flood = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+
+    // A computer from another host comes straight after.
+    LoopbackComputer newcomer(portNumber(), "127.41.0.1");
+    const auto asked = std::chrono::steady_clock::now();
+    const bool greeted = newcomer.greet();
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
+    EXPECT_TRUE(greeted) << "the newcomer was refused: " << newcomer.refusal();
+    EXPECT_LT(took, 1s) << "the newcomer waited";
+
+    // Every session the flood left learns of its connection's end; the log says when.
+    std::vector<std::chrono::milliseconds> noticed;
+    std::size_t adopted = 0;
+    eventually(
+        [&] {
+            const auto log = program->log();
+            adopted = 0;
+            noticed.clear();
+            for (const auto& departure : departures) {
+                if (!departure) {
+                    continue;
+                }
+                if (!lineWith(log, " of Computer " + departure->installation.uuidString() + " adopted").empty()) {
+                    ++adopted;
+                }
+                if (const auto after = endNoticedAfter(log, departure->installation, departure->endedAt)) {
+                    noticed.push_back(*after);
+                }
+            }
+            return adopted > 0 && noticed.size() == adopted;
+        },
+        20s);
+    std::ranges::sort(noticed);
+    const auto log = program->log();
+    const auto refused = e2e::occurrences(log, " refused: ");
+    std::cout << cycles << " connections from one host in " << flood.count() << " ms (" << unsaid
+              << " could not greet), " << refused << " refused, " << adopted << " adopted; the newcomer was greeted in "
+              << took.count() << " ms; ends noticed after "
+              << (noticed.empty() ? 0 : noticed.front().count()) << " to "
+              << (noticed.empty() ? 0 : noticed.back().count()) << " ms (median "
+              << (noticed.empty() ? 0 : noticed[noticed.size() / 2].count()) << " ms)\n";
+    EXPECT_LE(refused + static_cast<std::size_t>(unsaid.load()), static_cast<std::size_t>(cycles / 50))
+        << "computers that had ended kept their places: " << lineWith(log, " refused: ");
+    EXPECT_EQ(noticed.size(), adopted) << "sessions that never learnt that their connection ended";
+    ASSERT_FALSE(noticed.empty());
+    EXPECT_LE(noticed.back(), 50ms) << "a session learnt late that its connection had ended";
 }
 
 TEST_F(HostileCrowd, SleepersFromManyHostsAreCappedAndANewcomerIsGreetedAtOnce) {

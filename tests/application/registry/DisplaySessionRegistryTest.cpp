@@ -1654,6 +1654,102 @@ TEST_F(RegistryAgainstHostileComputers, ComputersThatStreamedAndLeftGiveTheirPla
     EXPECT_EQ(warnings("24 Computers are connected, each of them has announced a stream"), 1U);
 }
 
+TEST_F(RegistryAgainstHostileComputers, ComputersThatLeftCountAgainstTheirAddressAndGiveWayThereOldestFirst) {
+    startAdvertising();
+    const auto crowd = registryTestAddress(9, 8);
+    // One host's computers come, stream and leave, as many as one address may hold.
+    for (std::size_t index = 0; index < DisplaySessionRegistry::maximumSessionsPerAddress; ++index) {
+        const auto computer = greetedAs(Uuid::random(), false, std::nullopt, crowd);
+        announceStream(*computer);
+        computer->endChannel(false, std::nullopt);
+        step.runReady();
+        clock->advance(TimeSpan::milliseconds(10));
+    }
+    EXPECT_TRUE(quitSessions().empty()) << "their reconnect grace holds while there is room";
+
+    // The host goes on coming and going: each newcomer takes the place of the one of that host
+    // that left longest ago, so the host never holds more than its address may.
+    std::vector<std::size_t> expected;
+    for (std::size_t index = 0; index < DisplaySessionRegistry::maximumSessions; ++index) {
+        const auto computer = greetedAs(Uuid::random(), false, std::nullopt, crowd);
+        EXPECT_FALSE(computer->isClosed()) << index;
+        expected.push_back(index);
+        EXPECT_EQ(quitSessions(), expected);
+        announceStream(*computer);
+        computer->endChannel(false, std::nullopt);
+        step.runReady();
+        clock->advance(TimeSpan::milliseconds(10));
+    }
+    EXPECT_EQ(sessions.made().size() - quitSessions().size(), DisplaySessionRegistry::maximumSessionsPerAddress);
+    EXPECT_EQ(lines("Computers are kept from " + crowd.text() + ", and it has been without a connection the longest"),
+              DisplaySessionRegistry::maximumSessions);
+
+    // The table still has room for other hosts: nobody of theirs is asked to leave for them.
+    const auto quitBefore = quitSessions().size();
+    constexpr auto room = DisplaySessionRegistry::maximumSessions - DisplaySessionRegistry::maximumSessionsPerAddress;
+    for (std::size_t host = 0; host < room; ++host) {
+        const auto elsewhere =
+            greetedAs(Uuid::random(), false, std::nullopt, registryTestAddress(static_cast<std::uint8_t>(host), 9));
+        EXPECT_FALSE(elsewhere->isClosed());
+    }
+    EXPECT_EQ(quitSessions().size(), quitBefore);
+    EXPECT_EQ(warnings("refused"), 0U);
+}
+
+TEST_F(RegistryAgainstHostileComputers, AConnectedComputerIsNeverMovedForOneWhoseConnectionsEnded) {
+    struct Case {
+        const char* name;
+        /// Connected computers beside the one that left: with it, they fill the places.
+        std::size_t connected;
+        /// They share the address of the one that left (else each has a host of its own).
+        bool sameAddress;
+    };
+    // Full by the newcomer's address, and full by the table.
+    const std::vector<Case> cases{
+        {"by the address", DisplaySessionRegistry::maximumSessionsPerAddress - 1, true},
+        {"by the table", DisplaySessionRegistry::maximumSessions - 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        startAdvertising();
+        const auto base = sessions.made().size();
+        const auto quitHere = [&] {
+            std::vector<std::size_t> quit;
+            for (const auto index : quitSessions()) {
+                if (index >= base) {
+                    quit.push_back(index - base);
+                }
+            }
+            return quit;
+        };
+        const auto crowd = registryTestAddress(7, 10);
+        const auto from = [&](std::size_t index) {
+            return c.sameAddress ? crowd : registryTestAddress(static_cast<std::uint8_t>(index), 11);
+        };
+        // The first computer leaves; every later one stays connected and never streams.
+        const auto gone = greetedAs(Uuid::random(), false, std::nullopt, crowd);
+        gone->endChannel(false, std::nullopt);
+        step.runReady();
+        std::vector<std::shared_ptr<testing::FakeDisplayPeerConnection>> connected;
+        for (std::size_t index = 0; index < c.connected; ++index) {
+            clock->advance(TimeSpan::milliseconds(10));
+            connected.push_back(greetedAs(Uuid::random(), false, std::nullopt, from(index)));
+        }
+        ASSERT_TRUE(quitHere().empty());
+
+        const auto newcomer = greetedAs(Uuid::random(), false, std::nullopt, from(0));
+        EXPECT_FALSE(newcomer->isClosed());
+        EXPECT_EQ(quitHere(), std::vector<std::size_t>{0}) << "the one that left, not the longest idle";
+        EXPECT_EQ(lines("longest idle"), 0U);
+        for (const auto& computer : connected) {
+            EXPECT_FALSE(computer->isClosed());
+        }
+        registry.reset();
+        step.runReady();
+        log->clear();
+    }
+}
+
 TEST_F(RegistryAgainstHostileComputers, ASleeperKeepsItsPlaceWhileAComputerThatLeftAwakeCanGiveWay) {
     startAdvertising();
     // The oldest to leave said it sleeps; every other left awake after it.

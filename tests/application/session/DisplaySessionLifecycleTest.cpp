@@ -36,6 +36,52 @@ TEST_F(DisplaySessionLifecycle, AdoptingAfterTheEndBeginsANewLifetime) {
     EXPECT_THAT(transcript(), ElementsAre("panel awake held", "surface opened", "C2 > displayGreeting"));
 }
 
+TEST_F(DisplaySessionLifecycle, AConnectionThatEndsWhileTheStageKeepsTheSessionWaitingEndsAtOnce) {
+    struct Case {
+        const char* name;
+        bool opening;
+        bool otherHasSurface;
+    };
+    for (const auto& c : {Case{"opening its surface", true, false}, Case{"planning its panel", false, true}}) {
+        SCOPED_TRACE(c.name);
+        stage = std::make_shared<ScriptedStage>(lines);
+        environment.surfaces = stage;
+        stage->holdsOpenings = c.opening;
+        stage->holdsPlans = !c.opening;
+        board->otherHasSurface = c.otherHasSurface;
+        dormantCalls = 0;
+        log->clear();
+        startSession();
+        connect(1);
+        ASSERT_EQ(session->connectionCount(), 1U);
+        ASSERT_FALSE(session->hasSurface()) << "the stage has not answered";
+
+        // The computer's end arrives while the stage serves others: the session ends the
+        // connection now, not once the stage has answered.
+        closedByTransport(1, ConnectionClosureCause::endedByPeer());
+        EXPECT_EQ(session->connectionCount(), 0U);
+        EXPECT_EQ(session->mailbox()->boundConnections(), 0);
+        EXPECT_TRUE(log->contains("connection " + sessionConnection(1).uuidString() + " closed: endedByPeer"));
+        EXPECT_FALSE(session->state().isConnecting());
+
+        // Once the stage answers, the session settles as an ended one and its end is taken once.
+        stage->release();
+        run();
+        EXPECT_TRUE(session->isDormant());
+        EXPECT_FALSE(session->hasSurface());
+        EXPECT_EQ(dormantCalls, 1);
+        const auto entries = log->entries();
+        EXPECT_EQ(std::ranges::count_if(entries,
+                                        [](const LogEntry& entry) {
+                                            return entry.message.find("closed: endedByPeer") != std::string::npos;
+                                        }),
+                  1);
+        session->stop();
+        run();
+        transcript();
+    }
+}
+
 TEST_F(DisplaySessionLifecycle, NewerConnectionSupersedesTheLiveOneWhenItStreams) {
     startSession();
     connect(1);

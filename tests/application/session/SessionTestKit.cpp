@@ -273,6 +273,9 @@ ScriptedStage::ScriptedStage(SessionTranscript& transcript)
     : transcript_(transcript), surface_(std::make_shared<QuietSurface>(transcript)) {}
 
 asio::awaitable<std::shared_ptr<StageSurface>> ScriptedStage::openSurface(InstallationID) {
+    if (holdsOpenings) {
+        co_await held_.next(asio::use_awaitable);
+    }
     transcript_.add("surface opened");
     co_return surface_;
 }
@@ -282,7 +285,12 @@ asio::awaitable<void> ScriptedStage::closeSurface(InstallationID) {
     co_return;
 }
 
-asio::awaitable<std::optional<DisplayPanel>> ScriptedStage::plannedPanel(InstallationID) { co_return panel(); }
+asio::awaitable<std::optional<DisplayPanel>> ScriptedStage::plannedPanel(InstallationID) {
+    if (holdsPlans) {
+        co_await held_.next(asio::use_awaitable);
+    }
+    co_return panel();
+}
 
 DisplayPanel ScriptedStage::panel() {
     return DisplayPanel(PixelSize{2880, 1800}, PixelSize{2880, 1800}, PointSize{1440, 900}, BackingScale{2.0}, true,

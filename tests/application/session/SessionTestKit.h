@@ -154,9 +154,16 @@ public:
 
     static DisplayPanel panel();
 
+    /// While set, an opening (or a planning) of a surface waits until `release()`: a stage busy
+    /// with other computers.
+    bool holdsOpenings = false;
+    bool holdsPlans = false;
+    void release() { held_.push(true); }
+
 private:
     SessionTranscript& transcript_;
     std::shared_ptr<StageSurface> surface_;
+    AsyncQueue<bool> held_;
 };
 
 /// Picture pipelines that record what the session asks of them; the test reports for them.
