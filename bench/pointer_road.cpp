@@ -141,7 +141,12 @@ public:
         if (std::exchange(isPaintQueued_, true)) {
             return;
         }
-        main_.post([this] { paint(); });
+        // A paint still queued when the view goes must not run.
+        main_.post([this, alive = std::weak_ptr<bool>(alive_)] {
+            if (alive.lock()) {
+                paint();
+            }
+        });
     }
     ov::rendering::RefreshSourceMaker refreshSourceMaker() override {
         return [](std::function<void(ov::rendering::RefreshSource::Refresh)> onRefresh) {
@@ -167,6 +172,7 @@ private:
     ov::ClockService& clock_;
     std::vector<Paint>& paints_;
     bool isPaintQueued_ = false;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 std::vector<std::uint8_t> cursorPNG() {
