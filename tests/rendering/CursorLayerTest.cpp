@@ -3,6 +3,8 @@
 #include "rendering/cursor/CursorLayerGeometry.h"
 #include "rendering/cursor/CursorMotionInbox.h"
 
+#include "rendering/qt/TimerRefreshSource.h"
+
 #include <gtest/gtest.h>
 
 namespace ov::rendering::cursor_layer_test {
@@ -157,6 +159,30 @@ TEST(CursorLayer, presenceSamplesPlayOutOnRefreshTicksThroughTheSurface) {
     h.main.pump();
     tickFor(20);
     EXPECT_EQ(surface.controller().layers().cursor.frame, (ViewRect{595, 240, 20, 20}));
+}
+
+// The timer behind the cursor's refresh ticks where the window system gives no refresh signal: run on
+// a virtual clock, each tick lands at the instant it was armed for plus the event loop's lateness.
+// Every tick must name the refresh just past, once: a tick naming an old or an already named
+// refresh holds a new cursor position back a whole period more, pictures or none.
+TEST(CursorLayer, timerTicksNameEachRefreshOnceAndJustAfterIt) {
+    struct Case {
+        double hertz;
+        double lateness; // seconds the event loop runs a timer late
+    };
+    for (const Case c : {Case{60, 0}, Case{60, 0.0004}, Case{120, 0.0002}, Case{144, 0}, Case{59.94, 0.0009}}) {
+        SCOPED_TRACE(c.hertz);
+        const RefreshGrid grid{1000.0, 1.0 / c.hertz};
+        double now = grid.origin + 0.0003;
+        double named = grid.refreshAt(now);
+        for (int tick = 0; tick < 400; ++tick) {
+            now += grid.millisecondsToNext(now) / 1000.0 + c.lateness;
+            const double refresh = grid.refreshAt(now);
+            EXPECT_NEAR(refresh - named, grid.period, 1e-9) << "tick " << tick;
+            EXPECT_LT(now - refresh, 0.001 + c.lateness + 1e-9) << "tick " << tick;
+            named = refresh;
+        }
+    }
 }
 
 } // namespace

@@ -11,20 +11,31 @@ double monotonicSeconds() {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
+double RefreshGrid::refreshAt(double now) const { return origin + std::floor((now - origin) / period) * period; }
+
+int RefreshGrid::millisecondsToNext(double now) const {
+    double next = refreshAt(now) + period;
+    // Rounding may leave the refresh just past at or after `now`.
+    while (next <= now) {
+        next += period;
+    }
+    return std::max(1, static_cast<int>(std::ceil((next - now) * 1000)));
+}
+
 TimerRefreshSource::TimerRefreshSource(double refreshHertz, std::function<void(Refresh)> onRefresh)
-    : period_(1.0 / (refreshHertz >= 1 && refreshHertz <= 1000 ? refreshHertz : 60.0)), origin_(monotonicSeconds()),
+    : grid_{monotonicSeconds(), 1.0 / (refreshHertz >= 1 && refreshHertz <= 1000 ? refreshHertz : 60.0)},
       onRefresh_(std::move(onRefresh)) {
     timer_.setTimerType(Qt::PreciseTimer);
-    timer_.setInterval(std::max(1, static_cast<int>(std::floor(period_ * 1000))));
+    timer_.setSingleShot(true);
     QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
-    timer_.start();
+    timer_.start(grid_.millisecondsToNext(monotonicSeconds()));
 }
 
 void TimerRefreshSource::setPaused(bool paused) {
     if (paused) {
         timer_.stop();
     } else if (onRefresh_ && !timer_.isActive()) {
-        timer_.start();
+        timer_.start(grid_.millisecondsToNext(monotonicSeconds()));
     }
 }
 
@@ -38,11 +49,11 @@ void TimerRefreshSource::tick() {
         return;
     }
     const double now = monotonicSeconds();
-    const double k = std::floor((now - origin_) / period_);
-    const double refresh = origin_ + k * period_;
-    // The callback may pause or invalidate this source.
+    const double refresh = grid_.refreshAt(now);
+    // Armed before the callback, which may pause or invalidate this source.
+    timer_.start(grid_.millisecondsToNext(now));
     auto callback = onRefresh_;
-    callback(Refresh{refresh, refresh + period_});
+    callback(Refresh{refresh, refresh + grid_.period});
 }
 
 } // namespace ov::rendering
