@@ -1,5 +1,6 @@
 #include "platform/network/NetworkConfigurationReader.h"
 
+#include "platform/bus/BusHandles.h"
 #include "platform/bus/OpenBus.h"
 #include "core/logging/LogSink.h"
 
@@ -16,14 +17,8 @@ namespace network_configuration {
 constexpr const char* service = "org.freedesktop.NetworkManager";
 constexpr const char* deviceInterface = "org.freedesktop.NetworkManager.Device";
 
-struct BusClose {
-    void operator()(sd_bus* bus) const noexcept { sd_bus_flush_close_unref(bus); }
-};
-struct MessageUnref {
-    void operator()(sd_bus_message* message) const noexcept { sd_bus_message_unref(message); }
-};
-using Bus = std::unique_ptr<sd_bus, BusClose>;
-using Message = std::unique_ptr<sd_bus_message, MessageUnref>;
+using Bus = OwnedBus;
+using Message = OwnedBusMessage;
 using Clock = std::chrono::steady_clock;
 
 Bus open(const std::optional<std::string>& address) {

@@ -1,5 +1,6 @@
 #include "platform/network/NetworkManagerDevices.h"
 
+#include "platform/bus/BusHandles.h"
 #include "platform/bus/OpenBus.h"
 
 #include <systemd/sd-bus.h>
@@ -13,14 +14,8 @@ namespace {
 
 constexpr const char* service = "org.freedesktop.NetworkManager";
 
-struct BusClose {
-    void operator()(sd_bus* bus) const noexcept { sd_bus_flush_close_unref(bus); }
-};
-struct MessageUnref {
-    void operator()(sd_bus_message* message) const noexcept { sd_bus_message_unref(message); }
-};
-using Bus = std::unique_ptr<sd_bus, BusClose>;
-using Message = std::unique_ptr<sd_bus_message, MessageUnref>;
+using Bus = OwnedBus;
+using Message = OwnedBusMessage;
 
 /// How a call ended: its reply, or the name of the error it met ("" when it met none by name).
 struct Answer {

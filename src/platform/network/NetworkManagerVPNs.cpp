@@ -1,5 +1,6 @@
 #include "platform/network/NetworkManagerVPNs.h"
 
+#include "platform/bus/BusHandles.h"
 #include "platform/bus/OpenBus.h"
 #include <systemd/sd-bus.h>
 
@@ -17,24 +18,18 @@ constexpr std::uint64_t callTimeout = 2'000'000;
 // NM_ACTIVE_CONNECTION_STATE_ACTIVATED
 constexpr std::uint32_t activated = 2;
 
-struct BusClose {
-    void operator()(sd_bus* bus) const noexcept { sd_bus_flush_close_unref(bus); }
-};
-struct MessageUnref {
-    void operator()(sd_bus_message* message) const noexcept { sd_bus_message_unref(message); }
-};
-using Message = std::unique_ptr<sd_bus_message, MessageUnref>;
+using Message = OwnedBusMessage;
 
 bool isVPN(std::string_view type) { return type == "vpn" || type == "wireguard"; }
 
-std::unique_ptr<sd_bus, BusClose> open(const std::optional<std::string>& address) {
+OwnedBus open(const std::optional<std::string>& address) {
     sd_bus* bus = nullptr;
     if (openBus(address, DefaultBus::system, &bus) < 0) {
         sd_bus_unref(bus);
         return nullptr;
     }
     sd_bus_set_method_call_timeout(bus, callTimeout);
-    return std::unique_ptr<sd_bus, BusClose>(bus);
+    return OwnedBus(bus);
 }
 
 Message call(sd_bus* bus, const char* path, const char* interface, const char* method) {
