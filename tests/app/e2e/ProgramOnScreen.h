@@ -1,9 +1,9 @@
 #pragma once
 
-// A test of the real program on a screen of the test's own: a virtual X server (1280 x 720) with a
-// window manager, and the program on the sandbox's link set up to show its windows there. Skipped,
-// with why, where the X tools are missing. The screenshots are kept in the build folder for a
-// person to look at.
+// A test of the real program on a screen of the test's own: a virtual X server (1280 x 720 unless
+// the test asks for another size) with a window manager, and the program on the sandbox's link set
+// up to show its windows there. Skipped, with why, where the X tools are missing. The screenshots
+// are kept in the build folder for a person to look at.
 
 #include "app/e2e/ProgramOnLink.h"
 #include "app/e2e/XTestKeyboard.h"
@@ -35,8 +35,10 @@ inline bool colourNear(std::array<int, 3> got, std::array<int, 3> want, int tole
 
 class ProgramOnScreen : public ProgramOnLink {
 protected:
-    /// `folder` is the program's scratch folder below the sandbox.
-    explicit ProgramOnScreen(std::string folder) : ProgramOnLink(std::move(folder)) {}
+    /// `folder` is the program's scratch folder below the sandbox; `screenSize` the virtual
+    /// screen's, as Xvfb takes it.
+    explicit ProgramOnScreen(std::string folder, std::string screenSize = "1280x720x24")
+        : ProgramOnLink(std::move(folder)), screenSize_(std::move(screenSize)) {}
 
     void SetUp() override {
         using namespace std::chrono_literals;
@@ -51,7 +53,7 @@ protected:
             GTEST_SKIP() << "Xvfb, xwd or openbox is missing (packages xvfb, x11-apps, openbox): the program on "
                             "screen is not checked";
         }
-        ASSERT_TRUE(screen.start(xvfb_)) << "Xvfb did not start";
+        ASSERT_TRUE(screen.start(xvfb_, screenSize_)) << "Xvfb did not start";
         ASSERT_TRUE(manager.start(openbox, screen.display()));
         std::this_thread::sleep_for(500ms); // the manager takes the screen
         startLink();
@@ -105,6 +107,7 @@ protected:
     ui::xvfbtest::WindowManager manager;
 
 private:
+    std::string screenSize_;
     std::string xvfb_;
     std::string xwd_;
 };

@@ -59,13 +59,14 @@ inline std::string onPath(const std::string& name) {
 /// start servers at the same moment in several processes never share one.
 class VirtualScreen {
 public:
-    bool start(const std::string& xvfb) {
+    /// `screen`: the screen's width x height x depth, as Xvfb's -screen takes it.
+    bool start(const std::string& xvfb, const std::string& screen = "1280x720x24") {
         int pipeEnds[2];
         if (pipe2(pipeEnds, O_CLOEXEC) != 0) {
             return false;
         }
         constexpr int numberFd = 3;
-        std::vector<std::string> args{xvfb, "-displayfd", std::to_string(numberFd), "-screen", "0", "1280x720x24",
+        std::vector<std::string> args{xvfb, "-displayfd", std::to_string(numberFd), "-screen", "0", screen,
                                       "-nolisten", "tcp", "-noreset"};
         std::vector<char*> argv;
         for (auto& a : args) {
